@@ -6,7 +6,7 @@
 namespace orv {
 namespace {
 
-using i128 = __int128;
+__extension__ typedef __int128 i128;
 
 constexpr std::int64_t kPow10[] = {1LL,
                                    10LL,

@@ -1,0 +1,254 @@
+#include "platform/dbf/OutsideTable.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <numeric>
+
+namespace orv {
+namespace {
+
+QString foldName(const QString& name) { return name.trimmed().toCaseFolded(); }
+
+QString doubleText(double v) { return QString::number(v, 'f', QLocale::FloatingPointShortest); }
+
+std::optional<Decimal> decimalOfDouble(double v) {
+    if (auto d = Decimal::tryParse(doubleText(v))) return d;
+    try {
+        return Decimal::fromDouble(v, 6);
+    } catch (const DecimalError&) {
+        return std::nullopt;
+    }
+}
+
+const OutsideValue kNull{};
+
+// Rank of a value's kind for ordering values of different kinds (nulls first).
+int kindRank(const OutsideValue& v) {
+    switch (v.index()) {
+    case 0: return 0;
+    case 2:
+    case 3:
+    case 4: return 1; // numbers
+    case 5:
+    case 7: return 2; // dates
+    case 6: return 3;
+    case 8: return 4;
+    default: return 5; // text
+    }
+}
+
+template <typename T>
+int cmp(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int compareNumbers(const OutsideValue& a, const OutsideValue& b) {
+    // Two exact values compare exactly; a floating value on either side compares as double.
+    auto exact = [](const OutsideValue& v) -> std::optional<Decimal> {
+        if (auto d = std::get_if<Decimal>(&v)) return *d;
+        if (auto i = std::get_if<qint64>(&v)) return Decimal(*i, 0);
+        return std::nullopt;
+    };
+    auto ea = exact(a);
+    auto eb = exact(b);
+    if (ea && eb) return cmp(*ea, *eb);
+    auto dbl = [](const OutsideValue& v) {
+        if (auto d = std::get_if<Decimal>(&v)) return d->toDouble();
+        if (auto i = std::get_if<qint64>(&v)) return static_cast<double>(*i);
+        return std::get<double>(v);
+    };
+    return cmp(dbl(a), dbl(b));
+}
+
+} // namespace
+
+OutsideTableError::OutsideTableError(const QString& message)
+    : std::runtime_error(message.toStdString()), m_message(message) {}
+
+int compareOutsideValues(const OutsideValue& a, const OutsideValue& b) {
+    const int ra = kindRank(a);
+    const int rb = kindRank(b);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    switch (ra) {
+    case 0: return 0;
+    case 1: return compareNumbers(a, b);
+    case 2: {
+        auto dt = [](const OutsideValue& v) {
+            if (auto d = std::get_if<QDate>(&v)) return QDateTime(*d, QTime(0, 0));
+            return std::get<QDateTime>(v);
+        };
+        return cmp(dt(a), dt(b));
+    }
+    case 3: return cmp(std::get<QTime>(a), std::get<QTime>(b));
+    case 4: return cmp(std::get<bool>(a), std::get<bool>(b));
+    default: {
+        const int c = QString::compare(std::get<QString>(a), std::get<QString>(b), Qt::CaseSensitive);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    }
+}
+
+OutsideTable::OutsideTable(QString source, QList<OutsideField> fields)
+    : m_source(std::move(source)), m_fields(std::move(fields)) {
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const QString key = foldName(m_fields[i].name);
+        if (!m_byName.contains(key)) m_byName.insert(key, i);
+    }
+}
+
+int OutsideTable::fieldIndex(const QString& name) const { return m_byName.value(foldName(name), -1); }
+
+int OutsideTable::requireField(const QString& name) const {
+    const int i = fieldIndex(name);
+    if (i < 0) throw OutsideTableError(QStringLiteral("В таблице %1 нет поля %2").arg(m_source, name));
+    return i;
+}
+
+const OutsideValue& OutsideTable::value(int row, int field) const {
+    if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
+        throw OutsideTableError(QStringLiteral("Обращение за пределы таблицы %1").arg(m_source));
+    const auto& r = m_rows[static_cast<size_t>(row)];
+    return static_cast<size_t>(field) < r.size() ? r[static_cast<size_t>(field)] : kNull;
+}
+
+bool OutsideTable::isNull(int row, int field) const {
+    return std::holds_alternative<std::monostate>(value(row, field));
+}
+
+void OutsideTable::typeError(int row, int field, const char* wanted) const {
+    throw OutsideTableError(QStringLiteral("Значение поля %1 в записи %2 таблицы %3 не является %4: \"%5\"")
+                                .arg(m_fields[field].name)
+                                .arg(row + 1)
+                                .arg(m_source, QString::fromUtf8(wanted), text(row, field)));
+}
+
+QString OutsideTable::text(int row, int field) const {
+    const OutsideValue& v = value(row, field);
+    switch (v.index()) {
+    case 0: return {};
+    case 1: return std::get<QString>(v);
+    case 2: return std::get<Decimal>(v).toPlainString();
+    case 3: return QString::number(std::get<qint64>(v));
+    case 4: return doubleText(std::get<double>(v));
+    case 5: return std::get<QDate>(v).toString(QStringLiteral("dd.MM.yyyy"));
+    case 6: return std::get<QTime>(v).toString(QStringLiteral("hh:mm:ss"));
+    case 7: return std::get<QDateTime>(v).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    default: return std::get<bool>(v) ? QStringLiteral("True") : QStringLiteral("False");
+    }
+}
+
+std::optional<Decimal> OutsideTable::decimal(int row, int field) const {
+    const OutsideValue& v = value(row, field);
+    if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
+    if (auto d = std::get_if<Decimal>(&v)) return *d;
+    if (auto i = std::get_if<qint64>(&v)) return Decimal(*i, 0);
+    if (auto f = std::get_if<double>(&v)) {
+        if (auto d = decimalOfDouble(*f)) return d;
+    } else if (auto s = std::get_if<QString>(&v)) {
+        const QString t = s->trimmed();
+        if (t.isEmpty()) return std::nullopt;
+        if (auto d = Decimal::tryParse(t)) return d;
+    }
+    typeError(row, field, "числом");
+}
+
+std::optional<qint64> OutsideTable::integer(int row, int field) const {
+    const OutsideValue& v = value(row, field);
+    if (auto i = std::get_if<qint64>(&v)) return *i;
+    if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+    auto d = decimal(row, field);
+    if (!d) return std::nullopt;
+    return d->truncated();
+}
+
+std::optional<double> OutsideTable::number(int row, int field) const {
+    const OutsideValue& v = value(row, field);
+    if (auto f = std::get_if<double>(&v)) return *f;
+    auto d = decimal(row, field);
+    if (!d) return std::nullopt;
+    return d->toDouble();
+}
+
+std::optional<QDate> OutsideTable::date(int row, int field) const {
+    const OutsideValue& v = value(row, field);
+    if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
+    if (auto d = std::get_if<QDate>(&v)) return *d;
+    if (auto dt = std::get_if<QDateTime>(&v)) return dt->date();
+    if (auto s = std::get_if<QString>(&v)) {
+        const QString t = s->trimmed();
+        if (t.isEmpty()) return std::nullopt;
+        for (const char* format : {"dd.MM.yyyy", "yyyyMMdd"}) {
+            const QDate d = QDate::fromString(t, QString::fromLatin1(format));
+            if (d.isValid()) return d;
+        }
+    }
+    typeError(row, field, "датой");
+}
+
+std::optional<QDateTime> OutsideTable::dateTime(int row, int field) const {
+    const OutsideValue& v = value(row, field);
+    if (auto dt = std::get_if<QDateTime>(&v)) return *dt;
+    auto d = date(row, field);
+    if (!d) return std::nullopt;
+    return QDateTime(*d, QTime(0, 0));
+}
+
+std::optional<bool> OutsideTable::logical(int row, int field) const {
+    const OutsideValue& v = value(row, field);
+    if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
+    if (auto b = std::get_if<bool>(&v)) return *b;
+    if (auto i = std::get_if<qint64>(&v)) return *i != 0;
+    typeError(row, field, "логическим значением");
+}
+
+void OutsideTable::appendRow(std::vector<OutsideValue> values, int recordNumber) {
+    values.resize(static_cast<size_t>(m_fields.size()));
+    m_rows.push_back(std::move(values));
+    m_recordNumbers.push_back(recordNumber);
+}
+
+void OutsideTable::sortBy(const QList<int>& fields) {
+    std::vector<size_t> order(m_rows.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (int f : fields) {
+            const int c = compareOutsideValues(m_rows[a][static_cast<size_t>(f)], m_rows[b][static_cast<size_t>(f)]);
+            if (c != 0) return c < 0;
+        }
+        return false;
+    });
+    std::vector<std::vector<OutsideValue>> rows;
+    std::vector<int> numbers;
+    rows.reserve(order.size());
+    numbers.reserve(order.size());
+    for (size_t i : order) {
+        rows.push_back(std::move(m_rows[i]));
+        numbers.push_back(m_recordNumbers[i]);
+    }
+    m_rows = std::move(rows);
+    m_recordNumbers = std::move(numbers);
+}
+
+// Rows by field name.
+bool OutsideRow::isNull(const QString& f) const { return m_table->isNull(m_row, m_table->requireField(f)); }
+QString OutsideRow::text(const QString& f) const { return m_table->text(m_row, m_table->requireField(f)); }
+std::optional<Decimal> OutsideRow::decimal(const QString& f) const {
+    return m_table->decimal(m_row, m_table->requireField(f));
+}
+Decimal OutsideRow::decimalOrZero(const QString& f) const { return decimal(f).value_or(Decimal()); }
+std::optional<qint64> OutsideRow::integer(const QString& f) const {
+    return m_table->integer(m_row, m_table->requireField(f));
+}
+std::optional<double> OutsideRow::number(const QString& f) const {
+    return m_table->number(m_row, m_table->requireField(f));
+}
+std::optional<QDate> OutsideRow::date(const QString& f) const { return m_table->date(m_row, m_table->requireField(f)); }
+std::optional<QDateTime> OutsideRow::dateTime(const QString& f) const {
+    return m_table->dateTime(m_row, m_table->requireField(f));
+}
+std::optional<bool> OutsideRow::logical(const QString& f) const {
+    return m_table->logical(m_row, m_table->requireField(f));
+}
+const OutsideValue& OutsideRow::value(const QString& f) const { return m_table->value(m_row, m_table->requireField(f)); }
+
+} // namespace orv

@@ -1,0 +1,125 @@
+#pragma once
+// A table of an outside program read whole into memory: its fields and its live rows, with
+// typed getters that treat a blank value as null. Both the dBASE and the Paradox readers give
+// their tables in this form, so a loader reads either kind the same way.
+
+#include "platform/core/Decimal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+namespace orv {
+
+// A damaged or unreadable outside file, an unknown field, a value that is not of the type asked.
+class OutsideTableError : public std::runtime_error {
+public:
+    explicit OutsideTableError(const QString& message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+enum class OutsideFieldKind { Text, Number, Integer, Float, Date, Time, Timestamp, Logical, Memo, Binary };
+
+struct OutsideField {
+    QString name;
+    OutsideFieldKind kind = OutsideFieldKind::Text;
+    int width = 0;
+    int decimals = 0;
+    // The file's own type code: the dBASE letter ('C', 'N', ...) or the Paradox type number.
+    int nativeType = 0;
+};
+
+// A value as read: null (monostate), text, exact decimal, whole number, floating number, date,
+// time, date and time, logical. A text is kept for a numeric or date cell that does not read as
+// one, so the row still loads and only a typed getter on that cell fails.
+using OutsideValue = std::variant<std::monostate, QString, Decimal, qint64, double, QDate, QTime, QDateTime, bool>;
+
+class OutsideTable;
+
+// One row of a table; valid while its table lives.
+class OutsideRow {
+public:
+    OutsideRow(const OutsideTable& table, int row) : m_table(&table), m_row(row) {}
+    int index() const { return m_row; }
+    bool isNull(const QString& field) const;
+    QString text(const QString& field) const;
+    std::optional<Decimal> decimal(const QString& field) const;
+    Decimal decimalOrZero(const QString& field) const;
+    std::optional<qint64> integer(const QString& field) const;
+    std::optional<double> number(const QString& field) const;
+    std::optional<QDate> date(const QString& field) const;
+    std::optional<QDateTime> dateTime(const QString& field) const;
+    std::optional<bool> logical(const QString& field) const;
+    const OutsideValue& value(const QString& field) const;
+
+private:
+    const OutsideTable* m_table;
+    int m_row;
+};
+
+class OutsideTable {
+public:
+    OutsideTable() = default;
+    OutsideTable(QString source, QList<OutsideField> fields);
+
+    // The file the table came from, for messages.
+    QString source() const { return m_source; }
+    const QList<OutsideField>& fields() const { return m_fields; }
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    // Field names are matched without regard to case (Cyrillic names too); -1 when missing.
+    int fieldIndex(const QString& name) const;
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    // Like fieldIndex, but a missing field throws OutsideTableError.
+    int requireField(const QString& name) const;
+
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    OutsideRow row(int row) const { return OutsideRow(*this, row); }
+    // The position of the row in the file (a dBASE record number counted from 0; for Paradox the
+    // physical record number), for a writer that updates it in place.
+    int recordNumber(int row) const { return m_recordNumbers.at(static_cast<size_t>(row)); }
+
+    const OutsideValue& value(int row, int field) const;
+    bool isNull(int row, int field) const;
+    // Any value as text: numbers plainly with a point, dates "dd.MM.yyyy", times "hh:mm:ss",
+    // logicals "True"/"False"; null is the empty text.
+    QString text(int row, int field) const;
+    // Numbers exactly; a whole number, or a text that reads as a number, is converted. A value
+    // of another kind throws.
+    std::optional<Decimal> decimal(int row, int field) const;
+    // Whole numbers; a decimal is truncated toward zero.
+    std::optional<qint64> integer(int row, int field) const;
+    std::optional<double> number(int row, int field) const;
+    std::optional<QDate> date(int row, int field) const;
+    std::optional<QDateTime> dateTime(int row, int field) const;
+    std::optional<bool> logical(int row, int field) const;
+
+    // Building (readers and tests).
+    void appendRow(std::vector<OutsideValue> values, int recordNumber);
+    // Reorders the rows stably by the given fields, ascending: texts by their characters, numbers
+    // and dates by value, nulls first.
+    void sortBy(const QList<int>& fields);
+
+private:
+    [[noreturn]] void typeError(int row, int field, const char* wanted) const;
+
+    QString m_source;
+    QList<OutsideField> m_fields;
+    QHash<QString, int> m_byName; // case-folded name -> index
+    std::vector<std::vector<OutsideValue>> m_rows;
+    std::vector<int> m_recordNumbers;
+};
+
+// Orders two values as sortBy does: negative, zero or positive.
+int compareOutsideValues(const OutsideValue& a, const OutsideValue& b);
+
+} // namespace orv

@@ -1,0 +1,234 @@
+#include "platform/office/OfficeInstance.h"
+
+#include "platform/office/UnoSupport.h"
+
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <cppuhelper/bootstrap.hxx>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace orv::office {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(60);
+constexpr auto kQuitTimeout = std::chrono::seconds(15);
+const char* const kDefaultSoffice = "/usr/lib/libreoffice/program/soffice";
+const char* const kFundamentalRc = "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc";
+
+// The local UNO environment of this process, made once and kept for its whole life.
+Reference<css::uno::XComponentContext> localContext() {
+    static std::mutex mutex;
+    static Reference<css::uno::XComponentContext>* context = nullptr;
+    std::lock_guard lock(mutex);
+    if (!context) {
+        if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP")) qputenv("URE_BOOTSTRAP", kFundamentalRc);
+        auto ctx = unoCall(QStringLiteral("Не удалось подготовить связь с LibreOffice"),
+                           [] { return cppu::defaultBootstrap_InitialComponentContext(); });
+        context = new Reference<css::uno::XComponentContext>(ctx); // never freed: lives until exit
+    }
+    return *context;
+}
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool processExited(pid_t pid) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+}
+
+bool waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (processExited(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return processExited(pid);
+}
+
+// Ends the process group we started (soffice and the office process it spawns) and reaps it.
+// The launcher is reaped only after the signal, so its group id cannot have been reused.
+void killGroup(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+pid_t spawnOffice(const QString& program, const QStringList& args) {
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString& a : args) storage.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) return 0;
+    return pid;
+}
+
+std::mutex g_registryMutex;
+std::map<bool, std::weak_ptr<OfficeInstance>> g_running; // keyed by "headless"
+std::atomic<int> g_counter{0};
+
+} // namespace
+
+QString OfficeInstance::sofficePath() {
+    const QString fromEnv = qEnvironmentVariable("ORV_SOFFICE");
+    return fromEnv.isEmpty() ? QString::fromLatin1(kDefaultSoffice) : fromEnv;
+}
+
+bool OfficeInstance::isInstalled() {
+    const QFileInfo fi(sofficePath());
+    return fi.exists() && fi.isFile() && fi.isExecutable();
+}
+
+OfficeInstance::OfficeInstance(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+std::shared_ptr<OfficeInstance> OfficeInstance::acquire(Mode mode) {
+    const bool headless = mode == Mode::Hidden || !hasDisplay();
+    std::lock_guard lock(g_registryMutex);
+    if (auto running = g_running[headless].lock()) {
+        if (running->isConnected()) return running;
+    }
+
+    if (!isInstalled())
+        throw OfficeUnavailable(QStringLiteral("LibreOffice не найден: %1").arg(sofficePath()));
+
+    auto impl = std::make_unique<Impl>();
+    impl->headless = headless;
+    {
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orv-office-XXXXXX"));
+        if (!dir.isValid()) throw OfficeUnavailable(QStringLiteral("Не удалось создать папку профиля LibreOffice"));
+        dir.setAutoRemove(false);
+        impl->profileDir = dir.path();
+    }
+    impl->pipeName = QStringLiteral("orv_%1_%2_%3")
+                         .arg(::getpid())
+                         .arg(g_counter.fetch_add(1))
+                         .arg(QUuid::createUuid().toString(QUuid::Id128));
+
+    QStringList args{QStringLiteral("-env:UserInstallation=") + fileUrl(impl->profileDir),
+                     QStringLiteral("--accept=pipe,name=%1;urp;").arg(impl->pipeName),
+                     QStringLiteral("--invisible"), QStringLiteral("--nologo"),
+                     QStringLiteral("--norestore"), QStringLiteral("--nodefault"),
+                     QStringLiteral("--nolockcheck")};
+    if (headless) args.prepend(QStringLiteral("--headless"));
+
+    auto context = localContext();
+    const pid_t pid = spawnOffice(sofficePath(), args);
+    if (pid <= 0) {
+        QDir(impl->profileDir).removeRecursively();
+        throw OfficeUnavailable(QStringLiteral("Не удалось запустить LibreOffice: %1").arg(sofficePath()));
+    }
+    impl->pid = pid;
+    // From here on the instance object owns the process: any failure below ends it.
+    std::shared_ptr<OfficeInstance> instance(new OfficeInstance(std::move(impl)));
+    Impl& d = *instance->m_impl;
+
+    Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(context);
+    const rtl::OUString url = toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(d.pipeName));
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    for (;;) {
+        try {
+            Reference<css::uno::XInterface> remote = resolver->resolve(url);
+            d.context.set(remote, UNO_QUERY_THROW);
+            d.serviceManager = d.context->getServiceManager();
+            d.desktop = css::frame::Desktop::create(d.context);
+            break;
+        } catch (const css::connection::NoConnectException&) {
+            // still starting
+        } catch (const css::uno::Exception& e) {
+            throw OfficeUnavailable(QStringLiteral("Не удалось подключиться к LibreOffice: %1").arg(toQ(e.Message)));
+        }
+        if (processExited(pid)) {
+            d.pid = 0;
+            throw OfficeUnavailable(QStringLiteral("LibreOffice завершился при запуске: %1").arg(sofficePath()));
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            throw OfficeUnavailable(QStringLiteral("LibreOffice не ответил за отведённое время"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    g_running[headless] = instance;
+    return instance;
+}
+
+OfficeInstance::~OfficeInstance() {
+    Impl& d = *m_impl;
+    if (d.leftForUser && !d.headless) return; // the user's now: it stays, with its profile
+    const bool connected = d.desktop.is();
+    if (connected) {
+        try {
+            d.desktop->terminate();
+        } catch (const css::uno::Exception&) {
+            // the connection goes down while the office quits
+        }
+    }
+    d.desktop.clear();
+    d.serviceManager.clear();
+    d.context.clear();
+    if (d.pid > 0) {
+        if (!connected || !waitForExit(pid_t(d.pid), kQuitTimeout)) killGroup(pid_t(d.pid));
+    }
+    if (!d.profileDir.isEmpty()) QDir(d.profileDir).removeRecursively();
+}
+
+bool OfficeInstance::isConnected() const {
+    if (!m_impl->serviceManager.is()) return false;
+    try {
+        Reference<css::uno::XInterface> desktop = m_impl->serviceManager->createInstanceWithContext(
+            toOU(QStringLiteral("com.sun.star.frame.Desktop")), m_impl->context);
+        return desktop.is();
+    } catch (const css::uno::Exception&) {
+        return false;
+    }
+}
+
+bool OfficeInstance::canShowWindows() const { return !m_impl->headless; }
+
+void OfficeInstance::leaveOpenForUser() {
+    if (!m_impl->headless) m_impl->leftForUser = true;
+}
+
+bool OfficeInstance::isLeftForUser() const { return m_impl->leftForUser; }
+
+long OfficeInstance::processId() const { return m_impl->pid; }
+
+QString OfficeInstance::profileFolder() const { return m_impl->profileDir; }
+
+} // namespace orv::office

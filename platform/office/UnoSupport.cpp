@@ -1,0 +1,100 @@
+#include "platform/office/UnoSupport.h"
+
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+
+#include <QUrl>
+
+namespace orv::office {
+
+css::uno::Any toAny(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return css::uno::Any(v.toBool());
+    case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long:
+        return css::uno::Any(sal_Int32(v.toInt()));
+    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::ULong:
+        return css::uno::Any(sal_Int64(v.toLongLong()));
+    case QMetaType::Double: case QMetaType::Float:
+        return css::uno::Any(v.toDouble());
+    default:
+        return css::uno::Any(toOU(v.toString()));
+    }
+}
+
+QVariant fromAny(const css::uno::Any& a) {
+    switch (a.getValueTypeClass()) {
+    case css::uno::TypeClass_BOOLEAN: return a.get<bool>();
+    case css::uno::TypeClass_BYTE: case css::uno::TypeClass_SHORT: case css::uno::TypeClass_UNSIGNED_SHORT:
+    case css::uno::TypeClass_LONG:
+        return int(a.get<sal_Int32>());
+    case css::uno::TypeClass_UNSIGNED_LONG: case css::uno::TypeClass_HYPER: case css::uno::TypeClass_UNSIGNED_HYPER:
+        return qlonglong(a.get<sal_Int64>());
+    case css::uno::TypeClass_FLOAT: case css::uno::TypeClass_DOUBLE:
+        return a.get<double>();
+    case css::uno::TypeClass_STRING:
+        return toQ(a.get<rtl::OUString>());
+    default:
+        return {};
+    }
+}
+
+css::uno::Sequence<css::beans::PropertyValue> toPropertyValues(const PropertyArgs& args) {
+    css::uno::Sequence<css::beans::PropertyValue> seq(args.size());
+    auto* p = seq.getArray();
+    for (int i = 0; i < args.size(); ++i) {
+        p[i].Name = toOU(args[i].first);
+        p[i].Value = toAny(args[i].second);
+    }
+    return seq;
+}
+
+QString fileUrl(const QString& path) {
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
+}
+
+Reference<css::lang::XComponent> loadComponent(const OfficeInstance& office, const QString& url,
+                                               const PropertyArgs& args) {
+    const QString what = QStringLiteral("Не удалось открыть документ %1").arg(url);
+    return unoCall(what, [&] {
+        Reference<css::frame::XComponentLoader> loader(office.impl().desktop, UNO_QUERY_THROW);
+        Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
+            toOU(url), toOU(QStringLiteral("_blank")), 0, toPropertyValues(args));
+        if (!doc.is()) throw OfficeError(what);
+        return doc;
+    });
+}
+
+void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& filter) {
+    unoCall(QStringLiteral("Не удалось сохранить документ %1").arg(path), [&] {
+        Reference<css::frame::XStorable> storable(doc, UNO_QUERY_THROW);
+        PropertyArgs args{{QStringLiteral("FilterName"), filter}, {QStringLiteral("Overwrite"), true}};
+        storable->storeAsURL(toOU(fileUrl(path)), toPropertyValues(args));
+    });
+}
+
+void closeComponent(const Reference<css::lang::XComponent>& doc) {
+    if (!doc.is()) return;
+    unoCall(QStringLiteral("Не удалось закрыть документ"), [&] {
+        Reference<css::util::XCloseable> closeable(doc, UNO_QUERY);
+        if (closeable.is()) closeable->close(true);
+        else doc->dispose();
+    });
+}
+
+void setComponentVisible(const Reference<css::lang::XComponent>& doc, bool visible) {
+    unoCall(QStringLiteral("Не удалось показать документ"), [&] {
+        Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+        Reference<css::frame::XController> controller = model->getCurrentController();
+        if (!controller.is()) throw OfficeError(QStringLiteral("У документа нет окна"));
+        Reference<css::awt::XWindow> window = controller->getFrame()->getContainerWindow();
+        window->setVisible(visible);
+    });
+}
+
+} // namespace orv::office

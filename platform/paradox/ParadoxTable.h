@@ -1,0 +1,56 @@
+#pragma once
+// Paradox tables (.db with a .mb memo file beside it), read and written through pxlib.
+
+#include "platform/dbf/CodePage.h"
+#include "platform/dbf/OutsideTable.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace orv {
+
+struct ParadoxReadOptions {
+    // Decode texts by this code page whatever the header says. Without it: cp866 when the
+    // header names 866, cp1251 ("Pdox ANSI Cyrillic") otherwise.
+    std::optional<CodePage> codePage;
+};
+
+enum class ParadoxFieldType { Alpha, Date, Short, Long, Currency, Number, Logical, Memo, Time, Timestamp, AutoInc };
+
+struct ParadoxFieldSpec {
+    QString name;
+    ParadoxFieldType type = ParadoxFieldType::Alpha;
+    // Alpha: 1..255 characters; Memo: 1..240 bytes kept in the record before the rest goes to
+    // the .mb file. Other types have their fixed size.
+    int size = 0;
+};
+
+struct ParadoxWriteOptions {
+    CodePage codePage = CodePage::Cp1251;
+    // The first n fields form the primary key (0: a table without a key).
+    int primaryKeyFields = 0;
+};
+
+class ParadoxTable {
+public:
+    // Reads the table whole, rows in primary-key order for a keyed table (the order a keyed
+    // table is browsed in), else in the file's order. The file is only read. Throws
+    // OutsideTableError when it is missing, unreadable or damaged.
+    static OutsideTable read(const QString& path, const ParadoxReadOptions& options = {});
+    // The same from bytes in memory; `memo` is the .mb file's content, or null.
+    static OutsideTable readBytes(const QByteArray& table, const QByteArray* memo, const QString& name,
+                                  const ParadoxReadOptions& options = {});
+    // The memo file beside a table ("name.mb" in any case); empty when there is none.
+    static QString memoPath(const QString& tablePath);
+
+    // Writes a new table (replacing a file of that name) with the rows in the order given: texts,
+    // numbers (Decimal, qint64, double), dates, times, date-times, logicals; null leaves a
+    // field blank. Memo fields go to "name.mb" beside it.
+    static void write(const QString& path, const QList<ParadoxFieldSpec>& fields,
+                      const std::vector<std::vector<OutsideValue>>& rows, const ParadoxWriteOptions& options = {});
+};
+
+} // namespace orv

@@ -1,0 +1,29 @@
+#pragma once
+// Rows of any Qt item model: one row per model row, fields named after the columns. A column's
+// field name is its horizontal header's FieldNameRole when the model gives one, otherwise its
+// display title. Values are the EditRole data.
+
+#include "platform/report/ReportDataSource.h"
+
+#include <QAbstractItemModel>
+#include <QPointer>
+
+namespace orv::report {
+
+class ModelDataSource : public ReportDataSource {
+public:
+    // The header role under which a model may give each column's field name.
+    static constexpr int FieldNameRole = Qt::UserRole + 0x4F52;
+
+    explicit ModelDataSource(const QAbstractItemModel* model);
+
+    int rowCount() const override;
+    QStringList fieldNames() const override;
+    ReportValue value(int row, const QString& field) const override;
+    int columnOf(const QString& field) const;
+
+private:
+    QPointer<const QAbstractItemModel> m_model;
+};
+
+} // namespace orv::report

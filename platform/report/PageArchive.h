@@ -1,0 +1,27 @@
+#pragma once
+// The page archive: generated pages as bytes (a stored copy of a printed document) and back.
+// Versioned binary format written with QDataStream; reading refuses a foreign or newer archive.
+
+#include "platform/report/ReportPage.h"
+
+#include <QByteArray>
+#include <stdexcept>
+
+namespace orv::report {
+
+class PageArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class PageArchive {
+public:
+    static constexpr quint32 Magic = 0x4F525650; // "ORVP"
+    static constexpr quint16 Version = 1;
+
+    static QByteArray save(const ReportPages& pages);
+    // Throws PageArchiveError on a damaged, foreign or newer archive.
+    static ReportPages load(const QByteArray& bytes);
+};
+
+} // namespace orv::report

@@ -1,0 +1,29 @@
+#pragma once
+// Draws generated pages: on screen, on a printer, into a PDF file.
+
+#include "platform/report/ReportPage.h"
+
+#include <QString>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace orv::report {
+
+class PagePainter {
+public:
+    // Draws `page` with its top left corner at the painter's origin, `pxPerMm` device pixels
+    // to the millimetre. Does not paint the paper itself.
+    static void paint(QPainter& painter, const ReportPage& page, double pxPerMm);
+
+    // Prints every page on `printer` (paper size and orientation per page). False when the
+    // printer could not be started.
+    static bool print(const ReportPages& pages, QPrinter& printer);
+    // Asks for printer and pages with the print dialog, then prints. False when cancelled.
+    static bool printWithDialog(const ReportPages& pages, const QString& documentName, QWidget* parent);
+    // Writes the pages into a PDF file. False when the file cannot be written.
+    static bool writePdf(const ReportPages& pages, const QString& path, const QString& title = {});
+};
+
+} // namespace orv::report

@@ -1,0 +1,82 @@
+// Writes seed inputs for the fuzz targets: small valid tables of every field type, in the
+// fuzzers' input layout (see FuzzInput.h), so that fuzzing starts from files the readers accept.
+#include "platform/dbf/DbfReader.h"
+#include "platform/dbf/DbfWriter.h"
+#include "platform/paradox/ParadoxTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeSeed(const QString& path, const QByteArray& table, const QByteArray& memo, bool withMemo) {
+    if (table.size() > 0xFFFF) return false;
+    QByteArray seed;
+    seed.append(static_cast<char>(withMemo ? 1 : 0));
+    seed.append(static_cast<char>(table.size() & 0xFF));
+    seed.append(static_cast<char>((table.size() >> 8) & 0xFF));
+    seed += table;
+    if (withMemo) seed += memo;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(seed) == seed.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <dbf seed folder> <paradox seed folder>\n", argv[0]);
+        return 2;
+    }
+    using namespace orv;
+    const QString dbfSeeds = QString::fromLocal8Bit(argv[1]);
+    const QString pxSeeds = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(dbfSeeds);
+    QDir().mkpath(pxSeeds);
+    QTemporaryDir tmp;
+
+    int n = 0;
+    for (DbfVersion version : {DbfVersion::DBase3, DbfVersion::DBase4}) {
+        const QString path = tmp.filePath(QStringLiteral("t%1.dbf").arg(n));
+        DbfWriter::create(path,
+                          {{QStringLiteral("КОД"), 'C', 6, 0}, {QStringLiteral("КУРС"), 'N', 11, 4},
+                           {QStringLiteral("F"), 'F', 8, 2}, {QStringLiteral("ДАТА"), 'D', 8, 0},
+                           {QStringLiteral("L"), 'L', 1, 0}, {QStringLiteral("M"), 'M', 10, 0}},
+                          n == 0 ? 0x65 : 0xC9, version);
+        DbfWriter w(path);
+        w.append({{QStringLiteral("КОД"), QStringLiteral("840")}, {QStringLiteral("КУРС"), Decimal(925000, 4)},
+                  {QStringLiteral("ДАТА"), QDate(2004, 1, 1)}, {QStringLiteral("L"), true},
+                  {QStringLiteral("M"), QStringLiteral("Доллар")}});
+        w.append({{QStringLiteral("M"), QString(600, QLatin1Char('x'))}});
+        w.markDeleted(w.append({{QStringLiteral("КОД"), QStringLiteral("1")}}));
+        writeSeed(dbfSeeds + QStringLiteral("/seed%1").arg(n), readAll(path), readAll(DbfReader::memoPath(path)), true);
+        ++n;
+    }
+
+    const QString px = tmp.filePath(QStringLiteral("t.db"));
+    std::vector<std::vector<OutsideValue>> rows;
+    for (int i = 0; i < 12; ++i)
+        rows.push_back({qint64(12 - i), QStringLiteral("строка %1").arg(i), qint64(i), double(i) / 4, QDate(2000, 1, 1 + i),
+                        i % 2 == 0, QTime(1, 2, 3), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)),
+                        QString(i * 20, QChar(0x0416))});
+    ParadoxTable::write(px,
+                        {{QStringLiteral("ND"), ParadoxFieldType::Long, 0},
+                         {QStringLiteral("ИМЯ"), ParadoxFieldType::Alpha, 20},
+                         {QStringLiteral("G32"), ParadoxFieldType::Short, 0},
+                         {QStringLiteral("SUM"), ParadoxFieldType::Number, 0},
+                         {QStringLiteral("D"), ParadoxFieldType::Date, 0},
+                         {QStringLiteral("L"), ParadoxFieldType::Logical, 0},
+                         {QStringLiteral("T"), ParadoxFieldType::Time, 0},
+                         {QStringLiteral("TS"), ParadoxFieldType::Timestamp, 0},
+                         {QStringLiteral("M"), ParadoxFieldType::Memo, 12}},
+                        rows, {CodePage::Cp1251, 1});
+    writeSeed(pxSeeds + QStringLiteral("/seed0"), readAll(px), readAll(ParadoxTable::memoPath(px)), true);
+    return 0;
+}

@@ -1,0 +1,325 @@
+#include "DbfFixture.h"
+#include "platform/dbf/DbfReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using orv::test::DbfFixtureRow;
+using orv::test::fileBytes;
+using orv::test::writeBytes;
+using orv::test::writeDbf;
+
+namespace {
+
+Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+
+const QList<DbfFieldSpec> kAllTypes = {
+    {QStringLiteral("Ф"), 'C', 20, 0},       {QStringLiteral("№"), 'N', 5, 0},
+    {QStringLiteral("СУММА"), 'N', 19, 2},   {QStringLiteral("КУРС"), 'F', 12, 4},
+    {QStringLiteral("ДАТА_КУРСА"), 'D', 8, 0}, {QStringLiteral("ФЛАГ"), 'L', 1, 0},
+    {QStringLiteral("ПРИМ"), 'M', 10, 0},
+};
+
+struct RoundTripCase {
+    const char* title;
+    unsigned char languageByte;
+    DbfVersion version;
+    uchar letterF; // "Ф" in the table's code page
+};
+
+class DbfRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(DbfRoundTrip, EveryFieldTypeReadsBackAsWritten) {
+    const RoundTripCase c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vl240131.dbf"));
+    const QString longMemo = QString(700, QChar(0x0416)) + QStringLiteral(" конец"); // past one block
+    writeDbf(path, kAllTypes,
+             {
+                 {{QStringLiteral("Ф №1  "), qint64(840), dec("1234567890123.45"), dec("92.5000"),
+                   QDate(2024, 1, 31), true, QStringLiteral("Доллар США\r\nвторая строка")}},
+                 {{QStringLiteral("удалена"), qint64(1)}, true},
+                 {{QStringLiteral("  пустые"), std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+                   std::monostate{}, std::monostate{}}},
+                 {{QStringLiteral("Ё"), qint64(-7), dec("-0.01"), dec("0.0001"), QDate(1999, 12, 31), false, longMemo}},
+             },
+             c.languageByte, c.version);
+
+    const OutsideTable t = DbfReader::read(path);
+    ASSERT_EQ(t.rowCount(), 3) << "the deleted record is hidden";
+    EXPECT_EQ(t.recordNumber(1), 2);
+
+    const OutsideRow r0 = t.row(0);
+    EXPECT_EQ(r0.text(QStringLiteral("ф")), QStringLiteral("Ф №1")) << "right-trimmed, name in any case";
+    EXPECT_EQ(r0.integer(QStringLiteral("№")), 840);
+    EXPECT_EQ(r0.decimal(QStringLiteral("сумма")), dec("1234567890123.45"));
+    EXPECT_EQ(r0.decimal(QStringLiteral("Курс")), dec("92.5"));
+    EXPECT_EQ(r0.text(QStringLiteral("КУРС")), QStringLiteral("92.5"));
+    EXPECT_EQ(r0.date(QStringLiteral("дата_курса")), QDate(2024, 1, 31));
+    EXPECT_EQ(r0.text(QStringLiteral("ДАТА_КУРСА")), QStringLiteral("31.01.2024"));
+    EXPECT_EQ(r0.logical(QStringLiteral("ФЛАГ")), true);
+    EXPECT_EQ(r0.text(QStringLiteral("ПРИМ")), QStringLiteral("Доллар США\r\nвторая строка"));
+
+    const OutsideRow r1 = t.row(1);
+    EXPECT_EQ(r1.text(QStringLiteral("Ф")), QStringLiteral("  пустые")) << "leading blanks stay";
+    for (const char* name : {"№", "СУММА", "КУРС", "ДАТА_КУРСА", "ФЛАГ", "ПРИМ"}) {
+        const QString n = QString::fromUtf8(name);
+        EXPECT_TRUE(r1.isNull(n)) << name;
+        EXPECT_EQ(r1.text(n), QString()) << name;
+    }
+    EXPECT_EQ(r1.decimal(QStringLiteral("СУММА")), std::nullopt);
+    EXPECT_EQ(r1.decimalOrZero(QStringLiteral("СУММА")), Decimal());
+    EXPECT_EQ(r1.date(QStringLiteral("ДАТА_КУРСА")), std::nullopt);
+
+    const OutsideRow r2 = t.row(2);
+    EXPECT_EQ(r2.text(QStringLiteral("Ф")), QStringLiteral("Ё"));
+    EXPECT_EQ(r2.integer(QStringLiteral("№")), -7);
+    EXPECT_EQ(r2.decimal(QStringLiteral("СУММА")), dec("-0.01"));
+    EXPECT_EQ(r2.decimal(QStringLiteral("КУРС")), dec("0.0001"));
+    EXPECT_EQ(r2.logical(QStringLiteral("ФЛАГ")), false);
+    EXPECT_EQ(r2.text(QStringLiteral("ПРИМ")), longMemo);
+
+    // The texts really are in the table's code page, not merely symmetric.
+    const QByteArray raw = fileBytes(path);
+    const int headerLength = qFromLittleEndian<quint16>(raw.constData() + 8);
+    EXPECT_EQ(static_cast<uchar>(raw[29]), c.languageByte);
+    EXPECT_EQ(static_cast<uchar>(raw[32]), c.letterF) << "field name";
+    EXPECT_EQ(static_cast<uchar>(raw[headerLength + 1]), c.letterF) << "record text";
+    const QByteArray memo = fileBytes(DbfReader::memoPath(path));
+    if (c.version == DbfVersion::DBase4) {
+        EXPECT_EQ(static_cast<uchar>(raw[0]), 0x8B);
+        EXPECT_EQ(memo.mid(512, 4), QByteArray("\xFF\xFF\x08\x00", 4));
+    } else {
+        EXPECT_EQ(static_cast<uchar>(raw[0]), 0x83);
+        EXPECT_TRUE(memo.indexOf(QByteArray("\x1A\x1A", 2), 512) > 512);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePagesAndMemoFormats, DbfRoundTrip,
+                         ::testing::Values(RoundTripCase{"cp866 dBASE III", 0x65, DbfVersion::DBase3, 0x94},
+                                           RoundTripCase{"cp866 (0x26) dBASE IV", 0x26, DbfVersion::DBase4, 0x94},
+                                           RoundTripCase{"cp1251 dBASE III", 0xC9, DbfVersion::DBase3, 0xD4},
+                                           RoundTripCase{"cp1251 dBASE IV", 0xC9, DbfVersion::DBase4, 0xD4}));
+
+TEST(DbfReader, LanguageByteDecidesCodePageUnlessOverridden) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.dbf"));
+    writeDbf(path, {{QStringLiteral("ИМЯ"), 'C', 10, 0}}, {{{QStringLiteral("Фёдор")}}}, 0xC9);
+    EXPECT_EQ(DbfReader::read(path).row(0).text(QStringLiteral("ИМЯ")), QStringLiteral("Фёдор"));
+
+    // The same bytes read as cp866 give other letters; the name no longer matches.
+    const OutsideTable as866 = DbfReader::read(path, {CodePage::Cp866});
+    EXPECT_FALSE(as866.hasField(QStringLiteral("ИМЯ")));
+    EXPECT_NE(as866.text(0, 0), QStringLiteral("Фёдор"));
+
+    // A cleared language byte falls back to cp866.
+    QByteArray raw = fileBytes(path);
+    raw[29] = 0;
+    writeBytes(path, raw);
+    EXPECT_EQ(DbfReader::read(path).text(0, 0), as866.text(0, 0));
+    EXPECT_EQ(DbfReader::read(path, {CodePage::Cp1251}).text(0, 0), QStringLiteral("Фёдор"));
+}
+
+TEST(DbfReader, OptionalFieldsAreTestedByName) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DBRHEAD.DBF"));
+    writeDbf(path, {{QStringLiteral("G071"), 'C', 8, 0}, {QStringLiteral("G083POST"), 'C', 9, 0}}, {});
+    const OutsideTable t = DbfReader::read(path);
+    EXPECT_EQ(t.rowCount(), 0);
+    EXPECT_TRUE(t.hasField(QStringLiteral("g083post")));
+    EXPECT_FALSE(t.hasField(QStringLiteral("G083")));
+    EXPECT_EQ(t.fieldIndex(QStringLiteral(" G071 ")), 0);
+    EXPECT_THROW(t.requireField(QStringLiteral("G083")), OutsideTableError);
+}
+
+TEST(DbfReader, CellThatIsNotANumberFailsOnlyWhenReadAsOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.dbf"));
+    writeDbf(path, {{QStringLiteral("N"), 'N', 6, 2}, {QStringLiteral("D"), 'D', 8, 0}},
+             {{{dec("1.5"), QDate(2003, 4, 5)}}});
+    QByteArray raw = fileBytes(path);
+    const int headerLength = qFromLittleEndian<quint16>(raw.constData() + 8);
+    raw.replace(headerLength + 1, 6, "******");
+    raw.replace(headerLength + 7, 8, "20031345");
+    writeBytes(path, raw);
+    const OutsideTable t = DbfReader::read(path);
+    EXPECT_EQ(t.text(0, 0), QStringLiteral("******"));
+    EXPECT_THROW(t.decimal(0, 0), OutsideTableError);
+    EXPECT_THROW(t.date(0, 1), OutsideTableError);
+}
+
+TEST(DbfWriter, UpdateInPlaceAndMarkDeleted) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.dbf"));
+    const QList<DbfFieldSpec> fields = {{QStringLiteral("КОД"), 'C', 3, 0},
+                                        {QStringLiteral("КУРС"), 'N', 11, 4},
+                                        {QStringLiteral("ПРИМ"), 'M', 10, 0}};
+    writeDbf(path, fields,
+             {{{QStringLiteral("840"), dec("30.1"), QStringLiteral("старый")}},
+              {{QStringLiteral("978"), dec("35.2")}},
+              {{QStringLiteral("826"), dec("40.3")}}});
+    {
+        DbfWriter w(path);
+        EXPECT_EQ(w.recordCount(), 3);
+        w.update(0, {{QStringLiteral("курс"), dec("31.12345")}, {QStringLiteral("ПРИМ"), QStringLiteral("новый")}});
+        w.markDeleted(1);
+        EXPECT_THROW(w.update(3, {{QStringLiteral("КОД"), QStringLiteral("1")}}), OutsideTableError);
+        EXPECT_THROW(w.update(0, {{QStringLiteral("НЕТ"), QStringLiteral("1")}}), OutsideTableError);
+        EXPECT_THROW(w.update(0, {{QStringLiteral("КУРС"), dec("12345678.5")}}), OutsideTableError)
+            << "does not fit 11.4";
+        EXPECT_THROW(w.update(0, {{QStringLiteral("КУРС"), QDate(2000, 1, 1)}}), OutsideTableError);
+    }
+    const OutsideTable t = DbfReader::read(path);
+    ASSERT_EQ(t.rowCount(), 2);
+    EXPECT_EQ(t.row(0).text(QStringLiteral("КОД")), QStringLiteral("840")) << "fields not named keep their value";
+    EXPECT_EQ(t.row(0).decimal(QStringLiteral("КУРС")), dec("31.1235")) << "rounded half up to the field's decimals";
+    EXPECT_EQ(t.row(0).text(QStringLiteral("ПРИМ")), QStringLiteral("новый"));
+    EXPECT_EQ(t.row(1).text(QStringLiteral("КОД")), QStringLiteral("826"));
+    EXPECT_EQ(t.recordNumber(1), 2);
+
+    DbfWriter(path).markDeleted(1, false);
+    EXPECT_EQ(DbfReader::read(path).rowCount(), 3);
+}
+
+TEST(DbfWriter, CreateTakesFieldsExactly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DBRTOVAR.DBF"));
+    const QList<DbfFieldSpec> fields = {{QStringLiteral("GUID"), 'C', 36, 0}, {QStringLiteral("G072"), 'D', 8, 0},
+                                        {QStringLiteral("G38"), 'N', 19, 6}, {QStringLiteral("G31_1"), 'C', 250, 0}};
+    DbfWriter::create(path, fields, 0x65);
+    const QByteArray raw = fileBytes(path);
+    ASSERT_EQ(raw.size(), 32 + 4 * 32 + 1 + 1);
+    EXPECT_EQ(static_cast<uchar>(raw[0]), 0x03) << "no memo";
+    EXPECT_EQ(qFromLittleEndian<quint32>(raw.constData() + 4), 0u);
+    EXPECT_EQ(qFromLittleEndian<quint16>(raw.constData() + 10), 1 + 36 + 8 + 19 + 250);
+    EXPECT_EQ(raw.at(raw.size() - 2), '\x0D');
+    EXPECT_EQ(raw.at(raw.size() - 1), '\x1A');
+    const OutsideTable t = DbfReader::read(path);
+    ASSERT_EQ(t.fieldCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(t.fields()[i].name, fields[i].name);
+        EXPECT_EQ(t.fields()[i].nativeType, fields[i].type);
+        EXPECT_EQ(t.fields()[i].width, fields[i].width);
+        EXPECT_EQ(t.fields()[i].decimals, fields[i].decimals);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("DBRTOVAR.dbt"))));
+
+    DbfWriter w(path);
+    w.append({{QStringLiteral("G38"), dec("123456789012.123456")}});
+    EXPECT_EQ(DbfReader::read(path).row(0).decimal(QStringLiteral("G38")), dec("123456789012.123456"));
+}
+
+TEST(DbfWriter, BadSpecificationsAreRefused) {
+    struct Case {
+        const char* title;
+        QList<DbfFieldSpec> fields;
+    };
+    const Case cases[] = {
+        {"no fields", {}},
+        {"name longer than 10 bytes", {{QStringLiteral("ABCDEFGHIJK"), 'C', 5, 0}}},
+        {"empty name", {{QString(), 'C', 5, 0}}},
+        {"names equal but for case", {{QStringLiteral("Код"), 'C', 5, 0}, {QStringLiteral("КОД"), 'N', 5, 0}}},
+        {"text of 0", {{QStringLiteral("A"), 'C', 0, 0}}},
+        {"text of 255", {{QStringLiteral("A"), 'C', 255, 0}}},
+        {"number of 21", {{QStringLiteral("A"), 'N', 21, 0}}},
+        {"decimals leave no room", {{QStringLiteral("A"), 'N', 5, 4}}},
+        {"date of 10", {{QStringLiteral("A"), 'D', 10, 0}}},
+        {"unknown type", {{QStringLiteral("A"), 'X', 5, 0}}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("bad.dbf"));
+        EXPECT_THROW(DbfWriter::create(path, c.fields), OutsideTableError) << c.title;
+    }
+}
+
+TEST(DbfReader, ReadingLeavesTheFilesUntouched) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.dbf"));
+    writeDbf(path, {{QStringLiteral("M"), 'M', 10, 0}}, {{{QStringLiteral("текст")}}});
+    const QString memo = DbfReader::memoPath(path);
+    const QByteArray before = fileBytes(path);
+    const QByteArray memoBefore = fileBytes(memo);
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    QFile::setPermissions(memo, QFileDevice::ReadOwner);
+    EXPECT_EQ(DbfReader::read(path).text(0, 0), QStringLiteral("текст"));
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(fileBytes(memo), memoBefore);
+}
+
+TEST(DbfReader, MemoFileFoundWhateverItsCase) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Prim.DBF"));
+    writeDbf(path, {{QStringLiteral("M"), 'M', 10, 0}}, {{{QStringLiteral("memo")}}});
+    const QString memo = DbfReader::memoPath(path);
+    ASSERT_FALSE(memo.isEmpty());
+    ASSERT_TRUE(QFile::rename(memo, dir.filePath(QStringLiteral("PRIM.DBT"))));
+    EXPECT_EQ(DbfReader::read(path).text(0, 0), QStringLiteral("memo"));
+}
+
+// Damaged files: each case spoils a good table and must give a clear error.
+TEST(DbfReader, DamagedFilesGiveAClearError) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.dbf"));
+    writeDbf(good, {{QStringLiteral("A"), 'C', 4, 0}, {QStringLiteral("M"), 'M', 10, 0}},
+             {{{QStringLiteral("1"), QStringLiteral("one")}}, {{QStringLiteral("2")}}});
+    const QByteArray table = fileBytes(good);
+    const QByteArray memo = fileBytes(DbfReader::memoPath(good));
+    const int headerLength = qFromLittleEndian<quint16>(table.constData() + 8);
+
+    struct Case {
+        const char* title;
+        QByteArray table;
+        std::optional<QByteArray> memo;
+        const char* messagePart;
+    };
+    auto patched = [&](int offset, QByteArray bytes) {
+        QByteArray t = table;
+        t.replace(offset, bytes.size(), bytes);
+        return t;
+    };
+    auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    auto u16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const Case cases[] = {
+        {"empty file", QByteArray(), memo, "заголовок обрезан"},
+        {"truncated header", table.left(20), memo, "заголовок обрезан"},
+        {"field descriptors past the file", table.left(32 + 40), memo, "описания полей"},
+        {"header length past the file", patched(8, u16(60000)), memo, "заголовок длиннее файла"},
+        {"record count larger than the file", patched(4, u32(3)), memo, "число записей"},
+        {"record count near 2^32", patched(4, u32(0xFFFFFFF0u)), memo, "число записей"},
+        {"fields longer than the record", patched(10, u16(5)), memo, "поля длиннее записи"},
+        {"not a dBASE file", patched(0, QByteArray("PK")), memo, "неизвестная версия"},
+        {"missing memo file", table, std::nullopt, "memo"},
+        {"memo reference past the memo file", patched(headerLength + 5, QByteArray("    999999")), memo, "memo"},
+        {"memo reference that is no number", patched(headerLength + 5, QByteArray("   12x4567")), memo, "memo"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("bad.dbf"));
+        QFile::remove(path);
+        QFile::remove(dir.filePath(QStringLiteral("bad.dbt")));
+        writeBytes(path, c.table);
+        if (c.memo) writeBytes(dir.filePath(QStringLiteral("bad.dbt")), *c.memo);
+        try {
+            DbfReader::read(path);
+            ADD_FAILURE() << c.title << ": no error";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << c.title << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.messagePart))) << c.title << ": " << e.what();
+        }
+    }
+    EXPECT_THROW(DbfReader::read(dir.filePath(QStringLiteral("missing.dbf"))), OutsideTableError);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include "platform/office/OfficeError.h"
+#include "platform/office/Workbook.h"
+#include "platform/office/SharedOffice.h"
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orv::office;
+using orv::testing::sharedOffice;
+
+namespace {
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+bool isOleFile(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return f.read(8) == QByteArray::fromHex("D0CF11E0A1B11AE1");
+}
+
+} // namespace
+
+TEST_F(WorkbookTest, LaidOutSheetSurvivesSavingAsXls) {
+    const QString file = path(QStringLiteral("Отчёт 6.xls"));
+    {
+        Workbook book = Workbook::create(sharedOffice());
+        Worksheet sheet = book.sheet(1);
+        sheet.setText(1, 1, QStringLiteral("Форма учета операций по таможенному оформлению"));
+        sheet.merge(rangeOf(QStringLiteral("A1:E1")));
+        sheet.setHorizontalAlignment(rangeOf(QStringLiteral("A1:E1")), HorizontalAlignment::Center);
+        sheet.setFont(rangeOf(QStringLiteral("A1:E1")), FontSpec{.name = QStringLiteral("Times New Roman"), .size = 12.0, .bold = true});
+
+        // Codes as texts keep their leading zeros; amounts get two decimals.
+        sheet.setNumberFormat(rangeOf(QStringLiteral("A3:A5")), QStringLiteral("@"));
+        sheet.setNumberFormat(rangeOf(QStringLiteral("C3:C5")), QStringLiteral("0.00"));
+        for (int r = 3; r <= 5; ++r) sheet.setInput(r, 1, QStringLiteral("0010%1").arg(r));
+        sheet.writeBlock(3, 2, {{QStringLiteral("ООО \"Ромашка\""), 1234.5},
+                                {QStringLiteral("ЗАО Лютик"), 0.1},
+                                {QStringLiteral("ИП Сидоров"), 99}});
+        sheet.setInput(6, 3, QStringLiteral("=SUM(C3:C5)"));
+        sheet.setValue(7, 1, QDate(2024, 2, 29));
+        sheet.setWrap(rangeOf(QStringLiteral("B3:B5")), true);
+        sheet.setVerticalAlignment(rangeOf(QStringLiteral("B3:B5")), VerticalAlignment::Top);
+        sheet.setBorders(rangeOf(QStringLiteral("A3:C5")));
+        sheet.setRowHeight(3, 36);
+        sheet.setColumnWidth(2, 30);
+        sheet.setPageBreak(5);
+        sheet.setLandscape(true);
+        sheet.setComment(4, 3, QStringLiteral("0,2+0,1"));
+        sheet.setFont(CellRange::cell(4, 3), FontSpec{.color = QColor(255, 0, 0)});
+        book.saveAs(file);
+        book.close();
+    }
+    ASSERT_TRUE(isOleFile(file)) << "saved in the Excel 97 format";
+
+    Workbook book = Workbook::open(sharedOffice(), file);
+    Worksheet sheet = book.sheet(1);
+    EXPECT_EQ(sheet.value(1, 1).toString(), QStringLiteral("Форма учета операций по таможенному оформлению"));
+    EXPECT_TRUE(sheet.isMerged(1, 3));
+    EXPECT_FALSE(sheet.isMerged(2, 1));
+    EXPECT_EQ(sheet.horizontalAlignment(1, 1), HorizontalAlignment::Center);
+    const FontSpec title = sheet.font(1, 1);
+    EXPECT_EQ(title.name, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(title.bold, true);
+    EXPECT_DOUBLE_EQ(*title.size, 12.0);
+
+    EXPECT_EQ(sheet.value(3, 1), QVariant(QStringLiteral("00103")));
+    EXPECT_EQ(sheet.value(5, 1), QVariant(QStringLiteral("00105")));
+    EXPECT_EQ(sheet.numberFormat(3, 1), QStringLiteral("@"));
+    EXPECT_EQ(sheet.value(3, 2), QVariant(QStringLiteral("ООО \"Ромашка\"")));
+    EXPECT_EQ(sheet.value(3, 3), QVariant(1234.5));
+    EXPECT_EQ(sheet.text(3, 3), QStringLiteral("1234.50"));
+    EXPECT_EQ(sheet.text(4, 3), QStringLiteral("0.10"));
+    EXPECT_EQ(sheet.value(5, 3), QVariant(99.0));
+    EXPECT_EQ(sheet.formula(6, 3), QStringLiteral("=SUM(C3:C5)"));
+    EXPECT_DOUBLE_EQ(sheet.value(6, 3).toDouble(), 1333.6);
+    EXPECT_EQ(sheet.value(7, 1), QVariant(QDate(2024, 2, 29)));
+
+    EXPECT_TRUE(sheet.wrap(4, 2));
+    EXPECT_EQ(sheet.verticalAlignment(4, 2), VerticalAlignment::Top);
+    EXPECT_EQ(sheet.borders(4, 2), (CellBorders{true, true, true, true}));
+    EXPECT_EQ(sheet.borders(3, 1), (CellBorders{true, true, true, true}));
+    EXPECT_EQ(sheet.borders(6, 3).bottom, false);
+    EXPECT_EQ(sheet.borders(2, 2), CellBorders{});
+    EXPECT_NEAR(sheet.rowHeight(3), 36.0, 0.5);
+    EXPECT_NEAR(sheet.columnWidth(2), 30.0, 0.5);
+    EXPECT_TRUE(sheet.hasPageBreak(5));
+    EXPECT_FALSE(sheet.hasPageBreak(4));
+    EXPECT_TRUE(sheet.isLandscape());
+    EXPECT_EQ(sheet.comment(4, 3), QStringLiteral("0,2+0,1"));
+    EXPECT_EQ(sheet.comment(3, 3), QString());
+    EXPECT_EQ(sheet.font(4, 3).color, QColor(255, 0, 0));
+    book.close();
+}
+
+TEST_F(WorkbookTest, BlocksReadBackAsWritten) {
+    Workbook book = Workbook::create(sharedOffice());
+    Worksheet sheet = book.sheet(1);
+    QList<QVariantList> rows;
+    for (int i = 0; i < 200; ++i) rows.append({i, QStringLiteral("строка %1").arg(i), i * 0.25});
+    sheet.writeBlock(2, 2, rows);
+    sheet.writeBlock(1, 2, {{QStringLiteral("x")}, {}});  // a short row empties its cells
+    const auto back = sheet.readBlock(1, 2, 201, 4);
+    ASSERT_EQ(back.size(), 201);
+    EXPECT_EQ(back[0][0], QVariant(QStringLiteral("x")));
+    EXPECT_FALSE(back[1][0].isValid());
+    EXPECT_EQ(back[1][1], QVariant(QStringLiteral("строка 0")));
+    EXPECT_EQ(back[200][0], QVariant(199.0));
+    EXPECT_EQ(back[200][2], QVariant(49.75));
+    book.close();
+}
+
+TEST_F(WorkbookTest, SheetsByNumberAndName) {
+    Workbook book = Workbook::create(sharedOffice());
+    book.addSheet(QStringLiteral("Итоги"));
+    EXPECT_EQ(book.sheetCount(), 2);
+    EXPECT_EQ(book.sheet(2).name(), QStringLiteral("Итоги"));
+    EXPECT_EQ(book.sheet(QVariant(2)).name(), QStringLiteral("Итоги"));
+    EXPECT_EQ(book.sheet(QVariant(QStringLiteral("Итоги"))).name(), QStringLiteral("Итоги"));
+    EXPECT_THROW(book.sheet(3), OfficeError);
+    EXPECT_THROW(book.sheet(0), OfficeError);
+    EXPECT_THROW(book.sheet(QStringLiteral("Нет такого")), OfficeError);
+    Worksheet first = book.sheet(1);
+    book.close();
+    EXPECT_THROW(first.value(1, 1), OfficeError) << "a closed workbook's sheets refuse calls";
+    EXPECT_THROW(book.sheetCount(), OfficeError);
+}
+
+TEST_F(WorkbookTest, FilesThatDoNotLoadRaise) {
+    EXPECT_THROW(Workbook::open(sharedOffice(), path(QStringLiteral("none.xls"))), OfficeError);
+    QFile junk(path(QStringLiteral("text.xls")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a workbook");
+    junk.close();
+    // The office reads unknown content as text: whatever it makes of it, no crash and no hang.
+    try {
+        Workbook b = Workbook::open(sharedOffice(), junk.fileName());
+        b.close();
+    } catch (const OfficeError&) {
+    }
+}
+
+TEST_F(WorkbookTest, RowsInsertedDeletedAndCopiedFromATemplate) {
+    // A template: heading, a marker row with formats, a tail with a taller row.
+    const QString templ = path(QStringLiteral("template.xlt"));
+    {
+        Workbook t = Workbook::create(sharedOffice());
+        Worksheet s = t.sheet(1);
+        s.setText(1, 1, QStringLiteral("Шапка"));
+        s.setText(2, 1, QStringLiteral("%ReportTable%"));
+        s.setFont(CellRange::cell(2, 2), FontSpec{.italic = true});
+        s.setText(3, 1, QStringLiteral("Подпись"));
+        s.merge(rangeOf(QStringLiteral("A3:C3")));
+        s.setFont(rangeOf(QStringLiteral("A3:C3")), FontSpec{.bold = true});
+        s.setRowHeight(3, 40);
+        s.setText(4, 1, QStringLiteral("%ReportEnd%"));
+        t.saveAs(templ, QStringLiteral("MS Excel 97 Vorlage/Template"));
+        t.close();
+    }
+    Workbook t = Workbook::open(sharedOffice(), templ, true, true);
+    Worksheet ts = t.sheet(1);
+    EXPECT_EQ(ts.value(2, 1), QVariant(QStringLiteral("%ReportTable%")));
+
+    Workbook book = Workbook::create(sharedOffice());
+    Worksheet d = book.sheet(1);
+    d.writeBlock(1, 1, {{QStringLiteral("r1")}, {QStringLiteral("r2")}, {QStringLiteral("r3")}});
+    d.insertRows(1, 2);
+    EXPECT_FALSE(d.value(1, 1).isValid());
+    EXPECT_EQ(d.value(3, 1), QVariant(QStringLiteral("r1")));
+    d.deleteRows(3, 1);
+    EXPECT_EQ(d.value(3, 1), QVariant(QStringLiteral("r2")));
+
+    d.copyFrom(ts, CellRange{3, 1, 3, 3}, 6, 1);  // the tail, into another workbook
+    EXPECT_EQ(d.value(6, 1), QVariant(QStringLiteral("Подпись")));
+    EXPECT_TRUE(d.isMerged(6, 2));
+    EXPECT_EQ(d.font(6, 1).bold, true);
+    EXPECT_NEAR(d.rowHeight(6), 40.0, 0.5);
+    EXPECT_EQ(book.sheetCount(), 1) << "no helper sheet stays behind";
+    d.copyFrom(d, CellRange{6, 1, 6, 3}, 8, 1);  // within one sheet
+    EXPECT_EQ(d.value(8, 1), QVariant(QStringLiteral("Подпись")));
+    EXPECT_TRUE(d.isMerged(8, 3));
+    t.close();
+    book.close();
+}

@@ -1,0 +1,224 @@
+#include "DbfFixture.h"
+#include "platform/paradox/ParadoxTable.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using orv::test::fileBytes;
+using orv::test::writeBytes;
+
+namespace {
+
+Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+
+const QList<ParadoxFieldSpec> kAllTypes = {
+    {QStringLiteral("№"), ParadoxFieldType::Long, 0},
+    {QStringLiteral("Ф"), ParadoxFieldType::Alpha, 30},
+    {QStringLiteral("G32"), ParadoxFieldType::Short, 0},
+    {QStringLiteral("СУММА"), ParadoxFieldType::Number, 0},
+    {QStringLiteral("ДЕНЬГИ"), ParadoxFieldType::Currency, 0},
+    {QStringLiteral("G542"), ParadoxFieldType::Date, 0},
+    {QStringLiteral("ФЛАГ"), ParadoxFieldType::Logical, 0},
+    {QStringLiteral("ВРЕМЯ"), ParadoxFieldType::Time, 0},
+    {QStringLiteral("КОГДА"), ParadoxFieldType::Timestamp, 0},
+    {QStringLiteral("ПРИМ"), ParadoxFieldType::Memo, 20},
+};
+
+class ParadoxRoundTrip : public ::testing::TestWithParam<CodePage> {};
+
+TEST_P(ParadoxRoundTrip, EveryFieldTypeReadsBackAsWritten) {
+    const CodePage cp = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Decl.db"));
+    const QString longMemo = QStringLiteral("Длинное примечание: ") + QString(300, QChar(0x0416));
+    ParadoxTable::write(
+        path, kAllTypes,
+        {
+            {qint64(1), QStringLiteral("Ф №1 Ёжик  "), qint64(3), dec("1234.56"), dec("99.99"), QDate(2004, 2, 29), true,
+             QTime(13, 45, 10), QDateTime(QDate(2003, 12, 31), QTime(23, 59, 58)), QStringLiteral("коротко")},
+            {qint64(2), std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+             std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}},
+            {qint64(3), QStringLiteral("x"), qint64(-5), dec("-0.1"), dec("0"), QDate(1901, 1, 1), false, QTime(0, 0, 1),
+             QDateTime(QDate(2030, 6, 1), QTime(0, 0)), longMemo},
+        },
+        {cp, 0});
+
+    const QByteArray raw = fileBytes(path);
+    ASSERT_GT(raw.size(), 0x6C);
+    EXPECT_EQ(qFromLittleEndian<quint16>(raw.constData() + 0x6A), codePageNumber(cp)) << "header code page";
+    EXPECT_FALSE(ParadoxTable::memoPath(path).isEmpty());
+
+    const OutsideTable t = ParadoxTable::read(path);
+    ASSERT_EQ(t.rowCount(), 3);
+    const OutsideRow r0 = t.row(0);
+    EXPECT_EQ(r0.integer(QStringLiteral("№")), 1);
+    EXPECT_EQ(r0.text(QStringLiteral("ф")), QStringLiteral("Ф №1 Ёжик"));
+    EXPECT_EQ(r0.integer(QStringLiteral("g32")), 3);
+    EXPECT_EQ(r0.decimal(QStringLiteral("сумма")), dec("1234.56")) << "floating numbers come back as their decimal";
+    EXPECT_EQ(r0.decimal(QStringLiteral("ДЕНЬГИ")), dec("99.99"));
+    EXPECT_EQ(r0.date(QStringLiteral("G542")), QDate(2004, 2, 29));
+    EXPECT_EQ(r0.logical(QStringLiteral("ФЛАГ")), true);
+    EXPECT_EQ(std::get<QTime>(r0.value(QStringLiteral("ВРЕМЯ"))), QTime(13, 45, 10));
+    EXPECT_EQ(r0.dateTime(QStringLiteral("КОГДА")), QDateTime(QDate(2003, 12, 31), QTime(23, 59, 58)));
+    EXPECT_EQ(r0.text(QStringLiteral("ПРИМ")), QStringLiteral("коротко"));
+
+    const OutsideRow r1 = t.row(1);
+    for (const auto& f : kAllTypes) {
+        if (f.name == QStringLiteral("№")) continue;
+        EXPECT_TRUE(r1.isNull(f.name)) << f.name.toStdString();
+        EXPECT_EQ(r1.text(f.name), QString()) << f.name.toStdString();
+    }
+    EXPECT_EQ(r1.decimal(QStringLiteral("СУММА")), std::nullopt);
+    EXPECT_EQ(r1.date(QStringLiteral("G542")), std::nullopt);
+
+    const OutsideRow r2 = t.row(2);
+    EXPECT_EQ(r2.integer(QStringLiteral("G32")), -5);
+    EXPECT_EQ(r2.decimal(QStringLiteral("СУММА")), dec("-0.1"));
+    EXPECT_EQ(r2.decimal(QStringLiteral("ДЕНЬГИ")), dec("0")) << "zero is a value, not null";
+    EXPECT_FALSE(r2.isNull(QStringLiteral("ДЕНЬГИ")));
+    EXPECT_EQ(r2.logical(QStringLiteral("ФЛАГ")), false);
+    EXPECT_EQ(r2.date(QStringLiteral("G542")), QDate(1901, 1, 1));
+    EXPECT_EQ(r2.text(QStringLiteral("ПРИМ")), longMemo);
+
+    // Texts are in the code page: "Ф" is 0xD4 in cp1251 and 0x94 in cp866.
+    const uchar letter = cp == CodePage::Cp1251 ? 0xD4 : 0x94;
+    EXPECT_TRUE(raw.contains(QByteArray(1, static_cast<char>(letter)) + QByteArray(" \xB9", 2).left(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, ParadoxRoundTrip, ::testing::Values(CodePage::Cp1251, CodePage::Cp866));
+
+TEST(ParadoxTable, CodePageOverride) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Types.db"));
+    ParadoxTable::write(path, {{QStringLiteral("NAME"), ParadoxFieldType::Alpha, 10}}, {{QStringLiteral("Импорт")}});
+    EXPECT_EQ(ParadoxTable::read(path).text(0, 0), QStringLiteral("Импорт"));
+    EXPECT_NE(ParadoxTable::read(path, {CodePage::Cp866}).text(0, 0), QStringLiteral("Импорт"));
+
+    // A header code page other than 866 and 1251 (pxlib's own 1252) reads as cp1251.
+    QByteArray raw = fileBytes(path);
+    qToLittleEndian<quint16>(1252, raw.data() + 0x6A);
+    writeBytes(path, raw);
+    EXPECT_EQ(ParadoxTable::read(path).text(0, 0), QStringLiteral("Импорт"));
+}
+
+TEST(ParadoxTable, KeyedTableReadsInKeyOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DobList.Db"));
+    const QList<ParadoxFieldSpec> fields = {{QStringLiteral("ND"), ParadoxFieldType::Long, 0},
+                                            {QStringLiteral("G32"), ParadoxFieldType::Short, 0},
+                                            {QStringLiteral("G312"), ParadoxFieldType::Alpha, 20}};
+    const std::vector<std::vector<OutsideValue>> rows = {
+        {qint64(20), qint64(2), QStringLiteral("b2")}, {qint64(10), qint64(3), QStringLiteral("a3")},
+        {qint64(20), qint64(1), QStringLiteral("b1")}, {qint64(10), qint64(1), QStringLiteral("a1")},
+        {qint64(5), qint64(10), QStringLiteral("z")},  {qint64(10), qint64(2), QStringLiteral("a2")},
+    };
+    ParadoxTable::write(path, fields, rows, {CodePage::Cp1251, 2});
+    const OutsideTable keyed = ParadoxTable::read(path);
+    QStringList order;
+    QList<int> physical;
+    for (int i = 0; i < keyed.rowCount(); ++i) {
+        order << keyed.text(i, 2);
+        physical << keyed.recordNumber(i);
+    }
+    EXPECT_EQ(order, QStringList({"z", "a1", "a2", "a3", "b1", "b2"}));
+    EXPECT_EQ(physical, QList<int>({4, 3, 5, 1, 2, 0})) << "the file holds them in another order";
+
+    // Without a key the file's order stays.
+    ParadoxTable::write(path, fields, rows, {CodePage::Cp1251, 0});
+    const OutsideTable plain = ParadoxTable::read(path);
+    QStringList plainOrder;
+    for (int i = 0; i < plain.rowCount(); ++i) plainOrder << plain.text(i, 2);
+    EXPECT_EQ(plainOrder, QStringList({"b2", "a3", "b1", "a1", "z", "a2"}));
+}
+
+TEST(ParadoxTable, KeyOfTextsSortsByCharacters) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DTPO.DB"));
+    ParadoxTable::write(path, {{QStringLiteral("TPO_NUMBER"), ParadoxFieldType::Alpha, 10}},
+                        {{QStringLiteral("Б-2")}, {QStringLiteral("А-10")}, {std::monostate{}}, {QStringLiteral("А-1")}},
+                        {CodePage::Cp1251, 1});
+    const OutsideTable t = ParadoxTable::read(path);
+    ASSERT_EQ(t.rowCount(), 4);
+    EXPECT_TRUE(t.isNull(0, 0)) << "blank keys first";
+    EXPECT_EQ(t.text(1, 0), QStringLiteral("А-1"));
+    EXPECT_EQ(t.text(2, 0), QStringLiteral("А-10"));
+    EXPECT_EQ(t.text(3, 0), QStringLiteral("Б-2"));
+}
+
+TEST(ParadoxTable, ReadingLeavesTheFilesUntouched) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tamplat.db"));
+    ParadoxTable::write(path, {{QStringLiteral("Code"), ParadoxFieldType::Alpha, 4}, {QStringLiteral("PR_PLAT"), ParadoxFieldType::Short, 0},
+                               {QStringLiteral("NOTE"), ParadoxFieldType::Memo, 10}},
+                        {{QStringLiteral("10"), qint64(1), QStringLiteral("Сборы за таможенное оформление")}});
+    const QString memo = ParadoxTable::memoPath(path);
+    const QByteArray before = fileBytes(path);
+    const QByteArray memoBefore = fileBytes(memo);
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    QFile::setPermissions(memo, QFileDevice::ReadOwner);
+    const OutsideTable t = ParadoxTable::read(path);
+    EXPECT_EQ(t.row(0).integer(QStringLiteral("pr_plat")), 1);
+    EXPECT_EQ(t.row(0).text(QStringLiteral("note")), QStringLiteral("Сборы за таможенное оформление"));
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(fileBytes(memo), memoBefore);
+}
+
+TEST(ParadoxTable, DamagedFilesGiveAClearError) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.db"));
+    std::vector<std::vector<OutsideValue>> rows;
+    for (int i = 0; i < 200; ++i) rows.push_back({qint64(i), QStringLiteral("строка %1").arg(i)});
+    ParadoxTable::write(good, {{QStringLiteral("ND"), ParadoxFieldType::Long, 0}, {QStringLiteral("G07"), ParadoxFieldType::Alpha, 40}},
+                        rows, {CodePage::Cp1251, 1});
+    const QByteArray table = fileBytes(good);
+    const int headerSize = qFromLittleEndian<quint16>(table.constData() + 2);
+    ASSERT_EQ(ParadoxTable::read(good).rowCount(), 200);
+
+    auto patched = [&](int offset, QByteArray bytes) {
+        QByteArray t = table;
+        t.replace(offset, bytes.size(), bytes);
+        return t;
+    };
+    auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    auto u16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    struct Case {
+        const char* title;
+        QByteArray table;
+    };
+    const Case cases[] = {
+        {"empty file", QByteArray()},
+        {"truncated header", table.left(0x40)},
+        {"header cut before the field descriptors end", table.left(0x7A)},
+        {"field descriptors past the header", patched(0x21, u16(600))},
+        {"record count larger than the file", patched(0x06, u32(100000))},
+        {"data blocks cut off", table.left(headerSize + 100)},
+        {"record size not the sum of the fields", patched(0x00, u16(45))},
+        {"unknown field type", patched(0x78, QByteArray("\x7F", 1))},
+        {"block size not a Paradox size", patched(0x05, QByteArray("\x05", 1))},
+        {"an index file, not a table", patched(0x04, QByteArray("\x01", 1))},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("bad.db"));
+        writeBytes(path, c.table);
+        try {
+            const OutsideTable t = ParadoxTable::read(path);
+            ADD_FAILURE() << c.title << ": no error, " << t.rowCount() << " rows";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << c.title << ": " << e.what();
+        }
+    }
+    EXPECT_THROW(ParadoxTable::read(dir.filePath(QStringLiteral("missing.db"))), OutsideTableError);
+}
+
+} // namespace

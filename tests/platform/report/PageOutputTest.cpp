@@ -1,0 +1,131 @@
+// Pages leaving the engine: the page archive and the PDF file.
+#include "ReportFixture.h"
+
+#include "platform/report/PageArchive.h"
+#include "platform/report/PagePainter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::report;
+using namespace orv::report::test;
+
+namespace {
+GeneratedReport officePages() {
+    static auto ds = twoOffices();
+    static auto r = officeReport(ds.get());
+    return ReportEngine::generate(*r, QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+TEST(PageArchive, RoundTripGivesTheSamePages) {
+    ReportPages pages = officePages().pages;
+    // Every kind of item, including a picture and a coloured, filled frame.
+    PageItem pic;
+    pic.kind = PageItem::Kind::Image;
+    pic.rect = QRectF(10, 10, 20, 10);
+    pic.image = QImage(4, 2, QImage::Format_ARGB32);
+    pic.image.fill(QColor(10, 200, 30));
+    pages[0].items.push_back(pic);
+    PageItem frame;
+    frame.kind = PageItem::Kind::Rect;
+    frame.rect = QRectF(1.5, 2.25, 3, 4);
+    frame.fill = QColor(Qt::yellow);
+    frame.penWidth = 0.35;
+    pages[0].items.push_back(frame);
+    PageItem text;
+    text.text = "Текст\nв две строки";
+    text.font = {"Liberation Serif", 12.5, true, true, true};
+    text.alignment = Qt::AlignRight | Qt::AlignBottom;
+    text.wrap = PageItem::Wrap::Anywhere;
+    pages[1].items.push_back(text);
+
+    const QByteArray bytes = PageArchive::save(pages);
+    const ReportPages back = PageArchive::load(bytes);
+    ASSERT_EQ(back.size(), pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(back[i].size, pages[i].size);
+        ASSERT_EQ(back[i].items.size(), pages[i].items.size());
+        for (size_t k = 0; k < pages[i].items.size(); ++k) EXPECT_TRUE(back[i].items[k] == pages[i].items[k]) << i << "/" << k;
+    }
+    EXPECT_TRUE(back == pages);
+    EXPECT_EQ(PageArchive::save(back), bytes);
+    EXPECT_TRUE(PageArchive::load(PageArchive::save({})).empty());
+}
+
+TEST(PageArchive, RefusesDamagedForeignAndNewerArchives) {
+    const QByteArray good = PageArchive::save(officePages().pages);
+    QByteArray foreign = good;
+    foreign[0] = 'X';
+    QByteArray newer = good;
+    newer[5] = char(PageArchive::Version + 1); // version follows the 4-byte mark, big-endian
+    struct Case { const char* what; QByteArray bytes; };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"foreign mark", foreign},
+        {"newer version", newer},
+        {"cut short", good.left(good.size() / 2)},
+        {"trailing bytes", good + QByteArray("xx")},
+    };
+    for (const Case& c : cases) EXPECT_THROW(PageArchive::load(c.bytes), PageArchiveError) << c.what;
+}
+
+TEST(PagePainter, PdfHoldsHeadsRowsAndTotals) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.pdf");
+    const GeneratedReport g = officePages();
+    ASSERT_TRUE(PagePainter::writePdf(g.pages, path, "Отчет"));
+    const QString text = pdfText(path);
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext gave nothing";
+    for (const char* expected : {"Учет операций", "Шапка страницы", "10005000", "ООО Ромашка", "ИП Сидоров", "10216000",
+                                 "АО Север", "600,60", "3000,50", "Итого с сборами: 3030,50", "2 000,50"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected).replace(QChar(0xA0), ' ')) ||
+                    text.contains(QString::fromUtf8(expected)))
+            << expected;
+    EXPECT_EQ(text.count('\f'), 2) << "two pages";
+    EXPECT_FALSE(PagePainter::writePdf(g.pages, dir.filePath("no/such/folder/r.pdf")));
+}
+
+TEST(PagePainter, DrawsTextAndRulesWhereTheItemsSay) {
+    ReportPage page;
+    page.size = QSizeF(50, 20);
+    PageItem line;
+    line.kind = PageItem::Kind::Line;
+    line.rect = QRectF(QPointF(0, 10), QPointF(50, 10));
+    line.penWidth = 1;
+    page.items.push_back(line);
+    PageItem t;
+    t.rect = QRectF(0, 0, 50, 8);
+    t.text = "Ж";
+    t.font.pointSize = 20;
+    t.alignment = Qt::AlignLeft | Qt::AlignTop;
+    page.items.push_back(t);
+    QImage img(500, 200, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        PagePainter::paint(p, page, 10); // 10 px per mm
+    }
+    auto dark = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+    EXPECT_TRUE(dark(250, 100)) << "the rule at 10 mm";
+    EXPECT_FALSE(dark(250, 130));
+    bool ink = false;
+    for (int y = 0; y < 80 && !ink; ++y)
+        for (int x = 0; x < 100 && !ink; ++x) ink = dark(x, y);
+    EXPECT_TRUE(ink) << "the letter in the top left box";
+    bool stray = false;
+    for (int y = 120; y < 200; ++y)
+        for (int x = 0; x < 500; ++x) stray = stray || dark(x, y);
+    EXPECT_FALSE(stray);
+}

@@ -1,0 +1,189 @@
+#include "platform/settings/SettingsIni.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using orv::SettingsIni;
+
+namespace {
+
+class SettingsIniTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("ORV.ini")); }
+    QString fileText() const {
+        QFile f(path());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll());
+    }
+};
+
+TEST_F(SettingsIniTest, WritesIntegersAsDecimalTextAndBooleansAsOneOrZero) {
+    {
+        SettingsIni ini(path());
+        ini.writeInteger("Settings", "Timer", 500);
+        ini.writeInteger("BF", "Zagolovok", -1);
+        ini.writeBool("Settings", "DoQueries", true);
+        ini.writeBool("Settings", "392", false);
+        ini.writeString("BF", "DirectorTitle", QStringLiteral("Директор"));
+    }
+    const QString text = fileText();
+    EXPECT_TRUE(text.contains("[Settings]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Timer=500\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Zagolovok=-1\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("DoQueries=1\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("392=0\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("DirectorTitle=Директор\n"))) << text.toStdString();
+
+    SettingsIni again(path());
+    EXPECT_EQ(again.readInteger("Settings", "Timer", 0), 500);
+    EXPECT_EQ(again.readInteger("BF", "Zagolovok", 0), -1);
+    EXPECT_EQ(again.readString("BF", "DirectorTitle", ""), QStringLiteral("Директор"));
+}
+
+TEST_F(SettingsIniTest, ReadsStoredTextByTheRegistryRules) {
+    SettingsIni ini(path());
+    struct Case {
+        const char* stored;
+        int asInteger;    // read with default 7
+        bool asBoolTrue;  // read with default true
+        bool asBoolFalse; // read with default false
+    } cases[] = {
+        {"2", 2, true, true},    {"-1", -1, true, true},  {"0", 0, false, false}, {"1", 1, true, true},
+        {"abc", 7, true, false}, {"", 7, true, false},    {"1.5", 7, true, false}, {"99999999999", 7, true, false},
+        {" 12 ", 12, true, true},
+    };
+    for (const Case& c : cases) {
+        ini.writeString("Reports", "Value", QString::fromUtf8(c.stored));
+        EXPECT_EQ(ini.readInteger("Reports", "Value", 7), c.asInteger) << c.stored;
+        EXPECT_EQ(ini.readBool("Reports", "Value", true), c.asBoolTrue) << c.stored;
+        EXPECT_EQ(ini.readBool("Reports", "Value", false), c.asBoolFalse) << c.stored;
+    }
+}
+
+TEST_F(SettingsIniTest, MissingValuesReadAsTheCallersDefaultAndAreNotWritten) {
+    SettingsIni ini(path());
+    ini.writeString("Internet", "ProxyAddress", "proxy");
+    EXPECT_EQ(ini.readString(orv::cfg::Internet::Timeout), "30");
+    EXPECT_EQ(ini.readInteger(orv::cfg::Internet::Timeout_Download), 15);
+    EXPECT_EQ(ini.readInteger(orv::cfg::Decl::Manifest), 1);
+    EXPECT_EQ(ini.readInteger(orv::cfg::Decl::Manifest_Command), 0);
+    EXPECT_TRUE(ini.readBool(orv::cfg::Settings::DoQueries));
+    EXPECT_FALSE(ini.readBool(orv::cfg::Settings::Light392));
+    EXPECT_EQ(ini.readString("NoSuchSection", "X", "dflt"), "dflt");
+    EXPECT_FALSE(ini.valueExists("Internet", "Timeout"));
+    EXPECT_FALSE(ini.sectionExists("Decl"));
+    EXPECT_FALSE(fileText().contains("Timeout")) << fileText().toStdString();
+}
+
+TEST_F(SettingsIniTest, SectionAndValueNamesIgnoreCase) {
+    SettingsIni ini(path());
+    ini.writeString("Decl", "ULMEX", "/data/ulmex");
+    EXPECT_EQ(ini.readString("DECL", "ulmex", ""), "/data/ulmex");
+    ini.writeString("decl", "Ulmex", "/data/other");
+    EXPECT_EQ(ini.readString("Decl", "ULMEX", ""), "/data/other");
+    // One section, one value, spelled as first written.
+    QStringList lines;
+    ini.readSectionValues("DeCl", lines);
+    EXPECT_EQ(lines, QStringList{"ULMEX=/data/other"});
+    EXPECT_FALSE(fileText().contains("[decl]")) << fileText().toStdString();
+    // Cyrillic names and nested sections follow the same rule.
+    ini.writeInteger(QStringLiteral("Окна\\fmSearch"), "Width", 640);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("ОКНА/FMSEARCH"), "width", 0), 640);
+}
+
+TEST_F(SettingsIniTest, SectionReadAndEraseCoverEveryValue) {
+    SettingsIni ini(path());
+    ini.writeString("ExcludeFromPril7", "01", "Аренда");
+    ini.writeString("ExcludeFromPril7", "02", "Хранение");
+    ini.writeString("ExcludeFromPril7", "a/b\\c", "x=y");
+    ini.writeString("Reports", "ExportDBF", "/exports");
+    QStringList lines{"stale line"};
+    ini.readSectionValues("excludefrompril7", lines);
+    EXPECT_EQ(QSet<QString>(lines.begin(), lines.end()),
+              (QSet<QString>{QStringLiteral("01=Аренда"), QStringLiteral("02=Хранение"), "a/b\\c=x=y"}));
+
+    ini.eraseSection("EXCLUDEFROMPRIL7");
+    ini.readSectionValues("ExcludeFromPril7", lines);
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_FALSE(ini.sectionExists("ExcludeFromPril7"));
+    EXPECT_EQ(ini.readString("Reports", "ExportDBF", ""), "/exports");
+
+    SettingsIni reopened(path());
+    EXPECT_FALSE(reopened.valueExists("ExcludeFromPril7", "01"));
+    reopened.readSectionValues("NoSuchSection", lines);
+    EXPECT_TRUE(lines.isEmpty());
+
+    ini.writeString(QStringLiteral("Окна\\fmSearch\\grid"), "0", "ID:40");
+    ini.eraseSection(QStringLiteral("окна"));
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("Окна\\fmSearch\\grid"), "0"));
+}
+
+TEST_F(SettingsIniTest, BinaryValuesAndDeletedKeys) {
+    SettingsIni ini(path());
+    const QByteArray period("\x00\x01\xff\x80period", 10);
+    ini.writeBinary("UCDate", "Dates", period);
+    ini.writeString("Version", "Version", "1.0.0");
+    ini.writeString("Version", "Version.ORV.GDB", "42");
+    SettingsIni other(path());
+    EXPECT_EQ(other.readBinary("ucdate", "DATES"), period);
+    EXPECT_TRUE(other.readBinary("UCDate", "Missing").isEmpty());
+    other.deleteKey("VERSION", "version");
+    EXPECT_FALSE(ini.valueExists("Version", "Version"));
+    EXPECT_EQ(ini.readString("Version", "Version.ORV.GDB", ""), "42");
+}
+
+TEST(SettingsFolder, FollowsTheEnvironmentVariable) {
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("ORV_CONFIG_DIR");
+    qputenv("ORV_CONFIG_DIR", dir.path().toUtf8());
+    EXPECT_EQ(SettingsIni::settingsFilePath(), dir.path() + "/ORV.ini");
+    EXPECT_EQ(SettingsIni::layoutFilePath(), dir.path() + QStringLiteral("/Ливорт.ini"));
+    {
+        SettingsIni layouts(SettingsIni::layoutFilePath());
+        layouts.writeString(QString::fromUtf8(orv::layoutkeys::VersionSection),
+                            QString::fromUtf8(orv::layoutkeys::ProgramFolderValue), "/opt/orv/");
+    }
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/Ливорт.ini")));
+    SettingsIni reread(dir.path() + QStringLiteral("/Ливорт.ini"));
+    EXPECT_EQ(reread.readString("1.0", "rtm_path", ""), "/opt/orv/");
+    if (saved.isEmpty())
+        qunsetenv("ORV_CONFIG_DIR");
+    else
+        qputenv("ORV_CONFIG_DIR", saved);
+}
+
+TEST(SettingsCatalog, EveryRowIsConsistent) {
+    const QSet<QString> sections{"Settings", "BF",  "Decl",    "Reports", "Internet", "KursView", "PrinterSetup",
+                                 "FieldsDefaults", "ExcludeFromPril7", "XML", "Version", "Grids", "Toolbars", "UCDate"};
+    QSet<QString> seen;
+    for (const orv::SettingDef* s : orv::settingsCatalog()) {
+        const QString section = QString::fromUtf8(s->section);
+        const QString name = QString::fromUtf8(s->name);
+        EXPECT_TRUE(sections.contains(section)) << s->section;
+        EXPECT_EQ(name.isEmpty(), s->kind == orv::SettingKind::OpenList || s->kind == orv::SettingKind::Binary)
+            << s->section << "\\" << s->name;
+        // A value listed twice must say whose default each row is.
+        const QString key = section.toLower() + "\\" + name.toLower() + "\\" + QString::fromUtf8(s->reader);
+        EXPECT_FALSE(seen.contains(key)) << "duplicate row " << key.toStdString();
+        seen.insert(key);
+        const QByteArray def(s->defaultText);
+        bool ok = false;
+        switch (s->kind) {
+        case orv::SettingKind::Boolean:
+            EXPECT_TRUE(def == "1" || def == "0") << s->name;
+            break;
+        case orv::SettingKind::Integer:
+            def.toInt(&ok);
+            EXPECT_TRUE(ok) << s->name;
+            break;
+        default:
+            break;
+        }
+    }
+    EXPECT_EQ(seen.size(), static_cast<qsizetype>(orv::settingsCatalog().size()));
+}
+
+} // namespace
