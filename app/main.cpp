@@ -1,11 +1,15 @@
-#include "app/TfSheets.h"
-
-#include <QApplication>
+#include "app/OrvApplication.h"
+#include "app/Startup.h"
+#include "platform/fb/Engine.h"
+#include "platform/settings/SettingsIni.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ливорт"));
-    TfSheets sheets;
-    sheets.show();
-    return app.exec();
+    int result = 0;
+    {
+        OrvApplication app(argc, argv);
+        orv::app::Startup startup(QCoreApplication::arguments(), orv::settingsIni());
+        result = startup.exec();
+    }
+    orv::fb::shutdownEngine();
+    return result;
 }

@@ -24,8 +24,8 @@ public:
     virtual void setValue(int row, int column, const QVariant& value) = 0;
     // A text kept as it is, never read as a number.
     virtual void setText(int row, int column, const QString& text) = 0;
-    // What the user would type: "=A1+1" is a formula, "12.5" a number (unless the cell's
-    // number format is text, "@"), anything else a text.
+    // What the user would type: "=A1+1" is a formula, "12.5" (or "12,5") a number and
+    // "15.01.2024" a date (unless the cell's number format is text, "@"), anything else a text.
     virtual void setInput(int row, int column, const QString& input) = 0;
     // The input or formula text of the cell ("=SUM(A1:A3)" for a formula).
     virtual QString formula(int row, int column) const = 0;

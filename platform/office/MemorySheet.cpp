@@ -2,6 +2,7 @@
 
 #include "platform/office/CellAddress.h"
 #include "platform/office/OfficeError.h"
+#include "platform/office/TypedInput.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -72,9 +73,12 @@ void MemorySheet::setInput(int row, int column, const QString& input) {
         m_formulas.insert({row, column}, input);
         return;
     }
-    bool ok = false;
-    const double d = input.trimmed().toDouble(&ok);
-    if (ok && numberFormat(row, column) != QLatin1String("@")) setValue(row, column, d);
+    if (numberFormat(row, column) == QLatin1String("@")) {
+        setValue(row, column, input);
+        return;
+    }
+    if (const auto number = typedNumber(input)) setValue(row, column, *number);
+    else if (const auto date = typedDate(input)) setValue(row, column, *date);
     else setValue(row, column, input);
 }
 

@@ -43,8 +43,14 @@ Reference<css::uno::XComponentContext> localContext() {
     std::lock_guard lock(mutex);
     if (!context) {
         if (qEnvironmentVariableIsEmpty("URE_BOOTSTRAP")) qputenv("URE_BOOTSTRAP", kFundamentalRc);
-        auto ctx = unoCall(QStringLiteral("Не удалось подготовить связь с LibreOffice"),
-                           [] { return cppu::defaultBootstrap_InitialComponentContext(); });
+        Reference<css::uno::XComponentContext> ctx;
+        try {
+            ctx = cppu::defaultBootstrap_InitialComponentContext();
+        } catch (const cppu::BootstrapException& e) {
+            throw OfficeUnavailable(QStringLiteral("Не удалось подготовить связь с LibreOffice: %1").arg(toQ(e.getMessage())));
+        } catch (const css::uno::Exception& e) {
+            throw OfficeUnavailable(QStringLiteral("Не удалось подготовить связь с LibreOffice: %1").arg(toQ(e.Message)));
+        }
         context = new Reference<css::uno::XComponentContext>(ctx); // never freed: lives until exit
     }
     return *context;
@@ -126,10 +132,22 @@ std::shared_ptr<OfficeInstance> OfficeInstance::acquire(Mode mode) {
     if (auto running = g_running[headless].lock()) {
         if (running->isConnected()) return running;
     }
+    if (headless) return start(true);
+    try {
+        return start(false);
+    } catch (const OfficeUnavailable&) {
+        // An office without a windowing part still serves exports and imports.
+        if (!isInstalled()) throw;
+        if (auto running = g_running[true].lock(); running && running->isConnected()) return running;
+        return start(true);
+    }
+}
 
+std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
     if (!isInstalled())
         throw OfficeUnavailable(QStringLiteral("LibreOffice не найден: %1").arg(sofficePath()));
 
+    auto context = localContext();
     auto impl = std::make_unique<Impl>();
     impl->headless = headless;
     {
@@ -150,7 +168,6 @@ std::shared_ptr<OfficeInstance> OfficeInstance::acquire(Mode mode) {
                      QStringLiteral("--nolockcheck")};
     if (headless) args.prepend(QStringLiteral("--headless"));
 
-    auto context = localContext();
     const pid_t pid = spawnOffice(sofficePath(), args);
     if (pid <= 0) {
         QDir(impl->profileDir).removeRecursively();
@@ -161,7 +178,12 @@ std::shared_ptr<OfficeInstance> OfficeInstance::acquire(Mode mode) {
     std::shared_ptr<OfficeInstance> instance(new OfficeInstance(std::move(impl)));
     Impl& d = *instance->m_impl;
 
-    Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(context);
+    Reference<css::bridge::XUnoUrlResolver> resolver;
+    try {
+        resolver = css::bridge::UnoUrlResolver::create(context);
+    } catch (const css::uno::Exception& e) {
+        throw OfficeUnavailable(QStringLiteral("Не удалось подключиться к LibreOffice: %1").arg(toQ(e.Message)));
+    }
     const rtl::OUString url = toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(d.pipeName));
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     for (;;) {

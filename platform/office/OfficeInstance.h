@@ -51,6 +51,8 @@ public:
 
 private:
     explicit OfficeInstance(std::unique_ptr<Impl> impl);
+    // Starts a new instance and registers it for reuse; the caller holds the registry lock.
+    static std::shared_ptr<OfficeInstance> start(bool headless);
     std::unique_ptr<Impl> m_impl;
 };
 

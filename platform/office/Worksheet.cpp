@@ -1,6 +1,7 @@
 #include "platform/office/Worksheet.h"
 
 #include "platform/office/CalcInternal.h"
+#include "platform/office/TypedInput.h"
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontUnderline.hpp>
@@ -288,8 +289,14 @@ void Worksheet::setInput(int row, int column, const QString& input) {
         auto cell = cellAt(d(), row, column);
         if (isTextFormat(d(), cell) && !input.isEmpty())
             Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(input));
-        else
+        else if (input.startsWith(QLatin1Char('=')))
             cell->setFormula(toOU(input));
+        else if (const auto number = typedNumber(input))
+            cell->setValue(*number);
+        else if (const auto date = typedDate(input))
+            setCellValue(d(), cell, *date);
+        else
+            setCellValue(d(), cell, input);
     });
 }
 

@@ -99,6 +99,7 @@ public:
     // A manual page break above the row.
     void setPageBreak(int row, bool on = true);
     bool hasPageBreak(int row) const;
+    // Orientation belongs to the sheet's page style, which the sheets of a new workbook share.
     void setLandscape(bool landscape);
     bool isLandscape() const;
 

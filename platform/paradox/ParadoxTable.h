@@ -1,5 +1,7 @@
 #pragma once
-// Paradox tables (.db with a .mb memo file beside it), read and written through pxlib.
+// Paradox tables (.db with a .mb memo file beside it). Reading is our own code: pxlib fails
+// badly on damaged files (double frees, stack overruns on its own memo files). Writing goes
+// through pxlib.
 
 #include "platform/dbf/CodePage.h"
 #include "platform/dbf/OutsideTable.h"
@@ -14,7 +16,8 @@ namespace orv {
 
 struct ParadoxReadOptions {
     // Decode texts by this code page whatever the header says. Without it: cp866 when the
-    // header names 866, cp1251 ("Pdox ANSI Cyrillic") otherwise.
+    // header names code page 866 and a DOS language driver, cp1251 ("Pdox ANSI Cyrillic")
+    // otherwise.
     std::optional<CodePage> codePage;
 };
 

@@ -67,11 +67,12 @@ void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm) {
 
 bool PagePainter::print(const ReportPages& pages, QPrinter& printer) {
     printer.setFullPage(true);
-    if (!pages.empty()) printer.setPageLayout(layoutFor(pages.front().size));
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
     const int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
     const int to = printer.toPage() > 0 ? std::min<int>(printer.toPage(), int(pages.size())) : int(pages.size());
+    if (from > to) return true; // nothing asked for
+    printer.setPageLayout(layoutFor(pages[size_t(from - 1)].size));
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
     bool first = true;
     for (int i = from; i <= to; ++i) {
         const ReportPage& page = pages[size_t(i - 1)];

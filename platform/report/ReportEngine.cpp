@@ -114,7 +114,8 @@ public:
     QDateTime printTime() const override { return m_printTime; }
 
     void run(bool topLevel) {
-        printBand(m_report.title(), false);
+        // The main report's title opens its first page, above the page header.
+        if (!topLevel) printBand(m_report.title(), false);
         const auto& groups = m_report.groups();
         const int n = int(groups.size());
         int prev = -1;
@@ -399,6 +400,10 @@ GeneratedReport ReportEngine::generate(Report& report, const QDateTime& printTim
     Run run(report, std::move(rows), pag, &out, 0, printTime);
     pag.onPageStart = [&] {
         if (report.onPageStart) report.onPageStart(report, pag.pageNumber());
+        if (pag.pageNumber() == 1 && report.title().visible) {
+            if (report.title().beforePrint) report.title().beforePrint(report.title(), run);
+            pag.placeHeader(run.renderPageBand(report.title()));
+        }
         if (report.pageHeader().visible) {
             if (report.pageHeader().beforePrint) report.pageHeader().beforePrint(report.pageHeader(), run);
             pag.placeHeader(run.renderPageBand(report.pageHeader()));

@@ -111,13 +111,13 @@ struct SettingDef {
     X(Internet, ProxyPort_Http, "ProxyPort", Integer, "3128", "rate download over HTTP")                        \
     X(Internet, ProxyPort_Ftp, "ProxyPort", Integer, "1080", "rate download over FTP")                          \
     X(Internet, ProxyUser, "ProxyUser", Text, "", "")                                                           \
-    X(Internet, ProxyPassword, "ProxyPassword", Text, "", "")                                                   \
+    X(Internet, ProxyPassword, "ProxyPassword", Text, "", "secret: kept in the desktop keyring, never in the file")                                                   \
     X(Internet, Timeout, "Timeout", Text, "30", "settings dialog")                                              \
     X(Internet, Timeout_Download, "Timeout", Integer, "15", "rate download")                                    \
     X(Internet, UseFTP, "UseFTP", Boolean, "0", "")                                                             \
     X(Internet, RASEntry, "RASEntry", Text, "", "")                                                             \
     X(Internet, RASLogin, "RASLogin", Text, "", "")                                                             \
-    X(Internet, RASPassword, "RASPassword", Text, "", "")                                                       \
+    X(Internet, RASPassword, "RASPassword", Text, "", "secret: kept in the desktop keyring, never in the file")                                                       \
     X(Internet, RASTimeout, "RASTimeout", Text, "100", "settings dialog")                                       \
     X(Internet, RASTimeout_Dialer, "RASTimeout", Integer, "100", "rate download")                               \
     X(Internet, RASRedial, "RASRedial", Text, "10", "settings dialog")                                          \

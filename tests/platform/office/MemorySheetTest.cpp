@@ -14,10 +14,17 @@ TEST(MemorySheet, InputIsReadLikeTyping) {
     };
     const Case cases[] = {
         {QStringLiteral("12.5"), QStringLiteral("General"), 12.5},
+        {QStringLiteral(" -12,5 "), QStringLiteral("General"), -12.5},
+        {QStringLiteral("1 234"), QStringLiteral("General"), QStringLiteral("1 234")},
+        {QStringLiteral("12.5.1"), QStringLiteral("General"), QStringLiteral("12.5.1")},
         {QStringLiteral("00123"), QStringLiteral("@"), QStringLiteral("00123")},   // text format keeps the zeros
         {QStringLiteral("00123"), QStringLiteral("0.00"), 123.0},
         {QStringLiteral("ООО Ромашка"), QStringLiteral("General"), QStringLiteral("ООО Ромашка")},
         {QString(), QStringLiteral("General"), QVariant()},
+        {QStringLiteral("15.01.2024"), QStringLiteral("General"), QDate(2024, 1, 15)},
+        {QStringLiteral("15.01.24"), QStringLiteral("General"), QDate(2024, 1, 15)},
+        {QStringLiteral("31.02.2024"), QStringLiteral("General"), QStringLiteral("31.02.2024")},
+        {QStringLiteral("15.01.2024"), QStringLiteral("@"), QStringLiteral("15.01.2024")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.toStdString());

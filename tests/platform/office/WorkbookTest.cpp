@@ -45,6 +45,11 @@ TEST_F(WorkbookTest, LaidOutSheetSurvivesSavingAsXls) {
                                 {QStringLiteral("ИП Сидоров"), 99}});
         sheet.setInput(6, 3, QStringLiteral("=SUM(C3:C5)"));
         sheet.setValue(7, 1, QDate(2024, 2, 29));
+        sheet.setInput(7, 2, QStringLiteral("01.03.2024"));   // typed the Russian way
+        sheet.setInput(7, 3, QStringLiteral("31.02.2024"));   // no such day: a text
+        sheet.setInput(8, 1, QStringLiteral("12,5"));
+        sheet.setInput(8, 2, QStringLiteral("-0.25"));
+        sheet.setInput(8, 3, QStringLiteral("1 234"));
         sheet.setWrap(rangeOf(QStringLiteral("B3:B5")), true);
         sheet.setVerticalAlignment(rangeOf(QStringLiteral("B3:B5")), VerticalAlignment::Top);
         sheet.setBorders(rangeOf(QStringLiteral("A3:C5")));
@@ -81,6 +86,12 @@ TEST_F(WorkbookTest, LaidOutSheetSurvivesSavingAsXls) {
     EXPECT_EQ(sheet.formula(6, 3), QStringLiteral("=SUM(C3:C5)"));
     EXPECT_DOUBLE_EQ(sheet.value(6, 3).toDouble(), 1333.6);
     EXPECT_EQ(sheet.value(7, 1), QVariant(QDate(2024, 2, 29)));
+    EXPECT_EQ(sheet.value(7, 2), QVariant(QDate(2024, 3, 1)));
+    EXPECT_EQ(sheet.text(7, 2), QStringLiteral("01.03.2024"));
+    EXPECT_EQ(sheet.value(7, 3), QVariant(QStringLiteral("31.02.2024")));
+    EXPECT_EQ(sheet.value(8, 1), QVariant(12.5));
+    EXPECT_EQ(sheet.value(8, 2), QVariant(-0.25));
+    EXPECT_EQ(sheet.value(8, 3), QVariant(QStringLiteral("1 234")));
 
     EXPECT_TRUE(sheet.wrap(4, 2));
     EXPECT_EQ(sheet.verticalAlignment(4, 2), VerticalAlignment::Top);
@@ -187,4 +198,28 @@ TEST_F(WorkbookTest, RowsInsertedDeletedAndCopiedFromATemplate) {
     EXPECT_TRUE(d.isMerged(8, 3));
     t.close();
     book.close();
+}
+
+TEST_F(WorkbookTest, OtherFormatsAndTemplatesOpen) {
+    const std::pair<const char*, const char*> formats[] = {
+        {"book.xlsx", "Calc MS Excel 2007 XML"},
+        {"book.ods", "calc8"},
+        {"book.xlt", "MS Excel 97 Vorlage/Template"},
+    };
+    for (const auto& [name, filter] : formats) {
+        SCOPED_TRACE(name);
+        const QString file = path(QString::fromLatin1(name));
+        Workbook book = Workbook::create(sharedOffice());
+        book.sheet(1).setInput(2, 2, QStringLiteral("=6*7"));
+        book.saveAs(file, QString::fromLatin1(filter));
+        book.close();
+
+        Workbook copy = Workbook::open(sharedOffice(), file, true, true);
+        EXPECT_EQ(copy.sheet(1).value(2, 2), QVariant(42.0));
+        copy.sheet(1).setValue(2, 2, 1);
+        copy.close();
+        Workbook again = Workbook::open(sharedOffice(), file);
+        EXPECT_EQ(again.sheet(1).value(2, 2), QVariant(42.0)) << "a workbook made from a file leaves the file alone";
+        again.close();
+    }
 }

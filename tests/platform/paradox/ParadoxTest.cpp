@@ -85,7 +85,7 @@ TEST_P(ParadoxRoundTrip, EveryFieldTypeReadsBackAsWritten) {
 
     // Texts are in the code page: "Ф" is 0xD4 in cp1251 and 0x94 in cp866.
     const uchar letter = cp == CodePage::Cp1251 ? 0xD4 : 0x94;
-    EXPECT_TRUE(raw.contains(QByteArray(1, static_cast<char>(letter)) + QByteArray(" \xB9", 2).left(1)));
+    EXPECT_TRUE(raw.contains(QByteArray(1, static_cast<char>(letter)) + ' '));
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, ParadoxRoundTrip, ::testing::Values(CodePage::Cp1251, CodePage::Cp866));
@@ -101,6 +101,12 @@ TEST(ParadoxTable, CodePageOverride) {
     QByteArray raw = fileBytes(path);
     qToLittleEndian<quint16>(1252, raw.data() + 0x6A);
     writeBytes(path, raw);
+    EXPECT_EQ(ParadoxTable::read(path).text(0, 0), QStringLiteral("Импорт"));
+
+    // An ANSI language driver keeps the texts in cp1251 even when the header names DOS 866.
+    qToLittleEndian<quint16>(866, raw.data() + 0x6A);
+    writeBytes(path, raw);
+    ASSERT_TRUE(raw.contains(QByteArray("ancyrr")));
     EXPECT_EQ(ParadoxTable::read(path).text(0, 0), QStringLiteral("Импорт"));
 }
 
@@ -153,7 +159,8 @@ TEST(ParadoxTable, ReadingLeavesTheFilesUntouched) {
     const QString path = dir.filePath(QStringLiteral("Tamplat.db"));
     ParadoxTable::write(path, {{QStringLiteral("Code"), ParadoxFieldType::Alpha, 4}, {QStringLiteral("PR_PLAT"), ParadoxFieldType::Short, 0},
                                {QStringLiteral("NOTE"), ParadoxFieldType::Memo, 10}},
-                        {{QStringLiteral("10"), qint64(1), QStringLiteral("Сборы за таможенное оформление")}});
+                        {{QStringLiteral("10"), qint64(1), QStringLiteral("Сборы за таможенное оформление")},
+                         {QStringLiteral("20"), qint64(2), QString(5000, QChar(0x0429))}}); // a memo of several blocks
     const QString memo = ParadoxTable::memoPath(path);
     const QByteArray before = fileBytes(path);
     const QByteArray memoBefore = fileBytes(memo);
@@ -162,8 +169,59 @@ TEST(ParadoxTable, ReadingLeavesTheFilesUntouched) {
     const OutsideTable t = ParadoxTable::read(path);
     EXPECT_EQ(t.row(0).integer(QStringLiteral("pr_plat")), 1);
     EXPECT_EQ(t.row(0).text(QStringLiteral("note")), QStringLiteral("Сборы за таможенное оформление"));
+    EXPECT_EQ(t.row(1).text(QStringLiteral("NOTE")), QString(5000, QChar(0x0429)));
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(fileBytes(memo), memoBefore);
+}
+
+TEST(ParadoxTable, MemoFileMissingOrCutGivesAClearError) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Factura.db"));
+    ParadoxTable::write(path, {{QStringLiteral("ND"), ParadoxFieldType::Long, 0}, {QStringLiteral("TXT"), ParadoxFieldType::Memo, 10}},
+                        {{qint64(1), QStringLiteral("короткий")}, {qint64(2), QString(3000, QLatin1Char('z'))}});
+    const QString memo = ParadoxTable::memoPath(path);
+    ASSERT_FALSE(memo.isEmpty());
+    const QByteArray memoBytes = fileBytes(memo);
+
+    writeBytes(memo, memoBytes.left(memoBytes.size() / 2));
+    EXPECT_THROW(ParadoxTable::read(path), OutsideTableError) << "memo cut short";
+
+    QFile::remove(memo);
+    try {
+        ParadoxTable::read(path);
+        ADD_FAILURE() << "no error without the memo file";
+    } catch (const OutsideTableError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral(".mb"))) << e.what();
+    }
+}
+
+TEST(ParadoxTable, BadSpecificationsAndValuesAreRefused) {
+    using T = ParadoxFieldType;
+    struct Case {
+        const char* title;
+        QList<ParadoxFieldSpec> fields;
+        int keys;
+        std::vector<OutsideValue> row;
+    };
+    const Case cases[] = {
+        {"no fields", {}, 0, {}},
+        {"alpha of 0", {{QStringLiteral("A"), T::Alpha, 0}}, 0, {}},
+        {"alpha of 256", {{QStringLiteral("A"), T::Alpha, 256}}, 0, {}},
+        {"memo of 241", {{QStringLiteral("M"), T::Memo, 241}}, 0, {}},
+        {"names equal but for case", {{QStringLiteral("Код"), T::Long, 0}, {QStringLiteral("КОД"), T::Alpha, 3}}, 0, {}},
+        {"name longer than 25", {{QString(26, QLatin1Char('N')), T::Long, 0}}, 0, {}},
+        {"more key fields than fields", {{QStringLiteral("A"), T::Long, 0}}, 2, {}},
+        {"text into a number", {{QStringLiteral("A"), T::Long, 0}}, 0, {QStringLiteral("12")}},
+        {"number into a date", {{QStringLiteral("A"), T::Date, 0}}, 0, {qint64(1)}},
+        {"short out of range", {{QStringLiteral("A"), T::Short, 0}}, 0, {qint64(40000)}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("bad.db"));
+        EXPECT_THROW(ParadoxTable::write(path, c.fields, {c.row}, {CodePage::Cp1251, c.keys}), OutsideTableError)
+            << c.title;
+        EXPECT_FALSE(QFile::exists(path)) << c.title << ": nothing half-written stays";
+    }
 }
 
 TEST(ParadoxTable, DamagedFilesGiveAClearError) {
@@ -207,6 +265,9 @@ TEST(ParadoxTable, DamagedFilesGiveAClearError) {
         {"unknown field type", patched(0x78, QByteArray("\x7F", 1))},
         {"block size not a Paradox size", patched(0x05, QByteArray("\x05", 1))},
         {"an index file, not a table", patched(0x04, QByteArray("\x01", 1))},
+        {"first block past the file", patched(0x0E, u16(999))},
+        {"data blocks linked in a ring", patched(headerSize, u16(1))},
+        {"block claims more records than it holds", patched(headerSize + 4, u16(0x7FF0))},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("bad.db"));

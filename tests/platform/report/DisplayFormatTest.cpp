@@ -9,7 +9,7 @@ namespace {
 const QString nb(QChar(0xA0));
 }
 
-TEST(DisplayFormat, Numbers) {
+TEST(ReportDisplayFormat, Numbers) {
     struct Case { const char* value; const char* format; QString expected; };
     const Case cases[] = {
         {"1234.5", "0.00", "1234,50"},
@@ -31,7 +31,7 @@ TEST(DisplayFormat, Numbers) {
         EXPECT_EQ(DisplayFormat::formatNumber(Decimal::parse(c.value), c.format), c.expected) << c.value << " " << c.format;
 }
 
-TEST(DisplayFormat, DatesAndValues) {
+TEST(ReportDisplayFormat, DatesAndValues) {
     const QDateTime t(QDate(2024, 1, 9), QTime(8, 5, 3));
     EXPECT_EQ(DisplayFormat::formatDateTime(t, "dd/mm/yyyy"), "09.01.2024");
     EXPECT_EQ(DisplayFormat::formatDateTime(t, "dd/mm/yyyy hh:nn"), "09.01.2024 08:05");

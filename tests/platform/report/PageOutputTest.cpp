@@ -6,7 +6,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -128,4 +130,32 @@ TEST(PagePainter, DrawsTextAndRulesWhereTheItemsSay) {
     for (int y = 120; y < 200; ++y)
         for (int x = 0; x < 500; ++x) stray = stray || dark(x, y);
     EXPECT_FALSE(stray);
+}
+
+TEST(PagePainter, PrinterGetsTheChosenPagesInTheirOrientation) {
+    QTemporaryDir dir;
+    auto ds = twoOffices();
+    auto r = officeReport(ds.get());
+    r->orientation = Report::Orientation::Landscape;
+    const GeneratedReport g = ReportEngine::generate(*r);
+    ASSERT_EQ(g.pages.size(), 2u);
+    EXPECT_EQ(g.pages[0].size, QSizeF(297, 210));
+
+    // The printer path, with a PDF file as the printer; only page 2 is asked for.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    printer.setFromTo(2, 2);
+    ASSERT_TRUE(PagePainter::print(g.pages, printer));
+    const QString text = pdfText(dir.filePath("printed.pdf"));
+    EXPECT_TRUE(text.contains("10216000"));
+    EXPECT_FALSE(text.contains("10005000"));
+    EXPECT_EQ(text.count('\f'), 1);
+
+    ASSERT_TRUE(PagePainter::writePdf(g.pages, dir.filePath("landscape.pdf")));
+    QProcess info;
+    info.start("pdfinfo", {dir.filePath("landscape.pdf")});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QRegularExpression("Page size:\\s+84[12][.0-9]* x 595[.0-9]* pts"))) << out.toStdString();
 }

@@ -34,6 +34,9 @@ TEST(ReportEngine, EveryOfficeStartsOnANewPage) {
     EXPECT_FALSE(p1.contains("10216000"));
     EXPECT_TRUE(p2.contains("10216000"));
     EXPECT_TRUE(p2.contains(QString("2") + QChar(0xA0) + "000,50"));
+    EXPECT_NEAR(topOf(g.pages[0], "Учет операций"), r->margins.top(), 1e-9) << "the title opens the report";
+    EXPECT_NEAR(topOf(g.pages[0], "Шапка страницы"), r->margins.top() + r->title().height, 1e-9);
+    EXPECT_NEAR(topOf(g.pages[1], "Шапка страницы"), r->margins.top(), 1e-9);
     // The first office follows the title on page 1 rather than starting a blank page.
     EXPECT_GT(topOf(g.pages[0], "10005000"), topOf(g.pages[0], "Учет операций"));
 }
@@ -100,12 +103,26 @@ TEST(ReportEngine, LongMemoGrowsItsBandAndShiftsTheNextRow) {
     longer.addRow({"10005000", longName, dec("100.10"), dec("1.00")});
     longer.addRow({"10005000", "ЗАО Вектор", dec("200.20"), dec("2.00")});
     r->dataSource = &longer;
+    using K = ReportComponent::Kind;
+    auto& frame = r->detail().add(K::Frame, "frRow", {0, 0, 190, 6});
+    frame.stretchWithBand = true;
+    auto& closing = r->detail().add(K::Line, "lnClose", {0, 5, 190, 0});
+    closing.anchorBottom = true;
     const GeneratedReport grown = ReportEngine::generate(*r, kPrintTime);
     const PageItem* memo = findText(grown.pages[0], longName);
     ASSERT_NE(memo, nullptr);
     EXPECT_GT(memo->rect.height(), 10.0) << "the memo wraps to several lines";
     const double step = topOf(grown.pages[0], "ЗАО Вектор") - memo->rect.top();
     EXPECT_NEAR(step, memo->rect.height(), 1e-9) << "the next row starts below the grown memo";
+    // The frame reaches the grown band's bottom; the anchored rule keeps its 1 mm above it.
+    bool frameOk = false, ruleOk = false;
+    for (const PageItem& it : grown.pages[0].items) {
+        if (it.kind == PageItem::Kind::Rect && std::abs(it.rect.top() - memo->rect.top()) < 1e-9)
+            frameOk = std::abs(it.rect.height() - step) < 1e-9;
+        if (it.kind == PageItem::Kind::Line && std::abs(it.rect.top() - (memo->rect.top() + step - 1)) < 1e-9) ruleOk = true;
+    }
+    EXPECT_TRUE(frameOk);
+    EXPECT_TRUE(ruleOk);
 }
 
 TEST(ReportEngine, HiddenBandsTakeNoRoom) {

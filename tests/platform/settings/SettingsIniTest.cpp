@@ -78,6 +78,20 @@ TEST_F(SettingsIniTest, MissingValuesReadAsTheCallersDefaultAndAreNotWritten) {
     EXPECT_FALSE(fileText().contains("Timeout")) << fileText().toStdString();
 }
 
+TEST_F(SettingsIniTest, TextValuesComeBackUnchanged) {
+    const char* values[] = {"'01','02'", "  padded  ", "a;b", "x=y", "C:\\path\\file", "@at",
+                            "\"quoted\"", "a, b", "строка, с запятой", "#hash", "", "1,5"};
+    {
+        SettingsIni ini(path());
+        int i = 0;
+        for (const char* v : values) ini.writeString("Reports", QStringLiteral("v%1").arg(i++), QString::fromUtf8(v));
+    }
+    SettingsIni ini(path());
+    int i = 0;
+    for (const char* v : values)
+        EXPECT_EQ(ini.readString("Reports", QStringLiteral("v%1").arg(i++), "default"), QString::fromUtf8(v)) << v;
+}
+
 TEST_F(SettingsIniTest, SectionAndValueNamesIgnoreCase) {
     SettingsIni ini(path());
     ini.writeString("Decl", "ULMEX", "/data/ulmex");

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/fb/Attachment.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace orv::app {
+
+// Where the main database is: the alias file "ORV.alias" beside the settings
+// ([ORV] Database = path or host:path, User, Role, Password). Without an alias file, or
+// with no database named in it, the embedded default database "ORV.fdb" in the user's
+// data folder, made from the db/ scripts on first start.
+struct DatabaseLocation {
+    orv::fb::ConnectParams params;
+    bool embeddedDefault = false;
+
+    static QString aliasFilePath();   // <settings folder>/ORV.alias
+    static QString defaultDatabasePath(const QString& dataDir);
+    // Reads the alias file; `dataDir` is where the default database lies.
+    static DatabaseLocation fromAlias(const QString& aliasFile, const QString& dataDir);
+};
+
+// The start-up's connection to the main database: opened once, the database version read
+// once right after a good connection.
+class AppDatabase {
+public:
+    explicit AppDatabase(DatabaseLocation location, QString scriptsDir);
+
+    // Creates the default database when it is missing, attaches and reads the version.
+    // Throws orv::fb::Error (the database cannot be reached or created).
+    void connect();
+
+    bool isConnected() const { return attachment_.isAttached(); }
+    // ZZSYSINFO's DB_VERSION as text, read by connect(); empty when not connected.
+    std::optional<QString> dbVersion() const { return dbVersion_; }
+    const DatabaseLocation& location() const { return location_; }
+    orv::fb::Attachment& attachment() { return attachment_; }
+
+    // "SELECT DB_VERSION FROM ZZSYSINFO" on an attachment.
+    static QString readDbVersion(orv::fb::Attachment& attachment);
+
+private:
+    DatabaseLocation location_;
+    QString scriptsDir_;
+    orv::fb::Attachment attachment_;
+    std::optional<QString> dbVersion_;
+};
+
+} // namespace orv::app

@@ -1,0 +1,286 @@
+#include "app/DBErrors.h"
+
+#include "platform/data/DataError.h"
+#include "platform/fb/Error.h"
+
+#include "platform/data/FieldBinder.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVariant>
+#include <QWidget>
+
+#include <utility>
+
+namespace orv::app {
+
+namespace {
+
+constexpr std::int64_t kIscIoError = 335544344;
+constexpr std::int64_t kIscUnavailable = 335544375;
+constexpr std::int64_t kIscExcept = 335544517;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+int engineCodeOf(const orv::fb::Error& e) {
+    using C = orv::fb::ErrorCategory;
+    switch (e.category()) {
+    case C::UniqueViolation:
+        return EngineCode::KeyViolation;
+    case C::NotNull:
+        return EngineCode::RequiredField;
+    case C::ForeignKeyParentMissing:
+    case C::ForeignKeyChildrenPresent:
+        return EngineCode::MasterMissing;
+    case C::LockConflict:
+        return EngineCode::LockConflict;
+    case C::Deadlock:
+        return EngineCode::Deadlock;
+    case C::NoPermission:
+        return EngineCode::NoRights;
+    case C::LoginFailed:
+        return EngineCode::LoginFailed;
+    case C::ConnectionLost:
+        return EngineCode::DatabaseNotFound;
+    default:
+        break;
+    }
+    if (e.hasCode(kIscIoError) || e.hasCode(kIscUnavailable)) return EngineCode::DatabaseNotFound;
+    return EngineCode::GeneralSQL;
+}
+
+QString engineText(int code) {
+    switch (code) {
+    case EngineCode::KeyViolation: return QStringLiteral("Key violation.");
+    case EngineCode::RequiredField: return QStringLiteral("Field value required.");
+    case EngineCode::MasterMissing: return QStringLiteral("Master record missing.");
+    case EngineCode::LockConflict: return QStringLiteral("Lock conflict.");
+    case EngineCode::Deadlock: return QStringLiteral("Deadlock.");
+    case EngineCode::NoRights: return QStringLiteral("Insufficient rights.");
+    case EngineCode::LoginFailed: return QStringLiteral("Unable to connect to database.");
+    case EngineCode::DatabaseNotFound: return QStringLiteral("Database not found or unavailable.");
+    case EngineCode::RecordChanged: return QStringLiteral("Record changed by another user.");
+    default: return QStringLiteral("General SQL error.");
+    }
+}
+
+// The server's message as one entry. A procedure's user exception reads as its first line
+// ("exception N") and then the exception's own text.
+QString serverMessage(const orv::fb::Error& e) {
+    if (e.category() == orv::fb::ErrorCategory::UserException) {
+        QString head;
+        for (const auto& entry : e.status()) {
+            if (entry.code == kIscExcept && !entry.args.isEmpty()) {
+                head = QStringLiteral("exception ") + entry.args.first();
+                break;
+            }
+        }
+        if (head.isEmpty()) head = e.messageLines().value(0, QStringLiteral("exception"));
+        return head + QLatin1Char('\n') + e.exceptionText();
+    }
+    return e.messageLines().join(QLatin1Char('\n'));
+}
+
+// Cuts the text at every double quote, skipping empty pieces.
+QStringList quotePieces(const QString& text) {
+    return text.split(QLatin1Char('"'), Qt::SkipEmptyParts);
+}
+
+// The text up to the first blank, and the rest with leading blanks removed.
+QString peelWord(QString& text) {
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    QString word;
+    if (blank < 0) {
+        word = text;
+        text.clear();
+    } else {
+        word = text.left(blank);
+        text = text.mid(blank + 1);
+        qsizetype i = 0;
+        while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
+        text = text.mid(i);
+    }
+    return word;
+}
+
+// A column reference as the server writes it: NAME, "NAME", TABLE.NAME or "TABLE"."NAME",
+// followed by a comma. Gives the column's name alone.
+QString columnFromReference(const QString& rest) {
+    QStringList parts;
+    QString current;
+    bool quoted = false;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QChar c = rest.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < rest.size() && rest.at(i + 1) == QLatin1Char('"')) {
+                    current += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                current += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char('.')) {
+            parts << current;
+            current.clear();
+        } else if (c == QLatin1Char(',')) {
+            break;
+        } else {
+            current += c;
+        }
+    }
+    parts << current;
+    return parts.last().trimmed();
+}
+
+// The editors a validation error can lead to: edit boxes, lookup combo boxes, date editors.
+bool isDataEditor(const QWidget* w) {
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// The column an editor is bound to: by one of the form's field binders, or by its
+// "dataField" property.
+QString boundField(const QWidget* w, const QList<orv::data::FieldBinder*>& binders) {
+    for (const orv::data::FieldBinder* binder : binders) {
+        const QString field = binder->fieldFor(w);
+        if (!field.isEmpty()) return field;
+    }
+    return w->property("dataField").toString();
+}
+
+} // namespace
+
+EDBEngineError::EDBEngineError(QList<DBErrorEntry> entries, QString message)
+    : std::runtime_error("database engine error"), entries_(std::move(entries)) {
+    setMessage(message);
+}
+
+void EDBEngineError::setMessage(const QString& message) {
+    message_ = message;
+    utf8_ = message.toUtf8();
+}
+
+const char* EDBEngineError::what() const noexcept { return utf8_.constData(); }
+
+EDBEngineError EDBEngineError::fromFirebird(const orv::fb::Error& e) {
+    const int code = engineCodeOf(e);
+    QList<DBErrorEntry> entries;
+    entries << DBErrorEntry{code, 0, engineText(code)};
+    const QString server = serverMessage(e);
+    if (!server.isEmpty()) entries << DBErrorEntry{EngineCode::GeneralSQL, e.sqlCode(), server};
+    QString message = engineText(code);
+    if (!server.isEmpty()) message += QLatin1Char('\n') + server;
+    return EDBEngineError(entries, message);
+}
+
+EDBEngineError EDBEngineError::fromDataError(const orv::data::DataError& e) {
+    const int code = e.engineCode();
+    QList<DBErrorEntry> entries;
+    entries << DBErrorEntry{code, 0, e.message()};
+    return EDBEngineError(entries, e.message());
+}
+
+void TranslateDBError(EDBEngineError& e) {
+    if (e.ErrorCount() == 0) return;
+    const int code = e.Errors(0).errorCode;
+    QString text;
+    switch (code) {
+    case 8708:
+        text = QStringLiteral("Запись не может быть отредактирована или удалена.") + kCrLf +
+               QStringLiteral("Снимите наложенный фильтр или перечитайте данные.");
+        break;
+    case 9729: {
+        // The table comes from the server's key-violation message (fourth quoted piece).
+        QString table;
+        if (e.ErrorCount() > 1) table = quotePieces(e.Errors(1).message).value(3);
+        // Without the server's message the table is unknown: only the sentence is shown.
+        text = QStringLiteral("Запись с такими ключевыми полями уже существует..");
+        if (!table.isEmpty()) text = QStringLiteral("Таблица ") + table + kCrLf + text;
+        break;
+    }
+    case 9732:
+        text = QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + kCrLf + DBErrorDetails(e);
+        break;
+    case 9733:
+        text = QStringLiteral("Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой привязаны "
+                              "другие записи");
+        break;
+    case 10014:
+    case 10036:
+        text = QStringLiteral("Неверное имя пользователя или пароль") + kCrLf +
+               QStringLiteral("или невозможно найти базу данных.");
+        break;
+    case 10255:
+    case 10261:
+        text = QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf + QStringLiteral("Попробуйте еще раз.");
+        break;
+    case 10259:
+        text = QStringLiteral("Запись изменена другим пользователем.") + kCrLf +
+               QStringLiteral("Перечитайте данные и повторите операцию.");
+        break;
+    case 10504:
+        text = QStringLiteral("Недостаточно прав для выполнения операции над данными");
+        break;
+    default:
+        text = QStringLiteral("Ошибка: %1").arg(code) + kCrLf + DBErrorDetails(e);
+        break;
+    }
+    e.setMessage(text);
+}
+
+QString TranslateDBError(const orv::fb::Error& e) {
+    EDBEngineError engine = EDBEngineError::fromFirebird(e);
+    TranslateDBError(engine);
+    return engine.Message();
+}
+
+QString DBErrorDetails(const EDBEngineError& e) {
+    QString details;
+    for (const DBErrorEntry& entry : e.entries()) {
+        if (entry.nativeError == -836) {
+            const qsizetype lf = entry.message.indexOf(QLatin1Char('\n'));
+            details += kCrLf + (lf < 0 ? entry.message : entry.message.mid(lf + 1));
+            break;
+        }
+        const QString trimmed = entry.message.trimmed();
+        if (!trimmed.isEmpty()) details += kCrLf + trimmed;
+    }
+    return details;
+}
+
+QString validationErrorColumn(const EDBEngineError& e) {
+    if (e.ErrorCount() < 2 || e.Errors(1).errorCode != EngineCode::GeneralSQL) return {};
+    QString rest = e.Errors(1).message;
+    for (const char* expected : {"validation", "error", "for", "column"}) {
+        if (peelWord(rest) != QLatin1String(expected)) return {};
+    }
+    return columnFromReference(rest);
+}
+
+QWidget* FocusErrorColumn(QWidget* form, const EDBEngineError& e) {
+    if (!form) return nullptr;
+    const QString column = validationErrorColumn(e);
+    if (column.isEmpty()) return nullptr;
+    const QList<orv::data::FieldBinder*> binders = form->findChildren<orv::data::FieldBinder*>();
+    const QList<QWidget*> widgets = form->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!isDataEditor(w)) continue;
+        if (boundField(w, binders).compare(column, Qt::CaseInsensitive) == 0) {
+            w->setFocus(Qt::OtherFocusReason);
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* FocusErrorColumn(QWidget* form, const orv::fb::Error& e) {
+    return FocusErrorColumn(form, EDBEngineError::fromFirebird(e));
+}
+
+} // namespace orv::app

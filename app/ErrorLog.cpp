@@ -1,0 +1,105 @@
+#include "app/ErrorLog.h"
+
+#include "app/LogProtocol.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <utility>
+
+namespace orv::app {
+
+namespace {
+
+QString oneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\n"));
+    return text;
+}
+
+bool isSection(const QString& line) {
+    const QString t = line.trimmed();
+    return t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'));
+}
+
+QString keyOf(const QString& line) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.left(eq).trimmed();
+}
+
+} // namespace
+
+ErrorLog::ErrorLog(QString path) : path_(std::move(path)) {}
+
+QString ErrorLog::defaultPath() {
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty()) name = QStringLiteral("orv");
+    return QDir(logFolder()).filePath(name + QStringLiteral(".err"));
+}
+
+bool ErrorLog::write(const QString& key, const QString& message, const QDateTime& moment) {
+    const QString section = dateTimeText(moment);
+    const QString cleanKey = oneLine(key).remove(QLatin1Char('='));
+
+    QStringList lines;
+    {
+        QFile in(path_);
+        if (in.exists()) {
+            if (!in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+                qWarning("error log: cannot read %s: %s", qPrintable(path_), qPrintable(in.errorString()));
+                return false;
+            }
+            lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+            if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        }
+    }
+
+    // Find the section of this moment; collect the keys it holds and where it ends.
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isSection(lines[i]) &&
+            lines[i].trimmed().mid(1, lines[i].trimmed().size() - 2).compare(section, Qt::CaseInsensitive) == 0) {
+            start = i;
+            break;
+        }
+    }
+    QString finalKey = cleanKey;
+    const QString entryValue = oneLine(message);
+    if (start < 0) {
+        lines << QLatin1Char('[') + section + QLatin1Char(']') << finalKey + QLatin1Char('=') + entryValue;
+    } else {
+        qsizetype end = start + 1;
+        QStringList keys;
+        while (end < lines.size() && !isSection(lines[end])) {
+            keys << keyOf(lines[end]);
+            ++end;
+        }
+        for (int n = 2; keys.contains(finalKey, Qt::CaseInsensitive); ++n)
+            finalKey = cleanKey + QStringLiteral(" (%1)").arg(n);
+        // Insert after the section's last entry (before trailing blank lines).
+        qsizetype at = end;
+        while (at > start + 1 && lines[at - 1].trimmed().isEmpty()) --at;
+        lines.insert(at, finalKey + QLatin1Char('=') + entryValue);
+    }
+
+    QSaveFile out(path_);
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qWarning("error log: cannot write %s: %s", qPrintable(path_), qPrintable(out.errorString()));
+        return false;
+    }
+    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!out.commit()) {
+        qWarning("error log: cannot write %s: %s", qPrintable(path_), qPrintable(out.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace orv::app

@@ -1,0 +1,14 @@
+#include "app/OrvApplication.h"
+
+#include "app/AppException.h"
+
+OrvApplication::OrvApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool OrvApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        orv::app::handleApplicationException(orv::app::ErrorSender::of(receiver), std::current_exception());
+        return false;
+    }
+}

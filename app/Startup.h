@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/AppDatabase.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orv {
+class SettingsIni;
+}
+class TfSheets;
+class TfmTitle;
+class TFormProgress;
+class Tfulmexload;
+class TfDateChos;
+
+namespace orv::app {
+
+class StartupProgress;
+
+// What the start-up block creates beside its own windows. Each step runs in the block's
+// order; a step without a module does nothing but its trace.
+struct StartupModules {
+    std::function<void()> createDM_F;             // the newer-layout outside tables' data module
+    std::function<void(TfSheets&)> applyLightMode; // Settings\392: the light mode of the main window
+    std::function<void()> createCustomizeDialog;  // the toolbar customising dialog
+    // The central data module: connects to the database and opens its datasets, stepping
+    // the splash bar. An error goes to the application's handler as the data module's.
+    std::function<void(AppDatabase&, StartupProgress&)> createDM;
+    std::function<void()> createPPGrid;
+    std::function<void()> createZPGrid;
+};
+
+// The process's start-up: the splash, the main window, the data modules and the shared
+// dialogs, created in a fixed order, then the event loop.
+class Startup {
+public:
+    // `arguments`: the command line, program name first. `settings`: the program's store.
+    Startup(QStringList arguments, orv::SettingsIni& settings, StartupModules modules = {});
+    ~Startup();
+
+    // Runs the block up to the event loop.
+    void run();
+    // run(), then the event loop until the main window closes.
+    int exec();
+
+    TfSheets* sheets() const;
+    TfmTitle* title() const;
+    AppDatabase& database() { return *database_; }
+
+private:
+    QStringList arguments_;
+    orv::SettingsIni& settings_;
+    StartupModules modules_;
+    std::unique_ptr<AppDatabase> database_;
+    std::unique_ptr<TfSheets> sheets_;
+    std::unique_ptr<TFormProgress> progress_;
+    std::unique_ptr<Tfulmexload> ulmexload_;
+    std::unique_ptr<TfDateChos> dateChos_;
+};
+
+// The data module's creation while the data module is not built: connect the database.
+void connectDatabaseOnly(AppDatabase& database, StartupProgress& progress);
+
+} // namespace orv::app

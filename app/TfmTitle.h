@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/StartupProgress.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TfmTitle;
+}
+class QLabel;
+class QProgressBar;
+
+// The splash window shown while the program starts.
+class TfmTitle : public QWidget, public orv::app::StartupProgress {
+    Q_OBJECT
+public:
+    explicit TfmTitle(QWidget* parent = nullptr);
+    ~TfmTitle() override;
+
+    void SetProgressMax(int max) override;
+    void StepProgress() override;
+
+    QLabel* lFileVersion() const;
+    QProgressBar* ProgressBar1() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TfmTitle> ui;
+};

@@ -1,0 +1,785 @@
+#include "platform/data/Dataset.h"
+
+#include <algorithm>
+
+namespace orv::data {
+namespace {
+
+QString closedText() { return QStringLiteral("Операция невозможна: набор данных закрыт"); }
+QString notEditingText() { return QStringLiteral("Набор данных не в режиме редактирования или вставки"); }
+
+} // namespace
+
+// ---------------------------------------------------------------- Record
+
+QVariant Record::value(const QString& fieldName) const {
+    int idx = m_dataset->fieldIndex(fieldName);
+    if (idx < 0)
+        throw DataError(DataError::Kind::UnknownField, QStringLiteral("Поле '%1' не найдено").arg(fieldName));
+    return value(idx);
+}
+
+QVariant Record::value(int fieldIndex) const {
+    if (!m_values) return QVariant();
+    const Field* f = m_dataset->field(fieldIndex);
+    if (f->kind() == FieldKind::Lookup) return m_dataset->lookupValue(*f, *m_values);
+    return fieldIndex < m_values->size() ? m_values->at(fieldIndex) : QVariant();
+}
+
+QString Record::displayText(const QString& fieldName) const {
+    return m_dataset->fieldByName(fieldName).formatDisplay(value(fieldName));
+}
+
+// ---------------------------------------------------------------- fields
+
+Dataset::Dataset(QObject* parent) : QObject(parent) {}
+
+Dataset::~Dataset() {
+    for (const auto& c : m_masterConnections) disconnect(c);
+}
+
+QStringList Dataset::splitNames(const QString& names) {
+    QStringList out;
+    for (const QString& p : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString t = p.trimmed();
+        if (!t.isEmpty()) out << t;
+    }
+    return out;
+}
+
+Field& Dataset::addFieldObject(std::unique_ptr<Field> f, bool declared) {
+    if (findField(f->name()))
+        throw DataError(DataError::Kind::UnknownField, QStringLiteral("Поле '%1' уже есть в наборе данных").arg(f->name()));
+    if (isActive() && f->kind() == FieldKind::Data)
+        throw DataError(DataError::Kind::State, QStringLiteral("Поле данных '%1' нельзя добавить в открытый набор").arg(f->name()));
+    f->m_declared = declared;
+    m_fields.push_back(std::move(f));
+    reindexFields();
+    Field& added = *m_fields.back();
+    // Keep stored rows the width of the field list.
+    for (RowData& r : m_rows) r.values.resize(fieldCount());
+    if (isEditing()) {
+        m_buffer.resize(fieldCount());
+        m_original.resize(fieldCount());
+    }
+    if (isActive() && added.kind() == FieldKind::Calculated) {
+        for (RowData& r : m_rows) computeCalculated(r.values);
+        if (isEditing()) computeCalculated(m_buffer);
+    }
+    return added;
+}
+
+Field& Dataset::addField(const QString& name, FieldType type, int size, int scale) {
+    auto f = std::make_unique<Field>(this, name, type, FieldKind::Data);
+    f->setSize(size).setScale(scale);
+    return addFieldObject(std::move(f), true);
+}
+
+Field& Dataset::addCalculatedField(const QString& name, FieldType type, Field::CalcFunction calc, int size, int scale) {
+    auto f = std::make_unique<Field>(this, name, type, FieldKind::Calculated);
+    f->setSize(size).setScale(scale);
+    f->m_calc = std::move(calc);
+    return addFieldObject(std::move(f), true);
+}
+
+Field& Dataset::addLookupField(const QString& name, FieldType type, Dataset* list, const QString& keyFields,
+                               const QString& lookupKeyFields, const QString& resultField, int size) {
+    auto f = std::make_unique<Field>(this, name, type, FieldKind::Lookup);
+    f->setSize(size);
+    f->m_lookup = {list, splitNames(keyFields), splitNames(lookupKeyFields), resultField};
+    if (f->m_lookup.keyFields.size() != f->m_lookup.lookupKeyFields.size() || !list)
+        throw DataError(DataError::Kind::UnknownField, QStringLiteral("Неверное описание поля подстановки '%1'").arg(name));
+    return addFieldObject(std::move(f), true);
+}
+
+void Dataset::reindexFields() {
+    for (size_t i = 0; i < m_fields.size(); ++i) m_fields[i]->m_index = int(i);
+}
+
+Field* Dataset::findField(const QString& name) const {
+    for (const auto& f : m_fields)
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+    return nullptr;
+}
+
+Field& Dataset::fieldByName(const QString& name) const {
+    Field* f = findField(name);
+    if (!f) throw DataError(DataError::Kind::UnknownField, QStringLiteral("Поле '%1' не найдено").arg(name));
+    return *f;
+}
+
+int Dataset::fieldIndex(const QString& name) const {
+    Field* f = findField(name);
+    return f ? f->index() : -1;
+}
+
+QList<Field*> Dataset::fields() const {
+    QList<Field*> out;
+    for (const auto& f : m_fields) out << f.get();
+    return out;
+}
+
+// ---------------------------------------------------------------- columns and rows (subclasses)
+
+void Dataset::beginColumns() {
+    // Undeclared data fields are rebuilt from the new result; keep the objects aside so that
+    // pointers handed out earlier stay valid.
+    std::vector<std::unique_ptr<Field>> kept;
+    for (auto& f : m_fields) {
+        if (f->m_declared || f->kind() != FieldKind::Data) kept.push_back(std::move(f));
+        else m_retiredFields.push_back(std::move(f));
+    }
+    m_fields = std::move(kept);
+    reindexFields();
+    m_columnTargets.clear();
+}
+
+int Dataset::addColumn(const QString& name, FieldType type, int size, int scale, bool nullable) {
+    (void)nullable;
+    Field* f = findField(name);
+    if (f && f->kind() != FieldKind::Data) {
+        m_columnTargets << -1; // a calculated/lookup field shadows the column
+        return -1;
+    }
+    if (!f) {
+        // Reuse a retired field object of that name so pointers survive a reopen.
+        for (auto it = m_retiredFields.begin(); it != m_retiredFields.end(); ++it) {
+            if ((*it)->name().compare(name, Qt::CaseInsensitive) == 0) {
+                m_fields.push_back(std::move(*it));
+                m_retiredFields.erase(it);
+                f = m_fields.back().get();
+                break;
+            }
+        }
+        if (!f) {
+            m_fields.push_back(std::make_unique<Field>(this, name, type, FieldKind::Data));
+            f = m_fields.back().get();
+        }
+        f->m_type = type;
+        f->m_size = size;
+        f->m_scale = scale;
+        reindexFields();
+    } else {
+        f->m_type = type;
+        if (f->m_size == 0) f->m_size = size;
+        if (type == FieldType::Decimal) f->m_scale = scale;
+    }
+    m_columnTargets << f->index();
+    return f->index();
+}
+
+void Dataset::endColumns() {
+    for (const auto& f : m_fields) {
+        if (f->kind() == FieldKind::Data && !m_columnTargets.contains(f->index()))
+            throw DataError(DataError::Kind::UnknownField, QStringLiteral("Поле '%1' не найдено").arg(f->name()));
+    }
+}
+
+void Dataset::clearRows() { m_rows.clear(); }
+
+void Dataset::setRows(const QVector<QVector<QVariant>>& columnRows) {
+    m_rows.clear();
+    m_rows.reserve(size_t(columnRows.size()));
+    const int n = fieldCount();
+    for (const auto& src : columnRows) {
+        RowData r;
+        r.id = m_nextRowId++;
+        r.values.resize(n);
+        for (int c = 0; c < src.size() && c < m_columnTargets.size(); ++c) {
+            int t = m_columnTargets[c];
+            if (t >= 0) r.values[t] = m_fields[size_t(t)]->convert(src[c]);
+        }
+        computeCalculated(r.values);
+        m_rows.push_back(std::move(r));
+    }
+}
+
+void Dataset::computeCalculated(QVector<QVariant>& values) const {
+    if (values.size() < fieldCount()) values.resize(fieldCount());
+    for (const auto& f : m_fields) {
+        if (f->kind() != FieldKind::Calculated || !f->m_calc) continue;
+        Record rec(this, &values);
+        QVariant v = f->m_calc(rec);
+        try {
+            values[f->index()] = f->convert(v);
+        } catch (const DataError&) {
+            values[f->index()] = v;
+        }
+    }
+}
+
+QVariant Dataset::lookupValue(const Field& f, const QVector<QVariant>& values) const {
+    const Field::LookupSpec& s = f.m_lookup;
+    if (!s.dataset || !s.dataset->isActive()) return QVariant();
+    QVariantList keys;
+    for (const QString& k : s.keyFields) {
+        int idx = fieldIndex(k);
+        if (idx < 0) return QVariant();
+        QVariant v = Record(this, &values).value(idx);
+        if (v.isNull()) return QVariant();
+        keys << v;
+    }
+    return s.dataset->lookup(s.lookupKeyFields.join(QLatin1Char(';')), keys.size() == 1 ? keys[0] : QVariant(keys), s.resultField);
+}
+
+QVariantList Dataset::valueList(const QVariant& values, int count) const {
+    if (count > 1 || values.metaType().id() == QMetaType::QVariantList) {
+        QVariantList l = values.toList();
+        if (l.size() != count)
+            throw DataError(DataError::Kind::Conversion, QStringLiteral("Число значений не совпадает с числом полей"));
+        return l;
+    }
+    return QVariantList{values};
+}
+
+// ---------------------------------------------------------------- open / close
+
+void Dataset::requireActive() const {
+    if (!isActive()) throw DataError(DataError::Kind::State, closedText());
+}
+
+void Dataset::requireBrowse() const {
+    requireActive();
+    if (isEditing()) throw DataError(DataError::Kind::State, QStringLiteral("Набор данных в режиме редактирования"));
+}
+
+void Dataset::open() {
+    if (isActive()) return;
+    if (m_master && m_master->isActive()) applyMasterValues(*m_master);
+    m_masterPending = false;
+    m_rows.clear();
+    doOpen();
+    m_state = DatasetState::Browse;
+    m_modified = false;
+    rebuildVisible(0, 0);
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+    emit stateChanged(m_state);
+    emit afterOpen();
+    notifyDataSetChanged();
+    emitScroll(ScrollCause::Reopen);
+}
+
+void Dataset::close() {
+    if (!isActive()) return;
+    emit beforeClose();
+    if (isEditing()) cancel();
+    doClose();
+    m_rows.clear();
+    m_visible.clear();
+    m_pos = -1;
+    m_bof = m_eof = true;
+    m_state = DatasetState::Inactive;
+    emit stateChanged(m_state);
+    emit afterClose();
+    notifyDataSetChanged();
+}
+
+void Dataset::reopen() {
+    disableControls();
+    try {
+        close();
+        open();
+    } catch (...) {
+        enableControls();
+        throw;
+    }
+    enableControls();
+}
+
+bool Dataset::reopenAndLocate(const QString& keyFields, const QVariant& keyValues) {
+    disableControls();
+    bool found = false;
+    try {
+        close();
+        open();
+        if (!isEmpty()) found = locate(keyFields, keyValues);
+    } catch (...) {
+        enableControls();
+        throw;
+    }
+    enableControls();
+    return found;
+}
+
+void Dataset::reopenKeepBookmark() {
+    disableControls();
+    try {
+        Bookmark bm;
+        if (isActive() && !isEmpty()) bm = bookmark();
+        close();
+        open();
+        if (bm.isValid() && bookmarkValid(bm)) gotoBookmark(bm);
+    } catch (...) {
+        enableControls();
+        throw;
+    }
+    enableControls();
+}
+
+// ---------------------------------------------------------------- visible rows and position
+
+bool Dataset::passesFilter(const QVector<QVariant>& values) const {
+    if (!m_filtered || !m_filter) return true;
+    return m_filter(Record(this, &values));
+}
+
+int Dataset::storageIndexOf(quint64 id) const {
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == id) return int(i);
+    return -1;
+}
+
+void Dataset::rebuildVisible(quint64 keepRowId, int fallbackPos) {
+    m_visible.clear();
+    int keepPos = -1;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const bool pending = isEditing() && m_rows[i].id == m_editRowId;
+        if (pending || passesFilter(m_rows[i].values)) {
+            if (m_rows[i].id == keepRowId) keepPos = int(m_visible.size());
+            m_visible << int(i);
+        }
+    }
+    if (m_visible.isEmpty()) m_pos = -1;
+    else if (keepPos >= 0) m_pos = keepPos;
+    else m_pos = std::clamp(fallbackPos, 0, int(m_visible.size()) - 1);
+}
+
+const QVector<QVariant>& Dataset::rowValues(int visibleRow) const {
+    const RowData& r = m_rows[size_t(m_visible[visibleRow])];
+    if (isEditing() && r.id == m_editRowId) return m_buffer;
+    return r.values;
+}
+
+Record Dataset::record(int row) const {
+    if (row < 0 || row >= m_visible.size()) return Record(this, nullptr);
+    return Record(this, &rowValues(row));
+}
+
+Record Dataset::currentRecord() const {
+    requireActive();
+    if (m_pos < 0) return Record(this, nullptr);
+    return Record(this, &rowValues(m_pos));
+}
+
+QVariant Dataset::value(int row, int fieldIndex) const { return record(row).value(fieldIndex); }
+
+void Dataset::setPos(int pos) {
+    if (pos == m_pos) return;
+    m_pos = pos;
+    notifyActiveRowChanged();
+}
+
+void Dataset::emitScroll(ScrollCause cause) { emit afterScroll(cause); }
+
+void Dataset::first() {
+    requireActive();
+    checkBrowseMode();
+    setPos(m_visible.isEmpty() ? -1 : 0);
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+    emitScroll(ScrollCause::User);
+}
+
+void Dataset::last() {
+    requireActive();
+    checkBrowseMode();
+    setPos(int(m_visible.size()) - 1);
+    m_eof = true;
+    m_bof = m_visible.isEmpty();
+    emitScroll(ScrollCause::User);
+}
+
+void Dataset::next() {
+    requireActive();
+    checkBrowseMode();
+    if (m_pos + 1 < m_visible.size()) {
+        setPos(m_pos + 1);
+        m_bof = m_eof = false;
+        emitScroll(ScrollCause::User);
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::prior() {
+    requireActive();
+    checkBrowseMode();
+    if (m_pos > 0) {
+        setPos(m_pos - 1);
+        m_bof = m_eof = false;
+        emitScroll(ScrollCause::User);
+    } else {
+        m_bof = true;
+    }
+}
+
+bool Dataset::moveTo(int row, ScrollCause cause) {
+    requireActive();
+    if (row < 0 || row >= m_visible.size()) return false;
+    checkBrowseMode();
+    if (row >= m_visible.size()) return false;
+    setPos(row);
+    m_bof = m_eof = false;
+    emitScroll(cause);
+    return true;
+}
+
+// ---------------------------------------------------------------- searching
+
+bool Dataset::rowMatches(const QVector<QVariant>& values, const QList<int>& fieldIdx, const QVariantList& vals,
+                         LocateOptions options) const {
+    Record rec(this, &values);
+    for (int i = 0; i < fieldIdx.size(); ++i) {
+        const Field& f = *m_fields[size_t(fieldIdx[i])];
+        const QVariant have = rec.value(fieldIdx[i]);
+        const bool ci = options & int(LocateOption::CaseInsensitive);
+        if ((options & int(LocateOption::PartialKey)) && !have.isNull() && !vals[i].isNull() &&
+            (f.type() == FieldType::Text || f.type() == FieldType::Memo || f.kind() == FieldKind::Lookup)) {
+            if (!have.toString().startsWith(vals[i].toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive)) return false;
+            continue;
+        }
+        if (!f.sameValue(have, vals[i], ci)) return false;
+    }
+    return true;
+}
+
+int Dataset::findRow(const QString& fields, const QVariant& values, LocateOptions options) const {
+    if (!isActive()) return -1;
+    const QStringList names = splitNames(fields);
+    QList<int> idx;
+    for (const QString& n : names) idx << fieldByName(n).index();
+    const QVariantList vals = valueList(values, int(names.size()));
+    for (int r = 0; r < m_visible.size(); ++r)
+        if (rowMatches(rowValues(r), idx, vals, options)) return r;
+    return -1;
+}
+
+bool Dataset::locate(const QString& fields, const QVariant& values, LocateOptions options) {
+    requireActive();
+    checkBrowseMode();
+    int r = findRow(fields, values, options);
+    if (r < 0) return false;
+    setPos(r);
+    m_bof = m_eof = false;
+    emitScroll(ScrollCause::Locate);
+    return true;
+}
+
+QVariant Dataset::lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultField) const {
+    int r = findRow(keyFields, keyValues);
+    if (r < 0) return QVariant();
+    return record(r).value(resultField);
+}
+
+// ---------------------------------------------------------------- bookmarks
+
+Bookmark Dataset::bookmark() const {
+    Bookmark bm;
+    if (!isActive() || m_pos < 0) return bm;
+    const Record rec = currentRecord();
+    if (m_keyFields.isEmpty()) {
+        bm.byRowId = true;
+        bm.rowId = m_rows[size_t(m_visible[m_pos])].id;
+        for (const auto& f : m_fields) {
+            if (f->kind() != FieldKind::Data || f->type() == FieldType::Blob || f->type() == FieldType::Memo) continue;
+            bm.fields << f->name();
+            bm.values << rec.value(f->index());
+        }
+        return bm;
+    }
+    bm.fields = m_keyFields;
+    for (const QString& k : m_keyFields) bm.values << rec.value(k);
+    return bm;
+}
+
+int Dataset::findBookmark(const Bookmark& bm) const {
+    if (!bm.isValid() || !isActive()) return -1;
+    if (bm.byRowId) {
+        for (int r = 0; r < m_visible.size(); ++r)
+            if (m_rows[size_t(m_visible[r])].id == bm.rowId) return r;
+    }
+    if (bm.fields.isEmpty()) return -1;
+    for (const QString& f : bm.fields)
+        if (!findField(f)) return -1;
+    return findRow(bm.fields.join(QLatin1Char(';')), QVariant(bm.values));
+}
+
+bool Dataset::bookmarkValid(const Bookmark& bm) const { return findBookmark(bm) >= 0; }
+
+bool Dataset::gotoBookmark(const Bookmark& bm) {
+    requireActive();
+    checkBrowseMode();
+    const int r = findBookmark(bm);
+    if (r < 0) return false;
+    setPos(r);
+    m_bof = m_eof = false;
+    emitScroll(ScrollCause::Locate);
+    return true;
+}
+
+// ---------------------------------------------------------------- filter
+
+void Dataset::setFilter(FilterFunction filter) {
+    m_filter = std::move(filter);
+    if (m_filtered) refilter();
+}
+
+void Dataset::setFiltered(bool on) {
+    if (m_filtered == on) return;
+    m_filtered = on;
+    refilter();
+}
+
+void Dataset::refilter() {
+    if (!isActive()) return;
+    checkBrowseMode();
+    const quint64 keep = m_pos >= 0 ? m_rows[size_t(m_visible[m_pos])].id : 0;
+    const int oldPos = m_pos;
+    rebuildVisible(keep, 0);
+    m_bof = true;
+    m_eof = m_visible.isEmpty();
+    notifyDataSetChanged();
+    if (m_pos != oldPos || keep == 0 || (m_pos >= 0 && m_rows[size_t(m_visible[m_pos])].id != keep))
+        emitScroll(ScrollCause::User);
+}
+
+// ---------------------------------------------------------------- controls
+
+void Dataset::disableControls() { ++m_disableCount; }
+
+void Dataset::enableControls() {
+    if (m_disableCount == 0) return;
+    if (--m_disableCount == 0 && m_heldBack) {
+        m_heldBack = false;
+        emit dataSetChanged();
+    }
+}
+
+void Dataset::notifyDataSetChanged() {
+    if (m_disableCount > 0) { m_heldBack = true; return; }
+    emit dataSetChanged();
+}
+
+void Dataset::notifyRecordChanged(Field* field) {
+    if (m_disableCount > 0) { m_heldBack = true; return; }
+    emit recordChanged(field);
+}
+
+void Dataset::notifyActiveRowChanged() {
+    if (m_disableCount > 0) { m_heldBack = true; return; }
+    emit activeRowChanged();
+}
+
+// ---------------------------------------------------------------- editing
+
+void Dataset::setState(DatasetState s) {
+    if (m_state == s) return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+int Dataset::addBeforePostHook(std::function<void()> hook) {
+    m_postHooks.emplace_back(m_nextHook, std::move(hook));
+    return m_nextHook++;
+}
+
+void Dataset::removeBeforePostHook(int handle) {
+    m_postHooks.erase(std::remove_if(m_postHooks.begin(), m_postHooks.end(), [&](const auto& p) { return p.first == handle; }),
+                      m_postHooks.end());
+}
+
+void Dataset::startNewRow(bool atEnd) {
+    requireActive();
+    checkBrowseMode();
+    if (!canModify()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    m_returnRowId = m_pos >= 0 ? m_rows[size_t(m_visible[m_pos])].id : 0;
+    RowData r;
+    r.id = m_nextRowId++;
+    r.values.resize(fieldCount());
+    int insertAt = atEnd || m_pos < 0 ? int(m_rows.size()) : m_visible[m_pos];
+    const int visPos = atEnd || m_pos < 0 ? int(m_visible.size()) : m_pos;
+    m_rows.insert(m_rows.begin() + insertAt, r);
+    m_editRowId = r.id;
+    m_buffer = r.values;
+    m_original = r.values;
+    m_modified = false;
+    m_state = DatasetState::Insert;
+    rebuildVisible(r.id, visPos);
+    m_bof = m_eof = false;
+    emit stateChanged(m_state);
+    notifyDataSetChanged();
+    computeCalculated(m_buffer);
+    emit newRecord();
+    emitScroll(ScrollCause::User);
+}
+
+void Dataset::append() { startNewRow(true); }
+void Dataset::insert() { startNewRow(false); }
+
+void Dataset::edit() {
+    requireActive();
+    if (isEditing()) return;
+    if (!canModify()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    if (m_pos < 0) {
+        append();
+        return;
+    }
+    RowData& r = m_rows[size_t(m_visible[m_pos])];
+    m_editRowId = r.id;
+    m_buffer = r.values;
+    m_original = r.values;
+    m_modified = false;
+    setState(DatasetState::Edit);
+}
+
+void Dataset::setFieldValue(int fieldIndex, const QVariant& value) {
+    requireActive();
+    if (!isEditing()) throw DataError(DataError::Kind::State, notEditingText());
+    Field* f = field(fieldIndex);
+    if (f->readOnly())
+        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Поле '%1' нельзя изменить").arg(f->displayLabel()));
+    QVariant v = f->convert(value);
+    const QVariant& old = m_buffer[fieldIndex];
+    const bool same = (old.isNull() && v.isNull()) ||
+                      (!old.isNull() && !v.isNull() && f->sameValue(old, v) && old.metaType() == v.metaType());
+    m_modified = true;
+    if (same) return;
+    m_buffer[fieldIndex] = v;
+    computeCalculated(m_buffer);
+    emit fieldChanged(f);
+    notifyRecordChanged(f);
+}
+
+void Dataset::post() {
+    requireActive();
+    if (!isEditing()) return;
+    for (auto& h : m_postHooks) h.second();
+    emit beforePost();
+    for (const auto& f : m_fields) {
+        if (f->kind() == FieldKind::Data && f->required() && m_buffer[f->index()].isNull())
+            throw DataError(DataError::Kind::Required, QStringLiteral("Поле '%1' должно иметь значение").arg(f->displayLabel()));
+    }
+    const int si = storageIndexOf(m_editRowId);
+    Record newRec(this, &m_buffer);
+    if (m_state == DatasetState::Insert) {
+        doInsert(newRec);
+    } else {
+        QList<int> changed;
+        for (const auto& f : m_fields) {
+            if (f->kind() != FieldKind::Data) continue;
+            const QVariant& a = m_original[f->index()];
+            const QVariant& b = m_buffer[f->index()];
+            if (a.isNull() != b.isNull() || (!a.isNull() && !f->sameValue(a, b))) changed << f->index();
+        }
+        if (!changed.isEmpty()) {
+            Record oldRec(this, &m_original);
+            doUpdate(oldRec, newRec, changed);
+        }
+    }
+    // Written: the buffer becomes the row.
+    m_rows[size_t(si)].values = m_buffer;
+    computeCalculated(m_rows[size_t(si)].values);
+    const quint64 id = m_editRowId;
+    const int pos = m_pos;
+    m_editRowId = 0;
+    m_buffer.clear();
+    m_original.clear();
+    m_modified = false;
+    m_state = DatasetState::Browse;
+    rebuildVisible(id, pos);
+    emit stateChanged(m_state);
+    emit afterPost();
+    notifyDataSetChanged();
+}
+
+void Dataset::cancel() {
+    if (!isEditing()) return;
+    const bool wasInsert = m_state == DatasetState::Insert;
+    const quint64 id = m_editRowId;
+    const int pos = m_pos;
+    m_editRowId = 0;
+    m_buffer.clear();
+    m_original.clear();
+    m_modified = false;
+    m_state = DatasetState::Browse;
+    if (wasInsert) {
+        int si = storageIndexOf(id);
+        if (si >= 0) m_rows.erase(m_rows.begin() + si);
+        rebuildVisible(m_returnRowId, pos > 0 ? pos - 1 : 0);
+        m_eof = m_visible.isEmpty();
+    }
+    emit stateChanged(m_state);
+    emit afterCancel();
+    if (wasInsert) {
+        notifyDataSetChanged();
+        emitScroll(ScrollCause::User);
+    } else {
+        notifyRecordChanged(nullptr);
+    }
+}
+
+void Dataset::deleteRecord() {
+    requireActive();
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return;
+    }
+    if (isEditing()) cancel();
+    if (m_pos < 0) throw DataError(DataError::Kind::State, QStringLiteral("Нет текущей записи"));
+    if (!canModify()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    emit beforeDelete();
+    const int si = m_visible[m_pos];
+    doDelete(Record(this, &m_rows[size_t(si)].values));
+    m_rows.erase(m_rows.begin() + si);
+    const int pos = m_pos;
+    rebuildVisible(0, pos);
+    m_eof = m_visible.isEmpty() || m_pos == m_visible.size() - 1;
+    emit afterDelete();
+    notifyDataSetChanged();
+    emitScroll(ScrollCause::User);
+}
+
+void Dataset::checkBrowseMode() {
+    if (!isEditing()) return;
+    if (m_modified) post();
+    else cancel();
+}
+
+// ---------------------------------------------------------------- master-detail
+
+void Dataset::setMaster(Dataset* master, FollowMode mode) {
+    for (const auto& c : m_masterConnections) disconnect(c);
+    m_masterConnections.clear();
+    m_master = master;
+    m_followMode = mode;
+    m_masterPending = false;
+    if (!master) return;
+    m_masterConnections << connect(master, &Dataset::activeRowChanged, this, [this] { masterLinkChanged(nullptr); });
+    m_masterConnections << connect(master, &Dataset::dataSetChanged, this, [this] { masterLinkChanged(nullptr); });
+    m_masterConnections << connect(master, &Dataset::recordChanged, this, [this](Field* f) {
+        if (!f) masterLinkChanged(nullptr);
+    });
+    m_masterConnections << connect(master, &QObject::destroyed, this, [this] {
+        m_master = nullptr;
+        m_masterConnections.clear();
+    });
+}
+
+void Dataset::masterLinkChanged(Field*) {
+    if (!m_master || !m_master->isActive()) return;
+    if (m_followMode == FollowMode::OnRequest) {
+        m_masterPending = true;
+        emit masterMoved();
+        return;
+    }
+    if (isActive()) followMaster();
+}
+
+void Dataset::followMaster() {
+    m_masterPending = false;
+    if (!isActive()) return;
+    reopen();
+}
+
+} // namespace orv::data

@@ -1,0 +1,297 @@
+#pragma once
+// A dataset: rows held whole in memory, a current row, navigation, Locate, bookmarks by key,
+// record filters, calculated and lookup fields, master-detail following and live editing
+// (browse / edit / insert with post and cancel). Subclasses say where rows come from and where
+// changes go: Query (a database statement) and MemoryDataset (rows kept in memory only).
+//
+// Two kinds of notifications:
+// - events (afterScroll, beforePost, afterPost, newRecord, stateChanged, ...) always fire;
+// - link notifications (dataSetChanged, recordChanged, activeRowChanged), which grids, editors
+//   and detail datasets follow, are held back while controls are disabled
+//   (disableControls/enableControls nest); the last enableControls sends one dataSetChanged
+//   when anything was held back.
+
+#include "platform/data/DataError.h"
+#include "platform/data/Field.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orv::data {
+
+class Dataset;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert };
+
+// What moved the current row.
+enum class ScrollCause {
+    User,    // navigation, append/insert, delete, cancel of a new row
+    Reopen,  // the dataset was (re)opened
+    Locate,  // Locate or a bookmark jump
+};
+
+enum class LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+using LocateOptions = int; // LocateOption values or-ed
+
+// A bookmark: the key values of a row. A dataset without key fields marks the row itself and
+// the values of its data fields (blobs aside), so that after a reopen the bookmark finds the
+// first row with the same values.
+struct Bookmark {
+    QStringList fields;  // the fields whose values identify the row
+    QVariantList values;
+    bool byRowId = false; // no key fields: rowId marks the row while the dataset stays open
+    quint64 rowId = 0;
+    bool isValid() const { return !values.isEmpty() || rowId != 0; }
+};
+
+// Read access to one row (a stored row or the row being edited).
+class Record {
+public:
+    Record(const Dataset* dataset, const QVector<QVariant>* values) : m_dataset(dataset), m_values(values) {}
+    const Dataset* dataset() const { return m_dataset; }
+    // Throws DataError(UnknownField) for a name the dataset does not have.
+    QVariant value(const QString& fieldName) const;
+    QVariant value(int fieldIndex) const;
+    bool isNull(const QString& fieldName) const { return value(fieldName).isNull(); }
+    QString displayText(const QString& fieldName) const;
+
+private:
+    const Dataset* m_dataset;
+    const QVector<QVariant>* m_values;
+};
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class FollowMode {
+        Immediate,  // reopen at once whenever the master's current row changes
+        OnRequest,  // only note it (masterMoved) and reopen on followMaster()
+    };
+
+    explicit Dataset(QObject* parent = nullptr);
+    ~Dataset() override;
+
+    // ---- fields ----
+    // Declared fields are kept across close/open and keep their presentation. A declared data
+    // field must be a column of the rows when the dataset opens.
+    Field& addField(const QString& name, FieldType type, int size = 0, int scale = 0);
+    Field& addCalculatedField(const QString& name, FieldType type, Field::CalcFunction calc, int size = 0, int scale = 0);
+    // A value of `list`: the row whose `lookupKeyFields` equal this row's `keyFields` ("A;B"
+    // lists allowed), its `resultField`.
+    Field& addLookupField(const QString& name, FieldType type, Dataset* list, const QString& keyFields,
+                          const QString& lookupKeyFields, const QString& resultField, int size = 0);
+    int fieldCount() const { return int(m_fields.size()); }
+    Field* field(int index) const { return m_fields.at(size_t(index)).get(); }
+    Field* findField(const QString& name) const; // case-insensitive; nullptr when absent
+    Field& fieldByName(const QString& name) const; // throws DataError(UnknownField)
+    int fieldIndex(const QString& name) const;    // -1 when absent
+    QList<Field*> fields() const;
+
+    // The fields that identify a row ("ID_ORGANIZ" or "NUM_BF;DATE_BF"): bookmarks and live
+    // updates use them.
+    void setKeyFields(const QString& fields) { m_keyFields = splitNames(fields); }
+    QStringList keyFields() const { return m_keyFields; }
+
+    // ---- open and close ----
+    void open();
+    void close(); // cancels an edit in progress
+    bool isActive() const { return m_state != DatasetState::Inactive; }
+    // Close and open with controls disabled.
+    void reopen();
+    // Reopens and, unless the reopened set is empty, locates the row by the key (exact match).
+    // Returns whether the row was found.
+    bool reopenAndLocate(const QString& keyFields, const QVariant& keyValues);
+    // Reopens and goes back to the row that was current, when it still exists.
+    void reopenKeepBookmark();
+
+    // ---- rows and the current row ----
+    int recordCount() const { return int(m_visible.size()); } // rows passing the filter
+    bool isEmpty() const { return m_visible.isEmpty(); }
+    int recNo() const { return m_pos; } // 0-based position of the current row, -1 when none
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    // Moves to a visible row; false when out of range.
+    bool moveTo(int row, ScrollCause cause = ScrollCause::User);
+    Record record(int row) const;   // the row as shown (the edit buffer for the row being edited)
+    Record currentRecord() const;   // throws DataError(State) when there is no current row
+    QVariant value(int row, int fieldIndex) const;
+
+    // ---- searching ----
+    // fields "A;B", values a single value or a QVariantList for several fields.
+    bool locate(const QString& fields, const QVariant& values, LocateOptions options = 0);
+    int findRow(const QString& fields, const QVariant& values, LocateOptions options = 0) const;
+    // The resultField of the first visible row matching; null when none.
+    QVariant lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultField) const;
+
+    // ---- bookmarks ----
+    Bookmark bookmark() const;
+    bool bookmarkValid(const Bookmark& bm) const;
+    bool gotoBookmark(const Bookmark& bm);
+
+    // ---- record filter ----
+    using FilterFunction = std::function<bool(const Record&)>;
+    void setFilter(FilterFunction filter);
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+    // Applies the filter again (call when something the filter reads has changed).
+    void refilter();
+
+    // ---- controls ----
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // ---- editing ----
+    DatasetState state() const { return m_state; }
+    bool isEditing() const { return m_state == DatasetState::Edit || m_state == DatasetState::Insert; }
+    bool modified() const { return m_modified; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool readOnly() const { return m_readOnly; }
+    virtual bool canModify() const { return !m_readOnly; }
+    void append();        // new row at the end
+    void insert();        // new row before the current one
+    void edit();          // the current row into edit state
+    void post();          // writes the edit; on failure the state and the typed values stay
+    void cancel();
+    void deleteRecord();  // deletes the current row
+    // Posts an edit with modifications, cancels one without (what moving away does).
+    void checkBrowseMode();
+    // Sets a field of the current row (state Edit or Insert).
+    void setFieldValue(int fieldIndex, const QVariant& value);
+
+    // Run before every post, in order, before the beforePost signal; an exception stops the
+    // post (editors flush typed text here). Returns a handle for removeBeforePostHook.
+    int addBeforePostHook(std::function<void()> hook);
+    void removeBeforePostHook(int handle);
+
+    // ---- master-detail ----
+    void setMaster(Dataset* master, FollowMode mode = FollowMode::Immediate);
+    Dataset* master() const { return m_master; }
+    FollowMode followMode() const { return m_followMode; }
+    // OnRequest: reopens with the master's current values (also usable in Immediate mode).
+    void followMaster();
+    bool masterPending() const { return m_masterPending; }
+
+signals:
+    void afterOpen();
+    void beforeClose();
+    void afterClose();
+    void afterScroll(orv::data::ScrollCause cause);
+    void beforePost();
+    void afterPost();
+    void afterCancel();
+    void newRecord();      // a new row was started; set defaults here
+    void beforeDelete();
+    void afterDelete();
+    void stateChanged(orv::data::DatasetState state);
+    void fieldChanged(orv::data::Field* field);
+    void masterMoved();    // OnRequest details: the master's row changed
+
+    // Link notifications, held back while controls are disabled.
+    void dataSetChanged();
+    void recordChanged(orv::data::Field* field); // nullptr: the whole record (post, cancel)
+    void activeRowChanged();
+
+protected:
+    // Fills the dataset on open: call beginColumns, addColumn per result column, then setRows.
+    virtual void doOpen() = 0;
+    virtual void doClose() {}
+    // Writes of live editing; throw on failure. `changed` lists the field indexes that differ.
+    virtual void doInsert(const Record& row) = 0;
+    virtual void doUpdate(const Record& original, const Record& row, const QList<int>& changed) = 0;
+    virtual void doDelete(const Record& original) = 0;
+    // Takes parameters from the master's current row (Query); nothing by default.
+    virtual void applyMasterValues(const Dataset& master) { (void)master; }
+
+    // For doOpen: rebinds data fields to the result's columns. Declared data fields get the
+    // column's type (and size/scale unless set); other columns get fields of their own.
+    void beginColumns();
+    // Returns the field index the column's values go to.
+    int addColumn(const QString& name, FieldType type, int size, int scale, bool nullable);
+    // Throws DataError(UnknownField) for a declared data field that got no column.
+    void endColumns();
+    // Rows with one value per column in the order of addColumn.
+    void setRows(const QVector<QVector<QVariant>>& columnRows);
+    // Row storage in field order, for subclasses that keep their own rows.
+    void clearRows();
+
+    static QStringList splitNames(const QString& names);
+    QVariantList valueList(const QVariant& values, int count) const;
+
+private:
+    struct RowData {
+        quint64 id = 0;
+        QVector<QVariant> values;
+    };
+
+    friend class Record;
+    friend class Field;
+
+    Field& addFieldObject(std::unique_ptr<Field> f, bool declared);
+    void reindexFields();
+    void computeCalculated(QVector<QVariant>& values) const;
+    QVariant lookupValue(const Field& f, const QVector<QVariant>& values) const;
+    const QVector<QVariant>& rowValues(int visibleRow) const;
+    bool rowMatches(const QVector<QVariant>& values, const QList<int>& fieldIdx, const QVariantList& vals,
+                    LocateOptions options) const;
+    bool passesFilter(const QVector<QVariant>& values) const;
+    int findBookmark(const Bookmark& bm) const;
+    void rebuildVisible(quint64 keepRowId, int fallbackPos);
+    int storageIndexOf(quint64 id) const;
+    void setPos(int pos);
+    void setState(DatasetState s);
+    void startNewRow(bool atEnd);
+    void emitScroll(ScrollCause cause);
+    void notifyDataSetChanged();
+    void notifyRecordChanged(Field* field);
+    void notifyActiveRowChanged();
+    void requireActive() const;
+    void requireBrowse() const;
+    void masterLinkChanged(Field* field);
+
+    std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<std::unique_ptr<Field>> m_retiredFields; // undeclared fields dropped on reopen
+    QList<int> m_columnTargets;
+    QStringList m_keyFields;
+    std::vector<RowData> m_rows;
+    QVector<int> m_visible;
+    quint64 m_nextRowId = 1;
+    int m_pos = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    DatasetState m_state = DatasetState::Inactive;
+    bool m_readOnly = false;
+
+    // editing
+    QVector<QVariant> m_buffer;
+    QVector<QVariant> m_original;
+    bool m_modified = false;
+    quint64 m_editRowId = 0;
+    quint64 m_returnRowId = 0; // current row before an insert
+
+    FilterFunction m_filter;
+    bool m_filtered = false;
+
+    int m_disableCount = 0;
+    bool m_heldBack = false;
+
+    std::vector<std::pair<int, std::function<void()>>> m_postHooks;
+    int m_nextHook = 1;
+
+    Dataset* m_master = nullptr;
+    FollowMode m_followMode = FollowMode::Immediate;
+    bool m_masterPending = false;
+    QList<QMetaObject::Connection> m_masterConnections;
+};
+
+} // namespace orv::data

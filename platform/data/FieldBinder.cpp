@@ -1,0 +1,304 @@
+#include "platform/data/FieldBinder.h"
+
+#include "platform/data/NullableDateEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace orv::data {
+
+FieldBinder::FieldBinder(Dataset* dataset, QObject* parent) : QObject(parent), m_dataset(dataset) {
+    connect(dataset, &Dataset::dataSetChanged, this, &FieldBinder::refresh);
+    connect(dataset, &Dataset::activeRowChanged, this, &FieldBinder::refresh);
+    connect(dataset, &Dataset::stateChanged, this, [this](DatasetState) { refresh(); });
+    connect(dataset, &Dataset::recordChanged, this, [this](Field* f) {
+        if (!f) {
+            refresh();
+            return;
+        }
+        for (auto& b : m_bindings)
+            if (b->field.compare(f->name(), Qt::CaseInsensitive) == 0) show(*b);
+    });
+    m_hook = dataset->addBeforePostHook([this] { flush(); });
+}
+
+FieldBinder::~FieldBinder() {
+    if (m_dataset) m_dataset->removeBeforePostHook(m_hook);
+}
+
+FieldBinder::Binding& FieldBinder::add(QWidget* w, const QString& field, Binding::Kind kind) {
+    auto b = std::make_unique<Binding>();
+    b->widget = w;
+    b->field = field;
+    b->kind = kind;
+    m_bindings.push_back(std::move(b));
+    return *m_bindings.back();
+}
+
+FieldBinder::Binding* FieldBinder::bindingOf(const QWidget* w) {
+    for (auto& b : m_bindings)
+        if (b->widget == w) return b.get();
+    return nullptr;
+}
+
+void FieldBinder::bind(QLineEdit* edit, const QString& fieldName) {
+    Binding& b = add(edit, fieldName, Binding::Kind::Line);
+    connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString&) {
+        Binding* b = bindingOf(edit);
+        if (!b) return;
+        b->pending = true;
+        Field* f = m_dataset ? m_dataset->findField(b->field) : nullptr;
+        if (f && (f->type() == FieldType::Text || f->type() == FieldType::Memo)) write(*b, OnError::Keep);
+    });
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        Binding* b = bindingOf(edit);
+        if (b && b->pending) write(*b, OnError::Report);
+    });
+    show(b);
+}
+
+void FieldBinder::bind(QPlainTextEdit* memo, const QString& fieldName, int maxLength) {
+    Binding& b = add(memo, fieldName, Binding::Kind::Memo);
+    b.maxLength = maxLength;
+    connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
+        if (m_updating) return;
+        Binding* b = bindingOf(memo);
+        if (!b) return;
+        if (b->maxLength > 0 && memo->toPlainText().size() > b->maxLength) {
+            m_updating = true;
+            memo->setPlainText(memo->toPlainText().left(b->maxLength));
+            memo->moveCursor(QTextCursor::End);
+            m_updating = false;
+        }
+        b->pending = true;
+        write(*b, OnError::Report);
+    });
+    show(b);
+}
+
+void FieldBinder::bind(QCheckBox* box, const QString& fieldName, const QVariant& checkedValue, const QVariant& uncheckedValue) {
+    Binding& b = add(box, fieldName, Binding::Kind::Check);
+    b.checkedValue = checkedValue;
+    b.uncheckedValue = uncheckedValue;
+    connect(box, &QCheckBox::clicked, this, [this, box](bool) {
+        Binding* b = bindingOf(box);
+        if (!b) return;
+        b->pending = true;
+        write(*b, OnError::Report);
+    });
+    show(b);
+}
+
+void FieldBinder::bind(NullableDateEdit* edit, const QString& fieldName) {
+    Binding& b = add(edit, fieldName, Binding::Kind::Date);
+    connect(edit, &NullableDateEdit::nullableDateChanged, this, [this, edit](const QDate&) {
+        if (m_updating) return;
+        Binding* b = bindingOf(edit);
+        if (!b) return;
+        b->pending = true;
+        write(*b, OnError::Report);
+    });
+    show(b);
+}
+
+void FieldBinder::bind(QLabel* label, const QString& fieldName) {
+    Binding& b = add(label, fieldName, Binding::Kind::Label);
+    show(b);
+}
+
+void FieldBinder::bindLookup(QComboBox* combo, const QString& fieldName, Dataset* list, const QString& keyField,
+                             const QString& displayField) {
+    Binding& b = add(combo, fieldName, Binding::Kind::Lookup);
+    b.list = list;
+    b.keyField = keyField;
+    b.displayField = displayField;
+    connect(list, &Dataset::dataSetChanged, this, [this, combo] {
+        if (Binding* b = bindingOf(combo)) {
+            fillLookup(*b);
+            show(*b);
+        }
+    });
+    connect(combo, &QComboBox::activated, this, [this, combo](int) {
+        Binding* b = bindingOf(combo);
+        if (!b) return;
+        b->pending = true;
+        write(*b, OnError::Report);
+    });
+    fillLookup(b);
+    show(b);
+}
+
+void FieldBinder::fillLookup(Binding& b) {
+    auto* combo = qobject_cast<QComboBox*>(b.widget.data());
+    if (!combo) return;
+    m_updating = true;
+    combo->clear();
+    if (b.list && b.list->isActive()) {
+        for (int r = 0; r < b.list->recordCount(); ++r) {
+            const Record rec = b.list->record(r);
+            combo->addItem(rec.displayText(b.displayField), rec.value(b.keyField));
+        }
+    }
+    m_updating = false;
+}
+
+QWidget* FieldBinder::widgetFor(const QString& fieldName) const {
+    for (const auto& b : m_bindings)
+        if (b->kind != Binding::Kind::Label && b->widget && b->field.compare(fieldName, Qt::CaseInsensitive) == 0) return b->widget;
+    return nullptr;
+}
+
+QString FieldBinder::fieldFor(const QWidget* widget) const {
+    for (const auto& b : m_bindings)
+        if (b->widget == widget) return b->field;
+    return {};
+}
+
+QList<QWidget*> FieldBinder::widgets() const {
+    QList<QWidget*> out;
+    for (const auto& b : m_bindings)
+        if (b->widget) out << b->widget;
+    return out;
+}
+
+QVariant FieldBinder::fieldValue(const QString& field) const {
+    if (!m_dataset || !m_dataset->isActive() || m_dataset->recNo() < 0) return {};
+    return m_dataset->currentRecord().value(field);
+}
+
+void FieldBinder::refresh() {
+    for (auto& b : m_bindings) show(*b);
+}
+
+void FieldBinder::show(Binding& b) {
+    if (!b.widget || b.widget == m_source || !m_dataset) return;
+    Field* f = m_dataset->findField(b.field);
+    const QVariant v = f ? fieldValue(b.field) : QVariant();
+    m_updating = true;
+    switch (b.kind) {
+    case Binding::Kind::Line: {
+        auto* e = static_cast<QLineEdit*>(b.widget.data());
+        if (f && f->type() == FieldType::Text && f->size() > 0) e->setMaxLength(f->size());
+        const QString text = f ? f->formatEdit(v) : QString();
+        if (e->text() != text) e->setText(text);
+        break;
+    }
+    case Binding::Kind::Memo: {
+        auto* m = static_cast<QPlainTextEdit*>(b.widget.data());
+        const QString text = f ? f->formatEdit(v) : QString();
+        if (m->toPlainText() != text) m->setPlainText(text);
+        break;
+    }
+    case Binding::Kind::Check: {
+        auto* c = static_cast<QCheckBox*>(b.widget.data());
+        c->setChecked(f && !v.isNull() && f->sameValue(v, b.checkedValue));
+        break;
+    }
+    case Binding::Kind::Date: {
+        auto* d = static_cast<NullableDateEdit*>(b.widget.data());
+        QDate date;
+        if (v.metaType().id() == QMetaType::QDateTime) date = v.toDateTime().date();
+        else if (v.metaType().id() == QMetaType::QDate) date = v.toDate();
+        d->setNullableDate(date);
+        break;
+    }
+    case Binding::Kind::Label:
+        static_cast<QLabel*>(b.widget.data())->setText(f ? f->formatDisplay(v) : QString());
+        break;
+    case Binding::Kind::Lookup: {
+        auto* c = static_cast<QComboBox*>(b.widget.data());
+        int found = -1;
+        if (f && !v.isNull()) {
+            for (int i = 0; i < c->count(); ++i) {
+                if (f->sameValue(v, c->itemData(i))) {
+                    found = i;
+                    break;
+                }
+            }
+        }
+        c->setCurrentIndex(found);
+        break;
+    }
+    }
+    b.pending = false;
+    m_updating = false;
+}
+
+bool FieldBinder::prepareWrite(Binding& b) {
+    if (!m_dataset || !m_dataset->isActive()) return false;
+    if (m_dataset->isEditing()) return true;
+    if (m_autoEdit && m_dataset->canModify()) {
+        m_source = b.widget;
+        try {
+            m_dataset->edit();
+        } catch (...) {
+            m_source = nullptr;
+            throw;
+        }
+        m_source = nullptr;
+        return m_dataset->isEditing();
+    }
+    b.pending = false;
+    show(b); // undo the change: this dataset is not edited from here
+    return false;
+}
+
+void FieldBinder::report(const std::exception& e) const {
+    if (m_onError) m_onError(e);
+    else qCritical("%s", e.what());
+}
+
+void FieldBinder::write(Binding& b, OnError mode) {
+    if (!b.widget || !m_dataset) return;
+    Field* f = m_dataset->findField(b.field);
+    if (!f) return;
+    try {
+        if (!prepareWrite(b)) return;
+        m_source = b.widget;
+        switch (b.kind) {
+        case Binding::Kind::Line:
+            f->setText(static_cast<QLineEdit*>(b.widget.data())->text());
+            break;
+        case Binding::Kind::Memo:
+            f->setText(static_cast<QPlainTextEdit*>(b.widget.data())->toPlainText());
+            break;
+        case Binding::Kind::Check:
+            f->setValue(static_cast<QCheckBox*>(b.widget.data())->isChecked() ? b.checkedValue : b.uncheckedValue);
+            break;
+        case Binding::Kind::Date: {
+            const QDate d = static_cast<NullableDateEdit*>(b.widget.data())->nullableDate();
+            f->setValue(d.isValid() ? QVariant(d) : QVariant());
+            break;
+        }
+        case Binding::Kind::Lookup: {
+            auto* c = static_cast<QComboBox*>(b.widget.data());
+            f->setValue(c->currentIndex() < 0 ? QVariant() : c->itemData(c->currentIndex()));
+            break;
+        }
+        case Binding::Kind::Label:
+            break;
+        }
+        b.pending = false;
+        m_source = nullptr;
+    } catch (const DataError& e) {
+        // The typed text stays in the editor and pending; the next post reports it again.
+        m_source = nullptr;
+        if (mode == OnError::Throw) throw;
+        if (mode == OnError::Report) report(e);
+    } catch (const std::exception& e) {
+        m_source = nullptr;
+        if (mode == OnError::Throw) throw;
+        report(e);
+    }
+}
+
+void FieldBinder::flush() {
+    for (auto& b : m_bindings)
+        if (b->pending) write(*b, OnError::Throw);
+}
+
+} // namespace orv::data

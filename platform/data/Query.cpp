@@ -1,0 +1,337 @@
+#include "platform/data/Query.h"
+
+#include "platform/fb/Attachment.h"
+#include "platform/fb/NamedSql.h"
+#include "platform/fb/Transaction.h"
+
+#include <QRegularExpression>
+
+namespace orv::data {
+namespace {
+
+bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// A column name in a written statement: plain when it is an ordinary upper-case identifier,
+// otherwise double-quoted.
+QString sqlIdent(const QString& name) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    if (plain.match(name).hasMatch()) return name;
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+FieldType fieldTypeOf(const orv::fb::Column& c) {
+    using orv::fb::SqlType;
+    if (c.isExactNumeric()) return FieldType::Decimal;
+    switch (c.type) {
+    case SqlType::Char: case SqlType::VarChar: return FieldType::Text;
+    case SqlType::SmallInt: return FieldType::SmallInt;
+    case SqlType::Integer: return FieldType::Integer;
+    case SqlType::BigInt: return FieldType::BigInt;
+    case SqlType::Float: case SqlType::Double: return FieldType::Double;
+    case SqlType::Date: return FieldType::Date;
+    case SqlType::Time: return FieldType::Time;
+    case SqlType::Timestamp: return FieldType::Timestamp;
+    case SqlType::Blob: return c.subType == 1 ? FieldType::Memo : FieldType::Blob;
+    case SqlType::Boolean: return FieldType::Boolean;
+    default: return FieldType::Unknown;
+    }
+}
+
+orv::fb::Params toParams(const QList<QPair<QString, QVariant>>& ps) {
+    orv::fb::Params out;
+    for (const auto& p : ps) out.append({p.first, orv::fb::Value::fromVariant(p.second)});
+    return out;
+}
+
+} // namespace
+
+QString expandMacros(const QString& sql, const QHash<QString, QString>& macros) {
+    QString out;
+    out.reserve(sql.size());
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            out += sql.mid(i, j + 1 - i);
+            i = j + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            int j = int(sql.indexOf(QLatin1Char('\n'), i));
+            if (j < 0) j = n;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            int j = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            j = j < 0 ? n : j + 2;
+            out += sql.mid(i, j - i);
+            i = j;
+        } else if (c == QLatin1Char('%') && i + 1 < n && isIdentStart(sql[i + 1])) {
+            int j = i + 1;
+            while (j < n && isIdentChar(sql[j])) ++j;
+            const QString name = sql.mid(i + 1, j - i - 1).toUpper();
+            auto it = macros.constFind(name);
+            if (it == macros.constEnd())
+                throw DataError(DataError::Kind::MacroRefused, QStringLiteral("Макрос %1 не задан").arg(name));
+            out += it.value();
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+Query::Query(QObject* parent) : Dataset(parent) {}
+
+Query::Query(orv::fb::Attachment* attachment, const QString& sql, QObject* parent)
+    : Dataset(parent), m_attachment(attachment), m_sql(sql) {}
+
+void Query::setSql(const QString& sql) {
+    close();
+    m_sql = sql;
+}
+
+// ---------------------------------------------------------------- macros
+
+void Query::registerMacro(const QString& name, const QStringList& allowedTexts, const QString& initial) {
+    Macro m;
+    for (const QString& t : allowedTexts) m.allowed << t.trimmed();
+    if (!m.allowed.contains(initial.trimmed())) m.allowed << initial.trimmed();
+    m.text = initial.trimmed();
+    m_macros.insert(name.toUpper(), m);
+}
+
+void Query::allowMacroTexts(const QString& name, const QStringList& texts) {
+    auto it = m_macros.find(name.toUpper());
+    if (it == m_macros.end())
+        throw DataError(DataError::Kind::MacroRefused, QStringLiteral("Макрос %1 не задан").arg(name));
+    for (const QString& t : texts)
+        if (!it->allowed.contains(t.trimmed())) it->allowed << t.trimmed();
+}
+
+void Query::allowSortFields(const QString& macroName, const QStringList& fieldNames) {
+    QStringList texts;
+    for (const QString& f : fieldNames) texts << f.trimmed() << f.trimmed() + QStringLiteral(" DESC");
+    allowMacroTexts(macroName, texts);
+}
+
+QString Query::macro(const QString& name) const {
+    auto it = m_macros.constFind(name.toUpper());
+    return it == m_macros.constEnd() ? QString() : it->text;
+}
+
+bool Query::macroAllows(const QString& name, const QString& text) const {
+    auto it = m_macros.constFind(name.toUpper());
+    if (it == m_macros.constEnd()) return false;
+    for (const QString& a : it->allowed)
+        if (a.compare(text.trimmed(), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+void Query::setMacro(const QString& name, const QString& text) {
+    auto it = m_macros.find(name.toUpper());
+    if (it == m_macros.end())
+        throw DataError(DataError::Kind::MacroRefused, QStringLiteral("Макрос %1 не задан").arg(name));
+    for (const QString& a : it->allowed) {
+        if (a.compare(text.trimmed(), Qt::CaseInsensitive) == 0) {
+            it->text = a; // the registered form, never the caller's text
+            return;
+        }
+    }
+    throw DataError(DataError::Kind::MacroRefused,
+                    QStringLiteral("Недопустимое значение макроса %1: %2").arg(name.toUpper(), text));
+}
+
+QString Query::expandedSql() const {
+    QHash<QString, QString> texts;
+    for (auto it = m_macros.constBegin(); it != m_macros.constEnd(); ++it) texts.insert(it.key(), it->text);
+    return expandMacros(m_sql, texts);
+}
+
+// ---------------------------------------------------------------- parameters
+
+void Query::setParam(const QString& name, const QVariant& value) {
+    QString n = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    m_params.insert(n.toUpper(), value);
+}
+
+QVariant Query::param(const QString& name) const {
+    QString n = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    return m_params.value(n.toUpper());
+}
+
+QStringList Query::paramNames() const { return orv::fb::parseNamedSql(expandedSql()).names(); }
+
+void Query::applyMasterValues(const Dataset& master) {
+    const Record rec = master.currentRecord();
+    for (const QString& name : paramNames()) {
+        if (master.findField(name)) m_params.insert(name.toUpper(), rec.value(name));
+    }
+}
+
+// ---------------------------------------------------------------- open
+
+std::int64_t Query::execSql() {
+    if (!m_attachment) throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
+    close();
+    const QString sql = expandedSql();
+    QList<QPair<QString, QVariant>> ps;
+    for (const QString& name : orv::fb::parseNamedSql(sql).names()) ps.append({name, m_params.value(name.toUpper())});
+    if (m_transaction && m_transaction->isActive()) return m_attachment->exec(*m_transaction, sql, toParams(ps));
+    orv::fb::TransactionGuard guard(*m_attachment);
+    const std::int64_t n = m_attachment->exec(guard, sql, toParams(ps));
+    guard.commit();
+    return n;
+}
+
+void Query::prepare() {
+    if (!m_attachment) throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
+    const QString sql = expandedSql();
+    if (m_transaction && m_transaction->isActive()) {
+        orv::fb::Statement st = m_attachment->prepare(*m_transaction, sql);
+        return;
+    }
+    orv::fb::Transaction tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
+    {
+        orv::fb::Statement st = m_attachment->prepare(tx, sql);
+    }
+    tx.commit();
+}
+
+void Query::doOpen() {
+    if (!m_attachment) throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
+    const QString sql = expandedSql();
+    QList<QPair<QString, QVariant>> ps;
+    for (const QString& name : orv::fb::parseNamedSql(sql).names()) ps.append({name, m_params.value(name.toUpper())});
+    orv::fb::ResultSet rs;
+    if (m_transaction && m_transaction->isActive()) {
+        rs = m_attachment->query(*m_transaction, sql, toParams(ps));
+    } else {
+        orv::fb::Transaction tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
+        rs = m_attachment->query(tx, sql, toParams(ps));
+        tx.commit();
+    }
+    beginColumns();
+    for (const orv::fb::Column& c : rs.columns())
+        addColumn(c.name, fieldTypeOf(c), c.charLength, c.scale < 0 ? -c.scale : 0, c.nullable);
+    endColumns();
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(rs.rowCount());
+    for (const orv::fb::Row& r : rs.rows()) {
+        QVector<QVariant> vals;
+        vals.reserve(r.size());
+        for (const orv::fb::Value& v : r) vals << v.toVariant();
+        rows << vals;
+    }
+    setRows(rows);
+}
+
+// ---------------------------------------------------------------- live editing
+
+void Query::setUpdateTable(const QString& table, const QString& keyFields) {
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!table.isEmpty() && !ident.match(table).hasMatch())
+        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Недопустимое имя таблицы: %1").arg(table));
+    m_updateTable = table;
+    m_updateKeys = splitNames(keyFields);
+}
+
+bool Query::canModify() const { return Dataset::canModify() && !m_updateTable.isEmpty(); }
+
+QStringList Query::writeKeyFields() const { return m_updateKeys.isEmpty() ? keyFields() : m_updateKeys; }
+
+bool Query::writes(const Field& f) const {
+    if (!f.inUpdate()) return false;
+    return m_updateFields.isEmpty() || m_updateFields.contains(f.name(), Qt::CaseInsensitive);
+}
+
+void Query::runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params, bool mustTouchRow) {
+    if (!m_attachment) throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
+    std::int64_t touched = 0;
+    if (m_transaction && m_transaction->isActive()) {
+        touched = m_attachment->exec(*m_transaction, sql, toParams(params));
+        if (mustTouchRow && touched == 0) throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
+    } else {
+        orv::fb::TransactionGuard guard(*m_attachment);
+        touched = m_attachment->exec(guard, sql, toParams(params));
+        if (mustTouchRow && touched == 0) throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
+        guard.commit();
+    }
+}
+
+QString Query::whereOriginal(const Record& original, QList<QPair<QString, QVariant>>& params) const {
+    QStringList conds;
+    QStringList keys = writeKeyFields();
+    QSet<int> used;
+    auto add = [&](const Field& f) {
+        if (used.contains(f.index())) return;
+        used.insert(f.index());
+        const QString p = QStringLiteral("O_%1").arg(f.index());
+        conds << QStringLiteral("%1 IS NOT DISTINCT FROM :%2").arg(sqlIdent(f.name()), p);
+        params.append({p, original.value(f.index())});
+    };
+    for (const QString& k : keys) add(fieldByName(k));
+    for (Field* f : fields()) {
+        if (!writes(*f) || f->type() == FieldType::Memo || f->type() == FieldType::Blob || f->type() == FieldType::Unknown)
+            continue;
+        add(*f);
+    }
+    if (conds.isEmpty())
+        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Не заданы ключевые поля для %1").arg(m_updateTable));
+    return conds.join(QStringLiteral(" AND "));
+}
+
+void Query::doInsert(const Record& row) {
+    if (m_updateTable.isEmpty()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    QStringList cols, vals;
+    QList<QPair<QString, QVariant>> params;
+    for (Field* f : fields()) {
+        if (!writes(*f)) continue;
+        const QVariant v = row.value(f->index());
+        if (v.isNull()) continue;
+        const QString p = QStringLiteral("N_%1").arg(f->index());
+        cols << sqlIdent(f->name());
+        vals << QLatin1Char(':') + p;
+        params.append({p, v});
+    }
+    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_updateTable)
+                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                             .arg(m_updateTable, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+    runWrite(sql, params, false);
+}
+
+void Query::doUpdate(const Record& original, const Record& row, const QList<int>& changed) {
+    if (m_updateTable.isEmpty()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    QStringList sets;
+    QList<QPair<QString, QVariant>> params;
+    for (int idx : changed) {
+        Field* f = field(idx);
+        if (!writes(*f)) continue;
+        const QString p = QStringLiteral("N_%1").arg(idx);
+        sets << QStringLiteral("%1 = :%2").arg(sqlIdent(f->name()), p);
+        params.append({p, row.value(idx)});
+    }
+    if (sets.isEmpty()) return;
+    const QString where = whereOriginal(original, params);
+    runWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_updateTable, sets.join(QStringLiteral(", ")), where), params, true);
+}
+
+void Query::doDelete(const Record& original) {
+    if (m_updateTable.isEmpty()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    QList<QPair<QString, QVariant>> params;
+    const QString where = whereOriginal(original, params);
+    runWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where), params, true);
+}
+
+} // namespace orv::data

@@ -1,0 +1,126 @@
+#pragma once
+// A dataset over a database statement.
+//
+// The statement has named parameters (":ID_GTD") and macro placeholders ("%ORDERFIELD").
+// A macro takes only texts the program registered for it (filters, column sorts): setting any
+// other text is refused, so nothing a user types can reach the statement text. Values always
+// travel as bound parameters.
+//
+// Opening runs the statement and fetches every row; the read transaction then ends (unless the
+// query works inside a transaction the caller gave it). A detail query takes the parameters
+// whose names are fields of its master from the master's current row.
+//
+// Live editing writes to one table or editable view (setUpdateTable):
+// - INSERT names the updatable fields that hold a value (null ones are left to the table's
+//   defaults and triggers);
+// - UPDATE sets the fields that changed;
+// - UPDATE and DELETE find their row optimistically: the key fields AND every updatable field
+//   (text blobs and binary blobs excepted) equal to the value read, compared with
+//   IS NOT DISTINCT FROM. When the statement touches no row, the row was changed or deleted by
+//   someone else since it was read, and the post fails with DataError(RecordChanged) carrying
+//   "Запись изменена другим пользователем." / "Перечитайте данные и повторите операцию.".
+// Writes run in the caller's transaction when one is set, otherwise in a transaction of their
+// own that is committed at once (and rolled back on any failure).
+
+#include "platform/data/Dataset.h"
+
+#include <QHash>
+#include <QSet>
+#include <cstdint>
+
+namespace orv::fb {
+class Attachment;
+class Transaction;
+} // namespace orv::fb
+
+namespace orv::data {
+
+class Query : public Dataset {
+    Q_OBJECT
+public:
+    explicit Query(QObject* parent = nullptr);
+    Query(orv::fb::Attachment* attachment, const QString& sql, QObject* parent = nullptr);
+
+    void setAttachment(orv::fb::Attachment* attachment) { m_attachment = attachment; }
+    orv::fb::Attachment* attachment() const { return m_attachment; }
+    // Reads and writes run in this transaction while it is active; nullptr: transactions of
+    // the query's own.
+    void setTransaction(orv::fb::Transaction* tx) { m_transaction = tx; }
+    orv::fb::Transaction* transaction() const { return m_transaction; }
+
+    // Closes the query and replaces its statement text.
+    void setSql(const QString& sql);
+    const QString& sql() const { return m_sql; }
+
+    // Has the server check the expanded statement without running it (an unknown table or
+    // column, or missing rights, fail here with orv::fb::Error).
+    void prepare();
+
+    // Runs the statement as a command (UPDATE, INSERT, EXECUTE PROCEDURE ...) with the query's
+    // parameters; no rows are kept. Returns the rows it touched.
+    std::int64_t execSql();
+
+    // ---- macros ----
+    // Registers the macro with the texts it may take; `initial` must be one of them.
+    void registerMacro(const QString& name, const QStringList& allowedTexts, const QString& initial);
+    // Adds texts a registered macro may take.
+    void allowMacroTexts(const QString& name, const QStringList& texts);
+    // For a sort macro: every field F of the list and "F DESC" become allowed texts.
+    void allowSortFields(const QString& macroName, const QStringList& fieldNames);
+    bool hasMacro(const QString& name) const { return m_macros.contains(name.toUpper()); }
+    QString macro(const QString& name) const;
+    bool macroAllows(const QString& name, const QString& text) const;
+    // Sets the macro's text (does not reopen). Throws DataError(MacroRefused) for an unknown
+    // macro or a text outside its registered set.
+    void setMacro(const QString& name, const QString& text);
+    // The statement with every macro replaced by its text.
+    QString expandedSql() const;
+
+    // ---- parameters ----
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    // The parameter names of the expanded statement (upper case).
+    QStringList paramNames() const;
+
+    // ---- live editing ----
+    // The table or editable view that posts go to, and its key fields ("ID_ORGANIZ");
+    // without key fields the dataset's key fields are used.
+    void setUpdateTable(const QString& table, const QString& keyFields = QString());
+    QString updateTable() const { return m_updateTable; }
+    // The fields that are columns of the update table ("A;B;C"), for a statement that joins
+    // other tables; empty: every data field (less those marked setInUpdate(false)).
+    void setUpdateFields(const QString& fieldNames) { m_updateFields = splitNames(fieldNames); }
+    bool canModify() const override;
+
+protected:
+    void doOpen() override;
+    void doInsert(const Record& row) override;
+    void doUpdate(const Record& original, const Record& row, const QList<int>& changed) override;
+    void doDelete(const Record& original) override;
+    void applyMasterValues(const Dataset& master) override;
+
+private:
+    struct Macro {
+        QString text;
+        QStringList allowed;
+    };
+    QStringList writeKeyFields() const;
+    bool writes(const Field& f) const;
+    QString whereOriginal(const Record& original, QList<QPair<QString, QVariant>>& params) const;
+    void runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params, bool mustTouchRow);
+
+    orv::fb::Attachment* m_attachment = nullptr;
+    orv::fb::Transaction* m_transaction = nullptr;
+    QString m_sql;
+    QHash<QString, Macro> m_macros;   // by upper-case name
+    QHash<QString, QVariant> m_params; // by upper-case name
+    QString m_updateTable;
+    QStringList m_updateKeys;
+    QStringList m_updateFields;
+};
+
+// The statement text with macro placeholders replaced (quoted texts and comments left alone).
+// Throws DataError(MacroRefused) for a placeholder with no text in `macros` (upper-case names).
+QString expandMacros(const QString& sql, const QHash<QString, QString>& macros);
+
+} // namespace orv::data

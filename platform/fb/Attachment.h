@@ -1,0 +1,80 @@
+#pragma once
+// A connection to one database: a local file through the embedded engine (no server, user name
+// only) or a server by "host:path" (or "host/port:path") with user, password and role.
+// Movable, not copyable; detaches when destroyed (rolling back transactions left open).
+
+#include "platform/fb/Params.h"
+#include "platform/fb/ResultSet.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+
+#include <QString>
+#include <memory>
+
+namespace orv::fb {
+
+struct ConnectParams {
+    QString database;              // file path, or "host:path", "host/port:path", a server alias
+    QString user = QStringLiteral("SYSDBA");
+    QString password;              // empty: none sent (embedded access)
+    QString role;
+    QString charset = QStringLiteral("UTF8");
+
+    static ConnectParams local(const QString& path, const QString& user = QStringLiteral("SYSDBA"));
+    // True for "host:path" forms; a Unix absolute or relative file path is local.
+    bool isRemote() const;
+};
+
+struct CreateOptions {
+    int pageSize = 16384;
+    // Off only for throw-away databases (tests): a commit then does not wait for the disk.
+    bool forcedWrites = true;
+};
+
+class Attachment {
+public:
+    Attachment() = default;   // not attached
+    explicit Attachment(const ConnectParams& params);   // attaches; throws Error
+    Attachment(Attachment&&) noexcept;
+    Attachment& operator=(Attachment&&) noexcept;
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+    ~Attachment();
+
+    static Attachment open(const ConnectParams& params) { return Attachment(params); }
+    static Attachment openLocal(const QString& path, const QString& user = QStringLiteral("SYSDBA"));
+    // Creates a new database (dialect 3, DEFAULT CHARACTER SET UTF8 COLLATION UNICODE, the given
+    // page size) and returns it attached. Throws Error when the file exists.
+    static Attachment create(const ConnectParams& params, const CreateOptions& options = {});
+
+    bool isAttached() const;
+    const ConnectParams& params() const;
+    // Detaches (open transactions are rolled back first). Throws Error; a no-op when not attached.
+    void detach();
+    // Drops the database file and detaches.
+    void dropDatabase();
+
+    Transaction begin(const TransactionOptions& options = {}) { return Transaction(*this, options); }
+    Statement prepare(Transaction& tx, const QString& sql) { return Statement(*this, tx, sql); }
+
+    // One-shot helpers in a given transaction.
+    ResultSet query(Transaction& tx, const QString& sql, const Params& params = {});
+    std::int64_t exec(Transaction& tx, const QString& sql, const Params& params = {});   // rows affected
+    Value scalar(Transaction& tx, const QString& sql, const Params& params = {});        // first column of the first row, null if none
+    // Runs SQL as it is, without parameter rewriting (DDL, PSQL with ":variables").
+    void executeImmediate(Transaction& tx, const QString& sql);
+
+    // The same helpers in a transaction of their own: query/scalar in a read-only read-committed
+    // one; exec in a read-committed one that is committed on success.
+    ResultSet query(const QString& sql, const Params& params = {});
+    std::int64_t exec(const QString& sql, const Params& params = {});
+    Value scalar(const QString& sql, const Params& params = {});
+
+    // For the transaction and statement layer.
+    const std::shared_ptr<detail::AttachmentState>& state() const { return m_state; }
+
+private:
+    std::shared_ptr<detail::AttachmentState> m_state;
+};
+
+} // namespace orv::fb

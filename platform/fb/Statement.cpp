@@ -1,0 +1,609 @@
+#include "platform/fb/Statement.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Transaction.h"
+#include "platform/fb/detail/Internal.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace orv::fb {
+
+using namespace detail;
+
+namespace {
+
+constexpr unsigned CsOctets = 1;
+constexpr unsigned CsUtf8 = 4;
+constexpr unsigned SegmentSize = 32768;
+
+SqlType sqlTypeOf(unsigned t) {
+    switch (t) {
+    case SQL_TEXT: return SqlType::Char;
+    case SQL_VARYING: return SqlType::VarChar;
+    case SQL_SHORT: return SqlType::SmallInt;
+    case SQL_LONG: return SqlType::Integer;
+    case SQL_INT64: return SqlType::BigInt;
+    case SQL_FLOAT: return SqlType::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return SqlType::Double;
+    case SQL_TYPE_DATE: return SqlType::Date;
+    case SQL_TYPE_TIME: return SqlType::Time;
+    case SQL_TIMESTAMP: return SqlType::Timestamp;
+    case SQL_BLOB: return SqlType::Blob;
+    case SQL_BOOLEAN: return SqlType::Boolean;
+    case SQL_NULL: return SqlType::Null;
+    default: return SqlType::Other;
+    }
+}
+
+int bytesPerChar(int charSet) {
+    switch (charSet) {
+    case 4: return 4;   // UTF8
+    case 3: return 3;   // UNICODE_FSS
+    default: return 1;
+    }
+}
+
+// One "?" as it goes into the input message: its Firebird type and the bytes of its value.
+struct Slot {
+    unsigned type = 0;
+    int subType = 0;
+    unsigned length = 0;
+    int scale = 0;
+    unsigned charSet = 0;
+    bool isNull = false;
+    QByteArray bytes;     // text, or the blob's content (written before the statement runs)
+    std::int64_t i64 = 0; // integers and scaled decimals
+    double dbl = 0.0;
+    bool boolean = false;
+    ISC_QUAD blobId{};
+    ISC_TIMESTAMP timestamp{};
+};
+
+void setExact(Slot& s, const orv::Decimal& d) {
+    s.type = SQL_INT64;
+    s.length = 8;
+    s.scale = -d.scale();
+    s.i64 = d.units();
+}
+
+Slot slotFor(const Column& p, const Value& v, const QString& name) {
+    Slot s;
+    s.type = static_cast<unsigned>(p.sqlType);
+    s.subType = p.subType;
+    s.length = static_cast<unsigned>(p.length);
+    s.scale = p.scale;
+    s.charSet = static_cast<unsigned>(p.charSet);
+    if (v.isNull()) {
+        s.isNull = true;
+        if (s.type == SQL_NULL || s.type == 0) { s.type = SQL_LONG; s.length = 4; s.scale = 0; }
+        return s;
+    }
+    const bool exactTarget = p.type == SqlType::SmallInt || p.type == SqlType::Integer || p.type == SqlType::BigInt;
+    const bool floatTarget = p.type == SqlType::Float || p.type == SqlType::Double;
+    try {
+        if (p.type == SqlType::Blob) {
+            s.bytes = v.type() == Value::Type::Binary ? v.toBytes() : v.toString().toUtf8();
+            return s;   // the blob itself is written later
+        }
+        if (p.type == SqlType::Boolean && v.type() != Value::Type::Text) {
+            s = Slot{};
+            s.type = SQL_BOOLEAN;
+            s.length = 1;
+            s.boolean = v.toBool();
+            return s;
+        }
+        s = Slot{};
+        switch (v.type()) {
+        case Value::Type::Null: break;
+        case Value::Type::Boolean:
+            if (exactTarget || floatTarget) {
+                s.type = SQL_SHORT;
+                s.length = 2;
+                s.i64 = v.toBool() ? 1 : 0;
+            } else {
+                s.type = SQL_BOOLEAN;
+                s.length = 1;
+                s.boolean = v.toBool();
+            }
+            break;
+        case Value::Type::Int16:
+        case Value::Type::Int32:
+        case Value::Type::Int64:
+            s.type = SQL_INT64;
+            s.length = 8;
+            s.i64 = v.toInt64();
+            break;
+        case Value::Type::Decimal: setExact(s, v.toDecimal()); break;
+        case Value::Type::Double:
+            s.type = SQL_DOUBLE;
+            s.length = 8;
+            s.dbl = v.toDouble();
+            break;
+        case Value::Type::Text:
+            if (exactTarget) {
+                setExact(s, orv::Decimal::parse(v.toString()));
+            } else if (floatTarget) {
+                s.type = SQL_DOUBLE;
+                s.length = 8;
+                s.dbl = v.toDouble();
+            } else {
+                s.bytes = v.toString().toUtf8();
+                s.type = SQL_VARYING;
+                s.charSet = (p.isText() && p.charSet == int(CsOctets)) ? CsOctets : CsUtf8;
+                s.length = static_cast<unsigned>(std::max<qsizetype>(1, s.bytes.size()));
+            }
+            break;
+        case Value::Type::Binary:
+            s.bytes = v.toBytes();
+            s.type = SQL_VARYING;
+            s.charSet = CsOctets;
+            s.length = static_cast<unsigned>(std::max<qsizetype>(1, s.bytes.size()));
+            break;
+        case Value::Type::Date:
+            s.type = SQL_TYPE_DATE;
+            s.length = 4;
+            s.i64 = toIscDate(v.toDate());
+            break;
+        case Value::Type::Time:
+            s.type = SQL_TYPE_TIME;
+            s.length = 4;
+            s.i64 = toIscTime(v.toTime());
+            break;
+        case Value::Type::Timestamp:
+            s.type = SQL_TIMESTAMP;
+            s.length = 8;
+            break;
+        }
+        if (v.type() == Value::Type::Timestamp) {
+            const QDateTime dt = v.toDateTime();
+            s.timestamp.timestamp_date = toIscDate(dt.date());
+            s.timestamp.timestamp_time = toIscTime(dt.time());
+        }
+    } catch (const orv::DecimalError& e) {
+        throw Error(ErrorCategory::Conversion, QStringLiteral("Parameter %1: %2").arg(name, QString::fromUtf8(e.what())));
+    } catch (const Error& e) {
+        if (e.category() == ErrorCategory::Conversion)
+            throw Error(ErrorCategory::Conversion, QStringLiteral("Parameter %1: %2").arg(name, e.message()));
+        throw;
+    }
+    return s;
+}
+
+void writeBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, Slot& s) {
+    Status st;
+    Firebird::IBlob* blob = att->createBlob(st.get(), tra, &s.blobId, 0, nullptr);
+    st.check(QStringLiteral("create blob"));
+    // An empty value still gets one (empty) segment: a blob without any reads back as NULL.
+    if (s.bytes.isEmpty()) blob->putSegment(st.get(), 0, "");
+    for (qsizetype pos = 0; pos < s.bytes.size() && !st.failed(); pos += SegmentSize) {
+        const auto len = static_cast<unsigned>(std::min<qsizetype>(SegmentSize, s.bytes.size() - pos));
+        blob->putSegment(st.get(), len, s.bytes.constData() + pos);
+    }
+    if (st.failed()) {
+        Error e = st.error(QStringLiteral("write blob"));
+        Status st2;
+        blob->cancel(st2.get());
+        if (st2.failed()) blob->release();
+        throw e;
+    }
+    blob->close(st.get());
+    if (st.failed()) {
+        blob->release();
+        st.check(QStringLiteral("close blob"));
+    }
+}
+
+QByteArray readBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD id) {
+    Status st;
+    Firebird::IBlob* blob = att->openBlob(st.get(), tra, &id, 0, nullptr);
+    st.check(QStringLiteral("open blob"));
+    QByteArray data(0, '\0');   // an empty blob is an empty value, not a null one
+    char buf[SegmentSize];
+    for (;;) {
+        unsigned len = 0;
+        const int r = blob->getSegment(st.get(), sizeof buf, buf, &len);
+        if (r == Firebird::IStatus::RESULT_OK || r == Firebird::IStatus::RESULT_SEGMENT) {
+            data.append(buf, len);
+            continue;
+        }
+        if (r == Firebird::IStatus::RESULT_NO_DATA) break;
+        Error e = st.error(QStringLiteral("read blob"));
+        blob->release();
+        throw e;
+    }
+    blob->close(st.get());
+    if (st.failed()) blob->release();
+    return data;
+}
+
+template <typename T>
+T load(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+void store(unsigned char* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Text that is never null: an empty string from the database is "", not NULL.
+Value textValue(const QByteArray& raw) {
+    QString s = QString::fromUtf8(raw);
+    if (s.isNull()) s = QString(QLatin1String(""));
+    return Value(s);
+}
+
+Value scaled(std::int64_t units, int scale) {
+    return scale < 0 ? Value(orv::Decimal(units, -scale)) : Value(static_cast<long long>(units));
+}
+
+Value readField(const Column& c, const unsigned char* p, Firebird::IAttachment* att, Firebird::ITransaction* tra) {
+    switch (static_cast<unsigned>(c.sqlType)) {
+    case SQL_TEXT: {
+        const QByteArray raw(reinterpret_cast<const char*>(p), c.length);
+        if (c.charSet == int(CsOctets)) return Value(raw);
+        QString s = QString::fromUtf8(raw);
+        // CHAR(n) comes padded to n * bytes-per-char bytes: keep n characters.
+        if (c.charLength > 0 && bytesPerChar(c.charSet) > 1 && s.size() > c.charLength) {
+            s.truncate(c.charLength);
+            // A character beyond the BMP counts once in Firebird but twice here; trailing pad only.
+            while (s.endsWith(QLatin1Char(' ')) && s.toUcs4().size() > c.charLength) s.chop(1);
+        }
+        return Value(s);
+    }
+    case SQL_VARYING: {
+        const auto len = load<std::uint16_t>(p);
+        const QByteArray raw(reinterpret_cast<const char*>(p + 2), len);
+        if (c.charSet == int(CsOctets)) return Value(raw);
+        return textValue(raw);
+    }
+    case SQL_SHORT: {
+        const auto v = load<std::int16_t>(p);
+        return c.scale < 0 ? scaled(v, c.scale) : Value(v);
+    }
+    case SQL_LONG: {
+        const auto v = load<std::int32_t>(p);
+        return c.scale < 0 ? scaled(v, c.scale) : Value(static_cast<int>(v));
+    }
+    case SQL_INT64: return scaled(load<std::int64_t>(p), c.scale);
+    case SQL_FLOAT: return Value(static_cast<double>(load<float>(p)));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return Value(load<double>(p));
+    case SQL_TYPE_DATE: return Value(fromIscDate(load<ISC_DATE>(p)));
+    case SQL_TYPE_TIME: return Value(fromIscTime(load<ISC_TIME>(p)));
+    case SQL_TIMESTAMP: {
+        const auto ts = load<ISC_TIMESTAMP>(p);
+        return Value(QDateTime(fromIscDate(ts.timestamp_date), fromIscTime(ts.timestamp_time)));
+    }
+    case SQL_BOOLEAN: return Value(load<FB_BOOLEAN>(p) != 0);
+    case SQL_BLOB: {
+        const QByteArray data = readBlob(att, tra, load<ISC_QUAD>(p));
+        if (c.subType == 1) return textValue(data);
+        return Value(data);
+    }
+    default: return {};
+    }
+}
+
+StatementType statementTypeOf(unsigned t) {
+    switch (t) {
+    case isc_info_sql_stmt_select: return StatementType::Select;
+    case isc_info_sql_stmt_select_for_upd: return StatementType::SelectForUpdate;
+    case isc_info_sql_stmt_insert: return StatementType::Insert;
+    case isc_info_sql_stmt_update: return StatementType::Update;
+    case isc_info_sql_stmt_delete: return StatementType::Delete;
+    case isc_info_sql_stmt_exec_procedure: return StatementType::ExecProcedure;
+    case isc_info_sql_stmt_ddl: return StatementType::Ddl;
+    case isc_info_sql_stmt_set_generator: return StatementType::SetGenerator;
+    default: return StatementType::Other;
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+QList<Column> describe(Firebird::IMessageMetadata* meta) {
+    QList<Column> cols;
+    if (!meta) return cols;
+    Status st;
+    const unsigned n = meta->getCount(st.get());
+    st.check();
+    for (unsigned i = 0; i < n; ++i) {
+        Column c;
+        c.name = QString::fromUtf8(meta->getAlias(st.get(), i));
+        c.field = QString::fromUtf8(meta->getField(st.get(), i));
+        c.relation = QString::fromUtf8(meta->getRelation(st.get(), i));
+        c.sqlType = static_cast<int>(meta->getType(st.get(), i) & ~1u);
+        c.type = sqlTypeOf(static_cast<unsigned>(c.sqlType));
+        c.subType = meta->getSubType(st.get(), i);
+        c.scale = meta->getScale(st.get(), i);
+        c.length = static_cast<int>(meta->getLength(st.get(), i));
+        c.charSet = static_cast<int>(meta->getCharSet(st.get(), i) & 0xFF);
+        c.nullable = meta->isNullable(st.get(), i);
+        if (c.type == SqlType::Char || c.type == SqlType::VarChar) c.charLength = c.length / bytesPerChar(c.charSet);
+        st.check();
+        cols.append(c);
+    }
+    return cols;
+}
+
+StatementState::~StatementState() {
+    release();
+    forget();
+}
+
+void StatementState::release() {
+    if (!engineShutDown()) {
+        if (inMeta) inMeta->release();
+        if (outMeta) outMeta->release();
+    }
+    inMeta = outMeta = nullptr;
+    if (!stmt) return;
+    Firebird::IStatement* s = stmt;
+    stmt = nullptr;
+    if (engineShutDown()) return;
+    Status st;
+    s->free(st.get());
+    if (st.failed()) s->release();
+}
+
+void StatementState::forget() {
+    if (!attachment) return;
+    auto& list = attachment->statements;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+} // namespace detail
+
+Statement::Statement(Attachment& attachment, Transaction& tx, const QString& sql) {
+    if (!attachment.state()) throw Error(ErrorCategory::Usage, QStringLiteral("The database is not attached"));
+    Firebird::IAttachment* att = attachment.state()->require();
+    if (!tx.state()) throw Error(ErrorCategory::Usage, QStringLiteral("The transaction is not active"));
+    Firebird::ITransaction* tra = tx.state()->require();
+
+    auto state = std::make_unique<StatementState>();
+    state->attachment = attachment.state();
+    state->sql = sql;
+    state->named = parseNamedSql(sql);
+    registerStatement(state.get());
+
+    const QByteArray text = state->named.sql.toUtf8();
+    Status st;
+    state->stmt = att->prepare(st.get(), tra, static_cast<unsigned>(text.size()), text.constData(), 3,
+                               Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+    st.check(QStringLiteral("prepare"));
+    state->type = state->stmt->getType(st.get());
+    st.check(QStringLiteral("prepare"));
+    state->inMeta = state->stmt->getInputMetadata(st.get());
+    st.check(QStringLiteral("prepare"));
+    state->outMeta = state->stmt->getOutputMetadata(st.get());
+    st.check(QStringLiteral("prepare"));
+    state->inColumns = describe(state->inMeta);
+    state->outColumns = describe(state->outMeta);
+    if (state->inColumns.size() != state->named.markers.size()) {
+        // The statement was not rewritten (DDL) or has markers we did not see: keep them positional.
+        state->named.markers = QStringList();
+        for (int i = 0; i < state->inColumns.size(); ++i) state->named.markers.append(QString());
+    }
+    state->bound.assign(static_cast<size_t>(state->inColumns.size()), std::nullopt);
+    m_state = std::move(state);
+}
+
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+Statement::~Statement() = default;
+
+QString Statement::sql() const { return m_state ? m_state->sql : QString(); }
+QString Statement::preparedSql() const { return m_state ? m_state->named.sql : QString(); }
+StatementType Statement::type() const {
+    if (!m_state) return StatementType::Other;
+    if (m_state->type == isc_info_sql_stmt_exec_procedure) {
+        // DML with RETURNING runs as a procedure call; callers know it by its verb.
+        const QString verb = firstKeyword(m_state->sql);
+        if (verb == QLatin1String("INSERT") || verb == QLatin1String("MERGE")) return StatementType::Insert;
+        if (verb == QLatin1String("UPDATE")) return StatementType::Update;
+        if (verb == QLatin1String("DELETE")) return StatementType::Delete;
+    }
+    return statementTypeOf(m_state->type);
+}
+QStringList Statement::parameterNames() const { return m_state ? m_state->named.names() : QStringList(); }
+int Statement::parameterCount() const { return m_state ? int(m_state->inColumns.size()) : 0; }
+QList<Column> Statement::parameters() const { return m_state ? m_state->inColumns : QList<Column>(); }
+QList<Column> Statement::columns() const { return m_state ? m_state->outColumns : QList<Column>(); }
+
+Statement& Statement::bind(const QString& name, const Value& value) {
+    if (!m_state) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
+    QString key = name.trimmed().toUpper();
+    if (key.startsWith(QLatin1Char(':'))) key.remove(0, 1);
+    bool found = false;
+    for (int i = 0; i < m_state->named.markers.size(); ++i) {
+        if (m_state->named.markers.at(i) == key) {
+            m_state->bound[static_cast<size_t>(i)] = value;
+            found = true;
+        }
+    }
+    if (!found)
+        throw Error(ErrorCategory::Usage, QStringLiteral("The statement has no parameter %1: %2").arg(key, m_state->sql));
+    return *this;
+}
+
+Statement& Statement::bind(const Params& params) {
+    for (const Param& p : params) bind(p.name, p.value);
+    return *this;
+}
+
+Statement& Statement::bindAt(int index, const Value& value) {
+    if (!m_state) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
+    if (index < 0 || index >= int(m_state->bound.size()))
+        throw Error(ErrorCategory::Usage, QStringLiteral("No parameter at position %1").arg(index));
+    m_state->bound[static_cast<size_t>(index)] = value;
+    return *this;
+}
+
+void Statement::clearBindings() {
+    if (m_state) std::fill(m_state->bound.begin(), m_state->bound.end(), std::nullopt);
+}
+
+ResultSet Statement::execute(Transaction& tx, const Params& params) {
+    bind(params);
+    return execute(tx);
+}
+
+ResultSet Statement::execute(Transaction& tx) {
+    if (!m_state || !m_state->stmt) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
+    StatementState& s = *m_state;
+    Firebird::IAttachment* att = s.attachment->require();
+    if (!tx.state()) throw Error(ErrorCategory::Usage, QStringLiteral("The transaction is not active"));
+    Firebird::ITransaction* tra = tx.state()->require();
+    if (s.type == isc_info_sql_stmt_start_trans || s.type == isc_info_sql_stmt_commit ||
+        s.type == isc_info_sql_stmt_rollback)
+        throw Error(ErrorCategory::Usage, QStringLiteral("Transactions are controlled through Transaction, not SQL: %1").arg(s.sql));
+
+    Status st;
+    const QString ctx = s.sql.simplified().left(200);
+
+    // The input message, described by the values as they are.
+    const int nIn = int(s.inColumns.size());
+    std::vector<Slot> inSlots;
+    inSlots.reserve(static_cast<size_t>(nIn));
+    for (int i = 0; i < nIn; ++i) {
+        const auto& b = s.bound[static_cast<size_t>(i)];
+        const QString name = s.named.markers.value(i).isEmpty() ? QStringLiteral("#%1").arg(i + 1) : s.named.markers.at(i);
+        if (!b) throw Error(ErrorCategory::Usage, QStringLiteral("Parameter %1 is not bound: %2").arg(name, ctx));
+        inSlots.push_back(slotFor(s.inColumns.at(i), *b, name));
+    }
+    for (Slot& sl : inSlots)
+        if (sl.type == SQL_BLOB && !sl.isNull) writeBlob(att, tra, sl);
+
+    Firebird::IMessageMetadata* inMeta = nullptr;
+    std::vector<unsigned char> inBuf;
+    if (nIn > 0) {
+        Firebird::IMetadataBuilder* builder = s.inMeta->getBuilder(st.get());
+        st.check(ctx);
+        for (int i = 0; i < nIn; ++i) {
+            const Slot& sl = inSlots[static_cast<size_t>(i)];
+            const auto idx = static_cast<unsigned>(i);
+            builder->setType(st.get(), idx, sl.type | 1u);
+            builder->setSubType(st.get(), idx, sl.subType);
+            builder->setLength(st.get(), idx, sl.length);
+            builder->setScale(st.get(), idx, sl.scale);
+            builder->setCharSet(st.get(), idx, sl.charSet);
+        }
+        if (!st.failed()) inMeta = builder->getMetadata(st.get());
+        builder->release();
+        st.check(ctx);
+        const unsigned len = inMeta->getMessageLength(st.get());
+        inBuf.assign(len, 0);
+        for (int i = 0; i < nIn; ++i) {
+            const Slot& sl = inSlots[static_cast<size_t>(i)];
+            const auto idx = static_cast<unsigned>(i);
+            unsigned char* p = inBuf.data() + inMeta->getOffset(st.get(), idx);
+            store<std::int16_t>(inBuf.data() + inMeta->getNullOffset(st.get(), idx), sl.isNull ? -1 : 0);
+            if (sl.isNull) continue;
+            switch (sl.type) {
+            case SQL_SHORT: store<std::int16_t>(p, static_cast<std::int16_t>(sl.i64)); break;
+            case SQL_LONG: store<std::int32_t>(p, static_cast<std::int32_t>(sl.i64)); break;
+            case SQL_INT64: store<std::int64_t>(p, sl.i64); break;
+            case SQL_DOUBLE: store<double>(p, sl.dbl); break;
+            case SQL_BOOLEAN: store<FB_BOOLEAN>(p, sl.boolean ? FB_TRUE : FB_FALSE); break;
+            case SQL_TYPE_DATE: store<ISC_DATE>(p, static_cast<ISC_DATE>(sl.i64)); break;
+            case SQL_TYPE_TIME: store<ISC_TIME>(p, static_cast<ISC_TIME>(sl.i64)); break;
+            case SQL_TIMESTAMP: store(p, sl.timestamp); break;
+            case SQL_BLOB: store(p, sl.blobId); break;
+            case SQL_VARYING:
+                if (sl.bytes.size() > std::numeric_limits<std::uint16_t>::max() - 2)
+                    throw Error(ErrorCategory::TruncationOrOverflow,
+                                QStringLiteral("Parameter %1: text of %2 bytes is too long").arg(s.named.markers.value(i)).arg(sl.bytes.size()));
+                store<std::uint16_t>(p, static_cast<std::uint16_t>(sl.bytes.size()));
+                std::memcpy(p + 2, sl.bytes.constData(), static_cast<size_t>(sl.bytes.size()));
+                break;
+            default: break;
+            }
+        }
+        st.check(ctx);
+    }
+    struct MetaRelease {
+        Firebird::IMessageMetadata* m;
+        ~MetaRelease() {
+            if (m) m->release();
+        }
+    } inMetaGuard{inMeta};
+
+    // The output message as the statement describes it.
+    const int nOut = int(s.outColumns.size());
+    std::vector<unsigned char> outBuf;
+    std::vector<unsigned> offsets, nullOffsets;
+    if (nOut > 0) {
+        outBuf.assign(s.outMeta->getMessageLength(st.get()), 0);
+        for (int i = 0; i < nOut; ++i) {
+            offsets.push_back(s.outMeta->getOffset(st.get(), static_cast<unsigned>(i)));
+            nullOffsets.push_back(s.outMeta->getNullOffset(st.get(), static_cast<unsigned>(i)));
+        }
+        st.check(ctx);
+    }
+    auto readRow = [&]() {
+        Row row;
+        row.reserve(nOut);
+        for (int i = 0; i < nOut; ++i) {
+            const auto k = static_cast<size_t>(i);
+            if (load<std::int16_t>(outBuf.data() + nullOffsets[k]) != 0)
+                row.append(Value());
+            else
+                row.append(readField(s.outColumns.at(i), outBuf.data() + offsets[k], att, tra));
+        }
+        return row;
+    };
+
+    QList<Row> rows;
+    std::int64_t affected = 0;
+    if (s.type == isc_info_sql_stmt_select || s.type == isc_info_sql_stmt_select_for_upd) {
+        Firebird::IResultSet* rs = s.stmt->openCursor(st.get(), tra, inMeta, inBuf.empty() ? nullptr : inBuf.data(),
+                                                      s.outMeta, 0);
+        st.check(ctx);
+        try {
+            for (;;) {
+                const int r = rs->fetchNext(st.get(), outBuf.data());
+                if (r == Firebird::IStatus::RESULT_NO_DATA) break;
+                if (r != Firebird::IStatus::RESULT_OK) st.check(ctx);
+                rows.append(readRow());
+            }
+        } catch (...) {
+            Status st2;
+            rs->close(st2.get());
+            if (st2.failed()) rs->release();
+            throw;
+        }
+        rs->close(st.get());
+        if (st.failed()) {
+            rs->release();
+            st.check(ctx);
+        }
+    } else {
+        s.stmt->execute(st.get(), tra, inMeta, inBuf.empty() ? nullptr : inBuf.data(), nOut > 0 ? s.outMeta : nullptr,
+                        nOut > 0 ? outBuf.data() : nullptr);
+        st.check(ctx);
+        if (s.type != isc_info_sql_stmt_ddl) {
+            affected = static_cast<std::int64_t>(s.stmt->getAffectedRecords(st.get()));
+            if (st.failed()) {
+                affected = -1;
+                st.clear();
+            }
+        }
+        // A DML statement's RETURNING row (Firebird runs it as a procedure call) exists only when
+        // a row was touched.
+        const QString verb = firstKeyword(s.sql);
+        const bool dml = verb == QLatin1String("INSERT") || verb == QLatin1String("UPDATE") ||
+                         verb == QLatin1String("DELETE") || verb == QLatin1String("MERGE");
+        if (nOut > 0 && !(dml && affected == 0)) rows.append(readRow());
+    }
+    return ResultSet(s.outColumns, std::move(rows), affected);
+}
+
+} // namespace orv::fb

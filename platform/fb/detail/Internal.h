@@ -1,0 +1,112 @@
+#pragma once
+// Inside the client layer only: the Firebird interfaces and the shared state of attachments,
+// transactions and statements.
+
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/NamedSql.h"
+#include "platform/fb/ResultSet.h"
+#include "platform/fb/Transaction.h"
+
+#include <firebird/Interface.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orv::fb::detail {
+
+Firebird::IMaster* master();
+Firebird::IProvider* dispatcher();
+Firebird::IUtil* util();
+// True once shutdownEngine() ran: attachments then drop their handles without calling the client.
+bool engineShutDown();
+
+// A status object of our own, disposed on exit; check() throws Error when it holds errors.
+class Status {
+public:
+    Status();
+    ~Status();
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+
+    Firebird::CheckStatusWrapper* operator&() { return &m_wrapper; }
+    Firebird::CheckStatusWrapper* get() { return &m_wrapper; }
+    bool failed() const;
+    // Throws Error when the status holds errors, then clears nothing (one status per call site).
+    void check(const QString& context = {});
+    Error error(const QString& context = {}) const;
+    void clear() { m_wrapper.init(); }
+
+private:
+    Firebird::IStatus* m_status;
+    Firebird::CheckStatusWrapper m_wrapper;
+};
+
+Error errorFromStatus(const Firebird::IStatus* status, const QString& context);
+
+struct TransactionState;
+struct StatementState;
+
+struct AttachmentState {
+    ConnectParams params;
+    Firebird::IAttachment* att = nullptr;
+    // Transactions and statements alive on this attachment; ended/freed before it detaches.
+    std::vector<TransactionState*> transactions;
+    std::vector<StatementState*> statements;
+
+    ~AttachmentState();
+    void detach(bool quiet);   // rolls back transactions, frees statements, detaches
+    Firebird::IAttachment* require() const;   // throws Error(Usage) when detached
+};
+
+struct TransactionState {
+    std::shared_ptr<AttachmentState> attachment;
+    Firebird::ITransaction* tra = nullptr;
+
+    ~TransactionState();
+    void forget();   // unregisters from the attachment
+    void endQuietly();   // rollback, errors swallowed
+    Firebird::ITransaction* require() const;
+};
+
+struct StatementState {
+    std::shared_ptr<AttachmentState> attachment;
+    Firebird::IStatement* stmt = nullptr;
+    Firebird::IMessageMetadata* inMeta = nullptr;
+    Firebird::IMessageMetadata* outMeta = nullptr;
+    QString sql;
+    NamedSql named;
+    unsigned type = 0;
+    QList<Column> inColumns;
+    QList<Column> outColumns;
+    std::vector<std::optional<Value>> bound;
+
+    ~StatementState();
+    void release();   // frees the statement, quietly
+    void forget();    // unregisters from the attachment
+};
+
+// Registers with / unregisters from an attachment's lists.
+void registerTransaction(TransactionState* t);
+void registerStatement(StatementState* s);
+
+// True for statements that change metadata and so are committed at once by the script runner.
+bool isDdlText(const QString& sql);
+
+// Column descriptions of a message.
+QList<Column> describe(Firebird::IMessageMetadata* meta);
+
+// Text of a message, UTF-8 both ways.
+inline QByteArray utf8(const QString& s) { return s.toUtf8(); }
+
+// ISC_DATE counts days from 1858-11-17; ISC_TIME counts 1/10000 s from midnight.
+int toIscDate(const QDate& d);
+QDate fromIscDate(int d);
+unsigned toIscTime(const QTime& t);
+QTime fromIscTime(unsigned t);
+
+} // namespace orv::fb::detail

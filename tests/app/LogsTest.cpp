@@ -1,0 +1,181 @@
+// The debug log, the error log, the log folder and the command-line switches.
+#include "app/ErrorLog.h"
+#include "app/LogProtocol.h"
+#include "app/ProgramPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orv::app;
+
+namespace {
+
+QStringList readLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+class LogFolderFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        previous = logFolder();
+        setLogFolder(dir.path());
+    }
+    void TearDown() override { setLogFolder(previous); }
+
+    QTemporaryDir dir;
+    QString previous;
+};
+
+} // namespace
+
+using DebugLog = LogFolderFixture;
+
+TEST_F(DebugLog, LinesAreDateTimeMessageAppendedToOneFile) {
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Protocol.txt"));
+    EXPECT_EQ(protocolPath(), path);
+    ASSERT_FALSE(QFile::exists(path));
+
+    EXPECT_TRUE(LogProtocol(QStringLiteral("first")));
+    EXPECT_TRUE(LogProtocol(QStringLiteral("After TfSheets.FormCreate...write registry key ")));
+    EXPECT_TRUE(LogProtocol(QStringLiteral("Курс сохранен")));
+
+    const QStringList lines = readLines(path);
+    ASSERT_EQ(lines.size(), 3);
+    const QRegularExpression shape(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d (.*)$"));
+    const QStringList messages = {QStringLiteral("first"), QStringLiteral("After TfSheets.FormCreate...write registry key "),
+                                  QStringLiteral("Курс сохранен")};
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto m = shape.match(lines[i]);
+        ASSERT_TRUE(m.hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(m.captured(1), messages[i]);
+    }
+}
+
+TEST_F(DebugLog, AFailingWriteReturnsFalseAndDoesNotThrow) {
+    // The log folder is a plain file: nothing can be created in it.
+    const QString notAFolder = QDir(dir.path()).filePath(QStringLiteral("file"));
+    QFile f(notAFolder);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    setLogFolder(notAFolder);
+    bool result = true;
+    EXPECT_NO_THROW(result = LogProtocol(QStringLiteral("lost")));
+    EXPECT_FALSE(result);
+}
+
+TEST_F(DebugLog, TraceOnlyInDebugMode) {
+    setDebugMode(false);
+    traceStartup(QStringLiteral("hidden"));
+    EXPECT_FALSE(QFile::exists(protocolPath()));
+    setDebugMode(true);
+    traceStartup(QStringLiteral("shown"));
+    setDebugMode(false);
+    const QStringList lines = readLines(protocolPath());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" shown")));
+}
+
+TEST(CommandLine, OnlyTheFirstParameterCounts) {
+    struct Case {
+        QStringList args;
+        bool debug;
+        bool expert;
+    };
+    const QString prog = QStringLiteral("orv");
+    const Case cases[] = {
+        {{prog}, false, false},
+        {{prog, QStringLiteral("DEBUG")}, true, false},
+        {{prog, QStringLiteral("debug")}, true, false},
+        {{prog, QStringLiteral("DeBuG")}, true, false},
+        {{prog, QStringLiteral("DEBUG2")}, false, false},
+        {{prog, QStringLiteral("-expert")}, false, true},
+        {{prog, QStringLiteral("-Expert")}, false, false},
+        {{prog, QStringLiteral("-EXPERT")}, false, false},
+        {{prog, QStringLiteral("x"), QStringLiteral("DEBUG")}, false, false},
+        {{prog, QStringLiteral("x"), QStringLiteral("-expert")}, false, false},
+        {{prog, QStringLiteral("-expert"), QStringLiteral("DEBUG")}, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isDebugSwitch(c.args), c.debug) << c.args.join(' ').toStdString();
+        EXPECT_EQ(isExpertSwitch(c.args), c.expert) << c.args.join(' ').toStdString();
+    }
+}
+
+using ErrorLogFile = LogFolderFixture;
+
+TEST_F(ErrorLogFile, SectionIsTheMomentKeyTheSenderValueTheMessage) {
+    ErrorLog log(ErrorLog::defaultPath());
+    EXPECT_TRUE(log.path().startsWith(dir.path()));
+    EXPECT_TRUE(log.path().endsWith(QStringLiteral(".err")));
+
+    const QDateTime moment(QDate(2012, 3, 30), QTime(9, 5, 7));
+    ASSERT_TRUE(log.write(QStringLiteral("TDM/DM"), QStringLiteral("connection rejected"), moment));
+    ASSERT_TRUE(log.write(QStringLiteral("TfOrganiz/fOrganiz"), QStringLiteral("Key violation."), moment.addSecs(1)));
+    ASSERT_TRUE(log.write(QStringLiteral("TLoader"), QStringLiteral("строка 1\nстрока 2"), moment.addSecs(2)));
+
+    EXPECT_EQ(readLines(log.path()), (QStringList{
+                                         QStringLiteral("[30.03.2012 9:05:07]"),
+                                         QStringLiteral("TDM/DM=connection rejected"),
+                                         QStringLiteral("[30.03.2012 9:05:08]"),
+                                         QStringLiteral("TfOrganiz/fOrganiz=Key violation."),
+                                         QStringLiteral("[30.03.2012 9:05:09]"),
+                                         QStringLiteral("TLoader=строка 1\\nстрока 2"),
+                                     }));
+}
+
+TEST_F(ErrorLogFile, EveryErrorOfOneSenderInOneSecondIsKept) {
+    ErrorLog log(QDir(dir.path()).filePath(QStringLiteral("orv.err")));
+    const QDateTime moment(QDate(2026, 12, 12), QTime(13, 45, 0));
+    ASSERT_TRUE(log.write(QStringLiteral("TfSheets/fSheets"), QStringLiteral("first"), moment));
+    ASSERT_TRUE(log.write(QStringLiteral("TDM/DM"), QStringLiteral("other sender"), moment));
+    ASSERT_TRUE(log.write(QStringLiteral("TfSheets/fSheets"), QStringLiteral("second"), moment));
+    ASSERT_TRUE(log.write(QStringLiteral("TfSheets/fSheets"), QStringLiteral("third"), moment));
+    ASSERT_TRUE(log.write(QStringLiteral("TfSheets/fSheets"), QStringLiteral("next second"), moment.addSecs(1)));
+
+    EXPECT_EQ(readLines(log.path()), (QStringList{
+                                         QStringLiteral("[12.12.2026 13:45:00]"),
+                                         QStringLiteral("TfSheets/fSheets=first"),
+                                         QStringLiteral("TDM/DM=other sender"),
+                                         QStringLiteral("TfSheets/fSheets (2)=second"),
+                                         QStringLiteral("TfSheets/fSheets (3)=third"),
+                                         QStringLiteral("[12.12.2026 13:45:01]"),
+                                         QStringLiteral("TfSheets/fSheets=next second"),
+                                     }));
+}
+
+TEST_F(ErrorLogFile, AFailingWriteReturnsFalse) {
+    const QString notAFolder = QDir(dir.path()).filePath(QStringLiteral("file"));
+    QFile f(notAFolder);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ErrorLog log(QDir(notAFolder).filePath(QStringLiteral("orv.err")));
+    bool result = true;
+    EXPECT_NO_THROW(result = log.write(QStringLiteral("TDM/DM"), QStringLiteral("lost")));
+    EXPECT_FALSE(result);
+}
+
+TEST(ProgramFolder, AFolderThatCannotBeWrittenGivesTheUserDataFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray previousData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QDir(dir.path()).filePath(QStringLiteral("data")).toUtf8());
+    EXPECT_TRUE(ProgramPaths::userDataDir().startsWith(dir.path()));
+    EXPECT_EQ(ProgramPaths::writableDir(dir.path()), QDir::cleanPath(dir.path()));
+
+    const QString notAFolder = QDir(dir.path()).filePath(QStringLiteral("file"));
+    QFile f(notAFolder);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(ProgramPaths::writableDir(notAFolder), ProgramPaths::userDataDir());
+    EXPECT_EQ(ProgramPaths::writableDir(QDir(dir.path()).filePath(QStringLiteral("missing"))),
+              ProgramPaths::userDataDir());
+    qputenv("XDG_DATA_HOME", previousData);
+}

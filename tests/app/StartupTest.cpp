@@ -1,0 +1,360 @@
+// The start-up block, the main window's activation rules and the application's error handler.
+#include "app/AppException.h"
+#include "app/AppGlobals.h"
+#include "app/TFormProgress.h"
+#include "app/Tfulmexload.h"
+#include "app/AppMessages.h"
+#include "app/ErrorLog.h"
+#include "app/LogProtocol.h"
+#include "app/Startup.h"
+#include "app/TfDateChos.h"
+#include "app/TfSheets.h"
+#include "app/TfmTitle.h"
+#include "app/VersionInfo.h"
+#include "platform/data/DataError.h"
+#include "platform/fb/Error.h"
+#include "platform/settings/SettingsIni.h"
+#include "support/db/TestDatabase.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace orv::app;
+
+namespace {
+
+QStringList readLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+// The message part of the debug log's lines (after date and time).
+QStringList protocolMessages() {
+    QStringList messages;
+    for (const QString& line : readLines(protocolPath())) messages << line.section(QLatin1Char(' '), 2);
+    return messages;
+}
+
+// A sandbox: settings, user data and logs in a temporary folder; plain messages collected.
+class Sandbox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        orv::test::TestDatabase::prepareEnvironment();
+        savedConfig = qgetenv("ORV_CONFIG_DIR");
+        savedData = qgetenv("XDG_DATA_HOME");
+        qputenv("ORV_CONFIG_DIR", path(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
+        savedLogFolder = logFolder();
+        QDir().mkpath(path(QStringLiteral("program")));
+        setLogFolder(path(QStringLiteral("program")));
+        setPlainMessageSink([this](const QString& text) { messages << text; });
+        settings = std::make_unique<orv::SettingsIni>(orv::SettingsIni::settingsFilePath());
+    }
+    void TearDown() override {
+        setPlainMessageSink({});
+        setApplicationExceptionHandler({});
+        setDebugMode(false);
+        setLogFolder(savedLogFolder);
+        qputenv("ORV_CONFIG_DIR", savedConfig);
+        qputenv("XDG_DATA_HOME", savedData);
+    }
+
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+
+    QTemporaryDir dir;
+    QByteArray savedConfig, savedData;
+    QString savedLogFolder;
+    QStringList messages;
+    std::unique_ptr<orv::SettingsIni> settings;
+};
+
+// The data module's 45 steps while its datasets are not built here: the bar is stepped as
+// the data module will step it, after the connection.
+StartupModules modulesStepping45(int* barAfterSteps) {
+    StartupModules modules;
+    modules.createDM = [barAfterSteps](AppDatabase& database, StartupProgress& progress) {
+        database.connect();
+        progress.SetProgressMax(45);
+        for (int i = 0; i < 45; ++i) progress.StepProgress();
+        if (auto* title = dynamic_cast<TfmTitle*>(&progress)) *barAfterSteps = title->ProgressBar1()->value();
+    };
+    return modules;
+}
+
+bool waitForActivation(TfSheets* sheets) {
+    sheets->activateWindow();
+    const bool active = QTest::qWaitForWindowActive(sheets);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return active;
+}
+
+} // namespace
+
+using StartupBlock = Sandbox;
+
+TEST_F(StartupBlock, DebugTracesEveryStepInOrderAndTheSplashBarReaches45) {
+    int bar = -1;
+    Startup startup({QStringLiteral("orv"), QStringLiteral("debug")}, *settings, modulesStepping45(&bar));
+    startup.run();
+    ASSERT_NE(startup.sheets(), nullptr);
+    startup.sheets()->showWhatsNew = [] {};
+    ASSERT_TRUE(waitForActivation(startup.sheets()));
+    EXPECT_EQ(bar, 45);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    const QStringList expected = {
+        QStringLiteral("Application.Initialize"),
+        QStringLiteral("After Application.Initialize"),
+        QStringLiteral("After TfmTitle.Create(Application)"),
+        QStringLiteral("After fmTitle.Show"),
+        QStringLiteral("After fmTitle.Update"),
+        QStringLiteral("Before CreateForm(TfSheets, fSheets)"),
+        QStringLiteral("Inside TfSheets.FormCreate"),
+        QStringLiteral("After TfSheets.FormCreate...write registry key "),
+        QStringLiteral("After CreateForm(TfSheets, fSheets)"),
+        QStringLiteral("After CreateForm(TDM_F, DM_F)"),
+        QStringLiteral("After CreateForm(TFormProgress, FormProgress)"),
+        QStringLiteral("After CreateForm(TCustomizeDialog, CustomizeDialog)"),
+        QStringLiteral("After CreateForm(Tfulmexload, fulmexload)"),
+        QStringLiteral("After CreateForm(TDM, DM)"),
+        QStringLiteral("After CreateForm(TfPPGrid, fPPGrid)"),
+        QStringLiteral("After CreateForm(TfZPGrid, fZPGrid)"),
+        QStringLiteral("After CreateForm(TfDateChos, fDateChos)"),
+        QStringLiteral("After TfSheets.FormShow"),
+        QStringLiteral("After TfSheets.FormActivate...RestoreGrids"),
+        QStringLiteral("After TfSheets.FormActivate"),
+    };
+    const QStringList written = protocolMessages();
+    ASSERT_GE(written.size(), expected.size());
+    EXPECT_EQ(written.mid(0, expected.size()), expected);
+
+    // The first activation freed the splash; the shared dialogs exist.
+    EXPECT_EQ(startup.title(), nullptr);
+    EXPECT_NE(fDateChos.data(), nullptr);
+    EXPECT_NE(fulmexload.data(), nullptr);
+    EXPECT_NE(FormProgress.data(), nullptr);
+    // The program's folder is recorded in the layouts' store.
+    orv::SettingsIni layouts(orv::SettingsIni::layoutFilePath());
+    EXPECT_FALSE(layouts.readString(QStringLiteral("1.0"), QStringLiteral("RTM_PATH"), QString()).isEmpty());
+}
+
+TEST_F(StartupBlock, WithoutDebugNothingIsTraced) {
+    int bar = -1;
+    Startup startup({QStringLiteral("orv"), QStringLiteral("-expert")}, *settings, modulesStepping45(&bar));
+    startup.run();
+    ASSERT_NE(startup.sheets(), nullptr);
+    startup.sheets()->showWhatsNew = [] {};
+    ASSERT_TRUE(waitForActivation(startup.sheets()));
+    EXPECT_FALSE(QFile::exists(protocolPath()));
+    EXPECT_TRUE(startup.sheets()->mnZPRecalc()->isVisible());
+}
+
+TEST_F(StartupBlock, AFreshStartCreatesTheDatabaseAndRecordsItsVersion) {
+    int bar = -1;
+    Startup startup({QStringLiteral("orv")}, *settings, modulesStepping45(&bar));
+    const QString expectedFile = startup.database().location().params.database;
+    EXPECT_TRUE(startup.database().location().embeddedDefault);
+    EXPECT_TRUE(expectedFile.startsWith(path(QStringLiteral("data")))) << expectedFile.toStdString();
+    EXPECT_FALSE(QFile::exists(expectedFile));
+
+    int historyShown = 0;
+    startup.run();
+    ASSERT_NE(startup.sheets(), nullptr);
+    startup.sheets()->showWhatsNew = [&] { ++historyShown; };
+    ASSERT_TRUE(waitForActivation(startup.sheets()));
+
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(expectedFile));
+    ASSERT_TRUE(startup.database().isConnected());
+    const QString dbVersion = AppDatabase::readDbVersion(startup.database().attachment());
+    EXPECT_FALSE(dbVersion.isEmpty());
+    EXPECT_EQ(startup.database().dbVersion().value_or(QString()), dbVersion);
+    EXPECT_EQ(settings->readString(QStringLiteral("Version"), QStringLiteral("Version.ORV.GDB"), QString()), dbVersion);
+    EXPECT_EQ(settings->readString(QStringLiteral("Version"), QStringLiteral("Version"), QString()), productVersion());
+    EXPECT_EQ(historyShown, 1);
+    EXPECT_EQ(bar, 45);
+}
+
+TEST_F(StartupBlock, AnUnreachableDatabaseIsReportedOnceAndLoggedAsTheDataModulesError) {
+    // The alias names a database that does not exist.
+    QDir().mkpath(path(QStringLiteral("config")));
+    {
+        QFile alias(QDir(path(QStringLiteral("config"))).filePath(QStringLiteral("ORV.alias")));
+        ASSERT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
+        alias.write(("[ORV]\nDatabase=" + path(QStringLiteral("nowhere/ORV.fdb")).toUtf8() + "\n"));
+    }
+    settings->writeString(QStringLiteral("Version"), QStringLiteral("Version.ORV.GDB"), QStringLiteral("old"));
+    int bar = -1;
+    Startup startup({QStringLiteral("orv")}, *settings, modulesStepping45(&bar));
+    EXPECT_FALSE(startup.database().location().embeddedDefault);
+    startup.run();
+    ASSERT_NE(startup.sheets(), nullptr);
+    startup.sheets()->showWhatsNew = [] {};
+    ASSERT_TRUE(waitForActivation(startup.sheets()));
+
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages[0], QStringLiteral("Неверное имя пользователя или пароль\r\nили невозможно найти базу данных."));
+    EXPECT_EQ(bar, -1);   // the data module's creation ended at the failed connection
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("nowhere/ORV.fdb"))));
+
+    // Start-up went on after the error: the period chooser exists.
+    EXPECT_NE(fDateChos.data(), nullptr);
+
+    // Later activations do not repeat the message and record no database version.
+    startup.sheets()->FormActivate();
+    startup.sheets()->FormActivate();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(settings->readString(QStringLiteral("Version"), QStringLiteral("Version.ORV.GDB"), QString()),
+              QStringLiteral("old"));
+
+    // The error log holds the raw message under the data module's key.
+    const QStringList log = readLines(ErrorLog::defaultPath());
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("TDM/DM="))) << log[1].toStdString();
+}
+
+using MainWindowActivation = Sandbox;
+
+TEST_F(MainWindowActivation, TheVersionHistoryShowsOncePerChangeOfTheVersion) {
+    struct Case {
+        const char* what;
+        std::optional<QString> stored;   // Version\Version before the activation
+        bool whatsNew;
+        int shown;
+    };
+    const Case cases[] = {
+        {"first start", std::nullopt, true, 1},
+        {"same version", productVersion(), true, 0},
+        {"older version", QStringLiteral("2.28"), true, 1},
+        {"older version, history off", QStringLiteral("2.28"), false, 0},
+        {"empty stored version", QString(), true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir configDir;
+        orv::SettingsIni store(QDir(configDir.path()).filePath(QStringLiteral("ORV.ini")));
+        if (c.stored) store.writeString(QStringLiteral("Version"), QStringLiteral("Version"), *c.stored);
+        store.writeBool(QStringLiteral("Settings"), QStringLiteral("WhatsNew"), c.whatsNew);
+
+        TfSheets sheets(store);
+        int shown = 0;
+        sheets.showWhatsNew = [&] { ++shown; };
+        sheets.FormActivate();
+        sheets.FormActivate();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(store.readString(QStringLiteral("Version"), QStringLiteral("Version"), QStringLiteral("?")),
+                  productVersion());
+    }
+}
+
+TEST_F(MainWindowActivation, TheFirstActivationFreesTheSplash) {
+    TfSheets sheets(*settings);
+    sheets.showWhatsNew = [] {};
+    QPointer<TfmTitle> splash = new TfmTitle;
+    splash->show();
+    sheets.setSplash(splash);
+    sheets.show();
+    ASSERT_TRUE(waitForActivation(&sheets));
+    EXPECT_TRUE(splash.isNull());
+    EXPECT_EQ(sheets.splash(), nullptr);
+}
+
+TEST_F(MainWindowActivation, ExpertSwitchShowsTheRecalculationOnlyWhenWrittenExactly) {
+    struct Case {
+        QString first;
+        bool visible;
+    };
+    const Case cases[] = {
+        {QStringLiteral("-expert"), true},
+        {QStringLiteral("-Expert"), false},
+        {QStringLiteral("DEBUG"), false},
+        {QString(), false},
+    };
+    for (const Case& c : cases) {
+        QStringList args{QStringLiteral("orv")};
+        if (!c.first.isEmpty()) args << c.first;
+        TfSheets sheets(*settings, args);
+        EXPECT_EQ(sheets.mnZPRecalc()->isVisible(), c.visible) << c.first.toStdString();
+    }
+}
+
+using ErrorHandler = Sandbox;
+
+TEST_F(ErrorHandler, AGuardedSlotLogsTranslatesAndShowsTheError) {
+    TfSheets sheets(*settings);
+    ASSERT_NE(sheets.ErrorLogIni(), nullptr);
+    setApplicationExceptionHandler([&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
+
+    QPushButton button;
+    button.setObjectName(QStringLiteral("siAdd"));
+    QObject::connect(&button, &QPushButton::clicked, &sheets, guarded(&button, [] {
+                         throw orv::data::DataError(orv::data::DataError::Kind::RecordChanged,
+                                                    QStringLiteral("no row updated"));
+                     }));
+    QObject::connect(&button, &QPushButton::clicked, &sheets, guarded(&button, [](bool) {
+                         throw std::runtime_error("второй обработчик");
+                     }));
+    button.click();
+
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0], orv::data::DataError::recordChangedText());
+    EXPECT_EQ(messages[1], QStringLiteral("второй обработчик"));
+    const QStringList log = readLines(sheets.ErrorLogIni()->path());
+    ASSERT_EQ(log.size(), 3) << log.join('\n').toStdString();
+    EXPECT_EQ(log[1], QStringLiteral("QPushButton/siAdd=no row updated"));
+    EXPECT_EQ(log[2], QStringLiteral("QPushButton/siAdd (2)=второй обработчик"));
+}
+
+TEST_F(ErrorHandler, ASenderThatIsNoComponentIsLoggedByItsClassName) {
+    TfSheets sheets(*settings);
+    setApplicationExceptionHandler([&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
+    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TLoader")), [] { throw std::runtime_error("bad file"); }));
+    const QStringList log = readLines(sheets.ErrorLogIni()->path());
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[1], QStringLiteral("TLoader=bad file"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("bad file")});
+}
+
+TEST_F(ErrorHandler, WithTheLogOffErrorsAreStillTranslatedAndShown) {
+    settings->writeBool(QStringLiteral("Settings"), QStringLiteral("ErrorLog"), false);
+    TfSheets sheets(*settings);
+    EXPECT_EQ(sheets.ErrorLogIni(), nullptr);
+    setApplicationExceptionHandler([&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
+    runGuarded(ErrorSender::of(&sheets), [] {
+        throw orv::data::DataError(orv::data::DataError::Kind::RecordChanged, QStringLiteral("raw"));
+    });
+    EXPECT_EQ(messages, QStringList{orv::data::DataError::recordChangedText()});
+    EXPECT_FALSE(QFile::exists(ErrorLog::defaultPath()));
+}
+
+TEST_F(ErrorHandler, AnErrorLogThatCannotBeWrittenDoesNotStopTheMessage) {
+    // The log folder is a plain file.
+    QFile blocker(path(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setLogFolder(path(QStringLiteral("blocked")));
+    TfSheets sheets(*settings);
+    setApplicationExceptionHandler([&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
+    EXPECT_FALSE(runGuarded(ErrorSender::of(&sheets), [] { throw std::runtime_error("still shown"); }));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("still shown")});
+}
+
+TEST_F(ErrorHandler, BeforeTheHandlerIsInstalledErrorsAreOnlyShown) {
+    setApplicationExceptionHandler({});
+    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")), [] { throw std::runtime_error("early"); }));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("early")});
+    EXPECT_FALSE(QFile::exists(ErrorLog::defaultPath()));
+}

@@ -1,0 +1,175 @@
+// The small windows of start-up: splash, About box, progress window,
+// version history, ULMEX folder dialog.
+#include "app/HelpViewer.h"
+#include "app/ProgramPaths.h"
+#include "app/TFormProgress.h"
+#include "app/TTimeStamp.h"
+#include "app/TWhatsNewFrm.h"
+#include "app/TfAbout.h"
+#include "app/TfmTitle.h"
+#include "app/VersionInfo.h"
+#include "app/Tfulmexload.h"
+#include "platform/settings/SettingsIni.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+template <typename T = QLabel>
+T* child(QWidget& w, const char* name) {
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TEST(Splash, ShowsTheVersionAndCountsItsSteps) {
+    TfmTitle title;
+    EXPECT_EQ(title.size(), QSize(419, 295));
+    EXPECT_EQ(title.lFileVersion()->text(), QStringLiteral("Версия ") + orv::app::productVersion());
+    EXPECT_EQ(title.ProgressBar1()->value(), 0);
+    title.SetProgressMax(45);
+    for (int i = 0; i < 45; ++i) title.StepProgress();
+    EXPECT_EQ(title.ProgressBar1()->maximum(), 45);
+    EXPECT_EQ(title.ProgressBar1()->value(), 45);
+}
+
+TEST(AboutBox, ShowsProductVersionCopyrightMemoryAndDatabaseVersion) {
+    TfAbout about([] { return QStringLiteral("12"); });
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе \"Ливорт\""));
+    EXPECT_EQ(child(about, "lbProductName")->text(), orv::app::productName());
+    EXPECT_EQ(child(about, "lbProductVersion")->text(), QStringLiteral("Версия ") + orv::app::productVersion());
+    EXPECT_EQ(child(about, "lbLegalCopyright")->text(), orv::app::legalCopyright());
+    EXPECT_EQ(child(about, "lbDBVersion")->text(), QStringLiteral("Версия БД: 12"));
+    EXPECT_EQ(child(about, "lbPhysMem")->text(), TfAbout::physMemText(TfAbout::totalPhysicalMemoryKb()));
+    EXPECT_GT(TfAbout::totalPhysicalMemoryKb(), 0);
+    EXPECT_EQ(child(about, "lbBuilt")->text(), QStringLiteral("Версия собрана"));
+    EXPECT_FALSE(child<TTimeStamp>(about, "tsBuilt")->text().isEmpty());
+}
+
+TEST(AboutBox, ADatabaseErrorLeavesTheVersionLabelEmpty) {
+    TfAbout about([]() -> QString { throw std::runtime_error("database unavailable"); });
+    EXPECT_TRUE(child(about, "lbDBVersion")->text().isEmpty());
+}
+
+TEST(AboutBox, MemoryIsInKilobytesWithThousandsSeparators) {
+    const QString sep = QLocale(QLocale::Russian).groupSeparator();
+    struct Case {
+        qint64 kb;
+        QString text;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("0")},
+        {999, QStringLiteral("999")},
+        {1000, QStringLiteral("1") + sep + QStringLiteral("000")},
+        {16314000, QStringLiteral("16") + sep + QStringLiteral("314") + sep + QStringLiteral("000")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TfAbout::physMemText(c.kb), QStringLiteral("Доступная физическая память: ") + c.text + QStringLiteral(" KB"));
+}
+
+TEST(AboutBox, TheKeyChordShowsTheCreditsAndADoubleClickBringsTheLabelsBack) {
+    TfAbout about([] { return QStringLiteral("1"); });
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    EXPECT_FALSE(about.creditsShown());
+    QTest::keyClick(&about, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(about.creditsShown());
+    QTest::keyClick(&about, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(about.creditsShown());
+    EXPECT_FALSE(child(about, "lbProductName")->isVisible());
+    QTest::mouseDClick(child<QWidget>(about, "pnCredits"), Qt::LeftButton);
+    EXPECT_FALSE(about.creditsShown());
+    EXPECT_TRUE(child(about, "lbProductName")->isVisible());
+}
+
+TEST(TimeStamp, PackedFileDateIsTheDosDateAndTime) {
+    struct Case {
+        QDateTime moment;
+        quint32 packed;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2012, 3, 30), QTime(14, 25, 36)), 1082028850u},
+        {QDateTime(QDate(1980, 1, 1), QTime(0, 0, 0)), 2162688u},
+        {QDateTime(QDate(2107, 12, 31), QTime(23, 59, 59)), 4288659325u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TTimeStamp::packedFileDate(c.moment), c.packed);
+
+    TTimeStamp stamp;
+    EXPECT_EQ(stamp.Display(), TTimeStamp::dtString);
+    EXPECT_TRUE(QDateTime::fromString(stamp.text(), QStringLiteral("dd.MM.yyyy H:mm:ss")).isValid()) << stamp.text().toStdString();
+    stamp.setDisplay(TTimeStamp::dtNumber);
+    bool ok = false;
+    stamp.text().toUInt(&ok);
+    EXPECT_TRUE(ok);
+}
+
+TEST(ProgressWindow, IsAPlainWindowWithOneBar) {
+    TFormProgress progress;
+    EXPECT_EQ(progress.windowTitle(), QStringLiteral("FormProgress"));
+    EXPECT_EQ(progress.ProgressBar()->minimum(), 0);
+    EXPECT_EQ(progress.ProgressBar()->maximum(), 100);
+    EXPECT_FALSE(progress.isVisible());
+}
+
+TEST(VersionHistory, HeadsTheHistoryNewestFirst) {
+    TWhatsNewFrm history;
+    EXPECT_EQ(history.windowTitle(), QStringLiteral("Что нового в программе?"));
+    EXPECT_EQ(child(history, "lHeader")->text(), QStringLiteral("Что нового в программе \"Ливорт\"."));
+    const QString text = child<QTextBrowser>(history, "reHistory")->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Версия ") + orv::app::productVersion())) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Версия 2.28 (30.03.2012)")));
+}
+
+TEST(UlmexFolderDialog, OffersTheFolderOfTheSettingsOnShow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    orv::SettingsIni settings(QDir(dir.path()).filePath(QStringLiteral("ORV.ini")));
+    settings.writeString(QStringLiteral("Decl"), QStringLiteral("ULMEX"), QStringLiteral("/data/ulmex/out"));
+
+    Tfulmexload dialog(settings);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Пакетная загрузка из УЛМЕКС"));
+    EXPECT_EQ(child(dialog, "Label1")->text(), QStringLiteral("Будет произведена пакетная загрузка из формата УЛМЕКС"));
+    EXPECT_TRUE(dialog.DirectoryEdit1()->text().isEmpty());
+    dialog.show();
+    EXPECT_EQ(dialog.DirectoryEdit1()->text(), QStringLiteral("/data/ulmex/out"));
+
+    // A value written later is offered at the next show (case of the names does not matter).
+    dialog.hide();
+    settings.writeString(QStringLiteral("DECL"), QStringLiteral("ulmex"), QStringLiteral("/data/ulmex/new"));
+    dialog.show();
+    EXPECT_EQ(dialog.DirectoryEdit1()->text(), QStringLiteral("/data/ulmex/new"));
+}
+
+TEST(Help, EveryContextOfTheMainWindowOpensItsSectionOfTheShippedHelp) {
+    const QString file = QDir(orv::app::ProgramPaths::resourcesDir()).filePath(QStringLiteral("help/ORV.html"));
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+    orv::app::setHelpFile(file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    for (int context : {17, 22, 23, 24, 43, 50, 51, 52, 53, 54, 55, 56, 57}) {
+        SCOPED_TRACE(context);
+        EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(orv::app::helpAnchor(context))));
+        ASSERT_TRUE(orv::app::showHelpContext(context));
+        orv::app::HelpViewer* viewer = orv::app::HelpViewer::instance();
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->source().fragment(), orv::app::helpAnchor(context));
+        EXPECT_FALSE(viewer->toPlainText().isEmpty());
+    }
+    orv::app::HelpViewer::instance()->close();
+
+    orv::app::setHelpFile(QStringLiteral("/nonexistent/ORV.html"));
+    EXPECT_FALSE(orv::app::showHelpContext(50));
+}

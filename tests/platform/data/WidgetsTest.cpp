@@ -1,0 +1,261 @@
+// The table model and the field binder on Qt's offscreen platform.
+#include "platform/data/FieldBinder.h"
+#include "platform/data/MemoryDataset.h"
+#include "platform/data/NullableDateEdit.h"
+#include "platform/data/TableModel.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace orv::data;
+using orv::Decimal;
+
+namespace {
+
+const QChar nbsp(0x00A0);
+
+// Types text as a user would (QTest's key helpers know only Latin-1 keys).
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+class BoundContracts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        types.addField(QStringLiteral("ID"), FieldType::Text, 2);
+        types.addField(QStringLiteral("NAME"), FieldType::Text, 40);
+        types.open();
+        for (auto [id, name] : {std::pair{"01", "Брокерский"}, std::pair{"02", "Хранение"}}) {
+            types.append();
+            types.fieldByName(QStringLiteral("ID")).setValue(QString::fromLatin1(id));
+            types.fieldByName(QStringLiteral("NAME")).setValue(QString::fromUtf8(name));
+            types.post();
+        }
+
+        ds.addField(QStringLiteral("ID_DOG"), FieldType::Integer).setVisible(false);
+        ds.addField(QStringLiteral("NUM_DOG"), FieldType::Text, 17).setDisplayLabel(QStringLiteral("Номер договора"));
+        ds.addField(QStringLiteral("SUMMA"), FieldType::Decimal, 0, 2).setDisplayFormat(QStringLiteral("#,0.00"));
+        ds.addField(QStringLiteral("DOG_DATE"), FieldType::Date);
+        ds.addField(QStringLiteral("DOG_TYPE"), FieldType::Text, 2);
+        ds.addField(QStringLiteral("BR_DOG"), FieldType::Integer);
+        ds.addField(QStringLiteral("NOTE"), FieldType::Memo);
+        ds.addLookupField(QStringLiteral("TYPE_NAME"), FieldType::Text, &types, QStringLiteral("DOG_TYPE"), QStringLiteral("ID"),
+                          QStringLiteral("NAME"))
+            .setDisplayLabel(QStringLiteral("Тип"));
+        ds.setKeyFields(QStringLiteral("ID_DOG"));
+        ds.open();
+        add(1, "Д-1", "1234.5", QDate(2024, 1, 15), "01");
+        add(2, "Д-2", "10", QDate(2024, 2, 1), "02");
+        add(3, "Д-3", "-7.5", QDate(), "01");
+        ds.first();
+    }
+
+    void add(int id, const char* num, const char* summa, QDate date, const char* type) {
+        ds.append();
+        ds.fieldByName(QStringLiteral("ID_DOG")).setValue(id);
+        ds.fieldByName(QStringLiteral("NUM_DOG")).setValue(QString::fromUtf8(num));
+        ds.fieldByName(QStringLiteral("SUMMA")).setText(QString::fromLatin1(summa));
+        ds.fieldByName(QStringLiteral("DOG_DATE")).setValue(date.isValid() ? QVariant(date) : QVariant());
+        ds.fieldByName(QStringLiteral("DOG_TYPE")).setValue(QString::fromLatin1(type));
+        ds.post();
+    }
+
+    MemoryDataset types;
+    MemoryDataset ds;
+};
+
+TEST_F(BoundContracts, TableModelShowsFormattedValuesTitlesAndStyles) {
+    TableModel model(&ds);
+    model.setStyleRule([](const Record& row, const Field& field, CellStyle& st) {
+        if (row.value(QStringLiteral("SUMMA")).value<Decimal>().isNegative()) st.foreground = Qt::red;
+        if (field.name() == QStringLiteral("NUM_DOG") && row.value(QStringLiteral("ID_DOG")).toInt() == 2) st.bold = true;
+    });
+    ASSERT_EQ(model.rowCount(), 3);
+    ASSERT_EQ(model.columnCount(), 7); // ID_DOG is hidden
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Номер договора"));
+    const int summa = model.columnOf(QStringLiteral("SUMMA"));
+    const int date = model.columnOf(QStringLiteral("DOG_DATE"));
+    const int type = model.columnOf(QStringLiteral("TYPE_NAME"));
+    EXPECT_EQ(model.headerData(type, Qt::Horizontal).toString(), QStringLiteral("Тип"));
+    model.setColumnTitle(QStringLiteral("SUMMA"), QStringLiteral("Сумма, руб."));
+    EXPECT_EQ(model.headerData(summa, Qt::Horizontal).toString(), QStringLiteral("Сумма, руб."));
+
+    EXPECT_EQ(model.data(model.index(0, summa)).toString(), QStringLiteral("1") + nbsp + QStringLiteral("234,50"));
+    EXPECT_EQ(model.data(model.index(2, summa)).toString(), QStringLiteral("-7,50"));
+    EXPECT_EQ(model.data(model.index(0, date)).toString(), QStringLiteral("15.01.2024"));
+    EXPECT_EQ(model.data(model.index(2, date)).toString(), QString());
+    EXPECT_EQ(model.data(model.index(1, type)).toString(), QStringLiteral("Хранение"));
+    EXPECT_EQ(model.data(model.index(0, summa), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(model.data(model.index(2, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(model.data(model.index(1, 0), Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(model.data(model.index(1, summa), Qt::FontRole).isValid());
+
+    // A posted change and a new row reach the model.
+    ds.first();
+    ds.edit();
+    ds.fieldByName(QStringLiteral("SUMMA")).setText(QStringLiteral("2000000"));
+    ds.post();
+    EXPECT_EQ(model.data(model.index(0, summa)).toString(), QStringLiteral("2") + nbsp + QStringLiteral("000") + nbsp + QStringLiteral("000,00"));
+    add(4, "Д-4", "1", QDate(), "02");
+    EXPECT_EQ(model.rowCount(), 4);
+}
+
+TEST_F(BoundContracts, AttachedViewAndDatasetShareTheCurrentRow) {
+    TableModel model(&ds);
+    QTableView view;
+    model.attachView(&view);
+    view.setCurrentIndex(model.index(2, 0));
+    EXPECT_EQ(ds.recNo(), 2);
+    ds.locate(QStringLiteral("ID_DOG"), 2);
+    EXPECT_EQ(view.currentIndex().row(), 1);
+}
+
+TEST_F(BoundContracts, BinderWritesWidgetsToFieldsAndFollowsTheRow) {
+    QWidget form;
+    auto* num = new QLineEdit(&form);
+    auto* summa = new QLineEdit(&form);
+    auto* date = new NullableDateEdit(&form);
+    auto* br = new QCheckBox(&form);
+    auto* note = new QPlainTextEdit(&form);
+    auto* type = new QComboBox(&form);
+    auto* label = new QLabel(&form);
+    FieldBinder binder(&ds);
+    binder.bind(num, QStringLiteral("NUM_DOG"));
+    binder.bind(summa, QStringLiteral("SUMMA"));
+    binder.bind(date, QStringLiteral("DOG_DATE"));
+    binder.bind(br, QStringLiteral("BR_DOG"), 1, QVariant());
+    binder.bind(note, QStringLiteral("NOTE"), 5);
+    binder.bindLookup(type, QStringLiteral("DOG_TYPE"), &types, QStringLiteral("ID"), QStringLiteral("NAME"));
+    binder.bind(label, QStringLiteral("SUMMA"));
+
+    // Widgets show the current row.
+    EXPECT_EQ(num->text(), QStringLiteral("Д-1"));
+    EXPECT_EQ(num->maxLength(), 17);
+    EXPECT_EQ(summa->text(), QStringLiteral("1234,50"));
+    EXPECT_EQ(label->text(), QStringLiteral("1") + nbsp + QStringLiteral("234,50"));
+    EXPECT_EQ(date->nullableDate(), QDate(2024, 1, 15));
+    EXPECT_EQ(type->currentText(), QStringLiteral("Брокерский"));
+    EXPECT_FALSE(br->isChecked());
+
+    // The widget of a named field, without regard to case; labels are not editors.
+    EXPECT_EQ(binder.widgetFor(QStringLiteral("num_dog")), num);
+    EXPECT_EQ(binder.widgetFor(QStringLiteral("DOG_DATE")), date);
+    EXPECT_EQ(binder.widgetFor(QStringLiteral("DOG_TYPE")), type);
+    EXPECT_EQ(binder.widgetFor(QStringLiteral("NO_SUCH")), nullptr);
+    EXPECT_EQ(binder.fieldFor(summa), QStringLiteral("SUMMA"));
+
+    // Typing starts the edit and reaches the field at once.
+    num->selectAll();
+    typeText(num, QStringLiteral("Д-77"));
+    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("NUM_DOG")).value().toString(), QStringLiteral("Д-77"));
+    EXPECT_EQ(num->text(), QStringLiteral("Д-77"));
+    EXPECT_TRUE(ds.modified());
+
+    br->click();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("BR_DOG")).asInteger(), 1);
+    br->click();
+    EXPECT_TRUE(ds.fieldByName(QStringLiteral("BR_DOG")).isNull());
+
+    date->setNullableDate(QDate(2025, 6, 30));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("DOG_DATE")).asDate(), QDate(2025, 6, 30));
+    date->setNullableDate(QDate());
+    EXPECT_TRUE(ds.fieldByName(QStringLiteral("DOG_DATE")).isNull());
+
+    note->setPlainText(QStringLiteral("длинный текст"));
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("длинн"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("NOTE")).value().toString(), QStringLiteral("длинн"));
+
+    type->setCurrentIndex(1);
+    emit type->activated(1);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("DOG_TYPE")).value().toString(), QStringLiteral("02"));
+
+    // A typed number goes in when the post asks for it; a bad one stops the post and stays.
+    summa->selectAll();
+    typeText(summa, QStringLiteral("12,5x"));
+    EXPECT_THROW(ds.post(), DataError);
+    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    EXPECT_EQ(summa->text(), QStringLiteral("12,5x"));
+    QTest::keyClick(summa, Qt::Key_Backspace);
+    ds.post();
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SUMMA")).asDecimal(), Decimal(1250, 2));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("NUM_DOG")).value().toString(), QStringLiteral("Д-77"));
+
+    // Moving to another row refreshes every widget.
+    ds.last();
+    EXPECT_EQ(num->text(), QStringLiteral("Д-3"));
+    EXPECT_EQ(summa->text(), QStringLiteral("-7,50"));
+    EXPECT_TRUE(date->isNull());
+    EXPECT_EQ(type->currentText(), QStringLiteral("Брокерский"));
+    EXPECT_EQ(note->toPlainText(), QString());
+
+    // A value set in code shows in its editor.
+    ds.edit();
+    ds.fieldByName(QStringLiteral("NUM_DOG")).setValue(QStringLiteral("АВТО-1"));
+    EXPECT_EQ(num->text(), QStringLiteral("АВТО-1"));
+    ds.cancel();
+    EXPECT_EQ(num->text(), QStringLiteral("Д-3"));
+}
+
+TEST_F(BoundContracts, WithoutAutoEditAChangeWhileBrowsingIsUndone) {
+    QLineEdit num;
+    FieldBinder binder(&ds);
+    binder.setAutoEdit(false);
+    binder.bind(&num, QStringLiteral("NUM_DOG"));
+    typeText(&num, QStringLiteral("zz"));
+    EXPECT_EQ(ds.state(), DatasetState::Browse);
+    EXPECT_EQ(num.text(), QStringLiteral("Д-1"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("NUM_DOG")).value().toString(), QStringLiteral("Д-1"));
+}
+
+TEST_F(BoundContracts, ErrorsOfWidgetChangesGoToTheHandler) {
+    QStringList errors;
+    auto collect = [&](const std::exception& e) { errors << QString::fromUtf8(e.what()); };
+
+    QLineEdit summa;
+    FieldBinder binder(&ds);
+    binder.setErrorHandler(collect);
+    binder.bind(&summa, QStringLiteral("SUMMA"));
+    summa.selectAll();
+    typeText(&summa, QStringLiteral("abc"));
+    EXPECT_TRUE(errors.isEmpty()); // nothing while typing
+    emit summa.editingFinished();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("abc")));
+    EXPECT_EQ(summa.text(), QStringLiteral("abc"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("SUMMA")).asDecimal(), Decimal::parse(QStringLiteral("1234.5")));
+    ds.cancel();
+
+    // A row that cannot be posted keeps the grid on it.
+    errors.clear();
+    ds.fieldByName(QStringLiteral("NUM_DOG")).setRequired(true);
+    TableModel model(&ds);
+    model.setErrorHandler(collect);
+    QTableView view;
+    model.attachView(&view);
+    ds.edit();
+    ds.fieldByName(QStringLiteral("NUM_DOG")).clear();
+    view.setCurrentIndex(model.index(2, 0));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(ds.state(), DatasetState::Edit);
+    EXPECT_EQ(ds.recNo(), 0);
+    EXPECT_EQ(view.currentIndex().row(), 0);
+}
+
+} // namespace

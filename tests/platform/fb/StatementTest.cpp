@@ -1,0 +1,143 @@
+#include "FbTestSchema.h"
+
+#include "platform/fb/Error.h"
+
+using namespace orv::fb;
+using orv::Decimal;
+
+namespace orv::fb::test {
+namespace {
+
+class StatementTest : public FbTest {
+protected:
+    void SetUp() override {
+        FbTest::SetUp();
+        TransactionGuard tx(att());
+        att().exec(tx, QStringLiteral("INSERT INTO PARENT (ID, NAME) VALUES (1, 'Альфа')"));
+        att().exec(tx, QStringLiteral("INSERT INTO PARENT (ID, NAME) VALUES (2, 'Бета')"));
+        tx.commit();
+    }
+};
+
+TEST_F(StatementTest, PreparedOnceRunsWithNewValues) {
+    TransactionGuard tx(att());
+    Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO CHILD (PARENT_ID, AMOUNT) VALUES (:parent, :amount)"));
+    EXPECT_EQ(ins.parameterNames(), (QStringList{QStringLiteral("PARENT"), QStringLiteral("AMOUNT")}));
+    const struct {
+        int parent;
+        Decimal amount;
+    } rows[] = {{1, Decimal(1050, 2)}, {1, Decimal(1, 2)}, {2, Decimal(700, 2)}};
+    for (const auto& r : rows) {
+        const ResultSet res = ins.bind(QStringLiteral(":PARENT"), r.parent).bind(QStringLiteral("Amount"), r.amount).execute(tx);
+        EXPECT_EQ(res.rowsAffected(), 1);
+        EXPECT_TRUE(res.isEmpty());
+    }
+    Statement sum = att().prepare(tx, QStringLiteral("SELECT SUM(AMOUNT) FROM CHILD WHERE PARENT_ID = :P"));
+    EXPECT_EQ(sum.execute(tx, {{"P", 1}}).value(0, 0).toDecimal(), Decimal(1051, 2));
+    EXPECT_EQ(sum.execute(tx, {{"P", 2}}).value(0, 0).toDecimal(), Decimal(700, 2));
+    EXPECT_TRUE(sum.execute(tx, {{"P", 3}}).value(0, 0).isNull());
+    tx.commit();
+}
+
+TEST_F(StatementTest, RepeatedNameTakesOneValueEverywhere) {
+    TransactionGuard tx(att());
+    const ResultSet r = att().query(tx, QStringLiteral("SELECT ID FROM PARENT WHERE ID = :id OR (ID > :ID AND :Id < 0) ORDER BY ID"),
+                                    {{"ID", 2}});
+    ASSERT_EQ(r.rowCount(), 1);
+    EXPECT_EQ(r.value(0, QStringLiteral("id")).toInt(), 2);
+}
+
+TEST_F(StatementTest, NullParameterInComparisons) {
+    TransactionGuard tx(att());
+    const Value n = att().scalar(tx, QStringLiteral("SELECT COUNT(*) FROM PARENT WHERE (:NAME IS NULL OR NAME = :NAME)"),
+                                 {{"NAME", Value()}});
+    EXPECT_EQ(n.toInt(), 2);
+    EXPECT_EQ(att().scalar(tx, QStringLiteral("SELECT COUNT(*) FROM PARENT WHERE (:NAME IS NULL OR NAME = :NAME)"),
+                           {{"NAME", QStringLiteral("Бета")}}).toInt(), 1);
+}
+
+TEST_F(StatementTest, DmlCountsRowsAndReturnsValues) {
+    TransactionGuard tx(att());
+    EXPECT_EQ(att().exec(tx, QStringLiteral("UPDATE PARENT SET NAME = NAME || '!'")), 2);
+    EXPECT_EQ(att().exec(tx, QStringLiteral("DELETE FROM PARENT WHERE ID = 99")), 0);
+
+    Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO CHILD (PARENT_ID, AMOUNT) VALUES (1, :A) RETURNING ID, AMOUNT"));
+    EXPECT_EQ(ins.type(), StatementType::Insert);
+    const ResultSet first = ins.execute(tx, {{"A", Decimal(500, 2)}});
+    const ResultSet second = ins.execute(tx, {{"A", Decimal(600, 2)}});
+    ASSERT_EQ(first.rowCount(), 1);
+    ASSERT_EQ(second.rowCount(), 1);
+    EXPECT_EQ(second.value(0, 0).toInt(), first.value(0, 0).toInt() + 1);   // from the trigger's sequence
+    EXPECT_EQ(second.value(0, QStringLiteral("AMOUNT")).toDecimal(), Decimal(600, 2));
+
+    // RETURNING on no row gives no row, not a row of nulls.
+    const ResultSet none = att().query(tx, QStringLiteral("UPDATE CHILD SET AMOUNT = 1 WHERE ID = -1 RETURNING ID"));
+    EXPECT_EQ(none.rowsAffected(), 0);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(StatementTest, ProceduresGiveTheirOutputs) {
+    TransactionGuard tx(att());
+    att().exec(tx, QStringLiteral("INSERT INTO CHILD (PARENT_ID, AMOUNT) VALUES (1, 10.25)"));
+    att().exec(tx, QStringLiteral("INSERT INTO CHILD (PARENT_ID, AMOUNT) VALUES (1, 0.75)"));
+
+    Statement exec = att().prepare(tx, QStringLiteral("EXECUTE PROCEDURE CHILD_TOTAL :P"));
+    EXPECT_EQ(exec.type(), StatementType::ExecProcedure);
+    const ResultSet total = exec.execute(tx, {{"P", 1}});
+    ASSERT_EQ(total.rowCount(), 1);
+    EXPECT_EQ(total.value(0, QStringLiteral("TOTAL")).toDecimal(), Decimal(1100, 2));
+    EXPECT_EQ(total.value(0, QStringLiteral("N")).toInt(), 2);
+
+    const ResultSet rows = att().query(tx, QStringLiteral("SELECT ID, AMOUNT FROM CHILD_ROWS(:P)"), {{"P", 1}});
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.value(1, 1).toDecimal(), Decimal(75, 2));
+}
+
+TEST_F(StatementTest, MisuseIsReported) {
+    TransactionGuard tx(att());
+    Statement s = att().prepare(tx, QStringLiteral("SELECT * FROM PARENT WHERE ID = :ID AND NAME = :NAME"));
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"unknown name", [&] { s.bind(QStringLiteral("NOPE"), 1); }},
+        {"unbound", [&] { s.clearBindings(); s.bind(QStringLiteral("ID"), 1); s.execute(tx); }},
+        {"position", [&] { s.bindAt(5, 1); }},
+        {"finished transaction", [&] {
+             Transaction t2 = att().begin();
+             t2.commit();
+             s.execute(t2, {{"ID", 1}, {"NAME", QStringLiteral("x")}});
+         }},
+    };
+    for (const auto& [name, call] : cases) {
+        try {
+            call();
+            ADD_FAILURE() << "no error: " << name;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.category(), ErrorCategory::Usage) << name << ": " << e.what();
+        }
+    }
+    try {
+        att().prepare(tx, QStringLiteral("SELECT NO_SUCH_COLUMN FROM PARENT"));
+        ADD_FAILURE() << "prepared a bad statement";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.category(), ErrorCategory::Other);
+        EXPECT_EQ(e.sqlCode(), -206);
+        EXPECT_GE(e.messageLines().size(), 2) << e.what();
+        EXPECT_TRUE(e.message().contains(QLatin1String("NO_SUCH_COLUMN"))) << e.what();
+    }
+}
+
+TEST_F(StatementTest, StatementsAndTransactionsDieWithTheirAttachment) {
+    // An attachment left with an open transaction and a prepared statement still detaches cleanly,
+    // and the orphans report a usage error instead of touching freed handles.
+    Attachment second = db->attach();
+    Transaction tx = second.begin();
+    Statement s = second.prepare(tx, QStringLiteral("SELECT COUNT(*) FROM PARENT"));
+    EXPECT_EQ(s.execute(tx).value(0, 0).toInt(), 2);
+    second.detach();
+    EXPECT_FALSE(second.isAttached());
+    EXPECT_FALSE(tx.isActive());
+    EXPECT_THROW(s.execute(tx), Error);
+    EXPECT_THROW(tx.commit(), Error);
+}
+
+} // namespace
+} // namespace orv::fb::test

@@ -1,0 +1,149 @@
+#include "tests/support/db/TestDatabase.h"
+
+#include "platform/fb/DatabaseBuilder.h"
+#include "platform/fb/Error.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <mutex>
+
+namespace orv::test {
+
+namespace {
+
+struct ProcessState {
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/orv-test-XXXXXX")};
+    QString templates[2];
+    int counter = 0;
+    bool environmentSet = false;
+};
+
+std::mutex g_mutex;
+
+ProcessState& processState() {
+    static ProcessState state;
+    return state;
+}
+
+QString binaryDir() {
+    const QString env = qEnvironmentVariable("ORV_BINARY_DIR");
+    if (!env.isEmpty()) return env;
+#ifdef ORV_TEST_BINARY_DIR
+    return QStringLiteral(ORV_TEST_BINARY_DIR);
+#else
+    return {};
+#endif
+}
+
+// A digest of the scripts, so a cached template is rebuilt whenever db/ changes.
+QByteArray scriptsDigest(const QStringList& files) {
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(QByteArrayLiteral("orv-testdb-1"));
+    for (const QString& f : files) {
+        QFile file(f);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        h.addData(QFileInfo(f).fileName().toUtf8());
+        h.addData(file.readAll());
+    }
+    return h.result().toHex().left(16);
+}
+
+orv::fb::CreateOptions testCreateOptions() {
+    orv::fb::CreateOptions o;
+    o.forcedWrites = false;
+    return o;
+}
+
+// Builds the template of a kind; the one from db/ is cached in the build folder across test
+// programs (built under a unique name and renamed, so parallel builders never clash).
+QString buildTemplate(TestDatabase::Kind kind, ProcessState& ps) {
+    if (kind == TestDatabase::Kind::Empty) {
+        const QString path = ps.dir.filePath(QStringLiteral("template-empty.fdb"));
+        orv::fb::Attachment att = orv::fb::Attachment::create(orv::fb::ConnectParams::local(path), testCreateOptions());
+        att.detach();
+        return path;
+    }
+    const QString sqlFolder = TestDatabase::sqlFolder();
+    const QStringList files = orv::fb::sqlFilesOf(sqlFolder);
+    const QString bin = binaryDir();
+    QString cacheDir = bin.isEmpty() ? ps.dir.path() : bin + QStringLiteral("/testdb-cache");
+    if (!QDir().mkpath(cacheDir)) cacheDir = ps.dir.path();
+    const QString cached = cacheDir + QStringLiteral("/schema-") + QString::fromLatin1(scriptsDigest(files)) + QStringLiteral(".fdb");
+    if (QFileInfo::exists(cached)) return cached;
+    const QString building = ps.dir.filePath(QStringLiteral("schema-building.fdb"));
+    {
+        orv::fb::Attachment att = orv::fb::createDatabaseFromFolder(building, sqlFolder, testCreateOptions());
+        att.detach();
+    }
+    // Move into the cache atomically: copy beside it under a unique name, then rename.
+    const QString part = cached + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::Id128);
+    if (QFile::copy(building, part)) {
+        if (!QFile::rename(part, cached)) QFile::remove(part);
+    }
+    return QFileInfo::exists(cached) ? cached : building;
+}
+
+} // namespace
+
+QString TestDatabase::sourceDir() {
+    const QString env = qEnvironmentVariable("ORV_SOURCE_DIR");
+    if (!env.isEmpty()) return env;
+    return QStringLiteral(ORV_TEST_SOURCE_DIR);
+}
+
+QString TestDatabase::sqlFolder() { return sourceDir() + QStringLiteral("/db"); }
+
+void TestDatabase::prepareEnvironment() {
+    std::lock_guard lock(g_mutex);
+    ProcessState& ps = processState();
+    if (!ps.dir.isValid()) throw orv::fb::Error(orv::fb::ErrorCategory::Usage, QStringLiteral("Cannot make a temporary folder"));
+    if (ps.environmentSet) return;
+    const QString lockDir = ps.dir.filePath(QStringLiteral("lock"));
+    const QString tmpDir = ps.dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(lockDir);
+    QDir().mkpath(tmpDir);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(tmpDir));
+    ps.environmentSet = true;
+}
+
+QString TestDatabase::processFolder() {
+    prepareEnvironment();
+    return processState().dir.path();
+}
+
+TestDatabase::TestDatabase(Kind kind) {
+    prepareEnvironment();
+    ProcessState& ps = processState();
+    QString templ;
+    {
+        std::lock_guard lock(g_mutex);
+        QString& t = ps.templates[kind == Kind::Empty ? 1 : 0];
+        if (t.isEmpty()) t = buildTemplate(kind, ps);
+        templ = t;
+        m_folder = ps.dir.filePath(QStringLiteral("db%1").arg(++ps.counter));
+    }
+    QDir().mkpath(m_folder);
+    m_path = m_folder + QStringLiteral("/test.fdb");
+    if (!QFile::copy(templ, m_path))
+        throw orv::fb::Error(orv::fb::ErrorCategory::Usage, QStringLiteral("Cannot copy %1 to %2").arg(templ, m_path));
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    m_attachment = orv::fb::Attachment::openLocal(m_path);
+}
+
+TestDatabase::~TestDatabase() {
+    try {
+        m_attachment.detach();
+    } catch (...) {
+    }
+    QDir(m_folder).removeRecursively();
+}
+
+orv::fb::Attachment TestDatabase::attach(const QString& user) const { return orv::fb::Attachment::openLocal(m_path, user); }
+
+} // namespace orv::test

@@ -1,0 +1,56 @@
+#pragma once
+// A throw-away embedded Firebird database for tests.
+//
+// The first use in a test program makes one temporary folder for the process, points
+// FIREBIRD_LOCK and FIREBIRD_TMP at folders inside it (before anything attaches), and builds a
+// template database once per kind (from db/ or empty). Each TestDatabase copies the template file
+// into a folder of its own, so every test gets a fresh database quickly, and opens it as SYSDBA.
+//
+//   orv::test::TestDatabase db;                 // schema and seed rows from db/
+//   auto tx = db.attachment().begin();
+//   orv::test::TestDatabase empty(orv::test::TestDatabase::Kind::Empty);
+
+#include "platform/fb/Attachment.h"
+
+#include <QString>
+#include <memory>
+
+namespace orv::test {
+
+class TestDatabase {
+public:
+    enum class Kind {
+        Schema,   // created from the project's db/ folder
+        Empty     // a new database with nothing in it
+    };
+
+    explicit TestDatabase(Kind kind = Kind::Schema);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    // The attachment opened as SYSDBA.
+    orv::fb::Attachment& attachment() { return m_attachment; }
+    // Another attachment to the same file, e.g. as a user without grants ("CLERK").
+    orv::fb::Attachment attach(const QString& user = QStringLiteral("SYSDBA")) const;
+    QString path() const { return m_path; }
+    // A folder of this database's own where a test may write files.
+    QString folder() const { return m_folder; }
+
+    // The project's source folder: $ORV_SOURCE_DIR, else the folder the build was configured from.
+    static QString sourceDir();
+    // sourceDir() + "/db".
+    static QString sqlFolder();
+    // Sets the Firebird environment (lock and temporary folders) for this process; done by the
+    // constructor, callable earlier by tests that attach without a TestDatabase.
+    static void prepareEnvironment();
+    // The process's temporary folder (made by prepareEnvironment()).
+    static QString processFolder();
+
+private:
+    QString m_folder;
+    QString m_path;
+    orv::fb::Attachment m_attachment;
+};
+
+} // namespace orv::test
