@@ -50,6 +50,8 @@ bool guarded(F&& f) {
         return false;
     } catch (const std::exception&) {
         return false;
+    } catch (...) {
+        return false;  // the routines report every failure by their result
     }
 }
 

@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <map>
 #include <mutex>
 #include <spawn.h>
@@ -56,8 +58,12 @@ Reference<css::uno::XComponentContext> localContext() {
     return *context;
 }
 
-bool hasDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+// Windows need a display and an office built with a windowing part (a "nogui" office has no
+// window plugin and ends when asked to show a window).
+bool canShowWindowsHere() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return false;
+    const QDir programDir = QFileInfo(QFileInfo(OfficeInstance::sofficePath()).canonicalFilePath()).dir();
+    return !programDir.entryList({QStringLiteral("libvclplug_*")}, QDir::Files).isEmpty();
 }
 
 bool processExited(pid_t pid) {
@@ -83,6 +89,33 @@ void killGroup(pid_t pid) {
     ::waitpid(pid, &status, 0);
 }
 
+// The office maps file names through the character set of its locale. When the locale it
+// would get is missing or plain ASCII, Cyrillic names could not be saved or opened: the office
+// then gets the C.UTF-8 locale.
+bool localeNeedsUtf8() {
+    QByteArray name = qgetenv("LC_ALL");
+    if (name.isEmpty()) name = qgetenv("LC_CTYPE");
+    if (name.isEmpty()) name = qgetenv("LANG");
+    if (name.isEmpty()) name = "C";
+    locale_t loc = ::newlocale(LC_CTYPE_MASK, name.constData(), locale_t(0));
+    if (!loc) return true;
+    const QByteArray codeset = ::nl_langinfo_l(CODESET, loc);
+    ::freelocale(loc);
+    return codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
+}
+
+std::vector<QByteArray> officeEnvironment() {
+    std::vector<QByteArray> env;
+    const bool fixLocale = localeNeedsUtf8();
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (fixLocale && entry.startsWith("LC_ALL=")) continue;
+        env.push_back(entry);
+    }
+    if (fixLocale) env.push_back("LC_ALL=C.UTF-8");
+    return env;
+}
+
 pid_t spawnOffice(const QString& program, const QStringList& args) {
     std::vector<QByteArray> storage;
     storage.push_back(QFile::encodeName(program));
@@ -100,8 +133,12 @@ pid_t spawnOffice(const QString& program, const QStringList& args) {
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
+    std::vector<QByteArray> envStorage = officeEnvironment();
+    std::vector<char*> envp;
+    for (auto& e : envStorage) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return 0;
@@ -127,7 +164,7 @@ bool OfficeInstance::isInstalled() {
 OfficeInstance::OfficeInstance(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 std::shared_ptr<OfficeInstance> OfficeInstance::acquire(Mode mode) {
-    const bool headless = mode == Mode::Hidden || !hasDisplay();
+    const bool headless = mode == Mode::Hidden || !canShowWindowsHere();
     std::lock_guard lock(g_registryMutex);
     if (auto running = g_running[headless].lock()) {
         if (running->isConnected()) return running;

@@ -19,7 +19,7 @@ public:
     enum class Mode {
         Hidden,   // headless: exports, imports, tests
         ForUser   // can show windows later (a document left open for the user); headless when
-                  // the machine has no display
+                  // there is no display or the office has no windowing part
     };
 
     // The running instance of that mode, or a new one. Throws OfficeUnavailable when

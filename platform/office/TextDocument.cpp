@@ -50,7 +50,10 @@ TextDocument TextDocument::load(const std::shared_ptr<OfficeInstance>& office, c
                                 const LoadArguments& arguments) {
     if (!office) throw OfficeError(QStringLiteral("Нет связи с LibreOffice"));
     auto doc = loadComponent(*office, url, arguments);
-    if (!Reference<css::text::XTextDocument>(doc, UNO_QUERY).is()) {
+    const bool isText = unoCall(QStringLiteral("Не удалось открыть документ"), [&] {
+        return Reference<css::text::XTextDocument>(doc, UNO_QUERY).is();
+    });
+    if (!isText) {
         closeComponent(doc);
         throw OfficeError(QStringLiteral("Документ %1 не является текстовым").arg(url));
     }
@@ -204,6 +207,9 @@ void TextDocument::saveAs(const QString& path, const QString& filter) {
 }
 
 void TextDocument::setVisible(bool visible) {
+    d();
+    // A headless office has no windows to show (and does not survive being asked to).
+    if (!m_impl->office || !m_impl->office->canShowWindows()) return;
     setComponentVisible(d().doc, visible);
     if (visible && m_impl->office) m_impl->office->leaveOpenForUser();
 }

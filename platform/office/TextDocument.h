@@ -62,6 +62,8 @@ public:
     // Saves under path with the office's filter name ("MS Word 97" for .doc, "MS Word 97 Vorlage"
     // for .dot, "writer8" for .odt); an existing file is replaced.
     void saveAs(const QString& path, const QString& filter = QStringLiteral("MS Word 97"));
+    // Shows or hides the document's window; a headless office has none, and the call does
+    // nothing there. Shown, the office is the user's and stays after the program lets go.
     void setVisible(bool visible);
     void close();
 

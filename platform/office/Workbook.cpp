@@ -27,8 +27,10 @@ Workbook::Impl* checkOpen(const std::shared_ptr<Workbook::Impl>& impl) {
 
 std::shared_ptr<Workbook::Impl> makeBook(const std::shared_ptr<OfficeInstance>& office,
                                          Reference<css::lang::XComponent> doc) {
-    Reference<css::sheet::XSpreadsheetDocument> sd(doc, UNO_QUERY);
-    if (!sd.is()) {
+    const bool isSpreadsheet = unoCall(QStringLiteral("Не удалось открыть книгу"), [&] {
+        return Reference<css::sheet::XSpreadsheetDocument>(doc, UNO_QUERY).is();
+    });
+    if (!isSpreadsheet) {
         closeComponent(doc);
         throw OfficeError(QStringLiteral("Документ не является книгой"));
     }
@@ -137,6 +139,9 @@ void Workbook::saveAs(const QString& path, const QString& filter) {
 }
 
 void Workbook::setVisible(bool visible) {
+    d();
+    // A headless office has no windows to show (and does not survive being asked to).
+    if (!m_impl->office || !m_impl->office->canShowWindows()) return;
     setComponentVisible(d().doc, visible);
     if (visible && m_impl->office) m_impl->office->leaveOpenForUser();
 }

@@ -40,6 +40,8 @@ public:
     // Saves under path with the office's filter name ("MS Excel 97" for .xls, "Calc MS Excel 2007
     // XML" for .xlsx, "calc8" for .ods); an existing file is replaced.
     void saveAs(const QString& path, const QString& filter = QStringLiteral("MS Excel 97"));
+    // Shows or hides the document's window; a headless office has none, and the call does
+    // nothing there. Shown, the office is the user's and stays after the program lets go.
     void setVisible(bool visible);
     // Closes without saving. Further calls on the workbook or its sheets raise OfficeError.
     void close();

@@ -85,6 +85,8 @@ TEST(ExcelFunc, WorkbookWrittenSavedAndReadAgain) {
     EXPECT_FALSE(ExcelOpenWorkbook(dir.filePath(QStringLiteral("missing.xls"))));
     EXPECT_EQ(ExcelGetCell(1, QStringLiteral("A2")), QVariant(QStringLiteral("0012")))
         << "a failed open leaves the active workbook as it was";
+    EXPECT_TRUE(ExcelSetVisible(true));
+    EXPECT_EQ(ExcelGetCell(1, QStringLiteral("E2")), QVariant(7.0)) << "showing does not cost the office";
     ASSERT_TRUE(ExcelCloseWorkbook());
     ASSERT_TRUE(ExcelQuit());
     EXPECT_EQ(ExcelOffice(), nullptr);

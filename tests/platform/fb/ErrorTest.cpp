@@ -170,3 +170,52 @@ TEST(ErrorContext, ContextGoesInFront) {
 
 } // namespace
 } // namespace orv::fb::test
+
+namespace orv::fb::test {
+namespace {
+
+// Statuses that a local test cannot provoke (a server gone, a wrong password, a true deadlock),
+// as Firebird sends them.
+TEST(ErrorStatus, CategoriesOfStatusesFromAServer) {
+    struct Case {
+        QList<StatusEntry> status;
+        ErrorCategory category;
+    };
+    const Case cases[] = {
+        {{{isc_network_error, {QStringLiteral("db-host")}}, {isc_net_read_err, {}}}, ErrorCategory::ConnectionLost},
+        {{{isc_net_write_err, {}}}, ErrorCategory::ConnectionLost},
+        {{{isc_lost_db_connection, {}}}, ErrorCategory::ConnectionLost},
+        {{{isc_att_shutdown, {}}}, ErrorCategory::ConnectionLost},
+        {{{isc_login, {}}}, ErrorCategory::LoginFailed},
+        {{{isc_deadlock, {}}}, ErrorCategory::Deadlock},
+        {{{isc_lock_conflict, {}}, {isc_deadlock, {}}, {isc_update_conflict, {}}}, ErrorCategory::LockConflict},
+        {{{isc_lock_timeout, {}}, {isc_deadlock, {}}}, ErrorCategory::LockConflict},
+        {{{isc_io_error, {QStringLiteral("open"), QStringLiteral("/x.fdb")}}}, ErrorCategory::Other},
+        {{{isc_not_valid, {QStringLiteral("\"T\".\"C\"\"Q\""), QStringLiteral("5")}}}, ErrorCategory::CheckViolation},
+    };
+    for (const Case& c : cases) {
+        const Error e(c.status, {QStringLiteral("line")}, -902, QStringLiteral("08006"));
+        EXPECT_EQ(e.category(), c.category) << Error::categoryName(c.category).toStdString();
+        EXPECT_EQ(e.primaryCode(), c.status.first().code);
+    }
+    // Quoted names with quotes inside are undone.
+    const Error v({{isc_not_valid, {QStringLiteral("\"T\".\"C\"\"Q\""), QStringLiteral("*** null ***")}}}, {QStringLiteral("x")}, -625, {});
+    EXPECT_EQ(v.category(), ErrorCategory::NotNull);
+    EXPECT_EQ(v.table(), QStringLiteral("T"));
+    EXPECT_EQ(v.column(), QStringLiteral("C\"Q"));
+}
+
+TEST(ConnectParams, RemoteOrLocal) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/var/lib/orv/orv.fdb", false}, {"orv.fdb", false}, {"data/orv.fdb", false}, {"/odd:name/orv.fdb", false},
+        {"server:/var/db/orv.fdb", true}, {"server/3051:/var/db/orv.fdb", true}, {"server:orv", true},
+    };
+    for (const auto& [db, remote] : cases) {
+        ConnectParams p;
+        p.database = QString::fromLatin1(db);
+        EXPECT_EQ(p.isRemote(), remote) << db;
+    }
+}
+
+} // namespace
+} // namespace orv::fb::test

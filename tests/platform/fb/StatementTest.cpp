@@ -47,6 +47,25 @@ TEST_F(StatementTest, RepeatedNameTakesOneValueEverywhere) {
     EXPECT_EQ(r.value(0, QStringLiteral("id")).toInt(), 2);
 }
 
+TEST_F(StatementTest, PositionalMarkersAndBlocks) {
+    TransactionGuard tx(att());
+    const ResultSet byPosition = att().prepare(tx, QStringLiteral("SELECT NAME FROM PARENT WHERE ID = ?")).bindAt(0, 2).execute(tx);
+    ASSERT_EQ(byPosition.rowCount(), 1);
+    EXPECT_EQ(byPosition.value(0, 0).toString(), QStringLiteral("Бета"));
+
+    // EXECUTE BLOCK: the header takes parameters, the body keeps its own ":variables".
+    const ResultSet block = att().query(tx, QStringLiteral(
+        "EXECUTE BLOCK (P INTEGER = :P, K NUMERIC(18,2) = :K) RETURNS (R NUMERIC(18,2)) AS\n"
+        "DECLARE X INTEGER;\n"
+        "BEGIN\n"
+        "  SELECT COUNT(*) FROM PARENT WHERE ID <= :P INTO :X;\n"
+        "  R = :X * :K;\n"
+        "  SUSPEND;\n"
+        "END"), {{"P", 2}, {"K", orv::Decimal(150, 2)}});
+    ASSERT_EQ(block.rowCount(), 1);
+    EXPECT_EQ(block.value(0, 0).toDecimal(), orv::Decimal(300, 2));
+}
+
 TEST_F(StatementTest, NullParameterInComparisons) {
     TransactionGuard tx(att());
     const Value n = att().scalar(tx, QStringLiteral("SELECT COUNT(*) FROM PARENT WHERE (:NAME IS NULL OR NAME = :NAME)"),

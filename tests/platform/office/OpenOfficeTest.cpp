@@ -115,6 +115,8 @@ TEST_F(OpenOfficeTest, TemplateOpenedFilledAndTablesWorked) {
     EXPECT_EQ(table.cellText(1, 0), QStringLiteral("вставленная"));
     EXPECT_EQ(table.cellText(3, 0), QStringLiteral("последняя"));
     doc.GoDown(1);
+    doc.SetVisible(true);  // headless here: nothing shown, the document still answers
+    EXPECT_EQ(table.rowCount(), 4);
 
     doc.DeleteTable(5);  // no such table: nothing happens
     EXPECT_EQ(doc.Document.tableCount(), 2);

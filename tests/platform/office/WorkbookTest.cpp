@@ -1,6 +1,7 @@
 #include "platform/office/OfficeError.h"
 #include "platform/office/Workbook.h"
 #include "platform/office/SharedOffice.h"
+#include "platform/office/TextDocument.h"
 
 #include <QDate>
 #include <QFile>
@@ -137,7 +138,11 @@ TEST_F(WorkbookTest, SheetsByNumberAndName) {
     EXPECT_THROW(book.sheet(3), OfficeError);
     EXPECT_THROW(book.sheet(0), OfficeError);
     EXPECT_THROW(book.sheet(QStringLiteral("Нет такого")), OfficeError);
+    book.setVisible(true);  // nothing to show in a headless office; the work goes on
+    EXPECT_FALSE(sharedOffice()->isLeftForUser());
     Worksheet first = book.sheet(1);
+    first.setValue(1, 1, 5);
+    EXPECT_EQ(first.value(1, 1), QVariant(5.0));
     book.close();
     EXPECT_THROW(first.value(1, 1), OfficeError) << "a closed workbook's sheets refuse calls";
     EXPECT_THROW(book.sheetCount(), OfficeError);
@@ -145,6 +150,13 @@ TEST_F(WorkbookTest, SheetsByNumberAndName) {
 
 TEST_F(WorkbookTest, FilesThatDoNotLoadRaise) {
     EXPECT_THROW(Workbook::open(sharedOffice(), path(QStringLiteral("none.xls"))), OfficeError);
+    const QString letter = path(QStringLiteral("letter.doc"));
+    TextDocument doc = TextDocument::create(sharedOffice());
+    doc.setText(QStringLiteral("не книга"));
+    doc.saveAs(letter);
+    doc.close();
+    EXPECT_THROW(Workbook::open(sharedOffice(), letter), OfficeError) << "a text document is no workbook";
+    EXPECT_THROW(TextDocument::open(sharedOffice(), path(QStringLiteral("none.doc"))), OfficeError);
     QFile junk(path(QStringLiteral("text.xls")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("not a workbook");
