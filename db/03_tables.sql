@@ -341,7 +341,8 @@ CREATE TABLE PP (
   PRIM        VARCHAR(250),
   CONSTRAINT PK_PP PRIMARY KEY (PP_NUMBER, PP_DATE)
 );
-CREATE INDEX IX_PP_OSTATOK ON PP (OSTATOK_RUB);
+-- No index on OSTATOK_RUB: an index scan compares "OSTATOK_RUB > 0.009" at the column's scale
+-- (0.009 becomes 0.01) and would hide an order with one kopeck left.
 
 CREATE TABLE ZP (
   ZP_NUMBER   VARCHAR(10) NOT NULL,
@@ -352,7 +353,8 @@ CREATE TABLE ZP (
   PRIM        VARCHAR(250),
   CONSTRAINT PK_ZP PRIMARY KEY (ZP_NUMBER, ZP_DATE)
 );
-CREATE INDEX IX_ZP_OSTATOK ON ZP (OSTATOK_VAL);
+-- No index on OSTATOK_VAL: an index scan compares "OSTATOK_VAL > 0.009" at the column's scale
+-- (0.009 becomes 0.01) and would hide an order with one kopeck left.
 
 CREATE TABLE PAY_RUBLE (
   ID_RPAY     INTEGER NOT NULL PRIMARY KEY,
@@ -511,3 +513,14 @@ CREATE TABLE BLANKS (
     ON UPDATE CASCADE
 );
 CREATE INDEX IX_BLANKS_GTD ON BLANKS (ID_GTD);
+
+-- Value adjustment sheets applied to a declaration: a sheet is applied once, so its
+-- customs fee is never added twice.
+CREATE TABLE GTD_KTS (
+  ID_GTD     VARCHAR(26) NOT NULL,
+  NBLKTC1    VARCHAR(8) NOT NULL,
+  KTS_LOADED TIMESTAMP DEFAULT CURRENT_TIMESTAMP,
+  CONSTRAINT PK_GTD_KTS PRIMARY KEY (ID_GTD, NBLKTC1),
+  CONSTRAINT FK_GTD_KTS_GTD FOREIGN KEY (ID_GTD) REFERENCES GTD (ID_GTD)
+    ON DELETE CASCADE ON UPDATE CASCADE
+);

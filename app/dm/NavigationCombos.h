@@ -1,0 +1,52 @@
+#pragma once
+// The three navigation combos of the main window's "Быстрый поиск" toolbar: organisation
+// (list qOrganiz, NAME_ORGANIZ), contract (qDogovor, NUM_DOG) and card (qUchCard, ID_UCHCARD).
+// Each lists its dataset's rows (8 visible), moves the list's cursor when an entry is chosen,
+// shows the text the cascade gives for the current row, and tells the cascade when it gets or
+// loses the focus and when its drop-down closes.
+
+#include "app/dm/BrowseCascade.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QComboBox;
+
+namespace orv::data {
+class Dataset;
+}
+
+namespace orv::dm {
+
+class NavigationCombos : public QObject {
+    Q_OBJECT
+public:
+    explicit NavigationCombos(BrowseCascade& cascade, QObject* parent = nullptr);
+
+    // Binds a combo to its level's list and display field.
+    void attach(BrowseCascade::Level level, QComboBox* combo, orv::data::Dataset* list, const QString& displayField);
+
+    // The combos' events (also what the attached combos send).
+    void enter(BrowseCascade::Level level) { m_cascade.comboEnter(level); }
+    void exit(BrowseCascade::Level level) { m_cascade.comboExit(level); }
+    void closeUp(BrowseCascade::Level level) { m_cascade.comboCloseUp(level); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Slot {
+        QPointer<QComboBox> combo;
+        orv::data::Dataset* list = nullptr;
+        QString field;
+        bool filling = false;
+    };
+    void fill(Slot& slot);
+    void showText(BrowseCascade::Level level, const QString& text);
+    int levelOf(QObject* watched) const;
+
+    BrowseCascade& m_cascade;
+    Slot m_slots[3];
+};
+
+} // namespace orv::dm

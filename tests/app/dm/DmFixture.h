@@ -1,0 +1,77 @@
+#pragma once
+// A seeded database, a settings file and a data module whose timers the test fires by hand.
+
+#include "app/StartupProgress.h"
+#include "app/dm/TDM.h"
+#include "platform/settings/SettingsIni.h"
+#include "support/db/TestDatabase.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace orv::dmtest {
+
+// A timer that runs only when the test fires it.
+class ManualTimer : public orv::dm::CascadeTimer {
+public:
+    void start() override { m_active = true; }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+    void setInterval(int ms) override { m_interval = ms; }
+    int interval() const override { return m_interval; }
+    // The interval passes: the timer's event runs when it is active.
+    void fire() {
+        if (!m_active) return;
+        m_active = false;
+        if (onTimeout) onTimeout();
+    }
+
+private:
+    bool m_active = false;
+    int m_interval = 0;
+};
+
+struct RecordingProgress : orv::app::StartupProgress {
+    int max = 0;
+    int steps = 0;
+    void SetProgressMax(int m) override { max = m; }
+    void StepProgress() override { ++steps; }
+};
+
+// Organisations (by name order): Альфа (1; contracts D10 with cards K10-1, K10-2 and D11 with
+// card K11-1), Бета (2; D20 with K20-1), Гамма (3; no contracts), the broker (0).
+// Declarations: G1 on K10-1 with a rouble payment, G3 on K10-2, G2 on K20-1.
+void seed(orv::fb::Attachment& db);
+// The invoice procedure the module prepares, when the database lacks it.
+void ensureDoBF(orv::fb::Attachment& db);
+void dropDoBF(orv::fb::Attachment& db);
+// A user with every grant except on the tables given (which the procedures may still read).
+void grantAllBut(orv::fb::Attachment& db, const QString& user, const QStringList& withheld);
+
+inline const QString kG1 = QStringLiteral("10001010/010124/0000001");
+inline const QString kG2 = QStringLiteral("10002020/010124/0000002");
+inline const QString kG3 = QStringLiteral("10001010/020124/0000003");
+
+class DmFixture {
+public:
+    DmFixture();
+    // A module on `db` (the fixture's SYSDBA attachment unless given).
+    std::unique_ptr<orv::dm::TDM> makeModule(orv::fb::Attachment* db = nullptr);
+    ManualTimer& timer(orv::dm::CascadeTimer& t) { return static_cast<ManualTimer&>(t); }
+
+    orv::test::TestDatabase database;
+    QTemporaryDir dir;
+    std::unique_ptr<orv::SettingsIni> settings;
+    QStringList traceLines;
+    int bindCalls = 0;
+    int rateMissingCalls = 0;
+    QDate today{2024, 3, 15};
+};
+
+// Values of one column of every row.
+QStringList columnTexts(const orv::data::Dataset& ds, const QString& field);
+
+} // namespace orv::dmtest
