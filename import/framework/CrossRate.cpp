@@ -1,0 +1,99 @@
+#include "import/framework/CrossRate.h"
+
+#include "app/helpers/Amounts.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadSession.h"
+#include "platform/data/Field.h"
+
+namespace orv::load {
+
+namespace {
+
+constexpr int FactorScale = 10;
+
+struct RateMessages {
+    QString notFound;   // %1 the code
+    QString incorrect;  // %1, %2 the codes
+};
+
+orv::Decimal rateOf(LoadSession& session, const QString& code, const QDate& date, const RateMessages& msg) {
+    const orv::fb::ResultSet r =
+        session.query(QStringLiteral("SELECT KURS, EDINIC FROM GET_VAL_KURS(:NEEDED_VAL, :NEEDED_DATE)"),
+                      {{QStringLiteral("NEEDED_VAL"), code}, {QStringLiteral("NEEDED_DATE"), date}});
+    if (r.isEmpty() || r.value(0, 0).isNull()) throw LoadError(msg.notFound.arg(code));
+    const orv::Decimal kurs = r.value(0, 0).toDecimal();
+    const orv::Decimal units = r.value(0, 1).isNull() ? orv::Decimal() : r.value(0, 1).toDecimal();
+    if (units.isZero()) return orv::Decimal();
+    return kurs.divided(units, FactorScale);
+}
+
+orv::Decimal crossRate(LoadSession& session, QString from, QString to, const QDate& date, const RateMessages& msg) {
+    if (from.isEmpty()) from = QStringLiteral("643");
+    if (to.isEmpty()) to = QStringLiteral("643");
+    if (from == to || (isRoubleCode(from) && isRoubleCode(to))) return orv::Decimal(1, 0);
+    const orv::Decimal a = rateOf(session, from, date, msg);
+    const orv::Decimal b = rateOf(session, to, date, msg);
+    if (a.isZero() || b.isZero()) throw LoadError(msg.incorrect.arg(from, to));
+    return a.divided(b, FactorScale);
+}
+
+orv::Decimal amountOf(const QVariant& v) {
+    if (v.isNull()) return orv::Decimal();
+    return orv::data::decimalOf(v);
+}
+
+orv::Decimal fieldSum(const orv::data::Field& f) { return f.isNull() ? orv::Decimal() : f.asDecimal(); }
+
+} // namespace
+
+bool isRoubleCode(const QString& code) {
+    return code.isEmpty() || code == QLatin1String("643") || code == QLatin1String("810");
+}
+
+orv::Decimal GetCrossRate(LoadSession& session, const QString& from, const QString& to, const QDate& date) {
+    static const RateMessages msg{QStringLiteral("Не найден курс валюты с кодом %1"),
+                                  QStringLiteral("Неверный курс валюты с кодом %1 или %2")};
+    return crossRate(session, from, to, date, msg);
+}
+
+orv::Decimal GetCrossRateN(LoadSession& session, const QString& from, const QString& to, const QDate& date) {
+    static const RateMessages msg{QStringLiteral("IDS_VAL_NOT_FOUND"), QStringLiteral("IDS_VAL_INCORRECT")};
+    return crossRate(session, from, to, date, msg);
+}
+
+orv::Decimal CustomsValueRub(LoadSession& session, const QString& typeCode, const QDate& date, const orv::Decimal& value) {
+    if (typeCode == QLatin1String("31") || typeCode == QLatin1String("32"))
+        return value * GetCrossRate(session, QStringLiteral("840"), QStringLiteral("643"), date);
+    return value;
+}
+
+CrossRateFunction crossRateOf(LoadSession& session) {
+    return [&session](const QString& from, const QString& to, const QDate& date) {
+        return GetCrossRate(session, from, to, date);
+    };
+}
+
+void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date) {
+    const orv::Decimal value = amountOf(amount);
+    if (value.isZero()) return;
+    if (isRoubleCode(currency)) {
+        if (!roubleSum) throw LoadError(QStringLiteral("Внутренняя ошибка в процедуре SetPay (рубли)"));
+        const orv::Decimal factor = rate(sourceCurrency, QStringLiteral("643"), date);
+        const orv::Decimal add = factor == orv::Decimal(1, 0) ? value : Round2(value * factor);
+        roubleSum->setValue(orv::data::toVariant(fieldSum(*roubleSum) + add));
+        return;
+    }
+    if (!currencySum) throw LoadError(QStringLiteral("Внутренняя ошибка в процедуре SetPay (валюта)"));
+    const orv::Decimal add = currency == QLatin1String("840")
+                                 ? value
+                                 : Round2(value * rate(currency, QStringLiteral("840"), date));
+    currencySum->setValue(orv::data::toVariant(fieldSum(*currencySum) + add));
+}
+
+void SetPay(LoadSession& session, const QString& currency, const QString& sourceCurrency, const QVariant& amount,
+            orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date) {
+    SetPay(crossRateOf(session), currency, sourceCurrency, amount, currencySum, roubleSum, date);
+}
+
+} // namespace orv::load

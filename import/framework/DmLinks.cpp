@@ -1,0 +1,41 @@
+#include "import/framework/DmLinks.h"
+
+#include "app/dm/TDM.h"
+#include "import/framework/LoadSession.h"
+#include "import/framework/TDM_F.h"
+#include "import/framework/TfPPGrid.h"
+
+namespace orv::load {
+
+bool LocateGTD(LoadSession& session, orv::dm::TDM& dm, const QString& gtdNumber) {
+    const orv::fb::ResultSet r = session.query(
+        QStringLiteral("SELECT O.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE "
+                       "G.ID_GTD = :ID_GTD AND G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ"),
+        {{QStringLiteral("ID_GTD"), gtdNumber}});
+    if (r.isEmpty()) {
+        dm.cascade().Jump(QVariant(), QVariant());
+        return false;
+    }
+    const int levels = dm.cascade().Jump(r.value(0, 0).toVariant(), r.value(0, 1).toVariant(), r.value(0, 2).toVariant());
+    if (levels < 3) return false;
+    return dm.qGetGTD->locate(QStringLiteral("ID_GTD"), gtdNumber);
+}
+
+std::unique_ptr<LoadSession> makeLoadSession(orv::dm::TDM& dm) {
+    auto session = std::make_unique<LoadSession>(dm.dbORV());
+    session->enlist(dm.qPayRub);
+    session->enlist(dm.qPayVal);
+    session->enlist(dm.qGTDTov);
+    return session;
+}
+
+void CreateDM_F() {
+    if (!DM_F) DM_F = new TDM_F();
+}
+
+void CreatePickers(orv::dm::TDM& dm) {
+    if (!fPPGrid) fPPGrid = new TfPPGrid(dm.qPPLookup);
+    if (!fZPGrid) fZPGrid = new TfZPGrid(dm.qZPLookup);
+}
+
+} // namespace orv::load

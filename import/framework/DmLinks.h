@@ -1,0 +1,31 @@
+#pragma once
+// Where the loading framework meets the central data module: positioning its navigation chain
+// on a declaration, the load session over its connection with its payment and goods datasets
+// enlisted, and the windows start-up creates once.
+
+#include <QString>
+#include <memory>
+
+namespace orv::dm {
+class TDM;
+}
+
+namespace orv::load {
+
+class LoadSession;
+
+// LocateGTD on the data module: finds organisation, contract and card of the declaration, jumps
+// the browse cascade there (its Sync flags raised) and moves the card's declaration list to it.
+// True only when all four were found.
+bool LocateGTD(LoadSession& session, orv::dm::TDM& dm, const QString& gtdNumber);
+
+// A load session on the module's connection; qPayRub, qPayVal and qGTDTov post in the load
+// transaction while it is active.
+std::unique_ptr<LoadSession> makeLoadSession(orv::dm::TDM& dm);
+
+// Start-up: DM_F right after the main window, the pickers fPPGrid and fZPGrid once DM exists.
+// They live until the process ends.
+void CreateDM_F();
+void CreatePickers(orv::dm::TDM& dm);
+
+} // namespace orv::load

@@ -1,0 +1,89 @@
+#pragma once
+// The loaders' error model: the coded load error EGTDexception, its table of codes and texts,
+// and the in-memory table "Errors" in which a batch collects them.
+//
+// Codes below 100 end the declaration (the loader rolls it back); codes from 100 only add a
+// row to the table and the load goes on.
+
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+namespace orv::data {
+class Dataset;
+class MemoryDataset;
+} // namespace orv::data
+
+namespace orv::load {
+
+// A plain load failure with a message of its own (a bad date in box 7, an unknown payment
+// code, a missing rate, the declarant directory): it ends the declaration being loaded.
+class LoadError : public std::runtime_error {
+public:
+    explicit LoadError(const QString& message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Code 1 is no entry of the table: a batch makes a row of it from any other exception.
+constexpr int UnexpectedErrorCode = 1;
+constexpr int GTDLoadedCode = 1000;
+constexpr int DKDLoadedCode = 1001;
+
+// The text of a code: the table's text, the fixed words with the limit for 200 to 204, and
+// "Неизвестная ошибка. Код: " with the code for any other.
+QString LoadErrorText(int code);
+// Whether an error of this code ends the declaration.
+inline bool EndsDeclaration(int code) { return code < 100; }
+
+} // namespace orv::load
+
+// The coded load error. Its message is the error text.
+class EGTDexception : public std::runtime_error {
+public:
+    EGTDexception(int code, const QString& gtdNumber, int tovarNumber, const QString& text);
+
+    int GetErrorClass() const { return m_code; }
+    QString GetGTDNumber() const { return m_gtdNumber; }
+    int GetTovarNumber() const { return m_tovarNumber; }
+    QString GetErrorText() const { return m_text; }
+
+private:
+    int m_code;
+    QString m_gtdNumber;   // at most 255 characters
+    int m_tovarNumber;     // 0 for an error of the declaration as a whole
+    QString m_text;        // at most 255 characters
+};
+
+namespace orv::load {
+
+// A new, open error table with the columns ErrorClass, GTDNumber, TovarNumber and ErrorText;
+// a goods number 0 is displayed empty.
+std::unique_ptr<orv::data::MemoryDataset> makeLoadErrorTable();
+// Gives TovarNumber of any dataset with that column the display that hides 0.
+void hideZeroTovarNumber(orv::data::Dataset& table);
+
+// The table of the load in progress ("one global reference"): created at the start of a load,
+// freed by the same loader at its end. Null between loads.
+orv::data::MemoryDataset* Errors();
+orv::data::MemoryDataset* CreateLoadErrorTable();   // replaces a table left from before
+void FreeLoadErrorTable();
+
+// Inserts and posts one row (texts cut to their column widths).
+void AddLoadErrorRow(orv::data::Dataset& table, int code, const QString& gtdNumber, const QString& errorText,
+                     int tovarNumber);
+
+// Raises the coded error; from 100 on it is caught at once, recorded in `table` and the call
+// returns normally. Without a table a recordable error is raised like one below 100, so that
+// it is never lost.
+void RaiseLoadError(orv::data::Dataset* table, int code, const QString& gtdNumber, int tovarNumber);
+// The same with the table of the load in progress.
+void RaiseLoadError(int code, const QString& gtdNumber, int tovarNumber);
+
+// A text longer than `maxLength` is cut to it and `code` recorded through RaiseLoadError;
+// a shorter text comes back unchanged.
+QString TruncField(const QString& text, int maxLength, int code, const QString& gtdNumber, int tovarNumber);
+
+} // namespace orv::load

@@ -1,0 +1,84 @@
+#include "import/framework/LoadSession.h"
+
+#include "import/framework/LoadErrors.h"
+#include "platform/data/Query.h"
+
+namespace orv::load {
+
+LoadSession::~LoadSession() {
+    try {
+        RollbackLoadTransaction();
+    } catch (...) {
+    }
+}
+
+void LoadSession::enlist(orv::data::Query* query) {
+    if (!query) return;
+    m_enlisted.append(query);
+    if (inTransaction()) query->setTransaction(&*m_tx);
+}
+
+void LoadSession::attachDatasets(orv::fb::Transaction* tx) {
+    for (const auto& q : m_enlisted)
+        if (q) q->setTransaction(tx);
+}
+
+void LoadSession::StartLoadTransaction() {
+    if (inTransaction()) RollbackLoadTransaction();
+    m_tx.emplace(*m_db, orv::fb::TransactionOptions::readCommitted());
+    attachDatasets(&*m_tx);
+}
+
+void LoadSession::CommitLoadTransaction() {
+    if (!inTransaction()) throw LoadError(QStringLiteral("Нет активной транзакции загрузки"));
+    m_tx->commit();
+    attachDatasets(nullptr);
+    m_tx.reset();
+}
+
+void LoadSession::RollbackLoadTransaction() {
+    if (!m_tx) return;
+    attachDatasets(nullptr);
+    auto tx = std::move(*m_tx);
+    m_tx.reset();
+    tx.rollback();
+}
+
+bool LoadSession::inTransaction() const { return m_tx && m_tx->isActive(); }
+
+orv::fb::Transaction& LoadSession::transaction() {
+    if (!inTransaction()) throw LoadError(QStringLiteral("Нет активной транзакции загрузки"));
+    return *m_tx;
+}
+
+orv::fb::ResultSet LoadSession::query(const QString& sql, const orv::fb::Params& params) {
+    if (inTransaction()) return m_db->query(*m_tx, sql, params);
+    return m_db->query(sql, params);
+}
+
+std::int64_t LoadSession::exec(const QString& sql, const orv::fb::Params& params) {
+    if (inTransaction()) return m_db->exec(*m_tx, sql, params);
+    return m_db->exec(sql, params);
+}
+
+orv::fb::Value LoadSession::scalar(const QString& sql, const orv::fb::Params& params) {
+    if (inTransaction()) return m_db->scalar(*m_tx, sql, params);
+    return m_db->scalar(sql, params);
+}
+
+int LoadSession::generateId(const QString& keyString) {
+    if (inTransaction()) {
+        return m_db->scalar(*m_tx, QStringLiteral("SELECT GENERATED_ID FROM GENERATE_ID(:TABLENAME)"),
+                            {{QStringLiteral("TABLENAME"), keyString}})
+            .toInt();
+    }
+    // A key drawn outside a load still needs a writable transaction (the sequence moves).
+    orv::fb::TransactionGuard g(*m_db);
+    const int id = m_db->scalar(g, QStringLiteral("SELECT GENERATED_ID FROM GENERATE_ID(:TABLENAME)"),
+                                {{QStringLiteral("TABLENAME"), keyString}})
+                       .toInt();
+    g.commit();
+    return id;
+}
+
+} // namespace orv::load

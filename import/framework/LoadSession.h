@@ -1,0 +1,55 @@
+#pragma once
+// The main connection as a load uses it: one explicit transaction per declaration, in which
+// the loader's own statements and the live payment and goods datasets it appends to all run.
+
+#include "platform/fb/Attachment.h"
+
+#include <QList>
+#include <QPointer>
+#include <optional>
+
+namespace orv::data {
+class Query;
+}
+
+namespace orv::load {
+
+class LoadSession {
+public:
+    explicit LoadSession(orv::fb::Attachment& db) : m_db(&db) {}
+    ~LoadSession();
+    LoadSession(const LoadSession&) = delete;
+    LoadSession& operator=(const LoadSession&) = delete;
+
+    orv::fb::Attachment& db() const { return *m_db; }
+
+    // Datasets that post in the load transaction while it is active (the payment and goods
+    // datasets of the data module).
+    void enlist(orv::data::Query* query);
+
+    // The explicit transaction of the main connection. Starting one while another is active
+    // rolls the old one back first.
+    void StartLoadTransaction();
+    void CommitLoadTransaction();
+    void RollbackLoadTransaction();   // a no-op when none is active
+    bool inTransaction() const;
+    // The load transaction; throws LoadError when none is active.
+    orv::fb::Transaction& transaction();
+
+    // Statements in the load transaction when one is active, otherwise in one of their own.
+    orv::fb::ResultSet query(const QString& sql, const orv::fb::Params& params = {});
+    std::int64_t exec(const QString& sql, const orv::fb::Params& params = {});
+    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {});
+
+    // The next key of a key string from GENERATE_ID.
+    int generateId(const QString& keyString);
+
+private:
+    void attachDatasets(orv::fb::Transaction* tx);
+
+    orv::fb::Attachment* m_db;
+    std::optional<orv::fb::Transaction> m_tx;
+    QList<QPointer<orv::data::Query>> m_enlisted;
+};
+
+} // namespace orv::load

@@ -1,0 +1,78 @@
+#include "import/framework/OutsideTables.h"
+
+#include "platform/dbf/DbfReader.h"
+#include "platform/dbf/FileLookup.h"
+#include "platform/paradox/ParadoxTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace orv::load {
+
+void OutsideConnection::connect() {
+    if (m_path.isEmpty() || !QFileInfo(m_path).isDir())
+        throw OutsideTableError(QStringLiteral("Папка базы данных %1 не найдена: %2").arg(m_name, m_path));
+    m_connected = true;
+}
+
+OutsideTableSlot::OutsideTableSlot(OutsideConnection& connection, QString fileName, Format format)
+    : m_connection(&connection), m_fileName(std::move(fileName)), m_format(format) {}
+
+QString OutsideTableSlot::filePath() const {
+    const QString folder = m_connection->path();
+    const QString found = findFileNoCase(folder, m_fileName, m_format == Format::Dbf ? QStringLiteral("dbf") : QStringLiteral("db"));
+    return found.isEmpty() ? QDir(folder).filePath(m_fileName) : found;
+}
+
+void OutsideTableSlot::open() {
+    if (m_table) return;
+    const QString path = filePath();
+    if (!QFileInfo(path).isFile())
+        throw OutsideTableMissing(QStringLiteral("Таблица не существует: %1").arg(path));
+    if (m_beforeOpen) m_beforeOpen(path);
+    if (m_format == Format::Dbf) {
+        DbfReadOptions options;
+        options.codePage = CodePage::Cp866;   // the connection's language driver "dBASE RUS cp866"
+        m_table = DbfReader::read(path, options);
+    } else {
+        m_table = ParadoxTable::read(path);
+    }
+}
+
+const OutsideTable& OutsideTableSlot::table() const {
+    if (!m_table) throw OutsideTableError(QStringLiteral("Таблица %1 не открыта").arg(m_fileName));
+    return *m_table;
+}
+
+void OutsideTableGroup::open() {
+    try {
+        for (const Member& m : m_members) {
+            try {
+                m.slot->open();
+            } catch (const OutsideTableMissing&) {
+                if (!m.mayBeMissing) throw;
+            }
+        }
+    } catch (...) {
+        closeAll();
+        m_count = 0;
+        throw;
+    }
+    ++m_count;
+}
+
+void OutsideTableGroup::close() {
+    if (m_count >= 2) {
+        --m_count;
+        return;
+    }
+    closeAll();
+    m_count = 0;
+}
+
+void OutsideTableGroup::closeAll() {
+    for (const Member& m : m_members) m.slot->close();
+    for (OutsideTableSlot* s : m_closeAlso) s->close();
+}
+
+} // namespace orv::load

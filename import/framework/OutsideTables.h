@@ -1,0 +1,94 @@
+#pragma once
+// Tables of the outside programs' databases as the loaders open them: a connection is a folder,
+// a table is one file of it read whole when opened. Groups of tables open and close together
+// with a use count, so nested opens need as many closes.
+
+#include "platform/dbf/OutsideTable.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace orv::load {
+
+// The file of a table does not exist in its folder (the database engine's "table does not
+// exist", 10024).
+class OutsideTableMissing : public OutsideTableError {
+public:
+    using OutsideTableError::OutsideTableError;
+};
+
+// A folder of outside tables ("PATH" of a dBASE or Paradox connection).
+class OutsideConnection {
+public:
+    explicit OutsideConnection(QString name) : m_name(std::move(name)) {}
+    const QString& name() const { return m_name; }
+    void setPath(const QString& path) { m_path = path; }
+    const QString& path() const { return m_path; }
+    // Connecting checks that the folder exists (OutsideTableError otherwise).
+    void connect();
+    void disconnect() { m_connected = false; }
+    bool connected() const { return m_connected; }
+
+private:
+    QString m_name;
+    QString m_path;
+    bool m_connected = false;
+};
+
+class OutsideTableSlot {
+public:
+    enum class Format { Dbf, Paradox };
+    OutsideTableSlot(OutsideConnection& connection, QString fileName, Format format);
+
+    const QString& fileName() const { return m_fileName; }
+    OutsideConnection& connection() const { return *m_connection; }
+    // Run on the file's path before every open (header repairs).
+    void setBeforeOpen(std::function<void(const QString& path)> hook) { m_beforeOpen = std::move(hook); }
+
+    // The path of the file in the connection's folder, its name's case ignored.
+    QString filePath() const;
+    // Reads the file; OutsideTableMissing when there is none, OutsideTableError when it cannot
+    // be read. A table already open stays as it is.
+    void open();
+    void close() { m_table.reset(); }
+    bool isOpen() const { return m_table.has_value(); }
+    // The rows read; throws OutsideTableError when the table is closed.
+    const OutsideTable& table() const;
+
+private:
+    OutsideConnection* m_connection;
+    QString m_fileName;
+    Format m_format;
+    std::function<void(const QString&)> m_beforeOpen;
+    std::optional<OutsideTable> m_table;
+};
+
+// Tables opened and closed together: open() opens each member unless open; a failure (other
+// than the missing file of a member that may be missing) closes them all, resets the count to
+// 0 and goes on to the caller; success adds one to the count. close() with a count of 2 or more
+// only takes one off; otherwise it closes every member (and the extra tables given) and resets
+// the count.
+class OutsideTableGroup {
+public:
+    void add(OutsideTableSlot* slot, bool mayBeMissing = false) { m_members.append({slot, mayBeMissing}); }
+    // Closed with the group but not opened by it.
+    void addClosedAlso(OutsideTableSlot* slot) { m_closeAlso.append(slot); }
+    void open();
+    void close();
+    int useCount() const { return m_count; }
+
+private:
+    void closeAll();
+    struct Member {
+        OutsideTableSlot* slot;
+        bool mayBeMissing;
+    };
+    QList<Member> m_members;
+    QList<OutsideTableSlot*> m_closeAlso;
+    int m_count = 0;
+};
+
+} // namespace orv::load

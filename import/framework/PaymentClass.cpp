@@ -1,0 +1,126 @@
+#include "import/framework/PaymentClass.h"
+
+#include "app/ProgramPaths.h"
+#include "import/framework/LoadErrors.h"
+#include "platform/dbf/DbfReader.h"
+#include "platform/dbf/FileLookup.h"
+#include "platform/paradox/ParadoxTable.h"
+
+#include <QDir>
+#include <optional>
+
+namespace orv::load {
+
+namespace {
+
+struct CachedTable {
+    QString path;
+    std::optional<OutsideTable> table;
+};
+
+struct NsiState {
+    QString folder;
+    CachedTable paradox;
+    CachedTable dbf;
+};
+
+NsiState& state() {
+    static NsiState s;
+    return s;
+}
+
+QString locate(const QString& name) {
+    const QString folder = nsiFolder();
+    const QString found = findFileNoCase(folder, name);
+    return found.isEmpty() ? QDir(folder).filePath(name) : found;
+}
+
+const OutsideTable& tamplatDb() {
+    auto& c = state().paradox;
+    const QString path = locate(QStringLiteral("Tamplat.db"));
+    if (!c.table || c.path != path) {
+        c.table.reset();
+        c.table = ParadoxTable::read(path);
+        c.path = path;
+    }
+    return *c.table;
+}
+
+const OutsideTable& tamplatDbf() {
+    auto& c = state().dbf;
+    const QString path = locate(QStringLiteral("TAMPLAT.DBF"));
+    if (!c.table || c.path != path) {
+        c.table.reset();
+        c.table = DbfReader::read(path);
+        c.path = path;
+    }
+    return *c.table;
+}
+
+} // namespace
+
+void setNsiFolder(const QString& folder) {
+    state().folder = folder;
+    resetPaymentClassCache();
+}
+
+QString nsiFolder() {
+    if (!state().folder.isEmpty()) return state().folder;
+    return orv::app::ProgramPaths::resourcesDir() + QStringLiteral("/NSI");
+}
+
+void resetPaymentClassCache() {
+    state().paradox = {};
+    state().dbf = {};
+}
+
+int GetPaymentClass(const QString& code) {
+    const OutsideTable& t = tamplatDb();
+    const int codeField = t.requireField(QStringLiteral("Code"));
+    const int classField = t.requireField(QStringLiteral("PR_PLAT"));
+    for (int r = 0; r < t.rowCount(); ++r) {
+        if (t.text(r, codeField) != code) continue;
+        const int cls = int(t.integer(r, classField).value_or(0));
+        if (cls == 7) {
+            if (code == QLatin1String("61")) return 2;
+            if (code == QLatin1String("62")) return 4;
+            if (code == QLatin1String("63")) return 3;
+        }
+        return cls;
+    }
+    throw LoadError(QStringLiteral("Обнаружен неизвестный код платежа (") + code + QLatin1Char(')'));
+}
+
+int GetPaymentClassDbf(int code, const QString& gtdNumber, int tovarNumber, const QDate& declarationDate) {
+    const bool edition1997 = declarationDate <= QDate(2003, 4, 21);
+    const QDate edition = edition1997 ? QDate(1997, 1, 1) : QDate(2003, 4, 22);
+    std::optional<int> found;
+    try {
+        const OutsideTable& t = tamplatDbf();
+        const int shifrField = t.requireField(QStringLiteral("SHIFR"));
+        const int dateField = t.requireField(QStringLiteral("DATBEG"));
+        const int classField = t.requireField(QStringLiteral("PR_PLAT"));
+        const QString shifr = code < 10 && code >= 0 ? QStringLiteral("0") + QString::number(code) : QString::number(code);
+        for (int r = 0; r < t.rowCount() && !found; ++r) {
+            if (t.text(r, shifrField) != shifr || t.date(r, dateField) != edition) continue;
+            found = int(t.integer(r, classField).value_or(0));
+        }
+    } catch (const std::exception&) {
+        found.reset();
+    }
+    if (!found) {
+        RaiseLoadError(85, gtdNumber, tovarNumber);
+        return 0; // not reached: code 85 ends the declaration
+    }
+    if (edition1997) {
+        switch (code) {
+        case 30: case 37: return 3;
+        case 32: case 38: return 4;
+        case 40: case 41: case 44: case 45: return 5;
+        default: break;
+        }
+    }
+    return *found;
+}
+
+} // namespace orv::load

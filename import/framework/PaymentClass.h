@@ -1,0 +1,31 @@
+#pragma once
+// Payment classes from the reference files of the folder NSI: Tamplat.db (Paradox, by code)
+// and TAMPLAT.DBF (dBASE, by code and dated edition).
+//
+// Classes: 1 customs fees, 2 import duty, 3 excise, 4 value-added tax, 8 penalties; the
+// loaders skip or report the others. The reference tables stay in memory between calls.
+
+#include <QDate>
+#include <QString>
+
+namespace orv::load {
+
+// The folder of the reference tables; by default "NSI" of the folder of the shipped files.
+void setNsiFolder(const QString& folder);
+QString nsiFolder();
+// Forgets the tables read so far (the next lookup reads its file again).
+void resetPaymentClassCache();
+
+// The class of a payment code from Tamplat.db (field Code compared exactly, PR_PLAT). Class 7
+// is refined by the code: "61" gives 2, "62" 4, "63" 3. A code missing from the table throws
+// LoadError "Обнаружен неизвестный код платежа (<code>)".
+int GetPaymentClass(const QString& code);
+
+// The class of a payment code from TAMPLAT.DBF: the edition of 01.01.1997 for declarations
+// dated up to 21.04.2003, else that of 22.04.2003 (fields SHIFR, two digits, and DATBEG).
+// In the 1997 edition codes 30 and 37 give 3, 32 and 38 give 4, 40, 41, 44 and 45 give 5.
+// A missing code, file or any other failure ends in load error 85 for the declaration and
+// goods given.
+int GetPaymentClassDbf(int code, const QString& gtdNumber, int tovarNumber, const QDate& declarationDate);
+
+} // namespace orv::load

@@ -1,0 +1,68 @@
+#pragma once
+// The write-off choice ("Списать платежи"): from which payment order and transfer application
+// the payments of a declaration loaded singly are written off, or the customs card, or paid by
+// the client. The loaders take the choice as a value (WriteOffChoice).
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class TfPPGrid;
+class TfZPGrid;
+namespace Ui {
+class TfDeclData;
+}
+namespace orv::data {
+class Dataset;
+}
+
+namespace orv::load {
+
+struct WriteOffChoice {
+    QString PPNumber, PPDate, ZPNumber, ZPDate;
+    bool PaidByClient = false;
+    bool FromCustomsCard = false;
+};
+
+} // namespace orv::load
+
+class TfDeclData : public QDialog {
+    Q_OBJECT
+public:
+    // `getGtd` is the data module's current declaration (qGetGTD, field ID_GTD); the pickers are
+    // the program's fPPGrid and fZPGrid unless given.
+    explicit TfDeclData(orv::data::Dataset* getGtd, QWidget* parent = nullptr, TfPPGrid* ppGrid = nullptr,
+                        TfZPGrid* zpGrid = nullptr);
+    ~TfDeclData() override;
+
+    // Read by the loaders once the window closed with OK.
+    QString PPNumber, PPDate, ZPNumber, ZPDate;
+    bool PaidByClient = false;
+    bool FromCustomsCard = false;
+    orv::load::WriteOffChoice choice() const;
+
+    // The messages of "Далее" (tests answer themselves): a plain message, and the customs-card
+    // information with OK (true) and Cancel.
+    std::function<void(const QString&)> message;
+    std::function<bool(const QString&)> confirmCustomsCard;
+
+    Ui::TfDeclData* ui() const { return m_ui.get(); }
+
+    void bSelPPClick();
+    void bSelZPClick();
+    void bOKClick();
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void customsCardToggled(bool on);
+    void showNumber();
+
+    std::unique_ptr<Ui::TfDeclData> m_ui;
+    orv::data::Dataset* m_getGtd;
+    QPointer<TfPPGrid> m_pp;
+    QPointer<TfZPGrid> m_zp;
+};

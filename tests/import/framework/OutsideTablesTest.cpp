@@ -1,0 +1,167 @@
+// Opening the outside databases' tables: use counts of the table groups, tolerated missing
+// files, header repairs before reading.
+
+#include "import/framework/OldLayoutTables.h"
+#include "import/framework/TDM_F.h"
+#include "platform/paradox/ParadoxTable.h"
+#include "platform/settings/SettingsIni.h"
+
+#include "DbfFixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::load;
+
+namespace {
+
+void writeSmallDbf(const QString& path, unsigned char languageByte = 0x65) {
+    orv::test::writeDbf(path, {{QStringLiteral("G071"), 'C', 8, 0}}, {{{QStringLiteral("10130010")}}}, languageByte);
+}
+
+void writeSmallParadox(const QString& path) {
+    ParadoxTable::write(path, {{QStringLiteral("ND"), ParadoxFieldType::Alpha, 23}}, {{QStringLiteral("10130010/010203/0000001")}});
+}
+
+class OldTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<SettingsIni>(dir.filePath(QStringLiteral("ORV.ini")));
+        QDir(dir.path()).mkpath(QStringLiteral("ulmex"));
+        QDir(dir.path()).mkpath(QStringLiteral("decl"));
+        settings->writeString(QStringLiteral("Decl"), QStringLiteral("ULMEX"), ulmex());
+        settings->writeString(QStringLiteral("Decl"), QStringLiteral("Path"), decl());
+        // Names in another case than the program asks for: found all the same.
+        for (const char* n : {"DCLHEAD.DBF", "dcltovar.dbf", "Dclplatr.dbf", "DCLPLATV.DBF", "Dcltechd.Dbf"})
+            writeSmallDbf(ulmex() + QLatin1Char('/') + QString::fromLatin1(n));
+        for (const char* n : {"DECL.DB", "DobList.Db", "decl_g47.db", "Decl_GB.Db", "Decl_g44.Db", "KTS_Dob.Db", "KTS_47.Db", "KTS.Db"})
+            writeSmallParadox(decl() + QLatin1Char('/') + QString::fromLatin1(n));
+        tables = std::make_unique<OldLayoutTables>(*settings);
+    }
+    QString ulmex() const { return dir.filePath(QStringLiteral("ulmex")); }
+    QString decl() const { return dir.filePath(QStringLiteral("decl")); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<SettingsIni> settings;
+    std::unique_ptr<OldLayoutTables> tables;
+};
+
+} // namespace
+
+TEST_F(OldTablesTest, NestedOpensNeedAsManyCloses) {
+    tables->OpenDbUlmex();
+    tables->OpenUlmexOldTables();
+    tables->OpenUlmexOldTables();
+    EXPECT_EQ(tables->ulmexTablesUseCount(), 2);
+    EXPECT_TRUE(tables->tDeclA.isOpen());
+    EXPECT_FALSE(tables->tDeclCCSA.isOpen());   // "DECL.ccs" is missing, which is tolerated
+    EXPECT_EQ(tables->tDeclA.table().row(0).text(QStringLiteral("G071")), QStringLiteral("10130010"));
+    tables->CloseUlmexOldTables();
+    EXPECT_TRUE(tables->tDeclA.isOpen());
+    EXPECT_EQ(tables->ulmexTablesUseCount(), 1);
+    tables->CloseUlmexOldTables();
+    EXPECT_FALSE(tables->tDeclA.isOpen());
+    EXPECT_FALSE(tables->tG44A.isOpen());
+    EXPECT_EQ(tables->ulmexTablesUseCount(), 0);
+    tables->CloseUlmexOldTables();   // one close too many does no harm
+    EXPECT_EQ(tables->ulmexTablesUseCount(), 0);
+
+    tables->OpenDbDecl();
+    tables->OpenDeclTables();
+    tables->OpenDeclTables();
+    tables->OpenDeclTables();
+    EXPECT_FALSE(tables->tDeclBroker.isOpen());   // "Broker.Db" missing: tolerated
+    for (int i = 0; i < 2; ++i) {
+        tables->CloseDeclTables();
+        EXPECT_TRUE(tables->tDecl.isOpen());
+    }
+    tables->CloseDeclTables();
+    EXPECT_FALSE(tables->tDecl.isOpen());
+    EXPECT_EQ(tables->declTablesUseCount(), 0);
+}
+
+TEST_F(OldTablesTest, AFailedOpenClosesTheGroupAndResetsTheCount) {
+    tables->OpenDbUlmex();
+    tables->OpenUlmexOldTables();
+    ASSERT_EQ(tables->ulmexTablesUseCount(), 1);
+    // A table that cannot be read: the open fails, every table closes, the count is 0.
+    tables->CloseUlmexOldTables();
+    QFile::remove(ulmex() + QStringLiteral("/Dcltechd.Dbf"));
+    EXPECT_THROW(tables->OpenUlmexOldTables(), OutsideTableError);
+    EXPECT_FALSE(tables->tDeclA.isOpen());
+    EXPECT_EQ(tables->ulmexTablesUseCount(), 0);
+
+    tables->OpenDbDecl();
+    orv::test::writeBytes(decl() + QStringLiteral("/KTS.Db"), QByteArray("not a paradox table"));
+    EXPECT_THROW(tables->OpenDeclTables(), OutsideTableError);
+    EXPECT_FALSE(tables->tDecl.isOpen());
+    EXPECT_EQ(tables->declTablesUseCount(), 0);
+}
+
+TEST_F(OldTablesTest, KtsTablesOpenWithoutCountAndCloseWithTheGroup) {
+    tables->OpenDbUlmex();
+    EXPECT_FALSE(tables->OpenKtsOldTables(false));   // none of them there
+    EXPECT_THROW(tables->OpenKtsOldTables(true), OutsideTableMissing);
+    for (const char* n : {"KTCHead.Dbf", "KTCTovIz.Dbf", "KTCPltIz.Dbf"}) writeSmallDbf(ulmex() + QLatin1Char('/') + QString::fromLatin1(n));
+    EXPECT_TRUE(tables->OpenKtsOldTables(true));
+    tables->OpenUlmexOldTables();
+    tables->CloseUlmexOldTables();
+    EXPECT_FALSE(tables->tKTSTovA.isOpen());
+    EXPECT_FALSE(tables->tKTSG47A.isOpen());
+    EXPECT_TRUE(tables->tKTSA.isOpen());
+}
+
+TEST_F(OldTablesTest, HeaderBytesResetOnlyWhenTheSettingIsOn) {
+    const QString path = ulmex() + QStringLiteral("/DCLHEAD.DBF");
+    writeSmallDbf(path, 0x65);
+    QByteArray b = orv::test::fileBytes(path);
+    b[28] = 0x01;
+    orv::test::writeBytes(path, b);
+    tables->OpenDbUlmex();
+    tables->OpenUlmexOldTables();
+    tables->CloseUlmexOldTables();
+    EXPECT_EQ(orv::test::fileBytes(path), b);
+
+    settings->writeBool(QStringLiteral("Decl"), QStringLiteral("ResetDBF"), true);
+    tables->OpenUlmexOldTables();
+    tables->CloseUlmexOldTables();
+    const QByteArray after = orv::test::fileBytes(path);
+    EXPECT_EQ(after[28], 0);
+    EXPECT_EQ(after[29], 0);
+}
+
+TEST_F(OldTablesTest, ConnectionsNeedTheirFolder) {
+    settings->writeString(QStringLiteral("Decl"), QStringLiteral("ULMEX"), dir.filePath(QStringLiteral("nowhere")));
+    EXPECT_THROW(tables->OpenDbUlmex(), OutsideTableError);
+    EXPECT_FALSE(tables->dbULMEX.connected());
+    tables->OpenDbDecl();
+    EXPECT_TRUE(tables->dbDecl.connected());
+    tables->CloseDbDecl();
+    EXPECT_FALSE(tables->dbDecl.connected());
+}
+
+TEST(TDM_F, NewerLayoutTablesHaveTheirLanguageByteClearedBeforeReading) {
+    QTemporaryDir dir;
+    TDM_F dm;
+    dm.DbN.setPath(dir.path());
+    dm.DbN.connect();
+    const QString path = dir.filePath(QStringLiteral("dbrhead.dbf"));
+    // Written in cp866 with its language byte: read as cp866 once the byte is cleared.
+    orv::test::writeDbf(path, {{QStringLiteral("G082"), 'C', 20, 0}}, {{{QStringLiteral("Ромашка")}}}, 0x65);
+    const QByteArray before = orv::test::fileBytes(path);
+    ASSERT_EQ(static_cast<unsigned char>(before[29]), 0x65);
+    dm.tDbrHead.open();
+    const QByteArray after = orv::test::fileBytes(path);
+    EXPECT_EQ(after[29], 0);
+    QByteArray expected = before;
+    expected[29] = 0;
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(dm.tDbrHead.table().row(0).text(QStringLiteral("G082")), QStringLiteral("Ромашка"));
+    dm.tDbrHead.close();
+    EXPECT_FALSE(dm.tDbrHead.isOpen());
+    EXPECT_THROW(dm.tKbrHead.open(), OutsideTableMissing);
+    EXPECT_EQ(dm.ulmexTables(false).size(), 6);
+    EXPECT_EQ(dm.ulmexTables(true).size(), 9);
+}

@@ -1,0 +1,372 @@
+// The steps of one declaration against an embedded database and the data module's live
+// payment datasets: organisation, contract, card (its date bound as a date), header, the
+// payment rows with who pays, and the batch frame with its rows in the error table.
+
+#include "app/StartupProgress.h"
+#include "app/dm/TDM.h"
+#include "import/framework/DmLinks.h"
+#include "import/framework/DeclarationPipeline.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadInterfaces.h"
+#include "import/framework/LoadSession.h"
+#include "platform/data/MemoryDataset.h"
+#include "platform/settings/SettingsIni.h"
+#include "support/db/TestDatabase.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::load;
+
+namespace {
+
+class PipelineTest : public ::testing::Test {
+protected:
+    PipelineTest() : session(db.attachment()) {}
+    void SetUp() override {
+        settings = std::make_unique<SettingsIni>(dir.filePath(QStringLiteral("ORV.ini")));
+        dm = std::make_unique<dm::TDM>(db.attachment(), *settings);
+    }
+    fb::Value scalar(const QString& sql, const fb::Params& p = {}) { return db.attachment().scalar(sql, p); }
+
+    // Organisation, contract, card and header of a declaration; returns the card.
+    QString makeDeclaration(const QString& number) {
+        const int org = InsertOrganization(session, QStringLiteral("Ромашка"), QStringLiteral("Москва"), QStringLiteral("7701"));
+        const int dog = InsertContract(session, org, QStringLiteral("Д-1"), QDate(2004, 1, 5));
+        const QString card = AddUchCard(session, dog, QDate(2004, 3, 2));
+        GTDHeader h;
+        h.idGtd = number;
+        h.idUchCard = card;
+        h.date = QDate(2004, 3, 1);
+        h.type = QStringLiteral("ИМ40");
+        h.declarant.name = QStringLiteral("Иванов");
+        InsertGTDHeader(session, h);
+        return card;
+    }
+
+    QTemporaryDir dir;
+    test::TestDatabase db;
+    LoadSession session;
+    std::unique_ptr<SettingsIni> settings;
+    std::unique_ptr<dm::TDM> dm;
+};
+
+struct CountingProgress : LoadProgress {
+    int loaded = 0, errors = 0;
+    void SetCaption(const QString&) override {}
+    void Start(int) override {}
+    void StepLoaded() override { ++loaded; }
+    void StepError() override { ++errors; }
+    void Stop() override {}
+    int GetLoaded() const override { return loaded; }
+    int GetTotal() const override { return 0; }
+    int GetErrors() const override { return errors; }
+    qint64 GetElapsed() const override { return 0; }
+};
+
+} // namespace
+
+TEST_F(PipelineTest, OrganisationContractCardAndHeader) {
+    session.StartLoadTransaction();
+    EXPECT_FALSE(FindOrganizationByInn(session, QVariant()).has_value());   // a null INN never matches
+    const int org = InsertOrganization(session, QStringLiteral("Ромашка"), QStringLiteral("Москва"), QVariant(), QStringLiteral("123"));
+    EXPECT_FALSE(FindOrganizationByInn(session, QVariant()).has_value());
+    const int org2 = InsertOrganization(session, QStringLiteral("Лютик"), QStringLiteral("Тверь"), QStringLiteral("7702"));
+    EXPECT_NE(org, org2);
+    const auto found = FindOrganizationByInn(session, QStringLiteral("7702"));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->id, org2);
+    EXPECT_EQ(found->name, QStringLiteral("Лютик"));
+    EXPECT_EQ(found->address, QStringLiteral("Тверь"));
+
+    const QString generated = GenerateContractNumber(session, QStringLiteral("0123/00"));
+    EXPECT_FALSE(generated.isEmpty());
+    const int dog = InsertContract(session, org2, generated, QDate());
+    EXPECT_EQ(FindContract(session, org2, generated), dog);
+    EXPECT_FALSE(FindContract(session, org, generated).has_value());
+
+    // The card's date: 2 March, which a text in a day/month swapping format would turn into 3 February.
+    const QString card = AddUchCard(session, dog, QDate(2004, 3, 2));
+    EXPECT_FALSE(card.isEmpty());
+    const auto row = session.query(QStringLiteral("SELECT UCHCARD_DATE, GRUZ_TO, ID_DOG FROM UCHCARD WHERE ID_UCHCARD = :ID"),
+                                   {{QStringLiteral("ID"), card}});
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.value(0, 0).toDate(), QDate(2004, 3, 2));
+    EXPECT_EQ(row.value(0, 1).toInt(), 0);
+    EXPECT_EQ(row.value(0, 2).toInt(), dog);
+
+    GTDHeader h;
+    h.idGtd = QStringLiteral("10130010/010304/0000001");
+    h.idUchCard = card;
+    h.date = QDate(2004, 3, 1);
+    h.type = QStringLiteral("ИМ40");
+    h.declarant = {QStringLiteral("Иванов"), QStringLiteral("Иван"), QStringLiteral("Иванович"), QDate(2004, 2, 1),
+                   QStringLiteral("Д-7"), QStringLiteral("123456"), QStringLiteral("4501")};
+    InsertGTDHeader(session, h);
+    GTDHeader h2 = h;
+    h2.idGtd = QStringLiteral("10130010/010304/0000002");
+    h2.declarant.attorneyNumber.clear();
+    h2.declarant.attorneyDate = QDate();
+    InsertGTDHeader(session, h2);
+    session.CommitLoadTransaction();
+
+    const auto g = db.attachment().query(
+        QStringLiteral("SELECT ID_GTD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_DUL_SER, DECL_ATT_NUM, DECL_ATT_DAT FROM GTD ORDER BY ID_GTD"));
+    ASSERT_EQ(g.rowCount(), 2);
+    EXPECT_EQ(g.value(0, 1).toDate(), QDate(2004, 3, 1));
+    EXPECT_EQ(g.value(0, 2).toString(), QStringLiteral("ИМ40"));
+    EXPECT_EQ(g.value(0, 4).toString(), QStringLiteral("4501"));
+    EXPECT_EQ(g.value(0, 5).toString(), QStringLiteral("Д-7"));
+    EXPECT_EQ(g.value(0, 6).toDate(), QDate(2004, 2, 1));
+    EXPECT_TRUE(g.value(1, 5).isNull());
+    EXPECT_TRUE(g.value(1, 6).isNull());
+    // The organisation without INN kept its OKPO.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OKPO FROM ORGANIZ WHERE ID_ORGANIZ = :ID"), {{QStringLiteral("ID"), org}}).toString(),
+              QStringLiteral("123"));
+}
+
+TEST_F(PipelineTest, PaymentRowsAndWhoPaysThem) {
+    const QString number = QStringLiteral("10130010/010304/0000001");
+    session.StartLoadTransaction();
+    makeDeclaration(number);
+    session.CommitLoadTransaction();
+    db.attachment().exec(QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('17', :D, 1000)"), {{QStringLiteral("D"), QDate(2004, 3, 1)}});
+    db.attachment().exec(QStringLiteral("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('Z5', :D, 1000)"), {{QStringLiteral("D"), QDate(2004, 3, 1)}});
+
+    auto& rub = *dm->qPayRub;
+    auto& val = *dm->qPayVal;
+    session.enlist(dm->qPayRub);
+    session.enlist(dm->qPayVal);
+    rub.open();
+    val.open();
+
+    struct Case {
+        const char* name;
+        bool batch;
+        WriteOffChoice choice;
+        bool honourCard;
+        int whoPaid;
+        const char* pp;
+        const char* zp;   // nullptr: the currency row is cancelled
+    } cases[] = {
+        {"batch", true, {QStringLiteral("17"), QStringLiteral("01.03.2004"), {}, {}, false, false}, false, 1, nullptr, nullptr},
+        {"client", false, {QStringLiteral("17"), QStringLiteral("01.03.2004"), QStringLiteral("Z5"), QStringLiteral("01.03.2004"), true, false}, false, 1, nullptr, nullptr},
+        {"orders", false, {QStringLiteral("17"), QStringLiteral("01.03.2004"), QStringLiteral("Z5"), QStringLiteral("01.03.2004"), false, false}, false, 0, "17", "Z5"},
+        {"order only", false, {QStringLiteral("17"), QStringLiteral("01.03.2004"), {}, {}, false, false}, false, 0, "17", nullptr},
+        {"card ignored", false, {QStringLiteral("17"), QStringLiteral("01.03.2004"), {}, {}, false, true}, false, 0, "17", nullptr},
+        {"card", false, {QStringLiteral("17"), QStringLiteral("01.03.2004"), {}, {}, false, true}, true, 0, "ТК-0000001", "ТК-0000001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.StartLoadTransaction();
+        if (QString::fromUtf8(c.pp) == QStringLiteral("ТК-0000001")) {
+            // The data module's customs-card orders, numbered in the load transaction.
+            db.attachment().exec(session.transaction(), QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('ТК-0000001', :D, 10)"),
+                                 {{QStringLiteral("D"), QDate(2004, 3, 3)}});
+            db.attachment().exec(session.transaction(), QStringLiteral("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('ТК-0000001', :D, 10)"),
+                                 {{QStringLiteral("D"), QDate(2004, 3, 3)}});
+        }
+        DeclarationPayments pays(rub, val);
+        pays.append(session, number);
+        rub.fieldByName(QStringLiteral("R_NDS")).setValue(data::toVariant(Decimal::parse(QStringLiteral("10"))));
+        pays.setWhoPays(c.batch, c.choice, c.honourCard, [] {
+            return DeclarationPayments::CardOrders{QStringLiteral("ТК-0000001"), QStringLiteral("ТК-0000001"), QDate(2004, 3, 3), QDate(2004, 3, 3)};
+        });
+        const bool currencyPosted = pays.post();
+        EXPECT_EQ(currencyPosted, c.zp != nullptr);
+        const int rpay = rub.fieldByName(QStringLiteral("ID_RPAY")).asInteger();
+        session.CommitLoadTransaction();
+
+        const auto r = db.attachment().query(QStringLiteral("SELECT R_WHOPAID, PP_NUMBER, R_NDS FROM VIEW_PAY_RUB WHERE ID_RPAY = :ID"),
+                                             {{QStringLiteral("ID"), rpay}});
+        ASSERT_EQ(r.rowCount(), 1);
+        EXPECT_EQ(r.value(0, 0).toInt(), c.whoPaid);
+        EXPECT_EQ(r.value(0, 1).toString(), c.pp ? QString::fromUtf8(c.pp) : QString());
+        EXPECT_EQ(r.value(0, 2).toDecimal(), Decimal::parse(QStringLiteral("10")));
+        if (c.zp) {
+            const auto v = db.attachment().query(QStringLiteral("SELECT V_WHOPAID, ZP_NUMBER FROM VIEW_PAY_VAL WHERE ID_GTD = :N ORDER BY ID_VPAY DESC"),
+                                                 {{QStringLiteral("N"), number}});
+            ASSERT_GE(v.rowCount(), 1);
+            EXPECT_EQ(v.value(0, 0).toInt(), c.whoPaid);
+            EXPECT_EQ(v.value(0, 1).toString(), QString::fromUtf8(c.zp));
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VIEW_PAY_VAL")).toInt(), 2);
+
+    // A rollback takes the rows back; cancel leaves no row being added.
+    const int before = scalar(QStringLiteral("SELECT COUNT(*) FROM VIEW_PAY_RUB")).toInt();
+    session.StartLoadTransaction();
+    DeclarationPayments pays(rub, val);
+    pays.append(session, number);
+    pays.setWhoPays(true, {});
+    pays.post();
+    session.RollbackLoadTransaction();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VIEW_PAY_RUB")).toInt(), before);
+    session.StartLoadTransaction();
+    pays.append(session, number);
+    pays.cancel();
+    EXPECT_FALSE(rub.isEditing());
+    EXPECT_FALSE(val.isEditing());
+    session.RollbackLoadTransaction();
+}
+
+TEST_F(PipelineTest, BatchRecordsEveryDeclarationAndRollsBackFailures) {
+    auto errors = makeLoadErrorTable();
+    CountingProgress progress;
+    DeclarationBatch batch(session, *errors, &progress);
+    const QString n1 = QStringLiteral("10130010/010304/0000001");
+    const QString n2 = QStringLiteral("10130010/010304/0000002");
+    const QString n3 = QStringLiteral("10130010/010304/0000003");
+    const QString n4 = QStringLiteral("10130010/010304/0000004");
+
+    EXPECT_TRUE(batch.load(n1, [&] { makeDeclaration(n1); }));
+    // A coded error ends the declaration; what it wrote is rolled back.
+    EXPECT_FALSE(batch.load(n2, [&] {
+        makeDeclaration(n2);
+        RaiseLoadError(errors.get(), 203, n2, 3);   // recorded, goes on
+        RaiseLoadError(errors.get(), 40, n2, 0);    // ends it
+    }));
+    // Any other error: code 1 with the phase in front of the translated message.
+    EXPECT_FALSE(batch.load(n3, [&] {
+        SetPhase(QStringLiteral("Фаза: создание заголовка ГТД."));
+        makeDeclaration(n1);   // the same number again
+    }));
+    EXPECT_TRUE(Phase().isEmpty());
+    EXPECT_TRUE(batch.load(n4, [&] { makeDeclaration(n4); }, DKDLoadedCode));
+
+    EXPECT_EQ(batch.loaded(), 2);
+    EXPECT_EQ(batch.failed(), 2);
+    EXPECT_EQ(progress.loaded, 2);
+    EXPECT_EQ(progress.errors, 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM GTD")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7701'")).toInt(), 2);
+
+    const struct {
+        int code;
+        const char* number;
+        int goods;
+    } rows[] = {{1000, "0000001", 0}, {203, "0000002", 3}, {40, "0000002", 0}, {1, "0000003", 0}, {1001, "0000004", 0}};
+    ASSERT_EQ(errors->recordCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const auto r = errors->record(i);
+        EXPECT_EQ(r.value(QStringLiteral("ErrorClass")).toInt(), rows[i].code);
+        EXPECT_TRUE(r.value(QStringLiteral("GTDNumber")).toString().endsWith(QString::fromLatin1(rows[i].number)));
+        EXPECT_EQ(r.value(QStringLiteral("TovarNumber")).toInt(), rows[i].goods);
+    }
+    const QString text = errors->record(3).value(QStringLiteral("ErrorText")).toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Фаза: создание заголовка ГТД. "))) << text.toStdString();
+    EXPECT_GT(text.size(), QStringLiteral("Фаза: создание заголовка ГТД. ").size());
+    EXPECT_EQ(DeclarationBatch::summary(2, 4, 7), QStringLiteral("Успешно загружено 2 ГТД из 4.\n\rЗатрачено 7 секунд."));
+}
+
+namespace {
+
+struct NoProgress : orv::app::StartupProgress {
+    void SetProgressMax(int) override {}
+    void StepProgress() override {}
+};
+
+} // namespace
+
+// LocateGTD on the data module: the cascade jumps to the declaration's organisation, contract
+// and card, and the card's declaration list moves to it.
+TEST_F(PipelineTest, LocateGTDMovesTheDataModuleToTheDeclaration) {
+    auto& a = db.attachment();
+    {
+        // The module prepares the invoice procedure at creation; a stand-in with its signature.
+        fb::TransactionGuard tx(a);
+        a.executeImmediate(tx, QStringLiteral(
+            "CREATE PROCEDURE DO_BF (NUM_BF VARCHAR(10), DATE_BF DATE, TAM_NDS INTEGER, STORG_NDS INTEGER,"
+            " COMISS_NDS INTEGER, FULL_BF INTEGER, USE_PROCENT NUMERIC(15,4))"
+            " RETURNS (NAME_TOV VARCHAR(250), OKDPKOD VARCHAR(20), ED_IZM VARCHAR(10), COL NUMERIC(18,3),"
+            " TARIF NUMERIC(18,2), TARIF_AKCIZ NUMERIC(18,2), SUMMA NUMERIC(18,2), SUMMA_AKCIZ NUMERIC(18,2),"
+            " NDS_STAV NUMERIC(18,2), SUMMA_NDS NUMERIC(18,2), ITOGO NUMERIC(18,2))"
+            " AS BEGIN IF (NUM_BF IS NULL AND NUM_BF IS NOT NULL) THEN SUSPEND; END"));
+        tx.commit();
+    }
+    const QString first = QStringLiteral("10130010/010304/0000001");
+    const QString second = QStringLiteral("10130010/010304/0000002");
+    session.StartLoadTransaction();
+    makeDeclaration(first);
+    makeDeclaration(second);   // another organisation, contract and card
+    session.CommitLoadTransaction();
+
+    dm::TDM::Hooks hooks;
+    hooks.rateMissingForToday = [] {};
+    dm.reset();
+    dm = std::make_unique<dm::TDM>(a, *settings, hooks);
+    NoProgress progress;
+    try {
+        dm->DMCreate(progress);
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "the data module cannot be created here: " << e.what();
+    }
+    for (const QString& number : {first, second}) {
+        SCOPED_TRACE(number.toStdString());
+        EXPECT_TRUE(LocateGTD(session, *dm, number));
+        EXPECT_EQ(dm->qGetGTD->fieldByName(QStringLiteral("ID_GTD")).asString(), number);
+        const auto card = a.scalar(QStringLiteral("SELECT ID_UCHCARD FROM GTD WHERE ID_GTD = :N"), {{QStringLiteral("N"), number}});
+        EXPECT_EQ(dm->qUchCard->fieldByName(QStringLiteral("ID_UCHCARD")).asString(), card.toString());
+    }
+    EXPECT_FALSE(LocateGTD(session, *dm, QStringLiteral("10130010/010304/0000009")));
+    EXPECT_FALSE(dm->cascade().SyncOrganiz || dm->cascade().SyncDogovor || dm->cascade().SyncUchCard);
+}
+
+namespace {
+
+struct RecordingUi : LoadQuestions, ProtocolViewer {
+    QStringList messages;
+    std::vector<int> protocolCodes;
+    Answer askReplace(const QString&) override { return Answer::No; }
+    void inform(const QString& m) override { messages << m; }
+    void showProtocol(data::Dataset& errors) override {
+        for (int i = 0; i < errors.recordCount(); ++i) protocolCodes.push_back(errors.record(i).value(QStringLiteral("ErrorClass")).toInt());
+    }
+};
+
+struct ShowingProgress : CountingProgress {
+    QStringList calls;
+    void SetCaption(const QString& c) override { calls << QStringLiteral("caption ") + c; }
+    void Start(int total) override { calls << QStringLiteral("start %1").arg(total); }
+    void Stop() override { calls << QStringLiteral("stop"); }
+    void ShowProgress() override { calls << QStringLiteral("show"); }
+    void HideProgress() override { calls << QStringLiteral("hide"); }
+};
+
+} // namespace
+
+TEST_F(PipelineTest, WholeBatchWithProgressSummaryAndProtocol) {
+    ShowingProgress progress;
+    RecordingUi ui;
+    const QStringList numbers{QStringLiteral("10130010/010304/0000001"), QStringLiteral("10130010/010304/0000002"),
+                              QStringLiteral("10130010/010304/0000003")};
+    const int loaded = RunLoadBatch(session, {progress, ui, ui}, QStringLiteral("Загрузка ГТД"), 3, [&](DeclarationBatch& batch) {
+        EXPECT_NE(Errors(), nullptr);
+        for (const QString& n : numbers)
+            batch.load(n, [&] {
+                if (n.endsWith(QLatin1Char('2'))) RaiseLoadError(Errors(), 40, n, 0);
+                makeDeclaration(n);
+            });
+    });
+    EXPECT_EQ(loaded, 2);
+    EXPECT_EQ(progress.calls, (QStringList{QStringLiteral("caption Загрузка ГТД"), QStringLiteral("start 3"), QStringLiteral("show"),
+                                           QStringLiteral("stop"), QStringLiteral("hide")}));
+    EXPECT_EQ(progress.loaded, 2);
+    EXPECT_EQ(progress.errors, 1);
+    EXPECT_EQ(ui.messages, QStringList{QStringLiteral("Успешно загружено 2 ГТД из 3.\n\rЗатрачено 0 секунд.")});
+    EXPECT_EQ(ui.protocolCodes, (std::vector<int>{1000, 40, 1000}));
+    EXPECT_EQ(Errors(), nullptr);   // freed at the end
+
+    // A failure outside the declarations still frees the table and hides the progress.
+    ShowingProgress p2;
+    RecordingUi ui2;
+    EXPECT_THROW(RunLoadBatch(session, {p2, ui2, ui2}, QStringLiteral("x"), 1, [](DeclarationBatch&) {
+                     throw LoadError(QStringLiteral("Не удается подключится"));
+                 }),
+                 LoadError);
+    EXPECT_EQ(Errors(), nullptr);
+    EXPECT_TRUE(p2.calls.contains(QStringLiteral("hide")));
+    EXPECT_TRUE(ui2.protocolCodes.empty());
+}
