@@ -1,0 +1,97 @@
+#include "import/ulmex/UlmexNDatabase.h"
+
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadRoutines.h"
+#include "import/framework/TDM_F.h"
+
+namespace orv::ulmex {
+
+QString DeclKey::number() const { return orv::load::MakeGTDNumber(g071, g072, g073); }
+
+DeclKey DeclKey::of(const OutsideRow& row) {
+    return {row.text(QStringLiteral("G071")), row.date(QStringLiteral("G072")).value_or(QDate()),
+            row.text(QStringLiteral("G073"))};
+}
+
+bool DeclKey::matches(const OutsideRow& row) const {
+    return row.text(QStringLiteral("G071")) == g071 && row.text(QStringLiteral("G073")) == g073 &&
+           row.date(QStringLiteral("G072")).value_or(QDate()) == g072;
+}
+
+QString UlmexNDatabase::fileName(UlmexTable t) {
+    static const char* const names[] = {"DBRHEAD.DBF", "DBRTOVAR.DBF", "DBRPLATR.DBF", "DBRPLATV.DBF", "DBRTRANS.DBF",
+                                        "DBRTECHD.DBF", "KBRHEAD.DBF",  "KBRTOVIZ.DBF", "KBRPLTIZ.DBF"};
+    return QString::fromLatin1(names[size_t(t)]);
+}
+
+UlmexNDatabase::UlmexNDatabase(TDM_F* module) : m_module(module ? module : DM_F.data()) {
+    if (!m_module) {
+        m_own = std::make_unique<TDM_F>();
+        m_module = m_own.get();
+    }
+}
+
+UlmexNDatabase::~UlmexNDatabase() {
+    QStringList ignored;
+    disconnect(ignored);
+}
+
+orv::load::OutsideTableSlot& UlmexNDatabase::slot(UlmexTable t) const {
+    return *m_module->ulmexTables(true).at(int(t));
+}
+
+bool UlmexNDatabase::isConnected() const { return m_module->DbN.connected(); }
+QString UlmexNDatabase::folder() const { return m_module->DbN.path(); }
+bool UlmexNDatabase::hasTable(UlmexTable t) const { return slot(t).isOpen(); }
+
+void UlmexNDatabase::connect(const QString& folder, bool withKts) {
+    QStringList ignored;
+    if (isConnected()) disconnect(ignored);
+    try {
+        m_module->DbN.setPath(folder);
+        m_module->DbN.connect();
+        // Each file has its language byte cleared as it is opened (the module's rule).
+        for (auto* table : m_module->ulmexTables(withKts)) table->open();
+    } catch (const std::exception& e) {
+        disconnect(ignored);
+        const auto* outside = dynamic_cast<const OutsideTableError*>(&e);
+        const QString message = outside ? outside->message() : QString::fromUtf8(e.what());
+        throw orv::load::LoadError(QStringLiteral("Не удается подключится к базе УЛМЕКС (") + message +
+                                   QStringLiteral(")"));
+    }
+}
+
+bool UlmexNDatabase::disconnect(QStringList& messages) {
+    try {
+        for (auto* table : m_module->ulmexTables(true))
+            if (table->isOpen()) table->close();
+        m_module->DbN.disconnect();
+        return true;
+    } catch (const std::exception& e) {
+        messages << QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+const OutsideTable& UlmexNDatabase::table(UlmexTable t) const {
+    const auto& s = slot(t);
+    if (!s.isOpen()) throw orv::load::LoadError(QStringLiteral("Таблица ") + fileName(t) + QStringLiteral(" не открыта"));
+    return s.table();
+}
+
+QList<int> UlmexNDatabase::rowsOf(UlmexTable t, const DeclKey& key) const {
+    const OutsideTable& tab = table(t);
+    QList<int> rows;
+    for (int r = 0; r < tab.rowCount(); ++r)
+        if (key.matches(tab.row(r))) rows.append(r);
+    return rows;
+}
+
+int UlmexNDatabase::findHead(const DeclKey& key) const {
+    const OutsideTable& tab = table(UlmexTable::DbrHead);
+    for (int r = 0; r < tab.rowCount(); ++r)
+        if (key.matches(tab.row(r))) return r;
+    return -1;
+}
+
+} // namespace orv::ulmex

@@ -1,0 +1,70 @@
+#pragma once
+// The newer-layout ULMEX table set of one folder, read for a command: the connection that the
+// loader points at a folder, the nine tables and the rows that belong to one declaration.
+
+#include "platform/dbf/OutsideTable.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TDM_F;
+namespace orv::load {
+class OutsideTableSlot;
+}
+
+namespace orv::ulmex {
+
+enum class UlmexTable { DbrHead, DbrTovar, DbrPlatr, DbrPlatv, DbrTrans, DbrTechd, KbrHead, KbrToviz, KbrPltiz };
+
+// The three parts that identify a declaration in every table.
+struct DeclKey {
+    QString g071;
+    QDate g072;
+    QString g073;
+    // g071 + "/" + ddmmyy + "/" + g073.
+    QString number() const;
+    // The key of a row (its G071, G072, G073).
+    static DeclKey of(const OutsideRow& row);
+    bool matches(const OutsideRow& row) const;
+};
+
+// The tables are those of the outside-table data module (its connection DbN and its nine ULMEX
+// tables): the program's DM_F, or a module of its own when none is given and none exists.
+class UlmexNDatabase {
+public:
+    explicit UlmexNDatabase(TDM_F* module = nullptr);
+    ~UlmexNDatabase();
+    UlmexNDatabase(const UlmexNDatabase&) = delete;
+    UlmexNDatabase& operator=(const UlmexNDatabase&) = delete;
+
+    // Points the connection at the folder and reads DBRHEAD, DBRTOVAR, DBRPLATR, DBRPLATV,
+    // DBRTRANS, DBRTECHD and, with `withKts`, KBRHEAD, KBRTOVIZ, KBRPLTIZ: the language byte of
+    // each file is cleared first, texts are read as cp866. Any failure disconnects and throws
+    // LoadError "Не удается подключится к базе УЛМЕКС (" + message + ")".
+    void connect(const QString& folder, bool withKts);
+    // Closes the tables. An error adds its message to `messages` and gives false.
+    bool disconnect(QStringList& messages);
+    bool isConnected() const;
+    QString folder() const;
+    bool hasTable(UlmexTable t) const;
+
+    // An open table; throws LoadError when the table is not open.
+    const OutsideTable& table(UlmexTable t) const;
+    // The rows of a table that belong to the declaration, in table order.
+    QList<int> rowsOf(UlmexTable t, const DeclKey& key) const;
+    // The DBRHEAD row of the declaration, or -1.
+    int findHead(const DeclKey& key) const;
+
+    static QString fileName(UlmexTable t);
+
+private:
+    orv::load::OutsideTableSlot& slot(UlmexTable t) const;
+
+    std::unique_ptr<TDM_F> m_own;
+    TDM_F* m_module;
+};
+
+} // namespace orv::ulmex

@@ -1,0 +1,602 @@
+#include "import/ulmex/UlmexNLoader.h"
+
+#include "app/DBErrors.h"
+#include "app/helpers/Amounts.h"
+#include "import/framework/CrossRate.h"
+#include "import/framework/DeclarationPipeline.h"
+#include "import/framework/Declarants.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadRoutines.h"
+#include "import/framework/PaymentClass.h"
+#include "platform/fb/Error.h"
+#include "platform/settings/SettingsIni.h"
+
+namespace orv::ulmex {
+
+using orv::load::LoadError;
+
+namespace {
+
+QString S(const char* latin) { return QString::fromLatin1(latin); }
+
+// The text an error shows in the message list: a database error translated into Russian.
+QString messageOf(const std::exception& e) {
+    if (const auto* le = dynamic_cast<const LoadError*>(&e)) return le->message();
+    if (const auto* fe = dynamic_cast<const orv::fb::Error*>(&e)) return orv::app::TranslateDBError(*fe);
+    if (const auto* ot = dynamic_cast<const OutsideTableError*>(&e)) return ot->message();
+    if (const auto* ge = dynamic_cast<const EGTDexception*>(&e)) return ge->GetErrorText();
+    return QString::fromUtf8(e.what());
+}
+
+// Columns of the amounts of each row kind, in the order they are written.
+const QStringList& roubleAmountFields() {
+    static const QStringList f{S("R_TAMPROC"), S("R_IMPPOSHL"), S("R_AKCIZ"), S("R_NDS"), S("R_SPECPOSHL"),
+                               S("R_DOP3"),    S("R_PENI"),     S("R_DOPLATA"), S("R_KTS")};
+    return f;
+}
+const QStringList& currencyAmountFields() {
+    static const QStringList f{S("V_TAMPROC"), S("V_IMPPOSHL"), S("V_AKCIZ"), S("V_NDS"),
+                               S("V_SPECPOSHL"), S("V_DOP3"),   S("V_PENI"),  S("V_DOPLATA")};
+    return f;
+}
+const QStringList& goodsPaymentFields() {
+    static const QStringList f{S("T_TAMPROC"),   S("T_IMPPOSHL"),   S("T_AKCIZ"),     S("T_NDS"),
+                               S("T_PENI"),      S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
+                               S("U_T_NDS"),     S("T_TAMPROC_U"),  S("T_IMPPOSHL_U"), S("T_AKCIZ_U"),
+                               S("T_NDS_U")};
+    return f;
+}
+
+// A date of the write-off choice as the pickers give it ("dd.MM.yyyy").
+QDate choiceDate(const QString& text) {
+    QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid()) d = QDate::fromString(text.trimmed(), Qt::ISODate);
+    return d;
+}
+
+bool isFlag(const QString& field) { return field.endsWith(S("_U")); }
+
+// A value of a payment row as it is stored: amounts to two decimals, flags as whole numbers.
+orv::fb::Value stored(const PayRow& row, const QString& field) {
+    if (!row.contains(field)) return {};
+    const orv::Decimal v = row.value(field);
+    if (isFlag(field)) return orv::fb::Value(int(v.truncated()));
+    return orv::fb::Value(Round2(v));
+}
+
+QList<orv::Decimal> amountsOf(const PayRow& row, const QStringList& fields) {
+    QList<orv::Decimal> list;
+    for (const auto& f : fields) list.append(row.value(f));
+    return list;
+}
+
+bool hasAmount(const PayRow& row, const QStringList& fields) {
+    for (const auto& f : fields)
+        if (!Round2(row.value(f)).isZero()) return true;
+    return false;
+}
+
+} // namespace
+
+UlmexNLoader::UlmexNLoader(UlmexEnvironment env)
+    : m_env(std::move(env)), m_session(*m_env.db), m_dbn(m_env.module) {
+    if (!m_env.today) m_env.today = [] { return QDate::currentDate(); };
+}
+
+UlmexNLoader::~UlmexNLoader() = default;
+
+orv::Decimal UlmexNLoader::rate(const QString& from, const QString& to, const QDate& date) {
+    return orv::load::GetCrossRateN(m_session, from, to, date);
+}
+
+QString UlmexNLoader::cut(const QString& text, int width, const QString& label, const QString& number) {
+    if (text.size() <= width) return text;
+    m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": Поле \"") + label +
+                      QStringLiteral("\" обрезано до ") + QString::number(width) + QStringLiteral(" символов");
+    return text.left(width);
+}
+
+// ---- connection ----
+
+void UlmexNLoader::UlmexNConnect(const QString& folder, bool withKts) { m_dbn.connect(folder, withKts); }
+
+bool UlmexNLoader::UlmexNDisconnect() { return m_dbn.disconnect(m_messages); }
+
+// ---- one declaration ----
+
+bool UlmexNLoader::LoadUlmexNDeclaration(const QString& g071, const QString& g073, bool bodyOnly, const QDate& g072,
+                                         bool loadKts, bool inBatch) {
+    m_inBatch = inBatch;
+    const DeclKey key{g071, g072, g073};
+    const int headRow = m_dbn.findHead(key);
+    if (headRow < 0) throw LoadError(QStringLiteral("ГТД №") + key.number() + QStringLiteral(" не найдена."));
+    return loadDeclaration(key, headRow, bodyOnly, loadKts);
+}
+
+bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnly, bool loadKts) {
+    const QString number = key.number();
+    try {
+        m_session.StartLoadTransaction();
+        if (!bodyOnly) {
+            const int idOrganiz = organization(number, headRow);
+            const int idDog = contract(key, headRow, idOrganiz);
+            const QString idUchCard = accountingCard(idDog);
+            header(key, headRow, idUchCard);
+        }
+        paymentsOfBoxB(key);
+        goods(key, headRow);
+        controlSums(key);
+        const OutsideRow head = m_dbn.table(UlmexTable::DbrHead).row(headRow);
+        if (head.text(S("VID_KTC")) == S("1") && loadKts) {
+            m_session.CommitLoadTransaction();
+            if (m_env.reopenOrganiz) m_env.reopenOrganiz();
+            m_session.StartLoadTransaction();
+            try {
+                if (LoadUlmexNKts(key.g071, key.g073, key.g072))
+                    m_messages << QStringLiteral("  КТС по ГТД №") + number + QStringLiteral(" загружена успешно...");
+                m_session.CommitLoadTransaction();
+            } catch (const std::exception& e) {
+                m_session.RollbackLoadTransaction();
+                m_messages << messageOf(e);
+            }
+        } else {
+            m_session.CommitLoadTransaction();
+        }
+        m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(" загружена успешно");
+        return true;
+    } catch (const std::exception& e) {
+        m_session.RollbackLoadTransaction();
+        m_messages << QString() << QStringLiteral("ГТД №") + number + QStringLiteral(" не загружена:") << messageOf(e)
+                   << QString();
+        return false;
+    }
+}
+
+int UlmexNLoader::organization(const QString& number, int headRow) {
+    OrganizData org = OrganizationOf(m_dbn.table(UlmexTable::DbrHead), headRow);
+    org.name = cut(org.name, 80, QStringLiteral("Название организации"), number);
+    org.address = cut(org.address, 100, QStringLiteral("Адрес организации"), number);
+    if (!org.inn.isEmpty()) {
+        // Several organisations may share an INN; the first by key is the client, and only it
+        // is brought up to date.
+        const auto r = m_session.query(
+            S("SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn ORDER BY ID_Organiz"),
+            {{S("Inn"), org.inn}});
+        if (!r.isEmpty()) {
+            const int id = r.value(0, 0).toInt();
+            const QString name = r.value(0, 1).toString();
+            const QString address = r.value(0, 2).toString();
+            if (name != org.name) {
+                m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(" изменилось название организации")
+                           << QStringLiteral(" Было  : ") + name << QStringLiteral(" Станет: ") + org.name;
+                m_session.exec(S("UPDATE V_ORGANIZ SET NAME_ORGANIZ = :Name_Organiz WHERE ID_ORGANIZ = :ID_Organiz"),
+                               {{S("Name_Organiz"), org.name}, {S("ID_Organiz"), id}});
+            }
+            if (address != org.address) {
+                m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(" изменился адрес организации")
+                           << QStringLiteral(" Было  : ") + address << QStringLiteral(" Станет: ") + org.address;
+                m_session.exec(S("UPDATE V_ORGANIZ SET ADR_ORGANIZ = :Adr_Organiz WHERE ID_ORGANIZ = :ID_Organiz"),
+                               {{S("Adr_Organiz"), org.address}, {S("ID_Organiz"), id}});
+            }
+            return id;
+        }
+    }
+    return orv::load::InsertOrganization(m_session, org.name, org.address, org.inn);
+}
+
+int UlmexNLoader::contract(const DeclKey& key, int headRow, int idOrganiz) {
+    const bool fromBox44 = m_env.settings->readBool(orv::cfg::Decl::DogG44);
+    const QString kind = m_env.settings->readString(orv::cfg::Decl::DogG44Num_Loaders);
+    ContractData c = ContractOf(m_dbn, key, m_dbn.table(UlmexTable::DbrHead).row(headRow), fromBox44, kind);
+    if (c.number.isEmpty())
+        c.number = orv::load::GenerateContractNumber(m_session, m_env.settings->readString(orv::cfg::Settings::License));
+    if (const auto found = orv::load::FindContract(m_session, idOrganiz, c.number)) return *found;
+    return orv::load::InsertContract(m_session, idOrganiz, c.number, c.date);
+}
+
+QString UlmexNLoader::accountingCard(int idDog) {
+    return orv::load::AddUchCard(m_session, idDog, m_env.today());
+}
+
+bool UlmexNLoader::replaceExisting(const QString& number) {
+    if (!YesToAll && !NoToAll) {
+        using Answer = orv::load::LoadQuestions::Answer;
+        const Answer a =
+            m_env.questions->askReplace(QStringLiteral("Декларация ") + number + QStringLiteral(" уже существует, заменить?"));
+        if (a == Answer::YesToAll) YesToAll = true;
+        if (a == Answer::NoToAll) NoToAll = true;
+        if (a == Answer::Yes) return true;
+    }
+    return YesToAll;
+}
+
+void UlmexNLoader::header(const DeclKey& key, int headRow, const QString& idUchCard) {
+    const QString number = key.number();
+    const OutsideRow head = m_dbn.table(UlmexTable::DbrHead).row(headRow);
+    orv::load::Declarant d;
+    d.name = cut(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"), number);
+    d.firstName = cut(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"), number);
+    d.patronymic = cut(head.text(S("G5441MDNM")), 50, QStringLiteral("Отчество декларанта"), number);
+    d.documentSeries = head.text(S("G54521"));
+    d.documentNumber = head.text(S("G54522"));
+    orv::load::FindOrAddDeclarant(m_session, d);
+
+    const auto existing = m_session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), number}});
+    if (!existing.isEmpty() && replaceExisting(number)) {
+        try {
+            m_session.exec(S("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), number}});
+        } catch (const std::exception&) {
+            throw LoadError(QStringLiteral("Ошибка при удалении декларации."));
+        }
+    }
+
+    const orv::load::GTDHeader h{number, idUchCard, key.g072, DeclarationType(m_dbn, key, headRow), d};
+    try {
+        orv::load::InsertGTDHeader(m_session, h);
+    } catch (const orv::fb::Error& e) {
+        // Only the declaration's key already taken means the number exists; any other failure
+        // keeps its own message.
+        if (e.category() == orv::fb::ErrorCategory::UniqueViolation)
+            throw LoadError(QStringLiteral("ГТД с таким номером уже существует"));
+        throw;
+    }
+}
+
+void UlmexNLoader::paymentsOfBoxB(const DeclKey& key) {
+    const QString number = key.number();
+    const auto rateOf = [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); };
+    PayRow pay;
+    QString code;
+    try {
+        const OutsideTable& platv = m_dbn.table(UlmexTable::DbrPlatv);
+        for (int r : m_dbn.rowsOf(UlmexTable::DbrPlatv, key)) {
+            const OutsideRow row = platv.row(r);
+            if (!IsPaymentDirection(row)) continue;
+            code = row.text(S("GB1"));
+            WholePaymentCode(code);
+            const int cls = orv::load::GetPaymentClass(code);
+            const orv::Decimal amount = row.decimalOrZero(S("GB2"));
+            const QString currency = row.text(S("GB3"));
+            if (amount.isZero() || currency.isEmpty()) continue;
+            AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount, rateOf, key.g072);
+        }
+        PayRow rub, val; // R_ fields go to the rouble row, V_ fields to the currency row
+        for (auto it = pay.cbegin(); it != pay.cend(); ++it) (it.key().startsWith(S("R_")) ? rub : val)[it.key()] = it.value();
+
+        int whoPaid = 1;
+        CardDocument pp, zp;
+        const bool currencyHasAmount = hasAmount(val, currencyAmountFields());
+        if (!m_inBatch && !m_choice.PaidByClient) {
+            whoPaid = 0;
+            if (m_choice.FromCustomsCard) {
+                auto& tx = m_session.transaction();
+                pp = m_env.insertCardDocument(tx, false, number, amountsOf(rub, roubleAmountFields()));
+                if (currencyHasAmount)
+                    zp = m_env.insertCardDocument(tx, true, number, amountsOf(val, currencyAmountFields()));
+            } else {
+                pp = {m_choice.PPNumber, choiceDate(m_choice.PPDate)};
+                zp = {m_choice.ZPNumber, choiceDate(m_choice.ZPDate)};
+            }
+        }
+        const int idRPay = m_session.generateId(S("PAY_RUBLE"));
+        orv::fb::Params rp{{S("ID_GTD"), number}, {S("ID_RPAY"), idRPay}, {S("R_WHOPAID"), whoPaid},
+                           {S("PP_NUMBER"), pp.number.isEmpty() ? orv::fb::Value() : orv::fb::Value(pp.number)},
+                           {S("PP_DATE"), pp.date}};
+        QString cols = S("ID_GTD, ID_RPAY, R_WHOPAID, PP_NUMBER, PP_DATE");
+        QString vals = S(":ID_GTD, :ID_RPAY, :R_WHOPAID, :PP_NUMBER, :PP_DATE");
+        for (const auto& f : roubleAmountFields()) {
+            if (!rub.contains(f)) continue;
+            cols += S(", ") + f;
+            vals += S(", :") + f;
+            rp.append({f, stored(rub, f)});
+        }
+        m_session.exec(S("INSERT INTO VIEW_PAY_RUB (") + cols + S(") VALUES (") + vals + S(")"), rp);
+
+        // The currency row is kept when it is drawn on a transfer application or holds an
+        // amount; an empty one without an application is dropped.
+        if (!zp.number.isEmpty() || currencyHasAmount) {
+            const int idVPay = m_session.generateId(S("PAY_VALUTE"));
+            orv::fb::Params vp{{S("ID_GTD"), number}, {S("ID_VPAY"), idVPay}, {S("V_WHOPAID"), whoPaid},
+                               {S("ZP_NUMBER"), zp.number.isEmpty() ? orv::fb::Value() : orv::fb::Value(zp.number)},
+                               {S("ZP_DATE"), zp.date}};
+            cols = S("ID_GTD, ID_VPAY, V_WHOPAID, ZP_NUMBER, ZP_DATE");
+            vals = S(":ID_GTD, :ID_VPAY, :V_WHOPAID, :ZP_NUMBER, :ZP_DATE");
+            for (const auto& f : currencyAmountFields()) {
+                if (!val.contains(f)) continue;
+                cols += S(", ") + f;
+                vals += S(", :") + f;
+                vp.append({f, stored(val, f)});
+            }
+            m_session.exec(S("INSERT INTO VIEW_PAY_VAL (") + cols + S(") VALUES (") + vals + S(")"), vp);
+        }
+    } catch (const std::exception& e) {
+        const QString shown = code.isEmpty() ? QStringLiteral("<пусто>") : code;
+        const QString head = QStringLiteral("Ошибка загрузки платежа  по графе B, код платежа: ") + shown;
+        if (m_env.debugLog) m_env.debugLog(head + S(" (") + messageOf(e) + S(")"));
+        throw LoadError(head + S("(") + messageOf(e) + S(")"));
+    }
+}
+
+void UlmexNLoader::goods(const DeclKey& key, int headRow) {
+    const QString number = key.number();
+    const auto rateOf = [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); };
+    const auto classOf = [](const QString& code) { return orv::load::GetPaymentClass(code); };
+    const orv::Decimal g23 = m_dbn.table(UlmexTable::DbrHead).row(headRow).decimalOrZero(S("G23"));
+    const OutsideTable& tovar = m_dbn.table(UlmexTable::DbrTovar);
+    const auto rows = m_dbn.rowsOf(UlmexTable::DbrTovar, key);
+    CustomsFeeSpread spread(int(rows.size()));
+    int position = 0;
+    for (int r : rows) {
+        ++position;
+        const OutsideRow row = tovar.row(r);
+        const QString g32 = row.text(S("G32"));
+        try {
+            const qint64 goodsNumber = row.integer(S("G32")).value_or(0);
+            const QString tnved = row.text(S("G33"));
+            if (tnved.isEmpty()) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
+            PayRow pay;
+            const auto lines = Box47Of(m_dbn, key, goodsNumber, classOf);
+            for (const auto& l : lines)
+                if (l.paymentClass != 1)
+                    AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods, isSpecialMethod(l.method), g23,
+                                 l.amount, rateOf, key.g072);
+            const auto fee = spread.next(position, lines, row.decimalOrZero(S("G45")));
+            if (fee.inForce)
+                AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, g23, fee.value, rateOf, key.g072);
+            CarryOwnMethodAmounts(pay);
+
+            QString cols = S("ID_GTD, ID_TOV, NAME_TOV, T_TNVED, T_STATCOST, T_CUSTCOST, T_NETTO, T_TRANSPORT");
+            QString vals = S(":ID_GTD, :ID_TOV, :NAME_TOV, :T_TNVED, :T_STATCOST, :T_CUSTCOST, :T_NETTO, :T_TRANSPORT");
+            auto dec = [&](const char* f) {
+                const auto v = row.decimal(S(f));
+                return v ? orv::fb::Value(*v) : orv::fb::Value();
+            };
+            orv::fb::Params p{{S("ID_GTD"), number},
+                              {S("ID_TOV"), goodsNumber},
+                              {S("NAME_TOV"), row.text(S("G31_1"))},
+                              {S("T_TNVED"), tnved},
+                              {S("T_STATCOST"), dec("G46")},
+                              {S("T_CUSTCOST"), dec("G45")},
+                              {S("T_NETTO"), dec("G38")},
+                              {S("T_TRANSPORT"), TransportOf(m_dbn, key)}};
+            for (const auto& f : goodsPaymentFields()) {
+                if (!pay.contains(f)) continue;
+                cols += S(", ") + f;
+                vals += S(", :") + f;
+                p.append({f, stored(pay, f)});
+            }
+            m_session.exec(S("INSERT INTO GTD_TOV (") + cols + S(") VALUES (") + vals + S(")"), p);
+        } catch (const std::exception& e) {
+            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + g32 + S("(") + messageOf(e) + S(")"));
+        }
+    }
+}
+
+void UlmexNLoader::controlSums(const DeclKey& key) {
+    const QString number = key.number();
+    try {
+        const auto sums = ControlSumsOf(
+            m_dbn, key, [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); });
+        const auto touched =
+            m_session.exec(S("UPDATE GTD SET GBSUM = :gbsum, G47SUM = :g47sum WHERE ID_GTD = :ID_GTD"),
+                           {{S("gbsum"), Round2(sums.gbSum)}, {S("g47sum"), Round2(sums.g47Sum)}, {S("ID_GTD"), number}});
+        if (touched != 1) throw LoadError(QStringLiteral("декларация не найдена"));
+    } catch (const std::exception& e) {
+        m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
+                          messageOf(e) + S(")");
+    }
+}
+
+// ---- customs value adjustments ----
+
+bool UlmexNLoader::LoadUlmexNKts(const QString& g071, const QString& g073, const QDate& g072) {
+    const DeclKey key{g071, g072, g073};
+    const QString number = key.number();
+    try {
+        const int headRow = FindFinalKts(m_dbn, key);
+        if (headRow < 0) return false;
+        const OutsideRow head = m_dbn.table(UlmexTable::KbrHead).row(headRow);
+        const QString blank = head.text(S("NBLKTC1"));
+        const QString previous = head.text(S("NBLKTC1P"));
+
+        // A sheet applied once is not applied again: its customs fee would be added a second time.
+        const auto applied = m_session.query(S("SELECT 1 FROM GTD_KTS WHERE ID_GTD = :ID_GTD AND NBLKTC1 = :NBLKTC1"),
+                                             {{S("ID_GTD"), number}, {S("NBLKTC1"), blank}});
+        if (!applied.isEmpty()) {
+            m_messages << QStringLiteral("КТС по ГТД №") + number + QStringLiteral(" (бланк ") + blank +
+                              QStringLiteral(") уже загружена, повторно не загружается...");
+            return false;
+        }
+
+        const auto rateOf = [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); };
+        const auto classOf = [](const QString& code) { return orv::load::GetPaymentClass(code); };
+        const OutsideTable& toviz = m_dbn.table(UlmexTable::KbrToviz);
+        QList<int> rows;
+        int changed = 0;
+        for (int r : m_dbn.rowsOf(UlmexTable::KbrToviz, key)) {
+            const OutsideRow row = toviz.row(r);
+            if (row.text(S("NBLKTC1")) != blank || row.text(S("NBLKTC1P")) != previous) continue;
+            rows.append(r);
+            const QString kind = row.text(S("K013"));
+            if (kind == S("2") || kind == S("3")) ++changed;
+        }
+        CustomsFeeSpread spread(changed);
+        int position = 0;
+        for (int r : rows) {
+            const OutsideRow row = toviz.row(r);
+            const QString kind = row.text(S("K013"));
+            if (kind != S("2") && kind != S("3")) {
+                m_messages << QStringLiteral("Условная КТС по ГТД №") + number + QStringLiteral(" пропущена...");
+                continue;
+            }
+            ++position;
+            const qint64 goodsNumber = row.integer(S("K32")).value_or(0);
+            const auto found = m_session.query(
+                S("SELECT T_STATCOST, T_CUSTCOST, T_NETTO, T_TAMPROC, T_TAMPROC_U, T_IMPPOSHL_U, T_AKCIZ_U, T_NDS_U "
+                  "FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
+                {{S("ID_GTD"), number}, {S("ID_TOV"), goodsNumber}});
+            if (found.isEmpty())
+                throw LoadError(QStringLiteral("ГТД №") + number +
+                                QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
+            orv::fb::Value statCost = found.value(0, 0), custCost = found.value(0, 1), netto = found.value(0, 2);
+            PayRow pay;
+            static const char* const kept[] = {"T_TAMPROC", "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
+            for (int i = 0; i < 5; ++i)
+                if (!found.value(0, 3 + i).isNull()) pay[S(kept[i])] = found.value(0, 3 + i).toDecimal();
+
+            const auto k46 = row.decimal(S("K46"));
+            if (k46 && !k46->isZero()) statCost = *k46;
+            const auto k451 = row.decimal(S("K451"));
+            if (k451) custCost = *k451;
+            const auto k38 = row.decimal(S("K38"));
+            if (k38) netto = *k38;
+
+            const auto lines = KtsBox47Of(m_dbn, key, goodsNumber, blank, previous, classOf);
+            for (const auto& l : lines)
+                if (l.paymentClass != 1)
+                    AddPayAmountKts(pay, l.paymentClass, l.currency, isSpecialMethod(l.method), l.amount, rateOf,
+                                    key.g072);
+            const auto fee = spread.next(position, lines, k451.value_or(orv::Decimal()));
+            if (fee.inForce) AddPayAmountKts(pay, 1, S("643"), fee.special, fee.value, rateOf, key.g072);
+
+            QString sets = S("T_STATCOST = :T_STATCOST, T_CUSTCOST = :T_CUSTCOST, T_NETTO = :T_NETTO");
+            orv::fb::Params p{{S("ID_GTD"), number}, {S("ID_TOV"), goodsNumber}, {S("T_STATCOST"), statCost},
+                              {S("T_CUSTCOST"), custCost}, {S("T_NETTO"), netto}};
+            for (const char* f : {"T_TAMPROC", "T_IMPPOSHL", "T_AKCIZ", "T_NDS", "T_TAMPROC_U", "T_IMPPOSHL_U",
+                                  "T_AKCIZ_U", "T_NDS_U"}) {
+                sets += S(", ") + S(f) + S(" = :") + S(f);
+                p.append({S(f), stored(pay, S(f))});
+            }
+            for (const auto& f : ktsClearedGoodsFields()) {
+                if (f == S("T_IMPPOSHL") || f == S("T_AKCIZ") || f == S("T_NDS")) continue;
+                sets += S(", ") + f + S(" = NULL");
+            }
+            m_session.exec(S("UPDATE GTD_TOV SET ") + sets + S(" WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"), p);
+        }
+        m_session.exec(S("INSERT INTO GTD_KTS (ID_GTD, NBLKTC1) VALUES (:ID_GTD, :NBLKTC1)"),
+                       {{S("ID_GTD"), number}, {S("NBLKTC1"), blank}});
+        return true;
+    } catch (const std::exception& e) {
+        throw LoadError(QStringLiteral(" Ошибка загрузки КТС по ГТД №") + number + S(" (") + messageOf(e) + S(")"));
+    }
+}
+
+// ---- commands ----
+
+void UlmexNLoader::finishCommand(UlmexSummary& summary, const QString& text, bool alwaysShowList) {
+    UlmexNDisconnect();
+    m_env.questions->inform(text);
+    summary.messages = m_messages;
+    if (alwaysShowList || !m_messages.isEmpty()) m_env.messageList->showMessages(m_messages);
+    m_messages.clear();
+    if (m_env.reopenOrganiz) m_env.reopenOrganiz();
+}
+
+UlmexSummary UlmexNLoader::LoadUlmexNSingle(const QString& number, bool loadKts, const WriteOffChoice& choice) {
+    UlmexSummary summary;
+    summary.total = 1;
+    m_messages.clear();
+    m_choice = choice;
+    try {
+        UlmexNConnect(m_env.settings->readString(orv::cfg::Decl::ULMEX), loadKts);
+        YesToAll = false;
+        NoToAll = false;
+        const QString g071 = orv::load::ExtractWord(1, number, S("/"));
+        const QDate g072 = orv::load::Box7Date(number, m_env.today());
+        const QString g073 = orv::load::ExtractWord(3, number, S("/"));
+        if (LoadUlmexNDeclaration(g071, g073, true, g072, loadKts, false)) summary.loaded = 1;
+    } catch (const std::exception& e) {
+        m_messages << messageOf(e);
+    }
+    finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) +
+                               QStringLiteral(" из 1 декларации."),
+                  true);
+    m_choice = {};
+    return summary;
+}
+
+UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) {
+    UlmexSummary summary;
+    m_messages.clear();
+    m_choice = {};
+    YesToAll = false;
+    NoToAll = false;
+    try {
+        UlmexNConnect(folder, loadKts);
+        const OutsideTable& head = m_dbn.table(UlmexTable::DbrHead);
+        summary.total = head.rowCount();
+        for (int r = 0; r < head.rowCount(); ++r) {
+            const DeclKey key = DeclKey::of(head.row(r));
+            m_inBatch = true;
+            if (loadDeclaration(key, r, false, loadKts)) ++summary.loaded;
+        }
+    } catch (const std::exception& e) {
+        m_messages << messageOf(e);
+    }
+    m_inBatch = false;
+    finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
+                               QString::number(summary.total) + QStringLiteral(" деклараций"),
+                  false);
+    return summary;
+}
+
+UlmexSummary UlmexNLoader::LoadUlmexNKtsSingle(const QString& number, const QString& folder) {
+    UlmexSummary summary;
+    summary.total = 1;
+    m_messages.clear();
+    try {
+        const QString g071 = orv::load::ExtractWord(1, number, S("/"));
+        const QDate g072 = orv::load::Box7Date(number, m_env.today());
+        const QString g073 = orv::load::ExtractWord(3, number, S("/"));
+        UlmexNConnect(folder, true);
+        m_session.StartLoadTransaction();
+        if (FindFinalKts(m_dbn, {g071, g072, g073}) < 0)
+            throw LoadError(QStringLiteral("КТС по ГТД №") + number + QStringLiteral(" не найдена..."));
+        if (LoadUlmexNKts(g071, g073, g072)) {
+            summary.loaded = 1;
+            m_messages << QStringLiteral("КТС по ГТД №") + number + QStringLiteral(" загружена успешно...");
+        }
+        m_session.CommitLoadTransaction();
+    } catch (const std::exception& e) {
+        m_session.RollbackLoadTransaction();
+        m_messages << messageOf(e);
+    }
+    finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС..."),
+                  true);
+    return summary;
+}
+
+UlmexSummary UlmexNLoader::LoadUlmexNKtsBatch(const QString& folder) {
+    UlmexSummary summary;
+    m_messages.clear();
+    QStringList done;
+    try {
+        UlmexNConnect(folder, true);
+        const OutsideTable& head = m_dbn.table(UlmexTable::KbrHead);
+        for (int r = 0; r < head.rowCount(); ++r) {
+            const DeclKey key = DeclKey::of(head.row(r));
+            const QString number = key.number();
+            if (!orv::load::StrInList(number, done)) {
+                ++summary.total;
+                try {
+                    m_session.StartLoadTransaction();
+                    if (LoadUlmexNKts(key.g071, key.g073, key.g072)) {
+                        ++summary.loaded;
+                        m_messages << QStringLiteral("КТС по ГТД №") + number + QStringLiteral(" загружена успешно...");
+                    }
+                    m_session.CommitLoadTransaction();
+                } catch (const std::exception& e) {
+                    m_session.RollbackLoadTransaction();
+                    m_messages << messageOf(e);
+                }
+            }
+            done << number;
+        }
+    } catch (const std::exception& e) {
+        m_messages << messageOf(e);
+    }
+    finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС"), true);
+    return summary;
+}
+
+} // namespace orv::ulmex

@@ -1,0 +1,125 @@
+#pragma once
+// The loader of the newer ULMEX layout: the body of the current declaration, every declaration
+// of a folder, the final customs value adjustment (КТС) of one declaration or of a folder.
+//
+// Each declaration is written in one load transaction on the main connection; a declaration
+// that fails is rolled back and reported with its lines in the message list, and the batch
+// goes on. Each command ends by disconnecting the tables, showing its summary and its message
+// list, and having the organisation list reopened.
+
+#include "import/framework/LoadSession.h"
+#include "import/ulmex/UlmexDeclaration.h"
+#include "import/ulmex/UlmexNDatabase.h"
+#include "import/framework/LoadInterfaces.h"
+#include "import/framework/TfDeclData.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TDM_F;
+namespace orv {
+class SettingsIni;
+}
+namespace orv::fb {
+class Attachment;
+class Transaction;
+} // namespace orv::fb
+
+namespace orv::ulmex {
+
+using orv::load::WriteOffChoice;
+
+// A payment order or transfer application of the customs card, as created for a payment row.
+struct CardDocument {
+    QString number;
+    QDate date;
+};
+
+struct UlmexEnvironment {
+    orv::fb::Attachment* db = nullptr;
+    // The outside-table data module whose DbN and tables are used (the program's DM_F when null).
+    TDM_F* module = nullptr;
+    orv::SettingsIni* settings = nullptr;
+    // The replace question and the summary message.
+    orv::load::LoadQuestions* questions = nullptr;
+    // Where the message list of a command is shown.
+    orv::load::MessageListSink* messageList = nullptr;
+    // Creates the customs-card document for the amounts of a payment row in the load
+    // transaction: `currency` false for the rouble payment order (PP), true for the transfer
+    // application (ZP).
+    std::function<CardDocument(orv::fb::Transaction& tx, bool currency, const QString& idGtd,
+                               const QList<orv::Decimal>& amounts)>
+        insertCardDocument;
+    // Reopens the organisation list of the main window.
+    std::function<void()> reopenOrganiz;
+    // Today (the date of new accounting cards).
+    std::function<QDate()> today;
+    // The debug log in debug mode (nothing otherwise).
+    std::function<void(const QString&)> debugLog;
+};
+
+// The result of a command: what its summary says, and its message list.
+struct UlmexSummary {
+    int loaded = 0;
+    int total = 0;
+    QStringList messages;
+};
+
+class UlmexNLoader {
+public:
+    explicit UlmexNLoader(UlmexEnvironment env);
+    ~UlmexNLoader();
+    UlmexNLoader(const UlmexNLoader&) = delete;
+    UlmexNLoader& operator=(const UlmexNLoader&) = delete;
+
+    // The body of the existing declaration `number` from the folder Decl\ULMEX.
+    UlmexSummary LoadUlmexNSingle(const QString& number, bool loadKts, const WriteOffChoice& choice);
+    // Every declaration of the folder as a new declaration.
+    UlmexSummary LoadUlmexNBatch(const QString& folder, bool loadKts);
+    // The final adjustment of the declaration `number` from the folder.
+    UlmexSummary LoadUlmexNKtsSingle(const QString& number, const QString& folder);
+    // The final adjustment of every declaration of the folder that has one.
+    UlmexSummary LoadUlmexNKtsBatch(const QString& folder);
+
+    // The connection (kept between calls only within a command).
+    void UlmexNConnect(const QString& folder, bool withKts);
+    bool UlmexNDisconnect();
+
+    // One declaration; `bodyOnly` for the single load. Requires a connection.
+    bool LoadUlmexNDeclaration(const QString& g071, const QString& g073, bool bodyOnly, const QDate& g072,
+                               bool loadKts, bool inBatch);
+    // Applies the final adjustment of the declaration to its goods, in the load transaction.
+    // False when the declaration has none, or when that sheet was applied before (the message
+    // list says so). Throws LoadError " Ошибка загрузки КТС по ГТД №..." on a failure.
+    bool LoadUlmexNKts(const QString& g071, const QString& g073, const QDate& g072);
+
+    const QStringList& messages() const { return m_messages; }
+    orv::load::LoadSession& session() { return m_session; }
+
+private:
+    bool loadDeclaration(const DeclKey& key, int headRow, bool bodyOnly, bool loadKts);
+    int organization(const QString& number, int headRow);
+    int contract(const DeclKey& key, int headRow, int idOrganiz);
+    QString accountingCard(int idDog);
+    void header(const DeclKey& key, int headRow, const QString& idUchCard);
+    bool replaceExisting(const QString& number);
+    void paymentsOfBoxB(const DeclKey& key);
+    void goods(const DeclKey& key, int headRow);
+    void controlSums(const DeclKey& key);
+    QString cut(const QString& text, int width, const QString& label, const QString& number);
+    void finishCommand(UlmexSummary& summary, const QString& text, bool alwaysShowList);
+    orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
+
+    UlmexEnvironment m_env;
+    orv::load::LoadSession m_session;
+    UlmexNDatabase m_dbn;
+    QStringList m_messages;
+    bool YesToAll = false;
+    bool NoToAll = false;
+    WriteOffChoice m_choice;
+    bool m_inBatch = false;
+};
+
+} // namespace orv::ulmex
