@@ -12,15 +12,21 @@ namespace {
 constexpr int FactorScale = 10;
 
 struct RateMessages {
-    QString notFound;   // %1 the code
-    QString incorrect;  // %1, %2 the codes
+    QString notFound;   // %1 the code, when the text has a place for it
+    QString incorrect;  // %1, %2 the codes, likewise
 };
+
+// The newer layout's messages are plain texts without places for the codes.
+QString withCodes(const QString& text, const QString& a, const QString& b = QString()) {
+    if (!text.contains(QLatin1String("%1"))) return text;
+    return text.contains(QLatin1String("%2")) ? text.arg(a, b) : text.arg(a);
+}
 
 orv::Decimal rateOf(LoadSession& session, const QString& code, const QDate& date, const RateMessages& msg) {
     const orv::fb::ResultSet r =
         session.query(QStringLiteral("SELECT KURS, EDINIC FROM GET_VAL_KURS(:NEEDED_VAL, :NEEDED_DATE)"),
                       {{QStringLiteral("NEEDED_VAL"), code}, {QStringLiteral("NEEDED_DATE"), date}});
-    if (r.isEmpty() || r.value(0, 0).isNull()) throw LoadError(msg.notFound.arg(code));
+    if (r.isEmpty() || r.value(0, 0).isNull()) throw LoadError(withCodes(msg.notFound, code));
     const orv::Decimal kurs = r.value(0, 0).toDecimal();
     const orv::Decimal units = r.value(0, 1).isNull() ? orv::Decimal() : r.value(0, 1).toDecimal();
     if (units.isZero()) return orv::Decimal();
@@ -33,7 +39,7 @@ orv::Decimal crossRate(LoadSession& session, QString from, QString to, const QDa
     if (from == to || (isRoubleCode(from) && isRoubleCode(to))) return orv::Decimal(1, 0);
     const orv::Decimal a = rateOf(session, from, date, msg);
     const orv::Decimal b = rateOf(session, to, date, msg);
-    if (a.isZero() || b.isZero()) throw LoadError(msg.incorrect.arg(from, to));
+    if (a.isZero() || b.isZero()) throw LoadError(withCodes(msg.incorrect, from, to));
     return a.divided(b, FactorScale);
 }
 

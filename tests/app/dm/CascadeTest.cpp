@@ -141,7 +141,6 @@ QString currentText(orv::data::Dataset& ds, const QString& field) {
 class Cascade : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureDoBF(f.database.attachment());
         dm = f.makeModule();
         RecordingProgress progress;
         dm->DMCreate(progress);
@@ -170,7 +169,6 @@ TEST(CascadeScenarios, Table) {
     for (const Scenario& s : scenarios()) {
         SCOPED_TRACE(s.name);
         DmFixture f;
-        ensureDoBF(f.database.attachment());
         auto dm = f.makeModule();
         RecordingProgress progress;
         dm->DMCreate(progress);

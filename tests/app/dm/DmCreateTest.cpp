@@ -33,7 +33,6 @@ const QStringList kStepNames = {
 
 TEST(DmCreate, OpensTheDatasetsInStepOrderAndPreparesTwo) {
     DmFixture f;
-    ensureDoBF(f.database.attachment());
     f.settings->writeInteger(QStringLiteral("Settings"), QStringLiteral("Timer"), 700);
     auto dm = f.makeModule();
     EXPECT_TRUE(dm->StartingUp());
@@ -77,7 +76,6 @@ TEST(DmCreate, OpensTheDatasetsInStepOrderAndPreparesTwo) {
 
 TEST(DmCreate, FieldRulesOnTheOpenDatasets) {
     DmFixture f;
-    ensureDoBF(f.database.attachment());
     auto dm = f.makeModule();
     RecordingProgress progress;
     dm->DMCreate(progress);
@@ -136,7 +134,6 @@ TEST(DmCreate, RoutinesOnTheMainDatabase) {
 
 TEST(DmCreate, CardPaymentOfTheCurrentRoublePayment) {
     DmFixture f;
-    ensureDoBF(f.database.attachment());
     auto dm = f.makeModule();
     RecordingProgress progress;
     dm->DMCreate(progress);
@@ -171,7 +168,6 @@ TEST(DmCreate, TodaysDollarRateCheck) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DmFixture f;
-        ensureDoBF(f.database.attachment());
         f.settings->writeBool(QStringLiteral("Settings"), QStringLiteral("USDKursQueryOnStartup"), c.checkOn);
         if (c.rateToday)
             f.database.attachment().exec(QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS) VALUES (:D, '840', 91.5)"),
@@ -191,7 +187,6 @@ TEST(DmCreate, TodaysDollarRateCheck) {
 
 TEST(DmCreate, ADatasetWithoutRightsIsPassedOver) {
     DmFixture f;
-    ensureDoBF(f.database.attachment());
     grantAllBut(f.database.attachment(), QStringLiteral("CLERK"), {QStringLiteral("ZZTAM")});
     orv::fb::Attachment clerk = f.database.attach(QStringLiteral("CLERK"));
     auto dm = f.makeModule(&clerk);
@@ -232,7 +227,6 @@ TEST(DmCreate, AnyOtherErrorEndsTheCreation) {
 
 TEST(DmCreate, StartUpsStepAttachesAndKeepsTheModule) {
     DmFixture f;
-    ensureDoBF(f.database.attachment());
     qputenv("ORV_CONFIG_DIR", f.dir.path().toUtf8());   // the program's settings store
     orv::app::DatabaseLocation location;
     location.params = orv::fb::ConnectParams::local(f.database.path());

@@ -30,20 +30,6 @@ void seed(orv::fb::Attachment& db) {
     tx.commit();
 }
 
-void ensureDoBF(orv::fb::Attachment& db) {
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'DO_BF'")).isNull()) return;
-    orv::fb::TransactionGuard tx(db);
-    db.executeImmediate(tx, QStringLiteral(
-        "CREATE PROCEDURE DO_BF (NUM_BF VARCHAR(10), DATE_BF DATE, TAM_NDS INTEGER, STORG_NDS INTEGER,"
-        " COMISS_NDS INTEGER, FULL_BF INTEGER, USE_PROCENT NUMERIC(15,4))"
-        " RETURNS (NAME_TOV VARCHAR(250), OKDPKOD VARCHAR(20), ED_IZM VARCHAR(10), COL NUMERIC(18,3),"
-        " TARIF NUMERIC(18,2), TARIF_AKCIZ NUMERIC(18,2), SUMMA NUMERIC(18,2), SUMMA_AKCIZ NUMERIC(18,2),"
-        " NDS_STAV NUMERIC(18,2), SUMMA_NDS NUMERIC(18,2), ITOGO NUMERIC(18,2))"
-        // selectable; the invoice lines are not this test's concern
-        " AS BEGIN IF (NUM_BF IS NULL AND NUM_BF IS NOT NULL) THEN SUSPEND; END"));
-    tx.commit();
-}
-
 void dropDoBF(orv::fb::Attachment& db) {
     if (db.scalar(QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'DO_BF'")).isNull()) return;
     orv::fb::TransactionGuard tx(db);

@@ -45,8 +45,7 @@ struct RecordingProgress : orv::app::StartupProgress {
 // card K11-1), Бета (2; D20 with K20-1), Гамма (3; no contracts), the broker (0).
 // Declarations: G1 on K10-1 with a rouble payment, G3 on K10-2, G2 on K20-1.
 void seed(orv::fb::Attachment& db);
-// The invoice procedure the module prepares, when the database lacks it.
-void ensureDoBF(orv::fb::Attachment& db);
+// Removes the invoice procedure the module prepares (to make its creation fail).
 void dropDoBF(orv::fb::Attachment& db);
 // A user with every grant except on the tables given (which the procedures may still read).
 void grantAllBut(orv::fb::Attachment& db, const QString& user, const QStringList& withheld);

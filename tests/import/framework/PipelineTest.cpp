@@ -274,18 +274,6 @@ struct NoProgress : orv::app::StartupProgress {
 // and card, and the card's declaration list moves to it.
 TEST_F(PipelineTest, LocateGTDMovesTheDataModuleToTheDeclaration) {
     auto& a = db.attachment();
-    {
-        // The module prepares the invoice procedure at creation; a stand-in with its signature.
-        fb::TransactionGuard tx(a);
-        a.executeImmediate(tx, QStringLiteral(
-            "CREATE PROCEDURE DO_BF (NUM_BF VARCHAR(10), DATE_BF DATE, TAM_NDS INTEGER, STORG_NDS INTEGER,"
-            " COMISS_NDS INTEGER, FULL_BF INTEGER, USE_PROCENT NUMERIC(15,4))"
-            " RETURNS (NAME_TOV VARCHAR(250), OKDPKOD VARCHAR(20), ED_IZM VARCHAR(10), COL NUMERIC(18,3),"
-            " TARIF NUMERIC(18,2), TARIF_AKCIZ NUMERIC(18,2), SUMMA NUMERIC(18,2), SUMMA_AKCIZ NUMERIC(18,2),"
-            " NDS_STAV NUMERIC(18,2), SUMMA_NDS NUMERIC(18,2), ITOGO NUMERIC(18,2))"
-            " AS BEGIN IF (NUM_BF IS NULL AND NUM_BF IS NOT NULL) THEN SUSPEND; END"));
-        tx.commit();
-    }
     const QString first = QStringLiteral("10130010/010304/0000001");
     const QString second = QStringLiteral("10130010/010304/0000002");
     session.StartLoadTransaction();
