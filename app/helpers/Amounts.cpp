@@ -143,6 +143,9 @@ QString finishFloatText(QString s, int decimals, bool showZero, QChar sep) {
 } // namespace
 
 QString SumInWords(const Decimal& amount) {
+    // Negative amounts and whole roubles past 12 digits give nothing; checked before the rescale,
+    // which would overflow for the largest of them.
+    if (amount.isNegative() || amount.truncated() > 999999999999LL) return QString();
     const Decimal cents = amount.rescaled(2, Decimal::Rounding::HalfEven);
     if (cents.isNegative()) return QString();
     const std::int64_t roubles = cents.truncated();
@@ -161,7 +164,8 @@ QString SumInWords(const Decimal& amount) {
 }
 
 QString SumInWords(double amount) {
-    if (!std::isfinite(amount) || std::fabs(amount) >= 1e13) return QString();
+    // 13 rouble digits or more give nothing (and would not fit the decimal at six places).
+    if (!std::isfinite(amount) || std::fabs(amount) >= 1e12) return QString();
     return SumInWords(Decimal::fromDouble(amount, 6));
 }
 

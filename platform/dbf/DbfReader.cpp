@@ -93,18 +93,25 @@ OutsideFieldKind kindOf(char type) {
     }
 }
 
+// A number or date cell as text; some programs leave blank cells as NUL bytes instead of blanks.
+QString cellText(const char* cell, int width) {
+    QString t = QString::fromLatin1(cell, width);
+    t.replace(QChar(0), QLatin1Char(' '));
+    return t.trimmed();
+}
+
 OutsideValue readCell(const DbfHeader::Field& f, const char* cell, CodePage cp, const MemoFile& memo) {
     const int width = f.spec.width;
     switch (f.spec.type) {
     case 'N':
     case 'F': {
-        const QString t = QString::fromLatin1(cell, width).trimmed();
+        const QString t = cellText(cell, width);
         if (t.isEmpty()) return {};
         if (auto d = Decimal::tryParse(t)) return *d;
         return t; // not a number ("***" of an overflow, stray bytes): kept as text
     }
     case 'D': {
-        const QString t = QString::fromLatin1(cell, width).trimmed();
+        const QString t = cellText(cell, width);
         if (t.isEmpty() || t == QLatin1String("00000000")) return {};
         const QDate d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
         if (d.isValid()) return d;

@@ -190,8 +190,13 @@ QByteArray DbfWriter::encodeField(const DbfHeader::Field& field, const OutsideVa
         std::optional<Decimal> d;
         if (auto v = std::get_if<Decimal>(&value)) d = *v;
         else if (auto i = std::get_if<qint64>(&value)) d = Decimal(*i, 0);
-        else if (auto x = std::get_if<double>(&value)) d = Decimal::fromDouble(*x, f.decimals);
-        else if (auto s = std::get_if<QString>(&value)) {
+        else if (auto x = std::get_if<double>(&value)) {
+            try {
+                d = Decimal::fromDouble(*x, f.decimals);
+            } catch (const DecimalError&) {
+                fail(QStringLiteral("число не помещается в поле %1").arg(f.name));
+            }
+        } else if (auto s = std::get_if<QString>(&value)) {
             if (s->trimmed().isEmpty()) return blank;
             d = Decimal::tryParse(*s);
         }

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace orv {
@@ -9,7 +10,21 @@ namespace {
 
 QString foldName(const QString& name) { return name.trimmed().toCaseFolded(); }
 
-QString doubleText(double v) { return QString::number(v, 'f', QLocale::FloatingPointShortest); }
+// A double of an outside table as the decimal its program meant: 15 significant digits, plain
+// notation, no trailing zeros. The shortest exact text would keep binary tails (0.1 + 0.2 as
+// 0.30000000000000004) whose 17 decimals overflow any later sum with money.
+QString doubleText(double v) {
+    if (v == 0 || !std::isfinite(v)) return QString::number(v == 0 ? 0.0 : v, 'f', QLocale::FloatingPointShortest);
+    const QString e = QString::number(std::fabs(v), 'e', 14); // exponent after rounding to 15 digits
+    const int exp10 = e.mid(e.indexOf(QLatin1Char('e')) + 1).toInt();
+    QString t = QString::number(v, 'f', std::clamp(14 - exp10, 0, Decimal::MaxScale));
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    }
+    if (t == QLatin1String("-0")) t = QStringLiteral("0");
+    return t;
+}
 
 std::optional<Decimal> decimalOfDouble(double v) {
     if (auto d = Decimal::tryParse(doubleText(v))) return d;

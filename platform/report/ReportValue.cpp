@@ -1,5 +1,8 @@
 #include "platform/report/ReportValue.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace orv::report {
 
 namespace {
@@ -14,7 +17,32 @@ bool isNumericType(int id) {
     }
 }
 bool isIntegerType(int id) { return isNumericType(id) && id != QMetaType::Double && id != QMetaType::Float; }
+
+// A double as the decimal it stands for: 15 significant digits in plain notation, trailing
+// zeros dropped so the scale stays as small as the value allows.
+std::optional<Decimal> decimalOfDouble(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    if (v == 0) return Decimal();
+    const QString e = QString::number(std::fabs(v), 'e', 14);
+    const int exp10 = e.mid(e.indexOf(QLatin1Char('e')) + 1).toInt();
+    QString t = QString::number(v, 'f', std::clamp(14 - exp10, 0, Decimal::MaxScale));
+    if (t.contains(QLatin1Char('.')))
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    return Decimal::tryParse(t);
+}
 } // namespace
+
+bool ReportValue::isNull() const {
+    if (m_decimal) return false;
+    if (!m_variant.isValid() || m_variant.isNull()) return true;
+    switch (m_variant.typeId()) {
+    case QMetaType::QDate: return !m_variant.toDate().isValid();
+    case QMetaType::QDateTime: return !m_variant.toDateTime().isValid();
+    case QMetaType::QTime: return !m_variant.toTime().isValid();
+    default: return false;
+    }
+}
 
 bool ReportValue::isNumber() const { return m_decimal.has_value() || isNumericType(m_variant.typeId()); }
 bool ReportValue::isDate() const { return !m_decimal && m_variant.typeId() == QMetaType::QDate; }
@@ -25,8 +53,7 @@ std::optional<Decimal> ReportValue::toDecimal() const {
     if (isNull()) return std::nullopt;
     const int id = m_variant.typeId();
     if (isIntegerType(id)) return Decimal::fromInt(m_variant.toLongLong());
-    if (id == QMetaType::Double || id == QMetaType::Float)
-        return Decimal::tryParse(QString::number(m_variant.toDouble(), 'g', 15));
+    if (id == QMetaType::Double || id == QMetaType::Float) return decimalOfDouble(m_variant.toDouble());
     if (id == QMetaType::QString) return Decimal::tryParse(m_variant.toString());
     return std::nullopt;
 }

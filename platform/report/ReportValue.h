@@ -21,7 +21,8 @@ public:
     ReportValue(const QDate& d) : m_variant(d) {}             // NOLINT
     ReportValue(const QDateTime& d) : m_variant(d) {}         // NOLINT
 
-    bool isNull() const { return !m_decimal && (m_variant.isNull() || !m_variant.isValid()); }
+    // Empty: no value, or a date, time or moment that is not valid (a missing date).
+    bool isNull() const;
     bool isDecimal() const { return m_decimal.has_value(); }
     bool isNumber() const;
     bool isDate() const;

@@ -39,6 +39,8 @@ TEST(SumInWords, WritesRoublesAndKopecks) {
          "(Девятьсот девяносто девять миллиардов девятьсот девяносто девять миллионов девятьсот девяносто девять "
          "тысяч девятьсот девяносто девять рублей 99 копеек)"},
         {"1000000000000", ""},
+        {"9000000000000000000", ""},
+        {"-9000000000000000000", ""},
         // Rounded to kopecks once, then split: never "100 копеек".
         {"2.9999999", "(Три рубля 00 копеек)"},
         {"0.995", "(Один рубль 00 копеек)"},
@@ -51,6 +53,7 @@ TEST(SumInWords, WritesRoublesAndKopecks) {
     EXPECT_EQ(orv::SumInWords(2.9999999), QStringLiteral("(Три рубля 00 копеек)"));
     EXPECT_EQ(orv::SumInWords(0.99), QString());
     EXPECT_EQ(orv::SumInWords(1e15), QString());
+    EXPECT_EQ(orv::SumInWords(9.5e12), QString()) << "13 digits, too many for the kopecks' decimal too";
 }
 
 TEST(Round2, HalvesOfACentGoAwayFromZero) {

@@ -2,6 +2,7 @@
 #include "platform/dbf/DbfReader.h"
 
 #include <QDir>
+#include <cmath>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -152,6 +153,43 @@ TEST(DbfReader, CellThatIsNotANumberFailsOnlyWhenReadAsOne) {
     EXPECT_THROW(t.date(0, 1), OutsideTableError);
 }
 
+// Cells as other programs leave them: blanks (spaces or NUL bytes) are null, a written zero is zero.
+TEST(DbfReader, NumericAndDateCellsAsOtherProgramsWriteThem) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.dbf"));
+    writeDbf(path, {{QStringLiteral("N"), 'N', 8, 2}, {QStringLiteral("D"), 'D', 8, 0}}, {{{dec("1"), QDate(2000, 1, 1)}}});
+    const QByteArray good = fileBytes(path);
+    const int headerLength = qFromLittleEndian<quint16>(good.constData() + 8);
+
+    struct Case {
+        QByteArray number;
+        const char* decimal; // nullptr: null
+        QByteArray date;
+        QDate expectedDate;  // invalid: null
+    };
+    const QByteArray nuls(8, '\0');
+    const Case cases[] = {
+        {"        ", nullptr, "        ", QDate()},
+        {nuls, nullptr, nuls, QDate()},
+        {QByteArray("    1.5\0", 8), "1.5", "00000000", QDate()},
+        {"    0.00", "0", "20240229", QDate(2024, 2, 29)},
+        {"   -1.50", "-1.5", "19991231", QDate(1999, 12, 31)},
+        {"-0.50   ", "-0.5", "        ", QDate()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number.toHex().toStdString() + " " + c.date.toHex().toStdString());
+        QByteArray raw = good;
+        raw.replace(headerLength + 1, 8, c.number);
+        raw.replace(headerLength + 9, 8, c.date);
+        writeBytes(path, raw);
+        const OutsideTable t = DbfReader::read(path);
+        EXPECT_EQ(t.isNull(0, 0), c.decimal == nullptr);
+        EXPECT_EQ(t.decimal(0, 0), c.decimal ? std::optional(dec(c.decimal)) : std::nullopt);
+        EXPECT_EQ(t.isNull(0, 1), !c.expectedDate.isValid());
+        EXPECT_EQ(t.date(0, 1), c.expectedDate.isValid() ? std::optional(c.expectedDate) : std::nullopt);
+    }
+}
+
 TEST(DbfWriter, UpdateInPlaceAndMarkDeleted) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.dbf"));
@@ -172,6 +210,8 @@ TEST(DbfWriter, UpdateInPlaceAndMarkDeleted) {
         EXPECT_THROW(w.update(0, {{QStringLiteral("КУРС"), dec("12345678.5")}}), OutsideTableError)
             << "does not fit 11.4";
         EXPECT_THROW(w.update(0, {{QStringLiteral("КУРС"), QDate(2000, 1, 1)}}), OutsideTableError);
+        EXPECT_THROW(w.update(0, {{QStringLiteral("КУРС"), std::nan("")}}), OutsideTableError);
+        EXPECT_THROW(w.update(0, {{QStringLiteral("КУРС"), 1e300}}), OutsideTableError);
     }
     const OutsideTable t = DbfReader::read(path);
     ASSERT_EQ(t.rowCount(), 2);

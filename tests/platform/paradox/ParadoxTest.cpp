@@ -90,6 +90,34 @@ TEST_P(ParadoxRoundTrip, EveryFieldTypeReadsBackAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(CodePages, ParadoxRoundTrip, ::testing::Values(CodePage::Cp1251, CodePage::Cp866));
 
+// Money kept as a double by the program that wrote the table: the decimal it meant, not the
+// binary tail that would carry 17 decimals into every later sum.
+TEST(ParadoxTable, NumbersComputedInFloatingPointReadAsTheirDecimals) {
+    struct Case {
+        double value;
+        const char* decimal;
+    };
+    const Case cases[] = {
+        {0.1 + 0.2, "0.3"},   {1.1 * 3, "3.3"},          {100.1 * 3, "300.3"},
+        {-2.675, "-2.675"},   {123456789012.34, "123456789012.34"}, {0.0, "0"},
+        {0.0000001, "0.0000001"}, {-1234.56 * 3, "-3703.68"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Pay.db"));
+    std::vector<std::vector<OutsideValue>> rows;
+    for (const Case& c : cases) rows.push_back({c.value});
+    ParadoxTable::write(path, {{QStringLiteral("G474"), ParadoxFieldType::Currency, 0}}, rows);
+    const OutsideTable t = ParadoxTable::read(path);
+    ASSERT_EQ(t.rowCount(), int(std::size(cases)));
+    for (int i = 0; i < t.rowCount(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.decimal);
+        EXPECT_EQ(t.decimal(i, 0), dec(c.decimal));
+        EXPECT_EQ(t.text(i, 0), QString::fromLatin1(c.decimal));
+        EXPECT_NO_THROW((void)(*t.decimal(i, 0) + dec("9999999999.99"))) << "a sum with money stays in range";
+    }
+}
+
 TEST(ParadoxTable, CodePageOverride) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Types.db"));

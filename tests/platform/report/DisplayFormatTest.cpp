@@ -44,5 +44,15 @@ TEST(ReportDisplayFormat, DatesAndValues) {
     EXPECT_EQ(DisplayFormat::formatValue(ReportValue(Decimal(150, 2)), ""), "1,50");
     EXPECT_EQ(DisplayFormat::formatValue(ReportValue(QString("текст")), "0.00"), "текст");
     EXPECT_EQ(DisplayFormat::formatValue(ReportValue(), "0.00"), "");
+    // A missing date is empty, not a date of year 0.
+    EXPECT_EQ(DisplayFormat::formatValue(ReportValue(QDate()), "dd/mm/yyyy"), "");
+    EXPECT_EQ(DisplayFormat::formatValue(ReportValue(QDateTime()), "dd/mm/yyyy hh:nn"), "");
+    EXPECT_TRUE(ReportValue(QDate()).isNull());
+    EXPECT_FALSE(ReportValue(QDate(2024, 1, 1)).isNull());
     EXPECT_EQ(DisplayFormat::formatValue(ReportValue(QVariant(0.1 + 0.2)), "0.00"), "0,30");
+    // Small doubles are numbers too, not a text in exponent notation.
+    EXPECT_EQ(DisplayFormat::formatValue(ReportValue(QVariant(0.00001)), "0.00"), "0,00");
+    EXPECT_EQ(DisplayFormat::formatValue(ReportValue(QVariant(0.00005)), "0.0000"), "0,0001");
+    EXPECT_EQ(ReportValue(QVariant(-0.00001)).toDecimal(), Decimal(-1, 5));
+    EXPECT_EQ(ReportValue(QVariant(1e15 + 2)).toDecimal(), Decimal::fromInt(1000000000000002));
 }
