@@ -1,0 +1,39 @@
+#include "accounting/FieldsDefaults.h"
+
+#include "platform/data/Dataset.h"
+#include "platform/settings/SettingsIni.h"
+
+#include <QRegularExpression>
+
+namespace orv::accounting {
+
+int ApplyFieldsDefaults(orv::data::Dataset& dataset, const QStringList& lines, const QString& tableWord) {
+    static const QRegularExpression separators(QStringLiteral("[.=]+"));
+    int applied = 0;
+    for (const QString& line : lines) {
+        const QStringList words = line.split(separators, Qt::SkipEmptyParts);
+        if (words.size() < 2 || words.at(0) != tableWord) continue;
+        const QString text = words.value(2);
+        try {
+            orv::data::Field& field = dataset.fieldByName(words.at(1));
+            // A text field takes the text as it is (an empty default is an empty text); other
+            // fields parse it.
+            if (field.type() == orv::data::FieldType::Text || field.type() == orv::data::FieldType::Memo)
+                field.setValue(text);
+            else
+                field.setText(text);
+            ++applied;
+        } catch (const std::exception&) {
+            // No such field, or a text the field cannot take: the next line.
+        }
+    }
+    return applied;
+}
+
+int ApplyFieldsDefaults(orv::data::Dataset& dataset, const orv::SettingsIni& settings, const QString& tableWord) {
+    QStringList lines;
+    settings.readSectionValues(QString::fromLatin1(FieldsDefaultsSection), lines);
+    return ApplyFieldsDefaults(dataset, lines, tableWord);
+}
+
+} // namespace orv::accounting

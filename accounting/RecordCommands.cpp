@@ -1,0 +1,336 @@
+#include "accounting/RecordCommands.h"
+
+#include "accounting/TfDogovor.h"
+#include "accounting/TfOrganiz.h"
+#include "accounting/UserQuestions.h"
+#include "platform/data/Dataset.h"
+#include "platform/data/Query.h"
+#include "platform/fb/Attachment.h"
+
+namespace orv::accounting {
+
+namespace {
+
+using orv::data::Dataset;
+
+int idx(RecordList l) { return int(l); }
+
+const QString kOrganizZero = QStringLiteral("Нельзя удалить организацию с кодом 0: это сам таможенный брокер.");
+const QString kNoOrganiz = QStringLiteral("Не выбрана организация.");
+
+bool runDialog(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+
+} // namespace
+
+RecordCommands::RecordCommands(const RecordContext& context, QWidget* owner) : m_context(context), m_owner(owner) {
+    setDialogOpener(RecordList::Organiz, [this](QWidget* o, DialogMode mode) {
+        TfOrganiz dialog(m_context, o);
+        if (mode == DialogMode::Add)
+            dialog.PrepareAdd();
+        else
+            dialog.PrepareEdit();
+        return runDialog(dialog);
+    });
+    setDialogOpener(RecordList::Dogovor, [this](QWidget* o, DialogMode mode) {
+        TfDogovor dialog(m_context, o);
+        if (mode == DialogMode::Add) {
+            const Dataset* org = m_context.lists.qOrganiz;
+            const orv::data::Record r = org->currentRecord();
+            dialog.PrepareAdd(r.value(QStringLiteral("ID_ORGANIZ")).toInt(), r.value(QStringLiteral("NAME_ORGANIZ")).toString());
+        } else {
+            dialog.PrepareEdit();
+        }
+        return runDialog(dialog);
+    });
+}
+
+void RecordCommands::setDialogOpener(RecordList list, DialogOpener opener) { m_openers[size_t(idx(list))] = std::move(opener); }
+
+void RecordCommands::setToolOpener(PaymentTool tool, ToolOpener opener) { m_tools[size_t(tool)] = std::move(opener); }
+
+bool RecordCommands::openTool(PaymentTool tool, const QString& name) {
+    const ToolOpener& opener = m_tools[size_t(tool)];
+    if (!opener) {
+        if (m_context.questions) m_context.questions->message(QStringLiteral("Окно «%1» пока недоступно.").arg(name));
+        return false;
+    }
+    return opener(m_owner);
+}
+
+bool RecordCommands::peni(bool rub) {
+    const RecordLists& l = m_context.lists;
+    if (!openTool(rub ? PaymentTool::PeniRub : PaymentTool::PeniVal, QStringLiteral("Пени и доплата"))) return false;
+    relocate(l.qGetGTD, QStringLiteral("ID_GTD"));
+    reopen(rub ? l.qPayRub : l.qPayVal);
+    if (rub)
+        relocate(l.qPP, keyFields(RecordList::PP));
+    else
+        relocate(l.qZP, keyFields(RecordList::ZP));
+    relocate(l.qVirtBillCredit, keyFields(RecordList::VirtBillCredit));
+    return true;
+}
+
+bool RecordCommands::split(bool rub) {
+    const RecordLists& l = m_context.lists;
+    Dataset* payments = rub ? l.qPayRub : l.qPayVal;
+    if (isEmpty(payments)) return false;
+    const QVariant payer = currentKey(payments, rub ? QStringLiteral("R_WHOPAID") : QStringLiteral("V_WHOPAID"));
+    if (payer.isNull() || payer.toInt() == 0) {
+        if (m_context.questions) m_context.questions->message(QStringLiteral("Нельзя раскидать брокерский платеж"));
+        return false;
+    }
+    if (!openTool(rub ? PaymentTool::SplitRub : PaymentTool::SplitVal, QStringLiteral("Раскидать"))) return false;
+    relocate(l.qGetGTD, QStringLiteral("ID_GTD"));
+    reopen(payments);
+    if (rub)
+        relocate(l.qPP, keyFields(RecordList::PP));
+    else
+        relocate(l.qZP, keyFields(RecordList::ZP));
+    return true;
+}
+
+bool RecordCommands::hasDialog(RecordList list) const { return bool(m_openers[size_t(idx(list))]); }
+
+Dataset* RecordCommands::dataset(RecordList list) const {
+    const RecordLists& l = m_context.lists;
+    switch (list) {
+    case RecordList::Organiz: return l.qOrganiz;
+    case RecordList::Dogovor: return l.qDogovor;
+    case RecordList::UchCard: return l.qUchCard;
+    case RecordList::TovUchCard: return l.qTovUchCard;
+    case RecordList::DocUchCard: return l.qDocUchCard;
+    case RecordList::GTD: return l.qGTD;
+    case RecordList::PayRub: return l.qPayRub;
+    case RecordList::PayVal: return l.qPayVal;
+    case RecordList::GTDTov: return l.qGTDTov;
+    case RecordList::Comiss: return l.qComiss;
+    case RecordList::StorOrg: return l.qStorOrg;
+    case RecordList::PP: return l.qPP;
+    case RecordList::ZP: return l.qZP;
+    case RecordList::VirtBillDebit: return l.qVirtBillDebit;
+    case RecordList::VirtBillCredit: return l.qVirtBillCredit;
+    }
+    return nullptr;
+}
+
+QString RecordCommands::keyFields(RecordList list) {
+    switch (list) {
+    case RecordList::Organiz: return QStringLiteral("ID_ORGANIZ");
+    case RecordList::Dogovor: return QStringLiteral("ID_DOG");
+    case RecordList::UchCard: return QStringLiteral("ID_UCHCARD");
+    case RecordList::TovUchCard: return QStringLiteral("ID_TOV");
+    case RecordList::DocUchCard: return QStringLiteral("ID_DOCS");
+    case RecordList::GTD: return QStringLiteral("ID_GTD");
+    case RecordList::PayRub: return QStringLiteral("ID_RPAY");
+    case RecordList::PayVal: return QStringLiteral("ID_VPAY");
+    case RecordList::GTDTov: return QStringLiteral("ID_TOV");
+    case RecordList::Comiss: return QStringLiteral("ID_COMISSION");
+    case RecordList::StorOrg: return QStringLiteral("ID_STOR_ORGANIZ;NUM_BF_STORG;DATE_BF_STORG");
+    case RecordList::PP: return QStringLiteral("PP_NUMBER;PP_DATE");
+    case RecordList::ZP: return QStringLiteral("ZP_NUMBER;ZP_DATE");
+    case RecordList::VirtBillDebit: return QStringLiteral("NUM_PP_PKO;DATE_PP_PKO;ID_ORGANIZ");
+    case RecordList::VirtBillCredit: return QStringLiteral("NUM_BF;DATE_BF");
+    }
+    return {};
+}
+
+QString RecordCommands::title(RecordList list) {
+    switch (list) {
+    case RecordList::Organiz: return QStringLiteral("Организации");
+    case RecordList::Dogovor: return QStringLiteral("Договоры");
+    case RecordList::UchCard: return QStringLiteral("Учетные карточки");
+    case RecordList::TovUchCard: return QStringLiteral("Товары");
+    case RecordList::DocUchCard: return QStringLiteral("Документы");
+    case RecordList::GTD: return QStringLiteral("ГТД");
+    case RecordList::PayRub: return QStringLiteral("Рублевые");
+    case RecordList::PayVal: return QStringLiteral("Валютные");
+    case RecordList::GTDTov: return QStringLiteral("Товары ГТД");
+    case RecordList::Comiss: return QStringLiteral("Комисс. вознагр.");
+    case RecordList::StorOrg: return QStringLiteral("Услуги стор.орг.");
+    case RecordList::PP: return QStringLiteral("Платежные поручения");
+    case RecordList::ZP: return QStringLiteral("Заявления на перевод");
+    case RecordList::VirtBillDebit: return QStringLiteral("Дебет");
+    case RecordList::VirtBillCredit: return QStringLiteral("Кредит");
+    }
+    return {};
+}
+
+QVariant RecordCommands::currentKey(const Dataset* ds, const QString& keyFields) {
+    if (!ds || !ds->isActive() || ds->recNo() < 0) return {};
+    const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const orv::data::Record r = ds->currentRecord();
+    if (names.size() == 1) return r.value(names.first().trimmed());
+    QVariantList values;
+    for (const QString& n : names) values << r.value(n.trimmed());
+    return values;
+}
+
+void RecordCommands::relocate(Dataset* ds, const QString& keyFields) {
+    if (!ds) return;
+    const QVariant key = currentKey(ds, keyFields);
+    if (!key.isValid()) {
+        ds->reopen();
+        return;
+    }
+    ds->reopenAndLocate(keyFields, key);
+}
+
+void RecordCommands::reopen(Dataset* ds) {
+    if (ds) ds->reopen();
+}
+
+bool RecordCommands::isEmpty(const Dataset* ds) const { return !ds || !ds->isActive() || ds->isEmpty(); }
+
+bool RecordCommands::openDialog(RecordList list, DialogMode mode) {
+    const DialogOpener& opener = m_openers[size_t(idx(list))];
+    if (!opener) {
+        if (m_context.questions)
+            m_context.questions->message(QStringLiteral("Окно редактирования списка «%1» пока недоступно.").arg(title(list)));
+        return false;
+    }
+    return opener(m_owner, mode);
+}
+
+bool RecordCommands::add(RecordList list) {
+    if (!hasDialog(list)) return openDialog(list, DialogMode::Add);
+    if (list == RecordList::Dogovor && isEmpty(m_context.lists.qOrganiz)) {
+        if (m_context.questions) m_context.questions->message(kNoOrganiz);
+        return false;
+    }
+    if (!openDialog(list, DialogMode::Add)) return false;
+    afterOk(list, DialogMode::Add, {});
+    return true;
+}
+
+bool RecordCommands::edit(RecordList list) {
+    const RecordLists& l = m_context.lists;
+    if (!hasDialog(list)) return openDialog(list, DialogMode::Edit);
+    if (isEmpty(dataset(list))) return add(list);
+    if (list == RecordList::PayRub && l.qPaysRub && l.qPayRub) {
+        // The payment edited is the one selected in the combined payments list.
+        const QVariant selected = currentKey(l.qPaysRub, QStringLiteral("ID_RPAY"));
+        if (selected.isValid()) l.qPayRub->reopenAndLocate(QStringLiteral("ID_RPAY"), selected);
+    }
+    if (!openDialog(list, DialogMode::Edit)) return false;
+    afterOk(list, DialogMode::Edit, currentKey(dataset(list), keyFields(list)));
+    return true;
+}
+
+bool RecordCommands::del(RecordList list) {
+    Dataset* ds = dataset(list);
+    if (isEmpty(ds)) return false;
+    // Organisation 0 is the brokerage itself: it is never deleted.
+    if (const QVariant org = list == RecordList::Organiz ? currentKey(ds, QStringLiteral("ID_ORGANIZ")) : QVariant();
+        !org.isNull() && org.toInt() == 0) {
+        if (m_context.questions) m_context.questions->message(kOrganizZero);
+        return false;
+    }
+    if (m_context.questions && !m_context.questions->ConfirmAction()) return false;
+    if (list == RecordList::Dogovor) {
+        // The contract goes through a statement of its own; the list is reopened whether or
+        // not the statement succeeded.
+        const QVariant id = currentKey(ds, QStringLiteral("ID_DOG"));
+        try {
+            m_context.db->exec(QStringLiteral("DELETE FROM DOGOVOR WHERE ID_DOG = :ID_DOG"),
+                               {{QStringLiteral("ID_DOG"), id.toInt()}});
+        } catch (...) {
+            reopen(ds);
+            throw;
+        }
+        reopen(ds);
+        return true;
+    }
+    ds->deleteRecord();
+    afterDelete(list);
+    return true;
+}
+
+void RecordCommands::refresh(RecordList list) {
+    const RecordLists& l = m_context.lists;
+    switch (list) {
+    case RecordList::GTD:
+        relocate(l.qGetGTD, keyFields(list));
+        relocate(l.qGTD, keyFields(list));
+        break;
+    case RecordList::StorOrg:
+        relocate(l.qStorOrg, keyFields(list));
+        reopen(l.qStOrgNameLookup);
+        reopen(l.qStOrgUslLookup);
+        break;
+    default:
+        relocate(dataset(list), keyFields(list));
+        break;
+    }
+}
+
+void RecordCommands::afterOk(RecordList list, DialogMode mode, const QVariant& editedKey) {
+    const RecordLists& l = m_context.lists;
+    const QString gtdKey = QStringLiteral("ID_GTD");
+    switch (list) {
+    case RecordList::Organiz:
+        if (mode == DialogMode::Edit) relocate(l.qOrganiz, keyFields(list));
+        reopen(l.qOrganizLookup);
+        break;
+    case RecordList::PayRub:
+        if (mode == DialogMode::Add) {
+            relocate(l.qGetGTD, gtdKey);
+            reopen(l.qPayRub);
+        } else {
+            const QVariant id = editedKey;
+            relocate(l.qGetGTD, gtdKey);
+            if (l.qPaysRub) l.qPaysRub->reopenAndLocate(QStringLiteral("ID_RPAY"), id);
+            if (l.qPayRub) l.qPayRub->reopenAndLocate(QStringLiteral("ID_RPAY"), id);
+        }
+        relocate(l.qPP, keyFields(RecordList::PP));
+        break;
+    case RecordList::PayVal:
+        relocate(l.qGetGTD, gtdKey);
+        reopen(l.qPayVal);
+        relocate(l.qZP, keyFields(RecordList::ZP));
+        break;
+    case RecordList::VirtBillDebit:
+        relocate(l.qVirtBillDebit, keyFields(list));
+        relocate(l.qOrganizVB, QStringLiteral("ID_ORGANIZ"));
+        break;
+    case RecordList::GTD:
+        relocate(l.qGetGTD, gtdKey);
+        relocate(l.qGTD, gtdKey);
+        break;
+    default:
+        relocate(dataset(list), keyFields(list));
+        break;
+    }
+}
+
+void RecordCommands::afterDelete(RecordList list) {
+    const RecordLists& l = m_context.lists;
+    switch (list) {
+    case RecordList::Organiz:
+        reopen(l.qOrganizLookup);
+        break;
+    case RecordList::PayRub:
+        relocate(l.qPP, keyFields(RecordList::PP));
+        relocate(l.qGetGTD, QStringLiteral("ID_GTD"));
+        break;
+    case RecordList::PayVal:
+        relocate(l.qZP, keyFields(RecordList::ZP));
+        relocate(l.qGetGTD, QStringLiteral("ID_GTD"));
+        break;
+    case RecordList::VirtBillDebit:
+        relocate(l.qOrganizVB, QStringLiteral("ID_ORGANIZ"));
+        reopen(l.qOrganizVB);
+        break;
+    case RecordList::GTD:
+        reopen(l.qGetGTD);
+        relocate(l.qPP, keyFields(RecordList::PP));
+        relocate(l.qZP, keyFields(RecordList::ZP));
+        reopen(l.qGTDBlanksCand);
+        reopen(l.qGTDBlanksCandAll);
+        reopen(l.qGTDBlanksSost);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace orv::accounting

@@ -1,0 +1,104 @@
+#include "accounting/RecordDialog.h"
+
+#include "accounting/KeyProcedures.h"
+#include "accounting/UserQuestions.h"
+#include "app/AppException.h"
+#include "app/DBErrors.h"
+#include "app/HelpViewer.h"
+#include "platform/data/Dataset.h"
+#include "platform/data/FieldBinder.h"
+#include "platform/fb/Error.h"
+
+#include <QAbstractButton>
+#include <QShortcut>
+
+namespace orv::accounting {
+
+RecordDialog::RecordDialog(const RecordContext& context, orv::data::Dataset* dataset, const QString& keyField,
+                           const QString& keyString, QWidget* owner)
+    : QDialog(owner), m_context(context), m_dataset(dataset), m_keyField(keyField), m_keyString(keyString) {
+    // The binder is a child of the form, so the error-column search finds its editors.
+    m_binder = new orv::data::FieldBinder(dataset, this);
+    m_binder->setErrorHandler([this](const std::exception&) {
+        orv::app::handleApplicationException(orv::app::ErrorSender::of(this), std::current_exception());
+    });
+}
+
+void RecordDialog::setHelpContext(int context) {
+    if (m_helpContext == 0) {
+        auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+        connect(f1, &QShortcut::activated, this, [this] { orv::app::showHelpContext(m_helpContext); });
+    }
+    m_helpContext = context;
+}
+
+RecordDialog::~RecordDialog() {
+    // A dialog that goes away without OK or Cancel (its preparation or its showing failed)
+    // leaves no half-edited row behind.
+    try {
+        if (m_dataset && m_dataset->isEditing()) m_dataset->cancel();
+    } catch (...) {
+        orv::app::handleApplicationException(orv::app::ErrorSender::plain(QStringLiteral("RecordDialog")),
+                                             std::current_exception());
+    }
+}
+
+void RecordDialog::connectButtons(QAbstractButton* ok, QAbstractButton* cancel) {
+    if (ok) connect(ok, &QAbstractButton::clicked, this, [this] { bOKClick(); });
+    if (cancel) connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
+}
+
+void RecordDialog::beginAdd(const QString& caption) {
+    setWindowTitle(caption);
+    m_dataset->append();
+    if (!m_keyField.isEmpty()) m_dataset->fieldByName(m_keyField).setValue(-1);
+}
+
+void RecordDialog::beginEdit(const QString& caption) {
+    setWindowTitle(caption);
+    m_dataset->edit();
+}
+
+void RecordDialog::takeKey() {
+    if (m_keyField.isEmpty() || m_keyString.isEmpty() || !m_context.db) return;
+    orv::data::Field& key = m_dataset->fieldByName(m_keyField);
+    if (key.isNull() || key.asInteger() != -1) return;
+    key.setValue(GenerateID(*m_context.db, m_keyString));
+}
+
+void RecordDialog::bOKClick() {
+    try {
+        if (m_dataset->isEditing()) {
+            // Texts still pending in editors reach the row first, so a key is not taken for a
+            // row that cannot be posted anyway.
+            m_binder->flush();
+            takeKey();
+            m_dataset->post();
+        }
+    } catch (const orv::fb::Error& e) {
+        if (m_focusErrorColumn) orv::app::FocusErrorColumn(this, e);
+        orv::app::handleApplicationException(orv::app::ErrorSender::of(this), std::current_exception());
+        return;
+    } catch (...) {
+        orv::app::handleApplicationException(orv::app::ErrorSender::of(this), std::current_exception());
+        return;
+    }
+    QDialog::accept();
+}
+
+bool RecordDialog::FormClose() {
+    if (m_dataset->isEditing()) {
+        if (m_dataset->modified() && m_context.questions && !m_context.questions->ConfirmAction()) return false;
+        m_dataset->cancel();
+        afterCancel();
+    }
+    return true;
+}
+
+void RecordDialog::reject() {
+    bool mayClose = true;
+    const bool ok = orv::app::runGuarded(orv::app::ErrorSender::of(this), [&] { mayClose = FormClose(); });
+    if (ok && mayClose) QDialog::reject();
+}
+
+} // namespace orv::accounting

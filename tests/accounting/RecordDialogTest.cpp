@@ -1,0 +1,137 @@
+// The record-dialog protocol, shown on the organisation dialog against an embedded database.
+#include "AccountingFixture.h"
+
+#include "accounting/TfOrganiz.h"
+#include "ui_TfOrganiz.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <ostream>
+
+namespace orv::accounting::test {
+namespace {
+
+class RecordDialogProtocol : public AccountingDb {};
+
+// A post the server refuses for a required column keeps the dialog open with the focus in that
+// column's editor; the key taken by the first OK is used by the second.
+TEST_F(RecordDialogProtocol, FailedPostFocusesTheNamedColumnAndTheSecondOkReusesTheKey) {
+    requireColumn(QStringLiteral("ORGANIZ"), QStringLiteral("INN"));
+    TfOrganiz dialog(context, nullptr);
+    dialog.PrepareAdd();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавление организации"));
+    dialog.show();
+    typeText(dialog.ui()->edNAME_ORGANIZ, QStringLiteral("ООО Ромашка"));
+    dialog.ui()->edNAME_ORGANIZ->setFocus();
+
+    QTest::mouseClick(dialog.ui()->bOK, Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(errors->messages.size(), 1);
+    EXPECT_TRUE(errors->messages.first().contains(QStringLiteral("INN"))) << errors->messages.first().toStdString();
+    EXPECT_EQ(dialog.focusWidget(), dialog.ui()->edINN);
+    EXPECT_EQ(qOrganiz->state(), orv::data::DatasetState::Insert);
+    const int key = qOrganiz->fieldByName(QStringLiteral("ID_ORGANIZ")).value().toInt();
+    EXPECT_GT(key, 0);
+
+    QTest::keyClicks(dialog.ui()->edINN, QStringLiteral("7701234567"));
+    QTest::mouseClick(dialog.ui()->bOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(errors->messages.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", key}}).toString(),
+              QStringLiteral("ООО Ромашка"));
+    // No second key was drawn.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT GEN_ID(GEN_ORGANIZATION, 0) FROM RDB$DATABASE")).toInt(), key);
+}
+
+struct CancelCase {
+    const char* name;
+    bool adding;
+    bool typeSomething;
+    bool answer;         // the answer to "Вы уверены?"
+    int questionsAsked;
+    bool staysOpen;
+};
+// Shown by the test runner (and in the test names ctest lists) by the case name.
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class CancelCases : public AccountingDb, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelCases, AskOnlyWhenTheRowChanged) {
+    const CancelCase& c = GetParam();
+    const int id = addOrganiz(QStringLiteral("Альфа"), QStringLiteral("1111"));
+    qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), id);
+    const int rows = qOrganiz->recordCount();
+    answers.confirmAnswer = c.answer;
+
+    TfOrganiz dialog(context, nullptr);
+    if (c.adding)
+        dialog.PrepareAdd();
+    else
+        dialog.PrepareEdit();
+    dialog.show();
+    if (c.typeSomething) QTest::keyClicks(dialog.ui()->edPHONE_ORGANIZ, QStringLiteral("123"));
+    QTest::mouseClick(dialog.ui()->bCancel, Qt::LeftButton);
+
+    EXPECT_EQ(answers.confirmCount, c.questionsAsked);
+    EXPECT_EQ(dialog.isVisible(), c.staysOpen);
+    if (c.staysOpen) {
+        EXPECT_TRUE(qOrganiz->isEditing());
+        // Esc asks again; agreeing this time closes the dialog.
+        answers.confirmAnswer = true;
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    EXPECT_EQ(qOrganiz->state(), orv::data::DatasetState::Browse);
+    EXPECT_EQ(qOrganiz->recordCount(), rows);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ")).toInt(), 2);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT PHONE_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}}).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CancelCases,
+    ::testing::Values(CancelCase{"UnchangedEditClosesWithoutQuestion", false, false, false, 0, false},
+                      CancelCase{"NewRowAlwaysAsks", true, false, true, 1, false},
+                      CancelCase{"NewRowRefusalKeepsItOpen", true, false, false, 1, true},
+                      CancelCase{"TypedEditAsks", false, true, true, 1, false},
+                      CancelCase{"TypedEditRefusalKeepsItOpen", false, true, false, 1, true}),
+    [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+
+// Cancelling the organisation dialog runs the list's movement handling again, so what follows
+// the current organisation follows it again.
+TEST_F(RecordDialogProtocol, CancelledOrganisationEditRunsTheListMovementHandling) {
+    int moves = 0;
+    QObject::connect(qOrganiz, &orv::data::Dataset::afterScroll, [&moves] { ++moves; });
+    TfOrganiz dialog(context, nullptr);
+    dialog.PrepareEdit();
+    dialog.show();
+    dialog.reject();
+    EXPECT_EQ(moves, 1);
+}
+
+// Changes are written to the row and the database on OK; an edit keeps its key.
+TEST_F(RecordDialogProtocol, EditPostsTheTypedValuesUnderTheSameKey) {
+    const int id = addOrganiz(QStringLiteral("Бета"), QStringLiteral("2222"));
+    qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), id);
+    TfOrganiz dialog(context, nullptr);
+    dialog.PrepareEdit();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Редактирование организации"));
+    dialog.show();
+    dialog.ui()->edBANK_BIK->clear();
+    QTest::keyClicks(dialog.ui()->edBANK_BIK, QStringLiteral("044525225"));
+    QTest::keyClicks(dialog.ui()->mADR_ADD, QString(300, QLatin1Char('x')));
+    dialog.bOKClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT BANK_BIK FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}}).toString(),
+              QStringLiteral("044525225"));
+    // The note keeps at most 250 characters.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CHAR_LENGTH(ADR_ADD) FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}}).toInt(), 250);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ")).toInt(), 2);
+}
+
+} // namespace
+} // namespace orv::accounting::test

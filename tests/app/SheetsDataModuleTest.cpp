@@ -1,0 +1,99 @@
+// The main window bound to the real data module over a seeded database.
+#include "SheetsSeed.h"
+#include "SheetsTestSupport.h"
+
+#include "app/SheetsDataModule.h"
+#include "app/StartupProgress.h"
+#include "app/dm/TDM.h"
+#include "platform/data/Query.h"
+#include "support/db/TestDatabase.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+
+namespace {
+
+struct NoProgress : orv::app::StartupProgress {
+    void SetProgressMax(int) override {}
+    void StepProgress() override {}
+};
+
+class SheetsOnDataModule : public SheetsWindow {
+protected:
+    void SetUp() override {
+        SheetsWindow::SetUp();
+        settings->writeBool("Settings", "USDKursQueryOnStartup", false);
+        sheetsdemo::seed(db.attachment());
+        makeWindow();
+        orv::dm::TDM::Hooks hooks;
+        hooks.bindDataSources = [this](orv::dm::TDM& m) {
+            ++binds;
+            orv::app::BindSheetsToDataModule(*window, m);
+        };
+        hooks.rateMissingForToday = [] {};
+        dm = std::make_unique<orv::dm::TDM>(db.attachment(), *settings, hooks);
+        NoProgress progress;
+        dm->DMCreate(progress);
+    }
+    void TearDown() override {
+        window.reset();
+        dm.reset();
+        SheetsWindow::TearDown();
+    }
+    orv::test::TestDatabase db;
+    std::unique_ptr<orv::dm::TDM> dm;
+    int binds = 0;
+};
+
+TEST_F(SheetsOnDataModule, GridsLabelsAndCombosFollowTheModule) {
+    EXPECT_EQ(binds, 1);
+    ASSERT_EQ(dm->cascade().Jump(1, 10, QStringLiteral("0001/0124")), 3);
+    // Every browsing grid shows its dataset.
+    const QPair<const char*, orv::data::Query*> grids[] = {
+        {"grOrganiz", dm->qOrganiz}, {"grDogovor", dm->qDogovor}, {"grUchCard", dm->qUchCard},
+        {"grTovUchCard", dm->qTovUchCard}, {"grDocsUchcard", dm->qDocUchCard}, {"grGTD", dm->qGetGTD},
+        {"grPayRub", dm->qPayRub}, {"grEhGTDPays", dm->qPaysRub}, {"grPP", dm->qPP}, {"grCredit", dm->qVirtBillCredit}};
+    for (const auto& [name, query] : grids) {
+        QTableView* g = window->grid(QString::fromLatin1(name));
+        ASSERT_NE(g->model(), nullptr) << name;
+        EXPECT_EQ(g->model()->rowCount(), query->recordCount()) << name;
+    }
+    EXPECT_EQ(window->grid("grOrganiz")->model()->rowCount(), 4);
+    EXPECT_EQ(window->grid("grTovUchCard")->model()->rowCount(), 2);
+    // The combos show the current organisation, contract and card.
+    EXPECT_EQ(window->lookupCombo(0)->currentText(), "ООО \"Северный терминал\"");
+    EXPECT_EQ(window->lookupCombo(1)->currentText(), "15/24");
+    EXPECT_EQ(window->lookupCombo(2)->currentText(), "0001/0124");
+    // The balance label: the organisation owes, so it is red.
+    auto* balance = window->findChild<QLabel*>("vbDBText2");
+    EXPECT_FALSE(balance->text().isEmpty());
+    EXPECT_EQ(balance->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // The payments footer counts the declaration's two payment-order payments.
+    EXPECT_TRUE(window->findChild<QLabel*>("lblGTDPaysFooter")->text().startsWith("Количество ГТД платежей : 2"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(SheetsOnDataModule, FiltersWorkOnTheModulesQueries) {
+    ASSERT_EQ(dm->cascade().Jump(1, 10, QStringLiteral("0001/0124")), 3);
+    // Contracts: in force only, then all of the organisation.
+    EXPECT_EQ(dm->qDogovor->recordCount(), 1);
+    window->menuNamed("pmddfltDogovor")->actions().at(0)->trigger();
+    EXPECT_EQ(dm->qDogovor->recordCount(), 2);
+    // Payment orders: with a remainder, then all.
+    window->menuNamed("pmddfltPP")->actions().at(0)->trigger();
+    const int all = dm->qPP->recordCount();
+    window->menuNamed("pmddfltPP")->actions().at(1)->trigger();
+    EXPECT_LE(dm->qPP->recordCount(), all);
+    EXPECT_EQ(all, 2);
+    // Invoices: every filter reopens the list.
+    for (int i : {0, 1, 2}) {
+        window->menuNamed("pmddfltVirtBillCredit")->actions().at(i)->trigger();
+        EXPECT_TRUE(dm->qVirtBillCredit->isActive());
+    }
+    EXPECT_EQ(dm->qVirtBillCredit->recordCount(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+} // namespace
