@@ -1,5 +1,7 @@
 #include "platform/core/Decimal.h"
 
+#include <QMetaType>
+#include <QVariant>
 #include <cmath>
 #include <limits>
 
@@ -87,19 +89,23 @@ std::optional<Decimal> Decimal::tryParse(const QString& text) {
         neg = t[0] == QLatin1Char('-');
         i = 1;
     }
+    constexpr i128 kMax = std::numeric_limits<std::int64_t>::max();
     i128 v = 0;
     int scale = 0;
     bool seenSep = false, seenDigit = false;
+    int firstDropped = -1; // the first decimal that did not fit (scale 18 or 64 bits): rounds the rest
     for (; i < t.size(); ++i) {
         QChar c = t[i];
         if (c.isDigit() && c.unicode() < 128) {
             seenDigit = true;
-            if (seenSep) {
-                if (scale == MaxScale) continue; // extra decimals beyond 18 are dropped
-                ++scale;
+            const int digit = c.unicode() - '0';
+            if (seenSep && (firstDropped >= 0 || scale == MaxScale || v * 10 + digit > kMax)) {
+                if (firstDropped < 0) firstDropped = digit;
+                continue;
             }
-            v = v * 10 + (c.unicode() - '0');
-            if (v > (i128)std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+            if (seenSep) ++scale;
+            v = v * 10 + digit;
+            if (v > kMax) return std::nullopt;
         } else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !seenSep) {
             seenSep = true;
         } else {
@@ -107,6 +113,16 @@ std::optional<Decimal> Decimal::tryParse(const QString& text) {
         }
     }
     if (!seenDigit) return std::nullopt;
+    if (firstDropped >= 5) {
+        if (v + 1 > kMax) {
+            // Rounding up would not fit: give up one more decimal.
+            if (scale == 0) return std::nullopt;
+            v = dropDigits(v, 1, Rounding::HalfUp);
+            --scale;
+        } else {
+            ++v;
+        }
+    }
     return Decimal(static_cast<std::int64_t>(neg ? -v : v), scale);
 }
 
@@ -154,8 +170,16 @@ Decimal Decimal::divided(const Decimal& by, int scale, Rounding mode) const {
     // this/by = (u1/10^s1)/(u2/10^s2); the quotient at `scale` is u1*10^(scale+s2-s1)/u2.
     i128 num = m_units;
     i128 den = by.m_units;
-    for (int e = scale + by.m_scale - m_scale; e > 0; --e) num *= 10;
-    for (int e = scale + by.m_scale - m_scale; e < 0; ++e) den *= 10;
+    // Both stay far inside 128 bits unless the scales are extreme; then it is an overflow.
+    constexpr i128 kLimit = (std::numeric_limits<i128>::max)() / 10;
+    for (int e = scale + by.m_scale - m_scale; e > 0; --e) {
+        if (num > kLimit || num < -kLimit) throw DecimalError("decimal value out of range");
+        num *= 10;
+    }
+    for (int e = scale + by.m_scale - m_scale; e < 0; ++e) {
+        if (den > kLimit || den < -kLimit) throw DecimalError("decimal value out of range");
+        den *= 10;
+    }
     i128 q = num / den;
     i128 r = num % den;
     if (r != 0 && mode != Rounding::Down) {
@@ -204,3 +228,9 @@ QString Decimal::toPlainString(QChar sep) const {
 }
 
 } // namespace orv
+
+namespace {
+// A decimal carried in a QVariant converts to its text, so generic display code never shows "".
+const bool decimalToStringRegistered =
+    QMetaType::registerConverter<orv::Decimal, QString>([](const orv::Decimal& d) { return d.toString(); });
+} // namespace

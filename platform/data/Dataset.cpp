@@ -36,6 +36,7 @@ Dataset::Dataset(QObject* parent) : QObject(parent) {}
 
 Dataset::~Dataset() {
     for (const auto& c : m_masterConnections) disconnect(c);
+    if (m_master) m_master->m_details.removeAll(QPointer<Dataset>(this));
 }
 
 QStringList Dataset::splitNames(const QString& names) {
@@ -136,7 +137,14 @@ void Dataset::beginColumns() {
 
 int Dataset::addColumn(const QString& name, FieldType type, int size, int scale, bool nullable) {
     (void)nullable;
-    Field* f = findField(name);
+    QString colName = name;
+    Field* f = findField(colName);
+    // A name an earlier column of this result already took (two tables' NAME): NAME_1, NAME_2...
+    for (int n = 1; f && f->kind() == FieldKind::Data && m_columnTargets.contains(f->index()); ++n) {
+        colName = QStringLiteral("%1_%2").arg(name).arg(n);
+        f = findField(colName);
+    }
+    const bool renamed = colName != name;
     if (f && f->kind() != FieldKind::Data) {
         m_columnTargets << -1; // a calculated/lookup field shadows the column
         return -1;
@@ -144,7 +152,7 @@ int Dataset::addColumn(const QString& name, FieldType type, int size, int scale,
     if (!f) {
         // Reuse a retired field object of that name so pointers survive a reopen.
         for (auto it = m_retiredFields.begin(); it != m_retiredFields.end(); ++it) {
-            if ((*it)->name().compare(name, Qt::CaseInsensitive) == 0) {
+            if ((*it)->name().compare(colName, Qt::CaseInsensitive) == 0) {
                 m_fields.push_back(std::move(*it));
                 m_retiredFields.erase(it);
                 f = m_fields.back().get();
@@ -152,9 +160,11 @@ int Dataset::addColumn(const QString& name, FieldType type, int size, int scale,
             }
         }
         if (!f) {
-            m_fields.push_back(std::make_unique<Field>(this, name, type, FieldKind::Data));
+            m_fields.push_back(std::make_unique<Field>(this, colName, type, FieldKind::Data));
             f = m_fields.back().get();
         }
+        // No table has a column of the made-up name: live editing leaves it out.
+        if (renamed) f->m_inUpdate = false;
         f->m_type = type;
         f->m_size = size;
         f->m_scale = scale;
@@ -263,7 +273,7 @@ void Dataset::open() {
 void Dataset::close() {
     if (!isActive()) return;
     emit beforeClose();
-    if (isEditing()) cancel();
+    if (isEditing()) cancelEdit(false);
     doClose();
     m_rows.clear();
     m_visible.clear();
@@ -655,6 +665,7 @@ void Dataset::post() {
     requireActive();
     if (!isEditing()) return;
     for (auto& h : m_postHooks) h.second();
+    checkDetailsBrowseMode(); // they are reopened once this row is written
     emit beforePost();
     for (const auto& f : m_fields) {
         if (f->kind() == FieldKind::Data && f->required() && m_buffer[f->index()].isNull())
@@ -664,6 +675,7 @@ void Dataset::post() {
     Record newRec(this, &m_buffer);
     if (m_state == DatasetState::Insert) {
         doInsert(newRec);
+        refreshPostedRow(m_buffer, true);
     } else {
         QList<int> changed;
         for (const auto& f : m_fields) {
@@ -675,6 +687,7 @@ void Dataset::post() {
         if (!changed.isEmpty()) {
             Record oldRec(this, &m_original);
             doUpdate(oldRec, newRec, changed);
+            refreshPostedRow(m_buffer, false);
         }
     }
     // Written: the buffer becomes the row.
@@ -688,13 +701,17 @@ void Dataset::post() {
     m_modified = false;
     m_state = DatasetState::Browse;
     rebuildVisible(id, pos);
+    if (m_visible.isEmpty()) m_bof = m_eof = true; // the filter hides the row just written
     emit stateChanged(m_state);
     emit afterPost();
     notifyDataSetChanged();
 }
 
-void Dataset::cancel() {
+void Dataset::cancel() { cancelEdit(true); }
+
+void Dataset::cancelEdit(bool checkDetails) {
     if (!isEditing()) return;
+    if (checkDetails) checkDetailsBrowseMode(); // they are reopened once this row is restored
     const bool wasInsert = m_state == DatasetState::Insert;
     const quint64 id = m_editRowId;
     const int pos = m_pos;
@@ -708,6 +725,7 @@ void Dataset::cancel() {
         if (si >= 0) m_rows.erase(m_rows.begin() + si);
         rebuildVisible(m_returnRowId, pos > 0 ? pos - 1 : 0);
         m_eof = m_visible.isEmpty();
+        if (m_visible.isEmpty()) m_bof = true;
     }
     emit stateChanged(m_state);
     emit afterCancel();
@@ -728,6 +746,7 @@ void Dataset::deleteRecord() {
     if (isEditing()) cancel();
     if (m_pos < 0) throw DataError(DataError::Kind::State, QStringLiteral("Нет текущей записи"));
     if (!canModify()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    checkDetailsBrowseMode();
     emit beforeDelete();
     const int si = m_visible[m_pos];
     doDelete(Record(this, &m_rows[size_t(si)].values));
@@ -735,12 +754,19 @@ void Dataset::deleteRecord() {
     const int pos = m_pos;
     rebuildVisible(0, pos);
     m_eof = m_visible.isEmpty() || m_pos == m_visible.size() - 1;
+    if (m_visible.isEmpty()) m_bof = true;
     emit afterDelete();
     notifyDataSetChanged();
     emitScroll(ScrollCause::User);
 }
 
+void Dataset::checkDetailsBrowseMode() {
+    for (const QPointer<Dataset>& d : QList<QPointer<Dataset>>(m_details))
+        if (d && d->m_master == this && d->isActive()) d->checkBrowseMode();
+}
+
 void Dataset::checkBrowseMode() {
+    checkDetailsBrowseMode();
     if (!isEditing()) return;
     if (m_modified) post();
     else cancel();
@@ -751,10 +777,12 @@ void Dataset::checkBrowseMode() {
 void Dataset::setMaster(Dataset* master, FollowMode mode) {
     for (const auto& c : m_masterConnections) disconnect(c);
     m_masterConnections.clear();
+    if (m_master) m_master->m_details.removeAll(QPointer<Dataset>(this));
     m_master = master;
     m_followMode = mode;
     m_masterPending = false;
     if (!master) return;
+    if (mode == FollowMode::Immediate) master->m_details.append(QPointer<Dataset>(this));
     m_masterConnections << connect(master, &Dataset::activeRowChanged, this, [this] { masterLinkChanged(nullptr); });
     m_masterConnections << connect(master, &Dataset::dataSetChanged, this, [this] { masterLinkChanged(nullptr); });
     m_masterConnections << connect(master, &Dataset::recordChanged, this, [this](Field* f) {

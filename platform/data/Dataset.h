@@ -15,6 +15,7 @@
 #include "platform/data/Field.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -164,7 +165,9 @@ public:
     void post();          // writes the edit; on failure the state and the typed values stay
     void cancel();
     void deleteRecord();  // deletes the current row
-    // Posts an edit with modifications, cancels one without (what moving away does).
+    // Posts an edit with modifications, cancels one without (what moving away does). The
+    // details that follow this dataset at once do the same first, here and before a post,
+    // cancel or delete of this dataset, since those reopen them.
     void checkBrowseMode();
     // Sets a field of the current row (state Edit or Insert).
     void setFieldValue(int fieldIndex, const QVariant& value);
@@ -210,6 +213,10 @@ protected:
     virtual void doInsert(const Record& row) = 0;
     virtual void doUpdate(const Record& original, const Record& row, const QList<int>& changed) = 0;
     virtual void doDelete(const Record& original) = 0;
+    // After a successful doInsert (or a doUpdate that wrote something): brings the written row
+    // in line with what the target stored (a key or defaults the database gave). Must not throw:
+    // the write is done by then. Nothing by default.
+    virtual void refreshPostedRow(QVector<QVariant>& values, bool inserted) { (void)values; (void)inserted; }
     // Takes parameters from the master's current row (Query); nothing by default.
     virtual void applyMasterValues(const Dataset& master) { (void)master; }
 
@@ -258,6 +265,8 @@ private:
     void requireActive() const;
     void requireBrowse() const;
     void masterLinkChanged(Field* field);
+    void checkDetailsBrowseMode();
+    void cancelEdit(bool checkDetails);
 
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<std::unique_ptr<Field>> m_retiredFields; // undeclared fields dropped on reopen
@@ -292,6 +301,7 @@ private:
     FollowMode m_followMode = FollowMode::Immediate;
     bool m_masterPending = false;
     QList<QMetaObject::Connection> m_masterConnections;
+    QList<QPointer<Dataset>> m_details; // datasets following this one at once
 };
 
 } // namespace orv::data

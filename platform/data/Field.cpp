@@ -55,6 +55,8 @@ QDateTime parseDateTime(const QString& text) {
                             "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss"}) {
         QDateTime d = QDateTime::fromString(t, QLatin1String(fmt));
         if (d.isValid()) return d;
+        // A wall-clock time the local zone skips (clocks moved on): kept as typed.
+        if (d.date().isValid() && d.time().isValid()) return QDateTime(d.date(), d.time(), Qt::UTC);
     }
     QDate d = parseDate(t);
     return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
@@ -99,7 +101,10 @@ orv::Decimal decimalOf(const QVariant& v) {
     if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float) {
         double d = v.toDouble();
         if (!std::isfinite(d)) throw orv::DecimalError("not a finite number");
-        return orv::Decimal::fromDouble(d, 6).rescaled(6);
+        // Six decimals; large values keep as many as 64 bits leave room for.
+        int scale = 6;
+        while (scale > 0 && std::fabs(d) * std::pow(10.0, scale) >= 9.2e18) --scale;
+        return orv::Decimal::fromDouble(d, scale);
     }
     return orv::Decimal::parse(trimmedNumberText(v.toString()));
 }

@@ -256,18 +256,19 @@ bool Query::writes(const Field& f) const {
     return m_updateFields.isEmpty() || m_updateFields.contains(f.name(), Qt::CaseInsensitive);
 }
 
-void Query::runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params, bool mustTouchRow) {
+orv::fb::ResultSet Query::runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params, bool mustTouchRow) {
     if (!m_attachment) throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
-    std::int64_t touched = 0;
+    orv::fb::ResultSet rs;
     if (m_transaction && m_transaction->isActive()) {
-        touched = m_attachment->exec(*m_transaction, sql, toParams(params));
-        if (mustTouchRow && touched == 0) throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
+        rs = m_attachment->query(*m_transaction, sql, toParams(params));
+        if (mustTouchRow && rs.rowsAffected() == 0) throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
     } else {
         orv::fb::TransactionGuard guard(*m_attachment);
-        touched = m_attachment->exec(guard, sql, toParams(params));
-        if (mustTouchRow && touched == 0) throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
+        rs = m_attachment->query(guard, sql, toParams(params));
+        if (mustTouchRow && rs.rowsAffected() == 0) throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
         guard.commit();
     }
+    return rs;
 }
 
 QString Query::whereOriginal(const Record& original, QList<QPair<QString, QVariant>>& params) const {
@@ -305,10 +306,68 @@ void Query::doInsert(const Record& row) {
         vals << QLatin1Char(':') + p;
         params.append({p, v});
     }
-    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_updateTable)
-                                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                             .arg(m_updateTable, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
-    runWrite(sql, params, false);
+    QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_updateTable)
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(m_updateTable, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+    // The key as stored: a trigger may give one in place of a null or -1.
+    QStringList keyCols;
+    for (const QString& k : writeKeyFields()) {
+        const Field* f = findField(k);
+        if (!f || f->kind() != FieldKind::Data) {
+            keyCols.clear();
+            break;
+        }
+        keyCols << sqlIdent(f->name());
+    }
+    if (!keyCols.isEmpty()) sql += QStringLiteral(" RETURNING ") + keyCols.join(QStringLiteral(", "));
+    m_insertedKeys.clear();
+    const orv::fb::ResultSet rs = runWrite(sql, params, false);
+    if (!keyCols.isEmpty() && rs.rowCount() == 1 && rs.columnCount() == keyCols.size())
+        for (const orv::fb::Value& v : rs.row(0)) m_insertedKeys << v.toVariant();
+}
+
+void Query::refreshPostedRow(QVector<QVariant>& values, bool inserted) {
+    const QVariantList returned = inserted ? m_insertedKeys : QVariantList();
+    m_insertedKeys.clear();
+    if (!m_attachment || m_updateTable.isEmpty()) return;
+    const QStringList keys = writeKeyFields();
+    if (keys.isEmpty()) return;
+    try {
+        QStringList conds;
+        QList<QPair<QString, QVariant>> params;
+        for (int i = 0; i < keys.size(); ++i) {
+            const Field& f = fieldByName(keys.at(i));
+            QVariant v = returned.size() == keys.size() ? f.convert(returned.at(i)) : values.value(f.index());
+            if (v.isNull()) return;
+            values[f.index()] = v;
+            const QString p = QStringLiteral("K_%1").arg(i);
+            conds << QStringLiteral("%1 = :%2").arg(sqlIdent(f.name()), p);
+            params.append({p, v});
+        }
+        QList<Field*> cols;
+        QStringList names;
+        for (Field* f : fields()) {
+            if (!writes(*f) || f->type() == FieldType::Unknown) continue;
+            cols << f;
+            names << sqlIdent(f->name());
+        }
+        if (cols.isEmpty()) return;
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                .arg(names.join(QStringLiteral(", ")), m_updateTable, conds.join(QStringLiteral(" AND ")));
+        orv::fb::ResultSet rs;
+        if (m_transaction && m_transaction->isActive()) {
+            rs = m_attachment->query(*m_transaction, sql, toParams(params));
+        } else {
+            orv::fb::Transaction tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
+            rs = m_attachment->query(tx, sql, toParams(params));
+            tx.commit();
+        }
+        if (rs.rowCount() != 1) return;
+        for (int c = 0; c < cols.size(); ++c) values[cols.at(c)->index()] = cols.at(c)->convert(rs.value(0, c).toVariant());
+    } catch (const std::exception& e) {
+        // The row is written; only the copy in memory may differ from it until a reread.
+        qWarning("Rereading the posted row of %s failed: %s", qPrintable(m_updateTable), e.what());
+    }
 }
 
 void Query::doUpdate(const Record& original, const Record& row, const QList<int>& changed) {

@@ -23,6 +23,7 @@
 // own that is committed at once (and rolled back on any failure).
 
 #include "platform/data/Dataset.h"
+#include "platform/fb/ResultSet.h"
 
 #include <QHash>
 #include <QSet>
@@ -98,6 +99,9 @@ protected:
     void doUpdate(const Record& original, const Record& row, const QList<int>& changed) override;
     void doDelete(const Record& original) override;
     void applyMasterValues(const Dataset& master) override;
+    // Rereads the written row from the update table by its key (the key the INSERT returned,
+    // when a trigger gave one), so that the next edit of it compares against stored values.
+    void refreshPostedRow(QVector<QVariant>& values, bool inserted) override;
 
 private:
     struct Macro {
@@ -107,7 +111,7 @@ private:
     QStringList writeKeyFields() const;
     bool writes(const Field& f) const;
     QString whereOriginal(const Record& original, QList<QPair<QString, QVariant>>& params) const;
-    void runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params, bool mustTouchRow);
+    orv::fb::ResultSet runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params, bool mustTouchRow);
 
     orv::fb::Attachment* m_attachment = nullptr;
     orv::fb::Transaction* m_transaction = nullptr;
@@ -117,6 +121,7 @@ private:
     QString m_updateTable;
     QStringList m_updateKeys;
     QStringList m_updateFields;
+    QVariantList m_insertedKeys;   // the key values the last INSERT returned
 };
 
 // The statement text with macro placeholders replaced (quoted texts and comments left alone).

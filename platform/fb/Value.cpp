@@ -63,7 +63,10 @@ Value::Value(const QTime& v) {
     if (v.isValid()) m_v = v;
 }
 Value::Value(const QDateTime& v) {
-    if (v.isValid()) m_v = v;
+    if (v.isValid())
+        m_v = v;
+    else if (v.date().isValid() && v.time().isValid())
+        m_v = QDateTime(v.date(), v.time(), Qt::UTC);   // a wall-clock time the local zone skips: kept as it is
 }
 
 Value Value::fromVariant(const QVariant& v) {
@@ -202,7 +205,10 @@ orv::Decimal Value::toDecimal() const {
         if (!std::isfinite(d)) break;
         try {
             // Six decimals keep what a double can say about ordinary amounts; trailing zeros go.
-            const orv::Decimal r = orv::Decimal::fromDouble(d, 6);
+            // Large values keep fewer decimals, as many as 64 bits leave room for.
+            int scale = 6;
+            while (scale > 0 && std::fabs(d) * std::pow(10.0, scale) >= 9.2e18) --scale;
+            const orv::Decimal r = orv::Decimal::fromDouble(d, scale);
             return orv::Decimal::parse(r.toPlainString());
         } catch (const orv::DecimalError&) {
         }

@@ -35,7 +35,8 @@ public:
     Value(const QByteArray& bytes);   // binary (OCTETS text, binary blob)
     Value(const QDate& v);            // an invalid date is a null value
     Value(const QTime& v);            // an invalid time is a null value
-    Value(const QDateTime& v);        // date and time fields as they are (no time-zone shift)
+    Value(const QDateTime& v);        // date and time fields as they are (no time-zone shift); a
+                                      // time the local zone skips (clocks moved on) is kept too
 
     // A null QVariant (or an invalid one) gives a null value; orv::Decimal inside a QVariant is
     // recognised. Unknown types go through QVariant::toString(). Throws Error(Conversion)

@@ -1,5 +1,6 @@
 #include "platform/core/Decimal.h"
 
+#include <QVariant>
 #include <gtest/gtest.h>
 
 using orv::Decimal;
@@ -15,6 +16,22 @@ TEST(Decimal, ParseAndPrint) {
         {"-99999999999999.99", "-99999999999999.99"}, {"0.01", "0.01"},
     };
     for (auto& c : cases) EXPECT_EQ(Decimal::parse(QString::fromUtf8(c.in)).toString(), QString::fromUtf8(c.out)) << c.in;
+    // More decimals than 64 bits hold: the value is kept, the decimals that do not fit rounded away.
+    struct Long {
+        const char* in;
+        const char* value;
+    } longer[] = {
+        {"10.000000000000000000", "10"},
+        {"-1234.5600000000000000000", "-1234.56"},
+        {"12345678901.1234567891", "12345678901.12345679"},
+        {"0.1234567890123456789", "0.123456789012345679"},
+        {"-0.0000000000000000005", "-0.000000000000000001"},
+    };
+    for (auto& c : longer) {
+        const auto d = Decimal::tryParse(QString::fromUtf8(c.in));
+        ASSERT_TRUE(d) << c.in;
+        EXPECT_EQ(*d, Decimal::parse(QString::fromUtf8(c.value))) << c.in << " gave " << d->toString().toStdString();
+    }
     for (const char* bad : {"", "1.2.3", "abc", "1e5", "--1", "99999999999999999999"})
         EXPECT_FALSE(Decimal::tryParse(QString::fromUtf8(bad))) << bad;
 }
@@ -44,6 +61,9 @@ TEST(Decimal, Arithmetic) {
     EXPECT_EQ(Decimal::parse("1").divided(Decimal::parse("8"), 2, R::HalfUp).toString(), "0.13");
     EXPECT_THROW(Decimal::parse("1").divided(Decimal::parse("0"), 2), orv::DecimalError);
     EXPECT_THROW(Decimal(INT64_MAX, 0) + Decimal(1, 0), orv::DecimalError);
+    // A quotient whose working value passes 128 bits is an overflow, not a wrong number.
+    EXPECT_THROW(Decimal(INT64_MAX, 0).divided(Decimal(1, 18), 18), orv::DecimalError);
+    EXPECT_EQ(Decimal(5, 0).divided(Decimal(1, 18), 0).toString(), "5000000000000000000");
     EXPECT_LT(Decimal::parse("-0.01"), Decimal::parse("0"));
     EXPECT_EQ(Decimal::parse("1.50"), Decimal::parse("1.5"));
 }
@@ -53,4 +73,9 @@ TEST(Decimal, FromDoubleTakesTheNearestDecimal) {
     EXPECT_EQ(Decimal::fromDouble(0.1 + 0.2, 2).toString(), "0.30");
     EXPECT_EQ(Decimal::fromDouble(-2.675, 2).toString(), "-2.68");
     EXPECT_EQ(Decimal::parse("12.50").toPlainString(QChar(',')), "12,5");
+}
+
+TEST(Decimal, CarriedInAVariantConvertsToItsText) {
+    const QVariant v = QVariant::fromValue(Decimal::parse("-1234.50"));
+    EXPECT_EQ(v.toString(), QStringLiteral("-1234.50"));
 }

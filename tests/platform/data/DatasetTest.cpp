@@ -3,6 +3,7 @@
 #include "platform/data/MemoryDataset.h"
 
 #include <QSignalSpy>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -88,6 +89,47 @@ TEST_F(MemoryOrgs, NavigatesAndReportsEnds) {
     ds.next();
     EXPECT_TRUE(ds.eof());
     EXPECT_EQ(currentId(), 4);
+}
+
+TEST(MemoryDatasetEnds, AnEmptiedDatasetIsAtBothEnds) {
+    // "bof and eof" is how callers ask whether a dataset has rows.
+    struct Case {
+        const char* what;
+        std::function<void(MemoryDataset&)> act;
+    };
+    const Case cases[] = {
+        {"a new row cancelled", [](MemoryDataset& d) { d.append(); d.cancel(); }},
+        {"a new row inserted and cancelled", [](MemoryDataset& d) { d.insert(); d.cancel(); }},
+        {"the only row deleted",
+         [](MemoryDataset& d) {
+             d.append();
+             d.fieldByName(QStringLiteral("ID")).setValue(1);
+             d.post();
+             d.next(); // off the first row's bof
+             d.deleteRecord();
+         }},
+        {"two rows deleted from the end",
+         [](MemoryDataset& d) {
+             for (int id : {1, 2}) {
+                 d.append();
+                 d.fieldByName(QStringLiteral("ID")).setValue(id);
+                 d.post();
+             }
+             d.last();
+             d.deleteRecord();
+             d.deleteRecord();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryDataset d;
+        d.addField(QStringLiteral("ID"), FieldType::Integer);
+        d.open();
+        c.act(d);
+        EXPECT_TRUE(d.isEmpty());
+        EXPECT_TRUE(d.bof());
+        EXPECT_TRUE(d.eof());
+    }
 }
 
 TEST_F(MemoryOrgs, LocateOnOneOrSeveralFields) {
@@ -346,6 +388,9 @@ TEST_F(MemoryOrgs, ValuesConvertToTheFieldType) {
             EXPECT_EQ(fld.text(), c.edit) << c.field << " " << c.text.toStdString();
         }
     }
+    // A large amount that came as a double (a spreadsheet cell) still converts exactly.
+    f("SUMMA").setValue(2.5e13);
+    EXPECT_EQ(f("SUMMA").asDecimal(), Decimal::parse(QStringLiteral("25000000000000.00")));
     f("SUMMA").setText(QStringLiteral("1234,5"));
     EXPECT_EQ(f("SUMMA").displayText(), QStringLiteral("1") + QChar(0x00A0) + QStringLiteral("234,50"));
     EXPECT_EQ(f("NAME").displayLabel(), QStringLiteral("Название"));
@@ -366,6 +411,23 @@ TEST(MemoryDatasetDates, DatesParseAndShowTheRussianWay) {
     EXPECT_EQ(ds.fieldByName(QStringLiteral("T")).displayText(), QStringLiteral("05.03.2024 14:07"));
     EXPECT_EQ(ds.fieldByName(QStringLiteral("T")).asDateTime().time().msec(), 120);
     ds.edit();
+    {
+        // A wall-clock time that a zone with summer time skips is still a time the user may type.
+        const QByteArray oldTz = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        QString typed;
+        try {
+            ds.fieldByName(QStringLiteral("T")).setText(QStringLiteral("28.03.2021 02:30:00"));
+            typed = ds.fieldByName(QStringLiteral("T")).text();
+        } catch (const DataError& e) {
+            typed = e.message();
+        }
+        if (oldTz.isNull()) qunsetenv("TZ");
+        else qputenv("TZ", oldTz);
+        tzset();
+        EXPECT_EQ(typed, QStringLiteral("28.03.2021 02:30:00"));
+    }
     EXPECT_THROW(ds.fieldByName(QStringLiteral("D")).setText(QStringLiteral("31.02.2024")), DataError);
     ds.fieldByName(QStringLiteral("D")).setText(QStringLiteral(" "));
     EXPECT_TRUE(ds.fieldByName(QStringLiteral("D")).isNull());

@@ -168,6 +168,61 @@ TEST_F(QueryDb, DetailFollowsItsMasterAtOnceOrOnRequest) {
     EXPECT_EQ(ids(now, "ID_DOG"), (QList<int>{203}));
 }
 
+TEST_F(QueryDb, MovingTheMasterPostsTheDetailsEditFirst) {
+    auto orgs = organisations(); // 102, 101, 103 by name
+    Query dogs(&db.attachment(), QStringLiteral("SELECT ID_DOG, ID_ORGANIZ, NUM_DOG FROM DOGOVOR WHERE ID_ORGANIZ = :ID_ORGANIZ ORDER BY ID_DOG"));
+    dogs.setKeyFields(QStringLiteral("ID_DOG"));
+    dogs.setUpdateTable(QStringLiteral("DOGOVOR"));
+    dogs.setMaster(orgs.get());
+    orgs->open();
+    dogs.open();
+    ASSERT_EQ(ids(dogs, "ID_DOG"), (QList<int>{203}));
+
+    // A typed change in the detail is written, not dropped, when the user moves the master.
+    dogs.edit();
+    dogs.fieldByName(QStringLiteral("NUM_DOG")).setValue(QStringLiteral("Д-3а"));
+    orgs->next();
+    EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT NUM_DOG FROM DOGOVOR WHERE ID_DOG = 203")).toString(), QStringLiteral("Д-3а"));
+    EXPECT_EQ(ids(dogs, "ID_DOG"), (QList<int>{201, 202}));
+
+    // A detail row that cannot be written keeps the master where it is.
+    dogs.fieldByName(QStringLiteral("NUM_DOG")).setRequired(true);
+    dogs.edit();
+    dogs.fieldByName(QStringLiteral("NUM_DOG")).clear();
+    EXPECT_THROW(orgs->next(), DataError);
+    EXPECT_EQ(orgs->fieldByName(QStringLiteral("ID_ORGANIZ")).asInteger(), 101);
+    EXPECT_EQ(dogs.state(), DatasetState::Edit);
+    dogs.cancel();
+
+    // Posting the master's own edit refreshes the detail too: the detail's edit is written first.
+    orgs->edit();
+    orgs->fieldByName(QStringLiteral("INN")).setValue(QStringLiteral("7702000022"));
+    dogs.locate(QStringLiteral("ID_DOG"), 202);
+    dogs.edit();
+    dogs.fieldByName(QStringLiteral("NUM_DOG")).setValue(QStringLiteral("Д-2б"));
+    orgs->post();
+    EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT NUM_DOG FROM DOGOVOR WHERE ID_DOG = 202")).toString(), QStringLiteral("Д-2б"));
+    EXPECT_EQ(dogs.state(), DatasetState::Browse);
+
+    orgs->next();
+    EXPECT_TRUE(dogs.isEmpty());
+}
+
+TEST_F(QueryDb, ColumnsOfTheSameNameKeepTheirOwnValues) {
+    // Two tables' columns of one name: the second is NAME_1, as the Windows program named it.
+    Query q(&db.attachment(), QStringLiteral("SELECT D.ID_DOG, D.NUM_DOG AS NAME, O.NAME_ORGANIZ AS NAME, O.INN AS NAME "
+                                             "FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
+                                             "WHERE D.ID_DOG = 203"));
+    for (int pass = 0; pass < 2; ++pass) { // the same names again after a reopen
+        SCOPED_TRACE(pass);
+        q.reopen();
+        ASSERT_EQ(q.fieldCount(), 4);
+        EXPECT_EQ(q.fieldByName(QStringLiteral("NAME")).value().toString(), QStringLiteral("Д-3"));
+        EXPECT_EQ(q.fieldByName(QStringLiteral("NAME_1")).value().toString(), QStringLiteral("Альфа"));
+        EXPECT_EQ(q.fieldByName(QStringLiteral("NAME_2")).value().toString(), QStringLiteral("7703000003"));
+    }
+}
+
 TEST_F(QueryDb, NewPaymentThroughTheViewReachesBothTables) {
     auto pays = payments();
     pays->open();
@@ -292,6 +347,60 @@ TEST_F(QueryDb, RowChangedByAnotherUserIsRefused) {
         EXPECT_EQ(e.kind(), DataError::Kind::RecordChanged);
     }
     EXPECT_EQ(pays->state(), DatasetState::Edit);
+}
+
+TEST_F(QueryDb, PostedRowHoldsWhatTheDatabaseStoredSoItCanBeEditedAgain) {
+    // A table whose columns the database fills with defaults; a view whose trigger fills the
+    // amounts left empty and gives the key when the row still holds -1.
+    auto orders = std::make_unique<Query>(&db.attachment(), QStringLiteral("SELECT * FROM PP ORDER BY PP_NUMBER"));
+    orders->setKeyFields(QStringLiteral("PP_NUMBER;PP_DATE"));
+    orders->setUpdateTable(QStringLiteral("PP"));
+    auto pays = payments();
+    struct Case {
+        const char* what;
+        Query* query;
+        std::function<void()> fill;
+        const char* editField;
+        const char* editText;
+        const char* stored;     // the edited column as the database holds it afterwards
+        const char* keyField;
+        QString readBack;       // the edited column by the key the row holds
+    };
+    const Case cases[] = {
+        {"defaults of the table", orders.get(),
+         [&] {
+             orders->fieldByName(QStringLiteral("PP_NUMBER")).setValue(QStringLiteral("77"));
+             orders->fieldByName(QStringLiteral("PP_DATE")).setValue(QDate(2024, 3, 1));
+             orders->fieldByName(QStringLiteral("SUMMA")).setText(QStringLiteral("500,5"));
+         },
+         "PRIM", "примечание", "примечание", "PP_NUMBER",
+         QStringLiteral("SELECT PRIM FROM PP WHERE PP_NUMBER = :K AND PP_DATE = '2024-03-01'")},
+        {"key and amounts from the view's trigger", pays.get(),
+         [&] {
+             pays->fieldByName(QStringLiteral("ID_RPAY")).setValue(-1);
+             pays->fieldByName(QStringLiteral("ID_GTD")).setValue(QString::fromLatin1(kGtd1));
+             pays->fieldByName(QStringLiteral("R_TAMPROC")).setText(QStringLiteral("10"));
+         },
+         "R_NDS", "20,5", "20.50", "ID_RPAY", QStringLiteral("SELECT R_NDS FROM PAY_RUBLE WHERE ID_RPAY = :K")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.query->open();
+        const int before = c.query->recordCount();
+        c.query->append();
+        c.fill();
+        c.query->post();
+        // Edited again without a reread: nobody else touched the row.
+        c.query->edit();
+        c.query->fieldByName(QString::fromLatin1(c.editField)).setText(QString::fromUtf8(c.editText));
+        ASSERT_NO_THROW(c.query->post());
+        const orv::fb::Value key = orv::fb::Value::fromVariant(c.query->fieldByName(QString::fromLatin1(c.keyField)).value());
+        EXPECT_EQ(db.attachment().scalar(c.readBack, {{QStringLiteral("K"), key}}).toString(), QString::fromUtf8(c.stored));
+        // And it can be deleted.
+        ASSERT_NO_THROW(c.query->deleteRecord());
+        EXPECT_EQ(c.query->recordCount(), before);
+        EXPECT_TRUE(db.attachment().scalar(c.readBack, {{QStringLiteral("K"), key}}).isNull());
+    }
 }
 
 TEST_F(QueryDb, WritesJoinTheCallersTransaction) {

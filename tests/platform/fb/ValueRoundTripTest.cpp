@@ -2,6 +2,8 @@
 
 #include "platform/fb/Error.h"
 
+#include <ctime>
+
 using namespace orv::fb;
 using orv::Decimal;
 
@@ -89,6 +91,8 @@ TEST_F(ValueRoundTrip, BindingConvertsExactly) {
         {"V_MONEY", Value(12), Value(Decimal(1200, 2))},
         {"V_MONEY", Value(Decimal(12345, 3)), Value(Decimal(1235, 2))},      // rounded half up to the scale
         {"V_MONEY", Value(Decimal(-12345, 3)), Value(Decimal(-1235, 2))},
+        {"V_MONEY", Value(Decimal(1234499, 5)), Value(Decimal(1234, 2))},    // by the first dropped digit only
+        {"V_NUM9", Value(Decimal(-5, 4)), Value(Decimal(-1, 3))},
         {"V_MONEY", Value(0.1), Value(Decimal(10, 2))},
         {"V_MONEY", Value(QStringLiteral("99999999999999.99")), Value(Decimal(9999999999999999, 2))},
         {"V_RATE", Value(QStringLiteral("1.23456")), Value(Decimal(12346, 4))},
@@ -136,6 +140,36 @@ TEST_F(ValueRoundTrip, ValuesThatDoNotFitGiveClearErrors) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String(b.text))) << e.what();
         }
     }
+}
+
+TEST_F(ValueRoundTrip, TimestampsInTheHourTheClocksSkipStayAsStored) {
+    // On a machine whose zone moves the clocks, a stored wall-clock time of the skipped hour
+    // is still that time, never a NULL and never shifted.
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QDate day(2021, 3, 28);
+    const QTime skipped(2, 30, 15, 250);
+    {
+        TransactionGuard tx(att());
+        att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_TS) VALUES (900, TIMESTAMP '2021-03-28 02:30:15.250')"));
+        tx.commit();
+    }
+    const Value read = att().scalar(QStringLiteral("SELECT V_TS FROM VALS WHERE ID = 900"));
+    const Value rewritten = read.isNull() ? Value() : roundTrip(QStringLiteral("V_TS"), read);
+    const Value written = roundTrip(QStringLiteral("V_TS"), Value(QDateTime(day, skipped)));
+    if (oldTz.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", oldTz);
+    tzset();
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.toDateTime().date(), day);
+    EXPECT_EQ(read.toDateTime().time(), skipped);
+    EXPECT_EQ(read.toString(), QStringLiteral("2021-03-28 02:30:15.250"));
+    ASSERT_FALSE(rewritten.isNull());
+    EXPECT_EQ(rewritten.toDateTime().time(), skipped);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.toDateTime().date(), day);
+    EXPECT_EQ(written.toDateTime().time(), skipped);
 }
 
 TEST_F(ValueRoundTrip, ResultColumnsDescribeTheirTypes) {

@@ -13,6 +13,10 @@ TEST(Value, ExactConversions) {
     EXPECT_EQ(Value(QStringLiteral(" 12.50 ")).toDecimal().scale(), 2);
     EXPECT_EQ(Value(7).toDecimal(), Decimal(7, 0));
     EXPECT_EQ(Value(0.1).toDecimal(), Decimal(1, 1));
+    // Doubles past what six decimals leave room for in 64 bits keep fewer decimals.
+    for (auto [in, out] : {std::pair{2.5e13, "25000000000000"}, std::pair{-123456789012345.5, "-123456789012345.5"},
+                           std::pair{9.1e17, "910000000000000000"}})
+        EXPECT_EQ(Value(in).toDecimal(), Decimal::parse(QString::fromLatin1(out))) << out;
     EXPECT_EQ(Value(Decimal(1200, 2)).toInt64(), 12);
     EXPECT_EQ(Value(QStringLiteral("42")).toInt(), 42);
     EXPECT_EQ(Value(Decimal(1250, 2)).toString(), QStringLiteral("12.50"));
