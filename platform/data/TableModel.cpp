@@ -1,5 +1,7 @@
 #include "platform/data/TableModel.h"
 
+#include "platform/core/ModelRoles.h"
+
 #include "platform/data/DatasetRoutines.h"
 #include "platform/data/Query.h"
 
@@ -142,8 +144,9 @@ QVariant TableModel::data(const QModelIndex& idx, int role) const {
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section < 0 || section >= m_columns.size()) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size()) return {};
+    if (role == orv::FieldNameRole) return m_columns[section];
+    if (role != Qt::DisplayRole) return {};
     auto it = m_titles.constFind(m_columns[section].toUpper());
     if (it != m_titles.constEnd()) return *it;
     Field* f = fieldAt(section);

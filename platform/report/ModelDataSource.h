@@ -3,6 +3,7 @@
 // field name is its horizontal header's FieldNameRole when the model gives one, otherwise its
 // display title. Values are the EditRole data.
 
+#include "platform/core/ModelRoles.h"
 #include "platform/report/ReportDataSource.h"
 
 #include <QAbstractItemModel>
@@ -13,7 +14,7 @@ namespace orv::report {
 class ModelDataSource : public ReportDataSource {
 public:
     // The header role under which a model may give each column's field name.
-    static constexpr int FieldNameRole = Qt::UserRole + 0x4F52;
+    static constexpr int FieldNameRole = orv::FieldNameRole;
 
     explicit ModelDataSource(const QAbstractItemModel* model);
 

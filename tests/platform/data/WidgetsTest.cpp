@@ -2,6 +2,7 @@
 #include "platform/data/FieldBinder.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/NullableDateEdit.h"
+#include "platform/core/ModelRoles.h"
 #include "platform/data/TableModel.h"
 
 #include <QCheckBox>
@@ -93,6 +94,8 @@ TEST_F(BoundContracts, TableModelShowsFormattedValuesTitlesAndStyles) {
     EXPECT_EQ(model.headerData(type, Qt::Horizontal).toString(), QStringLiteral("Тип"));
     model.setColumnTitle(QStringLiteral("SUMMA"), QStringLiteral("Сумма, руб."));
     EXPECT_EQ(model.headerData(summa, Qt::Horizontal).toString(), QStringLiteral("Сумма, руб."));
+    // Exports name their columns by the field, whatever the title.
+    EXPECT_EQ(model.headerData(summa, Qt::Horizontal, orv::FieldNameRole).toString(), QStringLiteral("SUMMA"));
 
     EXPECT_EQ(model.data(model.index(0, summa)).toString(), QStringLiteral("1") + nbsp + QStringLiteral("234,50"));
     EXPECT_EQ(model.data(model.index(2, summa)).toString(), QStringLiteral("-7,50"));
