@@ -1,0 +1,101 @@
+#include "bench/BenchSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace orv::bench {
+
+void prepareEngine(const QString& workFolder) {
+    const QString lockDir = workFolder + QStringLiteral("/fb-lock");
+    const QString tmpDir = workFolder + QStringLiteral("/fb-tmp");
+    QDir().mkpath(lockDir);
+    QDir().mkpath(tmpDir);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(tmpDir));
+}
+
+QString sqlFolder() {
+    const QString env = qEnvironmentVariable("ORV_SOURCE_DIR");
+    return (env.isEmpty() ? QStringLiteral(ORV_BENCH_SOURCE_DIR) : env) + QStringLiteral("/db");
+}
+
+namespace {
+
+long statusValueKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (!line.startsWith(prefix)) continue;
+        const QList<QByteArray> parts = line.mid(prefix.size()).simplified().split(' ');
+        return parts.isEmpty() ? -1 : parts.first().toLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+long peakMemoryKb() { return statusValueKb("VmHWM"); }
+long currentMemoryKb() { return statusValueKb("VmRSS"); }
+
+bool resetPeakMemory() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    return f.write("5") == 1;
+}
+
+Measure::Measure(QString name) : m_name(std::move(name)) {
+    m_peakReset = resetPeakMemory();
+    m_timer.start();
+}
+
+void Measure::finish(const QString& note) {
+    const qint64 ns = m_timer.nsecsElapsed();
+    const long peak = peakMemoryKb();
+    const QString line = QStringLiteral("%1 %2 %3%4 %5")
+                             .arg(m_name, -44)
+                             .arg(double(ns) / 1e6, 12, 'f', 1)
+                             .arg(double(peak) / 1024.0, 10, 'f', 1)
+                             .arg(m_peakReset ? QLatin1Char(' ') : QLatin1Char('*'))
+                             .arg(note);
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void printTableHeader() {
+    const QString head = QStringLiteral("%1 %2 %3  %4").arg(QStringLiteral("benchmark"), -44)
+                             .arg(QStringLiteral("time, ms"), 12)
+                             .arg(QStringLiteral("peak, MiB"), 10)
+                             .arg(QStringLiteral("note"));
+    std::printf("%s\n%s\n", head.toUtf8().constData(), QByteArray(head.size() + 20, '-').constData());
+    std::fflush(stdout);
+}
+
+Options::Options(const QStringList& args) : m_args(args) {}
+
+bool Options::has(const QString& name) const {
+    const QString flag = QStringLiteral("--") + name;
+    for (const QString& a : m_args)
+        if (a == flag || a.startsWith(flag + QLatin1Char('='))) return true;
+    return false;
+}
+
+QString Options::text(const QString& name, const QString& fallback) const {
+    const QString flag = QStringLiteral("--") + name;
+    for (int i = 0; i < m_args.size(); ++i) {
+        if (m_args[i].startsWith(flag + QLatin1Char('='))) return m_args[i].mid(flag.size() + 1);
+        if (m_args[i] == flag && i + 1 < m_args.size()) return m_args[i + 1];
+    }
+    return fallback;
+}
+
+int Options::number(const QString& name, int fallback) const {
+    bool ok = false;
+    const int v = text(name).toInt(&ok);
+    return ok ? v : fallback;
+}
+
+} // namespace orv::bench

@@ -1,0 +1,28 @@
+#pragma once
+// The benchmarks of orv_bench: each runs its own setup, then measures its steps with Measure.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace orv::bench {
+
+struct Context {
+    QString database;    // the generated database (read by the browse benchmarks)
+    QString workFolder;  // a temporary folder of the run
+    int repeat = 1;
+};
+
+struct Benchmark {
+    QString name;
+    QString needs;       // "db" when the generated database is required
+    std::function<void(const Context&)> run;
+};
+
+void addDataModuleBenchmarks(std::vector<Benchmark>& out);
+void addUlmexBenchmarks(std::vector<Benchmark>& out);
+void addFileBenchmarks(std::vector<Benchmark>& out);
+void addReportBenchmarks(std::vector<Benchmark>& out);
+
+} // namespace orv::bench

@@ -1,0 +1,225 @@
+// The central data module over the generated database: its creation (every shared dataset
+// opened), moving through the browse cascade, a sorted reopen of the organisation list, and
+// the declaration list procedures of a card and of a contract.
+
+#include "bench/BenchSupport.h"
+#include "bench/Benchmarks.h"
+
+#include "app/StartupProgress.h"
+#include "app/dm/TDM.h"
+#include "platform/data/TableModel.h"
+#include "platform/fb/Attachment.h"
+#include "platform/settings/SettingsIni.h"
+
+#include <QDate>
+
+#include <memory>
+
+namespace orv::bench {
+
+namespace {
+
+// The cascade's timers fire only when the benchmark says so: the time measured is the work of
+// each level's refresh, not the interval the user waits for.
+class ManualTimer : public orv::dm::CascadeTimer {
+public:
+    void start() override { m_active = true; }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+    void setInterval(int ms) override { m_interval = ms; }
+    int interval() const override { return m_interval; }
+    void fire() {
+        if (!m_active) return;
+        m_active = false;
+        if (onTimeout) onTimeout();
+    }
+
+private:
+    bool m_active = false;
+    int m_interval = 0;
+};
+
+struct CountingProgress : orv::app::StartupProgress {
+    int steps = 0;
+    void SetProgressMax(int) override {}
+    void StepProgress() override { ++steps; }
+};
+
+struct Module {
+    explicit Module(const Context& ctx)
+        : db(orv::fb::Attachment::openLocal(ctx.database)),
+          settings(ctx.workFolder + QStringLiteral("/ORV.ini")) {}
+
+    std::unique_ptr<orv::dm::TDM> make() {
+        orv::dm::TDM::Hooks hooks;
+        hooks.bindDataSources = [](orv::dm::TDM&) {};
+        hooks.rateMissingForToday = [] {};
+        hooks.repaintSplash = [] {};
+        hooks.trace = [](const QString&) {};
+        hooks.today = [] { return QDate::currentDate(); };
+        hooks.timers = [](const QString&) { return std::unique_ptr<orv::dm::CascadeTimer>(new ManualTimer); };
+        return std::make_unique<orv::dm::TDM>(db, settings, std::move(hooks));
+    }
+
+    orv::fb::Attachment db;
+    orv::SettingsIni settings;
+};
+
+void fire(orv::dm::CascadeTimer& t) { static_cast<ManualTimer&>(t).fire(); }
+
+void create(const Context& ctx) {
+    Module m(ctx);
+    for (int i = 0; i < ctx.repeat + 1; ++i) {
+        Measure measure(i == 0 ? QStringLiteral("dm: DMCreate (first)") : QStringLiteral("dm: DMCreate (again)"));
+        auto dm = m.make();
+        CountingProgress progress;
+        dm->DMCreate(progress);
+        measure.finish(QStringLiteral("%1 steps, %2 organisations, %3 orders")
+                           .arg(progress.steps)
+                           .arg(dm->qOrganiz->recordCount())
+                           .arg(dm->qPP->isActive() ? dm->qPP->recordCount() : -1));
+    }
+}
+
+void cascade(const Context& ctx) {
+    Module m(ctx);
+    auto dm = m.make();
+    CountingProgress progress;
+    dm->DMCreate(progress);
+    auto& c = dm->cascade();
+    const int orgs = dm->qOrganiz->recordCount();
+    const int moves = std::min(orgs, 100 * ctx.repeat);
+    qint64 contracts = 0, cards = 0, gtds = 0;
+    Measure measure(QStringLiteral("dm: cascade org->dog->card->gtd"));
+    for (int i = 0; i < moves; ++i) {
+        dm->qOrganiz->moveTo(int(qint64(i) * orgs / moves));
+        fire(c.QTimerOrg());
+        fire(c.QTimerDog());
+        fire(c.QTimerUch());
+        contracts += dm->qDogovor->recordCount();
+        cards += dm->qUchCard->recordCount();
+        gtds += dm->qGetGTD->isActive() ? dm->qGetGTD->recordCount() : 0;
+    }
+    measure.finish(QStringLiteral("%1 moves; rows seen: %2 contracts, %3 cards, %4 declarations")
+                       .arg(moves)
+                       .arg(contracts)
+                       .arg(cards)
+                       .arg(gtds));
+
+    // Down one organisation's card list, as a user holding the arrow key then stopping.
+    dm->qOrganiz->moveTo(orgs / 2);
+    fire(c.QTimerOrg());
+    fire(c.QTimerDog());
+    fire(c.QTimerUch());
+    const int cardRows = dm->qUchCard->recordCount();
+    Measure down(QStringLiteral("dm: card list, each card refreshed"));
+    for (int r = 0; r < cardRows; ++r) {
+        dm->qUchCard->moveTo(r);
+        fire(c.QTimerUch());
+    }
+    down.finish(QStringLiteral("%1 cards").arg(cardRows));
+
+    Measure jump(QStringLiteral("dm: Jump to org/contract/card"));
+    int found = 0;
+    const int jumps = 50 * ctx.repeat;
+    for (int i = 0; i < jumps; ++i) {
+        const auto row = m.db.query(QStringLiteral("SELECT FIRST 1 SKIP %1 D.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD "
+                                                   "FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
+                                                   "WHERE U.ARCHIVED = 0 AND D.STATE = '02'")
+                                        .arg(i * 97));
+        if (row.rowCount() == 0) continue;
+        found += c.Jump(row.value(0, 0).toInt(), row.value(0, 1).toInt(), row.value(0, 2).toString());
+    }
+    jump.finish(QStringLiteral("%1 jumps, %2 levels found (locating query included)").arg(jumps).arg(found));
+}
+
+void sortOrganiz(const Context& ctx) {
+    Module m(ctx);
+    auto dm = m.make();
+    CountingProgress progress;
+    dm->DMCreate(progress);
+    orv::data::TableModel model(dm->qOrganiz);
+    model.setSortMacro();
+    dm->qOrganiz->allowSortFields(QStringLiteral("ORDERFIELD"),
+                                  {QStringLiteral("NAME_ORGANIZ"), QStringLiteral("INN"), QStringLiteral("ID_ORGANIZ")});
+    const struct {
+        const char* field;
+        Qt::SortOrder order;
+    } sorts[] = {{"INN", Qt::DescendingOrder}, {"NAME_ORGANIZ", Qt::DescendingOrder}, {"NAME_ORGANIZ", Qt::AscendingOrder}};
+    for (int rep = 0; rep < ctx.repeat; ++rep) {
+        for (const auto& s : sorts) {
+            const int column = model.columnOf(QString::fromLatin1(s.field));
+            Measure measure(QStringLiteral("dm: organisations sorted by %1%2")
+                                .arg(QString::fromLatin1(s.field), s.order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString()));
+            model.sort(column, s.order);
+            // The first screen of the grid is painted from the model.
+            int chars = 0;
+            for (int r = 0; r < std::min(40, model.rowCount()); ++r)
+                for (int col = 0; col < model.columnCount(); ++col) chars += model.data(model.index(r, col)).toString().size();
+            measure.finish(QStringLiteral("%1 rows, %2 columns; first: %3")
+                               .arg(model.rowCount())
+                               .arg(model.columnCount())
+                               .arg(model.data(model.index(0, column)).toString()));
+            (void)chars;
+        }
+    }
+}
+
+void declarationLists(const Context& ctx) {
+    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+    const auto cards = db.query(QStringLiteral("SELECT FIRST 500 ID_UCHCARD FROM GTD ORDER BY ID_GTD DESC"));
+    const auto contracts = db.query(QStringLiteral("SELECT FIRST 200 ID_DOG FROM DOGOVOR ORDER BY ID_DOG"));
+    orv::fb::Transaction tx = db.begin(orv::fb::TransactionOptions::readOnlyCommitted());
+    {
+        orv::fb::Statement st = db.prepare(tx, QStringLiteral("SELECT * FROM Get_GTD(?)"));
+        qint64 rows = 0;
+        Measure measure(QStringLiteral("db: Get_GTD per card"));
+        for (int r = 0; r < cards.rowCount(); ++r) {
+            st.bindAt(0, cards.value(r, 0));
+            rows += st.execute(tx).rowCount();
+        }
+        measure.finish(QStringLiteral("%1 calls, %2 rows").arg(cards.rowCount()).arg(rows));
+    }
+    {
+        orv::fb::Statement st = db.prepare(tx, QStringLiteral("SELECT * FROM Get_GTD_Dog(?)"));
+        qint64 rows = 0;
+        Measure measure(QStringLiteral("db: Get_GTD_Dog per contract"));
+        for (int r = 0; r < contracts.rowCount(); ++r) {
+            st.bindAt(0, contracts.value(r, 0));
+            rows += st.execute(tx).rowCount();
+        }
+        measure.finish(QStringLiteral("%1 calls, %2 rows").arg(contracts.rowCount()).arg(rows));
+    }
+    tx.commit();
+}
+
+// Rouble payments written one by one on declarations of one organisation, as the payment
+// dialog and the loaders do; the balance triggers run for each. Rolled back afterwards.
+void paymentInserts(const Context& ctx) {
+    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+    const auto gtds = db.query(QStringLiteral(
+        "SELECT FIRST 100 G.ID_GTD FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+        "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE D.ID_ORGANIZ = (SELECT MAX(ID_ORGANIZ) / 2 FROM ORGANIZ)"));
+    orv::fb::Transaction tx = db.begin();
+    orv::fb::Statement st = db.prepare(tx, QStringLiteral("INSERT INTO PAY_RUBLE (ID_GTD, R_WHOPAID, R_NDS) VALUES (?, 0, 10)"));
+    const int n = 100 * ctx.repeat;
+    Measure measure(QStringLiteral("db: rouble payment insert (triggers)"));
+    for (int i = 0; i < n && gtds.rowCount() > 0; ++i) {
+        st.bindAt(0, gtds.value(i % gtds.rowCount(), 0));
+        st.execute(tx);
+    }
+    measure.finish(QStringLiteral("%1 inserts over %2 declarations of one organisation").arg(n).arg(gtds.rowCount()));
+    tx.rollback();
+}
+
+} // namespace
+
+void addDataModuleBenchmarks(std::vector<Benchmark>& out) {
+    out.push_back({QStringLiteral("dm-create"), QStringLiteral("db"), create});
+    out.push_back({QStringLiteral("dm-cascade"), QStringLiteral("db"), cascade});
+    out.push_back({QStringLiteral("dm-sort"), QStringLiteral("db"), sortOrganiz});
+    out.push_back({QStringLiteral("db-gtd-lists"), QStringLiteral("db"), declarationLists});
+    out.push_back({QStringLiteral("db-payment-insert"), QStringLiteral("db"), paymentInserts});
+}
+
+} // namespace orv::bench
