@@ -68,6 +68,12 @@ Startup::Startup(QStringList arguments, orv::SettingsIni& settings, StartupModul
 Startup::~Startup() {
     setApplicationExceptionHandler({});
     if (fmTitle) delete fmTitle.data();
+    // The windows go first, then the modules bound to them, then the connection.
+    dateChos_.reset();
+    ulmexload_.reset();
+    progress_.reset();
+    sheets_.reset();
+    if (modules_.releaseModules) modules_.releaseModules();
 }
 
 TfSheets* Startup::sheets() const { return sheets_.get(); }

@@ -32,6 +32,9 @@ struct StartupModules {
     std::function<void(AppDatabase&, StartupProgress&)> createDM;
     std::function<void()> createPPGrid;
     std::function<void()> createZPGrid;
+    // Frees what the modules made, once the main window has gone and while the database
+    // connection is still open.
+    std::function<void()> releaseModules;
 };
 
 // The process's start-up: the splash, the main window, the data modules and the shared

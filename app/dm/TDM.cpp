@@ -5,6 +5,7 @@
 #include "app/StartupProgress.h"
 #include "app/dm/DmStatements.h"
 #include "app/dm/FieldRules.h"
+#include "app/dm/TDMFieldLabels.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 #include "platform/settings/SettingsIni.h"
@@ -51,6 +52,7 @@ TDM::TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Hooks hooks, QO
     if (!m_hooks.today) m_hooks.today = [] { return QDate::currentDate(); };
     if (!m_hooks.timers) m_hooks.timers = qtCascadeTimers();
     defineDatasets();
+    AttachFieldLabels(*this);
     BrowseCascade::Lists lists;
     lists.qOrganiz = qOrganiz;
     lists.qOrganizScroll = qOrganizScroll;
@@ -226,6 +228,8 @@ void TDM::defineDatasets() {
 
     // Virtual account
     qVirtBillDebit = makeQuery(QStringLiteral("qVirtBillDebit"));
+    qVirtBillDebit->registerMacro(QStringLiteral("WHERECONDITION"), {QStringLiteral("(OI.ID_Organiz = :ID_Organiz)")},
+                                  QStringLiteral("(OI.ID_Organiz = :ID_Organiz)"));
     qVirtBillDebit->setMaster(qOrganizScroll);
     live(qVirtBillDebit, QStringLiteral("OPER_IN"), QStringLiteral("NUM_PP_PKO;DATE_PP_PKO;ID_ORGANIZ"));
     qVirtBillCredit = makeQuery(QStringLiteral("qVirtBillCredit"));

@@ -6,6 +6,11 @@
 
 namespace orv::ulmex {
 
+namespace {
+// Bumped whenever a table set is connected or disconnected: an index built before is stale.
+quint64 g_setGeneration = 1;
+} // namespace
+
 QString DeclKey::number() const { return orv::load::MakeGTDNumber(g071, g072, g073); }
 
 DeclKey DeclKey::of(const OutsideRow& row) {
@@ -46,6 +51,7 @@ bool UlmexNDatabase::hasTable(UlmexTable t) const { return slot(t).isOpen(); }
 
 void UlmexNDatabase::connect(const QString& folder, bool withKts) {
     QStringList ignored;
+    ++g_setGeneration;
     if (isConnected()) disconnect(ignored);
     try {
         m_module->DbN.setPath(folder);
@@ -62,6 +68,8 @@ void UlmexNDatabase::connect(const QString& folder, bool withKts) {
 }
 
 bool UlmexNDatabase::disconnect(QStringList& messages) {
+    ++g_setGeneration;
+    for (auto& index : m_index) index.reset();
     try {
         for (auto* table : m_module->ulmexTables(true))
             if (table->isOpen()) table->close();
@@ -79,18 +87,46 @@ const OutsideTable& UlmexNDatabase::table(UlmexTable t) const {
     return s.table();
 }
 
+const UlmexNDatabase::RowIndex& UlmexNDatabase::indexOf(UlmexTable t, const OutsideTable& tab) const {
+    std::optional<RowIndex>& cached = m_index[size_t(t)];
+    if (cached && cached->generation == g_setGeneration) return *cached;
+    cached.reset();
+    RowIndex index;
+    index.generation = g_setGeneration;
+    if (tab.rowCount() > 0) {
+        const int g071 = tab.requireField(QStringLiteral("G071"));
+        const int g073 = tab.requireField(QStringLiteral("G073"));
+        index.g072 = tab.fieldIndex(QStringLiteral("G072"));
+        index.rows.reserve(tab.rowCount());
+        for (int r = 0; r < tab.rowCount(); ++r) index.rows[{tab.text(r, g071), tab.text(r, g073)}].append(r);
+    }
+    cached = std::move(index);
+    return *cached;
+}
+
+bool UlmexNDatabase::sameDate(const OutsideTable& tab, const RowIndex& index, int row, const DeclKey& key) const {
+    const int field = index.g072 >= 0 ? index.g072 : tab.requireField(QStringLiteral("G072"));
+    return tab.date(row, field).value_or(QDate()) == key.g072;
+}
+
 QList<int> UlmexNDatabase::rowsOf(UlmexTable t, const DeclKey& key) const {
     const OutsideTable& tab = table(t);
+    const RowIndex& index = indexOf(t, tab);
     QList<int> rows;
-    for (int r = 0; r < tab.rowCount(); ++r)
-        if (key.matches(tab.row(r))) rows.append(r);
+    const auto group = index.rows.constFind({key.g071, key.g073});
+    if (group == index.rows.cend()) return rows;
+    for (int r : *group)
+        if (sameDate(tab, index, r, key)) rows.append(r);
     return rows;
 }
 
 int UlmexNDatabase::findHead(const DeclKey& key) const {
     const OutsideTable& tab = table(UlmexTable::DbrHead);
-    for (int r = 0; r < tab.rowCount(); ++r)
-        if (key.matches(tab.row(r))) return r;
+    const RowIndex& index = indexOf(UlmexTable::DbrHead, tab);
+    const auto group = index.rows.constFind({key.g071, key.g073});
+    if (group == index.rows.cend()) return -1;
+    for (int r : *group)
+        if (sameDate(tab, index, r, key)) return r;
     return -1;
 }
 

@@ -5,10 +5,14 @@
 #include "platform/dbf/OutsideTable.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class TDM_F;
 namespace orv::load {
@@ -61,10 +65,24 @@ public:
     static QString fileName(UlmexTable t);
 
 private:
+    // The rows of one open table grouped by G071 and G073 (each group in table order); G072 is
+    // compared when a group is asked for, as a cell that is not a date only fails for the
+    // declarations whose other two key parts it shares.
+    struct RowIndex {
+        quint64 generation = 0;
+        int g072 = -1;
+        QHash<std::pair<QString, QString>, QList<int>> rows;
+    };
+
     orv::load::OutsideTableSlot& slot(UlmexTable t) const;
+    const RowIndex& indexOf(UlmexTable t, const OutsideTable& tab) const;
+    bool sameDate(const OutsideTable& tab, const RowIndex& index, int row, const DeclKey& key) const;
 
     std::unique_ptr<TDM_F> m_own;
     TDM_F* m_module;
+    // Built on the first look-up after a connect; dropped when any set is connected or
+    // disconnected (several of these may share one module's tables).
+    mutable std::array<std::optional<RowIndex>, 9> m_index;
 };
 
 } // namespace orv::ulmex

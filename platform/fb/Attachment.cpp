@@ -60,6 +60,7 @@ Firebird::IXpbBuilder* dpbFor(Status& st, const ConnectParams& p) {
     if (!p.password.isEmpty()) dpb->insertString(st.get(), isc_dpb_password, p.password.toUtf8().constData());
     if (!p.role.isEmpty()) dpb->insertString(st.get(), isc_dpb_sql_role_name, p.role.toUtf8().constData());
     dpb->insertString(st.get(), isc_dpb_lc_ctype, (p.charset.isEmpty() ? QStringLiteral("UTF8") : p.charset).toUtf8().constData());
+    if (p.forcedWrites) dpb->insertInt(st.get(), isc_dpb_force_write, *p.forcedWrites ? 1 : 0);
     return dpb;
 }
 

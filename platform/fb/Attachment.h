@@ -9,6 +9,7 @@
 #include "platform/fb/Transaction.h"
 
 #include <QString>
+#include <optional>
 #include <memory>
 
 namespace orv::fb {
@@ -19,6 +20,8 @@ struct ConnectParams {
     QString password;              // empty: none sent (embedded access)
     QString role;
     QString charset = QStringLiteral("UTF8");
+    // When set, the attachment switches the database's forced writes (the owner's right).
+    std::optional<bool> forcedWrites;
 
     static ConnectParams local(const QString& path, const QString& user = QStringLiteral("SYSDBA"));
     // True for "host:path" forms; a Unix absolute or relative file path is local.

@@ -49,8 +49,17 @@ bool ensureDatabase(const QString& dbPath, const QString& sqlFolder, const Creat
     const QString building = info.absoluteFilePath() + QStringLiteral(".building");
     QFile::remove(building);
     {
-        Attachment att = createDatabaseFromFolder(building, sqlFolder, options);
+        // The scripts commit after every statement; without forced writes each commit need not
+        // wait for the disk. The finished file gets the asked-for setting before it is renamed.
+        CreateOptions quick = options;
+        quick.forcedWrites = false;
+        Attachment att = createDatabaseFromFolder(building, sqlFolder, quick);
         att.detach();
+        if (options.forcedWrites) {
+            ConnectParams params = ConnectParams::local(building);
+            params.forcedWrites = true;
+            Attachment(params).detach();
+        }
     }
     if (!QFile::rename(building, info.absoluteFilePath())) {
         QFile::remove(building);

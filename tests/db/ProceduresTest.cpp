@@ -141,6 +141,20 @@ TEST_F(DeclarationListTest, DeclarationsOfAContractAndOfAnOrganisation) {
     EXPECT_EQ(query("SELECT * FROM Get_GTD('нет такой')").rowCount(), 0);
 }
 
+TEST_F(DeclarationListTest, ContractAndOrganisationListsRepeatTheCardLists) {
+    // Every row of the contract's and the organisation's lists is the row the card's own list
+    // gives (contract, organisation and its name included), across both cards, by date.
+    QStringList byCards = lines(query("SELECT * FROM Get_GTD('2/24')"));
+    byCards << lines(query("SELECT * FROM Get_GTD('1/24')"));
+    EXPECT_EQ(lines(query("SELECT * FROM Get_GTD_Dog(7)")), byCards);
+    EXPECT_EQ(lines(query("SELECT * FROM Get_GTD_Org(5)")), byCards);
+    // A contract without cards, or no contract at all, lists nothing.
+    exec("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (8, 5, 'Д-8')");
+    EXPECT_EQ(query("SELECT * FROM Get_GTD_Dog(8)").rowCount(), 0);
+    EXPECT_EQ(query("SELECT * FROM Get_GTD_Dog(999)").rowCount(), 0);
+    EXPECT_EQ(lines(query("SELECT * FROM Get_GTD_Org(5)")), byCards);
+}
+
 TEST_F(DeclarationListTest, CardCountOfAContract) {
     EXPECT_EQ(query("EXECUTE PROCEDURE GET_UCHCARD_COUNT(:ID_DOG)", {{"ID_DOG", 7}}).value(0, "CNT").toInt(), 2);
     EXPECT_EQ(query("EXECUTE PROCEDURE GET_UCHCARD_COUNT(:ID_DOG)", {{"ID_DOG", 999}}).value(0, "CNT").toInt(), 0);

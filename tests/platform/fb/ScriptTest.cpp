@@ -153,6 +153,19 @@ TEST_F(ScriptTest, EnsureDatabaseCreatesOnlyOnce) {
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".building")));
 }
 
+TEST_F(ScriptTest, EnsuredDatabaseKeepsTheForcedWritesAskedFor) {
+    QDir().mkpath(sqlDir());
+    write(QStringLiteral("sql/01_tables.sql"), QString::fromUtf8(kTables));
+    for (bool forced : {true, false}) {
+        const QString path = dir.filePath(forced ? QStringLiteral("forced.fdb") : QStringLiteral("quick.fdb"));
+        CreateOptions opts;
+        opts.forcedWrites = forced;
+        ASSERT_TRUE(ensureDatabase(path, sqlDir(), opts));
+        Attachment att = Attachment::openLocal(path);
+        EXPECT_EQ(att.scalar(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt(), forced ? 1 : 0);
+    }
+}
+
 TEST_F(ScriptTest, ScriptRunsInAnOpenDatabase) {
     orv::test::TestDatabase db(orv::test::TestDatabase::Kind::Empty);
     runScript(db.attachment(), QString::fromUtf8(kTables), QStringLiteral("tables"));

@@ -1,0 +1,69 @@
+#pragma once
+// The main window's commands that live outside the window: the record commands of client
+// accounting, the ULMEX loading commands and the act import, set on the window by their
+// handler names. Made once the data module exists; lives as long as the window uses them.
+
+#include "app/program/CommandWindows.h"
+
+#include <QString>
+#include <memory>
+
+class TfSheets;
+namespace orv {
+class SettingsIni;
+}
+namespace orv::dm {
+class TDM;
+}
+namespace orv::load {
+class OldLayoutTables;
+}
+namespace orv::accounting {
+class RecordCommands;
+class UserQuestions;
+} // namespace orv::accounting
+namespace orv::ulmex {
+class UlmexCommands;
+class UlmexDialogs;
+class UlmexNLoader;
+} // namespace orv::ulmex
+
+namespace orv::program {
+
+class ProgramCommands {
+public:
+    ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings, CommandWindows windows = {});
+    ~ProgramCommands();
+    ProgramCommands(const ProgramCommands&) = delete;
+    ProgramCommands& operator=(const ProgramCommands&) = delete;
+
+    // Sets every command on the main window (setCommand by handler name).
+    void bind();
+
+    // The loading commands (each is also the handler of its menu items).
+    void mnGTDULMEXClick();        // "Считать из УЛМЕКС"
+    void mnGTDULMEXPackedClick();  // "Пакетная загрузка из УЛМЕКС"
+    void mnKTSULMEXClick();        // "КТС" > "Из УЛМЕКС"
+    void mnKTSULMEXPackedClick();  // "КТС" > "Пакетная загрузка из УЛМЕКС"
+    void miUpdateGTDAktClick();    // "Загрузить акты"
+
+    orv::accounting::RecordCommands& records() { return *m_records; }
+    const CommandWindows& windows() const { return m_windows; }
+
+private:
+    QString currentGtd() const;
+
+    TfSheets& m_sheets;
+    orv::dm::TDM& m_dm;
+    orv::SettingsIni& m_settings;
+    CommandWindows m_windows;
+    std::unique_ptr<orv::accounting::UserQuestions> m_questions;
+    std::unique_ptr<orv::accounting::RecordCommands> m_records;
+    std::unique_ptr<orv::ulmex::UlmexDialogs> m_ulmexDialogs;
+    std::unique_ptr<ActImportWindows> m_actWindows;
+    std::unique_ptr<orv::load::OldLayoutTables> m_oldLayout;
+    std::unique_ptr<orv::ulmex::UlmexNLoader> m_ulmexLoader;
+    std::unique_ptr<orv::ulmex::UlmexCommands> m_ulmex;
+};
+
+} // namespace orv::program

@@ -1,0 +1,286 @@
+// The program started as one piece on a fresh embedded database in a temporary user folder:
+// the data module made by start-up, the main window bound to it, the other subsystems'
+// commands set on the window and run through its handler names.
+#include "UlmexFixture.h"
+
+#include "accounting/RecordHandlers.h"
+#include "app/AppException.h"
+#include "app/AppGlobals.h"
+#include "app/AppMessages.h"
+#include "app/LogProtocol.h"
+#include "app/Startup.h"
+#include "app/TfSheets.h"
+#include "app/TfmTitle.h"
+#include "app/dm/TDM.h"
+#include "app/program/Program.h"
+#include "app/program/ProgramCommands.h"
+#include "import/framework/DmLinks.h"
+#include "import/framework/LoadInterfaces.h"
+#include "import/framework/LoadSession.h"
+#include "import/framework/TDM_F.h"
+#include "import/framework/TfPPGrid.h"
+#include "platform/data/Query.h"
+#include "platform/data/TableModel.h"
+#include "platform/settings/SettingsIni.h"
+#include "support/db/TestDatabase.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orv::app;
+using orv::program::CommandWindows;
+using orv::program::Program;
+
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The user of the loading commands: answers from the test, keeps what was shown.
+struct ScriptedUser : orv::load::LoadQuestions, orv::load::MessageListSink, orv::ActImportMessages {
+    QStringList shown;   // every message, error, summary and list line, in order
+    Answer askReplace(const QString& question) override {
+        shown << S("question ") + question;
+        return Answer::No;
+    }
+    void inform(const QString& message) override { shown << S("inform ") + message; }
+    void showMessages(const QStringList& lines) override {
+        for (const QString& l : lines) shown << S("list ") + l;
+    }
+    void warning(const QString& text) override { shown << S("warning ") + text; }
+    void information(const QString& text) override { shown << S("information ") + text; }
+    void showErrorList(const QStringList& lines) override { showMessages(lines); }
+};
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        orv::test::TestDatabase::prepareEnvironment();
+        savedConfig = qgetenv("ORV_CONFIG_DIR");
+        savedData = qgetenv("XDG_DATA_HOME");
+        qputenv("ORV_CONFIG_DIR", path("config").toUtf8());
+        qputenv("XDG_DATA_HOME", path("data").toUtf8());
+        savedLogFolder = logFolder();
+        QDir().mkpath(path("program"));
+        setLogFolder(path("program"));
+        setPlainMessageSink([this](const QString& text) { messages << text; });
+        settings = std::make_unique<orv::SettingsIni>(orv::SettingsIni::settingsFilePath());
+        settings->writeBool(S("Settings"), S("WhatsNew"), false);
+    }
+    void TearDown() override {
+        startup.reset();
+        program.reset();
+        setPlainMessageSink({});
+        setApplicationExceptionHandler({});
+        setLogFolder(savedLogFolder);
+        qputenv("ORV_CONFIG_DIR", savedConfig);
+        qputenv("XDG_DATA_HOME", savedData);
+    }
+
+    QString path(const char* name) const { return QDir(dir.path()).filePath(QString::fromLatin1(name)); }
+
+    // Start-up as main() runs it, up to the event loop; the commands' windows are the test's.
+    void start() {
+        CommandWindows windows;
+        windows.ulmexFolder = [this]() -> std::optional<QString> {
+            ++folderAsked;
+            return chosenFolder;
+        };
+        windows.actListFile = [this] { return chosenActFile; };
+        windows.showMessage = [this](const QString& t) { user.shown << S("message ") + t; };
+        windows.showError = [this](const QString& t) { user.shown << S("error ") + t; };
+        windows.loadQuestions = &user;
+        windows.messageList = &user;
+        windows.actMessages = &user;
+        program = std::make_unique<Program>(*settings, windows);
+        startup = std::make_unique<Startup>(QStringList{S("orv")}, *settings, program->modules());
+        startup->run();
+        ASSERT_NE(startup->sheets(), nullptr);
+        ASSERT_NE(orv::dm::DM.data(), nullptr);
+        sheets()->askConfirmation = [this] { return confirm; };
+    }
+    TfSheets* sheets() const { return startup->sheets(); }
+    orv::dm::TDM& dm() const { return *orv::dm::DM; }
+    orv::fb::Attachment& db() const { return startup->database().attachment(); }
+    int count(const QString& sql, const orv::fb::Params& params = {}) { return db().scalar(sql, params).toInt(); }
+    int rows(const char* grid) const {
+        QTableView* g = sheets()->grid(QString::fromLatin1(grid));
+        return g && g->model() ? g->model()->rowCount() : -1;
+    }
+    // The grid's cells of a field, row by row (an empty list when the grid lacks the column).
+    QStringList column(const char* grid, const QString& field) const {
+        QStringList out;
+        auto* m = qobject_cast<orv::data::TableModel*>(sheets()->grid(QString::fromLatin1(grid))->model());
+        if (!m) return out;
+        const int c = m->columnOf(field);
+        if (c < 0) return out;
+        for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QByteArray savedConfig, savedData;
+    QString savedLogFolder;
+    QStringList messages;   // plain messages and the application handler's errors
+    std::unique_ptr<orv::SettingsIni> settings;
+    ScriptedUser user;
+    std::optional<QString> chosenFolder;
+    QString chosenActFile;
+    int folderAsked = 0;
+    bool confirm = true;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<Startup> startup;
+};
+
+} // namespace
+
+TEST_F(ProgramRun, AFreshStartOpensTheDataModuleAndBindsTheWindowAndItsCommands) {
+    start();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(startup->database().location().embeddedDefault);
+    EXPECT_TRUE(QFile::exists(startup->database().location().params.database));
+
+    // The splash bar went the data module's 45 steps; every start-up dataset is open.
+    ASSERT_NE(startup->title(), nullptr);
+    EXPECT_EQ(startup->title()->ProgressBar1()->maximum(), 45);
+    EXPECT_EQ(startup->title()->ProgressBar1()->value(), 45);
+    for (const auto& [name, query] : dm().startupOrder()) {
+        const bool preparedOnly = name == S("qDoBF") || name == S("qBFReport");
+        EXPECT_EQ(query->isActive(), !preparedOnly) << name.toStdString();
+    }
+
+    // The organisation grid shows the module's list, the brokerage itself among it.
+    EXPECT_EQ(rows("grOrganiz"), dm().qOrganiz->recordCount());
+    EXPECT_EQ(rows("grOrganiz"), count(S("SELECT COUNT(*) FROM V_ORGANIZ")));
+    EXPECT_TRUE(dm().qOrganiz->locate(S("ID_ORGANIZ"), 0));
+
+    // The shared windows of the later steps exist.
+    EXPECT_NE(DM_F.data(), nullptr);
+    EXPECT_NE(fPPGrid.data(), nullptr);
+    EXPECT_NE(fZPGrid.data(), nullptr);
+    EXPECT_NE(sheets()->customizeDialog(), nullptr);
+
+    // Every record command and the loading commands are set; the organisation page's buttons
+    // are enabled on them.
+    for (const auto& h : orv::accounting::recordHandlers()) {
+        EXPECT_TRUE(sheets()->hasCommand(h.name)) << h.name.toStdString();
+    }
+    for (const char* name : {"mnGTDULMEX", "mnGTDULMEXPacked", "mnKTSULMEX", "mnKTSULMEXPacked", "miUpdateGTDAkt"}) {
+        QAction* a = sheets()->actionNamed(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_TRUE(a->isEnabled()) << name;
+    }
+    sheets()->selectPage(0);
+    using B = TfSheets::CommonButton;
+    EXPECT_EQ(sheets()->boundCommand(B::Add), S("mnOrganizAddClick"));
+    for (B b : {B::Add, B::Edit, B::Del, B::Ref, B::Print}) {
+        EXPECT_TRUE(sheets()->commonButton(b)->isEnabled()) << int(b);
+    }
+
+    // Leaving frees the modules after the window, while the connection is still open.
+    startup.reset();
+    EXPECT_EQ(orv::dm::DM.data(), nullptr);
+    EXPECT_EQ(fPPGrid.data(), nullptr);
+    EXPECT_EQ(DM_F.data(), nullptr);
+    EXPECT_EQ(program->commands(), nullptr);
+}
+
+TEST_F(ProgramRun, TheDeleteCommandAsksTheWindowsConfirmationAndRelocatesTheGrid) {
+    start();
+    db().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (501, 'ООО \"Удаляемая\"', '7700000501')"));
+    sheets()->runCommand(S("pmOrganizRefClick"));
+    const int before = rows("grOrganiz");
+    ASSERT_TRUE(dm().qOrganiz->locate(S("ID_ORGANIZ"), 501));
+
+    const struct {
+        bool confirm;
+        int rowsAfter;
+    } cases[] = {{false, before}, {true, before - 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.confirm);
+        confirm = c.confirm;
+        sheets()->runCommand(S("mnOrganizDelClick"));
+        EXPECT_EQ(rows("grOrganiz"), c.rowsAfter);
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE ID_ORGANIZ = 501")), c.confirm ? 0 : 1);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ProgramRun, AnUlmexBatchThroughTheMainWindowLandsADeclarationTheGridShows) {
+    start();
+    db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '840', 30, 1)"));
+    db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '978', 36, 1)"));
+    orv::test::UlmexFolder folder(path("ulmex"));
+    const orv::test::UlmexDecl d{.g073 = S("0000042")};
+    folder.head(d).goods(d, 1, S("8458110000"), "100");
+    folder.write();
+    chosenFolder = folder.folder();
+
+    // Without the broker's licence number the folder is not even asked for.
+    sheets()->runCommand(S("mnGTDULMEXPackedClick"));
+    EXPECT_EQ(folderAsked, 0);
+    EXPECT_EQ(user.shown, QStringList{S("error Не заполнен номер лицензии таможенного брокера")});
+
+    user.shown.clear();
+    settings->writeString(S("Settings"), S("License"), S("0123/00"));
+    sheets()->runCommand(S("mnGTDULMEXPackedClick"));
+    EXPECT_EQ(folderAsked, 1);
+    EXPECT_TRUE(user.shown.contains(S("inform Загружено 1 из 1 деклараций"))) << user.shown.join('\n').toStdString();
+    EXPECT_EQ(settings->readString(S("Decl"), S("ULMEX"), QString()), folder.folder());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // The new client is in the organisation grid; moving to the declaration shows it in the
+    // declaration grid.
+    EXPECT_TRUE(column("grOrganiz", S("NAME_ORGANIZ")).contains(S("ООО \"Ромашка\"")))
+        << column("grOrganiz", S("NAME_ORGANIZ")).join(',').toStdString();
+    orv::load::LoadSession session(db());
+    ASSERT_TRUE(orv::load::LocateGTD(session, dm(), d.number()));
+    EXPECT_TRUE(column("grGTD", S("ID_GTD")).contains(d.number())) << column("grGTD", S("ID_GTD")).join(',').toStdString();
+
+    // A load the program has no loader for is refused through the application's handler.
+    settings->writeBool(S("Decl"), S("ULMEXNEW"), false);
+    sheets()->runCommand(S("mnKTSULMEXPackedClick"));
+    EXPECT_EQ(messages, QStringList{S("Загрузка из УЛМЕКС в старом формате недоступна")});
+}
+
+TEST_F(ProgramRun, TheActImportRunsOnTheChosenFileOnly) {
+    start();
+    sheets()->runCommand(S("miUpdateGTDAktClick"));   // the dialog cancelled
+    EXPECT_TRUE(user.shown.isEmpty()) << user.shown.join('\n').toStdString();
+
+    chosenActFile = path("missing.xls");
+    sheets()->runCommand(S("miUpdateGTDAktClick"));
+    EXPECT_EQ(user.shown, QStringList{S("warning Файл ") + chosenActFile + S(" не найден.")});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ProgramRun, TheDebitFiltersOfTheVirtualAccountChangeTheList) {
+    start();
+    db().exec(S("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, ATTR_PP_PKO) "
+                "VALUES ('1', '2024-01-10', 0, 100, 'П/П')"));
+    db().exec(S("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, ATTR_PP_PKO) "
+                "VALUES ('2', '2024-01-11', 0, 50, 'ПКО')"));
+    db().exec(S("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, ATTR_PP_PKO) "
+                "VALUES ('3', '2024-01-12', 0, 70, 'П/П')"));
+    ASSERT_TRUE(dm().qOrganiz->locate(S("ID_ORGANIZ"), 0));
+    dm().cascade().Jump(0, QVariant());
+    const struct {
+        int item;
+        QStringList numbers;
+    } cases[] = {{1, {S("1"), S("3")}}, {2, {S("2")}}, {0, {S("1"), S("2"), S("3")}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        sheets()->applyFilter(S("pmddfltVirtBillDebit"), c.item);
+        EXPECT_EQ(column("grDebit", S("NUM_PP_PKO")), c.numbers);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
