@@ -15,7 +15,9 @@
 class QWidget;
 namespace orv::load {
 class LoadQuestions;
+class LoadProgress;
 class MessageListSink;
+class ProtocolViewer;
 } // namespace orv::load
 
 namespace orv::program {
@@ -34,6 +36,9 @@ struct CommandWindows {
     // The loaders' replace question and summary, and their message list.
     orv::load::LoadQuestions* loadQuestions = nullptr;
     orv::load::MessageListSink* messageList = nullptr;
+    // The progress window of the older layouts' batches and the protocol of their errors.
+    orv::load::LoadProgress* loadProgress = nullptr;
+    orv::load::ProtocolViewer* protocol = nullptr;
     // The act import's warnings, information and message list.
     orv::ActImportMessages* actMessages = nullptr;
 };

@@ -15,6 +15,22 @@
 #include "import/ulmex/UlmexCommands.h"
 #include "import/ulmex/UlmexNLoader.h"
 #include "import/ulmex/UlmexProgram.h"
+#include "import/ulmexold/UlmexOldLoader.h"
+#include "import/framework/TfLoadDlg.h"
+#include "import/framework/TfProtocol.h"
+#include "accounting/card/CardDialogs.h"
+#include "accounting/cargo/CargoCommands.h"
+#include "accounting/cargo/CodeSearch.h"
+#include "accounting/cargo/TfUCCodes.h"
+#include "accounting/storage/StorageDialogs.h"
+#include "accounting/storage/TfStorOrg.h"
+#include "accounting/storage/TfUCUsl.h"
+#include "accounting/storage/TfUchCardTransGrid.h"
+#include "platform/data/MemoryDataset.h"
+#include "app/search/SearchCommands.h"
+#include "app/search/SearchHandlers.h"
+#include "reports/ReportCommands.h"
+#include "reports/ReportHandlers.h"
 #include "platform/data/Query.h"
 
 #include <QFileDialog>
@@ -85,6 +101,26 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     m_ulmexLoader = std::make_unique<orv::ulmex::UlmexNLoader>(env);
     m_oldLayout = std::make_unique<orv::load::OldLayoutTables>(settings);
 
+    // The older layout's loader on the same data module and tables.
+    if (!m_windows.loadProgress) {
+        // Owned here, not by the window: the window may go first.
+        m_loadDlg = std::make_unique<TfLoadDlg>();
+        m_windows.loadProgress = m_loadDlg.get();
+    }
+    if (!m_windows.protocol) {
+        m_protocolViewer = std::make_unique<orv::load::ProtocolWindowViewer>();
+        m_windows.protocol = m_protocolViewer.get();
+    }
+    m_ulmexOld = std::make_unique<orv::ulmexold::UlmexOldLoader>(orv::ulmexold::UlmexOldEnvironment{
+        &dm, m_oldLayout.get(), &settings, m_windows.loadProgress, m_windows.loadQuestions, m_windows.protocol,
+        [] { return QDate::currentDate(); }});
+    orv::ulmex::UlmexCommands::OlderLayout older;
+    orv::ulmexold::UlmexOldLoader* oldLoader = m_ulmexOld.get();
+    older.LoadUlmexOldBody = [oldLoader](const QString& idGtd, const QDate& date, const orv::load::WriteOffChoice& choice) {
+        oldLoader->LoadUlmexOldSingle(idGtd, date, choice);
+    };
+    older.LoadUlmexOldBatch = [oldLoader] { oldLoader->LoadUlmexOldBatch(); };
+
     orv::ulmex::UlmexCommands::Hooks hooks;
     hooks.locateGtd = [&dm](const QString& idGtd) {
         orv::load::LoadSession session(dm.dbORV());
@@ -94,7 +130,34 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     hooks.showError = m_windows.showError;
     orv::load::OldLayoutTables* old = m_oldLayout.get();
     hooks.closeDbUlmex = [old] { old->CloseDbUlmex(); };
-    m_ulmex = std::make_unique<orv::ulmex::UlmexCommands>(settings, *m_ulmexLoader, hooks);
+    m_ulmex = std::make_unique<orv::ulmex::UlmexCommands>(settings, *m_ulmexLoader, hooks, older);
+
+    // Storage organisations, their services and the transport stages; the card editor, which
+    // opens them.
+    m_storage = std::make_unique<orv::accounting::StorageContext>(
+        orv::accounting::StorageContextOf(dm, settings, *m_questions));
+    orv::accounting::registerStorageDialogs(*m_records, *m_storage);
+    const orv::accounting::StorageContext* storage = m_storage.get();
+    orv::card::CardHooks cardHooks;
+    cardHooks.openNameDialog = [storage](QWidget* o, orv::card::CardNameList list,
+                                         orv::accounting::DialogMode mode) -> std::optional<int> {
+        return orv::accounting::OpenSenderCarrierDialog(
+            *storage, o,
+            list == orv::card::CardNameList::Otpravit ? orv::accounting::StorOrgTable::Otpravit
+                                                      : orv::accounting::StorOrgTable::Perevoz,
+            mode == orv::accounting::DialogMode::Add);
+    };
+    cardHooks.openServices = [storage](QWidget* o) { return orv::accounting::ShowUCUsl(*storage, o); };
+    cardHooks.openTransportHistory = [storage](QWidget* o) { orv::accounting::ShowUchCardTransGrid(*storage, o); };
+    m_card = std::make_unique<orv::card::CardContext>(orv::card::CardContextOf(dm, settings, *m_questions, cardHooks));
+    orv::card::registerCardDialogs(*m_records, *m_card);
+
+    // The finds of the main window and their results window; the search by cargo codes takes
+    // its cards from the code chooser.
+    m_search = std::make_unique<orv::search::SearchCommands>(dm, settings, owner);
+    m_memUchcard.reset(orv::accounting::CreateMemUchcard(nullptr));
+    orv::data::MemoryDataset* mem = m_memUchcard.get();
+    m_search->setCodeChooser([&dm, mem](QWidget* o) { return orv::accounting::ChooseCardsByCodes(dm.dbORV(), *mem, o); });
 }
 
 ProgramCommands::~ProgramCommands() = default;
@@ -103,6 +166,14 @@ void ProgramCommands::bind() {
     orv::accounting::BindRecordCommands(*m_records, [this](const QString& handler, std::function<void()> command) {
         m_sheets.setCommand(handler, std::move(command));
     });
+    orv::search::BindSearchCommands(*m_search, [this](const QString& handler, std::function<void()> command) {
+        m_sheets.setCommand(handler, std::move(command));
+    });
+    for (const auto& [handler, command] : orv::card::cardHandlers(*m_card, &m_sheets)) m_sheets.setCommand(handler, command);
+    for (const auto& h : orv::accounting::cargoHandlers(m_dm.dbORV(), m_questions.get(), &m_sheets))
+        m_sheets.setCommand(h.name, h.run);
+    // The report items of the main window open the report window.
+    m_reports = orv::reports::registerReportCommands(m_sheets, m_dm.dbORV(), m_settings);
     const struct {
         const char* handler;
         void (ProgramCommands::*run)();

@@ -17,7 +17,27 @@ class TDM;
 }
 namespace orv::load {
 class OldLayoutTables;
+class ProtocolWindowViewer;
+} // namespace orv::load
+namespace orv::ulmexold {
+class UlmexOldLoader;
 }
+namespace orv::search {
+class SearchCommands;
+}
+namespace orv::accounting {
+struct StorageContext;
+}
+namespace orv::card {
+struct CardContext;
+}
+namespace orv::data {
+class MemoryDataset;
+}
+namespace orv::reports {
+class ReportCommands;
+}
+class TfLoadDlg;
 namespace orv::accounting {
 class RecordCommands;
 class UserQuestions;
@@ -63,6 +83,14 @@ private:
     std::unique_ptr<ActImportWindows> m_actWindows;
     std::unique_ptr<orv::load::OldLayoutTables> m_oldLayout;
     std::unique_ptr<orv::ulmex::UlmexNLoader> m_ulmexLoader;
+    std::unique_ptr<TfLoadDlg> m_loadDlg;
+    std::unique_ptr<orv::load::ProtocolWindowViewer> m_protocolViewer;
+    std::unique_ptr<orv::ulmexold::UlmexOldLoader> m_ulmexOld;
+    std::unique_ptr<orv::search::SearchCommands> m_search;
+    std::unique_ptr<orv::accounting::StorageContext> m_storage;
+    std::unique_ptr<orv::card::CardContext> m_card;
+    std::unique_ptr<orv::data::MemoryDataset> m_memUchcard;
+    std::unique_ptr<orv::reports::ReportCommands> m_reports;
     std::unique_ptr<orv::ulmex::UlmexCommands> m_ulmex;
 };
 

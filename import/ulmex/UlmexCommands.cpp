@@ -41,7 +41,7 @@ void UlmexCommands::LoadCurrentGTDFromUlmex(const QString& idGtd, const orv::loa
         return;
     }
     if (!m_older.LoadUlmexOldBody) olderLayoutMissing();
-    m_older.LoadUlmexOldBody(idGtd, dateOf(idGtd));
+    m_older.LoadUlmexOldBody(idGtd, dateOf(idGtd), choice);
 }
 
 void UlmexCommands::LoadUlmexFolder(const QString& folder) {

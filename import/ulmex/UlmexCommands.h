@@ -23,7 +23,9 @@ class UlmexCommands {
 public:
     // The loads of the older layout, used while Decl\ULMEXNEW is off.
     struct OlderLayout {
-        std::function<void(const QString& idGtd, const QDate& date)> LoadUlmexOldBody;
+        // The body of the current declaration, paid as the write-off choice says.
+        std::function<void(const QString& idGtd, const QDate& date, const orv::load::WriteOffChoice& choice)>
+            LoadUlmexOldBody;
         std::function<void()> LoadUlmexOldBatch;
         std::function<void(const QString& idGtd, const QDate& date)> LoadKtsOld;
         std::function<void()> LoadKtsOldBatch;

@@ -30,7 +30,7 @@ protected:
     }
     UlmexCommands::OlderLayout older() {
         UlmexCommands::OlderLayout o;
-        o.LoadUlmexOldBody = [this](const QString& id, const QDate& d) {
+        o.LoadUlmexOldBody = [this](const QString& id, const QDate& d, const orv::load::WriteOffChoice&) {
             calls << S("old body ") + id + S(" ") + d.toString(Qt::ISODate);
         };
         o.LoadUlmexOldBatch = [this] { calls << S("old batch"); };

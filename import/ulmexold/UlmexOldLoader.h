@@ -1,0 +1,82 @@
+#pragma once
+// The loader of the older ULMEX layout (Dclhead.dbf and its siblings, read through the
+// data module's dbULMEX connection): the body of the current declaration, and every
+// declaration of the folder as a new one, with coded load errors gathered in the error table
+// and shown in the protocol.
+
+#include "import/framework/TfDeclData.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+namespace orv {
+class SettingsIni;
+class OutsideRow;
+} // namespace orv
+namespace orv::dm {
+class TDM;
+}
+namespace orv::load {
+class OldLayoutTables;
+class LoadSession;
+class LoadProgress;
+class LoadQuestions;
+class ProtocolViewer;
+class DeclarationPayments;
+} // namespace orv::load
+
+namespace orv::ulmexold {
+
+struct UlmexOldEnvironment {
+    // The payment and goods datasets rows are appended to, and the lists read again afterwards.
+    orv::dm::TDM* dm = nullptr;
+    // The dbULMEX connection and its tables (folder Decl\ULMEX).
+    orv::load::OldLayoutTables* tables = nullptr;
+    orv::SettingsIni* settings = nullptr;
+    // The batch's progress window, its summary message and the protocol of both loads.
+    orv::load::LoadProgress* progress = nullptr;
+    orv::load::LoadQuestions* questions = nullptr;
+    orv::load::ProtocolViewer* protocol = nullptr;
+    // Today (the date of new accounting cards).
+    std::function<QDate()> today;
+};
+
+class UlmexOldLoader {
+public:
+    explicit UlmexOldLoader(UlmexOldEnvironment env);
+
+    // The sums, payments, goods and blanks of the existing declaration `number` dated `date`,
+    // in a transaction of its own; the payments are the broker's from the orders of `choice`
+    // unless the client pays. "ГТД не найдена в базе УЛМЕКС" when the folder does not hold it.
+    // The protocol is shown at the end whatever happened; an error goes on to the caller.
+    void LoadUlmexOldSingle(const QString& number, const QDate& date, const orv::load::WriteOffChoice& choice);
+
+    // Every declaration of Dclhead.dbf as a new declaration, each in its own transaction.
+    // Returns how many were loaded.
+    int LoadUlmexOldBatch();
+
+private:
+    struct Declaration;
+    void loadBody(orv::load::LoadSession& session, const Declaration& decl, bool single,
+                  const orv::load::WriteOffChoice& choice);
+    void loadHead(orv::load::LoadSession& session, const Declaration& decl);
+    int organisation(orv::load::LoadSession& session, const Declaration& decl);
+    int contract(orv::load::LoadSession& session, const Declaration& decl, int idOrganiz);
+    void boxB(orv::load::LoadSession& session, const Declaration& decl, orv::load::DeclarationPayments& pays);
+    void goods(orv::load::LoadSession& session, const Declaration& decl, const orv::OutsideRow& row);
+    void reopenLists(const QString& number);
+
+    UlmexOldEnvironment m_env;
+};
+
+// The contract number and date of a box-14 text "123/45 от 01.02.03": the first word, and the
+// third word as a date when the second is "от" (two-digit years below 90 are 20xx). An
+// invalid date is returned invalid.
+struct ContractText {
+    QString number;
+    QDate date;
+};
+ContractText ParseContractText(const QString& text);
+
+} // namespace orv::ulmexold

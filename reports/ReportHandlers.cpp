@@ -1,0 +1,21 @@
+#include "reports/ReportHandlers.h"
+
+#include "app/AppGlobals.h"
+#include "app/TfDateChos.h"
+#include "app/TfSheets.h"
+
+namespace orv::reports {
+
+std::unique_ptr<ReportCommands> registerReportCommands(TfSheets& sheets, orv::fb::Attachment& dbORV,
+                                                       orv::SettingsIni& settings) {
+    auto commands = std::make_unique<ReportCommands>(&sheets, dbORV, settings, orv::app::fDateChos.data());
+    QPointer<TfSheets> window(&sheets);
+    BindReportCommands(
+        *commands, [window] { return window ? window->commandTag() : 0; },
+        [window](const QString& handler, std::function<void()> command) {
+            if (window) window->setCommand(handler, std::move(command));
+        });
+    return commands;
+}
+
+} // namespace orv::reports

@@ -1,0 +1,40 @@
+#pragma once
+// The progress window of the Excel exports: a bar stepped per record, a status line, and
+// "Отмена", through which the user cancels an export. Closing the window in any way sets
+// ExportCancelled; the export looks at it between records.
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TfExpProgr;
+}
+class QLabel;
+class QProgressBar;
+
+namespace orv::reports {
+
+// Set when the progress window closes; an export clears it before its loop.
+extern bool ExportCancelled;
+
+class TfExpProgr : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfExpProgr(QWidget* parent = nullptr);
+    ~TfExpProgr() override;
+
+    QProgressBar* pb() const;
+    QLabel* Label2() const;
+    // The bar's range 0..`count` with step 1, at 0.
+    void setRecordCount(int count);
+    // One step further.
+    void stepIt();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TfExpProgr> m_ui;
+};
+
+} // namespace orv::reports

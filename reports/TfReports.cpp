@@ -1,0 +1,121 @@
+#include "reports/TfReports.h"
+
+#include "ui_TfReports.h"
+
+#include "reports/BlankReports.h"
+#include "reports/PaymentReports.h"
+#include "reports/ReportDbfExport.h"
+
+#include "app/AppException.h"
+#include "app/ProgramPaths.h"
+#include "platform/report/PreviewBarController.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/settings/SettingsIni.h"
+
+#include <QApplication>
+#include <QDir>
+
+namespace orv::reports {
+
+namespace {
+// The database-wait cursor for the life of the object.
+class WaitCursor {
+public:
+    WaitCursor() {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_set = true;
+        }
+    }
+    ~WaitCursor() {
+        if (m_set) QApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_set = false;
+};
+} // namespace
+
+TfReports::TfReports(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::TfReports>()),
+      m_session(std::make_unique<ReportSession>(db, settings)) {
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("fReports"));
+    setWindowState(windowState() | Qt::WindowMaximized);
+    templateFolder = QDir(orv::app::ProgramPaths::resourcesDir()).filePath(QStringLiteral("TEMPLATE"));
+
+    orv::report::PreviewBarControls c;
+    c.bar = m_ui->pnlPreviewBar;
+    c.print = m_ui->spbPreviewPrint;
+    c.whole = m_ui->spbPreviewWhole;
+    c.width = m_ui->spbPreviewWidth;
+    c.percent100 = m_ui->spbPreview100Percent;
+    c.first = m_ui->spbPreviewFirst;
+    c.prior = m_ui->spbPreviewPrior;
+    c.next = m_ui->spbPreviewNext;
+    c.last = m_ui->spbPreviewLast;
+    c.percentage = m_ui->mskPreviewPercentage;
+    c.page = m_ui->mskPreviewPage;
+    m_bar = std::make_unique<orv::report::PreviewBarController>(c, m_ui->ppViewer1);
+    m_bar->documentName = QStringLiteral("\"Отчет\"");
+    connect(m_ui->spbExportDbf, &QAbstractButton::clicked, this,
+            orv::app::guarded(m_ui->spbExportDbf, [this] { spbExportDbfClick(); }));
+    connect(m_ui->SpeedButton1, &QAbstractButton::clicked, this,
+            orv::app::guarded(m_ui->SpeedButton1, [this] { SpeedButton1Click(); }));
+}
+
+TfReports::~TfReports() = default;
+
+orv::report::ReportPreview* TfReports::ppViewer1() const { return m_ui->ppViewer1; }
+
+void TfReports::runBuilder(const std::function<void(ReportSession&)>& builder) {
+    {
+        WaitCursor wait;
+        builder(*m_session);
+    }
+    showLayout();
+}
+
+void TfReports::showLayout() {
+    m_generated = m_session->generate();
+    for (const orv::report::GroupFooterRecord& f : m_generated.groupFooters)
+        if (f.page > 0) GroupFooterPrinted = true;
+    m_ui->ppViewer1->setPages(m_generated.pages);
+    if (orv::report::Report* r = m_session->layout()) m_bar->documentName = r->documentName;
+    m_ui->ppViewer1->firstPage();
+}
+
+void TfReports::PrepareBlankUse() { runBuilder([](ReportSession& s) { orv::reports::PrepareBlankUse(s); }); }
+void TfReports::PrepareBlankFree() { runBuilder([](ReportSession& s) { orv::reports::PrepareBlankFree(s); }); }
+void TfReports::PrepareBlankBad() { runBuilder([](ReportSession& s) { orv::reports::PrepareBlankBad(s); }); }
+void TfReports::PrepareVBSums(int mode) { runBuilder([mode](ReportSession& s) { orv::reports::PrepareVBSums(s, mode); }); }
+void TfReports::PreparePPZPUse(bool isPP) {
+    runBuilder([isPP](ReportSession& s) { orv::reports::PreparePPZPUse(s, isPP); });
+}
+void TfReports::PreparePPZPUseDetail(bool isPP) {
+    runBuilder([isPP](ReportSession& s) { orv::reports::PreparePPZPUseDetail(s, isPP); });
+}
+void TfReports::PrepareDebit() { runBuilder([](ReportSession& s) { orv::reports::PrepareDebit(s); }); }
+void TfReports::PrepareUnpayedBF() { runBuilder([](ReportSession& s) { orv::reports::PrepareUnpayedBF(s); }); }
+void TfReports::PrepareOrgRealiz() { runBuilder([](ReportSession& s) { orv::reports::PrepareOrgRealiz(s); }); }
+
+QString TfReports::spbExportDbfClick() {
+    const QString folder = m_session->settings().readString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), QString());
+    return ReportDbfExport::run(*m_session, folder, templateFolder);
+}
+
+void TfReports::SpeedButton1Click() {
+    if (excelExport) excelExport(*this);
+}
+
+void TfReports::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The Excel export is offered when one serves this window.
+    m_ui->SpeedButton1->setEnabled(bool(excelExport));
+    m_ui->ppViewer1->firstPage();
+    QCoreApplication::processEvents();
+}
+
+} // namespace orv::reports

@@ -1,0 +1,296 @@
+// The results window: its panels, the stored period, the declarant filters, the layout and
+// the declarant chooser.
+
+#include "SearchFixture.h"
+
+#include "ui_TfSearch.h"
+#include "ui_TfmDeclChos.h"
+
+#include "app/print/TfPrint.h"
+#include "app/search/SearchPeriod.h"
+#include "app/search/TfmDeclChos.h"
+#include "platform/data/Query.h"
+#include "platform/settings/SettingsIni.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+using namespace orv::search;
+using namespace orv::search::test;
+using orv::dmtest::kG1;
+using orv::dmtest::kG2;
+using orv::dmtest::kG3;
+
+namespace {
+
+class SearchWindow : public SearchDb {
+protected:
+    // "УК без ГТД" with the window kept open for `check`.
+    void withCardsWithoutGTD(const std::function<void(TfSearch&)>& check) {
+        dialogs.onShow = check;
+        const int shown = dialogs.shown;
+        commands->mnUchCardFindWithoutGTDClick();
+        ASSERT_EQ(dialogs.shown, shown + 1);
+    }
+    void withAllGTD(const QString& from, const QString& to, const std::function<void(TfSearch&)>& check) {
+        dialogs.begDate = from;
+        dialogs.endDate = to;
+        dialogs.onShow = check;
+        commands->mnGTDFindAllClick();
+    }
+    static QStringList sortedKeys(const TfSearch& w, const QString& field) {
+        QStringList k = column(*w.dataset(), field);
+        k.sort();
+        return k;
+    }
+};
+
+TEST_F(SearchWindow, CardsWithoutDeclarationsByReleaseAndPeriod) {
+    withCardsWithoutGTD([&](TfSearch& w) {
+        Ui::TfSearch* ui = w.ui();
+        EXPECT_FALSE(ui->GroupBox1->isHidden());
+        EXPECT_TRUE(ui->pFilter->isHidden());
+        EXPECT_TRUE(ui->sbAll->isChecked());
+        EXPECT_FALSE(ui->dtStart->isEnabled());
+        // On the very first use the period is day 0.
+        EXPECT_EQ(ui->dtStart->date(), QDate(1899, 12, 30));
+        EXPECT_EQ(ui->dtEnd->date(), QDate(1899, 12, 30));
+        EXPECT_EQ(sortedKeys(w, "ID_UCHCARD"), (QStringList{"K11-1", "K20-2"}));
+
+        QTest::mouseClick(ui->sbNotOut, Qt::LeftButton);
+        EXPECT_EQ(sortedKeys(w, "ID_UCHCARD"), QStringList{"K20-2"});
+        EXPECT_EQ(titles(w), (QStringList{"№ УК", "Организация", "UCHCARD_OUT", "UCHCARD_DATE"}));
+
+        // The date filter on: the pickers open, the period (still day 0) lists nothing.
+        ui->sbDateFilter->setChecked(true);
+        EXPECT_TRUE(ui->dtStart->isEnabled());
+        EXPECT_TRUE(w.dataset()->isEmpty());
+        ui->dtStart->setDate(QDate(2024, 1, 1));
+        ui->dtEnd->setDate(QDate(2024, 1, 31));
+        EXPECT_TRUE(w.dataset()->isEmpty()); // K11-1 is of January but released
+        QTest::mouseClick(ui->sbAll, Qt::LeftButton);
+        EXPECT_EQ(sortedKeys(w, "ID_UCHCARD"), QStringList{"K11-1"});
+        ui->dtEnd->setDate(QDate(2024, 2, 1));
+        EXPECT_EQ(sortedKeys(w, "ID_UCHCARD"), (QStringList{"K11-1", "K20-2"}));
+        QTest::mouseClick(ui->sbNotOut, Qt::LeftButton);
+        EXPECT_EQ(sortedKeys(w, "ID_UCHCARD"), QStringList{"K20-2"});
+
+        // The date filter off: the pickers close, the period no longer counts.
+        ui->sbDateFilter->setChecked(false);
+        EXPECT_FALSE(ui->dtEnd->isEnabled());
+        EXPECT_EQ(sortedKeys(w, "ID_UCHCARD"), QStringList{"K20-2"});
+        w.reject();
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+
+    // The next window shows the dates last set.
+    const SearchPeriod stored = SearchPeriod::read(*f->settings);
+    EXPECT_EQ(stored.start, QDate(2024, 1, 1));
+    EXPECT_EQ(stored.end, QDate(2024, 2, 1));
+    withCardsWithoutGTD([&](TfSearch& w) {
+        EXPECT_EQ(w.ui()->dtStart->date(), QDate(2024, 1, 1));
+        EXPECT_EQ(w.ui()->dtEnd->date(), QDate(2024, 2, 1));
+    });
+}
+
+TEST_F(SearchWindow, TheDeclarantFilterPanel) {
+    withAllGTD("01.01.2024", "03.01.2024", [&](TfSearch& w) {
+        Ui::TfSearch* ui = w.ui();
+        EXPECT_FALSE(ui->pFilter->isHidden());
+        EXPECT_TRUE(ui->GroupBox1->isHidden());
+        EXPECT_EQ(ui->DateEdit1->date(), QDate(2024, 1, 1));
+        EXPECT_EQ(ui->DateEdit2->date(), QDate(2024, 1, 3));
+        EXPECT_EQ(ui->lCount->text(), "Количество: 4");
+        EXPECT_TRUE(ui->lCount->font().bold());
+        EXPECT_EQ(w.parts().order, "ORDER BY G.ID_GTD");
+
+        // Names of the period: upper case, each once, in the names' order.
+        EXPECT_EQ(w.NamesOfPeriod(), (QStringList{"О'БРАЙЕН", "ПЕТРОВ", "СИДОРОВ"}));
+
+        // One declarant: the combo fills; a chosen name matches stored names in any case.
+        ui->cbDecl->setChecked(true);
+        EXPECT_FALSE(ui->cbFio->isHidden());
+        EXPECT_EQ(ui->cbFio->count(), 3);
+        ui->cbFio->setCurrentText("СИДОРОВ");
+        w.RebuildResult();
+        EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG3}));
+        EXPECT_EQ(ui->lCount->text(), "Количество: 2");
+        // Labels and hidden columns survive the rebuild.
+        EXPECT_EQ(titles(w), (QStringList{"№ ГТД", "Дата", "Тип ГТД", "Наименование организации", "Декларант"}));
+        // Typed in lower case it finds nothing.
+        ui->cbFio->setCurrentText("сидоров");
+        w.RebuildResult();
+        EXPECT_TRUE(w.dataset()->isEmpty());
+        // A quote in a name is a name like any other.
+        ui->cbFio->setCurrentText("О'БРАЙЕН");
+        w.RebuildResult();
+        EXPECT_EQ(column(*w.dataset(), "ID_GTD"), QStringList{kG2});
+
+        // A narrower period refills the names and lists its declarations.
+        ui->DateEdit2->setDate(QDate(2024, 1, 1));
+        EXPECT_EQ(ui->cbFio->count(), 2);
+        EXPECT_EQ(ui->cbFio->currentText(), "");
+        EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG2}));
+        ui->cbDecl->setChecked(false);
+        EXPECT_TRUE(ui->cbFio->isHidden());
+        EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG2}));
+        EXPECT_EQ(ui->lCount->text(), "Количество: 2");
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_FALSE(dm->QQ->isActive());
+}
+
+TEST_F(SearchWindow, TheListOfDeclarants) {
+    QList<QStringList> offered;
+    std::optional<QStringList> answer;
+    withAllGTD("01.01.2024", "03.01.2024", [&](TfSearch& w) {
+        Ui::TfSearch* ui = w.ui();
+        w.chooseDeclarants = [&](const QStringList& available, const QStringList& chosen) {
+            offered << available << chosen;
+            return answer;
+        };
+        // Cancelled at once: the list stays empty and the result stays whole.
+        ui->cbDeclList->setChecked(true);
+        EXPECT_FALSE(ui->cbDecl->isEnabled());
+        EXPECT_FALSE(ui->cbFio->isEnabled());
+        EXPECT_FALSE(ui->bDeclList->isHidden());
+        ASSERT_EQ(offered.size(), 2);
+        EXPECT_EQ(offered[0], (QStringList{"О'БРАЙЕН", "ПЕТРОВ", "СИДОРОВ"}));
+        EXPECT_TRUE(offered[1].isEmpty());
+        EXPECT_EQ(w.dataset()->recordCount(), 4);
+
+        // An empty list applied shows every declaration of the period, in the search's order.
+        answer = QStringList();
+        QTest::mouseClick(ui->bDeclList, Qt::LeftButton);
+        EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG3, kG4, kG2}));
+
+        // Two names: the available names no longer offer the chosen ones.
+        answer = QStringList{"СИДОРОВ", "О'БРАЙЕН"};
+        QTest::mouseClick(ui->bDeclList, Qt::LeftButton);
+        EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG3, kG2}));
+        EXPECT_EQ(w.chosenDeclarants(), (QStringList{"СИДОРОВ", "О'БРАЙЕН"}));
+        answer = std::nullopt;
+        offered.clear();
+        QTest::mouseClick(ui->bDeclList, Qt::LeftButton);
+        EXPECT_EQ(offered[0], QStringList{"ПЕТРОВ"});
+        EXPECT_EQ(offered[1], (QStringList{"СИДОРОВ", "О'БРАЙЕН"}));
+        EXPECT_EQ(w.dataset()->recordCount(), 3);
+
+        // The list filter off: the single filter is back (unchecked): all rows.
+        ui->cbDeclList->setChecked(false);
+        EXPECT_TRUE(ui->cbDecl->isEnabled());
+        EXPECT_TRUE(ui->bDeclList->isHidden());
+        EXPECT_EQ(w.dataset()->recordCount(), 4);
+    });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+TEST_F(SearchWindow, ShownModallyItRemembersItsLayoutAndExitCancels) {
+    dialogs.onShow = [&](TfSearch& w) {
+        QTimer::singleShot(0, [&w] {
+            w.ui()->RxDBGrid1->setColumnWidth(0, 177);
+            QTest::mouseClick(w.ui()->BitBtn1, Qt::LeftButton);
+        });
+        EXPECT_EQ(w.exec(), QDialog::Rejected);
+        EXPECT_EQ(w.AppKey, "Ливорт");
+        EXPECT_EQ(w.windowTitle(), "Результаты поиска");
+    };
+    commands->mnGTDFindGTDBFClick();
+    orv::SettingsIni layout(QDir(configDir.path()).filePath("Ливорт.ini"));
+    EXPECT_EQ(layout.readString("Окна\\fSearch\\RxDBGrid1", "0", {}), "ID_GTD:177");
+
+    // The next window restores the column width.
+    dialogs.onShow = [&](TfSearch& w) {
+        QTimer::singleShot(0, [&w] { w.reject(); });
+        w.exec();
+        EXPECT_EQ(w.ui()->RxDBGrid1->columnWidth(0), 177);
+    };
+    commands->mnGTDFindGTDBFClick();
+}
+
+TEST_F(SearchWindow, ADoubleClickOnACellJumpsAndClosesWithOk) {
+    dialogs.onShow = [&](TfSearch& w) {
+        QTimer::singleShot(0, [&w] {
+            QTableView* grid = w.ui()->RxDBGrid1;
+            const QModelIndex cell = grid->model()->index(2, 0); // G2
+            const QPoint at = grid->visualRect(cell).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        });
+        EXPECT_EQ(w.exec(), QDialog::Accepted);
+        EXPECT_EQ(w.ui()->RxDBGrid1->toolTip(), kG2); // the clicked cell's text is the hint
+    };
+    commands->mnGTDFindGTDBFClick();
+    EXPECT_EQ(current(dm->qOrganiz, "ID_ORGANIZ"), "2");
+    EXPECT_EQ(current(dm->qUchCard, "ID_UCHCARD"), "K20-1");
+    EXPECT_EQ(current(dm->qGetGTD, "ID_GTD"), kG2);
+}
+
+TEST_F(SearchWindow, PrintingTakesTheGridWithControlsHeldBack) {
+    int printed = 0;
+    dialogs.onShow = [&](TfSearch& w) {
+        w.printResults = [&](TfSearch& shown) {
+            ++printed;
+            EXPECT_EQ(&shown, &w);
+        };
+        QTest::mouseClick(w.ui()->prnButton, Qt::LeftButton);
+    };
+    commands->mnGTDFindGTDBFClick();
+    EXPECT_EQ(printed, 1);
+}
+
+TEST_F(SearchWindow, ThePrintPreviewListsTheShownColumns) {
+    dialogs.onShow = [&](TfSearch& w) {
+        orv::data::Dataset* rows = w.dataset();
+        bool previewed = false;
+        QTimer::singleShot(0, [&] {
+            auto* preview = qobject_cast<orv::print::TfPrint*>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);
+            previewed = true;
+            EXPECT_TRUE(rows->controlsDisabled());
+            EXPECT_EQ(preview->columnLayout().columns.size(), 5); // the hidden keys are not printed
+            preview->reject();
+        });
+        QTest::mouseClick(w.ui()->prnButton, Qt::LeftButton);
+        EXPECT_TRUE(previewed);
+        EXPECT_FALSE(rows->controlsDisabled());
+    };
+    commands->mnGTDFindGTDBFClick();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+TEST(DeclarantChooser, MovesNamesAcrossAndAppliesTheChosenList) {
+    TfmDeclChos chooser;
+    QStringList hints;
+    chooser.inform = [&](const QString& t) { hints << t; };
+    chooser.Available = {"ИВАНОВ", "ПЕТРОВ", "СИДОРОВ"};
+    chooser.Chosen = {"ОРЛОВ"};
+    chooser.show();
+    Ui::TfmDeclChos* ui = chooser.ui();
+    EXPECT_EQ(ui->lbAvailable->count(), 3);
+    EXPECT_EQ(ui->lbChosen->count(), 1);
+
+    // Nothing selected: a hint on either side.
+    chooser.AddClick();
+    chooser.RemoveClick();
+    EXPECT_EQ(hints, (QStringList{"Для добавления выберите фамилию в списке слева.",
+                                  "Для удаления выберите фамилию в списке справа."}));
+
+    ui->lbAvailable->setCurrentRow(1);
+    QTest::mouseClick(ui->bAdd, Qt::LeftButton);
+    ui->lbChosen->setCurrentRow(0);
+    QTest::mouseClick(ui->bRemove, Qt::LeftButton);
+    // Closing without "Применить" keeps the caller's list.
+    chooser.reject();
+    EXPECT_EQ(chooser.Chosen, QStringList{"ОРЛОВ"});
+
+    chooser.show();
+    ui->lbAvailable->setCurrentRow(0);
+    chooser.AddClick();
+    QTest::mouseClick(ui->bApply, Qt::LeftButton);
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(chooser.Chosen, (QStringList{"ОРЛОВ", "ИВАНОВ"}));
+}
+
+} // namespace

@@ -1,0 +1,448 @@
+// The older ULMEX layout loaded against an embedded database: a table set written by the test
+// (cp866 dBASE files), the reference tables of payment codes, the data module's payment and
+// goods datasets, and the protocol rows each load gathers.
+
+#include "app/dm/TDM.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadInterfaces.h"
+#include "import/framework/NsiTables.h"
+#include "import/framework/OldLayoutTables.h"
+#include "import/framework/PaymentClass.h"
+#include "import/ulmexold/UlmexOldLoader.h"
+#include "platform/data/Dataset.h"
+#include "platform/dbf/DbfWriter.h"
+#include "platform/settings/SettingsIni.h"
+#include "support/db/TestDatabase.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::ulmexold;
+
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+
+// Numbers compare by value ("300" and "300.00" alike), other texts as they are.
+QString norm(const QString& text) {
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok ? Decimal::parse(text).rounded(2).toPlainString() : text;
+}
+
+struct ProtocolRow {
+    int code;
+    QString number;
+    int goods;
+    QString text;
+};
+
+// Progress, summary and protocol as the user would see them.
+class RecordingUi : public load::LoadProgress, public load::LoadQuestions, public load::ProtocolViewer {
+public:
+    QStringList informed;
+    QList<QList<ProtocolRow>> protocols;
+    int loaded = 0, errors = 0, total = 0;
+
+    void SetCaption(const QString&) override {}
+    void Start(int t) override { total = t; }
+    void StepLoaded() override { ++loaded; }
+    void StepError() override { ++errors; }
+    void Stop() override {}
+    int GetLoaded() const override { return loaded; }
+    int GetTotal() const override { return total; }
+    int GetErrors() const override { return errors; }
+    qint64 GetElapsed() const override { return 0; }
+    Answer askReplace(const QString&) override { return Answer::No; }
+    void inform(const QString& m) override { informed << m; }
+    void showProtocol(data::Dataset& e) override {
+        QList<ProtocolRow> rows;
+        for (e.first(); !e.eof(); e.next())
+            rows.append({int(e.fieldByName(S("ErrorClass")).asInteger()), e.fieldByName(S("GTDNumber")).asString(),
+                         int(e.fieldByName(S("TovarNumber")).asInteger()), e.fieldByName(S("ErrorText")).asString()});
+        protocols.append(rows);
+    }
+    // The codes of the last protocol for one declaration, with their goods numbers.
+    QList<std::pair<int, int>> codes(const QString& number) const {
+        QList<std::pair<int, int>> out;
+        for (const auto& r : protocols.last())
+            if (r.number == number) out.append({r.code, r.goods});
+        return out;
+    }
+};
+
+// One declaration of the table set.
+struct Decl {
+    QString g073;
+    QDate g072 = QDate(2002, 3, 15);
+    QString g071 = S("10130010");
+    QString number() const { return g071 + S("/") + g072.toString(S("ddMMyy")) + S("/") + g073; }
+};
+
+// Writes the six files of an older-layout table set.
+class OldSet {
+public:
+    explicit OldSet(QString folder) : m_folder(std::move(folder)) { QDir().mkpath(m_folder); }
+
+    OldSet& head(const Decl& d, const DbfValues& v) { return add(S("Dclhead.dbf"), d, v); }
+    OldSet& goods(const Decl& d, int g32, const QString& tnved, const char* value, const QString& blank = {},
+                  const DbfValues& extra = {}) {
+        DbfValues v{{S("G32"), qint64(g32)}, {S("G31_1"), S("Товар %1").arg(g32)}, {S("G33"), tnved},
+                    {S("G45"), dec(value)},  {S("G46"), dec("10.00")},             {S("NBLANK"), blank}};
+        v.insert(v.end(), extra.begin(), extra.end());
+        return add(S("Dcltovar.Dbf"), d, v);
+    }
+    OldSet& boxB(const Decl& d, int iret, const char* code, const char* amount, const char* currency) {
+        return add(S("Dclplatv.Dbf"), d,
+                   {{S("IRET"), qint64(iret)}, {S("GB1"), S(code)}, {S("GB2"), dec(amount)}, {S("GB3"), S(currency)}});
+    }
+    OldSet& box47(const Decl& d, int g32, const char* code, const char* amount, const char* method = "",
+                  const char* rate = "", const char* percentSign = "") {
+        return add(S("Dclplatr.Dbf"), d,
+                   {{S("G32"), qint64(g32)}, {S("G471"), S(code)}, {S("G473"), S(rate)}, {S("G4731"), S(percentSign)},
+                    {S("G474"), dec(amount)}, {S("G475"), S(method)}});
+    }
+    OldSet& box44(const Decl& d, const char* kind, const char* number) {
+        return add(S("Dcltechd.Dbf"), d, {{S("G441"), S(kind)}, {S("G442"), S(number)}});
+    }
+    OldSet& contract(const Decl& d, const QString& text) {
+        m_ccs.push_back({{S("ND"), d.number()}, {S("G143_D"), text}});
+        return *this;
+    }
+
+    void write(bool withCcs = true) const {
+        const QList<DbfFieldSpec> keys{{S("G071"), 'C', 8, 0}, {S("G072"), 'D', 8, 0}, {S("G073"), 'C', 7, 0}};
+        auto make = [&](const QString& name, QList<DbfFieldSpec> fields) {
+            const QString path = m_folder + S("/") + name;
+            DbfWriter::create(path, keys + fields);
+            DbfWriter w(path);
+            for (const auto& row : m_rows.value(name)) w.append(row);
+        };
+        make(S("Dclhead.dbf"),
+             {{S("G011"), 'C', 2, 0},   {S("G012"), 'C', 2, 0},   {S("G021"), 'C', 12, 0}, {S("G022"), 'C', 120, 0},
+              {S("G023"), 'C', 80, 0},  {S("G024C"), 'C', 8, 0},  {S("G081"), 'C', 12, 0}, {S("G082"), 'C', 120, 0},
+              {S("G083"), 'C', 80, 0},  {S("G084C"), 'C', 8, 0},  {S("G091"), 'C', 12, 0}, {S("G092"), 'C', 120, 0},
+              {S("G093"), 'C', 80, 0},  {S("G094C"), 'C', 8, 0},  {S("G12"), 'F', 17, 2},  {S("G121"), 'C', 3, 0},
+              {S("G25"), 'C', 2, 0},    {S("G26"), 'C', 2, 0},    {S("G5441"), 'C', 40, 0}, {S("GB_RUB"), 'F', 17, 2},
+              {S("G474_RUB"), 'F', 17, 2}});
+        make(S("Dcltovar.Dbf"), {{S("NBLANK"), 'C', 10, 0}, {S("G31_1"), 'C', 250, 0}, {S("G32"), 'N', 5, 0},
+                                 {S("G33"), 'C', 10, 0},    {S("G45"), 'F', 17, 2},    {S("G46"), 'F', 17, 2}});
+        make(S("Dclplatv.Dbf"), {{S("IRET"), 'N', 2, 0}, {S("GB1"), 'C', 4, 0}, {S("GB2"), 'F', 17, 2}, {S("GB3"), 'C', 3, 0}});
+        make(S("Dclplatr.Dbf"), {{S("G32"), 'N', 5, 0}, {S("G471"), 'C', 4, 0}, {S("G473"), 'C', 10, 0},
+                                 {S("G4731"), 'C', 1, 0}, {S("G474"), 'F', 17, 2}, {S("G475"), 'C', 2, 0}});
+        make(S("Dcltechd.Dbf"), {{S("G441"), 'C', 4, 0}, {S("G442"), 'C', 50, 0}});
+        const QString ccs = m_folder + S("/DECL.ccs");
+        QFile::remove(ccs);
+        if (withCcs) {
+            DbfWriter::create(ccs, {{S("ND"), 'C', 23, 0}, {S("G143_D"), 'C', 60, 0}});
+            DbfWriter w(ccs);
+            for (const auto& row : m_ccs) w.append(row);
+        }
+    }
+
+private:
+    OldSet& add(const QString& table, const Decl& d, const DbfValues& v) {
+        DbfValues row{{S("G071"), d.g071}, {S("G072"), d.g072}, {S("G073"), d.g073}};
+        row.insert(row.end(), v.begin(), v.end());
+        m_rows[table].push_back(row);
+        return *this;
+    }
+    QString m_folder;
+    QMap<QString, std::vector<DbfValues>> m_rows;
+    std::vector<DbfValues> m_ccs;
+};
+
+// An import declaration of type 40 with its consignee in box 8.
+DbfValues importHead(const char* inn, const QString& name, const DbfValues& extra = {}) {
+    DbfValues v{{S("G011"), S("ИМ")},     {S("G012"), S("40")},       {S("G081"), S(inn)},
+                {S("G082"), name},        {S("G083"), S("Москва")},    {S("G084C"), S("12345678")},
+                {S("G12"), dec("2000.00")}, {S("G121"), S("840")},    {S("G25"), S("30")},
+                {S("G26"), S("00")},       {S("G5441"), S("Петров")}, {S("GB_RUB"), dec("1500.00")},
+                {S("G474_RUB"), dec("2500.00")}};
+    for (const auto& e : extra) {
+        bool replaced = false;
+        for (auto& r : v)
+            if (r.first == e.first) r.second = e.second, replaced = true;
+        if (!replaced) v.push_back(e);
+    }
+    return v;
+}
+
+class UlmexOldTest : public ::testing::Test {
+protected:
+    UlmexOldTest()
+        : settings(dir.filePath(S("ORV.ini"))), set(dir.filePath(S("set"))), tables(settings),
+          dm(db.attachment(), settings),
+          loader(UlmexOldEnvironment{&dm, &tables, &settings, &ui, &ui, &ui, [] { return QDate(2002, 3, 20); }}) {}
+
+    void SetUp() override {
+        const QString nsi = dir.filePath(S("NSI"));
+        QDir().mkpath(nsi);
+        load::nsi::writeNsiTables(nsi);
+        load::setNsiFolder(nsi);
+        auto& a = db.attachment();
+        a.exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2002-01-01', '840', 30, 1)"));
+        a.exec(S("INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (0, 'ТД1')"));
+        a.exec(S("INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ТД2')"));
+        settings.writeString(S("Decl"), S("ULMEX"), set.folder());
+        settings.writeString(S("Settings"), S("License"), S("0123/00"));
+    }
+    int count(const QString& sql, const fb::Params& p = {}) { return db.attachment().scalar(sql, p).toInt(); }
+    QString goodsField(const QString& number, int goods, const char* f) {
+        const auto v = db.attachment().scalar(S("SELECT ") + QString::fromLatin1(f) +
+                                                  S(" FROM GTD_TOV WHERE ID_GTD = :ID AND ID_TOV = :T"),
+                                              {{S("ID"), number}, {S("T"), goods}});
+        return v.isNull() ? QString() : norm(v.toString());
+    }
+    QString payField(const QString& view, const QString& number, const char* f) {
+        const auto v = db.attachment().scalar(S("SELECT ") + QString::fromLatin1(f) + S(" FROM ") + view +
+                                                  S(" WHERE ID_GTD = :ID"),
+                                              {{S("ID"), number}});
+        return v.isNull() ? QString() : norm(v.toString());
+    }
+
+    QTemporaryDir dir;
+    test::TestDatabase db;
+    SettingsIni settings;
+    struct Folder {
+        OldSet files;
+        QString path;
+        explicit Folder(const QString& p) : files(p), path(p) {}
+        QString folder() const { return path; }
+    } set;
+    load::OldLayoutTables tables;
+    dm::TDM dm;
+    RecordingUi ui;
+    UlmexOldLoader loader;
+};
+
+const Decl A{S("0000001")};
+
+// A whole declaration: sums, box B, goods with their box 47 rows, the customs fee from the
+// first goods' percentage on every goods, blanks, protocol rows of recorded problems.
+void writeWholeDeclaration(OldSet& s) {
+    s.head(A, importHead("7701234567", S("ООО \"Ромашка\"")))
+        .contract(A, S("123/45 от 01.02.03"))
+        .goods(A, 1, S("8458110000"), "30000.00", S("1234567"))
+        .goods(A, 2, S("4907003000"), "500.00", S("7654321"))
+        .goods(A, 3, S(""), "7000.00", S("7654322"))
+        .boxB(A, 1, "10", "300.00", "643")
+        .boxB(A, 1, "20", "100.00", "840")
+        .boxB(A, -1, "20", "5.00", "643")
+        .boxB(A, 1, "40", "7.00", "643")
+        .boxB(A, 1, "32", "50.00", "")
+        .box47(A, 1, "10", "0", "", "0.1%", "%")
+        .box47(A, 1, "20", "150.00", "УН")
+        .box47(A, 1, "32", "200.00", "УР")
+        .box47(A, 2, "30", "40.00")
+        .box47(A, 2, "40", "1.00")
+        .box47(A, 3, "23", "5.00");
+}
+
+} // namespace
+
+TEST(ContractText, NumberAndDateOfBox14) {
+    const struct {
+        const char* text;
+        const char* number;
+        QDate date;
+    } cases[] = {
+        {"123/45 от 01.02.03", "123/45", QDate(2003, 2, 1)},
+        {"123/45 от 01.02.95", "123/45", QDate(1995, 2, 1)},
+        {"123/45 ОТ 01.02.2001", "123/45", QDate(2001, 2, 1)},
+        {"123/45", "123/45", QDate()},
+        {"123/45 от", "123/45", QDate()},
+        {"123/45 от 31.02.03", "123/45", QDate()},
+        {"123/45 N 01.02.03", "123/45", QDate()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ContractText t = ParseContractText(S(c.text));
+        EXPECT_EQ(t.number, S(c.number));
+        EXPECT_EQ(t.date, c.date);
+    }
+}
+
+TEST_F(UlmexOldTest, BatchLoadsAWholeDeclarationAndRecordsItsProblems) {
+    writeWholeDeclaration(set.files);
+    db.attachment().exec(S("INSERT INTO BLANKS (NUM_BLANK, ID_BLANK) VALUES ('1234567', 0)"));
+    db.attachment().exec(S("INSERT INTO BLANKS (NUM_BLANK, ID_BLANK) VALUES ('7654321', 1)"));
+    db.attachment().exec(S("INSERT INTO BLANKS (NUM_BLANK, ID_BLANK) VALUES ('7654322', 1)"));
+    set.files.write();
+
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 1);
+    const QString n = A.number();
+    ASSERT_EQ(ui.informed.size(), 1);
+    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 1 ГТД из 1."))) << ui.informed[0].toStdString();
+
+    // Organisation from box 8, the contract of box 14 with its date, a card, the header.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7701234567' AND NAME_ORGANIZ = 'ООО \"Ромашка\"' AND OKPO = '12345678'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = '123/45' AND DOG_DATE = '2003-02-01' AND STATE = '02'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+                      "WHERE G.ID_GTD = :N AND G.GTD_TYPE = 'ИМ40' AND G.DECL_FIO = 'Петров' AND G.GTD_DATE = '2002-03-15' "
+                      "AND G.GBSUM = 1500 AND G.G47SUM = 2500"),
+                    {{S("N"), n}}),
+              1);
+
+    // Box B: the customs fee in roubles, the dollar duty, VAT with an empty currency in roubles;
+    // the client pays in a batch.
+    EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "R_TAMPROC"), norm(S("300.00")));
+    EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "R_NDS"), norm(S("50.00")));
+    EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "R_WHOPAID"), norm(S("1")));
+    EXPECT_EQ(payField(S("VIEW_PAY_VAL"), n, "V_IMPPOSHL"), QString());   // no application: the currency row is dropped
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
+
+    // Goods: the fee of 0.1 % on each customs value (goods 2 on the declaration's total in
+    // roubles), own payments with their methods, transport from box 25 as box 26 says "00".
+    const struct {
+        int goods;
+        const char* field;
+        const char* value;
+    } goods[] = {
+        {1, "T_TAMPROC", "30.00"}, {1, "T_IMPPOSHL", "150.00"}, {1, "T_IMPPOSHL_U", "1"}, {1, "T_NDS", "200.00"},
+        {1, "T_NDS_U", "1"},       {1, "T_TNVED", "8458110000"}, {1, "T_TRANSPORT", "30"}, {1, "T_STATCOST", "10.00"},
+        {2, "T_TAMPROC", "60.00"}, {2, "T_AKCIZ", "40.00"},     {2, "T_AKCIZ_U", ""},      {3, "T_TAMPROC", "7.00"},
+        {3, "T_DOP3", "5.00"},     {3, "T_TNVED", ""},
+    };
+    for (const auto& g : goods) {
+        SCOPED_TRACE(std::string(g.field) + " of goods " + std::to_string(g.goods));
+        EXPECT_EQ(goodsField(n, g.goods, g.field), norm(S(g.value)));
+    }
+
+    // Blanks of the first goods of each sheet: goods 1 and 2, not 3.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM BLANKS WHERE ID_GTD = :N"), {{S("N"), n}}), 2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM BLANKS WHERE NUM_BLANK = '7654322' AND ID_GTD IS NULL")), 1);
+
+    const QList<std::pair<int, int>> expected{{110, 0}, {112, 0}, {122, 1}, {120, 2}, {150, 3}, {1000, 0}};
+    EXPECT_EQ(ui.codes(n), expected);
+}
+
+TEST_F(UlmexOldTest, BlanksOfTheFirstGoodsOfEachSheet) {
+    const Decl b{S("0000002")};
+    set.files.head(b, importHead("7701", S("Лютик")));
+    for (int g = 1; g <= 8; ++g) set.files.goods(b, g, S("8458110000"), "100.00", S("B%1").arg(g));
+    set.files.write();
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 1);
+    // No blank is free: each goods that writes one off records its miss.
+    QList<int> blankGoods;
+    for (const auto& [code, goods] : ui.codes(b.number()))
+        if (code == 900 || code == 901) blankGoods << goods;
+    EXPECT_EQ(blankGoods, QList<int>({1, 2, 5, 8}));
+}
+
+TEST_F(UlmexOldTest, FailuresRollTheDeclarationBackAndTheBatchGoesOn) {
+    const Decl ok{S("0000001")}, badGoods{S("0000002")}, noClient{S("0000003")}, noGoods{S("0000004")}, longName{S("0000005")},
+        dollars{S("0000006")};
+    set.files.head(ok, importHead("7701", S("Ромашка")))
+        .goods(ok, 1, S("8458110000"), "100.00")
+        // The third goods names a payment code the reference table lacks: the declaration ends.
+        .head(badGoods, importHead("7702", S("Лютик")))
+        .goods(badGoods, 1, S("8458110000"), "100.00")
+        .goods(badGoods, 2, S("8458110000"), "100.00")
+        .goods(badGoods, 3, S("8458110000"), "100.00")
+        .box47(badGoods, 3, "77", "1.00")
+        // An export without a sender's name cannot create its client.
+        .head(noClient, importHead("", S(""), {{S("G011"), S("ЭК")}, {S("G012"), S("10")}, {S("G021"), S("7803")}}))
+        .goods(noClient, 1, S("8458110000"), "100.00")
+        .head(noGoods, importHead("7704", S("Клевер")))
+        // An export: the sender of box 2 with a name longer than its column.
+        .head(longName, importHead("", S(""), {{S("G011"), S("ЭК")}, {S("G012"), S("10")}, {S("G021"), S("7805")},
+                                                {S("G022"), QString(100, QChar(0x042F))}}))
+        .goods(longName, 1, S("8458110000"), "100.00")
+        // Type 31: the duty of box 47 is in dollars.
+        .head(dollars, importHead("7706", S("Василёк"), {{S("G012"), S("31")}}))
+        .goods(dollars, 1, S("8458110000"), "100.00")
+        .box47(dollars, 1, "20", "10.00");
+    set.files.write(false);
+
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 3);
+    EXPECT_EQ(ui.loaded, 3);
+    EXPECT_EQ(ui.errors, 3);
+    EXPECT_EQ(ui.codes(ok.number()), (QList<std::pair<int, int>>{{1000, 0}}));
+    EXPECT_EQ(ui.codes(badGoods.number()), (QList<std::pair<int, int>>{{85, 3}}));
+    EXPECT_EQ(ui.codes(noClient.number()), (QList<std::pair<int, int>>{{10, 0}}));
+    EXPECT_EQ(ui.codes(noGoods.number()), (QList<std::pair<int, int>>{{40, 0}}));
+    EXPECT_EQ(ui.codes(longName.number()), (QList<std::pair<int, int>>{{200, 0}, {1000, 0}}));
+    for (const auto& n : {badGoods.number(), noClient.number(), noGoods.number()})
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}}), 0) << n.toStdString();
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), badGoods.number()}}), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN IN ('7702', '7704')")), 0);
+    EXPECT_EQ(count(S("SELECT CHAR_LENGTH(NAME_ORGANIZ) FROM ORGANIZ WHERE INN = '7805'")), 80);
+    EXPECT_EQ(goodsField(dollars.number(), 1, "T_IMPPOSHL"), norm(S("300.00")));
+    // Without box 14 the client's first contract in force is taken, or a new one numbered for
+    // the licence.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ WHERE O.INN = '7701'")), 1);
+
+    // A second batch over the same folder: every declaration that exists fails at its header.
+    ui.protocols.clear();
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 0);
+    for (const auto& r : ui.protocols.last()) {
+        if (r.number == ok.number() || r.number == longName.number() || r.number == dollars.number()) {
+            EXPECT_EQ(r.code, load::UnexpectedErrorCode);
+            EXPECT_TRUE(r.text.startsWith(S("Фаза: создание заголовка ГТД."))) << r.text.toStdString();
+        }
+    }
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 3);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7701'")), 1);
+}
+
+TEST_F(UlmexOldTest, ContractByDocumentOfBox44) {
+    settings.writeBool(S("Decl"), S("DogG44"), true);
+    settings.writeString(S("Decl"), S("DogG44Num"), S("03"));
+    const Decl d1{S("0000001")}, d2{S("0000002")}, none{S("0000003")};
+    for (const Decl& d : {d1, d2, none}) set.files.head(d, importHead("7701", S("Ромашка"))).goods(d, 1, S("8458110000"), "1.00");
+    set.files.box44(d1, "02", "К-1").box44(d1, "03", "К-77/2002 от 01.01.02").box44(d2, "03", "К-77/2002");
+    set.files.write();
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'К-77/2002'")), 1);
+    EXPECT_EQ(ui.codes(none.number()), (QList<std::pair<int, int>>{{20, 0}}));
+}
+
+TEST_F(UlmexOldTest, SingleLoadFillsTheExistingDeclarationFromTheOrders) {
+    writeWholeDeclaration(set.files);
+    set.files.write();
+    const QString n = A.number();
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (50, 'Ромашка')"));
+    a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
+    a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2002-03-15')"));
+    a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0001', '2002-03-15')"), {{S("N"), n}});
+    a.exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('17', '2002-03-01', 1000)"));
+    a.exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('Z5', '2002-03-01', 1000)"));
+
+    const load::WriteOffChoice choice{S("17"), S("01.03.2002"), S("Z5"), S("01.03.2002"), false, false};
+    loader.LoadUlmexOldSingle(n, A.g072, choice);
+    EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "PP_NUMBER"), norm(S("17")));
+    EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "R_WHOPAID"), norm(S("0")));
+    EXPECT_EQ(payField(S("VIEW_PAY_VAL"), n, "ZP_NUMBER"), S("Z5"));
+    EXPECT_EQ(payField(S("VIEW_PAY_VAL"), n, "V_IMPPOSHL"), norm(S("100.00")));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), n}}), 3);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE GBSUM = 1500 AND G47SUM = 2500")), 1);
+    ASSERT_EQ(ui.protocols.size(), 1);
+    EXPECT_EQ(tables.ulmexTablesUseCount(), 0);
+
+    // A declaration the folder does not hold: the message, the protocol still shown.
+    const Decl missing{S("0000009")};
+    try {
+        loader.LoadUlmexOldSingle(missing.number(), missing.g072, choice);
+        ADD_FAILURE() << "no error";
+    } catch (const load::LoadError& e) {
+        EXPECT_EQ(e.message(), S("ГТД не найдена в базе УЛМЕКС"));
+    }
+    EXPECT_EQ(ui.protocols.size(), 2);
+    EXPECT_EQ(tables.ulmexTablesUseCount(), 0);
+
+    // A goods error takes back all the body wrote, payments included.
+    const int payments = count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB"));
+    a.exec(S("DELETE FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), n}});
+    set.files.box47(A, 3, "77", "1.00");
+    set.files.write();
+    EXPECT_THROW(loader.LoadUlmexOldSingle(n, A.g072, choice), EGTDexception);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB")), payments);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
+    EXPECT_FALSE(dm.qPayRub->isEditing());
+    EXPECT_FALSE(dm.qGTDTov->isEditing());
+}
