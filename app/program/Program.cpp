@@ -51,6 +51,9 @@ void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgres
         m_commands->bind();
         orv::app::BindSheetsToDataModule(*sheets, dm);
     };
+    hooks.rateMissingForToday = [this] {
+        if (m_commands) m_commands->missingRate();
+    };
     hooks.repaintSplash = [] { QCoreApplication::processEvents(); };
     // The module lives until the program ends (release() frees it before the connection closes).
     auto* module = new orv::dm::TDM(database.attachment(), m_settings, std::move(hooks), QCoreApplication::instance());

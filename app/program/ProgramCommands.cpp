@@ -27,6 +27,9 @@
 #include "accounting/storage/TfUCUsl.h"
 #include "accounting/storage/TfUchCardTransGrid.h"
 #include "platform/data/MemoryDataset.h"
+#include "accounting/payments/PaymentDialogs.h"
+#include "accounting/rates/RatesHandlers.h"
+#include "accounting/rates/TfmValuta.h"
 #include "app/search/SearchCommands.h"
 #include "app/search/SearchHandlers.h"
 #include "reports/ReportCommands.h"
@@ -152,6 +155,19 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     m_card = std::make_unique<orv::card::CardContext>(orv::card::CardContextOf(dm, settings, *m_questions, cardHooks));
     orv::card::registerCardDialogs(*m_records, *m_card);
 
+    // Payment orders, transfer applications, the declaration's payments, money received, penalties
+    // and the split of a payment.
+    orv::accounting::registerPaymentDialogs(*m_records, dm, settings, *m_questions, owner);
+
+    // Currencies and rates, their files and their download.
+    m_rates = std::make_unique<orv::rates::RatesContext>();
+    m_rates->db = &dm.dbORV();
+    m_rates->settings = &settings;
+    if (!m_windows.missingRate) {
+        orv::rates::RatesContext* rates = m_rates.get();
+        m_windows.missingRate = [rates, owner] { orv::rates::ShowKursWindow(*rates, owner); };
+    }
+
     // The finds of the main window and their results window; the search by cargo codes takes
     // its cards from the code chooser.
     m_search = std::make_unique<orv::search::SearchCommands>(dm, settings, owner);
@@ -172,6 +188,9 @@ void ProgramCommands::bind() {
     for (const auto& [handler, command] : orv::card::cardHandlers(*m_card, &m_sheets)) m_sheets.setCommand(handler, command);
     for (const auto& h : orv::accounting::cargoHandlers(m_dm.dbORV(), m_questions.get(), &m_sheets))
         m_sheets.setCommand(h.name, h.run);
+    orv::rates::BindRateCommands(*m_rates, &m_sheets, [this](const QString& handler, std::function<void()> command) {
+        m_sheets.setCommand(handler, std::move(command));
+    });
     // The report items of the main window open the report window.
     m_reports = orv::reports::registerReportCommands(m_sheets, m_dm.dbORV(), m_settings);
     const struct {
@@ -188,6 +207,10 @@ void ProgramCommands::bind() {
         const auto run = c.run;
         m_sheets.setCommand(QString::fromLatin1(c.handler), [this, run] { (this->*run)(); });
     }
+}
+
+void ProgramCommands::missingRate() {
+    if (m_windows.missingRate) m_windows.missingRate();
 }
 
 QString ProgramCommands::currentGtd() const {

@@ -31,6 +31,9 @@ struct StorageContext;
 namespace orv::card {
 struct CardContext;
 }
+namespace orv::rates {
+struct RatesContext;
+}
 namespace orv::data {
 class MemoryDataset;
 }
@@ -67,6 +70,9 @@ public:
     void mnKTSULMEXPackedClick();  // "КТС" > "Пакетная загрузка из УЛМЕКС"
     void miUpdateGTDAktClick();    // "Загрузить акты"
 
+    // Start-up found no US-dollar rate for today.
+    void missingRate();
+
     orv::accounting::RecordCommands& records() { return *m_records; }
     const CommandWindows& windows() const { return m_windows; }
 
@@ -90,6 +96,7 @@ private:
     std::unique_ptr<orv::accounting::StorageContext> m_storage;
     std::unique_ptr<orv::card::CardContext> m_card;
     std::unique_ptr<orv::data::MemoryDataset> m_memUchcard;
+    std::unique_ptr<orv::rates::RatesContext> m_rates;
     std::unique_ptr<orv::reports::ReportCommands> m_reports;
     std::unique_ptr<orv::ulmex::UlmexCommands> m_ulmex;
 };

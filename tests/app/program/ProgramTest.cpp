@@ -96,6 +96,7 @@ protected:
             return chosenFolder;
         };
         windows.actListFile = [this] { return chosenActFile; };
+        windows.missingRate = [this] { ++rateAsked; };
         windows.showMessage = [this](const QString& t) { user.shown << S("message ") + t; };
         windows.showError = [this](const QString& t) { user.shown << S("error ") + t; };
         windows.loadQuestions = &user;
@@ -136,6 +137,7 @@ protected:
     std::optional<QString> chosenFolder;
     QString chosenActFile;
     int folderAsked = 0;
+    int rateAsked = 0;
     bool confirm = true;
     std::unique_ptr<Program> program;
     std::unique_ptr<Startup> startup;
@@ -168,6 +170,8 @@ TEST_F(ProgramRun, AFreshStartOpensTheDataModuleAndBindsTheWindowAndItsCommands)
     EXPECT_NE(fPPGrid.data(), nullptr);
     EXPECT_NE(fZPGrid.data(), nullptr);
     EXPECT_NE(sheets()->customizeDialog(), nullptr);
+    // A new database has no dollar rate for today: the rate window was opened once.
+    EXPECT_EQ(rateAsked, 1);
 
     // Every record command and the loading commands are set; the organisation page's buttons
     // are enabled on them.

@@ -1,0 +1,32 @@
+#pragma once
+// The payment dialogs as the record commands open them: the lists of rouble and currency
+// payments, payment orders, transfer applications and virtual-account receipts, and the
+// penalty and split tools.
+
+#include "accounting/payments/PaymentEnv.h"
+
+class QWidget;
+
+namespace orv {
+class SettingsIni;
+}
+namespace orv::dm {
+class TDM;
+}
+
+namespace orv::accounting {
+
+class RecordCommands;
+class UserQuestions;
+
+// Sets the dialog openers of RecordList::PayRub, PayVal, PP, ZP, VirtBillDebit and the tool
+// openers PaymentTool::PeniRub, PeniVal, SplitRub, SplitVal. The questions are message boxes
+// over `owner`, the pickers the program's fPPGrid and fZPGrid; `dm`, `settings` and `questions`
+// must outlive `commands`.
+void registerPaymentDialogs(RecordCommands& commands, orv::dm::TDM& dm, orv::SettingsIni& settings,
+                            UserQuestions& questions, QWidget* owner);
+
+// The same with everything given; the objects `env` points to must outlive `commands`.
+void registerPaymentDialogs(RecordCommands& commands, const PaymentEnv& env);
+
+} // namespace orv::accounting

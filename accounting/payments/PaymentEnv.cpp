@@ -1,0 +1,65 @@
+#include "accounting/payments/PaymentEnv.h"
+
+#include "app/dm/TDM.h"
+#include "import/framework/TfPPGrid.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace orv::accounting {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Ливорт");
+
+int ask(QWidget* parent, QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, kCaption, text, buttons, parent);
+    if (QAbstractButton* b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Да"));
+    if (QAbstractButton* b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Нет"));
+    if (QAbstractButton* b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Отмена"));
+    return box.exec();
+}
+
+} // namespace
+
+bool MessageBoxPaymentQuestions::warningOkCancel(const QString& text) {
+    return ask(m_parent, QMessageBox::Warning, text, QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+}
+
+void MessageBoxPaymentQuestions::warning(const QString& text) {
+    ask(m_parent, QMessageBox::Warning, text, QMessageBox::Ok);
+}
+
+bool MessageBoxPaymentQuestions::confirmYesNo(const QString& text) {
+    return ask(m_parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void MessageBoxPaymentQuestions::message(const QString& text) {
+    ask(m_parent, QMessageBox::NoIcon, text, QMessageBox::Ok);
+}
+
+void GlobalPaymentPickers::selectPP(const QString& kodTam, QString& number, QString& date) {
+    if (!fPPGrid) fPPGrid = new TfPPGrid(m_dm.qPPLookup);
+    fPPGrid->KodTam = kodTam;
+    try {
+        fPPGrid->SelectPP(number, date);
+    } catch (...) {
+        fPPGrid->KodTam.clear();
+        throw;
+    }
+    fPPGrid->KodTam.clear();
+}
+
+void GlobalPaymentPickers::selectZP(QString& number, QString& date) {
+    if (!fZPGrid) fZPGrid = new TfZPGrid(m_dm.qZPLookup);
+    fZPGrid->SelectZP(number, date);
+}
+
+PaymentRefused::PaymentRefused() : std::runtime_error(text().toStdString()) {}
+
+QString PaymentRefused::text() {
+    return QStringLiteral("Превышение возможной суммы снятия с виртуального счета!");
+}
+
+} // namespace orv::accounting

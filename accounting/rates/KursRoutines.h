@@ -1,0 +1,50 @@
+#pragma once
+// The exchange-rate routines other windows call: the last date with a rate, the rate of a date,
+// storing a rate, the name of a currency, adding an unknown currency, and the name of the daily
+// rate file. Each runs its statement on the main database: in the transaction given, or else in
+// a transaction of its own (read-only for reads, committed for writes).
+//
+// KURS holds one rate per currency (ID_VAL, the numeric code as text) and date, for EDINIC
+// units of the currency; VALUTA the currencies, MARKED 1 for those the rate window lists.
+
+#include "platform/core/Decimal.h"
+
+#include <QDate>
+#include <QString>
+
+namespace orv::fb {
+class Attachment;
+class Transaction;
+} // namespace orv::fb
+
+namespace orv::rates {
+
+// The latest date on or before `date` with a rate of the currency: true with it in `lastDate`;
+// false, with `lastDate` set to `date`, when there is none.
+bool getLastKursDate(orv::fb::Attachment& db, const QString& code, QDate& lastDate, const QDate& date,
+                     orv::fb::Transaction* tx = nullptr);
+
+// The rate and units of the currency on exactly that date: true with them; false with both 0
+// when there is no such row.
+bool getKurs(orv::fb::Attachment& db, const QString& code, orv::Decimal& kurs, int& edinic, const QDate& date,
+             orv::fb::Transaction* tx = nullptr);
+
+// Stores the rate of the currency on the date: a row that exists gets the new rate and keeps
+// its units; otherwise a new row with the rate and the units. The rate is kept to four decimals.
+void setKurs(orv::fb::Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs, const QDate& date,
+             orv::fb::Transaction* tx = nullptr);
+
+// The currency's name, or "ВАЛЮТА С КОДОМ " and the code when the currency is unknown.
+QString getValName(orv::fb::Attachment& db, const QString& code, orv::fb::Transaction* tx = nullptr);
+
+// Adds an unknown currency, unmarked, with the first 30 characters of the name; a known one
+// is left as it is.
+void EnsureValuta(orv::fb::Attachment& db, const QString& code, const QString& name,
+                  orv::fb::Transaction* tx = nullptr);
+
+// The daily rate file of a date: "vl" + "yymmdd" + ".dbf". An invalid date means today; the
+// date used comes back in `fileDate`.
+void GetCursFileName(const QDate& date, QDate& fileDate, QString& fileName);
+QString GetCursFileName(const QDate& date);
+
+} // namespace orv::rates

@@ -1,0 +1,154 @@
+#include "accounting/rates/RateFileImport.h"
+
+#include "accounting/rates/KursRoutines.h"
+#include "app/DBErrors.h"
+#include "platform/dbf/DbfReader.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+namespace orv::rates {
+
+namespace {
+
+const QString fKod = QStringLiteral("КОД");
+const QString fDate = QStringLiteral("ДАТА_КУРСА");
+const QString fName = QStringLiteral("ВАЛЮТА");
+const QString fKurs = QStringLiteral("КУРС");
+const QString fUnits = QStringLiteral("ЗА");
+
+// A record that cannot be stored; its message is shown by the import.
+struct BadRecord {};
+
+QDate recordDate(const orv::OutsideRow& row) {
+    const orv::OutsideValue& v = row.value(fDate);
+    if (const QDate* d = std::get_if<QDate>(&v)) return *d;
+    if (const QDateTime* dt = std::get_if<QDateTime>(&v)) return dt->date();
+    const QDate d = parseKursFileDate(row.text(fDate));
+    if (!d.isValid()) throw BadRecord{};
+    return d;
+}
+
+void importRecord(orv::fb::Attachment& db, orv::fb::Transaction& tx, const orv::OutsideRow& row) {
+    const QString code = row.text(fKod).trimmed();
+    bool isInt = false;
+    code.toLongLong(&isInt);
+    if (!isInt) throw BadRecord{};
+    const QDate date = recordDate(row);
+    // A rate that is missing is no rate of 0; units that are missing are one unit.
+    const std::optional<orv::Decimal> kurs = row.decimal(fKurs);
+    if (!kurs) throw BadRecord{};
+    const std::optional<qint64> units = row.integer(fUnits);
+    EnsureValuta(db, code, row.text(fName), &tx);
+    setKurs(db, code, units ? int(*units) : 1, *kurs, date, &tx);
+}
+
+} // namespace
+
+QDate parseKursFileDate(const QString& text) {
+    const QString t = text.trimmed();
+    const QStringList parts = t.split(QLatin1Char('.'));
+    if (parts.size() != 3) return {};
+    QString year = parts[2];
+    // "dd.mm.yy": the separator third from the end.
+    if (t.size() >= 3 && t.at(t.size() - 3) == QLatin1Char('.') && year.size() == 2)
+        year = (year.at(0) < QLatin1Char('9') ? QStringLiteral("20") : QStringLiteral("19")) + year;
+    bool okD = false, okM = false, okY = false;
+    const int d = parts[0].toInt(&okD), m = parts[1].toInt(&okM), y = year.toInt(&okY);
+    if (!okD || !okM || !okY || parts[0].isEmpty() || parts[1].isEmpty()) return {};
+    return QDate(y, m, d);
+}
+
+int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSink& showMessage) {
+    const orv::OutsideTable table = orv::DbfReader::read(path);
+    for (const QString& f : {fKod, fDate, fName, fKurs, fUnits}) table.requireField(f);
+
+    orv::fb::TransactionGuard tx(db);
+    int stored = 0;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        const orv::OutsideRow row = table.row(i);
+        // A record is stored whole or not at all.
+        db.exec(tx, QStringLiteral("SAVEPOINT KURS_RECORD"));
+        bool recordStored = false;
+        try {
+            importRecord(db, tx, row);
+            recordStored = true;
+        } catch (const std::exception&) {
+        } catch (const BadRecord&) {
+        }
+        db.exec(tx, recordStored ? QStringLiteral("RELEASE SAVEPOINT KURS_RECORD ONLY")
+                                 : QStringLiteral("ROLLBACK TO SAVEPOINT KURS_RECORD"));
+        if (recordStored) {
+            ++stored;
+        } else if (showMessage) {
+            showMessage(QStringLiteral("Ошибка при загрузке курса валюты ") + row.text(fName) + QStringLiteral(" код:") +
+                        row.text(fKod));
+        }
+    }
+    tx.commit();
+    return stored;
+}
+
+QString DayWord(int count) {
+    const int n = count < 0 ? -count : count;
+    if (n % 100 >= 11 && n % 100 <= 19) return QStringLiteral(" дней");
+    switch (n % 10) {
+    case 1:
+        return QStringLiteral(" день");
+    case 2:
+    case 3:
+    case 4:
+        return QStringLiteral(" дня");
+    default:
+        return QStringLiteral(" дней");
+    }
+}
+
+QString fileNameDateText(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return name.mid(6, 2) + QLatin1Char('.') + name.mid(4, 2) + QLatin1Char('.') + name.mid(2, 2);
+}
+
+QString importErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const orv::fb::Error& e) {
+        return orv::app::TranslateDBError(e);
+    } catch (const orv::OutsideTableError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Неизвестная ошибка");
+    }
+}
+
+QString DiskImportResult::readMessage() const {
+    return QStringLiteral("Считаны курсы за ") + QString::number(read) + DayWord(read);
+}
+
+QString DiskImportResult::failureMessage() const {
+    return QStringLiteral("Считаны курсы за %1.").arg(QString::number(read) + DayWord(read)) + QStringLiteral("\n\r") +
+           QStringLiteral("Ошибка при чтении курсов за %1.").arg(QString::number(failed) + DayWord(failed));
+}
+
+DiskImportResult importKursFiles(orv::fb::Attachment& db, const QStringList& paths, const MessageSink& showMessage,
+                                 const std::function<void()>& afterEach) {
+    DiskImportResult result;
+    for (const QString& path : paths) {
+        try {
+            ImportKursFile(db, path, showMessage);
+            ++result.read;
+        } catch (...) {
+            ++result.failed;
+            result.failures << QStringLiteral("Дата: ") + fileNameDateText(path) + QStringLiteral(". ") +
+                                   importErrorText(std::current_exception());
+        }
+        if (afterEach) afterEach();
+    }
+    return result;
+}
+
+} // namespace orv::rates

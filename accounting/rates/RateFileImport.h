@@ -1,0 +1,61 @@
+#pragma once
+// The daily rate file ("vl" + yymmdd + ".dbf", dBASE) and its import into KURS and VALUTA,
+// from one file or from several chosen on disk.
+//
+// Columns: КОД (numeric currency code, becomes ID_VAL), ДАТА_КУРСА (the rate's date),
+// ВАЛЮТА (name of the currency, for one not yet known), КУРС (the rate), ЗА (units).
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+
+namespace orv::fb {
+class Attachment;
+}
+
+namespace orv::rates {
+
+// Shows one message to the user (the import's record messages).
+using MessageSink = std::function<void(const QString&)>;
+
+// Imports a rate file in one transaction on the main database. A record that cannot be read or
+// stored shows "Ошибка при загрузке курса валюты <ВАЛЮТА> код:<КОД>" and is skipped; the rest is
+// committed. A file that cannot be opened (or lacks a column), and a failed commit, roll the
+// import back and are thrown on (OutsideTableError, orv::fb::Error).
+// Returns the number of records stored.
+int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSink& showMessage);
+
+// A date of the rate file: the text, trimmed, as day.month.year; a two-digit year is widened to
+// 20yy when its first digit is below 9, else to 19yy. Invalid when it does not read as a date.
+QDate parseKursFileDate(const QString& text);
+
+// The word after a count of days: " день", " дня", " дней".
+QString DayWord(int count);
+
+// The date a rate file's name stands for, as the user reads it: its characters 7-8, 5-6 and 3-4
+// joined by "." (day, month, two-digit year).
+QString fileNameDateText(const QString& path);
+
+// The text of an error that escaped an import: a database error in Russian, other errors'
+// own messages.
+QString importErrorText(std::exception_ptr error);
+
+struct DiskImportResult {
+    int read = 0;
+    int failed = 0;
+    QStringList failures;   // "Дата: dd.mm.yy. <error text>", one per failed file
+    bool ok() const { return failed == 0; }
+    // "Считаны курсы за 3 дня"
+    QString readMessage() const;
+    // "Считаны курсы за 2 дня.\n\rОшибка при чтении курсов за 1 день."
+    QString failureMessage() const;
+};
+
+// Imports each file in order; a file whose import fails is counted and its error collected,
+// and the others go on. `afterEach` runs after every file (the window processes its events).
+DiskImportResult importKursFiles(orv::fb::Attachment& db, const QStringList& paths, const MessageSink& showMessage,
+                                 const std::function<void()>& afterEach = {});
+
+} // namespace orv::rates

@@ -1,0 +1,118 @@
+#include "accounting/rates/TfKurs.h"
+
+#include "ui_TfKurs.h"
+
+#include "accounting/rates/KursRoutines.h"
+#include "accounting/rates/RatesWindowSupport.h"
+#include "app/AppException.h"
+#include "app/DBErrors.h"
+#include "app/LogProtocol.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+
+namespace orv::rates {
+
+TfKurs::TfKurs(orv::fb::Attachment& db, const QString& currentCode, QWidget* owner)
+    : QDialog(owner), m_ui(std::make_unique<Ui::TfKurs>()), m_db(db) {
+    m_ui->setupUi(this);
+    installHelp(this, RatesHelpContext);
+    showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text, QMessageBox::Yes); };
+
+    // The columns the fields store, so that a validation error puts the focus on its field.
+    m_ui->deDate->setProperty("dataField", QStringLiteral("DATE_KURS"));
+    m_ui->edCode->setProperty("dataField", QStringLiteral("ID_VAL"));
+    m_ui->edKurs->setProperty("dataField", QStringLiteral("KURS"));
+    m_ui->edUnits->setProperty("dataField", QStringLiteral("EDINIC"));
+    m_ui->deDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    m_ui->deDate->setNullableDate(QDate::currentDate());
+    fillCurrencies();
+    bool ok = false;
+    currentCode.trimmed().toInt(&ok);
+    m_ui->edCode->setText(ok ? currentCode.trimmed() : QStringLiteral("840"));
+    selectNameOfCode();
+    m_ui->edUnits->setText(QStringLiteral("1"));
+
+    connect(m_ui->cbName, &QComboBox::activated, this, [this](int index) {
+        m_ui->edCode->setText(m_ui->cbName->itemData(index).toString());
+    });
+    connect(m_ui->edCode, &QLineEdit::editingFinished, this, [this] { selectNameOfCode(); });
+    connect(m_ui->bAdd, &QPushButton::clicked, this, orv::app::guarded(m_ui->bAdd, [this] { bAddClick(); }));
+    connect(m_ui->bClose, &QPushButton::clicked, this, [this] { bCloseClick(); });
+}
+
+TfKurs::~TfKurs() = default;
+
+void TfKurs::fillCurrencies() {
+    const orv::fb::ResultSet rs = m_db.query(QStringLiteral("SELECT ID_VAL, NAME_VAL FROM VALUTA ORDER BY NAME_VAL"));
+    for (int i = 0; i < rs.rowCount(); ++i)
+        m_ui->cbName->addItem(rs.value(i, 1).toString(), rs.value(i, 0).toString().trimmed());
+}
+
+void TfKurs::selectNameOfCode() {
+    const int index = m_ui->cbName->findData(m_ui->edCode->text().trimmed());
+    m_ui->cbName->setCurrentIndex(index);
+}
+
+void TfKurs::keyPressEvent(QKeyEvent* event) {
+    // Enter moves on to the next field.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !qobject_cast<QPushButton*>(focusWidget())) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TfKurs::fail(QWidget* field, const QString& message) {
+    if (showError) showError(message);
+    field->setFocus();
+    return false;
+}
+
+void TfKurs::bAddClick() {
+    const QDate date = m_ui->deDate->nullableDate();
+    if (!date.isValid()) {
+        fail(m_ui->deDate, QStringLiteral("Неверный формат даты"));
+        return;
+    }
+    const QString code = m_ui->edCode->text().trimmed();
+    bool ok = false;
+    code.toInt(&ok);
+    if (!ok) {
+        fail(m_ui->edCode, QStringLiteral("Неверный код валюты"));
+        return;
+    }
+    // A point and a comma both stand for the decimal separator.
+    const std::optional<orv::Decimal> kurs = parseRate(m_ui->edKurs->text());
+    if (!kurs) {
+        fail(m_ui->edKurs, QStringLiteral("Неверный курс"));
+        return;
+    }
+    const int units = m_ui->edUnits->text().trimmed().toInt(&ok);
+    if (!ok) {
+        fail(m_ui->edUnits, QStringLiteral("Неверное количество единиц"));
+        return;
+    }
+
+    orv::app::LogProtocol(QStringLiteral("Kurs::Занесение курса валюты: ") + code);
+    try {
+        setKurs(m_db, code, units, *kurs, date);
+    } catch (const orv::fb::Error& e) {
+        orv::app::LogProtocol(QStringLiteral("Kurs::setKurs EXCEPTION"));
+        orv::app::LogProtocol(QStringLiteral("Kurs::После ModalResult := mrNone;"));
+        orv::app::FocusErrorColumn(this, e);
+        orv::app::LogProtocol(QStringLiteral("Kurs::Перед Raise ") + e.message());
+        throw;
+    }
+    m_ui->edKurs->clear();
+    orv::app::LogProtocol(QStringLiteral("Kurs::После setKurs"));
+}
+
+void TfKurs::bCloseClick() {
+    m_ui->edKurs->clear();
+    reject();
+}
+
+} // namespace orv::rates

@@ -1,0 +1,12 @@
+#include "platform/net/NetError.h"
+
+namespace orv::net {
+
+NetError::NetError(Kind kind, int curlCode, const QString& message)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_curlCode(curlCode), m_message(message) {}
+
+bool NetError::connectionLost() const {
+    return m_kind == Kind::Connect || m_kind == Kind::Timeout || m_kind == Kind::Login;
+}
+
+} // namespace orv::net

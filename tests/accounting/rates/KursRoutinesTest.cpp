@@ -1,0 +1,99 @@
+// The rate routines against the database: last dates, exact rates, storing, names, new
+// currencies, file names.
+
+#include "RatesFixture.h"
+#include "accounting/rates/KursRoutines.h"
+#include "platform/fb/Attachment.h"
+
+using namespace orv::rates;
+using orv::Decimal;
+
+namespace orv::rates::test {
+
+namespace {
+const QDate jan10(2004, 1, 10), jan12(2004, 1, 12), jan15(2004, 1, 15);
+}
+
+TEST_F(RatesDb, GetLastKursDateFindsTheLatestRateUpToTheDate) {
+    addRate("840", jan10, "29.5");
+    addRate("840", jan12, "29.6");
+    addRate("978", jan15, "36.1");
+    const struct {
+        const char* code;
+        QDate asked;
+        bool found;
+        QDate last;
+    } cases[] = {
+        {"840", jan12, true, jan12},           // a rate on the day itself
+        {"840", jan15, true, jan12},           // the latest one before
+        {"840", QDate(2004, 1, 9), false, QDate(2004, 1, 9)}, // only later rates
+        {"978", jan12, false, jan12},          // only a rate after the date
+        {"392", jan15, false, jan15},          // no rate at all
+    };
+    for (const auto& c : cases) {
+        QDate last(1999, 1, 1);
+        EXPECT_EQ(getLastKursDate(att(), QString::fromLatin1(c.code), last, c.asked), c.found) << c.code << " " << c.asked.toString().toStdString();
+        EXPECT_EQ(last, c.last) << c.code;
+    }
+}
+
+TEST_F(RatesDb, GetKursReadsOnlyTheExactDate) {
+    addRate("392", jan10, "27.1234", 100);
+    Decimal kurs;
+    int units = -1;
+    EXPECT_TRUE(getKurs(att(), QStringLiteral("392"), kurs, units, jan10));
+    EXPECT_EQ(kurs, Decimal::parse(QStringLiteral("27.1234")));
+    EXPECT_EQ(units, 100);
+    EXPECT_FALSE(getKurs(att(), QStringLiteral("392"), kurs, units, jan12));
+    EXPECT_TRUE(kurs.isZero());
+    EXPECT_EQ(units, 0);
+}
+
+TEST_F(RatesDb, SetKursInsertsThenChangesOnlyTheRate) {
+    setKurs(att(), QStringLiteral("392"), 100, Decimal::parse(QStringLiteral("27.12345")), jan10);
+    EXPECT_EQ(rateOf("392", jan10), "27.1235/100");
+    // A second rate for the same day keeps the units the first one had.
+    setKurs(att(), QStringLiteral("392"), 1, Decimal::parse(QStringLiteral("28")), jan10);
+    EXPECT_EQ(rateOf("392", jan10), "28.0000/100");
+    EXPECT_EQ(rateCount(), 1);
+}
+
+TEST_F(RatesDb, RoutinesTakePartInTheCallersTransaction) {
+    {
+        orv::fb::TransactionGuard tx(att());
+        setKurs(att(), QStringLiteral("840"), 1, Decimal::parse(QStringLiteral("30")), jan10, &tx.transaction());
+        Decimal kurs;
+        int units = 0;
+        EXPECT_TRUE(getKurs(att(), QStringLiteral("840"), kurs, units, jan10, &tx.transaction()));
+        // Not committed: rolled back when the guard goes.
+    }
+    EXPECT_EQ(rateCount(), 0);
+}
+
+TEST_F(RatesDb, CurrencyNamesAndNewCurrencies) {
+    EXPECT_EQ(getValName(att(), QStringLiteral("840")), scalar(QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = '840'")).toString());
+    EXPECT_EQ(getValName(att(), QStringLiteral("999")), QStringLiteral("ВАЛЮТА С КОДОМ 999"));
+
+    const QString longName = QStringLiteral("Специальные права заимствования МВФ");
+    EnsureValuta(att(), QStringLiteral("960"), longName);
+    EXPECT_EQ(getValName(att(), QStringLiteral("960")), longName.left(30));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MARKED FROM VALUTA WHERE ID_VAL = '960'")).toInt(), 0);
+    // A known currency keeps its name and mark.
+    exec(QStringLiteral("UPDATE VALUTA SET MARKED = 1 WHERE ID_VAL = '960'"));
+    EnsureValuta(att(), QStringLiteral("960"), QStringLiteral("СДР"));
+    EXPECT_EQ(getValName(att(), QStringLiteral("960")), longName.left(30));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MARKED FROM VALUTA WHERE ID_VAL = '960'")).toInt(), 1);
+}
+
+TEST(GetCursFileName, NamesTheFileOfTheDateOrOfToday) {
+    QDate used;
+    QString name;
+    GetCursFileName(QDate(2004, 1, 5), used, name);
+    EXPECT_EQ(name, "vl040105.dbf");
+    EXPECT_EQ(used, QDate(2004, 1, 5));
+    GetCursFileName(QDate(), used, name);
+    EXPECT_EQ(used, QDate::currentDate());
+    EXPECT_EQ(name, QStringLiteral("vl") + QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral(".dbf"));
+}
+
+} // namespace orv::rates::test

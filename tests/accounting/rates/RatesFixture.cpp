@@ -1,0 +1,56 @@
+#include "RatesFixture.h"
+
+#include <QFile>
+
+namespace orv::rates::test {
+
+namespace {
+
+QList<DbfFieldSpec> rateFields(bool textDates) {
+    return {{QStringLiteral("КОД"), 'N', 3, 0},
+            {QStringLiteral("ДАТА_КУРСА"), textDates ? 'C' : 'D', textDates ? 10 : 8, 0},
+            {QStringLiteral("ВАЛЮТА"), 'C', 40, 0},
+            {QStringLiteral("КУРС"), 'N', 12, 4},
+            {QStringLiteral("ЗА"), 'N', 6, 0}};
+}
+
+} // namespace
+
+void writeRateFile(const QString& path, const std::vector<RateRecord>& records, bool textDates) {
+    QList<DbfFieldSpec> fields = rateFields(textDates);
+    // A code that is no number needs a character column.
+    for (const RateRecord& r : records)
+        if (std::holds_alternative<QString>(r.code)) fields[0] = {QStringLiteral("КОД"), 'C', 3, 0};
+    std::vector<orv::test::DbfFixtureRow> rows;
+    for (const RateRecord& r : records) rows.push_back({{r.code, r.date, r.name, r.kurs, r.units}, false});
+    orv::test::writeDbf(path, fields, rows);
+}
+
+QByteArray rateFileBytes(const std::vector<RateRecord>& records, bool textDates) {
+    QTemporaryDir d;
+    const QString path = d.filePath(QStringLiteral("r.dbf"));
+    writeRateFile(path, records, textDates);
+    return orv::test::fileBytes(path);
+}
+
+void RatesDb::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("ORV_CONFIG_DIR", QFile::encodeName(dir.path()));
+    settings = std::make_unique<orv::SettingsIni>(dir.filePath(QStringLiteral("ORV.ini")));
+}
+
+void RatesDb::addRate(const char* code, const QDate& d, const char* kurs, int units) {
+    exec(QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, :E)"),
+         {{QStringLiteral("D"), d}, {QStringLiteral("V"), QString::fromLatin1(code)},
+          {QStringLiteral("K"), Decimal::parse(QString::fromLatin1(kurs))}, {QStringLiteral("E"), units}});
+}
+
+QString RatesDb::rateOf(const char* code, const QDate& d) {
+    const orv::fb::Value v = scalar(QStringLiteral("SELECT KURS || '/' || EDINIC FROM KURS WHERE ID_VAL = :V AND DATE_KURS = :D"),
+                                    {{QStringLiteral("V"), QString::fromLatin1(code)}, {QStringLiteral("D"), d}});
+    return v.isNull() ? QString() : v.toString();
+}
+
+int RatesDb::rateCount() { return scalar(QStringLiteral("SELECT COUNT(*) FROM KURS")).toInt(); }
+
+} // namespace orv::rates::test

@@ -1,0 +1,357 @@
+// The rate window and its dialogs on the offscreen platform, over an embedded database.
+
+#include "LocalHttpServer.h"
+#include "RatesFixture.h"
+#include "accounting/rates/TfDetails.h"
+#include "accounting/rates/TfKurs.h"
+#include "accounting/rates/TfKursView.h"
+#include "accounting/rates/TfValutes.h"
+#include "accounting/rates/TfmValuta.h"
+#include "app/AppException.h"
+#include "app/LogProtocol.h"
+#include "platform/data/Query.h"
+#include "platform/data/TableModel.h"
+#include "platform/fb/Attachment.h"
+
+#include "ui_TfDetails.h"
+#include "ui_TfKurs.h"
+#include "ui_TfKursView.h"
+#include "ui_TfValutes.h"
+#include "ui_TfmValuta.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QtCharts/QLineSeries>
+
+using namespace orv::rates;
+using orv::Decimal;
+
+namespace orv::rates::test {
+
+namespace {
+
+const QDate jan15(2004, 1, 15);
+
+// Records what reaches the application's error handler while it lives.
+struct HandledErrors {
+    HandledErrors() {
+        previous = orv::app::setApplicationExceptionHandler(
+            [this](const orv::app::ErrorSender&, std::exception_ptr e) { messages << orv::app::rawMessage(e); });
+    }
+    ~HandledErrors() { orv::app::setApplicationExceptionHandler(previous); }
+    QStringList messages;
+    orv::app::ExceptionHandler previous;
+};
+
+QStringList protocolLines(const QString& folder) {
+    QFile f(folder + QStringLiteral("/Protocol.txt"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (!l.isEmpty()) lines << QString::fromUtf8(l).section(QLatin1Char(' '), 2);   // after date and time
+    return lines;
+}
+
+// Shows the window as the active one, so that focus moves as for the user.
+void showActive(QWidget* w) {
+    w->show();
+    QApplication::setActiveWindow(w);
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+} // namespace
+
+class RatesWindowTest : public RatesDb {
+protected:
+    void SetUp() override {
+        RatesDb::SetUp();
+        context.db = &att();
+        context.settings = settings.get();
+        context.tempFolder = dir.path();
+        orv::app::setLogFolder(dir.path());
+    }
+    void TearDown() override { orv::app::setLogFolder(QString()); }
+    RatesContext context;
+};
+
+TEST_F(RatesWindowTest, TheListShowsMarkedCurrenciesAndFlagsOlderRates) {
+    exec(QStringLiteral("UPDATE VALUTA SET MARKED = 1 WHERE ID_VAL IN ('840', '978')"));
+    exec(QStringLiteral("INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES ('392', 'Иена', 0)"));
+    addRate("840", jan15, "29.4512");
+    addRate("978", jan15.addDays(-3), "36.78");
+    addRate("392", jan15, "27.1", 100);
+    TfmValuta window(context);
+    window.ui()->deDate->setNullableDate(jan15);
+    window.bShowClick();
+    orv::data::TableModel* model = window.model();
+    ASSERT_EQ(model->rowCount(), 2);
+    QStringList titles;
+    for (int c = 0; c < model->columnCount(); ++c) titles << model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, QStringList({"Валюта", "Код", "За", "Курс", "Дата курса"}));
+    for (int r = 0; r < 2; ++r) {
+        const QString code = model->data(model->index(r, 1)).toString();
+        const QColor colour = model->data(model->index(r, 0), Qt::ForegroundRole).value<QColor>();
+        if (code == QLatin1String("840")) {
+            EXPECT_EQ(model->data(model->index(r, 3)).toString(), "29,45");
+            EXPECT_NE(colour, TfmValuta::oldRateColor());
+        } else {
+            EXPECT_EQ(code, "978");
+            EXPECT_EQ(colour, TfmValuta::oldRateColor());
+        }
+    }
+}
+
+TEST_F(RatesWindowTest, FilesFromDiskAreImportedAndSummed) {
+    exec(QStringLiteral("UPDATE VALUTA SET MARKED = CASE WHEN ID_VAL = '840' THEN 1 ELSE 0 END"));
+    const QString good = dir.filePath(QStringLiteral("vl040115.dbf"));
+    const QString bad = dir.filePath(QStringLiteral("vl040116.dbf"));
+    writeRateFile(good, {usd(jan15, "29.45")});
+    orv::test::writeBytes(bad, "broken");
+    settings->writeString(QStringLiteral("Decl"), QStringLiteral("ValPath"), dir.path());
+    TfmValuta window(context);
+    window.ui()->deDate->setNullableDate(jan15);
+    QString folderOffered;
+    QStringList chosen{good};
+    QStringList informations;
+    QString detailsMessage;
+    QStringList details;
+    window.prompts().chooseRateFiles = [&](const QString& folder) {
+        folderOffered = folder;
+        return chosen;
+    };
+    window.prompts().information = [&](const QString& t) { informations << t; };
+    window.prompts().showDetails = [&](const QString& m, const QStringList& d) {
+        detailsMessage = m;
+        details = d;
+    };
+    window.ButtonClick(2);
+    EXPECT_EQ(folderOffered, dir.path());
+    EXPECT_EQ(informations, QStringList({"Считаны курсы за 1 день"}));
+    EXPECT_EQ(window.model()->rowCount(), 1);
+    EXPECT_EQ(rateOf("840", jan15), "29.4500/1");
+
+    chosen = {bad, good};
+    informations.clear();
+    window.ButtonClick(2);
+    EXPECT_TRUE(informations.isEmpty());
+    EXPECT_EQ(detailsMessage, QStringLiteral("Считаны курсы за 1 день.\n\rОшибка при чтении курсов за 1 день."));
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_TRUE(details[0].startsWith(QStringLiteral("Дата: 16.01.04. ")));
+
+    // Cancel in the file dialog does nothing.
+    chosen.clear();
+    window.ButtonClick(2);
+    EXPECT_TRUE(informations.isEmpty());
+}
+
+TEST_F(RatesWindowTest, DownloadFromTheWindowMovesTheDateToTheFileFound) {
+    exec(QStringLiteral("UPDATE VALUTA SET MARKED = 1 WHERE ID_VAL = '840'"));
+    orv::net::test::LocalHttpServer http;
+    http.setFile("/files/curs/vl040114.dbf", rateFileBytes({usd(QDate(2004, 1, 14), "29.33")}));
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebHost"), http.hostAndPort());
+    TfmValuta window(context);
+    QStringList informations;
+    window.prompts().information = [&](const QString& t) { informations << t; };
+    window.ui()->deDate->setNullableDate(jan15);
+    window.ui()->bFromInt->click();
+    EXPECT_EQ(informations, QStringList({"Курсы загружены"}));
+    EXPECT_EQ(window.ui()->deDate->nullableDate(), QDate(2004, 1, 14));
+    EXPECT_EQ(rateOf("840", QDate(2004, 1, 14)), "29.3300/1");
+    EXPECT_EQ(window.statusText(), " ");
+    EXPECT_FALSE(window.ui()->bHangUp->isEnabled());
+}
+
+TEST_F(RatesWindowTest, ManualEntryChecksEachFieldInTurn) {
+    TfKurs dialog(att(), QString());
+    showActive(&dialog);
+    QStringList shown;
+    dialog.showError = [&](const QString& t) { shown << t; };
+    Ui::TfKurs* ui = dialog.ui();
+    EXPECT_EQ(ui->edCode->text(), "840");
+    EXPECT_EQ(ui->cbName->currentData().toString(), "840");
+    EXPECT_EQ(ui->edUnits->text(), "1");
+    EXPECT_EQ(ui->deDate->nullableDate(), QDate::currentDate());
+    EXPECT_EQ(ui->edCode->maxLength(), 3);
+    EXPECT_EQ(ui->edKurs->maxLength(), 7);
+    EXPECT_EQ(ui->edUnits->maxLength(), 7);
+
+    const struct {
+        QDate date;
+        const char* code;
+        const char* kurs;
+        const char* units;
+        const char* message;
+        QWidget* focus;
+    } cases[] = {
+        {QDate(), "840", "29.5", "1", "Неверный формат даты", ui->deDate},
+        {jan15, "U$D", "29.5", "1", "Неверный код валюты", ui->edCode},
+        {jan15, "840", "29,5.1", "1", "Неверный курс", ui->edKurs},
+        {jan15, "840", " ", "1", "Неверный курс", ui->edKurs},
+        {jan15, "840", "29.5", "1,5", "Неверное количество единиц", ui->edUnits},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        ui->deDate->setNullableDate(c.date);
+        ui->edCode->setText(QString::fromUtf8(c.code));
+        ui->edKurs->setText(QString::fromUtf8(c.kurs));
+        ui->edUnits->setText(QString::fromUtf8(c.units));
+        dialog.bAddClick();
+        EXPECT_EQ(shown, QStringList({QString::fromUtf8(c.message)})) << c.message;
+        EXPECT_EQ(QApplication::focusWidget(), c.focus) << c.message;
+    }
+    EXPECT_EQ(rateCount(), 0);
+
+    // A point and a comma both do.
+    const struct {
+        const char* code;
+        const char* kurs;
+        const char* stored;
+    } good[] = {{"840", "29,51", "29.5100/1"}, {"978", " 36.7 ", "36.7000/1"}};
+    for (const auto& g : good) {
+        shown.clear();
+        ui->deDate->setNullableDate(jan15);
+        ui->edCode->setText(QString::fromLatin1(g.code));
+        ui->edKurs->setText(QString::fromLatin1(g.kurs));
+        ui->edUnits->setText(QStringLiteral("1"));
+        dialog.bAddClick();
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_EQ(rateOf(g.code, jan15), QString::fromLatin1(g.stored));
+        EXPECT_TRUE(ui->edKurs->text().isEmpty());
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(protocolLines(dir.path()), QStringList({"Kurs::Занесение курса валюты: 840", "Kurs::После setKurs",
+                                                      "Kurs::Занесение курса валюты: 978", "Kurs::После setKurs"}));
+}
+
+TEST_F(RatesWindowTest, ManualEntryNameAndCodeFollowEachOther) {
+    TfKurs dialog(att(), QStringLiteral("978"));
+    showActive(&dialog);
+    Ui::TfKurs* ui = dialog.ui();
+    EXPECT_EQ(ui->cbName->currentData().toString(), "978");
+    const int usdIndex = ui->cbName->findData(QStringLiteral("840"));
+    ASSERT_GE(usdIndex, 0);
+    ui->cbName->setCurrentIndex(usdIndex);
+    emit ui->cbName->activated(usdIndex);
+    EXPECT_EQ(ui->edCode->text(), "840");
+    ui->edCode->setText(QStringLiteral("978"));
+    emit ui->edCode->editingFinished();
+    EXPECT_EQ(ui->cbName->currentData().toString(), "978");
+    // Enter moves to the next field.
+    ui->edKurs->setFocus();
+    QTest::keyClick(ui->edKurs, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), ui->edUnits);
+}
+
+TEST_F(RatesWindowTest, ManualEntryDatabaseErrorKeepsTheDialogOpen) {
+    exec(QStringLiteral("ALTER TABLE KURS ALTER COLUMN KURS SET NOT NULL"));
+    {
+        auto tx = att().begin();
+        att().executeImmediate(tx, QStringLiteral("CREATE TRIGGER KURS_TEST_BI FOR KURS BEFORE INSERT AS BEGIN NEW.KURS = NULL; END"));
+        tx.commit();
+    }
+    HandledErrors handled;
+    TfKurs dialog(att(), QStringLiteral("840"));
+    showActive(&dialog);
+    Ui::TfKurs* ui = dialog.ui();
+    ui->deDate->setNullableDate(jan15);
+    ui->edKurs->setText(QStringLiteral("29.5"));
+    ui->edCode->setFocus();
+    QTest::mouseClick(ui->bAdd, Qt::LeftButton);
+    ASSERT_EQ(handled.messages.size(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(ui->edKurs->text(), "29.5");
+    EXPECT_EQ(QApplication::focusWidget(), ui->edKurs);
+    const QStringList lines = protocolLines(dir.path());
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Kurs::Занесение курса валюты: 840");
+    EXPECT_EQ(lines[1], "Kurs::setKurs EXCEPTION");
+    EXPECT_EQ(lines[2], "Kurs::После ModalResult := mrNone;");
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Kurs::Перед Raise "))) << lines[3].toStdString();
+    EXPECT_EQ(rateCount(), 0);
+}
+
+TEST_F(RatesWindowTest, CurrencyListStoresTheChangedMarks) {
+    exec(QStringLiteral("UPDATE VALUTA SET MARKED = 0"));
+    exec(QStringLiteral("UPDATE VALUTA SET MARKED = 1 WHERE ID_VAL = '978'"));
+    int reopened = 0;
+    TfValutes dialog(att(), [&] { ++reopened; });
+    QListWidget* list = dialog.ui()->clbValutes;
+    const int count = scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA")).toInt();
+    ASSERT_EQ(list->count(), count);
+    auto item = [&](const QString& name) {
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    const QString usdName = scalar(QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = '840'")).toString();
+    const QString eurName = scalar(QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = '978'")).toString();
+    ASSERT_TRUE(item(usdName) && item(eurName));
+    EXPECT_EQ(item(eurName)->checkState(), Qt::Checked);
+    item(usdName)->setCheckState(Qt::Checked);
+    item(eurName)->setCheckState(Qt::Unchecked);
+    QTest::mouseClick(dialog.ui()->bApply, Qt::LeftButton);
+    EXPECT_EQ(reopened, 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(ID_VAL) FROM VALUTA WHERE MARKED = 1")).toString(), "840");
+
+    dialog.markAll(true);
+    dialog.apply();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA WHERE MARKED = 1")).toInt(), count);
+    dialog.markAll(false);
+    dialog.apply();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA WHERE MARKED = 1")).toInt(), 0);
+    EXPECT_EQ(reopened, 3);
+}
+
+TEST_F(RatesWindowTest, RateHistoryShowsThePeriodOfTheSettings) {
+    const QDate today = QDate::currentDate();
+    settings->writeInteger(QStringLiteral("KursView"), QStringLiteral("Bottom"), 5);
+    settings->writeInteger(QStringLiteral("KursView"), QStringLiteral("Top"), 2);
+    addRate("840", today.addDays(-6), "90");
+    addRate("840", today.addDays(-5), "91");
+    addRate("840", today, "92.5");
+    addRate("840", today.addDays(2), "93");
+    addRate("840", today.addDays(3), "94");
+    addRate("978", today, "100");
+    TfKursView view(att(), *settings, QStringLiteral("840"), QStringLiteral("Доллар США"));
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("Статистика курса \"Доллар США\""));
+    EXPECT_EQ(view.ui()->deBeg->nullableDate(), today.addDays(-5));
+    EXPECT_EQ(view.ui()->deEnd->nullableDate(), today.addDays(2));
+    view.show();
+    ASSERT_TRUE(view.query()->isActive());
+    EXPECT_EQ(view.query()->recordCount(), 3);
+    EXPECT_EQ(view.series()->count(), 3);
+    EXPECT_DOUBLE_EQ(view.series()->at(1).y(), 92.5);
+    EXPECT_EQ(view.series()->color(), QColor(Qt::red));
+
+    view.ui()->deBeg->setNullableDate(today.addDays(-10));
+    view.bShowClick();
+    EXPECT_EQ(view.query()->recordCount(), 4);
+    view.hide();
+    EXPECT_FALSE(view.query()->isActive());
+}
+
+TEST(TfDetails, UnfoldsAndFoldsTheList) {
+    TfDetails details;
+    details.setMessage(QStringLiteral("Считаны курсы за 1 день."));
+    details.setDetails({QStringLiteral("Дата: 16.01.04. ошибка")});
+    details.show();
+    QApplication::processEvents();
+    Ui::TfDetails* ui = details.ui();
+    EXPECT_TRUE(ui->lMessage->font().bold());
+    EXPECT_FALSE(ui->lbDetails->isVisible());
+    EXPECT_EQ(ui->bDetails->text(), "Подробнее >>");
+    const int opening = details.height();
+    ui->bDetails->click();
+    EXPECT_TRUE(ui->lbDetails->isVisible());
+    EXPECT_EQ(ui->bDetails->text(), "<<Подробнее");
+    EXPECT_EQ(details.height(), 2 * opening);
+    ui->bDetails->click();
+    EXPECT_FALSE(ui->lbDetails->isVisible());
+    EXPECT_EQ(ui->bDetails->text(), "Подробнее>>");
+    EXPECT_EQ(details.height(), opening);
+    ui->bDetails->click();
+    EXPECT_EQ(details.height(), 2 * opening);
+}
+
+} // namespace orv::rates::test
