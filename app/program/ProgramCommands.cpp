@@ -15,7 +15,9 @@
 #include "import/ulmex/UlmexCommands.h"
 #include "import/ulmex/UlmexNLoader.h"
 #include "import/ulmex/UlmexProgram.h"
+#include "import/ulmexold/UlmexOldKts.h"
 #include "import/ulmexold/UlmexOldLoader.h"
+#include "accounting/invoices/InvoiceDialogs.h"
 #include "import/framework/TfLoadDlg.h"
 #include "import/framework/TfProtocol.h"
 #include "accounting/card/CardDialogs.h"
@@ -114,15 +116,20 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         m_protocolViewer = std::make_unique<orv::load::ProtocolWindowViewer>();
         m_windows.protocol = m_protocolViewer.get();
     }
-    m_ulmexOld = std::make_unique<orv::ulmexold::UlmexOldLoader>(orv::ulmexold::UlmexOldEnvironment{
-        &dm, m_oldLayout.get(), &settings, m_windows.loadProgress, m_windows.loadQuestions, m_windows.protocol,
-        [] { return QDate::currentDate(); }});
+    const orv::ulmexold::UlmexOldEnvironment oldEnv{&dm, m_oldLayout.get(), &settings, m_windows.loadProgress,
+                                                    m_windows.loadQuestions, m_windows.protocol,
+                                                    [] { return QDate::currentDate(); }};
+    m_ulmexOld = std::make_unique<orv::ulmexold::UlmexOldLoader>(oldEnv);
+    m_ulmexOldKts = std::make_unique<orv::ulmexold::UlmexOldKtsLoader>(oldEnv);
     orv::ulmex::UlmexCommands::OlderLayout older;
     orv::ulmexold::UlmexOldLoader* oldLoader = m_ulmexOld.get();
     older.LoadUlmexOldBody = [oldLoader](const QString& idGtd, const QDate& date, const orv::load::WriteOffChoice& choice) {
         oldLoader->LoadUlmexOldSingle(idGtd, date, choice);
     };
     older.LoadUlmexOldBatch = [oldLoader] { oldLoader->LoadUlmexOldBatch(); };
+    orv::ulmexold::UlmexOldKtsLoader* oldKts = m_ulmexOldKts.get();
+    older.LoadKtsOld = [oldKts](const QString& idGtd, const QDate& date) { oldKts->LoadKtsOld(idGtd, date); };
+    older.LoadKtsOldBatch = [oldKts] { oldKts->LoadKtsOldBatch(); };
 
     orv::ulmex::UlmexCommands::Hooks hooks;
     hooks.locateGtd = [&dm](const QString& idGtd) {
@@ -158,6 +165,9 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     // Payment orders, transfer applications, the declaration's payments, money received, penalties
     // and the split of a payment.
     orv::accounting::registerPaymentDialogs(*m_records, dm, settings, *m_questions, owner);
+
+    // Commission items with their catalogue, invoices, their printing and acceptance acts.
+    orv::accounting::invoices::registerInvoiceDialogs(*m_records, dm, settings, *m_questions);
 
     // Currencies and rates, their files and their download.
     m_rates = std::make_unique<orv::rates::RatesContext>();

@@ -21,6 +21,7 @@ class ProtocolWindowViewer;
 } // namespace orv::load
 namespace orv::ulmexold {
 class UlmexOldLoader;
+class UlmexOldKtsLoader;
 }
 namespace orv::search {
 class SearchCommands;
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<TfLoadDlg> m_loadDlg;
     std::unique_ptr<orv::load::ProtocolWindowViewer> m_protocolViewer;
     std::unique_ptr<orv::ulmexold::UlmexOldLoader> m_ulmexOld;
+    std::unique_ptr<orv::ulmexold::UlmexOldKtsLoader> m_ulmexOldKts;
     std::unique_ptr<orv::search::SearchCommands> m_search;
     std::unique_ptr<orv::accounting::StorageContext> m_storage;
     std::unique_ptr<orv::card::CardContext> m_card;

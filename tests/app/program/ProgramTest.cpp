@@ -250,10 +250,12 @@ TEST_F(ProgramRun, AnUlmexBatchThroughTheMainWindowLandsADeclarationTheGridShows
     ASSERT_TRUE(orv::load::LocateGTD(session, dm(), d.number()));
     EXPECT_TRUE(column("grGTD", S("ID_GTD")).contains(d.number())) << column("grGTD", S("ID_GTD")).join(',').toStdString();
 
-    // A load the program has no loader for is refused through the application's handler.
+    // With the older layout chosen the adjustments are read from its tables, which a folder of
+    // the newer layout lacks: the error reaches the application's handler.
     settings->writeBool(S("Decl"), S("ULMEXNEW"), false);
     sheets()->runCommand(S("mnKTSULMEXPackedClick"));
-    EXPECT_EQ(messages, QStringList{S("Загрузка из УЛМЕКС в старом формате недоступна")});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(S("Таблица не существует"))) << messages[0].toStdString();
 }
 
 TEST_F(ProgramRun, TheActImportRunsOnTheChosenFileOnly) {

@@ -8,6 +8,7 @@
 #include "import/framework/NsiTables.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
+#include "import/ulmexold/UlmexOldKts.h"
 #include "import/ulmexold/UlmexOldLoader.h"
 #include "platform/data/Dataset.h"
 #include "platform/dbf/DbfWriter.h"
@@ -108,6 +109,23 @@ public:
     OldSet& box44(const Decl& d, const char* kind, const char* number) {
         return add(S("Dcltechd.Dbf"), d, {{S("G441"), S(kind)}, {S("G442"), S(number)}});
     }
+    // A goods row and a payment row of a value adjustment (КТС) of the declaration.
+    OldSet& ktsGoods(const Decl& d, int k32, const char* kind, const char* stat, const char* customs) {
+        m_ktsHeads.insert(d.g073, d);
+        return add(S("KTCTovIz.Dbf"), d,
+                   {{S("K013"), S(kind)}, {S("K32"), qint64(k32)}, {S("K46"), dec(stat)}, {S("K451"), dec(customs)}});
+    }
+    OldSet& ktsPay(const Decl& d, int k32, const char* code, const char* amount, const char* method = "",
+                   const char* rate = "", const char* percentSign = "") {
+        return add(S("KTCPltIz.Dbf"), d,
+                   {{S("K32"), qint64(k32)}, {S("K471"), S(code)}, {S("K473"), S(rate)}, {S("K4731"), S(percentSign)},
+                    {S("K474"), dec(amount)}, {S("K475"), S(method)}});
+    }
+    // An adjustment listed in KTCHead.Dbf without goods rows of its own.
+    OldSet& ktsHead(const Decl& d) {
+        m_ktsHeads.insert(d.g073, d);
+        return *this;
+    }
     OldSet& contract(const Decl& d, const QString& text) {
         m_ccs.push_back({{S("ND"), d.number()}, {S("G143_D"), text}});
         return *this;
@@ -134,6 +152,15 @@ public:
         make(S("Dclplatr.Dbf"), {{S("G32"), 'N', 5, 0}, {S("G471"), 'C', 4, 0}, {S("G473"), 'C', 10, 0},
                                  {S("G4731"), 'C', 1, 0}, {S("G474"), 'F', 17, 2}, {S("G475"), 'C', 2, 0}});
         make(S("Dcltechd.Dbf"), {{S("G441"), 'C', 4, 0}, {S("G442"), 'C', 50, 0}});
+        make(S("KTCTovIz.Dbf"), {{S("K013"), 'C', 1, 0}, {S("K32"), 'N', 5, 0}, {S("K46"), 'F', 17, 2}, {S("K451"), 'F', 17, 2}});
+        make(S("KTCPltIz.Dbf"), {{S("K32"), 'N', 5, 0}, {S("K471"), 'C', 4, 0}, {S("K473"), 'C', 10, 0},
+                                 {S("K4731"), 'C', 1, 0}, {S("K474"), 'F', 17, 2}, {S("K475"), 'C', 2, 0}});
+        const QString ktsHead = m_folder + S("/KTCHead.Dbf");
+        DbfWriter::create(ktsHead, keys);
+        {
+            DbfWriter w(ktsHead);
+            for (const Decl& d : m_ktsHeads) w.append({{S("G071"), d.g071}, {S("G072"), d.g072}, {S("G073"), d.g073}});
+        }
         const QString ccs = m_folder + S("/DECL.ccs");
         QFile::remove(ccs);
         if (withCcs) {
@@ -153,6 +180,7 @@ private:
     QString m_folder;
     QMap<QString, std::vector<DbfValues>> m_rows;
     std::vector<DbfValues> m_ccs;
+    QMap<QString, Decl> m_ktsHeads;
 };
 
 // An import declaration of type 40 with its consignee in box 8.
@@ -445,4 +473,118 @@ TEST_F(UlmexOldTest, SingleLoadFillsTheExistingDeclarationFromTheOrders) {
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
     EXPECT_FALSE(dm.qPayRub->isEditing());
     EXPECT_FALSE(dm.qGTDTov->isEditing());
+}
+
+namespace {
+
+// A declaration in the main database with goods rows holding values an adjustment replaces.
+void storeDeclaration(fb::Attachment& a, const QString& number, const QString& card, int goodsCount,
+                      const QString& tnved = S("8458110000")) {
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) SELECT 50, 'Ромашка' FROM RDB$DATABASE "
+             "WHERE NOT EXISTS (SELECT 1 FROM ORGANIZ WHERE ID_ORGANIZ = 50)"));
+    a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) SELECT 60, 50, 'Д-1', '02' FROM RDB$DATABASE "
+             "WHERE NOT EXISTS (SELECT 1 FROM DOGOVOR WHERE ID_DOG = 60)"));
+    a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES (:C, 60, '2002-03-15')"), {{S("C"), card}});
+    a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, :C, '2002-03-15')"), {{S("N"), number}, {S("C"), card}});
+    for (int g = 1; g <= goodsCount; ++g)
+        a.exec(S("INSERT INTO GTD_TOV (ID_TOV, ID_GTD, NAME_TOV, T_TNVED, T_TRANSPORT, T_STATCOST, T_NETTO, T_TAMPROC, "
+                 "T_IMPPOSHL, T_NDS, U_T_NDS, T_IMPPOSHL_U) VALUES (:G, :N, 'Станки', :T, '30', 1, 12.5, 99, 99, 99, 5, 1)"),
+               {{S("G"), g}, {S("N"), number}, {S("T"), g == 3 ? S("7118900000") : tnved}});
+}
+
+} // namespace
+
+TEST_F(UlmexOldTest, AdjustmentRefillsTheGoodsOfTheCurrentDeclaration) {
+    const QString n = A.number();
+    set.files.head(A, importHead("7701", S("Ромашка")))
+        .ktsGoods(A, 1, "2", "55.00", "1000.00")
+        .ktsGoods(A, 2, "1", "66.00", "1000.00")   // conditional: skipped
+        .ktsGoods(A, 3, "2", "77.00", "1000.00")
+        .ktsPay(A, 1, "10", "0", "", "15%", "%")
+        .ktsPay(A, 1, "10", "0", "", "5 %", "%")
+        .ktsPay(A, 1, "20", "100.00", "УР")
+        .ktsPay(A, 1, "23", "7.00", "УН")
+        .ktsPay(A, 3, "40", "1.00");
+    set.files.write();
+    storeDeclaration(db.attachment(), n, S("0001/0001"), 3);
+
+    UlmexOldKtsLoader kts({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+    kts.LoadKtsOld(n, A.g072);
+
+    const struct {
+        int goods;
+        const char* field;
+        const char* value;
+    } cases[] = {
+        // Cleared and filled again; name, codes and flags kept.
+        {1, "T_STATCOST", "55.00"}, {1, "T_TAMPROC", "200.00"}, {1, "T_IMPPOSHL", "100.00"}, {1, "T_DOP3", "7.00"},
+        {1, "T_NDS", ""},           {1, "T_NETTO", ""},         {1, "U_T_NDS", ""},          {1, "NAME_TOV", "Станки"},
+        {1, "T_TRANSPORT", "30"},   {1, "T_IMPPOSHL_U", "1"},   {1, "T_TAMPROC_U", ""},
+        // The skipped goods keeps everything.
+        {2, "T_STATCOST", "1.00"},  {2, "T_NETTO", "12.5"},     {2, "T_NDS", "99.00"},
+        // 20 % of the declaration's total of 2000 dollars at 30 for the code reckoned so.
+        {3, "T_STATCOST", "77.00"}, {3, "T_TAMPROC", "12000.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " of goods " + std::to_string(c.goods));
+        EXPECT_EQ(goodsField(n, c.goods, c.field), norm(S(c.value)));
+    }
+    ASSERT_EQ(ui.protocols.size(), 1);
+    EXPECT_EQ(ui.codes(n), (QList<std::pair<int, int>>{{122, 1}, {180, 2}, {120, 3}}));
+    EXPECT_EQ(tables.ulmexTablesUseCount(), 0);
+
+    // A serial marked with "k" in the exchange tables is found all the same; a declaration the
+    // tables lack stops with its message and no protocol.
+    const Decl marked{S("K000005")};
+    set.files.head(marked, importHead("7701", S("Ромашка"))).ktsGoods(marked, 1, "2", "44.00", "1000.00");
+    set.files.write();
+    const QString markedNumber = A.g071 + S("/150302/0000005");
+    storeDeclaration(db.attachment(), markedNumber, S("0001/0005"), 1);
+    kts.LoadKtsOld(markedNumber, A.g072);
+    EXPECT_EQ(goodsField(markedNumber, 1, "T_STATCOST"), norm(S("44.00")));
+    try {
+        kts.LoadKtsOld(A.g071 + S("/150302/0000009"), A.g072);
+        ADD_FAILURE() << "no error";
+    } catch (const load::LoadError& e) {
+        EXPECT_EQ(e.message(), S("ГТД не найдена в базе УЛМЕКС"));
+    }
+    EXPECT_EQ(ui.protocols.size(), 2);
+}
+
+TEST_F(UlmexOldTest, AdjustmentBatchLoadsEachInItsOwnTransaction) {
+    const Decl ok{S("0000001")}, notStored{S("0000002")}, missingGoods{S("0000003")}, dollars{S("0000004")},
+        noGoods{S("0000006")};
+    for (const Decl& d : {ok, notStored, missingGoods, noGoods})
+        set.files.head(d, importHead("7701", S("Ромашка")));
+    set.files.head(dollars, importHead("7701", S("Ромашка"), {{S("G012"), S("31")}}));
+    set.files.ktsGoods(ok, 1, "2", "55.00", "1000.00")
+        .ktsGoods(notStored, 1, "2", "55.00", "1000.00")
+        .ktsGoods(missingGoods, 1, "2", "55.00", "1000.00")
+        .ktsGoods(missingGoods, 7, "2", "55.00", "1000.00")
+        .ktsGoods(dollars, 1, "2", "55.00", "1000.00")
+        .ktsPay(dollars, 1, "20", "10.00")
+        .ktsHead(noGoods);
+    set.files.write();
+    auto& a = db.attachment();
+    storeDeclaration(a, ok.number(), S("0001/0001"), 1);
+    storeDeclaration(a, missingGoods.number(), S("0001/0003"), 1);
+    storeDeclaration(a, dollars.number(), S("0001/0004"), 1);
+    storeDeclaration(a, noGoods.number(), S("0001/0006"), 1);
+
+    UlmexOldKtsLoader kts({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+    EXPECT_EQ(kts.LoadKtsOldBatch(), 2);
+    ASSERT_EQ(ui.informed.size(), 1);
+    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 2 КТС из 5."))) << ui.informed[0].toStdString();
+    EXPECT_EQ(ui.codes(ok.number()), (QList<std::pair<int, int>>{{1000, 0}}));
+    EXPECT_EQ(ui.codes(notStored.number()), (QList<std::pair<int, int>>{{1, 0}}));
+    EXPECT_EQ(ui.codes(missingGoods.number()), (QList<std::pair<int, int>>{{1, 0}}));
+    EXPECT_EQ(ui.codes(noGoods.number()), (QList<std::pair<int, int>>{{81, 0}}));
+    for (const auto& r : ui.protocols.last())
+        if (r.code == 1) EXPECT_EQ(r.text, S("Не найден товар для корректировки"));
+    // The adjustment that failed on its second goods left the first as it was.
+    EXPECT_EQ(goodsField(missingGoods.number(), 1, "T_STATCOST"), norm(S("1.00")));
+    EXPECT_EQ(goodsField(ok.number(), 1, "T_STATCOST"), norm(S("55.00")));
+    // Type 31: the duty in dollars at 30 roubles.
+    EXPECT_EQ(goodsField(dollars.number(), 1, "T_IMPPOSHL"), norm(S("300.00")));
+    EXPECT_EQ(tables.ulmexTablesUseCount(), 0);
 }

@@ -1,0 +1,73 @@
+#pragma once
+// The acceptance act (акт приемки выполненных работ): the act's values, and the document made
+// from the template "DOTS/BF_Act.dot" with its bookmarks filled, saved as "AKT_<number>.doc" in
+// the act folder (BF\BFActDir, or the DOCS folder of the program), and left open for the user.
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace orv::accounting {
+class UserQuestions;
+}
+
+namespace orv::accounting::invoices {
+
+// The act's values while the act is made (TfmBFAct).
+struct TfmBFAct {
+    bool reprint = false;
+    QString actFolder;
+    QString customerOrg;     // LegalFormFirst of the buyer's name
+    QString customerGen;     // "В лице заказчика"
+    QString customer;        // "Заказчик": job title and name
+    QString executorOrg;     // LegalFormFirst of the seller's name
+    QString executorGen;     // "В лице исполнителя"
+    QString executor;        // "Исполнитель"
+    QString workMonth;
+    QString dogNum;
+    QDate dogDate;
+    QString doverNum;
+    QDate doverDate;
+    QString number;          // the act number
+    QDate invoiceDate;
+    QDate actDate;
+    QString totalText, totalWords, vatText, vatWords;
+};
+
+// The bookmarks of the template with their texts, in the order they are filled.
+QList<QPair<QString, QString>> ActBookmarks(const TfmBFAct& act);
+
+// The document the act is written into: the office suite's text document, or a test's own.
+class ActDocument {
+public:
+    virtual ~ActDocument() = default;
+    // A new document based on the file (a template, or an earlier act).
+    virtual void createFrom(const QString& path) = 0;
+    // Puts the text at the bookmark; false when the document has no such bookmark.
+    virtual bool fillBookmark(const QString& name, const QString& text) = 0;
+    // Saves the document as the file ("MS Word 97"); throws on failure.
+    virtual void saveAs(const QString& path) = 0;
+};
+// The act in LibreOffice Writer, shown to the user and left open.
+std::unique_ptr<ActDocument> OfficeActDocument();
+
+class ActError : public std::runtime_error {
+public:
+    explicit ActError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The file of the act: the act folder (with a separator added; `defaultFolder`, the DOCS folder
+// of the program, when empty) + "AKT_" + SafeFileName(number) + ".doc".
+QString ActFileName(const QString& actFolder, const QString& defaultFolder, const QString& number);
+
+// Makes the act. Throws ActError "Не найден шаблон Акта приемки : <template>" when the template
+// is missing and "Невозможно создать папку : <folder>" when the folder cannot be made. In
+// reprint mode an act file that is gone is only reported to the user. A save that fails is
+// asked about: Yes tries again, No leaves the document unsaved.
+// `templatePath` is the program's "DOTS/BF_Act.dot".
+void MakeAcceptanceAct(const TfmBFAct& act, ActDocument& document, orv::accounting::UserQuestions& questions,
+                       const QString& templatePath, const QString& defaultFolder);
+
+} // namespace orv::accounting::invoices

@@ -1,0 +1,33 @@
+#pragma once
+// The customs value adjustments (КТС) of the older ULMEX layout: each goods row of an
+// adjustment clears the declaration's goods row in the main database and fills it again with
+// the statistical value, the customs fee from the adjustment's rates, and the duty, excise and
+// VAT amounts. One adjustment is one transaction: all its goods rows are written or none.
+
+#include "import/ulmexold/UlmexOldLoader.h"
+
+#include <QDate>
+#include <QString>
+
+namespace orv::ulmexold {
+
+class UlmexOldKtsLoader {
+public:
+    explicit UlmexOldKtsLoader(UlmexOldEnvironment env);
+
+    // The adjustment of the declaration `number` (the main window's current one), rates and
+    // payment classes taken on `rateDate`; the protocol is shown after a good load. Errors go on
+    // to the caller with nothing written.
+    void LoadKtsOld(const QString& number, const QDate& rateDate);
+
+    // Every adjustment listed in KTCHead.Dbf, each in its own transaction; returns how many
+    // were loaded.
+    int LoadKtsOldBatch();
+
+private:
+    void loadKts(orv::load::LoadSession& session, const QString& number, const QDate& rateDate);
+
+    UlmexOldEnvironment m_env;
+};
+
+} // namespace orv::ulmexold

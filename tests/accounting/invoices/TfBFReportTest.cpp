@@ -1,0 +1,260 @@
+#include "InvoiceFixture.h"
+
+#include "accounting/invoices/AcceptanceAct.h"
+#include "accounting/invoices/InvoiceDialogs.h"
+#include "accounting/invoices/InvoiceIssue.h"
+#include "accounting/invoices/TfBFParams.h"
+#include "accounting/invoices/TfBFReport.h"
+#include "app/helpers/StringHelpers.h"
+#include "platform/data/Query.h"
+#include "platform/fb/Attachment.h"
+#include "platform/report/ReportPreview.h"
+#include "ui_TfBFParams.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace orv::accounting::invoices;
+using orv::accounting::invoices::test::InvoiceDb;
+using orv::accounting::invoices::test::kRateDate;
+using orv::accounting::invoices::test::typeInto;
+
+namespace {
+
+// Records what the act writes; its saves can be made to fail.
+struct FakeDocument : ActDocument {
+    QStringList created;
+    QList<QPair<QString, QString>> filled;
+    QStringList saved;
+    QStringList missing;   // bookmarks the template lacks
+    int failSaves = 0;
+    void createFrom(const QString& path) override { created << path; }
+    bool fillBookmark(const QString& name, const QString& text) override {
+        if (missing.contains(name)) return false;
+        filled << qMakePair(name, text);
+        return true;
+    }
+    void saveAs(const QString& path) override {
+        if (failSaves > 0) {
+            --failSaves;
+            throw std::runtime_error("file is locked");
+        }
+        saved << path;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write("act");
+    }
+    QString text(const QString& name) const {
+        for (const auto& [n, t] : filled)
+            if (n == name) return t;
+        return QStringLiteral("<none>");
+    }
+};
+
+// Hands the window a document that writes into the test's fake.
+struct Forwarding : ActDocument {
+    explicit Forwarding(FakeDocument* t) : target(t) {}
+    FakeDocument* target;
+    void createFrom(const QString& path) override { target->createFrom(path); }
+    bool fillBookmark(const QString& name, const QString& text) override { return target->fillBookmark(name, text); }
+    void saveAs(const QString& path) override { target->saveAs(path); }
+};
+
+class TfBFReportTest : public InvoiceDb {
+protected:
+    void SetUp() override {
+        InvoiceDb::SetUp();
+        addInvoice(QStringLiteral("A/1*2?3"), kRateDate);
+        exec(QStringLiteral("UPDATE BF SET NUM_BF20 = 'A/1*2?3' WHERE DATE_BF = :D"), {{"D", kRateDate}});
+        exec(QStringLiteral("INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT, ID_COMISSION)"
+                            " VALUES ('A/1*2?3', :D, 'Склад, УК № K10-2', 1234.56, 3, 7001, 2)"),
+             {{"D", kRateDate}});
+        templ = QDir(dir.path()).filePath(QStringLiteral("BF_Act.dot"));
+        QFile t(templ);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        docs = QDir(dir.path()).filePath(QStringLiteral("DOCS"));
+    }
+    BFReportContext reportContext(ReportMode mode, orv::fb::Transaction* tx, TfBFParams* params) {
+        BFReportContext c;
+        c.db = &att();
+        c.settings = settings.get();
+        c.questions = &answers;
+        c.qDoBF = dm->qDoBF;
+        c.mode = mode;
+        c.invoice = key;
+        c.numBf20 = QStringLiteral("A/1*2?3");
+        c.idDog = 10;
+        c.tx = tx;
+        c.params = params;
+        c.actDocument = [this] { return std::unique_ptr<ActDocument>(new Forwarding(&fake)); };
+        c.actTemplate = templ;
+        c.actDefaultFolder = docs;
+        return c;
+    }
+    std::unique_ptr<TfBFParams> params(bool act) {
+        BFParamsInput in;
+        in.invoice = key;
+        in.idDog = 10;
+        in.organizName = QStringLiteral("Альфа ЗАО");
+        in.organizAddress = QStringLiteral("Тверь");
+        in.organizAdrAdd = QStringLiteral("Генеральный директор Петров П.П.");
+        auto p = std::make_unique<TfBFParams>(att(), *settings, in, nullptr);
+        p->prepare();
+        typeInto(p->ui()->Edit1, QStringLiteral("п/п 15"));
+        p->setNeedAct(act);
+        return p;
+    }
+    // Issues the invoice with the report window, as the invoice dialog does.
+    orv::report::ReportPages issue(bool act) {
+        auto p = params(act);
+        orv::report::ReportPages shown;
+        IssueInvoice(att(), *dm->qDoBF, key, p->issueParams(), [&](orv::fb::Transaction& tx) {
+            TfBFReport w(reportContext(ReportMode::Issue, &tx, p.get()), nullptr);
+            shown = w.pages();
+            EXPECT_EQ(w.actFlag(), act);
+        });
+        return shown;
+    }
+    const InvoiceKey key{QStringLiteral("A/1*2?3"), kRateDate};
+    QString templ, docs;
+    FakeDocument fake;
+    FakeDocument* doc = &fake;
+};
+
+} // namespace
+
+TEST_F(TfBFReportTest, IssueStoresTheShownPagesAndMakesTheActFromTheTemplate) {
+    QStringList filled;
+    QString file;
+    {
+        auto p = params(true);
+        // The customer's representative follows the customer in the genitive.
+        EXPECT_EQ(p->ui()->Edit6->text(), QStringLiteral("Генеральный директор Петров П.П."));
+        EXPECT_EQ(p->ui()->Edit7->text(), orv::FirstWordGenitive(p->ui()->Edit6->text()));
+        typeInto(p->ui()->Edit8, QStringLiteral("Директор Сидоров С.С."));
+        EXPECT_EQ(p->ui()->Edit9->text(), QStringLiteral("Директора Сидоров С.С."));
+        EXPECT_EQ(p->actFields().workMonth, QStringLiteral("март 2026"));
+        p->setMonthIn(true);
+        EXPECT_EQ(p->actFields().workMonth, QStringLiteral("марте 2026"));
+        orv::report::ReportPages shown;
+        IssueInvoice(att(), *dm->qDoBF, key, p->issueParams(), [&](orv::fb::Transaction& tx) {
+            TfBFReport w(reportContext(ReportMode::Issue, &tx, p.get()), nullptr);
+            shown = w.pages();
+            EXPECT_EQ(w.preview()->pageCount(), int(shown.size()));
+            EXPECT_EQ(w.data().number, QStringLiteral("A/1*2?3"));
+            EXPECT_EQ(w.data().paymentDocument, QStringLiteral("п/п 15"));
+            EXPECT_EQ(w.data().dogNum, QStringLiteral(" D10; курс $ на 10.03.2026=90,5р."));
+            w.FormDestroy();
+            filled.clear();
+            for (const auto& [n, t] : doc->filled) filled << n + QLatin1Char('=') + t;
+            file = doc->saved.value(0);
+            EXPECT_EQ(doc->created, QStringList{templ});
+        });
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(UnpackReportCopy(ReadReportCopy(att(), key)), shown);
+    }
+    ASSERT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
+    // One "/", "*" and "?" each replaced.
+    EXPECT_EQ(file, QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3.doc")));
+    EXPECT_TRUE(filled.contains(QStringLiteral("SumCyph=1 234,56").replace(' ', QChar(0x00A0))));
+    EXPECT_TRUE(filled.contains(QStringLiteral("SumCyph0=1 234").replace(' ', QChar(0x00A0))));
+    EXPECT_TRUE(filled.contains(QStringLiteral("SumKop=56")));
+    // No VAT: empty tax text, "00" for its parts.
+    EXPECT_TRUE(filled.contains(QStringLiteral("NDSCyph=")));
+    EXPECT_TRUE(filled.contains(QStringLiteral("NDSCyph0=00")));
+    EXPECT_TRUE(filled.contains(QStringLiteral("NDSKop=00")));
+    EXPECT_TRUE(filled.contains(QStringLiteral("ZakazchikDolgnost=Генеральный директор ")));
+    EXPECT_TRUE(filled.contains(QStringLiteral("ZakazchikFIO0=Петров П.П.")));
+    EXPECT_TRUE(filled.contains(QStringLiteral("ZakazchikNaim=ЗАО \"Альфа\"")));
+    EXPECT_TRUE(filled.contains(QStringLiteral("ActDate=10 марта 2026 г.")));
+    EXPECT_TRUE(filled.contains(QStringLiteral("DogNum=D10")));
+    EXPECT_TRUE(filled.contains(QStringLiteral("DogDate=01.12.2025")));
+    EXPECT_TRUE(filled.contains(QStringLiteral("WorkMonth=марте 2026")));
+    EXPECT_EQ(filled.first(), QStringLiteral("IspolnitelNaim0=ООО \"Брокер\""));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CLOSED FROM BF WHERE DATE_BF = :D"), {{"D", kRateDate}}).toInt(), 1);
+}
+
+TEST_F(TfBFReportTest, ReprintShowsTheStoredCopyAndOffersTheActAgain) {
+    const orv::report::ReportPages shown = issue(false);
+    answers.yesNoAnswer = true;
+    {
+        TfBFReport w(reportContext(ReportMode::Reprint, nullptr, nullptr), nullptr);
+        EXPECT_EQ(w.pages(), shown);
+        EXPECT_EQ(answers.questions, QStringList{QStringLiteral("Печатать АКТ приемки выполненных работ?")});
+        EXPECT_TRUE(w.actFlag());
+        // The act file was never made: only the message, no document.
+        w.FormDestroy();
+        EXPECT_TRUE(doc->created.isEmpty());
+    }
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages.first().startsWith(QStringLiteral("АКТ приемки ")));
+    EXPECT_TRUE(answers.messages.first().endsWith(
+        QStringLiteral(" не найден.\nВозможно файл был удален.\nДля формирования акта заново выставьте Счет-Фактуру.")));
+
+    // With the act file there, a new document based on it is saved over it.
+    QDir().mkpath(docs);
+    const QString act = QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3.doc"));
+    QFile(act).open(QIODevice::WriteOnly);
+    fake = FakeDocument{};
+    FakeDocument* second = doc;
+    QStringList created, saved;
+    {
+        TfBFReport w(reportContext(ReportMode::Reprint, nullptr, nullptr), nullptr);
+        w.FormDestroy();
+        created = second->created;
+        saved = second->saved;
+    }
+    EXPECT_EQ(created, QStringList{act});
+    EXPECT_EQ(saved, QStringList{act});
+    EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
+}
+
+TEST_F(TfBFReportTest, ADamagedCopyGivesAnErrorAndAnEmptyPreviewWithoutTheQuestion) {
+    issue(false);
+    exec(QStringLiteral("UPDATE BF_REPORT SET REPORT = :R"), {{"R", QByteArray("broken")}});
+    {
+        TfBFReport w(reportContext(ReportMode::Reprint, nullptr, nullptr), nullptr);
+        EXPECT_EQ(w.preview()->pageCount(), 0);
+        EXPECT_FALSE(w.actFlag());
+    }
+    EXPECT_EQ(errors->messages.size(), 1);
+    EXPECT_TRUE(answers.questions.isEmpty());
+}
+
+TEST_F(TfBFReportTest, TheActStopsWithoutItsTemplateAndAsksWhenASaveFails) {
+    TfmBFAct act;
+    act.number = QStringLiteral("7");
+    FakeDocument d;
+    try {
+        MakeAcceptanceAct(act, d, answers, templ + QStringLiteral(".missing"), docs);
+        ADD_FAILURE() << "no template";
+    } catch (const ActError& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("Не найден шаблон Акта приемки : ") + templ + ".missing");
+    }
+    // A folder that cannot be made (a file stands in its way).
+    const QString blocker = QDir(dir.path()).filePath(QStringLiteral("blocker"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    act.actFolder = blocker + QStringLiteral("/acts");
+    try {
+        MakeAcceptanceAct(act, d, answers, templ, docs);
+        ADD_FAILURE() << "no folder";
+    } catch (const ActError& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("Невозможно создать папку : ") + act.actFolder + "/");
+    }
+    // Missing bookmarks are passed over; a failed save is tried again on Yes.
+    act.actFolder.clear();
+    d.missing << QStringLiteral("ActDate");
+    d.failSaves = 1;
+    answers.yesNoAnswer = true;
+    MakeAcceptanceAct(act, d, answers, templ, docs);
+    EXPECT_EQ(d.saved, QStringList{QDir(docs).filePath(QStringLiteral("AKT_7.doc"))});
+    ASSERT_EQ(answers.questions.size(), 1);
+    EXPECT_TRUE(answers.questions.first().contains(QStringLiteral("file is locked")));
+    EXPECT_EQ(d.filled.size(), ActBookmarks(act).size() - 1);
+    // No: the document stays unsaved.
+    FakeDocument d2;
+    d2.failSaves = 5;
+    answers.yesNoAnswer = false;
+    MakeAcceptanceAct(act, d2, answers, templ, docs);
+    EXPECT_TRUE(d2.saved.isEmpty());
+    EXPECT_EQ(answers.questions.size(), 2);
+}
