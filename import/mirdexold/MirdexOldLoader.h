@@ -1,0 +1,62 @@
+#pragma once
+// The automatic load from the older-layout Мирдекс database (every declaration filed in the
+// last days that the main database lacks becomes organisation, contract, accounting card,
+// declaration with its box B payments, goods with their box 47 payments and written-off
+// blanks), and the goods-only load of one declaration.
+
+#include "import/mirdexold/MirdexEnvironment.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include "import/framework/LoadErrors.h"
+
+namespace orv {
+class OutsideRow;
+}
+namespace orv::load {
+class LoadSession;
+}
+
+namespace orv::mirdexold {
+
+struct MirdexDeclaration;
+
+// "ГТД не найдена в базе данных программы "Мирдекс для Windows"" of the goods-only load, with
+// the help topic the error handler offers.
+class MirdexDeclarationNotFound : public orv::load::LoadError {
+public:
+    MirdexDeclarationNotFound();
+    static constexpr int HelpContext = 59;
+    int helpContext() const { return HelpContext; }
+};
+
+class MirdexOldLoader {
+public:
+    explicit MirdexOldLoader(MirdexEnvironment env);
+
+    // The numbers of the declarations filed from `days` days before today up to today whose
+    // number has its three parts and which the main database does not hold yet, in the order
+    // of "Decl.Db".
+    QStringList NewDeclarations(int days);
+
+    // Each declaration of the list as a new chain in its own transaction; the summary and the
+    // protocol at the end. Returns how many were loaded.
+    int LoadDeclarationHeadAuto(const QStringList& numbers);
+
+    // Appends the goods of the existing declaration `number` (with their box 47 payments and
+    // blanks) in one transaction; any error rolls them all back and goes on to the caller.
+    void LoadDeclarationGoods(const QString& number, const QDate& date);
+
+private:
+    void LoadDeclarationBodyAuto(orv::load::LoadSession& session, const MirdexDeclaration& decl);
+    void boxB(orv::load::LoadSession& session, const MirdexDeclaration& decl);
+    void goods(orv::load::LoadSession& session, const MirdexDeclaration& decl, const orv::OutsideRow& row,
+               bool goodsOnly);
+    void reopenAfterGoods(const QString& number);
+
+    MirdexEnvironment m_env;
+};
+
+} // namespace orv::mirdexold

@@ -1,0 +1,111 @@
+#pragma once
+// An older-layout Мирдекс database written by the tests (cp1251 Paradox tables), an embedded
+// main database with rates, blank kinds and the reference tables of payment codes, and a user
+// who records the progress, the summaries and the protocols.
+
+#include "app/dm/TDM.h"
+#include "import/framework/LoadInterfaces.h"
+#include "import/framework/OldLayoutTables.h"
+#include "import/mirdexold/MirdexOldCommands.h"
+#include "platform/data/Dataset.h"
+#include "platform/dbf/OutsideTable.h"
+#include "platform/settings/SettingsIni.h"
+#include "support/db/TestDatabase.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace mirdextest {
+
+using namespace orv;
+
+inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+inline Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+
+struct ProtocolRow {
+    int code;
+    QString number;
+    int goods;
+    QString text;
+};
+
+class RecordingUi : public load::LoadProgress, public load::LoadQuestions, public load::ProtocolViewer {
+public:
+    QStringList informed;
+    QList<QList<ProtocolRow>> protocols;
+    int loaded = 0, errors = 0, total = -1;
+
+    void SetCaption(const QString&) override {}
+    void Start(int t) override { total = t; }
+    void StepLoaded() override { ++loaded; }
+    void StepError() override { ++errors; }
+    void Stop() override {}
+    int GetLoaded() const override { return loaded; }
+    int GetTotal() const override { return total; }
+    int GetErrors() const override { return errors; }
+    qint64 GetElapsed() const override { return 0; }
+    Answer askReplace(const QString&) override { return Answer::No; }
+    void inform(const QString& m) override { informed << m; }
+    void showProtocol(data::Dataset& e) override;
+    // Code and goods number of the last protocol's rows for one declaration.
+    QList<std::pair<int, int>> codes(const QString& number) const;
+    QString text(const QString& number, int code) const;
+};
+
+using Row = QMap<QString, OutsideValue>;
+
+// The Paradox tables of one Мирдекс database.
+class MirdexSet {
+public:
+    explicit MirdexSet(QString folder);
+    // A declaration row; ND is given by the caller.
+    MirdexSet& decl(int nd, const QString& g07, const Row& values);
+    MirdexSet& goods(int nd, int g32, const Row& values = {});
+    MirdexSet& box47(int nd, int g32, const char* code, const char* amount, const char* method = "",
+                     const char* rate = "", const char* unit = "");
+    // The class column G470 of the last box 47 row (the column is written once a row has it).
+    MirdexSet& paymentClass(const char* paymentClass);
+    MirdexSet& boxB(int nd, int iret, const char* code, const char* amount, const char* currency);
+    MirdexSet& box44(int nd, int g32, const char* kind, const char* number);
+    MirdexSet& broker(int nd, int box);
+    void write() const;
+    QString folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+    std::vector<Row> m_decl, m_goods, m_g47, m_gb, m_g44, m_broker;
+};
+
+// An import declaration of type 40 with its consignee in box 8, filed on 15.03.2004.
+Row importDecl(const char* inn, const QString& name, const Row& extra = {});
+
+class MirdexOldTest : public ::testing::Test {
+protected:
+    MirdexOldTest();
+    void SetUp() override;
+
+    int count(const QString& sql, const fb::Params& p = {}) { return db.attachment().scalar(sql, p).toInt(); }
+    // A column as text, numbers by value ("" for null).
+    QString value(const QString& sql, const fb::Params& p = {});
+    QString goodsField(const QString& number, int goods, const char* f);
+    QString payField(const QString& view, const QString& number, const char* f);
+    void addBlank(const char* number, int kind);
+
+    QTemporaryDir dir;
+    test::TestDatabase db;
+    SettingsIni settings;
+    MirdexSet set;
+    load::OldLayoutTables tables;
+    dm::TDM dm;
+    RecordingUi ui;
+    mirdexold::MirdexEnvironment env;
+};
+
+inline const QString N1 = QStringLiteral("10130010/150304/0000001");
+inline const QString N2 = QStringLiteral("10130010/150304/0000002");
+inline const QString N3 = QStringLiteral("10130010/150304/0000003");
+inline const QString N4 = QStringLiteral("10130010/150304/0000004");
+inline const QString N5 = QStringLiteral("10130010/150304/0000005");
+
+} // namespace mirdextest
