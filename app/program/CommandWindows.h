@@ -39,6 +39,8 @@ struct CommandWindows {
     // The progress window of the older layouts' batches and the protocol of their errors.
     orv::load::LoadProgress* loadProgress = nullptr;
     orv::load::ProtocolViewer* protocol = nullptr;
+    // A warning with OK and Cancel: true on OK.
+    std::function<bool(const QString&)> warnOkCancel;
     // No US-dollar rate for today at start-up: the rate window, modally.
     std::function<void()> missingRate;
     // The act import's warnings, information and message list.

@@ -18,6 +18,11 @@
 #include "import/ulmexold/UlmexOldKts.h"
 #include "import/ulmexold/UlmexOldLoader.h"
 #include "accounting/invoices/InvoiceDialogs.h"
+#include "accounting/declarations/DeclarationCommands.h"
+#include "accounting/declarations/DeclarationContext.h"
+#include "import/mirdex/MirdexProgram.h"
+#include "import/mirdexold/MirdexOldCommands.h"
+#include "import/tpo/TpoCommands.h"
 #include "import/framework/TfLoadDlg.h"
 #include "import/framework/TfProtocol.h"
 #include "accounting/card/CardDialogs.h"
@@ -84,6 +89,11 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         };
     if (!m_windows.showMessage)
         m_windows.showMessage = [owner](const QString& text) { orv::app::showPlainMessage(text, owner); };
+    if (!m_windows.warnOkCancel)
+        m_windows.warnOkCancel = [owner](const QString& text) {
+            return QMessageBox::warning(owner, QStringLiteral("Предупреждение"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
+                   QMessageBox::Ok;
+        };
     if (!m_windows.showError)
         m_windows.showError = [owner](const QString& text) { showTypedMessage(owner, QMessageBox::Critical, text); };
     m_ulmexDialogs = std::make_unique<orv::ulmex::UlmexDialogs>(owner);
@@ -166,6 +176,40 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     // and the split of a payment.
     orv::accounting::registerPaymentDialogs(*m_records, dm, settings, *m_questions, owner);
 
+    // Declarations with their goods, blanks, and the batch deletion.
+    m_declarations = std::make_unique<orv::accounting::DeclarationContext>(
+        orv::accounting::DeclarationContextOf(dm, settings, *m_questions));
+    orv::accounting::registerDeclarationDialogs(*m_records, *m_declarations);
+
+    // The other sources of declarations: ТПО orders, the Мирдекс databases of both layouts.
+    orv::tpo::TpoEnvironment tpoEnv;
+    tpoEnv.dm = &dm;
+    tpoEnv.settings = &settings;
+    tpoEnv.progress = m_windows.loadProgress;
+    tpoEnv.questions = m_windows.loadQuestions;
+    tpoEnv.showError = m_windows.showError;
+    tpoEnv.messageList = m_windows.messageList;
+    tpoEnv.today = [] { return QDate::currentDate(); };
+    orv::tpo::TpoCommandHooks tpoHooks;
+    tpoHooks.currentGtd = [this] { return currentGtd(); };
+    tpoHooks.writeOffChoice = m_windows.writeOffChoice;
+    tpoHooks.commandSenderName = [&sheets] {
+        return sheets.commandSender() ? sheets.commandSender()->objectName() : QString();
+    };
+    m_tpo = std::make_unique<orv::tpo::TpoCommands>(tpoEnv, tpoHooks);
+    m_mirdex = std::make_unique<orv::mirdex::MirdexProgram>(dm, settings, *m_oldLayout, *m_windows.loadQuestions,
+                                                             *m_windows.messageList, owner, m_windows.writeOffChoice);
+    orv::mirdexold::MirdexEnvironment mirdexEnv{&dm, m_oldLayout.get(), &settings, m_windows.loadProgress,
+                                                m_windows.loadQuestions, m_windows.protocol,
+                                                [] { return QDate::currentDate(); }};
+    orv::mirdexold::MirdexCommandHooks mirdexHooks;
+    mirdexHooks.confirm = [&sheets] { return sheets.ConfirmAction(); };
+    orv::load::OldLayoutTables* tables = m_oldLayout.get();
+    mirdexHooks.chooseDkd = [tables, owner](const QString& caption) {
+        return orv::mirdex::ChooseDeclarations(*tables, true, caption, owner);
+    };
+    m_mirdexOld = std::make_unique<orv::mirdexold::MirdexOldCommands>(mirdexEnv, mirdexHooks);
+
     // Commission items with their catalogue, invoices, their printing and acceptance acts.
     orv::accounting::invoices::registerInvoiceDialogs(*m_records, dm, settings, *m_questions);
 
@@ -198,6 +242,11 @@ void ProgramCommands::bind() {
     for (const auto& [handler, command] : orv::card::cardHandlers(*m_card, &m_sheets)) m_sheets.setCommand(handler, command);
     for (const auto& h : orv::accounting::cargoHandlers(m_dm.dbORV(), m_questions.get(), &m_sheets))
         m_sheets.setCommand(h.name, h.run);
+    for (const auto& h : orv::accounting::declarationHandlers(*m_declarations, &m_sheets, [this] { return HeavyDeletionWarning(); }))
+        m_sheets.setCommand(h.name, h.run);
+    for (const auto& [handler, command] : orv::tpo::tpoHandlers(*m_tpo)) m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : m_mirdex->handlers()) m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : m_mirdexOld->handlers()) m_sheets.setCommand(handler, command);
     orv::rates::BindRateCommands(*m_rates, &m_sheets, [this](const QString& handler, std::function<void()> command) {
         m_sheets.setCommand(handler, std::move(command));
     });
@@ -217,6 +266,14 @@ void ProgramCommands::bind() {
         const auto run = c.run;
         m_sheets.setCommand(QString::fromLatin1(c.handler), [this, run] { (this->*run)(); });
     }
+}
+
+bool ProgramCommands::HeavyDeletionWarning() {
+    const QString text = QStringLiteral("Чрезмерное употребление этой функции может \r\n"
+                                        "существенно замедлить работу программы. \r\n"
+                                        "В этом случае для восстановления характеристик \r\n"
+                                        "потребуется проводить бэкап/восстановление БД.");
+    return m_windows.warnOkCancel && m_windows.warnOkCancel(text);
 }
 
 void ProgramCommands::missingRate() {

@@ -35,6 +35,18 @@ struct CardContext;
 namespace orv::rates {
 struct RatesContext;
 }
+namespace orv::accounting {
+struct DeclarationContext;
+}
+namespace orv::tpo {
+class TpoCommands;
+}
+namespace orv::mirdex {
+class MirdexProgram;
+}
+namespace orv::mirdexold {
+class MirdexOldCommands;
+}
 namespace orv::data {
 class MemoryDataset;
 }
@@ -71,6 +83,9 @@ public:
     void mnKTSULMEXPackedClick();  // "КТС" > "Пакетная загрузка из УЛМЕКС"
     void miUpdateGTDAktClick();    // "Загрузить акты"
 
+    // The warning before a deletion that may slow the database down; true to go on.
+    bool HeavyDeletionWarning();
+
     // Start-up found no US-dollar rate for today.
     void missingRate();
 
@@ -99,6 +114,10 @@ private:
     std::unique_ptr<orv::card::CardContext> m_card;
     std::unique_ptr<orv::data::MemoryDataset> m_memUchcard;
     std::unique_ptr<orv::rates::RatesContext> m_rates;
+    std::unique_ptr<orv::accounting::DeclarationContext> m_declarations;
+    std::unique_ptr<orv::tpo::TpoCommands> m_tpo;
+    std::unique_ptr<orv::mirdex::MirdexProgram> m_mirdex;
+    std::unique_ptr<orv::mirdexold::MirdexOldCommands> m_mirdexOld;
     std::unique_ptr<orv::reports::ReportCommands> m_reports;
     std::unique_ptr<orv::ulmex::UlmexCommands> m_ulmex;
 };

@@ -1,0 +1,149 @@
+// The latest customs value correction (КТС) of a declaration applied to its goods.
+
+#include "import/mirdex/MirdexNLoader.h"
+
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadRoutines.h"
+#include "import/framework/PaymentClass.h"
+#include "import/mirdex/MirdexRoutines.h"
+
+namespace orv::mirdex {
+
+using orv::load::LoadError;
+using orv::ulmex::PayRow;
+
+namespace {
+
+QString S(const char* latin) { return QString::fromLatin1(latin); }
+
+// The goods fields a correction keeps; every other amount of the row is emptied and refilled.
+const char* const keptAmounts[] = {"T_TAMPROC", "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
+const char* const emptied[] = {"T_SPECPOSHL", "T_DOP3",       "T_PENI",        "T_DOPLATA", "T_OTSR",
+                               "U_T_TAMPROC", "U_T_IMPPOSHL", "U_T_AKCIZ",     "U_T_NDS"};
+
+// The mark of an applied correction in GTD_KTS (eight characters at most).
+QString appliedMark(const QString& npp) { return (QStringLiteral("МД") + npp).left(8); }
+
+} // namespace
+
+bool MirdexNLoader::FindDeclNKts(const QString& nd) const {
+    if (!m_decl.isOpen(MirdexTable::Kts)) return false;
+    return !m_decl.rowsOf(MirdexTable::Kts, nd).isEmpty();
+}
+
+bool MirdexNLoader::LoadDeclNKtsBody(const QString& nd, const QDate& date) {
+    try {
+        if (!FindDeclNKts(nd)) return false;
+        const OutsideTable& kts = m_decl.table(MirdexTable::Kts);
+        const QString npp = kts.text(m_decl.rowsOf(MirdexTable::Kts, nd).last(), kts.requireField(S("NPP")));
+
+        // A correction applied once is not applied again: its customs fee would be added twice.
+        const QString mark = appliedMark(npp);
+        if (!m_session.query(S("SELECT 1 FROM GTD_KTS WHERE ID_GTD = :ID_GTD AND NBLKTC1 = :NBLKTC1"),
+                             {{S("ID_GTD"), nd}, {S("NBLKTC1"), mark}})
+                 .isEmpty()) {
+            m_messages << QStringLiteral("КТС по ГТД №") + nd + QStringLiteral(" (КТС №") + npp +
+                              QStringLiteral(") уже загружена, повторно не загружается...");
+            return false;
+        }
+
+        // Foreign amounts of the correction are taken at the declaration's own rate (box 23).
+        orv::Decimal rate;
+        const int declRow = m_decl.findDecl(nd);
+        if (declRow >= 0) rate = m_decl.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23"));
+
+        const OutsideTable& dob = m_decl.table(MirdexTable::Kts_Dob);
+        QList<int> rows;
+        for (int r : m_decl.rowsOf(MirdexTable::Kts_Dob, nd))
+            if (dob.row(r).text(S("NPP")) == npp) rows << r;
+
+        const OutsideTable& k47 = m_decl.table(MirdexTable::Kts_47);
+        const char* itemField = k47.hasField(S("K32")) ? "K32" : "G32";
+        const char* codeField = k47.hasField(S("K471")) ? "K471" : "G471";
+        const QList<int> box47Rows = m_decl.rowsOf(MirdexTable::Kts_47, nd);
+        const auto classOf = [](const QString& code) { return orv::load::GetPaymentClass(code); };
+        const auto rateOf = rateFunction();
+
+        orv::ulmex::CustomsFeeSpread spread(int(rows.size()));
+        int counter = 0;
+        for (int r : rows) {
+            ++counter;
+            const OutsideRow row = dob.row(r);
+            const QString item = row.text(S("G32"));
+
+            // LocateKtsGoods: the declaration and its goods item must be in the main database.
+            bool isNumber = false;
+            const int goodsNumber = item.trimmed().toInt(&isNumber);
+            const auto found =
+                isNumber ? m_session.query(S("SELECT T_TAMPROC, T_TAMPROC_U, T_IMPPOSHL_U, T_AKCIZ_U, T_NDS_U FROM GTD_TOV "
+                                             "WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
+                                           {{S("ID_GTD"), nd}, {S("ID_TOV"), goodsNumber}})
+                         : orv::fb::ResultSet();
+            if (found.isEmpty())
+                throw LoadError(QStringLiteral("ГТД №") + nd + QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
+            PayRow pay;
+            for (int i = 0; i < 5; ++i)
+                if (!found.value(0, i).isNull()) pay[S(keptAmounts[i])] = found.value(0, i).toDecimal();
+
+            // ReadKtsGoodsBox47.
+            QList<orv::ulmex::Box47Line> lines;
+            for (int b : box47Rows) {
+                const OutsideRow line = k47.row(b);
+                if (line.text(S("NPP")) != npp || line.text(S(itemField)) != item) continue;
+                lines << Box47LineOf(line, codeField, "G473ARM", classOf);
+            }
+            for (const auto& l : lines)
+                if (l.paymentClass != 1) AddKtsAmount(pay, l.paymentClass, l.currency, l.amount, l.method, rate, rateOf, date);
+            const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
+            if (fee.inForce)
+                AddKtsAmount(pay, 1, S("643"), fee.value, fee.special ? QStringLiteral("УН") : QString(), rate, rateOf, date);
+
+            auto dec = [&](const char* f) {
+                const auto v = row.decimal(S(f));
+                return v ? orv::fb::Value(*v) : orv::fb::Value();
+            };
+            QString sets = S("T_STATCOST = :T_STATCOST, T_CUSTCOST = :T_CUSTCOST, T_NETTO = :T_NETTO");
+            orv::fb::Params p{{S("ID_GTD"), nd},
+                              {S("ID_TOV"), goodsNumber},
+                              {S("T_STATCOST"), dec("G46")},
+                              {S("T_CUSTCOST"), dec("G45")},
+                              {S("T_NETTO"), dec("G38")}};
+            for (const char* f : {"T_TAMPROC", "T_IMPPOSHL", "T_AKCIZ", "T_NDS", "T_TAMPROC_U", "T_IMPPOSHL_U",
+                                  "T_AKCIZ_U", "T_NDS_U"}) {
+                sets += S(", ") + S(f) + S(" = :") + S(f);
+                p.append({S(f), StoredAmount(pay, S(f))});
+            }
+            for (const char* f : emptied) sets += S(", ") + S(f) + S(" = NULL");
+            m_session.exec(S("UPDATE GTD_TOV SET ") + sets + S(" WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"), p);
+        }
+        m_session.exec(S("INSERT INTO GTD_KTS (ID_GTD, NBLKTC1) VALUES (:ID_GTD, :NBLKTC1)"),
+                       {{S("ID_GTD"), nd}, {S("NBLKTC1"), mark}});
+        return true;
+    } catch (const std::exception& e) {
+        throw LoadError(QStringLiteral("Ошибка загрузки КТС по ГТД №") + nd + S(" (") + MessageOf(e) + S(")"));
+    }
+}
+
+MirdexSummary MirdexNLoader::LoadDeclNKts(const QString& idGtd, const QString& folder) {
+    // A number without a readable date stops here, before the database is opened.
+    const QDate date = orv::load::Box7Date(idGtd, m_env.today());
+    MirdexSummary summary;
+    summary.total = 1;
+    m_messages.clear();
+    try {
+        m_session.StartLoadTransaction();
+        DeclNConnect(folder, true);
+        if (LoadDeclNKtsBody(idGtd, date)) {
+            summary.loaded = 1;
+            m_messages << QStringLiteral("КТС по ГТД №") + idGtd + QStringLiteral(" загружена успешно...");
+        }
+        m_session.CommitLoadTransaction();
+    } catch (const std::exception& e) {
+        m_session.RollbackLoadTransaction();
+        m_messages << MessageOf(e);
+    }
+    finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС..."));
+    return summary;
+}
+
+} // namespace orv::mirdex

@@ -1,0 +1,119 @@
+#include "import/mirdex/MirdexNDatabase.h"
+
+#include "import/framework/LoadErrors.h"
+#include "import/framework/TDM_F.h"
+
+namespace orv::mirdex {
+
+namespace {
+constexpr size_t DeclByNumber = 11;
+}
+
+QString MirdexNDatabase::fileName(MirdexTable t) {
+    static const char* const names[] = {"Decl.db",   "Doblist.db", "Decl_GB.db", "Decl_G47.db", "Decl_G44.db", "Decl_DKD.db",
+                                        "Decl_Reg.db", "Factura.db", "KTS.db",   "Kts_Dob.db",  "Kts_47"};
+    return QString::fromLatin1(names[size_t(t)]);
+}
+
+MirdexNDatabase::MirdexNDatabase(TDM_F* module) : m_module(module ? module : DM_F.data()) {
+    if (!m_module) {
+        m_own = std::make_unique<TDM_F>();
+        m_module = m_own.get();
+    }
+}
+
+MirdexNDatabase::~MirdexNDatabase() {
+    QStringList ignored;
+    disconnect(ignored);
+}
+
+orv::load::OutsideTableSlot& MirdexNDatabase::slot(MirdexTable t) const {
+    TDM_F& m = *m_module;
+    switch (t) {
+    case MirdexTable::Decl: return m.tDecl;
+    case MirdexTable::Doblist: return m.tDoblist;
+    case MirdexTable::Decl_GB: return m.tDecl_GB;
+    case MirdexTable::Decl_G47: return m.tDecl_G47;
+    case MirdexTable::Decl_G44: return m.tDecl_G44;
+    case MirdexTable::Decl_DKD: return m.tDecl_DKD;
+    case MirdexTable::Decl_Reg: return m.tDecl_Reg;
+    case MirdexTable::Factura: return m.tFactura;
+    case MirdexTable::Kts: return m.tKts;
+    case MirdexTable::Kts_Dob: return m.tKts_Dob;
+    case MirdexTable::Kts_47: return m.tKts_47;
+    }
+    return m.tDecl;
+}
+
+bool MirdexNDatabase::isOpen(MirdexTable t) const { return slot(t).isOpen(); }
+
+void MirdexNDatabase::connect(const QString& folder, bool withKts) {
+    QStringList ignored;
+    if (m_module->DbD.connected()) disconnect(ignored);
+    try {
+        m_module->DbD.setPath(folder);
+        m_module->DbD.connect();
+        QList<MirdexTable> tables{MirdexTable::Decl,     MirdexTable::Doblist,  MirdexTable::Decl_G47, MirdexTable::Decl_GB,
+                                  MirdexTable::Decl_G44, MirdexTable::Decl_DKD, MirdexTable::Decl_Reg, MirdexTable::Factura};
+        if (withKts) tables << MirdexTable::Kts << MirdexTable::Kts_Dob << MirdexTable::Kts_47;
+        for (MirdexTable t : tables) slot(t).open();
+    } catch (const std::exception& e) {
+        disconnect(ignored);
+        const auto* outside = dynamic_cast<const OutsideTableError*>(&e);
+        const QString message = outside ? outside->message() : QString::fromUtf8(e.what());
+        throw orv::load::LoadError(QStringLiteral("Не удается подключится к базе Мирдекса (") + message +
+                                   QStringLiteral(")"));
+    }
+}
+
+bool MirdexNDatabase::disconnect(QStringList& messages) {
+    for (auto& index : m_index) index.reset();
+    try {
+        for (int t = 0; t <= int(MirdexTable::Kts_47); ++t)
+            if (slot(MirdexTable(t)).isOpen()) slot(MirdexTable(t)).close();
+        m_module->DbD.disconnect();
+        return true;
+    } catch (const std::exception& e) {
+        messages << QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+void MirdexNDatabase::closeKts() {
+    for (MirdexTable t : {MirdexTable::Kts, MirdexTable::Kts_Dob, MirdexTable::Kts_47}) {
+        slot(t).close();
+        m_index[size_t(t)].reset();
+    }
+}
+
+const OutsideTable& MirdexNDatabase::table(MirdexTable t) const {
+    const auto& s = slot(t);
+    if (!s.isOpen()) throw orv::load::LoadError(QStringLiteral("Таблица ") + fileName(t) + QStringLiteral(" не открыта"));
+    return s.table();
+}
+
+const QHash<QString, QList<int>>& MirdexNDatabase::indexOf(MirdexTable t, const QString& field) const {
+    const bool byNumber = field != QLatin1String("ND");
+    auto& cached = m_index[byNumber ? DeclByNumber : size_t(t)];
+    if (cached) return *cached;
+    const OutsideTable& tab = table(t);
+    QHash<QString, QList<int>> index;
+    if (tab.rowCount() > 0) {
+        const int f = tab.requireField(field);
+        index.reserve(tab.rowCount());
+        for (int r = 0; r < tab.rowCount(); ++r) index[tab.text(r, f)].append(r);
+    }
+    cached = std::move(index);
+    return *cached;
+}
+
+QList<int> MirdexNDatabase::rowsOf(MirdexTable t, const QString& nd) const {
+    return indexOf(t, QStringLiteral("ND")).value(nd);
+}
+
+int MirdexNDatabase::findDecl(const QString& number) const {
+    const QList<int> rows = indexOf(MirdexTable::Decl, QStringLiteral("G07")).value(number);
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+} // namespace orv::mirdex

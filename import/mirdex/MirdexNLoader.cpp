@@ -1,0 +1,514 @@
+#include "import/mirdex/MirdexNLoader.h"
+
+#include "app/DBErrors.h"
+#include "app/helpers/Amounts.h"
+#include "import/framework/CrossRate.h"
+#include "import/framework/DeclarationPipeline.h"
+#include "import/framework/Declarants.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadRoutines.h"
+#include "import/framework/PaymentClass.h"
+#include "import/mirdex/MirdexRoutines.h"
+#include "import/ulmex/UlmexDeclaration.h"
+#include "platform/fb/Error.h"
+#include "platform/settings/SettingsIni.h"
+
+namespace orv::mirdex {
+
+using orv::load::LoadError;
+using orv::ulmex::PayLevel;
+using orv::ulmex::PayRow;
+
+namespace {
+
+QString S(const char* latin) { return QString::fromLatin1(latin); }
+
+const QStringList& roubleAmountFields() {
+    static const QStringList f{S("R_TAMPROC"), S("R_IMPPOSHL"), S("R_AKCIZ"), S("R_NDS"), S("R_PENI")};
+    return f;
+}
+const QStringList& currencyAmountFields() {
+    static const QStringList f{S("V_TAMPROC"), S("V_IMPPOSHL"), S("V_AKCIZ"), S("V_NDS"), S("V_PENI")};
+    return f;
+}
+const QStringList& goodsPaymentFields() {
+    static const QStringList f{S("T_TAMPROC"),   S("T_IMPPOSHL"),   S("T_AKCIZ"),     S("T_NDS"),
+                               S("T_PENI"),      S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
+                               S("U_T_NDS"),     S("T_TAMPROC_U"),  S("T_IMPPOSHL_U"), S("T_AKCIZ_U"),
+                               S("T_NDS_U")};
+    return f;
+}
+
+// A date of the write-off choice as the pickers give it ("dd.MM.yyyy").
+QDate choiceDate(const QString& text) {
+    QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid()) d = QDate::fromString(text.trimmed(), Qt::ISODate);
+    return d;
+}
+
+QList<orv::Decimal> amountsOf(const PayRow& row, const QStringList& fields) {
+    QList<orv::Decimal> list;
+    for (const auto& f : fields) list.append(row.value(f));
+    return list;
+}
+
+bool hasAmount(const PayRow& row, const QStringList& fields) {
+    for (const auto& f : fields)
+        if (!Round2(row.value(f)).isZero()) return true;
+    return false;
+}
+
+// An optional field of a row: its text, or empty when the table has no such field.
+QString optionalText(const OutsideTable& t, int row, const char* field) {
+    const int f = t.fieldIndex(S(field));
+    return f < 0 ? QString() : t.text(row, f);
+}
+
+QDate optionalDate(const OutsideTable& t, int row, const char* field) {
+    const int f = t.fieldIndex(S(field));
+    if (f < 0) return {};
+    return t.date(row, f).value_or(QDate());
+}
+
+} // namespace
+
+MirdexNLoader::MirdexNLoader(MirdexEnvironment env)
+    : m_env(std::move(env)), m_session(*m_env.db), m_decl(m_env.module) {
+    if (!m_env.today) m_env.today = [] { return QDate::currentDate(); };
+}
+
+MirdexNLoader::~MirdexNLoader() = default;
+
+orv::Decimal MirdexNLoader::rate(const QString& from, const QString& to, const QDate& date) {
+    return orv::load::GetCrossRateN(m_session, from, to, date);
+}
+
+orv::ulmex::RateFunction MirdexNLoader::rateFunction() {
+    return [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); };
+}
+
+// ---- connection ----
+
+void MirdexNLoader::DeclNConnect(const QString& folder, bool withKts) { m_decl.connect(folder, withKts); }
+
+bool MirdexNLoader::DeclNDisconnect() { return m_decl.disconnect(m_messages); }
+
+// ---- one declaration ----
+
+bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bool loadKts, const QDate& date,
+                                         bool fromBatch) {
+    m_fromBatch = fromBatch;
+    const int declRow = m_decl.findDecl(idGtd);
+    if (declRow < 0) throw LoadError(QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не найдена"));
+    const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
+    const QString nd = decl.text(declRow, decl.requireField(S("ND")));
+
+    m_session.StartLoadTransaction();
+    try {
+        if (!bodyOnly) {
+            const int idOrganiz = organization(declRow);
+            const int idDog = contract(nd, idOrganiz);
+            const QString idUchCard = accountingCard(idDog);
+            header(idGtd, nd, declRow, idUchCard, date);
+        }
+        payments(idGtd, nd, date);
+        goods(idGtd, nd, date, decl.row(declRow).decimalOrZero(S("G23")));
+        controlSums(idGtd, date);
+
+        bool ktsFound = false;
+        if (loadKts) ktsFound = FindDeclNKts(idGtd);
+        else m_decl.closeKts();
+        m_session.CommitLoadTransaction();
+        if (ktsFound) {
+            if (m_env.reopenOrganiz) m_env.reopenOrganiz();
+            m_session.StartLoadTransaction();
+            try {
+                if (LoadDeclNKtsBody(nd, date))
+                    m_messages << QStringLiteral("КТС по ГТД №") + idGtd + QStringLiteral(" загружена успешно...");
+                m_session.CommitLoadTransaction();
+            } catch (const std::exception& e) {
+                m_session.RollbackLoadTransaction();
+                m_messages << MessageOf(e);
+            }
+        }
+        m_messages << QStringLiteral("ГТД № ") + idGtd + QStringLiteral(" загружена успешно");
+        return true;
+    } catch (const std::exception& e) {
+        m_session.RollbackLoadTransaction();
+        m_messages << QString() << QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не загружена:") << MessageOf(e)
+                   << QString();
+        return false;
+    }
+}
+
+QString MirdexNLoader::declarationType(const QString& number, int declRow) const {
+    const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
+    const OutsideTable& dob = m_decl.table(MirdexTable::Doblist);
+    QString suffix;
+    const QList<int> rows = m_decl.rowsOf(MirdexTable::Doblist, number);
+    if (!rows.isEmpty()) suffix = dob.text(rows.first(), dob.requireField(S("G37_1")));
+    if (suffix.isEmpty()) suffix = optionalText(decl, declRow, "G012");
+    return decl.text(declRow, decl.requireField(S("G011"))) + suffix;
+}
+
+int MirdexNLoader::organization(int declRow) {
+    const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
+    const OutsideRow row = decl.row(declRow);
+    const bool import = IsImport(row);
+    const QString inn = row.text(import ? S("G084C") : S("G024C"));
+    // An organisation without an INN is never taken for another without one: it is added.
+    if (!inn.isEmpty()) {
+        const auto r = m_session.query(S("SELECT ID_Organiz FROM Organiz WHERE Inn = :Inn ORDER BY ID_Organiz"),
+                                       {{S("Inn"), inn}});
+        if (!r.isEmpty() && !r.value(0, 0).isNull()) return r.value(0, 0).toInt();
+    }
+    const QString box = import ? S("G08") : S("G02");
+    const QString name = row.text(box + S("2"));
+    QVariant address;
+    if (decl.hasField(box + S("3post"))) {
+        address = QStringList{row.text(box + S("3post")), row.text(box + S("3subd")), row.text(box + S("3city")),
+                              row.text(box + S("3street"))}
+                      .join(S(", "));
+    } else if (decl.hasField(box + S("3"))) {
+        address = row.text(box + S("3"));
+    }
+    const int id = m_session.generateId(S("ORGANIZATION"));
+    m_session.exec(S("INSERT INTO V_ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES "
+                     "(:ID_Organiz, :Name_Organiz, :Adr_Organiz, :Inn)"),
+                   {{S("ID_Organiz"), id},
+                    {S("Name_Organiz"), name},
+                    {S("Adr_Organiz"), orv::fb::Value::fromVariant(address)},
+                    {S("Inn"), inn}});
+    return id;
+}
+
+int MirdexNLoader::contract(const QString& nd, int idOrganiz) {
+    QString number;
+    QDate date;
+    if (m_env.settings->readBool(orv::cfg::Decl::DogG44)) {
+        const QString kind = m_env.settings->readString(orv::cfg::Decl::DogG44Num_Loaders);
+        const OutsideTable& g44 = m_decl.table(MirdexTable::Decl_G44);
+        for (int r : m_decl.rowsOf(MirdexTable::Decl_G44, nd)) {
+            const OutsideRow row = g44.row(r);
+            if (row.text(S("G441")) != kind) continue;
+            number = row.text(S("G442"));
+            date = row.date(S("G443")).value_or(QDate());
+            break;
+        }
+    } else {
+        const OutsideTable& reg = m_decl.table(MirdexTable::Decl_Reg);
+        const QList<int> rows = m_decl.rowsOf(MirdexTable::Decl_Reg, nd);
+        if (!rows.isEmpty()) {
+            number = reg.row(rows.first()).text(S("G5411"));
+            date = reg.row(rows.first()).date(S("G5411D")).value_or(QDate());
+        }
+    }
+    if (number.isEmpty())
+        number = orv::load::GenerateContractNumber(m_session, m_env.settings->readString(orv::cfg::Settings::License));
+
+    const auto found = m_session.query(
+        S("SELECT ID_Dog, Dog_Date FROM DOGOVOR WHERE ID_Organiz = :ID_Organiz AND Num_Dog = :Num_Dog ORDER BY ID_Dog"),
+        {{S("ID_Organiz"), idOrganiz}, {S("Num_Dog"), number}});
+    if (!found.isEmpty()) {
+        const int idDog = found.value(0, 0).toInt();
+        // A contract found without a date takes the one read.
+        if (found.value(0, 1).isNull() && date.isValid())
+            m_session.exec(S("UPDATE DOGOVOR SET DOG_DATE = :Dog_Date WHERE ID_DOG = :ID_DOG"),
+                           {{S("Dog_Date"), date}, {S("ID_DOG"), idDog}});
+        return idDog;
+    }
+    return orv::load::InsertContract(m_session, idOrganiz, number, date);
+}
+
+QString MirdexNLoader::accountingCard(int idDog) { return orv::load::AddUchCard(m_session, idDog, m_env.today()); }
+
+bool MirdexNLoader::replaceExisting(const QString& number) {
+    if (!YesToAll && !NoToAll) {
+        using Answer = orv::load::LoadQuestions::Answer;
+        const Answer a =
+            m_env.questions->askReplace(QStringLiteral("Декларация ") + number + QStringLiteral(" уже существует, заменить?"));
+        if (a == Answer::YesToAll) YesToAll = true;
+        if (a == Answer::NoToAll) NoToAll = true;
+        if (a == Answer::Yes) return true;
+    }
+    return YesToAll;
+}
+
+void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow, const QString& idUchCard,
+                           const QDate& date) {
+    const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
+    const OutsideRow head = decl.row(declRow);
+    orv::load::Declarant d;
+    d.name = head.text(S("G541fio"));
+    d.documentNumber = head.text(S("G5452"));
+    const OutsideTable& reg = m_decl.table(MirdexTable::Decl_Reg);
+    const QList<int> regRows = m_decl.rowsOf(MirdexTable::Decl_Reg, nd);
+    if (!regRows.isEmpty()) {
+        const int r = regRows.first();
+        d.firstName = reg.row(r).text(S("G5441NM"));
+        d.patronymic = reg.row(r).text(S("G5441MDNM"));
+        d.documentSeries = reg.row(r).text(S("G54521"));
+        d.attorneyNumber = optionalText(reg, r, "CERTNUMBER");
+        d.attorneyDate = optionalDate(reg, r, "CERTDATE");
+    }
+    orv::load::FindOrAddDeclarant(m_session, d);
+
+    // The act: from the declaration itself when its table has the fields, else from the first
+    // invoice row of the declaration that carries an act number.
+    QString aktNum;
+    QDate aktDate;
+    if (decl.hasField(S("NAKT"))) {
+        aktNum = head.text(S("NAKT"));
+        aktDate = optionalDate(decl, declRow, "DAKT");
+    } else {
+        const OutsideTable& factura = m_decl.table(MirdexTable::Factura);
+        for (int r : m_decl.rowsOf(MirdexTable::Factura, nd)) {
+            const QString n = factura.row(r).text(S("NAKT"));
+            if (n.isEmpty()) continue;
+            aktNum = n;
+            aktDate = factura.row(r).date(S("DAKT")).value_or(QDate());
+            break;
+        }
+    }
+
+    const auto existing = m_session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
+    if (!existing.isEmpty() && replaceExisting(idGtd)) {
+        try {
+            m_session.exec(S("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
+        } catch (const std::exception&) {
+            throw LoadError(QStringLiteral("Ошибка при удалении декларации."));
+        }
+    }
+
+    QString columns = S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_I, DECL_O, "
+                        "DECL_DUL_SER, DECL_DUL_NUM");
+    QString values = S(" VALUES (:ID_GTD,:ID_UchCard,:GTD_Date,:GTD_Type,:Decl_FIO,:DECL_I,:DECL_O,:DECL_DUL_SER,"
+                       ":DECL_DUL_NUM");
+    orv::fb::Params params{{S("ID_GTD"), idGtd},           {S("ID_UchCard"), idUchCard},
+                           {S("GTD_Date"), date},          {S("GTD_Type"), declarationType(idGtd, declRow)},
+                           {S("Decl_FIO"), d.name},        {S("DECL_I"), d.firstName},
+                           {S("DECL_O"), d.patronymic},    {S("DECL_DUL_SER"), d.documentSeries},
+                           {S("DECL_DUL_NUM"), d.documentNumber}};
+    auto optional = [&](bool present, const char* column, const orv::fb::Value& value) {
+        if (!present) return;
+        columns += S(", ") + S(column);
+        values += S(",:") + S(column);
+        params.append({S(column), value});
+    };
+    optional(!d.attorneyNumber.isEmpty(), "DECL_ATT_NUM", d.attorneyNumber);
+    optional(d.attorneyDate.isValid(), "DECL_ATT_DAT", d.attorneyDate);
+    optional(!aktNum.isEmpty(), "AKT_NUM", aktNum);
+    optional(aktDate.isValid(), "AKT_DAT", aktDate);
+    try {
+        m_session.exec(columns + S(")") + values + S(")"), params);
+    } catch (const orv::fb::Error& e) {
+        // Only the declaration's key already taken means the number exists; any other failure
+        // keeps its own message.
+        if (e.category() == orv::fb::ErrorCategory::UniqueViolation)
+            throw LoadError(QStringLiteral("ГТД с таким номером уже существует"));
+        throw;
+    }
+}
+
+void MirdexNLoader::payments(const QString& idGtd, const QString& nd, const QDate& date) {
+    const auto rateOf = rateFunction();
+    PayRow pay;
+    const OutsideTable& gb = m_decl.table(MirdexTable::Decl_GB);
+    for (int r : m_decl.rowsOf(MirdexTable::Decl_GB, nd)) {
+        const OutsideRow row = gb.row(r);
+        if (!CountsInBoxB(row.text(S("IRET")))) continue;
+        const QString code = row.text(S("GB1"));
+        orv::ulmex::WholePaymentCode(code);
+        const int cls = orv::load::GetPaymentClass(code);
+        orv::ulmex::AddPayAmount(pay, cls, row.text(S("GB3")), PayLevel::Declaration, false, orv::Decimal(),
+                                 row.decimalOrZero(S("GB2")), rateOf, date);
+    }
+    PayRow rub, val;
+    for (auto it = pay.cbegin(); it != pay.cend(); ++it) (it.key().startsWith(S("R_")) ? rub : val)[it.key()] = it.value();
+
+    int whoPaid = 1;
+    CardDocument pp, zp;
+    if (!m_fromBatch && !m_choice.PaidByClient) {
+        whoPaid = 0;
+        if (m_choice.FromCustomsCard) {
+            if (!m_env.insertCardDocument) throw LoadError(QStringLiteral("Списание с таможенной карты недоступно"));
+            auto& tx = m_session.transaction();
+            pp = m_env.insertCardDocument(tx, false, idGtd, amountsOf(rub, roubleAmountFields()));
+            zp = m_env.insertCardDocument(tx, true, idGtd, amountsOf(val, currencyAmountFields()));
+        } else {
+            pp = {m_choice.PPNumber, choiceDate(m_choice.PPDate)};
+            zp = {m_choice.ZPNumber, choiceDate(m_choice.ZPDate)};
+        }
+    }
+    auto insertRow = [&](const char* view, const char* key, const char* keyString, const char* who, const char* docNumber,
+                         const char* docDate, const CardDocument& doc, const PayRow& amounts,
+                         const QStringList& amountFields) {
+        const int id = m_session.generateId(S(keyString));
+        orv::fb::Params p{{S("ID_GTD"), idGtd},
+                          {S(key), id},
+                          {S(who), whoPaid},
+                          {S(docNumber), doc.number.isEmpty() ? orv::fb::Value() : orv::fb::Value(doc.number)},
+                          {S(docDate), doc.date}};
+        QString cols = S("ID_GTD, ") + S(key) + S(", ") + S(who) + S(", ") + S(docNumber) + S(", ") + S(docDate);
+        QString vals = S(":ID_GTD, :") + S(key) + S(", :") + S(who) + S(", :") + S(docNumber) + S(", :") + S(docDate);
+        for (const auto& f : amountFields) {
+            if (!amounts.contains(f)) continue;
+            cols += S(", ") + f;
+            vals += S(", :") + f;
+            p.append({f, Round2(amounts.value(f))});
+        }
+        m_session.exec(S("INSERT INTO ") + S(view) + S(" (") + cols + S(") VALUES (") + vals + S(")"), p);
+    };
+    insertRow("VIEW_PAY_RUB", "ID_RPAY", "PAY_RUBLE", "R_WHOPAID", "PP_NUMBER", "PP_DATE", pp, rub,
+              roubleAmountFields());
+    // The currency row is kept when it is drawn on a transfer application or holds an amount.
+    if (!zp.number.isEmpty() || hasAmount(val, currencyAmountFields()))
+        insertRow("VIEW_PAY_VAL", "ID_VPAY", "PAY_VALUTE", "V_WHOPAID", "ZP_NUMBER", "ZP_DATE", zp, val,
+                  currencyAmountFields());
+}
+
+QString MirdexNLoader::transportOf(const QString& nd) const {
+    const OutsideTable& dkd = m_decl.table(MirdexTable::Decl_DKD);
+    for (int r : m_decl.rowsOf(MirdexTable::Decl_DKD, nd)) {
+        const QString box = dkd.row(r).text(S("NGR"));
+        if (box == S("21") || box == S("18")) return dkd.row(r).text(S("VIDTRANS"));
+    }
+    return S("00");
+}
+
+void MirdexNLoader::goods(const QString& idGtd, const QString& nd, const QDate& date, const orv::Decimal& rate) {
+    const auto rateOf = rateFunction();
+    const auto classOf = [](const QString& code) { return orv::load::GetPaymentClass(code); };
+    const OutsideTable& dob = m_decl.table(MirdexTable::Doblist);
+    const OutsideTable& g47 = m_decl.table(MirdexTable::Decl_G47);
+    const QList<int> rows = m_decl.rowsOf(MirdexTable::Doblist, nd);
+    const QList<int> box47Rows = m_decl.rowsOf(MirdexTable::Decl_G47, nd);
+    const QString transport = transportOf(nd);
+    orv::ulmex::CustomsFeeSpread spread(int(rows.size()));
+    int counter = 0;
+    for (int r : rows) {
+        ++counter;
+        const OutsideRow row = dob.row(r);
+        const QString item = row.text(S("G32"));
+        try {
+            if (row.isNull(S("G33"))) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
+            const qint64 goodsNumber = row.integer(S("G32")).value_or(0);
+            QList<orv::ulmex::Box47Line> lines;
+            for (int b : box47Rows) {
+                const OutsideRow line = g47.row(b);
+                if (line.integer(S("G32")).value_or(-1) != goodsNumber) continue;
+                lines << Box47LineOf(line, "G471", "G473_ARM", classOf);
+            }
+            PayRow pay;
+            for (const auto& l : lines)
+                if (l.paymentClass != 1)
+                    orv::ulmex::AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods,
+                                             orv::ulmex::isSpecialMethod(l.method), rate, l.amount, rateOf, date);
+            const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
+            if (fee.inForce)
+                orv::ulmex::AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, rate, fee.value, rateOf, date);
+            orv::ulmex::CarryOwnMethodAmounts(pay);
+
+            auto dec = [&](const char* f) {
+                const auto v = row.decimal(S(f));
+                return v ? orv::fb::Value(*v) : orv::fb::Value();
+            };
+            QString cols = S("ID_GTD, ID_TOV, NAME_TOV, T_TNVED, T_STATCOST, T_CUSTCOST, T_NETTO, T_TRANSPORT");
+            QString vals = S(":ID_GTD, :ID_TOV, :NAME_TOV, :T_TNVED, :T_STATCOST, :T_CUSTCOST, :T_NETTO, :T_TRANSPORT");
+            orv::fb::Params p{{S("ID_GTD"), idGtd},          {S("ID_TOV"), goodsNumber},
+                              {S("NAME_TOV"), row.text(S("G312"))}, {S("T_TNVED"), row.text(S("G33"))},
+                              {S("T_STATCOST"), dec("G46")},  {S("T_CUSTCOST"), dec("G45")},
+                              {S("T_NETTO"), dec("G38")},     {S("T_TRANSPORT"), transport}};
+            for (const auto& f : goodsPaymentFields()) {
+                if (!pay.contains(f)) continue;
+                cols += S(", ") + f;
+                vals += S(", :") + f;
+                p.append({f, StoredAmount(pay, f)});
+            }
+            m_session.exec(S("INSERT INTO GTD_TOV (") + cols + S(") VALUES (") + vals + S(")"), p);
+        } catch (const std::exception& e) {
+            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + item + S("(") + MessageOf(e) + S(")"));
+        }
+    }
+}
+
+void MirdexNLoader::controlSums(const QString& idGtd, const QDate& date) {
+    try {
+        orv::Decimal gbSum, g47Sum;
+        auto inRoubles = [&](const OutsideRow& row, const char* amount, const char* currency) {
+            const orv::Decimal value = row.decimalOrZero(S(amount));
+            const QString code = row.text(S(currency));
+            if (!orv::ulmex::isForeignCurrency(code)) return value;
+            return value * rate(code, S("643"), date);
+        };
+        const OutsideTable& gb = m_decl.table(MirdexTable::Decl_GB);
+        for (int r : m_decl.rowsOf(MirdexTable::Decl_GB, idGtd))
+            if (CountsInBoxB(gb.row(r).text(S("IRET")))) gbSum += inRoubles(gb.row(r), "GB2", "GB3");
+        const OutsideTable& g47 = m_decl.table(MirdexTable::Decl_G47);
+        for (int r : m_decl.rowsOf(MirdexTable::Decl_G47, idGtd)) g47Sum += inRoubles(g47.row(r), "G474", "G4741");
+        m_session.exec(S("UPDATE GTD SET GBSUM = :gbsum, G47SUM = :g47sum WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND "
+                         "G47SUM = 0"),
+                       {{S("gbsum"), Round2(gbSum)}, {S("g47sum"), Round2(g47Sum)}, {S("ID_GTD"), idGtd}});
+    } catch (const std::exception& e) {
+        // The sums are a check, not part of the declaration: it stays loaded, the list says why
+        // they are missing.
+        m_messages << QStringLiteral("ГТД № ") + idGtd + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
+                          MessageOf(e) + S(")");
+    }
+}
+
+// ---- commands ----
+
+void MirdexNLoader::finish(MirdexSummary& summary, const QString& text) {
+    DeclNDisconnect();
+    if (m_env.questions) m_env.questions->inform(text);
+    summary.messages = m_messages;
+    if (m_env.messageList) m_env.messageList->showMessages(m_messages);
+    m_messages.clear();
+    if (m_env.reopenOrganiz) m_env.reopenOrganiz();
+}
+
+MirdexSummary MirdexNLoader::LoadDeclNSingle(const QString& idGtd, bool loadKts, const WriteOffChoice& choice) {
+    MirdexSummary summary;
+    summary.total = 1;
+    m_messages.clear();
+    m_choice = choice;
+    try {
+        DeclNConnect(m_env.settings->readString(orv::cfg::Decl::Path), loadKts);
+        const QDate date = orv::load::Box7Date(idGtd, m_env.today());
+        if (LoadDeclNDeclaration(idGtd, true, loadKts, date, false)) summary.loaded = 1;
+    } catch (const std::exception& e) {
+        m_messages << MessageOf(e);
+    }
+    m_choice = {};
+    finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из 1 деклараций"));
+    return summary;
+}
+
+MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QString& folder, bool loadKts) {
+    MirdexSummary summary;
+    summary.total = int(list.size());
+    m_messages.clear();
+    m_choice = {};
+    try {
+        DeclNConnect(folder, loadKts);
+        YesToAll = false;
+        NoToAll = false;
+        const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
+        for (const QString& entry : list) {
+            const int row = m_decl.findDecl(entry);
+            if (row < 0) continue;
+            const QString number = decl.text(row, decl.requireField(S("G07")));
+            const QDate date = orv::load::Box7Date(number, m_env.today());
+            if (LoadDeclNDeclaration(number, false, loadKts, date, true)) ++summary.loaded;
+        }
+    } catch (const std::exception& e) {
+        m_messages << MessageOf(e);
+    }
+    m_fromBatch = false;
+    finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
+                        QString::number(summary.total) + QStringLiteral(" деклараций"));
+    return summary;
+}
+
+} // namespace orv::mirdex

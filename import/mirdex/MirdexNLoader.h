@@ -1,0 +1,129 @@
+#pragma once
+// The loader of the Мирдекс database in its newer layout: the body of the current declaration,
+// the declarations chosen in the declaration browser as whole chains (organisation, contract,
+// accounting card, header, payments, goods), and the latest customs value correction (КТС) of
+// a declaration.
+//
+// Each declaration is written in one load transaction on the main connection; its КТС, when
+// loaded with it, in a second one after the first is committed, so a failed КТС leaves the
+// declaration loaded. Every command ends by disconnecting the Мирдекс tables, showing its
+// summary and its message list, and having the organisation list reopened.
+
+#include "import/framework/LoadInterfaces.h"
+#include "import/framework/LoadSession.h"
+#include "import/framework/TfDeclData.h"
+#include "import/mirdex/MirdexNDatabase.h"
+#include "import/ulmex/UlmexPayments.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TDM_F;
+namespace orv {
+class SettingsIni;
+}
+namespace orv::fb {
+class Attachment;
+class Transaction;
+} // namespace orv::fb
+
+namespace orv::mirdex {
+
+using orv::load::WriteOffChoice;
+
+// A customs-card payment order (PP) or transfer application (ZP) made for a payment row.
+struct CardDocument {
+    QString number;
+    QDate date;
+};
+
+struct MirdexEnvironment {
+    orv::fb::Attachment* db = nullptr;
+    // The outside-table data module whose DbD and tables are used (the program's DM_F when null).
+    TDM_F* module = nullptr;
+    orv::SettingsIni* settings = nullptr;
+    // The replace question and the summary box.
+    orv::load::LoadQuestions* questions = nullptr;
+    // The message list ("Процесс загрузки деклараций").
+    orv::load::MessageListSink* messageList = nullptr;
+    // Makes the customs-card document for the amounts of a payment row in the load transaction:
+    // `currency` false for the payment order, true for the transfer application.
+    std::function<CardDocument(orv::fb::Transaction& tx, bool currency, const QString& idGtd,
+                               const QList<orv::Decimal>& amounts)>
+        insertCardDocument;
+    // Reopens the organisation list of the main window.
+    std::function<void()> reopenOrganiz;
+    // Today (the date of new accounting cards and of the five-digit date pivot).
+    std::function<QDate()> today;
+};
+
+// What a command's summary says, and its message list.
+struct MirdexSummary {
+    int loaded = 0;
+    int total = 0;
+    QStringList messages;
+};
+
+class MirdexNLoader {
+public:
+    explicit MirdexNLoader(MirdexEnvironment env);
+    ~MirdexNLoader();
+    MirdexNLoader(const MirdexNLoader&) = delete;
+    MirdexNLoader& operator=(const MirdexNLoader&) = delete;
+
+    // The payments, goods and (with `loadKts`) КТС of the existing declaration `idGtd` from the
+    // folder Decl\Path, paid as `choice` says.
+    MirdexSummary LoadDeclNSingle(const QString& idGtd, bool loadKts, const WriteOffChoice& choice);
+    // Every number of `list` that Decl.db holds, as a new declaration paid by the client.
+    MirdexSummary LoadDeclNBatch(const QStringList& list, const QString& folder, bool loadKts);
+    // The latest КТС of the declaration `idGtd` alone. A number whose date cannot be read throws
+    // LoadError before anything is opened or shown.
+    MirdexSummary LoadDeclNKts(const QString& idGtd, const QString& folder);
+
+    // The Мирдекс tables (with the three КТС tables when `withKts`).
+    void DeclNConnect(const QString& folder, bool withKts);
+    bool DeclNDisconnect();
+
+    // One declaration in its transaction(s); false (with its lines in the message list) when it
+    // was not loaded. Throws LoadError "ГТД №<n> не найдена" before any transaction when a
+    // single load does not find it.
+    bool LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bool loadKts, const QDate& date, bool fromBatch);
+
+    // Whether KTS.db holds a КТС of the declaration.
+    bool FindDeclNKts(const QString& nd) const;
+    // Applies the latest КТС of `nd` to its goods in the load transaction; false when there is
+    // none or when that КТС was applied before (the message list says so). Throws LoadError
+    // "Ошибка загрузки КТС по ГТД №<nd> (<message>)".
+    bool LoadDeclNKtsBody(const QString& nd, const QDate& date);
+
+    const QStringList& messages() const { return m_messages; }
+    orv::load::LoadSession& session() { return m_session; }
+
+private:
+    int organization(int declRow);
+    int contract(const QString& nd, int idOrganiz);
+    QString accountingCard(int idDog);
+    void header(const QString& idGtd, const QString& nd, int declRow, const QString& idUchCard, const QDate& date);
+    bool replaceExisting(const QString& number);
+    QString declarationType(const QString& number, int declRow) const;
+    void payments(const QString& idGtd, const QString& nd, const QDate& date);
+    void goods(const QString& idGtd, const QString& nd, const QDate& date, const orv::Decimal& rate);
+    void controlSums(const QString& idGtd, const QDate& date);
+    QString transportOf(const QString& nd) const;
+    orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
+    orv::ulmex::RateFunction rateFunction();
+    void finish(MirdexSummary& summary, const QString& text);
+
+    MirdexEnvironment m_env;
+    orv::load::LoadSession m_session;
+    MirdexNDatabase m_decl;
+    QStringList m_messages;
+    bool YesToAll = false;
+    bool NoToAll = false;
+    WriteOffChoice m_choice;
+    bool m_fromBatch = false;
+};
+
+} // namespace orv::mirdex

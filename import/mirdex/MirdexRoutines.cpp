@@ -1,0 +1,62 @@
+#include "import/mirdex/MirdexRoutines.h"
+
+#include "app/DBErrors.h"
+#include "app/helpers/Amounts.h"
+#include "import/framework/LoadErrors.h"
+#include "import/ulmex/UlmexDeclaration.h"
+#include "platform/fb/Error.h"
+
+namespace orv::mirdex {
+
+QString MessageOf(const std::exception& e) {
+    if (const auto* le = dynamic_cast<const orv::load::LoadError*>(&e)) return le->message();
+    if (const auto* fe = dynamic_cast<const orv::fb::Error*>(&e)) return orv::app::TranslateDBError(*fe);
+    if (const auto* ot = dynamic_cast<const OutsideTableError*>(&e)) return ot->message();
+    if (const auto* ge = dynamic_cast<const EGTDexception*>(&e)) return ge->GetErrorText();
+    return QString::fromUtf8(e.what());
+}
+
+bool CountsInBoxB(const QString& iret) {
+    const QString t = iret.trimmed();
+    if (t.isEmpty()) return true;
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    return ok && v == 1;
+}
+
+bool IsImport(const OutsideRow& decl) { return decl.text(QStringLiteral("G011")) == QStringLiteral("ИМ"); }
+
+orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const char* codeField, const char* percentField,
+                                  const std::function<int(const QString&)>& classOf) {
+    const QString code = row.text(QString::fromLatin1(codeField));
+    orv::ulmex::WholePaymentCode(code);
+    orv::ulmex::Box47Line l;
+    l.paymentClass = classOf(code);
+    l.kind = row.text(QStringLiteral("G4731"));
+    l.percent = row.decimalOrZero(QString::fromLatin1(percentField));
+    l.amount = row.decimalOrZero(QStringLiteral("G474"));
+    l.currency = row.text(QStringLiteral("G4741"));
+    l.method = row.text(QStringLiteral("G475"));
+    return l;
+}
+
+orv::fb::Value StoredAmount(const orv::ulmex::PayRow& row, const QString& field) {
+    if (!row.contains(field)) return {};
+    const orv::Decimal v = row.value(field);
+    if (field.endsWith(QLatin1String("_U"))) return orv::fb::Value(int(v.truncated()));
+    return orv::fb::Value(Round2(v));
+}
+
+void AddKtsAmount(orv::ulmex::PayRow& row, int paymentClass, const QString& currency, const orv::Decimal& amount,
+                  const QString& method, const orv::Decimal& rate, const orv::ulmex::RateFunction& rateOf,
+                  const QDate& date) {
+    static const char* const suffixes[] = {"TAMPROC", "IMPPOSHL", "AKCIZ", "NDS"};
+    if (paymentClass < 1 || paymentClass > 4) return;
+    // At the goods level without the own method the amount goes to T_<kind>.
+    orv::ulmex::AddPayAmount(row, paymentClass, currency, orv::ulmex::PayLevel::Goods, false, rate, amount, rateOf, date);
+    if (orv::ulmex::isSpecialMethod(method))
+        row[QStringLiteral("T_") + QLatin1String(suffixes[paymentClass - 1]) + QStringLiteral("_U")] =
+            orv::Decimal::fromInt(1);
+}
+
+} // namespace orv::mirdex

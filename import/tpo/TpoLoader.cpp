@@ -1,0 +1,514 @@
+#include "import/tpo/TpoLoader.h"
+
+#include "app/dm/TDM.h"
+#include "import/framework/CrossRate.h"
+#include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DmLinks.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadInterfaces.h"
+#include "import/framework/LoadSession.h"
+#include "import/tpo/TpoRules.h"
+#include "platform/data/Field.h"
+#include "platform/data/Query.h"
+#include "platform/settings/SettingsCatalog.h"
+#include "platform/settings/SettingsIni.h"
+
+namespace orv::tpo {
+
+using orv::load::LoadSession;
+
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString L(const char* latin) { return QString::fromLatin1(latin); }
+
+// A field's text, trimmed; empty when the table has no such field.
+QString text(const OutsideRow& row, const OutsideTable& table, const char* name) {
+    return table.hasField(L(name)) ? row.text(L(name)).trimmed() : QString();
+}
+
+// The rows of `table` whose `keyField` is `key`.
+QList<OutsideRow> rowsOf(const OutsideTable& table, const char* keyField, const QString& key) {
+    QList<OutsideRow> rows;
+    for (int r = 0; r < table.rowCount(); ++r)
+        if (SameKey(table.row(r).text(L(keyField)), key)) rows.append(table.row(r));
+    return rows;
+}
+
+// The duty row of a goods row among the order's duty rows.
+std::optional<OutsideRow> dutyRowOf(const QList<OutsideRow>& duties, const OutsideRow& goods) {
+    for (const OutsideRow& d : duties)
+        if (SameKey(d.text(L("NUM_DTPO")), goods.text(L("NUM_DTPO"))) &&
+            SameKey(d.text(L("POS_DTPO")), goods.text(L("POS_DTPO"))))
+            return d;
+    return std::nullopt;
+}
+
+int unitOf(const OutsideRow& row, const char* field) { return int(row.integer(L(field)).value_or(0)); }
+
+void set(orv::data::Dataset& d, const char* field, const QVariant& v) { d.fieldByName(L(field)).setValue(v); }
+void setAmount(orv::data::Dataset& d, const char* field, const orv::Decimal& v) { set(d, field, orv::data::toVariant(v)); }
+
+// The duties of a declared item with a duty row, in roubles.
+struct ItemDuties {
+    orv::Decimal duty, excise, vat;
+};
+ItemDuties dutiesOf(const orv::load::CrossRateFunction& rate, const OutsideRow& duty, const QDate& date) {
+    return {ConvertTpoAmount(rate, unitOf(duty, "EDPOSHL"), duty.decimalOrZero(L("SUMPOSHL")), date),
+            ConvertTpoAmount(rate, unitOf(duty, "EDAKCIZ"), duty.decimalOrZero(L("SUMAKCIZ")), date),
+            ConvertTpoAmount(rate, unitOf(duty, "EDNDS"), duty.decimalOrZero(L("SUMNDS")), date)};
+}
+
+QString noDollarRateMessage() {
+    return S("Не найден курс доллара на дату ГТД. Статистическая стоимость будет равна \"0\"");
+}
+
+QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+} // namespace
+
+QDate TpoOrderDate(const OutsideRow& order) {
+    bool okD = false, okM = false, okY = false;
+    const int d = order.text(L("DAY_TPO")).trimmed().toInt(&okD);
+    const int m = order.text(L("MON_TPO")).trimmed().toInt(&okM);
+    const int y = order.text(L("JAR_TPO")).trimmed().toInt(&okY);
+    if (!okD || !okM || !okY) return {};
+    return QDate(y, m, d);
+}
+
+struct TpoLoader::Order {
+    const OutsideRow row;
+    TpoForm form;
+    QString tpoNumber, numberTpo, code, day, month, year, orderType, idPayer, regim;
+    orv::Decimal cursUsd;
+
+    Order(const OutsideTable& table, int r, TpoForm f) : row(table.row(r)), form(f) {
+        tpoNumber = text(row, table, "TPO_NUMBER");
+        numberTpo = text(row, table, "NUMBER_TPO");
+        code = text(row, table, "CODE");
+        day = text(row, table, "DAY_TPO");
+        month = text(row, table, "MON_TPO");
+        year = text(row, table, "JAR_TPO");
+        orderType = text(row, table, "ORDER_TYPE");
+        idPayer = text(row, table, "IDPAYER");
+        regim = text(row, table, "REGIM");
+        cursUsd = table.hasField(L("CURS_USD")) ? row.decimalOrZero(L("CURS_USD")) : orv::Decimal();
+    }
+    bool tpoT() const { return form == TpoForm::TpoT; }
+    bool privatePerson() const { return orderType.toUpper() == S("Ф"); }
+    // The declaration number made of the office code, the date as ddmmyy and the order number.
+    QString builtNumber() const {
+        return code + S("/") + Padded(day, 2) + Padded(month, 2) + year.mid(2, 2) + S("/") + tpoNumber;
+    }
+    QDate date() const {
+        const QDate d = TpoOrderDate(row);
+        if (!d.isValid())
+            throw orv::load::LoadError(S("'%1.%2.%3' не является правильной датой").arg(day, month, year));
+        return d;
+    }
+};
+
+TpoLoader::TpoLoader(TpoEnvironment env) : m_env(std::move(env)) {}
+
+QDate TpoLoader::today() const { return m_env.today ? m_env.today() : QDate::currentDate(); }
+
+void TpoLoader::reopenDeclaration(const QString& idGtd) {
+    auto& dm = *m_env.dm;
+    try {
+        for (orv::data::Query* q : {dm.qGetGTD, dm.qGTD})
+            if (q && q->isActive()) orv::dm::TDM::ReopenAndLocate(*q, S("ID_GTD"), idGtd);
+    } catch (...) {
+        // The lists are read again at the user's next move; the load's own outcome stands.
+    }
+}
+
+void TpoLoader::reopenClientsAndCards() {
+    auto& dm = *m_env.dm;
+    try {
+        for (orv::data::Query* q : {dm.qOrganiz, dm.qUchCard})
+            if (q && q->isActive()) orv::dm::TDM::ReopenQuery(*q);
+    } catch (...) {
+        // As above.
+    }
+}
+
+// ---- the single load ----
+
+void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffChoice& choice) {
+    auto& tables = *m_env.tables;
+    tables.OpenTpoTables();
+    struct Closer {
+        TpoTables& t;
+        ~Closer() { t.CloseTpoTables(); }
+    } closer{tables};
+
+    // The serial part of the declaration number is the order's number.
+    const QString number = idGtd.mid(16);
+    const OutsideTable& orders = tables.table(TpoForm::Paradox, TpoRole::Orders);
+    const QList<OutsideRow> goods = rowsOf(tables.table(TpoForm::Paradox, TpoRole::Goods), "NUM_TPO", number);
+    int orderRow = -1;
+    for (int r = 0; r < orders.rowCount() && orderRow < 0; ++r)
+        if (SameKey(orders.row(r).text(S("TPO_NUMBER")), number)) orderRow = r;
+    if (number.trimmed().isEmpty() || goods.isEmpty() || orderRow < 0)
+        throw orv::load::LoadError(S("ТПО с номером \"") + idGtd + S("\" нет в базе ТПО"));
+    const Order order(orders, orderRow, TpoForm::Paradox);
+    const QList<OutsideRow> duties = rowsOf(tables.table(TpoForm::Paradox, TpoRole::Duties), "NUM_TPO", number);
+    const FeeRate fee = TpoFeeRate(goods);
+    const int K = CountCodedGoods(goods);
+    const QDate date = order.date();
+
+    auto& dm = *m_env.dm;
+    orv::data::Dataset& rub = *dm.qPayRub;
+    orv::data::Dataset& tov = *dm.qGTDTov;
+    for (orv::data::Query* q : {dm.qPayRub, dm.qGTDTov})
+        if (!q->isActive()) q->open();
+    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
+    const orv::load::CrossRateFunction rate = orv::load::crossRateOf(*session);
+    session->StartLoadTransaction();
+    try {
+        rub.append();
+        set(rub, "ID_GTD", idGtd);
+        set(rub, "ID_RPAY", session->generateId(S("PAY_RUBLE")));
+        orv::Decimal feeSum, dutySum, exciseSum, vatSum;
+        std::optional<orv::Decimal> feeRow;
+        bool declared = false, rateMissingShown = false;
+        int i = 0, k = 0;
+        for (const OutsideRow& row : goods) {
+            ++i;
+            if (IsDeclaredItem(row)) {
+                ++k;
+                declared = true;
+                const orv::Decimal value = row.decimalOrZero(S("TOVCOST_PL"));
+                tov.append();
+                set(tov, "ID_GTD", idGtd);
+                set(tov, "ID_TOV", i);
+                set(tov, "T_TNVED", row.text(S("CODTNVED")).trimmed());
+                set(tov, "NAME_TOV", row.text(S("NAIMENOV")).trimmed());
+                // Only an item with its duty row is charged in this load.
+                if (const auto duty = dutyRowOf(duties, row)) {
+                    const orv::Decimal itemFee = ItemFee(fee, K, k, value, duty->decimal(S("STO")));
+                    const ItemDuties d = dutiesOf(rate, *duty, date);
+                    setAmount(tov, "T_TAMPROC", itemFee);
+                    setAmount(tov, "T_IMPPOSHL", d.duty);
+                    setAmount(tov, "T_AKCIZ", d.excise);
+                    setAmount(tov, "T_NDS", d.vat);
+                    feeSum += itemFee;
+                    dutySum += d.duty;
+                    exciseSum += d.excise;
+                    vatSum += d.vat;
+                }
+                if (order.cursUsd.sign() > 0) {
+                    setAmount(tov, "T_STATCOST", value.divided(order.cursUsd, 2));
+                } else {
+                    setAmount(tov, "T_STATCOST", orv::Decimal());
+                    if (!rateMissingShown && m_env.questions) m_env.questions->inform(noDollarRateMessage());
+                    rateMissingShown = true;
+                }
+                tov.post();
+            }
+            // The fee row's sum is the order's fee.
+            if (row.text(S("COD_PLAT")).trimmed().startsWith(QLatin1Char('1'))) feeRow = row.decimalOrZero(S("SUM_VAL"));
+        }
+        if (declared)
+            session->exec(S("UPDATE GTD SET TPO = '1' WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
+        setAmount(rub, "R_TAMPROC", feeRow ? *feeRow : feeSum);
+        setAmount(rub, "R_IMPPOSHL", dutySum);
+        setAmount(rub, "R_AKCIZ", exciseSum);
+        setAmount(rub, "R_NDS", vatSum);
+
+        if (choice.PaidByClient) {
+            set(rub, "R_WHOPAID", 1);
+        } else {
+            set(rub, "R_WHOPAID", 0);
+            if (choice.FromCustomsCard) {
+                const orv::dm::CardPayment p = dm.InsertCardPaymentPP(session->transaction());
+                set(rub, "PP_NUMBER", p.number);
+                set(rub, "PP_DATE", dateOrNull(p.date));
+            } else {
+                set(rub, "PP_NUMBER", choice.PPNumber.isEmpty() ? QVariant() : QVariant(choice.PPNumber));
+                set(rub, "PP_DATE", dateOrNull(QDate::fromString(choice.PPDate, S("dd.MM.yyyy"))));
+            }
+        }
+        rub.post();
+        session->CommitLoadTransaction();
+    } catch (...) {
+        if (tov.isEditing()) tov.cancel();
+        if (rub.isEditing()) rub.cancel();
+        try {
+            session->RollbackLoadTransaction();
+        } catch (...) {
+        }
+        reopenDeclaration(idGtd);
+        throw;
+    }
+    reopenDeclaration(idGtd);
+}
+
+// ---- the batch load ----
+
+int TpoLoader::findOrAddPayer(LoadSession& session, const Order& order) {
+    auto& tables = *m_env.tables;
+    QString name, inn;
+    bool found = false;
+    if (!order.privatePerson()) {
+        const OutsideTable& orgs = tables.table(order.form, TpoRole::Organisations);
+        const QString key = order.tpoT() ? order.idPayer.left(8).trimmed() : order.tpoNumber;
+        for (int r = 0; r < orgs.rowCount() && !found; ++r) {
+            const OutsideRow row = orgs.row(r);
+            const QString k = text(row, orgs, order.tpoT() ? "COD" : "NUM_TPO");
+            if (key.isEmpty()) break;
+            if (k.compare(key, Qt::CaseInsensitive) != 0 && !SameKey(k, key)) continue;
+            found = true;
+            name = text(row, orgs, "NAME");
+            inn = text(row, orgs, "INN");
+        }
+    } else {
+        const OutsideTable& persons = tables.table(order.form, TpoRole::Persons);
+        const QString key = order.tpoT() ? order.idPayer.left(10).trimmed() : order.tpoNumber;
+        for (int r = 0; r < persons.rowCount() && !found; ++r) {
+            const OutsideRow row = persons.row(r);
+            const QString k = text(row, persons, order.tpoT() ? "NUM_DOC" : "NUM_TPO");
+            if (key.isEmpty()) break;
+            if (k.compare(key, Qt::CaseInsensitive) != 0 && !SameKey(k, key)) continue;
+            found = true;
+            name = PersonName(text(row, persons, "FAMILIA"), text(row, persons, "IMYA"), text(row, persons, "OTCHESTVO"));
+            inn = text(row, persons, "SER_DOC") + S("№") + text(row, persons, "NUM_DOC");
+        }
+    }
+    if (!found) throw EGTDexception(88, order.tpoNumber, 0, orv::load::LoadErrorText(88));
+
+    // An empty INN names no one: it never matches another client whose INN is empty too.
+    if (!inn.isEmpty()) {
+        const auto r = session.query(S("SELECT ID_Organiz FROM Organiz WHERE Inn=:Inn"), {{S("Inn"), inn}});
+        if (!r.isEmpty()) return r.value(0, 0).toInt();
+    }
+    const int id = session.generateId(S("ORGANIZATION"));
+    session.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (:ID_Organiz, :Name_Organiz, :Inn)"),
+                 {{S("ID_Organiz"), id},
+                  {S("Name_Organiz"), name},
+                  {S("Inn"), inn.isEmpty() ? orv::fb::Value() : orv::fb::Value(inn)}});
+    return id;
+}
+
+int TpoLoader::contractOf(LoadSession& session, const Order& order, int idOrganiz) {
+    const OutsideTable& docs = m_env.tables->table(order.form, TpoRole::Documents);
+    const QList<OutsideRow> rows = rowsOf(docs, "NUM_TPO", order.tpoNumber);
+    const auto& settings = *m_env.settings;
+    ContractRef contract;
+    if (settings.readBool(orv::cfg::Decl::TPODocNum)) {
+        // The order's first document.
+        if (!rows.isEmpty()) {
+            const OutsideRow& doc = rows.first();
+            if (order.tpoT()) {
+                const QString pdoc = text(doc, docs, "PDOC");
+                const QDate d = DateAfterOt(pdoc);
+                contract = {NumberAfterSign(pdoc), d.isValid() ? d : today()};
+            } else {
+                contract = {text(doc, docs, "NUM_DOC"), doc.date(S("DAT_DOC")).value_or(QDate())};
+            }
+        }
+    } else {
+        const int kind = settings.readInteger(orv::cfg::Decl::TPODogNumberKeyWord);
+        for (const OutsideRow& doc : rows) {
+            if (order.tpoT()) {
+                if (const auto c = ContractFromDocument(text(doc, docs, "PDOC"), kind, today())) {
+                    contract = *c;
+                    break;
+                }
+            } else if (text(doc, docs, "DOC_CODE") == DocumentCodeOfKind(kind)) {
+                contract = {text(doc, docs, "NUM_DOC"), doc.date(S("DAT_DOC")).value_or(QDate())};
+                break;
+            }
+        }
+    }
+    if (contract.number.isEmpty()) throw EGTDexception(89, order.tpoNumber, 0, orv::load::LoadErrorText(89));
+    if (const auto found = orv::load::FindContract(session, idOrganiz, contract.number)) return *found;
+    return orv::load::InsertContract(session, idOrganiz, contract.number, contract.date);
+}
+
+void TpoLoader::goodsAndPayment(LoadSession& session, const Order& order, const QString& idGtd, QStringList& warnings) {
+    auto& tables = *m_env.tables;
+    const QDate date = order.date();
+    const orv::load::CrossRateFunction rate = orv::load::crossRateOf(session);
+    const QList<OutsideRow> goods = rowsOf(tables.table(order.form, TpoRole::Goods), "NUM_TPO", order.tpoNumber);
+    const QList<OutsideRow> duties = rowsOf(tables.table(order.form, TpoRole::Duties), "NUM_TPO", order.tpoNumber);
+    const QList<OutsideRow> payments = rowsOf(tables.table(order.form, TpoRole::Payments), "NUM_TPO", order.tpoNumber);
+    const FeeRate fee = TpoFeeRate(goods);
+    const int K = CountCodedGoods(goods);
+
+    // The order's payments by kind; a kind the order has no payment of takes the items' total.
+    struct Sum {
+        orv::Decimal amount;
+        bool present = false;
+    } paid[6];
+    for (const OutsideRow& p : payments) {
+        const TpoPayKind kind = PaymentKindOfCode(p.text(S("COD_PLAT")));
+        if (kind == TpoPayKind::None) continue;
+        Sum& s = paid[int(kind)];
+        s.amount += ConvertTpoAmount(rate, unitOf(p, "EDSTAV"), p.decimalOrZero(S("SUM_RUB")), date);
+        s.present = true;
+    }
+
+    orv::data::Dataset& tov = *m_env.dm->qGTDTov;
+    orv::data::Dataset& rub = *m_env.dm->qPayRub;
+    orv::Decimal feeTotal, dutyTotal, exciseTotal, vatTotal;
+    bool rateMissing = false;
+    try {
+        int i = 0, k = 0;
+        for (const OutsideRow& row : goods) {
+            ++i;
+            if (!IsDeclaredItem(row)) continue;
+            ++k;
+            const orv::Decimal value = row.decimalOrZero(S("TOVCOST_PL"));
+            const auto duty = dutyRowOf(duties, row);
+            tov.append();
+            set(tov, "ID_GTD", idGtd);
+            set(tov, "ID_TOV", i);
+            set(tov, "T_TNVED", row.text(S("CODTNVED")).trimmed());
+            set(tov, "NAME_TOV", row.text(S("NAIMENOV")).trimmed());
+            const orv::Decimal itemFee = ItemFee(fee, K, k, value, duty ? duty->decimal(S("STO")) : std::nullopt);
+            setAmount(tov, "T_TAMPROC", itemFee);
+            feeTotal += itemFee;
+            if (duty) {
+                const ItemDuties d = dutiesOf(rate, *duty, date);
+                setAmount(tov, "T_IMPPOSHL", d.duty);
+                setAmount(tov, "T_AKCIZ", d.excise);
+                setAmount(tov, "T_NDS", d.vat);
+                dutyTotal += d.duty;
+                exciseTotal += d.excise;
+                vatTotal += d.vat;
+            }
+            set(tov, "T_TRANSPORT", S("40"));
+            if (order.cursUsd.sign() > 0) {
+                setAmount(tov, "T_STATCOST", value.divided(order.cursUsd, 2));
+            } else {
+                setAmount(tov, "T_STATCOST", orv::Decimal());
+                rateMissing = true;
+            }
+            tov.post();
+        }
+
+        rub.append();
+        set(rub, "ID_GTD", idGtd);
+        set(rub, "R_WHOPAID", 1);
+        set(rub, "ID_RPAY", session.generateId(S("PAY_RUBLE")));
+        const auto pick = [&](TpoPayKind kind, const orv::Decimal& itemsTotal) {
+            const Sum& s = paid[int(kind)];
+            return s.present ? s.amount : itemsTotal;
+        };
+        setAmount(rub, "R_IMPPOSHL", pick(TpoPayKind::Duty, dutyTotal));
+        setAmount(rub, "R_NDS", pick(TpoPayKind::Vat, vatTotal));
+        setAmount(rub, "R_AKCIZ", pick(TpoPayKind::Excise, exciseTotal));
+        setAmount(rub, "R_TAMPROC", pick(TpoPayKind::Fee, feeTotal));
+        setAmount(rub, "R_PENI", paid[int(TpoPayKind::Penalty)].amount);
+        setAmount(rub, "R_DOPLATA", orv::Decimal());
+        rub.post();
+    } catch (...) {
+        if (tov.isEditing()) tov.cancel();
+        if (rub.isEditing()) rub.cancel();
+        throw;
+    }
+    // Kept with the statistical value 0; the user is told which orders lack the rate.
+    if (rateMissing) warnings << idGtd + S(": ") + orv::load::LoadErrorText(181);
+}
+
+void TpoLoader::loadOrder(LoadSession& session, const Order& order, QStringList& warnings) {
+    // The declaration number: made of its parts for the ТПО-Т set and with Decl\SpravTPO,
+    // otherwise the order's full number.
+    const bool built = order.tpoT() || m_env.settings->readBool(orv::cfg::Decl::SpravTPO);
+    const QString idGtd = built ? order.builtNumber() : order.numberTpo;
+    if (idGtd.isEmpty()) throw EGTDexception(86, order.code, 0, orv::load::LoadErrorText(86));
+
+    session.StartLoadTransaction();
+    if (!session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}}).isEmpty())
+        throw EGTDexception(87, order.code, 0, orv::load::LoadErrorText(87));
+
+    const int idOrganiz = findOrAddPayer(session, order);
+    const int idDog = contractOf(session, order, idOrganiz);
+    const QString card = orv::load::AddUchCard(session, idDog, today());
+
+    // The declaration of the kind ТПО.
+    const QString regim = order.regim.toUpper();
+    const QString type = regim == S("ИМ") ? S("ИМ40") : regim == S("ЭК") ? S("ЭК10") : QString();
+    session.exec(S("INSERT INTO GTD (ID_GTD, GTD_DATE, GTD_TYPE, ID_UCHCARD, TPO) VALUES "
+                   "(:ID_GTD, :GTD_DATE, :GTD_TYPE, :ID_UCHCARD, '1')"),
+                 {{S("ID_GTD"), idGtd},
+                  {S("GTD_DATE"), order.date()},
+                  {S("GTD_TYPE"), type.isEmpty() ? orv::fb::Value() : orv::fb::Value(type)},
+                  {S("ID_UCHCARD"), card}});
+
+    goodsAndPayment(session, order, idGtd, warnings);
+    session.CommitLoadTransaction();
+}
+
+int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder) {
+    Q_UNUSED(folder);   // the chooser has opened the tables of the folder
+    auto& dm = *m_env.dm;
+    auto& tables = *m_env.tables;
+    auto& progress = *m_env.progress;
+    const TpoForm form = tpoT ? TpoForm::TpoT : TpoForm::Paradox;
+
+    for (orv::data::Query* q : {dm.qPayRub, dm.qGTDTov})
+        if (!q->isActive()) q->open();
+    struct Finally {
+        TpoLoader* self;
+        QList<orv::data::Query*> disabled;
+        ~Finally() {
+            for (auto* q : disabled) q->enableControls();
+            self->m_env.tables->CloseTpoTables();
+            self->m_env.tables->CloseTpoTTables();
+            self->reopenClientsAndCards();
+        }
+    } finally{this, {}};
+    for (orv::data::Query* q : {dm.qPayRub, dm.qGTDTov}) {
+        q->disableControls();
+        finally.disabled << q;
+    }
+
+    progress.SetCaption(S("Загрузка ТПО"));
+    progress.Start(int(numbers.size()));
+    progress.ShowProgress();
+    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
+    int loaded = 0;
+    QStringList warnings;
+    for (const QString& number : numbers) {
+        try {
+            const OutsideTable& orders = tables.table(form, TpoRole::Orders);
+            int found = -1;
+            for (int r = 0; r < orders.rowCount() && found < 0; ++r)
+                if (orders.row(r).text(S("TPO_NUMBER")).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0)
+                    found = r;
+            // An order that is not there is passed over.
+            if (found < 0) continue;
+            const Order order(orders, found, form);
+            loadOrder(*session, order, warnings);
+            ++loaded;
+            progress.StepLoaded();
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            try {
+                session->RollbackLoadTransaction();
+            } catch (...) {
+            }
+            progress.StepError();
+            QString message;
+            try {
+                std::rethrow_exception(error);
+            } catch (const EGTDexception& e) {
+                message = e.GetErrorText();
+            } catch (...) {
+                message = orv::load::loadErrorMessage(error);
+            }
+            if (m_env.showError) m_env.showError(message);
+        }
+    }
+    progress.Stop();
+    if (m_env.questions)
+        m_env.questions->inform(S("Успешно загружено %1 ТПО из %2.").arg(loaded).arg(numbers.size()) + S("\n") +
+                                S("Затрачено %1 секунд.").arg(progress.GetElapsed()));
+    progress.HideProgress();
+    if (!warnings.isEmpty() && m_env.messageList) m_env.messageList->showMessages(warnings);
+    return loaded;
+}
+
+} // namespace orv::tpo

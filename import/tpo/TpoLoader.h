@@ -1,0 +1,83 @@
+#pragma once
+// The loads of customs receipt orders (ТПО) into the main database as declarations of the kind
+// ТПО (GTD.TPO "1"): the goods and rouble payment of one order into the current declaration
+// (single load), and, for each chosen order, organisation or private person, contract, a new
+// accounting card, the declaration, its goods and its rouble payment (batch load).
+
+#include "import/framework/TfDeclData.h"
+#include "import/tpo/TpoTables.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace orv {
+class SettingsIni;
+class OutsideRow;
+} // namespace orv
+namespace orv::dm {
+class TDM;
+}
+namespace orv::load {
+class LoadSession;
+class LoadProgress;
+class LoadQuestions;
+class MessageListSink;
+} // namespace orv::load
+
+namespace orv::tpo {
+
+struct TpoEnvironment {
+    // The datasets goods and payments are appended to (qGTDTov, qPayRub) and the lists read
+    // again afterwards.
+    orv::dm::TDM* dm = nullptr;
+    TpoTables* tables = nullptr;
+    orv::SettingsIni* settings = nullptr;
+    // The batch's progress window.
+    orv::load::LoadProgress* progress = nullptr;
+    // Plain messages: the batch's summary, the single load's missing dollar rate.
+    orv::load::LoadQuestions* questions = nullptr;
+    // The error box of an order the batch could not load.
+    std::function<void(const QString&)> showError;
+    // Orders loaded without a dollar rate, listed at the end of a batch.
+    orv::load::MessageListSink* messageList = nullptr;
+    // Today (new cards, contract dates the documents do not give).
+    std::function<QDate()> today;
+};
+
+class TpoLoader {
+public:
+    explicit TpoLoader(TpoEnvironment env);
+
+    // The goods and one rouble payment of the order whose number is the serial part of `idGtd`
+    // (from its 17th character), from the Paradox tables of Decl\TPO, into that declaration, in
+    // one transaction; the payment as the write-off choice says. Errors go on to the caller
+    // ("ТПО с номером "<idGtd>" нет в базе ТПО" when the order is missing).
+    void LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffChoice& choice);
+
+    // The orders of `numbers` (TPO_NUMBER values) from the tables the chooser opened: the ТПО-Т
+    // set when `tpoT`, else the Paradox tables. Each order in its own transaction; an order that
+    // fails is rolled back and its error shown, and the next follows. Ends with the summary
+    // "Успешно загружено %d ТПО из %d." and closes the tables. Returns the number loaded.
+    int LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder);
+
+private:
+    struct Order;
+    void loadOrder(orv::load::LoadSession& session, const Order& order, QStringList& warnings);
+    int findOrAddPayer(orv::load::LoadSession& session, const Order& order);
+    int contractOf(orv::load::LoadSession& session, const Order& order, int idOrganiz);
+    void goodsAndPayment(orv::load::LoadSession& session, const Order& order, const QString& idGtd,
+                         QStringList& warnings);
+    QDate today() const;
+    // The declaration lists after a single load; the clients and cards after a batch.
+    void reopenDeclaration(const QString& idGtd);
+    void reopenClientsAndCards();
+
+    TpoEnvironment m_env;
+};
+
+// The order's date from DAY_TPO, MON_TPO and the four-digit JAR_TPO; invalid when they form none.
+QDate TpoOrderDate(const orv::OutsideRow& order);
+
+} // namespace orv::tpo

@@ -1,0 +1,115 @@
+#include "import/tpo/TpoTables.h"
+
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadRoutines.h"
+#include "platform/dbf/DbfReader.h"
+#include "platform/dbf/FileLookup.h"
+#include "platform/paradox/ParadoxTable.h"
+#include "platform/settings/SettingsCatalog.h"
+#include "platform/settings/SettingsIni.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace orv::tpo {
+
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+int index(TpoRole role) { return static_cast<int>(role); }
+
+// The Paradox file of each role.
+const char* const kParadoxFiles[kTpoRoleCount] = {"DTPO.DB",  "DGOODS.DB", "DTPO_TDO.DB", "MTPO_DOC.DB",
+                                                  "MOKPO.DB", "MFIZLIC.DB", "DTPO_ITP.DB"};
+// The ТПО-Т file of each role.
+const char* const kTpoTFiles[kTpoRoleCount] = {"ftpo.dbf",  "fgoods.dbf",  "ftpo_tdo.dbf", "ftpo_doc.dbf",
+                                               "fokpo.dbf", "ffizlic.dbf", "ftpo_itp.dbf"};
+
+// A folder as the user gave it, without a trailing separator (the root stays as it is).
+QString withoutTrailingSeparator(QString folder) {
+    while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
+        folder.chop(1);
+    return folder;
+}
+
+} // namespace
+
+void TpoTables::OpenTpoTables() {
+    CloseTpoTables();
+    const QString folder = m_settings.readString(orv::cfg::Decl::TPO);
+    for (const char* required : {"DGoods.db", "DTPO.db", "MTPO_DOC.db", "MFIZLIC.db", "MOKPO.db"}) {
+        if (folder.isEmpty() || orv::findFileNoCase(folder, QString::fromLatin1(required)).isEmpty())
+            throw orv::load::LoadError(
+                S("Не найдена база ТПО. Проверьте правильность пути в настройках программы!"));
+    }
+    // Read in the order the program opens them: duties, orders, goods, documents, organisations,
+    // private persons, payments.
+    const TpoRole order[] = {TpoRole::Duties,        TpoRole::Orders,  TpoRole::Goods,   TpoRole::Documents,
+                             TpoRole::Organisations, TpoRole::Persons, TpoRole::Payments};
+    try {
+        for (TpoRole role : order) {
+            const QString name = QString::fromLatin1(kParadoxFiles[index(role)]);
+            QString path = orv::findFileNoCase(folder, name);
+            if (path.isEmpty()) path = QDir(folder).filePath(name);
+            if (!QFileInfo(path).isFile()) throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
+            m_paradox[index(role)] = orv::ParadoxTable::read(path);
+        }
+    } catch (...) {
+        CloseTpoTables();
+        throw;
+    }
+}
+
+void TpoTables::CloseTpoTables() {
+    for (auto& t : m_paradox) t.reset();
+}
+
+QString TpoTables::FindTpoTFile(const QString& folder, const QString& name) {
+    QString found = orv::findFileNoCase(folder, name);
+    if (found.isEmpty() && name.size() > 1) found = orv::findFileNoCase(folder, name.mid(1));
+    return found.isEmpty() ? QString() : QFileInfo(found).fileName();
+}
+
+void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
+    CloseTpoTTables();
+    const QString folder = withoutTrailingSeparator(chosenFolder);
+    QString names[kTpoRoleCount];
+    for (int i = 0; i < kTpoRoleCount; ++i)
+        names[i] = folder.isEmpty() ? QString() : FindTpoTFile(folder, QString::fromLatin1(kTpoTFiles[i]));
+    for (TpoRole required : {TpoRole::Orders, TpoRole::Goods, TpoRole::Documents, TpoRole::Persons, TpoRole::Organisations}) {
+        if (names[index(required)].isEmpty())
+            throw orv::load::LoadError(
+                S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути!"));
+    }
+    try {
+        for (int i = 0; i < kTpoRoleCount; ++i) {
+            // The duties and payments are not checked above: a set without them fails here.
+            const QString path = QDir(folder).filePath(names[i].isEmpty() ? QString::fromLatin1(kTpoTFiles[i]) : names[i]);
+            if (!QFileInfo(path).isFile()) throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
+            orv::load::ClearDbfLanguageByte(path);
+            orv::DbfReadOptions options;
+            options.codePage = orv::CodePage::Cp866;
+            m_tpoT[i] = orv::DbfReader::read(path, options);
+        }
+    } catch (...) {
+        CloseTpoTTables();
+        throw;
+    }
+}
+
+void TpoTables::CloseTpoTTables() {
+    for (auto& t : m_tpoT) t.reset();
+}
+
+bool TpoTables::isOpen(TpoForm form) const { return set(form)[index(TpoRole::Orders)].has_value(); }
+
+const orv::OutsideTable& TpoTables::table(TpoForm form, TpoRole role) const {
+    const auto& t = set(form)[index(role)];
+    if (!t) throw orv::OutsideTableError(S("Таблица ТПО %1 не открыта")
+                                             .arg(QString::fromLatin1(form == TpoForm::Paradox ? kParadoxFiles[index(role)]
+                                                                                               : kTpoTFiles[index(role)])));
+    return *t;
+}
+
+} // namespace orv::tpo

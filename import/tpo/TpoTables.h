@@ -1,0 +1,64 @@
+#pragma once
+// The tables of the customs receipt order program, in either of its two forms: the Paradox
+// database in the folder Decl\TPO (DTPO.DB and its siblings) or the dBASE set "ТПО-Т" in a
+// folder the user picks (ftpo.dbf and its siblings, or the same names without the leading "f").
+// A table is read whole when it is opened; the chooser opens them and the batch load reads the
+// same tables afterwards.
+
+#include "platform/dbf/OutsideTable.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace orv {
+class SettingsIni;
+}
+
+namespace orv::tpo {
+
+// The seven tables, the same in both forms.
+enum class TpoRole { Orders, Goods, Duties, Documents, Organisations, Persons, Payments };
+constexpr int kTpoRoleCount = 7;
+
+// Which form of the tables.
+enum class TpoForm { Paradox, TpoT };
+
+class TpoTables {
+public:
+    explicit TpoTables(orv::SettingsIni& settings) : m_settings(settings) {}
+
+    // The Paradox tables of the folder Decl\TPO. When "DGoods.db", "DTPO.db", "MTPO_DOC.db",
+    // "MFIZLIC.db" and "MOKPO.db" are not all there: LoadError "Не найдена база ТПО. Проверьте
+    // правильность пути в настройках программы!". A table that cannot be read closes the set
+    // and its error goes on.
+    void OpenTpoTables();
+    void CloseTpoTables();
+
+    // The ТПО-Т set of `folder` (a trailing separator dropped), each file found by FindTpoTFile;
+    // without the orders, goods, documents, private persons and organisations: LoadError "Не
+    // найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути!". The
+    // language byte of each file is cleared before it is read (cp866 governs the texts).
+    void OpenTpoTTables(const QString& folder);
+    void CloseTpoTTables();
+
+    // `name` when that file is in `folder`, else `name` without its first letter when that one
+    // is ("tpo.dbf" for "ftpo.dbf"), else empty. Names are matched without regard to case; the
+    // result is the name as it lies on disk.
+    static QString FindTpoTFile(const QString& folder, const QString& name);
+
+    bool isOpen(TpoForm form) const;
+    // A table of an open set; OutsideTableError when that set is closed.
+    const orv::OutsideTable& table(TpoForm form, TpoRole role) const;
+
+private:
+    using Set = std::array<std::optional<orv::OutsideTable>, kTpoRoleCount>;
+    Set& set(TpoForm form) { return form == TpoForm::Paradox ? m_paradox : m_tpoT; }
+    const Set& set(TpoForm form) const { return form == TpoForm::Paradox ? m_paradox : m_tpoT; }
+
+    orv::SettingsIni& m_settings;
+    Set m_paradox;
+    Set m_tpoT;
+};
+
+} // namespace orv::tpo

@@ -1,0 +1,104 @@
+// The batch deletion window: the condition chosen, the question, the declaration list read
+// again, and the main window's warning in front of it.
+#include "DeclFixture.h"
+
+#include "accounting/declarations/DeclarationCommands.h"
+#include "accounting/declarations/TfGTDDel.h"
+#include "ui_TfGTDDel.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace orv::accounting::test {
+namespace {
+
+using TfGTDDelDb = DeclDb;
+
+TEST_F(TfGTDDelDb, DefaultConditionIsTheCurrentOrganisation) {
+    TfGTDDel dialog(context, nullptr);
+    dialog.show();
+    EXPECT_TRUE(dialog.ui()->rbOrganiz->isChecked());
+    dialog.ui()->bOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(warnings, QStringList({"Вы уверены, что хотите удалить все ГТД, соответствующие \nвыбранному условию?"}));
+    EXPECT_EQ(gtds(), QStringList({kG3}));
+    // The declaration list of the card was read again.
+    EXPECT_TRUE(dm->qGetGTD->isEmpty());
+}
+
+TEST_F(TfGTDDelDb, PeriodAndNumberConditionsTakeTheirBoxes) {
+    {
+        TfGTDDel dialog(context, nullptr);
+        dialog.ui()->rbPeriod->setChecked(true);
+        dialog.ui()->deBegDat->setDate(QDate(2024, 1, 2));
+        dialog.ui()->deEndDat->setDate(QDate(2024, 2, 1));
+        dialog.bOKClick();
+        EXPECT_EQ(gtds(), QStringList({kG1}));
+    }
+    {
+        TfGTDDel dialog(context, nullptr);
+        dialog.ui()->rbNumber->setChecked(true);
+        dialog.ui()->edNumber->setText(QStringLiteral("1000101"));
+        dialog.bOKClick();
+        EXPECT_EQ(gtds(), QStringList());
+    }
+}
+
+TEST_F(TfGTDDelDb, RefusedQuestionClosesWithoutDeleting) {
+    warningAnswer = false;
+    TfGTDDel dialog(context, nullptr);
+    dialog.show();
+    dialog.ui()->rbNumber->setChecked(true);
+    dialog.ui()->bOK->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(gtds(), QStringList({kG1, kG2, kG3}));
+}
+
+TEST_F(TfGTDDelDb, FailedDeletionKeepsEverythingAndTheDialogOpen) {
+    auto tx = att().begin();
+    att().executeImmediate(tx, QStringLiteral(
+        "CREATE TRIGGER T_KEEP_G3 FOR GTD BEFORE DELETE AS BEGIN "
+        "IF (OLD.ID_GTD = '10002020/150124/0000003') THEN EXCEPTION E_ORV 'нельзя'; END"));
+    tx.commit();
+    TfGTDDel dialog(context, nullptr);
+    dialog.show();
+    dialog.ui()->rbNumber->setChecked(true);
+    dialog.ui()->bOK->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(errors->messages.size(), 1);
+    EXPECT_EQ(gtds(), QStringList({kG1, kG2, kG3}));
+}
+
+TEST_F(TfGTDDelDb, MenuCommandRunsOnlyAfterTheHeavyDeletionWarning) {
+    bool warn = false;
+    int warned = 0;
+    const QList<DeclarationHandler> handlers = declarationHandlers(context, nullptr, [&] {
+        ++warned;
+        return warn;
+    });
+    const auto handler = [&](const char* name) {
+        for (const DeclarationHandler& h : handlers)
+            if (h.name == QLatin1String(name)) return h.run;
+        ADD_FAILURE() << name;
+        return std::function<void()>([] {});
+    };
+    handler("mnGTDPacketDelClick")();
+    EXPECT_EQ(warned, 1);
+    EXPECT_EQ(gtds().size(), 3);
+
+    warn = true;
+    onNextModal<TfGTDDel>([](TfGTDDel& d) {
+        d.ui()->rbNumber->setChecked(true);
+        d.ui()->edNumber->setText(kG2);
+        d.bOKClick();
+        if (d.isVisible()) d.done(QDialog::Rejected);
+    });
+    handler("mnGTDPacketDelClick")();
+    EXPECT_EQ(gtds(), QStringList({kG1, kG3}));
+}
+
+} // namespace
+} // namespace orv::accounting::test

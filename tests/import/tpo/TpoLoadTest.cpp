@@ -1,0 +1,400 @@
+// The receipt-order loads against an embedded database: order tables written by the test in both
+// forms, the data module's goods and payment datasets, and what the user is shown.
+
+#include "TpoFixture.h"
+
+#include "app/dm/TDM.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadInterfaces.h"
+#include "import/tpo/TpoLoader.h"
+#include "import/tpo/TpoTables.h"
+#include "platform/data/Query.h"
+#include "platform/settings/SettingsIni.h"
+#include "support/db/TestDatabase.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::tpo;
+using orv::tpo::test::S;
+using orv::tpo::test::dec;
+
+namespace {
+
+// Numbers compare by value ("300" and "300.00" alike), other texts as they are.
+QString norm(const QString& text) {
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok ? Decimal::parse(text).rounded(2).toPlainString() : text;
+}
+
+class RecordingUi : public load::LoadProgress, public load::LoadQuestions, public load::MessageListSink {
+public:
+    QStringList informed, errors, messages;
+    int loaded = 0, failed = 0, total = 0;
+    QString caption;
+    void SetCaption(const QString& c) override { caption = c; }
+    void Start(int t) override { total = t; }
+    void StepLoaded() override { ++loaded; }
+    void StepError() override { ++failed; }
+    void Stop() override {}
+    int GetLoaded() const override { return loaded; }
+    int GetTotal() const override { return total; }
+    int GetErrors() const override { return failed; }
+    qint64 GetElapsed() const override { return 0; }
+    Answer askReplace(const QString&) override { return Answer::No; }
+    void inform(const QString& m) override { informed << m; }
+    void showMessages(const QStringList& lines) override { messages << lines; }
+};
+
+const QDate kToday(2024, 5, 20);
+
+class TpoLoadTest : public ::testing::Test {
+protected:
+    TpoLoadTest()
+        : settings(dir.filePath(S("ORV.ini"))), tables(settings), dm(db.attachment(), settings),
+          loader(TpoEnvironment{&dm, &tables, &settings, &ui, &ui, [this](const QString& m) { ui.errors << m; }, &ui,
+                                [] { return kToday; }}) {}
+
+    void SetUp() override {
+        auto& a = db.attachment();
+        a.exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-01', '840', 30, 1)"));
+        a.exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-01', '978', 33, 1)"));
+    }
+    int count(const QString& sql, const fb::Params& p = {}) { return db.attachment().scalar(sql, p).toInt(); }
+    QString value(const QString& sql, const fb::Params& p = {}) {
+        const auto v = db.attachment().scalar(sql, p);
+        return v.isNull() ? QString() : norm(v.toString());
+    }
+    QString goodsField(const QString& number, int goods, const char* f) {
+        return value(S("SELECT ") + QString::fromLatin1(f) + S(" FROM GTD_TOV WHERE ID_GTD = :ID AND ID_TOV = :T"),
+                     {{S("ID"), number}, {S("T"), goods}});
+    }
+    QString payField(const QString& number, const char* f) {
+        return value(S("SELECT ") + QString::fromLatin1(f) + S(" FROM VIEW_PAY_RUB WHERE ID_GTD = :ID"), {{S("ID"), number}});
+    }
+    // Loads a ТПО-Т set as the chooser would have opened it.
+    int batchTpoT(const QStringList& numbers) {
+        const QString folder = dir.filePath(S("tpot"));
+        set.writeTpoT(folder);
+        tables.OpenTpoTTables(folder);
+        return loader.LoadTpoBatch(numbers, true, folder);
+    }
+    int batchParadox(const QStringList& numbers) {
+        const QString folder = dir.filePath(S("px"));
+        set.writeParadox(folder);
+        settings.writeString(S("Decl"), S("TPO"), folder);
+        tables.OpenTpoTables();
+        return loader.LoadTpoBatch(numbers, false, QString());
+    }
+
+    QTemporaryDir dir;
+    orv::test::TestDatabase db;
+    SettingsIni settings;
+    TpoTables tables;
+    dm::TDM dm;
+    RecordingUi ui;
+    TpoLoader loader;
+    orv::tpo::test::TpoSet set;
+};
+
+
+} // namespace
+
+TEST_F(TpoLoadTest, BatchCreatesTheWholeChainForEachOrder) {
+    // An organisation's import: a fee of 100 shared by the items without their own percentage,
+    // duties in euro, the order's payments by code.
+    set.order(S("1001"), QDate(2024, 3, 15), "им", "", S("ORG00001-A"))
+        .organisation(S("ORG00001"), S("ООО \"Ромашка\""), S("7701234567"))
+        .goods(S("1001"), 1, S("8471300000"), "1000.00")
+        .goods(S("1001"), 2, S("8471300001"), "2000.00")
+        .goods(S("1001"), 3, S(""), "0", {{S("PR_SBR"), S("S")}, {S("EDSTAV"), qint64(5)}, {S("STAVKA"), dec("100.00")}})
+        .goods(S("1001"), 4, S("8471300002"), "3000.00")
+        .duty(S("1001"), 1, {{S("SUMPOSHL"), dec("50.00")}, {S("SUMNDS"), dec("10.00")}, {S("EDNDS"), qint64(2)}})
+        .duty(S("1001"), 2, {{S("STO"), dec("0.1")}, {S("SUMAKCIZ"), dec("1.00")}, {S("EDAKCIZ"), qint64(4)}})
+        .payment(S("1001"), "4410", "500.00")
+        .payment(S("1001"), "2010", "70.00", 4)
+        .payment(S("1001"), "9510", "5.00")
+        .payment(S("1001"), "5010", "999.00")
+        .document(S("1001"), S("Договор № Д-1 от 01.02.2024"));
+    // A private person's export and a transit order of the same person: one client, one contract.
+    set.order(S("1002"), QDate(2024, 3, 16), "ЭК", "ф", S("1234567890"))
+        .person(S("1234567890"), S("Иванов"), S("Иван"), S("Иванович"), S("4501"))
+        .goods(S("1002"), 1, S("6203420000"), "300.00")
+        .document(S("1002"), S("Инвойс № И-2"));
+    set.order(S("1003"), QDate(2024, 3, 17), "ТР", "Ф", S("1234567890"))
+        .goods(S("1003"), 1, S("6203420000"), "600.00")
+        .document(S("1003"), S("Инвойс № И-2"));
+
+    EXPECT_EQ(batchTpoT({S("1001"), S("9999"), S("1002"), S("1003")}), 3);
+    EXPECT_EQ(ui.caption, S("Загрузка ТПО"));
+    EXPECT_EQ(ui.total, 4);
+    EXPECT_EQ(ui.loaded, 3);
+    EXPECT_EQ(ui.failed, 0);   // the order that is not there is passed over
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(S("; ")).toStdString();
+    EXPECT_EQ(ui.informed, QStringList{S("Успешно загружено 3 ТПО из 4.\nЗатрачено 0 секунд.")});
+    EXPECT_FALSE(tables.isOpen(TpoForm::TpoT));
+
+    const QString a = S("10216100/150324/1001"), b = S("10216100/160324/1002"), c = S("10216100/170324/1003");
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE TPO = '1'")), 3);
+    EXPECT_EQ(value(S("SELECT GTD_TYPE FROM GTD WHERE ID_GTD = :N"), {{S("N"), a}}), S("ИМ40"));
+    EXPECT_EQ(value(S("SELECT GTD_TYPE FROM GTD WHERE ID_GTD = :N"), {{S("N"), b}}), S("ЭК10"));
+    EXPECT_EQ(value(S("SELECT GTD_TYPE FROM GTD WHERE ID_GTD = :N"), {{S("N"), c}}), QString());
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND GTD_DATE = '2024-03-15'"), {{S("N"), a}}), 1);
+
+    // Client, contract of the first document, a new card of today for each order.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+                      "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
+                      "WHERE G.ID_GTD = :N AND O.INN = '7701234567' AND O.NAME_ORGANIZ = 'ООО \"Ромашка\"' "
+                      "AND D.NUM_DOG = 'Д-1' AND D.DOG_DATE = '2024-02-01' AND D.STATE = '02' AND U.UCHCARD_DATE = '2024-05-20'"),
+                    {{S("N"), a}}),
+              1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '4501№1234567890' AND NAME_ORGANIZ = 'Иванов Иван Иванович'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'И-2' AND DOG_DATE = '2024-05-20'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(DISTINCT ID_UCHCARD) FROM GTD")), 3);
+
+    // Goods: numbered by their row among the order's goods rows, fees, duties in roubles, the
+    // statistical value in dollars at the order's rate.
+    const struct {
+        int goods;
+        const char* field;
+        const char* value;
+    } goods[] = {
+        {1, "T_TAMPROC", "33.33"},   {1, "T_IMPPOSHL", "50.00"}, {1, "T_NDS", "330.00"},      {1, "T_STATCOST", "33.33"},
+        {1, "T_TRANSPORT", "40"},    {1, "T_TNVED", "8471300000"}, {1, "NAME_TOV", "Товар 1"},
+        {2, "T_TAMPROC", "2.00"},    {2, "T_AKCIZ", "30.00"},    {2, "T_NDS", "0.00"},
+        {4, "T_TAMPROC", "33.34"},   {4, "T_IMPPOSHL", ""},      {4, "T_STATCOST", "100.00"},
+    };
+    for (const auto& g : goods) {
+        SCOPED_TRACE(std::string(g.field) + " of goods " + std::to_string(g.goods));
+        EXPECT_EQ(goodsField(a, g.goods, g.field), norm(S(g.value)));
+    }
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), a}}), 3);
+
+    // One rouble payment paid by the client: the order's payments where it has them, the items'
+    // totals otherwise.
+    const struct {
+        const char* field;
+        const char* value;
+    } pays[] = {{"R_TAMPROC", "500.00"}, {"R_IMPPOSHL", "2100.00"}, {"R_AKCIZ", "30.00"}, {"R_NDS", "330.00"},
+                {"R_PENI", "5.00"},      {"R_DOPLATA", "0"},        {"R_WHOPAID", "1"}};
+    for (const auto& p : pays) {
+        SCOPED_TRACE(p.field);
+        EXPECT_EQ(payField(a, p.field), norm(S(p.value)));
+    }
+    EXPECT_EQ(payField(b, "R_TAMPROC"), norm(S("0")));
+
+    // The same orders again: each is refused as present already, and nothing is added.
+    ui = RecordingUi();
+    EXPECT_EQ(batchTpoT({S("1001"), S("1002")}), 0);
+    EXPECT_EQ(ui.errors, QStringList(2, S("ТПО с таким номером уже присутствует в базе \"Ливорт\"")));
+    EXPECT_EQ(ui.failed, 2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 3);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN IN ('7701234567', '4501№1234567890')")), 2);
+}
+
+TEST_F(TpoLoadTest, AFailingOrderIsRolledBackAndTheBatchGoesOn) {
+    set.order(S("1"), QDate(2024, 3, 1), "ИМ", "", S("NOBODY"))   // no payer row
+        .goods(S("1"), 1, S("8471300000"), "10.00")
+        .document(S("1"), S("Договор № 1"));
+    set.order(S("2"), QDate(2024, 3, 2), "ИМ", "", S("ORG2"))     // no document
+        .organisation(S("ORG2"), S("Лютик"), S("7702"))
+        .goods(S("2"), 1, S("8471300000"), "10.00");
+    set.order(S("3"), QDate(2024, 3, 3), "ИМ", "", S("ORG3"))     // a contract number the database cannot hold
+        .organisation(S("ORG3"), S("Клевер"), S("7703"))
+        .goods(S("3"), 1, S("8471300000"), "10.00")
+        .document(S("3"), S("Договор № ") + QString(60, QLatin1Char('9')));
+    set.order(S("4"), QDate(2024, 3, 4), "ИМ", "", S("ORG4"))
+        .organisation(S("ORG4"), S("Василёк"), S("7704"))
+        .goods(S("4"), 1, S("8471300000"), "10.00")
+        .document(S("4"), S("Договор № 4 от 01.01.2024"));
+    EXPECT_EQ(batchTpoT({S("1"), S("2"), S("3"), S("4")}), 1);
+    ASSERT_EQ(ui.errors.size(), 3);
+    EXPECT_EQ(ui.errors[0], S("Не удается найти название организации (или имя физ. лица) в ТПО"));
+    EXPECT_EQ(ui.errors[1], S("Не удается найти номер документа в ТПО для создания номера договора"));
+    EXPECT_FALSE(ui.errors[2].isEmpty());
+    EXPECT_EQ(ui.failed, 3);
+    // The failed orders leave no client, contract or card behind.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN IN ('7702', '7703')")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = '10216100/040324/4'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = '4' AND DOG_DATE = '2024-01-01'")), 1);
+}
+
+TEST_F(TpoLoadTest, PayersWithoutAnInnAndOrdersWithoutADate) {
+    // A client without an INN is not taken for another client whose INN is empty too.
+    db.attachment().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (70, 'Чужая', '')"));
+    set.order(S("8"), QDate(2024, 3, 8), "ИМ", "", S("ORG8"))
+        .organisation(S("ORG8"), S("Без ИНН"), S(""))
+        .goods(S("8"), 1, S("8471300000"), "10.00")
+        .document(S("8"), S("Договор № 8"));
+    // Day, month and year that form no date end their order.
+    set.order(S("9"), QDate(2024, 3, 9), "ИМ", "", S("ORG8"))
+        .orderDate(S("9"), 31, 2, 2024)
+        .goods(S("9"), 1, S("8471300000"), "10.00")
+        .document(S("9"), S("Договор № 9"));
+    EXPECT_EQ(batchTpoT({S("8"), S("9")}), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+                      "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
+                      "WHERE O.NAME_ORGANIZ = 'Без ИНН' AND O.INN IS NULL")),
+              1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE ID_ORGANIZ = 70")), 0);
+    EXPECT_EQ(ui.errors, QStringList{S("'31.2.2024' не является правильной датой")});
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
+}
+
+TEST_F(TpoLoadTest, ContractFromTheDocumentOfTheChosenKind) {
+    settings.writeBool(S("Decl"), S("TPODocNum"), false);
+    settings.writeInteger(S("Decl"), S("TPODogNumberKeyWord"), 1);
+    set.order(S("5"), QDate(2024, 3, 5), "ИМ", "", S("ORG5"))
+        .organisation(S("ORG5"), S("Ромашка"), S("7705"))
+        .goods(S("5"), 1, S("8471300000"), "10.00")
+        .document(S("5"), S("Инвойс № 77 от 01.03.2024"))
+        .document(S("5"), S("Договор брокера № ДБ-3 от 10.01.2024"))
+        .document(S("5"), S("Договор брокера № ДБ-4 от 11.01.2024"));
+    set.order(S("6"), QDate(2024, 3, 6), "ИМ", "", S("ORG5"))
+        .goods(S("6"), 1, S("8471300000"), "10.00")
+        .document(S("6"), S("Инвойс № 78"));   // no broker's contract
+    EXPECT_EQ(batchTpoT({S("5"), S("6")}), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'ДБ-3' AND DOG_DATE = '2024-01-10'")), 1);
+    EXPECT_EQ(ui.errors, QStringList{S("Не удается найти номер документа в ТПО для создания номера договора")});
+}
+
+TEST_F(TpoLoadTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
+    // The Paradox form keys payers and documents by the order.
+    set.order(S("2001"), QDate(2024, 2, 5), "ИМ", "", QString(), "30", S("10216100/050224/П2001"))
+        .organisation(S("2001"), S("Ромашка"), S("7711"))
+        .goods(S("2001"), 1, S("8471300000"), "300.00")
+        .document(S("2001"), QString(), S("П-1"), QDate(2024, 2, 1), "031")
+        .document(S("2001"), QString(), S("П-2"), QDate(2024, 2, 2), "003");
+    set.order(S("2002"), QDate(2024, 2, 6), "ИМ", "", QString())   // no full number
+        .organisation(S("2002"), S("Лютик"), S("7712"))
+        .goods(S("2002"), 1, S("8471300000"), "300.00")
+        .document(S("2002"), QString(), S("П-3"), QDate(), "031");
+    EXPECT_EQ(batchParadox({S("2001"), S("2002")}), 1);
+    EXPECT_EQ(ui.errors, QStringList{S("Не удается загрузить номер ТПО")});
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = '10216100/050224/П2001' AND TPO = '1'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'П-1' AND DOG_DATE = '2024-02-01'")), 1);
+    EXPECT_EQ(goodsField(S("10216100/050224/П2001"), 1, "T_STATCOST"), norm(S("10.00")));
+
+    // With the reference number on, the number is made of the office, the date (the day read
+    // from a number field, two digits) and the order; the contract of the document kind by its
+    // code: 031 for an air waybill, 003 for an invoice.
+    ui = RecordingUi();
+    settings.writeBool(S("Decl"), S("SpravTPO"), true);
+    settings.writeBool(S("Decl"), S("TPODocNum"), false);
+    EXPECT_EQ(batchParadox({S("2002")}), 1);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(S("; ")).toStdString();
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+                      "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE G.ID_GTD = '10216100/060224/2002' "
+                      "AND D.NUM_DOG = 'П-3' AND D.DOG_DATE IS NULL")),
+              1);
+    ui = RecordingUi();
+    settings.writeInteger(S("Decl"), S("TPODogNumberKeyWord"), 2);
+    EXPECT_EQ(batchParadox({S("2001")}), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = '10216100/050224/2001'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'П-2' AND DOG_DATE = '2024-02-02'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7711'")), 1);
+}
+
+TEST_F(TpoLoadTest, OrderWithoutADollarRateIsKeptAndReported) {
+    set.order(S("7"), QDate(2024, 3, 7), "ИМ", "", S("ORG7"), "0")
+        .organisation(S("ORG7"), S("Ромашка"), S("7707"))
+        .goods(S("7"), 1, S("8471300000"), "10.00")
+        .document(S("7"), S("Договор № 7"));
+    EXPECT_EQ(batchTpoT({S("7")}), 1);
+    EXPECT_EQ(goodsField(S("10216100/070324/7"), 1, "T_STATCOST"), norm(S("0")));
+    EXPECT_EQ(ui.messages,
+              QStringList{S("10216100/070324/7: Не найден курс валюты на дату, указанную в таблице платежей по ТПО")});
+}
+
+// ---- the single load ----
+
+class TpoSingleTest : public TpoLoadTest {
+protected:
+    void SetUp() override {
+        TpoLoadTest::SetUp();
+        auto& a = db.attachment();
+        a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (50, 'Ромашка')"));
+        a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
+        a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0524', 60, '2024-05-20')"));
+        a.exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('17', '2024-03-01', 100000)"));
+        for (const QString& n : {kA, kB})
+            a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0524', '2024-03-15')"), {{S("N"), n}});
+        for (const char* order : {"0003001", "0003002"})
+            set.order(S(order), QDate(2024, 3, 15), "ИМ", "", QString())
+                .goods(S(order), 1, S("8471300000"), "1000.00")
+                .goods(S(order), 2, S("8471300001"), "3000.00")
+                .goods(S(order), 3, S(""), "0",
+                       {{S("COD_PLAT"), S("1010")}, {S("EDSTAV"), qint64(5)}, {S("STAVKA"), dec("100.00")}, {S("SUM_VAL"), dec("250.00")}})
+                .duty(S(order), 1, {{S("SUMPOSHL"), dec("10.00")}, {S("EDPOSHL"), qint64(2)}, {S("SUMNDS"), dec("20.00")}});
+        const QString folder = dir.filePath(S("px"));
+        set.writeParadox(folder);
+        settings.writeString(S("Decl"), S("TPO"), folder);
+    }
+    const QString kA = S("10216100/150324/0003001"), kB = S("10216100/150324/0003002");
+};
+
+TEST_F(TpoSingleTest, GoodsAndPaymentIntoTheCurrentDeclaration) {
+    const load::WriteOffChoice choice{S("17"), S("01.03.2024"), QString(), QString(), false, false};
+    loader.LoadTpoSingle(kA, choice);
+    EXPECT_FALSE(tables.isOpen(TpoForm::Paradox));
+    EXPECT_EQ(value(S("SELECT TPO FROM GTD WHERE ID_GTD = :N"), {{S("N"), kA}}), S("1"));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), kA}}), 2);
+    // The item with its duty row: the shared fee, duty in euro, VAT; the other only its value.
+    EXPECT_EQ(goodsField(kA, 1, "T_TAMPROC"), norm(S("50.00")));
+    EXPECT_EQ(goodsField(kA, 1, "T_IMPPOSHL"), norm(S("330.00")));
+    EXPECT_EQ(goodsField(kA, 1, "T_NDS"), norm(S("20.00")));
+    EXPECT_EQ(goodsField(kA, 2, "T_TAMPROC"), QString());
+    EXPECT_EQ(goodsField(kA, 2, "T_STATCOST"), norm(S("100.00")));
+    EXPECT_EQ(goodsField(kA, 2, "T_TRANSPORT"), QString());
+    // The fee row's sum replaces the items' fees; the broker pays from the chosen order.
+    EXPECT_EQ(payField(kA, "R_TAMPROC"), norm(S("250.00")));
+    EXPECT_EQ(payField(kA, "R_IMPPOSHL"), norm(S("330.00")));
+    EXPECT_EQ(payField(kA, "R_NDS"), norm(S("20.00")));
+    EXPECT_EQ(payField(kA, "R_WHOPAID"), norm(S("0")));
+    EXPECT_EQ(payField(kA, "PP_NUMBER"), norm(S("17")));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB WHERE ID_GTD = :N AND PP_DATE = '2024-03-01'"), {{S("N"), kA}}), 1);
+    EXPECT_TRUE(ui.informed.isEmpty());
+
+    // A second load of the same order fails on its goods and leaves nothing of itself.
+    EXPECT_ANY_THROW(loader.LoadTpoSingle(kA, choice));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB WHERE ID_GTD = :N"), {{S("N"), kA}}), 1);
+    EXPECT_FALSE(dm.qPayRub->isEditing());
+    EXPECT_FALSE(dm.qGTDTov->isEditing());
+    EXPECT_FALSE(tables.isOpen(TpoForm::Paradox));
+}
+
+TEST_F(TpoSingleTest, WhoPaysAndMissingOrders) {
+    loader.LoadTpoSingle(kB, load::WriteOffChoice{QString(), QString(), QString(), QString(), false, true});
+    EXPECT_EQ(payField(kB, "R_WHOPAID"), norm(S("0")));
+    const QString card = payField(kB, "PP_NUMBER");
+    EXPECT_TRUE(card.startsWith(S("ТК-"))) << card.toStdString();
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM PP WHERE PP_NUMBER = :N"), {{S("N"), card}}), 1);
+
+    const QString missing = S("10216100/150324/0009999");
+    try {
+        loader.LoadTpoSingle(missing, load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
+        ADD_FAILURE() << "no error";
+    } catch (const load::LoadError& e) {
+        EXPECT_EQ(e.message(), S("ТПО с номером \"10216100/150324/0009999\" нет в базе ТПО"));
+    }
+    EXPECT_FALSE(tables.isOpen(TpoForm::Paradox));
+}
+
+TEST_F(TpoSingleTest, PaidByTheClientWithoutADollarRate) {
+    set.order(S("0003003"), QDate(2024, 3, 15), "ИМ", "", QString(), "0")
+        .goods(S("0003003"), 1, S("8471300000"), "10.00")
+        .goods(S("0003003"), 2, S("8471300000"), "10.00");
+    set.writeParadox(dir.filePath(S("px")));
+    const QString n = S("10216100/150324/0003003");
+    db.attachment().exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0524', '2024-03-15')"), {{S("N"), n}});
+    loader.LoadTpoSingle(n, load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
+    EXPECT_EQ(payField(n, "R_WHOPAID"), norm(S("1")));
+    EXPECT_EQ(payField(n, "PP_NUMBER"), QString());
+    EXPECT_EQ(goodsField(n, 2, "T_STATCOST"), norm(S("0")));
+    // Said once for the order, not once per item.
+    EXPECT_EQ(ui.informed,
+              QStringList{S("Не найден курс доллара на дату ГТД. Статистическая стоимость будет равна \"0\"")});
+}
