@@ -23,6 +23,10 @@
 #include "import/mirdex/MirdexProgram.h"
 #include "import/mirdexold/MirdexOldCommands.h"
 #include "import/tpo/TpoCommands.h"
+#include "app/setup/SetupContext.h"
+#include "app/setup/SetupHandlers.h"
+#include "platform/dialup/TmvDialer.h"
+#include "platform/settings/SettingsCatalog.h"
 #include "import/framework/TfLoadDlg.h"
 #include "import/framework/TfProtocol.h"
 #include "accounting/card/CardDialogs.h"
@@ -217,10 +221,33 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     m_rates = std::make_unique<orv::rates::RatesContext>();
     m_rates->db = &dm.dbORV();
     m_rates->settings = &settings;
+    // The main window's dialer, used by the rate download.
+    m_dialer = std::make_unique<orv::dialup::TmvDialer>();
+    m_dialer->setRedialCount(15);
+    m_rates->dialer = m_dialer.get();
+    const auto secretKey = [](const orv::SettingDef& def) {
+        return QString::fromUtf8(def.section) + QLatin1Char('\\') + QString::fromUtf8(def.name);
+    };
+    m_rates->secret = [this, secretKey](const orv::SettingDef& def) -> std::optional<QString> {
+        const auto it = m_secrets.constFind(secretKey(def));
+        if (it == m_secrets.cend()) return std::nullopt;
+        return *it;
+    };
     if (!m_windows.missingRate) {
         orv::rates::RatesContext* rates = m_rates.get();
         m_windows.missingRate = [rates, owner] { orv::rates::ShowKursWindow(*rates, owner); };
     }
+
+    // The settings dialog with its reference tables and dial-up entries; a changed folder of an
+    // outside program closes that program's connection.
+    m_setup = std::make_unique<orv::setup::SetupContext>(orv::setup::SetupContextOf(dm, settings));
+    orv::load::OldLayoutTables* oldTables = m_oldLayout.get();
+    m_setup->closeDbDecl = [oldTables] { oldTables->CloseDbDecl(); };
+    m_setup->closeDbUlmex = [oldTables] { oldTables->CloseDbUlmex(); };
+    m_setup->readSecret = m_rates->secret;
+    m_setup->writeSecret = [this, secretKey](const orv::SettingDef& def, const QString& value) {
+        m_secrets.insert(secretKey(def), value);
+    };
 
     // The finds of the main window and their results window; the search by cargo codes takes
     // its cards from the code chooser.
@@ -247,6 +274,7 @@ void ProgramCommands::bind() {
     for (const auto& [handler, command] : orv::tpo::tpoHandlers(*m_tpo)) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : m_mirdex->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : m_mirdexOld->handlers()) m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : orv::setup::setupHandlers(*m_setup, &m_sheets)) m_sheets.setCommand(handler, command);
     orv::rates::BindRateCommands(*m_rates, &m_sheets, [this](const QString& handler, std::function<void()> command) {
         m_sheets.setCommand(handler, std::move(command));
     });

@@ -5,6 +5,7 @@
 
 #include "app/program/CommandWindows.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 
@@ -40,6 +41,12 @@ struct DeclarationContext;
 }
 namespace orv::tpo {
 class TpoCommands;
+}
+namespace orv::dialup {
+class TmvDialer;
+}
+namespace orv::setup {
+struct SetupContext;
 }
 namespace orv::mirdex {
 class MirdexProgram;
@@ -118,6 +125,10 @@ private:
     std::unique_ptr<orv::tpo::TpoCommands> m_tpo;
     std::unique_ptr<orv::mirdex::MirdexProgram> m_mirdex;
     std::unique_ptr<orv::mirdexold::MirdexOldCommands> m_mirdexOld;
+    std::unique_ptr<orv::dialup::TmvDialer> m_dialer;
+    std::unique_ptr<orv::setup::SetupContext> m_setup;
+    // Passwords given this session (dial-up, proxy): kept in memory only, never in the settings file.
+    QHash<QString, QString> m_secrets;
     std::unique_ptr<orv::reports::ReportCommands> m_reports;
     std::unique_ptr<orv::ulmex::UlmexCommands> m_ulmex;
 };
