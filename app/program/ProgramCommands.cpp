@@ -23,6 +23,7 @@
 #include "import/mirdex/MirdexProgram.h"
 #include "import/mirdexold/MirdexOldCommands.h"
 #include "import/tpo/TpoCommands.h"
+#include "import/xml/XmlCommands.h"
 #include "app/setup/SetupContext.h"
 #include "app/setup/SetupHandlers.h"
 #include "platform/dialup/TmvDialer.h"
@@ -155,6 +156,8 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     orv::load::OldLayoutTables* old = m_oldLayout.get();
     hooks.closeDbUlmex = [old] { old->CloseDbUlmex(); };
     m_ulmex = std::make_unique<orv::ulmex::UlmexCommands>(settings, *m_ulmexLoader, hooks, older);
+    // Declarations in XML, converted to a ULMEX table set and loaded from it.
+    m_xml = orv::xmlimport::registerXmlCommands(settings, *m_ulmex, [this] { mnGTDULMEXClick(); }, owner);
 
     // Storage organisations, their services and the transport stages; the card editor, which
     // opens them.
@@ -272,6 +275,7 @@ void ProgramCommands::bind() {
     for (const auto& h : orv::accounting::declarationHandlers(*m_declarations, &m_sheets, [this] { return HeavyDeletionWarning(); }))
         m_sheets.setCommand(h.name, h.run);
     for (const auto& [handler, command] : orv::tpo::tpoHandlers(*m_tpo)) m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : orv::xmlimport::xmlHandlers(*m_xml)) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : m_mirdex->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : m_mirdexOld->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : orv::setup::setupHandlers(*m_setup, &m_sheets)) m_sheets.setCommand(handler, command);

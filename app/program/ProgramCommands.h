@@ -42,6 +42,9 @@ struct DeclarationContext;
 namespace orv::tpo {
 class TpoCommands;
 }
+namespace orv::xmlimport {
+class XmlCommands;
+}
 namespace orv::dialup {
 class TmvDialer;
 }
@@ -125,6 +128,7 @@ private:
     std::unique_ptr<orv::tpo::TpoCommands> m_tpo;
     std::unique_ptr<orv::mirdex::MirdexProgram> m_mirdex;
     std::unique_ptr<orv::mirdexold::MirdexOldCommands> m_mirdexOld;
+    std::unique_ptr<orv::xmlimport::XmlCommands> m_xml;
     std::unique_ptr<orv::dialup::TmvDialer> m_dialer;
     std::unique_ptr<orv::setup::SetupContext> m_setup;
     // Passwords given this session (dial-up, proxy): kept in memory only, never in the settings file.

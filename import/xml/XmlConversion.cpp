@@ -1,0 +1,261 @@
+#include "import/xml/XmlConversion.h"
+
+#include "app/helpers/StringHelpers.h"
+#include "import/framework/LoadErrors.h"
+#include "import/ulmex/UlmexTables.h"
+#include "import/xml/RunHiddenAndWait.h"
+#include "import/xml/XmlConfig.h"
+#include "platform/dbf/DbfReader.h"
+#include "platform/dbf/DbfWriter.h"
+#include "platform/dbf/FileLookup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace orv::xmlimport {
+
+using orv::load::LoadError;
+
+namespace {
+
+const QString GUID = QStringLiteral("GUID");
+const QString G071 = QStringLiteral("G071");
+const QString G072 = QStringLiteral("G072");
+const QString G073 = QStringLiteral("G073");
+
+// A date of the number list: a date cell, or a text in one of the usual spellings.
+std::optional<QDate> listDate(const OutsideRow& row) {
+    const OutsideValue& v = row.value(G072);
+    if (const auto* d = std::get_if<QDate>(&v)) return d->isValid() ? std::optional<QDate>(*d) : std::nullopt;
+    if (const auto* dt = std::get_if<QDateTime>(&v)) return dt->date();
+    const QString text = row.text(G072).trimmed();
+    for (const char* format : {"dd.MM.yyyy", "yyyyMMdd", "dd.MM.yy", "ddMMyy"}) {
+        QDate d = QDate::fromString(text, QString::fromLatin1(format));
+        if (d.isValid()) {
+            if (d.year() < 1950) d = d.addYears(100);
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
+bool blankText(const OutsideRow& row, const QString& field) { return row.text(field).trimmed().isEmpty(); }
+
+bool blankDate(const OutsideRow& row, const QString& field) {
+    if (row.isNull(field)) return true;
+    try {
+        const auto d = row.date(field);
+        return !d || !d->isValid();
+    } catch (const OutsideTableError&) {
+        return false; // a value that is there but not a date
+    }
+}
+
+} // namespace
+
+XmlConversion::XmlConversion(const QString& exePath, XmlConversionUi* ui)
+    : ExePath(AddBackslash(exePath)), m_ui(ui), m_program(QStringLiteral("vlmrunner_console.exe")),
+      m_script(QStringLiteral("plib/_getxml.py")) {}
+
+void XmlConversion::setConverter(const QString& program, const QString& script) {
+    m_program = program;
+    m_script = script;
+}
+
+QString XmlConversion::resolved(const QString& path) const {
+    if (path.isEmpty() || QDir::isAbsolutePath(path)) return path;
+    return QDir::cleanPath(ExePath + path);
+}
+
+QString XmlConversion::converterProgram() const { return resolved(m_program); }
+QString XmlConversion::converterScript() const { return resolved(m_script); }
+
+void XmlConversion::setSchemaChoice(bool useSchema, int index) {
+    m_useSchema = useSchema;
+    m_schemaIndex = index;
+}
+
+QStringList XmlConversion::schemaNames() const {
+    QStringList names;
+    for (const QString& entry : SchemaList) names << entry.section(QLatin1Char('='), 0, 0);
+    return names;
+}
+
+QString XmlConversion::schemaValue(const QString& name) const {
+    for (const QString& entry : SchemaList) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        const QString n = eq < 0 ? entry : entry.left(eq);
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return eq < 0 ? QString(QLatin1String("")) : entry.mid(eq + 1);
+    }
+    return {};
+}
+
+QStringList XmlConversion::filesOf(const QString& folder, const QString& pattern) {
+    if (folder.isEmpty()) return {};
+    // Without QDir::CaseSensitive the name filter ignores case ("A.XML" is an XML file too).
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList XmlConversion::converterArguments(const QString& xmlFile, const QString& outFolder) const {
+    QStringList args{converterScript(), xmlFile, outFolder};
+    if (m_useSchema) {
+        const QStringList names = schemaNames();
+        if (m_schemaIndex < 0 || m_schemaIndex >= names.size())
+            throw LoadError(QStringLiteral("Не выбрана схема XML для загрузки"));
+        // The value as the list gives it, passed as one argument; the blanks around it only
+        // separated it on the converter's command line.
+        args << schemaValue(names[m_schemaIndex]).trimmed();
+    }
+    return args;
+}
+
+ConversionResult XmlConversion::ConvertAll() {
+    // 1. The output folder.
+    if (DBFPath.isEmpty() || !QFileInfo(DBFPath).isDir()) {
+        if (DBFPath.isEmpty() || (!QDir().mkpath(DBFPath) && !CreateFolderChain(DBFPath)) || !QFileInfo(DBFPath).isDir())
+            throw LoadError(QStringLiteral("Невозможно создать каталог: ") + DBFPath);
+    }
+    // Every DBF file of the output folder is deleted below: the input folder's number list
+    // must not be among them.
+    if (!XMLPath.isEmpty() && QFileInfo(XMLPath).isDir() &&
+        QFileInfo(XMLPath).canonicalFilePath() == QFileInfo(DBFPath).canonicalFilePath())
+        throw LoadError(QStringLiteral("Каталог с результирующими файлами не должен совпадать с каталогом входных файлов: ") +
+                        DBFPath);
+    // 2. An empty output folder.
+    const QDir out(DBFPath);
+    for (const QString& name : filesOf(DBFPath, QStringLiteral("*.dbf"))) {
+        if (!QFile::remove(out.filePath(name)))
+            throw LoadError(QStringLiteral("Невозможно удалить файл ") + AddBackslash(DBFPath) + name);
+    }
+    // 3. The empty table set.
+    orv::ulmex::CreateUlmexNTables(DBFPath);
+    // 4. The files to convert.
+    const QStringList xmlFiles = filesOf(XMLPath, QStringLiteral("*.xml"));
+    if (m_ui) m_ui->progressRange(int(xmlFiles.size()));
+    // 5. The number list.
+    OpenNumberList(XMLPath);
+    // 6. One converter run per file.
+    ConversionResult result;
+    const QDir in(XMLPath);
+    for (const QString& name : xmlFiles) {
+        if (m_ui) m_ui->progressStep();
+        ConvertFile(in.filePath(name), DBFPath);
+        ++result.files;
+    }
+    // 7, 8.
+    RemoveEmptyDuplicates();
+    result.declarations = CountDeclarations(DBFPath);
+    if (result.declarations != result.files && m_ui)
+        m_ui->warning(QStringLiteral("Из %1 исходных файлов *.xml получено %2 деклараций.\n"
+                                     "Возможно не все файлы содержат декларации, либо для загрузки\n"
+                                     "отдельных деклараций необходимо задать соотв.схему загрузки.")
+                          .arg(result.files)
+                          .arg(result.declarations));
+    return result;
+}
+
+void XmlConversion::ConvertFile(const QString& xmlFile, const QString& outFolder) {
+    const QString documentId = GetXmlDocumentID(xmlFile);
+    RunHiddenAndWait(converterProgram(), converterArguments(xmlFile, outFolder), ExePath);
+    if (!documentId.isEmpty()) StampDocumentID(outFolder, documentId);
+}
+
+void XmlConversion::OpenNumberList(const QString& inFolder) {
+    m_numberList = OutsideTable();
+    HaveNumberList = false;
+    const QString path = inFolder.isEmpty() ? QString() : findFileNoCase(inFolder, QStringLiteral("g07esad.dbf"));
+    if (path.isEmpty()) return;
+    m_numberList = DbfReader::read(path);
+    HaveNumberList = true;
+}
+
+void XmlConversion::StampDocumentID(const QString& outFolder, const QString& documentId) {
+    // The list's row of this identifier, when there is one.
+    std::optional<OutsideRow> listed;
+    if (HaveNumberList && m_numberList.hasField(GUID)) {
+        for (int r = 0; r < m_numberList.rowCount(); ++r) {
+            if (m_numberList.row(r).text(GUID) == documentId) {
+                listed = m_numberList.row(r);
+                break;
+            }
+        }
+    }
+    const QDir dir(outFolder);
+    for (const QString& name : filesOf(outFolder, QStringLiteral("*.dbf"))) {
+        const QString path = dir.filePath(name);
+        const OutsideTable table = DbfReader::read(path);
+        if (!table.hasField(GUID)) continue;
+        std::optional<DbfWriter> writer;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const OutsideRow row = table.row(r);
+            if (!blankText(row, GUID)) continue;
+            DbfValues values{{GUID, documentId}};
+            if (listed) {
+                if (table.hasField(G071) && blankText(row, G071) && m_numberList.hasField(G071))
+                    values.emplace_back(G071, listed->text(G071).trimmed());
+                if (table.hasField(G072) && blankDate(row, G072) && m_numberList.hasField(G072)) {
+                    if (const auto d = listDate(*listed)) values.emplace_back(G072, *d);
+                }
+                if (table.hasField(G073) && blankText(row, G073) && m_numberList.hasField(G073))
+                    values.emplace_back(G073, LeftPad(listed->text(G073), QStringLiteral("0"), 7));
+            }
+            if (!writer) writer.emplace(path);
+            writer->update(table.recordNumber(r), values);
+        }
+    }
+}
+
+void XmlConversion::RemoveEmptyDuplicates() {
+    QSet<QString> seen;
+    const QString head = findFileNoCase(DBFPath, QStringLiteral("dbrhead.dbf"));
+    if (!head.isEmpty()) {
+        const OutsideTable table = DbfReader::read(head);
+        const bool canTell = table.hasField(QStringLiteral("G011")) && table.hasField(QStringLiteral("G0121"));
+        std::optional<DbfWriter> writer;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const OutsideRow row = table.row(r);
+            const QString guid = row.text(GUID);
+            if (seen.contains(guid) && canTell && blankText(row, QStringLiteral("G011")) &&
+                blankText(row, QStringLiteral("G0121"))) {
+                if (!writer) writer.emplace(head);
+                writer->markDeleted(table.recordNumber(r));
+                continue;
+            }
+            seen.insert(guid);
+        }
+    }
+    const QString goods = findFileNoCase(DBFPath, QStringLiteral("dbrtovar.dbf"));
+    if (!goods.isEmpty()) {
+        const OutsideTable table = DbfReader::read(goods);
+        if (!table.hasField(QStringLiteral("G32")) || !table.hasField(QStringLiteral("G33"))) return;
+        std::optional<DbfWriter> writer;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const OutsideRow row = table.row(r);
+            if (!seen.contains(row.text(GUID))) continue;
+            if (!row.isNull(QStringLiteral("G32")) || !blankText(row, QStringLiteral("G33"))) continue;
+            if (!writer) writer.emplace(goods);
+            writer->markDeleted(table.recordNumber(r));
+        }
+    }
+}
+
+int XmlConversion::CountDeclarations(const QString& outFolder) {
+    const QString head = outFolder.isEmpty() ? QString() : findFileNoCase(outFolder, QStringLiteral("dbrhead.dbf"));
+    if (head.isEmpty()) return 0;
+    return DbfReader::read(head).rowCount();
+}
+
+bool XmlConversion::HasMissingCustomsNumber(const QString& outFolder) {
+    const QString head = outFolder.isEmpty() ? QString() : findFileNoCase(outFolder, QStringLiteral("dbrhead.dbf"));
+    if (head.isEmpty()) return false;
+    const OutsideTable table = DbfReader::read(head);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const OutsideRow row = table.row(r);
+        if (blankText(row, G071) || blankDate(row, G072) || blankText(row, G073)) return true;
+    }
+    return false;
+}
+
+} // namespace orv::xmlimport

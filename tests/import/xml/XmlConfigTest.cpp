@@ -1,0 +1,138 @@
+// The converter's schema list, the document identifier of an XML declaration, and the small
+// helpers of the conversion.
+
+#include "XmlTestSupport.h"
+
+#include "import/framework/LoadErrors.h"
+#include "import/xml/XmlConfig.h"
+#include "platform/dbf/CodePage.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orv::xmlimport;
+using namespace xmltest;
+
+TEST(XmlSchemaLine, SplitIntoNameAndValue) {
+    struct Case {
+        const char* line;
+        bool entry;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        // The value keeps its leading blank and its apostrophes.
+        {"('Версия 5', 'a', 'b', 'c'),", true, "Версия 5", " 'c'"},
+        {"('Версия 5.3.0', 'ESADout_CU', 'x', 'gtd530'),", true, "Версия 5.3.0", " 'gtd530'"},
+        {"('Версия 4', 'a', 'b', 'c', 'd'),", true, "Версия 4", " 'c'"},
+        {"('Версия 3', 'a', 'b'),", false, "Версия 3", ""},
+        {"('Версия 2')", false, "Версия 2)", ""},
+    };
+    for (const auto& c : cases) {
+        QString name, value, entry;
+        EXPECT_EQ(ParseSchemaLine(S(c.line), name, value, entry), c.entry) << c.line;
+        EXPECT_EQ(name, S(c.name)) << c.line;
+        if (c.entry) {
+            EXPECT_EQ(value, S(c.value)) << c.line;
+            EXPECT_EQ(entry, S(c.name) + S("=") + S(c.value)) << c.line;
+        }
+    }
+}
+
+TEST(XmlSchemaList, ReadFromTheScriptPackage) {
+    QTemporaryDir dir;
+    const QByteArray file = S("# -*- coding: utf-8 -*-\n"
+                              "SCHEMAS = (\n"
+                              "    ('Версия 4', 'a', 'b', 'v4'),\n"
+                              "  ('Версия 3', 'short'),\n"
+                              "    # ('Версия 2', 'a', 'b', 'v2'),\n"
+                              "\t('Версия 5', 'a', 'b', 'v5')\r\n"
+                              ")\n"
+                              "    ('Версия 6', 'a', 'b', 'after the end'),\n")
+                                .toUtf8();
+    writeText(schemaListFile(dir.path()), file);
+    QStringList list;
+    QStringList warnings;
+    EXPECT_TRUE(ReadXmlSchemaList(dir.path(), list, [&](const QString& w) { warnings << w; }));
+    EXPECT_EQ(list, (QStringList{S("Версия 4= 'v4'"), S("Версия 5= 'v5'")}));
+    EXPECT_TRUE(warnings.isEmpty());
+
+    // An older package in Windows Cyrillic.
+    writeText(schemaListFile(dir.path()), orv::encodeText(orv::CodePage::Cp1251, S("('Версия 1', 'a', 'b', 'v1'),\n")));
+    list.clear();
+    EXPECT_TRUE(ReadXmlSchemaList(dir.path(), list));
+    EXPECT_EQ(list, QStringList{S("Версия 1= 'v1'")});
+}
+
+TEST(XmlSchemaList, MissingFolderWarnsMissingFileIsSilent) {
+    QTemporaryDir dir;
+    QStringList list;
+    QStringList warnings;
+    const auto warn = [&](const QString& w) { warnings << w; };
+    const QString missing = dir.filePath(S("нет"));
+    EXPECT_FALSE(ReadXmlSchemaList(missing, list, warn));
+    EXPECT_EQ(warnings, QStringList{S("Не найден каталог ") + missing});
+    warnings.clear();
+    EXPECT_FALSE(ReadXmlSchemaList(dir.path(), list, warn));
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST(XmlDocumentId, FollowsTheContainerPath) {
+    struct Case {
+        const char* what;
+        QString xml;
+        const char* id;
+    } cases[] = {
+        {"ESADout_CU", declarationXml(S("ID-CU-1"), {}), "ID-CU-1"},
+        {"ESADout", declarationXml(S("ID-OLD-1"), {}, S("ESADout")), "ID-OLD-1"},
+        {"ESADout before ESADout_CU",
+         S("<ContainerDoc xmlns:cat_ru=\"urn:x\"><DocBody>"
+           "<ESADout_CU><cat_ru:DocumentID>CU</cat_ru:DocumentID></ESADout_CU>"
+           "<ESADout><cat_ru:DocumentID>OLD</cat_ru:DocumentID></ESADout></DocBody></ContainerDoc>"),
+         "OLD"},
+        {"no identifier", declarationXml({}, S("<DBRHEAD/>")), ""},
+        {"another document", declarationXml(S("X"), {}, S("ESADout_RU")), ""},
+        {"identifier without its prefix",
+         S("<ContainerDoc><DocBody><ESADout_CU><DocumentID>X</DocumentID></ESADout_CU></DocBody></ContainerDoc>"), ""},
+        {"no DocBody", S("<ContainerDoc><ESADout_CU/></ContainerDoc>"), ""},
+        {"container wrapped by an envelope",
+         S("<Envelope><ContainerDoc xmlns:cat_ru=\"urn:x\"><DocBody><ESADout_CU>"
+           "<cat_ru:DocumentID>WRAPPED</cat_ru:DocumentID></ESADout_CU></DocBody></ContainerDoc></Envelope>"),
+         "WRAPPED"},
+        {"other root", S("<Declaration><DocBody/></Declaration>"), ""},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(S("decl.xml"));
+        writeText(path, c.xml);
+        EXPECT_EQ(GetXmlDocumentID(path), S(c.id)) << c.what;
+    }
+}
+
+TEST(XmlDocumentId, UnreadableXmlStops) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("broken.xml"));
+    writeText(path, S("<ContainerDoc><DocBody></ContainerDoc>"));
+    EXPECT_THROW(GetXmlDocumentID(path), orv::load::LoadError);
+    EXPECT_THROW(GetXmlDocumentID(dir.filePath(S("missing.xml"))), orv::load::LoadError);
+}
+
+TEST(XmlHelpers, LeftPad) {
+    EXPECT_EQ(LeftPad(S("123"), S("0"), 7), S("0000123"));
+    EXPECT_EQ(LeftPad(S(" 45 "), S("0"), 7), S("0000045"));
+    EXPECT_EQ(LeftPad(S("1234567"), S("0"), 7), S("1234567"));
+    EXPECT_EQ(LeftPad(S(" 123456789 "), S("0"), 7), S("123456789"));
+    EXPECT_EQ(LeftPad(QString(), S("0"), 3), S("000"));
+    EXPECT_EQ(LeftPad(S("1"), S("ab"), 4), S("abab1"));
+}
+
+TEST(XmlHelpers, CreateFolderChain) {
+    QTemporaryDir dir;
+    const QString deep = dir.filePath(S("a/b/c"));
+    EXPECT_TRUE(CreateFolderChain(deep + S("/")));
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_TRUE(CreateFolderChain(deep)); // already there
+    writeText(dir.filePath(S("file")), QByteArray("x"));
+    EXPECT_FALSE(CreateFolderChain(dir.filePath(S("file/sub"))));
+    EXPECT_FALSE(CreateFolderChain(QString()));
+}

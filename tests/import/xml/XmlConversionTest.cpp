@@ -1,0 +1,231 @@
+// The conversion of a folder of XML declarations through the converter stand-in: the empty set,
+// the identifiers and customs numbers stamped into the converter's rows, the removal of empty
+// duplicates, the count warning, the converter's arguments and the failures that stop it.
+
+#include "XmlTestSupport.h"
+
+#include "import/framework/LoadErrors.h"
+#include "import/ulmex/UlmexTables.h"
+#include "import/xml/XmlConfig.h"
+#include "import/xml/XmlConversion.h"
+#include "platform/dbf/DbfWriter.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace orv::xmlimport;
+using namespace xmltest;
+using orv::load::LoadError;
+
+namespace {
+
+class RecordingUi : public XmlConversionUi {
+public:
+    QStringList warnings;
+    int range = -1;
+    int steps = 0;
+    void warning(const QString& text) override { warnings << text; }
+    void progressRange(int maximum) override { range = maximum; }
+    void progressStep() override { ++steps; }
+};
+
+// A header and goods as the converter writes them: no GUID, the customs number only when given.
+QString headRow(const char* g011, const char* g0121, const char* extra = "") {
+    return S("<DBRHEAD G011=\"") + S(g011) + S("\" G0121=\"") + S(g0121) + S("\" G022=\"ACME GmbH\" ") + S(extra) + S("/>");
+}
+QString goodsRow(const char* g32, const char* g33) {
+    QString row = S("<DBRTOVAR G31_1=\"станки\"");
+    if (*g32) row += S(" G32=\"") + S(g32) + S("\"");
+    if (*g33) row += S(" G33=\"") + S(g33) + S("\"");
+    return row + S("/>");
+}
+
+class XmlConversionTest : public ::testing::Test {
+protected:
+    XmlConversionTest() : conversion(dir.filePath(S("prog")), &ui) {
+        QDir().mkpath(dir.filePath(S("prog")));
+        QDir().mkpath(in());
+        conversion.XMLPath = in();
+        conversion.DBFPath = out();
+        conversion.setConverter(fakeConverter(), S("plib/_getxml.py"));
+    }
+    QString in() const { return dir.filePath(S("in")); }
+    QString out() const { return dir.filePath(S("out")); }
+    void xml(const char* name, const QString& text) { writeText(QDir(in()).filePath(S(name)), text); }
+    QStringList converterRuns() const {
+        QFile log(QDir(out()).filePath(S("converter.log")));
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    void numberList(const QString& guid, const QString& g071, const QDate& g072, const QString& g073) {
+        orv::DbfWriter::create(QDir(in()).filePath(S("G07ESAD.DBF")),
+                               {{S("GUID"), 'C', 36, 0}, {S("G071"), 'C', 8, 0}, {S("G072"), 'D', 8, 0}, {S("G073"), 'C', 10, 0}});
+        orv::DbfWriter(QDir(in()).filePath(S("G07ESAD.DBF"))).append({{S("GUID"), guid}, {S("G071"), g071}, {S("G072"), g072}, {S("G073"), g073}});
+    }
+
+    QTemporaryDir dir;
+    RecordingUi ui;
+    XmlConversion conversion;
+};
+
+} // namespace
+
+TEST_F(XmlConversionTest, EmptyInputFolderGivesTheEmptySet) {
+    writeText(QDir(out()).filePath(S("OLD.DBF")), QByteArray("stale"));
+    writeText(QDir(out()).filePath(S("keep.txt")), QByteArray("text"));
+    const ConversionResult r = conversion.ConvertAll();
+    EXPECT_EQ(r.files, 0);
+    EXPECT_EQ(r.declarations, 0);
+    EXPECT_EQ(ui.range, 0);
+    EXPECT_TRUE(ui.warnings.isEmpty());
+    EXPECT_TRUE(converterRuns().isEmpty());
+    QStringList expected;
+    for (const auto& spec : orv::ulmex::ulmexNTableSpecs()) {
+        expected << spec.fileName;
+        EXPECT_EQ(table(out(), spec.fileName).rowCount(), 0);
+    }
+    expected.sort();
+    EXPECT_EQ(XmlConversion::filesOf(out(), S("*.dbf")), expected); // OLD.DBF is gone
+    EXPECT_TRUE(QFile::exists(QDir(out()).filePath(S("keep.txt"))));
+    EXPECT_FALSE(conversion.HaveNumberList);
+    EXPECT_FALSE(XmlConversion::HasMissingCustomsNumber(out()));
+}
+
+TEST_F(XmlConversionTest, RowsOfEachFileTakeItsIdentifier) {
+    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40") + goodsRow("1", "8458110000") + goodsRow("2", "8458120000") +
+                                             S("<DBRPLATR G32=\"1\" G471=\"1010\"/>")));
+    // A file without an identifier: its rows take the identifier of the next file that has one.
+    xml("b.xml", declarationXml({}, headRow("ЭК", "10") + goodsRow("1", "8471300000")));
+    xml("c.XML", declarationXml(S("ID-C"), headRow("ИМ", "40")));
+    const ConversionResult r = conversion.ConvertAll();
+    EXPECT_EQ(r.files, 3);
+    EXPECT_EQ(r.declarations, 3);
+    EXPECT_EQ(ui.range, 3);
+    EXPECT_EQ(ui.steps, 3);
+    EXPECT_TRUE(ui.warnings.isEmpty());
+    EXPECT_EQ(column(table(out(), S("dbrhead.dbf")), S("GUID")), (QStringList{S("ID-A"), S("ID-C"), S("ID-C")}));
+    EXPECT_EQ(column(table(out(), S("dbrtovar.dbf")), S("GUID")), (QStringList{S("ID-A"), S("ID-A"), S("ID-C")}));
+    EXPECT_EQ(column(table(out(), S("dbrplatr.dbf")), S("GUID")), QStringList{S("ID-A")});
+    // No number list: the customs numbers stay empty and the editor is due.
+    EXPECT_EQ(column(table(out(), S("dbrhead.dbf")), S("G073")), (QStringList{S(""), S(""), S("")}));
+    EXPECT_TRUE(XmlConversion::HasMissingCustomsNumber(out()));
+}
+
+TEST_F(XmlConversionTest, EmptyDuplicatesAreRemovedAndTheCountWarns) {
+    xml("1.xml", declarationXml(S("ID-1"), headRow("ИМ", "40") + goodsRow("1", "8458110000")));
+    // The same declaration again, converted without its data: empty header and goods rows.
+    xml("2.xml", declarationXml(S("ID-1"), headRow("", "") + goodsRow("", "")));
+    const ConversionResult r = conversion.ConvertAll();
+    EXPECT_EQ(r.files, 2);
+    EXPECT_EQ(r.declarations, 1);
+    const auto head = table(out(), S("DBRHEAD.DBF"));
+    EXPECT_EQ(column(head, S("G011")), QStringList{S("ИМ")});
+    EXPECT_EQ(column(table(out(), S("DBRTOVAR.DBF")), S("G33")), QStringList{S("8458110000")});
+    EXPECT_EQ(ui.warnings, QStringList{S("Из 2 исходных файлов *.xml получено 1 деклараций.\n"
+                                         "Возможно не все файлы содержат декларации, либо для загрузки\n"
+                                         "отдельных деклараций необходимо задать соотв.схему загрузки.")});
+}
+
+TEST_F(XmlConversionTest, DuplicateWithDataStays) {
+    xml("1.xml", declarationXml(S("ID-1"), headRow("ИМ", "40") + goodsRow("1", "8458110000")));
+    xml("2.xml", declarationXml(S("ID-1"), headRow("ИМ", "") + goodsRow("", "8458110000")));
+    xml("3.xml", declarationXml(S("ID-3"), headRow("ИМ", "40") + goodsRow("", "")));
+    const ConversionResult r = conversion.ConvertAll();
+    EXPECT_EQ(r.declarations, 3);
+    // Goods rows with empty G32 and G33 go for every identifier seen; the others stay.
+    EXPECT_EQ(column(table(out(), S("DBRTOVAR.DBF")), S("GUID")), (QStringList{S("ID-1"), S("ID-1")}));
+}
+
+TEST_F(XmlConversionTest, NumberListFillsMissingCustomsNumbers) {
+    numberList(S("ID-A"), S("10130010"), QDate(2024, 3, 15), S(" 123 "));
+    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40") + goodsRow("1", "8458110000") +
+                                             S("<DBRPLATR G32=\"1\" G471=\"1010\" G071=\"10000000\"/>")));
+    xml("b.xml", declarationXml(S("ID-B"), headRow("ИМ", "40", "G071=\"10216100\" G072=\"2024-04-01\" G073=\"0000777\"")));
+    conversion.ConvertAll();
+    EXPECT_TRUE(conversion.HaveNumberList);
+    const auto head = table(out(), S("DBRHEAD.DBF"));
+    EXPECT_EQ(column(head, S("G071")), (QStringList{S("10130010"), S("10216100")}));
+    EXPECT_EQ(column(head, S("G072")), (QStringList{S("15.03.2024"), S("01.04.2024")}));
+    EXPECT_EQ(column(head, S("G073")), (QStringList{S("0000123"), S("0000777")}));
+    const auto goods = table(out(), S("DBRTOVAR.DBF"));
+    EXPECT_EQ(column(goods, S("G073")), QStringList{S("0000123")});
+    // A number the converter gave is kept.
+    EXPECT_EQ(column(table(out(), S("DBRPLATR.DBF")), S("G071")), QStringList{S("10000000")});
+    EXPECT_EQ(column(table(out(), S("DBRPLATR.DBF")), S("G073")), QStringList{S("0000123")});
+    EXPECT_FALSE(XmlConversion::HasMissingCustomsNumber(out()));
+}
+
+TEST_F(XmlConversionTest, ConverterArgumentsAndFolder) {
+    conversion.SchemaList = {S("Версия 4= 'v4'"), S("Версия 5= 'v5 x'"), S("версия 5= 'second'")};
+    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40")));
+    conversion.ConvertAll();
+    conversion.setSchemaChoice(true, 1);
+    conversion.ConvertAll();
+    const QString prog = QDir::cleanPath(dir.filePath(S("prog")));
+    const QStringList runs = converterRuns();
+    // The working folder, the script, the file, the output folder and the schema's value as
+    // one argument.
+    const QString common = prog + S("|") + prog + S("/plib/_getxml.py|") + QDir(in()).filePath(S("a.xml")) + S("|") + out();
+    EXPECT_EQ(runs, (QStringList{common, common + S("|'v5 x'")}));
+
+    conversion.setSchemaChoice(false, 1);
+    EXPECT_EQ(conversion.converterArguments(S("f.xml"), S("o")),
+              (QStringList{prog + S("/plib/_getxml.py"), S("f.xml"), S("o")}));
+}
+
+TEST_F(XmlConversionTest, SchemaTickedWithoutChoiceStops) {
+    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40")));
+    conversion.setSchemaChoice(true, -1);
+    try {
+        conversion.ConvertAll();
+        FAIL() << "no error";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(e.message(), S("Не выбрана схема XML для загрузки"));
+    }
+    EXPECT_TRUE(converterRuns().isEmpty());
+}
+
+TEST_F(XmlConversionTest, FailuresStopTheConversion) {
+    const auto message = [this] {
+        try {
+            conversion.ConvertAll();
+        } catch (const LoadError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    // A converter that cannot be started: the empty set stays.
+    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40")));
+    conversion.setConverter(S("no-such-converter"), S("plib/_getxml.py"));
+    EXPECT_TRUE(message().startsWith(S("Не удается запустить ") + QDir::cleanPath(dir.filePath(S("prog/no-such-converter")))));
+    EXPECT_EQ(table(out(), S("DBRHEAD.DBF")).rowCount(), 0);
+
+    // A file that is not XML, after one converted.
+    conversion.setConverter(fakeConverter(), S("plib/_getxml.py"));
+    xml("b.xml", S("<ContainerDoc>"));
+    EXPECT_TRUE(message().startsWith(S("Ошибка в XML-файле ")));
+    EXPECT_EQ(column(table(out(), S("DBRHEAD.DBF")), S("GUID")), QStringList{S("ID-A")});
+
+    // An output folder that cannot be made.
+    writeText(dir.filePath(S("file")), QByteArray("x"));
+    conversion.DBFPath = dir.filePath(S("file/out"));
+    EXPECT_EQ(message(), S("Невозможно создать каталог: ") + dir.filePath(S("file/out")));
+    conversion.DBFPath.clear();
+    EXPECT_EQ(message(), S("Невозможно создать каталог: "));
+}
+
+TEST_F(XmlConversionTest, OutputFolderMustNotBeTheInputFolder) {
+    numberList(S("ID-A"), S("10130010"), QDate(2024, 3, 15), S("123"));
+    conversion.DBFPath = in() + S("/");
+    EXPECT_THROW(conversion.ConvertAll(), LoadError);
+    EXPECT_TRUE(QFile::exists(QDir(in()).filePath(S("G07ESAD.DBF"))));
+}
+
+TEST_F(XmlConversionTest, MissingOutputFolderIsCreated) {
+    conversion.DBFPath = dir.filePath(S("x/y/z"));
+    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40")));
+    EXPECT_EQ(conversion.ConvertAll().declarations, 1);
+    EXPECT_EQ(XmlConversion::CountDeclarations(conversion.DBFPath), 1);
+    EXPECT_EQ(XmlConversion::CountDeclarations(dir.filePath(S("nowhere"))), 0);
+    EXPECT_FALSE(XmlConversion::HasMissingCustomsNumber(dir.filePath(S("nowhere"))));
+}
