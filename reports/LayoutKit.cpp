@@ -73,9 +73,13 @@ void addColumns(ReportBand& head, ReportBand& detail, const QList<Column>& colum
         cap.wrap = orv::report::PageItem::Wrap::Words;
         cap.alignment = Qt::AlignCenter;
 
-        ReportComponent& f = detail.add(col.memo ? ReportComponent::Kind::Memo : ReportComponent::Kind::Field,
-                                        QStringLiteral("db") + col.field, QRectF(x + 0.5, 0.3, col.width - 1, kRow - 0.6));
-        f.field = col.field;
+        const ReportComponent::Kind kind = col.rowNumber ? ReportComponent::Kind::RowNumber
+                                           : col.memo    ? ReportComponent::Kind::Memo
+                                                         : ReportComponent::Kind::Field;
+        ReportComponent& f = detail.add(kind, col.name.isEmpty() ? QStringLiteral("db") + col.field : col.name,
+                                        QRectF(x + 0.5, 0.3, col.width - 1, kRow - 0.6));
+        if (!col.rowNumber) f.field = col.field;
+        f.resetGroup = col.resetGroup;
         f.displayFormat = col.format;
         f.font.pointSize = 8;
         f.alignment = (col.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;

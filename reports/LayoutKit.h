@@ -22,6 +22,9 @@ struct Column {
     bool right = false;         // right-aligned (amounts)
     bool memo = false;          // wraps and lets the row grow
     bool blankZero = false;     // a value of 0 prints as a blank cell
+    QString name;               // the field component's name; empty: "db" + field
+    bool rowNumber = false;     // the running row number instead of a field
+    int resetGroup = -1;        // rowNumber: the group whose break starts it at 1 again
 };
 
 // A new layout: `name` ("ppBlankUse"), the print-job name (written in double quotes, as the

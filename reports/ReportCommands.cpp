@@ -40,6 +40,35 @@ ReportCommands::ReportCommands(QWidget* owner, orv::fb::Attachment& db, orv::Set
     setBuilder(27, [](TfReports& w, int) { w.PrepareDebit(); });
     setBuilder(28, [](TfReports& w, int) { w.PrepareUnpayedBF(); });
     setBuilder(29, [](TfReports& w, int) { w.PrepareOrgRealiz(); });
+    // Release reports; the builder takes the tag itself.
+    for (int tag = 1; tag <= 2; ++tag) setBuilder(tag, [tag](TfReports& w, int) { w.PrepareOutGTD(tag); });
+    for (int tag = 3; tag <= 4; ++tag) setBuilder(tag, [tag](TfReports& w, int) { w.PrepareOutUC(tag); });
+    setBuilder(30, [](TfReports& w, int) { w.PrepareOutGTDWithCodes(); });
+    setBuilder(31, [](TfReports& w, int) { w.PrepareDeclFIO(); });
+    // Order 392.
+    setBuilder(10, [](TfReports& w, int) { w.PreparePril7(); });
+    setBuilder(11, [](TfReports& w, int) { w.PreparePril7Period(0); });
+    setBuilder(166, [](TfReports& w, int) { w.PreparePril7Period(1); });
+    setBuilder(12, [](TfReports& w, int variant) {
+        switch (variant) {
+        case 1: w.PreparePril6GTD(); break;
+        case 2: w.PreparePril6TPO(); break;
+        case 3: w.PreparePril6DKD(); break;
+        case 4: w.PreparePril6GTDTPO(); break;
+        case 5: w.PreparePril6GTDDKD(); break;
+        case 6: w.PreparePril6DKDTPO(); break;
+        default: w.PreparePril6(); break;
+        }
+    });
+    setBuilder(13, [](TfReports& w, int variant) { w.PreparePril81(variant); });
+    setBuilder(14, [](TfReports& w, int variant) { w.PreparePril82(variant); });
+    setBuilder(15, [](TfReports& w, int variant) { w.PreparePril83(variant); });
+    setBuilder(32, [](TfReports& w, int) { w.PrepareSZTUYear(); });
+    setBuilder(33, [](TfReports& w, int) {
+        w.useSverkaSource();
+        w.PrepareSverka();
+    });
+    setBuilder(34, [](TfReports& w, int) { w.PrepareYear(); });
 }
 
 ReportCommands::~ReportCommands() = default;

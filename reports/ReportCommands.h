@@ -42,8 +42,8 @@ public:
     // The command: the report of `tag`.
     void PrintReports(int tag);
 
-    // The builders by tag: the blank and payment reports are built in; the other report
-    // families add theirs here.
+    // The builders by tag: the release (1-4, 30, 31), blank (5-7), Order 392 (10-15, 166, 32-34)
+    // and payment (20-29) reports are built in; others may be added or replaced here.
     void setBuilder(int tag, ReportBuilder builder);
     bool hasBuilder(int tag) const { return m_builders.contains(tag); }
 

@@ -1,5 +1,7 @@
 #include "reports/ReportHandlers.h"
 
+#include "reports/ManifestProtocol.h"
+
 #include "app/AppGlobals.h"
 #include "app/TfDateChos.h"
 #include "app/TfSheets.h"
@@ -16,6 +18,14 @@ std::unique_ptr<ReportCommands> registerReportCommands(TfSheets& sheets, orv::fb
             if (window) window->setCommand(handler, std::move(command));
         });
     return commands;
+}
+
+void registerManifestProtocolCommand(TfSheets& sheets, orv::fb::Attachment& dbORV, orv::SettingsIni& settings,
+                                     std::function<QString()> currentCard) {
+    QPointer<TfSheets> window(&sheets);
+    sheets.setCommand(ManifestProtocolHandler, [window, &dbORV, &settings, currentCard] {
+        if (window) printManifestProtocol(dbORV, settings, window, currentCard ? currentCard() : QString());
+    });
 }
 
 } // namespace orv::reports

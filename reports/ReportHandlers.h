@@ -4,6 +4,8 @@
 
 #include "reports/ReportCommands.h"
 
+#include <QString>
+#include <functional>
 #include <memory>
 
 class TfSheets;
@@ -15,5 +17,12 @@ namespace orv::reports {
 // object must live as long as the window uses the command.
 std::unique_ptr<ReportCommands> registerReportCommands(TfSheets& sheets, orv::fb::Attachment& dbORV,
                                                        orv::SettingsIni& settings);
+
+// The card menu's "Печать протокола" (handler "N38Click" of `sheets`): the manifest protocol of
+// the card `currentCard` gives (the number of the card list's current row), in a report window
+// owned by the main window.
+inline const QString ManifestProtocolHandler = QStringLiteral("N38Click");
+void registerManifestProtocolCommand(TfSheets& sheets, orv::fb::Attachment& dbORV, orv::SettingsIni& settings,
+                                     std::function<QString()> currentCard);
 
 } // namespace orv::reports

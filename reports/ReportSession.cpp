@@ -29,7 +29,9 @@ ReportPeriod ReportPeriod::fromTexts(const QString& d1, const QString& d2) {
 ReportSession::ReportSession(orv::fb::Attachment& db, orv::SettingsIni& settings)
     : m_db(db), m_settings(settings),
       m_qReport(std::make_unique<orv::data::Query>()), m_qReport1(std::make_unique<orv::data::Query>()),
-      m_pipeReport(m_qReport.get()), m_pipeReport1(m_qReport1.get()) {
+      m_pipeReport(m_qReport.get()), m_pipeReport1(m_qReport1.get()),
+      m_mdSverka(std::make_unique<orv::data::MemoryDataset>()), m_sverkaRows(std::make_unique<QueryRows>(m_mdSverka.get())) {
+    m_mdSverka->setObjectName(QStringLiteral("mdSverka"));
     m_qReport->setObjectName(QStringLiteral("qReport"));
     m_qReport1->setObjectName(QStringLiteral("qReport1"));
     m_qReport->setAttachment(&m_db);
@@ -40,6 +42,7 @@ ReportSession::ReportSession(orv::fb::Attachment& db, orv::SettingsIni& settings
 
 ReportSession::~ReportSession() {
     m_layout.reset();
+    m_mdSverka->close();
     m_qReport1->close();
     m_qReport->close();
 }
@@ -77,6 +80,24 @@ orv::report::GeneratedReport ReportSession::generate() const {
 
 bool ReportSession::printTimeVisible() const {
     return m_settings.readBool(QStringLiteral("Reports"), QStringLiteral("PrilTime"), false);
+}
+
+void ReportSession::loadSverka(const orv::data::Dataset& source) {
+    auto md = std::make_unique<orv::data::MemoryDataset>();
+    md->setObjectName(QStringLiteral("mdSverka"));
+    for (const orv::data::Field* f : source.fields()) md->addField(f->name(), f->type(), f->size(), f->scale());
+    md->open();
+    md->disableControls();
+    for (int r = 0; r < source.recordCount(); ++r) {
+        md->append();
+        for (int i = 0; i < source.fieldCount(); ++i) md->setFieldValue(i, source.value(r, i));
+        md->post();
+    }
+    md->first();
+    md->enableControls();
+    // The pipeline follows the new table.
+    *m_sverkaRows = QueryRows(md.get());
+    m_mdSverka = std::move(md);
 }
 
 void ReportSession::fillOfficeNames(const QString& codeField, const QString& param) {

@@ -6,6 +6,7 @@
 
 #include "reports/QueryRows.h"
 
+#include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
@@ -55,7 +56,11 @@ public:
     orv::SettingsIni& settings() { return m_settings; }
     orv::data::Query& qReport() { return *m_qReport; }
     orv::data::Query& qReport1() { return *m_qReport1; }
-    const orv::report::ReportDataSource& pipeReport() const { return m_pipeReport; }
+    // The main pipeline: qReport's rows, or mdSverka's once the reconciliation command pointed
+    // dsReport at it.
+    const orv::report::ReportDataSource& pipeReport() const {
+        return m_reportOnSverka ? *m_sverkaRows : static_cast<const orv::report::ReportDataSource&>(m_pipeReport);
+    }
     const orv::report::ReportDataSource& pipeReport1() const { return m_pipeReport1; }
 
     ReportPeriod period() const;
@@ -88,12 +93,26 @@ public:
     // qReport's field `codeField` and keeps the NAME it gives in officeNames.
     void fillOfficeNames(const QString& codeField, const QString& param);
 
+    // The reconciliation's rows in memory (mdSverka), where its payments get their running
+    // numbers, and the switch of dsReport to them.
+    orv::data::MemoryDataset& mdSverka() { return *m_mdSverka; }
+    void pointReportAtSverka() { m_reportOnSverka = true; }
+    bool reportOnSverka() const { return m_reportOnSverka; }
+    // Makes mdSverka anew with the fields of `source` and a copy of all its rows, in its order.
+    void loadSverka(const orv::data::Dataset& source);
+
+    // The folder of the reference tables (Types.db, PTypes.db); empty: the program's NSI.
+    QString nsiFolder;
+
 private:
     orv::fb::Attachment& m_db;
     orv::SettingsIni& m_settings;
     std::unique_ptr<orv::data::Query> m_qReport, m_qReport1;
     QueryRows m_pipeReport, m_pipeReport1;
     std::unique_ptr<orv::report::Report> m_layout;
+    std::unique_ptr<orv::data::MemoryDataset> m_mdSverka;
+    std::unique_ptr<QueryRows> m_sverkaRows;
+    bool m_reportOnSverka = false;
 };
 
 } // namespace orv::reports

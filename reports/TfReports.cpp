@@ -2,11 +2,15 @@
 
 #include "ui_TfReports.h"
 
+#include "reports/AnnualReports.h"
 #include "reports/BlankReports.h"
+#include "reports/Order392Reports.h"
+#include "reports/ReleaseReports.h"
 #include "reports/PaymentReports.h"
 #include "reports/ReportDbfExport.h"
 
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/ProgramPaths.h"
 #include "platform/report/PreviewBarController.h"
 #include "platform/report/ReportPreview.h"
@@ -100,6 +104,47 @@ void TfReports::PreparePPZPUseDetail(bool isPP) {
 void TfReports::PrepareDebit() { runBuilder([](ReportSession& s) { orv::reports::PrepareDebit(s); }); }
 void TfReports::PrepareUnpayedBF() { runBuilder([](ReportSession& s) { orv::reports::PrepareUnpayedBF(s); }); }
 void TfReports::PrepareOrgRealiz() { runBuilder([](ReportSession& s) { orv::reports::PrepareOrgRealiz(s); }); }
+
+void TfReports::PreparePril6() {
+    try {
+        runBuilder([](ReportSession& s) { orv::reports::PreparePril6(s, 0); });
+    } catch (...) {
+        const QString message = orv::app::rawMessage(std::current_exception());
+        if (showMessage) showMessage(message);
+        else orv::app::showPlainMessage(message, this);
+        if (m_session->layout()) showLayout();
+    }
+    QCoreApplication::processEvents();
+}
+void TfReports::PreparePril6GTD() { runBuilder([](ReportSession& s) { orv::reports::PreparePril6(s, 1); }); }
+void TfReports::PreparePril6TPO() { runBuilder([](ReportSession& s) { orv::reports::PreparePril6(s, 2); }); }
+void TfReports::PreparePril6DKD() { runBuilder([](ReportSession& s) { orv::reports::PreparePril6(s, 3); }); }
+void TfReports::PreparePril6GTDTPO() { runBuilder([](ReportSession& s) { orv::reports::PreparePril6(s, 4); }); }
+void TfReports::PreparePril6GTDDKD() { runBuilder([](ReportSession& s) { orv::reports::PreparePril6(s, 5); }); }
+void TfReports::PreparePril6DKDTPO() { runBuilder([](ReportSession& s) { orv::reports::PreparePril6(s, 6); }); }
+void TfReports::PreparePril7() { runBuilder([](ReportSession& s) { orv::reports::PreparePril7(s); }); }
+void TfReports::PreparePril7Period(int dop) {
+    runBuilder([dop](ReportSession& s) { orv::reports::PreparePril7Period(s, dop); });
+}
+void TfReports::PreparePril81(int variant) {
+    runBuilder([variant](ReportSession& s) { orv::reports::PreparePril81(s, variant); });
+}
+void TfReports::PreparePril82(int variant) {
+    runBuilder([variant](ReportSession& s) { orv::reports::PreparePril82(s, variant); });
+}
+void TfReports::PreparePril83(int variant) {
+    runBuilder([variant](ReportSession& s) { orv::reports::PreparePril83(s, variant); });
+}
+void TfReports::PrepareYear() { runBuilder([](ReportSession& s) { orv::reports::PrepareYear(s); }); }
+void TfReports::PrepareOutGTD(int tag) { runBuilder([tag](ReportSession& s) { orv::reports::PrepareOutGTD(s, tag); }); }
+void TfReports::PrepareOutUC(int tag) { runBuilder([tag](ReportSession& s) { orv::reports::PrepareOutUC(s, tag); }); }
+void TfReports::PrepareOutGTDWithCodes() { runBuilder([](ReportSession& s) { orv::reports::PrepareOutGTDWithCodes(s); }); }
+void TfReports::PrepareUchCard(const QString& idUchCard, const QString& caption) {
+    runBuilder([&](ReportSession& s) { orv::reports::PrepareUchCard(s, idUchCard, caption); });
+}
+void TfReports::PrepareDeclFIO() { runBuilder([](ReportSession& s) { orv::reports::PrepareDeclFIO(s); }); }
+void TfReports::PrepareSZTUYear() { runBuilder([](ReportSession& s) { orv::reports::PrepareSZTUYear(s); }); }
+void TfReports::PrepareSverka() { runBuilder([](ReportSession& s) { orv::reports::PrepareSverka(s); }); }
 
 QString TfReports::spbExportDbfClick() {
     const QString folder = m_session->settings().readString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), QString());

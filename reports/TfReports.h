@@ -42,6 +42,35 @@ public:
     void PrepareDebit();
     void PrepareUnpayedBF();
     void PrepareOrgRealiz();
+    // Приложение 6 over all kinds; it catches its own errors: the message is shown in a plain
+    // box and the window opens with what was bound before the error (possibly nothing).
+    void PreparePril6();
+    // Приложение 6 over the kinds of one variant each; errors go on to the caller.
+    void PreparePril6GTD();
+    void PreparePril6TPO();
+    void PreparePril6DKD();
+    void PreparePril6GTDTPO();
+    void PreparePril6GTDDKD();
+    void PreparePril6DKDTPO();
+    // The register of contracts in force (no period), of a period (dop 0) and of a period with
+    // INN and goods codes (dop 1).
+    void PreparePril7();
+    void PreparePril7Period(int dop);
+    void PreparePril81(int variant);
+    void PreparePril82(int variant);
+    void PreparePril83(int variant);
+    void PrepareYear();
+    // Tag 1 released declarations of the period, 2 those not released; 3 and 4 the same for cards.
+    void PrepareOutGTD(int tag);
+    void PrepareOutUC(int tag);
+    void PrepareOutGTDWithCodes();
+    void PrepareUchCard(const QString& idUchCard, const QString& caption);
+    void PrepareDeclFIO();
+    void PrepareSZTUYear();
+    // Expects dsReport pointed at mdSverka (the reconciliation command does it first).
+    void PrepareSverka();
+    // Points dsReport (the main pipeline) at the in-memory table mdSverka.
+    void useSverkaSource() { m_session->pointReportAtSverka(); }
     // Runs any builder in the frame and shows what it bound.
     void runBuilder(const std::function<void(ReportSession&)>& builder);
     void SetupMargins(orv::report::Report& layout) const { m_session->SetupMargins(layout); }
@@ -59,6 +88,8 @@ public:
     std::function<void(TfReports&)> excelExport;
     // The folder of the reconciliation template (the program's TEMPLATE folder by default).
     QString templateFolder;
+    // Shows a builder's own error message (PreparePril6); a plain message box by default.
+    std::function<void(const QString&)> showMessage;
 
     // Set by the group totals of the layouts when they print; cleared and awaited by the Excel
     // exports.

@@ -46,6 +46,8 @@
 #include "app/search/SearchHandlers.h"
 #include "reports/ReportCommands.h"
 #include "reports/ReportHandlers.h"
+#include "reports/CardPrint.h"
+#include "reports/excel/ExcelExport.h"
 #include "platform/data/Query.h"
 
 #include <QFileDialog>
@@ -176,6 +178,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     };
     cardHooks.openServices = [storage](QWidget* o) { return orv::accounting::ShowUCUsl(*storage, o); };
     cardHooks.openTransportHistory = [storage](QWidget* o) { orv::accounting::ShowUchCardTransGrid(*storage, o); };
+    cardHooks.printCard = orv::reports::uchCardPrinter(dm.dbORV(), settings);
     m_card = std::make_unique<orv::card::CardContext>(orv::card::CardContextOf(dm, settings, *m_questions, cardHooks));
     orv::card::registerCardDialogs(*m_records, *m_card);
 
@@ -284,6 +287,12 @@ void ProgramCommands::bind() {
     });
     // The report items of the main window open the report window.
     m_reports = orv::reports::registerReportCommands(m_sheets, m_dm.dbORV(), m_settings);
+    orv::excelexport::registerExcelExport(*m_reports);
+    orv::reports::registerManifestProtocolCommand(m_sheets, m_dm.dbORV(), m_settings, [this]() -> QString {
+        orv::data::Query* q = m_dm.qUchCard;
+        if (!q || !q->isActive() || q->isEmpty()) return {};
+        return q->fieldByName(QStringLiteral("ID_UCHCARD")).asString();
+    });
     const struct {
         const char* handler;
         void (ProgramCommands::*run)();

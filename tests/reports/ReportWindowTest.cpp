@@ -60,7 +60,7 @@ TEST_F(ReportWindow, EveryReportButTheCurrentContractsAsksForAPeriod) {
         int asked;
         const char* layout;
     } cases[] = {
-        {10, 0, ""},             // no builder here; no period asked
+        {10, 0, "ppPril7"},      // the contracts in force: no period asked
         {6, 1, "ppBlankFree"},   // asked although the report takes no period
         {20, 1, "ppVBSums"},
         {28, 1, "ppUnpayedBF"},

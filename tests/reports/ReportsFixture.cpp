@@ -122,6 +122,35 @@ void ReportsDb::addInvoiceLine(const QString& num, const QDate& date, int status
          {{"N", num}, {"D", date}, {"ST", status}, {"S", D(sum)}, {"ID", ++nextKey}});
 }
 
+void ReportsDb::setGtd(const QString& idGtd, const char* column, const orv::fb::Value& value) {
+    exec(QStringLiteral("UPDATE GTD SET %1 = :V WHERE ID_GTD = :ID").arg(QString::fromLatin1(column)), {{"V", value}, {"ID", idGtd}});
+}
+
+void ReportsDb::addGoods(const QString& idGtd, int idTov, const QList<QPair<const char*, orv::fb::Value>>& values) {
+    QStringList names{QStringLiteral("ID_GTD"), QStringLiteral("ID_TOV")};
+    orv::fb::Params p{{"ID_GTD", idGtd}, {"ID_TOV", idTov}};
+    for (const auto& v : values) {
+        names << QString::fromLatin1(v.first);
+        p.append({QString::fromLatin1(v.first), v.second});
+    }
+    exec(QStringLiteral("INSERT INTO GTD_TOV (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (:") +
+             names.join(QStringLiteral(", :")) + QStringLiteral(")"),
+         p);
+}
+
+void ReportsDb::addOffice(const QString& code, const QString& name) {
+    exec(QStringLiteral("INSERT INTO ZZTAM (KOD, NAME) VALUES (:K, :N)"), {{"K", code}, {"N", name}});
+}
+
+void ReportsDb::addRate(const QString& currency, const QDate& date, const char* rate) {
+    exec(QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, 1)"),
+         {{"D", date}, {"V", currency}, {"K", D(rate)}});
+}
+
+QString ReportsDb::cardOf(const QString& idGtd) {
+    return att().scalar(QStringLiteral("SELECT ID_UCHCARD FROM GTD WHERE ID_GTD = :ID"), {{"ID", idGtd}}).toVariant().toString();
+}
+
 QList<QVariantList> ReportsDb::rows(const orv::data::Dataset& q, const QStringList& fields) {
     QList<QVariantList> out;
     for (int r = 0; r < q.recordCount(); ++r) {

@@ -53,6 +53,14 @@ protected:
     void addInvoice(const QString& num, const QDate& date, int idDog, int closed, const char* sum,
                     const QDate& dateClient = {});
     void addInvoiceLine(const QString& num, const QDate& date, int status, const char* sum);
+    // A column of a declaration (the tests name the column).
+    void setGtd(const QString& idGtd, const char* column, const orv::fb::Value& value);
+    // A goods item of a declaration with the given columns ("T_NDS" -> "100.00").
+    void addGoods(const QString& idGtd, int idTov, const QList<QPair<const char*, orv::fb::Value>>& values);
+    void addOffice(const QString& code, const QString& name);
+    void addRate(const QString& currency, const QDate& date, const char* rate);
+    // The card of a declaration.
+    QString cardOf(const QString& idGtd);
 
     // The rows of qReport (or another dataset) as texts "FIELD=value" for comparisons.
     static QList<QVariantList> rows(const orv::data::Dataset& q, const QStringList& fields);

@@ -1,0 +1,45 @@
+#include "reports/excel/ExportUi.h"
+
+#include "reports/TfExpProgr.h"
+
+#include "app/AppMessages.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace orv::excelexport {
+
+WindowExportUi::WindowExportUi(QWidget* owner) : m_owner(owner) {}
+
+WindowExportUi::~WindowExportUi() = default;
+
+void WindowExportUi::message(const QString& text) { orv::app::showPlainMessage(text, m_owner); }
+
+void WindowExportUi::information(const QString& text) {
+    QMessageBox::information(m_owner, orv::app::applicationTitle(), text, QMessageBox::Ok);
+}
+
+void WindowExportUi::startProgress(int count) {
+    m_progress = std::make_unique<orv::reports::TfExpProgr>();
+    m_progress->setRecordCount(count);
+    m_progress->show();
+    m_progress->repaint();
+    orv::reports::ExportCancelled = false;
+}
+
+void WindowExportUi::stepProgress(const QString& text) {
+    if (!m_progress) return;
+    m_progress->stepIt();
+    m_progress->Label2()->setText(text);
+    m_progress->repaint();
+}
+
+bool WindowExportUi::cancelled() {
+    QCoreApplication::processEvents();
+    return orv::reports::ExportCancelled;
+}
+
+void WindowExportUi::endProgress() { m_progress.reset(); }
+
+} // namespace orv::excelexport

@@ -1,0 +1,156 @@
+#include "reports/excel/GroupedExport.h"
+
+#include "reports/excel/ExportUi.h"
+#include "reports/excel/ReportTexts.h"
+#include "reports/excel/Thousands.h"
+
+#include "app/LogProtocol.h"
+#include "platform/data/Dataset.h"
+#include "platform/data/Field.h"
+#include "platform/settings/SettingsIni.h"
+
+namespace orv::excelexport {
+
+namespace {
+
+const QString kReports = QStringLiteral("Reports");
+
+QVariant groupKey(const orv::data::Dataset& rows) {
+    const orv::data::Field* f = rows.findField(QStringLiteral("R_CUSTOMS_CODE"));
+    return f ? QVariant(f->text()) : QVariant();
+}
+
+// Closes the hidden workbook and the progress window when the run ends on an error.
+struct RunCleanup {
+    std::unique_ptr<ExcelBook>& book;
+    ExportUi& ui;
+    bool armed = true;
+    ~RunCleanup() {
+        if (!armed) return;
+        try {
+            if (book) book->quit();
+        } catch (...) {
+            // the error that ends the run is the one reported
+        }
+        book.reset();
+        ui.endProgress();
+    }
+};
+
+} // namespace
+
+FontSpec timesFont(double size) { return FontSpec{.name = QStringLiteral("Times New Roman"), .size = size}; }
+
+GroupedExport::~GroupedExport() = default;
+
+QString GroupedExport::text(const QString& component) const { return m_c.texts.text(component); }
+
+bool GroupedExport::statCostRub() const {
+    return m_c.settings.readString(kReports, QStringLiteral("StatCostRub"), QString()) == QLatin1String("1");
+}
+
+void GroupedExport::notePageBreak(int row) {
+    if (row > 1 && m_c.settings.readBool(kReports, QStringLiteral("Excel_insPageBreak"), false)) m_pageBreaks.append(row);
+}
+
+void GroupedExport::writeField(int row, int column, const orv::data::Field& field, int position) {
+    ExcelSheet& s = sheet();
+    const CellRange c = CellRange::cell(row, column);
+    s.setFont(c, timesFont(8));
+    s.setHorizontalAlignment(c, HorizontalAlignment::Right);
+    s.setNumberFormat(c, QStringLiteral("@"));
+    if (!isAmountField(field)) {
+        s.put(row, column, fieldText(field));
+        return;
+    }
+    if (field.isNull()) {
+        s.put(row, column, QStringLiteral("0"));
+        return;
+    }
+    const QString own = fieldText(field);
+    s.put(row, column, field.name().compare(QLatin1String("R_STATCOST"), Qt::CaseInsensitive) == 0 ? own
+                                                                                                   : RubToThousands(own));
+    m_totals.track(position, amountOf(s.valueText(row, column)).value_or(Decimal()), row);
+}
+
+QString GroupedExport::run() {
+    m_totals.ResetGroupTotals();
+    const QString folder = m_c.settings.readString(kReports, QStringLiteral("ExportDBF"), QString());
+    if (folder.isEmpty()) {
+        m_c.ui.message(QStringLiteral("Не указан путь для выгрузки в настройках программы!"));
+        return {};
+    }
+    const QString path = exportPath(folder, fileName());
+    if (!removeOldFile(path)) {
+        m_c.ui.message(QStringLiteral("Невозможно записать файл ") + path +
+                       QStringLiteral(" Если Вы сейчас просматриваете этот файл - закройте его"));
+        return {};
+    }
+
+    orv::data::Dataset& rows = m_c.qReport;
+    if (writesTrace()) orv::app::LogProtocol(QStringLiteral("Before TExcelApplication.Create(Self)"));
+    RunCleanup cleanup{m_book, m_c.ui};
+    m_c.ui.startProgress(rows.recordCount());
+    if (writesTrace()) orv::app::LogProtocol(QStringLiteral("Before ExcelApplication1.Workbooks.Add(NULL, 0)"));
+    m_book = m_c.books(false);
+
+    DatasetPositionGuard position(rows);
+    rows.first();
+    int row = firstDataRow();
+    int number = 1;
+    int block = 0;
+    m_pageBreaks.clear();
+    if (writesTrace()) orv::app::LogProtocol(QStringLiteral("Before Excel_CreateReportHat_81(1, 1)"));
+    m_c.texts.setBlock(block, rows.eof() ? -1 : rows.recNo());
+    writeTitle(1);
+    QVariant key = groupKey(rows);
+    m_totals.setFirstRow(row);
+    const int count = rows.recordCount();
+
+    while (!rows.eof()) {
+        if (m_c.ui.cancelled()) {
+            m_book->quit();
+            m_book.reset();
+            cleanup.armed = false;
+            m_c.ui.endProgress();
+            m_c.ui.message(QStringLiteral("Операция была прервана по требованию пользователя!"));
+            return {};
+        }
+        const QVariant k = groupKey(rows);
+        if (k != key) {
+            key = k;
+            checkTotals();
+            writeFooter(row);
+            row += 10;
+            ++block;
+            m_c.texts.setBlock(block, rows.recNo());
+            writeTitle(row);
+            row += titleHeight();
+            m_totals.setFirstRow(row);
+        }
+        writeRow(row, number);
+        ++number;
+        rows.next();
+        ++row;
+        m_c.ui.stepProgress(QStringLiteral("Обработано %1 из %2 записей").arg(number - 1).arg(count));
+    }
+
+    for (int r : m_pageBreaks) sheet().setPageBreak(r);
+    position.restore();
+    checkTotals();
+    writeFooter(row);
+    sheet().setLandscape();
+
+    if (!removeOldFile(path))
+        m_c.ui.message(QStringLiteral("Невозможно записать файл ") + path +
+                       QStringLiteral(" попробуйте сохранить отчет в файл с другим именем"));
+    m_book->saveAs(path);
+    m_book->quit();
+    m_book.reset();
+    cleanup.armed = false;
+    m_c.ui.endProgress();
+    m_c.ui.message(QStringLiteral("Отчет был успешно сохранен в файле ") + path);
+    return path;
+}
+
+} // namespace orv::excelexport

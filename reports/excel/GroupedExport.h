@@ -1,0 +1,67 @@
+#pragma once
+// The run shared by the grouped exports (Приложение 6 and 8): one block per customs office with
+// a title, one sheet row per record, the block's totals part, the check of each column's sum
+// against the report's own group total, optional page breaks before each later block, a
+// landscape page and the workbook saved into the export folder (Reports\ExportDBF), with a
+// progress window whose cancel stops the export between records.
+
+#include "reports/excel/ExportContext.h"
+#include "reports/excel/GroupTotals.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace orv::excelexport {
+
+class GroupedExport {
+public:
+    explicit GroupedExport(ExportContext& context) : m_c(context) {}
+    virtual ~GroupedExport();
+    GroupedExport(const GroupedExport&) = delete;
+    GroupedExport& operator=(const GroupedExport&) = delete;
+
+    // The whole export; the path saved, or empty when it stopped before saving (a message told
+    // why). Errors of the office or the dataset go on to the caller after qReport is back on its
+    // row; the hidden workbook and the progress window are closed on the way out.
+    QString run();
+
+protected:
+    virtual QString fileName() const = 0;
+    // The row of the first block's first record.
+    virtual int firstDataRow() const = 0;
+    // Rows from a later block's title row to its first record.
+    virtual int titleHeight() const = 0;
+    // Whether the run writes its three trace lines to the debug log.
+    virtual bool writesTrace() const { return false; }
+    virtual void writeTitle(int row) = 0;
+    // One record at `row`; `number` counts the records written from 1 through all blocks.
+    virtual void writeRow(int row, int number) = 0;
+    virtual void writeFooter(int row) = 0;
+    // CorrectGroupTotal for each compared column, then the tables are reset.
+    virtual void checkTotals() = 0;
+
+    // The row rule of the grouped exports for one field at (row, column): font size 8,
+    // right-aligned, "Times New Roman", text format; an amount as thousands (R_STATCOST as its
+    // own text), "0" when empty, and tracked under `position` unless empty; anything else as
+    // its text.
+    void writeField(int row, int column, const orv::data::Field& field, int position);
+    // Adds a manual page break before the block whose title starts at `row`, when
+    // Reports\Excel_insPageBreak is on and the block is not the first.
+    void notePageBreak(int row);
+    QString text(const QString& component) const;
+    bool statCostRub() const;
+
+    ExcelSheet& sheet() { return m_book->sheet(); }
+    ExportContext& m_c;
+    GroupTotals m_totals;
+
+private:
+    QList<int> m_pageBreaks;
+    std::unique_ptr<ExcelBook> m_book;
+};
+
+// Fonts of the exports.
+FontSpec timesFont(double size);
+
+} // namespace orv::excelexport

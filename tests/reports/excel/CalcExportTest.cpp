@@ -1,0 +1,269 @@
+// The exports in a real LibreOffice: the saved .xls read back, the workbook left open for the
+// user, and the whole road from the report window's button over a database made from db/.
+
+#include "ExcelExportFixture.h"
+
+#include "../ReportsFixture.h"
+
+#include "reports/excel/ExcelExport.h"
+#include "reports/excel/Pril8Export.h"
+#include "reports/excel/RegisterExports.h"
+#include "reports/excel/Thousands.h"
+
+#include "reports/BlankReports.h"
+#include "reports/AnnualReports.h"
+#include "reports/Order392Reports.h"
+#include "reports/TfReports.h"
+
+#include "app/AppMessages.h"
+#include "app/LogProtocol.h"
+#include "app/excel/ExcelFunc.h"
+#include "platform/office/SharedOffice.h"
+#include "platform/office/Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace orv::excelexport;
+using orv::office::Workbook;
+using orv::office::Worksheet;
+using orv::testing::sharedOffice;
+
+namespace {
+
+using test::Line;
+using test::S;
+
+bool isOleFile(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray::fromHex("D0CF11E0A1B11AE1");
+}
+
+QString cellText(const Worksheet& s, int row, int column) {
+    const QVariant v = s.value(row, column);
+    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    return v.toString();
+}
+
+class ExcelInCalc : public test::ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        office = sharedOffice();  // one office for the program's tests
+    }
+    // Runs the export of the fixture's layout with workbooks in LibreOffice.
+    QString runInCalc() {
+        generated = orv::report::ReportEngine::generate(*layout);
+        ReportTexts texts(layout.get(), generated);
+        ExportContext context{*rows, *settings, texts, ui, calcBookFactory(), QString()};
+        if (layout->name == QLatin1String("ppPril81")) return Pril8Export(context, 1).run();
+        ExportSverkaToExcel(context);
+        return {};
+    }
+    std::shared_ptr<orv::office::OfficeInstance> office;
+};
+
+} // namespace
+
+TEST_F(ExcelInCalc, SavedWorkbookHoldsBlocksCorrectionsAndBreaks) {
+    settings->writeBool(S("Reports"), S("Excel_insPageBreak"), true);
+    const QString vlad = QStringLiteral("10130000"), balt = QStringLiteral("10216000");
+    use(test::pril8Rows(1, {Line{vlad, S("ИМ40"), {{"R_STATCOST", "1500.5"}, {"R_TAMPROC", "1235"}}, 2},
+                            Line{vlad, S("ЭК10"), {{"R_TAMPROC", "1235"}}, 1},
+                            Line{balt, S("ИМ40"), {{"R_OTSR", "1256"}}, 4}}),
+        test::pril8Layout(1, nullptr));
+    const QString path = runInCalc();
+    ASSERT_EQ(path, folder() + S("/Rep_Pril_8_1.xls"));
+    ASSERT_TRUE(isOleFile(path)) << "saved in the Excel 97 format";
+    EXPECT_EQ(ui.messages, QStringList{S("Отчет был успешно сохранен в файле ") + path});
+
+    Workbook book = Workbook::open(office, path);
+    Worksheet s = book.sheet(1);
+    EXPECT_EQ(cellText(s, 1, 1), S("Отчет"));
+    EXPECT_TRUE(s.isMerged(1, 15));
+    EXPECT_EQ(cellText(s, 4, 1), S("Владимирская таможня"));
+    EXPECT_EQ(cellText(s, 7, 1), S("Код таможенного режима(тип ГТД)")) << "the head shows in its merged cell";
+    EXPECT_TRUE(s.isMerged(9, 1));
+    EXPECT_EQ(cellText(s, 7, 4), S("Начислено, тыс. руб."));
+    // Texts stay texts; the corrected cell is red with its comment.
+    EXPECT_EQ(s.value(11, 2), QVariant(QStringLiteral("2")));
+    EXPECT_EQ(s.value(11, 3), QVariant(QStringLiteral("1500,5")));
+    EXPECT_EQ(s.value(11, 4), QVariant(QStringLiteral("1,24")));
+    EXPECT_EQ(s.comment(11, 4), S("1,23+0,01"));
+    EXPECT_EQ(s.font(11, 4).color, QColor(255, 0, 0));
+    EXPECT_EQ(s.value(12, 4), QVariant(QStringLiteral("1,23")));
+    EXPECT_EQ(s.font(12, 4).name, QStringLiteral("Times New Roman"));
+    EXPECT_EQ(cellText(s, 13, 4), S("2,47"));
+    EXPECT_EQ(cellText(s, 13, 2), S("3"));
+    EXPECT_EQ(cellText(s, 15, 12), S("Итого платежей: 2,47 тыс.руб."));
+    EXPECT_EQ(cellText(s, 17, 1), S("Директор: Иванов И.И."));
+    // The second block: title at 23 on a new page, its data at 33.
+    EXPECT_EQ(cellText(s, 26, 1), S("Балтийская таможня"));
+    EXPECT_TRUE(s.hasPageBreak(23));
+    EXPECT_FALSE(s.hasPageBreak(1));
+    EXPECT_EQ(s.value(33, 9), QVariant(QStringLiteral("1,26")));
+    EXPECT_EQ(s.borders(5, 1).top, true);
+    EXPECT_EQ(s.borders(34, 15).bottom, true);
+    EXPECT_EQ(s.borders(35, 1), orv::office::CellBorders{}) << "the grid ends at the last totals row";
+    EXPECT_TRUE(s.isLandscape());
+    book.close();
+}
+
+TEST_F(ExcelInCalc, ReconciliationStaysOpenForTheUser) {
+    auto ds = std::make_unique<orv::data::MemoryDataset>();
+    for (const char* f : {"ND", "KVAL", "SUMMA", "INN", "NOTE"}) ds->addField(QString::fromLatin1(f), orv::data::FieldType::Text, 30);
+    ds->open();
+    ds->append();
+    ds->fieldByName(QStringLiteral("ND")).setValue(QStringLiteral("10130010/010224/0000001"));
+    ds->fieldByName(QStringLiteral("INN")).setValue(QStringLiteral("0701234567"));
+    ds->post();
+    auto l = std::make_unique<orv::report::Report>();
+    l->name = QStringLiteral("ppSverka");
+    use(std::move(ds), std::move(l));
+    runInCalc();
+    Workbook open = orv::ExcelActiveWorkbook();
+    ASSERT_FALSE(open.isNull());
+    ASSERT_TRUE(open.isOpen()) << "not closed, not saved";
+    Worksheet s = open.sheet(1);
+    EXPECT_EQ(cellText(s, 1, 1), S("Реестр начислений и уплаты таможенных платежей"));
+    EXPECT_EQ(cellText(s, 8, 1), S("10130010/010224/0000001"));
+    EXPECT_EQ(s.value(8, 4), QVariant(QStringLiteral("0701234567")));
+    EXPECT_TRUE(QDir(folder()).isEmpty());
+    orv::ExcelQuit();
+}
+
+namespace {
+
+// The report window over a database made from db/: Приложение 8-1 built by its builder, then
+// the window's Excel button.
+class ExcelFromWindow : public orv::reports::test::ReportsDb {
+protected:
+    void SetUp() override {
+        ReportsDb::SetUp();
+        office = sharedOffice();
+        exportDir = dir.filePath(QStringLiteral("export"));
+        QDir().mkpath(exportDir);
+        settings->writeString(S("Reports"), S("ExportDBF"), exportDir);
+        settings->writeInteger(S("Reports"), S("PrilChopCust"), 1);  // a block per customs office
+        addOffice(QStringLiteral("10130010"), S("Московская"));
+        addOffice(QStringLiteral("10216100"), S("Балтийская"));
+        const int dog = addDogovor(addOrganiz(S("Альфа")));
+        exec(QStringLiteral("UPDATE DOGOVOR SET DOG_DATE = :D, SROK = :S WHERE ID_DOG = :ID"),
+             {{"D", QDate(2023, 6, 1)}, {"S", QDate(2025, 5, 31)}, {"ID", dog}});
+        const QString g1 = QStringLiteral("10130010/150124/0000001"), g2 = QStringLiteral("10216100/200224/0000002");
+        addGtd(g1, QDate(2024, 1, 15), dog, QStringLiteral("10130010"));
+        addGtd(g2, QDate(2024, 2, 20), dog, QStringLiteral("10216100"));
+        setGtd(g1, "GTD_TYPE", S("ИМ40"));
+        setGtd(g2, "GTD_TYPE", S("ЭК10"));
+        addGoods(g1, 1, {{"T_STATCOST", orv::reports::test::D("1000")}, {"T_TAMPROC", orv::reports::test::D("1235")}, {"T_NDS", orv::reports::test::D("500")}});
+        addGoods(g1, 2, {{"T_STATCOST", orv::reports::test::D("500")}, {"T_TAMPROC", orv::reports::test::D("1235")}});
+        addGoods(g2, 1, {{"T_STATCOST", orv::reports::test::D("2000")}, {"T_IMPPOSHL", orv::reports::test::D("3000")},
+                         {"T_DOPLATA", orv::reports::test::D("20")}, {"T_TNVED", "8471300000"}});
+        setGtd(g1, "GBSUM", orv::reports::test::D("130000"));
+        previousSink = orv::app::setPlainMessageSink([this](const QString& m) { messages << m; });
+        previousLogFolder = orv::app::logFolder();
+        orv::app::setLogFolder(dir.path());
+    }
+    void TearDown() override {
+        orv::app::setPlainMessageSink(previousSink);
+        orv::app::setLogFolder(previousLogFolder);
+    }
+
+    std::shared_ptr<orv::office::OfficeInstance> office;
+    QString exportDir;
+    QStringList messages;
+    orv::app::PlainMessageSink previousSink;
+    QString previousLogFolder;
+};
+
+} // namespace
+
+TEST_F(ExcelFromWindow, TheButtonSavesTheShownAppendix) {
+    orv::reports::TfReports window(att(), *settings);
+    window.session().getDates = [this](QString& d1, QString& d2) {
+        d1 = periodBegin;
+        d2 = periodEnd;
+    };
+    window.runBuilder([](orv::reports::ReportSession& s) { orv::reports::PreparePril81(s, 0); });
+    ASSERT_EQ(window.session().layoutName(), QStringLiteral("ppPril81"));
+    installExcelExport(window);
+    window.SpeedButton1Click();
+
+    const QString path = exportDir + S("/Rep_Pril_8_1.xls");
+    ASSERT_EQ(messages, QStringList{S("Отчет был успешно сохранен в файле ") + path});
+    ASSERT_TRUE(isOleFile(path));
+    Workbook book = Workbook::open(office, path);
+    Worksheet s = book.sheet(1);
+    EXPECT_EQ(cellText(s, 3, 1), S("за период: 01.01.2024 - 31.03.2024"));
+    EXPECT_EQ(cellText(s, 5, 1), S("ГТД, ТПО, ДКД"));
+    EXPECT_EQ(cellText(s, 11, 1), S("ИМ40"));
+    // Fees of 1235 and 1235 on one declaration make one line of 2470: 2,47 thousand.
+    EXPECT_EQ(s.value(11, 4), QVariant(QStringLiteral("2,47")));
+    EXPECT_EQ(cellText(s, 12, 4), S("2,47"));
+    // One line per office: the second title at 22, its line at 32.
+    EXPECT_EQ(cellText(s, 25, 1), S("Балтийская таможня"));
+    EXPECT_EQ(cellText(s, 32, 1), S("ЭК10"));
+    EXPECT_EQ(s.value(32, 5), QVariant(QStringLiteral("3")));
+    EXPECT_EQ(window.session().qReport().recNo(), 0);
+    EXPECT_FALSE(window.session().qReport().controlsDisabled());
+    book.close();
+}
+
+TEST_F(ExcelFromWindow, OtherReportsOnlySaySo) {
+    orv::reports::TfReports window(att(), *settings);
+    window.session().getDates = [this](QString& d1, QString& d2) {
+        d1 = periodBegin;
+        d2 = periodEnd;
+    };
+    window.runBuilder([](orv::reports::ReportSession& s) { orv::reports::PrepareBlankFree(s); });
+    test::RecordingUi ui;
+    std::shared_ptr<MemoryExcelBook> book;
+    SpeedButton1Click(window, ui, memoryBookFactory(&book));
+    EXPECT_EQ(ui.informations, QStringList{S("Выгрузка не доступна для данного отчета!")});
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_FALSE(book);
+    EXPECT_TRUE(QDir(exportDir).isEmpty());
+}
+
+TEST_F(ExcelFromWindow, RegistersReadTheProceduresColumnsByName) {
+    orv::reports::TfReports window(att(), *settings);
+    window.session().getDates = [this](QString& d1, QString& d2) {
+        d1 = periodBegin;
+        d2 = periodEnd;
+    };
+    test::RecordingUi ui;
+    std::shared_ptr<MemoryExcelBook> book;
+
+    // The annual report: the amounts under heads 4 and 7 are R_OTSR and R_DOPLATA.
+    window.runBuilder([](orv::reports::ReportSession& s) { orv::reports::PrepareYear(s); });
+    SpeedButton1Click(window, ui, memoryBookFactory(&book));
+    ASSERT_TRUE(book);
+    const orv::data::Dataset& q = window.session().qReport();
+    ASSERT_GE(q.recordCount(), 1);
+    const MemoryExcelSheet& year = book->memorySheet();
+    for (int r = 0; r < q.recordCount(); ++r) {
+        const auto rec = q.record(r);
+        EXPECT_EQ(year.valueText(8 + r, 1), rec.value(QStringLiteral("R_REZIM")).toString());
+        EXPECT_EQ(year.valueText(8 + r, 4), amountText(rec.value(QStringLiteral("R_OTSR")).value<orv::Decimal>()));
+        EXPECT_EQ(year.valueText(8 + r, 7), amountText(rec.value(QStringLiteral("R_DOPLATA")).value<orv::Decimal>()));
+    }
+    EXPECT_EQ(year.valueText(8 + q.recordCount(), 1), S("Итого"));
+    EXPECT_EQ(year.valueText(1, 1), S("Годовой отчет"));
+    EXPECT_EQ(year.valueText(2, 1), S("за период: 01.01.2024 - 31.03.2024"));
+    EXPECT_EQ(ui.messages.last(), S("Отчет был успешно сохранен в файле ") + exportDir + S("/Rep_Year.xls"));
+
+    // The register of contracts of the period with INN and goods codes.
+    window.runBuilder([](orv::reports::ReportSession& s) { orv::reports::PreparePril7Period(s, 1); });
+    ASSERT_EQ(window.session().layoutName(), QStringLiteral("ppPril7Dop"));
+    SpeedButton1Click(window, ui, memoryBookFactory(&book));
+    const MemoryExcelSheet& reg = book->memorySheet();
+    ASSERT_GE(window.session().qReport().recordCount(), 1);
+    const auto first = window.session().qReport().record(0);
+    EXPECT_EQ(reg.valueText(4, 2), first.value(QStringLiteral("INN")).toString());
+    EXPECT_EQ(reg.valueText(4, 3), S("Альфа"));
+    EXPECT_EQ(reg.valueText(4, 5), first.value(QStringLiteral("NUM_DOG")).toString());
+    EXPECT_EQ(reg.value(4, 6), QVariant(QDate(2023, 6, 1)));
+    EXPECT_EQ(reg.valueText(4, 7), S("31.05.2025"));
+    EXPECT_TRUE(reg.valueText(1, 1).startsWith(S("Реестр договоров за период: ")));
+}
