@@ -142,7 +142,7 @@ void TfPeni::putIntoGoods() {
     }
 }
 
-void TfPeni::runProcedure() {
+void TfPeni::runProcedure(orv::fb::Transaction& tx) {
     const bool broker = !m_ui->rbClient->isChecked();
     orv::fb::Params params{
         {QStringLiteral("RUB_VAL"), m_mode},
@@ -168,7 +168,7 @@ void TfPeni::runProcedure() {
     params.append({QStringLiteral("BF_DATE"), inInvoice ? dateOf(m_ui->edBFDate->text()) : orv::fb::Value()});
     params.append({QStringLiteral("BF_NEW"),
                    inInvoice ? orv::fb::Value(m_ui->rbNewBF->isChecked() ? 1 : 0) : orv::fb::Value()});
-    m_env.context.db->exec(orv::dm::DmStatements::instance().text(QStringLiteral("spPeni")), params);
+    m_env.context.db->exec(tx, orv::dm::DmStatements::instance().text(QStringLiteral("spPeni")), params);
 }
 
 void TfPeni::bOKClick() {
@@ -177,10 +177,25 @@ void TfPeni::bOKClick() {
         numberOf(m_ui->edPeni);
         numberOf(m_ui->edDoplata);
         numberOf(m_ui->edKTS);
-        if (m_mode == 0 && m_env.ask &&
-            m_env.ask->confirmYesNo(QStringLiteral("Занести пени и доплату в товары?")))
-            putIntoGoods();
-        runProcedure();
+        const bool intoGoods = m_mode == 0 && m_env.ask &&
+                               m_env.ask->confirmYesNo(QStringLiteral("Занести пени и доплату в товары?"));
+        // The goods line and the booking are written together or not at all.
+        orv::data::Query* goods = intoGoods ? qobject_cast<orv::data::Query*>(m_env.context.lists.qGTDTov) : nullptr;
+        orv::fb::TransactionGuard tx(*m_env.context.db);
+        if (goods) goods->setTransaction(&tx.transaction());
+        try {
+            if (intoGoods) putIntoGoods();
+            runProcedure(tx.transaction());
+            if (goods) goods->setTransaction(nullptr);
+            tx.commit();
+        } catch (...) {
+            if (goods) goods->setTransaction(nullptr);
+            tx.rollback();
+            // The goods list shows again what is stored.
+            if (goods)
+                orv::app::runGuarded(orv::app::ErrorSender::of(this), [goods] { goods->reopenKeepBookmark(); });
+            throw;
+        }
     });
     if (ok) QDialog::accept();
 }

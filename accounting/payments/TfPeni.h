@@ -15,6 +15,10 @@ namespace Ui {
 class TfPeni;
 }
 
+namespace orv::fb {
+class Transaction;
+}
+
 namespace orv::accounting {
 
 class TfPeni : public QDialog {
@@ -44,7 +48,7 @@ private:
     void updateStates();
     void updateRecalcCaption();
     void putIntoGoods();
-    void runProcedure();
+    void runProcedure(orv::fb::Transaction& tx);
     QString declaration() const;
 
     PaymentEnv m_env;

@@ -112,6 +112,43 @@ TEST_F(PeniDialog, BrokerPenaltyIntoGoodsOrderAndNewInvoice) {
         1);
 }
 
+// The goods line and the booking belong together: when the booking fails (an invoice that does
+// not exist, an invoice date that is no date) the goods keep their old amounts.
+TEST_F(PeniDialog, FailedBookingLeavesTheGoodsUntouched) {
+    addGoods(1);
+    addPP(QStringLiteral("15"), QDate(2026, 3, 5), "1000");
+    exec(QStringLiteral("UPDATE GTD SET ID_STAT = 1"));
+    refreshLists();
+    const struct {
+        const char* number;
+        const char* date;
+    } cases[] = {{"НЕТ-1", "10.03.2026"}, {"С-1", "31.02.2026"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        errors->messages.clear();
+        TfPeni dialog(env, nullptr);
+        dialog.PrepareRub();
+        dialog.show();
+        click(dialog.ui()->rbBroker);
+        pickers.number = QStringLiteral("15");
+        pickers.date = QStringLiteral("05.03.2026");
+        click(dialog.ui()->bSelect);
+        QTest::keyClicks(dialog.ui()->edPeni, QStringLiteral("10"));
+        QTest::keyClicks(dialog.ui()->edDoplata, QStringLiteral("5"));
+        typeText(dialog.ui()->edBFNum, QString::fromUtf8(c.number));
+        QTest::keyClicks(dialog.ui()->edBFDate, QString::fromLatin1(c.date));
+        click(dialog.ui()->bOK);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(errors->messages.size(), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GTD_TOV WHERE T_PENI IS NULL AND T_DOPLATA IS NULL")),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_RUBLE")), 0);
+        // The goods list shows what is stored.
+        EXPECT_FALSE(env.context.lists.qGTDTov->isEditing());
+        EXPECT_TRUE(env.context.lists.qGTDTov->fieldByName(QStringLiteral("T_PENI")).isNull());
+    }
+}
+
 // Currency mode never asks about goods; the recalculation date follows the chosen item.
 TEST_F(PeniDialog, CurrencyPenaltyRecalculatedOnTheDeclarationDate) {
     addGoods(1);
