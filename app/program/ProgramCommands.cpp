@@ -47,6 +47,7 @@
 #include "reports/ReportCommands.h"
 #include "reports/ReportHandlers.h"
 #include "reports/CardPrint.h"
+#include "accounting/licence/LicenceHandlers.h"
 #include "reports/excel/ExcelExport.h"
 #include "platform/data/Query.h"
 
@@ -282,6 +283,8 @@ void ProgramCommands::bind() {
     for (const auto& [handler, command] : m_mirdex->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : m_mirdexOld->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : orv::setup::setupHandlers(*m_setup, &m_sheets)) m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : orv::accounting::licence::licenceHandlers(m_dm.dbORV(), m_settings, &m_sheets))
+        m_sheets.setCommand(handler, command);
     orv::rates::BindRateCommands(*m_rates, &m_sheets, [this](const QString& handler, std::function<void()> command) {
         m_sheets.setCommand(handler, std::move(command));
     });

@@ -87,7 +87,8 @@ void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
             // The duties and payments are not checked above: a set without them fails here.
             const QString path = QDir(folder).filePath(names[i].isEmpty() ? QString::fromLatin1(kTpoTFiles[i]) : names[i]);
             if (!QFileInfo(path).isFile()) throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
-            orv::load::ClearDbfLanguageByte(path);
+            // The texts are read as cp866 whatever the header's language byte says; the order
+            // program's files are not written.
             orv::DbfReadOptions options;
             options.codePage = orv::CodePage::Cp866;
             m_tpoT[i] = orv::DbfReader::read(path, options);

@@ -441,6 +441,8 @@ void UlmexOldLoader::loadHead(LoadSession& session, const Declaration& decl) {
     const QString card = orv::load::AddUchCard(session, idDog, m_env.today ? m_env.today() : QDate::currentDate());
 
     SetPhase(S("Фаза: создание заголовка ГТД."));
+    // A row without its registration date gives no declaration number to load it under.
+    if (!decl.date.isValid()) throw orv::load::LoadError(S("Неправильный формат даты в графе 7"));
     const QString declarant = orv::load::TruncField(decl.head.text(S("G5441")).trimmed(), 30, 204, decl.number, 0);
     session.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO) VALUES "
                    "(:ID_GTD, :ID_UchCard, :GTD_Date, :GTD_Type, :Decl_FIO)"),

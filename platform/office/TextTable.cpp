@@ -2,6 +2,8 @@
 
 #include "platform/office/WriterInternal.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
@@ -65,6 +67,49 @@ void TextTable::appendRow() {
     unoCall(QStringLiteral("Не удалось добавить строку таблицы"), [&] {
         auto rows = d().table->getRows();
         rows->insertByIndex(rows->getCount(), 1);
+    });
+}
+
+int TextTable::headerRows() const {
+    return unoCall(QStringLiteral("Не удалось прочитать таблицу"), [&] {
+        Reference<css::beans::XPropertySet> props(d().table, UNO_QUERY_THROW);
+        bool repeat = false;
+        props->getPropertyValue(toOU(QStringLiteral("RepeatHeadline"))) >>= repeat;
+        sal_Int32 count = 0;
+        props->getPropertyValue(toOU(QStringLiteral("HeaderRowCount"))) >>= count;
+        return repeat ? int(count) : 0;
+    });
+}
+
+void TextTable::setHeaderRows(int count) {
+    unoCall(QStringLiteral("Не удалось задать строки заголовка таблицы"), [&] {
+        Reference<css::beans::XPropertySet> props(d().table, UNO_QUERY_THROW);
+        // The count first takes effect once repeating is on.
+        props->setPropertyValue(toOU(QStringLiteral("RepeatHeadline")), css::uno::Any(count > 0));
+        if (count > 0) props->setPropertyValue(toOU(QStringLiteral("HeaderRowCount")), css::uno::Any(sal_Int32(count)));
+    });
+}
+
+bool TextTable::rowsSplitAllowed() const {
+    return unoCall(QStringLiteral("Не удалось прочитать таблицу"), [&] {
+        Reference<css::container::XIndexAccess> rows(d().table->getRows(), UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < rows->getCount(); ++i) {
+            Reference<css::beans::XPropertySet> row(rows->getByIndex(i), UNO_QUERY_THROW);
+            bool allowed = true;
+            row->getPropertyValue(toOU(QStringLiteral("IsSplitAllowed"))) >>= allowed;
+            if (allowed) return true;
+        }
+        return false;
+    });
+}
+
+void TextTable::setRowsSplitAllowed(bool allowed) {
+    unoCall(QStringLiteral("Не удалось задать разрыв строк таблицы"), [&] {
+        Reference<css::container::XIndexAccess> rows(d().table->getRows(), UNO_QUERY_THROW);
+        for (sal_Int32 i = 0; i < rows->getCount(); ++i) {
+            Reference<css::beans::XPropertySet> row(rows->getByIndex(i), UNO_QUERY_THROW);
+            row->setPropertyValue(toOU(QStringLiteral("IsSplitAllowed")), css::uno::Any(allowed));
+        }
     });
 }
 

@@ -22,6 +22,14 @@ public:
     void removeRows(int index, int count = 1);
     void appendRow();
 
+    // Header rows that repeat at the top of every page the table runs onto (0: none).
+    int headerRows() const;
+    void setHeaderRows(int count);
+    // Whether the table's rows may break across pages: set on every row; read as true when
+    // any row may break.
+    bool rowsSplitAllowed() const;
+    void setRowsSplitAllowed(bool allowed);
+
     struct Impl;
 
 private:

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -201,10 +202,32 @@ TEST_F(TpoTablesTest, TpoTSetWithOrWithoutTheLeadingLetter) {
         EXPECT_FALSE(tables.isOpen(TpoForm::TpoT));
         EXPECT_THROW(tables.table(TpoForm::TpoT, TpoRole::Orders), OutsideTableError);
     }
-    // The language byte of each file is cleared before it is read.
-    QFile f(QDir(withF).filePath(S("ftpo.dbf")));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.read(30).at(29), char(0));
+}
+
+// The order program's files are only read: whatever language byte a file carries, its texts are
+// read as cp866 and the file stays as it was.
+TEST_F(TpoTablesTest, TpoTFilesAreReadAsCp866AndLeftUnchanged) {
+    fill();
+    const QString folder = dir.filePath(S("set"));
+    set.writeTpoT(folder);
+    QMap<QString, QByteArray> before;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile f(QDir(folder).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        bytes[29] = char(0xC9);   // a header naming cp1251 over texts written in cp866
+        f.seek(0);
+        f.write(bytes);
+        before.insert(name, bytes);
+    }
+    tables.OpenTpoTTables(folder);
+    EXPECT_EQ(tables.table(TpoForm::TpoT, TpoRole::Organisations).row(0).text(S("NAME")), S("ООО Ромашка"));
+    tables.CloseTpoTTables();
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QFile f(QDir(folder).filePath(it.key()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), it.value()) << it.key().toStdString();
+    }
 }
 
 TEST_F(TpoTablesTest, IncompleteSetsAreRefused) {

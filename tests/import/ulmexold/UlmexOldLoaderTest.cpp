@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -417,6 +418,26 @@ TEST_F(UlmexOldTest, FailuresRollTheDeclarationBackAndTheBatchGoesOn) {
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7701'")), 1);
 }
 
+// A header row without its registration date (box 7, part 2) names no declaration: it is not
+// loaded under a number without a date, and nothing of it stays.
+TEST_F(UlmexOldTest, DeclarationWithoutARegistrationDateIsNotLoaded) {
+    Decl undated{S("0000009")};
+    undated.g072 = QDate();
+    set.files.head(undated, importHead("7709", S("Одуванчик"))).goods(undated, 1, S("8458110000"), "100.00");
+    set.files.head(A, importHead("7701", S("Ромашка"))).goods(A, 1, S("8458110000"), "100.00");
+    set.files.write(false);
+
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 1);
+    EXPECT_EQ(ui.errors, 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD <> :N"), {{S("N"), A.number()}}), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7709'")), 0);
+    const auto& rows = ui.protocols.last();
+    const auto failed = std::find_if(rows.begin(), rows.end(), [](const ProtocolRow& r) { return r.code != 1000; });
+    ASSERT_NE(failed, rows.end());
+    EXPECT_EQ(failed->code, load::UnexpectedErrorCode);
+    EXPECT_EQ(failed->text, S("Фаза: создание заголовка ГТД. Неправильный формат даты в графе 7"));
+}
+
 TEST_F(UlmexOldTest, ContractByDocumentOfBox44) {
     settings.writeBool(S("Decl"), S("DogG44"), true);
     settings.writeString(S("Decl"), S("DogG44Num"), S("03"));
@@ -579,8 +600,11 @@ TEST_F(UlmexOldTest, AdjustmentBatchLoadsEachInItsOwnTransaction) {
     EXPECT_EQ(ui.codes(notStored.number()), (QList<std::pair<int, int>>{{1, 0}}));
     EXPECT_EQ(ui.codes(missingGoods.number()), (QList<std::pair<int, int>>{{1, 0}}));
     EXPECT_EQ(ui.codes(noGoods.number()), (QList<std::pair<int, int>>{{81, 0}}));
-    for (const auto& r : ui.protocols.last())
-        if (r.code == 1) EXPECT_EQ(r.text, S("Не найден товар для корректировки"));
+    for (const auto& r : ui.protocols.last()) {
+        if (r.code == 1) {
+            EXPECT_EQ(r.text, S("Не найден товар для корректировки"));
+        }
+    }
     // The adjustment that failed on its second goods left the first as it was.
     EXPECT_EQ(goodsField(missingGoods.number(), 1, "T_STATCOST"), norm(S("1.00")));
     EXPECT_EQ(goodsField(ok.number(), 1, "T_STATCOST"), norm(S("55.00")));
