@@ -48,6 +48,7 @@
 #include "reports/ReportHandlers.h"
 #include "reports/CardPrint.h"
 #include "accounting/licence/LicenceHandlers.h"
+#include "app/service/ServiceCommands.h"
 #include "reports/excel/ExcelExport.h"
 #include "platform/data/Query.h"
 
@@ -221,8 +222,6 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     };
     m_mirdexOld = std::make_unique<orv::mirdexold::MirdexOldCommands>(mirdexEnv, mirdexHooks);
 
-    // Commission items with their catalogue, invoices, their printing and acceptance acts.
-    orv::accounting::invoices::registerInvoiceDialogs(*m_records, dm, settings, *m_questions);
 
     // Currencies and rates, their files and their download.
     m_rates = std::make_unique<orv::rates::RatesContext>();
@@ -244,6 +243,21 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         orv::rates::RatesContext* rates = m_rates.get();
         m_windows.missingRate = [rates, owner] { orv::rates::ShowKursWindow(*rates, owner); };
     }
+
+    // The service commands: recalculations, organisation clean-up, the brokerage's own data, the
+    // rate check of the invoices.
+    orv::service::ServiceHooks serviceHooks;
+    serviceHooks.heavyDeletionWarning = [this] { return HeavyDeletionWarning(); };
+    serviceHooks.showKursWindow = [this, owner] { orv::rates::ShowKursWindow(*m_rates, owner); };
+    m_service = std::make_unique<orv::service::ServiceCommands>(dm, settings, *m_questions, serviceHooks, owner);
+
+    // Commission items with their catalogue, invoices, their printing and acceptance acts.
+    orv::accounting::invoices::InvoiceHooks invoiceHooks;
+    orv::service::ServiceCommands* service = m_service.get();
+    invoiceHooks.checkKursOnDate = [service](const QString& code, const QDate& date) {
+        return service->CheckKursOnDate(code, date);
+    };
+    orv::accounting::invoices::registerInvoiceDialogs(*m_records, dm, settings, *m_questions, invoiceHooks);
 
     // The settings dialog with its reference tables and dial-up entries; a changed folder of an
     // outside program closes that program's connection.
@@ -283,6 +297,7 @@ void ProgramCommands::bind() {
     for (const auto& [handler, command] : m_mirdex->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : m_mirdexOld->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : orv::setup::setupHandlers(*m_setup, &m_sheets)) m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : m_service->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : orv::accounting::licence::licenceHandlers(m_dm.dbORV(), m_settings, &m_sheets))
         m_sheets.setCommand(handler, command);
     orv::rates::BindRateCommands(*m_rates, &m_sheets, [this](const QString& handler, std::function<void()> command) {
