@@ -49,6 +49,7 @@
 #include "reports/CardPrint.h"
 #include "accounting/licence/LicenceHandlers.h"
 #include "app/service/ServiceCommands.h"
+#include "reports/order2636/Order2636Handlers.h"
 #include "reports/excel/ExcelExport.h"
 #include "platform/data/Query.h"
 
@@ -298,6 +299,8 @@ void ProgramCommands::bind() {
     for (const auto& [handler, command] : m_mirdexOld->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : orv::setup::setupHandlers(*m_setup, &m_sheets)) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : m_service->handlers()) m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : orv::order2636::order2636Handlers(&m_sheets, m_dm.dbORV(), m_settings))
+        m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : orv::accounting::licence::licenceHandlers(m_dm.dbORV(), m_settings, &m_sheets))
         m_sheets.setCommand(handler, command);
     orv::rates::BindRateCommands(*m_rates, &m_sheets, [this](const QString& handler, std::function<void()> command) {

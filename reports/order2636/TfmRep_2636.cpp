@@ -1,0 +1,302 @@
+#include "reports/order2636/TfmRep_2636.h"
+
+#include "ui_TfmRep_2636.h"
+
+#include "app/AppException.h"
+#include "app/excel/ExcelFunc.h"
+#include "platform/data/MemoryDataset.h"
+#include "platform/data/TableModel.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/ResultSet.h"
+#include "platform/settings/SettingsIni.h"
+#include "reports/order2636/Rep2636Excel.h"
+#include "reports/order2636/Rep2636LayerDocument.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+
+using namespace orv::order2636;
+
+namespace {
+
+const QString kTemplateName = QStringLiteral("2636_TAMPREDST_CUSTOM");
+
+// Centres the values of one grid column (the customs procedure).
+class CentredDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignCenter;
+    }
+};
+
+} // namespace
+
+TfmRep_2636::TfmRep_2636(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, const QString& programDir,
+                         QWidget* parent)
+    : TfmCore(parent), ui(std::make_unique<Ui::TfmRep_2636>()), m_db(dbORV), m_settings(settings),
+      m_programDir(programDir), m_isRegistered(IsOfficeAppRegistered) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("fmRep_2636"));
+    m_documents = [](DocumentMode mode) { return makeLayerDocument(mode); };
+    m_table = new orv::data::MemoryDataset(this);
+    m_table->setObjectName(QStringLiteral("mdTamPredst"));
+    declareTamPredstFields(*m_table);
+    setupGrid();
+
+    ui->eBegDate->setNullableDate(QDate());
+    ui->eEndDate->setNullableDate(QDate());
+    ui->pTop->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    ui->bbBreak->hide();
+    ui->pbTamPredst->hide();
+
+    connect(ui->bbRepPredst, &QPushButton::clicked, this, orv::app::guarded(ui->bbRepPredst, [this] { bbRepPredstClick(); }));
+    connect(ui->bbUnloadExcel, &QPushButton::clicked, this, orv::app::guarded(ui->bbUnloadExcel, [this] { bbUnloadExcelClick(); }));
+    connect(ui->bbUnloadWord, &QPushButton::clicked, this, orv::app::guarded(ui->bbUnloadWord, [this] { bbUnloadWordClick(); }));
+    connect(ui->bbBreak, &QPushButton::clicked, this, [this] { bbBreakClick(); });
+    FormCreate();
+}
+
+TfmRep_2636::~TfmRep_2636() { FormDestroy(); }
+
+void TfmRep_2636::FormCreate() { Lists = {}; }
+void TfmRep_2636::FormDestroy() { Lists = {}; }
+
+void TfmRep_2636::setupGrid() {
+    m_model = new orv::data::TableModel(m_table, this);
+    ui->grTamPredst->setModel(m_model);
+    m_model->attachView(ui->grTamPredst);
+    auto* header = ui->grTamPredst->horizontalHeader();
+    header->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    header->setMinimumHeight(4 * fontMetrics().height() + 8);
+    const int proc = m_model->columnOf(QStringLiteral("CustProc"));
+    if (proc >= 0) ui->grTamPredst->setItemDelegateForColumn(proc, new CentredDelegate(ui->grTamPredst));
+}
+
+void TfmRep_2636::warning(const QString& text) {
+    if (m_warn)
+        m_warn(text);
+    else
+        QMessageBox::warning(this, windowTitle(), text, QMessageBox::Ok);
+}
+
+void TfmRep_2636::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) PrepareShow();
+    TfmCore::showEvent(event);
+}
+
+void TfmRep_2636::PrepareShow() {
+    for (int i = 1; i < ui->pcReports->count(); ++i) ui->pcReports->setTabVisible(i, false);
+    ui->pcReports->setCurrentIndex(std::clamp(ReportKind - 1, 0, ui->pcReports->count() - 1));
+    const auto sender = orv::app::ErrorSender::of(this);
+    orv::app::runGuarded(sender, [this] {
+        QString name;
+        GetBrokerName(name);
+        ui->mBrokerName->setPlainText(name);
+    });
+    ui->eBrokerLicNum->setText(m_settings.readString(QStringLiteral("Settings"), QStringLiteral("License"), QString()));
+    orv::app::runGuarded(sender, [this] { LoadCustomsNames(); });
+    orv::app::runGuarded(sender, [this] { LoadDeclarants(); });
+    const bool hasTemplate = QFileInfo::exists(templatePath(m_programDir, kTemplateName));
+    ui->cbUseTemplate->setVisible(hasTemplate);
+    ui->cbUseTemplate->setChecked(hasTemplate);
+}
+
+void TfmRep_2636::LoadCustomsNames() { Lists.CustomsNames = loadCustomsNames(ktamPath(m_programDir)); }
+void TfmRep_2636::GetBrokerName(QString& Name) { Name = getBrokerName(m_db); }
+void TfmRep_2636::LoadPayers() {
+    Lists.Payers = loadPayers(m_db, ui->eBegDate->nullableDate(), ui->eEndDate->nullableDate());
+}
+void TfmRep_2636::LoadDeclarants() { loadDeclarants(m_db, Lists); }
+void TfmRep_2636::GetKindFilter(QString& Filter) const {
+    Filter = getKindFilter(ui->cbGTD->isChecked(), ui->cbTPO->isChecked(), ui->cbDKD->isChecked());
+}
+
+void TfmRep_2636::DisableInputs() {
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->eNpp, ui->mBrokerName, ui->eBrokerLicNum, ui->eBegDate, ui->eEndDate,
+                                                      ui->cbGTD, ui->cbTPO, ui->cbDKD, ui->grTamPredst, ui->bbRepPredst,
+                                                      ui->bbUnloadExcel, ui->bbUnloadWord})
+        w->setEnabled(false);
+}
+
+void TfmRep_2636::EnableInputs() {
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->eNpp, ui->mBrokerName, ui->eBrokerLicNum, ui->eBegDate, ui->eEndDate,
+                                                      ui->cbGTD, ui->cbTPO, ui->cbDKD, ui->grTamPredst, ui->bbRepPredst,
+                                                      ui->bbUnloadExcel, ui->bbUnloadWord})
+        w->setEnabled(true);
+}
+
+bool TfmRep_2636::afterRow() {
+    ui->pbTamPredst->setValue(ui->pbTamPredst->value() + 1);
+    QCoreApplication::processEvents();
+    if (m_rowHook) m_rowHook();
+    if (BreakRequested) {
+        BreakRequested = false;
+        return false;
+    }
+    return true;
+}
+
+void TfmRep_2636::startOperation(const QString& status, int rows) {
+    ui->pbTamPredst->setRange(0, rows);
+    ui->pbTamPredst->setValue(0);
+    ui->stMain->showMessage(status);
+    DisableInputs();
+    BreakRequested = false;
+    ui->bbBreak->show();
+}
+
+void TfmRep_2636::endOperation() {
+    ui->pbTamPredst->hide();
+    EnableInputs();
+    ui->bbBreak->hide();
+    ui->stMain->clearMessage();
+}
+
+void TfmRep_2636::bbRepPredstClick() {
+    const bool noBeg = ui->eBegDate->isNull();
+    const bool noEnd = ui->eEndDate->isNull();
+    if (noBeg && noEnd) return warning(QStringLiteral("Укажите дату начала и конца периода"));
+    if (noBeg) return warning(QStringLiteral("Укажите дату начала периода"));
+    if (noEnd) return warning(QStringLiteral("Укажите дату конца периода"));
+    bool ok = false;
+    const int startNpp = ui->eNpp->text().toInt(&ok);
+    if (!ok) return warning(QStringLiteral("Номер для начала нумерации должен быть числом"));
+    if (!ui->cbGTD->isChecked() && !ui->cbTPO->isChecked() && !ui->cbDKD->isChecked())
+        return warning(QStringLiteral("Необходимо отметить типы док-ов, включаемые в отчет"));
+
+    LoadPayers();
+    QString filter;
+    GetKindFilter(filter);
+
+    startOperation(QStringLiteral("Выполняется запрос, пожалуйста, подождите..."), 0);
+    bool tableDisabled = false;
+    struct Cleanup {
+        TfmRep_2636& w;
+        bool& tableDisabled;
+        ~Cleanup() {
+            w.ui->pbTamPredst->hide();
+            if (tableDisabled) w.m_table->enableControls();
+            w.EnableInputs();
+            w.ui->bbBreak->hide();
+            w.ui->stMain->clearMessage();
+        }
+    } cleanup{*this, tableDisabled};
+
+    const auto rs = runReportQuery(m_db, filter, ui->eBegDate->nullableDate(), ui->eEndDate->nullableDate());
+    ui->pbTamPredst->setRange(0, rs.rowCount());
+    ui->pbTamPredst->setValue(0);
+    m_table->close();
+    m_table->open();
+    m_table->disableControls();
+    tableDisabled = true;
+    ui->pbTamPredst->show();
+    const QString broker = ui->mBrokerName->toPlainText();
+    int npp = startNpp;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        appendTamPredstRow(*m_table, makeRow(rs, r, npp++, Lists, broker));
+        if (!afterRow()) break;
+    }
+    m_table->first();
+}
+
+QStringList TfmRep_2636::visibleColumns() const {
+    QStringList names;
+    const auto* header = ui->grTamPredst->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (header->isSectionHidden(logical)) continue;
+        if (const auto* f = m_model->fieldAt(logical)) names << f->name();
+    }
+    return names;
+}
+
+void TfmRep_2636::bbUnloadExcelClick() { ExportGridToExcel(); }
+
+void TfmRep_2636::ExportGridToExcel() {
+    startOperation(QStringLiteral("Производится выгрузка в Excel, пожалуйста, подождите..."), m_table->recordCount());
+    ui->pbTamPredst->show();
+    m_table->disableControls();
+    struct Cleanup {
+        TfmRep_2636& w;
+        ~Cleanup() {
+            w.m_table->enableControls();
+            w.endOperation();
+        }
+    } cleanup{*this};
+
+    if (!orv::ExcelCreate()) return;
+    orv::ExcelSetVisible(false);
+    struct ShowExcel {
+        ~ShowExcel() { orv::ExcelSetVisible(true); }
+    } showExcel;
+    const QStringList columns = visibleColumns();
+    if (!orv::ExcelAddWorkbook()) return;
+    orv::ExcelSelectSheet(1);
+    SharedExcelCells cells;
+    exportRows(cells, *m_table, columns, true, [this] { return afterRow(); });
+    ApplyExcelTemplate(orv::ExcelActiveWorkbook(), int(columns.size()), ui->cbUseTemplate->isChecked(),
+                       templatePath(m_programDir, kTemplateName));
+}
+
+void TfmRep_2636::bbUnloadWordClick() {
+    DocumentMode mode;
+    if (m_isRegistered(QStringLiteral("MSWord")))
+        mode = DocumentMode::Word;
+    else if (m_isRegistered(QStringLiteral("OpenOffice")))
+        mode = DocumentMode::Writer;
+    else
+        return warning(QStringLiteral("На компьютере не установлен MSWord либо OOWriter\r\nВыгрузка невозможна."));
+    const QString dots = QDir(m_programDir).filePath(QStringLiteral("DOTS"));
+    const QString path = documentTemplatePath(m_programDir);
+    if (!QFileInfo::exists(path))
+        return warning(QStringLiteral("Не найден шаблон TamPredst.dot в каталоге :\r\n") + QDir::toNativeSeparators(dots) +
+                       QStringLiteral("\r\n") + QStringLiteral("Выгрузка невозможна."));
+
+    startOperation(QStringLiteral("Производится выгрузка в Word, пожалуйста, подождите..."), m_table->recordCount());
+    ui->pbTamPredst->show();
+    m_table->disableControls();
+    std::unique_ptr<Rep2636Document> doc;
+    struct Cleanup {
+        TfmRep_2636& w;
+        std::unique_ptr<Rep2636Document>& doc;
+        ~Cleanup() {
+            w.m_runningDocument = nullptr;
+            doc.reset();
+            w.EnableInputs();
+            w.ui->bbBreak->hide();
+            w.m_table->enableControls();
+            w.ui->pbTamPredst->hide();
+            w.ui->stMain->clearMessage();
+        }
+    } cleanup{*this, doc};
+    doc = m_documents(mode);
+    m_runningDocument = doc.get();
+    openDocument(*doc, path,
+                 DocumentHeader{ui->mBrokerName->toPlainText(), ui->eBrokerLicNum->text(), ui->eBegDate->nullableDate(),
+                                ui->eEndDate->nullableDate()});
+    const QStringList lines = documentLines(*m_table, [this] { return afterRow(); });
+    ui->pbTamPredst->setRange(0, int(lines.size()));
+    ui->pbTamPredst->setValue(0);
+    fillDocument(*doc, lines, [this](int units) { WMProgressStep(units); });
+}
+
+void TfmRep_2636::bbBreakClick() {
+    BreakRequested = true;
+    if (m_runningDocument) m_runningDocument->RequestStop();
+    ui->bbBreak->hide();
+}
+
+void TfmRep_2636::WMProgressStep(int units) {
+    if (ui->pcReports->currentIndex() == 0) ui->pbTamPredst->setValue(ui->pbTamPredst->value() + (units == 0 ? 1 : units));
+    QCoreApplication::processEvents();
+    if (m_rowHook) m_rowHook();
+}

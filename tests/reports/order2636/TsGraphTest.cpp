@@ -1,0 +1,132 @@
+// The vehicle-traffic chart: the proposed period, the three groupings over a real database,
+// marks, and printing with margins and the chosen orientation.
+
+#include "Order2636Fixture.h"
+
+#include "reports/order2636/TfTSGraph.h"
+#include "reports/order2636/TsGraphData.h"
+#include "ui_TfTSGraph.h"
+
+#include "platform/data/Query.h"
+
+#include <QBarSeries>
+#include <QChart>
+#include <QChartView>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+using namespace orv::order2636;
+using namespace orv::order2636::test;
+
+namespace {
+
+QStringList bars(const TfTSGraph& w) {
+    QStringList out;
+    for (const auto& b : w.currentBars()) out << b.label + QLatin1Char('=') + QString::number(b.value);
+    return out;
+}
+
+class TsGraphWindow : public Order2636Db {
+protected:
+    void SetUp() override {
+        const int org = addOrganiz(S("ООО Альфа"));
+        const int dog = addDogovor(org, S("Д-1"));
+        addCard(dog, QDate(2024, 1, 3), 3);
+        addCard(dog, QDate(2023, 12, 28), 2);
+        addCard(dog, QDate(2024, 1, 3), 1);
+        addCard(dog, QDate(2023, 12, 5), 4);
+        addCard(dog, QDate(2024, 2, 1), 9);   // after the period
+        window = std::make_unique<TfTSGraph>(att(), nullptr, QDate(2024, 2, 14));
+        window->form()->DateEdit1->setNullableDate(QDate(2023, 12, 1));
+    }
+    std::unique_ptr<TfTSGraph> window;
+};
+
+} // namespace
+
+TEST(TsGraphPeriod, PreviousCalendarMonth) {
+    struct Case {
+        QDate today, first, last;
+    } cases[] = {
+        {QDate(2024, 3, 15), QDate(2024, 2, 1), QDate(2024, 2, 29)},
+        {QDate(2024, 1, 1), QDate(2023, 12, 1), QDate(2023, 12, 31)},
+        {QDate(2023, 12, 31), QDate(2023, 11, 1), QDate(2023, 11, 30)},
+    };
+    for (const auto& c : cases) {
+        const auto [first, last] = previousMonth(c.today);
+        EXPECT_EQ(first, c.first) << c.today.toString().toStdString();
+        EXPECT_EQ(last, c.last) << c.today.toString().toStdString();
+    }
+}
+
+TEST(TsGraphPrint, MarginsArePercentOfThePageOnEachSide) {
+    EXPECT_EQ(chartPrintRect(QRectF(0, 0, 1000, 2000), 10), QRectF(100, 200, 800, 1600));
+    EXPECT_EQ(chartPrintRect(QRectF(0, 0, 1000, 2000), 50), QRectF(500, 1000, 0, 0));
+}
+
+TEST_F(TsGraphWindow, OpensOnThePreviousMonthWithNothingQueried) {
+    TfTSGraph fresh(att(), nullptr, QDate(2024, 1, 20));
+    EXPECT_EQ(fresh.form()->DateEdit1->nullableDate(), QDate(2023, 12, 1));
+    EXPECT_EQ(fresh.form()->DateEdit2->nullableDate(), QDate(2023, 12, 31));
+    EXPECT_EQ(fresh.currentGrouping(), TsGrouping::Days);
+    EXPECT_FALSE(fresh.currentQuery()->isActive());
+    EXPECT_TRUE(fresh.currentBars().isEmpty());
+    EXPECT_FALSE(fresh.chart(TsGrouping::Days)->isHidden());
+    EXPECT_TRUE(fresh.chart(TsGrouping::Weeks)->isHidden());
+    EXPECT_TRUE(fresh.chart(TsGrouping::Months)->isHidden());
+}
+
+TEST_F(TsGraphWindow, GroupingsKeepCalendarOrderOverTheYearsEnd) {
+    window->BitBtn1Click();
+    EXPECT_EQ(bars(*window), (QStringList{S("05.12.23=4"), S("28.12.23=2"), S("03.01.24=4")}));
+    EXPECT_EQ(window->form()->RxDBGrid1->model()->rowCount(), 3);
+    EXPECT_EQ(window->chartTitle(TsGrouping::Days),
+              S("Отчет о движении ТС. Группировка по дням.<br>Период: 01.12.2023 - 31.01.2024"));
+
+    window->form()->rbWeeks->setChecked(true);
+    EXPECT_EQ(window->currentGrouping(), TsGrouping::Weeks);
+    EXPECT_EQ(bars(*window), (QStringList{S("49=4"), S("52=2"), S("1=4")}));
+    EXPECT_TRUE(window->chart(TsGrouping::Days)->isHidden());
+    EXPECT_FALSE(window->chart(TsGrouping::Weeks)->isHidden());
+    EXPECT_EQ(window->form()->RxDBGrid1->model()->columnCount(), 2) << "week and count; the ordering key is hidden";
+
+    window->form()->rbMonths->setChecked(true);
+    EXPECT_EQ(bars(*window), (QStringList{S("12=6"), S("1=4")}));
+    EXPECT_EQ(window->chartTitle(TsGrouping::Months),
+              S("Отчет о движении ТС. Группировка по месяцам.<br>Период: 01.12.2023 - 31.01.2024"));
+}
+
+TEST_F(TsGraphWindow, MarksBelongToEachChart) {
+    auto* box = window->form()->CheckBox1;
+    window->form()->rbWeeks->setChecked(true);
+    box->setChecked(false);
+    EXPECT_FALSE(window->marksVisible(TsGrouping::Weeks));
+    EXPECT_TRUE(window->marksVisible(TsGrouping::Days));
+    auto* series = qobject_cast<QBarSeries*>(window->currentChart()->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    EXPECT_FALSE(series->isLabelsVisible());
+
+    window->form()->rbMonths->setChecked(true);
+    EXPECT_TRUE(box->isChecked()) << "the box follows the newly shown chart";
+    window->form()->rbWeeks->setChecked(true);
+    EXPECT_FALSE(box->isChecked());
+    series = qobject_cast<QBarSeries*>(window->currentChart()->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    EXPECT_FALSE(series->isLabelsVisible()) << "a refresh keeps the chart's marks setting";
+}
+
+TEST_F(TsGraphWindow, PrintsInTheChosenOrientationAndRestoresThePrinters) {
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("chart.pdf")));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    window->setPrinter(&printer);
+    window->BitBtn1Click();
+    window->form()->rbLandscape->setChecked(true);
+    window->form()->edMargin->setValue(10);
+    window->form()->bkPrint->click();
+    EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("chart.pdf"))).size(), 0);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+}
