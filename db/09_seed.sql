@@ -10,6 +10,15 @@ INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES ('810', 'Российски
 INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES ('840', 'Доллар США', 1);
 INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES ('978', 'Евро', 1);
 
+-- Blank kinds the loaders take by their keys: 0 the first sheet of a declaration, 1 an
+-- additional sheet; 2 and 3 the same for the declaration types with sheets of their own. Kinds
+-- added by the user are numbered from 4.
+INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (0, 'ТД1');
+INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ТД2');
+INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (2, 'ТД3');
+INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (3, 'ТД4');
+ALTER SEQUENCE GEN_BLANK_TYPES RESTART WITH 3;
+
 INSERT INTO ZZDOGSTATE (ID, NAME) VALUES ('01', 'Оформляется');
 INSERT INTO ZZDOGSTATE (ID, NAME) VALUES ('02', 'Действующий');
 INSERT INTO ZZDOGSTATE (ID, NAME) VALUES ('03', 'Закрыт');

@@ -209,7 +209,7 @@ TEST_F(RatesTest, RateOfOneCurrencyOnADate) {
 class BlanksTest : public ProceduresTest {
 protected:
     void SetUp() override {
-        exec("INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ГТД')");
+        exec("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ГТД') MATCHING (ID_BLANK)");
         addOrgContractCard();
         addDeclaration(QStringLiteral("10130010/311224/0000001"), QStringLiteral("2024-12-31"));
     }

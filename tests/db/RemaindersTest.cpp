@@ -104,7 +104,7 @@ TEST_F(RemaindersTest, DeletingADeclarationRemovesItsGoodsAndPaymentsAndFreesIts
          "(:G, 1, '11', DATE '2024-12-30', 0, 250)", {{"G", g}});
     exec("INSERT INTO VIEW_PAY_VAL (ID_GTD, ID_VPAY, ZP_NUMBER, ZP_DATE, V_WHOPAID, V_NDS) VALUES "
          "(:G, 1, '21', DATE '2024-12-30', 0, 30)", {{"G", g}});
-    exec("INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ГТД')");
+    exec("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ГТД') MATCHING (ID_BLANK)");
     exec("INSERT INTO BLANKS (NUM_BLANK, ID_BLANK, ID_GTD) VALUES ('0001', 1, :G)", {{"G", g}});
     EXPECT_EQ(ppRest("11"), QStringLiteral("750.00"));
 
@@ -120,7 +120,7 @@ TEST_F(RemaindersTest, DeletingADeclarationRemovesItsGoodsAndPaymentsAndFreesIts
 
 TEST_F(RemaindersTest, RenumberedDeclarationKeepsItsBlanksAndPayments) {
     const QString g = QString::fromLatin1(kGtd);
-    exec("INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ГТД')");
+    exec("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ГТД') MATCHING (ID_BLANK)");
     exec("INSERT INTO BLANKS (NUM_BLANK, ID_BLANK, ID_GTD) VALUES ('0001', 1, :G)", {{"G", g}});
     exec("INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, R_WHOPAID, R_NDS) VALUES (:G, 1, 1, 5)", {{"G", g}});
     exec("UPDATE GTD SET ID_GTD = '10130010/311224/0000009' WHERE ID_GTD = :G", {{"G", g}});

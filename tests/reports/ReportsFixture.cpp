@@ -45,7 +45,7 @@ void ReportsDb::addGtd(const QString& idGtd, const QDate& date, int idDog, const
 }
 
 void ReportsDb::addBlankType(int id, const QString& name) {
-    exec(QStringLiteral("INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (:ID, :N)"), {{"ID", id}, {"N", name}});
+    exec(QStringLiteral("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (:ID, :N) MATCHING (ID_BLANK)"), {{"ID", id}, {"N", name}});
 }
 
 void ReportsDb::addBlank(int kind, const QString& number, const QString& idGtd, const QDate& bad) {

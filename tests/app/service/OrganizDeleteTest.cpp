@@ -22,7 +22,7 @@ using orv::dmtest::kG3;
 void seedAlfaDetails(const std::function<void(const QStringList&)>& execAll) {
     execAll({
         QStringLiteral("INSERT INTO GTD_TOV (ID_TOV, ID_GTD, NAME_TOV) VALUES (1, '%1', 'Станок')").arg(kG1),
-        QStringLiteral("INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ГТД')"),
+        QStringLiteral("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ГТД') MATCHING (ID_BLANK)"),
         QStringLiteral("INSERT INTO BLANKS (NUM_BLANK, ID_BLANK, ID_GTD) VALUES ('0001', 1, '%1')").arg(kG1),
         QStringLiteral("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO) VALUES ('7', '2024-01-05', 1, 500)"),
         QStringLiteral("INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES ('B1', '2024-01-20', 10, 1)"),

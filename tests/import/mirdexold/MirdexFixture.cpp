@@ -182,7 +182,7 @@ void MirdexOldTest::SetUp() {
     a.exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '978', 36, 1)"));
     a.exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '392', 27, 100)"));
     for (int kind = 0; kind < 4; ++kind)
-        a.exec(S("INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (:K, :N)"), {{S("K"), kind}, {S("N"), S("ТД%1").arg(kind)}});
+        a.exec(S("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (:K, :N) MATCHING (ID_BLANK)"), {{S("K"), kind}, {S("N"), S("ТД%1").arg(kind)}});
     settings.writeString(S("Decl"), S("Path"), set.folder());
     settings.writeString(S("Settings"), S("License"), S("0123/00"));
 }

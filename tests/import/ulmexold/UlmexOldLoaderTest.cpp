@@ -214,8 +214,8 @@ protected:
         load::setNsiFolder(nsi);
         auto& a = db.attachment();
         a.exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2002-01-01', '840', 30, 1)"));
-        a.exec(S("INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (0, 'ТД1')"));
-        a.exec(S("INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ТД2')"));
+        a.exec(S("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (0, 'ТД1') MATCHING (ID_BLANK)"));
+        a.exec(S("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ТД2') MATCHING (ID_BLANK)"));
         settings.writeString(S("Decl"), S("ULMEX"), set.folder());
         settings.writeString(S("Settings"), S("License"), S("0123/00"));
     }
