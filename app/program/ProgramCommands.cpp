@@ -49,6 +49,8 @@
 #include "reports/CardPrint.h"
 #include "accounting/licence/LicenceHandlers.h"
 #include "app/service/ServiceCommands.h"
+#include "import/manifest/ManifestCommands.h"
+#include "import/manifest/ManifestEnvironment.h"
 #include "reports/order2636/Order2636Handlers.h"
 #include "reports/excel/ExcelExport.h"
 #include "platform/data/Query.h"
@@ -250,6 +252,9 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     orv::service::ServiceHooks serviceHooks;
     serviceHooks.heavyDeletionWarning = [this] { return HeavyDeletionWarning(); };
     serviceHooks.showKursWindow = [this, owner] { orv::rates::ShowKursWindow(*m_rates, owner); };
+    // The manifest windows; "Загрузка манифеста" opens the kind Decl\Manifest names.
+    m_manifest = std::make_unique<orv::manifest::ManifestCommands>(orv::manifest::programEnvironment(dm, settings),
+                                                                   settings, owner);
     m_service = std::make_unique<orv::service::ServiceCommands>(dm, settings, *m_questions, serviceHooks, owner);
 
     // Commission items with their catalogue, invoices, their printing and acceptance acts.
@@ -299,6 +304,7 @@ void ProgramCommands::bind() {
     for (const auto& [handler, command] : m_mirdexOld->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : orv::setup::setupHandlers(*m_setup, &m_sheets)) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : m_service->handlers()) m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : m_manifest->handlers()) m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : orv::order2636::order2636Handlers(&m_sheets, m_dm.dbORV(), m_settings))
         m_sheets.setCommand(handler, command);
     for (const auto& [handler, command] : orv::accounting::licence::licenceHandlers(m_dm.dbORV(), m_settings, &m_sheets))

@@ -48,6 +48,9 @@ class XmlCommands;
 namespace orv::service {
 class ServiceCommands;
 }
+namespace orv::manifest {
+class ManifestCommands;
+}
 namespace orv::dialup {
 class TmvDialer;
 }
@@ -133,6 +136,7 @@ private:
     std::unique_ptr<orv::mirdexold::MirdexOldCommands> m_mirdexOld;
     std::unique_ptr<orv::xmlimport::XmlCommands> m_xml;
     std::unique_ptr<orv::service::ServiceCommands> m_service;
+    std::unique_ptr<orv::manifest::ManifestCommands> m_manifest;
     std::unique_ptr<orv::dialup::TmvDialer> m_dialer;
     std::unique_ptr<orv::setup::SetupContext> m_setup;
     // Passwords given this session (dial-up, proxy): kept in memory only, never in the settings file.

@@ -1,0 +1,53 @@
+#include "import/manifest/ManifestEnvironment.h"
+
+#include "import/manifest/TfManifestPreview.h"
+
+#include "accounting/DmRecordLists.h"
+#include "accounting/TfDogovor.h"
+#include "accounting/TfOrganiz.h"
+#include "accounting/UserQuestions.h"
+#include "app/AppMessages.h"
+#include "app/LogProtocol.h"
+#include "app/dm/TDM.h"
+#include "import/framework/TErrorListFrm.h"
+
+#include <QFileDialog>
+#include <memory>
+
+namespace orv::manifest {
+
+ManifestEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings) {
+    ManifestEnvironment env;
+    env.db = &dm.dbORV();
+    env.qOrganizLookup = dm.qOrganizLookup;
+    env.qOrganiz = dm.qOrganiz;
+    env.qDogovor = dm.qDogovor;
+    env.qUchCard = dm.qUchCard;
+
+    // The record dialogs of client accounting, their questions as message boxes.
+    auto questions = std::make_shared<orv::accounting::MessageBoxQuestions>(settings, nullptr);
+    const orv::accounting::RecordContext context = orv::accounting::RecordContextOf(dm, settings, *questions);
+    env.addOrganiz = [context, questions](QWidget* owner) {
+        orv::accounting::TfOrganiz dialog(context, owner);
+        dialog.PrepareAdd();
+        return dialog.exec() == QDialog::Accepted;
+    };
+    env.addDogovor = [context, questions](QWidget* owner, int idOrganiz, const QString& nameOrganiz) {
+        orv::accounting::TfDogovor dialog(context, owner);
+        dialog.PrepareAdd(idOrganiz, nameOrganiz);
+        return dialog.exec() == QDialog::Accepted;
+    };
+
+    env.showMessages = [](const QStringList& lines) { orv::load::ShowErrorList(lines); };
+    env.showMessage = [](const QString& text, QWidget* owner) { orv::app::showPlainMessage(text, owner); };
+    env.chooseFile = [](QWidget* owner) { return QFileDialog::getOpenFileName(owner); };
+    env.previewProtocol = [](const orv::report::ReportPages& pages, QWidget* owner) { PreviewManifestProtocol(pages, owner); };
+    env.logProtocol = [](const QString& line) { orv::app::LogProtocol(line); };
+    orv::dm::TDM* module = &dm;
+    env.cardsWritten = [module] {
+        if (module->qUchCard && module->qUchCard->isActive()) orv::dm::TDM::ReopenKeepBookmark(*module->qUchCard);
+    };
+    return env;
+}
+
+} // namespace orv::manifest

@@ -1,0 +1,376 @@
+#include "import/manifest/TfmManifest2.h"
+
+#include "ui_TfmManifest2.h"
+
+#include "import/manifest/ManifestGrid.h"
+#include "import/manifest/ManifestProtocol.h"
+
+#include "app/AppException.h"
+#include "platform/data/MemoryDataset.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+using orv::data::FieldType;
+using orv::data::MemoryDataset;
+using orv::manifest::CardCommonData;
+using orv::manifest::ManifestList;
+using orv::manifest::ReceiverEntry;
+
+namespace orv::manifest {
+
+void ShowManifest2(const ManifestEnvironment& env, QWidget* owner) {
+    TfmManifest2 window(env, owner);
+    window.exec();
+    if (window.list().writtenCount() > 0 && env.cardsWritten) env.cardsWritten();
+}
+
+} // namespace orv::manifest
+
+namespace {
+
+const QString kNoReceiverAddress = QStringLiteral("<нет организации>");
+
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+} // namespace
+
+TfmManifest2::TfmManifest2(const orv::manifest::ManifestEnvironment& env, QWidget* parent)
+    : TfmCore(parent), m_ui(std::make_unique<Ui::TfmManifest2>()), m_env(env),
+      m_list(std::make_unique<ManifestList>(env)), m_receivers(std::make_unique<MemoryDataset>()),
+      m_dogovors(std::make_unique<MemoryDataset>()) {
+    m_ui->setupUi(this);
+    AppKey = QStringLiteral("Ливорт");
+
+    m_receivers->setObjectName(QStringLiteral("mdReceivers"));
+    m_receivers->addField(QStringLiteral("ID_ORGANIZ"), FieldType::Integer);
+    m_receivers->addField(QStringLiteral("NAME_ORGANIZ"), FieldType::Text, 150);
+    m_receivers->addField(QStringLiteral("ADR_ORGANIZ"), FieldType::Text, 150);
+    m_dogovors->setObjectName(QStringLiteral("mdDogovors"));
+    m_dogovors->addField(QStringLiteral("ID_DOG"), FieldType::Integer);
+    m_dogovors->addField(QStringLiteral("NUM_DOG"), FieldType::Text, 50);
+
+    m_ui->cbReceivers->setEditable(false);
+    m_ui->cbDogovors->setEditable(false);
+
+    m_model = orv::manifest::SetupManifestGrid(m_ui->DBGridEh1, *m_list, {100, 66, 60, 62, 42, 150, 150, 112, 40},
+                                               [this](const QString& field) {
+                                                   run(m_ui->DBGridEh1, [this, field] { DBGridEh1TitleBtnClick(field); });
+                                               });
+
+    connect(m_ui->Button4, &QPushButton::clicked, this, [this] { run(m_ui->Button4, [this] { Button4Click(); }); });
+    connect(m_ui->btnAddCurrUK, &QPushButton::clicked, this, [this] { run(m_ui->btnAddCurrUK, [this] { btnAddCurrUKClick(); }); });
+    connect(m_ui->btnAddAllUK, &QPushButton::clicked, this, [this] { run(m_ui->btnAddAllUK, [this] { btnAddAllUKClick(); }); });
+    connect(m_ui->ButtonPrintManifest, &QPushButton::clicked, this,
+            [this] { run(m_ui->ButtonPrintManifest, [this] { ButtonPrintManifestClick(); }); });
+    connect(m_ui->ButtonCreateOrganiz, &QPushButton::clicked, this,
+            [this] { run(m_ui->ButtonCreateOrganiz, [this] { ButtonCreateOrganizClick(); }); });
+    connect(m_ui->ButtonCreateDogovor, &QPushButton::clicked, this,
+            [this] { run(m_ui->ButtonCreateDogovor, [this] { ButtonCreateDogovorClick(); }); });
+    connect(m_ui->btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->cbReceivers, &QComboBox::activated, this, [this] { run(m_ui->cbReceivers, [this] { cbReceiversChange(); }); });
+    connect(m_ui->cbDogovors, &QComboBox::activated, this, [this] { run(m_ui->cbDogovors, [this] { cbDogovorsChange(); }); });
+    // Browsing the receivers moves the list's current entry, which the label follows.
+    auto follow = [this](int index) {
+        if (m_filling || index < 0 || index >= m_receivers->recordCount()) return;
+        m_receivers->moveTo(index);
+    };
+    connect(m_ui->cbReceivers, &QComboBox::highlighted, this, follow);
+    connect(m_ui->cbReceivers, &QComboBox::currentIndexChanged, this, follow);
+    connect(m_receivers.get(), &orv::data::Dataset::afterScroll, this, [this] { dsReceiversDataChange(); });
+
+    MemoryDataset* rows = m_list->RxMD();
+    connect(rows, &orv::data::Dataset::afterOpen, this, [this] { RxMDAfterOpen(); });
+    connect(rows, &orv::data::Dataset::afterScroll, this, [this] { run(m_ui->DBGridEh1, [this] { RxMDAfterScroll(); }); });
+
+    m_ui->cbReceivers->installEventFilter(this);
+    m_ui->cbDogovors->installEventFilter(this);
+    m_ui->DBGridEh1->installEventFilter(this);
+
+    // Creation.
+    FormCreate();
+    FillReceivers();
+    m_ui->DateEditUKDate->setDate(QDate::currentDate());
+    RxMDAfterOpen();
+}
+
+TfmManifest2::~TfmManifest2() = default;
+
+template <typename F>
+void TfmManifest2::run(QObject* sender, F&& f) {
+    orv::app::runGuarded(orv::app::ErrorSender::of(sender), std::forward<F>(f));
+}
+
+void TfmManifest2::showEvent(QShowEvent* event) {
+    TfmCore::showEvent(event);
+    if (!event->spontaneous()) m_ui->LabelReceiver->clear();
+}
+
+CardCommonData TfmManifest2::commonData() const {
+    CardCommonData c;
+    c.ukDate = m_ui->DateEditUKDate->date();
+    c.addStar = m_ui->CheckBox1->isChecked();
+    c.numTsd = m_ui->edNumTSD->text();
+    c.numTransSred = m_ui->edNumTransSred->text();
+    c.numTir = m_ui->edNumTir->text();
+    return c;
+}
+
+// ---- reading and writing ----
+
+void TfmManifest2::Button4Click() {
+    const QString fileName = m_env.chooseFile ? m_env.chooseFile(this) : QString();
+    if (!fileName.isEmpty()) LoadManifest(fileName);
+}
+
+void TfmManifest2::LoadManifest(const QString& fileName) {
+    struct Finally {
+        TfmManifest2* w;
+        ~Finally() { w->RxMDAfterOpen(); }
+    } finally{this};
+    WaitCursor wait;
+    m_list->LoadManifest(fileName);
+}
+
+void TfmManifest2::btnAddCurrUKClick() {
+    MemoryDataset* rows = m_list->RxMD();
+    if (!rows->isActive() || rows->isEmpty()) return;
+    const QStringList messages = m_list->writeCurrent(commonData());
+    if (m_env.showMessages) m_env.showMessages(messages);
+}
+
+void TfmManifest2::btnAddAllUKClick() {
+    MemoryDataset* rows = m_list->RxMD();
+    if (!rows->isActive() || rows->isEmpty()) return;
+    const QStringList messages = m_list->writeAll(commonData());
+    if (m_env.showMessages) m_env.showMessages(messages);
+}
+
+void TfmManifest2::ButtonPrintManifestClick() {
+    m_list->RxMD()->checkBrowseMode();
+    const orv::report::ReportPages pages = orv::manifest::GenerateManifestProtocol(*m_list->RxMD(), *m_env.db);
+    if (m_env.previewProtocol) m_env.previewProtocol(pages, this);
+}
+
+// ---- new organisations and contracts ----
+
+void TfmManifest2::ButtonCreateOrganizClick() {
+    if (!m_env.addOrganiz || !m_env.addOrganiz(this)) return;
+    const orv::data::Record org = m_env.qOrganiz->currentRecord();
+    ReceiverEntry entry;
+    entry.id = org.value(QStringLiteral("ID_ORGANIZ")).toInt();
+    entry.name = textOf(org.value(QStringLiteral("NAME_ORGANIZ")));
+    m_receiverEntries << entry;
+    rebuildReceivers();
+    const int row = m_receivers->findRow(QStringLiteral("ID_ORGANIZ"), entry.id);
+    if (row >= 0) {
+        m_receivers->moveTo(row);
+        m_filling = true;
+        m_ui->cbReceivers->setCurrentIndex(row);
+        m_filling = false;
+    }
+    cbReceiversChange();
+}
+
+void TfmManifest2::ButtonCreateDogovorClick() {
+    const QVariant receiver = m_list->currentReceiver();
+    const int idOrganiz = receiver.isNull() ? 0 : receiver.toInt();
+    const QString name = receiver.isNull() ? QString() : m_list->currentReceiverName();
+    if (!m_env.addDogovor || !m_env.addDogovor(this, idOrganiz, name)) return;
+    FillDogovors();
+    const QVariant idDog = m_env.qDogovor->currentRecord().value(QStringLiteral("ID_DOG"));
+    const int row = idDog.isNull() ? -1 : m_dogovors->findRow(QStringLiteral("ID_DOG"), idDog.toInt());
+    if (row < 0) return;
+    m_dogovors->moveTo(row);
+    m_ui->cbDogovors->setCurrentIndex(row);
+    cbDogovorsChange();
+}
+
+void TfmManifest2::DBGridEh1TitleBtnClick(const QString& field) {
+    if (field == QLatin1String("RECEIVER"))
+        ButtonCreateOrganizClick();
+    else if (field == QLatin1String("NumBrokerDog"))
+        ButtonCreateDogovorClick();
+}
+
+// ---- the two lists ----
+
+void TfmManifest2::FillReceivers() {
+    m_receiverEntries = m_list->receivers(false);
+    rebuildReceivers();
+}
+
+void TfmManifest2::AddNoReceiverEntry() {
+    m_receivers->append();
+    m_receivers->fieldByName(QStringLiteral("ID_ORGANIZ")).setValue(-1);
+    m_receivers->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(QStringLiteral(" "));
+    m_receivers->fieldByName(QStringLiteral("ADR_ORGANIZ")).setValue(kNoReceiverAddress);
+    m_receivers->post();
+}
+
+void TfmManifest2::rebuildReceivers() {
+    // Sorted on the name ignoring case; the no-receiver entry, named by a blank, comes first.
+    std::stable_sort(m_receiverEntries.begin(), m_receiverEntries.end(), [](const ReceiverEntry& a, const ReceiverEntry& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    m_receivers->close();
+    m_receivers->open();
+    m_receivers->disableControls();
+    AddNoReceiverEntry();
+    for (const ReceiverEntry& e : m_receiverEntries) {
+        m_receivers->append();
+        m_receivers->fieldByName(QStringLiteral("ID_ORGANIZ")).setValue(e.id);
+        m_receivers->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(e.name.left(150));
+        m_receivers->fieldByName(QStringLiteral("ADR_ORGANIZ")).setValue(e.address.isEmpty() ? QVariant() : QVariant(e.address.left(150)));
+        m_receivers->post();
+    }
+    m_receivers->enableControls();
+    showReceivers();
+}
+
+void TfmManifest2::showReceivers() {
+    m_filling = true;
+    QComboBox* box = m_ui->cbReceivers;
+    box->clear();
+    for (int i = 0; i < m_receivers->recordCount(); ++i) {
+        const orv::data::Record r = m_receivers->record(i);
+        box->addItem(textOf(r.value(QStringLiteral("NAME_ORGANIZ"))), r.value(QStringLiteral("ID_ORGANIZ")));
+    }
+    box->setCurrentIndex(-1);
+    m_filling = false;
+}
+
+void TfmManifest2::AddNoContractEntry() {
+    m_dogovors->append();
+    m_dogovors->fieldByName(QStringLiteral("ID_DOG")).setValue(-1);
+    m_dogovors->fieldByName(QStringLiteral("NUM_DOG")).setValue(QStringLiteral(" "));
+    m_dogovors->post();
+}
+
+void TfmManifest2::FillDogovors() {
+    m_dogovors->close();
+    m_dogovors->open();
+    const QVariant receiver = m_list->currentReceiver();
+    if (!receiver.isNull()) {
+        if (receiver.toInt() == -1) AddNoContractEntry();
+        for (const orv::manifest::ContractEntry& e : m_list->contractsOf(receiver.toInt(), false)) {
+            m_dogovors->append();
+            m_dogovors->fieldByName(QStringLiteral("ID_DOG")).setValue(e.id);
+            m_dogovors->fieldByName(QStringLiteral("NUM_DOG")).setValue(e.number.left(50));
+            m_dogovors->post();
+        }
+    }
+    showDogovors();
+}
+
+void TfmManifest2::showDogovors() {
+    QComboBox* box = m_ui->cbDogovors;
+    box->clear();
+    for (int i = 0; i < m_dogovors->recordCount(); ++i) {
+        const orv::data::Record r = m_dogovors->record(i);
+        box->addItem(textOf(r.value(QStringLiteral("NUM_DOG"))), r.value(QStringLiteral("ID_DOG")));
+    }
+    box->setCurrentIndex(-1);
+}
+
+// ---- events ----
+
+void TfmManifest2::RxMDAfterOpen() {
+    MemoryDataset* rows = m_list->RxMD();
+    const bool any = rows->isActive() && !rows->isEmpty();
+    m_ui->cbReceivers->setEnabled(any);
+    m_ui->cbDogovors->setEnabled(any);
+}
+
+void TfmManifest2::RxMDAfterScroll() {
+    FillDogovors();
+    const QVariant receiver = m_list->currentReceiver();
+    if (receiver.isNull()) return;
+    const int row = m_receivers->findRow(QStringLiteral("ID_ORGANIZ"), receiver.toInt());
+    if (row >= 0) m_receivers->moveTo(row);
+    m_filling = true;
+    m_ui->cbReceivers->setCurrentIndex(row);
+    m_filling = false;
+    const QVariant idDog = m_list->currentContract();
+    if (idDog.isNull()) return;
+    const int dog = m_dogovors->findRow(QStringLiteral("ID_DOG"), idDog.toInt());
+    if (dog >= 0) m_dogovors->moveTo(dog);
+    m_ui->cbDogovors->setCurrentIndex(dog);
+}
+
+void TfmManifest2::cbReceiversChange() {
+    const int i = m_ui->cbReceivers->currentIndex();
+    if (i < 0 || i >= m_receivers->recordCount()) return;
+    const orv::data::Record entry = m_receivers->record(i);
+    const QString name = textOf(entry.value(QStringLiteral("NAME_ORGANIZ")));
+    m_list->applyReceiver(entry.value(QStringLiteral("ID_ORGANIZ")), name);
+    m_ui->LabelReceiver->setText(name + QLatin1Char(' ') + textOf(entry.value(QStringLiteral("ADR_ORGANIZ"))));
+    FillDogovors();
+    const QVariant idDog = m_list->currentContract();
+    if (!idDog.isNull()) m_ui->cbDogovors->setCurrentIndex(m_dogovors->findRow(QStringLiteral("ID_DOG"), idDog.toInt()));
+}
+
+void TfmManifest2::cbDogovorsChange() {
+    const int i = m_ui->cbDogovors->currentIndex();
+    if (i < 0 || i >= m_dogovors->recordCount()) return;
+    const orv::data::Record entry = m_dogovors->record(i);
+    m_list->applyContract(entry.value(QStringLiteral("ID_DOG")), textOf(entry.value(QStringLiteral("NUM_DOG"))));
+}
+
+void TfmManifest2::dsReceiversDataChange() {
+    if (!m_receivers->isActive() || m_receivers->recNo() < 0) return;
+    const orv::data::Record entry = m_receivers->currentRecord();
+    m_ui->LabelReceiver->setText(textOf(entry.value(QStringLiteral("NAME_ORGANIZ"))) + QLatin1Char(' ') +
+                                 textOf(entry.value(QStringLiteral("ADR_ORGANIZ"))));
+}
+
+// ---- keys ----
+
+void TfmManifest2::focusGridColumn(const QString& field) {
+    QTableView* grid = m_ui->DBGridEh1;
+    grid->setFocus(Qt::OtherFocusReason);
+    const int column = m_model->columnOf(field);
+    const int row = std::max(0, m_list->RxMD()->recNo());
+    if (column >= 0 && row < m_model->rowCount()) grid->setCurrentIndex(m_model->index(row, column));
+}
+
+bool TfmManifest2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (watched == m_ui->cbReceivers && enter) {
+            m_ui->cbDogovors->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (watched == m_ui->cbDogovors && enter) {
+            focusGridColumn(QStringLiteral("NumBrokerDog"));
+            return true;
+        }
+        if (watched == m_ui->DBGridEh1) {
+            const QString text = key->text();
+            if (text.size() == 1 && text.at(0).unicode() >= 32 &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                const orv::data::Field* field = m_model->fieldAt(m_ui->DBGridEh1->currentIndex().column());
+                if (field && field->name() == QLatin1String("RECEIVER")) {
+                    m_ui->cbReceivers->setFocus(Qt::OtherFocusReason);
+                    return true;
+                }
+                if (field && field->name() == QLatin1String("NumBrokerDog")) {
+                    m_ui->cbDogovors->setFocus(Qt::OtherFocusReason);
+                    return true;
+                }
+            }
+        }
+    }
+    return TfmCore::eventFilter(watched, event);
+}
