@@ -50,19 +50,8 @@ TfReports::TfReports(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidge
     setWindowState(windowState() | Qt::WindowMaximized);
     templateFolder = QDir(orv::app::ProgramPaths::resourcesDir()).filePath(QStringLiteral("TEMPLATE"));
 
-    orv::report::PreviewBarControls c;
-    c.bar = m_ui->pnlPreviewBar;
-    c.print = m_ui->spbPreviewPrint;
-    c.whole = m_ui->spbPreviewWhole;
-    c.width = m_ui->spbPreviewWidth;
-    c.percent100 = m_ui->spbPreview100Percent;
-    c.first = m_ui->spbPreviewFirst;
-    c.prior = m_ui->spbPreviewPrior;
-    c.next = m_ui->spbPreviewNext;
-    c.last = m_ui->spbPreviewLast;
-    c.percentage = m_ui->mskPreviewPercentage;
-    c.page = m_ui->mskPreviewPage;
-    m_bar = std::make_unique<orv::report::PreviewBarController>(c, m_ui->ppViewer1);
+    m_bar = std::make_unique<orv::report::PreviewBarController>(orv::report::previewBarControlsOf(*m_ui),
+                                                                    m_ui->ppViewer1);
     m_bar->documentName = QStringLiteral("\"Отчет\"");
     connect(m_ui->spbExportDbf, &QAbstractButton::clicked, this,
             orv::app::guarded(m_ui->spbExportDbf, [this] { spbExportDbfClick(); }));

@@ -41,19 +41,8 @@ TfBFReport::TfBFReport(const BFReportContext& context, QWidget* owner)
     : QDialog(owner), m_ui(std::make_unique<Ui::TfBFReport>()), m_c(context) {
     m_ui->setupUi(this);
     setWindowState(windowState() | Qt::WindowMaximized);
-    orv::report::PreviewBarControls c;
-    c.bar = m_ui->pnlPreviewBar;
-    c.print = m_ui->spbPreviewPrint;
-    c.whole = m_ui->spbPreviewWhole;
-    c.width = m_ui->spbPreviewWidth;
-    c.percent100 = m_ui->spbPreview100Percent;
-    c.first = m_ui->spbPreviewFirst;
-    c.prior = m_ui->spbPreviewPrior;
-    c.next = m_ui->spbPreviewNext;
-    c.last = m_ui->spbPreviewLast;
-    c.percentage = m_ui->mskPreviewPercentage;
-    c.page = m_ui->mskPreviewPage;
-    m_bar = std::make_unique<orv::report::PreviewBarController>(c, m_ui->ppViewer1);
+    m_bar = std::make_unique<orv::report::PreviewBarController>(orv::report::previewBarControlsOf(*m_ui),
+                                                                    m_ui->ppViewer1);
     m_bar->documentName = QStringLiteral("Счет-фактура");
 
     const WaitCursor wait;

@@ -17,19 +17,8 @@ TfPrint::TfPrint(QWidget* parent, PrintOptions options)
     : QDialog(parent), m_ui(std::make_unique<Ui::TfPrint>()), m_options(std::move(options)) {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("fPrint"));
-    report::PreviewBarControls c;
-    c.bar = m_ui->pnlPreviewBar;
-    c.print = m_ui->spbPreviewPrint;
-    c.whole = m_ui->spbPreviewWhole;
-    c.width = m_ui->spbPreviewWidth;
-    c.percent100 = m_ui->spbPreview100Percent;
-    c.first = m_ui->spbPreviewFirst;
-    c.prior = m_ui->spbPreviewPrior;
-    c.next = m_ui->spbPreviewNext;
-    c.last = m_ui->spbPreviewLast;
-    c.percentage = m_ui->mskPreviewPercentage;
-    c.page = m_ui->mskPreviewPage;
-    m_bar = std::make_unique<report::PreviewBarController>(c, m_ui->ppViewer1);
+    m_bar = std::make_unique<report::PreviewBarController>(report::previewBarControlsOf(*m_ui),
+                                                               m_ui->ppViewer1);
     m_bar->documentName = QStringLiteral("\"Отчет\"");
     connect(m_ui->spbExportDbf, &QAbstractButton::clicked, this, [this] { spbExportDbfClick(); });
     m_ui->spbExportDbf->setEnabled(false);

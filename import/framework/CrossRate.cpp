@@ -102,4 +102,10 @@ void SetPay(LoadSession& session, const QString& currency, const QString& source
     SetPay(crossRateOf(session), currency, sourceCurrency, amount, currencySum, roubleSum, date);
 }
 
+bool IsWholeValueFeeCode(const QString& commodityCode) {
+    static const QStringList codes{QStringLiteral("490700300"), QStringLiteral("4907003000"),
+                                   QStringLiteral("711890000"), QStringLiteral("7118900000")};
+    return codes.contains(commodityCode);
+}
+
 } // namespace orv::load

@@ -32,6 +32,10 @@ bool isRoubleCode(const QString& code);   // "643", "810" or empty
 // and is converted at the rate of the date.
 orv::Decimal CustomsValueRub(LoadSession& session, const QString& typeCode, const QDate& date, const orv::Decimal& value);
 
+// Whether a percentage customs fee of goods with this commodity code (trimmed) is reckoned on
+// the declaration's total customs value rather than on the goods' own.
+bool IsWholeValueFeeCode(const QString& commodityCode);
+
 // A cross-rate source (the session's GET_VAL_KURS in the program, any function in a test).
 using CrossRateFunction = std::function<orv::Decimal(const QString& from, const QString& to, const QDate& date)>;
 CrossRateFunction crossRateOf(LoadSession& session);

@@ -1,6 +1,9 @@
 #include "import/framework/LoadErrors.h"
 
+#include "app/DBErrors.h"
 #include "platform/data/MemoryDataset.h"
+#include "platform/dbf/OutsideTable.h"
+#include "platform/fb/Error.h"
 
 #include <QHash>
 
@@ -144,6 +147,14 @@ QString TruncField(const QString& text, int maxLength, int code, const QString& 
     const QString cut = text.left(maxLength);
     RaiseLoadError(code, gtdNumber, tovarNumber);
     return cut;
+}
+
+QString MessageOf(const std::exception& e) {
+    if (const auto* le = dynamic_cast<const LoadError*>(&e)) return le->message();
+    if (const auto* fe = dynamic_cast<const orv::fb::Error*>(&e)) return orv::app::TranslateDBError(*fe);
+    if (const auto* ot = dynamic_cast<const OutsideTableError*>(&e)) return ot->message();
+    if (const auto* ge = dynamic_cast<const EGTDexception*>(&e)) return ge->GetErrorText();
+    return QString::fromUtf8(e.what());
 }
 
 } // namespace orv::load

@@ -86,4 +86,8 @@ void RaiseLoadError(int code, const QString& gtdNumber, int tovarNumber);
 // a shorter text comes back unchanged.
 QString TruncField(const QString& text, int maxLength, int code, const QString& gtdNumber, int tovarNumber);
 
+// The text of an error as a loader's message list shows it: a database error translated into
+// Russian, the own message of a load error or of an outside-table error.
+QString MessageOf(const std::exception& e);
+
 } // namespace orv::load

@@ -17,7 +17,11 @@ namespace orv::mirdex {
 
 using orv::load::LoadError;
 using orv::ulmex::PayLevel;
+using orv::ulmex::AmountsOf;
+using orv::ulmex::GoodsPaymentFields;
+using orv::ulmex::HasAmount;
 using orv::ulmex::PayRow;
+using orv::ulmex::WriteOffChoiceDate;
 
 namespace {
 
@@ -31,33 +35,6 @@ const QStringList& currencyAmountFields() {
     static const QStringList f{S("V_TAMPROC"), S("V_IMPPOSHL"), S("V_AKCIZ"), S("V_NDS"), S("V_PENI")};
     return f;
 }
-const QStringList& goodsPaymentFields() {
-    static const QStringList f{S("T_TAMPROC"),   S("T_IMPPOSHL"),   S("T_AKCIZ"),     S("T_NDS"),
-                               S("T_PENI"),      S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
-                               S("U_T_NDS"),     S("T_TAMPROC_U"),  S("T_IMPPOSHL_U"), S("T_AKCIZ_U"),
-                               S("T_NDS_U")};
-    return f;
-}
-
-// A date of the write-off choice as the pickers give it ("dd.MM.yyyy").
-QDate choiceDate(const QString& text) {
-    QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
-    if (!d.isValid()) d = QDate::fromString(text.trimmed(), Qt::ISODate);
-    return d;
-}
-
-QList<orv::Decimal> amountsOf(const PayRow& row, const QStringList& fields) {
-    QList<orv::Decimal> list;
-    for (const auto& f : fields) list.append(row.value(f));
-    return list;
-}
-
-bool hasAmount(const PayRow& row, const QStringList& fields) {
-    for (const auto& f : fields)
-        if (!Round2(row.value(f)).isZero()) return true;
-    return false;
-}
-
 // An optional field of a row: its text, or empty when the table has no such field.
 QString optionalText(const OutsideTable& t, int row, const char* field) {
     const int f = t.fieldIndex(S(field));
@@ -333,11 +310,11 @@ void MirdexNLoader::payments(const QString& idGtd, const QString& nd, const QDat
         if (m_choice.FromCustomsCard) {
             if (!m_env.insertCardDocument) throw LoadError(QStringLiteral("Списание с таможенной карты недоступно"));
             auto& tx = m_session.transaction();
-            pp = m_env.insertCardDocument(tx, false, idGtd, amountsOf(rub, roubleAmountFields()));
-            zp = m_env.insertCardDocument(tx, true, idGtd, amountsOf(val, currencyAmountFields()));
+            pp = m_env.insertCardDocument(tx, false, idGtd, AmountsOf(rub, roubleAmountFields()));
+            zp = m_env.insertCardDocument(tx, true, idGtd, AmountsOf(val, currencyAmountFields()));
         } else {
-            pp = {m_choice.PPNumber, choiceDate(m_choice.PPDate)};
-            zp = {m_choice.ZPNumber, choiceDate(m_choice.ZPDate)};
+            pp = {m_choice.PPNumber, WriteOffChoiceDate(m_choice.PPDate)};
+            zp = {m_choice.ZPNumber, WriteOffChoiceDate(m_choice.ZPDate)};
         }
     }
     auto insertRow = [&](const char* view, const char* key, const char* keyString, const char* who, const char* docNumber,
@@ -362,7 +339,7 @@ void MirdexNLoader::payments(const QString& idGtd, const QString& nd, const QDat
     insertRow("VIEW_PAY_RUB", "ID_RPAY", "PAY_RUBLE", "R_WHOPAID", "PP_NUMBER", "PP_DATE", pp, rub,
               roubleAmountFields());
     // The currency row is kept when it is drawn on a transfer application or holds an amount.
-    if (!zp.number.isEmpty() || hasAmount(val, currencyAmountFields()))
+    if (!zp.number.isEmpty() || HasAmount(val, currencyAmountFields()))
         insertRow("VIEW_PAY_VAL", "ID_VPAY", "PAY_VALUTE", "V_WHOPAID", "ZP_NUMBER", "ZP_DATE", zp, val,
                   currencyAmountFields());
 }
@@ -419,7 +396,7 @@ void MirdexNLoader::goods(const QString& idGtd, const QString& nd, const QDate& 
                               {S("NAME_TOV"), row.text(S("G312"))}, {S("T_TNVED"), row.text(S("G33"))},
                               {S("T_STATCOST"), dec("G46")},  {S("T_CUSTCOST"), dec("G45")},
                               {S("T_NETTO"), dec("G38")},     {S("T_TRANSPORT"), transport}};
-            for (const auto& f : goodsPaymentFields()) {
+            for (const auto& f : GoodsPaymentFields()) {
                 if (!pay.contains(f)) continue;
                 cols += S(", ") + f;
                 vals += S(", :") + f;

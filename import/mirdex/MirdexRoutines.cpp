@@ -8,14 +8,6 @@
 
 namespace orv::mirdex {
 
-QString MessageOf(const std::exception& e) {
-    if (const auto* le = dynamic_cast<const orv::load::LoadError*>(&e)) return le->message();
-    if (const auto* fe = dynamic_cast<const orv::fb::Error*>(&e)) return orv::app::TranslateDBError(*fe);
-    if (const auto* ot = dynamic_cast<const OutsideTableError*>(&e)) return ot->message();
-    if (const auto* ge = dynamic_cast<const EGTDexception*>(&e)) return ge->GetErrorText();
-    return QString::fromUtf8(e.what());
-}
-
 bool CountsInBoxB(const QString& iret) {
     const QString t = iret.trimmed();
     if (t.isEmpty()) return true;
@@ -38,13 +30,6 @@ orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const char* codeField, 
     l.currency = row.text(QStringLiteral("G4741"));
     l.method = row.text(QStringLiteral("G475"));
     return l;
-}
-
-orv::fb::Value StoredAmount(const orv::ulmex::PayRow& row, const QString& field) {
-    if (!row.contains(field)) return {};
-    const orv::Decimal v = row.value(field);
-    if (field.endsWith(QLatin1String("_U"))) return orv::fb::Value(int(v.truncated()));
-    return orv::fb::Value(Round2(v));
 }
 
 void AddKtsAmount(orv::ulmex::PayRow& row, int paymentClass, const QString& currency, const orv::Decimal& amount,

@@ -1,6 +1,7 @@
 #pragma once
 // Small rules of the Мирдекс newer layout that the declaration and КТС loads share.
 
+#include "import/framework/LoadErrors.h"
 #include "import/ulmex/UlmexPayments.h"
 #include "platform/dbf/OutsideTable.h"
 #include "platform/fb/Value.h"
@@ -12,7 +13,7 @@
 namespace orv::mirdex {
 
 // The text of an error as the message list shows it: a database error translated into Russian.
-QString MessageOf(const std::exception& e);
+using orv::load::MessageOf;
 
 // A box-B row counts when its IRET is empty or reads as the integer 1.
 bool CountsInBoxB(const QString& iret);
@@ -27,7 +28,7 @@ orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const char* codeField, 
 
 // A value of a goods or payment row as it is stored: amounts to two decimals, the flags
 // (names ending in "_U") as whole numbers, null when the row has no such value.
-orv::fb::Value StoredAmount(const orv::ulmex::PayRow& row, const QString& field);
+using orv::ulmex::StoredAmount;
 
 // A КТС amount: classes 1 to 4 are added to T_TAMPROC, T_IMPPOSHL, T_AKCIZ, T_NDS (converted as
 // a declaration's goods amount: × rate for a foreign currency when a rate is given, else into

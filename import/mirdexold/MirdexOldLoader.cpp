@@ -26,9 +26,6 @@ namespace {
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Commodity codes whose customs fee is reckoned on the declaration's total customs value.
-const QStringList kWholeValueCodes = {S("490700300"), S("4907003000"), S("711890000"), S("7118900000")};
-
 QVariant amountOf(const OutsideRow& row, const QString& field) {
     const auto d = row.decimal(field);
     return d ? orv::data::toVariant(*d) : QVariant();
@@ -196,7 +193,7 @@ void MirdexOldLoader::goods(LoadSession& session, const MirdexDeclaration& decl,
             const QString rateText = orv::load::ExtractWord(1, r.text(S("G473")), S(" %"));
             const orv::Decimal rate = orv::StrToFloatLenient(rateText);
             orv::Decimal base;
-            if (kWholeValueCodes.contains(row.text(S("G33")).trimmed()))
+            if (orv::load::IsWholeValueFeeCode(row.text(S("G33")).trimmed()))
                 base = decl.head.decimalOrZero(S("G12")) *
                        orv::load::GetCrossRate(session, decl.text("G121"), S("643"), decl.date);
             else

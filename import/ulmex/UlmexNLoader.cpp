@@ -14,19 +14,11 @@
 namespace orv::ulmex {
 
 using orv::load::LoadError;
+using orv::load::MessageOf;
 
 namespace {
 
 QString S(const char* latin) { return QString::fromLatin1(latin); }
-
-// The text an error shows in the message list: a database error translated into Russian.
-QString messageOf(const std::exception& e) {
-    if (const auto* le = dynamic_cast<const LoadError*>(&e)) return le->message();
-    if (const auto* fe = dynamic_cast<const orv::fb::Error*>(&e)) return orv::app::TranslateDBError(*fe);
-    if (const auto* ot = dynamic_cast<const OutsideTableError*>(&e)) return ot->message();
-    if (const auto* ge = dynamic_cast<const EGTDexception*>(&e)) return ge->GetErrorText();
-    return QString::fromUtf8(e.what());
-}
 
 // Columns of the amounts of each row kind, in the order they are written.
 const QStringList& roubleAmountFields() {
@@ -38,42 +30,6 @@ const QStringList& currencyAmountFields() {
     static const QStringList f{S("V_TAMPROC"), S("V_IMPPOSHL"), S("V_AKCIZ"), S("V_NDS"),
                                S("V_SPECPOSHL"), S("V_DOP3"),   S("V_PENI"),  S("V_DOPLATA")};
     return f;
-}
-const QStringList& goodsPaymentFields() {
-    static const QStringList f{S("T_TAMPROC"),   S("T_IMPPOSHL"),   S("T_AKCIZ"),     S("T_NDS"),
-                               S("T_PENI"),      S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
-                               S("U_T_NDS"),     S("T_TAMPROC_U"),  S("T_IMPPOSHL_U"), S("T_AKCIZ_U"),
-                               S("T_NDS_U")};
-    return f;
-}
-
-// A date of the write-off choice as the pickers give it ("dd.MM.yyyy").
-QDate choiceDate(const QString& text) {
-    QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
-    if (!d.isValid()) d = QDate::fromString(text.trimmed(), Qt::ISODate);
-    return d;
-}
-
-bool isFlag(const QString& field) { return field.endsWith(S("_U")); }
-
-// A value of a payment row as it is stored: amounts to two decimals, flags as whole numbers.
-orv::fb::Value stored(const PayRow& row, const QString& field) {
-    if (!row.contains(field)) return {};
-    const orv::Decimal v = row.value(field);
-    if (isFlag(field)) return orv::fb::Value(int(v.truncated()));
-    return orv::fb::Value(Round2(v));
-}
-
-QList<orv::Decimal> amountsOf(const PayRow& row, const QStringList& fields) {
-    QList<orv::Decimal> list;
-    for (const auto& f : fields) list.append(row.value(f));
-    return list;
-}
-
-bool hasAmount(const PayRow& row, const QStringList& fields) {
-    for (const auto& f : fields)
-        if (!Round2(row.value(f)).isZero()) return true;
-    return false;
 }
 
 } // namespace
@@ -137,7 +93,7 @@ bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnl
                 m_session.CommitLoadTransaction();
             } catch (const std::exception& e) {
                 m_session.RollbackLoadTransaction();
-                m_messages << messageOf(e);
+                m_messages << MessageOf(e);
             }
         } else {
             m_session.CommitLoadTransaction();
@@ -146,7 +102,7 @@ bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnl
         return true;
     } catch (const std::exception& e) {
         m_session.RollbackLoadTransaction();
-        m_messages << QString() << QStringLiteral("ГТД №") + number + QStringLiteral(" не загружена:") << messageOf(e)
+        m_messages << QString() << QStringLiteral("ГТД №") + number + QStringLiteral(" не загружена:") << MessageOf(e)
                    << QString();
         return false;
     }
@@ -265,17 +221,17 @@ void UlmexNLoader::paymentsOfBoxB(const DeclKey& key) {
 
         int whoPaid = 1;
         CardDocument pp, zp;
-        const bool currencyHasAmount = hasAmount(val, currencyAmountFields());
+        const bool currencyHasAmount = HasAmount(val, currencyAmountFields());
         if (!m_inBatch && !m_choice.PaidByClient) {
             whoPaid = 0;
             if (m_choice.FromCustomsCard) {
                 auto& tx = m_session.transaction();
-                pp = m_env.insertCardDocument(tx, false, number, amountsOf(rub, roubleAmountFields()));
+                pp = m_env.insertCardDocument(tx, false, number, AmountsOf(rub, roubleAmountFields()));
                 if (currencyHasAmount)
-                    zp = m_env.insertCardDocument(tx, true, number, amountsOf(val, currencyAmountFields()));
+                    zp = m_env.insertCardDocument(tx, true, number, AmountsOf(val, currencyAmountFields()));
             } else {
-                pp = {m_choice.PPNumber, choiceDate(m_choice.PPDate)};
-                zp = {m_choice.ZPNumber, choiceDate(m_choice.ZPDate)};
+                pp = {m_choice.PPNumber, WriteOffChoiceDate(m_choice.PPDate)};
+                zp = {m_choice.ZPNumber, WriteOffChoiceDate(m_choice.ZPDate)};
             }
         }
         const int idRPay = m_session.generateId(S("PAY_RUBLE"));
@@ -288,7 +244,7 @@ void UlmexNLoader::paymentsOfBoxB(const DeclKey& key) {
             if (!rub.contains(f)) continue;
             cols += S(", ") + f;
             vals += S(", :") + f;
-            rp.append({f, stored(rub, f)});
+            rp.append({f, StoredAmount(rub, f)});
         }
         m_session.exec(S("INSERT INTO VIEW_PAY_RUB (") + cols + S(") VALUES (") + vals + S(")"), rp);
 
@@ -305,15 +261,15 @@ void UlmexNLoader::paymentsOfBoxB(const DeclKey& key) {
                 if (!val.contains(f)) continue;
                 cols += S(", ") + f;
                 vals += S(", :") + f;
-                vp.append({f, stored(val, f)});
+                vp.append({f, StoredAmount(val, f)});
             }
             m_session.exec(S("INSERT INTO VIEW_PAY_VAL (") + cols + S(") VALUES (") + vals + S(")"), vp);
         }
     } catch (const std::exception& e) {
         const QString shown = code.isEmpty() ? QStringLiteral("<пусто>") : code;
         const QString head = QStringLiteral("Ошибка загрузки платежа  по графе B, код платежа: ") + shown;
-        if (m_env.debugLog) m_env.debugLog(head + S(" (") + messageOf(e) + S(")"));
-        throw LoadError(head + S("(") + messageOf(e) + S(")"));
+        if (m_env.debugLog) m_env.debugLog(head + S(" (") + MessageOf(e) + S(")"));
+        throw LoadError(head + S("(") + MessageOf(e) + S(")"));
     }
 }
 
@@ -359,15 +315,15 @@ void UlmexNLoader::goods(const DeclKey& key, int headRow) {
                               {S("T_CUSTCOST"), dec("G45")},
                               {S("T_NETTO"), dec("G38")},
                               {S("T_TRANSPORT"), TransportOf(m_dbn, key)}};
-            for (const auto& f : goodsPaymentFields()) {
+            for (const auto& f : GoodsPaymentFields()) {
                 if (!pay.contains(f)) continue;
                 cols += S(", ") + f;
                 vals += S(", :") + f;
-                p.append({f, stored(pay, f)});
+                p.append({f, StoredAmount(pay, f)});
             }
             m_session.exec(S("INSERT INTO GTD_TOV (") + cols + S(") VALUES (") + vals + S(")"), p);
         } catch (const std::exception& e) {
-            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + g32 + S("(") + messageOf(e) + S(")"));
+            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + g32 + S("(") + MessageOf(e) + S(")"));
         }
     }
 }
@@ -383,7 +339,7 @@ void UlmexNLoader::controlSums(const DeclKey& key) {
         if (touched != 1) throw LoadError(QStringLiteral("декларация не найдена"));
     } catch (const std::exception& e) {
         m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
-                          messageOf(e) + S(")");
+                          MessageOf(e) + S(")");
     }
 }
 
@@ -465,7 +421,7 @@ bool UlmexNLoader::LoadUlmexNKts(const QString& g071, const QString& g073, const
             for (const char* f : {"T_TAMPROC", "T_IMPPOSHL", "T_AKCIZ", "T_NDS", "T_TAMPROC_U", "T_IMPPOSHL_U",
                                   "T_AKCIZ_U", "T_NDS_U"}) {
                 sets += S(", ") + S(f) + S(" = :") + S(f);
-                p.append({S(f), stored(pay, S(f))});
+                p.append({S(f), StoredAmount(pay, S(f))});
             }
             for (const auto& f : ktsClearedGoodsFields()) {
                 if (f == S("T_IMPPOSHL") || f == S("T_AKCIZ") || f == S("T_NDS")) continue;
@@ -477,7 +433,7 @@ bool UlmexNLoader::LoadUlmexNKts(const QString& g071, const QString& g073, const
                        {{S("ID_GTD"), number}, {S("NBLKTC1"), blank}});
         return true;
     } catch (const std::exception& e) {
-        throw LoadError(QStringLiteral(" Ошибка загрузки КТС по ГТД №") + number + S(" (") + messageOf(e) + S(")"));
+        throw LoadError(QStringLiteral(" Ошибка загрузки КТС по ГТД №") + number + S(" (") + MessageOf(e) + S(")"));
     }
 }
 
@@ -506,7 +462,7 @@ UlmexSummary UlmexNLoader::LoadUlmexNSingle(const QString& number, bool loadKts,
         const QString g073 = orv::load::ExtractWord(3, number, S("/"));
         if (LoadUlmexNDeclaration(g071, g073, true, g072, loadKts, false)) summary.loaded = 1;
     } catch (const std::exception& e) {
-        m_messages << messageOf(e);
+        m_messages << MessageOf(e);
     }
     finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) +
                                QStringLiteral(" из 1 декларации."),
@@ -531,7 +487,7 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
             if (loadDeclaration(key, r, false, loadKts)) ++summary.loaded;
         }
     } catch (const std::exception& e) {
-        m_messages << messageOf(e);
+        m_messages << MessageOf(e);
     }
     m_inBatch = false;
     finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
@@ -559,7 +515,7 @@ UlmexSummary UlmexNLoader::LoadUlmexNKtsSingle(const QString& number, const QStr
         m_session.CommitLoadTransaction();
     } catch (const std::exception& e) {
         m_session.RollbackLoadTransaction();
-        m_messages << messageOf(e);
+        m_messages << MessageOf(e);
     }
     finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС..."),
                   true);
@@ -587,13 +543,13 @@ UlmexSummary UlmexNLoader::LoadUlmexNKtsBatch(const QString& folder) {
                     m_session.CommitLoadTransaction();
                 } catch (const std::exception& e) {
                     m_session.RollbackLoadTransaction();
-                    m_messages << messageOf(e);
+                    m_messages << MessageOf(e);
                 }
             }
             done << number;
         }
     } catch (const std::exception& e) {
-        m_messages << messageOf(e);
+        m_messages << MessageOf(e);
     }
     finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС"), true);
     return summary;

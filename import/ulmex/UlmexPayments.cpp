@@ -130,4 +130,39 @@ const QStringList& ktsClearedGoodsFields() {
     return fields;
 }
 
+const QStringList& GoodsPaymentFields() {
+    static const QStringList f{
+        QStringLiteral("T_TAMPROC"),    QStringLiteral("T_IMPPOSHL"),   QStringLiteral("T_AKCIZ"),
+        QStringLiteral("T_NDS"),        QStringLiteral("T_PENI"),       QStringLiteral("U_T_TAMPROC"),
+        QStringLiteral("U_T_IMPPOSHL"), QStringLiteral("U_T_AKCIZ"),    QStringLiteral("U_T_NDS"),
+        QStringLiteral("T_TAMPROC_U"),  QStringLiteral("T_IMPPOSHL_U"), QStringLiteral("T_AKCIZ_U"),
+        QStringLiteral("T_NDS_U")};
+    return f;
+}
+
+QList<orv::Decimal> AmountsOf(const PayRow& row, const QStringList& fields) {
+    QList<orv::Decimal> list;
+    for (const auto& f : fields) list.append(row.value(f));
+    return list;
+}
+
+bool HasAmount(const PayRow& row, const QStringList& fields) {
+    for (const auto& f : fields)
+        if (!Round2(row.value(f)).isZero()) return true;
+    return false;
+}
+
+orv::fb::Value StoredAmount(const PayRow& row, const QString& field) {
+    if (!row.contains(field)) return {};
+    const orv::Decimal v = row.value(field);
+    if (field.endsWith(QLatin1String("_U"))) return orv::fb::Value(int(v.truncated()));
+    return orv::fb::Value(Round2(v));
+}
+
+QDate WriteOffChoiceDate(const QString& text) {
+    QDate d = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid()) d = QDate::fromString(text.trimmed(), Qt::ISODate);
+    return d;
+}
+
 } // namespace orv::ulmex

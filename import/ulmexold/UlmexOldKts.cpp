@@ -25,7 +25,6 @@ namespace {
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
-const QStringList kWholeValueCodes = {S("490700300"), S("4907003000"), S("711890000"), S("7118900000")};
 const QStringList kFeeCodes = {S("10"), S("11"), S("12"), S("13")};
 // What an adjustment leaves of a goods row: its keys, name, codes and the payment-method flags.
 const QStringList kKeptFields = {S("ID_TOV"),      S("ID_GTD"),       S("NAME_TOV"),  S("T_TNVED"), S("T_TRANSPORT"),
@@ -125,7 +124,7 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
                 if (!kFeeCodes.contains(p.text(S("K471")).trimmed()) || p.text(S("K4731")).trimmed() != S("%")) continue;
                 const orv::Decimal rate = orv::StrToFloatLenient(orv::load::ExtractWord(1, p.text(S("K473")), S(" %")));
                 orv::Decimal base;
-                if (kWholeValueCodes.contains(goods.fieldByName(S("T_TNVED")).asString().trimmed()))
+                if (orv::load::IsWholeValueFeeCode(goods.fieldByName(S("T_TNVED")).asString().trimmed()))
                     base = head->decimalOrZero(S("G12")) *
                            orv::load::GetCrossRate(session, head->text(S("G121")), S("643"), rateDate);
                 else

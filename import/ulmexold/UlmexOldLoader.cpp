@@ -30,9 +30,6 @@ namespace {
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Commodity codes whose customs fee is reckoned on the declaration's total customs value.
-const QStringList kWholeValueCodes = {S("490700300"), S("4907003000"), S("711890000"), S("7118900000")};
-
 bool sameDeclaration(const OutsideRow& row, const OutsideRow& head) {
     return row.text(S("G071")) == head.text(S("G071")) && row.text(S("G073")) == head.text(S("G073")) &&
            row.date(S("G072")).value_or(QDate()) == head.date(S("G072")).value_or(QDate());
@@ -305,7 +302,7 @@ void UlmexOldLoader::goods(LoadSession& session, const Declaration& decl, const 
             const QString percentText = orv::load::ExtractWord(1, r.text(S("G473")), S(" %"));
             const orv::Decimal percent = orv::StrToFloatLenient(percentText);
             orv::Decimal base;
-            if (kWholeValueCodes.contains(row.text(S("G33")).trimmed()))
+            if (orv::load::IsWholeValueFeeCode(row.text(S("G33")).trimmed()))
                 base = decl.head.decimalOrZero(S("G12")) *
                        orv::load::GetCrossRate(session, decl.head.text(S("G121")), S("643"), decl.date);
             else

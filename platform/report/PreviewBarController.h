@@ -28,6 +28,25 @@ struct PreviewBarControls {
     QLineEdit* page = nullptr;              // "99999"
 };
 
+// The controls of a window's preview bar, named as the preview windows name them
+// (pnlPreviewBar, spbPreview..., mskPreviewPercentage, mskPreviewPage).
+template <class Form>
+PreviewBarControls previewBarControlsOf(const Form& ui) {
+    PreviewBarControls c;
+    c.bar = ui.pnlPreviewBar;
+    c.print = ui.spbPreviewPrint;
+    c.whole = ui.spbPreviewWhole;
+    c.width = ui.spbPreviewWidth;
+    c.percent100 = ui.spbPreview100Percent;
+    c.first = ui.spbPreviewFirst;
+    c.prior = ui.spbPreviewPrior;
+    c.next = ui.spbPreviewNext;
+    c.last = ui.spbPreviewLast;
+    c.percentage = ui.mskPreviewPercentage;
+    c.page = ui.mskPreviewPage;
+    return c;
+}
+
 class PreviewBarController : public QObject {
     Q_OBJECT
 public:

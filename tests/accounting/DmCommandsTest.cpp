@@ -6,8 +6,8 @@
 #include "accounting/RecordCommands.h"
 #include "accounting/TfDogovor.h"
 #include "accounting/TfOrganiz.h"
-#include "app/StartupProgress.h"
 #include "app/dm/TDM.h"
+#include "support/dm/ManualTimer.h"
 #include "ui_TfDogovor.h"
 #include "ui_TfOrganiz.h"
 
@@ -17,25 +17,6 @@
 
 namespace orv::accounting::test {
 namespace {
-
-// Timers that never fire by themselves: the test runs the cascade's timer events by hand.
-class HeldTimer : public orv::dm::CascadeTimer {
-public:
-    void start() override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    void setInterval(int ms) override { m_interval = ms; }
-    int interval() const override { return m_interval; }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
-struct NoProgress : orv::app::StartupProgress {
-    void SetProgressMax(int) override {}
-    void StepProgress() override {}
-};
 
 class DmCommands : public ::testing::Test {
 protected:
@@ -47,9 +28,9 @@ protected:
         // New contracts are active, so the contract list (active contracts only) shows them.
         settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("DOGOVOR.STATE"), QStringLiteral("02"));
         orv::dm::TDM::Hooks hooks;
-        hooks.timers = [](const QString&) { return std::unique_ptr<orv::dm::CascadeTimer>(new HeldTimer); };
+        hooks.timers = orv::test::manualTimers;
         dm = std::make_unique<orv::dm::TDM>(db.attachment(), *settings, std::move(hooks));
-        NoProgress progress;
+        orv::test::RecordingProgress progress;
         dm->DMCreate(progress);
         commands = std::make_unique<RecordCommands>(RecordContextOf(*dm, *settings, answers), nullptr);
     }

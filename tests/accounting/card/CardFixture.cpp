@@ -1,34 +1,11 @@
 #include "CardFixture.h"
 
 #include "accounting/card/CardDialogs.h"
-#include "app/StartupProgress.h"
+#include "support/dm/ManualTimer.h"
 
 #include <QFile>
 
 namespace orv::card::test {
-
-namespace {
-
-// Timers that never fire by themselves: the test runs the cascade's timer events by hand.
-class HeldTimer : public orv::dm::CascadeTimer {
-public:
-    void start() override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    void setInterval(int ms) override { m_interval = ms; }
-    int interval() const override { return m_interval; }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
-struct NoProgress : orv::app::StartupProgress {
-    void SetProgressMax(int) override {}
-    void StepProgress() override {}
-};
-
-} // namespace
 
 void CardDb::SetUp() {
     ASSERT_TRUE(dir.isValid());
@@ -39,9 +16,9 @@ void CardDb::SetUp() {
     org = addOrganiz(QStringLiteral("Вектор"));
     dog = addDogovor(org, QStringLiteral("В-1"));
     orv::dm::TDM::Hooks h;
-    h.timers = [](const QString&) { return std::unique_ptr<orv::dm::CascadeTimer>(new HeldTimer); };
+    h.timers = orv::test::manualTimers;
     dm = std::make_unique<orv::dm::TDM>(att(), *settings, std::move(h));
-    NoProgress progress;
+    orv::test::RecordingProgress progress;
     dm->DMCreate(progress);
     choose(org, dog);
 }

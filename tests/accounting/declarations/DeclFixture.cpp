@@ -1,31 +1,13 @@
 #include "DeclFixture.h"
 
 #include "accounting/declarations/DeclarationCommands.h"
-#include "app/StartupProgress.h"
+#include "support/dm/ManualTimer.h"
 
 #include <QFile>
 
 namespace orv::accounting::test {
 
 namespace {
-
-class HeldTimer : public orv::dm::CascadeTimer {
-public:
-    void start() override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    void setInterval(int ms) override { m_interval = ms; }
-    int interval() const override { return m_interval; }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
-struct NoProgress : orv::app::StartupProgress {
-    void SetProgressMax(int) override {}
-    void StepProgress() override {}
-};
 
 void seed(orv::fb::Attachment& db) {
     orv::fb::TransactionGuard tx(db);
@@ -69,9 +51,9 @@ void DeclDb::SetUp() {
     errors = std::make_unique<ErrorRecorder>();
     seed(att());
     orv::dm::TDM::Hooks hooks;
-    hooks.timers = [](const QString&) { return std::unique_ptr<orv::dm::CascadeTimer>(new HeldTimer); };
+    hooks.timers = orv::test::manualTimers;
     dm = std::make_unique<orv::dm::TDM>(att(), *settings, std::move(hooks));
-    NoProgress progress;
+    orv::test::RecordingProgress progress;
     dm->DMCreate(progress);
     context = DeclarationContextOf(*dm, *settings, answers);
     context.warnOkCancel = [this](QWidget*, const QString& text) {

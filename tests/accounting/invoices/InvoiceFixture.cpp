@@ -1,32 +1,14 @@
 #include "InvoiceFixture.h"
 
 #include "accounting/DmRecordLists.h"
-#include "app/dm/CascadeTimer.h"
 #include "platform/fb/Attachment.h"
+#include "support/dm/ManualTimer.h"
 
 #include <QFile>
 
 namespace orv::accounting::invoices::test {
 
 namespace {
-
-class ManualTimer : public orv::dm::CascadeTimer {
-public:
-    void start() override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    void setInterval(int ms) override { m_interval = ms; }
-    int interval() const override { return m_interval; }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
-struct NoProgress : orv::app::StartupProgress {
-    void SetProgressMax(int) override {}
-    void StepProgress() override {}
-};
 
 void seed(orv::fb::Attachment& db) {
     orv::fb::TransactionGuard tx(db);
@@ -68,9 +50,9 @@ void InvoiceDb::SetUp() {
     hooks.rateMissingForToday = [] {};
     hooks.trace = [](const QString&) {};
     hooks.today = [] { return kRateDate; };
-    hooks.timers = [](const QString&) { return std::unique_ptr<orv::dm::CascadeTimer>(new ManualTimer); };
+    hooks.timers = orv::test::manualTimers;
     dm = std::make_unique<orv::dm::TDM>(att(), *settings, std::move(hooks));
-    NoProgress progress;
+    orv::test::RecordingProgress progress;
     dm->DMCreate(progress);
     context = orv::accounting::RecordContextOf(*dm, *settings, answers);
     gotoCard(1, 10, QStringLiteral("K10-1"));

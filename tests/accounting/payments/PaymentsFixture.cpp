@@ -1,33 +1,11 @@
 #include "PaymentsFixture.h"
 
 #include "accounting/DmRecordLists.h"
-#include "app/StartupProgress.h"
+#include "support/dm/ManualTimer.h"
 
 #include <QFile>
 
 namespace orv::accounting::test {
-
-namespace {
-
-class HeldTimer : public orv::dm::CascadeTimer {
-public:
-    void start() override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    void setInterval(int ms) override { m_interval = ms; }
-    int interval() const override { return m_interval; }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
-struct NoProgress : orv::app::StartupProgress {
-    void SetProgressMax(int) override {}
-    void StepProgress() override {}
-};
-
-} // namespace
 
 const QString PaymentsDb::kGtd = QStringLiteral("10130010/030326/0000001");
 
@@ -55,10 +33,10 @@ void PaymentsDb::SetUp() {
          {{"G", kGtd}, {"C", card}});
 
     orv::dm::TDM::Hooks hooks;
-    hooks.timers = [](const QString&) { return std::unique_ptr<orv::dm::CascadeTimer>(new HeldTimer); };
+    hooks.timers = orv::test::manualTimers;
     hooks.today = [] { return QDate(2026, 3, 10); };
     dm = std::make_unique<orv::dm::TDM>(att(), *settings, std::move(hooks));
-    NoProgress progress;
+    orv::test::RecordingProgress progress;
     dm->DMCreate(progress);
     refreshLists();
 

@@ -1,10 +1,10 @@
 #pragma once
 // A seeded database, a settings file and a data module whose timers the test fires by hand.
 
-#include "app/StartupProgress.h"
 #include "app/dm/TDM.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
+#include "support/dm/ManualTimer.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,32 +14,8 @@
 
 namespace orv::dmtest {
 
-// A timer that runs only when the test fires it.
-class ManualTimer : public orv::dm::CascadeTimer {
-public:
-    void start() override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-    void setInterval(int ms) override { m_interval = ms; }
-    int interval() const override { return m_interval; }
-    // The interval passes: the timer's event runs when it is active.
-    void fire() {
-        if (!m_active) return;
-        m_active = false;
-        if (onTimeout) onTimeout();
-    }
-
-private:
-    bool m_active = false;
-    int m_interval = 0;
-};
-
-struct RecordingProgress : orv::app::StartupProgress {
-    int max = 0;
-    int steps = 0;
-    void SetProgressMax(int m) override { max = m; }
-    void StepProgress() override { ++steps; }
-};
+using orv::test::ManualTimer;
+using orv::test::RecordingProgress;
 
 // Organisations (by name order): Альфа (1; contracts D10 with cards K10-1, K10-2 and D11 with
 // card K11-1), Бета (2; D20 with K20-1), Гамма (3; no contracts), the broker (0).

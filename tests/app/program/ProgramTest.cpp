@@ -24,7 +24,13 @@
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QMessageBox>
+#include <QTimer>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -289,4 +295,78 @@ TEST_F(ProgramRun, TheDebitFiltersOfTheVirtualAccountChangeTheList) {
         EXPECT_EQ(column("grDebit", S("NUM_PP_PKO")), c.numbers);
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// Every command the main window offers, run once over a seeded database with each window it
+// opens closed again at once (Cancel, Escape, or the close box): the program goes on standing,
+// with its data module open, and nothing but the users' own refusals reaches the error handler.
+TEST_F(ProgramRun, EveryCommandOfTheMainWindowRunsAndLeavesTheProgramStanding) {
+    start();
+    // A client with a contract, a card and a declaration to stand on.
+    db().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (50, 'Ромашка', '7701')"));
+    db().exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
+    db().exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2024-03-15')"));
+    db().exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10130010/150324/0000001', '0001/0001', '2024-03-15')"));
+    db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (CURRENT_DATE, '840', 90, 1)"));
+    orv::dm::TDM::ReopenQuery(*dm().qOrganiz);
+    orv::load::LoadSession session(db());
+    orv::load::LocateGTD(session, dm(), S("10130010/150324/0000001"));
+
+    // Whatever window a command opens is closed again.
+    int closed = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    // Each answer is queued, so a window that asks again while closing finds the closer free.
+    // A dialog that cannot be cancelled (it has only OK) is accepted at the second try.
+    QPointer<QWidget> tried;
+    QObject::connect(&closer, &QTimer::timeout, [&closed, &tried] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        ++closed;
+        const bool again = tried == w;
+        tried = w;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            // "No" where there is one (do not save, do not go on), else the box's Escape.
+            QAbstractButton* b = box->button(QMessageBox::No);
+            if (!b) b = box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
+            if (b) QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+            else QMetaObject::invokeMethod(box, &QWidget::close, Qt::QueuedConnection);
+            return;
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            QMetaObject::invokeMethod(dialog, again ? &QDialog::accept : &QDialog::reject, Qt::QueuedConnection);
+        else QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+    });
+    closer.start();
+
+    const QSet<QString> skipped{S("mnSystemExit")};
+    QStringList ran;
+    const auto actions = sheets()->findChildren<QAction*>();
+    for (QAction* a : actions) {
+        if (a->isSeparator() || a->menu() || !a->isEnabled() || a->objectName().isEmpty() ||
+            skipped.contains(a->objectName()))
+            continue;
+        // Windows the command leaves open without a modal loop are closed after it.
+        const QWidgetList before = QApplication::topLevelWidgets();
+        a->trigger();
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (!before.contains(w) && w->isVisible()) w->close();
+        ran << a->objectName();
+        ASSERT_NE(orv::dm::DM.data(), nullptr) << a->objectName().toStdString();
+    }
+    closer.stop();
+
+    EXPECT_GT(ran.size(), 100) << ran.join(',').toStdString();
+    EXPECT_TRUE(sheets()->isVisible());
+    EXPECT_TRUE(dm().qOrganiz->isActive());
+    EXPECT_EQ(rows("grOrganiz"), count(S("SELECT COUNT(*) FROM V_ORGANIZ")));
+    EXPECT_GT(closed, 50);
+    // What reached the user are the program's own messages (no folder of an outside program is
+    // set, records with children are not deleted), never an escaped internal error.
+    for (const QString& m : messages + user.shown) {
+        EXPECT_FALSE(m.contains(S("std::")) || m.contains(S("bad_")) || m.contains(S("Internal")) ||
+                     m.contains(S("Внутренняя ошибка")))
+            << m.toStdString();
+    }
 }

@@ -9,11 +9,11 @@
 #include "import/mirdex/MirdexNLoader.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
+#include "support/import/ScriptedLoadUi.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace mirdextest {
@@ -25,27 +25,7 @@ inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 using ReplaceAnswer = orv::load::LoadQuestions::Answer;
 
-// The user: answers the replace question from a script and keeps what was shown.
-class ScriptedUi : public orv::load::LoadQuestions, public orv::load::MessageListSink {
-public:
-    std::deque<ReplaceAnswer> answers;
-    QStringList questions;
-    QStringList shownMessages;
-    QList<QStringList> shownLists;
-
-    Answer askReplace(const QString& question) override {
-        questions << question;
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << question.toStdString();
-            return ReplaceAnswer::No;
-        }
-        const auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    void inform(const QString& text) override { shownMessages << text; }
-    void showMessages(const QStringList& lines) override { shownLists << lines; }
-};
+using ScriptedUi = orv::test::ScriptedLoadUi;
 
 class MirdexLoadTest : public ::testing::Test {
 protected:
@@ -63,16 +43,9 @@ protected:
         env.reopenOrganiz = [this] { ++organizReopened; };
         env.insertCardDocument = [this](orv::fb::Transaction& tx, bool currency, const QString& idGtd,
                                         const QList<Decimal>& amounts) {
-            // A customs-card document as the data module writes it: a PP or ZP row of its own.
-            Decimal sum;
-            for (const auto& a : amounts) sum += a;
-            const QString kind = currency ? S("ZP") : S("PP");
-            const QString number = S("ТК-000000") + QString::number(++cardDocuments);
-            db.attachment().exec(tx,
-                                 S("INSERT INTO ") + kind + S(" (") + kind + S("_NUMBER, ") + kind +
-                                     S("_DATE, SUMMA, KOD_TAM, PRIM) VALUES (:N, :D, :S, :K, 'Списано с Таможенной Карты')"),
-                                 {{S("N"), number}, {S("D"), QDate(2004, 3, 20)}, {S("S"), sum}, {S("K"), idGtd.left(5)}});
-            return CardDocument{number, QDate(2004, 3, 20)};
+            const auto [number, date] = orv::test::writeCardDocument(db.attachment(), tx, currency, idGtd, amounts,
+                                                                     cardDocuments, QDate(2004, 3, 20));
+            return CardDocument{number, date};
         };
         return env;
     }

@@ -32,29 +32,6 @@ QList<ParadoxFieldSpec> alpha(const QStringList& names, int size) {
 
 } // namespace
 
-void RecordingUi::showProtocol(data::Dataset& e) {
-    QList<ProtocolRow> rows;
-    for (e.first(); !e.eof(); e.next())
-        rows.append({int(e.fieldByName(S("ErrorClass")).asInteger()), e.fieldByName(S("GTDNumber")).asString(),
-                     int(e.fieldByName(S("TovarNumber")).asInteger()), e.fieldByName(S("ErrorText")).asString()});
-    protocols.append(rows);
-}
-
-QList<std::pair<int, int>> RecordingUi::codes(const QString& number) const {
-    QList<std::pair<int, int>> out;
-    if (protocols.isEmpty()) return out;
-    for (const auto& r : protocols.last())
-        if (r.number == number) out.append({r.code, r.goods});
-    return out;
-}
-
-QString RecordingUi::text(const QString& number, int code) const {
-    if (protocols.isEmpty()) return {};
-    for (const auto& r : protocols.last())
-        if (r.number == number && r.code == code) return r.text;
-    return {};
-}
-
 MirdexSet::MirdexSet(QString folder) : m_folder(std::move(folder)) { QDir().mkpath(m_folder); }
 
 MirdexSet& MirdexSet::decl(int nd, const QString& g07, const Row& values) {

@@ -11,6 +11,7 @@
 #include "platform/dbf/OutsideTable.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
+#include "support/import/RecordingLoadUi.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -23,35 +24,8 @@ using namespace orv;
 inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 inline Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
 
-struct ProtocolRow {
-    int code;
-    QString number;
-    int goods;
-    QString text;
-};
-
-class RecordingUi : public load::LoadProgress, public load::LoadQuestions, public load::ProtocolViewer {
-public:
-    QStringList informed;
-    QList<QList<ProtocolRow>> protocols;
-    int loaded = 0, errors = 0, total = -1;
-
-    void SetCaption(const QString&) override {}
-    void Start(int t) override { total = t; }
-    void StepLoaded() override { ++loaded; }
-    void StepError() override { ++errors; }
-    void Stop() override {}
-    int GetLoaded() const override { return loaded; }
-    int GetTotal() const override { return total; }
-    int GetErrors() const override { return errors; }
-    qint64 GetElapsed() const override { return 0; }
-    Answer askReplace(const QString&) override { return Answer::No; }
-    void inform(const QString& m) override { informed << m; }
-    void showProtocol(data::Dataset& e) override;
-    // Code and goods number of the last protocol's rows for one declaration.
-    QList<std::pair<int, int>> codes(const QString& number) const;
-    QString text(const QString& number, int code) const;
-};
+using orv::test::ProtocolRow;
+using RecordingUi = orv::test::RecordingLoadUi;
 
 using Row = QMap<QString, OutsideValue>;
 

@@ -14,6 +14,7 @@
 #include "platform/dbf/DbfWriter.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
+#include "support/import/RecordingLoadUi.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -35,46 +36,8 @@ QString norm(const QString& text) {
     return ok ? Decimal::parse(text).rounded(2).toPlainString() : text;
 }
 
-struct ProtocolRow {
-    int code;
-    QString number;
-    int goods;
-    QString text;
-};
-
-// Progress, summary and protocol as the user would see them.
-class RecordingUi : public load::LoadProgress, public load::LoadQuestions, public load::ProtocolViewer {
-public:
-    QStringList informed;
-    QList<QList<ProtocolRow>> protocols;
-    int loaded = 0, errors = 0, total = 0;
-
-    void SetCaption(const QString&) override {}
-    void Start(int t) override { total = t; }
-    void StepLoaded() override { ++loaded; }
-    void StepError() override { ++errors; }
-    void Stop() override {}
-    int GetLoaded() const override { return loaded; }
-    int GetTotal() const override { return total; }
-    int GetErrors() const override { return errors; }
-    qint64 GetElapsed() const override { return 0; }
-    Answer askReplace(const QString&) override { return Answer::No; }
-    void inform(const QString& m) override { informed << m; }
-    void showProtocol(data::Dataset& e) override {
-        QList<ProtocolRow> rows;
-        for (e.first(); !e.eof(); e.next())
-            rows.append({int(e.fieldByName(S("ErrorClass")).asInteger()), e.fieldByName(S("GTDNumber")).asString(),
-                         int(e.fieldByName(S("TovarNumber")).asInteger()), e.fieldByName(S("ErrorText")).asString()});
-        protocols.append(rows);
-    }
-    // The codes of the last protocol for one declaration, with their goods numbers.
-    QList<std::pair<int, int>> codes(const QString& number) const {
-        QList<std::pair<int, int>> out;
-        for (const auto& r : protocols.last())
-            if (r.number == number) out.append({r.code, r.goods});
-        return out;
-    }
-};
+using orv::test::ProtocolRow;
+using RecordingUi = orv::test::RecordingLoadUi;
 
 // One declaration of the table set.
 struct Decl {
