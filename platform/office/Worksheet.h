@@ -76,7 +76,7 @@ public:
     VerticalAlignment verticalAlignment(int row, int column) const;
     void setWrap(const CellRange& range, bool wrap);
     bool wrap(int row, int column) const;
-    // Only the parts of the spec that are set change.
+    // Only the members of `font` that are set change.
     void setFont(const CellRange& range, const FontSpec& font);
     FontSpec font(int row, int column) const;
     // Thin continuous lines.
