@@ -158,7 +158,10 @@ ConversionResult XmlConversion::ConvertAll() {
 
 void XmlConversion::ConvertFile(const QString& xmlFile, const QString& outFolder) {
     const QString documentId = GetXmlDocumentID(xmlFile);
-    RunHiddenAndWait(converterProgram(), converterArguments(xmlFile, outFolder), ExePath);
+    // The converter runs in the program folder: it gets the folders as this program resolves them.
+    RunHiddenAndWait(converterProgram(),
+                     converterArguments(QFileInfo(xmlFile).absoluteFilePath(), QFileInfo(outFolder).absoluteFilePath()),
+                     ExePath);
     if (!documentId.isEmpty()) StampDocumentID(outFolder, documentId);
 }
 

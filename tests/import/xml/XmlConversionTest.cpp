@@ -229,3 +229,19 @@ TEST_F(XmlConversionTest, MissingOutputFolderIsCreated) {
     EXPECT_EQ(XmlConversion::CountDeclarations(dir.filePath(S("nowhere"))), 0);
     EXPECT_FALSE(XmlConversion::HasMissingCustomsNumber(dir.filePath(S("nowhere"))));
 }
+
+TEST_F(XmlConversionTest, RelativeFoldersMeanTheSameFoldersToTheConverter) {
+    // The converter works in the program folder; folders typed relative to the current folder
+    // must still name the folders this program cleaned and reads back.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    conversion.XMLPath = S("in");
+    conversion.DBFPath = S("out");
+    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40")));
+    ConversionResult result;
+    EXPECT_NO_THROW(result = conversion.ConvertAll());
+    QDir::setCurrent(before);
+    EXPECT_EQ(result.declarations, 1);
+    EXPECT_EQ(column(table(out(), S("DBRHEAD.DBF")), S("GUID")), QStringList{S("ID-A")});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(S("prog/out"))));
+}
