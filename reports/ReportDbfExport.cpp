@@ -80,6 +80,10 @@ QString ReportDbfExport::exportRows(ReportSession& s, const QString& folder) {
 QString ReportDbfExport::exportSverka(ReportSession& s, const QString& folder, const QString& templateFolder) {
     const QString inn = s.db().scalar(QStringLiteral("SELECT INN FROM V_ORGANIZ WHERE ID_ORGANIZ=0")).toVariant().toString().trimmed();
     if (inn.isEmpty()) throw OutsideTableError(QStringLiteral("Не задано имя таблицы: у организации 0 нет ИНН"));
+    // The INN names a file of the export folder: one that would name another folder is refused.
+    if (inn.contains(QLatin1Char('/')) || inn.contains(QLatin1Char('\\')) || inn == QStringLiteral(".") ||
+        inn == QStringLiteral(".."))
+        throw OutsideTableError(QStringLiteral("Недопустимое имя таблицы: ") + inn);
     QString source = findFileNoCase(templateFolder, QStringLiteral("ppSverka.dbf"));
     if (source.isEmpty()) source = QDir(templateFolder).filePath(QStringLiteral("ppSverka.dbf"));
     if (!QFileInfo::exists(source))

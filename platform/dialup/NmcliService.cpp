@@ -91,6 +91,8 @@ void DialProcess::kill() {
     m_process->disconnect(this);
     m_process->kill();
     m_process->waitForFinished(3000);
+    // The finished handler that removes the passwd-file was just disconnected.
+    if (m_secrets) m_secrets->remove();
 }
 
 // ---- NmcliService ----

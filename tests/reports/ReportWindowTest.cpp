@@ -261,9 +261,13 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
         EXPECT_EQ(t.row(0).text(QStringLiteral("NOTE")), QStringLiteral("note"));
         EXPECT_EQ(t.row(0).integer(QStringLiteral("PERIOD")), 0);
     }
-    // Without the brokerage's INN the file cannot be named.
+    // Without the brokerage's INN the file cannot be named; an INN naming another folder is refused
+    // and nothing is written there.
     exec(QStringLiteral("UPDATE ORGANIZ SET INN = NULL WHERE ID_ORGANIZ = 0"));
     EXPECT_ANY_THROW(w.spbExportDbfClick());
+    exec(QStringLiteral("UPDATE ORGANIZ SET INN = '../escaped' WHERE ID_ORGANIZ = 0"));
+    EXPECT_ANY_THROW(w.spbExportDbfClick());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escaped.dbf"))));
 }
 
 TEST(ExportProgress, ClosingTheWindowCancelsTheExport) {

@@ -32,6 +32,7 @@ if [ "$1" = "-w" ] && [ "$3 $4 $5" = "connection up uuid" ]; then
              echo "Connection successfully activated"; exit 0;;
     fail) echo "Error: Connection activation failed: no carrier" >&2; exit 4;;
     timeout) echo "Error: Timeout expired ($2 seconds)" >&2; exit 3;;
+    hang) exec sleep 60;;
   esac
 fi
 if [ "$1 $2 $3" = "connection down uuid" ]; then

@@ -24,7 +24,8 @@ public:
     void setRunning(bool running);
     void addProfile(const QString& name, const QString& uuid, const QString& type);
     void addActive(const QString& name, const QString& uuid, const QString& type, const QString& state);
-    // The outcome of each activation in turn ("connect", "fail", "timeout"); the last one repeats.
+    // The outcome of each activation in turn ("connect", "fail", "timeout", "hang": never
+    // answers); the last one repeats.
     void setUpOutcomes(const QStringList& outcomes);
     // The listing of profiles fails.
     void setListingFails(bool fails);

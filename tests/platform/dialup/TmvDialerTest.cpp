@@ -6,6 +6,8 @@
 #include "platform/dialup/NmcliService.h"
 #include "platform/dialup/RasStatus.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -297,4 +299,32 @@ TEST_F(DialerTest, WithoutAPasswordNoSecretsFileIsGiven) {
     EXPECT_TRUE(dialer.Dial());
     EXPECT_EQ(ups(), QStringList({QStringLiteral("-w 30 connection up uuid u-isp")}));
     EXPECT_TRUE(nm.callsStartingWith(QStringLiteral("connection modify")).isEmpty());
+}
+
+// An activation given up on (cancelled, or past the dialer's own deadline) is killed: its
+// passwd-file must go with it, not stay in the temporary folder until the next dial.
+TEST(DialProcessTest, KillingAnActivationRemovesItsSecretsFile) {
+    FakeNmcli nm;
+    nm.addProfile(QStringLiteral("Провайдер"), QStringLiteral("u-isp"), QStringLiteral("gsm"));
+    nm.setUpOutcomes({QStringLiteral("hang")});
+    NmcliService service(nm.program());
+    QString error;
+    std::unique_ptr<orv::dialup::DialProcess> dial = service.startDial(
+        {QStringLiteral("Провайдер"), QStringLiteral("u-isp"), QStringLiteral("gsm"), QString()}, QString(),
+        QStringLiteral("s3cret"), 30, &error);
+    ASSERT_TRUE(dial) << error.toStdString();
+    // Until the fake has read the file (it then waits for ever).
+    QElapsedTimer started;
+    started.start();
+    while (nm.secretsSeen().isEmpty() && started.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(nm.secretsSeen(), QStringLiteral("gsm.password:s3cret\n"));
+    const QStringList up = nm.callsStartingWith(QStringLiteral("-w "));
+    ASSERT_EQ(up.size(), 1);
+    const QString secrets = up[0].section(QLatin1Char(' '), 7);
+    ASSERT_TRUE(QFile::exists(secrets));
+    ASSERT_TRUE(dial->running());
+
+    dial->kill();
+    EXPECT_FALSE(dial->running());
+    EXPECT_FALSE(QFile::exists(secrets)) << "the password stayed on disk after the activation was given up";
 }
