@@ -40,6 +40,18 @@ struct CardCommonData {
     QString numTsd;              // "Номер общей накладной (№ ТСД)"
     QString numTransSred;        // "Номер транспортного средства"
     QString numTir;              // "Номер манифеста (№ ТИР)"
+
+    // The inputs as both manifest windows' forms hold them (the same editor names in each).
+    template <class Form>
+    static CardCommonData of(const Form& ui) {
+        CardCommonData c;
+        c.ukDate = ui.DateEditUKDate->date();
+        c.addStar = ui.CheckBox1->isChecked();
+        c.numTsd = ui.edNumTSD->text();
+        c.numTransSred = ui.edNumTransSred->text();
+        c.numTir = ui.edNumTir->text();
+        return c;
+    }
 };
 
 class ManifestList : public QObject {

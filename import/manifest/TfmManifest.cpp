@@ -127,13 +127,7 @@ void TfmManifest::trace(const QString& line) const {
 }
 
 CardCommonData TfmManifest::commonData() const {
-    CardCommonData c;
-    c.ukDate = m_ui->DateEditUKDate->date();
-    c.addStar = m_ui->CheckBox1->isChecked();
-    c.numTsd = m_ui->edNumTSD->text();
-    c.numTransSred = m_ui->edNumTransSred->text();
-    c.numTir = m_ui->edNumTir->text();
-    return c;
+    return CardCommonData::of(*m_ui);
 }
 
 // ---- reading and writing ----
