@@ -2,6 +2,11 @@
 
 #include <QHash>
 
+#include <array>
+#include <cerrno>
+#include <iconv.h>
+#include <vector>
+
 namespace orv {
 namespace {
 
@@ -44,7 +49,75 @@ constexpr char16_t kCp1251[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-const char16_t* upperHalf(CodePage cp) { return cp == CodePage::Cp1251 ? kCp1251 : kCp866; }
+struct CodePageInfo {
+    CodePage cp;
+    const char* iconvName;
+    int number;
+    unsigned char languageByte;
+    bool multiByte;
+};
+
+constexpr CodePageInfo kInfo[] = {
+    {CodePage::Cp866, "CP866", 866, 0x65, false},         {CodePage::Cp1251, "CP1251", 1251, 0xC9, false},
+    {CodePage::Cp437, "CP437", 437, 0x01, false},         {CodePage::Cp737, "CP737", 737, 0x6A, false},
+    {CodePage::Cp850, "CP850", 850, 0x02, false},         {CodePage::Cp852, "CP852", 852, 0x64, false},
+    {CodePage::Cp857, "CP857", 857, 0x6B, false},         {CodePage::Cp860, "CP860", 860, 0x24, false},
+    {CodePage::Cp861, "CP861", 861, 0x67, false},         {CodePage::Cp863, "CP863", 863, 0x1C, false},
+    {CodePage::Cp865, "CP865", 865, 0x66, false},         {CodePage::Cp874, "CP874", 874, 0x7C, false},
+    {CodePage::Cp1250, "CP1250", 1250, 0xC8, false},      {CodePage::Cp1252, "CP1252", 1252, 0x03, false},
+    {CodePage::Cp1253, "CP1253", 1253, 0xCB, false},      {CodePage::Cp1254, "CP1254", 1254, 0xCA, false},
+    {CodePage::Cp1255, "CP1255", 1255, 0x7D, false},      {CodePage::Cp1256, "CP1256", 1256, 0x7E, false},
+    {CodePage::Cp1257, "CP1257", 1257, 0xCC, false},      {CodePage::MacRoman, "MACINTOSH", 10000, 0x04, false},
+    {CodePage::MacCyrillic, "MAC-CYRILLIC", 10007, 0x96, false},
+    {CodePage::MacLatin2, "MAC-CENTRALEUROPE", 10029, 0x97, false},
+    {CodePage::Cp932, "CP932", 932, 0x7B, true},          {CodePage::Cp936, "CP936", 936, 0x7A, true},
+    {CodePage::Cp949, "CP949", 949, 0x79, true},          {CodePage::Cp950, "CP950", 950, 0x78, true},
+};
+constexpr int kCodePages = int(sizeof kInfo / sizeof kInfo[0]);
+
+const CodePageInfo& info(CodePage cp) {
+    for (const CodePageInfo& i : kInfo) {
+        if (i.cp == cp) return i;
+    }
+    return kInfo[0];
+}
+
+using UpperHalf = std::array<char16_t, 128>;
+
+// The upper half of a single-byte code page other than the two Cyrillic ones, as the system's
+// converter gives it; a byte the code page leaves undefined reads as U+FFFD.
+UpperHalf convertedUpperHalf(const char* iconvName) {
+    UpperHalf t;
+    t.fill(0xFFFD);
+    iconv_t cd = iconv_open("UTF-16LE", iconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+    for (int i = 0; i < 128; ++i) {
+        char in = static_cast<char>(0x80 + i);
+        char out[8] = {};
+        char* ip = &in;
+        char* op = out;
+        size_t il = 1;
+        size_t ol = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && il == 0 && sizeof out - ol == 2)
+            t[static_cast<size_t>(i)] = static_cast<char16_t>(uchar(out[0]) | (uchar(out[1]) << 8));
+    }
+    iconv_close(cd);
+    return t;
+}
+
+const char16_t* upperHalf(CodePage cp) {
+    if (cp == CodePage::Cp866) return kCp866;
+    if (cp == CodePage::Cp1251) return kCp1251;
+    static const std::vector<UpperHalf> tables = [] {
+        std::vector<UpperHalf> all(kCodePages);
+        for (int i = 0; i < kCodePages; ++i) {
+            if (!kInfo[i].multiByte) all[static_cast<size_t>(i)] = convertedUpperHalf(kInfo[i].iconvName);
+        }
+        return all;
+    }();
+    return tables[static_cast<size_t>(&info(cp) - kInfo)].data();
+}
 
 QHash<char16_t, char> makeReverse(CodePage cp) {
     QHash<char16_t, char> map;
@@ -56,14 +129,68 @@ QHash<char16_t, char> makeReverse(CodePage cp) {
 }
 
 const QHash<char16_t, char>& reverse(CodePage cp) {
-    static const QHash<char16_t, char> r866 = makeReverse(CodePage::Cp866);
-    static const QHash<char16_t, char> r1251 = makeReverse(CodePage::Cp1251);
-    return cp == CodePage::Cp1251 ? r1251 : r866;
+    static const std::vector<QHash<char16_t, char>> maps = [] {
+        std::vector<QHash<char16_t, char>> all(kCodePages);
+        for (int i = 0; i < kCodePages; ++i) {
+            if (!kInfo[i].multiByte) all[static_cast<size_t>(i)] = makeReverse(kInfo[i].cp);
+        }
+        return all;
+    }();
+    return maps[static_cast<size_t>(&info(cp) - kInfo)];
+}
+
+// Code pages of one or two bytes a character go through the system's converter; a sequence it
+// cannot convert reads as U+FFFD and the reading goes on after it.
+QString decodeMultiByte(CodePage cp, const char* data, qsizetype size) {
+    iconv_t cd = iconv_open("UTF-8", info(cp).iconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return QString(size, QChar(0xFFFD));
+    QByteArray out;
+    out.reserve(size * 3 + 4);
+    char buffer[256];
+    char* ip = const_cast<char*>(data);
+    size_t il = static_cast<size_t>(size);
+    while (il > 0) {
+        char* op = buffer;
+        size_t ol = sizeof buffer;
+        const size_t r = iconv(cd, &ip, &il, &op, &ol);
+        out.append(buffer, static_cast<qsizetype>(op - buffer));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            out.append("\xEF\xBF\xBD");
+            ++ip;
+            --il;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return QString::fromUtf8(out);
+}
+
+// One character in a code page of one or two bytes a character; empty when it lacks it.
+QByteArray encodeMultiByte(iconv_t cd, QStringView ch) {
+    QByteArray in = ch.toUtf8();
+    char out[8];
+    char* ip = in.data();
+    char* op = out;
+    size_t il = static_cast<size_t>(in.size());
+    size_t ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return {};
+    return QByteArray(out, static_cast<qsizetype>(op - out));
+}
+
+template <typename OnChar>
+void forEachCharacter(QStringView text, OnChar onChar) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        onChar(text.mid(i, n));
+        i += n - 1;
+    }
 }
 
 } // namespace
 
 QString decodeText(CodePage cp, const char* data, qsizetype size) {
+    if (info(cp).multiByte) return decodeMultiByte(cp, data, size);
     const char16_t* t = upperHalf(cp);
     QString out(size, Qt::Uninitialized);
     QChar* d = out.data();
@@ -77,9 +204,18 @@ QString decodeText(CodePage cp, const char* data, qsizetype size) {
 QString decodeText(CodePage cp, const QByteArray& data) { return decodeText(cp, data.constData(), data.size()); }
 
 QByteArray encodeText(CodePage cp, QStringView text) {
-    const auto& map = reverse(cp);
     QByteArray out;
     out.reserve(text.size());
+    if (info(cp).multiByte) {
+        iconv_t cd = iconv_open(info(cp).iconvName, "UTF-8");
+        forEachCharacter(text, [&](QStringView ch) {
+            const QByteArray bytes = cd == reinterpret_cast<iconv_t>(-1) ? QByteArray() : encodeMultiByte(cd, ch);
+            out.append(bytes.isEmpty() ? QByteArray("?") : bytes);
+        });
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        return out;
+    }
+    const auto& map = reverse(cp);
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x80) {
@@ -93,6 +229,14 @@ QByteArray encodeText(CodePage cp, QStringView text) {
 }
 
 bool encodable(CodePage cp, QStringView text) {
+    if (info(cp).multiByte) {
+        iconv_t cd = iconv_open(info(cp).iconvName, "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+        bool ok = true;
+        forEachCharacter(text, [&](QStringView ch) { ok = ok && !encodeMultiByte(cd, ch).isEmpty(); });
+        iconv_close(cd);
+        return ok;
+    }
     const auto& map = reverse(cp);
     for (QChar c : text) {
         if (c.unicode() >= 0x80 && !map.contains(c.unicode())) return false;
@@ -102,29 +246,48 @@ bool encodable(CodePage cp, QStringView text) {
 
 std::optional<CodePage> codePageOfDbfLanguage(unsigned char languageByte) {
     switch (languageByte) {
-    case 0x26:
-    case 0x65:
-        return CodePage::Cp866;
-    case 0xC9:
-        return CodePage::Cp1251;
-    default:
-        return std::nullopt;
+    case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18: case 0x19: case 0x1B:
+        return CodePage::Cp437;
+    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A: case 0x1D: case 0x25:
+    case 0x37:
+        return CodePage::Cp850;
+    case 0x03: case 0x57: case 0x58: case 0x59: return CodePage::Cp1252;
+    case 0x04: return CodePage::MacRoman;
+    case 0x08: case 0x17: case 0x66: return CodePage::Cp865;
+    case 0x13: case 0x7B: return CodePage::Cp932;
+    case 0x1C: case 0x6C: return CodePage::Cp863;
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87: return CodePage::Cp852;
+    case 0x24: return CodePage::Cp860;
+    case 0x26: case 0x65: return CodePage::Cp866;
+    case 0x4D: case 0x7A: return CodePage::Cp936;
+    case 0x4E: case 0x79: return CodePage::Cp949;
+    case 0x4F: case 0x78: return CodePage::Cp950;
+    case 0x50: case 0x7C: return CodePage::Cp874;
+    case 0x67: return CodePage::Cp861;
+    case 0x6A: case 0x86: return CodePage::Cp737;
+    case 0x6B: case 0x88: return CodePage::Cp857;
+    case 0x7D: return CodePage::Cp1255;
+    case 0x7E: return CodePage::Cp1256;
+    case 0x96: return CodePage::MacCyrillic;
+    case 0x97: return CodePage::MacLatin2;
+    case 0xC8: return CodePage::Cp1250;
+    case 0xC9: return CodePage::Cp1251;
+    case 0xCA: return CodePage::Cp1254;
+    case 0xCB: return CodePage::Cp1253;
+    case 0xCC: return CodePage::Cp1257;
+    default: return std::nullopt;
     }
 }
 
 std::optional<CodePage> codePageOfNumber(int number) {
-    switch (number) {
-    case 866:
-        return CodePage::Cp866;
-    case 1251:
-        return CodePage::Cp1251;
-    default:
-        return std::nullopt;
+    for (const CodePageInfo& i : kInfo) {
+        if (i.number == number) return i.cp;
     }
+    return std::nullopt;
 }
 
-unsigned char dbfLanguageByte(CodePage cp) { return cp == CodePage::Cp1251 ? 0xC9 : 0x65; }
+unsigned char dbfLanguageByte(CodePage cp) { return info(cp).languageByte; }
 
-int codePageNumber(CodePage cp) { return cp == CodePage::Cp1251 ? 1251 : 866; }
+int codePageNumber(CodePage cp) { return info(cp).number; }
 
 } // namespace orv

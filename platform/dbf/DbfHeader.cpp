@@ -10,16 +10,65 @@ namespace {
 
 constexpr int kPrefix = 32;
 constexpr int kDescriptor = 32;
+// dBASE 7: the prefix holds the language driver's name too, and a descriptor has a 32-byte name.
+constexpr int kPrefix7 = 68;
+constexpr int kDescriptor7 = 48;
 
 [[noreturn]] void damaged(const QString& path, const QString& what) {
     throw OutsideTableError(QStringLiteral("Файл %1 повреждён или не является таблицей dBASE: %2").arg(path, what));
 }
 
-bool knownVersion(unsigned char v) {
+[[noreturn]] void unsupported(const QString& path, const QString& what) {
+    throw OutsideTableError(QStringLiteral("Таблица %1 не читается: %2").arg(path, what));
+}
+
+std::optional<DbfFamily> familyOf(unsigned char v) {
     switch (v) {
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x43: case 0x63:
-    case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+    case 0x03: case 0x05: case 0x0B: case 0x43: case 0x63: case 0x7B: case 0x83: case 0x8B: case 0x8E: case 0xCB:
+        return DbfFamily::DBase;
+    case 0x04: case 0x8C:
+        return DbfFamily::DBase7;
+    case 0xF5: case 0xFB:
+        return DbfFamily::FoxPro;
+    case 0x30: case 0x31: case 0x32:
+        return DbfFamily::VisualFoxPro;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The fixed width a binary field type must have, 0 for a type of any width.
+int binaryWidth(DbfFamily family, char type, int width) {
+    switch (family) {
+    case DbfFamily::VisualFoxPro:
+        switch (type) {
+        case 'I': return 4;
+        case 'Y': case 'T': return 8;
+        case 'B': return width == 10 ? 0 : 8; // a double; 10 wide it is a binary memo reference
+        case 'M': case 'G': case 'P': case 'W': return width == 10 ? 0 : 4;
+        default: return 0;
+        }
+    case DbfFamily::DBase7:
+        switch (type) {
+        case 'I': case '+': return 4;
+        case 'O': case '@': return 8;
+        default: return 0;
+        }
+    default:
+        return 0;
+    }
+}
+
+bool knownType(DbfFamily family, char type) {
+    switch (type) {
+    case 'C': case 'N': case 'F': case 'D': case 'L': case 'M': case 'B': case 'G':
         return true;
+    case 'P':
+        return family == DbfFamily::FoxPro || family == DbfFamily::VisualFoxPro;
+    case 'I': case 'Y': case 'T': case 'V': case 'Q': case 'W': case '0':
+        return family == DbfFamily::VisualFoxPro;
+    case '+': case 'O': case '@':
+        return family == DbfFamily::DBase7;
     default:
         return false;
     }
@@ -27,61 +76,102 @@ bool knownVersion(unsigned char v) {
 
 } // namespace
 
+bool DbfHeader::isMemoField(const Field& f) const {
+    switch (f.spec.type) {
+    case 'M': case 'G': case 'P': case 'W': return true;
+    case 'B': return family != DbfFamily::VisualFoxPro || f.spec.width == 10;
+    default: return false;
+    }
+}
+
 bool DbfHeader::hasMemo() const {
     for (const Field& f : fields) {
-        if (f.spec.type == 'M') return true;
+        if (isMemoField(f)) return true;
     }
     return false;
 }
 
-CodePage DbfHeader::codePage(std::optional<CodePage> override) const {
-    if (override) return *override;
-    return codePageOfDbfLanguage(languageByte).value_or(CodePage::Cp866);
+CodePage DbfHeader::codePage(std::optional<CodePage> force, CodePage expected) const {
+    if (force) return *force;
+    return codePageOfDbfLanguage(languageByte).value_or(expected);
 }
 
 DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QString& path,
-                           std::optional<CodePage> override) {
+                           std::optional<CodePage> force, CodePage expected) {
     const auto* p = reinterpret_cast<const uchar*>(data.constData());
     const qint64 available = std::min<qint64>(data.size(), fileSize);
     if (available < kPrefix) damaged(path, QStringLiteral("заголовок обрезан"));
 
     DbfHeader h;
     h.version = p[0];
-    if (!knownVersion(h.version)) damaged(path, QStringLiteral("неизвестная версия 0x%1").arg(h.version, 2, 16, QLatin1Char('0')));
+    if (h.version == 0x02) unsupported(path, QStringLiteral("формат dBASE II (FoxBASE) не поддерживается"));
+    const auto family = familyOf(h.version);
+    if (!family) damaged(path, QStringLiteral("неизвестная версия 0x%1").arg(h.version, 2, 16, QLatin1Char('0')));
+    h.family = *family;
     h.recordCount = qFromLittleEndian<quint32>(p + 4);
     h.headerLength = qFromLittleEndian<quint16>(p + 8);
     h.recordLength = qFromLittleEndian<quint16>(p + 10);
     h.languageByte = p[29];
-    if (h.headerLength < kPrefix + kDescriptor + 1) damaged(path, QStringLiteral("неверная длина заголовка"));
+    const bool dbase7 = h.family == DbfFamily::DBase7;
+    const int prefix = dbase7 ? kPrefix7 : kPrefix;
+    const int descriptor = dbase7 ? kDescriptor7 : kDescriptor;
+    const int nameSize = dbase7 ? 32 : 11;
+    const int typeAt = dbase7 ? 32 : 11;
+    const int widthAt = dbase7 ? 33 : 16;
+    if (h.headerLength < prefix + 1) damaged(path, QStringLiteral("неверная длина заголовка"));
     if (h.recordLength < 2) damaged(path, QStringLiteral("неверная длина записи"));
 
-    const CodePage cp = h.codePage(override);
-    int pos = kPrefix;
+    const CodePage cp = h.codePage(force, expected);
+    int pos = prefix;
     int offset = 1;
+    int nullBits = 0;
     for (;;) {
         if (pos >= available) damaged(path, QStringLiteral("описания полей выходят за пределы файла"));
         if (p[pos] == 0x0D) break;
-        if (pos >= h.headerLength - 1 && !h.fields.isEmpty()) break; // no terminator, header ends
-        if (pos + kDescriptor > available) damaged(path, QStringLiteral("описания полей выходят за пределы файла"));
-        if (pos + kDescriptor > h.headerLength) damaged(path, QStringLiteral("описания полей выходят за пределы заголовка"));
+        // No terminator: the descriptors end with the header (some writers leave it out).
+        if (pos + descriptor > h.headerLength - 1 && !h.fields.isEmpty()) break;
+        if (pos + descriptor > available) damaged(path, QStringLiteral("описания полей выходят за пределы файла"));
+        if (pos + descriptor > h.headerLength) damaged(path, QStringLiteral("описания полей выходят за пределы заголовка"));
         const uchar* d = p + pos;
         int nameLength = 0;
-        while (nameLength < 11 && d[nameLength] != 0) ++nameLength;
+        while (nameLength < nameSize && d[nameLength] != 0) ++nameLength;
         Field f;
         f.spec.name = decodeText(cp, reinterpret_cast<const char*>(d), nameLength).trimmed();
-        f.spec.type = static_cast<char>(d[11]);
-        f.spec.width = d[16];
-        f.spec.decimals = d[17];
+        f.spec.type = static_cast<char>(d[typeAt]);
+        f.spec.width = d[widthAt];
+        f.spec.decimals = d[widthAt + 1];
+        if (h.family == DbfFamily::VisualFoxPro) f.flags = d[18];
         if (f.spec.width == 0) damaged(path, QStringLiteral("поле нулевой длины"));
+        if (!knownType(h.family, f.spec.type))
+            unsupported(path, QStringLiteral("поле %1 неизвестного типа \"%2\"").arg(f.spec.name, QString::fromLatin1(&f.spec.type, 1)));
+        const int fixed = binaryWidth(h.family, f.spec.type, f.spec.width);
+        if (fixed != 0 && f.spec.width != fixed) damaged(path, QStringLiteral("неверная длина поля %1").arg(f.spec.name));
         f.offset = offset;
         offset += f.spec.width;
         if (offset > h.recordLength) damaged(path, QStringLiteral("поля длиннее записи"));
+        if (f.spec.type == '0') {
+            h.nullFlagsOffset = f.offset;
+            h.nullFlagsWidth = f.spec.width;
+            f.flags |= 0x01;
+        } else if (h.family == DbfFamily::VisualFoxPro) {
+            // Bits of _NullFlags go in field order: one telling the length of a variable-length
+            // field, one marking a nullable field null.
+            if (f.spec.type == 'V' || f.spec.type == 'Q') f.varLengthBit = nullBits++;
+            if (f.flags & 0x02) f.nullBit = nullBits++;
+        }
         h.fields.append(f);
-        pos += kDescriptor;
+        pos += descriptor;
     }
     if (h.fields.isEmpty()) damaged(path, QStringLiteral("нет полей"));
     if (h.headerLength > fileSize) damaged(path, QStringLiteral("заголовок длиннее файла"));
     if (pos + 1 > h.headerLength) damaged(path, QStringLiteral("описания полей выходят за пределы заголовка"));
+    if (h.nullFlagsOffset < 0) {
+        // Some writers mark fields nullable without the _NullFlags field: nothing then marks a
+        // value null or shorter than its field.
+        for (Field& f : h.fields) f.nullBit = f.varLengthBit = -1;
+    } else if (nullBits > h.nullFlagsWidth * 8) {
+        damaged(path, QStringLiteral("поле _NullFlags короче, чем нужно для его полей"));
+    }
 
     const qint64 dataSize = fileSize - h.headerLength;
     if (h.recordCount > dataSize / h.recordLength || h.recordCount > std::numeric_limits<int>::max())

@@ -6,11 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <cmath>
+#include <cstring>
 
 namespace orv {
 namespace {
 
 constexpr int kDbase3Block = 512;
+// Paradox and dBASE 7 count days from 1 January of year 1 (day 1); QDate counts Julian days.
+constexpr qint64 kDayOneJulian = 1721425;
+constexpr qint64 kMsPerDay = 86400000;
 
 QString trimRight(const QString& s) {
     qsizetype n = s.size();
@@ -28,36 +33,60 @@ QByteArray readWhole(const QString& path) {
     return data;
 }
 
+// A number or date cell as text; some programs leave blank cells as NUL bytes instead of blanks.
+QString cellText(const char* cell, int width) {
+    QString t = QString::fromLatin1(cell, width);
+    t.replace(QChar(0), QLatin1Char(' '));
+    return t.trimmed();
+}
+
 class MemoFile {
 public:
-    MemoFile(const QByteArray* data, bool dbase4, QString name) : m_data(data), m_dbase4(dbase4), m_name(std::move(name)) {
+    MemoFile(const QByteArray* data, const DbfHeader& h, QString name)
+        : m_data(data), m_dbase4(h.dbase4Memo()), m_fox(h.foxMemo()), m_name(std::move(name)) {
         m_blockSize = kDbase3Block;
-        if (m_data && m_dbase4 && m_data->size() >= 22) {
-            const int size = qFromLittleEndian<quint16>(m_data->constData() + 20);
+        if (!m_data) return;
+        const auto* p = reinterpret_cast<const uchar*>(m_data->constData());
+        if (m_fox && m_data->size() >= 8) {
+            m_blockSize = qFromBigEndian<quint16>(p + 6);
+        } else if (m_dbase4 && m_data->size() >= 22) {
+            const int size = qFromLittleEndian<quint16>(p + 20);
             if (size >= 32 && size % 32 == 0) m_blockSize = size;
         }
     }
 
-    OutsideValue read(QByteArrayView ref, CodePage cp) const {
+    // The memo a cell refers to: its block number as text (10 characters) or, in Visual
+    // FoxPro, as a 4-byte number. A text memo reads as text, any other as its bytes.
+    OutsideValue read(const char* cell, int width, bool binary, CodePage cp) const {
         qint64 block = 0;
-        if (ref.size() == 4) {
-            block = qFromLittleEndian<quint32>(ref.data());
+        if (width == 4) {
+            block = qFromLittleEndian<quint32>(cell);
         } else {
-            const QByteArray t = ref.toByteArray().trimmed();
+            const QString t = cellText(cell, width);
             if (t.isEmpty()) return {};
-            bool ok = false;
-            block = t.toLongLong(&ok);
-            if (!ok || block < 0) damaged(QStringLiteral("неверная ссылка на memo \"%1\"").arg(QString::fromLatin1(t)));
+            // At most ten digits: a longer number cannot name a block of any file.
+            bool ok = t.size() <= 10;
+            if (ok) block = t.toLongLong(&ok);
+            if (!ok || block < 0) damaged(QStringLiteral("неверная ссылка на memo \"%1\"").arg(t));
         }
         if (block == 0) return {};
-        if (!m_data) damaged(QStringLiteral("нет файла memo (.dbt)"));
+        if (!m_data) damaged(m_fox ? QStringLiteral("нет файла memo (.fpt)") : QStringLiteral("нет файла memo (.dbt)"));
+        if (m_blockSize <= 0) damaged(QStringLiteral("неверный размер блока в файле memo"));
         const qint64 size = m_data->size();
+        if (size == 0 || block > (size - 1) / m_blockSize) damaged(QStringLiteral("ссылка на memo за концом файла memo"));
         const qint64 start = block * m_blockSize;
-        if (block > size / m_blockSize || start >= size) damaged(QStringLiteral("ссылка на memo за концом файла memo"));
         const char* p = m_data->constData();
         QByteArrayView body;
-        if (size - start >= 8 && static_cast<uchar>(p[start]) == 0xFF && static_cast<uchar>(p[start + 1]) == 0xFF &&
-            p[start + 2] == 0x08 && p[start + 3] == 0x00) {
+        if (m_fox) {
+            // A block header: the kind (0 picture, 1 text, 2 object) and the length, big-endian.
+            if (size - start < 8) damaged(QStringLiteral("ссылка на memo за концом файла memo"));
+            const quint32 kind = qFromBigEndian<quint32>(p + start);
+            const qint64 length = qFromBigEndian<quint32>(p + start + 4);
+            if (length > size - start - 8) damaged(QStringLiteral("неверная длина memo"));
+            body = QByteArrayView(p + start + 8, length);
+            binary = binary || kind != 1;
+        } else if (size - start >= 8 && static_cast<uchar>(p[start]) == 0xFF && static_cast<uchar>(p[start + 1]) == 0xFF &&
+                   p[start + 2] == 0x08 && p[start + 3] == 0x00) {
             const qint64 length = qFromLittleEndian<quint32>(p + start + 4);
             if (length < 8 || length > size - start) damaged(QStringLiteral("неверная длина memo"));
             body = QByteArrayView(p + start + 8, length - 8);
@@ -66,9 +95,9 @@ public:
             while (end < size && p[end] != 0x1A) ++end;
             body = QByteArrayView(p + start, end - start);
         }
-        QString text = decodeText(cp, body.data(), body.size());
-        if (text.isEmpty()) return {};
-        return text;
+        if (body.isEmpty()) return {};
+        if (binary) return body.toByteArray();
+        return decodeText(cp, body.data(), body.size());
     }
 
 private:
@@ -78,53 +107,163 @@ private:
 
     const QByteArray* m_data;
     bool m_dbase4;
+    bool m_fox;
     QString m_name;
-    int m_blockSize;
+    qint64 m_blockSize;
 };
 
-OutsideFieldKind kindOf(char type) {
-    switch (type) {
-    case 'N': return OutsideFieldKind::Number;
-    case 'F': return OutsideFieldKind::Float;
-    case 'D': return OutsideFieldKind::Date;
-    case 'L': return OutsideFieldKind::Logical;
-    case 'M': return OutsideFieldKind::Memo;
+// How a cell is read, chosen once per field from its type and the table's family.
+enum class Decode {
+    Text, VarText, VarBytes, Number, Date, Logical, TextMemo, BinaryMemo,
+    FoxInteger, FoxCurrency, FoxDouble, FoxDateTime, SortableInteger, SortableDouble, SortableTimestamp,
+};
+
+struct Cell {
+    int offset;
+    int width;
+    Decode decode;
+    int nullBit;
+    int varLengthBit;
+};
+
+Decode decodeOf(const DbfHeader& h, const DbfHeader::Field& f) {
+    const bool vfp = h.family == DbfFamily::VisualFoxPro;
+    const bool dbase7 = h.family == DbfFamily::DBase7;
+    switch (f.spec.type) {
+    case 'N': case 'F': return Decode::Number;
+    case 'D': return Decode::Date;
+    case 'L': return Decode::Logical;
+    case 'M': return Decode::TextMemo;
+    case 'G': case 'P': case 'W': return Decode::BinaryMemo;
+    case 'B': return vfp && f.spec.width == 8 ? Decode::FoxDouble : Decode::BinaryMemo;
+    case 'I': return dbase7 ? Decode::SortableInteger : Decode::FoxInteger;
+    case '+': return Decode::SortableInteger;
+    case 'O': return Decode::SortableDouble;
+    case '@': return Decode::SortableTimestamp;
+    case 'Y': return Decode::FoxCurrency;
+    case 'T': return Decode::FoxDateTime;
+    case 'V': return Decode::VarText; // marked binary, it is only kept from code-page translation
+    case 'Q': return Decode::VarBytes;
+    default: return Decode::Text;
+    }
+}
+
+OutsideFieldKind kindOf(Decode d) {
+    switch (d) {
+    case Decode::Number: return OutsideFieldKind::Number;
+    case Decode::Date: return OutsideFieldKind::Date;
+    case Decode::Logical: return OutsideFieldKind::Logical;
+    case Decode::TextMemo: return OutsideFieldKind::Memo;
+    case Decode::BinaryMemo: case Decode::VarBytes: return OutsideFieldKind::Binary;
+    case Decode::FoxInteger: case Decode::SortableInteger: return OutsideFieldKind::Integer;
+    case Decode::FoxCurrency: return OutsideFieldKind::Number;
+    case Decode::FoxDouble: case Decode::SortableDouble: return OutsideFieldKind::Float;
+    case Decode::FoxDateTime: case Decode::SortableTimestamp: return OutsideFieldKind::Timestamp;
     default: return OutsideFieldKind::Text;
     }
 }
 
-// A number or date cell as text; some programs leave blank cells as NUL bytes instead of blanks.
-QString cellText(const char* cell, int width) {
-    QString t = QString::fromLatin1(cell, width);
-    t.replace(QChar(0), QLatin1Char(' '));
-    return t.trimmed();
+bool allZero(const char* data, int len) {
+    for (int i = 0; i < len; ++i) {
+        if (data[i] != 0) return false;
+    }
+    return true;
 }
 
-OutsideValue readCell(const DbfHeader::Field& f, const char* cell, CodePage cp, const MemoFile& memo) {
-    const int width = f.spec.width;
-    switch (f.spec.type) {
-    case 'N':
-    case 'F': {
+// dBASE 7 keeps its binary numbers big-endian with the sign bit inverted (a negative double
+// with all its bits inverted), so that their bytes sort as the numbers do; all zero is blank.
+quint64 sortableBits(const char* data, int len) {
+    quint64 u = 0;
+    for (int i = 0; i < len; ++i) u = (u << 8) | static_cast<uchar>(data[i]);
+    return u;
+}
+
+double sortableDouble(const char* data) {
+    quint64 u = sortableBits(data, 8);
+    u = (u & 0x8000000000000000ull) ? (u ^ 0x8000000000000000ull) : ~u;
+    double v = 0;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFile& memo, const char* nullFlags) {
+    const char* cell = rec + c.offset;
+    const int width = c.width;
+    if (c.nullBit >= 0 && (static_cast<uchar>(nullFlags[c.nullBit / 8]) >> (c.nullBit % 8)) & 1) return {};
+    switch (c.decode) {
+    case Decode::Number: {
         const QString t = cellText(cell, width);
         if (t.isEmpty()) return {};
         if (auto d = Decimal::tryParse(t)) return *d;
         return t; // not a number ("***" of an overflow, stray bytes): kept as text
     }
-    case 'D': {
+    case Decode::Date: {
         const QString t = cellText(cell, width);
         if (t.isEmpty() || t == QLatin1String("00000000")) return {};
         const QDate d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
         if (d.isValid()) return d;
         return t;
     }
-    case 'L':
+    case Decode::Logical:
         switch (cell[0]) {
         case 'T': case 't': case 'Y': case 'y': return true;
         case 'F': case 'f': case 'N': case 'n': return false;
         default: return {};
         }
-    case 'M':
-        return memo.read(QByteArrayView(cell, width), cp);
+    case Decode::TextMemo:
+        return memo.read(cell, width, false, cp);
+    case Decode::BinaryMemo:
+        return memo.read(cell, width, true, cp);
+    case Decode::VarText:
+    case Decode::VarBytes: {
+        // A variable-length value shorter than the field keeps its length in the last byte.
+        int length = width;
+        if (c.varLengthBit >= 0 && (static_cast<uchar>(nullFlags[c.varLengthBit / 8]) >> (c.varLengthBit % 8)) & 1)
+            length = std::min<int>(static_cast<uchar>(cell[width - 1]), width - 1);
+        if (length == 0) return {};
+        if (c.decode == Decode::VarBytes) return QByteArray(cell, length);
+        return decodeText(cp, cell, length);
+    }
+    case Decode::FoxInteger:
+        return qint64(qFromLittleEndian<qint32>(cell));
+    case Decode::FoxCurrency:
+        return Decimal(qFromLittleEndian<qint64>(cell), 4);
+    case Decode::FoxDouble: {
+        const quint64 bits = qFromLittleEndian<quint64>(cell);
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) return QByteArray(cell, 8);
+        return v;
+    }
+    case Decode::FoxDateTime: {
+        // The Julian day and the milliseconds since midnight; both zero is blank.
+        const qint64 day = qFromLittleEndian<qint32>(cell);
+        const qint64 ms = qFromLittleEndian<qint32>(cell + 4);
+        if (day == 0 && ms == 0) return {};
+        const QDate d = QDate::fromJulianDay(day);
+        if (!d.isValid() || ms < 0 || ms >= kMsPerDay) return QByteArray(cell, 8);
+        return QDateTime(d, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    }
+    case Decode::SortableInteger: {
+        if (allZero(cell, 4)) return {};
+        return qint64(static_cast<qint32>(static_cast<quint32>(sortableBits(cell, 4)) ^ 0x80000000u));
+    }
+    case Decode::SortableDouble: {
+        if (allZero(cell, 8)) return {};
+        const double v = sortableDouble(cell);
+        if (!std::isfinite(v)) return QByteArray(cell, 8);
+        return v;
+    }
+    case Decode::SortableTimestamp: {
+        // Milliseconds from 1 January of year 1 (day 1), as a sortable double.
+        if (allZero(cell, 8)) return {};
+        const double v = sortableDouble(cell);
+        if (!std::isfinite(v) || v < kMsPerDay || v > 4e14) return QByteArray(cell, 8);
+        const auto ms = static_cast<qint64>(v);
+        const QDate d = QDate::fromJulianDay(ms / kMsPerDay + kDayOneJulian);
+        return QDateTime(d, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % kMsPerDay)));
+    }
+    case Decode::Text:
     default: {
         QString t = trimRight(decodeText(cp, cell, width));
         if (t.isEmpty()) return {};
@@ -140,12 +279,17 @@ QString DbfReader::memoPath(const QString& tablePath) {
     return findFileNoCase(info.path(), info.completeBaseName() + QStringLiteral(".dbt"));
 }
 
+QString DbfReader::foxMemoPath(const QString& tablePath) {
+    const QFileInfo info(tablePath);
+    return findFileNoCase(info.path(), info.completeBaseName() + QStringLiteral(".fpt"));
+}
+
 OutsideTable DbfReader::read(const QString& path, const DbfReadOptions& options) {
     const QByteArray table = readWhole(path);
     std::optional<QByteArray> memo;
-    DbfHeader header = DbfHeader::parse(table, table.size(), path, options.codePage);
+    DbfHeader header = DbfHeader::parse(table, table.size(), path, options.codePage, options.expectedCodePage);
     if (header.hasMemo()) {
-        const QString mp = memoPath(path);
+        const QString mp = header.foxMemo() ? foxMemoPath(path) : memoPath(path);
         if (!mp.isEmpty()) memo = readWhole(mp);
     }
     return readBytes(table, memo ? &*memo : nullptr, path, options);
@@ -153,22 +297,28 @@ OutsideTable DbfReader::read(const QString& path, const DbfReadOptions& options)
 
 OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* memoData, const QString& name,
                                   const DbfReadOptions& options) {
-    const DbfHeader h = DbfHeader::parse(table, table.size(), name, options.codePage);
-    const CodePage cp = h.codePage(options.codePage);
+    const DbfHeader h = DbfHeader::parse(table, table.size(), name, options.codePage, options.expectedCodePage);
+    const CodePage cp = h.codePage(options.codePage, options.expectedCodePage);
     QList<OutsideField> fields;
+    std::vector<Cell> cells;
     for (const auto& f : h.fields) {
-        fields.append(OutsideField{f.spec.name, kindOf(f.spec.type), f.spec.width, f.spec.decimals,
+        if (f.hidden()) continue;
+        const Decode decode = decodeOf(h, f);
+        fields.append(OutsideField{f.spec.name, kindOf(decode), f.spec.width, f.spec.decimals,
                                    static_cast<uchar>(f.spec.type)});
+        cells.push_back(Cell{f.offset, f.spec.width, decode, f.nullBit, f.varLengthBit});
     }
     OutsideTable result(name, fields);
-    const MemoFile memo(memoData, h.dbase4Memo(), name);
+    const MemoFile memo(memoData, h, name);
     const char* data = table.constData();
+    static const char kNoFlags[1] = {0};
     for (qint64 r = 0; r < h.recordCount; ++r) {
         const char* rec = data + h.headerLength + r * h.recordLength;
         if (rec[0] == '*') continue;
+        const char* nullFlags = h.nullFlagsOffset >= 0 ? rec + h.nullFlagsOffset : kNoFlags;
         std::vector<OutsideValue> values;
-        values.reserve(static_cast<size_t>(h.fields.size()));
-        for (const auto& f : h.fields) values.push_back(readCell(f, rec + f.offset, cp, memo));
+        values.reserve(cells.size());
+        for (const Cell& c : cells) values.push_back(readCell(c, rec, cp, memo, nullFlags));
         result.appendRow(std::move(values), static_cast<int>(r));
     }
     return result;

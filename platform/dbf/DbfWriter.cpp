@@ -116,7 +116,7 @@ DbfWriter::DbfWriter(const QString& path, std::optional<CodePage> codePage) : m_
     const QByteArray head = m_file.read(65535 + 1);
     m_header = DbfHeader::parse(head, m_file.size(), path, codePage);
     m_codePage = m_header.codePage(codePage);
-    if (m_header.hasMemo()) {
+    if (m_header.hasMemo() && !m_header.foxMemo()) {
         const QString mp = DbfReader::memoPath(path);
         if (mp.isEmpty()) fail(QStringLiteral("нет файла memo (.dbt)"));
         m_memo = std::make_unique<QFile>(mp);
@@ -227,10 +227,11 @@ QByteArray DbfWriter::encodeField(const DbfHeader::Field& field, const OutsideVa
     case 'M': {
         const QString* s = std::get_if<QString>(&value);
         if (!s) wrongType(f);
+        if (m_header.foxMemo()) fail(QStringLiteral("memo FoxPro (.fpt) не записывается"));
         if (s->isEmpty()) return blank;
         return writeMemo(*s);
     }
-    default: {
+    case 'C': {
         QString text;
         if (auto s = std::get_if<QString>(&value)) text = *s;
         else if (auto d = std::get_if<Decimal>(&value)) text = d->toPlainString();
@@ -239,6 +240,9 @@ QByteArray DbfWriter::encodeField(const DbfHeader::Field& field, const OutsideVa
         QByteArray bytes = encodeText(m_codePage, text).left(width);
         return bytes.leftJustified(width, ' ');
     }
+    default:
+        // Binary fields of other programs are never overwritten with text.
+        fail(QStringLiteral("поле %1 типа %2 не записывается").arg(f.name, QString::fromLatin1(&f.type, 1)));
     }
 }
 

@@ -48,6 +48,7 @@ int kindRank(const OutsideValue& v) {
     case 7: return 2; // dates
     case 6: return 3;
     case 8: return 4;
+    case 9: return 6; // bytes
     default: return 5; // text
     }
 }
@@ -96,6 +97,7 @@ int compareOutsideValues(const OutsideValue& a, const OutsideValue& b) {
     }
     case 3: return cmp(std::get<QTime>(a), std::get<QTime>(b));
     case 4: return cmp(std::get<bool>(a), std::get<bool>(b));
+    case 6: return cmp(std::get<QByteArray>(a), std::get<QByteArray>(b));
     default: {
         const int c = QString::compare(std::get<QString>(a), std::get<QString>(b), Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -148,7 +150,8 @@ QString OutsideTable::text(int row, int field) const {
     case 5: return std::get<QDate>(v).toString(QStringLiteral("dd.MM.yyyy"));
     case 6: return std::get<QTime>(v).toString(QStringLiteral("hh:mm:ss"));
     case 7: return std::get<QDateTime>(v).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    default: return std::get<bool>(v) ? QStringLiteral("True") : QStringLiteral("False");
+    case 8: return std::get<bool>(v) ? QStringLiteral("True") : QStringLiteral("False");
+    default: return QString::fromLatin1(std::get<QByteArray>(v).toHex());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/core/Decimal.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -40,9 +41,12 @@ struct OutsideField {
 };
 
 // A value as read: null (monostate), text, exact decimal, whole number, floating number, date,
-// time, date and time, logical. A text is kept for a numeric or date cell that does not read as
-// one, so the row still loads and only a typed getter on that cell fails.
-using OutsideValue = std::variant<std::monostate, QString, Decimal, qint64, double, QDate, QTime, QDateTime, bool>;
+// time, date and time, logical, bytes. A text is kept for a numeric or date cell that does not
+// read as one, so the row still loads and only a typed getter on that cell fails. Bytes are a
+// value the program has no meaning for (a picture, an OLE object, a blob), kept as the file
+// holds it.
+using OutsideValue =
+    std::variant<std::monostate, QString, Decimal, qint64, double, QDate, QTime, QDateTime, bool, QByteArray>;
 
 class OutsideTable;
 
@@ -91,7 +95,7 @@ public:
     const OutsideValue& value(int row, int field) const;
     bool isNull(int row, int field) const;
     // Any value as text: numbers plainly with a point, dates "dd.MM.yyyy", times "hh:mm:ss",
-    // logicals "True"/"False"; null is the empty text.
+    // logicals "True"/"False", bytes in hexadecimal; null is the empty text.
     QString text(int row, int field) const;
     // Numbers exactly; a whole number, or a text that reads as a number, is converted. A value
     // of another kind throws.
