@@ -65,7 +65,9 @@ bool knownType(DbfFamily family, char type) {
         return true;
     case 'P':
         return family == DbfFamily::FoxPro || family == DbfFamily::VisualFoxPro;
-    case 'I': case 'Y': case 'T': case 'V': case 'Q': case 'W': case '0':
+    case 'I':
+        return family == DbfFamily::VisualFoxPro || family == DbfFamily::DBase7;
+    case 'Y': case 'T': case 'V': case 'Q': case 'W': case '0':
         return family == DbfFamily::VisualFoxPro;
     case '+': case 'O': case '@':
         return family == DbfFamily::DBase7;
