@@ -63,6 +63,10 @@ ParadoxHeader ParadoxHeader::parse(const QByteArray& data, const QString& name) 
     const int numFields = qFromLittleEndian<quint16>(p + 0x21);
     const int keyFields = qFromLittleEndian<quint16>(p + 0x23);
     const int version = p[0x39];
+    // The password's mark: at 0x25 before Paradox 4, at 0x5C from then on (0x25 then holds
+    // FF00FF00). A table its program locked with a password is not read.
+    const quint32 encryption = qFromLittleEndian<quint32>(p + (version >= 5 ? 0x5C : 0x25));
+    if (encryption != 0) paradoxDamaged(name, QStringLiteral("таблица зашифрована"));
     if (fileType != pxfFileTypIndexDB && fileType != pxfFileTypNonIndexDB)
         paradoxDamaged(name, QStringLiteral("это не файл таблицы"));
     if (h.headerSize < 0x58) paradoxDamaged(name, QStringLiteral("неверная длина заголовка"));
@@ -88,8 +92,14 @@ ParadoxHeader ParadoxHeader::parse(const QByteArray& data, const QString& name) 
         f.type = p[infoStart + 2 * i];
         f.size = p[infoStart + 2 * i + 1];
         if (!knownType(f.type)) paradoxDamaged(name, QStringLiteral("неизвестный тип поля %1").arg(f.type));
+        if (f.type == pxfBCD) {
+            // The size byte of a BCD field is its count of decimals; the value takes 17 bytes.
+            if (f.size > 32) paradoxDamaged(name, QStringLiteral("неверная длина поля %1").arg(i + 1));
+            f.decimals = f.size;
+            f.size = 17;
+        }
         const int fixed = fixedSize(f.type);
-        if (f.size < 1 || (fixed && f.size != fixed) || (isBlob(f.type) && f.size < 11))
+        if (f.size < 1 || (fixed && f.size != fixed) || (isBlob(f.type) && f.size < 10))
             paradoxDamaged(name, QStringLiteral("неверная длина поля %1").arg(i + 1));
         sum += f.size;
         qint64 end = at;
@@ -109,9 +119,8 @@ ParadoxHeader ParadoxHeader::parse(const QByteArray& data, const QString& name) 
         h.sortOrderOffset = at;
     }
     if (h.headerSize > size) paradoxDamaged(name, QStringLiteral("заголовок длиннее файла"));
-    const qint64 dataSize = size - h.headerSize;
-    if (qint64(h.fileBlocks) * h.blockSize > dataSize)
-        paradoxDamaged(name, QStringLiteral("файл короче, чем указано в заголовке"));
+    // Some programs count a block more than the file holds; each block is checked against the
+    // file when it is read, so such a table still reads whole.
     if (qint64(numRecords) > qint64(h.fileBlocks) * ((h.blockSize - 6) / h.recordSize))
         paradoxDamaged(name, QStringLiteral("число записей в заголовке (%1) больше, чем помещается в файле").arg(numRecords));
     h.keyFields = fileType == pxfFileTypIndexDB ? keyFields : 0;

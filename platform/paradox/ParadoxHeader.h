@@ -18,7 +18,8 @@ inline constexpr qint64 kParadoxMsPerDay = 86400000;
 struct ParadoxHeader {
     struct Field {
         int type = 0; // Paradox type code (pxlib's pxf* values)
-        int size = 0;
+        int size = 0; // bytes in the record
+        int decimals = 0; // BCD: the digits after the point (the header's size byte)
         QByteArray name; // in the table's code page
     };
     int recordSize = 0;

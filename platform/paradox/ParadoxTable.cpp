@@ -25,7 +25,8 @@ OutsideFieldKind kindOf(int type) {
     case pxfShort: case pxfLong: case pxfAutoInc: return OutsideFieldKind::Integer;
     case pxfCurrency: case pxfNumber: return OutsideFieldKind::Float;
     case pxfLogical: return OutsideFieldKind::Logical;
-    case pxfMemoBLOb: case pxfFmtMemoBLOb: return OutsideFieldKind::Memo;
+    case pxfMemoBLOb: return OutsideFieldKind::Memo;
+    case pxfBCD: return OutsideFieldKind::Number;
     case pxfTime: return OutsideFieldKind::Time;
     case pxfTimestamp: return OutsideFieldKind::Timestamp;
     default: return OutsideFieldKind::Binary;
@@ -70,6 +71,38 @@ std::optional<double> doubleOf(const char* data, int len) {
     return v;
 }
 
+// A BCD value: the first byte has the sign (bit 7 set: positive) and the count of decimals;
+// then 32 decimal digits, one a half-byte, each inverted for a negative value. All bytes zero
+// is null. A value with a half-byte that is no digit is kept as its bytes; one of more digits
+// than an exact decimal holds, as the text of its digits.
+OutsideValue bcdOf(const char* data, int decimals) {
+    if (allZero(data, 17)) return {};
+    const auto* b = reinterpret_cast<const uchar*>(data);
+    const bool negative = (b[0] & 0x80) == 0;
+    const uchar mask = negative ? 0x0F : 0x00;
+    char digits[32];
+    for (int i = 0; i < 32; ++i) {
+        const int nibble = i + 2;
+        const uchar byte = b[nibble / 2];
+        const uchar d = ((nibble % 2) ? (byte & 0x0F) : (byte >> 4)) ^ mask;
+        if (d > 9) return QByteArray(data, 17);
+        digits[i] = static_cast<char>('0' + d);
+    }
+    int first = 0;
+    while (first < 32 - decimals - 1 && digits[first] == '0') ++first;
+    int last = 32;
+    while (last > 32 - decimals && digits[last - 1] == '0') --last;
+    const int scale = last - (32 - decimals);
+    QString text = QString::fromLatin1(digits + first, 32 - decimals - first);
+    if (scale > 0) text += QLatin1Char('.') + QString::fromLatin1(digits + 32 - decimals, scale);
+    const bool zero = text.count(QLatin1Char('0')) + (scale > 0 ? 1 : 0) == text.size();
+    if (negative && !zero) text.prepend(QLatin1Char('-'));
+    if (last - first <= 18 && scale <= Decimal::MaxScale) {
+        if (auto d = Decimal::tryParse(text)) return *d;
+    }
+    return text;
+}
+
 class Reader {
 public:
     Reader(QString name, CodePage cp, const QByteArray* mb) : m_name(std::move(name)), m_cp(cp), m_mb(mb) {}
@@ -104,8 +137,10 @@ public:
         return QByteArray(reinterpret_cast<const char*>(mb + start), static_cast<qsizetype>(size));
     }
 
-    OutsideValue cell(int type, const char* data, int len) const {
+    OutsideValue cell(int type, const char* data, int len, int decimals) const {
         switch (type) {
+        case pxfBCD:
+            return bcdOf(data, decimals);
         case pxfAlpha: {
             int n = 0;
             while (n < len && data[n] != 0) ++n;
@@ -151,14 +186,25 @@ public:
             if (!date.isValid() || date.year() < 1) return {};
             return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % kParadoxMsPerDay)));
         }
-        case pxfMemoBLOb:
-        case pxfFmtMemoBLOb: {
+        case pxfMemoBLOb: {
             const QByteArray bytes = memo(data, len);
             int n = static_cast<int>(bytes.size());
             while (n > 0 && bytes[n - 1] == 0) --n;
             if (n == 0) return {};
             return decodeText(m_cp, bytes.constData(), n);
         }
+        case pxfFmtMemoBLOb:
+        case pxfBLOb:
+        case pxfOLE:
+        case pxfGraphic: {
+            // Formatted texts, pictures and objects of the program that wrote them: their bytes.
+            const QByteArray bytes = memo(data, len);
+            if (bytes.isEmpty()) return {};
+            return bytes;
+        }
+        case pxfBytes:
+            if (allZero(data, len)) return {};
+            return QByteArray(data, len);
         default:
             return {};
         }
@@ -200,7 +246,7 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
     const ParadoxHeader h = ParadoxHeader::parse(table, name);
     // Texts of the ANSI language drivers ("Pdox ANSI Cyrillic": "ancyrr") are in the Windows
     // code page whatever DOS code page the header names; a DOS driver with 866 means cp866.
-    CodePage cp = CodePage::Cp1251;
+    CodePage cp = options.expectedCodePage;
     const bool ansiDriver = h.sortOrder.toLower().startsWith("an");
     if (options.codePage) cp = *options.codePage;
     else if (h.codePage == 866 && !ansiDriver) cp = CodePage::Cp866;
@@ -209,7 +255,7 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
     std::vector<int> offsets;
     int offset = 0;
     for (const auto& f : h.fields) {
-        fields.append(OutsideField{decodeText(cp, f.name).trimmed(), kindOf(f.type), f.size, 0, f.type});
+        fields.append(OutsideField{decodeText(cp, f.name).trimmed(), kindOf(f.type), f.size, f.decimals, f.type});
         offsets.push_back(offset);
         offset += f.size;
     }
@@ -226,19 +272,23 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
         if (seen[static_cast<size_t>(block)]) paradoxDamaged(name, QStringLiteral("блоки данных замкнуты в кольцо"));
         seen[static_cast<size_t>(block)] = true;
         const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
+        if (start + 6 > table.size()) paradoxDamaged(name, QStringLiteral("ссылка на блок %1 за концом файла").arg(block));
         const auto* bh = reinterpret_cast<const uchar*>(base + start);
         const int next = qFromLittleEndian<quint16>(bh);
         const int lastOffset = qFromLittleEndian<qint16>(bh + 4);
         if (lastOffset >= 0) {
             if (lastOffset % h.recordSize != 0 || 6 + qint64(lastOffset) + h.recordSize > h.blockSize)
                 paradoxDamaged(name, QStringLiteral("неверный заголовок блока %1").arg(block));
+            if (start + 6 + qint64(lastOffset) + h.recordSize > table.size())
+                paradoxDamaged(name, QStringLiteral("блок %1 выходит за конец файла").arg(block));
             const int count = lastOffset / h.recordSize + 1;
             for (int r = 0; r < count; ++r, ++recordNumber) {
                 const char* rec = base + start + 6 + qint64(r) * h.recordSize;
                 std::vector<OutsideValue> values;
                 values.reserve(static_cast<size_t>(fields.size()));
                 for (qsizetype i = 0; i < fields.size(); ++i)
-                    values.push_back(reader.cell(fields[i].nativeType, rec + offsets[static_cast<size_t>(i)], fields[i].width));
+                    values.push_back(reader.cell(fields[i].nativeType, rec + offsets[static_cast<size_t>(i)], fields[i].width,
+                                                 fields[i].decimals));
                 result.appendRow(std::move(values), recordNumber);
             }
         }

@@ -1,7 +1,8 @@
 #pragma once
 // Paradox tables (.db with a .mb memo file beside it). Reading is our own code: pxlib fails
 // badly on damaged files (double frees, stack overruns on its own memo files). Writing goes
-// through pxlib.
+// through pxlib. BCD fields read as exact decimals; BLOb, formatted memo, graphic, OLE and
+// bytes fields as their bytes; an encrypted table is refused.
 
 #include "platform/dbf/CodePage.h"
 #include "platform/dbf/OutsideTable.h"
@@ -16,9 +17,11 @@ namespace orv {
 
 struct ParadoxReadOptions {
     // Decode texts by this code page whatever the header says. Without it: cp866 when the
-    // header names code page 866 and a DOS language driver, cp1251 ("Pdox ANSI Cyrillic")
-    // otherwise.
+    // header names code page 866 and a DOS language driver, else `expectedCodePage`.
     std::optional<CodePage> codePage;
+    // The code page the caller knows its source to write in: cp1251 for the tables of the
+    // "Pdox ANSI Cyrillic" language driver.
+    CodePage expectedCodePage = CodePage::Cp1251;
 };
 
 enum class ParadoxFieldType { Alpha, Date, Short, Long, Currency, Number, Logical, Memo, Time, Timestamp, AutoInc };

@@ -120,7 +120,7 @@ void patchCodePage(const QString& path, CodePage cp) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         throw OutsideTableError(QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
-    const ParadoxHeader h = ParadoxHeader::parse(file.read(0x10000), path);
+    const ParadoxHeader h = ParadoxHeader::parse(file.readAll(), path);
     QByteArray cpBytes(2, '\0');
     qToLittleEndian<quint16>(static_cast<quint16>(codePageNumber(cp)), cpBytes.data());
     const QByteArray driver = cp == CodePage::Cp1251 ? QByteArray("ancyrr", 7) : QByteArray("cyrr", 5);
