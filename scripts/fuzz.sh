@@ -3,6 +3,8 @@
 # UndefinedBehaviorSanitizer) and runs each for a bounded time.
 #   scripts/fuzz.sh [seconds per target, default 60] [build folder, default build-fuzz]
 # Findings (crash-*, leak-*, timeout-*) are left in <build folder>/findings/<target>/.
+# The real tables of other programs in shared/testdata/outside-files (beside the checkout, or
+# beside a folder above it) join the seeds when that folder is there.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +16,17 @@ cmake -S "$root/tests/fuzz" -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 
-"$build/fuzz_seed_writer" "$build/seeds/dbf_reader_fuzz" "$build/seeds/paradox_reader_fuzz"
+outside=""
+dir="$root"
+while [ "$dir" != "/" ]; do
+  dir=$(dirname "$dir")
+  if [ -d "$dir/shared/testdata/outside-files" ]; then outside="$dir/shared/testdata/outside-files"; break; fi
+done
+if [ -n "$outside" ]; then
+  "$build/fuzz_seed_writer" "$build/seeds/dbf_reader_fuzz" "$build/seeds/paradox_reader_fuzz" "$outside"
+else
+  "$build/fuzz_seed_writer" "$build/seeds/dbf_reader_fuzz" "$build/seeds/paradox_reader_fuzz"
+fi
 
 status=0
 for target in dbf_reader_fuzz paradox_reader_fuzz; do

@@ -62,7 +62,10 @@ QDate parseKursFileDate(const QString& text) {
 }
 
 int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSink& showMessage) {
-    const orv::OutsideTable table = orv::DbfReader::read(path);
+    // A rate file without a language byte is in the DOS code page of the dBASE driver.
+    orv::DbfReadOptions options;
+    options.expectedCodePage = orv::CodePage::Cp866;
+    const orv::OutsideTable table = orv::DbfReader::read(path, options);
     for (const QString& f : {fKod, fDate, fName, fKurs, fUnits}) table.requireField(f);
 
     orv::fb::TransactionGuard tx(db);

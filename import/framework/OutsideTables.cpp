@@ -35,7 +35,9 @@ void OutsideTableSlot::open() {
         options.codePage = CodePage::Cp866;   // the connection's language driver "dBASE RUS cp866"
         m_table = DbfReader::read(path, options);
     } else {
-        m_table = ParadoxTable::read(path);
+        ParadoxReadOptions options;
+        options.expectedCodePage = CodePage::Cp1251; // the connection's language driver "Pdox ANSI Cyrillic"
+        m_table = ParadoxTable::read(path, options);
     }
 }
 

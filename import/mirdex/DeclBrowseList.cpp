@@ -16,7 +16,7 @@ QString S(const char* latin) { return QString::fromLatin1(latin); }
 OutsideTable readTable(const QString& folder, const QString& name) {
     const QString path = findFileNoCase(folder, name);
     if (path.isEmpty()) throw OutsideTableError(QStringLiteral("Таблица не существует: ") + QDir(folder).filePath(name));
-    return ParadoxTable::read(path);
+    return ParadoxTable::read(path, {std::nullopt, CodePage::Cp1251}); // "Pdox ANSI Cyrillic"
 }
 
 QString fieldOf(const DeclListRow& r, const QString& field) {

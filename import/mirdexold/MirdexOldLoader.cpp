@@ -63,7 +63,7 @@ QStringList MirdexOldLoader::NewDeclarations(int days) {
     tables.OpenDbDecl();
     const QDate end = m_env.currentDate();
     const QDate begin = end.addDays(-days);
-    const OutsideTable decl = ParadoxTable::read(tables.tDecl.filePath());
+    const OutsideTable decl = ParadoxTable::read(tables.tDecl.filePath(), {std::nullopt, CodePage::Cp1251}); // "Pdox ANSI Cyrillic"
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(*m_env.dm);
     QStringList numbers;
     for (int r = 0; r < decl.rowCount(); ++r) {

@@ -53,7 +53,7 @@ void TpoTables::OpenTpoTables() {
             QString path = orv::findFileNoCase(folder, name);
             if (path.isEmpty()) path = QDir(folder).filePath(name);
             if (!QFileInfo(path).isFile()) throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
-            m_paradox[index(role)] = orv::ParadoxTable::read(path);
+            m_paradox[index(role)] = orv::ParadoxTable::read(path, {std::nullopt, orv::CodePage::Cp1251});
         }
     } catch (...) {
         CloseTpoTables();

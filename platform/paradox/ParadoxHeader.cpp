@@ -65,7 +65,9 @@ ParadoxHeader ParadoxHeader::parse(const QByteArray& data, const QString& name) 
     const int version = p[0x39];
     // The password's mark: at 0x25 before Paradox 4, at 0x5C from then on (0x25 then holds
     // FF00FF00). A table its program locked with a password is not read.
-    const quint32 encryption = qFromLittleEndian<quint32>(p + (version >= 5 ? 0x5C : 0x25));
+    const int encryptionAt = version >= 5 ? 0x5C : 0x25;
+    if (size < encryptionAt + 4) paradoxDamaged(name, QStringLiteral("заголовок обрезан"));
+    const quint32 encryption = qFromLittleEndian<quint32>(p + encryptionAt);
     if (encryption != 0) paradoxDamaged(name, QStringLiteral("таблица зашифрована"));
     if (fileType != pxfFileTypIndexDB && fileType != pxfFileTypNonIndexDB)
         paradoxDamaged(name, QStringLiteral("это не файл таблицы"));

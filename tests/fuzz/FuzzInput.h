@@ -18,9 +18,11 @@ struct Input {
     QByteArray table;
     std::optional<QByteArray> memo;
     std::optional<CodePage> codePage;
+    CodePage expectedCodePage = CodePage::Cp866;
 };
 
-// Byte 0: bit 0 a memo file follows, bits 1-2 the code page (none, cp866, cp1251);
+// Byte 0: bit 0 a memo file follows, bits 1-2 the code page (none, cp866, cp1251), bit 3 the
+// expected code page (cp866, or cp932 of two-byte characters);
 // bytes 1-2: length of the table part (little-endian); then the table, then the memo.
 inline Input split(const uint8_t* data, size_t size) {
     Input in;
@@ -33,6 +35,7 @@ inline Input split(const uint8_t* data, size_t size) {
     in.table = QByteArray(reinterpret_cast<const char*>(data + 3), static_cast<qsizetype>(length));
     if (flags & 1)
         in.memo = QByteArray(reinterpret_cast<const char*>(data + 3 + length), static_cast<qsizetype>(size - 3 - length));
+    if (flags & 8) in.expectedCodePage = CodePage::Cp932;
     switch ((flags >> 1) & 3) {
     case 1: in.codePage = CodePage::Cp866; break;
     case 2: in.codePage = CodePage::Cp1251; break;
@@ -50,6 +53,8 @@ inline void walk(const OutsideTable& t) {
             try { t.decimal(r, c); } catch (const OutsideTableError&) {}
             try { t.integer(r, c); } catch (const OutsideTableError&) {}
             try { t.date(r, c); } catch (const OutsideTableError&) {}
+            try { t.dateTime(r, c); } catch (const OutsideTableError&) {}
+            try { t.number(r, c); } catch (const OutsideTableError&) {}
             try { t.logical(r, c); } catch (const OutsideTableError&) {}
         }
     }

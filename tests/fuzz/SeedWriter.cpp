@@ -1,11 +1,15 @@
 // Writes seed inputs for the fuzz targets: small valid tables of every field type, in the
-// fuzzers' input layout (see FuzzInput.h), so that fuzzing starts from files the readers accept.
+// fuzzers' input layout (see FuzzInput.h), so that fuzzing starts from files the readers accept;
+// with a third argument, also the real tables of other programs found in that folder (each with
+// its memo file when there is one and the table fits the layout).
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"
 #include "platform/paradox/ParadoxTable.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -28,11 +32,39 @@ bool writeSeed(const QString& path, const QByteArray& table, const QByteArray& m
     return f.open(QIODevice::WriteOnly) && f.write(seed) == seed.size();
 }
 
+// The memo file beside a table: the first of the given extensions, in any case.
+QString memoBeside(const QString& table, const QStringList& extensions) {
+    const QFileInfo info(table);
+    const QStringList names = info.dir().entryList(QDir::Files);
+    for (const QString& ext : extensions) {
+        for (const QString& n : names) {
+            if (n.compare(info.completeBaseName() + ext, Qt::CaseInsensitive) == 0) return info.dir().filePath(n);
+        }
+    }
+    return {};
+}
+
+void writeOutsideSeeds(const QString& folder, const QString& dbfSeeds, const QString& pxSeeds) {
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    int n = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        const bool dbf = suffix == QLatin1String("dbf");
+        if (!dbf && suffix != QLatin1String("db")) continue;
+        const QString memo = memoBeside(path, dbf ? QStringList{QStringLiteral(".fpt"), QStringLiteral(".dbt")}
+                                                  : QStringList{QStringLiteral(".mb")});
+        // Seeds past the fuzzers' length limit would only be cut short.
+        const QByteArray memoBytes = readAll(memo).left(65536);
+        writeSeed((dbf ? dbfSeeds : pxSeeds) + QStringLiteral("/outside%1").arg(n++), readAll(path), memoBytes, !memo.isEmpty());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <dbf seed folder> <paradox seed folder>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <dbf seed folder> <paradox seed folder> [outside tables folder]\n", argv[0]);
         return 2;
     }
     using namespace orv;
@@ -78,5 +110,6 @@ int main(int argc, char** argv) {
                          {QStringLiteral("M"), ParadoxFieldType::Memo, 12}},
                         rows, {CodePage::Cp1251, 1});
     writeSeed(pxSeeds + QStringLiteral("/seed0"), readAll(px), readAll(ParadoxTable::memoPath(px)), true);
+    if (argc == 4) writeOutsideSeeds(QString::fromLocal8Bit(argv[3]), dbfSeeds, pxSeeds);
     return 0;
 }
