@@ -165,6 +165,8 @@ TEST(ParadoxVariants, EncryptedTablesAreRefused) {
         EXPECT_TRUE(e.message().contains(path)) << e.what();
         EXPECT_TRUE(e.message().contains(QStringLiteral("таблица зашифрована"))) << e.what();
     }
+    // A header cut before the password's mark is damaged, not read past its end.
+    EXPECT_THROW(ParadoxTable::readBytes(raw.left(0x5E), nullptr, QStringLiteral("cut.db")), OutsideTableError);
 }
 
 TEST(ParadoxVariants, BcdValuesReadExactly) {
