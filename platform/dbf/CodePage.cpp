@@ -190,8 +190,12 @@ void forEachCharacter(QStringView text, OnChar onChar) {
 } // namespace
 
 QString decodeText(CodePage cp, const char* data, qsizetype size) {
-    if (info(cp).multiByte) return decodeMultiByte(cp, data, size);
-    const char16_t* t = upperHalf(cp);
+    // The two Cyrillic code pages of nearly every table first, without a look-up.
+    const char16_t* t = cp == CodePage::Cp866 ? kCp866 : (cp == CodePage::Cp1251 ? kCp1251 : nullptr);
+    if (!t) {
+        if (info(cp).multiByte) return decodeMultiByte(cp, data, size);
+        t = upperHalf(cp);
+    }
     QString out(size, Qt::Uninitialized);
     QChar* d = out.data();
     for (qsizetype i = 0; i < size; ++i) {
