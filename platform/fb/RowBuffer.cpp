@@ -1,0 +1,133 @@
+#include "platform/fb/RowBuffer.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/detail/Internal.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace orv::fb {
+
+namespace {
+
+constexpr std::size_t BlockSize = 4u << 20;
+
+int fixedSizeOf(const Column& c) {
+    if (c.sqlType == SQL_VARYING) return -1;
+    if (c.sqlType == SQL_BLOB) return -2;
+    return c.length;
+}
+
+std::uint32_t loadU32(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::uint16_t loadU16(const unsigned char* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
+RowBuffer::RowBuffer(QList<Column> columns) : m_columns(std::move(columns)) {
+    for (const Column& c : m_columns) m_fixedSize.push_back(fixedSizeOf(c));
+    m_bitmapBytes = int((m_columns.size() + 7) / 8);
+}
+
+RowBuffer::RowBuffer(RowBuffer&&) noexcept = default;
+RowBuffer& RowBuffer::operator=(RowBuffer&&) noexcept = default;
+RowBuffer::~RowBuffer() = default;
+
+int RowBuffer::columnIndex(const QString& name) const {
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+std::size_t RowBuffer::memoryBytes() const {
+    std::size_t n = m_rows.capacity() * sizeof(RowRef);
+    for (std::size_t s : m_blockSizes) n += s;
+    return n;
+}
+
+void RowBuffer::beginRow() {
+    m_row.assign(size_t(m_bitmapBytes), 0);
+    m_nextColumn = 0;
+}
+
+void RowBuffer::addNull() {
+    m_row[size_t(m_nextColumn / 8)] |= static_cast<unsigned char>(1u << (m_nextColumn % 8));
+    ++m_nextColumn;
+}
+
+void RowBuffer::addMessageValue(const unsigned char* p) {
+    const int size = m_fixedSize[size_t(m_nextColumn)];
+    const std::size_t n = size >= 0 ? std::size_t(size) : std::size_t(2 + loadU16(p));
+    m_row.insert(m_row.end(), p, p + n);
+    ++m_nextColumn;
+}
+
+void RowBuffer::addBlob(const QByteArray& data) {
+    const auto len = static_cast<std::uint32_t>(data.size());
+    const auto* lp = reinterpret_cast<const unsigned char*>(&len);
+    m_row.insert(m_row.end(), lp, lp + sizeof len);
+    const auto* d = reinterpret_cast<const unsigned char*>(data.constData());
+    m_row.insert(m_row.end(), d, d + data.size());
+    ++m_nextColumn;
+}
+
+void RowBuffer::endRow() {
+    if (m_nextColumn != columnCount())
+        throw Error(ErrorCategory::Usage, QStringLiteral("A row of %1 values for %2 columns").arg(m_nextColumn).arg(columnCount()));
+    const std::size_t n = m_row.size();
+    if (m_blocks.empty() || m_used + n > m_blockSizes.back()) {
+        const std::size_t size = std::max(BlockSize, n);
+        m_blocks.push_back(std::make_unique<unsigned char[]>(size));
+        m_blockSizes.push_back(size);
+        m_used = 0;
+    }
+    std::memcpy(m_blocks.back().get() + m_used, m_row.data(), n);
+    m_rows.push_back(RowRef{static_cast<std::uint32_t>(m_blocks.size() - 1), static_cast<std::uint32_t>(m_used)});
+    m_used += n;
+}
+
+const unsigned char* RowBuffer::rowStart(qsizetype row) const {
+    const RowRef& r = m_rows[size_t(row)];
+    return m_blocks[r.block].get() + r.offset;
+}
+
+bool RowBuffer::isNull(qsizetype row, int column) const {
+    return (rowStart(row)[column / 8] >> (column % 8)) & 1u;
+}
+
+const unsigned char* RowBuffer::find(qsizetype row, int column) const {
+    const unsigned char* start = rowStart(row);
+    auto nullAt = [start](int c) { return (start[c / 8] >> (c % 8)) & 1u; };
+    if (nullAt(column)) return nullptr;
+    const unsigned char* p = start + m_bitmapBytes;
+    for (int c = 0; c < column; ++c) {
+        if (nullAt(c)) continue;
+        const int size = m_fixedSize[size_t(c)];
+        if (size >= 0) p += size;
+        else if (size == -1) p += 2 + loadU16(p);
+        else p += 4 + loadU32(p);
+    }
+    return p;
+}
+
+Value RowBuffer::value(qsizetype row, int column) const {
+    const unsigned char* p = find(row, column);
+    if (!p) return {};
+    const Column& c = m_columns.at(column);
+    if (m_fixedSize[size_t(column)] == -2) {
+        const QByteArray data(reinterpret_cast<const char*>(p + 4), qsizetype(loadU32(p)));
+        return c.subType == 1 ? detail::textValue(data) : Value(data);
+    }
+    return detail::readMessageValue(c, p);
+}
+
+} // namespace orv::fb
