@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     addFileBenchmarks(all);
     addReportBenchmarks(all);
     addCreateDatabaseBenchmarks(all);
+    addGridBenchmarks(all);
     if (opt.has(QStringLiteral("list"))) {
         for (const Benchmark& b : all) std::printf("%s\n", qPrintable(b.name));
         return 0;

@@ -405,6 +405,7 @@ int Dataset::storageIndexOf(quint64 id) const {
 
 void Dataset::rebuildVisible(quint64 keepRowId, int fallbackPos) {
     m_visible.clear();
+    m_visible.reserve(qsizetype(m_rows.size()));
     int keepPos = -1;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const bool pending = isEditing() && m_rows[i].id == m_editRowId;

@@ -4,14 +4,18 @@
 
 #include <ibase.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace orv::fb {
 
 namespace {
 
 constexpr std::size_t BlockSize = 4u << 20;
+constexpr std::size_t HugePage = 2u << 20;
 
 int fixedSizeOf(const Column& c) {
     if (c.sqlType == SQL_VARYING) return -1;
@@ -36,6 +40,34 @@ std::uint16_t loadU16(const unsigned char* p) {
 RowBuffer::RowBuffer(QList<Column> columns) : m_columns(std::move(columns)) {
     for (const Column& c : m_columns) m_fixedSize.push_back(fixedSizeOf(c));
     m_bitmapBytes = int((m_columns.size() + 7) / 8);
+    m_messageRowBytes = std::size_t(m_bitmapBytes);
+    for (const Column& c : m_columns) {
+        if (c.sqlType == SQL_BLOB) {
+            m_messageRowBytes = 0;
+            break;
+        }
+        m_messageRowBytes += std::size_t(c.length) + (c.sqlType == SQL_VARYING ? 2 : 0);
+    }
+}
+
+void RowBuffer::BlockUnmap::operator()(unsigned char* p) const {
+    if (p) munmap(p, size);
+}
+
+// A block of `size` bytes (a multiple of HugePage) on a huge-page boundary, the kernel asked for
+// huge pages: a million rows then fault in a hundred pages instead of fifty thousand.
+RowBuffer::Block RowBuffer::mapBlock(std::size_t size) {
+    const std::size_t span = size + HugePage;
+    void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    auto* base = static_cast<unsigned char*>(m);
+    const auto addr = reinterpret_cast<std::uintptr_t>(base);
+    const std::size_t head = (HugePage - addr % HugePage) % HugePage;
+    if (head > 0) munmap(base, head);
+    const std::size_t tail = span - head - size;
+    if (tail > 0) munmap(base + head + size, tail);
+    madvise(base + head, size, MADV_HUGEPAGE);
+    return Block(base + head, BlockUnmap{size});
 }
 
 RowBuffer::RowBuffer(RowBuffer&&) noexcept = default;
@@ -80,19 +112,47 @@ void RowBuffer::addBlob(const QByteArray& data) {
     ++m_nextColumn;
 }
 
+unsigned char* RowBuffer::reserve(std::size_t n) {
+    if (m_blocks.empty() || m_used + n > m_blockSizes.back()) {
+        const std::size_t size = std::max(BlockSize, (n + HugePage - 1) / HugePage * HugePage);
+        m_blocks.push_back(mapBlock(size));
+        m_blockSizes.push_back(size);
+        m_used = 0;
+    }
+    return m_blocks.back().get() + m_used;
+}
+
 void RowBuffer::endRow() {
     if (m_nextColumn != columnCount())
         throw Error(ErrorCategory::Usage, QStringLiteral("A row of %1 values for %2 columns").arg(m_nextColumn).arg(columnCount()));
     const std::size_t n = m_row.size();
-    if (m_blocks.empty() || m_used + n > m_blockSizes.back()) {
-        const std::size_t size = std::max(BlockSize, n);
-        m_blocks.push_back(std::make_unique<unsigned char[]>(size));
-        m_blockSizes.push_back(size);
-        m_used = 0;
-    }
-    std::memcpy(m_blocks.back().get() + m_used, m_row.data(), n);
+    unsigned char* to = reserve(n);
+    std::memcpy(to, m_row.data(), n);
     m_rows.push_back(RowRef{static_cast<std::uint32_t>(m_blocks.size() - 1), static_cast<std::uint32_t>(m_used)});
     m_used += n;
+}
+
+void RowBuffer::appendMessage(const unsigned char* message, const unsigned* offsets, const unsigned* nullOffsets) {
+    if (m_messageRowBytes == 0) throw Error(ErrorCategory::Usage, QStringLiteral("A row with a blob comes by its values"));
+    unsigned char* const start = reserve(m_messageRowBytes);
+    std::memset(start, 0, size_t(m_bitmapBytes));
+    unsigned char* to = start + m_bitmapBytes;
+    const int n = columnCount();
+    for (int c = 0; c < n; ++c) {
+        std::int16_t isNull;
+        std::memcpy(&isNull, message + nullOffsets[c], sizeof isNull);
+        if (isNull != 0) {
+            start[c / 8] |= static_cast<unsigned char>(1u << (c % 8));
+            continue;
+        }
+        const unsigned char* from = message + offsets[c];
+        const int fixed = m_fixedSize[size_t(c)];
+        const std::size_t size = fixed >= 0 ? std::size_t(fixed) : std::size_t(2 + loadU16(from));
+        std::memcpy(to, from, size);
+        to += size;
+    }
+    m_rows.push_back(RowRef{static_cast<std::uint32_t>(m_blocks.size() - 1), static_cast<std::uint32_t>(m_used)});
+    m_used += std::size_t(to - start);
 }
 
 const unsigned char* RowBuffer::rowStart(qsizetype row) const {

@@ -40,7 +40,12 @@ public:
     std::size_t memoryBytes() const;
 
     // ---- filling (Statement) ----
-    // A row is begun, given one call per column in column order, and ended.
+    // Whether rows can come whole from their output message (no blob column).
+    bool takesMessages() const { return m_messageRowBytes > 0; }
+    // A row straight from the output message: each column's value at offsets[i], its null flag
+    // (a 2-byte integer, nonzero for null) at nullOffsets[i].
+    void appendMessage(const unsigned char* message, const unsigned* offsets, const unsigned* nullOffsets);
+    // Otherwise a row is begun, given one call per column in column order, and ended.
     void beginRow();
     void addNull();
     // A value in the message form of its column: fixed-size columns their length, VARCHAR its
@@ -51,10 +56,19 @@ public:
     void endRow();
 
 private:
+    // A block mapped from the kernel (unmapped, not kept by the allocator, when freed).
+    struct BlockUnmap {
+        std::size_t size = 0;
+        void operator()(unsigned char* p) const;
+    };
+    using Block = std::unique_ptr<unsigned char[], BlockUnmap>;
     struct RowRef {
         std::uint32_t block;
         std::uint32_t offset;
     };
+    static Block mapBlock(std::size_t size);
+    // Room for n more bytes in the last block (a new block when it has not).
+    unsigned char* reserve(std::size_t n);
     const unsigned char* rowStart(qsizetype row) const;
     // The start of the column's value in the row; nullptr when it is null.
     const unsigned char* find(qsizetype row, int column) const;
@@ -62,7 +76,8 @@ private:
     QList<Column> m_columns;
     std::vector<int> m_fixedSize;   // bytes of a fixed-size value; -1 VARCHAR, -2 blob
     int m_bitmapBytes = 0;
-    std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
+    std::size_t m_messageRowBytes = 0; // the most a row from a message takes; 0 with a blob column
+    std::vector<Block> m_blocks;
     std::vector<std::size_t> m_blockSizes;
     std::size_t m_used = 0;          // bytes used in the last block
     std::vector<RowRef> m_rows;

@@ -665,6 +665,10 @@ RowBuffer Statement::fetchInto(Transaction& tx) {
     describeOutput(s, ctx, out);
     RowBuffer rows(s.outColumns);
     const int nOut = int(s.outColumns.size());
+    if (rows.takesMessages()) {
+        fetchSelect(s, tra, ctx, in, out, [&] { rows.appendMessage(out.buf.data(), out.offsets.data(), out.nullOffsets.data()); });
+        return rows;
+    }
     fetchSelect(s, tra, ctx, in, out, [&] {
         rows.beginRow();
         for (int i = 0; i < nOut; ++i) {
