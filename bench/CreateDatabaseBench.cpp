@@ -72,17 +72,27 @@ int statementCount() {
     return n;
 }
 
+// Each side runs three times, in turn; the best time of each is compared (the machine is
+// shared, so single runs wander).
 void createDatabase(const Context& ctx) {
     const QString folder = ctx.workFolder + QStringLiteral("/create");
     QDir().mkpath(folder);
     const int statements = statementCount();
     for (int rep = 0; rep < ctx.repeat; ++rep) {
-        const double baseline = isqlBaseline(folder);
-        const QString db = folder + QStringLiteral("/orv.fdb");
-        QFile::remove(db);
-        const Timing program = timed([&] { orv::fb::ensureDatabase(db, sqlFolder()); });
-        QFile::remove(db);
-        printBenchLine(QStringLiteral("create_database"), statements, program.ms, baseline, program.peakMib);
+        double baseline = -1;
+        Timing best;
+        double peak = 0;
+        for (int run = 0; run < 3; ++run) {
+            const double b = isqlBaseline(folder);
+            baseline = baseline < 0 ? b : std::min(baseline, b);
+            const QString db = folder + QStringLiteral("/orv.fdb");
+            QFile::remove(db);
+            const Timing program = timed([&] { orv::fb::ensureDatabase(db, sqlFolder()); });
+            QFile::remove(db);
+            best.ms = run == 0 ? program.ms : std::min(best.ms, program.ms);
+            peak = std::max(peak, program.peakMib);
+        }
+        printBenchLine(QStringLiteral("create_database"), statements, best.ms, baseline, peak);
     }
 }
 
