@@ -14,6 +14,9 @@ namespace orv::fb {
 
 namespace {
 
+// Blocks grow from FirstBlock by doubling to BlockSize, so that the many small results of a
+// window cost little; from HugePage on they are mapped on huge-page boundaries.
+constexpr std::size_t FirstBlock = 16u << 10;
 constexpr std::size_t BlockSize = 4u << 20;
 constexpr std::size_t HugePage = 2u << 20;
 
@@ -51,12 +54,16 @@ RowBuffer::RowBuffer(QList<Column> columns) : m_columns(std::move(columns)) {
 }
 
 void RowBuffer::BlockUnmap::operator()(unsigned char* p) const {
-    if (p) munmap(p, size);
+    if (!p) return;
+    if (mapped) munmap(p, size);
+    else delete[] p;
 }
 
-// A block of `size` bytes (a multiple of HugePage) on a huge-page boundary, the kernel asked for
-// huge pages: a million rows then fault in a hundred pages instead of fifty thousand.
+// A block of `size` bytes. From HugePage on (then a multiple of it) on a huge-page boundary, the
+// kernel asked for huge pages: a million rows then fault in a hundred pages instead of fifty
+// thousand.
 RowBuffer::Block RowBuffer::mapBlock(std::size_t size) {
+    if (size < HugePage) return Block(new unsigned char[size], BlockUnmap{size, false});
     const std::size_t span = size + HugePage;
     void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) throw std::bad_alloc();
@@ -67,7 +74,7 @@ RowBuffer::Block RowBuffer::mapBlock(std::size_t size) {
     const std::size_t tail = span - head - size;
     if (tail > 0) munmap(base + head + size, tail);
     madvise(base + head, size, MADV_HUGEPAGE);
-    return Block(base + head, BlockUnmap{size});
+    return Block(base + head, BlockUnmap{size, true});
 }
 
 RowBuffer::RowBuffer(RowBuffer&&) noexcept = default;
@@ -114,7 +121,8 @@ void RowBuffer::addBlob(const QByteArray& data) {
 
 unsigned char* RowBuffer::reserve(std::size_t n) {
     if (m_blocks.empty() || m_used + n > m_blockSizes.back()) {
-        const std::size_t size = std::max(BlockSize, (n + HugePage - 1) / HugePage * HugePage);
+        const std::size_t grown = m_blockSizes.empty() ? FirstBlock : std::min(BlockSize, m_blockSizes.back() * 2);
+        const std::size_t size = n <= grown ? grown : n < HugePage ? n : (n + HugePage - 1) / HugePage * HugePage;
         m_blocks.push_back(mapBlock(size));
         m_blockSizes.push_back(size);
         m_used = 0;

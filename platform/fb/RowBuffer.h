@@ -56,9 +56,11 @@ public:
     void endRow();
 
 private:
-    // A block mapped from the kernel (unmapped, not kept by the allocator, when freed).
+    // A small block from the allocator, or a large one mapped from the kernel (unmapped when
+    // freed, not kept by the allocator).
     struct BlockUnmap {
         std::size_t size = 0;
+        bool mapped = false;
         void operator()(unsigned char* p) const;
     };
     using Block = std::unique_ptr<unsigned char[], BlockUnmap>;
