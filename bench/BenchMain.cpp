@@ -1,7 +1,8 @@
 // orv_bench: times the program's real layers over the generated database and over files it
-// writes itself, and prints one table row per measured step (time and peak memory).
+// writes itself, and prints one BENCH line per measure (see BenchSupport.h): the program's time,
+// its baseline's time in the same run where the measure has one, and the peak memory.
 //
-//   orv_bench --db /tmp/orv-bench.fdb [--only NAME[,NAME...]] [--repeat N] [--list]
+//   orv_bench --db /tmp/orv-bench.fdb [--only NAME[,NAME...]] [--repeat N] [--quick] [--list]
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
     addUlmexBenchmarks(all);
     addFileBenchmarks(all);
     addReportBenchmarks(all);
+    addCreateDatabaseBenchmarks(all);
+    addGridBenchmarks(all);
     if (opt.has(QStringLiteral("list"))) {
         for (const Benchmark& b : all) std::printf("%s\n", qPrintable(b.name));
         return 0;
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
     ctx.repeat = std::max(1, opt.number(QStringLiteral("repeat"), 1));
     const QStringList only = opt.text(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
-    printTableHeader();
+    setQuickRun(opt.has(QStringLiteral("quick")));
     int failures = 0;
     for (const Benchmark& b : all) {
         if (!only.isEmpty() && !only.contains(b.name)) continue;

@@ -74,6 +74,39 @@ void printTableHeader() {
     std::fflush(stdout);
 }
 
+void printBenchLine(const QString& name, qint64 rows, double programMs, double baselineMs, double peakMib) {
+    const QString base = baselineMs >= 0 ? QString::number(baselineMs, 'f', 1) : QStringLiteral("-");
+    const QString ratio = baselineMs > 0 ? QString::number(programMs / baselineMs, 'f', 2) : QStringLiteral("-");
+    const QString line = QStringLiteral("BENCH name=%1 rows=%2 program_ms=%3 baseline_ms=%4 ratio=%5 peak_mib=%6")
+                             .arg(name)
+                             .arg(rows)
+                             .arg(programMs, 0, 'f', 1)
+                             .arg(base, ratio)
+                             .arg(peakMib, 0, 'f', 1);
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+Timing timed(const std::function<void()>& body) {
+    resetPeakMemory();
+    QElapsedTimer t;
+    t.start();
+    body();
+    Timing r;
+    r.ms = double(t.nsecsElapsed()) / 1e6;
+    r.peakMib = peakMib();
+    return r;
+}
+
+double peakMib() { return double(peakMemoryKb()) / 1024.0; }
+
+namespace {
+bool g_quick = false;
+} // namespace
+
+bool quickRun() { return g_quick; }
+void setQuickRun(bool on) { g_quick = on; }
+
 Options::Options(const QStringList& args) : m_args(args) {}
 
 bool Options::has(const QString& name) const {

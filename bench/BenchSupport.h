@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace orv::bench {
 
 // Points FIREBIRD_LOCK and FIREBIRD_TMP at folders under `workFolder` (before the first attach).
@@ -36,6 +38,26 @@ private:
 
 // The header of the result table.
 void printTableHeader();
+
+// One result line of a measure, the form scripts/bench.sh prints and bench/RESULTS.md quotes:
+//   BENCH name=<measure> rows=<n> program_ms=<t> baseline_ms=<t> ratio=<program/baseline> peak_mib=<m>
+// A measure without a baseline passes a negative baselineMs: baseline_ms and ratio print "-".
+void printBenchLine(const QString& name, qint64 rows, double programMs, double baselineMs, double peakMib);
+
+// Peak resident memory in MiB since the last resetPeakMemory() (of the whole process when the
+// kernel does not allow the reset).
+double peakMib();
+
+// The time and the peak resident memory of one run of a step.
+struct Timing {
+    double ms = 0;
+    double peakMib = 0;
+};
+Timing timed(const std::function<void()>& body);
+
+// Whether the run is the quick one (orv_bench --quick): measures use their smaller sizes.
+bool quickRun();
+void setQuickRun(bool on);
 
 // Command-line options of the form --name=value or --name value.
 class Options {

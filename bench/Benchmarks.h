@@ -24,5 +24,7 @@ void addDataModuleBenchmarks(std::vector<Benchmark>& out);
 void addUlmexBenchmarks(std::vector<Benchmark>& out);
 void addFileBenchmarks(std::vector<Benchmark>& out);
 void addReportBenchmarks(std::vector<Benchmark>& out);
+void addCreateDatabaseBenchmarks(std::vector<Benchmark>& out);
+void addGridBenchmarks(std::vector<Benchmark>& out);
 
 } // namespace orv::bench

@@ -70,14 +70,14 @@ void fire(orv::dm::CascadeTimer& t) { static_cast<ManualTimer&>(t).fire(); }
 void create(const Context& ctx) {
     Module m(ctx);
     for (int i = 0; i < ctx.repeat + 1; ++i) {
-        Measure measure(i == 0 ? QStringLiteral("dm: DMCreate (first)") : QStringLiteral("dm: DMCreate (again)"));
-        auto dm = m.make();
-        CountingProgress progress;
-        dm->DMCreate(progress);
-        measure.finish(QStringLiteral("%1 steps, %2 organisations, %3 orders")
-                           .arg(progress.steps)
-                           .arg(dm->qOrganiz->recordCount())
-                           .arg(dm->qPP->isActive() ? dm->qPP->recordCount() : -1));
+        std::unique_ptr<orv::dm::TDM> dm;
+        const Timing t = timed([&] {
+            dm = m.make();
+            CountingProgress progress;
+            dm->DMCreate(progress);
+        });
+        printBenchLine(i == 0 ? QStringLiteral("dm_create") : QStringLiteral("dm_create_again"), dm->qOrganiz->recordCount(),
+                       t.ms, -1, t.peakMib);
     }
 }
 
@@ -90,21 +90,21 @@ void cascade(const Context& ctx) {
     const int orgs = dm->qOrganiz->recordCount();
     const int moves = std::min(orgs, 100 * ctx.repeat);
     qint64 contracts = 0, cards = 0, gtds = 0;
-    Measure measure(QStringLiteral("dm: cascade org->dog->card->gtd"));
-    for (int i = 0; i < moves; ++i) {
-        dm->qOrganiz->moveTo(int(qint64(i) * orgs / moves));
-        fire(c.QTimerOrg());
-        fire(c.QTimerDog());
-        fire(c.QTimerUch());
-        contracts += dm->qDogovor->recordCount();
-        cards += dm->qUchCard->recordCount();
-        gtds += dm->qGetGTD->isActive() ? dm->qGetGTD->recordCount() : 0;
-    }
-    measure.finish(QStringLiteral("%1 moves; rows seen: %2 contracts, %3 cards, %4 declarations")
-                       .arg(moves)
-                       .arg(contracts)
-                       .arg(cards)
-                       .arg(gtds));
+    const Timing moving = timed([&] {
+        for (int i = 0; i < moves; ++i) {
+            dm->qOrganiz->moveTo(int(qint64(i) * orgs / moves));
+            fire(c.QTimerOrg());
+            fire(c.QTimerDog());
+            fire(c.QTimerUch());
+            contracts += dm->qDogovor->recordCount();
+            cards += dm->qUchCard->recordCount();
+            gtds += dm->qGetGTD->isActive() ? dm->qGetGTD->recordCount() : 0;
+        }
+    });
+    printBenchLine(QStringLiteral("dm_cascade"), moves, moving.ms, -1, moving.peakMib);
+    (void)contracts;
+    (void)cards;
+    (void)gtds;
 
     // Down one organisation's card list, as a user holding the arrow key then stopping.
     dm->qOrganiz->moveTo(orgs / 2);
@@ -112,25 +112,28 @@ void cascade(const Context& ctx) {
     fire(c.QTimerDog());
     fire(c.QTimerUch());
     const int cardRows = dm->qUchCard->recordCount();
-    Measure down(QStringLiteral("dm: card list, each card refreshed"));
-    for (int r = 0; r < cardRows; ++r) {
-        dm->qUchCard->moveTo(r);
-        fire(c.QTimerUch());
-    }
-    down.finish(QStringLiteral("%1 cards").arg(cardRows));
+    const Timing down = timed([&] {
+        for (int r = 0; r < cardRows; ++r) {
+            dm->qUchCard->moveTo(r);
+            fire(c.QTimerUch());
+        }
+    });
+    printBenchLine(QStringLiteral("dm_card_refresh"), cardRows, down.ms, -1, down.peakMib);
 
-    Measure jump(QStringLiteral("dm: Jump to org/contract/card"));
-    int found = 0;
     const int jumps = 50 * ctx.repeat;
-    for (int i = 0; i < jumps; ++i) {
-        const auto row = m.db.query(QStringLiteral("SELECT FIRST 1 SKIP %1 D.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD "
-                                                   "FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
-                                                   "WHERE U.ARCHIVED = 0 AND D.STATE = '02'")
-                                        .arg(i * 97));
-        if (row.rowCount() == 0) continue;
-        found += c.Jump(row.value(0, 0).toInt(), row.value(0, 1).toInt(), row.value(0, 2).toString());
-    }
-    jump.finish(QStringLiteral("%1 jumps, %2 levels found (locating query included)").arg(jumps).arg(found));
+    int found = 0;
+    const Timing jump = timed([&] {
+        for (int i = 0; i < jumps; ++i) {
+            const auto row = m.db.query(QStringLiteral("SELECT FIRST 1 SKIP %1 D.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD "
+                                                       "FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
+                                                       "WHERE U.ARCHIVED = 0 AND D.STATE = '02'")
+                                            .arg(i * 97));
+            if (row.rowCount() == 0) continue;
+            found += c.Jump(row.value(0, 0).toInt(), row.value(0, 1).toInt(), row.value(0, 2).toString());
+        }
+    });
+    (void)found;
+    printBenchLine(QStringLiteral("dm_jump"), jumps, jump.ms, -1, jump.peakMib);
 }
 
 void sortOrganiz(const Context& ctx) {
@@ -149,18 +152,18 @@ void sortOrganiz(const Context& ctx) {
     for (int rep = 0; rep < ctx.repeat; ++rep) {
         for (const auto& s : sorts) {
             const int column = model.columnOf(QString::fromLatin1(s.field));
-            Measure measure(QStringLiteral("dm: organisations sorted by %1%2")
-                                .arg(QString::fromLatin1(s.field), s.order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString()));
-            model.sort(column, s.order);
-            // The first screen of the grid is painted from the model.
-            int chars = 0;
-            for (int r = 0; r < std::min(40, model.rowCount()); ++r)
-                for (int col = 0; col < model.columnCount(); ++col) chars += model.data(model.index(r, col)).toString().size();
-            measure.finish(QStringLiteral("%1 rows, %2 columns; first: %3")
-                               .arg(model.rowCount())
-                               .arg(model.columnCount())
-                               .arg(model.data(model.index(0, column)).toString()));
-            (void)chars;
+            const Timing t = timed([&] {
+                model.sort(column, s.order);
+                // The first screen of the grid is painted from the model.
+                int chars = 0;
+                for (int r = 0; r < std::min(40, model.rowCount()); ++r)
+                    for (int col = 0; col < model.columnCount(); ++col)
+                        chars += int(model.data(model.index(r, col)).toString().size());
+                (void)chars;
+            });
+            printBenchLine(QStringLiteral("dm_sort_%1%2")
+                               .arg(QString::fromLatin1(s.field).toLower(), s.order == Qt::DescendingOrder ? QStringLiteral("_desc") : QString()),
+                           model.rowCount(), t.ms, -1, t.peakMib);
         }
     }
 }
@@ -173,22 +176,24 @@ void declarationLists(const Context& ctx) {
     {
         orv::fb::Statement st = db.prepare(tx, QStringLiteral("SELECT * FROM Get_GTD(?)"));
         qint64 rows = 0;
-        Measure measure(QStringLiteral("db: Get_GTD per card"));
-        for (int r = 0; r < cards.rowCount(); ++r) {
-            st.bindAt(0, cards.value(r, 0));
-            rows += st.execute(tx).rowCount();
-        }
-        measure.finish(QStringLiteral("%1 calls, %2 rows").arg(cards.rowCount()).arg(rows));
+        const Timing t = timed([&] {
+            for (int r = 0; r < cards.rowCount(); ++r) {
+                st.bindAt(0, cards.value(r, 0));
+                rows += st.execute(tx).rowCount();
+            }
+        });
+        printBenchLine(QStringLiteral("db_get_gtd"), rows, t.ms, -1, t.peakMib);
     }
     {
         orv::fb::Statement st = db.prepare(tx, QStringLiteral("SELECT * FROM Get_GTD_Dog(?)"));
         qint64 rows = 0;
-        Measure measure(QStringLiteral("db: Get_GTD_Dog per contract"));
-        for (int r = 0; r < contracts.rowCount(); ++r) {
-            st.bindAt(0, contracts.value(r, 0));
-            rows += st.execute(tx).rowCount();
-        }
-        measure.finish(QStringLiteral("%1 calls, %2 rows").arg(contracts.rowCount()).arg(rows));
+        const Timing t = timed([&] {
+            for (int r = 0; r < contracts.rowCount(); ++r) {
+                st.bindAt(0, contracts.value(r, 0));
+                rows += st.execute(tx).rowCount();
+            }
+        });
+        printBenchLine(QStringLiteral("db_get_gtd_dog"), rows, t.ms, -1, t.peakMib);
     }
     tx.commit();
 }
@@ -203,12 +208,13 @@ void paymentInserts(const Context& ctx) {
     orv::fb::Transaction tx = db.begin();
     orv::fb::Statement st = db.prepare(tx, QStringLiteral("INSERT INTO PAY_RUBLE (ID_GTD, R_WHOPAID, R_NDS) VALUES (?, 0, 10)"));
     const int n = 100 * ctx.repeat;
-    Measure measure(QStringLiteral("db: rouble payment insert (triggers)"));
-    for (int i = 0; i < n && gtds.rowCount() > 0; ++i) {
-        st.bindAt(0, gtds.value(i % gtds.rowCount(), 0));
-        st.execute(tx);
-    }
-    measure.finish(QStringLiteral("%1 inserts over %2 declarations of one organisation").arg(n).arg(gtds.rowCount()));
+    const Timing t = timed([&] {
+        for (int i = 0; i < n && gtds.rowCount() > 0; ++i) {
+            st.bindAt(0, gtds.value(i % gtds.rowCount(), 0));
+            st.execute(tx);
+        }
+    });
+    printBenchLine(QStringLiteral("db_payment_insert"), n, t.ms, -1, t.peakMib);
     tx.rollback();
 }
 

@@ -2,7 +2,7 @@
 // the benchmarks. Sizes come from the command line; without them a small set is written.
 //
 //   orv_bench_gen --out /tmp/orv-bench.fdb [--full] [--orgs N] [--contracts N] [--cards N]
-//                 [--decls N] [--orders N] [--rate-years N] [--no-forced-writes]
+//                 [--decls N] [--goods N] [--orders N] [--rate-years N] [--no-forced-writes]
 //                 [--stale-statistics]   (index selectivities left as the empty tables had them)
 
 #include "bench/BenchSupport.h"
@@ -31,6 +31,7 @@ struct Sizes {
     int contracts = 1000;
     int cards = 10000;
     int decls = 15000;
+    int goods = 10;      // goods rows per declaration
     int orders = 2000;
     int rateYears = 5;
     bool statistics = true;
@@ -238,9 +239,9 @@ private:
         insertRows(S("INSERT INTO GTD_TOV (ID_TOV, ID_GTD, NAME_TOV, T_TNVED, T_TRANSPORT, T_STATCOST, T_CUSTCOST, "
                      "T_NETTO, T_TAMPROC, T_IMPPOSHL, T_NDS, T_AKCIZ) VALUES (:T, :ID, :N, :TN, '31', :C, :C, :NET, "
                      ":TP, :IP, :NDS, 0)"),
-                   m_sizes.decls * 3, [&](int i) {
-                       const int g = (i - 1) / 3 + 1;
-                       const int t = (i - 1) % 3 + 1;
+                   m_sizes.decls * m_sizes.goods, [&](int i) {
+                       const int g = (i - 1) / m_sizes.goods + 1;
+                       const int t = (i - 1) % m_sizes.goods + 1;
                        const Decimal cost = money(10000, 5000000);
                        return fb::Params{{S("T"), t},
                                          {S("ID"), gtdId(g)},
@@ -333,16 +334,18 @@ int main(int argc, char** argv) {
     const orv::bench::Options opt(app.arguments());
     if (opt.has(QStringLiteral("help"))) {
         std::printf("orv_bench_gen --out FILE.fdb [--full] [--orgs N] [--contracts N] [--cards N] [--decls N]\n"
-                    "              [--orders N] [--rate-years N] [--no-forced-writes]\n"
+                    "              [--goods N] [--orders N] [--rate-years N] [--no-forced-writes]\n"
                     "              [--stale-statistics]\n");
         return 0;
     }
     Sizes sizes;
-    if (opt.has(QStringLiteral("full"))) sizes = Sizes{5000, 10000, 100000, 150000, 20000, 5};
+    // The brokerage-sized set: 100 000 declarations with 1 000 000 goods rows.
+    if (opt.has(QStringLiteral("full"))) sizes = Sizes{5000, 10000, 100000, 100000, 10, 20000, 5};
     sizes.orgs = std::max(1, opt.number(QStringLiteral("orgs"), sizes.orgs));
     sizes.contracts = std::max(1, opt.number(QStringLiteral("contracts"), sizes.contracts));
     sizes.cards = std::max(1, opt.number(QStringLiteral("cards"), sizes.cards));
     sizes.decls = std::max(1, opt.number(QStringLiteral("decls"), sizes.decls));
+    sizes.goods = std::max(1, opt.number(QStringLiteral("goods"), sizes.goods));
     sizes.orders = std::max(1, opt.number(QStringLiteral("orders"), sizes.orders));
     sizes.rateYears = std::max(1, opt.number(QStringLiteral("rate-years"), sizes.rateYears));
     sizes.statistics = !opt.has(QStringLiteral("stale-statistics"));
@@ -355,8 +358,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot replace %s\n", qPrintable(out));
         return 1;
     }
-    std::printf("database %s: %d organisations, %d contracts, %d cards, %d declarations, %d orders, %d years of rates\n",
-                qPrintable(out), sizes.orgs, sizes.contracts, sizes.cards, sizes.decls, sizes.orders, sizes.rateYears);
+    std::printf("database %s: %d organisations, %d contracts, %d cards, %d declarations, %d goods rows, %d orders, "
+                "%d years of rates\n",
+                qPrintable(out), sizes.orgs, sizes.contracts, sizes.cards, sizes.decls, sizes.decls * sizes.goods, sizes.orders,
+                sizes.rateYears);
     orv::bench::printTableHeader();
     try {
         fb::CreateOptions co;

@@ -16,11 +16,10 @@ namespace orv::bench {
 
 namespace {
 
-constexpr int kRows = 10000;
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
-void gridReport(const Context& ctx) {
+void gridReportOfSize(const Context& ctx, int rows) {
     using orv::print::GridColumn;
     using orv::print::GridFieldKind;
     orv::print::GridDescription grid;
@@ -45,30 +44,28 @@ void gridReport(const Context& ctx) {
     }
     orv::report::MemoryDataSource data(fields);
     const QDate day(2024, 1, 1);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         data.addRow({QStringLiteral("10130010/%1/%2").arg(day.addDays(i % 365).toString(QStringLiteral("ddMMyy"))).arg(i, 7, 10, QLatin1Char('0')),
                      day.addDays(i % 365), S("ООО \"Клиент %1\"").arg(i % 500), QStringLiteral("Д-%1/2024").arg(i % 900),
                      Decimal(qint64(i) * 10007 % 100000000, 2), Decimal(qint64(i) * 313 % 1000000, 2),
                      Decimal(qint64(i) * 2003 % 10000000, 2),
                      i % 7 == 0 ? S("Выпуск разрешён, товар помещён на склад временного хранения") : QString()});
     }
-    for (int rep = 0; rep < ctx.repeat; ++rep) {
-        orv::report::GeneratedReport generated;
-        {
-            Measure m(QStringLiteral("report: grid %1 rows, layout pass").arg(kRows));
-            auto report = orv::print::GridReportBuilder::build(grid, S("Список деклараций"), {}, &data);
-            generated = orv::report::ReportEngine::generate(*report);
-            std::size_t items = 0;
-            for (const auto& p : generated.pages) items += p.items.size();
-            m.finish(QStringLiteral("%1 pages, %2 drawn items").arg(generated.pages.size()).arg(items));
-        }
-        {
-            const QString pdf = ctx.workFolder + QStringLiteral("/grid.pdf");
-            Measure m(QStringLiteral("report: grid %1 rows, PDF").arg(kRows));
-            orv::report::PagePainter::writePdf(generated.pages, pdf, S("Список деклараций"));
-            m.finish(QStringLiteral("%1 MiB").arg(double(QFileInfo(pdf).size()) / (1024 * 1024), 0, 'f', 1));
-        }
-    }
+    orv::report::GeneratedReport generated;
+    const Timing layout = timed([&] {
+        auto report = orv::print::GridReportBuilder::build(grid, S("Список деклараций"), {}, &data);
+        generated = orv::report::ReportEngine::generate(*report);
+    });
+    printBenchLine(QStringLiteral("report_grid_layout"), rows, layout.ms, -1, layout.peakMib);
+    const QString pdf = ctx.workFolder + QStringLiteral("/grid.pdf");
+    const Timing written = timed([&] { orv::report::PagePainter::writePdf(generated.pages, pdf, S("Список деклараций")); });
+    printBenchLine(QStringLiteral("report_grid_pdf"), rows, written.ms, -1, written.peakMib);
+}
+
+void gridReport(const Context& ctx) {
+    const int rows = quickRun() ? 4000 : 10000;
+    for (int rep = 0; rep < ctx.repeat; ++rep)
+        for (int n : {rows / 4, rows}) gridReportOfSize(ctx, n);
 }
 
 } // namespace

@@ -111,11 +111,7 @@ void loadBatch(const Context& ctx, int count) {
     dm.DMCreate(progress);
 
     const QString set = dir + QStringLiteral("/set");
-    {
-        Measure m(QStringLiteral("ulmex: write table set %1").arg(count));
-        writeTableSet(set, db, count);
-        m.finish();
-    }
+    writeTableSet(set, db, count);
 
     orv::ulmex::UlmexDialogs unused;
     orv::ulmex::UlmexEnvironment env = orv::ulmex::programEnvironment(dm, settings, unused);
@@ -124,9 +120,9 @@ void loadBatch(const Context& ctx, int count) {
     env.messageList = &user;
     env.debugLog = [](const QString&) {};
     orv::ulmex::UlmexNLoader loader(env);
-    Measure m(QStringLiteral("ulmex: load batch of %1").arg(count));
-    const orv::ulmex::UlmexSummary summary = loader.LoadUlmexNBatch(set, true);
-    m.finish(QStringLiteral("%1 of %2 loaded, %3 message lines").arg(summary.loaded).arg(summary.total).arg(summary.messages.size()));
+    orv::ulmex::UlmexSummary summary;
+    const Timing t = timed([&] { summary = loader.LoadUlmexNBatch(set, true); });
+    printBenchLine(QStringLiteral("ulmex_batch_%1").arg(count), summary.loaded, t.ms, -1, t.peakMib);
     if (summary.loaded != count && !summary.messages.isEmpty())
         std::printf("    first message: %s\n", qPrintable(summary.messages.first()));
 }

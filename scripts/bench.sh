@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the benchmarks, makes the test database when it is missing, runs them and prints the
-# table (time and peak memory of each step).
+# Builds the benchmarks, makes the test database when it is missing, runs every measure in a
+# process of its own (so that each peak is that measure's) and prints one line per measure:
 #
-#   scripts/bench.sh                 small database (quick)
-#   scripts/bench.sh --full          brokerage-sized database (5 000 organisations, 150 000 declarations)
+#   BENCH name=<measure> rows=<n> program_ms=<t> baseline_ms=<t> ratio=<program/baseline> peak_mib=<m>
+#
+#   scripts/bench.sh                 full size: 100 000 declarations, 1 000 000 goods rows
+#   scripts/bench.sh --quick         a few minutes at a smaller size (same lines)
 #   scripts/bench.sh --regen         make the database again even when it exists
-#   scripts/bench.sh --only dm-create,dbf --repeat 3
+#   scripts/bench.sh --only grid_goods_1m,dbf --repeat 3
 #
 # ORV_BENCH_BUILD_DIR (default build-bench) and ORV_BENCH_DB (default /tmp/orv-bench-<size>.fdb)
 # override the folders.
@@ -13,18 +15,23 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORV_BENCH_BUILD_DIR:-$root/build-bench}"
 
-size=small
+size=full
 regen=0
+only=""
 args=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --full) size=full ;;
+    --quick) size=small ;;
     --regen) regen=1 ;;
+    --only) only="$2"; shift ;;
+    --only=*) only="${1#--only=}" ;;
     *) args+=("$1") ;;
   esac
   shift
 done
 db="${ORV_BENCH_DB:-/tmp/orv-bench-$size.fdb}"
+[[ $size == small ]] && args+=(--quick)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j3 --target orv_bench_gen orv_bench
@@ -36,7 +43,12 @@ if [[ $regen -eq 1 || ! -f "$db" ]]; then
   echo
 fi
 
-echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "database: $db ($(du -h "$db" | cut -f1))"
 export QT_QPA_PLATFORM=offscreen
-"$build/bench/orv_bench" --db "$db" ${args[@]+"${args[@]}"}
+status=0
+for name in $("$build/bench/orv_bench" --list); do
+  if [[ -n $only && ",$only," != *",$name,"* ]]; then continue; fi
+  "$build/bench/orv_bench" --db "$db" --only "$name" ${args[@]+"${args[@]}"} || status=1
+done
+exit $status

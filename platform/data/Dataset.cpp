@@ -1,5 +1,7 @@
 #include "platform/data/Dataset.h"
 
+#include "platform/fb/RowBuffer.h"
+
 #include <algorithm>
 
 namespace orv::data {
@@ -20,9 +22,10 @@ QVariant Record::value(const QString& fieldName) const {
 }
 
 QVariant Record::value(int fieldIndex) const {
-    if (!m_values) return QVariant();
+    if (!m_values && m_fetchedRow < 0) return QVariant();
     const Field* f = m_dataset->field(fieldIndex);
-    if (f->kind() == FieldKind::Lookup) return m_dataset->lookupValue(*f, *m_values);
+    if (f->kind() == FieldKind::Lookup) return m_dataset->lookupValue(*f, *this);
+    if (!m_values) return m_dataset->fetchedValue(m_fetchedRow, fieldIndex);
     return fieldIndex < m_values->size() ? m_values->at(fieldIndex) : QVariant();
 }
 
@@ -57,8 +60,11 @@ Field& Dataset::addFieldObject(std::unique_ptr<Field> f, bool declared) {
     m_fields.push_back(std::move(f));
     reindexFields();
     Field& added = *m_fields.back();
+    // Rows kept as fetched have no calculated values to hold: they become rows of values.
+    if (added.kind() == FieldKind::Calculated) takeFetchedAsValues();
     // Keep stored rows the width of the field list.
-    for (RowData& r : m_rows) r.values.resize(fieldCount());
+    for (RowData& r : m_rows)
+        if (r.fetched < 0) r.values.resize(fieldCount());
     if (isEditing()) {
         m_buffer.resize(fieldCount());
         m_original.resize(fieldCount());
@@ -185,10 +191,14 @@ void Dataset::endColumns() {
     }
 }
 
-void Dataset::clearRows() { m_rows.clear(); }
+void Dataset::clearRows() {
+    m_rows.clear();
+    m_fetched.reset();
+}
 
 void Dataset::setRows(const QVector<QVector<QVariant>>& columnRows) {
     m_rows.clear();
+    m_fetched.reset();
     m_rows.reserve(size_t(columnRows.size()));
     const int n = fieldCount();
     for (const auto& src : columnRows) {
@@ -202,6 +212,57 @@ void Dataset::setRows(const QVector<QVector<QVariant>>& columnRows) {
         computeCalculated(r.values);
         m_rows.push_back(std::move(r));
     }
+}
+
+void Dataset::setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows) {
+    m_rows.clear();
+    m_fetched = std::move(rows);
+    m_fetchedColumn.fill(-1, fieldCount());
+    for (int c = 0; c < m_columnTargets.size() && c < m_fetched->columnCount(); ++c)
+        if (m_columnTargets[c] >= 0) m_fetchedColumn[m_columnTargets[c]] = c;
+    const qsizetype n = m_fetched->rowCount();
+    m_rows.resize(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        m_rows[size_t(i)].id = m_nextRowId++;
+        m_rows[size_t(i)].fetched = qint32(i);
+    }
+    for (const auto& f : m_fields) {
+        if (f->kind() == FieldKind::Calculated) {
+            takeFetchedAsValues();
+            break;
+        }
+    }
+}
+
+QVariant Dataset::fetchedValue(qsizetype fetchedRow, int fieldIndex) const {
+    if (!m_fetched || fieldIndex < 0 || fieldIndex >= m_fetchedColumn.size()) return QVariant();
+    const int c = m_fetchedColumn[fieldIndex];
+    if (c < 0) return QVariant();
+    return m_fields[size_t(fieldIndex)]->convert(m_fetched->variant(fetchedRow, c));
+}
+
+QVector<QVariant> Dataset::valuesOf(const RowData& r) const {
+    if (r.fetched < 0) return r.values;
+    QVector<QVariant> values(fieldCount());
+    for (int i = 0; i < fieldCount(); ++i)
+        if (m_fields[size_t(i)]->kind() == FieldKind::Data) values[i] = fetchedValue(r.fetched, i);
+    return values;
+}
+
+void Dataset::takeFetchedAsValues() {
+    if (!m_fetched) return;
+    for (RowData& r : m_rows) {
+        if (r.fetched < 0) continue;
+        r.values = valuesOf(r);
+        r.fetched = -1;
+        computeCalculated(r.values);
+    }
+    m_fetched.reset();
+}
+
+Record Dataset::recordOf(const RowData& r) const {
+    if (r.fetched >= 0) return Record(this, qsizetype(r.fetched));
+    return Record(this, &r.values);
 }
 
 void Dataset::computeCalculated(QVector<QVariant>& values) const {
@@ -218,14 +279,14 @@ void Dataset::computeCalculated(QVector<QVariant>& values) const {
     }
 }
 
-QVariant Dataset::lookupValue(const Field& f, const QVector<QVariant>& values) const {
+QVariant Dataset::lookupValue(const Field& f, const Record& row) const {
     const Field::LookupSpec& s = f.m_lookup;
     if (!s.dataset || !s.dataset->isActive()) return QVariant();
     QVariantList keys;
     for (const QString& k : s.keyFields) {
         int idx = fieldIndex(k);
         if (idx < 0) return QVariant();
-        QVariant v = Record(this, &values).value(idx);
+        QVariant v = row.value(idx);
         if (v.isNull()) return QVariant();
         keys << v;
     }
@@ -258,6 +319,7 @@ void Dataset::open() {
     if (m_master && m_master->isActive()) applyMasterValues(*m_master);
     m_masterPending = false;
     m_rows.clear();
+    m_fetched.reset();
     doOpen();
     m_state = DatasetState::Browse;
     m_modified = false;
@@ -276,6 +338,7 @@ void Dataset::close() {
     if (isEditing()) cancelEdit(false);
     doClose();
     m_rows.clear();
+    m_fetched.reset();
     m_visible.clear();
     m_pos = -1;
     m_bof = m_eof = true;
@@ -329,9 +392,9 @@ void Dataset::reopenKeepBookmark() {
 
 // ---------------------------------------------------------------- visible rows and position
 
-bool Dataset::passesFilter(const QVector<QVariant>& values) const {
+bool Dataset::passesFilter(const Record& row) const {
     if (!m_filtered || !m_filter) return true;
-    return m_filter(Record(this, &values));
+    return m_filter(row);
 }
 
 int Dataset::storageIndexOf(quint64 id) const {
@@ -342,10 +405,11 @@ int Dataset::storageIndexOf(quint64 id) const {
 
 void Dataset::rebuildVisible(quint64 keepRowId, int fallbackPos) {
     m_visible.clear();
+    m_visible.reserve(qsizetype(m_rows.size()));
     int keepPos = -1;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const bool pending = isEditing() && m_rows[i].id == m_editRowId;
-        if (pending || passesFilter(m_rows[i].values)) {
+        if (pending || passesFilter(recordOf(m_rows[i]))) {
             if (m_rows[i].id == keepRowId) keepPos = int(m_visible.size());
             m_visible << int(i);
         }
@@ -355,21 +419,21 @@ void Dataset::rebuildVisible(quint64 keepRowId, int fallbackPos) {
     else m_pos = std::clamp(fallbackPos, 0, int(m_visible.size()) - 1);
 }
 
-const QVector<QVariant>& Dataset::rowValues(int visibleRow) const {
+Record Dataset::rowRecord(int visibleRow) const {
     const RowData& r = m_rows[size_t(m_visible[visibleRow])];
-    if (isEditing() && r.id == m_editRowId) return m_buffer;
-    return r.values;
+    if (isEditing() && r.id == m_editRowId) return Record(this, &m_buffer);
+    return recordOf(r);
 }
 
 Record Dataset::record(int row) const {
     if (row < 0 || row >= m_visible.size()) return Record(this, nullptr);
-    return Record(this, &rowValues(row));
+    return rowRecord(row);
 }
 
 Record Dataset::currentRecord() const {
     requireActive();
     if (m_pos < 0) return Record(this, nullptr);
-    return Record(this, &rowValues(m_pos));
+    return rowRecord(m_pos);
 }
 
 QVariant Dataset::value(int row, int fieldIndex) const { return record(row).value(fieldIndex); }
@@ -437,9 +501,8 @@ bool Dataset::moveTo(int row, ScrollCause cause) {
 
 // ---------------------------------------------------------------- searching
 
-bool Dataset::rowMatches(const QVector<QVariant>& values, const QList<int>& fieldIdx, const QVariantList& vals,
+bool Dataset::rowMatches(const Record& rec, const QList<int>& fieldIdx, const QVariantList& vals,
                          LocateOptions options) const {
-    Record rec(this, &values);
     for (int i = 0; i < fieldIdx.size(); ++i) {
         const Field& f = *m_fields[size_t(fieldIdx[i])];
         const QVariant have = rec.value(fieldIdx[i]);
@@ -461,7 +524,7 @@ int Dataset::findRow(const QString& fields, const QVariant& values, LocateOption
     for (const QString& n : names) idx << fieldByName(n).index();
     const QVariantList vals = valueList(values, int(names.size()));
     for (int r = 0; r < m_visible.size(); ++r)
-        if (rowMatches(rowValues(r), idx, vals, options)) return r;
+        if (rowMatches(rowRecord(r), idx, vals, options)) return r;
     return -1;
 }
 
@@ -637,8 +700,8 @@ void Dataset::edit() {
     }
     RowData& r = m_rows[size_t(m_visible[m_pos])];
     m_editRowId = r.id;
-    m_buffer = r.values;
-    m_original = r.values;
+    m_buffer = valuesOf(r);
+    m_original = m_buffer;
     m_modified = false;
     setState(DatasetState::Edit);
 }
@@ -692,6 +755,7 @@ void Dataset::post() {
     }
     // Written: the buffer becomes the row.
     m_rows[size_t(si)].values = m_buffer;
+    m_rows[size_t(si)].fetched = -1;
     computeCalculated(m_rows[size_t(si)].values);
     const quint64 id = m_editRowId;
     const int pos = m_pos;
@@ -749,7 +813,7 @@ void Dataset::deleteRecord() {
     checkDetailsBrowseMode();
     emit beforeDelete();
     const int si = m_visible[m_pos];
-    doDelete(Record(this, &m_rows[size_t(si)].values));
+    doDelete(recordOf(m_rows[size_t(si)]));
     m_rows.erase(m_rows.begin() + si);
     const int pos = m_pos;
     rebuildVisible(0, pos);

@@ -24,6 +24,10 @@
 #include <memory>
 #include <vector>
 
+namespace orv::fb {
+class RowBuffer;
+} // namespace orv::fb
+
 namespace orv::data {
 
 class Dataset;
@@ -55,6 +59,8 @@ struct Bookmark {
 class Record {
 public:
     Record(const Dataset* dataset, const QVector<QVariant>* values) : m_dataset(dataset), m_values(values) {}
+    // A row the dataset keeps as fetched (decoded when a value is read).
+    Record(const Dataset* dataset, qsizetype fetchedRow) : m_dataset(dataset), m_fetchedRow(fetchedRow) {}
     const Dataset* dataset() const { return m_dataset; }
     // Throws DataError(UnknownField) for a name the dataset does not have.
     QVariant value(const QString& fieldName) const;
@@ -64,7 +70,8 @@ public:
 
 private:
     const Dataset* m_dataset;
-    const QVector<QVariant>* m_values;
+    const QVector<QVariant>* m_values = nullptr;
+    qsizetype m_fetchedRow = -1;
 };
 
 class Dataset : public QObject {
@@ -229,6 +236,11 @@ protected:
     void endColumns();
     // Rows with one value per column in the order of addColumn.
     void setRows(const QVector<QVector<QVariant>>& columnRows);
+    // The rows as fetched, one column per addColumn in that order, kept as they are: a value is
+    // decoded (and converted to its field's type) when it is read, and a row becomes a row of
+    // values only when it is edited. A dataset with calculated fields takes them as values at once
+    // (the calculation runs once per row, as with setRows).
+    void setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows);
     // Row storage in field order, for subclasses that keep their own rows.
     void clearRows();
 
@@ -239,6 +251,7 @@ private:
     struct RowData {
         quint64 id = 0;
         QVector<QVariant> values;
+        qint32 fetched = -1; // a row of m_fetched while it is kept as fetched (values empty)
     };
 
     friend class Record;
@@ -247,11 +260,14 @@ private:
     Field& addFieldObject(std::unique_ptr<Field> f, bool declared);
     void reindexFields();
     void computeCalculated(QVector<QVariant>& values) const;
-    QVariant lookupValue(const Field& f, const QVector<QVariant>& values) const;
-    const QVector<QVariant>& rowValues(int visibleRow) const;
-    bool rowMatches(const QVector<QVariant>& values, const QList<int>& fieldIdx, const QVariantList& vals,
-                    LocateOptions options) const;
-    bool passesFilter(const QVector<QVariant>& values) const;
+    QVariant lookupValue(const Field& f, const Record& row) const;
+    Record rowRecord(int visibleRow) const;
+    Record recordOf(const RowData& r) const;
+    QVector<QVariant> valuesOf(const RowData& r) const;
+    QVariant fetchedValue(qsizetype fetchedRow, int fieldIndex) const;
+    void takeFetchedAsValues();
+    bool rowMatches(const Record& row, const QList<int>& fieldIdx, const QVariantList& vals, LocateOptions options) const;
+    bool passesFilter(const Record& row) const;
     int findBookmark(const Bookmark& bm) const;
     void rebuildVisible(quint64 keepRowId, int fallbackPos);
     int storageIndexOf(quint64 id) const;
@@ -273,6 +289,8 @@ private:
     QList<int> m_columnTargets;
     QStringList m_keyFields;
     std::vector<RowData> m_rows;
+    std::shared_ptr<const orv::fb::RowBuffer> m_fetched; // rows kept as fetched
+    QVector<int> m_fetchedColumn;                        // field index -> its column there, -1 none
     QVector<int> m_visible;
     quint64 m_nextRowId = 1;
     int m_pos = -1;

@@ -2,6 +2,8 @@
 
 #include "platform/fb/Attachment.h"
 #include "platform/fb/NamedSql.h"
+#include "platform/fb/RowBuffer.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
 #include <QRegularExpression>
@@ -214,18 +216,31 @@ void Query::doOpen() {
     const QString sql = expandedSql();
     QList<QPair<QString, QVariant>> ps;
     for (const QString& name : orv::fb::parseNamedSql(sql).names()) ps.append({name, m_params.value(name.toUpper())});
+    // A select's rows are kept as fetched (one compact copy); any other statement (a procedure
+    // call with an output row) comes as values.
+    std::shared_ptr<orv::fb::RowBuffer> fetched;
     orv::fb::ResultSet rs;
+    auto run = [&](orv::fb::Transaction& tx) {
+        orv::fb::Statement st = m_attachment->prepare(tx, sql);
+        st.bind(toParams(ps));
+        if (st.isSelect()) fetched = std::make_shared<orv::fb::RowBuffer>(st.fetchInto(tx));
+        else rs = st.execute(tx);
+    };
     if (m_transaction && m_transaction->isActive()) {
-        rs = m_attachment->query(*m_transaction, sql, toParams(ps));
+        run(*m_transaction);
     } else {
         orv::fb::Transaction tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
-        rs = m_attachment->query(tx, sql, toParams(ps));
+        run(tx);
         tx.commit();
     }
     beginColumns();
-    for (const orv::fb::Column& c : rs.columns())
+    for (const orv::fb::Column& c : fetched ? fetched->columns() : rs.columns())
         addColumn(c.name, fieldTypeOf(c), c.charLength, c.scale < 0 ? -c.scale : 0, c.nullable);
     endColumns();
+    if (fetched) {
+        setFetchedRows(std::move(fetched));
+        return;
+    }
     QVector<QVector<QVariant>> rows;
     rows.reserve(rs.rowCount());
     for (const orv::fb::Row& r : rs.rows()) {

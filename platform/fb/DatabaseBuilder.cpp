@@ -22,11 +22,22 @@ QStringList sqlFilesOf(const QString& sqlFolder) {
 
 Attachment createDatabaseFromFolder(const ConnectParams& params, const QString& sqlFolder, const CreateOptions& options) {
     const QStringList files = sqlFilesOf(sqlFolder);
-    Attachment att = Attachment::create(params, options);
+    // The scripts commit after every DDL statement; with forced writes each commit would wait
+    // for the disk. They run without, and forced writes are switched on once the schema is in.
+    CreateOptions building = options;
+    building.forcedWrites = false;
+    Attachment att = Attachment::create(params, building);
     try {
         for (const QString& f : files) runScriptFile(att, f);
+        if (options.forcedWrites) {
+            att.detach();
+            ConnectParams withForcedWrites = params;
+            withForcedWrites.forcedWrites = true;
+            att = Attachment(withForcedWrites);
+        }
     } catch (...) {
         try {
+            if (!att.isAttached()) att = Attachment(params);
             att.dropDatabase();
         } catch (...) {
         }
@@ -48,19 +59,8 @@ bool ensureDatabase(const QString& dbPath, const QString& sqlFolder, const Creat
     // half-built database under the real name.
     const QString building = info.absoluteFilePath() + QStringLiteral(".building");
     QFile::remove(building);
-    {
-        // The scripts commit after every statement; without forced writes each commit need not
-        // wait for the disk. The finished file gets the asked-for setting before it is renamed.
-        CreateOptions quick = options;
-        quick.forcedWrites = false;
-        Attachment att = createDatabaseFromFolder(building, sqlFolder, quick);
-        att.detach();
-        if (options.forcedWrites) {
-            ConnectParams params = ConnectParams::local(building);
-            params.forcedWrites = true;
-            Attachment(params).detach();
-        }
-    }
+    // Forced writes come on once the schema is in (createDatabaseFromFolder), before the rename.
+    createDatabaseFromFolder(building, sqlFolder, options).detach();
     if (!QFile::rename(building, info.absoluteFilePath())) {
         QFile::remove(building);
         if (QFileInfo::exists(dbPath)) return false;   // another process made it meanwhile

@@ -1,4 +1,5 @@
 #include "platform/fb/Statement.h"
+#include "platform/fb/RowBuffer.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
 #include "platform/fb/detail/Internal.h"
@@ -232,6 +233,157 @@ void store(unsigned char* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+Value scaled(std::int64_t units, int scale) {
+    return scale < 0 ? Value(orv::Decimal(units, -scale)) : Value(static_cast<long long>(units));
+}
+
+Value readField(const Column& c, const unsigned char* p, Firebird::IAttachment* att, Firebird::ITransaction* tra) {
+    if (static_cast<unsigned>(c.sqlType) == SQL_BLOB) {
+        const QByteArray data = readBlob(att, tra, load<ISC_QUAD>(p));
+        if (c.subType == 1) return textValue(data);
+        return Value(data);
+    }
+    return readMessageValue(c, p);
+}
+
+StatementType statementTypeOf(unsigned t) {
+    switch (t) {
+    case isc_info_sql_stmt_select: return StatementType::Select;
+    case isc_info_sql_stmt_select_for_upd: return StatementType::SelectForUpdate;
+    case isc_info_sql_stmt_insert: return StatementType::Insert;
+    case isc_info_sql_stmt_update: return StatementType::Update;
+    case isc_info_sql_stmt_delete: return StatementType::Delete;
+    case isc_info_sql_stmt_exec_procedure: return StatementType::ExecProcedure;
+    case isc_info_sql_stmt_ddl: return StatementType::Ddl;
+    case isc_info_sql_stmt_set_generator: return StatementType::SetGenerator;
+    default: return StatementType::Other;
+    }
+}
+
+// The input message of an execution, described by the bound values as they are.
+struct InputMessage {
+    Firebird::IMessageMetadata* meta = nullptr;
+    std::vector<unsigned char> buf;
+    InputMessage() = default;
+    InputMessage(const InputMessage&) = delete;
+    InputMessage& operator=(const InputMessage&) = delete;
+    ~InputMessage() {
+        if (meta) meta->release();
+    }
+    unsigned char* data() { return buf.empty() ? nullptr : buf.data(); }
+};
+
+void buildInput(StatementState& s, Firebird::IAttachment* att, Firebird::ITransaction* tra, const QString& ctx,
+                InputMessage& in) {
+    Status st;
+    const int nIn = int(s.inColumns.size());
+    std::vector<Slot> inSlots;
+    inSlots.reserve(static_cast<size_t>(nIn));
+    for (int i = 0; i < nIn; ++i) {
+        const auto& b = s.bound[static_cast<size_t>(i)];
+        const QString name = s.named.markers.value(i).isEmpty() ? QStringLiteral("#%1").arg(i + 1) : s.named.markers.at(i);
+        if (!b) throw Error(ErrorCategory::Usage, QStringLiteral("Parameter %1 is not bound: %2").arg(name, ctx));
+        inSlots.push_back(slotFor(s.inColumns.at(i), *b, name));
+    }
+    for (Slot& sl : inSlots)
+        if (sl.type == SQL_BLOB && !sl.isNull) writeBlob(att, tra, sl);
+
+    if (nIn > 0) {
+        Firebird::IMetadataBuilder* builder = s.inMeta->getBuilder(st.get());
+        st.check(ctx);
+        for (int i = 0; i < nIn; ++i) {
+            const Slot& sl = inSlots[static_cast<size_t>(i)];
+            const auto idx = static_cast<unsigned>(i);
+            builder->setType(st.get(), idx, sl.type | 1u);
+            builder->setSubType(st.get(), idx, sl.subType);
+            builder->setLength(st.get(), idx, sl.length);
+            builder->setScale(st.get(), idx, sl.scale);
+            builder->setCharSet(st.get(), idx, sl.charSet);
+        }
+        if (!st.failed()) in.meta = builder->getMetadata(st.get());
+        builder->release();
+        st.check(ctx);
+        const unsigned len = in.meta->getMessageLength(st.get());
+        in.buf.assign(len, 0);
+        for (int i = 0; i < nIn; ++i) {
+            const Slot& sl = inSlots[static_cast<size_t>(i)];
+            const auto idx = static_cast<unsigned>(i);
+            unsigned char* p = in.buf.data() + in.meta->getOffset(st.get(), idx);
+            store<std::int16_t>(in.buf.data() + in.meta->getNullOffset(st.get(), idx), sl.isNull ? -1 : 0);
+            if (sl.isNull) continue;
+            switch (sl.type) {
+            case SQL_SHORT: store<std::int16_t>(p, static_cast<std::int16_t>(sl.i64)); break;
+            case SQL_LONG: store<std::int32_t>(p, static_cast<std::int32_t>(sl.i64)); break;
+            case SQL_INT64: store<std::int64_t>(p, sl.i64); break;
+            case SQL_DOUBLE: store<double>(p, sl.dbl); break;
+            case SQL_BOOLEAN: store<FB_BOOLEAN>(p, sl.boolean ? FB_TRUE : FB_FALSE); break;
+            case SQL_TYPE_DATE: store<ISC_DATE>(p, static_cast<ISC_DATE>(sl.i64)); break;
+            case SQL_TYPE_TIME: store<ISC_TIME>(p, static_cast<ISC_TIME>(sl.i64)); break;
+            case SQL_TIMESTAMP: store(p, sl.timestamp); break;
+            case SQL_BLOB: store(p, sl.blobId); break;
+            case SQL_VARYING:
+                if (sl.bytes.size() > std::numeric_limits<std::uint16_t>::max() - 2)
+                    throw Error(ErrorCategory::TruncationOrOverflow,
+                                QStringLiteral("Parameter %1: text of %2 bytes is too long").arg(s.named.markers.value(i)).arg(sl.bytes.size()));
+                store<std::uint16_t>(p, static_cast<std::uint16_t>(sl.bytes.size()));
+                std::memcpy(p + 2, sl.bytes.constData(), static_cast<size_t>(sl.bytes.size()));
+                break;
+            default: break;
+            }
+        }
+        st.check(ctx);
+    }
+}
+
+// The layout of the output message.
+struct OutputMessage {
+    std::vector<unsigned char> buf;
+    std::vector<unsigned> offsets, nullOffsets;
+};
+
+void describeOutput(StatementState& s, const QString& ctx, OutputMessage& out) {
+    Status st;
+    const int nOut = int(s.outColumns.size());
+    if (nOut == 0) return;
+    out.buf.assign(s.outMeta->getMessageLength(st.get()), 0);
+    for (int i = 0; i < nOut; ++i) {
+        out.offsets.push_back(s.outMeta->getOffset(st.get(), static_cast<unsigned>(i)));
+        out.nullOffsets.push_back(s.outMeta->getNullOffset(st.get(), static_cast<unsigned>(i)));
+    }
+    st.check(ctx);
+}
+
+// Opens the select's cursor, calls onRow after each fetch (the row in out.buf) and closes it.
+template <typename F>
+void fetchSelect(StatementState& s, Firebird::ITransaction* tra, const QString& ctx, InputMessage& in, OutputMessage& out,
+                 F onRow) {
+    Status st;
+    Firebird::IResultSet* rs = s.stmt->openCursor(st.get(), tra, in.meta, in.data(), s.outMeta, 0);
+    st.check(ctx);
+    try {
+        for (;;) {
+            const int r = rs->fetchNext(st.get(), out.buf.data());
+            if (r == Firebird::IStatus::RESULT_NO_DATA) break;
+            if (r != Firebird::IStatus::RESULT_OK) st.check(ctx);
+            onRow();
+        }
+    } catch (...) {
+        Status st2;
+        rs->close(st2.get());
+        if (st2.failed()) rs->release();
+        throw;
+    }
+    rs->close(st.get());
+    if (st.failed()) {
+        rs->release();
+        st.check(ctx);
+    }
+}
+
+} // namespace
+
+namespace detail {
+
 // Text that is never null: an empty string from the database is "", not NULL.
 Value textValue(const QByteArray& raw) {
     QString s = QString::fromUtf8(raw);
@@ -239,11 +391,7 @@ Value textValue(const QByteArray& raw) {
     return Value(s);
 }
 
-Value scaled(std::int64_t units, int scale) {
-    return scale < 0 ? Value(orv::Decimal(units, -scale)) : Value(static_cast<long long>(units));
-}
-
-Value readField(const Column& c, const unsigned char* p, Firebird::IAttachment* att, Firebird::ITransaction* tra) {
+Value readMessageValue(const Column& c, const unsigned char* p) {
     switch (static_cast<unsigned>(c.sqlType)) {
     case SQL_TEXT: {
         const QByteArray raw(reinterpret_cast<const char*>(p), c.length);
@@ -282,32 +430,9 @@ Value readField(const Column& c, const unsigned char* p, Firebird::IAttachment* 
         return Value(QDateTime(fromIscDate(ts.timestamp_date), fromIscTime(ts.timestamp_time)));
     }
     case SQL_BOOLEAN: return Value(load<FB_BOOLEAN>(p) != 0);
-    case SQL_BLOB: {
-        const QByteArray data = readBlob(att, tra, load<ISC_QUAD>(p));
-        if (c.subType == 1) return textValue(data);
-        return Value(data);
-    }
     default: return {};
     }
 }
-
-StatementType statementTypeOf(unsigned t) {
-    switch (t) {
-    case isc_info_sql_stmt_select: return StatementType::Select;
-    case isc_info_sql_stmt_select_for_upd: return StatementType::SelectForUpdate;
-    case isc_info_sql_stmt_insert: return StatementType::Insert;
-    case isc_info_sql_stmt_update: return StatementType::Update;
-    case isc_info_sql_stmt_delete: return StatementType::Delete;
-    case isc_info_sql_stmt_exec_procedure: return StatementType::ExecProcedure;
-    case isc_info_sql_stmt_ddl: return StatementType::Ddl;
-    case isc_info_sql_stmt_set_generator: return StatementType::SetGenerator;
-    default: return StatementType::Other;
-    }
-}
-
-} // namespace
-
-namespace detail {
 
 QList<Column> describe(Firebird::IMessageMetadata* meta) {
     QList<Column> cols;
@@ -456,138 +581,58 @@ ResultSet Statement::execute(Transaction& tx, const Params& params) {
     return execute(tx);
 }
 
-ResultSet Statement::execute(Transaction& tx) {
-    if (!m_state || !m_state->stmt) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
-    StatementState& s = *m_state;
-    Firebird::IAttachment* att = s.attachment->require();
+namespace {
+
+// The statement's state, checked ready to run in the transaction.
+StatementState& runnable(const std::unique_ptr<StatementState>& state, Transaction& tx) {
+    if (!state || !state->stmt) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
+    StatementState& s = *state;
+    s.attachment->require();
     if (!tx.state()) throw Error(ErrorCategory::Usage, QStringLiteral("The transaction is not active"));
-    Firebird::ITransaction* tra = tx.state()->require();
+    tx.state()->require();
     if (s.type == isc_info_sql_stmt_start_trans || s.type == isc_info_sql_stmt_commit ||
         s.type == isc_info_sql_stmt_rollback)
         throw Error(ErrorCategory::Usage, QStringLiteral("Transactions are controlled through Transaction, not SQL: %1").arg(s.sql));
+    return s;
+}
 
+bool selects(const StatementState& s) {
+    return s.type == isc_info_sql_stmt_select || s.type == isc_info_sql_stmt_select_for_upd;
+}
+
+} // namespace
+
+ResultSet Statement::execute(Transaction& tx) {
+    StatementState& s = runnable(m_state, tx);
+    Firebird::IAttachment* att = s.attachment->require();
+    Firebird::ITransaction* tra = tx.state()->require();
     Status st;
     const QString ctx = s.sql.simplified().left(200);
 
-    // The input message, described by the values as they are.
-    const int nIn = int(s.inColumns.size());
-    std::vector<Slot> inSlots;
-    inSlots.reserve(static_cast<size_t>(nIn));
-    for (int i = 0; i < nIn; ++i) {
-        const auto& b = s.bound[static_cast<size_t>(i)];
-        const QString name = s.named.markers.value(i).isEmpty() ? QStringLiteral("#%1").arg(i + 1) : s.named.markers.at(i);
-        if (!b) throw Error(ErrorCategory::Usage, QStringLiteral("Parameter %1 is not bound: %2").arg(name, ctx));
-        inSlots.push_back(slotFor(s.inColumns.at(i), *b, name));
-    }
-    for (Slot& sl : inSlots)
-        if (sl.type == SQL_BLOB && !sl.isNull) writeBlob(att, tra, sl);
-
-    Firebird::IMessageMetadata* inMeta = nullptr;
-    std::vector<unsigned char> inBuf;
-    if (nIn > 0) {
-        Firebird::IMetadataBuilder* builder = s.inMeta->getBuilder(st.get());
-        st.check(ctx);
-        for (int i = 0; i < nIn; ++i) {
-            const Slot& sl = inSlots[static_cast<size_t>(i)];
-            const auto idx = static_cast<unsigned>(i);
-            builder->setType(st.get(), idx, sl.type | 1u);
-            builder->setSubType(st.get(), idx, sl.subType);
-            builder->setLength(st.get(), idx, sl.length);
-            builder->setScale(st.get(), idx, sl.scale);
-            builder->setCharSet(st.get(), idx, sl.charSet);
-        }
-        if (!st.failed()) inMeta = builder->getMetadata(st.get());
-        builder->release();
-        st.check(ctx);
-        const unsigned len = inMeta->getMessageLength(st.get());
-        inBuf.assign(len, 0);
-        for (int i = 0; i < nIn; ++i) {
-            const Slot& sl = inSlots[static_cast<size_t>(i)];
-            const auto idx = static_cast<unsigned>(i);
-            unsigned char* p = inBuf.data() + inMeta->getOffset(st.get(), idx);
-            store<std::int16_t>(inBuf.data() + inMeta->getNullOffset(st.get(), idx), sl.isNull ? -1 : 0);
-            if (sl.isNull) continue;
-            switch (sl.type) {
-            case SQL_SHORT: store<std::int16_t>(p, static_cast<std::int16_t>(sl.i64)); break;
-            case SQL_LONG: store<std::int32_t>(p, static_cast<std::int32_t>(sl.i64)); break;
-            case SQL_INT64: store<std::int64_t>(p, sl.i64); break;
-            case SQL_DOUBLE: store<double>(p, sl.dbl); break;
-            case SQL_BOOLEAN: store<FB_BOOLEAN>(p, sl.boolean ? FB_TRUE : FB_FALSE); break;
-            case SQL_TYPE_DATE: store<ISC_DATE>(p, static_cast<ISC_DATE>(sl.i64)); break;
-            case SQL_TYPE_TIME: store<ISC_TIME>(p, static_cast<ISC_TIME>(sl.i64)); break;
-            case SQL_TIMESTAMP: store(p, sl.timestamp); break;
-            case SQL_BLOB: store(p, sl.blobId); break;
-            case SQL_VARYING:
-                if (sl.bytes.size() > std::numeric_limits<std::uint16_t>::max() - 2)
-                    throw Error(ErrorCategory::TruncationOrOverflow,
-                                QStringLiteral("Parameter %1: text of %2 bytes is too long").arg(s.named.markers.value(i)).arg(sl.bytes.size()));
-                store<std::uint16_t>(p, static_cast<std::uint16_t>(sl.bytes.size()));
-                std::memcpy(p + 2, sl.bytes.constData(), static_cast<size_t>(sl.bytes.size()));
-                break;
-            default: break;
-            }
-        }
-        st.check(ctx);
-    }
-    struct MetaRelease {
-        Firebird::IMessageMetadata* m;
-        ~MetaRelease() {
-            if (m) m->release();
-        }
-    } inMetaGuard{inMeta};
-
-    // The output message as the statement describes it.
+    InputMessage in;
+    buildInput(s, att, tra, ctx, in);
+    OutputMessage out;
+    describeOutput(s, ctx, out);
     const int nOut = int(s.outColumns.size());
-    std::vector<unsigned char> outBuf;
-    std::vector<unsigned> offsets, nullOffsets;
-    if (nOut > 0) {
-        outBuf.assign(s.outMeta->getMessageLength(st.get()), 0);
-        for (int i = 0; i < nOut; ++i) {
-            offsets.push_back(s.outMeta->getOffset(st.get(), static_cast<unsigned>(i)));
-            nullOffsets.push_back(s.outMeta->getNullOffset(st.get(), static_cast<unsigned>(i)));
-        }
-        st.check(ctx);
-    }
     auto readRow = [&]() {
         Row row;
         row.reserve(nOut);
         for (int i = 0; i < nOut; ++i) {
             const auto k = static_cast<size_t>(i);
-            if (load<std::int16_t>(outBuf.data() + nullOffsets[k]) != 0)
+            if (load<std::int16_t>(out.buf.data() + out.nullOffsets[k]) != 0)
                 row.append(Value());
             else
-                row.append(readField(s.outColumns.at(i), outBuf.data() + offsets[k], att, tra));
+                row.append(readField(s.outColumns.at(i), out.buf.data() + out.offsets[k], att, tra));
         }
         return row;
     };
 
     QList<Row> rows;
     std::int64_t affected = 0;
-    if (s.type == isc_info_sql_stmt_select || s.type == isc_info_sql_stmt_select_for_upd) {
-        Firebird::IResultSet* rs = s.stmt->openCursor(st.get(), tra, inMeta, inBuf.empty() ? nullptr : inBuf.data(),
-                                                      s.outMeta, 0);
-        st.check(ctx);
-        try {
-            for (;;) {
-                const int r = rs->fetchNext(st.get(), outBuf.data());
-                if (r == Firebird::IStatus::RESULT_NO_DATA) break;
-                if (r != Firebird::IStatus::RESULT_OK) st.check(ctx);
-                rows.append(readRow());
-            }
-        } catch (...) {
-            Status st2;
-            rs->close(st2.get());
-            if (st2.failed()) rs->release();
-            throw;
-        }
-        rs->close(st.get());
-        if (st.failed()) {
-            rs->release();
-            st.check(ctx);
-        }
+    if (selects(s)) {
+        fetchSelect(s, tra, ctx, in, out, [&] { rows.append(readRow()); });
     } else {
-        s.stmt->execute(st.get(), tra, inMeta, inBuf.empty() ? nullptr : inBuf.data(), nOut > 0 ? s.outMeta : nullptr,
-                        nOut > 0 ? outBuf.data() : nullptr);
+        s.stmt->execute(st.get(), tra, in.meta, in.data(), nOut > 0 ? s.outMeta : nullptr, nOut > 0 ? out.buf.data() : nullptr);
         st.check(ctx);
         if (s.type != isc_info_sql_stmt_ddl) {
             affected = static_cast<std::int64_t>(s.stmt->getAffectedRecords(st.get()));
@@ -604,6 +649,56 @@ ResultSet Statement::execute(Transaction& tx) {
         if (nOut > 0 && !(dml && affected == 0)) rows.append(readRow());
     }
     return ResultSet(s.outColumns, std::move(rows), affected);
+}
+
+bool Statement::isSelect() const { return m_state && selects(*m_state); }
+
+RowBuffer Statement::fetchInto(Transaction& tx) {
+    StatementState& s = runnable(m_state, tx);
+    if (!selects(s)) throw Error(ErrorCategory::Usage, QStringLiteral("Not a select: %1").arg(s.sql));
+    Firebird::IAttachment* att = s.attachment->require();
+    Firebird::ITransaction* tra = tx.state()->require();
+    const QString ctx = s.sql.simplified().left(200);
+    InputMessage in;
+    buildInput(s, att, tra, ctx, in);
+    OutputMessage out;
+    describeOutput(s, ctx, out);
+    RowBuffer rows(s.outColumns);
+    const int nOut = int(s.outColumns.size());
+    if (rows.takesMessages()) {
+        fetchSelect(s, tra, ctx, in, out, [&] { rows.appendMessage(out.buf.data(), out.offsets.data(), out.nullOffsets.data()); });
+        return rows;
+    }
+    fetchSelect(s, tra, ctx, in, out, [&] {
+        rows.beginRow();
+        for (int i = 0; i < nOut; ++i) {
+            const auto k = static_cast<size_t>(i);
+            const unsigned char* p = out.buf.data() + out.offsets[k];
+            if (load<std::int16_t>(out.buf.data() + out.nullOffsets[k]) != 0)
+                rows.addNull();
+            else if (static_cast<unsigned>(s.outColumns.at(i).sqlType) == SQL_BLOB)
+                rows.addBlob(readBlob(att, tra, load<ISC_QUAD>(p)));
+            else
+                rows.addMessageValue(p);
+        }
+        rows.endRow();
+    });
+    return rows;
+}
+
+std::int64_t Statement::fetchCount(Transaction& tx) {
+    StatementState& s = runnable(m_state, tx);
+    if (!selects(s)) throw Error(ErrorCategory::Usage, QStringLiteral("Not a select: %1").arg(s.sql));
+    Firebird::IAttachment* att = s.attachment->require();
+    Firebird::ITransaction* tra = tx.state()->require();
+    const QString ctx = s.sql.simplified().left(200);
+    InputMessage in;
+    buildInput(s, att, tra, ctx, in);
+    OutputMessage out;
+    describeOutput(s, ctx, out);
+    std::int64_t n = 0;
+    fetchSelect(s, tra, ctx, in, out, [&] { ++n; });
+    return n;
 }
 
 } // namespace orv::fb

@@ -7,6 +7,7 @@
 
 #include "platform/fb/Params.h"
 #include "platform/fb/ResultSet.h"
+#include "platform/fb/RowBuffer.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,14 @@ public:
     // if any. EXECUTE PROCEDURE: its output row.
     ResultSet execute(Transaction& tx);
     ResultSet execute(Transaction& tx, const Params& params);
+
+    // SELECT (with or without FOR UPDATE): the statement returns rows through a cursor.
+    bool isSelect() const;
+    // Runs a select with the bound values and keeps its rows compact (see RowBuffer.h); the
+    // cursor is closed before it returns. Throws Error(Usage) for any other statement.
+    RowBuffer fetchInto(Transaction& tx);
+    // Runs a select and fetches every row without keeping any; returns how many there were.
+    std::int64_t fetchCount(Transaction& tx);
 
 private:
     std::unique_ptr<detail::StatementState> m_state;

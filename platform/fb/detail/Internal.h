@@ -100,6 +100,11 @@ bool isDdlText(const QString& sql);
 // Column descriptions of a message.
 QList<Column> describe(Firebird::IMessageMetadata* meta);
 
+// A value of a column in its message form (any type but blob, which the message holds by id).
+Value readMessageValue(const Column& c, const unsigned char* p);
+// Text that is never null: an empty string from the database is "", not NULL.
+Value textValue(const QByteArray& raw);
+
 // Text of a message, UTF-8 both ways.
 inline QByteArray utf8(const QString& s) { return s.toUtf8(); }
 

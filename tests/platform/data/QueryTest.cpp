@@ -517,4 +517,46 @@ TEST_F(QueryDb, LookupCalculatedFieldsFilterAndModelOverDatabaseRows) {
     EXPECT_EQ(pays->fieldByName(QStringLiteral("R_TAMPROC")).scale(), 2);
 }
 
+// The rows a query keeps as fetched: values typed as their fields say, an edited, a new and a
+// deleted row beside untouched ones, and a calculated field added to the open dataset computed
+// for every row.
+TEST_F(QueryDb, FetchedRowsKeepTheirValuesThroughEditsAndALateCalculatedField) {
+    auto orgs = organisations(); // 102 Альфа, 101 Бета, 103 Гамма
+    orgs->open();
+    ASSERT_EQ(ids(*orgs), (QList<int>{102, 101, 103}));
+    EXPECT_EQ(orgs->record(0).value(QStringLiteral("ID_ORGANIZ")).metaType().id(), QMetaType::Int);
+    EXPECT_EQ(orgs->record(2).value(QStringLiteral("INN")).toString(), QStringLiteral("7701000001"));
+
+    orgs->moveTo(1);
+    orgs->edit();
+    orgs->fieldByName(QStringLiteral("INN")).setValue(QStringLiteral("7702999999"));
+    // Rows not being edited read as fetched meanwhile.
+    EXPECT_EQ(orgs->record(0).value(QStringLiteral("NAME_ORGANIZ")).toString(), QStringLiteral("Альфа"));
+    orgs->post();
+    orgs->append();
+    orgs->fieldByName(QStringLiteral("ID_ORGANIZ")).setValue(106);
+    orgs->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(QStringLiteral("Дельта"));
+    orgs->post();
+    ASSERT_TRUE(orgs->locate(QStringLiteral("ID_ORGANIZ"), 103));
+    orgs->deleteRecord();
+    EXPECT_EQ(ids(*orgs), (QList<int>{102, 101, 106}));
+    EXPECT_EQ(orgs->record(0).value(QStringLiteral("INN")).toString(), QStringLiteral("7703000003"));
+    EXPECT_EQ(orgs->record(1).value(QStringLiteral("INN")).toString(), QStringLiteral("7702999999"));
+    EXPECT_EQ(orgs->record(2).value(QStringLiteral("NAME_ORGANIZ")).toString(), QStringLiteral("Дельта"));
+
+    orgs->addCalculatedField(QStringLiteral("LABEL"), FieldType::Text, [](const Record& r) -> QVariant {
+        return r.value(QStringLiteral("NAME_ORGANIZ")).toString() + QLatin1Char('/') + r.value(QStringLiteral("INN")).toString();
+    });
+    EXPECT_EQ(orgs->record(0).value(QStringLiteral("LABEL")).toString(), QStringLiteral("Альфа/7703000003"));
+    EXPECT_EQ(orgs->record(1).value(QStringLiteral("LABEL")).toString(), QStringLiteral("Бета/7702999999"));
+    EXPECT_EQ(orgs->record(2).value(QStringLiteral("LABEL")).toString(), QStringLiteral("Дельта/"));
+    EXPECT_EQ(orgs->record(1).value(QStringLiteral("ID_ORGANIZ")).toInt(), 101);
+
+    // What the database holds now.
+    orgs->reopen();
+    EXPECT_EQ(ids(*orgs), (QList<int>{102, 101, 106}));
+    EXPECT_EQ(orgs->record(1).value(QStringLiteral("INN")).toString(), QStringLiteral("7702999999"));
+    EXPECT_EQ(orgs->record(2).value(QStringLiteral("LABEL")).toString(), QStringLiteral("Дельта/"));
+}
+
 } // namespace

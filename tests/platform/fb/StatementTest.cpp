@@ -1,6 +1,7 @@
 #include "FbTestSchema.h"
 
 #include "platform/fb/Error.h"
+#include "platform/fb/RowBuffer.h"
 
 using namespace orv::fb;
 using orv::Decimal;
@@ -156,6 +157,69 @@ TEST_F(StatementTest, StatementsAndTransactionsDieWithTheirAttachment) {
     EXPECT_FALSE(tx.isActive());
     EXPECT_THROW(s.execute(tx), Error);
     EXPECT_THROW(tx.commit(), Error);
+}
+
+// Rows kept compact by fetchInto read back exactly as execute gives them: every type, nulls,
+// empty texts, padded CHAR, blobs (one larger than a storage block), with and without blob columns.
+TEST_F(StatementTest, FetchedRowsReadAsExecutedRows) {
+    QString bigText;
+    while (bigText.size() < 5 * 1024 * 1024) bigText += QStringLiteral("Строка №%1; ").arg(bigText.size());
+    {
+        TransactionGuard tx(att());
+        const QString ins = QStringLiteral(
+            "INSERT INTO VALS (ID, V_SMALL, V_INT, V_BIG, V_MONEY, V_RATE, V_NUM9, V_DBL, V_FLOAT, V_NAME, V_CODE, V_DATE, "
+            "V_TIME, V_TS, V_BOOL, V_MEMO, V_BIN, V_OCTETS) VALUES (:ID, :SM, :I, :B, :M, :R, :N9, :D, :F, :NAME, :CODE, "
+            ":DT, :TM, :TS, :BOOL, :MEMO, :BIN, :OCT)");
+        att().exec(tx, ins, {{"ID", 1}, {"SM", std::int16_t(-5)}, {"I", 70000}, {"B", 9000000000LL}, {"M", Decimal(-12345, 2)},
+                             {"R", Decimal(987654, 4)}, {"N9", Decimal(1, 3)}, {"D", 0.25}, {"F", 1.5},
+                             {"NAME", QStringLiteral("Щёлковский")}, {"CODE", QStringLiteral("Ж")}, {"DT", QDate(2024, 2, 29)},
+                             {"TM", QTime(12, 0, 1, 500)}, {"TS", QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58))},
+                             {"BOOL", true}, {"MEMO", QStringLiteral("Примечание")}, {"BIN", QByteArray("\x01\x00\x02", 3)},
+                             {"OCT", QByteArray("\x00\xff", 2)}});
+        // Nulls everywhere but the key and an empty text.
+        att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME, V_MEMO) VALUES (2, '', '')"));
+        att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_MEMO, V_NAME) VALUES (3, :MEMO, 'x')"), {{"MEMO", bigText}});
+        tx.commit();
+    }
+    const QString withBlobs = QStringLiteral("SELECT * FROM VALS ORDER BY ID");
+    const QString withoutBlobs = QStringLiteral(
+        "SELECT ID, V_SMALL, V_INT, V_BIG, V_MONEY, V_RATE, V_NUM9, V_DBL, V_FLOAT, V_NAME, V_CODE, V_DATE, V_TIME, V_TS, "
+        "V_BOOL, V_OCTETS FROM VALS ORDER BY ID");
+    for (const QString& sql : {withBlobs, withoutBlobs}) {
+        SCOPED_TRACE(sql.toStdString());
+        Transaction tx = att().begin(TransactionOptions::readOnlyCommitted());
+        Statement st = att().prepare(tx, sql);
+        const ResultSet expected = st.execute(tx);
+        const RowBuffer fetched = st.fetchInto(tx);
+        EXPECT_EQ(st.fetchCount(tx), 3);
+        tx.commit();
+        ASSERT_EQ(fetched.rowCount(), expected.rowCount());
+        ASSERT_EQ(fetched.columnCount(), expected.columnCount());
+        EXPECT_EQ(fetched.columnIndex(QStringLiteral("v_int")), expected.columnIndex(QStringLiteral("V_INT")));
+        for (int r = 0; r < expected.rowCount(); ++r) {
+            for (int c = 0; c < expected.columnCount(); ++c) {
+                SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(expected.columns().at(c).name).toStdString());
+                EXPECT_EQ(fetched.value(r, c), expected.value(r, c));
+                EXPECT_EQ(fetched.isNull(r, c), expected.value(r, c).isNull());
+                EXPECT_EQ(fetched.variant(r, c), expected.value(r, c).toVariant());
+            }
+        }
+    }
+}
+
+TEST_F(StatementTest, OnlySelectsFetchIntoRows) {
+    TransactionGuard tx(att());
+    Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO PARENT (ID, NAME) VALUES (3, 'Гамма')"));
+    EXPECT_FALSE(ins.isSelect());
+    EXPECT_THROW(ins.fetchInto(tx), Error);
+    EXPECT_THROW(ins.fetchCount(tx), Error);
+    EXPECT_EQ(att().scalar(tx, QStringLiteral("SELECT COUNT(*) FROM PARENT")).toInt(), 2);
+    Statement sel = att().prepare(tx, QStringLiteral("SELECT NAME FROM PARENT WHERE ID > :ID ORDER BY ID"));
+    EXPECT_TRUE(sel.isSelect());
+    sel.bind(QStringLiteral("ID"), 1);
+    const RowBuffer rows = sel.fetchInto(tx);
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, 0).toString(), QStringLiteral("Бета"));
 }
 
 } // namespace
