@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     addUlmexBenchmarks(all);
     addFileBenchmarks(all);
     addReportBenchmarks(all);
+    addPdfBenchmarks(all);
+    addExcelBenchmarks(all);
     if (opt.has(QStringLiteral("list"))) {
         for (const Benchmark& b : all) std::printf("%s\n", qPrintable(b.name));
         return 0;

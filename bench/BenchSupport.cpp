@@ -65,6 +65,12 @@ void Measure::finish(const QString& note) {
     std::fflush(stdout);
 }
 
+void printBenchLine(const QString& name, int rows, double programMs, double baselineMs, double peakMib) {
+    std::printf("BENCH name=%s rows=%d program_ms=%.0f baseline_ms=%.0f ratio=%.3f peak_mib=%.1f\n",
+                qPrintable(name), rows, programMs, baselineMs, baselineMs > 0 ? programMs / baselineMs : 0.0, peakMib);
+    std::fflush(stdout);
+}
+
 void printTableHeader() {
     const QString head = QStringLiteral("%1 %2 %3  %4").arg(QStringLiteral("benchmark"), -44)
                              .arg(QStringLiteral("time, ms"), 12)

@@ -34,6 +34,10 @@ private:
     bool m_peakReset = false;
 };
 
+// One measure against its baseline of the same run, as one line:
+// "BENCH name=<measure> rows=<n> program_ms=<t> baseline_ms=<t> ratio=<program/baseline> peak_mib=<m>".
+void printBenchLine(const QString& name, int rows, double programMs, double baselineMs, double peakMib);
+
 // The header of the result table.
 void printTableHeader();
 

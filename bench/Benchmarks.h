@@ -24,5 +24,7 @@ void addDataModuleBenchmarks(std::vector<Benchmark>& out);
 void addUlmexBenchmarks(std::vector<Benchmark>& out);
 void addFileBenchmarks(std::vector<Benchmark>& out);
 void addReportBenchmarks(std::vector<Benchmark>& out);
+void addPdfBenchmarks(std::vector<Benchmark>& out);
+void addExcelBenchmarks(std::vector<Benchmark>& out);
 
 } // namespace orv::bench
