@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     addReportBenchmarks(all);
     addCreateDatabaseBenchmarks(all);
     addGridBenchmarks(all);
+    addPdfBenchmarks(all);
+    addExcelBenchmarks(all);
     if (opt.has(QStringLiteral("list"))) {
         for (const Benchmark& b : all) std::printf("%s\n", qPrintable(b.name));
         return 0;

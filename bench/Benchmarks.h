@@ -26,5 +26,7 @@ void addFileBenchmarks(std::vector<Benchmark>& out);
 void addReportBenchmarks(std::vector<Benchmark>& out);
 void addCreateDatabaseBenchmarks(std::vector<Benchmark>& out);
 void addGridBenchmarks(std::vector<Benchmark>& out);
+void addPdfBenchmarks(std::vector<Benchmark>& out);
+void addExcelBenchmarks(std::vector<Benchmark>& out);
 
 } // namespace orv::bench

@@ -30,7 +30,8 @@ public:
     // The input or formula text of the cell ("=SUM(A1:A3)" for a formula).
     virtual QString formula(int row, int column) const = 0;
     // Writes a block of values from (row, column) on, one call for the whole block; short rows
-    // are padded with empty cells.
+    // are padded with empty cells. Values go in as setValue takes them, except that a text is
+    // always kept as a text.
     virtual void writeBlock(int row, int column, const QList<QVariantList>& rows) = 0;
     // Reads a block; empty cells come back as invalid QVariants.
     virtual QList<QVariantList> readBlock(int top, int left, int bottom, int right) const = 0;

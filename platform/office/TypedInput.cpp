@@ -26,4 +26,12 @@ std::optional<QDate> typedDate(const QString& input) {
     return d;
 }
 
+QVariant typedValue(const QString& input) {
+    if (input.isEmpty()) return {};
+    if (input.startsWith(QLatin1Char('='))) return input;
+    if (const auto number = typedNumber(input)) return *number;
+    if (const auto date = typedDate(input)) return *date;
+    return input;
+}
+
 } // namespace orv::office

@@ -6,11 +6,16 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace orv::office {
 
 std::optional<double> typedNumber(const QString& input);
 std::optional<QDate> typedDate(const QString& input);
+// The value a typed text gives a cell of the general format, for writing in blocks: a number
+// (double), a date (QDate), an invalid QVariant for an empty text, else the text itself (a text
+// starting with "=" stays a text, never a formula).
+QVariant typedValue(const QString& input);
 
 } // namespace orv::office

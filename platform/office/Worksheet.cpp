@@ -193,9 +193,18 @@ void setCellValue(const Worksheet::Impl& d, const Reference<css::table::XCell>& 
     }
 }
 
-css::uno::Any blockAny(const QVariant& v) {
+bool isDateValue(const QVariant& v) {
+    return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+}
+
+css::uno::Any blockAny(const QVariant& v, const QDate& nullDay) {
     if (!v.isValid() || v.isNull()) return css::uno::Any(rtl::OUString());
     if (isNumeric(v)) return css::uno::Any(v.toDouble());
+    if (v.typeId() == QMetaType::QDate) return css::uno::Any(double(nullDay.daysTo(v.toDate())));
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        return css::uno::Any(double(nullDay.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0);
+    }
     return css::uno::Any(toOU(v.toString()));
 }
 
@@ -317,15 +326,42 @@ void Worksheet::writeBlock(int row, int column, const QList<QVariantList>& rows)
     if (width == 0) return;
     const CellRange target{row, column, row + int(rows.size()) - 1, column + width - 1};
     unoCall(QStringLiteral("Не удалось записать диапазон %1").arg(rangeName(target)), [&] {
+        bool dates = false;
+        for (const auto& r : rows)
+            for (const QVariant& v : r) dates = dates || isDateValue(v);
+        const QDate nullDay = dates ? nullDate(d()) : QDate();
         css::uno::Sequence<css::uno::Sequence<css::uno::Any>> data(rows.size());
         auto* out = data.getArray();
         for (int i = 0; i < rows.size(); ++i) {
             out[i].realloc(width);
             auto* line = out[i].getArray();
-            for (int j = 0; j < width; ++j) line[j] = blockAny(j < rows[i].size() ? rows[i][j] : QVariant());
+            for (int j = 0; j < width; ++j) line[j] = blockAny(j < rows[i].size() ? rows[i][j] : QVariant(), nullDay);
         }
         Reference<css::sheet::XCellRangeData> rd(rangeAt(d(), target), UNO_QUERY_THROW);
         rd->setDataArray(data);
+        if (!dates) return;
+        // Dates went in as numbers: each run of dates down a column gets the date format, as a
+        // date written into a single cell does, unless it has a date format already.
+        auto cellAtOrNull = [&](int i, int j) { return j < rows[i].size() ? rows[i][j] : QVariant(); };
+        for (int j = 0; j < width; ++j) {
+            for (int i = 0; i < rows.size();) {
+                const QVariant v = cellAtOrNull(i, j);
+                if (!isDateValue(v)) {
+                    ++i;
+                    continue;
+                }
+                int end = i + 1;
+                while (end < rows.size() && cellAtOrNull(end, j).typeId() == v.typeId()) ++end;
+                const auto first = cellAt(d(), row + i, column + j);
+                if (!(formatType(d(), cellFormatKey(first)) & css::util::NumberFormat::DATE)) {
+                    const QString fmt = v.typeId() == QMetaType::QDate ? QStringLiteral("DD.MM.YYYY")
+                                                                       : QStringLiteral("DD.MM.YYYY HH:MM:SS");
+                    setProperty(rangeAt(d(), CellRange{row + i, column + j, row + end - 1, column + j}), "NumberFormat",
+                                css::uno::Any(formatKey(d(), fmt)));
+                }
+                i = end;
+            }
+        }
     });
 }
 

@@ -9,6 +9,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace orv::report {
 
 namespace {
@@ -23,10 +27,58 @@ QPageLayout layoutFor(const QSizeF& mm) {
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
-} // namespace
 
-void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm) {
+// The fonts of the items as the painter's device takes them, made once per font of a page: a
+// font and a pen are set only where an item's differ from the one before.
+class PainterState {
+public:
+    explicit PainterState(QPainter& p) : m_p(p) {}
+    void font(const PageFont& font) {
+        if (m_hasFont && font == m_font) return;
+        m_font = font;
+        m_hasFont = true;
+        for (const auto& [page, made] : m_fonts)
+            if (page == font) {
+                m_p.setFont(made);
+                return;
+            }
+        m_p.setFont(PageFonts::toQFont(font));
+        m_fonts.append({font, m_p.font()});
+    }
+    void textPen(const QColor& color) { pen(PenKind::Text, color, 0); }
+    // A line's pen: its width in painter units, flat ends.
+    void linePen(const QColor& color, double width) { pen(PenKind::Line, color, width); }
+    // Another pen was set for a frame.
+    void penChanged() { m_penKind = PenKind::None; }
+
+private:
+    enum class PenKind { None, Text, Line };
+    void pen(PenKind kind, const QColor& color, double width) {
+        if (kind == m_penKind && color == m_color && width == m_width) return;
+        if (kind == PenKind::Text) {
+            m_p.setPen(color);
+        } else {
+            QPen pen(color, width);
+            pen.setCapStyle(Qt::FlatCap);
+            m_p.setPen(pen);
+        }
+        m_penKind = kind;
+        m_color = color;
+        m_width = width;
+    }
+
+    QPainter& m_p;
+    QList<QPair<PageFont, QFont>> m_fonts;
+    PageFont m_font;
+    bool m_hasFont = false;
+    PenKind m_penKind = PenKind::None;
+    QColor m_color;
+    double m_width = 0;
+};
+
+void paintPage(QPainter& p, const ReportPage& page, double pxPerMm) {
     p.save();
+    PainterState state(p);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.scale(pxPerMm / U, pxPerMm / U);
@@ -34,14 +86,12 @@ void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm) {
         switch (it.kind) {
         case PageItem::Kind::Text:
             if (it.text.isEmpty()) break;
-            p.setFont(PageFonts::toQFont(it.font));
-            p.setPen(it.color);
+            state.textPen(it.color);
+            state.font(it.font);
             p.drawText(units(it.rect), PageFonts::textFlags(it.alignment, it.wrap), it.text);
             break;
         case PageItem::Kind::Line: {
-            QPen pen(it.color, std::max(it.penWidth, 0.0) * U);
-            pen.setCapStyle(Qt::FlatCap);
-            p.setPen(pen);
+            state.linePen(it.color, std::max(it.penWidth, 0.0) * U);
             p.drawLine(QPointF(it.rect.left() * U, it.rect.top() * U), QPointF(it.rect.right() * U, it.rect.bottom() * U));
             break;
         }
@@ -53,6 +103,7 @@ void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm) {
             } else {
                 p.setPen(Qt::NoPen);
             }
+            state.penChanged();
             p.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
             p.drawRect(units(it.rect));
             p.setBrush(Qt::NoBrush);
@@ -65,12 +116,32 @@ void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm) {
     p.restore();
 }
 
+// Qt's PDF engine passes each finished page through two buffers of 10 MiB. The C library hands
+// blocks of that size back to the system when they are freed and maps them anew for the next
+// page, which costs about a millisecond a page in page faults. Blocks up to 32 MiB are taken
+// from the heap instead, and up to 64 MiB of free heap is kept for reuse.
+void keepPageBuffers() {
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
+} // namespace
+
+void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm) { paintPage(p, page, pxPerMm); }
+
 bool PagePainter::print(const ReportPages& pages, QPrinter& printer) {
     printer.setFullPage(true);
     const int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
     const int to = printer.toPage() > 0 ? std::min<int>(printer.toPage(), int(pages.size())) : int(pages.size());
     if (from > to) return true; // nothing asked for
     printer.setPageLayout(layoutFor(pages[size_t(from - 1)].size));
+    keepPageBuffers();
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     bool first = true;
@@ -81,7 +152,7 @@ bool PagePainter::print(const ReportPages& pages, QPrinter& printer) {
             printer.newPage();
         }
         first = false;
-        paint(painter, page, printer.resolution() / 25.4);
+        paintPage(painter, page, printer.resolution() / 25.4);
     }
     return painter.end();
 }
@@ -104,6 +175,7 @@ bool PagePainter::writePdf(const ReportPages& pages, const QString& path, const 
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("ORV"));
     if (!pages.empty()) writer.setPageLayout(layoutFor(pages.front().size));
+    keepPageBuffers();
     QPainter painter;
     if (!painter.begin(&writer)) return false;
     for (size_t i = 0; i < pages.size(); ++i) {
@@ -111,7 +183,7 @@ bool PagePainter::writePdf(const ReportPages& pages, const QString& path, const 
             writer.setPageLayout(layoutFor(pages[i].size));
             writer.newPage();
         }
-        paint(painter, pages[i], writer.resolution() / 25.4);
+        paintPage(painter, pages[i], writer.resolution() / 25.4);
     }
     const bool ok = painter.end();
     file.close();

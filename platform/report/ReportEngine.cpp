@@ -40,6 +40,8 @@ public:
     void startPage() {
         ReportPage page;
         page.size = m_top.pageSize();
+        // A page takes about as many items as the page before: room for them at once.
+        if (!m_out.pages.empty()) page.items.reserve(m_out.pages.back().items.size());
         m_out.pages.push_back(std::move(page));
         m_y = m_top.margins.top();
         m_hasBody = false;
@@ -80,9 +82,9 @@ private:
     void append(const Chunk& c, double x, double y) {
         ReportPage& page = m_out.pages.back();
         const QPointF off(m_top.margins.left() + x, y);
-        for (PageItem it : c.items) {
-            it.rect.translate(off);
-            page.items.push_back(std::move(it));
+        for (const PageItem& item : c.items) {
+            page.items.push_back(item);
+            page.items.back().rect.translate(off);
         }
     }
 

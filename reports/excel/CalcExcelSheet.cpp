@@ -12,6 +12,10 @@ void CalcExcelSheet::put(int row, int column, const QString& text) {
 
 void CalcExcelSheet::putText(int row, int column, const QString& text) { m_sheet.setText(row, column, text); }
 
+void CalcExcelSheet::writeBlock(int row, int column, const QList<QVariantList>& lines) {
+    m_sheet.writeBlock(row, column, lines);
+}
+
 QString CalcExcelSheet::valueText(int row, int column) const {
     const QVariant v = m_sheet.value(row, column);
     if (!v.isValid()) return {};

@@ -15,6 +15,7 @@ public:
 
     void put(int row, int column, const QString& text) override;
     void putText(int row, int column, const QString& text) override;
+    void writeBlock(int row, int column, const QList<QVariantList>& lines) override;
     QString valueText(int row, int column) const override;
     void merge(const CellRange& range) override;
     void setNumberFormat(const CellRange& range, const QString& format) override;

@@ -7,7 +7,9 @@
 #include "platform/office/CellAddress.h"
 #include "platform/office/Worksheet.h"
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 
 namespace orv::excelexport {
 
@@ -26,6 +28,10 @@ public:
     virtual void put(int row, int column, const QString& text) = 0;
     // A text kept as it is.
     virtual void putText(int row, int column, const QString& text) = 0;
+    // A block of cells from (row, column) on, written in one call: a QString is kept as a text
+    // as it stands, numbers and QDate values go in as numbers and dates, an invalid QVariant
+    // leaves its cell empty. Short lines are padded with empty cells.
+    virtual void writeBlock(int row, int column, const QList<QVariantList>& lines) = 0;
     // The cell's value as text, as the exports read written amounts back ("12,5"); empty for an
     // empty cell.
     virtual QString valueText(int row, int column) const = 0;

@@ -14,6 +14,8 @@ namespace orv::excelexport {
 namespace {
 
 const QString kReports = QStringLiteral("Reports");
+// Records gathered before they are written to the sheet in one call.
+constexpr int kLinesPerBlock = 1000;
 
 QVariant groupKey(const orv::data::Dataset& rows) {
     const orv::data::Field* f = rows.findField(QStringLiteral("R_CUSTOMS_CODE"));
@@ -54,23 +56,52 @@ void GroupedExport::notePageBreak(int row) {
 }
 
 void GroupedExport::writeField(int row, int column, const orv::data::Field& field, int position) {
-    ExcelSheet& s = sheet();
-    const CellRange c = CellRange::cell(row, column);
-    s.setFont(c, timesFont(8));
-    s.setHorizontalAlignment(c, HorizontalAlignment::Right);
-    s.setNumberFormat(c, QStringLiteral("@"));
     if (!isAmountField(field)) {
-        s.put(row, column, fieldText(field));
+        setCell(column, fieldText(field));
         return;
     }
     if (field.isNull()) {
-        s.put(row, column, QStringLiteral("0"));
+        setCell(column, QStringLiteral("0"));
         return;
     }
     const QString own = fieldText(field);
-    s.put(row, column, field.name().compare(QLatin1String("R_STATCOST"), Qt::CaseInsensitive) == 0 ? own
-                                                                                                   : RubToThousands(own));
-    m_totals.track(position, amountOf(s.valueText(row, column)).value_or(Decimal()), row);
+    const QString written =
+        field.name().compare(QLatin1String("R_STATCOST"), Qt::CaseInsensitive) == 0 ? own : RubToThousands(own);
+    setCell(column, written);
+    // The cell is a text cell: it holds exactly what was written.
+    m_totals.track(position, amountOf(written).value_or(Decimal()), row);
+}
+
+void GroupedExport::formatFieldCells(int first, int last, const QList<int>& columns) {
+    ExcelSheet& s = sheet();
+    for (int i = 0; i < columns.size();) {
+        int j = i + 1;
+        while (j < columns.size() && columns[j] == columns[j - 1] + 1) ++j;
+        const CellRange r{first, columns[i], last, columns[j - 1]};
+        s.setFont(r, timesFont(8));
+        s.setHorizontalAlignment(r, HorizontalAlignment::Right);
+        s.setNumberFormat(r, QStringLiteral("@"));
+        i = j;
+    }
+}
+
+void GroupedExport::setCell(int column, const QVariant& value) {
+    QVariantList& line = m_lines.last();
+    while (line.size() < column) line.append(QVariant());
+    line[column - 1] = value;
+}
+
+QString GroupedExport::cellText(int column) const {
+    const QVariantList& line = m_lines.last();
+    return column <= line.size() ? line[column - 1].toString() : QString();
+}
+
+void GroupedExport::flushRows() {
+    if (m_lines.isEmpty()) return;
+    const int last = m_linesTop + int(m_lines.size()) - 1;
+    formatRows(m_linesTop, last);
+    sheet().writeBlock(m_linesTop, 1, m_lines);
+    m_lines.clear();
 }
 
 QString GroupedExport::run() {
@@ -100,6 +131,7 @@ QString GroupedExport::run() {
     int number = 1;
     int block = 0;
     m_pageBreaks.clear();
+    m_lines.clear();
     if (writesTrace()) orv::app::LogProtocol(QStringLiteral("Before Excel_CreateReportHat_81(1, 1)"));
     m_c.texts.setBlock(block, rows.eof() ? -1 : rows.recNo());
     writeTitle(1);
@@ -119,6 +151,7 @@ QString GroupedExport::run() {
         const QVariant k = groupKey(rows);
         if (k != key) {
             key = k;
+            flushRows();
             checkTotals();
             writeFooter(row);
             row += 10;
@@ -128,13 +161,17 @@ QString GroupedExport::run() {
             row += titleHeight();
             m_totals.setFirstRow(row);
         }
+        if (m_lines.isEmpty()) m_linesTop = row;
+        m_lines.append(QVariantList());
         writeRow(row, number);
+        if (m_lines.size() >= kLinesPerBlock) flushRows();
         ++number;
         rows.next();
         ++row;
         m_c.ui.stepProgress(QStringLiteral("Обработано %1 из %2 записей").arg(number - 1).arg(count));
     }
 
+    flushRows();
     for (int r : m_pageBreaks) sheet().setPageBreak(r);
     position.restore();
     checkTotals();

@@ -35,17 +35,27 @@ protected:
     // Whether the run writes its three trace lines to the debug log.
     virtual bool writesTrace() const { return false; }
     virtual void writeTitle(int row) = 0;
-    // One record at `row`; `number` counts the records written from 1 through all blocks.
+    // One record at `row`; `number` counts the records written from 1 through all blocks. The
+    // record's cells go into its line (setCell, writeField); the lines reach the sheet a block
+    // at a time.
     virtual void writeRow(int row, int number) = 0;
+    // The layout of the data rows `first` to `last`, set once for the whole range.
+    virtual void formatRows(int first, int last) = 0;
     virtual void writeFooter(int row) = 0;
     // CorrectGroupTotal for each compared column, then the tables are reset.
     virtual void checkTotals() = 0;
 
-    // The row rule of the grouped exports for one field at (row, column): font size 8,
-    // right-aligned, "Times New Roman", text format; an amount as thousands (R_STATCOST as its
-    // own text), "0" when empty, and tracked under `position` unless empty; anything else as
-    // its text.
+    // The row rule of the grouped exports for one field at (row, column): an amount as
+    // thousands (R_STATCOST as its own text), "0" when empty, and tracked under `position`
+    // unless empty; anything else as its text. Every such cell is a text; its layout (font
+    // size 8, right-aligned, "Times New Roman", text format) comes from formatRows.
     void writeField(int row, int column, const orv::data::Field& field, int position);
+    // The layout of the row rule over the data cells of `columns` (numbers from 1) in rows
+    // `first` to `last`: one range per run of neighbouring columns.
+    void formatFieldCells(int first, int last, const QList<int>& columns);
+    // A cell of the record being written, and what it holds so far (empty when nothing).
+    void setCell(int column, const QVariant& value);
+    QString cellText(int column) const;
     // Adds a manual page break before the block whose title starts at `row`, when
     // Reports\Excel_insPageBreak is on and the block is not the first.
     void notePageBreak(int row);
@@ -57,7 +67,12 @@ protected:
     GroupTotals m_totals;
 
 private:
+    // Writes the lines gathered so far with their layout.
+    void flushRows();
+
     QList<int> m_pageBreaks;
+    QList<QVariantList> m_lines;
+    int m_linesTop = 0;
     std::unique_ptr<ExcelBook> m_book;
 };
 

@@ -11,6 +11,10 @@ void MemoryExcelSheet::put(int row, int column, const QString& text) {
 
 void MemoryExcelSheet::putText(int row, int column, const QString& text) { m_cells.setText(row, column, text); }
 
+void MemoryExcelSheet::writeBlock(int row, int column, const QList<QVariantList>& lines) {
+    m_cells.writeBlock(row, column, lines);
+}
+
 QString MemoryExcelSheet::valueText(int row, int column) const {
     const QVariant v = m_cells.value(row, column);
     if (v.typeId() == QMetaType::Double) return m_cells.text(row, column).replace(QLatin1Char('.'), QLatin1Char(','));

@@ -134,7 +134,6 @@ void Pril6Export::Excel_CreateReportHat_6(int row, int row2) {
 }
 
 void Pril6Export::writeRow(int row, int number) {
-    ExcelSheet& s = sheet();
     const orv::data::Dataset& rows = m_c.qReport;
     const QStringList& names = exportedColumns();
     for (int k = 1; k <= names.size(); ++k) {
@@ -142,25 +141,37 @@ void Pril6Export::writeRow(int row, int number) {
         const int column = k + 1;
         if (!f) continue;
         writeField(row, column, *f, k);
-        const CellRange c = CellRange::cell(row, column);
-        if (k == 2) {
-            s.setHorizontalAlignment(c, HorizontalAlignment::Left);
-            s.setWrap(c, true);
-        }
         if (k == 5 && statCostRub()) {
-            s.setHorizontalAlignment(c, HorizontalAlignment::General);
-            s.setVerticalAlignment(c, VerticalAlignment::Justify);
-            s.setWrap(c, true);
             const orv::data::Field* rub = rows.findField(QStringLiteral("R_STATCOST_RUB"));
             QString rubText = rub ? fieldText(*rub) : QString();
             if (m_c.settings.readBool(QStringLiteral("Reports"), QStringLiteral("StatCostRubDiv1000"), true))
                 rubText = RubToThousands(rubText);
-            s.put(row, column, s.valueText(row, column) + QLatin1Char('\n') + rubText);
+            setCell(column, cellText(column) + QLatin1Char('\n') + rubText);
         }
     }
-    const CellRange a = CellRange::cell(row, 1);
-    s.setFont(a, timesFont(8));
-    s.put(row, 1, QString::number(number));
+    setCell(1, double(number));
+}
+
+void Pril6Export::formatRows(int first, int last) {
+    ExcelSheet& s = sheet();
+    const orv::data::Dataset& rows = m_c.qReport;
+    const QStringList& names = exportedColumns();
+    QList<int> columns;
+    for (int k = 1; k <= names.size(); ++k)
+        if (resultField(rows, names.at(k - 1), k)) columns << k + 1;
+    formatFieldCells(first, last, columns);
+    if (columns.contains(3)) {
+        const CellRange name = CellRange::rows(first, last, 3, 3);
+        s.setHorizontalAlignment(name, HorizontalAlignment::Left);
+        s.setWrap(name, true);
+    }
+    if (columns.contains(6) && statCostRub()) {
+        const CellRange stat = CellRange::rows(first, last, 6, 6);
+        s.setHorizontalAlignment(stat, HorizontalAlignment::General);
+        s.setVerticalAlignment(stat, VerticalAlignment::Justify);
+        s.setWrap(stat, true);
+    }
+    s.setFont(CellRange::rows(first, last, 1, 1), timesFont(8));
 }
 
 void Pril6Export::CheckPril6GroupTotals() {

@@ -25,6 +25,7 @@ protected:
     int titleHeight() const override { return 9; }
     void writeTitle(int row) override { Excel_CreateReportHat_6(row, row); }
     void writeRow(int row, int number) override;
+    void formatRows(int first, int last) override;
     void writeFooter(int row) override { Excel_CreateReportFooter_6(row); }
     void checkTotals() override { CheckPril6GroupTotals(); }
 };

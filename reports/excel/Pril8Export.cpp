@@ -139,7 +139,6 @@ void Pril8Export::Excel_CreateReportHat(int row, int row2) {
 
 void Pril8Export::writeRow(int row, int number) {
     (void)number;
-    ExcelSheet& s = sheet();
     const orv::data::Dataset& rows = m_c.qReport;
     int column = 1;
     for (const Column& c : kColumns) {
@@ -148,15 +147,29 @@ void Pril8Export::writeRow(int row, int number) {
         ++column;
     }
     if (m_c.settings.readInteger(QStringLiteral("Reports"), QStringLiteral("StatCostRub"), 0) == 1) {
-        const CellRange c = CellRange::cell(row, 3);
-        s.setHorizontalAlignment(c, HorizontalAlignment::Right);
-        s.setVerticalAlignment(c, VerticalAlignment::Justify);
-        s.setWrap(c, true);
         const orv::data::Field* rub = resultField(rows, QStringLiteral("R_STATCOST_RUB"), 17);
         QString rubText = rub ? fieldText(*rub) : QString();
         if (m_c.settings.readBool(QStringLiteral("Reports"), QStringLiteral("StatCostRubDiv1000"), true))
             rubText = RubToThousands(rubText);
-        s.put(row, 3, s.valueText(row, 3) + QLatin1Char('\n') + rubText);
+        setCell(3, cellText(3) + QLatin1Char('\n') + rubText);
+    }
+}
+
+void Pril8Export::formatRows(int first, int last) {
+    const orv::data::Dataset& rows = m_c.qReport;
+    QList<int> columns;
+    int column = 1;
+    for (const Column& c : kColumns) {
+        if (resultField(rows, resultName(m_variant, c.position), c.position)) columns << column;
+        ++column;
+    }
+    formatFieldCells(first, last, columns);
+    if (m_c.settings.readInteger(QStringLiteral("Reports"), QStringLiteral("StatCostRub"), 0) == 1) {
+        ExcelSheet& s = sheet();
+        const CellRange stat = CellRange::rows(first, last, 3, 3);
+        s.setHorizontalAlignment(stat, HorizontalAlignment::Right);
+        s.setVerticalAlignment(stat, VerticalAlignment::Justify);
+        s.setWrap(stat, true);
     }
 }
 

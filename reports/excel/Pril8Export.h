@@ -30,6 +30,7 @@ protected:
     bool writesTrace() const override { return m_variant == 1; }
     void writeTitle(int row) override { Excel_CreateReportHat(row, row); }
     void writeRow(int row, int number) override;
+    void formatRows(int first, int last) override;
     void writeFooter(int row) override { Excel_CreateReportFooter(row); }
     void checkTotals() override { CheckGroupTotals(); }
 

@@ -5,8 +5,11 @@
 #include "reports/excel/ReportTexts.h"
 
 #include "platform/data/Dataset.h"
+#include "platform/office/TypedInput.h"
 #include "platform/data/Field.h"
 #include "platform/settings/SettingsIni.h"
+
+#include <functional>
 
 namespace orv::excelexport {
 
@@ -23,14 +26,43 @@ QString exportFolder(const ExportContext& c) {
 
 // A value of the report's rows in a register cell: names and codes stay texts as they are
 // (leading zeros kept); numbers and dates go in as numbers and dates.
-void putField(ExcelSheet& s, int row, int column, const orv::data::Field* field) {
-    if (!field || field->isNull()) {
-        s.put(row, column, QString());
-        return;
-    }
+QVariant fieldValue(const orv::data::Field* field) {
+    if (!field || field->isNull()) return {};
     const auto t = field->type();
-    if (t == orv::data::FieldType::Text || t == orv::data::FieldType::Memo) s.putText(row, column, field->text());
-    else s.put(row, column, fieldText(*field));
+    if (t == orv::data::FieldType::Text || t == orv::data::FieldType::Memo) return field->text();
+    return office::typedValue(fieldText(*field));
+}
+
+// The data rows of a register: gathered line by line from `top` down and written a block at a
+// time, each block's layout set once over its rows by `format`(first, last).
+class RegisterRows {
+public:
+    RegisterRows(ExcelSheet& sheet, int top, std::function<void(int, int)> format)
+        : m_sheet(sheet), m_top(top), m_format(std::move(format)) {}
+    QVariantList& next() {
+        if (m_lines.size() >= kLinesPerBlock) flush();
+        m_lines.append(QVariantList());
+        return m_lines.last();
+    }
+    void flush() {
+        if (m_lines.isEmpty()) return;
+        m_format(m_top, m_top + int(m_lines.size()) - 1);
+        m_sheet.writeBlock(m_top, 1, m_lines);
+        m_top += int(m_lines.size());
+        m_lines.clear();
+    }
+
+private:
+    static constexpr int kLinesPerBlock = 1000;
+    ExcelSheet& m_sheet;
+    int m_top;
+    std::function<void(int, int)> m_format;
+    QList<QVariantList> m_lines;
+};
+
+void rangeFormat(ExcelSheet& s, const CellRange& r, double size, HorizontalAlignment alignment) {
+    s.setFont(r, FontSpec{.name = QStringLiteral("Times New Roman"), .size = size});
+    s.setHorizontalAlignment(r, alignment);
 }
 
 void cellFormat(ExcelSheet& s, int row, int column, double size, HorizontalAlignment alignment) {
@@ -128,13 +160,16 @@ void ExportSverkaToExcel(ExportContext& c) {
     int row = 8;
     {
         DatasetPositionGuard position(rows);
+        RegisterRows lines(s, row, [&s](int first, int last) {
+            rangeFormat(s, CellRange::rows(first, last, 1, 1), 10, HorizontalAlignment::Left);
+            rangeFormat(s, CellRange::rows(first, last, 2, 5), 10, HorizontalAlignment::Right);
+        });
         for (rows.first(); !rows.eof(); rows.next()) {
-            for (int i = 0; i < 5; ++i) {
-                cellFormat(s, row, i + 1, 10, i == 0 ? HorizontalAlignment::Left : HorizontalAlignment::Right);
-                putField(s, row, i + 1, resultField(rows, QString::fromLatin1(names[i]), i));
-            }
+            QVariantList& line = lines.next();
+            for (int i = 0; i < 5; ++i) line << fieldValue(resultField(rows, QString::fromLatin1(names[i]), i));
             ++row;
         }
+        lines.flush();
     }
     s.setGrid(range(QStringLiteral("A"), 4, QStringLiteral("E"), row - 1));
     // The workbook stays open for the user.
@@ -183,16 +218,26 @@ QString ExportPril7ToExcel(ExportContext& c, int detailed) {
     int number = 1;
     {
         DatasetPositionGuard position(rows);
+        RegisterRows lines(s, row, [&s, &cols](int first, int last) {
+            for (int i = 0; i < cols.size();) {
+                int j = i + 1;
+                while (j < cols.size() && cols[j].right == cols[i].right) ++j;
+                rangeFormat(s, CellRange::rows(first, last, i + 1, j), 10,
+                            cols[i].right ? HorizontalAlignment::Right : HorizontalAlignment::Left);
+                i = j;
+            }
+        });
         for (rows.first(); !rows.eof(); rows.next()) {
+            QVariantList& line = lines.next();
             for (int i = 0; i < cols.size(); ++i) {
-                cellFormat(s, row, i + 1, 10, cols[i].right ? HorizontalAlignment::Right : HorizontalAlignment::Left);
-                if (cols[i].position < 0) s.put(row, i + 1, QString::number(number));
-                else putField(s, row, i + 1, resultField(rows, QString::fromLatin1(cols[i].field), cols[i].position));
+                if (cols[i].position < 0) line << double(number);
+                else line << fieldValue(resultField(rows, QString::fromLatin1(cols[i].field), cols[i].position));
             }
             ++row;
             ++number;
             c.ui.stepProgress(QStringLiteral("Обработано %1 из %2 записей").arg(number - 1).arg(count));
         }
+        lines.flush();
     }
     saveAndQuit(c, book, path);
     return path;
@@ -249,14 +294,20 @@ QString ExportYearToExcel(ExportContext& c) {
     int written = 0;
     {
         DatasetPositionGuard position(rows);
+        RegisterRows lines(s, row, [&s](int first, int last) {
+            rangeFormat(s, CellRange::rows(first, last, 1, 1), 8, HorizontalAlignment::Left);
+            rangeFormat(s, CellRange::rows(first, last, 2, 7), 8, HorizontalAlignment::Right);
+        });
         for (rows.first(); !rows.eof(); rows.next()) {
-            for (int column = 1; column <= 7; ++column)
-                cellFormat(s, row, column, 8, column == 1 ? HorizontalAlignment::Left : HorizontalAlignment::Right);
-            for (const Col& col : cols) putField(s, row, col.column, resultField(rows, QString::fromLatin1(col.field), col.position));
+            QVariantList& line = lines.next();
+            line = QVariantList(7);
+            for (const Col& col : cols)
+                line[col.column - 1] = fieldValue(resultField(rows, QString::fromLatin1(col.field), col.position));
             ++row;
             ++written;
             c.ui.stepProgress(QStringLiteral("Обработано %1 из %2 записей").arg(written).arg(count));
         }
+        lines.flush();
     }
 
     const int t = row;

@@ -4,6 +4,7 @@
 #include "platform/core/Decimal.h"
 #include "platform/data/Dataset.h"
 #include "platform/office/CellAddress.h"
+#include "platform/office/TypedInput.h"
 
 #include <QDate>
 #include <QDir>
@@ -26,12 +27,27 @@ constexpr int kSearchRows = 100;
 QString cell(int column, int row) { return excelColumnLetter(column) + QString::number(row); }
 QString range(int c1, int r1, int c2, int r2) { return cell(c1, r1) + QLatin1Char(':') + cell(c2, r2); }
 
-bool rowHasValues(const Worksheet& d, int row) {
-    const auto block = d.readBlock(row, 2, row, kCopyColumns);
-    for (const auto& line : block)
-        for (const QVariant& v : line)
-            if (v.isValid() && !v.toString().isEmpty()) return true;
+bool lineHasValues(const QVariantList& line) {
+    for (const QVariant& v : line)
+        if (v.isValid() && !v.toString().isEmpty()) return true;
     return false;
+}
+
+// The last row from `first` on that is followed by no row with a value in B..U: the rows
+// below `first` are read a block at a time.
+int lastFilledRow(const Worksheet& d, int first) {
+    constexpr int kRowsPerRead = 1000;
+    constexpr int kLastSheetRow = 1048576;
+    int last = first;
+    while (last < kLastSheetRow) {
+        const int bottom = std::min(last + kRowsPerRead, kLastSheetRow);
+        const auto block = d.readBlock(last + 1, 2, bottom, kCopyColumns);
+        for (const auto& line : block) {
+            if (!lineHasValues(line)) return last;
+            ++last;
+        }
+    }
+    return last;
 }
 
 class OverrideCursor {
@@ -49,8 +65,60 @@ private:
 
 } // namespace
 
+bool ExcelCells::setLines(int row, const QList<QVariantList>& texts, const QList<QStringList>& formats) {
+    bool ok = true;
+    for (int r = 0; r < texts.size(); ++r)
+        for (int c = 0; c < texts[r].size(); ++c) {
+            const QString address = cell(c + 1, row + r);
+            const QString format = r < formats.size() && c < formats[r].size() ? formats[r][c] : QString();
+            if (!format.isEmpty()) ok = setCellFormat(address, format) && ok;
+            if (texts[r][c].isValid()) ok = setCell(address, texts[r][c]) && ok;
+        }
+    return ok;
+}
+
 bool SharedExcelCells::setCellFormat(const QString& c, const QString& format) { return ExcelSetCellFormat(1, c, format); }
 bool SharedExcelCells::setCell(const QString& c, const QVariant& value) { return ExcelSetCell(1, c, value); }
+
+bool SharedExcelCells::setLines(int row, const QList<QVariantList>& texts, const QList<QStringList>& formats) {
+    if (texts.isEmpty()) return true;
+    auto formatAt = [&](int r, int c) {
+        return r < formats.size() && c < formats[r].size() ? formats[r][c] : QString();
+    };
+    int width = 0;
+    for (const auto& line : texts) width = std::max(width, int(line.size()));
+    try {
+        Worksheet s = ExcelActiveWorkbook().sheet(1);
+        // The formats first, so that the values are read as their cells' formats say.
+        for (int c = 0; c < width; ++c)
+            for (int r = 0; r < texts.size();) {
+                const QString format = formatAt(r, c);
+                int end = r + 1;
+                while (end < texts.size() && formatAt(end, c) == format) ++end;
+                if (!format.isEmpty()) s.setNumberFormat(CellRange::rows(row + r, row + end - 1, c + 1, c + 1), format);
+                r = end;
+            }
+        // The values as a typed text: a text cell keeps the text, any other cell takes a number or
+        // a date as one.
+        QList<QVariantList> values;
+        values.reserve(texts.size());
+        for (int r = 0; r < texts.size(); ++r) {
+            QVariantList line;
+            line.reserve(texts[r].size());
+            for (int c = 0; c < texts[r].size(); ++c) {
+                const QVariant& v = texts[r][c];
+                if (!v.isValid()) line << QVariant();
+                else if (formatAt(r, c) == QLatin1String("@")) line << v.toString();
+                else line << orv::office::typedValue(v.toString());
+            }
+            values << line;
+        }
+        s.writeBlock(row, 1, values);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 QString excelColumnLetter(int column) { return orv::office::columnLetters(column); }
 
@@ -67,27 +135,53 @@ void exportRows(ExcelCells& cells, const orv::data::Dataset& table, const QStrin
     using orv::data::FieldType;
     QList<const orv::data::Field*> fields;
     for (const QString& name : columns) fields << &table.fieldByName(name);
-    if (titles)
-        for (int c = 0; c < fields.size(); ++c) cells.setCell(cell(c + 1, 1), fields.at(c)->displayLabel());
+    // Lines gathered before they go to the sheet in one call.
+    constexpr int kLinesPerBlock = 1000;
+    QList<QVariantList> texts;
+    QList<QStringList> formats;
+    int top = titles ? 1 : 2;
+    auto flush = [&] {
+        if (texts.isEmpty()) return;
+        cells.setLines(top, texts, formats);
+        top += int(texts.size());
+        texts.clear();
+        formats.clear();
+    };
+    if (titles) {
+        QVariantList line;
+        for (const auto* f : fields) line << f->displayLabel();
+        texts << line;
+        formats << QStringList();
+    }
     for (int r = 0; r < table.recordCount(); ++r) {
         const auto record = table.record(r);
-        for (int c = 0; c < fields.size(); ++c) {
-            const auto* f = fields.at(c);
+        QVariantList line;
+        QStringList lineFormats;
+        for (const auto* f : fields) {
             const QVariant v = record.value(f->index());
-            if (v.isNull()) continue;
+            QString format;
+            if (v.isNull()) {
+                line << QVariant();
+                lineFormats << format;
+                continue;
+            }
             QString text = fieldText(v);
-            const QString address = cell(c + 1, r + 2);
             if (f->type() == FieldType::Text || f->type() == FieldType::Memo) {
-                cells.setCellFormat(address, QStringLiteral("@"));
+                format = QStringLiteral("@");
             } else if (f->type() == FieldType::Decimal || f->type() == FieldType::Double) {
                 text.replace(QLatin1Char(','), QLatin1Char('.'));
-                if (f->name().compare(QLatin1String("TovNetto"), Qt::CaseInsensitive) != 0)
-                    cells.setCellFormat(address, QStringLiteral("0.00"));
+                if (f->name().compare(QLatin1String("TovNetto"), Qt::CaseInsensitive) != 0) format = QStringLiteral("0.00");
             }
-            cells.setCell(address, text);
+            line << text;
+            lineFormats << format;
         }
-        if (afterRow && !afterRow()) break;
+        texts << line;
+        formats << lineFormats;
+        const bool more = !afterRow || afterRow();
+        if (!more || texts.size() >= kLinesPerBlock) flush();
+        if (!more) return;
     }
+    flush();
 }
 
 QString templatePath(const QString& programDir, const QString& templateName) {
@@ -151,8 +245,7 @@ bool ApplyExcelTemplate(const orv::office::Workbook& workbook, int columnCount, 
     }
 
     const int first = m;
-    int last = first;
-    while (rowHasValues(d, last + 1)) ++last;
+    const int last = lastFilledRow(d, first);
 
     for (int c = 1; c <= kFormatColumns; ++c) {
         if (t.text(m, c).isEmpty()) break;

@@ -24,6 +24,10 @@ public:
     virtual ~ExcelCells() = default;
     virtual bool setCellFormat(const QString& cell, const QString& format) = 0;
     virtual bool setCell(const QString& cell, const QVariant& value) = 0;
+    // Whole lines from (row, column A) on, in the order a line is written cell by cell: each
+    // cell's number format from `formats` (empty: none), then its text from `texts` (an invalid
+    // QVariant leaves the cell alone). By default cell by cell through the two calls above.
+    virtual bool setLines(int row, const QList<QVariantList>& texts, const QList<QStringList>& formats);
 };
 
 // The shared spreadsheet routines (ExcelSetCell, ExcelSetCellFormat on sheet 1).
@@ -31,6 +35,8 @@ class SharedExcelCells : public ExcelCells {
 public:
     bool setCellFormat(const QString& cell, const QString& format) override;
     bool setCell(const QString& cell, const QVariant& value) override;
+    // One call for the values of all lines and one per run of a format down a column.
+    bool setLines(int row, const QList<QVariantList>& texts, const QList<QStringList>& formats) override;
 };
 
 // The letter of column k (1 = A).
@@ -43,7 +49,7 @@ QString fieldText(const QVariant& value);
 // each record r of `table` from its first into row r + 1: a text field's cell gets format "@",
 // a number with decimals gets "0.00" (the weight "TovNetto" keeps its own) and its decimal
 // comma becomes a point; null fields stay empty. `afterRow` is called after each record; false
-// stops the export. The table's current row is kept.
+// stops the export. The lines reach `cells` a block at a time. The table's current row is kept.
 void exportRows(ExcelCells& cells, const orv::data::Dataset& table, const QStringList& columns, bool titles,
                 const std::function<bool()>& afterRow = {});
 

@@ -128,6 +128,30 @@ TEST_F(WorkbookTest, BlocksReadBackAsWritten) {
     book.close();
 }
 
+// A block takes dates as dates (formatted like a single date cell unless the cell has a date
+// format of its own) and keeps texts as texts, also texts that look like numbers or formulas.
+TEST_F(WorkbookTest, BlocksTakeDatesAndKeepTexts) {
+    Workbook book = Workbook::create(sharedOffice());
+    Worksheet sheet = book.sheet(1);
+    sheet.setNumberFormat(CellRange::cell(3, 2), QStringLiteral("YYYY-MM-DD"));
+    sheet.writeBlock(1, 1, {{QDate(2024, 1, 15), QStringLiteral("007"), QStringLiteral("=1+1")},
+                            {QDate(2024, 2, 29), QStringLiteral("12,5"), QVariant()},
+                            {QVariant(), QDate(2023, 12, 31), 3}});
+    EXPECT_EQ(sheet.value(1, 1), QVariant(QDate(2024, 1, 15)));
+    EXPECT_EQ(sheet.value(2, 1), QVariant(QDate(2024, 2, 29)));
+    EXPECT_EQ(sheet.numberFormat(1, 1), QStringLiteral("DD.MM.YYYY"));
+    EXPECT_EQ(sheet.text(2, 1), QStringLiteral("29.02.2024"));
+    EXPECT_EQ(sheet.numberFormat(3, 1), QStringLiteral("General")) << "an empty cell of the column keeps its format";
+    EXPECT_EQ(sheet.value(3, 2), QVariant(QDate(2023, 12, 31)));
+    EXPECT_EQ(sheet.numberFormat(3, 2), QStringLiteral("YYYY-MM-DD")) << "a date format of the cell stays";
+    EXPECT_EQ(sheet.value(1, 2), QVariant(QStringLiteral("007")));
+    EXPECT_EQ(sheet.value(2, 2), QVariant(QStringLiteral("12,5")));
+    EXPECT_EQ(sheet.value(1, 3), QVariant(QStringLiteral("=1+1")));
+    EXPECT_FALSE(sheet.value(2, 3).isValid());
+    EXPECT_EQ(sheet.value(3, 3), QVariant(3.0));
+    book.close();
+}
+
 TEST_F(WorkbookTest, SheetsByNumberAndName) {
     Workbook book = Workbook::create(sharedOffice());
     book.addSheet(QStringLiteral("Итоги"));

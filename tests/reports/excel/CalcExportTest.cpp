@@ -6,6 +6,7 @@
 #include "../ReportsFixture.h"
 
 #include "reports/excel/ExcelExport.h"
+#include "reports/excel/Pril6Export.h"
 #include "reports/excel/Pril8Export.h"
 #include "reports/excel/RegisterExports.h"
 #include "reports/excel/Thousands.h"
@@ -23,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace orv::excelexport;
@@ -266,4 +268,123 @@ TEST_F(ExcelFromWindow, RegistersReadTheProceduresColumnsByName) {
     EXPECT_EQ(reg.value(4, 6), QVariant(QDate(2023, 6, 1)));
     EXPECT_EQ(reg.valueText(4, 7), S("31.05.2025"));
     EXPECT_TRUE(reg.valueText(1, 1).startsWith(S("Реестр договоров за период: ")));
+}
+
+namespace {
+
+// The sheet the export decided in memory against the workbook it saved through LibreOffice,
+// cell by cell: values of the same kind, the text format, fonts, alignments, wrapping and
+// comments. The rows reach the office in blocks with their layout set per range, so this
+// catches a cell that a block or a range missed or got wrong.
+void expectSameCells(const MemoryExcelSheet& memory, const Worksheet& calc, int columns) {
+    for (int r = 1; r <= memory.usedRowCount(); ++r)
+        for (int c = 1; c <= columns; ++c) {
+            SCOPED_TRACE(QStringLiteral("row %1, column %2").arg(r).arg(c).toStdString());
+            const QVariant m = memory.value(r, c);
+            const QVariant v = calc.value(r, c);
+            if (!m.isValid()) {
+                EXPECT_FALSE(v.isValid()) << v.toString().toStdString();
+            } else {
+                EXPECT_EQ(v.typeId(), m.typeId());
+                EXPECT_EQ(v, m);
+            }
+            if (memory.numberFormat(r, c) == QLatin1String("@")) {
+                EXPECT_EQ(calc.numberFormat(r, c), QStringLiteral("@"));
+            }
+            const FontSpec mf = memory.font(r, c);
+            const FontSpec cf = calc.font(r, c);
+            if (mf.name) {
+                EXPECT_EQ(cf.name, mf.name);
+            }
+            if (mf.size) {
+                EXPECT_EQ(cf.size, mf.size);
+            }
+            if (mf.bold) {
+                EXPECT_EQ(cf.bold, mf.bold);
+            }
+            if (mf.italic) {
+                EXPECT_EQ(cf.italic, mf.italic);
+            }
+            if (mf.color) {
+                EXPECT_EQ(cf.color, mf.color);
+            }
+            if (const auto h = memory.horizontalAlignment(r, c)) {
+                EXPECT_EQ(calc.horizontalAlignment(r, c), *h);
+            }
+            // The .xls filter does not keep a vertical "justify"; the other alignments it keeps.
+            if (const auto va = memory.verticalAlignment(r, c); va && *va != VerticalAlignment::Justify) {
+                EXPECT_EQ(calc.verticalAlignment(r, c), *va);
+            }
+            if (memory.wrap(r, c)) {
+                EXPECT_TRUE(calc.wrap(r, c));
+            }
+            EXPECT_EQ(calc.comment(r, c), memory.comment(r, c));
+        }
+}
+
+std::unique_ptr<orv::data::MemoryDataset> contracts() {
+    using orv::data::FieldType;
+    auto ds = std::make_unique<orv::data::MemoryDataset>();
+    ds->addField(QStringLiteral("NUM_DOG"), FieldType::Text, 20);
+    ds->addField(QStringLiteral("DOG_DATE"), FieldType::Date);
+    ds->addField(QStringLiteral("SROK"), FieldType::Date);
+    ds->addField(QStringLiteral("NAME_ORGANIZ"), FieldType::Text, 80);
+    ds->addField(QStringLiteral("INN"), FieldType::Text, 12);
+    ds->addField(QStringLiteral("T_TNVED"), FieldType::Text, 10);
+    ds->open();
+    for (int i = 0; i < 5; ++i) {
+        ds->append();
+        ds->fieldByName(QStringLiteral("NUM_DOG")).setValue(i == 0 ? QStringLiteral("0012") : QStringLiteral("%1").arg(i * 7));
+        ds->fieldByName(QStringLiteral("DOG_DATE")).setValue(QDate(2023, 1 + i, 1));
+        if (i != 2) ds->fieldByName(QStringLiteral("SROK")).setValue(QDate(2025, 1 + i, 28));
+        ds->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(i == 1 ? S("=ООО \"Ромашка\"") : S("ЗАО Лютик %1").arg(i));
+        ds->fieldByName(QStringLiteral("INN")).setValue(QStringLiteral("070123456%1").arg(i));
+        if (i != 3) ds->fieldByName(QStringLiteral("T_TNVED")).setValue(QStringLiteral("0102100000"));
+        ds->post();
+    }
+    ds->first();
+    return ds;
+}
+
+} // namespace
+
+TEST_F(ExcelInCalc, SavedWorkbooksHoldTheCellsTheExportsDecide) {
+    settings->writeString(S("Reports"), S("StatCostRub"), S("1"));
+    const QString vlad = QStringLiteral("10130000"), balt = QStringLiteral("10216000");
+    const QList<Line> lines = {
+        Line{vlad, S("ИМ40 Ромашка"), {{"R_STATCOST", "1500.5"}, {"R_STATCOST_RUB", "900"}, {"R_TAMPROC", "1235"}}, 2},
+        Line{vlad, S("ЭК10 Лютик"), {{"R_TAMPROC", "1235"}, {"R_NDS", "3000"}}, 1},
+        Line{balt, S("ИМ40"), {{"R_OTSR", "1256"}, {"R_U_NDS", "77"}}, 4}};
+    struct Case {
+        const char* what;
+        std::function<void()> use;
+        std::function<QString(ExportContext&)> run;
+        int columns;
+    };
+    const Case cases[] = {
+        {"Приложение 6", [&] { use(test::pril6Rows(lines), test::pril6Layout(nullptr, true)); },
+         [](ExportContext& c) { return Pril6Export(c).run(); }, 17},
+        {"Приложение 8-1", [&] { use(test::pril8Rows(1, lines), test::pril8Layout(1, nullptr, true)); },
+         [](ExportContext& c) { return Pril8Export(c, 1).run(); }, 15},
+        {"contracts", [&] {
+             auto l = std::make_unique<orv::report::Report>();
+             l->name = QStringLiteral("ppPril7Dop");
+             use(contracts(), std::move(l));
+         },
+         [](ExportContext& c) { return ExportPril7ToExcel(c, 1); }, 7},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.use();
+        generated = orv::report::ReportEngine::generate(*layout);
+        ReportTexts texts(layout.get(), generated);
+        ExportContext inMemory{*rows, *settings, texts, ui, memoryBookFactory(&book), QString()};
+        ASSERT_FALSE(k.run(inMemory).isEmpty());
+        ExportContext inCalc{*rows, *settings, texts, ui, calcBookFactory(), QString()};
+        const QString path = k.run(inCalc);
+        ASSERT_FALSE(path.isEmpty());
+        Workbook saved = Workbook::open(office, path);
+        expectSameCells(book->memorySheet(), saved.sheet(1), k.columns);
+        saved.close();
+    }
 }

@@ -1,0 +1,148 @@
+// A long report to PDF over the generated database: the goods of the declarations with their
+// client, contract and amounts as a grid print (about 33 rows to a page), from the query to the
+// written file, against the query alone. A quick size (10 000 rows, about 300 pages) and a full
+// size (100 000 rows, about 3 000 pages) show that time and memory grow with the rows.
+
+#include "bench/BenchSupport.h"
+#include "bench/Benchmarks.h"
+
+#include "app/print/GridReportBuilder.h"
+#include "platform/data/Query.h"
+#include "platform/fb/Attachment.h"
+#include "platform/report/PagePainter.h"
+#include "platform/report/ReportDataSource.h"
+#include "platform/report/ReportEngine.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <cstdio>
+#include <stdexcept>
+
+namespace orv::bench {
+
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+const char* const kSql =
+    "SELECT FIRST (:N) G.ID_GTD, G.GTD_DATE, O.NAME_ORGANIZ, D.NUM_DOG, T.T_CUSTCOST AS COST, "
+    "T.T_IMPPOSHL AS DUTY, T.T_NDS AS NDS, T.NAME_TOV AS PRIM "
+    "FROM GTD_TOV T JOIN GTD G ON G.ID_GTD = T.ID_GTD "
+    "JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+    "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
+    "JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
+    "ORDER BY G.GTD_DATE, G.ID_GTD, T.ID_TOV";
+
+// The query's rows as the report reads them.
+class DatasetRows : public orv::report::ReportDataSource {
+public:
+    explicit DatasetRows(const orv::data::Dataset& rows) : m_rows(rows) {}
+    int rowCount() const override { return m_rows.recordCount(); }
+    QStringList fieldNames() const override {
+        QStringList names;
+        for (const orv::data::Field* f : m_rows.fields()) names << f->name();
+        return names;
+    }
+    orv::report::ReportValue value(int row, const QString& field) const override {
+        const int index = m_rows.fieldIndex(field);
+        if (index < 0 || row < 0 || row >= m_rows.recordCount()) return {};
+        const QVariant v = m_rows.value(row, index);
+        if (!v.isValid() || v.isNull()) return {};
+        if (v.metaType() == QMetaType::fromType<orv::Decimal>()) return orv::report::ReportValue(v.value<orv::Decimal>());
+        return orv::report::ReportValue(v);
+    }
+
+private:
+    const orv::data::Dataset& m_rows;
+};
+
+orv::print::GridDescription goodsGrid() {
+    using orv::print::GridColumn;
+    using orv::print::GridFieldKind;
+    const struct {
+        const char* title;
+        const char* field;
+        int width;
+        GridFieldKind kind;
+    } columns[] = {{"№ ГТД", "ID_GTD", 170, GridFieldKind::String},     {"Дата", "GTD_DATE", 70, GridFieldKind::Date},
+                   {"Клиент", "NAME_ORGANIZ", 220, GridFieldKind::String}, {"Договор", "NUM_DOG", 90, GridFieldKind::String},
+                   {"Таможенная стоимость", "COST", 110, GridFieldKind::BCD}, {"Пошлина", "DUTY", 90, GridFieldKind::BCD},
+                   {"НДС", "NDS", 90, GridFieldKind::BCD},                {"Товар", "PRIM", 160, GridFieldKind::Memo}};
+    orv::print::GridDescription grid;
+    for (const auto& c : columns) {
+        GridColumn col;
+        col.title = S(c.title);
+        col.field = QString::fromLatin1(c.field);
+        col.width = c.width;
+        col.kind = c.kind;
+        grid.columns << col;
+    }
+    return grid;
+}
+
+std::unique_ptr<orv::data::Query> runQuery(orv::fb::Attachment& db, int rows) {
+    auto q = std::make_unique<orv::data::Query>(&db, QString::fromLatin1(kSql));
+    q->setParam(QStringLiteral("N"), rows);
+    q->open();
+    return q;
+}
+
+struct Timed {
+    double ms = 0;
+    double peakMib = 0;
+};
+
+template <typename F>
+Timed timed(F&& f) {
+    resetPeakMemory();
+    QElapsedTimer t;
+    t.start();
+    f();
+    return {double(t.nsecsElapsed()) / 1e6, double(peakMemoryKb()) / 1024.0};
+}
+
+void reportPdf(const Context& ctx) {
+    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+    const orv::print::GridDescription grid = goodsGrid();
+    const QString pdf = ctx.workFolder + QStringLiteral("/report-large.pdf");
+    runQuery(db, 10000); // the database's pages in the cache for both measures
+
+    for (const int size : {10000, 100000}) {
+        for (int rep = 0; rep < ctx.repeat; ++rep) {
+            int rows = 0;
+            const Timed baseline = timed([&] { rows = runQuery(db, size)->recordCount(); });
+            std::size_t pages = 0;
+            std::array<qint64, 3> splitMs{};
+            const Timed program = timed([&] {
+                QElapsedTimer split;
+                split.start();
+                auto q = runQuery(db, size);
+                const qint64 tq = split.restart();
+                DatasetRows data(*q);
+                auto report = orv::print::GridReportBuilder::build(grid, S("Товары деклараций"), {}, &data);
+                orv::report::GeneratedReport generated = orv::report::ReportEngine::generate(*report);
+                const qint64 tl = split.restart();
+                pages = generated.pages.size();
+                if (!orv::report::PagePainter::writePdf(generated.pages, pdf, S("Товары деклараций")))
+                    throw std::runtime_error("the PDF could not be written");
+                splitMs = {tq, tl, split.elapsed()};
+            });
+            printBenchLine(QStringLiteral("report_pdf_large"), rows, program.ms, baseline.ms, program.peakMib);
+            std::printf("  %zu pages, %.1f MiB of PDF; query %lld ms, layout %lld ms, PDF %lld ms\n", pages,
+                        double(QFileInfo(pdf).size()) / (1024 * 1024), splitMs[0], splitMs[1], splitMs[2]);
+            std::fflush(stdout);
+            QFile::remove(pdf);
+        }
+    }
+}
+
+} // namespace
+
+void addPdfBenchmarks(std::vector<Benchmark>& out) {
+    out.push_back({QStringLiteral("report-pdf-large"), QStringLiteral("db"), reportPdf});
+}
+
+} // namespace orv::bench
