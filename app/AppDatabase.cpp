@@ -1,6 +1,7 @@
 #include "app/AppDatabase.h"
 
 #include "platform/fb/DatabaseBuilder.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Value.h"
 #include "platform/settings/SettingsIni.h"
 
@@ -29,10 +30,12 @@ DatabaseLocation DatabaseLocation::fromAlias(const QString& aliasFile, const QSt
         database = alias.value(QStringLiteral("Database")).toString().trimmed();
         loc.params.user = alias.value(QStringLiteral("User"), QStringLiteral("SYSDBA")).toString();
         loc.params.role = alias.value(QStringLiteral("Role")).toString();
-        // The server password is a setting whose default is the server's customary one.
-        loc.params.password = alias.value(QStringLiteral("Password"), QStringLiteral("masterkey")).toString();
+        // No password is assumed; one an older build left here is used once and then moved.
+        loc.params.password = alias.value(QStringLiteral("Password")).toString();
+        loc.passwordInAlias = !loc.params.password.isEmpty();
         alias.endGroup();
     }
+    loc.aliasFile = aliasFile;
     if (database.isEmpty()) {
         loc.params = orv::fb::ConnectParams::local(defaultDatabasePath(dataDir));
         loc.embeddedDefault = true;
@@ -44,6 +47,12 @@ DatabaseLocation DatabaseLocation::fromAlias(const QString& aliasFile, const QSt
     return loc;
 }
 
+void DatabaseLocation::dropAliasPassword(const QString& aliasFile) {
+    QSettings alias(aliasFile, QSettings::IniFormat);
+    alias.remove(QStringLiteral("ORV/Password"));
+    alias.sync();
+}
+
 AppDatabase::AppDatabase(DatabaseLocation location, QString scriptsDir)
     : location_(std::move(location)), scriptsDir_(std::move(scriptsDir)) {}
 
@@ -51,7 +60,38 @@ void AppDatabase::connect() {
     if (isConnected()) return;
     dbVersion_.reset();
     if (location_.embeddedDefault) orv::fb::ensureDatabase(location_.params.database, scriptsDir_);
-    attachment_ = orv::fb::Attachment(location_.params);
+    orv::fb::ConnectParams params = location_.params;
+    bool asked = false;
+    const auto ask = [&] {
+        asked = true;
+        const std::optional<QString> given = passwords_.ask ? passwords_.ask() : std::nullopt;
+        if (!given)
+            throw orv::fb::Error(orv::fb::ErrorCategory::LoginFailed,
+                                 QStringLiteral("Не указан пароль для подключения к базе данных ") + params.database);
+        params.password = *given;
+    };
+    if (params.isRemote() && params.password.isEmpty()) {
+        const std::optional<QString> kept = passwords_.kept ? passwords_.kept() : std::nullopt;
+        if (kept && !kept->isEmpty())
+            params.password = *kept;
+        else
+            ask();
+    }
+    try {
+        attachment_ = orv::fb::Attachment(params);
+    } catch (const orv::fb::Error& e) {
+        // A kept password the server no longer takes: the user gives the current one.
+        if (asked || !params.isRemote() || e.category() != orv::fb::ErrorCategory::LoginFailed || !passwords_.ask) throw;
+        ask();
+        attachment_ = orv::fb::Attachment(params);
+    }
+    if (params.isRemote() && (asked || location_.passwordInAlias) && passwords_.keep) {
+        passwords_.keep(params.password);
+        if (location_.passwordInAlias) {
+            DatabaseLocation::dropAliasPassword(location_.aliasFile);
+            location_.passwordInAlias = false;
+        }
+    }
     dbVersion_ = readDbVersion(attachment_);
 }
 

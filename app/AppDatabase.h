@@ -4,22 +4,39 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace orv::app {
 
 // Where the main database is: the alias file "ORV.alias" beside the settings
-// ([ORV] Database = path or host:path, User, Role, Password). Without an alias file, or
+// ([ORV] Database = path or host:path, User, Role). Without an alias file, or
 // with no database named in it, the embedded default database "ORV.fdb" in the user's
-// data folder, made from the db/ scripts on first start.
+// data folder, made from the db/ scripts on first start. A server's password is not kept in
+// the alias file: it lies in the desktop's secret store (DatabasePasswords).
 struct DatabaseLocation {
     orv::fb::ConnectParams params;
     bool embeddedDefault = false;
+    // The alias file read, and whether it still held a password in clear (an older build wrote
+    // it there): once that password opened the database it moves to the secret store.
+    QString aliasFile;
+    bool passwordInAlias = false;
 
     static QString aliasFilePath();   // <settings folder>/ORV.alias
     static QString defaultDatabasePath(const QString& dataDir);
     // Reads the alias file; `dataDir` is where the default database lies.
     static DatabaseLocation fromAlias(const QString& aliasFile, const QString& dataDir);
+    // Removes the password from the alias file, leaving its other values.
+    static void dropAliasPassword(const QString& aliasFile);
+};
+
+// Where the password of a server database comes from: the one kept in the secret store, else
+// the user. No password is ever assumed. The one that opened the database is kept.
+struct DatabasePasswords {
+    static QString key() { return QStringLiteral("ORV.alias\\Password"); }
+    std::function<std::optional<QString>()> kept;   // nothing when none is kept
+    std::function<std::optional<QString>()> ask;    // nothing when the user cancelled
+    std::function<void(const QString&)> keep;
 };
 
 // The start-up's connection to the main database: opened once, the database version read
@@ -30,7 +47,10 @@ public:
 
     // Creates the default database when it is missing, attaches and reads the version.
     // Throws orv::fb::Error (the database cannot be reached or created).
+    // A server database without a kept password asks for one (DatabasePasswords); one that
+    // the server refuses is asked for again once.
     void connect();
+    void setPasswords(DatabasePasswords passwords) { passwords_ = std::move(passwords); }
 
     bool isConnected() const { return attachment_.isAttached(); }
     // ZZSYSINFO's DB_VERSION as text, read by connect(); empty when not connected.
@@ -46,6 +66,7 @@ private:
     QString scriptsDir_;
     orv::fb::Attachment attachment_;
     std::optional<QString> dbVersion_;
+    DatabasePasswords passwords_;
 };
 
 } // namespace orv::app

@@ -63,6 +63,7 @@ Startup::Startup(QStringList arguments, orv::SettingsIni& settings, StartupModul
     database_ = std::make_unique<AppDatabase>(
         DatabaseLocation::fromAlias(DatabaseLocation::aliasFilePath(), ProgramPaths::userDataDir()),
         ProgramPaths::dbScriptsDir());
+    database_->setPasswords(modules_.databasePasswords);
 }
 
 Startup::~Startup() {

@@ -35,6 +35,8 @@ struct StartupModules {
     // Frees what the modules made, once the main window has gone and while the database
     // connection is still open.
     std::function<void()> releaseModules;
+    // Where a server database's password comes from (none: no password is sent).
+    DatabasePasswords databasePasswords;
 };
 
 // The process's start-up: the splash, the main window, the data modules and the shared

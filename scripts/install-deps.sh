@@ -15,6 +15,7 @@ PKGS=(
   googletest libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-liberation poppler-utils xvfb xauth
   python3-pyftpdlib clang libclang-rt-14-dev
+  qtkeychain-qt6-dev gnome-keyring dbus dbus-x11 libsecret-tools
 )
 missing=()
 for p in "${PKGS[@]}"; do

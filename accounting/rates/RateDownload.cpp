@@ -38,7 +38,16 @@ QString RateDownload::tempFolder() const {
     return m_context.tempFolder.isEmpty() ? QDir::tempPath() : m_context.tempFolder;
 }
 
-QString RateDownload::tempPathOf(const QString& fileName) const { return QDir(tempFolder()).filePath(fileName); }
+QString RateDownload::tempPathOf(const QString& fileName) const {
+    if (!m_private || !m_private->isValid())
+        throw orv::net::NetError(orv::net::NetError::Kind::LocalFile, 0,
+                                 QStringLiteral("Не удается создать временный каталог в ") + tempFolder());
+    return m_private->filePath(fileName);
+}
+
+void RateDownload::importReceived(const QString& path) {
+    ImportDownloadedKursFile(*m_context.db, path, [this](const QString& question) { return m_window.confirm(question); });
+}
 
 void RateDownload::bFromIntClick_New() {
     if (m_context.settings->readBool(orv::cfg::Internet::UseFTP)) {
@@ -54,6 +63,9 @@ void RateDownload::bFromIntClick_New() {
 
 bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
     errorText.clear();
+    // A folder of this command's own (owner only), gone with everything in it when it ends.
+    m_private = std::make_unique<QTemporaryDir>(QDir(tempFolder()).filePath(QStringLiteral("orv-rates-XXXXXX")));
+    Finally dropPrivate{[this] { m_private.reset(); }};
     const orv::SettingsIni& settings = *m_context.settings;
     const QDate boxDate = m_window.boxDate();
     QDate fileDate;
@@ -64,6 +76,7 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
     orv::net::HttpRequest request;
     request.userAgent = UserAgent;
     request.accept = AcceptTypes;
+    request.caFile = m_context.caFile;
     if (settings.readBool(orv::cfg::Internet::UseProxy)) {
         request.proxy.host = settings.readString(orv::cfg::Internet::ProxyAddress);
         request.proxy.port = settings.readInteger(orv::cfg::Internet::ProxyPort_Http);
@@ -71,7 +84,7 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
         if (!request.proxy.user.isEmpty() && m_context.secret)
             request.proxy.password = m_context.secret(orv::cfg::Internet::ProxyPassword).value_or(QString());
     }
-    const QString base = QStringLiteral("http://") + m_context.server.webHost + QString::fromLatin1(RateHttpFolder);
+    const QString base = m_context.server.webFolderUrl();
 
     // One request into a fresh temporary file named after the file asked for; a file that did
     // not come (an error page) is not kept.
@@ -80,7 +93,8 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
         tempPath = tempPathOf(name);
         QFile::remove(tempPath);
         QFile file(tempPath);
-        if (!file.open(QIODevice::WriteOnly))
+        // Created anew, never a file that is already there.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw orv::net::NetError(orv::net::NetError::Kind::LocalFile, 0, file.errorString() + QStringLiteral(": ") + tempPath);
         request.url = base + name;
         orv::net::HttpReply reply;
@@ -128,7 +142,7 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
     if (!received) return false;
 
     try {
-        ImportKursFile(*m_context.db, tempPath, [this](const QString& m) { m_window.recordMessage(m); });
+        importReceived(tempPath);
     } catch (...) {
         errorText = importErrorText(std::current_exception());
         return false;
@@ -183,6 +197,8 @@ void RateDownload::bFromIntClick() {
     options.user = m_context.server.ftpUser;
     options.password = m_context.server.ftpPassword;
     options.timeoutSeconds = settings.readInteger(orv::cfg::Internet::Timeout_Download);
+    options.requireTls = m_context.server.ftpTls;
+    options.caFile = m_context.caFile;
     if (settings.readBool(orv::cfg::Internet::UseProxy)) {
         options.proxy.host = settings.readString(orv::cfg::Internet::ProxyAddress);
         options.proxy.port = settings.readInteger(orv::cfg::Internet::ProxyPort_Ftp);
@@ -190,10 +206,13 @@ void RateDownload::bFromIntClick() {
         if (!options.proxy.user.isEmpty() && m_context.secret)
             options.proxy.password = m_context.secret(orv::cfg::Internet::ProxyPassword).value_or(QString());
     }
+    m_private = std::make_unique<QTemporaryDir>(QDir(tempFolder()).filePath(QStringLiteral("orv-rates-XXXXXX")));
     orv::net::FtpSession ftp(options);
     m_window.setBusy(true);
     Finally cleanup{[&] {
         ftp.disconnect();
+        // The received files go with the command's folder.
+        m_private.reset();
         m_window.setBusy(false);
         hangUpOwnConnection();
         m_window.setHangUpEnabled(false);
@@ -274,7 +293,7 @@ void RateDownload::bFromIntClick() {
 
         const QString path = tempPathOf(fileName);
         try {
-            ImportKursFile(*m_context.db, path, [this](const QString& m) { m_window.recordMessage(m); });
+            importReceived(path);
         } catch (...) {
             m_window.error(QStringLiteral("Не удается загрузить полученные данные в систему.") + QLatin1Char('\n') +
                            QStringLiteral("Сообщение об ошибке: ") + importErrorText(std::current_exception()) +

@@ -10,7 +10,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orv {
@@ -49,6 +51,8 @@ public:
     virtual void reopenRates() = 0;
     // A record message of the import.
     virtual void recordMessage(const QString& text) = 0;
+    // A Yes/No question about doubtful records of a received file; true: Yes.
+    virtual bool confirm(const QString& text) = 0;
 };
 
 struct DownloadContext {
@@ -56,7 +60,10 @@ struct DownloadContext {
     orv::SettingsIni* settings = nullptr;
     orv::net::Dialer* dialer = nullptr;     // the program's dialer; null: no dial-up
     RateServer server;
-    QString tempFolder;                     // empty: the system's temporary folder
+    // Where each command makes its private folder (owner only) for the received file; empty:
+    // the system's temporary folder.
+    QString tempFolder;
+    QString caFile;                         // certificates to trust; empty: the system's store
     // The secrets Internet\ProxyPassword and Internet\RASPassword, from where the program keeps
     // them (never the settings file); nothing when the user gave none.
     std::function<std::optional<QString>(const orv::SettingDef& secret)> secret;
@@ -83,13 +90,17 @@ public:
     QString tempFolder() const;
 
 private:
+    // The received file's path in the command's private folder.
     QString tempPathOf(const QString& fileName) const;
+    // Imports a received file after its checks.
+    void importReceived(const QString& path);
     bool dialUp();
     void hangUpOwnConnection();
 
     DownloadContext m_context;
     DownloadWindow& m_window;
     bool m_dialed = false;
+    std::unique_ptr<QTemporaryDir> m_private; // the running command's folder
 };
 
 } // namespace orv::rates

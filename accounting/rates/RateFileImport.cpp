@@ -47,6 +47,120 @@ void importRecord(orv::fb::Attachment& db, orv::fb::Transaction& tx, const orv::
 
 } // namespace
 
+namespace {
+
+// One record as the checks read it; `fault` names what is wrong with a malformed one.
+struct CheckedRecord {
+    QString code;
+    QString name;
+    QDate date;
+    orv::Decimal kurs;
+    qint64 units = 1;
+    QString fault;
+};
+
+CheckedRecord readChecked(const orv::OutsideRow& row) {
+    CheckedRecord r;
+    r.code = row.text(fKod).trimmed();
+    r.name = row.text(fName).trimmed();
+    bool isInt = false;
+    const qlonglong code = r.code.toLongLong(&isInt);
+    if (!isInt || code <= 0) {
+        r.fault = QStringLiteral("код валюты не является числом");
+        return r;
+    }
+    try {
+        r.date = recordDate(row);
+    } catch (const BadRecord&) {
+    }
+    if (!r.date.isValid()) {
+        r.fault = QStringLiteral("нет даты курса");
+        return r;
+    }
+    std::optional<orv::Decimal> kurs;
+    std::optional<qint64> units;
+    try {
+        kurs = row.decimal(fKurs);
+        units = row.integer(fUnits);
+    } catch (const std::exception&) {
+        r.fault = QStringLiteral("курс или количество единиц не читаются");
+        return r;
+    }
+    if (!kurs) {
+        r.fault = QStringLiteral("нет курса");
+        return r;
+    }
+    if (kurs->sign() <= 0) {
+        r.fault = QStringLiteral("курс не больше нуля");
+        return r;
+    }
+    r.kurs = *kurs;
+    r.units = units ? *units : 1;
+    if (r.units <= 0) r.fault = QStringLiteral("количество единиц не больше нуля");
+    return r;
+}
+
+QString recordText(const CheckedRecord& r) {
+    return r.name + QStringLiteral(" код:") + r.code;
+}
+
+} // namespace
+
+int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const ConfirmRecords& confirm) {
+    const orv::OutsideTable table = orv::DbfReader::read(path);
+    for (const QString& f : {fKod, fDate, fName, fKurs, fUnits}) table.requireField(f);
+
+    // 1. Every record is read and checked before anything is stored.
+    QList<CheckedRecord> records;
+    QStringList doubts;
+    const orv::Decimal factor = orv::Decimal::fromInt(KursSaneFactor);
+    for (int i = 0; i < table.rowCount(); ++i) {
+        const CheckedRecord r = readChecked(table.row(i));
+        if (!r.fault.isEmpty())
+            throw KursFileRefused(QStringLiteral("Файл курсов отклонен: запись %1 (%2) неверна: %3")
+                                      .arg(i + 1)
+                                      .arg(recordText(r), r.fault));
+        records << r;
+        const bool known = db.scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA WHERE ID_VAL = :ID_VAL"),
+                                     {{QStringLiteral("ID_VAL"), r.code}})
+                               .toInt() > 0;
+        if (!known) {
+            doubts << QStringLiteral("неизвестная валюта ") + recordText(r);
+            continue;
+        }
+        QDate lastDate;
+        orv::Decimal lastKurs;
+        int lastUnits = 0;
+        if (!getLastKursDate(db, r.code, lastDate, r.date) || !getKurs(db, r.code, lastKurs, lastUnits, lastDate) ||
+            lastKurs.sign() <= 0 || lastUnits <= 0)
+            continue;
+        // Per unit: kurs/units against lastKurs/lastUnits, compared without dividing.
+        const orv::Decimal now = r.kurs * orv::Decimal::fromInt(lastUnits);
+        const orv::Decimal before = lastKurs * orv::Decimal::fromInt(r.units);
+        if (now > before * factor || now * factor < before)
+            doubts << QStringLiteral("курс %1 на %2: %3 за %4 ед., последний сохраненный на %5: %6 за %7 ед.")
+                          .arg(recordText(r), r.date.toString(QStringLiteral("dd.MM.yyyy")), r.kurs.toPlainString(QLatin1Char(',')))
+                          .arg(r.units)
+                          .arg(lastDate.toString(QStringLiteral("dd.MM.yyyy")), lastKurs.toPlainString(QLatin1Char(',')))
+                          .arg(lastUnits);
+    }
+    if (!doubts.isEmpty()) {
+        const QString question = QStringLiteral("В полученном файле курсов есть сомнительные записи:\n") + doubts.join(QLatin1Char('\n')) +
+                                 QStringLiteral("\nЗагрузить файл?");
+        if (!confirm || !confirm(question)) throw KursFileRefused(QStringLiteral("Файл курсов не загружен: записи не подтверждены"));
+    }
+
+    // 2. All records in one transaction, or none.
+    orv::fb::TransactionGuard tx(db);
+    orv::fb::Transaction& t = tx;
+    for (const CheckedRecord& r : records) {
+        EnsureValuta(db, r.code, r.name, &t);
+        setKurs(db, r.code, int(r.units), r.kurs, r.date, &t);
+    }
+    tx.commit();
+    return int(records.size());
+}
+
 QDate parseKursFileDate(const QString& text) {
     const QString t = text.trimmed();
     const QStringList parts = t.split(QLatin1Char('.'));

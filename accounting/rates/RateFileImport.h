@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 
 namespace orv::fb {
 class Attachment;
@@ -26,6 +27,29 @@ using MessageSink = std::function<void(const QString&)>;
 // import back and are thrown on (OutsideTableError, orv::fb::Error).
 // Returns the number of records stored.
 int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSink& showMessage);
+
+// A downloaded rate file refused as a whole: a malformed record, or doubtful records the user
+// did not confirm. Nothing of the file was stored.
+class KursFileRefused : public std::runtime_error {
+public:
+    explicit KursFileRefused(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Asks the user a Yes/No question about doubtful records; true: store them.
+using ConfirmRecords = std::function<bool(const QString& question)>;
+
+// How far a downloaded rate per unit may lie from the last stored one before the user is asked:
+// above this many times the last rate, or below the last rate divided by it.
+inline constexpr int KursSaneFactor = 2;
+
+// Imports a rate file that came from the network, whole or not at all. Every record is checked
+// before any is stored: a record that is malformed (a code that is no number, no valid date, no
+// rate, a rate or units not above zero) refuses the file; records of a currency the database
+// does not know, and rates per unit beyond KursSaneFactor of the currency's last stored rate,
+// are put to the user in one question, and No refuses the file. Then all records are stored in
+// one transaction; any that fails rolls the whole file back. Throws KursFileRefused,
+// OutsideTableError, orv::fb::Error. Returns the number of records stored.
+int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const ConfirmRecords& confirm);
 
 // A date of the rate file: the text, trimmed, as day.month.year; a two-digit year is widened to
 // 20yy when its first digit is below 9, else to 19yy. Invalid when it does not read as a date.

@@ -10,7 +10,15 @@ RateServer RateServer::fromSettings(const orv::SettingsIni& settings) {
     s.ftpHost = settings.readString(cfg::RateFtpHost);
     s.ftpUser = settings.readString(cfg::RateFtpUser);
     s.ftpPassword = settings.readString(cfg::RateFtpPassword);
+    s.webScheme = settings.readString(cfg::RateWebScheme).trimmed().toLower() == QLatin1String("http") ? QStringLiteral("http")
+                                                                                                     : QStringLiteral("https");
+    s.ftpTls = settings.readBool(cfg::RateFtpTls);
     return s;
+}
+
+QString RateServer::webFolderUrl() const {
+    const QString scheme = webScheme == QLatin1String("http") ? webScheme : QStringLiteral("https");
+    return scheme + QStringLiteral("://") + webHost + QString::fromLatin1(RateHttpFolder);
 }
 
 QString RateServer::ftpHostName() const {

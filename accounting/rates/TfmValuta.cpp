@@ -54,6 +54,10 @@ TfmValuta::TfmValuta(const RatesContext& context, QWidget* owner)
         dialog.setDetails(details);
         dialog.exec();
     };
+    m_prompts.confirm = [this](const QString& text) {
+        return QMessageBox::question(this, QStringLiteral("Подтвердите"), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
     m_prompts.askPassword = [this](const QString& caption) -> std::optional<QString> {
         bool ok = false;
         const QString text = QInputDialog::getText(this, caption, caption, QLineEdit::Password, QString(), &ok);
@@ -221,12 +225,18 @@ void TfmValuta::setBoxDate(const QDate& date) { m_ui->deDate->setNullableDate(da
 
 void TfmValuta::recordMessage(const QString& text) { m_prompts.information(text); }
 
+bool TfmValuta::confirm(const QString& text) { return m_prompts.confirm(text); }
+
 std::optional<QString> TfmValuta::secretFor(const orv::SettingDef& secret) {
-    if (m_context.secret) return m_context.secret(secret);
+    if (m_context.secret) {
+        if (std::optional<QString> kept = m_context.secret(secret)) return kept;
+    }
     const QString name = QString::fromUtf8(secret.name);
     const QString caption = name == QLatin1String("RASPassword") ? QStringLiteral("Пароль удаленного доступа")
                                                                   : QStringLiteral("Пароль прокси-сервера");
-    return m_prompts.askPassword(caption);
+    std::optional<QString> given = m_context.askPassword ? m_context.askPassword(caption) : m_prompts.askPassword(caption);
+    if (given && !given->isEmpty() && m_context.keepSecret) m_context.keepSecret(secret, *given);
+    return given;
 }
 
 void ShowKursWindow(const RatesContext& context, QWidget* owner) {

@@ -34,9 +34,13 @@ struct RatesContext {
     orv::fb::Attachment* db = nullptr;          // the main database
     orv::SettingsIni* settings = nullptr;       // the settings store
     orv::net::Dialer* dialer = nullptr;         // the main window's dialer; null: no dial-up
-    // Internet\ProxyPassword and Internet\RASPassword from the desktop keyring; empty: the
-    // user is asked in a password box when one is needed.
+    // Internet\ProxyPassword and Internet\RASPassword as the desktop keyring keeps them
+    // (nothing: none kept); a password the user is asked for, when none is kept, goes to
+    // keepSecret. Null: nothing kept, the user is asked each time.
     std::function<std::optional<QString>(const orv::SettingDef& secret)> secret;
+    std::function<void(const orv::SettingDef& secret, const QString& value)> keepSecret;
+    // Asks for a password; null: the window's password box.
+    std::function<std::optional<QString>(const QString& caption)> askPassword;
     QString tempFolder;                         // empty: the system's temporary folder
 };
 
@@ -48,6 +52,8 @@ struct ValutaPrompts {
     std::function<DownloadWindow::ConnectAnswer(const QString&)> askNoConnection;
     std::function<void(const QString& message, const QStringList& details)> showDetails;
     std::function<std::optional<QString>(const QString& caption)> askPassword;
+    // A Yes/No question ("Подтвердите"); true: Yes.
+    std::function<bool(const QString&)> confirm;
 };
 
 class TfmValuta : public QDialog, private DownloadWindow {
@@ -91,6 +97,7 @@ private:
     void setBoxDate(const QDate& date) override;
     void reopenRates() override;
     void recordMessage(const QString& text) override;
+    bool confirm(const QString& text) override;
 
     QString currentCode() const;
     QString currentName() const;

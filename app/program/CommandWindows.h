@@ -13,6 +13,9 @@
 #include <optional>
 
 class QWidget;
+namespace orv::secrets {
+class SecretStore;
+}
 namespace orv::load {
 class LoadQuestions;
 class LoadProgress;
@@ -45,6 +48,10 @@ struct CommandWindows {
     std::function<void()> missingRate;
     // The act import's warnings, information and message list.
     orv::ActImportMessages* actMessages = nullptr;
+    // Where the passwords are kept (proxy, dial-up, server database). Null: the desktop's keyring.
+    orv::secrets::SecretStore* secretStore = nullptr;
+    // Asks for a password, `caption` naming it; nothing on Cancel. Null: a password box.
+    std::function<std::optional<QString>(const QString& caption)> askPassword;
 };
 
 // The act import's messages in typed message boxes over `parent`, its message list in

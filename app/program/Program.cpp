@@ -9,13 +9,36 @@
 #include "import/framework/DmLinks.h"
 #include "import/framework/TDM_F.h"
 #include "import/framework/TfPPGrid.h"
+#include "platform/secrets/KeychainStore.h"
+#include "platform/secrets/SecretVault.h"
 
 #include <QCoreApplication>
+#include <QInputDialog>
 
 namespace orv::program {
 
 Program::Program(orv::SettingsIni& settings, CommandWindows windows)
-    : m_settings(settings), m_windows(std::move(windows)) {}
+    : m_settings(settings), m_windows(std::move(windows)) {
+    orv::secrets::SecretStore* store = m_windows.secretStore;
+    if (!store) {
+        m_keychain = std::make_unique<orv::secrets::KeychainStore>();
+        store = m_keychain.get();
+    }
+    m_vault = std::make_unique<orv::secrets::SecretVault>(store, [this](const QString& text) {
+        if (m_windows.showMessage)
+            m_windows.showMessage(text);
+        else
+            showTypedMessage(orv::app::fSheets.data(), QMessageBox::Warning, text);
+    });
+    if (!m_windows.askPassword)
+        m_windows.askPassword = [](const QString& caption) -> std::optional<QString> {
+            bool ok = false;
+            const QString text =
+                QInputDialog::getText(orv::app::fSheets.data(), caption, caption, QLineEdit::Password, QString(), &ok);
+            if (!ok) return std::nullopt;
+            return text;
+        };
+}
 
 Program::~Program() { release(); }
 
@@ -36,6 +59,12 @@ orv::app::StartupModules Program::modules() {
         if (orv::dm::DM && !fZPGrid) fZPGrid = new TfZPGrid(orv::dm::DM->qZPLookup);
     };
     m.releaseModules = [this] { release(); };
+    // The server database's password: kept in the secret store, asked for when missing.
+    orv::secrets::SecretVault* vault = m_vault.get();
+    const QString key = orv::app::DatabasePasswords::key();
+    m.databasePasswords.kept = [vault, key] { return vault->read(key); };
+    m.databasePasswords.ask = [this] { return m_windows.askPassword(QStringLiteral("Пароль для подключения к базе данных")); };
+    m.databasePasswords.keep = [vault, key](const QString& password) { vault->write(key, password); };
     return m;
 }
 
@@ -47,7 +76,7 @@ void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgres
     hooks.bindDataSources = [this](orv::dm::TDM& dm) {
         TfSheets* sheets = orv::app::fSheets.data();
         if (!sheets) return;
-        m_commands = std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows);
+        m_commands = std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows, m_vault.get());
         m_commands->bind();
         orv::app::BindSheetsToDataModule(*sheets, dm);
     };

@@ -13,6 +13,11 @@ namespace orv {
 class SettingsIni;
 }
 
+namespace orv::secrets {
+class KeychainStore;
+class SecretVault;
+} // namespace orv::secrets
+
 namespace orv::program {
 
 class ProgramCommands;
@@ -31,6 +36,8 @@ public:
 
     // The commands set on the main window (null until the data module was created).
     ProgramCommands* commands() const { return m_commands.get(); }
+    // Where the program's passwords are kept.
+    orv::secrets::SecretVault& secrets() { return *m_vault; }
 
     // Frees the commands, the pickers, the data modules; start-up calls it after the main
     // window has gone and before the database connection closes.
@@ -41,6 +48,8 @@ private:
 
     orv::SettingsIni& m_settings;
     CommandWindows m_windows;
+    std::unique_ptr<orv::secrets::KeychainStore> m_keychain;
+    std::unique_ptr<orv::secrets::SecretVault> m_vault;
     std::unique_ptr<ProgramCommands> m_commands;
 };
 

@@ -1,5 +1,8 @@
 #include "app/program/ProgramCommands.h"
 
+#include "platform/secrets/KeychainStore.h"
+#include "platform/secrets/SecretVault.h"
+
 #include "accounting/DmRecordLists.h"
 #include "accounting/RecordCommands.h"
 #include "accounting/RecordHandlers.h"
@@ -78,8 +81,9 @@ private:
 
 } // namespace
 
-ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings, CommandWindows windows)
-    : m_sheets(sheets), m_dm(dm), m_settings(settings), m_windows(std::move(windows)) {
+ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings, CommandWindows windows,
+                                 orv::secrets::SecretVault* secrets)
+    : m_sheets(sheets), m_dm(dm), m_settings(settings), m_windows(std::move(windows)), m_secrets(secrets) {
     // The program's own windows where none was given.
     TfSheets* owner = &sheets;
     if (!m_windows.ulmexFolder)
@@ -234,14 +238,19 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     m_dialer = std::make_unique<orv::dialup::TmvDialer>();
     m_dialer->setRedialCount(15);
     m_rates->dialer = m_dialer.get();
-    const auto secretKey = [](const orv::SettingDef& def) {
-        return QString::fromUtf8(def.section) + QLatin1Char('\\') + QString::fromUtf8(def.name);
-    };
-    m_rates->secret = [this, secretKey](const orv::SettingDef& def) -> std::optional<QString> {
-        const auto it = m_secrets.constFind(secretKey(def));
-        if (it == m_secrets.cend()) return std::nullopt;
-        return *it;
-    };
+    if (!m_secrets) {
+        orv::secrets::SecretStore* store = m_windows.secretStore;
+        if (!store) {
+            m_keychain = std::make_unique<orv::secrets::KeychainStore>();
+            store = m_keychain.get();
+        }
+        m_ownSecrets = std::make_unique<orv::secrets::SecretVault>(store, m_windows.showMessage);
+        m_secrets = m_ownSecrets.get();
+    }
+    orv::secrets::SecretVault* vault = m_secrets;
+    m_rates->secret = [vault](const orv::SettingDef& def) { return vault->read(def); };
+    m_rates->keepSecret = [vault](const orv::SettingDef& def, const QString& value) { vault->write(def, value); };
+    if (m_windows.askPassword) m_rates->askPassword = m_windows.askPassword;
     if (!m_windows.missingRate) {
         orv::rates::RatesContext* rates = m_rates.get();
         m_windows.missingRate = [rates, owner] { orv::rates::ShowKursWindow(*rates, owner); };
@@ -272,9 +281,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     m_setup->closeDbDecl = [oldTables] { oldTables->CloseDbDecl(); };
     m_setup->closeDbUlmex = [oldTables] { oldTables->CloseDbUlmex(); };
     m_setup->readSecret = m_rates->secret;
-    m_setup->writeSecret = [this, secretKey](const orv::SettingDef& def, const QString& value) {
-        m_secrets.insert(secretKey(def), value);
-    };
+    m_setup->writeSecret = m_rates->keepSecret;
 
     // The finds of the main window and their results window; the search by cargo codes takes
     // its cards from the code chooser.

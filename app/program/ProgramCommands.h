@@ -80,11 +80,19 @@ class UlmexDialogs;
 class UlmexNLoader;
 } // namespace orv::ulmex
 
+namespace orv::secrets {
+class KeychainStore;
+class SecretVault;
+} // namespace orv::secrets
+
 namespace orv::program {
 
 class ProgramCommands {
 public:
-    ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings, CommandWindows windows = {});
+    // `secrets`: where passwords are kept (null: a keeper of its own over windows.secretStore,
+    // or over the desktop's keyring).
+    ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings, CommandWindows windows = {},
+                    orv::secrets::SecretVault* secrets = nullptr);
     ~ProgramCommands();
     ProgramCommands(const ProgramCommands&) = delete;
     ProgramCommands& operator=(const ProgramCommands&) = delete;
@@ -139,8 +147,10 @@ private:
     std::unique_ptr<orv::manifest::ManifestCommands> m_manifest;
     std::unique_ptr<orv::dialup::TmvDialer> m_dialer;
     std::unique_ptr<orv::setup::SetupContext> m_setup;
-    // Passwords given this session (dial-up, proxy): kept in memory only, never in the settings file.
-    QHash<QString, QString> m_secrets;
+    // Passwords (dial-up, proxy): in the desktop's secret store, never in the settings file.
+    std::unique_ptr<orv::secrets::KeychainStore> m_keychain;
+    std::unique_ptr<orv::secrets::SecretVault> m_ownSecrets;
+    orv::secrets::SecretVault* m_secrets = nullptr;
     std::unique_ptr<orv::reports::ReportCommands> m_reports;
     std::unique_ptr<orv::ulmex::UlmexCommands> m_ulmex;
 };

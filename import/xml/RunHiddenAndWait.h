@@ -8,8 +8,10 @@ namespace orv::xmlimport {
 
 // Starts `program` with `arguments` as a list (no shell: no text of them is interpreted) in the
 // working folder `folder` (the current one when empty), with its output discarded, and waits
-// for its end without a time limit. The exit code is not examined. Throws
-// orv::load::LoadError with the system's reason when the program cannot be started.
-void RunHiddenAndWait(const QString& program, const QStringList& arguments, const QString& folder);
+// for its end at most `timeoutSeconds` (0: without a limit) while the windows repaint. Throws
+// orv::load::LoadError with the reason when the program cannot be started, ran past its time
+// (it is then ended), crashed or ended with an exit code other than 0.
+void RunHiddenAndWait(const QString& program, const QStringList& arguments, const QString& folder,
+                      int timeoutSeconds = 0);
 
 } // namespace orv::xmlimport

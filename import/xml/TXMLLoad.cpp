@@ -28,6 +28,7 @@ TXMLLoad::TXMLLoad(orv::SettingsIni& settings, const QString& exePath, QWidget* 
     }
     m_conversion.setConverter(orv::xmlimport::converterProgramSetting(settings),
                               orv::xmlimport::converterScriptSetting(settings));
+    m_conversion.setConverterTimeout(orv::xmlimport::converterTimeoutSetting(settings));
     connect(ui->cbSetXMLSchema, &QCheckBox::toggled, ui->cbXMLSchemas, &QWidget::setVisible);
     connect(ui->bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
     m_openEditor = [this](const QString& folder) {

@@ -98,6 +98,27 @@ QStringList XmlConversion::filesOf(const QString& folder, const QString& pattern
     return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+QStringList XmlConversion::setFilesOf(const QString& folder) {
+    if (folder.isEmpty()) return {};
+    QSet<QString> names;
+    for (const auto& spec : orv::ulmex::ulmexNTableSpecs()) {
+        const QString base = QFileInfo(spec.fileName).completeBaseName().toUpper();
+        names << base + QStringLiteral(".DBF") << base + QStringLiteral(".DBT") << base + QStringLiteral(".FPT");
+    }
+    QStringList files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (names.contains(name.toUpper())) files << name;
+    return files;
+}
+
+int XmlConversion::setRowCount(const QString& folder) {
+    int rows = 0;
+    const QDir dir(folder);
+    for (const QString& name : setFilesOf(folder))
+        if (name.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)) rows += DbfReader::read(dir.filePath(name)).rowCount();
+    return rows;
+}
+
 QStringList XmlConversion::converterArguments(const QString& xmlFile, const QString& outFolder) const {
     QStringList args{converterScript(), xmlFile, outFolder};
     if (m_useSchema) {
@@ -123,9 +144,9 @@ ConversionResult XmlConversion::ConvertAll() {
         QFileInfo(XMLPath).canonicalFilePath() == QFileInfo(DBFPath).canonicalFilePath())
         throw LoadError(QStringLiteral("Каталог с результирующими файлами не должен совпадать с каталогом входных файлов: ") +
                         DBFPath);
-    // 2. An empty output folder.
+    // 2. No table of an earlier conversion; the folder's other files are the user's and stay.
     const QDir out(DBFPath);
-    for (const QString& name : filesOf(DBFPath, QStringLiteral("*.dbf"))) {
+    for (const QString& name : setFilesOf(DBFPath)) {
         if (!QFile::remove(out.filePath(name)))
             throw LoadError(QStringLiteral("Невозможно удалить файл ") + AddBackslash(DBFPath) + name);
     }
@@ -158,10 +179,19 @@ ConversionResult XmlConversion::ConvertAll() {
 
 void XmlConversion::ConvertFile(const QString& xmlFile, const QString& outFolder) {
     const QString documentId = GetXmlDocumentID(xmlFile);
+    const QStringList arguments =
+        converterArguments(QFileInfo(xmlFile).absoluteFilePath(), QFileInfo(outFolder).absoluteFilePath());
+    const int rowsBefore = setRowCount(outFolder);
     // The converter runs in the program folder: it gets the folders as this program resolves them.
-    RunHiddenAndWait(converterProgram(),
-                     converterArguments(QFileInfo(xmlFile).absoluteFilePath(), QFileInfo(outFolder).absoluteFilePath()),
-                     ExePath);
+    try {
+        RunHiddenAndWait(converterProgram(), arguments, ExePath, m_timeoutSeconds);
+    } catch (const LoadError& e) {
+        throw LoadError(QStringLiteral("Файл %1 не преобразован: %2").arg(QDir::toNativeSeparators(xmlFile),
+                                                                          QString::fromUtf8(e.what())));
+    }
+    if (setRowCount(outFolder) <= rowsBefore)
+        throw LoadError(QStringLiteral("Файл %1 не преобразован: конвертер не записал ни одной строки")
+                            .arg(QDir::toNativeSeparators(xmlFile)));
     if (!documentId.isEmpty()) StampDocumentID(outFolder, documentId);
 }
 
@@ -186,7 +216,8 @@ void XmlConversion::StampDocumentID(const QString& outFolder, const QString& doc
         }
     }
     const QDir dir(outFolder);
-    for (const QString& name : filesOf(outFolder, QStringLiteral("*.dbf"))) {
+    for (const QString& name : setFilesOf(outFolder)) {
+        if (!name.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)) continue;
         const QString path = dir.filePath(name);
         const OutsideTable table = DbfReader::read(path);
         if (!table.hasField(GUID)) continue;

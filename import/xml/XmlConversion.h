@@ -41,6 +41,9 @@ public:
 
     // The converter program and its script: absolute, or relative to the program folder.
     void setConverter(const QString& program, const QString& script);
+    // The longest a converter run may take, in seconds (0: no limit); a run past it is ended.
+    void setConverterTimeout(int seconds) { m_timeoutSeconds = seconds; }
+    int converterTimeout() const { return m_timeoutSeconds; }
     QString converterProgram() const;
     QString converterScript() const;
     // Whether a schema is passed to the converter, and the position of the chosen name in the
@@ -53,9 +56,11 @@ public:
     QString schemaValue(const QString& name) const;
 
     // The whole conversion. Throws orv::load::LoadError (or OutsideTableError) and stops at the
-    // first failure; files converted before it stay in the output folder.
+    // first failure; files converted before it stay in the output folder. Of the output
+    // folder's files only the table set's own are replaced; other files there stay.
     ConversionResult ConvertAll();
-    // One XML file into the set in `outFolder`.
+    // One XML file into the set in `outFolder`. A converter run that fails (past its time, an
+    // exit code other than 0) or adds no row to the set throws orv::load::LoadError.
     void ConvertFile(const QString& xmlFile, const QString& outFolder);
     // The arguments the converter gets for one file.
     QStringList converterArguments(const QString& xmlFile, const QString& outFolder) const;
@@ -72,6 +77,11 @@ public:
 
     // The "*.dbf" / "*.xml" files of a folder (any case), sorted by name.
     static QStringList filesOf(const QString& folder, const QString& pattern);
+    // The files of the table set present in a folder (the nine tables and their memo files,
+    // names in any case), sorted by name.
+    static QStringList setFilesOf(const QString& folder);
+    // The rows of all tables of the set in a folder.
+    static int setRowCount(const QString& folder);
 
 private:
     QString resolved(const QString& path) const;
@@ -81,6 +91,7 @@ private:
     QString m_script;
     bool m_useSchema = false;
     int m_schemaIndex = -1;
+    int m_timeoutSeconds = 300;
     OutsideTable m_numberList;
 };
 

@@ -46,4 +46,8 @@ QString converterScriptSetting(const orv::SettingsIni& settings) {
     return settings.readString(QStringLiteral("XML"), QStringLiteral("ConverterScript"), QStringLiteral("plib/_getxml.py"));
 }
 
+int converterTimeoutSetting(const orv::SettingsIni& settings) {
+    return settings.readInteger(QStringLiteral("XML"), QStringLiteral("ConverterTimeout"), 300);
+}
+
 } // namespace orv::xmlimport

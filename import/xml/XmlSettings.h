@@ -28,5 +28,7 @@ QString xmlDbfPath(const orv::SettingsIni& settings);
 // absolute.
 QString converterProgramSetting(const orv::SettingsIni& settings);
 QString converterScriptSetting(const orv::SettingsIni& settings);
+// XML\ConverterTimeout: the longest one converter run may take, in seconds (default 300).
+int converterTimeoutSetting(const orv::SettingsIni& settings);
 
 } // namespace orv::xmlimport

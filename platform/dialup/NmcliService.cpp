@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 namespace orv::dialup {
 
@@ -91,8 +90,6 @@ void DialProcess::kill() {
     m_process->disconnect(this);
     m_process->kill();
     m_process->waitForFinished(3000);
-    // The finished handler that removes the passwd-file was just disconnected.
-    if (m_secrets) m_secrets->remove();
 }
 
 // ---- NmcliService ----
@@ -197,18 +194,12 @@ std::unique_ptr<DialProcess> NmcliService::startDial(const NmConnection& entry, 
     std::unique_ptr<DialProcess> dial(new DialProcess);
     QStringList args{QStringLiteral("-w"), QString::number(timeoutSeconds), QStringLiteral("connection"),
                      QStringLiteral("up"), QStringLiteral("uuid"),          entry.uuid};
+    // The password reaches nmcli through its standard input, never through a file on disk that
+    // a crash could leave behind.
+    QByteArray secrets;
     if (!password.isEmpty() && !cred.password.isEmpty()) {
-        dial->m_secrets =
-            std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/orv-dial-XXXXXX"));
-        // QTemporaryFile creates the file readable and writable by its owner only.
-        if (!dial->m_secrets->open()) {
-            if (error) *error = dial->m_secrets->errorString();
-            return nullptr;
-        }
-        dial->m_secrets->write(
-            (cred.password + QLatin1Char(':') + oneLine(password) + QLatin1Char('\n')).toUtf8());
-        dial->m_secrets->flush();
-        args << QStringLiteral("passwd-file") << dial->m_secrets->fileName();
+        secrets = (cred.password + QLatin1Char(':') + oneLine(password) + QLatin1Char('\n')).toUtf8();
+        args << QStringLiteral("passwd-file") << QStringLiteral("/dev/stdin");
     }
     dial->m_process = std::make_unique<QProcess>();
     QProcess* p = dial->m_process.get();
@@ -218,7 +209,6 @@ std::unique_ptr<DialProcess> NmcliService::startDial(const NmConnection& entry, 
         d->m_exitCode = status == QProcess::NormalExit ? exitCode : -1;
         if (d->m_exitCode != 0)
             d->m_errorText = nmcliErrorText(QString::fromUtf8(p->readAllStandardError()), d->m_exitCode);
-        if (d->m_secrets) d->m_secrets->remove();
         emit d->finished();
     });
     p->setProgram(m_program);
@@ -228,6 +218,8 @@ std::unique_ptr<DialProcess> NmcliService::startDial(const NmConnection& entry, 
         if (error) *error = p->errorString();
         return nullptr;
     }
+    if (!secrets.isEmpty()) p->write(secrets);
+    secrets.fill('\0');
     p->closeWriteChannel();
     return dial;
 }

@@ -5,8 +5,8 @@
 // CDMA), PPPoE, Bluetooth dial-up networking and VPN. Wired and wireless networks are not dial-up
 // entries: they are never listed, dialled or hung up.
 //
-// A password travels to nmcli in a private temporary file (passwd-file), never on its command
-// line, and is never logged.
+// A password travels to nmcli through its standard input (passwd-file /dev/stdin), never on its
+// command line nor in a file on disk, and is never logged.
 
 #include <QList>
 #include <QObject>
@@ -17,7 +17,6 @@
 #include <optional>
 
 class QProcess;
-class QTemporaryFile;
 
 namespace orv::dialup {
 
@@ -56,7 +55,6 @@ private:
     friend class NmcliService;
     DialProcess() = default;
     std::unique_ptr<QProcess> m_process;
-    std::unique_ptr<QTemporaryFile> m_secrets;
     bool m_finished = false;
     int m_exitCode = -1;
     QString m_errorText;

@@ -118,6 +118,11 @@ void FtpSession::perform(const QString& path, bool noBody, const QString& localP
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     if (m_options.timeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(m_options.timeoutSeconds));
+    const QByteArray caFile = QFile::encodeName(m_options.caFile);
+    curl_easy_setopt(h, CURLOPT_USE_SSL, long(m_options.requireTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
 
     const int code = detail::performOffThread(h);
     if (sink.file) file.close();

@@ -21,6 +21,10 @@ struct FtpOptions {
     QString password;        // never logged or shown
     Proxy proxy;             // an FTP proxy; empty host: none
     int timeoutSeconds = 0;  // the limit of connecting and logging in; 0: libcurl's default
+    // TLS (AUTH TLS) required on the control and data connections, the server's certificate
+    // verified; off: plain FTP, the password in clear.
+    bool requireTls = false;
+    QString caFile;          // certificates to trust (PEM); empty: the system's store
 };
 
 class FtpSession {

@@ -3,6 +3,7 @@
 #include "platform/net/CurlRunner.h"
 #include "platform/net/NetError.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <curl/curl.h>
 #include <memory>
@@ -76,8 +77,15 @@ HttpReply httpGet(const HttpRequest& request, QIODevice& body) {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    // A secure request stays secure: no redirect to plain HTTP; the server's certificate and
+    // name are verified.
+    const bool secure = request.url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = QFile::encodeName(request.caFile);
+    if (!caFile.isEmpty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, readHeader);

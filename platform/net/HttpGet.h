@@ -18,11 +18,13 @@ struct Proxy {
 };
 
 struct HttpRequest {
-    QString url;
+    QString url;              // "https://..." is verified against the certificate store;
+                              // an https request follows redirects only to https
     QString userAgent;
     QString accept;           // the Accept header; empty: libcurl's own
     Proxy proxy;
     int connectTimeoutSeconds = 0; // 0: libcurl's default
+    QString caFile;           // certificates to trust (PEM); empty: the system's store
 };
 
 struct HttpReply {

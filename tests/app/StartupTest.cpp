@@ -358,3 +358,92 @@ TEST_F(ErrorHandler, BeforeTheHandlerIsInstalledErrorsAreOnlyShown) {
     EXPECT_EQ(messages, QStringList{QStringLiteral("early")});
     EXPECT_FALSE(QFile::exists(ErrorLog::defaultPath()));
 }
+
+// ---- The server database's password ----
+
+namespace {
+
+// An alias file naming a server database (on a port where nothing listens) and, optionally,
+// a password an older build left in it.
+QString writeServerAlias(const QTemporaryDir& dir, const QByteArray& extra = {}) {
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("ORV.alias"));
+    QFile alias(path);
+    EXPECT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
+    alias.write("[ORV]\nDatabase=127.0.0.1/1:/srv/orv/ORV.fdb\nUser=CLERK\n" + extra);
+    return path;
+}
+
+struct PasswordLog {
+    int kept = 0;
+    QStringList asked;
+    QStringList keptNew;
+    DatabasePasswords passwords(std::optional<QString> stored, std::optional<QString> given) {
+        DatabasePasswords p;
+        p.kept = [this, stored] {
+            ++kept;
+            return stored;
+        };
+        p.ask = [this, given] {
+            asked << QStringLiteral("ask");
+            return given;
+        };
+        p.keep = [this](const QString& pw) { keptNew << pw; };
+        return p;
+    }
+};
+
+} // namespace
+
+TEST(DatabasePassword, TheAliasFileGivesNoDefaultPassword) {
+    QTemporaryDir dir;
+    const DatabaseLocation loc = DatabaseLocation::fromAlias(writeServerAlias(dir), dir.path());
+    EXPECT_TRUE(loc.params.isRemote());
+    EXPECT_EQ(loc.params.user, QStringLiteral("CLERK"));
+    EXPECT_TRUE(loc.params.password.isEmpty());
+    EXPECT_FALSE(loc.passwordInAlias);
+
+    // A password left in clear by an older build is noticed, to be moved to the secret store.
+    QTemporaryDir old;
+    const QString aliasFile = writeServerAlias(old, "Password=old-pw\n");
+    const DatabaseLocation legacy = DatabaseLocation::fromAlias(aliasFile, old.path());
+    EXPECT_EQ(legacy.params.password, QStringLiteral("old-pw"));
+    EXPECT_TRUE(legacy.passwordInAlias);
+    DatabaseLocation::dropAliasPassword(aliasFile);
+    QFile f(aliasFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_FALSE(text.contains("old-pw"));
+    EXPECT_TRUE(text.contains("CLERK"));
+}
+
+TEST(DatabasePassword, AServerWithoutAKeptPasswordAsksAndCancelSendsNothing) {
+    orv::test::TestDatabase::prepareEnvironment();
+    QTemporaryDir dir;
+    PasswordLog log;
+    AppDatabase db(DatabaseLocation::fromAlias(writeServerAlias(dir), dir.path()), QString());
+    db.setPasswords(log.passwords(std::nullopt, std::nullopt));
+    try {
+        db.connect();
+        FAIL() << "connected without a password";
+    } catch (const orv::fb::Error& e) {
+        EXPECT_EQ(e.category(), orv::fb::ErrorCategory::LoginFailed);
+        EXPECT_EQ(e.message(), QStringLiteral("Не указан пароль для подключения к базе данных 127.0.0.1/1:/srv/orv/ORV.fdb"));
+    }
+    EXPECT_EQ(log.kept, 1);
+    EXPECT_EQ(log.asked.size(), 1);
+    EXPECT_TRUE(log.keptNew.isEmpty());
+    EXPECT_FALSE(db.isConnected());
+}
+
+TEST(DatabasePassword, AKeptPasswordIsUsedWithoutAskingAndAFailedConnectionKeepsNothing) {
+    orv::test::TestDatabase::prepareEnvironment();
+    QTemporaryDir dir;
+    PasswordLog log;
+    AppDatabase db(DatabaseLocation::fromAlias(writeServerAlias(dir), dir.path()), QString());
+    db.setPasswords(log.passwords(QStringLiteral("kept-pw"), QStringLiteral("typed")));
+    // Nothing listens there: the connection fails, and not as a refused login.
+    EXPECT_THROW(db.connect(), orv::fb::Error);
+    EXPECT_EQ(log.kept, 1);
+    EXPECT_TRUE(log.asked.isEmpty());
+    EXPECT_TRUE(log.keptNew.isEmpty());
+}

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <deque>
 
 using namespace orv::rates;
@@ -53,6 +55,12 @@ public:
     void setBoxDate(const QDate& d) override { date = d; }
     void reopenRates() override { ++reopened; }
     void recordMessage(const QString& text) override { recordMessages << text; }
+    bool confirm(const QString& text) override {
+        confirmations << text;
+        return confirmAnswer;
+    }
+    QStringList confirmations;
+    bool confirmAnswer = false;
 };
 
 class FakeDialer : public orv::net::Dialer {
@@ -86,6 +94,9 @@ protected:
         context.settings = settings.get();
         context.dialer = &dialer;
         context.tempFolder = temp.path();
+        // The local servers speak plain HTTP and FTP, which the settings must allow.
+        context.server.webScheme = QStringLiteral("http");
+        context.server.ftpTls = false;
         context.server.webHost = http.hostAndPort();
         context.server.ftpHost = ftp.hostAndPort();
         context.server.ftpUser = QStringLiteral("ratesuser");
@@ -104,7 +115,8 @@ protected:
     static QByteArray GetCursFileNameBytes(const QDate& d) {
         return "vl" + d.toString(QStringLiteral("yyMMdd")).toLatin1() + ".dbf";
     }
-    QStringList tempFiles() const { return QDir(temp.path()).entryList(QDir::Files); }
+    // What the downloads left in the temporary folder (files and folders).
+    QStringList tempFiles() const { return QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
 
     LocalHttpServer http;
     LocalFtpServer ftp{QStringLiteral("ratesuser"), QStringLiteral("123456")};
@@ -212,6 +224,197 @@ TEST_F(RateDownloadTest, HttpImportFailureIsNoSuccess) {
     EXPECT_EQ(window.date, wednesday);
 }
 
+// ---- Checks of the received records ----
+
+TEST_F(RateDownloadTest, AMalformedRecordRefusesTheWholeFile) {
+    const QDate d = wednesday;
+    const struct {
+        const char* what;
+        RateRecord bad;
+        const char* fault;
+    } cases[] = {
+        {"rate zero", {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("0")), qint64(1)}, "курс не больше нуля"},
+        {"rate below zero", {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("-36.5")), qint64(1)}, "курс не больше нуля"},
+        {"no rate", {qint64(978), d, QStringLiteral("Евро"), OutsideValue{}, qint64(1)}, "нет курса"},
+        {"no units", {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")), qint64(0)}, "количество единиц не больше нуля"},
+        {"code no number", {QStringLiteral("EU"), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")), qint64(1)}, "код валюты не является числом"},
+        {"no date", {qint64(978), OutsideValue{}, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")), qint64(1)}, "нет даты курса"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A good record first: it must not be stored either.
+        http.setFile("/files/curs/vl040114.dbf", rateFileBytes({usd(d, "29.5"), c.bad}));
+        window = RecordingWindow();
+        window.date = d;
+        RateDownload download(context, window);
+        QString text;
+        EXPECT_FALSE(download.DownloadViaHTTP_FTP(text));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Файл курсов отклонен: запись 2 ("))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.fault))) << text.toStdString();
+        EXPECT_EQ(rateCount(), 0);
+        EXPECT_TRUE(window.confirmations.isEmpty());
+        EXPECT_TRUE(tempFiles().isEmpty());
+    }
+}
+
+TEST_F(RateDownloadTest, DoubtfulRecordsAreStoredOnlyWhenTheUserConfirms) {
+    addRate("840", monday, "29.40");
+    addRate("978", monday, "36.00", 1);
+    // The dollar at ten times its rate (a wrong unit count), an unknown currency, and the euro
+    // within bounds.
+    http.setFile("/files/curs/vl040114.dbf",
+                 rateFileBytes({usd(wednesday, "294.1"), eur(wednesday, "36.9"),
+                                {qint64(999), wednesday, QStringLiteral("Тугрик"), Decimal::parse(QStringLiteral("0.9")), qint64(100)}}));
+    const int before = rateCount();
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        window = RecordingWindow();
+        window.date = wednesday;
+        window.confirmAnswer = answer;
+        RateDownload download(context, window);
+        QString text;
+        EXPECT_EQ(download.DownloadViaHTTP_FTP(text), answer) << text.toStdString();
+        ASSERT_EQ(window.confirmations.size(), 1);
+        const QString q = window.confirmations[0];
+        EXPECT_TRUE(q.contains(QStringLiteral("курс Доллар США код:840 на 14.01.2004: 294,1 за 1 ед., последний сохраненный на 12.01.2004: 29,4 за 1 ед.")))
+            << q.toStdString();
+        EXPECT_TRUE(q.contains(QStringLiteral("неизвестная валюта Тугрик код:999"))) << q.toStdString();
+        EXPECT_FALSE(q.contains(QStringLiteral("Евро")));
+        if (!answer) {
+            // Nothing of the file: not even the euro that passed.
+            EXPECT_EQ(text, QStringLiteral("Файл курсов не загружен: записи не подтверждены"));
+            EXPECT_EQ(rateCount(), before);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA WHERE ID_VAL = '999'")).toInt(), 0);
+        }
+    }
+    EXPECT_EQ(rateOf("840", wednesday), "294.1000/1");
+    EXPECT_EQ(rateOf("978", wednesday), "36.9000/1");
+    EXPECT_EQ(rateOf("999", wednesday), "0.9000/100");
+}
+
+TEST_F(RateDownloadTest, RatesWithinBoundsOfKnownCurrenciesAskNothing) {
+    addRate("840", monday, "29.40");
+    // The same rate per unit given for 10 units is no jump.
+    putHttp(wednesday, {usd(wednesday, "30.1"), {qint64(978), wednesday, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("369")), qint64(10)}});
+    window.date = wednesday;
+    RateDownload download(context, window);
+    QString text;
+    EXPECT_TRUE(download.DownloadViaHTTP_FTP(text)) << text.toStdString();
+    EXPECT_TRUE(window.confirmations.isEmpty());
+    EXPECT_EQ(rateOf("978", wednesday), "369.0000/10");
+}
+
+// ---- HTTPS ----
+
+namespace {
+
+// A small HTTPS server (Python's) over a folder, with a self-signed certificate for 127.0.0.1
+// that the test makes.
+class LocalHttpsServer {
+public:
+    LocalHttpsServer() {
+        if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            return;
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyFile(), QStringLiteral("-out"), certFile(),
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return;
+        QDir(root()).mkpath(QStringLiteral("files/curs"));
+        const char* script =
+            "import http.server, ssl, sys, os\n"
+            "os.chdir(sys.argv[1])\n"
+            "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.SimpleHTTPRequestHandler)\n"
+            "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+            "c.load_cert_chain(sys.argv[2], sys.argv[3])\n"
+            "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
+            "print(s.server_port, flush=True)\n"
+            "s.serve_forever()\n";
+        m_server.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), root(), certFile(), keyFile()});
+        if (!m_server.waitForReadyRead(20000)) return;
+        m_port = QString::fromLatin1(m_server.readLine()).trimmed().toInt();
+    }
+    ~LocalHttpsServer() {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+    bool running() const { return m_port > 0; }
+    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString certFile() const { return m_dir.filePath(QStringLiteral("cert.pem")); }
+    void setFile(const QByteArray& name, const QByteArray& bytes) {
+        QFile f(QDir(root()).filePath(QStringLiteral("files/curs/") + QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+private:
+    QString keyFile() const { return m_dir.filePath(QStringLiteral("key.pem")); }
+    QString root() const { return m_dir.filePath(QStringLiteral("www")); }
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    int m_port = 0;
+};
+
+} // namespace
+
+TEST_F(RateDownloadTest, RatesComeOverHttpsWithTheCertificateVerified) {
+    LocalHttpsServer https;
+    ASSERT_TRUE(https.running()) << "openssl and python3 make the test's HTTPS server";
+    https.setFile(GetCursFileNameBytes(wednesday), rateFileBytes({usd(wednesday, "29.7")}));
+    // The defaults: HTTPS to the host of the settings.
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebHost"), https.hostAndPort());
+    context.server = RateServer::fromSettings(*settings);
+    EXPECT_EQ(context.server.webFolderUrl(), QStringLiteral("https://") + https.hostAndPort() + QStringLiteral("/files/curs/"));
+
+    // A certificate nobody vouches for: no connection, nothing stored.
+    window.date = wednesday;
+    EXPECT_THROW(RateDownload(context, window).bFromIntClick_New(), orv::net::NetError);
+    EXPECT_EQ(rateCount(), 0);
+
+    // Plain HTTP to it is no way round: the server takes no clear-text request.
+    context.caFile = https.certFile();
+    context.server.webScheme = QStringLiteral("http");
+    window = RecordingWindow();
+    window.date = wednesday;
+    EXPECT_THROW(RateDownload(context, window).bFromIntClick_New(), orv::net::NetError);
+    EXPECT_EQ(rateCount(), 0);
+
+    // Trusted, it is fetched and imported.
+    context.server.webScheme = QStringLiteral("https");
+    window = RecordingWindow();
+    window.date = wednesday;
+    RateDownload(context, window).bFromIntClick_New();
+    EXPECT_EQ(window.informations, QStringList({"Курсы загружены"}));
+    EXPECT_EQ(rateOf("840", wednesday), "29.7000/1");
+    EXPECT_TRUE(tempFiles().isEmpty());
+}
+
+TEST_F(RateDownloadTest, PlainHttpOnlyWhenTheSettingSaysSo) {
+    putHttp(wednesday, {usd(wednesday, "29.5")});
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebHost"), http.hostAndPort());
+    const struct {
+        const char* scheme;
+        const char* url;
+    } cases[] = {{nullptr, "https://"}, {"HTTPS", "https://"}, {"ftp", "https://"}, {"", "https://"},
+                 {"http", "http://"}, {"HTTP ", "http://"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme ? c.scheme : "(none)");
+        if (c.scheme)
+            settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebScheme"), QString::fromLatin1(c.scheme));
+        EXPECT_EQ(RateServer::fromSettings(*settings).webFolderUrl(),
+                  QString::fromLatin1(c.url) + http.hostAndPort() + QStringLiteral("/files/curs/"));
+    }
+    // With "http" the plain server answers.
+    context.server = RateServer::fromSettings(*settings);
+    window.date = wednesday;
+    QString text;
+    EXPECT_TRUE(RateDownload(context, window).DownloadViaHTTP_FTP(text)) << text.toStdString();
+    EXPECT_EQ(http.requestedPaths(), QList<QByteArray>({"/files/curs/vl040114.dbf"}));
+}
+
 // ---- FTP ----
 
 class FtpDownloadTest : public RateDownloadTest {
@@ -268,8 +471,8 @@ TEST_F(FtpDownloadTest, OnAWednesdayTheTuesdayFileIsOnlyReported) {
     EXPECT_EQ(window.statuses.last(), "Курсы на указанную дату не найдены...");
     EXPECT_EQ(rateCount(), 0);
     EXPECT_TRUE(window.informations.isEmpty());
-    // The file stays in the temporary folder.
-    EXPECT_EQ(tempFiles(), QStringList({"vl040113.dbf"}));
+    // The file goes with the command's private folder.
+    EXPECT_TRUE(tempFiles().isEmpty());
 }
 
 TEST_F(FtpDownloadTest, TenMissesEndWithoutAMessage) {
@@ -419,6 +622,19 @@ TEST_F(FtpDownloadTest, AnEmptyDateBoxMeansTodayAndGetsIt) {
     RateDownload(context, window).bFromIntClick();
     EXPECT_EQ(rateOf("840", today), "90.5000/1");
     EXPECT_EQ(window.date, today);
+}
+
+TEST_F(FtpDownloadTest, WithoutTlsTheLoginIsNotSentToAPlainServer) {
+    putFtp(wednesday, {usd(wednesday, "29.3")});
+    // The default: FTP over TLS, which the plain local server does not offer.
+    context.server.ftpTls = RateServer::fromSettings(*settings).ftpTls;
+    EXPECT_TRUE(context.server.ftpTls);
+    window.date = wednesday;
+    RateDownload(context, window).bFromIntClick();
+    ASSERT_EQ(window.questions.size(), 1);
+    EXPECT_TRUE(window.questions[0].startsWith(QStringLiteral("Внимание! Нет связи с сервером! ")));
+    EXPECT_TRUE(ftp.commandsNamed(QStringLiteral("PASS")).isEmpty());
+    EXPECT_EQ(rateCount(), 0);
 }
 
 } // namespace orv::rates::test

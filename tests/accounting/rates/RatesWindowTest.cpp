@@ -12,6 +12,8 @@
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/fb/Attachment.h"
+#include "platform/secrets/MemorySecretStore.h"
+#include "platform/secrets/SecretVault.h"
 
 #include "ui_TfDetails.h"
 #include "ui_TfKurs.h"
@@ -151,6 +153,7 @@ TEST_F(RatesWindowTest, DownloadFromTheWindowMovesTheDateToTheFileFound) {
     orv::net::test::LocalHttpServer http;
     http.setFile("/files/curs/vl040114.dbf", rateFileBytes({usd(QDate(2004, 1, 14), "29.33")}));
     settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebHost"), http.hostAndPort());
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebScheme"), QStringLiteral("http"));
     TfmValuta window(context);
     QStringList informations;
     window.prompts().information = [&](const QString& t) { informations << t; };
@@ -161,6 +164,45 @@ TEST_F(RatesWindowTest, DownloadFromTheWindowMovesTheDateToTheFileFound) {
     EXPECT_EQ(rateOf("840", QDate(2004, 1, 14)), "29.3300/1");
     EXPECT_EQ(window.statusText(), " ");
     EXPECT_FALSE(window.ui()->bHangUp->isEnabled());
+}
+
+// A proxy password the window asked for goes to the secret store; the next download (and the
+// next window) finds it there instead of asking again.
+TEST_F(RatesWindowTest, AProxyPasswordAskedOnceIsKept) {
+    exec(QStringLiteral("UPDATE VALUTA SET MARKED = 1 WHERE ID_VAL = '840'"));
+    orv::net::test::LocalHttpServer proxy;
+    proxy.setFile("/files/curs/vl040114.dbf", rateFileBytes({usd(QDate(2004, 1, 14), "29.33")}));
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebHost"), QStringLiteral("rates.example"));
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebScheme"), QStringLiteral("http"));
+    settings->writeBool(QStringLiteral("Internet"), QStringLiteral("UseProxy"), true);
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("ProxyAddress"), QStringLiteral("127.0.0.1"));
+    settings->writeInteger(QStringLiteral("Internet"), QStringLiteral("ProxyPort"), proxy.port());
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("ProxyUser"), QStringLiteral("clerk"));
+    orv::secrets::MemorySecretStore store;
+    orv::secrets::SecretVault vault(&store, {});
+    context.secret = [&vault](const orv::SettingDef& s) { return vault.read(s); };
+    context.keepSecret = [&vault](const orv::SettingDef& s, const QString& v) { vault.write(s, v); };
+    QStringList asked;
+    for (int run = 0; run < 2; ++run) {
+        TfmValuta window(context);
+        QStringList informations;
+        window.prompts().information = [&](const QString& t) { informations << t; };
+        window.prompts().askPassword = [&](const QString& caption) -> std::optional<QString> {
+            asked << caption;
+            return QStringLiteral("proxy-pw");
+        };
+        window.ui()->deDate->setNullableDate(QDate(2004, 1, 14));
+        window.ui()->bFromInt->click();
+        EXPECT_EQ(informations, QStringList({"Курсы загружены"}));
+    }
+    EXPECT_EQ(asked, QStringList({"Пароль прокси-сервера"}));
+    EXPECT_EQ(store.entries.value(QStringLiteral("Internet\\ProxyPassword")), QStringLiteral("proxy-pw"));
+    ASSERT_EQ(proxy.requests().size(), 2);
+    for (const auto& r : proxy.requests())
+        EXPECT_EQ(r.headers.value("proxy-authorization"), "Basic " + QByteArray("clerk:proxy-pw").toBase64());
+    QFile ini(settings->filePath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(ini.readAll().contains("proxy-pw"));
 }
 
 TEST_F(RatesWindowTest, ManualEntryChecksEachFieldInTurn) {

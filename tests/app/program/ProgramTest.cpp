@@ -21,6 +21,8 @@
 #include "import/framework/TfPPGrid.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
+#include "platform/secrets/MemorySecretStore.h"
+#include "platform/secrets/SecretVault.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
 
@@ -34,6 +36,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QProgressBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -108,6 +112,11 @@ protected:
         windows.loadQuestions = &user;
         windows.messageList = &user;
         windows.actMessages = &user;
+        windows.secretStore = &secretStore;
+        windows.askPassword = [this](const QString& caption) -> std::optional<QString> {
+            passwordsAsked << caption;
+            return std::nullopt;
+        };
         program = std::make_unique<Program>(*settings, windows);
         startup = std::make_unique<Startup>(QStringList{S("orv")}, *settings, program->modules());
         startup->run();
@@ -145,6 +154,8 @@ protected:
     int folderAsked = 0;
     int rateAsked = 0;
     bool confirm = true;
+    orv::secrets::MemorySecretStore secretStore;
+    QStringList passwordsAsked;
     std::unique_ptr<Program> program;
     std::unique_ptr<Startup> startup;
 };
@@ -369,4 +380,46 @@ TEST_F(ProgramRun, EveryCommandOfTheMainWindowRunsAndLeavesTheProgramStanding) {
                      m.contains(S("Внутренняя ошибка")))
             << m.toStdString();
     }
+}
+
+// The passwords of the settings dialog go to the desktop's secret store under their settings'
+// names, never to the settings file, and the next start of the program finds them there. The
+// embedded database needs none: start-up asks for no password.
+TEST_F(ProgramRun, PasswordsOfTheSettingsDialogAreKeptInTheSecretStore) {
+    start();
+    EXPECT_TRUE(passwordsAsked.isEmpty());
+    bool filled = false;
+    QTimer filler;
+    filler.setInterval(10);
+    QObject::connect(&filler, &QTimer::timeout, [&filled] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || filled) return;
+        auto* pages = dialog->findChild<QTabWidget*>(S("pcSetup"));
+        QWidget* internet = dialog->findChild<QWidget*>(S("tsInternet"));
+        if (!pages || !internet) return;
+        pages->setCurrentWidget(internet);
+        for (const char* name : {"edRASPassword", "edRASPassword2"})
+            dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(S("dial-pw-1"));
+        filled = true;
+        QMetaObject::invokeMethod(dialog->findChild<QAbstractButton*>(S("bOK")), &QAbstractButton::click, Qt::QueuedConnection);
+    });
+    filler.start();
+    sheets()->runCommand(S("mnCommonIniClick"));
+    filler.stop();
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(secretStore.entries.value(S("Internet\\RASPassword")), S("dial-pw-1"));
+    QFile ini(orv::SettingsIni::settingsFilePath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(ini.readAll()).contains(S("dial-pw-1")));
+    EXPECT_TRUE(user.shown.filter(orv::secrets::SecretVault::unavailableNotice()).isEmpty());
+
+    // The next start over the same store.
+    startup.reset();
+    program.reset();
+    Program next(*settings, [this] {
+        CommandWindows w;
+        w.secretStore = &secretStore;
+        return w;
+    }());
+    EXPECT_EQ(next.secrets().read(orv::cfg::Internet::RASPassword), std::optional<QString>(S("dial-pw-1")));
 }

@@ -4,7 +4,8 @@
 // An element named after a table of the set (DBRHEAD, DBRTOVAR, ...; any case, any nesting)
 // becomes one row of it, its attributes the row's fields: numbers with a point, dates as
 // yyyy-MM-dd. Every run appends one line to "converter.log" in the output folder: the working
-// folder and the arguments, separated by "|".
+// folder and the arguments, separated by "|". The root element's attribute fakeSleep makes it
+// wait that many seconds first, fakeExit end with that exit code after writing its rows.
 
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QThread>
 
 #include <cstdio>
 
@@ -59,11 +61,13 @@ int main(int argc, char** argv) {
     QFile xml(args[1]);
     QDomDocument doc;
     if (!xml.open(QIODevice::ReadOnly) || !doc.setContent(&xml)) return 1;
+    const QDomElement root = doc.documentElement();
+    if (root.hasAttribute(QStringLiteral("fakeSleep"))) QThread::sleep(root.attribute(QStringLiteral("fakeSleep")).toULong());
     try {
-        addRows(doc.documentElement(), outFolder);
+        addRows(root, outFolder);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    return 0;
+    return root.attribute(QStringLiteral("fakeExit"), QStringLiteral("0")).toInt();
 }

@@ -10,6 +10,9 @@
 #include "import/xml/XmlConversion.h"
 #include "platform/dbf/DbfWriter.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -71,7 +74,6 @@ protected:
 } // namespace
 
 TEST_F(XmlConversionTest, EmptyInputFolderGivesTheEmptySet) {
-    writeText(QDir(out()).filePath(S("OLD.DBF")), QByteArray("stale"));
     writeText(QDir(out()).filePath(S("keep.txt")), QByteArray("text"));
     const ConversionResult r = conversion.ConvertAll();
     EXPECT_EQ(r.files, 0);
@@ -85,7 +87,7 @@ TEST_F(XmlConversionTest, EmptyInputFolderGivesTheEmptySet) {
         EXPECT_EQ(table(out(), spec.fileName).rowCount(), 0);
     }
     expected.sort();
-    EXPECT_EQ(XmlConversion::filesOf(out(), S("*.dbf")), expected); // OLD.DBF is gone
+    EXPECT_EQ(XmlConversion::filesOf(out(), S("*.dbf")), expected);
     EXPECT_TRUE(QFile::exists(QDir(out()).filePath(S("keep.txt"))));
     EXPECT_FALSE(conversion.HaveNumberList);
     EXPECT_FALSE(XmlConversion::HasMissingCustomsNumber(out()));
@@ -197,7 +199,8 @@ TEST_F(XmlConversionTest, FailuresStopTheConversion) {
     // A converter that cannot be started: the empty set stays.
     xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40")));
     conversion.setConverter(S("no-such-converter"), S("plib/_getxml.py"));
-    EXPECT_TRUE(message().startsWith(S("Не удается запустить ") + QDir::cleanPath(dir.filePath(S("prog/no-such-converter")))));
+    EXPECT_TRUE(message().startsWith(S("Файл ") + QDir(in()).filePath(S("a.xml")) + S(" не преобразован: Не удается запустить ") +
+                                     QDir::cleanPath(dir.filePath(S("prog/no-such-converter")))));
     EXPECT_EQ(table(out(), S("DBRHEAD.DBF")).rowCount(), 0);
 
     // A file that is not XML, after one converted.
@@ -244,4 +247,75 @@ TEST_F(XmlConversionTest, RelativeFoldersMeanTheSameFoldersToTheConverter) {
     EXPECT_EQ(result.declarations, 1);
     EXPECT_EQ(column(table(out(), S("DBRHEAD.DBF")), S("GUID")), QStringList{S("ID-A")});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(S("prog/out"))));
+}
+
+TEST_F(XmlConversionTest, OnlyTheSetsOwnFilesAreReplaced) {
+    // A conversion before left its tables (names in another case, a memo file); the user keeps
+    // other DBF files in the same folder, one of them with a GUID column.
+    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40")));
+    conversion.ConvertAll();
+    ASSERT_TRUE(QFile::rename(QDir(out()).filePath(S("DBRHEAD.DBF")), QDir(out()).filePath(S("dbrhead.dbf"))));
+    writeText(QDir(out()).filePath(S("DBRTOVAR.DBT")), QByteArray("memo"));
+    const QString mine = QDir(out()).filePath(S("CLIENTS.DBF"));
+    orv::DbfWriter::create(mine, {{S("GUID"), 'C', 36, 0}, {S("NAME"), 'C', 20, 0}});
+    orv::DbfWriter(mine).append({{S("NAME"), S("ООО Ромашка")}});
+    writeText(QDir(out()).filePath(S("notes.dbf")), QByteArray("not a table"));
+
+    xml("a.xml", declarationXml(S("ID-B"), headRow("ЭК", "10")));
+    EXPECT_EQ(conversion.ConvertAll().declarations, 1);
+    EXPECT_EQ(column(table(out(), S("DBRHEAD.DBF")), S("GUID")), QStringList{S("ID-B")});
+    EXPECT_FALSE(QFile::exists(QDir(out()).filePath(S("DBRTOVAR.DBT"))));
+    // The user's files are untouched: no GUID stamped into theirs.
+    EXPECT_EQ(column(table(out(), S("CLIENTS.DBF")), S("GUID")), QStringList{S("")});
+    QFile notes(QDir(out()).filePath(S("notes.dbf")));
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), QByteArray("not a table"));
+}
+
+TEST_F(XmlConversionTest, AFailedConverterRunStopsTheConversion) {
+    const auto message = [this] {
+        try {
+            conversion.ConvertAll();
+        } catch (const LoadError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QString file = QDir(in()).filePath(S("a.xml"));
+    struct Case {
+        const char* what;
+        QString xml;
+        QString expected;
+    };
+    const QString good = declarationXml(S("ID-A"), headRow("ИМ", "40"));
+    QString failing = good;
+    failing.replace(S("<ContainerDoc "), S("<ContainerDoc fakeExit=\"3\" "));
+    const Case cases[] = {
+        {"exit code", failing, S("Файл ") + file + S(" не преобразован: Конвертер завершился с ошибкой, код 3")},
+        {"no rows", declarationXml(S("ID-A"), S("<Nothing/>")),
+         S("Файл ") + file + S(" не преобразован: конвертер не записал ни одной строки")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xml("a.xml", c.xml);
+        EXPECT_EQ(message(), c.expected);
+    }
+}
+
+TEST_F(XmlConversionTest, AConverterPastItsTimeIsEnded) {
+    QString slow = declarationXml(S("ID-A"), headRow("ИМ", "40"));
+    slow.replace(S("<ContainerDoc "), S("<ContainerDoc fakeSleep=\"30\" "));
+    xml("a.xml", slow);
+    conversion.setConverterTimeout(1);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        conversion.ConvertAll();
+        FAIL() << "no error";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(e.message(), S("Файл ") + QDir(in()).filePath(S("a.xml")) +
+                                   S(" не преобразован: Конвертер не завершил работу за 1 с и был остановлен"));
+    }
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_EQ(table(out(), S("DBRHEAD.DBF")).rowCount(), 0);
 }

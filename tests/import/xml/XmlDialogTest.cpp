@@ -103,7 +103,8 @@ TEST_F(XmlDialogTest, OkConvertsTheBoxesFoldersAndOpensTheEditor) {
     d->show();
     const QString typedIn = dir.filePath(S("typed"));
     writeText(QDir(typedIn).filePath(S("a.xml")), declarationXml(S("ID-A"), S("<DBRHEAD G011=\"ИМ\" G0121=\"40\"/>")));
-    writeText(QDir(typedIn).filePath(S("b.xml")), declarationXml(S("ID-B"), {}));
+    // The same declaration again without its data: its empty header row goes again.
+    writeText(QDir(typedIn).filePath(S("b.xml")), declarationXml(S("ID-A"), S("<DBRHEAD/>")));
     d->deXMLin()->setText(typedIn);
     d->cbSetXMLSchema()->setChecked(true);
     d->cbXMLSchemas()->setCurrentIndex(0);
@@ -120,6 +121,22 @@ TEST_F(XmlDialogTest, OkConvertsTheBoxesFoldersAndOpensTheEditor) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readLine()).trimmed().endsWith(S("|'v4'")));
     EXPECT_EQ(editorOpened, QStringList{out()});
+}
+
+// The converter's time limit is the setting XML\ConverterTimeout; a run past it is ended, the
+// user is told, and the dialog ends as cancelled, so nothing is loaded.
+TEST_F(XmlDialogTest, AConverterPastTheSettingsTimeLimitCancelsTheLoad) {
+    settings.writeInteger(S("XML"), S("ConverterTimeout"), 1);
+    QString slow = declarationXml(S("ID-A"), S("<DBRHEAD G011=\"ИМ\" G0121=\"40\"/>"));
+    slow.replace(S("<ContainerDoc "), S("<ContainerDoc fakeSleep=\"30\" "));
+    writeText(QDir(in()).filePath(S("a.xml")), slow);
+    auto d = dialog();
+    d->show();
+    QTest::mouseClick(d->bOK(), Qt::LeftButton);
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    EXPECT_EQ(errors, QStringList{S("Файл ") + QDir(in()).filePath(S("a.xml")) +
+                                  S(" не преобразован: Конвертер не завершил работу за 1 с и был остановлен")});
+    EXPECT_TRUE(editorOpened.isEmpty());
 }
 
 TEST_F(XmlDialogTest, EmptyInputClosesWithoutTheEditor) {

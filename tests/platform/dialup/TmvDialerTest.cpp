@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -191,11 +193,9 @@ TEST_F(DialerTest, DialsWithTheAccountAndKeepsThePasswordOffTheCommandLine) {
     EXPECT_FALSE(dialer.foundExistingConnection());
     const QStringList up = ups();
     ASSERT_EQ(up.size(), 1);
-    EXPECT_TRUE(up[0].startsWith(QStringLiteral("-w 30 connection up uuid u-isp passwd-file ")))
-        << up[0].toStdString();
+    // The password comes through nmcli's standard input: no file on disk holds it.
+    EXPECT_EQ(up[0], QStringLiteral("-w 30 connection up uuid u-isp passwd-file /dev/stdin"));
     EXPECT_EQ(nm.secretsSeen(), QStringLiteral("gsm.password:s3cr:et\n"));
-    EXPECT_EQ(nm.secretsMode(), QStringLiteral("600"));
-    EXPECT_FALSE(QFile::exists(up[0].section(QLatin1Char(' '), 7))) << "the secrets file outlived the dial";
     EXPECT_FALSE(nm.calls().join('\n').contains(QStringLiteral("s3cr"))) << "password on a command line";
     EXPECT_EQ(nm.property(QStringLiteral("gsm.username")), QStringLiteral("broker"));
     EXPECT_TRUE(statuses.contains(QStringLiteral("Завершение всех соедиенений")));
@@ -301,30 +301,36 @@ TEST_F(DialerTest, WithoutAPasswordNoSecretsFileIsGiven) {
     EXPECT_TRUE(nm.callsStartingWith(QStringLiteral("connection modify")).isEmpty());
 }
 
-// An activation given up on (cancelled, or past the dialer's own deadline) is killed: its
-// passwd-file must go with it, not stay in the temporary folder until the next dial.
-TEST(DialProcessTest, KillingAnActivationRemovesItsSecretsFile) {
+// While an activation runs (and should the program crash meanwhile) no file holds the
+// password: nmcli reads it from its standard input.
+TEST(DialProcessTest, ThePasswordIsOnNoDiskWhileTheActivationRuns) {
     FakeNmcli nm;
     nm.addProfile(QStringLiteral("Провайдер"), QStringLiteral("u-isp"), QStringLiteral("gsm"));
     nm.setUpOutcomes({QStringLiteral("hang")});
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     NmcliService service(nm.program());
     QString error;
     std::unique_ptr<orv::dialup::DialProcess> dial = service.startDial(
         {QStringLiteral("Провайдер"), QStringLiteral("u-isp"), QStringLiteral("gsm"), QString()}, QString(),
         QStringLiteral("s3cret"), 30, &error);
     ASSERT_TRUE(dial) << error.toStdString();
-    // Until the fake has read the file (it then waits for ever).
+    // Until the fake has read the password (it then waits for ever).
     QElapsedTimer started;
     started.start();
     while (nm.secretsSeen().isEmpty() && started.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(nm.secretsSeen(), QStringLiteral("gsm.password:s3cret\n"));
     const QStringList up = nm.callsStartingWith(QStringLiteral("-w "));
     ASSERT_EQ(up.size(), 1);
-    const QString secrets = up[0].section(QLatin1Char(' '), 7);
-    ASSERT_TRUE(QFile::exists(secrets));
+    EXPECT_EQ(up[0].section(QLatin1Char(' '), 6), QStringLiteral("passwd-file /dev/stdin"));
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     ASSERT_TRUE(dial->running());
-
     dial->kill();
     EXPECT_FALSE(dial->running());
-    EXPECT_FALSE(QFile::exists(secrets)) << "the password stayed on disk after the activation was given up";
+    if (oldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
 }
