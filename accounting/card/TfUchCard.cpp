@@ -87,6 +87,7 @@ TfUchCard::TfUchCard(const CardContext& context, QWidget* owner)
     };
     for (const auto& [edit, field] : edits) b->bind(edit, QString::fromLatin1(field));
     b->bind(m_ui->deUCHCARD_DATE, QStringLiteral("UCHCARD_DATE"));
+    requireInput(m_ui->deUCHCARD_DATE, QStringLiteral("Дата учетной карточки"));
     b->bind(m_ui->deUCHCARD_OUT, QStringLiteral("UCHCARD_OUT"));
     b->bind(m_ui->cbARCHIVED, QStringLiteral("ARCHIVED"), 1, 0);
     b->bind(m_ui->mADDITIONAL, QStringLiteral("ADDITIONAL"));
@@ -125,9 +126,6 @@ TfUchCard::TfUchCard(const CardContext& context, QWidget* owner)
         m_ui->grUchCardCodes->setColumnWidth(0, 220);
         orv::app::keepGridLayout(m_ui->grSklad);
     }
-
-    // The calendar of an empty card date opens on today.
-    if (QCalendarWidget* calendar = m_ui->deUCHCARD_DATE->calendarWidget()) calendar->installEventFilter(this);
 
     m_groupMenu = new QMenu(this);
     m_groupMenu->setObjectName(QStringLiteral("pmGroup"));
@@ -248,14 +246,6 @@ void TfUchCard::done(int result) {
     RecordDialog::done(result);
 }
 
-bool TfUchCard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && watched == m_ui->deUCHCARD_DATE->calendarWidget() && m_ui->deUCHCARD_DATE->isNull()) {
-        const QDate today = QDate::currentDate();
-        m_ui->deUCHCARD_DATE->calendarWidget()->setCurrentPage(today.year(), today.month());
-    }
-    return RecordDialog::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------- prepare
 
 void TfUchCard::PrepareAdd() {
@@ -284,6 +274,7 @@ void TfUchCard::takeKey() {
 void TfUchCard::saveCard() {
     try {
         binder()->flush();
+        checkRequiredInput();
         takeKey();
         dataset()->post();
     } catch (const orv::fb::Error& e) {

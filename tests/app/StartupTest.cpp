@@ -206,7 +206,10 @@ TEST_F(StartupBlock, AnUnreachableDatabaseIsReportedOnceAndLoggedAsTheDataModule
     ASSERT_TRUE(waitForActivation(startup.sheets()));
 
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-    EXPECT_EQ(messages[0], QStringLiteral("Неверное имя пользователя или пароль\r\nили невозможно найти базу данных."));
+    // The Part's text, then why: the file is not there.
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Неверное имя пользователя или пароль\r\nили невозможно найти базу данных.\r\n"
+                                                      "Файл базы данных не найден")))
+        << messages[0].toStdString();
     EXPECT_EQ(bar, -1);   // the data module's creation ended at the failed connection
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("nowhere/ORV.fdb"))));
 
