@@ -295,7 +295,8 @@ QString columnTitle(const QString& table, const QString& column) {
 namespace {
 
 // The detail lines a clerk is shown: a procedure's own text as DBErrorDetails gives it, the
-// Russian line of a known fault, or, for anything else, where the full text went.
+// Russian line of a known fault, or, for anything else, a general line (the engine text goes
+// only to the error log).
 QString shownDetails(const EDBEngineError& e) {
     for (const DBErrorEntry& entry : e.entries()) {
         if (entry.nativeError == -836) {

@@ -122,7 +122,7 @@ const QList<RefreshInfo>& refreshInfos() {
 }
 
 // The width a column needs for a value of its field's displayed form: a whole date, a
-// declaration number, an ИНН, an amount; long texts (names, addresses) up to 32 characters.
+// declaration number, an ИНН, an amount; long texts (names, addresses) up to 24 characters.
 int formatWidth(const QFontMetrics& fm, const orv::data::Field* f) {
     if (!f) return 0;
     using T = orv::data::FieldType;
@@ -136,7 +136,7 @@ int formatWidth(const QFontMetrics& fm, const orv::data::Field* f) {
     case T::SmallInt:
     case T::Integer:
     case T::BigInt: sample = QStringLiteral("000000"); break;
-    case T::Text: sample = QString(std::clamp(f->size(), 2, 32), QLatin1Char('0')); break;
+    case T::Text: sample = QString(std::clamp(f->size(), 2, 24), QLatin1Char('0')); break;
     default: return 0;
     }
     return fm.horizontalAdvance(sample) + 16;
