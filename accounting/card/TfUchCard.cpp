@@ -87,7 +87,6 @@ TfUchCard::TfUchCard(const CardContext& context, QWidget* owner)
     };
     for (const auto& [edit, field] : edits) b->bind(edit, QString::fromLatin1(field));
     b->bind(m_ui->deUCHCARD_DATE, QStringLiteral("UCHCARD_DATE"));
-    requireInput(m_ui->deUCHCARD_DATE, QStringLiteral("Дата учетной карточки"));
     b->bind(m_ui->deUCHCARD_OUT, QStringLiteral("UCHCARD_OUT"));
     b->bind(m_ui->cbARCHIVED, QStringLiteral("ARCHIVED"), 1, 0);
     b->bind(m_ui->mADDITIONAL, QStringLiteral("ADDITIONAL"));
