@@ -9,7 +9,15 @@
 #include "platform/data/FieldBinder.h"
 #include "platform/fb/Error.h"
 
+#include "platform/data/DataError.h"
+#include "platform/data/NullableDateEdit.h"
+
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QShortcut>
 
 namespace orv::accounting {
@@ -48,6 +56,35 @@ void RecordDialog::connectButtons(QAbstractButton* ok, QAbstractButton* cancel) 
     if (cancel) connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
 }
 
+void RecordDialog::requireInput(QWidget* editor, const QString& title) { m_required.append({editor, title}); }
+
+void RecordDialog::checkRequiredInput() {
+    for (const auto& [editor, title] : m_required) {
+        if (!editor || !editor->isVisible() || !editor->isEnabled()) continue;
+        bool empty = false;
+        if (auto* date = qobject_cast<orv::data::NullableDateEdit*>(editor.data()))
+            empty = date->isNull() && date->text().trimmed().isEmpty();
+        else if (auto* line = qobject_cast<QLineEdit*>(editor.data()))
+            empty = line->text().trimmed().isEmpty();
+        else if (auto* combo = qobject_cast<QComboBox*>(editor.data()))
+            empty = combo->currentIndex() < 0 && combo->currentText().trimmed().isEmpty();
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor.data()))
+            empty = memo->toPlainText().trimmed().isEmpty();
+        if (!empty) continue;
+        editor->setFocus(Qt::OtherFocusReason);
+        throw orv::data::DataError(orv::data::DataError::Kind::Required,
+                                   QStringLiteral("Поле «%1» должно быть заполнено.").arg(title));
+    }
+}
+
+void RecordDialog::digitsOnly(std::initializer_list<QLineEdit*> edits) {
+    for (QLineEdit* edit : edits) {
+        if (!edit) continue;
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setToolTip(QStringLiteral("Только цифры"));
+    }
+}
+
 void RecordDialog::beginAdd(const QString& caption) {
     setWindowTitle(caption);
     m_dataset->append();
@@ -72,6 +109,7 @@ void RecordDialog::bOKClick() {
             // Texts still pending in editors reach the row first, so a key is not taken for a
             // row that cannot be posted anyway.
             m_binder->flush();
+            checkRequiredInput();
             takeKey();
             m_dataset->post();
         }

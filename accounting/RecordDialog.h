@@ -21,8 +21,10 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <initializer_list>
 
 class QAbstractButton;
+class QLineEdit;
 
 namespace orv::data {
 class Dataset;
@@ -70,6 +72,14 @@ protected:
     // Connects the standard OK and Cancel buttons of the form.
     void connectButtons(QAbstractButton* ok, QAbstractButton* cancel);
 
+    // An editor that must not be left empty: OK stops at the first empty one, puts the focus
+    // there and says "Поле «title» должно быть заполнено.".
+    void requireInput(QWidget* editor, const QString& title);
+    // Throws DataError(Required) for the first empty required editor, after focusing it.
+    void checkRequiredInput();
+    // The edit boxes take digits only (ИНН, КПП, БИК, account numbers, ОКПО).
+    static void digitsOnly(std::initializer_list<QLineEdit*> edits);
+
 private:
     RecordContext m_context;
     QPointer<orv::data::Dataset> m_dataset;
@@ -77,6 +87,7 @@ private:
     QString m_keyField;
     QString m_keyString;
     int m_helpContext = 0;
+    QList<QPair<QPointer<QWidget>, QString>> m_required;
     bool m_focusErrorColumn = true;
 };
 

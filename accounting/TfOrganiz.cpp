@@ -24,6 +24,8 @@ TfOrganiz::TfOrganiz(const RecordContext& context, QWidget* owner)
     };
     for (const auto& [edit, field] : edits) b->bind(edit, QString::fromLatin1(field));
     b->bind(m_ui->mADR_ADD, QStringLiteral("ADR_ADD"), 250);
+    requireInput(m_ui->edNAME_ORGANIZ, QStringLiteral("Название"));
+    digitsOnly({m_ui->edINN, m_ui->edKPP, m_ui->edOKPO, m_ui->edBANK_RS, m_ui->edBANK_KS, m_ui->edBANK_BIK});
     connectButtons(m_ui->bOK, m_ui->bCancel);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/settings/SettingsIni.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -51,6 +52,58 @@ void DatabaseLocation::dropAliasPassword(const QString& aliasFile) {
     QSettings alias(aliasFile, QSettings::IniFormat);
     alias.remove(QStringLiteral("ORV/Password"));
     alias.sync();
+}
+
+QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir) {
+    // Every copy of the program must use the same lock folder: the engines of the processes
+    // meet there. One given by the environment (a test, an administrator) stays.
+    QString lockDir = qEnvironmentVariable("FIREBIRD_LOCK");
+    const QString base = QDir(runtimeDir).filePath(QStringLiteral("orv-firebird"));
+    if (lockDir.isEmpty()) {
+        lockDir = QDir(base).filePath(QStringLiteral("lock"));
+        if (!QDir().mkpath(lockDir)) return {};
+        QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir));
+    }
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD")) return lockDir;
+
+    // The engine's own folder: its configuration, plugins, messages and character sets.
+    QString engineRoot;
+    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
+                                  "/usr/lib64/firebird", "/opt/firebird"}) {
+        if (QFileInfo::exists(QDir(QString::fromLatin1(candidate)).filePath(QStringLiteral("plugins")))) {
+            engineRoot = QString::fromLatin1(candidate);
+            break;
+        }
+    }
+    if (engineRoot.isEmpty()) return lockDir;
+    const QString root = QDir(base).filePath(QStringLiteral("root"));
+    if (!QDir().mkpath(root)) return lockDir;
+    const QDir engine(engineRoot);
+    for (const QFileInfo& entry : engine.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        if (entry.fileName() == QLatin1String("firebird.conf")) continue;
+        const QString link = QDir(root).filePath(entry.fileName());
+        if (QFileInfo(link).symLinkTarget() != entry.absoluteFilePath()) {
+            QFile::remove(link);
+            QFile::link(entry.absoluteFilePath(), link);
+        }
+    }
+    // The engine's settings as installed, with the server mode that lets processes share files.
+    QByteArray conf;
+    QFile installed(engine.filePath(QStringLiteral("firebird.conf")));
+    if (installed.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : installed.readAll().split('\n')) {
+            const QByteArray t = line.trimmed();
+            if (t.isEmpty() || t.startsWith('#') || t.toLower().startsWith("servermode")) continue;
+            conf += t + '\n';
+        }
+    }
+    conf += "ServerMode = SuperClassic\n";
+    QFile out(QDir(root).filePath(QStringLiteral("firebird.conf")));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(conf) != conf.size()) return lockDir;
+    out.close();
+    qputenv("FIREBIRD", QFile::encodeName(root));
+    return lockDir;
 }
 
 AppDatabase::AppDatabase(DatabaseLocation location, QString scriptsDir)

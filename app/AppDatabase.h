@@ -45,6 +45,14 @@ class AppDatabase {
 public:
     explicit AppDatabase(DatabaseLocation location, QString scriptsDir);
 
+    // Sets the embedded engine up so that several copies of the program on this machine open
+    // the same local database at once: a configuration folder of its own under `runtimeDir`
+    // (the engine's own one, with the shared-cache server mode switched to SuperClassic) and
+    // the engine's lock folder beside it, unless FIREBIRD / FIREBIRD_LOCK are set already.
+    // To be called before the first use of the client library. Returns the lock folder, or
+    // empty when nothing could be set up (the engine then runs with its own defaults).
+    static QString prepareSharedEmbeddedAccess(const QString& runtimeDir);
+
     // Creates the default database when it is missing, attaches and reads the version.
     // Throws orv::fb::Error (the database cannot be reached or created).
     // A server database without a kept password asks for one (DatabasePasswords); one that

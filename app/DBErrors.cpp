@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace orv::app {
@@ -20,6 +21,102 @@ namespace {
 constexpr std::int64_t kIscIoError = 335544344;
 constexpr std::int64_t kIscUnavailable = 335544375;
 constexpr std::int64_t kIscExcept = 335544517;
+constexpr std::int64_t kIscConvertError = 335544334;
+constexpr std::int64_t kIscStringTruncation = 335544914;
+constexpr std::int64_t kIscTruncLimits = 335545033;
+
+ColumnTitleLookup& titleLookup() {
+    static ColumnTitleLookup lookup;
+    return lookup;
+}
+
+int engineCodeOf(const orv::fb::Error& e);
+
+constexpr std::int64_t kIscLogin = 335544472;
+constexpr std::int64_t kIscNetworkError = 335544721;
+
+// Why a database could not be opened, from the status of the failed attachment.
+QString openReasonOf(const orv::fb::Error& e) {
+    QString file;
+    for (const auto& entry : e.status())
+        if (entry.code == kIscIoError && entry.args.size() >= 2) file = entry.args.at(1);
+    const QString all = e.messageLines().join(QLatin1Char('\n'));
+    const QString where = file.isEmpty() ? QString() : QStringLiteral(": ") + file;
+    if (e.hasCode(kIscLogin) || e.category() == orv::fb::ErrorCategory::LoginFailed)
+        return QStringLiteral("Сервер не принял имя пользователя или пароль.");
+    if (all.contains(QLatin1String("incompatible with current")) || all.contains(QLatin1String("\"lock\" operation")))
+        return QStringLiteral("База данных занята другой программой") + where + QLatin1Char('.');
+    if (all.contains(QLatin1String("No such file or directory")))
+        return QStringLiteral("Файл базы данных не найден") + where + QLatin1Char('.');
+    if (all.contains(QLatin1String("Permission denied")) || all.contains(QLatin1String("Read-only file system")))
+        return QStringLiteral("Нет прав на чтение и запись файла базы данных") + where + QLatin1Char('.');
+    if (e.hasCode(kIscNetworkError) || e.category() == orv::fb::ErrorCategory::ConnectionLost)
+        return QStringLiteral("Сервер базы данных недоступен.");
+    return {};
+}
+
+// What the server found, from the parsed status of the Firebird error.
+DBErrorCause causeOf(const orv::fb::Error& e) {
+    using C = orv::fb::ErrorCategory;
+    DBErrorCause c;
+    c.table = e.table();
+    c.column = e.column();
+    if (engineCodeOf(e) == EngineCode::LoginFailed || engineCodeOf(e) == EngineCode::DatabaseNotFound)
+        c.openReason = openReasonOf(e);
+    switch (e.category()) {
+    case C::NotNull:
+        c.kind = DBErrorCause::Kind::Required;
+        break;
+    case C::CheckViolation:
+        c.kind = DBErrorCause::Kind::Check;
+        break;
+    case C::UserException:
+        c.kind = DBErrorCause::Kind::UserException;
+        break;
+    case C::TruncationOrOverflow:
+        c.kind = e.hasCode(kIscStringTruncation) ? DBErrorCause::Kind::TooLong : DBErrorCause::Kind::Overflow;
+        for (const auto& entry : e.status())
+            if (entry.code == kIscTruncLimits && !entry.args.isEmpty()) c.limit = entry.args.first().toInt();
+        break;
+    case C::Conversion:
+        c.kind = DBErrorCause::Kind::BadValue;
+        break;
+    default:
+        if (e.hasCode(kIscConvertError)) c.kind = DBErrorCause::Kind::BadValue;
+        break;
+    }
+    return c;
+}
+
+// The field as a clerk knows it: its title, or a neutral word when the column has none.
+QString fieldWords(const DBErrorCause& c) {
+    const QString title = columnTitle(c.table, c.column);
+    return title.isEmpty() ? QStringLiteral("одно из полей") : QStringLiteral("поле «%1»").arg(title);
+}
+
+// The Russian detail line of a fault the clerk can put right.
+QString causeText(const DBErrorCause& c) {
+    switch (c.kind) {
+    case DBErrorCause::Kind::Required: {
+        QString w = fieldWords(c);
+        w[0] = w[0].toUpper();
+        return w + QStringLiteral(" должно быть заполнено.");
+    }
+    case DBErrorCause::Kind::TooLong:
+        return c.limit > 0 ? QStringLiteral("Слишком длинный текст: допускается не более %1 символов.").arg(c.limit)
+                           : QStringLiteral("Слишком длинный текст для поля.");
+    case DBErrorCause::Kind::Overflow:
+        return QStringLiteral("Число слишком велико для поля.");
+    case DBErrorCause::Kind::BadValue:
+        return QStringLiteral("Неверное число или дата в одном из полей.");
+    case DBErrorCause::Kind::Check: {
+        QString w = fieldWords(c);
+        return QStringLiteral("Недопустимое значение: проверьте ") + w + QLatin1Char('.');
+    }
+    default:
+        return {};
+    }
+}
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -176,7 +273,9 @@ EDBEngineError EDBEngineError::fromFirebird(const orv::fb::Error& e) {
     if (!server.isEmpty()) entries << DBErrorEntry{EngineCode::GeneralSQL, e.sqlCode(), server};
     QString message = engineText(code);
     if (!server.isEmpty()) message += QLatin1Char('\n') + server;
-    return EDBEngineError(entries, message);
+    EDBEngineError out(entries, message);
+    out.setCause(causeOf(e));
+    return out;
 }
 
 EDBEngineError EDBEngineError::fromDataError(const orv::data::DataError& e) {
@@ -185,6 +284,40 @@ EDBEngineError EDBEngineError::fromDataError(const orv::data::DataError& e) {
     entries << DBErrorEntry{code, 0, e.message()};
     return EDBEngineError(entries, e.message());
 }
+
+void setColumnTitleLookup(ColumnTitleLookup lookup) { titleLookup() = std::move(lookup); }
+
+QString columnTitle(const QString& table, const QString& column) {
+    if (column.isEmpty() || !titleLookup()) return {};
+    return titleLookup()(table, column);
+}
+
+namespace {
+
+// The detail lines a clerk is shown: a procedure's own text as DBErrorDetails gives it, the
+// Russian line of a known fault, or, for anything else, a general line (the engine text goes
+// only to the error log).
+QString shownDetails(const EDBEngineError& e) {
+    for (const DBErrorEntry& entry : e.entries()) {
+        if (entry.nativeError == -836) {
+            const qsizetype lf = entry.message.indexOf(QLatin1Char('\n'));
+            return kCrLf + (lf < 0 ? entry.message : entry.message.mid(lf + 1));
+        }
+    }
+    DBErrorCause cause = e.cause();
+    if (cause.kind == DBErrorCause::Kind::None && e.Errors(0).errorCode == EngineCode::RequiredField) {
+        // Seen without the parsed status (an error rebuilt from its entries): the column
+        // still comes from the server's validation message.
+        cause.kind = DBErrorCause::Kind::Required;
+        cause.column = validationErrorColumn(e);
+    }
+    const QString text = causeText(cause);
+    if (!text.isEmpty()) return kCrLf + text;
+    if (e.ErrorCount() < 2) return {};
+    return kCrLf + QStringLiteral("Ошибка при обращении к базе данных.");
+}
+
+} // namespace
 
 void TranslateDBError(EDBEngineError& e) {
     if (e.ErrorCount() == 0) return;
@@ -205,7 +338,7 @@ void TranslateDBError(EDBEngineError& e) {
         break;
     }
     case 9732:
-        text = QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + kCrLf + DBErrorDetails(e);
+        text = QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + shownDetails(e);
         break;
     case 9733:
         text = QStringLiteral("Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой привязаны "
@@ -215,6 +348,7 @@ void TranslateDBError(EDBEngineError& e) {
     case 10036:
         text = QStringLiteral("Неверное имя пользователя или пароль") + kCrLf +
                QStringLiteral("или невозможно найти базу данных.");
+        if (!e.cause().openReason.isEmpty()) text += kCrLf + e.cause().openReason;
         break;
     case 10255:
     case 10261:
@@ -227,9 +361,17 @@ void TranslateDBError(EDBEngineError& e) {
     case 10504:
         text = QStringLiteral("Недостаточно прав для выполнения операции над данными");
         break;
-    default:
-        text = QStringLiteral("Ошибка: %1").arg(code) + kCrLf + DBErrorDetails(e);
+    default: {
+        const QString cause = causeText(e.cause());
+        const QString details = shownDetails(e);
+        if (!cause.isEmpty()) text = cause;
+        // A procedure's own exception is the program's message: shown alone.
+        else if (e.ErrorCount() > 1 && std::any_of(e.entries().begin(), e.entries().end(),
+                                                   [](const DBErrorEntry& x) { return x.nativeError == -836; }))
+            text = details.mid(kCrLf.size());
+        else text = QStringLiteral("Ошибка: %1").arg(code) + details;
         break;
+    }
     }
     e.setMessage(text);
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 class QWidget;
@@ -40,6 +41,24 @@ struct DBErrorEntry {
     QString message;
 };
 
+// What the server said beyond the engine code, for the Russian message: the kind of fault and
+// the column, table or length it names (empty where the server names none).
+struct DBErrorCause {
+    enum class Kind { None, Required, TooLong, Overflow, BadValue, Check, UserException } kind = Kind::None;
+    QString table;
+    QString column;
+    int limit = 0; // the allowed length of a too long text
+    // Why a database could not be opened (file missing, no rights, in use by another program,
+    // password refused, server not reachable), in Russian; empty when unknown.
+    QString openReason;
+};
+
+// The title a clerk knows a column by ("Дата П/П" for PP_DATE), empty when none is known.
+// The data module installs its table of titles; without one columns have no title.
+using ColumnTitleLookup = std::function<QString(const QString& table, const QString& column)>;
+void setColumnTitleLookup(ColumnTitleLookup lookup);
+QString columnTitle(const QString& table, const QString& column);
+
 // A database-engine error as the program's messages see it: a list of entries, the first
 // one the engine's classification, the following ones the server's messages.
 class EDBEngineError : public std::runtime_error {
@@ -55,17 +74,24 @@ public:
     const DBErrorEntry& Errors(int i) const { return entries_.at(i); }
     const QList<DBErrorEntry>& entries() const { return entries_; }
 
+    const DBErrorCause& cause() const { return cause_; }
+    void setCause(DBErrorCause cause) { cause_ = std::move(cause); }
+
     const QString& Message() const { return message_; }
     void setMessage(const QString& message);
     const char* what() const noexcept override;
 
 private:
     QList<DBErrorEntry> entries_;
+    DBErrorCause cause_;
     QString message_;
     QByteArray utf8_;
 };
 
 // Replaces the error's message by the Russian text chosen by the first entry's engine code.
+// The server's own English lines are not shown: where the code's text is followed by details,
+// they say in Russian what the server found (the field by its title, the allowed length); a
+// procedure's own exception text is shown as it stands. The engine text stays in the error log.
 void TranslateDBError(EDBEngineError& e);
 // The translated text of a Firebird error (the form the loaders use before recording it).
 QString TranslateDBError(const orv::fb::Error& e);

@@ -2,7 +2,10 @@
 
 #include "app/AppMessages.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPointer>
 #include <QUrl>
 
@@ -41,6 +44,10 @@ HelpViewer* HelpViewer::instance() {
     if (!viewer) {
         viewer = new HelpViewer;
         viewer->setAttribute(Qt::WA_DeleteOnClose);
+        // Opens in the middle of the screen of the active window.
+        const QWidget* active = QApplication::activeWindow();
+        const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+        if (screen) viewer->move(screen->availableGeometry().center() - viewer->rect().center());
     }
     return viewer.data();
 }

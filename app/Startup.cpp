@@ -14,6 +14,7 @@
 #include "platform/settings/SettingsIni.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -36,6 +37,8 @@ void loadRussianTranslations() {
     static bool loaded = false;
     if (loaded) return;
     loaded = true;
+    // Calendars, month and day names and standard texts in Russian whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     auto* translator = new QTranslator(qApp);
     if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -183,10 +186,32 @@ void Startup::run() {
     if (sheets_) sheets_->show();
 }
 
+namespace {
+
+// Ends the event loop when the main window closes, whatever other windows (the help, a report
+// preview) are still open, so the process ends and the database is released.
+class QuitWithMainWindow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !event->spontaneous()) QCoreApplication::quit();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 int Startup::exec() {
     run();
     if (!sheets_) return 1;
-    return QApplication::exec();
+    QuitWithMainWindow quitter;
+    sheets_->installEventFilter(&quitter);
+    const int result = QApplication::exec();
+    sheets_->removeEventFilter(&quitter);
+    // Windows without an owner (the help) go with the main window.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != sheets_.get() && w->isVisible()) w->close();
+    return result;
 }
 
 } // namespace orv::app

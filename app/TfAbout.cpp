@@ -66,7 +66,7 @@ qint64 TfAbout::totalPhysicalMemoryKb() {
 
 QString TfAbout::physMemText(qint64 kilobytes) {
     return QStringLiteral("Доступная физическая память: ") + QLocale(QLocale::Russian, QLocale::Russia).toString(kilobytes) +
-           QStringLiteral(" KB");
+           QStringLiteral(" КБ");
 }
 
 bool TfAbout::creditsShown() const { return !ui->pnCredits->isHidden(); }

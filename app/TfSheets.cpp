@@ -121,11 +121,36 @@ const QList<RefreshInfo>& refreshInfos() {
     return infos;
 }
 
-// Columns as wide as their shown rows, within bounds.
+// The width a column needs for a value of its field's displayed form: a whole date, a
+// declaration number, an ИНН, an amount; long texts (names, addresses) up to 24 characters.
+int formatWidth(const QFontMetrics& fm, const orv::data::Field* f) {
+    if (!f) return 0;
+    using T = orv::data::FieldType;
+    QString sample;
+    switch (f->type()) {
+    case T::Date: sample = QStringLiteral("00.00.0000"); break;
+    case T::Timestamp: sample = QStringLiteral("00.00.0000 00:00"); break;
+    case T::Time: sample = QStringLiteral("00:00:00"); break;
+    case T::Decimal:
+    case T::Double: sample = QStringLiteral("0 000 000,00"); break;
+    case T::SmallInt:
+    case T::Integer:
+    case T::BigInt: sample = QStringLiteral("000000"); break;
+    case T::Text: sample = QString(std::clamp(f->size(), 2, 24), QLatin1Char('0')); break;
+    default: return 0;
+    }
+    return fm.horizontalAdvance(sample) + 16;
+}
+
+// Columns as wide as their shown rows and at least as wide as their displayed form, within bounds.
 void fitColumns(QTableView* g) {
     g->resizeColumnsToContents();
     QHeaderView* h = g->horizontalHeader();
-    for (int c = 0; c < h->count(); ++c) h->resizeSection(c, std::clamp(h->sectionSize(c), 40, 260));
+    const auto* model = qobject_cast<const orv::data::TableModel*>(g->model());
+    for (int c = 0; c < h->count(); ++c) {
+        const int need = model ? formatWidth(g->fontMetrics(), model->fieldAt(c)) : 0;
+        h->resizeSection(c, std::clamp(std::max(h->sectionSize(c), need), 40, 320));
+    }
 }
 
 // The key values of the dataset's current row; null when it has no row or lacks a field.
@@ -490,6 +515,11 @@ void TfSheets::onPageChanged(int page) {
     const QWidget* focus = QApplication::focusWidget();
     if (focus && pageKeepingGrids(page).contains(focus->objectName()) && isAncestorOf(focus)) return;
     bind(pageBinding(page));
+    // A page whose record commands belong to its grids puts the focus into its main grid, so
+    // the record buttons work at once, without a click into the grid first.
+    const QString mainGrid = page == GTDPage ? QStringLiteral("grGTD") : pageKeepingGrids(page).value(0);
+    if (QTableView* g = mainGrid.isEmpty() ? nullptr : grid(mainGrid); g && g->isVisible())
+        g->setFocus(Qt::OtherFocusReason);
 }
 
 void TfSheets::onFocusChanged(QWidget* old, QWidget* now) {

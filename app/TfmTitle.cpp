@@ -3,6 +3,8 @@
 #include "app/VersionInfo.h"
 #include "ui_TfmTitle.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,6 +19,16 @@ TfmTitle::TfmTitle(QWidget* parent)
     ui->lFileVersion->setText(ui->lFileVersion->text() + QLatin1Char(' ') + orv::app::productVersion());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+bool TfmTitle::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+        const auto* w = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = w->windowType();
+        if (w->isWindow() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen && isVisible()) hide();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TfmTitle::~TfmTitle() = default;

@@ -27,6 +27,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The splash steps aside (hides) as soon as any other window or message of the start-up
+    // is about to show, so it never covers it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TfmTitle> ui;

@@ -1,3 +1,4 @@
+#include "app/AppDatabase.h"
 #include "app/OrvApplication.h"
 #include "app/Startup.h"
 #include "app/program/Program.h"
@@ -5,6 +6,8 @@
 #include "platform/settings/SettingsIni.h"
 
 #include <ibase.h>
+
+#include <QStandardPaths>
 
 #include <cstdlib>
 
@@ -26,6 +29,10 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         OrvApplication app(argc, argv);
+        // Before the client library reads its configuration: two copies of the program share
+        // the embedded database.
+        orv::app::AppDatabase::prepareSharedEmbeddedAccess(
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
         ISC_STATUS status[20] = {};
         fb_shutdown_callback(status, onEngineShutdown, fb_shut_finish, nullptr);
         // The program's modules outlive the start-up block, which releases them on its way out.

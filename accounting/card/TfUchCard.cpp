@@ -126,9 +126,6 @@ TfUchCard::TfUchCard(const CardContext& context, QWidget* owner)
         orv::app::keepGridLayout(m_ui->grSklad);
     }
 
-    // The calendar of an empty card date opens on today.
-    if (QCalendarWidget* calendar = m_ui->deUCHCARD_DATE->calendarWidget()) calendar->installEventFilter(this);
-
     m_groupMenu = new QMenu(this);
     m_groupMenu->setObjectName(QStringLiteral("pmGroup"));
     m_ui->bGroups->setMenu(m_groupMenu);
@@ -248,14 +245,6 @@ void TfUchCard::done(int result) {
     RecordDialog::done(result);
 }
 
-bool TfUchCard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && watched == m_ui->deUCHCARD_DATE->calendarWidget() && m_ui->deUCHCARD_DATE->isNull()) {
-        const QDate today = QDate::currentDate();
-        m_ui->deUCHCARD_DATE->calendarWidget()->setCurrentPage(today.year(), today.month());
-    }
-    return RecordDialog::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------- prepare
 
 void TfUchCard::PrepareAdd() {
@@ -284,6 +273,7 @@ void TfUchCard::takeKey() {
 void TfUchCard::saveCard() {
     try {
         binder()->flush();
+        checkRequiredInput();
         takeKey();
         dataset()->post();
     } catch (const orv::fb::Error& e) {

@@ -19,14 +19,13 @@ TfKurs::TfKurs(orv::fb::Attachment& db, const QString& currentCode, QWidget* own
     : QDialog(owner), m_ui(std::make_unique<Ui::TfKurs>()), m_db(db) {
     m_ui->setupUi(this);
     installHelp(this, RatesHelpContext);
-    showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text, QMessageBox::Yes); };
+    showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok); };
 
     // The columns the fields store, so that a validation error puts the focus on its field.
     m_ui->deDate->setProperty("dataField", QStringLiteral("DATE_KURS"));
     m_ui->edCode->setProperty("dataField", QStringLiteral("ID_VAL"));
     m_ui->edKurs->setProperty("dataField", QStringLiteral("KURS"));
     m_ui->edUnits->setProperty("dataField", QStringLiteral("EDINIC"));
-    m_ui->deDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_ui->deDate->setNullableDate(QDate::currentDate());
     fillCurrencies();
     bool ok = false;

@@ -10,6 +10,9 @@
 
 #include <QtCharts/QChart>
 #include <QtCharts/QDateTimeAxis>
+
+#include <algorithm>
+#include <cmath>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
@@ -41,6 +44,8 @@ TfKursView::TfKursView(orv::fb::Attachment& db, const orv::SettingsIni& settings
     chart->legend()->hide();
     m_series = new QLineSeries(chart);
     m_series->setColor(Qt::red);
+    // A single rate is a point, not an invisible line.
+    m_series->setPointsVisible(true);
     chart->addSeries(m_series);
     auto* dates = new QDateTimeAxis(chart);
     dates->setFormat(QStringLiteral("dd/MM/yy"));
@@ -58,8 +63,6 @@ TfKursView::TfKursView(orv::fb::Attachment& db, const orv::SettingsIni& settings
     m_series->setName(QStringLiteral("Динамика курса"));
 
     const QDate today = QDate::currentDate();
-    m_ui->deBeg->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    m_ui->deEnd->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_ui->deBeg->setNullableDate(today.addDays(-settings.readInteger(orv::cfg::KursView::Bottom_Window)));
     m_ui->deEnd->setNullableDate(today.addDays(settings.readInteger(orv::cfg::KursView::Top_Window)));
     connect(m_ui->bShow, &QPushButton::clicked, this, orv::app::guarded(m_ui->bShow, [this] { bShowClick(); }));
@@ -110,8 +113,10 @@ void TfKursView::drawChart() {
             // A tick per day while they fit (a handful of labels).
             if (beg.isValid() && end.isValid()) dates->setTickCount(int(qBound(qint64(2), beg.daysTo(end) + 1, qint64(5))));
         } else if (auto* values = qobject_cast<QValueAxis*>(axis)) {
-            const double margin = high > low ? (high - low) * 0.1 : 1.0;
+            const double margin = high > low ? (high - low) * 0.1 : std::max(std::abs(high) * 0.01, 0.01);
             values->setRange(low - margin, high + margin);
+            // Rates differ in the hundredths: labels show them, not whole numbers repeated.
+            values->setLabelFormat(QStringLiteral("%.4f"));
         }
     }
 }

@@ -33,7 +33,6 @@ TfmValuta::TfmValuta(const RatesContext& context, QWidget* owner)
     : QDialog(owner), m_ui(std::make_unique<Ui::TfmValuta>()), m_context(context) {
     m_ui->setupUi(this);
     installHelp(this, RatesHelpContext);
-    m_ui->deDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     m_ui->deDate->setNullableDate(QDate::currentDate());
 
     m_prompts.chooseRateFiles = [this](const QString& folder) {
@@ -147,6 +146,10 @@ void TfmValuta::ButtonClick(int tag) {
     case 1: {
         TfKurs dialog(*m_context.db, currentCode(), this);
         dialog.exec();
+        // A rate entered by hand shows at once, on the row of its currency.
+        const QString code = currentCode();
+        reopenRates();
+        if (!code.isEmpty()) m_rates->locate(QStringLiteral("ID_VAL"), code);
         break;
     }
     case 2: {

@@ -1,6 +1,7 @@
 #include "app/dm/TDM.h"
 
 #include "app/AppDatabase.h"
+#include "app/DBErrors.h"
 #include "app/LogProtocol.h"
 #include "app/StartupProgress.h"
 #include "app/dm/DmStatements.h"
@@ -53,6 +54,8 @@ TDM::TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Hooks hooks, QO
     if (!m_hooks.timers) m_hooks.timers = qtCascadeTimers();
     defineDatasets();
     AttachFieldLabels(*this);
+    // Database errors name a column by the title its grids show.
+    orv::app::setColumnTitleLookup([](const QString&, const QString& column) { return ColumnTitleOf(column); });
     BrowseCascade::Lists lists;
     lists.qOrganiz = qOrganiz;
     lists.qOrganizScroll = qOrganizScroll;

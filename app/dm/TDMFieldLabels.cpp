@@ -301,6 +301,19 @@ const QHash<QString, QList<FieldLabel>>& tables() {
 
 QList<FieldLabel> FieldLabelsOf(const QString& datasetName) { return tables().value(datasetName); }
 
+QString ColumnTitleOf(const QString& column) {
+    static const QHash<QString, QString> titles = [] {
+        QHash<QString, QString> out;
+        QStringList names = tables().keys();
+        names.sort();
+        for (const QString& name : names)
+            for (const FieldLabel& l : tables().value(name))
+                if (!out.contains(l.field.toUpper())) out.insert(l.field.toUpper(), l.title);
+        return out;
+    }();
+    return titles.value(column.toUpper());
+}
+
 void ApplyFieldLabels(orv::data::Dataset& ds, const QList<FieldLabel>& labels) {
     for (const FieldLabel& l : labels) {
         orv::data::Field* f = ds.findField(l.field);

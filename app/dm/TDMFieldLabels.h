@@ -26,6 +26,10 @@ struct FieldLabel {
 // without one.
 QList<FieldLabel> FieldLabelsOf(const QString& datasetName);
 
+// The title of a column in any of the module's tables (the first table by name that has it),
+// names compared without regard to case; empty when no table names it.
+QString ColumnTitleOf(const QString& column);
+
 // Gives the fields of `ds` named in `labels` their title, format and visibility; fields the
 // table does not name and names the dataset lacks are left alone.
 void ApplyFieldLabels(orv::data::Dataset& ds, const QList<FieldLabel>& labels);

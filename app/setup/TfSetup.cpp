@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QShortcut>
@@ -60,6 +62,14 @@ TfSetup::TfSetup(const SetupContext& context, QWidget* owner)
     for (QLineEdit* e : {m_ui->deBFActDir, m_ui->edDeclPath, m_ui->edValPath, m_ui->edULMEXPath,
                          m_ui->edTPOPath, m_ui->edDBFExport})
         addFolderButton(e);
+    // Number fields take digits only.
+    for (QLineEdit* e : {m_ui->edKursViewBottom, m_ui->edKursViewTop, m_ui->edAutoLoad, m_ui->edTimeout,
+                         m_ui->edProxyPort, m_ui->edRASTimeout, m_ui->edRASRedial, m_ui->edRASInterval}) {
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        e->setToolTip(QStringLiteral("Только цифры"));
+    }
+    // Every page's tab shows: the dialog is as wide as its tabs.
+    m_ui->pcSetup->setUsesScrollButtons(false);
     for (QLineEdit* e : {m_ui->edDeclPath, m_ui->edULMEXPath, m_ui->edTPOPath})
         connect(e, &QLineEdit::editingFinished, this, orv::app::guarded(e, [this, e] { DisconnectBase(e); }));
 

@@ -102,6 +102,14 @@ void FieldBinder::bind(NullableDateEdit* edit, const QString& fieldName) {
         b->pending = true;
         write(*b, OnError::Report);
     });
+    // A typed text is taken when the editor is left; until then it waits, and a post takes it.
+    connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString&) {
+        if (Binding* b = bindingOf(edit)) b->pending = true;
+    });
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        Binding* b = bindingOf(edit);
+        if (b && b->pending) write(*b, OnError::Report);
+    });
     show(b);
 }
 
@@ -176,13 +184,16 @@ void FieldBinder::refresh() {
 
 void FieldBinder::show(Binding& b) {
     if (!b.widget || b.widget == m_source || !m_dataset) return;
+    // A typed value not yet taken stays while the row is edited (a failed post keeps it).
+    if (b.pending && m_dataset->isEditing()) return;
     Field* f = m_dataset->findField(b.field);
     const QVariant v = f ? fieldValue(b.field) : QVariant();
     m_updating = true;
     switch (b.kind) {
     case Binding::Kind::Line: {
         auto* e = static_cast<QLineEdit*>(b.widget.data());
-        if (f && f->type() == FieldType::Text && f->size() > 0) e->setMaxLength(f->size());
+        // No length limit on the editor: a longer text (typed or pasted) is refused with the
+        // allowed length named when the field is left, not cut without a word.
         const QString text = f ? f->formatEdit(v) : QString();
         if (e->text() != text) e->setText(text);
         break;
@@ -270,7 +281,12 @@ void FieldBinder::write(Binding& b, OnError mode) {
             f->setValue(static_cast<QCheckBox*>(b.widget.data())->isChecked() ? b.checkedValue : b.uncheckedValue);
             break;
         case Binding::Kind::Date: {
-            const QDate d = static_cast<NullableDateEdit*>(b.widget.data())->nullableDate();
+            auto* edit = static_cast<NullableDateEdit*>(b.widget.data());
+            if (edit->hasInvalidText())
+                throw DataError(DataError::Kind::Conversion,
+                                QStringLiteral("\"%1\" не является допустимой датой. Поле \"%2\": введите дату как ДД.ММ.ГГГГ")
+                                    .arg(edit->text().trimmed(), f->displayLabel()));
+            const QDate d = edit->nullableDate();
             f->setValue(d.isValid() ? QVariant(d) : QVariant());
             break;
         }

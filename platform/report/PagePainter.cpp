@@ -3,6 +3,7 @@
 #include "platform/report/PageFonts.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -159,7 +160,12 @@ bool PagePainter::print(const ReportPages& pages, QPrinter& printer) {
 
 bool PagePainter::printWithDialog(const ReportPages& pages, const QString& documentName, QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(documentName);
+    // The print dialog offers the document's name as the file name of a print to a file: no
+    // quotes or characters a file name cannot hold.
+    QString name = documentName;
+    name.remove(QRegularExpression(QStringLiteral("[\"<>:/\\\\|?*]")));
+    name = name.trimmed();
+    printer.setDocName(name.isEmpty() ? QStringLiteral("Отчет") : name);
     if (!pages.empty()) printer.setPageLayout(layoutFor(pages.front().size));
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, std::max<int>(1, int(pages.size())));

@@ -240,6 +240,8 @@ QString ExportPril7ToExcel(ExportContext& c, int detailed) {
         lines.flush();
     }
     saveAndQuit(c, book, path);
+    // The clerk learns where the register went, as after the other saved exports.
+    c.ui.message(QStringLiteral("Отчет был успешно сохранен в файле ") + path);
     return path;
 }
 

@@ -47,6 +47,51 @@ TEST_F(RecordDialogProtocol, FailedPostFocusesTheNamedColumnAndTheSecondOkReuses
     EXPECT_EQ(scalar(QStringLiteral("SELECT GEN_ID(GEN_ORGANIZATION, 0) FROM RDB$DATABASE")).toInt(), key);
 }
 
+// What the clerk types is checked at the field before anything is saved: the name must be
+// there, digits-only fields take no letters, a text longer than its column is refused with the
+// allowed length named.
+TEST_F(RecordDialogProtocol, InputIsCheckedAtTheFieldBeforeSaving) {
+    TfOrganiz dialog(context, nullptr);
+    dialog.PrepareAdd();
+    dialog.show();
+    const int before = scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ")).toInt();
+
+    // No name: a message naming the field, the focus there, nothing saved.
+    dialog.ui()->edINN->setFocus();
+    QTest::mouseClick(dialog.ui()->bOK, Qt::LeftButton);
+    ASSERT_EQ(errors->messages.size(), 1);
+    EXPECT_EQ(errors->messages.first(), QStringLiteral("Поле «Название» должно быть заполнено."));
+    EXPECT_EQ(dialog.focusWidget(), dialog.ui()->edNAME_ORGANIZ);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(qOrganiz->state(), orv::data::DatasetState::Insert);
+
+    // Letters do not go into ИНН, КПП, БИК or the accounts.
+    for (QLineEdit* digits : {dialog.ui()->edINN, dialog.ui()->edKPP, dialog.ui()->edBANK_BIK, dialog.ui()->edBANK_RS}) {
+        digits->setFocus();
+        QTest::keyClicks(digits, QStringLiteral("77a01b"));
+        EXPECT_EQ(digits->text(), QStringLiteral("7701")) << digits->objectName().toStdString();
+    }
+
+    // A name longer than its column is refused, not cut: the message names the allowed length.
+    const int size = qOrganiz->fieldByName(QStringLiteral("NAME_ORGANIZ")).size();
+    ASSERT_GT(size, 0);
+    dialog.ui()->edNAME_ORGANIZ->setFocus();
+    dialog.ui()->edNAME_ORGANIZ->setText(QString(size + 20, QChar(0x0416)));
+    emit dialog.ui()->edNAME_ORGANIZ->textEdited(dialog.ui()->edNAME_ORGANIZ->text());
+    QTest::mouseClick(dialog.ui()->bOK, Qt::LeftButton);
+    ASSERT_EQ(errors->messages.size(), 2);
+    EXPECT_TRUE(errors->messages.last().contains(QString::number(size))) << errors->messages.last().toStdString();
+    EXPECT_EQ(dialog.ui()->edNAME_ORGANIZ->text().size(), size + 20) << "the typed text stays for correction";
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ")).toInt(), before);
+
+    dialog.ui()->edNAME_ORGANIZ->setText(QStringLiteral("ООО Лютик"));
+    emit dialog.ui()->edNAME_ORGANIZ->textEdited(dialog.ui()->edNAME_ORGANIZ->text());
+    QTest::mouseClick(dialog.ui()->bOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ")).toInt(), before + 1);
+}
+
 struct CancelCase {
     const char* name;
     bool adding;

@@ -94,7 +94,10 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
          false},
         {"not null",
          [] { return execError(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (2, NULL)")); },
-         9732, QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + kCrLf, true},
+         9732,
+         QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + kCrLf +
+             QStringLiteral("Поле «Наименование» должно быть заполнено."),
+         false},
         {"parent missing",
          [] { return execError(QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) VALUES (2, 99)")); }, 9733,
          QStringLiteral("Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой привязаны другие записи"),
@@ -120,14 +123,28 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
              return provoke([&] { clerk.query(QStringLiteral("SELECT * FROM ORGANIZ")); });
          },
          10504, QStringLiteral("Недостаточно прав для выполнения операции над данными"), false},
-        {"database not found",
+        {"database not found: the message says why",
          [missingDb] { return provoke([&] { Attachment::openLocal(missingDb); }); }, 10036,
-         QStringLiteral("Неверное имя пользователя или пароль") + kCrLf + QStringLiteral("или невозможно найти базу данных."),
-         false},
+         QStringLiteral("Неверное имя пользователя или пароль") + kCrLf + QStringLiteral("или невозможно найти базу данных.") +
+             kCrLf + QStringLiteral("Файл базы данных не найден"),
+         true},
         {"check constraint",
          [] { return execError(QStringLiteral("UPDATE ORGANIZ SET INN = '123' WHERE ID_ORGANIZ = 1")); }, 13059,
-         QStringLiteral("Ошибка: 13059") + kCrLf, true},
+         QStringLiteral("Недопустимое значение: проверьте одно из полей."), false},
+        {"text longer than its column",
+         [] { return execError(QStringLiteral("UPDATE ORGANIZ SET INN = '1234567890123' WHERE ID_ORGANIZ = 1")); },
+         13059, QStringLiteral("Слишком длинный текст: допускается не более 12 символов."), false},
+        {"letters where a number belongs",
+         [] { return execError(QStringLiteral("UPDATE DOGOVOR SET ID_ORGANIZ = 'abc' WHERE ID_DOGOVOR = 1")); }, 13059,
+         QStringLiteral("Неверное число или дата в одном из полей."), false},
+        {"number too large",
+         [] { return execError(QStringLiteral("UPDATE DOGOVOR SET ID_ORGANIZ = 99999999999 WHERE ID_DOGOVOR = 1")); },
+         13059, QStringLiteral("Число слишком велико для поля."), false},
     };
+    // Columns are named by the titles the data module gives them.
+    setColumnTitleLookup([](const QString&, const QString& column) {
+        return column == QStringLiteral("NAME_ORGANIZ") ? QStringLiteral("Наименование") : QString();
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Error fbError = c.raise();
@@ -140,7 +157,11 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
         else
             EXPECT_EQ(e.Message(), c.text);
         EXPECT_EQ(TranslateDBError(fbError), e.Message());
+        // Nothing of the engine's own words or the column names reaches the clerk.
+        for (const char* engineWord : {"error", "SQL", "validation", "NAME_ORGANIZ", "null", "directory"})
+            EXPECT_FALSE(e.Message().contains(QLatin1String(engineWord), Qt::CaseInsensitive)) << e.Message().toStdString();
     }
+    setColumnTitleLookup({});
 }
 
 TEST_F(DbErrors, DetailsListTheEntriesAndEndAtAUserException) {
@@ -166,12 +187,11 @@ TEST_F(DbErrors, DetailsListTheEntriesAndEndAtAUserException) {
         EXPECT_EQ(details.mid(2).split(kCrLf), c.detailLines) << details.toStdString();
     }
 
-    // A user exception: "Ошибка" with the code, then the details ending in the exception's text.
+    // A user exception: the procedure's own text is the whole message.
     EDBEngineError e = EDBEngineError::fromFirebird(execError(QStringLiteral("EXECUTE PROCEDURE CHECK_CARD(-5)")));
     EXPECT_EQ(e.Errors(1).nativeError, -836);
     TranslateDBError(e);
-    EXPECT_EQ(e.Message(), QStringLiteral("Ошибка: 13059") + kCrLf + kCrLf + QStringLiteral("General SQL error.") + kCrLf +
-                               QStringLiteral("Учетная карточка не найдена"));
+    EXPECT_EQ(e.Message(), QStringLiteral("Учетная карточка не найдена"));
 }
 
 TEST(DbErrorTexts, EntriesBuiltByHand) {
@@ -193,13 +213,22 @@ TEST(DbErrorTexts, EntriesBuiltByHand) {
          QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf + QStringLiteral("Попробуйте еще раз.")},
         {{{9729, 0, QStringLiteral("Key violation.")}}, QStringLiteral("Запись с такими ключевыми полями уже существует..")},
         {{{12345, 0, QStringLiteral("  Something.  ")}, {13059, -1, QStringLiteral("   ")}, {13059, -2, QStringLiteral("line")}},
-         QStringLiteral("Ошибка: 12345") + kCrLf + kCrLf + QStringLiteral("Something.") + kCrLf + QStringLiteral("line")},
+         QStringLiteral("Ошибка: 12345") + kCrLf + QStringLiteral("Ошибка при обращении к базе данных.")},
+        // A required field rebuilt from entries alone: the column still comes from the server's line.
+        {{{9732, 0, QStringLiteral("Field value required.")},
+          {13059, -625, QStringLiteral("validation error for column \"PP\".\"PP_DATE\", value \"*** null ***\"")}},
+         QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + kCrLf +
+             QStringLiteral("Поле «Дата П/П» должно быть заполнено.")},
     };
+    setColumnTitleLookup([](const QString&, const QString& column) {
+        return column == QStringLiteral("PP_DATE") ? QStringLiteral("Дата П/П") : QString();
+    });
     for (const Case& c : cases) {
         EDBEngineError e(c.entries, QStringLiteral("raw"));
         TranslateDBError(e);
         EXPECT_EQ(e.Message(), c.text);
     }
+    setColumnTitleLookup({});
 
     const orv::data::DataError changed(orv::data::DataError::Kind::RecordChanged, QStringLiteral("no row updated"));
     EDBEngineError e = EDBEngineError::fromDataError(changed);

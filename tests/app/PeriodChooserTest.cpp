@@ -1,4 +1,5 @@
 // The shared period chooser.
+#include "app/AppMessages.h"
 #include "app/TfDateChos.h"
 #include "platform/data/NullableDateEdit.h"
 
@@ -75,3 +76,33 @@ TEST(PeriodChooser, KeepsTheLastPeriodWhateverWayItClosed) {
     EXPECT_EQ(e, QStringLiteral("31.12.2011"));
 }
 
+
+TEST(PeriodChooser, TypedDatesAreTakenAndAnImpossibleOneIsNamed) {
+    QStringList messages;
+    const auto previous = orv::app::setPlainMessageSink([&](const QString& text) { messages << text; });
+    TfDateChos chooser;
+    chooser.show();
+    QPushButton* create = nullptr;
+    for (QPushButton* b : chooser.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Создать отчет")) create = b;
+    ASSERT_NE(create, nullptr);
+
+    chooser.BegDateEd()->setFocus();
+    QTest::keyClicks(chooser.BegDateEd(), QStringLiteral("01012026"));
+    QTest::keyClicks(chooser.EndDateEd(), QStringLiteral("31.02.2026"));
+    create->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("Конечная дата"))) << messages.first().toStdString();
+    EXPECT_NE(chooser.result(), QDialog::Accepted);
+
+    chooser.EndDateEd()->selectAll();
+    QTest::keyClicks(chooser.EndDateEd(), QStringLiteral("31.03.26"));
+    create->click();
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    QString b, e;
+    chooser.GetDates(b, e);
+    EXPECT_EQ(b, QStringLiteral("01.01.2026"));
+    EXPECT_EQ(e, QStringLiteral("31.03.2026"));
+    orv::app::setPlainMessageSink(previous);
+}

@@ -69,12 +69,16 @@ TEST_F(SheetsBinding, EachPageBindsItsCommandsAndShowsOnlyItsMenu) {
         {"mnOrganizAddClick", "mnOrganizEditClick", "mnOrganizDelClick", "pmOrganizRefClick", "mnOrganizPrintClick", ""},
         {"mnDogovorAddClick", "mnDogovorEditClick", "mnDogovorDelClick", "pmDogovorRefClick", "mnDogovorPrintClick",
          "pmddfltDogovor"},
-        {"", "", "", "pmUchCardRefClick", "", "pmddfltUchcard"},
-        {"", "", "", "mnGTDRefClick", "", "pmddfltGTD"},
+        // Pages whose record commands belong to their grids put the focus into the main grid:
+        // its commands work at once.
+        {"mnUchCardAddClick", "mnUchCardEditClick", "mnUchCardDelClick", "pmUchCardRefClick", "mnUchCardPrintClick",
+         "pmddfltUchcard"},
+        {"mnGTDAddClick", "mnGTDEditClick", "mnGTDDelClick", "mnGTDRefClick", "mnGTDPrintClick", "pmddfltGTD"},
         {"mnComissAddClick", "mnComissEditClick", "mnComissDelClick", "mnComissRefClick", "", ""},
         {"mnStorOrgAddClick", "mnStorOrgEditClick", "mnStorOrgDelClick", "mnStorOrgRefClick", "mnStorOrgPrintClick", ""},
-        {"", "", "", "", "", ""},
-        {"", "", "", "", "", ""},
+        {"mnPPAddClick", "mnPPEditClick", "mnPPDelClick", "pmPPRefClick", "mnPPPrintClick", "pmddfltPP"},
+        {"mnVirtBillDebitAddClick", "mnVirtBillDebitEditClick", "mnVirtBillDebitDelClick", "mnVirtBillDebitRefClick",
+         "mnVirtBillDebitPrintClick", "pmddfltVirtBillDebit"},
     };
     // Walk forwards and back, so every page is entered from a neighbour on both sides.
     const int order[] = {1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, 7, 0};
@@ -151,12 +155,12 @@ TEST_F(SheetsBinding, EachGridBindsOnEnteringAndUnbindsOnLeaving) {
     EXPECT_EQ(clickResult(B::Add), "mnDogovorAddClick");
 }
 
-TEST_F(SheetsBinding, LeavingTheOrganisationGridForTheCustomsPageBindsNothingUntilAGridThereIsEntered) {
+TEST_F(SheetsBinding, LeavingTheOrganisationGridForTheCustomsPageBindsItsFirstGridAtOnce) {
     window->grid("grOrganiz")->setFocus(Qt::OtherFocusReason);
     clickTab(6);
-    expectButtons({}, "customs page");
-    window->grid("grPP")->setFocus(Qt::OtherFocusReason);
-    EXPECT_EQ(clickResult(B::Add), "mnPPAddClick");
+    EXPECT_EQ(clickResult(B::Add), "mnPPAddClick") << "no click into the grid needed";
+    window->grid("grZP")->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(clickResult(B::Add), "mnZPAddClick");
 }
 
 TEST_F(SheetsBinding, APageKeepsTheBindingOfItsFocusedGrid) {

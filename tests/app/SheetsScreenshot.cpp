@@ -1,5 +1,8 @@
 // Shows the main window over a seeded test database and saves pictures of it:
-//   sheets_screenshot <file.png> [page]
+//   sheets_screenshot <file.png> [page] [window] [WxH]
+// window: main (default), card (the card editor on the current card), organiz (the
+// organisation dialog on the current organisation), setup (the settings dialog); WxH the main
+// window's size (default 1280x800). A dialog is shown at the size it opens with.
 // Run under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
 #include "app/SheetsDataModule.h"
 #include "app/StartupProgress.h"
@@ -11,6 +14,7 @@
 #include "SheetsSeed.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QPixmap>
 #include <QTabWidget>
@@ -21,6 +25,11 @@
 #include <memory>
 
 #ifdef ORV_HAVE_ACCOUNTING
+#include "accounting/TfOrganiz.h"
+#include "accounting/card/CardDialogs.h"
+#include "accounting/card/TfUchCard.h"
+#include "app/setup/SetupContext.h"
+#include "app/setup/TfSetup.h"
 #include "accounting/DmRecordLists.h"
 #include "accounting/RecordCommands.h"
 #include "accounting/RecordHandlers.h"
@@ -72,11 +81,39 @@ int main(int argc, char** argv) {
     dm.cascade().Jump(1, 10, QStringLiteral("0001/0124"));
     dm.qGetGTD->first();
 
-    sheets.resize(1280, 800);
+    const QString window = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("main");
+    const QStringList size = (argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("1280x800")).split(QLatin1Char('x'));
+    sheets.resize(size.value(0).toInt(), size.value(1).toInt());
     sheets.show();
     sheets.selectPage(page);
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    const bool saved = sheets.grab().save(out, "PNG");
+    QWidget* shown = &sheets;
+    std::unique_ptr<QDialog> dialog;
+#ifdef ORV_HAVE_ACCOUNTING
+    if (window == QLatin1String("card")) {
+        dm.qUchCard->first();
+        auto card = std::make_unique<orv::card::TfUchCard>(orv::card::CardContextOf(dm, settings, questions), &sheets);
+        card->PrepareEdit();
+        dialog = std::move(card);
+    } else if (window == QLatin1String("organiz")) {
+        auto org = std::make_unique<orv::accounting::TfOrganiz>(orv::accounting::RecordContextOf(dm, settings, questions), &sheets);
+        org->PrepareEdit();
+        dialog = std::move(org);
+    } else if (window == QLatin1String("setup")) {
+        orv::setup::SetupContext context;
+        context.settings = &settings;
+        context.db = &db.attachment();
+        context.codes = dm.codes2;
+        dialog = std::make_unique<orv::setup::TfSetup>(context, &sheets);
+    }
+#endif
+    if (dialog) {
+        dialog->show();
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        shown = dialog.get();
+        std::printf("%s %dx%d\n", qPrintable(window), dialog->width(), dialog->height());
+    }
+    const bool saved = shown->grab().save(out, "PNG");
     std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(out));
     return saved ? 0 : 1;
 }

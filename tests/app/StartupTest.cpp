@@ -1,4 +1,5 @@
 // The start-up block, the main window's activation rules and the application's error handler.
+#include "app/AppDatabase.h"
 #include "app/AppException.h"
 #include "app/AppGlobals.h"
 #include "app/TFormProgress.h"
@@ -17,6 +18,11 @@
 #include "support/db/TestDatabase.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -25,6 +31,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -206,7 +213,10 @@ TEST_F(StartupBlock, AnUnreachableDatabaseIsReportedOnceAndLoggedAsTheDataModule
     ASSERT_TRUE(waitForActivation(startup.sheets()));
 
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-    EXPECT_EQ(messages[0], QStringLiteral("Неверное имя пользователя или пароль\r\nили невозможно найти базу данных."));
+    // The Part's text, then why: the file is not there.
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Неверное имя пользователя или пароль\r\nили невозможно найти базу данных.\r\n"
+                                                      "Файл базы данных не найден")))
+        << messages[0].toStdString();
     EXPECT_EQ(bar, -1);   // the data module's creation ended at the failed connection
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("nowhere/ORV.fdb"))));
 
@@ -270,6 +280,109 @@ TEST_F(MainWindowActivation, TheFirstActivationFreesTheSplash) {
     ASSERT_TRUE(waitForActivation(&sheets));
     EXPECT_TRUE(splash.isNull());
     EXPECT_EQ(sheets.splash(), nullptr);
+}
+
+// At a first start the rate window (or any message) opens before the main window: the splash
+// goes out of its way instead of covering its buttons.
+TEST(FirstStart, TheSplashStepsAsideForAnyWindowOfTheStartUp) {
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> make;
+    };
+    const Case cases[] = {
+        {"a dialog (the rate window)", [] { return static_cast<QWidget*>(new QDialog); }},
+        {"a message", [] {
+             return static_cast<QWidget*>(new QMessageBox(QMessageBox::Warning, QStringLiteral("Ливорт"), QStringLiteral("Курс")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<TfmTitle> splash = new TfmTitle;
+        splash->show();
+        ASSERT_TRUE(splash->isVisible());
+        std::unique_ptr<QWidget> window(c.make());
+        window->show();
+        EXPECT_FALSE(splash->isVisible());
+        // A tool tip or a popup is no reason to step aside.
+        window->hide();
+        splash->show();
+        QWidget popup(nullptr, Qt::ToolTip);
+        popup.show();
+        EXPECT_TRUE(splash->isVisible());
+        delete splash.data();
+    }
+}
+
+// Two copies of the program open the same embedded database at once: the engine's settings
+// prepared at start-up let a second process in while the first holds the database.
+TEST(SharedEmbeddedDatabase, ASecondProcessOpensTheDatabaseTheFirstHolds) {
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty()) GTEST_SKIP() << "isql-fb is not installed";
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+
+    // The function sets the environment of this process; it is put back at once, before this
+    // process's own engine could read it.
+    const QByteArray oldRoot = qgetenv("FIREBIRD"), oldLock = qgetenv("FIREBIRD_LOCK");
+    qunsetenv("FIREBIRD");
+    qunsetenv("FIREBIRD_LOCK");
+    const QString lockDir = AppDatabase::prepareSharedEmbeddedAccess(runtime.path());
+    const QByteArray root = qgetenv("FIREBIRD"), lock = qgetenv("FIREBIRD_LOCK");
+    auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull()) qunsetenv(name);
+        else qputenv(name, value);
+    };
+    restore("FIREBIRD", oldRoot);
+    restore("FIREBIRD_LOCK", oldLock);
+    ASSERT_FALSE(lockDir.isEmpty());
+    EXPECT_TRUE(lockDir.startsWith(runtime.path()));
+    EXPECT_EQ(QString::fromLocal8Bit(lock), lockDir);
+    if (root.isEmpty()) GTEST_SKIP() << "no Firebird installation folder found";
+    QFile conf(QDir(QString::fromLocal8Bit(root)).filePath(QStringLiteral("firebird.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(conf.readAll().contains("ServerMode = SuperClassic"));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FIREBIRD"), QString::fromLocal8Bit(root));
+    env.insert(QStringLiteral("FIREBIRD_LOCK"), lockDir);
+    env.remove(QStringLiteral("ISC_USER"));
+    env.remove(QStringLiteral("ISC_PASSWORD"));
+    const QString file = QDir(runtime.path()).filePath(QStringLiteral("shared.fdb"));
+    auto isqlRun = [&](const QStringList& args, const QByteArray& input, QProcess& p) {
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(isql, args);
+        EXPECT_TRUE(p.waitForStarted());
+        p.write(input);
+    };
+    {
+        QProcess create;
+        isqlRun({QStringLiteral("-q")},
+                "CREATE DATABASE '" + file.toUtf8() + "'; CREATE TABLE T (I INTEGER); COMMIT; INSERT INTO T VALUES (7); COMMIT;\n",
+                create);
+        create.closeWriteChannel();
+        ASSERT_TRUE(create.waitForFinished(60000));
+        ASSERT_EQ(create.exitCode(), 0) << create.readAll().toStdString();
+    }
+    // The first copy holds the database open (its input stays open).
+    QProcess first;
+    isqlRun({QStringLiteral("-q"), file}, "SELECT COUNT(*) FROM T;\n", first);
+    ASSERT_TRUE(first.waitForReadyRead(30000));
+    QByteArray firstOut = first.readAll();
+    while (!firstOut.contains("1") && first.waitForReadyRead(10000)) firstOut += first.readAll();
+    ASSERT_TRUE(firstOut.contains("1")) << firstOut.toStdString();
+
+    QProcess second;
+    isqlRun({QStringLiteral("-q"), file}, "SELECT I FROM T;\n", second);
+    second.closeWriteChannel();
+    ASSERT_TRUE(second.waitForFinished(60000));
+    const QByteArray out = second.readAll();
+    EXPECT_EQ(second.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("7")) << out.toStdString();
+    EXPECT_FALSE(out.contains("lock")) << out.toStdString();
+
+    first.closeWriteChannel();
+    EXPECT_TRUE(first.waitForFinished(30000));
 }
 
 TEST_F(MainWindowActivation, ExpertSwitchShowsTheRecalculationOnlyWhenWrittenExactly) {

@@ -76,7 +76,7 @@ TEST(AboutBox, MemoryIsInKilobytesWithThousandsSeparators) {
         {16314000, QStringLiteral("16") + sep + QStringLiteral("314") + sep + QStringLiteral("000")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TfAbout::physMemText(c.kb), QStringLiteral("Доступная физическая память: ") + c.text + QStringLiteral(" KB"));
+        EXPECT_EQ(TfAbout::physMemText(c.kb), QStringLiteral("Доступная физическая память: ") + c.text + QStringLiteral(" КБ"));
 }
 
 TEST(AboutBox, TheKeyChordShowsTheCreditsAndADoubleClickBringsTheLabelsBack) {

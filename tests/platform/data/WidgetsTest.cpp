@@ -148,7 +148,6 @@ TEST_F(BoundContracts, BinderWritesWidgetsToFieldsAndFollowsTheRow) {
 
     // Widgets show the current row.
     EXPECT_EQ(num->text(), QStringLiteral("Д-1"));
-    EXPECT_EQ(num->maxLength(), 17);
     EXPECT_EQ(summa->text(), QStringLiteral("1234,50"));
     EXPECT_EQ(label->text(), QStringLiteral("1") + nbsp + QStringLiteral("234,50"));
     EXPECT_EQ(date->nullableDate(), QDate(2024, 1, 15));

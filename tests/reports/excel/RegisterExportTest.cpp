@@ -186,7 +186,7 @@ TEST_F(ExcelRegisters, ContractsPlainAndDetailed) {
         const QString path = runExport();
         EXPECT_EQ(path, folder() + S("/Rep_DogReestr.xls"));
         EXPECT_TRUE(QFile::exists(path));
-        EXPECT_TRUE(ui.messages.isEmpty()) << "ends silently";
+        EXPECT_EQ(ui.messages, QStringList{S("Отчет был успешно сохранен в файле ") + path}) << "says where the file went";
         EXPECT_EQ(ui.steps.last(), S("Обработано 2 из 2 записей"));
         MemoryExcelSheet& s = sheet();
         EXPECT_TRUE(s.isMerged(range("A", 1, "E", 1))) << "the caption spans A to E in both variants";
