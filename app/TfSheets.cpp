@@ -34,10 +34,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
@@ -197,6 +199,7 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
     buildFilters();
     buildActionList();
     installOwnCommands();
+    installHelpKeys();
 
     // The grids: read-only, a double click edits, Ctrl+Alt+Enter switches the payment-order
     // grids' edit mode, the splitters keep the grids visible.
@@ -276,7 +279,8 @@ void TfSheets::setDbVersionSource(std::function<std::optional<QString>()> source
 
 void TfSheets::AppException(const ErrorSender& sender, std::exception_ptr error) {
     if (errorLog_) errorLog_->write(sender.key(), rawMessage(error));
-    showPlainMessage(shownMessage(error), this);
+    if (const int help = helpContextOf(error)) showMessageWithHelp(shownMessage(error), help, this);
+    else showPlainMessage(shownMessage(error), this);
 }
 
 void TfSheets::showEvent(QShowEvent* event) {
@@ -776,6 +780,28 @@ void TfSheets::toggleEditMode(QTableView* g) {
     box->setPalette(p);
 }
 
+// F1 opens the help of the page shown (pages 50-57); in an open menu of the main menu, the help
+// of that menu: "Система" 22, "Отчеты" 23, "Настройки" 24, "Помощь" 43, a page's menu its page's.
+void TfSheets::installHelpKeys() {
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, [this] { showHelpContext(HelpContext::Organizations + currentPage_); });
+    const QPair<const char*, int> menus[] = {
+        {"mnSystem", HelpContext::MenuSystem},      {"mnReports", HelpContext::MenuReports},
+        {"mnSettings", HelpContext::MenuSettings},  {"mnHelp", HelpContext::MenuHelp},
+        {"mnOrganiz", HelpContext::Organizations},  {"mnDogovor", HelpContext::Contracts},
+        {"mnUchCard", HelpContext::AccountingCards}, {"mnPay", HelpContext::Declarations},
+        {"mnComiss", HelpContext::Commission},      {"mnStorOrg", HelpContext::StorageServices},
+        {"mnPPZP", HelpContext::Customs},           {"mnVirtBill", HelpContext::VirtualAccounts},
+    };
+    for (const auto& [name, context] : menus) {
+        if (QMenu* m = menuNamed(QString::fromLatin1(name))) {
+            m->setProperty("orvHelpContext", context);
+            m->installEventFilter(this);
+        }
+    }
+}
+
 bool TfSheets::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (auto* g = qobject_cast<QTableView*>(watched->parent())) {
@@ -791,6 +817,10 @@ bool TfSheets::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && qobject_cast<QMenu*>(watched) && watched->property("orvHelpContext").isValid()) {
+            showHelpContext(watched->property("orvHelpContext").toInt());
+            return true;
+        }
         auto* g = qobject_cast<QTableView*>(watched);
         const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
         if (g && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
