@@ -27,4 +27,6 @@ void showPlainMessage(const QString& text, QWidget* parent) {
 
 PlainMessageSink setPlainMessageSink(PlainMessageSink sink) { return std::exchange(sinkRef(), std::move(sink)); }
 
+bool hasPlainMessageSink() { return bool(sinkRef()); }
+
 } // namespace orv::app

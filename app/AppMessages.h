@@ -18,5 +18,7 @@ void showPlainMessage(const QString& text, QWidget* parent = nullptr);
 // restores the box. Returns the previous sink.
 using PlainMessageSink = std::function<void(const QString&)>;
 PlainMessageSink setPlainMessageSink(PlainMessageSink sink);
+// Whether plain messages go to a sink.
+bool hasPlainMessageSink();
 
 } // namespace orv::app

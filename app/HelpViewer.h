@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+#include <exception>
 #include <QTextBrowser>
 
 namespace orv::app {
@@ -25,8 +28,27 @@ constexpr int Customs = 56;
 constexpr int VirtualAccounts = 57;
 }
 
-// The anchor of a help context in the help file ("ctx50").
+// The anchor of a help context in its page ("ctx50").
 QString helpAnchor(int context);
+// The page of the help folder (the help file's folder) that explains a context: the help file
+// itself for 0 and for a context the help does not know.
+QString helpPage(int context);
+// Every help context the program's windows and messages use.
+QList<int> helpContexts();
+
+// An error whose message has a help topic: the error box offers the help at that context.
+class ErrorWithHelp {
+public:
+    virtual ~ErrorWithHelp() = default;
+    virtual int helpContext() const = 0;
+};
+
+// The help context of an error (0: none).
+int helpContextOf(std::exception_ptr error);
+
+// The error box of a message with a help topic: "OK" and "Справка", which opens the help at the
+// context. Where messages go elsewhere (a sink, as in tests) only the text goes there.
+void showMessageWithHelp(const QString& text, int context, QWidget* parent = nullptr);
 
 // A window showing the help file; one instance serves every request.
 class HelpViewer : public QTextBrowser {

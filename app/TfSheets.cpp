@@ -34,9 +34,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
@@ -64,32 +67,54 @@ const QStringList& sortingGridNames() {
     return names;
 }
 
+// The title of a grid's printout: the fixed text, followed by the fields of the navigation
+// datasets that name the current record (each field's text after its own lead-in).
+struct PrintTitlePart {
+    const char* lead;
+    const char* query;
+    const char* field;
+};
+struct PrintTitle {
+    const char* text;
+    QList<PrintTitlePart> parts;
+};
+
 struct GridInfo {
     const char* grid;
     const char* popup;
     const char* editHandler;
     const char* printHandler;
-    const char* printTitle;
+    const char* query; // the dataset printed
+    PrintTitle printTitle;
 };
 
 const QList<GridInfo>& gridInfos() {
     static const QList<GridInfo> infos = {
-        {"grOrganiz", "pmOrganiz", "mnOrganizEditClick", "mnOrganizPrintClick", "Организации"},
-        {"grDogovor", "pmDogovor", "mnDogovorEditClick", "mnDogovorPrintClick", "Договоры"},
-        {"grUchCard", "pmUchCard", "mnUchCardEditClick", "mnUchCardPrintClick", "Учетные карточки"},
-        {"grTovUchCard", "pmTovUchCard", "mnTovUchCardEditClick", nullptr, nullptr},
-        {"grDocsUchcard", "pmDocUchCard", "mnDocUchCardEditClick", nullptr, nullptr},
-        {"grGTD", "pmGTD", "mnGTDEditClick", "mnGTDPrintClick", "ГТД, ТПО"},
-        {"grPayRub", "pmPayRub", "mnPayRubEditClick", nullptr, nullptr},
-        {"grPayVal", "pmPayVal", "mnPayValEditClick", nullptr, nullptr},
-        {"grGTDTov", "pmGTDTov", "mnGTDTovEditClick", "mnGTDTovPrintClick", "Товары"},
-        {"grEhGTDPays", "pmPayRub", "mnPayRubEditClick", nullptr, nullptr},
-        {"grCommis", "pmComiss", "mnComissEditClick", nullptr, nullptr},
-        {"grStorOrg", "pmPayStOrg", "mnStorOrgEditClick", "mnStorOrgPrintClick", "Услуги стор. орг."},
-        {"grPP", "pmPP", "mnPPEditClick", "mnPPPrintClick", "Платежные поручения"},
-        {"grZP", "pmZP", "mnZPEditClick", "mnZPPrintClick", "Заявления на перевод"},
-        {"grDebit", "pmVirtBillDebit", "mnVirtBillDebitEditClick", "mnVirtBillDebitPrintClick", "Дебет"},
-        {"grCredit", "pmVirtBillCredit", "mnVirtBillCreditEditClick", "mnVirtBillCreditPrintClick", "Кредит"},
+        {"grOrganiz", "pmOrganiz", "mnOrganizEditClick", "mnOrganizPrintClick", "qOrganiz",
+         {"Список организаций-контрагентов", {}}},
+        {"grDogovor", "pmDogovor", "mnDogovorEditClick", "mnDogovorPrintClick", "qDogovor",
+         {"Договоры по организации : ", {{"", "qOrganiz", "NAME_ORGANIZ"}}}},
+        {"grUchCard", "pmUchCard", "mnUchCardEditClick", "mnUchCardPrintClick", "qUchCard",
+         {"Учетные карточки по договору № ", {{"", "qDogovor", "NUM_DOG"}}}},
+        {"grTovUchCard", "pmTovUchCard", "mnTovUchCardEditClick", nullptr, nullptr, {}},
+        {"grDocsUchcard", "pmDocUchCard", "mnDocUchCardEditClick", nullptr, nullptr, {}},
+        {"grGTD", "pmGTD", "mnGTDEditClick", "mnGTDPrintClick", "qGetGTD",
+         {"ГТД по УК № ", {{"", "qUchCard", "ID_UCHCARD"}}}},
+        {"grPayRub", "pmPayRub", "mnPayRubEditClick", nullptr, nullptr, {}},
+        {"grPayVal", "pmPayVal", "mnPayValEditClick", nullptr, nullptr, {}},
+        {"grGTDTov", "pmGTDTov", "mnGTDTovEditClick", "mnGTDTovPrintClick", "qGTDTov",
+         {"Товары по ГТД № ", {{"", "qGetGTD", "ID_GTD"}}}},
+        {"grEhGTDPays", "pmPayRub", "mnPayRubEditClick", nullptr, nullptr, {}},
+        {"grCommis", "pmComiss", "mnComissEditClick", nullptr, nullptr, {}},
+        {"grStorOrg", "pmPayStOrg", "mnStorOrgEditClick", "mnStorOrgPrintClick", "qStorOrg",
+         {"Услуги сторонних организаций по УК № ", {{"", "qUchCard", "ID_UCHCARD"}}}},
+        {"grPP", "pmPP", "mnPPEditClick", "mnPPPrintClick", "qPP", {"Платежные поручения на таможне", {}}},
+        {"grZP", "pmZP", "mnZPEditClick", "mnZPPrintClick", "qZP", {"Заявления на перевод на таможне", {}}},
+        {"grDebit", "pmVirtBillDebit", "mnVirtBillDebitEditClick", "mnVirtBillDebitPrintClick", "qVirtBillDebit",
+         {"Дебит по виртуальному счету организации: ", {{"", "qOrganiz", "NAME_ORGANIZ"}}}},
+        {"grCredit", "pmVirtBillCredit", "mnVirtBillCreditEditClick", "mnVirtBillCreditPrintClick", "qVirtBillCredit",
+         {"Кредит по виртуальному счету организации: ",
+          {{"", "qOrganiz", "NAME_ORGANIZ"}, {" , договор: ", "qDogovor", "NUM_DOG"}}}},
     };
     return infos;
 }
@@ -199,6 +224,7 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
     buildFilters();
     buildActionList();
     installOwnCommands();
+    installHelpKeys();
 
     // The grids: read-only, a double click edits, Ctrl+Alt+Enter switches the payment-order
     // grids' edit mode, the splitters keep the grids visible.
@@ -278,7 +304,8 @@ void TfSheets::setDbVersionSource(std::function<std::optional<QString>()> source
 
 void TfSheets::AppException(const ErrorSender& sender, std::exception_ptr error) {
     if (errorLog_) errorLog_->write(sender.key(), rawMessage(error));
-    showPlainMessage(shownMessage(error), this);
+    if (const int help = helpContextOf(error)) showMessageWithHelp(shownMessage(error), help, this);
+    else showPlainMessage(shownMessage(error), this);
 }
 
 void TfSheets::showEvent(QShowEvent* event) {
@@ -362,10 +389,18 @@ void TfSheets::installOwnCommands() {
     for (const GridInfo& info : gridInfos()) {
         if (!info.printHandler || commands_.contains(QString::fromLatin1(info.printHandler))) continue;
         const QString gridName = QString::fromLatin1(info.grid);
-        const QString title = QString::fromUtf8(info.printTitle);
-        setCommand(QString::fromLatin1(info.printHandler), [this, gridName, title] {
+        const QString queryName = QString::fromLatin1(info.query);
+        const PrintTitle printTitle = info.printTitle;
+        setCommand(QString::fromLatin1(info.printHandler), [this, gridName, queryName, printTitle] {
             QTableView* g = grid(gridName);
             if (!g || !g->model()) return;
+            QString title = QString::fromUtf8(printTitle.text);
+            for (const PrintTitlePart& part : printTitle.parts) {
+                title += QString::fromUtf8(part.lead);
+                orv::data::Query* q = queryByName(QString::fromLatin1(part.query));
+                if (q && q->isActive() && !q->isEmpty())
+                    title += q->fieldByName(QString::fromLatin1(part.field)).asString();
+            }
             orv::print::PrintOptions options;
             options.printer.usePrinterSetup =
                 settings_.readBool(QStringLiteral("PrinterSetup"), QStringLiteral("UsePrinterSetup"), false);
@@ -376,6 +411,12 @@ void TfSheets::installOwnCommands() {
             options.printer.bottom =
                 settings_.readInteger(QStringLiteral("PrinterSetup"), QStringLiteral("MarginBottom"), 10);
             options.exportDbfFolder = settings_.readString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), {});
+            // The printed list stays still while its preview is built and shown.
+            orv::data::Query* printed = queryByName(queryName);
+            if (printed) printed->disableControls();
+            const auto enableAgain = qScopeGuard([printed] {
+                if (printed) printed->enableControls();
+            });
             orv::print::TfPrint::printGrid(g, title, this, options);
         });
     }
@@ -769,6 +810,28 @@ void TfSheets::toggleEditMode(QTableView* g) {
     box->setPalette(p);
 }
 
+// F1 opens the help of the page shown (pages 50-57); in an open menu of the main menu, the help
+// of that menu: "Система" 22, "Отчеты" 23, "Настройки" 24, "Помощь" 43, a page's menu its page's.
+void TfSheets::installHelpKeys() {
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this, [this] { showHelpContext(HelpContext::Organizations + currentPage_); });
+    const QPair<const char*, int> menus[] = {
+        {"mnSystem", HelpContext::MenuSystem},      {"mnReports", HelpContext::MenuReports},
+        {"mnSettings", HelpContext::MenuSettings},  {"mnHelp", HelpContext::MenuHelp},
+        {"mnOrganiz", HelpContext::Organizations},  {"mnDogovor", HelpContext::Contracts},
+        {"mnUchCard", HelpContext::AccountingCards}, {"mnPay", HelpContext::Declarations},
+        {"mnComiss", HelpContext::Commission},      {"mnStorOrg", HelpContext::StorageServices},
+        {"mnPPZP", HelpContext::Customs},           {"mnVirtBill", HelpContext::VirtualAccounts},
+    };
+    for (const auto& [name, context] : menus) {
+        if (QMenu* m = menuNamed(QString::fromLatin1(name))) {
+            m->setProperty("orvHelpContext", context);
+            m->installEventFilter(this);
+        }
+    }
+}
+
 bool TfSheets::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (auto* g = qobject_cast<QTableView*>(watched->parent())) {
@@ -784,6 +847,10 @@ bool TfSheets::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && qobject_cast<QMenu*>(watched) && watched->property("orvHelpContext").isValid()) {
+            showHelpContext(watched->property("orvHelpContext").toInt());
+            return true;
+        }
         auto* g = qobject_cast<QTableView*>(watched);
         const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
         if (g && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

@@ -189,6 +189,7 @@ private:
     void buildFilters();
     void buildActionList();
     void installOwnCommands();
+    void installHelpKeys();
     QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, const QString& handler,
                         const QKeySequence& shortcut = {});
     QMenu* addSubmenu(QMenu* parent, const QString& name, const QString& caption);

@@ -2,6 +2,7 @@
 #include "ui_TfSheets.h"
 
 #include "app/SheetsFilters.h"
+#include "app/TFileToolbar.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,8 +19,12 @@ using namespace orv::app;
 // The main window's toolbars, menus, pop-up menus, filter drop-downs and action list.
 
 
+// The three built-in toolbars are file toolbars like the user's own, so the customising dialog
+// and the toolbar pop-up list them and can hide and show them; not being "tbU..." toolbars, they
+// take no dropped commands and cannot be renamed or deleted.
 void TfSheets::buildToolbars() {
-    tbButtons_ = new QToolBar(QStringLiteral("Основные"), this);
+    tbButtons_ = new TFileToolbar(this);
+    tbButtons_->setWindowTitle(QStringLiteral("Основные"));
     tbButtons_->setObjectName(QStringLiteral("tbButtons"));
     auto button = [this](const char* name, const QString& caption, QStyle::StandardPixmap icon) {
         auto* b = new QToolButton(tbButtons_);
@@ -49,7 +54,8 @@ void TfSheets::buildToolbars() {
     connect(siPrint_, &QToolButton::clicked, this, [this] { clickCommon(CommonButton::Print); });
     addToolBar(Qt::TopToolBarArea, tbButtons_);
 
-    tbLookups_ = new QToolBar(QStringLiteral("Быстрый поиск"), this);
+    tbLookups_ = new TFileToolbar(this);
+    tbLookups_->setWindowTitle(QStringLiteral("Быстрый поиск"));
     tbLookups_->setObjectName(QStringLiteral("tbLookups"));
     const char* names[] = {"LookupOrganiz", "LookupDogovor", "LookupUchcard"};
     const QString hints[] = {QStringLiteral("Организации"), QStringLiteral("Договоры"),
@@ -68,7 +74,8 @@ void TfSheets::buildToolbars() {
     }
     addToolBar(Qt::TopToolBarArea, tbLookups_);
 
-    ftb392_ = new QToolBar(QStringLiteral("Страницы"), this);
+    ftb392_ = new TFileToolbar(this);
+    ftb392_->setWindowTitle(QStringLiteral("Страницы"));
     ftb392_->setObjectName(QStringLiteral("ftb392"));
     const char* captions[] = {"Организации", "Договоры", "Уч. карточки", "ГТД"};
     const char* pageHints[] = {"Страница организаций", "Страница договоров", "Страница Учетных карточек",

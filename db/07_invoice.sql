@@ -390,4 +390,23 @@ BEGIN
   SUSPEND;
 END^
 
+-- DATETOSTR: the date written out for the date line of an invoice, the day with two digits, the
+-- month's name in the genitive and the year: "05 марта 2026 г."; one row, C empty for no date.
+CREATE OR ALTER PROCEDURE DATETOSTR (D DATE)
+RETURNS (C VARCHAR(30))
+AS
+DECLARE M SMALLINT;
+BEGIN
+  C = '';
+  IF (D IS NOT NULL) THEN
+  BEGIN
+    M = EXTRACT(MONTH FROM D);
+    C = LPAD(EXTRACT(DAY FROM D), 2, '0') || ' ' ||
+        DECODE(M, 1, 'января', 2, 'февраля', 3, 'марта', 4, 'апреля', 5, 'мая', 6, 'июня',
+                  7, 'июля', 8, 'августа', 9, 'сентября', 10, 'октября', 11, 'ноября', 'декабря') ||
+        ' ' || LPAD(EXTRACT(YEAR FROM D), 4, '0') || ' г.';
+  END
+  SUSPEND;
+END^
+
 SET TERM ; ^

@@ -77,6 +77,17 @@ QString ReportDbfExport::exportRows(ReportSession& s, const QString& folder) {
     }
 }
 
+void ReportDbfExport::writeSverkaTemplate(const QString& path) {
+    // As wide as the reconciliation procedure's columns: ND and NOTE its texts, KVAL the currency
+    // code as a number, SUMMA the money with two places, INN the payer's number, PERIOD a flag.
+    DbfWriter::create(path, {{QStringLiteral("ND"), 'C', 26, 0},
+                             {QStringLiteral("KVAL"), 'N', 3, 0},
+                             {QStringLiteral("SUMMA"), 'N', 15, 2},
+                             {QStringLiteral("INN"), 'C', 25, 0},
+                             {QStringLiteral("NOTE"), 'C', 10, 0},
+                             {QStringLiteral("PERIOD"), 'N', 1, 0}});
+}
+
 QString ReportDbfExport::exportSverka(ReportSession& s, const QString& folder, const QString& templateFolder) {
     const QString inn = s.db().scalar(QStringLiteral("SELECT INN FROM V_ORGANIZ WHERE ID_ORGANIZ=0")).toVariant().toString().trimmed();
     if (inn.isEmpty()) throw OutsideTableError(QStringLiteral("Не задано имя таблицы: у организации 0 нет ИНН"));

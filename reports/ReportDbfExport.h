@@ -23,6 +23,9 @@ public:
     // The reconciliation file: the template copied (replacing an earlier file) to INN + ".dbf"
     // and qReport's rows appended with ND, KVAL, SUMMA, INN, NOTE and PERIOD 0.
     static QString exportSverka(ReportSession& session, const QString& folder, const QString& templateFolder);
+    // Writes the empty reconciliation template that the program ships in TEMPLATE: a dBASE III
+    // table in cp866 with the fields the export fills.
+    static void writeSverkaTemplate(const QString& path);
     // The copy of qReport: a table created anew with qReport's fields and all its rows.
     static QString exportRows(ReportSession& session, const QString& folder);
 };

@@ -86,12 +86,6 @@ QString SafeFileName(const QString& s) {
     return out;
 }
 
-QString DateWrittenOut(const QDate& date) {
-    if (!date.isValid()) return {};
-    return date.toString(QStringLiteral("dd")) + QLatin1Char(' ') + orv::MonthNameGenitive(date) + QLatin1Char(' ') +
-           date.toString(QStringLiteral("yyyy")) + QStringLiteral(" г.");
-}
-
 QString InvoiceHeading(int zagolovok) {
     return zagolovok == 1 ? QStringLiteral("Счет №") : QStringLiteral("СЧЕТ-ФАКТУРА №");
 }

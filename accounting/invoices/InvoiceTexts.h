@@ -34,8 +34,6 @@ QString ReplaceFirst(const QString& s, const QString& what, const QString& by);
 // The first "\", then the first "/", "*" and "?" each replaced by "_".
 QString SafeFileName(const QString& s);
 
-// The invoice date written out: "05 марта 2026 г.".
-QString DateWrittenOut(const QDate& date);
 // The heading label of both blanks: "Счет №" for BF\Zagolovok 1, otherwise "СЧЕТ-ФАКТУРА №".
 QString InvoiceHeading(int zagolovok);
 

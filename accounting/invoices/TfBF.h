@@ -6,6 +6,7 @@
 #include "accounting/RecordDialog.h"
 #include "accounting/invoices/InvoiceLines.h"
 #include "accounting/invoices/InvoiceRates.h"
+#include "app/HelpViewer.h"
 
 #include <QDate>
 #include <memory>
@@ -31,11 +32,11 @@ class TfBF;
 class TfBFParams;
 
 // An error the invoice dialog stops a command with, and its help topic.
-class InvoiceError : public std::runtime_error {
+class InvoiceError : public std::runtime_error, public orv::app::ErrorWithHelp {
 public:
     InvoiceError(const QString& message, int helpContext)
         : std::runtime_error(message.toStdString()), m_help(helpContext) {}
-    int helpContext() const { return m_help; }
+    int helpContext() const override { return m_help; }
 
 private:
     int m_help;

@@ -86,7 +86,10 @@ void TfBFReport::prepareIssue() {
     }
     m_data.heading = InvoiceHeading(s.readInteger(orv::cfg::BF::Zagolovok));
     m_data.number = m_c.numBf20.isEmpty() ? m_c.invoice.numBf : m_c.numBf20;
-    m_data.dateText = DateWrittenOut(m_c.invoice.dateBf);
+    // The date line is the server's text of the invoice date.
+    m_data.dateText = m_c.db->scalar(*m_c.tx, QStringLiteral("SELECT C FROM DATETOSTR(:D)"),
+                                     {{QStringLiteral("D"), m_c.invoice.dateBf}})
+                          .toString();
 
     const orv::fb::Value buyer = m_c.db->scalar(
         *m_c.tx,

@@ -32,10 +32,13 @@ LookupButtons::LookupButtons(const StorageContext& context, QDialog* owner, QCom
     wire(b.uslDel, &LookupButtons::siUslDelClick);
 }
 
-bool LookupButtons::toBoxEntry(orv::data::Dataset* list, const QString& keyField, const QComboBox* box) {
-    if (!list || !list->isActive() || list->isEmpty()) return false;
-    if (box && box->currentIndex() >= 0) list->locate(keyField, box->currentData());
-    return true;
+bool LookupButtons::onShownEntry(orv::data::Dataset* list, const QString& keyField, const QComboBox* box) {
+    // Edit and delete act on the entry the box shows and on no other row: with an empty box, or
+    // an entry no longer in the list, there is nothing to edit (edit then adds) or delete.
+    if (!list || !list->isActive() || list->isEmpty() || !box || box->currentIndex() < 0) return false;
+    const QVariant key = box->currentData();
+    if (!key.isValid() || key.isNull()) return false;
+    return list->locate(keyField, key);
 }
 
 bool LookupButtons::confirmed() const {
@@ -49,14 +52,13 @@ void LookupButtons::siStorOrgAddClick() {
 
 void LookupButtons::siStorOrgEditClick() {
     orv::data::Dataset* list = m_context.lists().qStOrgNameLookup;
-    if (!toBoxEntry(list, kOrgKey, m_orgBox)) return siStorOrgAddClick();
+    if (!onShownEntry(list, kOrgKey, m_orgBox)) return siStorOrgAddClick();
     if (OpenStorOrgDialog(m_context, m_owner, StorOrgTable::StorOrg, false)) list->reopen();
 }
 
 void LookupButtons::siStorOrgDelClick() {
     orv::data::Dataset* list = m_context.lists().qStOrgNameLookup;
-    if (!list || !list->isActive() || list->isEmpty() || !confirmed()) return;
-    toBoxEntry(list, kOrgKey, m_orgBox);
+    if (!onShownEntry(list, kOrgKey, m_orgBox) || !confirmed()) return;
     list->deleteRecord();
     list->reopen();
 }
@@ -69,7 +71,7 @@ void LookupButtons::siUslAddClick() {
 
 void LookupButtons::siUslEditClick() {
     orv::data::Dataset* list = m_context.lists().qStOrgUslLookup;
-    if (!toBoxEntry(list, kUslKey, m_uslBox)) return siUslAddClick();
+    if (!onShownEntry(list, kUslKey, m_uslBox)) return siUslAddClick();
     TfUsl dialog(m_context.record, m_owner);
     dialog.PrepareEdit();
     if (dialog.exec() == QDialog::Accepted) list->reopen();
@@ -77,8 +79,7 @@ void LookupButtons::siUslEditClick() {
 
 void LookupButtons::siUslDelClick() {
     orv::data::Dataset* list = m_context.lists().qStOrgUslLookup;
-    if (!list || !list->isActive() || list->isEmpty() || !confirmed()) return;
-    toBoxEntry(list, kUslKey, m_uslBox);
+    if (!onShownEntry(list, kUslKey, m_uslBox) || !confirmed()) return;
     list->deleteRecord();
     list->reopen();
 }

@@ -2,7 +2,8 @@
 // The six buttons beside the organisation and service boxes of the service and transport-stage
 // dialogs: add, edit and delete an outside organisation (TfStorOrg) or a kind of service
 // (TfUsl), each dialog opened with the dialog of the buttons as owner. Edit and delete act on
-// the entry shown in the box; edit on an empty list adds; delete asks ConfirmAction. After a
+// the entry shown in the box; edit with an empty list or box adds; delete asks ConfirmAction
+// and, with an empty box, does nothing. After a
 // change the list is reopened, and every box over it follows.
 
 #include "accounting/storage/StorageContext.h"
@@ -34,8 +35,9 @@ public:
     void siUslDelClick();
 
 private:
-    // Moves the list to the entry the box shows; false when the list is empty.
-    static bool toBoxEntry(orv::data::Dataset* list, const QString& keyField, const QComboBox* box);
+    // Moves the list to the entry the box shows; false when the box is empty or its entry is
+    // not in the list.
+    static bool onShownEntry(orv::data::Dataset* list, const QString& keyField, const QComboBox* box);
     bool confirmed() const;
 
     StorageContext m_context;

@@ -262,7 +262,7 @@ QHash<QString, QList<FieldLabel>> buildTables() {
         hidden("ID_DOG", "Код договора"),
         date("DATE_CLIENT", "Дата получения"),
         text("CLOSED", "Оплачен"),
-        number("BEZNAL", "% за безнал", "0.0"),
+        number("BEZNAL", "Безнал, %", "0.0"),
         text("PRIM", "Примечание"),
         text("NUM_DOG", "Номер договора"),
     };

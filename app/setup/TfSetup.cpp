@@ -111,6 +111,8 @@ TfSetup::~TfSetup() {
 }
 
 int TfSetup::helpContextOfPage() const {
+    // The cash-payment percentage has a topic of its own.
+    if (m_ui->edBeznal->hasFocus()) return 68;
     const int page = m_ui->pcSetup->currentIndex();
     return page >= 0 && page < int(std::size(kPageHelp)) ? kPageHelp[page] : kPageHelp[0];
 }

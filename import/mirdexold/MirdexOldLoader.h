@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/HelpViewer.h"
 #include "import/framework/LoadErrors.h"
 
 namespace orv {
@@ -25,11 +26,11 @@ struct MirdexDeclaration;
 
 // "ГТД не найдена в базе данных программы "Мирдекс для Windows"" of the goods-only load, with
 // the help topic the error handler offers.
-class MirdexDeclarationNotFound : public orv::load::LoadError {
+class MirdexDeclarationNotFound : public orv::load::LoadError, public orv::app::ErrorWithHelp {
 public:
     MirdexDeclarationNotFound();
     static constexpr int HelpContext = 59;
-    int helpContext() const { return HelpContext; }
+    int helpContext() const override { return HelpContext; }
 };
 
 class MirdexOldLoader {

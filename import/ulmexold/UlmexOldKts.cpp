@@ -1,4 +1,5 @@
 #include "import/ulmexold/UlmexOldKts.h"
+#include "import/ulmexold/UlmexOldLoader.h"
 
 #include "app/dm/TDM.h"
 #include "app/helpers/NumberParsing.h"
@@ -86,7 +87,7 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
     const QString serial = orv::load::ExtractWord(3, number, S("/"));
     const QDate keyDate = orv::load::Box7Date(number);
     const std::optional<OutsideRow> head = findHead(tables.tDeclA.table(), office, keyDate, serial);
-    if (!head) throw orv::load::LoadError(S("ГТД не найдена в базе УЛМЕКС"));
+    if (!head) throw UlmexDeclarationNotFound();
 
     const QString type = head->text(S("G012")).trimmed();
     const QList<OutsideRow> goodsRows = rowsOf(tables.tKTSTovA.table(), *head);

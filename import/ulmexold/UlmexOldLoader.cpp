@@ -88,6 +88,8 @@ ContractText ParseContractText(const QString& text) {
     return result;
 }
 
+UlmexDeclarationNotFound::UlmexDeclarationNotFound() : orv::load::LoadError(S("ГТД не найдена в базе УЛМЕКС")) {}
+
 UlmexOldLoader::UlmexOldLoader(UlmexOldEnvironment env) : m_env(std::move(env)) {}
 
 // ---- the single load ----
@@ -123,7 +125,7 @@ void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date
         if (row.text(S("G071")) == g071 && row.text(S("G073")) == g073 && row.date(S("G072")).value_or(QDate()) == date)
             found = r;
     }
-    if (found < 0) throw orv::load::LoadError(S("ГТД не найдена в базе УЛМЕКС"));
+    if (found < 0) throw UlmexDeclarationNotFound();
 
     const OutsideRow head = heads.row(found);
     const Declaration decl{head, number, date, head.text(S("G011")), head.text(S("G012"))};

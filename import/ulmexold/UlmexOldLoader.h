@@ -4,6 +4,8 @@
 // declaration of the folder as a new one, with coded load errors gathered in the error table
 // and shown in the protocol.
 
+#include "app/HelpViewer.h"
+#include "import/framework/LoadErrors.h"
 #include "import/framework/TfDeclData.h"
 
 #include <QDate>
@@ -27,6 +29,14 @@ class DeclarationPayments;
 } // namespace orv::load
 
 namespace orv::ulmexold {
+
+// "ГТД не найдена в базе УЛМЕКС": the declaration is not in the ULMEX folder; the error box
+// offers its help topic.
+class UlmexDeclarationNotFound : public orv::load::LoadError, public orv::app::ErrorWithHelp {
+public:
+    UlmexDeclarationNotFound();
+    int helpContext() const override { return 59; }
+};
 
 struct UlmexOldEnvironment {
     // The payment and goods datasets rows are appended to, and the lists read again afterwards.

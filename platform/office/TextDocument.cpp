@@ -2,6 +2,8 @@
 
 #include "platform/office/WriterInternal.h"
 
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -187,6 +189,35 @@ TextTable TextDocument::appendTable(int rows, int columns) {
         table->initialize(rows, columns);
         auto body = bodyText(d());
         body->insertTextContent(body->getEnd(), Reference<css::text::XTextContent>(table, UNO_QUERY_THROW), false);
+        auto impl = std::make_shared<TextTable::Impl>();
+        impl->doc = m_impl;
+        impl->table = table;
+        return TextTable(impl);
+    });
+}
+
+TextTable TextDocument::insertTableAfter(const TextTable& anchor, int rows, int columns) {
+    if (anchor.isNull()) throw OfficeError(QStringLiteral("Таблица не выбрана"));
+    return unoCall(QStringLiteral("Не удалось добавить таблицу"), [&] {
+        Reference<css::lang::XMultiServiceFactory> factory(d().doc, UNO_QUERY_THROW);
+        Reference<css::text::XTextTable> table(
+            factory->createInstance(toOU(QStringLiteral("com.sun.star.text.TextTable"))), UNO_QUERY_THROW);
+        table->initialize(rows, columns);
+        // The paragraph that follows the anchor table (a text always has one after a table): a
+        // table inserted at its start stands between the two.
+        auto body = bodyText(d());
+        Reference<css::uno::XInterface> wanted(anchor.m_impl->table, UNO_QUERY_THROW);
+        Reference<css::container::XEnumeration> parts =
+            Reference<css::container::XEnumerationAccess>(body, UNO_QUERY_THROW)->createEnumeration();
+        Reference<css::text::XTextRange> next;
+        while (parts->hasMoreElements()) {
+            Reference<css::uno::XInterface> part(parts->nextElement(), UNO_QUERY);
+            if (part != wanted) continue;
+            if (parts->hasMoreElements()) next.set(parts->nextElement(), UNO_QUERY);
+            break;
+        }
+        if (!next.is()) throw OfficeError(QStringLiteral("Таблица не найдена в тексте документа"));
+        body->insertTextContent(next->getStart(), Reference<css::text::XTextContent>(table, UNO_QUERY_THROW), false);
         auto impl = std::make_shared<TextTable::Impl>();
         impl->doc = m_impl;
         impl->table = table;

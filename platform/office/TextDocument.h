@@ -55,6 +55,8 @@ public:
     void removeTable(int number);
     // A new table of rows x columns at the end of the document.
     TextTable appendTable(int rows, int columns);
+    // A new table of rows x columns right after the table `anchor`, in its text.
+    TextTable insertTableAfter(const TextTable& anchor, int rows, int columns);
 
     // Moves the view cursor down count lines without extending the selection.
     void goDown(int count);

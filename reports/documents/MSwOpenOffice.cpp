@@ -3,6 +3,8 @@
 #include "platform/office/OfficeError.h"
 #include "platform/office/TextTable.h"
 
+#include <cmath>
+
 namespace orv::documents {
 
 using office::OfficeError;
@@ -170,6 +172,11 @@ QString TMSwOpenOffice::GetCellText(int TableNo, int RowNo, int ColNo) {
     return QString();
 }
 
+void TMSwOpenOffice::SetColumnWidth(int TableNo, int ColNo, int Width) {
+    // Writer mode has no use for it: its fill writes into the pattern table itself.
+    if (UseWord) wordTable(TableNo).setColumnWidth(ColNo - 1, Width);
+}
+
 void TMSwOpenOffice::DeleteTable(int TableNo) {
     if (UseWord) {
         if (WordDoc.isNull()) throw OfficeError(QStringLiteral("Документ не открыт"));
@@ -190,55 +197,84 @@ void TMSwOpenOffice::FillTable(int PatternTable, const QStringList& Lines) {
 }
 
 // Word mode. The pattern's last row is the model of a data row and the rows above it are
-// header rows. Every line becomes a copy of the model row (its borders, paddings, alignment and
-// widths), the header rows repeat on every page and no row breaks across a page. Progress: C + 8
-// notices each worth N / (C + 8) units with header rows, 7 without; a cancel is honoured only
-// while the column widths are taken over, and the fill still ends whole.
+// header rows. A new table of one row per line and the pattern's columns is made right after
+// the pattern (Word typed the lines there and converted them to a table; a table made directly
+// gives the same rows and cells), then it takes over the pattern's borders and paddings, the
+// alignment of each column of the model row, the header rows with their texts and cell formats
+// (repeated on every page) and the column widths; its rows do not break across pages, trailing
+// rows with an empty first cell go, and the pattern is deleted, so the filled table carries the
+// pattern's number. Progress: C + 8 notices each worth N / (C + 8) units with header rows, 7
+// without; a cancel is honoured only while the column widths are taken over.
 void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     StopFilling = false;
     const int N = int(Lines.size());
     const int C = ColumnCount(P);
     const int Step = N >= C + 8 ? N / (C + 8) : 0;
-    TextTable table = wordTable(P);
-    const int L = table.rowCount();
+    TextTable pattern = wordTable(P);
+    const int L = pattern.rowCount();
 
-    // The lines go below the header rows, starting in the model row itself; rows appended after
-    // the last row take over its format.
-    if (N > 1) table.insertRows(L, N - 1);
+    // The lines become the rows of the new table (an empty list one empty row).
+    TextTable fresh = WordDoc.insertTableAfter(pattern, qMax(N, 1), C);
+    for (int i = 0; i < N; ++i)
+        for (int j = 1; j <= C; ++j) fresh.setCellText(i, j - 1, GetDelimitedField(Lines.at(i), j));
     progress(Step);
-    for (int i = 0; i < qMax(N, 1); ++i) {
-        const QString line = i < N ? Lines.at(i) : QString();
-        for (int j = 1; j <= C; ++j) table.setCellText(L - 1 + i, j - 1, GetDelimitedField(line, j));
+    progress(Step);
+
+    // Borders, then the distances to the text, as the pattern has them.
+    fresh.copyTableBorders(pattern);
+    for (int i = 0; i < 4; ++i) progress(Step);
+
+    // Paragraph alignment of each column as in the model row.
+    for (int i = 0; i < C; ++i) {
+        const TextTable::Alignment a = pattern.cellAlignment(L - 1, i);
+        if (fresh.cellAlignment(0, i) != a) fresh.setColumnAlignment(i, a);
     }
     progress(Step);
-    // Borders and the four cell paddings: the rows are copies of the model row.
-    for (int i = 0; i < 4; ++i) progress(Step);
-    // Paragraph alignment of each column: likewise carried by the copies.
-    progress(Step);
 
-    if (L > 1) {
-        table.setHeaderRows(L - 1);
-        progress(Step);
-        // Column widths: the rows share the pattern's columns; only the cancel point remains.
+    // Header rows, from the bottom one up, each a new first row.
+    for (int k = L - 1; k >= 1; --k) {
+        fresh.insertRows(0, 1);
+        fresh.setHeaderRows(L - k);
         for (int i = 1; i <= C; ++i) {
+            // A cell the pattern does not have (merged cells) stays as far as it got.
+            try {
+                QString text = pattern.cellText(k - 1, i - 1);
+                while (!text.isEmpty() && (text.back() == QChar(7) || text.back() == QChar(10) || text.back() == QChar(13)))
+                    text.chop(1);
+                fresh.setCellText(0, i - 1, text);
+                fresh.copyCellFormat(0, i - 1, pattern, k - 1, i - 1);
+            } catch (const OfficeError&) {
+            }
+        }
+        if (k == 1) {
             progress(Step);
-            if (StopFilling) {
-                StopFilling = false;
-                break;
+            const QList<double> widths = pattern.columnWidths();
+            // A table made through the office's API has no width of its own until it is laid
+            // out; it first takes the pattern's width and place, then each column its width.
+            fresh.copyTableWidth(pattern);
+            for (int i = 1; i <= C && i <= widths.size(); ++i) {
+                fresh.setColumnWidth(i - 1, std::round(widths[i - 1]));
+                progress(Step);
+                if (StopFilling) {
+                    StopFilling = false;
+                    break;
+                }
             }
         }
     }
 
-    table.setRowsSplitAllowed(false);
+    fresh.setRowsSplitAllowed(false);
 
     // Trailing rows whose first cell is empty go; the first data row always stays.
-    while (table.rowCount() > L) {
-        QString s = table.cellText(table.rowCount() - 1, 0);
-        s.remove(QChar(13));
-        s.remove(QChar(7));
-        if (!s.isEmpty()) break;
-        table.removeRows(table.rowCount() - 1, 1);
+    while (fresh.rowCount() > L) {
+        QString text = fresh.cellText(fresh.rowCount() - 1, 0);
+        text.remove(QChar(13));
+        text.remove(QChar(7));
+        if (!text.isEmpty()) break;
+        fresh.removeRows(fresh.rowCount() - 1, 1);
     }
+
+    DeleteTable(P);
 }
 
 // Writer mode: the pattern table itself is filled. The first line overwrites its last row,

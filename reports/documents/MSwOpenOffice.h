@@ -6,9 +6,10 @@
 // instance directly; Writer mode goes through the Writer wrapper (TOpenOffice,
 // TOpenOfficeWriterDocument). The two fills differ as their word processors did: Writer mode
 // writes the lines into the pattern table row by row and may be cancelled after any line; Word
-// mode builds the whole table in one go (header rows repeated on every page, rows kept whole),
-// reports its progress in C + 8 steps and can be cancelled only while column widths are taken
-// over. The layer never saves, prints or closes the filled document: it is left open for the
+// mode builds a new table after the pattern with one row per line, gives it the pattern's
+// borders, paddings, alignment, header rows (repeated on every page) and column widths, keeps its
+// rows whole, and then deletes the pattern; it reports its progress in C + 8 steps and can be
+// cancelled only while column widths are taken over. The layer never saves, prints or closes the filled document: it is left open for the
 // user.
 
 #include "platform/office/OfficeInstance.h"
@@ -71,6 +72,8 @@ public:
     void InsertRow(int TableNo, int RowNo);  // a new row before RowNo
     void SetCellText(int TableNo, int RowNo, int ColNo, const QString& Text);
     QString GetCellText(int TableNo, int RowNo, int ColNo);
+    // Width in points; Word mode only (Writer mode does nothing).
+    void SetColumnWidth(int TableNo, int ColNo, int Width);
     void DeleteTable(int TableNo);
 
     // The document being filled, in either mode (empty when none).

@@ -7,13 +7,14 @@
 #include "platform/data/TableModel.h"
 
 #include <QBarCategoryAxis>
-#include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QPainter>
 #include <QPrinter>
+#include <QStackedBarSeries>
 #include <QValueAxis>
+#include <iterator>
 
 using orv::order2636::TsBar;
 using orv::order2636::TsGrouping;
@@ -98,18 +99,31 @@ void TfTSGraph::setTitle(TsGrouping g) {
                                                                   ui->DateEdit2->nullableDate()));
 }
 
+namespace {
+
+// The colours of the bars, one after another from the first bar: red first, then the usual
+// chart palette (without white, which would vanish on the white back wall).
+QColor barColor(int bar) {
+    static const QColor palette[] = {Qt::red,         Qt::green,         Qt::yellow,     Qt::blue,
+                                     Qt::gray,        Qt::magenta,       Qt::darkCyan,   Qt::darkBlue,
+                                     Qt::darkRed,     QColor(0, 255, 0), Qt::darkYellow, Qt::darkMagenta,
+                                     Qt::lightGray,   Qt::cyan,          Qt::black};
+    return palette[bar % int(std::size(palette))];
+}
+
+} // namespace
+
 void TfTSGraph::drawChart(TsGrouping g) {
     const int i = index(g);
     QChart* c = chart(g)->chart();
-    auto* series = c->series().isEmpty() ? nullptr : qobject_cast<QBarSeries*>(c->series().first());
+    auto* series = c->series().isEmpty() ? nullptr : qobject_cast<QStackedBarSeries*>(c->series().first());
     if (!series) {
-        // One bar series per chart with its axes, made once and refilled on every query.
-        series = new QBarSeries;
+        // One bar series per chart with its axes, made once and refilled on every query. Each bar
+        // is a set of its own, holding its value in its own category and nothing in the others,
+        // so that every bar gets its own colour; stacked, the empty parts take no room and show
+        // no mark.
+        series = new QStackedBarSeries;
         series->setName(QStringLiteral("Динамика ТС"));
-        auto* set = new QBarSet(QStringLiteral("Динамика ТС"));
-        set->setColor(Qt::red);
-        set->setLabelColor(Qt::black);
-        series->append(set);
         series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
         c->addSeries(series);
         auto* x = new QBarCategoryAxis;
@@ -120,14 +134,19 @@ void TfTSGraph::drawChart(TsGrouping g) {
         c->addAxis(y, Qt::AlignLeft);
         series->attachAxis(y);
     }
-    QBarSet* set = series->barSets().first();
-    set->remove(0, set->count());
+    series->clear();
     QStringList labels;
     qint64 top = 0;
-    for (const TsBar& bar : m_bars[i]) {
-        *set << double(bar.value);
-        labels << bar.label;
-        top = std::max(top, bar.value);
+    const QList<TsBar>& bars = m_bars[i];
+    for (int b = 0; b < bars.size(); ++b) {
+        auto* set = new QBarSet(QStringLiteral("Динамика ТС"));
+        set->setColor(barColor(b));
+        set->setBorderColor(Qt::black);
+        set->setLabelColor(Qt::black);
+        for (int k = 0; k < bars.size(); ++k) *set << (k == b ? double(bars[b].value) : 0.0);
+        series->append(set);
+        labels << bars[b].label;
+        top = std::max(top, bars[b].value);
     }
     series->setLabelsVisible(m_marks[i]);
     for (QAbstractAxis* axis : series->attachedAxes()) {
@@ -167,7 +186,7 @@ void TfTSGraph::CheckBox1Click() {
     const int i = index(m_current);
     m_marks[i] = ui->CheckBox1->isChecked();
     for (QAbstractSeries* s : currentChart()->chart()->series())
-        if (auto* bars = qobject_cast<QBarSeries*>(s)) bars->setLabelsVisible(m_marks[i]);
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(s)) bars->setLabelsVisible(m_marks[i]);
 }
 
 void TfTSGraph::bkPrintClick() {

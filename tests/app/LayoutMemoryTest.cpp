@@ -287,11 +287,25 @@ TEST_F(LayoutMemory, TheCustomisingDialogManagesUserToolbarsAndListsCommandsByCa
     auto* commands = dialog->findChild<QTreeWidget*>("Commands");
     auto* rename = dialog->findChild<QPushButton*>("tbRename");
     auto* remove = dialog->findChild<QPushButton*>("tbDelete");
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), "<По умолчанию>");
+    // The built-in toolbars are listed too; only the user's own can be renamed or deleted, every
+    // one can be hidden and shown.
+    QStringList captions;
+    for (int i = 0; i < list->count(); ++i) captions << list->item(i)->text();
+    ASSERT_EQ(captions, QStringList({"Основные", "Быстрый поиск", "Страницы", "<По умолчанию>"}));
+    const int userRow = 3;
     list->setCurrentRow(-1);
     EXPECT_FALSE(rename->isEnabled());
+    auto* main = window->findChild<TFileToolbar*>("tbButtons");
+    ASSERT_NE(main, nullptr);
     list->setCurrentRow(0);
+    EXPECT_FALSE(rename->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_FALSE(main->isHidden());
+    dialog->tbShowHideClick();
+    EXPECT_TRUE(main->isHidden());
+    dialog->tbShowHideClick();
+    EXPECT_FALSE(main->isHidden());
+    list->setCurrentRow(userRow);
     EXPECT_TRUE(rename->isEnabled());
     EXPECT_TRUE(remove->isEnabled());
 
@@ -318,22 +332,31 @@ TEST_F(LayoutMemory, TheCustomisingDialogManagesUserToolbarsAndListsCommandsByCa
     dialog->tbRenameClick();
     EXPECT_EQ(asked, "<По умолчанию>");
     EXPECT_EQ(tb->windowTitle(), "Мои отчеты");
-    EXPECT_EQ(list->item(0)->text(), "Мои отчеты");
+    EXPECT_EQ(list->item(userRow)->text(), "Мои отчеты");
     const bool visible = !tb->isHidden();
     dialog->tbShowHideClick();
     EXPECT_EQ(!tb->isHidden(), !visible);
 
-    // The toolbars' pop-up menu: one item per user toolbar, a separator, "Настроить".
+    // The toolbars' pop-up menu: one item per toolbar, built-in ones first, a separator,
+    // "Настроить"; each item toggles its toolbar.
     std::unique_ptr<QMenu> popup(window->createPopupMenu());
     const QList<QAction*> items = popup->actions();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->text(), "Мои отчеты");
-    EXPECT_EQ(items[0]->objectName(), "pm" + tb->objectName());
-    EXPECT_EQ(items[0]->isChecked(), !tb->isHidden());
-    EXPECT_TRUE(items[1]->isSeparator());
-    EXPECT_EQ(items[2]->text(), "Настроить");
-    items[0]->trigger();
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[0]->text(), "Основные");
+    EXPECT_EQ(items[0]->objectName(), "pmtbButtons");
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_EQ(items[1]->text(), "Быстрый поиск");
+    EXPECT_EQ(items[2]->text(), "Страницы");
+    EXPECT_FALSE(items[2]->isChecked()); // the light mode's toolbar
+    EXPECT_EQ(items[3]->text(), "Мои отчеты");
+    EXPECT_EQ(items[3]->objectName(), "pm" + tb->objectName());
+    EXPECT_EQ(items[3]->isChecked(), !tb->isHidden());
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[5]->text(), "Настроить");
+    items[3]->trigger();
     EXPECT_EQ(!tb->isHidden(), visible);
+    items[1]->trigger();
+    EXPECT_TRUE(window->findChild<TFileToolbar*>("tbLookups")->isHidden());
 }
 
 TEST_F(LayoutMemory, ADroppedCommandLandsWhereItWasDropped) {

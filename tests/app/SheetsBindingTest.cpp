@@ -1,6 +1,10 @@
 // The common buttons of the main window follow the page and the grid with the focus.
 #include "SheetsTestSupport.h"
 
+#include "app/HelpViewer.h"
+#include "app/ProgramPaths.h"
+
+#include <QDir>
 #include <QGroupBox>
 #include <QMenu>
 #include <QToolBar>
@@ -299,3 +303,28 @@ TEST_F(SheetsBinding, CtrlAltEnterTwiceReturnsThePaymentOrderGridToItsFirstState
 }
 
 } // namespace
+
+// F1 opens the help of the page shown, and in an open menu of the main menu that menu's help.
+TEST_F(SheetsBinding, F1OpensTheHelpOfThePageOrMenu) {
+    orv::app::setHelpFile(
+        QDir(orv::app::ProgramPaths::resourcesDir()).filePath(QStringLiteral("help/ORV.html")));
+    const struct {
+        int page;
+        const char* page_file;
+        const char* anchor;
+    } pages[] = {{0, "organiz.html", "ctx50"}, {3, "gtd.html", "ctx53"}, {7, "virtbill.html", "ctx57"}};
+    for (const auto& p : pages) {
+        window->selectPage(p.page);
+        QApplication::setActiveWindow(window.get());
+        QTest::keyClick(window.get(), Qt::Key_F1);
+        const QUrl shown = orv::app::HelpViewer::instance()->source();
+        EXPECT_EQ(shown.fileName(), QLatin1String(p.page_file)) << p.page;
+        EXPECT_EQ(shown.fragment(), QLatin1String(p.anchor)) << p.page;
+    }
+    QMenu* reports = window->menuNamed(QStringLiteral("mnReports"));
+    reports->popup(window->mapToGlobal(QPoint(10, 10)));
+    QTest::keyClick(reports, Qt::Key_F1);
+    reports->hide();
+    EXPECT_EQ(orv::app::HelpViewer::instance()->source().fragment(), QStringLiteral("ctx23"));
+    orv::app::HelpViewer::instance()->close();
+}

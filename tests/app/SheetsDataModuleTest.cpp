@@ -5,13 +5,18 @@
 #include "app/SheetsDataModule.h"
 #include "app/StartupProgress.h"
 #include "app/dm/TDM.h"
+#include "app/print/TfPrint.h"
 #include "platform/data/Query.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportBand.h"
+#include "platform/report/ReportComponent.h"
 #include "support/db/TestDatabase.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -97,3 +102,45 @@ TEST_F(SheetsOnDataModule, FiltersWorkOnTheModulesQueries) {
 }
 
 } // namespace
+
+// Each "Печать" of the main window titles its printout with the current record it lists, and
+// keeps the printed list still while the preview is open.
+TEST_F(SheetsOnDataModule, PrintCommandsNameTheCurrentRecord) {
+    ASSERT_EQ(dm->cascade().Jump(1, 10, QStringLiteral("0001/0124")), 3);
+    const QString org = QStringLiteral("ООО \"Северный терминал\"");
+    const struct {
+        const char* handler;
+        orv::data::Query* printed;
+        QString title;
+    } cases[] = {
+        {"mnOrganizPrintClick", dm->qOrganiz, QStringLiteral("Список организаций-контрагентов")},
+        {"mnDogovorPrintClick", dm->qDogovor, QStringLiteral("Договоры по организации : ") + org},
+        {"mnUchCardPrintClick", dm->qUchCard, QStringLiteral("Учетные карточки по договору № 15/24")},
+        {"mnPPPrintClick", dm->qPP, QStringLiteral("Платежные поручения на таможне")},
+        {"mnZPPrintClick", dm->qZP, QStringLiteral("Заявления на перевод на таможне")},
+        {"mnVirtBillDebitPrintClick", dm->qVirtBillDebit, QStringLiteral("Дебит по виртуальному счету организации: ") + org},
+        {"mnVirtBillCreditPrintClick", dm->qVirtBillCredit,
+         QStringLiteral("Кредит по виртуальному счету организации: ") + org + QStringLiteral(" , договор: 15/24")},
+        {"mnStorOrgPrintClick", dm->qStorOrg, QStringLiteral("Услуги сторонних организаций по УК № 0001/0124")},
+        {"mnGTDPrintClick", dm->qGetGTD, QStringLiteral("ГТД по УК № 0001/0124")},
+        {"mnGTDTovPrintClick", dm->qGTDTov, QStringLiteral("Товары по ГТД № 10216100/190124/0001234")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handler);
+        QString title;
+        bool stillWhileShown = false;
+        QTimer::singleShot(0, [&] {
+            auto* preview = qobject_cast<orv::print::TfPrint*>(QApplication::activeModalWidget());
+            if (!preview) return;
+            for (const auto& item : preview->layout()->title().components())
+                if (item->name() == QLatin1String("TitleLabel")) title = item->text;
+            stillWhileShown = c.printed->controlsDisabled();
+            preview->reject();
+        });
+        window->runCommand(QString::fromLatin1(c.handler));
+        EXPECT_EQ(title, c.title);
+        EXPECT_TRUE(stillWhileShown);
+        EXPECT_FALSE(c.printed->controlsDisabled());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}

@@ -12,6 +12,7 @@
 #include "platform/settings/SettingsIni.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -152,24 +153,60 @@ TEST(UlmexFolderDialog, OffersTheFolderOfTheSettingsOnShow) {
     EXPECT_EQ(dialog.DirectoryEdit1()->text(), QStringLiteral("/data/ulmex/new"));
 }
 
-TEST(Help, EveryContextOfTheMainWindowOpensItsSectionOfTheShippedHelp) {
-    const QString file = QDir(orv::app::ProgramPaths::resourcesDir()).filePath(QStringLiteral("help/ORV.html"));
+// Every help context of the program's windows and messages opens a page of the shipped help
+// that explains it (its own page, not the contents), at its own anchor; every link of the
+// contents leads to a page and anchor that exist.
+TEST(Help, EveryContextOpensItsPageOfTheShippedHelp) {
+    const QDir help(QDir(orv::app::ProgramPaths::resourcesDir()).filePath(QStringLiteral("help")));
+    const QString file = help.filePath(QStringLiteral("ORV.html"));
     ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
     orv::app::setHelpFile(file);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(f.readAll());
-    for (int context : {17, 22, 23, 24, 43, 50, 51, 52, 53, 54, 55, 56, 57}) {
+    auto read = [&](const QString& page) {
+        QFile f(help.filePath(page));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    // Main window and its pages, the main menu, the settings dialog's pages, the rate windows,
+    // merging, the messages and the load protocol.
+    const QList<int> contexts = {17, 22, 23, 24, 25, 26, 27, 28, 43, 50, 51, 52, 53,  54,
+                                 55, 56, 57, 59, 68, 73, 74, 75, 101, 260, 270};
+    for (int context : contexts) EXPECT_TRUE(orv::app::helpContexts().contains(context)) << context;
+    for (int context : orv::app::helpContexts()) {
         SCOPED_TRACE(context);
+        const QString page = orv::app::helpPage(context);
+        EXPECT_NE(page, QStringLiteral("ORV.html"));
+        const QString html = read(page);
+        ASSERT_FALSE(html.isEmpty()) << page.toStdString();
         EXPECT_TRUE(html.contains(QStringLiteral("id=\"%1\"").arg(orv::app::helpAnchor(context))));
         ASSERT_TRUE(orv::app::showHelpContext(context));
         orv::app::HelpViewer* viewer = orv::app::HelpViewer::instance();
         EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->source().fileName(), page);
         EXPECT_EQ(viewer->source().fragment(), orv::app::helpAnchor(context));
         EXPECT_FALSE(viewer->toPlainText().isEmpty());
     }
+    // The contents: context 0 and the topic "Scribble10"; each link resolves.
+    const QString contents = read(QStringLiteral("ORV.html"));
+    EXPECT_TRUE(contents.contains(QStringLiteral("id=\"Scribble10\"")));
+    const QRegularExpression link(QStringLiteral("href=\"([a-z]+\\.html)#(\\w+)\""));
+    int links = 0;
+    for (auto it = link.globalMatch(contents); it.hasNext(); ++links) {
+        const auto m = it.next();
+        EXPECT_TRUE(read(m.captured(1)).contains(QStringLiteral("id=\"%1\"").arg(m.captured(2)))) << m.captured(0).toStdString();
+    }
+    EXPECT_GE(links, 16);
     orv::app::HelpViewer::instance()->close();
 
     orv::app::setHelpFile(QStringLiteral("/nonexistent/ORV.html"));
     EXPECT_FALSE(orv::app::showHelpContext(50));
+}
+
+// An error with a help topic reports it to the error box; other errors have none.
+TEST(Help, ErrorsCarryTheirHelpTopic) {
+    struct Helpful : std::runtime_error, orv::app::ErrorWithHelp {
+        Helpful() : std::runtime_error("x") {}
+        int helpContext() const override { return 59; }
+    };
+    EXPECT_EQ(orv::app::helpContextOf(std::make_exception_ptr(Helpful())), 59);
+    EXPECT_EQ(orv::app::helpContextOf(std::make_exception_ptr(std::runtime_error("y"))), 0);
+    EXPECT_EQ(orv::app::helpContextOf(nullptr), 0);
 }

@@ -270,6 +270,29 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escaped.dbf"))));
 }
 
+// The program's own folder holds the reconciliation template, so the export works as shipped.
+TEST_F(ReportWindow, ReconciliationExportWorksWithTheShippedTemplate) {
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    exec(QStringLiteral("UPDATE ORGANIZ SET INN = '7801234567' WHERE ID_ORGANIZ = 0"));
+    settings->writeString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), out);
+    TfReports w(att(), *settings);
+    w.runBuilder([](ReportSession& s) {
+        ReportSession::fill(s.qReport(), {QStringLiteral("SELECT '10130010/150124/0000001' AS ND, CAST(840 AS INTEGER) AS KVAL, "
+                                                         "CAST(99.5 AS NUMERIC(18,2)) AS SUMMA, '7700000001' AS INN, "
+                                                         "'ПП' AS NOTE FROM RDB$DATABASE")});
+        auto r = layout::newLayout(QStringLiteral("ppSverka"), S("Приложение 6"), orv::report::Report::Orientation::Portrait);
+        r->dataSource = &s.pipeReport();
+        s.bind(std::move(r));
+    });
+    const OutsideTable t = DbfReader::read(w.spbExportDbfClick());
+    ASSERT_EQ(t.rowCount(), 1);
+    EXPECT_EQ(t.row(0).text(QStringLiteral("ND")), QStringLiteral("10130010/150124/0000001"));
+    EXPECT_EQ(t.row(0).integer(QStringLiteral("KVAL")), 840);
+    EXPECT_EQ(t.row(0).decimal(QStringLiteral("SUMMA")), D("99.50"));
+    EXPECT_EQ(t.row(0).text(QStringLiteral("NOTE")), QStringLiteral("ПП"));
+}
+
 TEST(ExportProgress, ClosingTheWindowCancelsTheExport) {
     for (bool byButton : {true, false}) {
         ExportCancelled = false;

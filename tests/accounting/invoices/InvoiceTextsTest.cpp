@@ -64,10 +64,8 @@ TEST(InvoiceTexts, TextAfterAMarker) {
     EXPECT_EQ(TextAfter(QStringLiteral("без договора"), QStringLiteral("Договор №")), QStringLiteral("без договора"));
 }
 
-TEST(InvoiceTexts, HeadingAndDateOfTheBlanks) {
+TEST(InvoiceTexts, HeadingOfTheBlanks) {
     EXPECT_EQ(InvoiceHeading(1), QStringLiteral("Счет №"));
     EXPECT_EQ(InvoiceHeading(-1), QStringLiteral("СЧЕТ-ФАКТУРА №"));
     EXPECT_EQ(InvoiceHeading(0), QStringLiteral("СЧЕТ-ФАКТУРА №"));
-    EXPECT_EQ(DateWrittenOut(QDate(2026, 3, 5)), QStringLiteral("05 марта 2026 г."));
-    EXPECT_EQ(DateWrittenOut(QDate()), QString());
 }

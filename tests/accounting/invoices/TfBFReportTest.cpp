@@ -141,6 +141,7 @@ TEST_F(TfBFReportTest, IssueStoresTheShownPagesAndMakesTheActFromTheTemplate) {
             shown = w.pages();
             EXPECT_EQ(w.preview()->pageCount(), int(shown.size()));
             EXPECT_EQ(w.data().number, QStringLiteral("A/1*2?3"));
+            EXPECT_EQ(w.data().dateText, QStringLiteral("10 марта 2026 г."));
             EXPECT_EQ(w.data().paymentDocument, QStringLiteral("п/п 15"));
             EXPECT_EQ(w.data().dogNum, QStringLiteral(" D10; курс $ на 10.03.2026=90,5р."));
             w.FormDestroy();
@@ -257,4 +258,27 @@ TEST_F(TfBFReportTest, TheActStopsWithoutItsTemplateAndAsksWhenASaveFails) {
     MakeAcceptanceAct(act, d2, answers, templ, docs);
     EXPECT_TRUE(d2.saved.isEmpty());
     EXPECT_EQ(answers.questions.size(), 2);
+}
+
+// The server writes a date out for the invoice's date line: two-digit day, the month in the
+// genitive, the year; an empty text for no date.
+TEST_F(TfBFReportTest, TheServerWritesTheInvoiceDateOut) {
+    const struct {
+        QDate date;
+        const char* text;
+    } cases[] = {
+        {QDate(2026, 3, 5), "05 марта 2026 г."},   {QDate(2025, 1, 31), "31 января 2025 г."},
+        {QDate(2024, 5, 1), "01 мая 2024 г."},     {QDate(2024, 8, 15), "15 августа 2024 г."},
+        {QDate(2023, 12, 9), "09 декабря 2023 г."}, {QDate(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT C FROM DATETOSTR(:D)"), {{"D", c.date}})
+                      .toString(),
+                  QString::fromUtf8(c.text))
+            << c.date.toString(Qt::ISODate).toStdString();
+    for (int m = 1; m <= 12; ++m)
+        EXPECT_TRUE(scalar(QStringLiteral("SELECT C FROM DATETOSTR(:D)"), {{"D", QDate(2024, m, 2)}})
+                        .toString()
+                        .contains(orv::MonthNameGenitive(QDate(2024, m, 2))))
+            << m;
 }

@@ -91,6 +91,52 @@ TEST_F(ServicesDb, OrganisationButtonsActOnTheEntryShown) {
     EXPECT_EQ(answers.confirmCount, 2);
 }
 
+// With the box empty the delete buttons delete nothing, whatever row the shared list stands on,
+// and ask nothing; edit then adds instead of renaming that row.
+TEST_F(ServicesDb, EmptyBoxDeletesNothing) {
+    const int usl2 = addUsl(QStringLiteral("Перевалка"));
+    qStOrgUslLookup->reopen();
+    TfPayStOrg dialog(storage, nullptr);
+    dialog.PrepareAdd();
+    struct Case {
+        QComboBox* box;
+        orv::data::Dataset* list;
+        const char* key;
+        int onRow;
+        void (LookupButtons::*del)();
+        const char* table;
+    };
+    const Case cases[] = {
+        {dialog.ui()->cbID_STOR_ORGANIZ, qStOrgNameLookup, "ID_STOR_ORGANIZ", avto, &LookupButtons::siStorOrgDelClick,
+         "STOR_ORGANIZ"},
+        {dialog.ui()->cbID_POSSIB_USL, qStOrgUslLookup, "ID_POSSIB_USL", usl2, &LookupButtons::siUslDelClick,
+         "POSSIB_USL"},
+    };
+    answers.confirmAnswer = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const int before = count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table)));
+        c.box->setCurrentIndex(-1);
+        c.list->locate(QLatin1String(c.key), c.onRow);
+        (dialog.buttons()->*c.del)();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))), before);
+    }
+    EXPECT_EQ(answers.confirmCount, 0);
+
+    QComboBox* box = dialog.ui()->cbID_STOR_ORGANIZ;
+    box->setCurrentIndex(-1);
+    qStOrgNameLookup->locate(QStringLiteral("ID_STOR_ORGANIZ"), avto);
+    onNextModal<TfStorOrg>([](TfStorOrg& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Добавление сторонней организации"));
+        EXPECT_TRUE(d.ui()->edName->text().isEmpty());
+        d.reject();
+    });
+    dialog.buttons()->siStorOrgEditClick();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_STOR_ORGANIZ FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"), {{"K", avto}})
+                  .toString(),
+              QStringLiteral("Автобаза"));
+}
+
 // The list: linked services red, invoiced ones green even when linked; an invoiced service of
 // another card is not offered; a service not yet invoiced that only another card has is.
 TEST_F(ServicesDb, ListOffersAndColoursTheServices) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -225,6 +226,68 @@ TEST_F(DocumentLayerTest, EmptyListLeavesOneEmptyDataRow) {
         l.CurrentDocument().close();
         l.Release();
     }
+}
+
+// Word mode gives the filled table the pattern's look: the saved document's table has the
+// pattern's column widths (to the whole point), its header texts and their cell format, the model
+// row's alignment in every data row, and the pattern's distances between borders and text.
+TEST_F(DocumentLayerTest, WordModeTakesOverWidthsPaddingAndAlignment) {
+    using Align = office::TextTable::Alignment;
+    const QList<double> widths = {60, 150.4, 90};
+    QString templ;
+    const office::TextTable::Padding padding{150, 120, 300, 250};
+    {
+        office::TextDocument t = office::TextDocument::create(sharedOffice());
+        t.appendTable(1, 2);
+        t.appendBookmark(QStringLiteral("TamPredstName"), QStringLiteral("[имя]"));
+        office::TextTable pattern = t.appendTable(2, 3);
+        for (int c = 0; c < 3; ++c) pattern.setColumnWidth(c, widths[c]);
+        for (int c = 0; c < 3; ++c) {
+            pattern.setCellText(0, c, QStringLiteral("Графа %1").arg(c + 1));
+            pattern.setCellAlignment(0, c, Align::Center);
+        }
+        pattern.setCellAlignment(1, 2, Align::Right);
+        pattern.setCellAlignment(1, 1, Align::Justify);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c) pattern.setCellPadding(r, c, padding);
+        t.appendBookmark(QStringLiteral("Podpis"), QStringLiteral("[подпись]"));
+        templ = dir.filePath(QStringLiteral("Widths.dot"));
+        t.saveAs(templ, QStringLiteral("MS Word 97 Vorlage"));
+        t.close();
+    }
+    layer.UseWord = true;
+    layer.NewDocument(templ, true);
+    const QList<double> patternWidths = layer.WordDoc.table(2).columnWidths();
+    layer.FillTable(2, lines(5));
+    const QList<double> filledWidths = layer.WordDoc.table(2).columnWidths();
+    const QString saved = dir.filePath(QStringLiteral("filled.doc"));
+    layer.WordDoc.saveAs(saved);
+
+    office::TextDocument doc = office::TextDocument::open(sharedOffice(), saved);
+    ASSERT_EQ(doc.tableCount(), 2);
+    office::TextTable t = doc.table(2);
+    ASSERT_EQ(t.rowCount(), 6);
+    const QList<double> got = t.columnWidths();
+    ASSERT_EQ(got.size(), 3);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c + 1);
+        EXPECT_NEAR(patternWidths[c], widths[c], 1.5);
+        EXPECT_NEAR(filledWidths[c], std::round(patternWidths[c]), 0.25);
+        EXPECT_NEAR(got[c], std::round(patternWidths[c]), 0.6);
+    }
+    EXPECT_EQ(t.cellText(0, 1), QStringLiteral("Графа 2"));
+    EXPECT_EQ(t.headerRows(), 1);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(t.cellAlignment(0, c), Align::Center);
+    for (int r = 1; r < 6; ++r) {
+        EXPECT_EQ(t.cellAlignment(r, 0), Align::Left) << r;
+        EXPECT_EQ(t.cellAlignment(r, 1), Align::Justify) << r;
+        EXPECT_EQ(t.cellAlignment(r, 2), Align::Right) << r;
+    }
+    EXPECT_EQ(t.cellText(5, 2), QStringLiteral("r5c3"));
+    for (int r : {0, 1, 5})
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(t.cellPadding(r, c), padding) << r << "," << c;
+    EXPECT_EQ(doc.bookmarkText(QStringLiteral("Podpis")), QStringLiteral("[подпись]"));
+    doc.close();
 }
 
 TEST_F(DocumentLayerTest, WriterModeFillsPatternInPlace) {

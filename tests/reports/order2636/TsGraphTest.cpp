@@ -9,11 +9,13 @@
 
 #include "platform/data/Query.h"
 
-#include <QBarSeries>
+#include <QAbstractBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace orv::order2636;
@@ -97,13 +99,34 @@ TEST_F(TsGraphWindow, GroupingsKeepCalendarOrderOverTheYearsEnd) {
               S("Отчет о движении ТС. Группировка по месяцам.<br>Период: 01.12.2023 - 31.01.2024"));
 }
 
+// Each bar in its own colour, the first red; every bar stands in its own category.
+TEST_F(TsGraphWindow, EachBarHasItsOwnColour) {
+    window->BitBtn1Click();
+    for (auto grouping : {TsGrouping::Days, TsGrouping::Months}) {
+        if (grouping == TsGrouping::Months) window->form()->rbMonths->setChecked(true);
+        auto* series = qobject_cast<QAbstractBarSeries*>(window->currentChart()->chart()->series().value(0));
+        ASSERT_NE(series, nullptr);
+        const QList<QBarSet*> sets = series->barSets();
+        const auto shown = window->currentBars();
+        ASSERT_EQ(sets.size(), shown.size());
+        EXPECT_EQ(sets.first()->color(), QColor(Qt::red));
+        QSet<QRgb> colours;
+        for (int b = 0; b < sets.size(); ++b) {
+            colours.insert(sets[b]->color().rgb());
+            ASSERT_EQ(sets[b]->count(), shown.size());
+            for (int k = 0; k < shown.size(); ++k) EXPECT_EQ(sets[b]->at(k), k == b ? double(shown[b].value) : 0.0);
+        }
+        EXPECT_EQ(colours.size(), sets.size());
+    }
+}
+
 TEST_F(TsGraphWindow, MarksBelongToEachChart) {
     auto* box = window->form()->CheckBox1;
     window->form()->rbWeeks->setChecked(true);
     box->setChecked(false);
     EXPECT_FALSE(window->marksVisible(TsGrouping::Weeks));
     EXPECT_TRUE(window->marksVisible(TsGrouping::Days));
-    auto* series = qobject_cast<QBarSeries*>(window->currentChart()->chart()->series().value(0));
+    auto* series = qobject_cast<QAbstractBarSeries*>(window->currentChart()->chart()->series().value(0));
     ASSERT_NE(series, nullptr);
     EXPECT_FALSE(series->isLabelsVisible());
 
@@ -111,7 +134,7 @@ TEST_F(TsGraphWindow, MarksBelongToEachChart) {
     EXPECT_TRUE(box->isChecked()) << "the box follows the newly shown chart";
     window->form()->rbWeeks->setChecked(true);
     EXPECT_FALSE(box->isChecked());
-    series = qobject_cast<QBarSeries*>(window->currentChart()->chart()->series().value(0));
+    series = qobject_cast<QAbstractBarSeries*>(window->currentChart()->chart()->series().value(0));
     ASSERT_NE(series, nullptr);
     EXPECT_FALSE(series->isLabelsVisible()) << "a refresh keeps the chart's marks setting";
 }
