@@ -85,16 +85,20 @@ void LoadSession::setPrepareOnce(bool on) {
     if (!on) m_prepared.clear();
 }
 
+// Savepoint names are the program's own words, never outside text.
 void LoadSession::Savepoint(const QString& name) {
-    m_db->executeImmediate(transaction(), QStringLiteral("SAVEPOINT ") + name);
+    transaction();
+    exec(QStringLiteral("SAVEPOINT ") + name);
 }
 
 void LoadSession::ReleaseSavepoint(const QString& name) {
-    m_db->executeImmediate(transaction(), QStringLiteral("RELEASE SAVEPOINT ") + name + QStringLiteral(" ONLY"));
+    transaction();
+    exec(QStringLiteral("RELEASE SAVEPOINT ") + name + QStringLiteral(" ONLY"));
 }
 
 void LoadSession::RollbackToSavepoint(const QString& name) {
-    m_db->executeImmediate(transaction(), QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    transaction();
+    exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
 }
 
 void LoadSession::DeferBalances() {

@@ -43,7 +43,13 @@ UlmexNLoader::UlmexNLoader(UlmexEnvironment env)
 UlmexNLoader::~UlmexNLoader() = default;
 
 orv::Decimal UlmexNLoader::rate(const QString& from, const QString& to, const QDate& date) {
-    return orv::load::GetCrossRateN(m_session, from, to, date);
+    if (!m_group) return orv::load::GetCrossRateN(m_session, from, to, date);
+    // A batch writes no rates: a rate asked for once holds for the rest of it.
+    const QString key = from + QLatin1Char('|') + to + QLatin1Char('|') + date.toString(Qt::ISODate);
+    if (const auto it = m_rates.constFind(key); it != m_rates.constEnd()) return *it;
+    const orv::Decimal r = orv::load::GetCrossRateN(m_session, from, to, date);
+    m_rates.insert(key, r);
+    return r;
 }
 
 QString UlmexNLoader::cut(const QString& text, int width, const QString& label, const QString& number) {
@@ -497,6 +503,7 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
     orv::load::GroupedBatch group(m_session, m_groupLimits);
     m_group = &group;
     m_inBatch = true;
+    m_rates.clear();
     try {
         UlmexNConnect(folder, loadKts);
         const OutsideTable& head = m_dbn.table(UlmexTable::DbrHead);
@@ -508,6 +515,7 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
         m_messages << MessageOf(e);
     }
     m_group = nullptr;
+    m_rates.clear();
     m_inBatch = false;
     finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
                                QString::number(summary.total) + QStringLiteral(" деклараций"),

@@ -15,6 +15,7 @@
 #include "import/framework/TfDeclData.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -131,6 +132,7 @@ private:
     WriteOffChoice m_choice;
     bool m_inBatch = false;
     orv::load::GroupedBatch* m_group = nullptr;
+    QHash<QString, orv::Decimal> m_rates;   // the rates asked for in the current batch
     orv::load::GroupedBatch::Limits m_groupLimits;
 };
 
