@@ -354,7 +354,7 @@ void UlmexNLoader::controlSums(const DeclKey& key) {
     try {
         const auto sums = ControlSumsOf(
             m_dbn, key, [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); });
-        // Sums already stored (both not 0) are kept.
+        // Sums already stored (either of them not 0) are kept.
         const auto touched = m_session.exec(
             S("UPDATE GTD SET GBSUM = :gbsum, G47SUM = :g47sum WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND G47SUM = 0"),
             {{S("gbsum"), Round2(sums.gbSum)}, {S("g47sum"), Round2(sums.g47Sum)}, {S("ID_GTD"), number}});

@@ -112,6 +112,8 @@ protected:
             return a.value(0).toString() + a.value(2).toString() < b.value(0).toString() + b.value(2).toString();
         });
         out << lines(use);
+        PreparePPZPUseDetail(*session, true);
+        out << lines(rows(session->qReport(), {"COD", "ID_GTD", "TAMPROC"}));
         PreparePril6(*session, 0);
         out << lines(rows(session->qReport(), {"R_CUSTOMS_CODE", "R_TAMORG", "R_IDGTD", "R_STATCOST"}));
         PreparePril81(*session, 0);
@@ -129,6 +131,7 @@ TEST_F(LoadedReports, SplitByOfficeReportsGroupTheLoadedDeclarationsByTheirOffic
         {{"10130010", S("Московская"), "2", "200.00", "200.00"}, {"10216100", S("Балтийская"), "1", "100.00", "100.00"}},
         {{"10130010", "2", "200.00", "200.00"}, {"10216100", "1", "100.00", "100.00"}},
         {{"10130010", "15", m1, "100.00"}, {"10130010", "15", m3, "100.00"}, {"10216100", "15", b2, "100.00"}},
+        {{"10130010", m1, "100.00"}, {"10130010", m3, "100.00"}, {"10216100", b2, "100.00"}},
         {{"10130010", "10130010", m1, "1000.00"}, {"10130010", "10130010", m3, "3000.00"},
          {"10216100", "10216100", b2, "2000.00"}},
         {{"10130010", S("ИМ40"), "2", "4000.00"}, {"10216100", S("ИМ40"), "1", "2000.00"}},
