@@ -14,12 +14,18 @@
 #include "import/ulmex/UlmexNLoader.h"
 #include "import/ulmex/UlmexProgram.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace orv::bench {
 
@@ -84,14 +90,26 @@ void writeTableSet(const QString& folder, orv::fb::Attachment& db, int count) {
     set.write();
 }
 
-void loadBatch(const Context& ctx, int count) {
-    const QString dir = ctx.workFolder + QStringLiteral("/ulmex-%1").arg(count);
+// A copy of the generated database in a folder of its own.
+QString copyDatabase(const Context& ctx, const QString& dir) {
     QDir().mkpath(dir);
     const QString copy = dir + QStringLiteral("/orv.fdb");
     QFile::remove(copy);
     if (!QFile::copy(ctx.database, copy)) throw std::runtime_error("cannot copy the database");
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    return copy;
+}
 
+struct BatchRun {
+    qint64 ms = 0;
+    long peakKb = 0;
+    orv::ulmex::UlmexSummary summary;
+};
+
+// Loads a batch of `count` declarations into a copy of the database in `dir` through the
+// program's loader environment; `measured` prints the table rows of the steps.
+BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measured) {
+    const QString copy = copyDatabase(ctx, dir);
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(copy);
     orv::SettingsIni settings(dir + QStringLiteral("/ORV.ini"));
     settings.writeString(S("Settings"), S("License"), S("0123/00"));
@@ -111,7 +129,13 @@ void loadBatch(const Context& ctx, int count) {
     dm.DMCreate(progress);
 
     const QString set = dir + QStringLiteral("/set");
-    writeTableSet(set, db, count);
+    if (measured) {
+        Measure m(QStringLiteral("ulmex: write table set %1").arg(count));
+        writeTableSet(set, db, count);
+        m.finish();
+    } else {
+        writeTableSet(set, db, count);
+    }
 
     orv::ulmex::UlmexDialogs unused;
     orv::ulmex::UlmexEnvironment env = orv::ulmex::programEnvironment(dm, settings, unused);
@@ -120,11 +144,99 @@ void loadBatch(const Context& ctx, int count) {
     env.messageList = &user;
     env.debugLog = [](const QString&) {};
     orv::ulmex::UlmexNLoader loader(env);
-    orv::ulmex::UlmexSummary summary;
-    const Timing t = timed([&] { summary = loader.LoadUlmexNBatch(set, true); });
-    printBenchLine(QStringLiteral("ulmex_batch_%1").arg(count), summary.loaded, t.ms, -1, t.peakMib);
-    if (summary.loaded != count && !summary.messages.isEmpty())
-        std::printf("    first message: %s\n", qPrintable(summary.messages.first()));
+    BatchRun run;
+    std::optional<Measure> m;
+    if (measured) m.emplace(QStringLiteral("ulmex: load batch of %1").arg(count));
+    resetPeakMemory();
+    QElapsedTimer timer;
+    timer.start();
+    run.summary = loader.LoadUlmexNBatch(set, true);
+    run.ms = timer.elapsed();
+    run.peakKb = peakMemoryKb();
+    if (m)
+        m->finish(QStringLiteral("%1 of %2 loaded, %3 message lines")
+                      .arg(run.summary.loaded)
+                      .arg(run.summary.total)
+                      .arg(run.summary.messages.size()));
+    if (run.summary.loaded != count && !run.summary.messages.isEmpty())
+        std::printf("    first message: %s\n", qPrintable(run.summary.messages.first()));
+    return run;
+}
+
+void loadBatch(const Context& ctx, int count) {
+    const BatchRun run = runBatch(ctx, count, ctx.workFolder + QStringLiteral("/ulmex-%1").arg(count), true);
+    printBenchLine(QStringLiteral("ulmex_load_%1").arg(count), run.summary.loaded, double(run.ms), -1,
+                   double(run.peakKb) / 1024.0);
+}
+
+// The rows a batch wrote, table by table in the order they can be inserted again: every stored
+// (not computed) column of the cards, headers, goods and payments of the batch's declarations.
+struct TableRows {
+    QString table;
+    QStringList columns;
+    orv::fb::ResultSet rows;
+};
+
+QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db) {
+    const QString ofBatch = S("ID_GTD STARTING WITH '10130020/'");
+    const QList<QPair<QString, QString>> tables{
+        {S("UCHCARD"), S("ID_UCHCARD IN (SELECT ID_UCHCARD FROM GTD WHERE ") + ofBatch + S(")")},
+        {S("GTD"), ofBatch},
+        {S("GTD_TOV"), ofBatch},
+        {S("PAY_RUBLE"), ofBatch},
+        {S("PAY_VALUTE"), ofBatch}};
+    QList<TableRows> out;
+    for (const auto& [table, where] : tables) {
+        const auto cols = db.query(S("SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
+                                     "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                     "WHERE RF.RDB$RELATION_NAME = :T AND F.RDB$COMPUTED_BLR IS NULL "
+                                     "ORDER BY RF.RDB$FIELD_POSITION"),
+                                   {{S("T"), table}});
+        TableRows t{table, {}, {}};
+        for (int i = 0; i < cols.rowCount(); ++i) t.columns << cols.value(i, 0).toString();
+        t.rows = db.query(S("SELECT ") + t.columns.join(S(", ")) + S(" FROM ") + table + S(" WHERE ") + where);
+        out << t;
+    }
+    return out;
+}
+
+// The batch against its floor: the same rows inserted into another copy of the database with
+// statements prepared once, in one transaction (the balances left alone as the batch leaves
+// them while it writes). Prints the line of the comparison table of all measures.
+void batchAgainstBaseline(const Context& ctx, int count) {
+    const QString dir = ctx.workFolder + QStringLiteral("/ulmex-batch-%1").arg(count);
+    const BatchRun run = runBatch(ctx, count, dir, false);
+    QList<TableRows> rows;
+    {
+        orv::fb::Attachment loaded = orv::fb::Attachment::openLocal(dir + QStringLiteral("/orv.fdb"));
+        rows = rowsOfTheBatch(loaded);
+    }
+
+    const QString copy = copyDatabase(ctx, dir + QStringLiteral("/baseline"));
+    orv::fb::Attachment db = orv::fb::Attachment::openLocal(copy);
+    QElapsedTimer timer;
+    timer.start();
+    orv::fb::Transaction tx = db.begin();
+    db.scalar(tx, S("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'DEFER_VB', '1') FROM RDB$DATABASE"));
+    qint64 inserted = 0;
+    for (const TableRows& t : rows) {
+        QStringList markers;
+        for (const QString& c : t.columns) markers << S(":") + c;
+        orv::fb::Statement st = db.prepare(tx, S("INSERT INTO ") + t.table + S(" (") + t.columns.join(S(", ")) +
+                                                   S(") VALUES (") + markers.join(S(", ")) + S(")"));
+        for (int r = 0; r < t.rows.rowCount(); ++r) {
+            for (int c = 0; c < t.columns.size(); ++c) st.bind(t.columns[c], t.rows.value(r, c));
+            st.execute(tx);
+            ++inserted;
+        }
+    }
+    tx.commit();
+    const qint64 baseline = std::max<qint64>(1, timer.elapsed());
+    printBenchLine(QStringLiteral("ulmex_batch_%1").arg(count), run.summary.loaded, double(run.ms), double(baseline),
+                   double(run.peakKb) / 1024.0);
+    std::printf("    %d of %d declarations loaded; baseline inserted %lld rows\n", run.summary.loaded, run.summary.total,
+                static_cast<long long>(inserted));
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -132,6 +244,8 @@ void loadBatch(const Context& ctx, int count) {
 void addUlmexBenchmarks(std::vector<Benchmark>& out) {
     out.push_back({QStringLiteral("ulmex-200"), QStringLiteral("db"), [](const Context& c) { loadBatch(c, 200); }});
     out.push_back({QStringLiteral("ulmex-1000"), QStringLiteral("db"), [](const Context& c) { loadBatch(c, 1000); }});
+    out.push_back({QStringLiteral("ulmex_batch_1000"), QStringLiteral("db"),
+                   [](const Context& c) { batchAgainstBaseline(c, 1000); }});
 }
 
 } // namespace orv::bench

@@ -54,4 +54,17 @@ BEGIN
          LPAD(EXTRACT(YEAR FROM D), 4, '0');
 END^
 
+-- GTD_OFFICE: the customs office of a declaration: its CUSTOMS_CODE, else the code before the
+-- first "/" of its number (eight characters at most); empty when neither gives one.
+CREATE OR ALTER FUNCTION GTD_OFFICE (CUSTOMS_CODE VARCHAR(8), ID_GTD VARCHAR(26))
+RETURNS VARCHAR(8)
+AS
+BEGIN
+  IF (TRIM(COALESCE(CUSTOMS_CODE, '')) <> '') THEN
+    RETURN TRIM(CUSTOMS_CODE);
+  IF (POSITION('/' IN COALESCE(ID_GTD, '')) > 1) THEN
+    RETURN LEFT(SUBSTRING(ID_GTD FROM 1 FOR POSITION('/' IN ID_GTD) - 1), 8);
+  RETURN NULL;
+END^
+
 SET TERM ; ^

@@ -317,7 +317,9 @@ BEGIN
 END^
 
 -- A changed payment changes the remainder of the order it is drawn on, and the balance of
--- the client's virtual account.
+-- the client's virtual account. A batch load that sets the transaction's context variable
+-- DEFER_VB (USER_TRANSACTION) recomputes the balances of the organisations it touched itself,
+-- once before each commit, so the payments it writes leave the balance alone.
 CREATE TRIGGER PAY_RUBLE_AIUD FOR PAY_RUBLE ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 DECLARE N VARCHAR(10);
@@ -329,6 +331,8 @@ BEGIN
     FOR SELECT L.PP_NUMBER, L.PP_DATE FROM RUB_PO_PP L WHERE L.ID_RPAY = NEW.ID_RPAY
         INTO :N, :D DO
       EXECUTE PROCEDURE RecalcPP(:N, :D);
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') IS NOT NULL) THEN
+    EXIT;
   ORG1 = NULL;
   ORG2 = NULL;
   IF (DELETING OR UPDATING) THEN
@@ -352,6 +356,8 @@ BEGIN
     FOR SELECT L.ZP_NUMBER, L.ZP_DATE FROM VAL_PO_ZP L WHERE L.ID_VPAY = NEW.ID_VPAY
         INTO :N, :D DO
       EXECUTE PROCEDURE RecalcZP(:N, :D);
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') IS NOT NULL) THEN
+    EXIT;
   ORG1 = NULL;
   ORG2 = NULL;
   IF (DELETING OR UPDATING) THEN
@@ -448,6 +454,22 @@ BEGIN
 END^
 
 -- Declarations ------------------------------------------------------------------------
+
+-- A declaration's customs office follows its number: a new declaration without an office
+-- takes the office part of its number, and a renumbered one whose office was not set along
+-- with the new number takes the new number's.
+CREATE TRIGGER GTD_BIU FOR GTD ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+  IF (INSERTING) THEN
+  BEGIN
+    IF (TRIM(COALESCE(NEW.CUSTOMS_CODE, '')) = '') THEN
+      NEW.CUSTOMS_CODE = GTD_OFFICE(NULL, NEW.ID_GTD);
+  END
+  ELSE IF (NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD AND
+           NEW.CUSTOMS_CODE IS NOT DISTINCT FROM OLD.CUSTOMS_CODE) THEN
+    NEW.CUSTOMS_CODE = GTD_OFFICE(NULL, NEW.ID_GTD);
+END^
 
 -- A deleted declaration frees its blanks (its goods and payments go with it through the
 -- foreign keys); a renumbered one keeps them.

@@ -16,19 +16,6 @@
 
 SET TERM ^ ;
 
--- GTD_OFFICE: the customs office of a declaration: its CUSTOMS_CODE, else the code before the
--- first "/" of its number (eight characters at most); empty when neither gives one.
-CREATE OR ALTER FUNCTION GTD_OFFICE (CUSTOMS_CODE VARCHAR(8), ID_GTD VARCHAR(26))
-RETURNS VARCHAR(8)
-AS
-BEGIN
-  IF (TRIM(COALESCE(CUSTOMS_CODE, '')) <> '') THEN
-    RETURN TRIM(CUSTOMS_CODE);
-  IF (POSITION('/' IN COALESCE(ID_GTD, '')) > 1) THEN
-    RETURN LEFT(SUBSTRING(ID_GTD FROM 1 FOR POSITION('/' IN ID_GTD) - 1), 8);
-  RETURN NULL;
-END^
-
 -- PRIL_6_ROWS: one row per declaration of the period of the kinds in KINDS (bit 1 ГТД, 2 ТПО,
 -- 4 ДКД): the office code R_TAMORG, the client with the contract number R_NAME, the number,
 -- the customs procedure (GTD_TYPE), the statistical cost and the charged amounts. R_DATESTRING
@@ -115,12 +102,13 @@ BEGIN
 END^
 
 -- PRIL_8_ROWS: the declarations of the period of the kinds in KINDS summed per office (when
--- split) and per BY_WHAT: 1 the customs procedure (GTD_TYPE) and the kind (R_TPO), 2 the goods
--- group (the first two digits of the goods' ТН ВЭД code), 3 the transport kind of the goods.
--- R_COUNT counts the declarations in the row (a declaration whose goods fall into two groups
--- counts in both); the amounts are the sums over the goods in the row. A goods item whose
--- declaration date has no US-dollar rate adds nothing to R_STATCOST_RUB. Rows come by office,
--- kind and key.
+-- split) and per BY_WHAT: 1 the customs procedure (GTD_TYPE), 2 the goods group (the first two
+-- digits of the goods' ТН ВЭД code), 3 the transport kind of the goods. The layouts print one
+-- line per key, so the kinds of a procedure are counted together; R_TPO (BY_WHAT 1) names the
+-- kind when every declaration of the row is of one kind, else it is empty. R_COUNT counts the
+-- declarations in the row (a declaration whose goods fall into two groups counts in both); the
+-- amounts are the sums over the goods in the row. A goods item whose declaration date has no
+-- US-dollar rate adds nothing to R_STATCOST_RUB. Rows come by office and key.
 CREATE OR ALTER PROCEDURE PRIL_8_ROWS (D1 DATE, D2 DATE, FLAGS INTEGER, KINDS INTEGER, BY_WHAT INTEGER)
 RETURNS (
   R_CUSTOMS_CODE  VARCHAR(8),
@@ -152,7 +140,9 @@ BEGIN
              SUM(COALESCE(X.T_DOPLATA, 0)), SUM(COALESCE(X.U_T_TAMPROC, 0)),
              SUM(COALESCE(X.U_T_IMPPOSHL, 0)), SUM(COALESCE(X.U_T_AKCIZ, 0)),
              SUM(COALESCE(X.U_T_NDS, 0)),
-             CAST(SUM(X.T_STATCOST * X.RATE) AS NUMERIC(18,2)), X.TPOV
+             CAST(SUM(X.T_STATCOST * X.RATE) AS NUMERIC(18,2)),
+             CASE WHEN MIN(COALESCE(X.TPOV, '')) = MAX(COALESCE(X.TPOV, ''))
+                  THEN NULLIF(MAX(COALESCE(X.TPOV, '')), '') END
       FROM (SELECT G.ID_GTD,
                    CASE WHEN BIN_AND(:FLAGS, 1) <> 0 THEN GTD_OFFICE(G.CUSTOMS_CODE, G.ID_GTD) END AS CC,
                    CASE :BY_WHAT WHEN 1 THEN G.GTD_TYPE WHEN 2 THEN LEFT(T.T_TNVED, 2) ELSE T.T_TRANSPORT END AS KEYV,
@@ -168,8 +158,8 @@ BEGIN
               AND ((COALESCE(TRIM(G.TPO), '') = '' AND BIN_AND(:KINDS, 1) <> 0)
                OR (G.TPO = '1' AND BIN_AND(:KINDS, 2) <> 0)
                OR (G.TPO = '2' AND BIN_AND(:KINDS, 4) <> 0))) X
-      GROUP BY X.CC, X.TPOV, X.KEYV
-      ORDER BY X.CC, X.TPOV, X.KEYV
+      GROUP BY X.CC, X.KEYV
+      ORDER BY X.CC, X.KEYV
       INTO :R_CUSTOMS_CODE, :R_KEY, :R_COUNT, :R_STATCOST,
            :R_TAMPROC, :R_IMPPOSHL, :R_AKCIZ, :R_NDS, :R_SPECPOSHL, :R_DOP3, :R_OTSR, :R_PENI,
            :R_DOPLATA, :R_U_TAMPROC, :R_U_IMPPOSHL, :R_U_AKCIZ, :R_U_NDS,
@@ -1197,7 +1187,7 @@ BEGIN
 END^
 
 -- REP_YEAR_PLAT: the annual report on settlements: the declarations of the period, per
--- customs office (GTD.CUSTOMS_CODE) when SPLIT is not 0, else in one row: their number, the
+-- customs office (GTD_OFFICE) when SPLIT is not 0, else in one row: their number, the
 -- sum charged (G47SUM) and the sum paid (GBSUM). Rows by office.
 CREATE OR ALTER PROCEDURE REP_YEAR_PLAT (D1 DATE, D2 DATE, SPLIT INTEGER)
 RETURNS (
@@ -1208,7 +1198,7 @@ RETURNS (
 AS
 BEGIN
   FOR SELECT X.CC, COUNT(*), SUM(X.G47SUM), SUM(X.GBSUM)
-      FROM (SELECT CASE WHEN COALESCE(:SPLIT, 0) <> 0 THEN G.CUSTOMS_CODE END AS CC, G.G47SUM, G.GBSUM
+      FROM (SELECT CASE WHEN COALESCE(:SPLIT, 0) <> 0 THEN GTD_OFFICE(G.CUSTOMS_CODE, G.ID_GTD) END AS CC, G.G47SUM, G.GBSUM
             FROM GTD G
             WHERE G.GTD_DATE BETWEEN :D1 AND :D2) X
       GROUP BY X.CC

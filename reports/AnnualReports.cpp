@@ -66,11 +66,13 @@ void PrepareSZTUYear(ReportSession& s) {
                             {params[0], params[1], {QStringLiteral("N"), split}});
     } else if (split != 0) {
         ReportSession::fill(s.qReport(),
+                            // The office of a declaration as every report reckons it (GTD_OFFICE).
                             {QStringLiteral("SELECT COUNT(*) AS GTD_COUNT, SUM(GBSum) AS GTD_UPLACH, Sum(G47Sum) AS GTD_NACHSL, "
-                                            "CUSTOMS_CODE AS R_CUSTOMS_CODE, ZZTAM.NAME AS CUSTOMS_NAME"),
-                             QStringLiteral("FROM GTD LEFT OUTER JOIN ZZTAM"), QStringLiteral("ON ZZTAM.KOD=GTD.CUSTOMS_CODE"),
-                             QStringLiteral("WHERE GTD_DATE BETWEEN :Beg_Dat AND :End_Dat"),
-                             QStringLiteral("GROUP BY CUSTOMS_CODE, NAME")},
+                                            "X.CC AS R_CUSTOMS_CODE, ZZTAM.NAME AS CUSTOMS_NAME"),
+                             QStringLiteral("FROM (SELECT GTD_OFFICE(CUSTOMS_CODE, ID_GTD) AS CC, GBSum, G47Sum FROM GTD"),
+                             QStringLiteral("WHERE GTD_DATE BETWEEN :Beg_Dat AND :End_Dat) X"),
+                             QStringLiteral("LEFT OUTER JOIN ZZTAM ON ZZTAM.KOD = X.CC"),
+                             QStringLiteral("GROUP BY X.CC, ZZTAM.NAME")},
                             params);
     } else {
         ReportSession::fill(s.qReport(),

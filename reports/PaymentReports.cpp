@@ -145,11 +145,9 @@ void PreparePPZPUseDetail(ReportSession& s, bool isPP) {
               << QStringLiteral("AND (G.ID_UCHCARD=U.ID_UCHCARD) AND (U.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ) AND (PV.ID_VPAY=VZP.ID_VPAY)")
               << QStringLiteral("ORDER BY PV.ID_GTD, PV.ID_VPAY");
     } else {
-        // The office of a declaration is the code before the first "/" of its number (five
-        // characters in the older numbers, eight in the newer ones).
-        lines << (split ? QStringLiteral("SELECT CASE WHEN POSITION('/' IN PR.ID_GTD) > 1 "
-                                         "THEN SUBSTRING(PR.ID_GTD FROM 1 FOR POSITION('/' IN PR.ID_GTD) - 1) "
-                                         "ELSE CopyStr(PR.ID_GTD, 1, 5) END AS COD, "
+        // The office of a declaration as every report reckons it (GTD_OFFICE): its own, else
+        // the code before the first "/" of its number.
+        lines << (split ? QStringLiteral("SELECT GTD_OFFICE(G.CUSTOMS_CODE, PR.ID_GTD) AS COD, "
                                          "PR.ID_GTD, NAME_ORGANIZ, RPP.PP_NUMBER AS NUM, RPP.PP_DATE AS DAT, ")
                         : QStringLiteral("SELECT PR.ID_GTD, NAME_ORGANIZ, RPP.PP_NUMBER AS NUM, RPP.PP_DATE AS DAT, "))
               << QStringLiteral("R_TAMPROC AS TAMPROC, R_IMPPOSHL AS IMPPOSHL, R_AKCIZ AS AKCIZ, R_NDS AS NDS,")

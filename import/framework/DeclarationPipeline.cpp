@@ -23,8 +23,9 @@ void ClearPhase() { phaseText().clear(); }
 QString Phase() { return phaseText(); }
 
 std::optional<OrganizationRow> FindOrganizationByInn(LoadSession& session, const QVariant& inn) {
-    if (inn.isNull()) return std::nullopt;
-    const auto r = session.query(QStringLiteral("SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn"),
+    if (inn.isNull() || inn.toString().isEmpty()) return std::nullopt;
+    const auto r = session.query(QStringLiteral("SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn "
+                                                "ORDER BY ID_Organiz"),
                                  {{QStringLiteral("Inn"), inn.toString()}});
     if (r.isEmpty()) return std::nullopt;
     return OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};

@@ -36,8 +36,8 @@ struct OrganizationRow {
     QString name;
     QString address;
 };
-// "SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn"; a null INN never
-// matches (the older layouts pass an empty INN as null).
+// The client of an INN, the same rule for every loader: a null or empty INN never matches;
+// when several organisations share the INN, the one with the lowest key is the client.
 std::optional<OrganizationRow> FindOrganizationByInn(LoadSession& session, const QVariant& inn);
 // A new organisation through V_ORGANIZ with a key of "ORGANIZATION"; OKPO only when given.
 int InsertOrganization(LoadSession& session, const QString& name, const QString& address, const QVariant& inn,

@@ -3,6 +3,8 @@
 #include "import/framework/LoadErrors.h"
 #include "platform/data/Query.h"
 
+#include <algorithm>
+
 namespace orv::load {
 
 LoadSession::~LoadSession() {
@@ -51,25 +53,69 @@ orv::fb::Transaction& LoadSession::transaction() {
     return *m_tx;
 }
 
+orv::fb::ResultSet LoadSession::run(const QString& sql, const orv::fb::Params& params) {
+    if (!m_prepareOnce) return m_db->query(*m_tx, sql, params);
+    std::shared_ptr<orv::fb::Statement>& st = m_prepared[sql];
+    if (!st) st = std::make_shared<orv::fb::Statement>(*m_db, *m_tx, sql);
+    st->clearBindings();
+    return st->execute(*m_tx, params);
+}
+
 orv::fb::ResultSet LoadSession::query(const QString& sql, const orv::fb::Params& params) {
-    if (inTransaction()) return m_db->query(*m_tx, sql, params);
+    if (inTransaction()) return run(sql, params);
     return m_db->query(sql, params);
 }
 
 std::int64_t LoadSession::exec(const QString& sql, const orv::fb::Params& params) {
-    if (inTransaction()) return m_db->exec(*m_tx, sql, params);
+    if (inTransaction()) return run(sql, params).rowsAffected();
     return m_db->exec(sql, params);
 }
 
 orv::fb::Value LoadSession::scalar(const QString& sql, const orv::fb::Params& params) {
-    if (inTransaction()) return m_db->scalar(*m_tx, sql, params);
+    if (inTransaction()) {
+        const orv::fb::ResultSet r = run(sql, params);
+        if (r.isEmpty() || r.columnCount() == 0) return {};
+        return r.value(0, 0);
+    }
     return m_db->scalar(sql, params);
+}
+
+void LoadSession::setPrepareOnce(bool on) {
+    m_prepareOnce = on;
+    if (!on) m_prepared.clear();
+}
+
+// Savepoint names are the program's own words, never outside text.
+void LoadSession::Savepoint(const QString& name) {
+    transaction();
+    exec(QStringLiteral("SAVEPOINT ") + name);
+}
+
+void LoadSession::ReleaseSavepoint(const QString& name) {
+    transaction();
+    exec(QStringLiteral("RELEASE SAVEPOINT ") + name + QStringLiteral(" ONLY"));
+}
+
+void LoadSession::RollbackToSavepoint(const QString& name) {
+    transaction();
+    exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+void LoadSession::DeferBalances() {
+    transaction();
+    scalar(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'DEFER_VB', '1') FROM RDB$DATABASE"));
+}
+
+void LoadSession::RecalcBalances(const QSet<int>& organisations) {
+    QList<int> ids(organisations.begin(), organisations.end());
+    std::sort(ids.begin(), ids.end());
+    for (int id : ids) exec(QStringLiteral("EXECUTE PROCEDURE RECALCVB(:ID_ORG)"), {{QStringLiteral("ID_ORG"), id}});
 }
 
 int LoadSession::generateId(const QString& keyString) {
     if (inTransaction()) {
-        return m_db->scalar(*m_tx, QStringLiteral("SELECT GENERATED_ID FROM GENERATE_ID(:TABLENAME)"),
-                            {{QStringLiteral("TABLENAME"), keyString}})
+        return scalar(QStringLiteral("SELECT GENERATED_ID FROM GENERATE_ID(:TABLENAME)"),
+                      {{QStringLiteral("TABLENAME"), keyString}})
             .toInt();
     }
     // A key drawn outside a load still needs a writable transaction (the sequence moves).

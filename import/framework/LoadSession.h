@@ -3,9 +3,13 @@
 // the loader's own statements and the live payment and goods datasets it appends to all run.
 
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Statement.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
+#include <memory>
 #include <optional>
 
 namespace orv::data {
@@ -44,12 +48,30 @@ public:
     // The next key of a key string from GENERATE_ID.
     int generateId(const QString& keyString);
 
+    // ---- the frame of a batch ----
+    // While on, every statement run in the load transaction is prepared once and kept for the
+    // next run with the same text (a batch runs the same few statements for each declaration);
+    // turning it off frees them.
+    void setPrepareOnce(bool on);
+    // Savepoints of the load transaction: all-or-nothing for one declaration inside a group.
+    void Savepoint(const QString& name);
+    void ReleaseSavepoint(const QString& name);
+    void RollbackToSavepoint(const QString& name);
+    // The payments written in the load transaction leave the virtual-account balances alone
+    // (the payment triggers skip them until the transaction ends); RecalcBalances then brings
+    // the balances of the organisations touched up to date in the same transaction.
+    void DeferBalances();
+    void RecalcBalances(const QSet<int>& organisations);
+
 private:
     void attachDatasets(orv::fb::Transaction* tx);
+    orv::fb::ResultSet run(const QString& sql, const orv::fb::Params& params);
 
     orv::fb::Attachment* m_db;
     std::optional<orv::fb::Transaction> m_tx;
     QList<QPointer<orv::data::Query>> m_enlisted;
+    bool m_prepareOnce = false;
+    QHash<QString, std::shared_ptr<orv::fb::Statement>> m_prepared;
 };
 
 } // namespace orv::load

@@ -134,11 +134,7 @@ int MirdexNLoader::organization(int declRow) {
     const bool import = IsImport(row);
     const QString inn = row.text(import ? S("G084C") : S("G024C"));
     // An organisation without an INN is never taken for another without one: it is added.
-    if (!inn.isEmpty()) {
-        const auto r = m_session.query(S("SELECT ID_Organiz FROM Organiz WHERE Inn = :Inn ORDER BY ID_Organiz"),
-                                       {{S("Inn"), inn}});
-        if (!r.isEmpty() && !r.value(0, 0).isNull()) return r.value(0, 0).toInt();
-    }
+    if (const auto found = orv::load::FindOrganizationByInn(m_session, inn)) return found->id;
     const QString box = import ? S("G08") : S("G02");
     const QString name = row.text(box + S("2"));
     QVariant address;

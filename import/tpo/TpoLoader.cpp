@@ -278,16 +278,8 @@ int TpoLoader::findOrAddPayer(LoadSession& session, const Order& order) {
     if (!found) throw EGTDexception(88, order.tpoNumber, 0, orv::load::LoadErrorText(88));
 
     // An empty INN names no one: it never matches another client whose INN is empty too.
-    if (!inn.isEmpty()) {
-        const auto r = session.query(S("SELECT ID_Organiz FROM Organiz WHERE Inn=:Inn"), {{S("Inn"), inn}});
-        if (!r.isEmpty()) return r.value(0, 0).toInt();
-    }
-    const int id = session.generateId(S("ORGANIZATION"));
-    session.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (:ID_Organiz, :Name_Organiz, :Inn)"),
-                 {{S("ID_Organiz"), id},
-                  {S("Name_Organiz"), name},
-                  {S("Inn"), inn.isEmpty() ? orv::fb::Value() : orv::fb::Value(inn)}});
-    return id;
+    if (const auto found = orv::load::FindOrganizationByInn(session, inn)) return found->id;
+    return orv::load::InsertOrganization(session, name, QString(), inn.isEmpty() ? QVariant() : QVariant(inn));
 }
 
 int TpoLoader::contractOf(LoadSession& session, const Order& order, int idOrganiz) {

@@ -5,6 +5,7 @@
 #include "import/framework/CrossRate.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/Declarants.h"
+#include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "import/framework/PaymentClass.h"
@@ -42,7 +43,13 @@ UlmexNLoader::UlmexNLoader(UlmexEnvironment env)
 UlmexNLoader::~UlmexNLoader() = default;
 
 orv::Decimal UlmexNLoader::rate(const QString& from, const QString& to, const QDate& date) {
-    return orv::load::GetCrossRateN(m_session, from, to, date);
+    if (!m_group) return orv::load::GetCrossRateN(m_session, from, to, date);
+    // A batch writes no rates: a rate asked for once holds for the rest of it.
+    const QString key = from + QLatin1Char('|') + to + QLatin1Char('|') + date.toString(Qt::ISODate);
+    if (const auto it = m_rates.constFind(key); it != m_rates.constEnd()) return *it;
+    const orv::Decimal r = orv::load::GetCrossRateN(m_session, from, to, date);
+    m_rates.insert(key, r);
+    return r;
 }
 
 QString UlmexNLoader::cut(const QString& text, int width, const QString& label, const QString& number) {
@@ -69,21 +76,36 @@ bool UlmexNLoader::LoadUlmexNDeclaration(const QString& g071, const QString& g07
     return loadDeclaration(key, headRow, bodyOnly, loadKts);
 }
 
+void UlmexNLoader::refuseWithoutDate(const DeclKey& key) {
+    // Without its registration date a header gives no declaration number to load it under.
+    if (!key.g072.isValid()) throw LoadError(QStringLiteral("Неправильный формат даты в графе 7"));
+}
+
+void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOnly) {
+    refuseWithoutDate(key);
+    if (!bodyOnly) {
+        const int idOrganiz = organization(key.number(), headRow);
+        if (m_group) m_group->touch(idOrganiz);
+        const int idDog = contract(key, headRow, idOrganiz);
+        const QString idUchCard = accountingCard(idDog);
+        header(key, headRow, idUchCard);
+    }
+    paymentsOfBoxB(key);
+    goods(key, headRow);
+    controlSums(key);
+}
+
+bool UlmexNLoader::hasKts(int headRow, bool loadKts) const {
+    return loadKts && m_dbn.table(UlmexTable::DbrHead).row(headRow).text(S("VID_KTC")) == S("1");
+}
+
 bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnly, bool loadKts) {
     const QString number = key.number();
     try {
+        refuseWithoutDate(key);
         m_session.StartLoadTransaction();
-        if (!bodyOnly) {
-            const int idOrganiz = organization(number, headRow);
-            const int idDog = contract(key, headRow, idOrganiz);
-            const QString idUchCard = accountingCard(idDog);
-            header(key, headRow, idUchCard);
-        }
-        paymentsOfBoxB(key);
-        goods(key, headRow);
-        controlSums(key);
-        const OutsideRow head = m_dbn.table(UlmexTable::DbrHead).row(headRow);
-        if (head.text(S("VID_KTC")) == S("1") && loadKts) {
+        writeDeclaration(key, headRow, bodyOnly);
+        if (hasKts(headRow, loadKts)) {
             m_session.CommitLoadTransaction();
             if (m_env.reopenOrganiz) m_env.reopenOrganiz();
             m_session.StartLoadTransaction();
@@ -112,30 +134,24 @@ int UlmexNLoader::organization(const QString& number, int headRow) {
     OrganizData org = OrganizationOf(m_dbn.table(UlmexTable::DbrHead), headRow);
     org.name = cut(org.name, 80, QStringLiteral("Название организации"), number);
     org.address = cut(org.address, 100, QStringLiteral("Адрес организации"), number);
-    if (!org.inn.isEmpty()) {
-        // Several organisations may share an INN; the first by key is the client, and only it
-        // is brought up to date.
-        const auto r = m_session.query(
-            S("SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn ORDER BY ID_Organiz"),
-            {{S("Inn"), org.inn}});
-        if (!r.isEmpty()) {
-            const int id = r.value(0, 0).toInt();
-            const QString name = r.value(0, 1).toString();
-            const QString address = r.value(0, 2).toString();
-            if (name != org.name) {
-                m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(" изменилось название организации")
-                           << QStringLiteral(" Было  : ") + name << QStringLiteral(" Станет: ") + org.name;
-                m_session.exec(S("UPDATE V_ORGANIZ SET NAME_ORGANIZ = :Name_Organiz WHERE ID_ORGANIZ = :ID_Organiz"),
-                               {{S("Name_Organiz"), org.name}, {S("ID_Organiz"), id}});
-            }
-            if (address != org.address) {
-                m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(" изменился адрес организации")
-                           << QStringLiteral(" Было  : ") + address << QStringLiteral(" Станет: ") + org.address;
-                m_session.exec(S("UPDATE V_ORGANIZ SET ADR_ORGANIZ = :Adr_Organiz WHERE ID_ORGANIZ = :ID_Organiz"),
-                               {{S("Adr_Organiz"), org.address}, {S("ID_Organiz"), id}});
-            }
-            return id;
+    // Only the client the INN names is brought up to date.
+    if (const auto found = orv::load::FindOrganizationByInn(m_session, org.inn)) {
+        const int id = found->id;
+        const QString name = found->name;
+        const QString address = found->address;
+        if (name != org.name) {
+            m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(" изменилось название организации")
+                       << QStringLiteral(" Было  : ") + name << QStringLiteral(" Станет: ") + org.name;
+            m_session.exec(S("UPDATE V_ORGANIZ SET NAME_ORGANIZ = :Name_Organiz WHERE ID_ORGANIZ = :ID_Organiz"),
+                           {{S("Name_Organiz"), org.name}, {S("ID_Organiz"), id}});
         }
+        if (address != org.address) {
+            m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(" изменился адрес организации")
+                       << QStringLiteral(" Было  : ") + address << QStringLiteral(" Станет: ") + org.address;
+            m_session.exec(S("UPDATE V_ORGANIZ SET ADR_ORGANIZ = :Adr_Organiz WHERE ID_ORGANIZ = :ID_Organiz"),
+                           {{S("Adr_Organiz"), org.address}, {S("ID_Organiz"), id}});
+        }
+        return id;
     }
     return orv::load::InsertOrganization(m_session, org.name, org.address, org.inn);
 }
@@ -179,6 +195,11 @@ void UlmexNLoader::header(const DeclKey& key, int headRow, const QString& idUchC
 
     const auto existing = m_session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), number}});
     if (!existing.isEmpty() && replaceExisting(number)) {
+        if (m_group) {
+            // The replaced declaration's client may be another: its balance changes too.
+            const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), number}});
+            if (!owner.isEmpty() && !owner.value(0, 0).isNull()) m_group->touch(owner.value(0, 0).toInt());
+        }
         try {
             m_session.exec(S("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), number}});
         } catch (const std::exception&) {
@@ -333,10 +354,12 @@ void UlmexNLoader::controlSums(const DeclKey& key) {
     try {
         const auto sums = ControlSumsOf(
             m_dbn, key, [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); });
-        const auto touched =
-            m_session.exec(S("UPDATE GTD SET GBSUM = :gbsum, G47SUM = :g47sum WHERE ID_GTD = :ID_GTD"),
-                           {{S("gbsum"), Round2(sums.gbSum)}, {S("g47sum"), Round2(sums.g47Sum)}, {S("ID_GTD"), number}});
-        if (touched != 1) throw LoadError(QStringLiteral("декларация не найдена"));
+        // Sums already stored (either of them not 0) are kept.
+        const auto touched = m_session.exec(
+            S("UPDATE GTD SET GBSUM = :gbsum, G47SUM = :g47sum WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND G47SUM = 0"),
+            {{S("gbsum"), Round2(sums.gbSum)}, {S("g47sum"), Round2(sums.g47Sum)}, {S("ID_GTD"), number}});
+        if (touched == 0 && m_session.query(S("SELECT 1 FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), number}}).isEmpty())
+            throw LoadError(QStringLiteral("декларация не найдена"));
     } catch (const std::exception& e) {
         m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
                           MessageOf(e) + S(")");
@@ -477,23 +500,76 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
     m_choice = {};
     YesToAll = false;
     NoToAll = false;
+    orv::load::GroupedBatch group(m_session, m_groupLimits);
+    m_group = &group;
+    m_inBatch = true;
+    m_rates.clear();
     try {
         UlmexNConnect(folder, loadKts);
         const OutsideTable& head = m_dbn.table(UlmexTable::DbrHead);
         summary.total = head.rowCount();
-        for (int r = 0; r < head.rowCount(); ++r) {
-            const DeclKey key = DeclKey::of(head.row(r));
-            m_inBatch = true;
-            if (loadDeclaration(key, r, false, loadKts)) ++summary.loaded;
-        }
+        for (int r = 0; r < head.rowCount(); ++r) batchDeclaration(DeclKey::of(head.row(r)), r, loadKts, summary);
+        group.finish();
     } catch (const std::exception& e) {
+        group.finish();
         m_messages << MessageOf(e);
     }
+    m_group = nullptr;
+    m_rates.clear();
     m_inBatch = false;
     finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
                                QString::number(summary.total) + QStringLiteral(" деклараций"),
                   false);
     return summary;
+}
+
+void UlmexNLoader::batchDeclaration(const DeclKey& key, int headRow, bool loadKts, UlmexSummary& summary) {
+    const QString number = key.number();
+    // The lines this declaration adds to the message list wait for its group's outcome.
+    auto lines = std::make_shared<QStringList>();
+    const auto body = [this, &key, headRow, loadKts, lines] {
+        QStringList others;
+        std::swap(others, m_messages);
+        struct Restore {
+            QStringList& messages;
+            QStringList& others;
+            QStringList& lines;
+            ~Restore() {
+                lines = std::move(messages);
+                messages = std::move(others);
+            }
+        } restore{m_messages, others, *lines};
+        writeDeclaration(key, headRow, false);
+        if (hasKts(headRow, loadKts)) {
+            const QString kts = QStringLiteral("KTS");
+            m_session.Savepoint(kts);
+            try {
+                if (LoadUlmexNKts(key.g071, key.g073, key.g072))
+                    m_messages << QStringLiteral("  КТС по ГТД №") + key.number() + QStringLiteral(" загружена успешно...");
+                m_session.ReleaseSavepoint(kts);
+            } catch (const std::exception& e) {
+                m_messages << MessageOf(e);
+                m_session.RollbackToSavepoint(kts);
+            }
+        }
+    };
+    m_group->load(body, [this, number, lines, &summary](std::exception_ptr error) {
+        m_messages << *lines;
+        if (!error) {
+            ++summary.loaded;
+            m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(" загружена успешно");
+            return;
+        }
+        QString text;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            text = MessageOf(e);
+        } catch (...) {
+            text = QStringLiteral("Неизвестная ошибка");
+        }
+        m_messages << QString() << QStringLiteral("ГТД №") + number + QStringLiteral(" не загружена:") << text << QString();
+    });
 }
 
 UlmexSummary UlmexNLoader::LoadUlmexNKtsSingle(const QString& number, const QString& folder) {

@@ -7,6 +7,7 @@
 // goes on. Each command ends by disconnecting the tables, showing its summary and its message
 // list, and having the organisation list reopened.
 
+#include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadSession.h"
 #include "import/ulmex/UlmexDeclaration.h"
 #include "import/ulmex/UlmexNDatabase.h"
@@ -14,6 +15,7 @@
 #include "import/framework/TfDeclData.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -96,10 +98,19 @@ public:
     bool LoadUlmexNKts(const QString& g071, const QString& g073, const QDate& g072);
 
     const QStringList& messages() const { return m_messages; }
+    // How large a group of a batch may grow before it is committed.
+    void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
     orv::load::LoadSession& session() { return m_session; }
 
 private:
     bool loadDeclaration(const DeclKey& key, int headRow, bool bodyOnly, bool loadKts);
+    // Organisation, contract, card and header (unless `bodyOnly`), box B, goods, control sums.
+    void writeDeclaration(const DeclKey& key, int headRow, bool bodyOnly);
+    // One declaration of a batch in the current group; its lines reach the message list when
+    // the group is settled.
+    void batchDeclaration(const DeclKey& key, int headRow, bool loadKts, UlmexSummary& summary);
+    bool hasKts(int headRow, bool loadKts) const;
+    static void refuseWithoutDate(const DeclKey& key);
     int organization(const QString& number, int headRow);
     int contract(const DeclKey& key, int headRow, int idOrganiz);
     QString accountingCard(int idDog);
@@ -120,6 +131,9 @@ private:
     bool NoToAll = false;
     WriteOffChoice m_choice;
     bool m_inBatch = false;
+    orv::load::GroupedBatch* m_group = nullptr;
+    QHash<QString, orv::Decimal> m_rates;   // the rates asked for in the current batch
+    orv::load::GroupedBatch::Limits m_groupLimits;
 };
 
 } // namespace orv::ulmex

@@ -252,10 +252,8 @@ TEST_F(Order392, Pril8SelectsTheKindColumnOnlyForTheKindVariantsOf81) {
 TEST_F(Order392, Pril8SumsPerProcedureGoodsGroupAndTransport) {
     PreparePril81(*session, 0);
     EXPECT_EQ(rows(session->qReport(), {"R_REZIM", "R_COUNT", "R_STATCOST", "R_TAMPROC", "R_NDS"}),
-              (QList<QVariantList>{{S("ИМ40"), "1", "1500.00", "1235.00", "600.00"},
-                                   {S("ЭК10"), "1", "2000.00", "0.00", "0.00"},
-                                   {S("ИМ40"), "1", "100.00", "500.00", "0.00"},
-                                   {S("ИМ40"), "1", "300.00", "0.00", "700.00"}}));
+              (QList<QVariantList>{{S("ИМ40"), "3", "1900.00", "1735.00", "1300.00"},
+                                   {S("ЭК10"), "1", "2000.00", "0.00", "0.00"}}));
     PreparePril82(*session, 0);
     EXPECT_EQ(rows(session->qReport(), {"R_TNVED", "R_COUNT", "R_STATCOST"}),
               (QList<QVariantList>{{"27", "1", "2000.00"}, {"84", "3", "1400.00"}, {"85", "1", "500.00"}}));

@@ -126,6 +126,27 @@ TEST_F(PipelineTest, OrganisationContractCardAndHeader) {
               QStringLiteral("123"));
 }
 
+// The one INN rule of every loader: an empty INN names no one, and of several organisations
+// sharing an INN the one with the lowest key is the client.
+TEST_F(PipelineTest, ClientOfAnInnIsTheLowestKeyAndAnEmptyInnNoOne) {
+    auto& a = db.attachment();
+    a.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (520, 'Позже', '7703')"));
+    a.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (510, 'Раньше', '7703')"));
+    a.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (530, 'Без ИНН', '')"));
+    const struct {
+        QVariant inn;
+        int expected; // 0: none
+    } cases[] = {{QStringLiteral("7703"), 510}, {QString(""), 0}, {QVariant(), 0}, {QStringLiteral("7704"), 0}};
+    for (bool inLoad : {false, true}) {
+        if (inLoad) session.StartLoadTransaction();
+        for (const auto& c : cases) {
+            const auto found = FindOrganizationByInn(session, c.inn);
+            EXPECT_EQ(found ? found->id : 0, c.expected) << c.inn.toString().toStdString() << " " << inLoad;
+        }
+    }
+    session.RollbackLoadTransaction();
+}
+
 TEST_F(PipelineTest, PaymentRowsAndWhoPaysThem) {
     const QString number = QStringLiteral("10130010/010304/0000001");
     session.StartLoadTransaction();

@@ -1,0 +1,64 @@
+#pragma once
+// The frame of a fast batch load: the declarations are written in groups, one transaction per
+// group, each declaration under a savepoint of its own so that a failed one leaves nothing
+// behind and the group goes on. A group is committed after `Limits::declarations`
+// declarations or `Limits::milliseconds` of loading, whichever comes first, so that a killed
+// program loses at most the last group and never part of a declaration. The payments of a
+// group leave the virtual-account balances alone; the balances of the organisations the group
+// touched are recomputed once, just before its commit. Statements are prepared once for the
+// whole batch.
+//
+// The outcome of each declaration is told only once its group is settled: loaded when the
+// group was committed; not loaded, with its own error, when it failed; not loaded, with the
+// commit's error, when its group could not be committed.
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QSet>
+#include <exception>
+#include <functional>
+
+namespace orv::load {
+
+class LoadSession;
+
+class GroupedBatch {
+public:
+    struct Limits {
+        int declarations = 200;
+        qint64 milliseconds = 1000;
+    };
+    // `error` is null for a loaded declaration.
+    using Outcome = std::function<void(std::exception_ptr error)>;
+
+    explicit GroupedBatch(LoadSession& session) : GroupedBatch(session, Limits{}) {}
+    GroupedBatch(LoadSession& session, Limits limits);
+    // Rolls back a group that was not finished; its declarations are not told.
+    ~GroupedBatch();
+    GroupedBatch(const GroupedBatch&) = delete;
+    GroupedBatch& operator=(const GroupedBatch&) = delete;
+
+    // Writes one declaration through `body` in the current group (started when none is).
+    void load(const std::function<void()>& body, Outcome outcome);
+    // An organisation whose balance the current declaration changes.
+    void touch(int idOrganiz);
+    // Commits the last group.
+    void finish();
+
+private:
+    void begin();
+    void commit();
+    void abandon(std::exception_ptr error);
+
+    struct Pending {
+        Outcome outcome;
+        std::exception_ptr error;
+    };
+    LoadSession& m_session;
+    Limits m_limits;
+    QElapsedTimer m_timer;
+    QList<Pending> m_pending;
+    QSet<int> m_touched;
+};
+
+} // namespace orv::load

@@ -1,0 +1,178 @@
+// The newer ULMEX batch in groups and the rules every declaration writer keeps: the header
+// without its registration date, stored control sums, the customs office of the number, the
+// virtual-account balances of a group and the outcome of a group that cannot be committed.
+
+#include "UlmexDbFixture.h"
+
+#include "import/framework/LoadSession.h"
+
+using namespace ulmextest;
+
+namespace {
+
+QString joined(const QStringList& lines) { return lines.join(QLatin1Char('\n')); }
+
+void ddl(orv::fb::Attachment& a, const QString& sql) {
+    orv::fb::Transaction tx = a.begin();
+    a.executeImmediate(tx, sql);
+    tx.commit();
+}
+
+} // namespace
+
+TEST_F(UlmexLoadTest, HeaderWithoutRegistrationDateIsRefused) {
+    UlmexDecl undated = declNo(9);
+    undated.g072 = QDate();
+    const UlmexDecl dated = declNo(10);
+    folder.head(undated, {{S("G081"), S("5001000009")}}).goods(undated, 1, S("8458110000"), "100");
+    folder.head(dated).goods(dated, 1, S("8458110000"), "100");
+    const auto summary = batch();
+    EXPECT_EQ(summary.loaded, 1);
+    EXPECT_EQ(summary.total, 2);
+    const int at = int(summary.messages.indexOf(S("ГТД №10130010//0000009 не загружена:")));
+    ASSERT_GE(at, 0) << joined(summary.messages).toStdString();
+    EXPECT_EQ(summary.messages.value(at + 1), S("Неправильный формат даты в графе 7"));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD CONTAINING '//'")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '5001000009'")), 0);
+}
+
+TEST_F(UlmexLoadTest, SingleLoadFillsControlSumsOnlyWhileBothAreZero) {
+    const struct {
+        const char* stored;     // GBSUM and G47SUM before the single load
+        const char* gbAfter;
+        const char* g47After;
+    } cases[] = {
+        {"0", "250.00", "100.00"},
+        {"5", "5.00", "5.00"},
+    };
+    int n = 30;
+    for (const auto& c : cases) {
+        const UlmexDecl d = declNo(++n);
+        orv::test::UlmexFolder empty(dir.filePath(QStringLiteral("empty%1").arg(n)));
+        empty.head(d);
+        empty.write();
+        ASSERT_EQ(loader.LoadUlmexNBatch(empty.folder(), false).loaded, 1);
+        db.attachment().exec(S("UPDATE GTD SET GBSUM = :S, G47SUM = :S WHERE ID_GTD = :ID"),
+                             {{S("S"), dec(c.stored)}, {S("ID"), d.number()}});
+
+        orv::test::UlmexFolder body(dir.filePath(QStringLiteral("body%1").arg(n)));
+        body.head(d).goods(d, 1, S("8458110000"), "1000").boxB(d, S("1010"), "250", S("643"));
+        body.box47(d, 1, S("1010"), S("*"), "0", "100", S("643"));
+        body.write();
+        settings.writeString(S("Decl"), S("ULMEX"), body.folder());
+        const auto summary = loader.LoadUlmexNSingle(d.number(), false, {});
+        ASSERT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+        EXPECT_EQ(scalar(S("SELECT GBSUM FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}).toDecimal(), dec(c.gbAfter))
+            << c.stored;
+        EXPECT_EQ(scalar(S("SELECT G47SUM FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}).toDecimal(), dec(c.g47After))
+            << c.stored;
+        EXPECT_FALSE(joined(summary.messages).contains(S("контрольные суммы"))) << joined(summary.messages).toStdString();
+    }
+}
+
+TEST_F(UlmexLoadTest, DeclarationKeepsTheOfficeOfItsNumber) {
+    UlmexDecl other = declNo(41);
+    other.g071 = S("10216100");
+    const UlmexDecl d = declNo(40);
+    folder.head(d).goods(d, 1, S("8458110000"), "100");
+    folder.head(other).goods(other, 1, S("8458110000"), "100");
+    ASSERT_EQ(batch().loaded, 2);
+    auto office = [&](const QString& id) { return text(S("SELECT CUSTOMS_CODE FROM GTD WHERE ID_GTD = :ID"), id); };
+    EXPECT_EQ(office(d.number()), S("10130010"));
+    EXPECT_EQ(office(other.number()), S("10216100"));
+
+    // Renumbered, the declaration takes the office of its new number, unless one comes with it.
+    auto& a = db.attachment();
+    a.exec(S("UPDATE GTD SET ID_GTD = '10005020/150304/0000040' WHERE ID_GTD = :ID"), {{S("ID"), d.number()}});
+    EXPECT_EQ(office(S("10005020/150304/0000040")), S("10005020"));
+    a.exec(S("UPDATE GTD SET ID_GTD = '10130010/150304/0000041', CUSTOMS_CODE = '10130000' WHERE ID_GTD = :ID"),
+           {{S("ID"), other.number()}});
+    EXPECT_EQ(office(S("10130010/150304/0000041")), S("10130000"));
+    // Another change leaves the office alone.
+    a.exec(S("UPDATE GTD SET GTD_TYPE = 'ИМ41' WHERE ID_GTD = '10130010/150304/0000041'"));
+    EXPECT_EQ(office(S("10130010/150304/0000041")), S("10130000"));
+}
+
+TEST_F(UlmexLoadTest, FailedDeclarationOfAGroupLeavesNothingAndTheOthersAreReportedInOrder) {
+    loader.setGroupLimits({2, 60000});
+    QList<UlmexDecl> decls;
+    for (int i = 51; i <= 55; ++i) {
+        const UlmexDecl d = declNo(i);
+        decls << d;
+        folder.head(d, {{S("G081"), QStringLiteral("50010000%1").arg(i)}})
+            .goods(d, 1, i == 53 ? S("") : S("8458110000"), "100")
+            .boxB(d, S("1010"), "10", S("643"));
+    }
+    const auto summary = batch();
+    EXPECT_EQ(summary.loaded, 4);
+    QList<int> order;
+    for (const QString& line : summary.messages)
+        for (int i = 0; i < decls.size(); ++i)
+            if (line.startsWith(S("ГТД № ") + decls[i].number()) || line.startsWith(S("ГТД №") + decls[i].number()))
+                order << i;
+    EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4})) << joined(summary.messages).toStdString();
+    EXPECT_TRUE(summary.messages.contains(S("ГТД №") + decls[2].number() + S(" не загружена:")));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 4);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 4);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
+                      "WHERE O.INN = '5001000053'")),
+              0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM PAY_RUBLE")), 4);
+}
+
+TEST_F(UlmexLoadTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNotLoaded) {
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '5001000062')"));
+    // The balance of organisation 700 cannot be stored: the group holding its declaration fails
+    // when its balances are brought up to date before the commit.
+    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
+    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
+             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    loader.setGroupLimits({3, 60000});
+    QList<UlmexDecl> decls;
+    for (int i = 61; i <= 64; ++i) {
+        const UlmexDecl d = declNo(i);
+        decls << d;
+        folder.head(d, {{S("G081"), QStringLiteral("50010000%1").arg(i)}}).goods(d, 1, S("8458110000"), "100");
+    }
+    const auto summary = batch();
+    EXPECT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(summary.messages.contains(S("ГТД №") + decls[i].number() + S(" не загружена:"))) << i;
+        EXPECT_FALSE(summary.messages.contains(S("ГТД № ") + decls[i].number() + S(" загружена успешно"))) << i;
+    }
+    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + decls[3].number() + S(" загружена успешно")));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '5001000061'")), 0);
+    EXPECT_EQ(ui.shownMessages.last(), S("Загружено 1 из 4 деклараций"));
+}
+
+TEST_F(UlmexLoadTest, DeferredBalancesAreBroughtUpToDateBeforeTheCommit) {
+    const UlmexDecl d = declNo(70);
+    folder.head(d).goods(d, 1, S("8458110000"), "100");
+    ASSERT_EQ(batch().loaded, 1);
+    const int org = count(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID)"), {{S("ID"), d.number()}});
+    auto balance = [&](orv::load::LoadSession& s) {
+        return s.scalar(S("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ID"), {{S("ID"), org}}).toDecimal();
+    };
+    const auto brokerPays = [&](orv::load::LoadSession& s, int id, const char* amount) {
+        s.exec(S("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_TAMPROC) VALUES (:K, :ID, 0, :A)"),
+               {{S("K"), id}, {S("ID"), d.number()}, {S("A"), dec(amount)}});
+    };
+    orv::load::LoadSession session(db.attachment());
+    session.StartLoadTransaction();
+    session.DeferBalances();
+    brokerPays(session, 9001, "100");
+    EXPECT_EQ(balance(session), dec("0"));
+    session.RecalcBalances({org});
+    EXPECT_EQ(balance(session), dec("-100"));
+    session.CommitLoadTransaction();
+    EXPECT_EQ(scalar(S("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ID"), {{S("ID"), org}}).toDecimal(), dec("-100"));
+
+    // The deferral ends with its transaction.
+    session.StartLoadTransaction();
+    brokerPays(session, 9002, "50");
+    EXPECT_EQ(balance(session), dec("-150"));
+    session.CommitLoadTransaction();
+}
