@@ -229,7 +229,7 @@ TEST(DmCreate, StartUpsStepAttachesAndKeepsTheModule) {
     DmFixture f;
     qputenv("ORV_CONFIG_DIR", f.dir.path().toUtf8());   // the program's settings store
     orv::app::DatabaseLocation location;
-    location.params = orv::fb::ConnectParams::local(f.database.path());
+    location.params = f.database.connectParams();
     orv::app::AppDatabase database(location, orv::test::TestDatabase::sqlFolder());
     ASSERT_FALSE(database.isConnected());
 
