@@ -52,7 +52,7 @@ int schemaVersionOf(Attachment& attachment) {
 
 bool canChangeSchema(Attachment& attachment) {
     const Value v = attachment.scalar(QStringLiteral(
-        "SELECT CASE WHEN CURRENT_USER = 'SYSDBA' OR RDB$ROLE_IN_USE('RDB$ADMIN') "
+        "SELECT CASE WHEN CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN' "
         "OR CURRENT_USER = (SELECT TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ZZSYSINFO') "
         "THEN 1 ELSE 0 END FROM RDB$DATABASE"));
     return v.toInt() == 1;
