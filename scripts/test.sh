@@ -17,6 +17,7 @@ if [ "${ORV_SERVER_TESTS:-1}" != 0 ]; then
     tests/db/db_tests tests/db/db_invoice_tests tests/db/db_upgrade_tests
     tests/platform/fb/fb_tests tests/platform/data/data_db_tests
     tests/app/dm/dm_tests tests/app/app_database_tests tests/accounting/accounting_db_tests
+    tests/accounting/office_clients_tests tests/app/setup/setup_tests
   )
   "$root/scripts/test-server.sh" bash -c '
     failed=0
