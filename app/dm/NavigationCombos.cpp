@@ -16,7 +16,8 @@ NavigationCombos::NavigationCombos(BrowseCascade& cascade, QObject* parent) : QO
 
 void NavigationCombos::attach(Level level, QComboBox* combo, orv::data::Dataset* list, const QString& displayField) {
     Slot& slot = m_slots[int(level)];
-    slot.combo = combo;
+    slot.comboObject = combo;
+    slot.viewObject = combo->view();
     slot.list = list;
     slot.field = displayField;
     combo->setEditable(true);
@@ -34,45 +35,56 @@ void NavigationCombos::attach(Level level, QComboBox* combo, orv::data::Dataset*
 }
 
 void NavigationCombos::fill(Slot& slot) {
-    if (!slot.combo) return;
+    QComboBox* combo = liveCombo(slot);
+    if (!combo) return;
     slot.filling = true;
-    const QString text = slot.combo->currentText();
-    slot.combo->clear();
+    const QString text = combo->currentText();
+    combo->clear();
     if (slot.list && slot.list->isActive()) {
         for (int r = 0; r < slot.list->recordCount(); ++r) {
             const QVariant v = slot.list->record(r).value(slot.field);
-            slot.combo->addItem(v.isNull() ? QString() : v.toString());
+            combo->addItem(v.isNull() ? QString() : v.toString());
         }
     }
-    slot.combo->setCurrentIndex(-1);
-    slot.combo->setEditText(text);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
     slot.filling = false;
 }
 
 void NavigationCombos::showText(Level level, const QString& text) {
     Slot& slot = m_slots[int(level)];
-    if (!slot.combo) return;
+    QComboBox* combo = liveCombo(slot);
+    if (!combo) return;
     slot.filling = true;
-    slot.combo->setEditText(text);
+    combo->setEditText(text);
     slot.filling = false;
+}
+
+QComboBox* NavigationCombos::liveCombo(const Slot& slot) {
+    // qobject_cast, not a static cast: a combo in its destructor is no longer a QComboBox.
+    return qobject_cast<QComboBox*>(slot.comboObject.data());
 }
 
 int NavigationCombos::levelOf(QObject* watched) const {
     for (int i = 0; i < 3; ++i) {
-        const QComboBox* c = m_slots[i].combo;
-        if (!c) continue;
-        if (watched == c || watched == c->view()) return i;
+        const Slot& s = m_slots[i];
+        if (s.comboObject && (watched == s.comboObject.data() || watched == s.viewObject.data())) return i;
     }
     return -1;
 }
 
 bool NavigationCombos::eventFilter(QObject* watched, QEvent* event) {
     const int i = levelOf(watched);
-    if (i >= 0) {
+    // A combo or list in its destructor is no longer of its class (qobject_cast sees that): its
+    // last focus and hide events say nothing about the user's search and are left alone.
+    const bool isView = i >= 0 && watched != m_slots[i].comboObject.data();
+    const bool alive = i >= 0 && liveCombo(m_slots[i]) != nullptr
+                       && (!isView || qobject_cast<QAbstractItemView*>(watched) != nullptr);
+    if (alive) {
         const Level level = Level(i);
-        const bool isView = watched != m_slots[i].combo;
+        const auto* view = qobject_cast<const QWidget*>(m_slots[i].viewObject.data());
         if (!isView && event->type() == QEvent::FocusIn) enter(level);
-        else if (!isView && event->type() == QEvent::FocusOut && !m_slots[i].combo->view()->isVisible()) exit(level);
+        else if (!isView && event->type() == QEvent::FocusOut && !(view && view->isVisible())) exit(level);
         else if (isView && event->type() == QEvent::Hide) closeUp(level);
     }
     return QObject::eventFilter(watched, event);

@@ -36,7 +36,11 @@ protected:
 
 private:
     struct Slot {
-        QPointer<QComboBox> combo;
+        // The combo and its drop-down list as plain objects: events are matched against these,
+        // and the combo is reached only through liveCombo(), since it may already be in its
+        // destructor (its QComboBox part gone while a QPointer is not yet clear).
+        QPointer<QObject> comboObject;
+        QPointer<QObject> viewObject;
         orv::data::Dataset* list = nullptr;
         QString field;
         bool filling = false;
@@ -44,6 +48,7 @@ private:
     void fill(Slot& slot);
     void showText(BrowseCascade::Level level, const QString& text);
     int levelOf(QObject* watched) const;
+    static QComboBox* liveCombo(const Slot& slot);
 
     BrowseCascade& m_cascade;
     Slot m_slots[3];

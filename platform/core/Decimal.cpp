@@ -138,6 +138,11 @@ Decimal Decimal::rescaled(int scale, Rounding mode) const {
     return Decimal(narrow(dropDigits(m_units, m_scale - scale, mode)), scale);
 }
 
+Decimal Decimal::operator-() const {
+    // Negation overflows only for the smallest units value; refuse it like any other overflow.
+    return Decimal(narrow(-i128(m_units)), m_scale);
+}
+
 Decimal operator+(const Decimal& a, const Decimal& b) {
     int s = std::max(a.m_scale, b.m_scale);
     return Decimal(narrow(widen(a, s) + widen(b, s)), s);

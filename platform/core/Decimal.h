@@ -42,8 +42,9 @@ public:
     // The same value at another scale; scaling down rounds by `mode`. Throws on overflow.
     Decimal rescaled(int scale, Rounding mode = Rounding::HalfUp) const;
     Decimal rounded(int scale, Rounding mode = Rounding::HalfUp) const { return rescaled(scale, mode); }
-    Decimal abs() const { return Decimal(m_units < 0 ? -m_units : m_units, m_scale); }
-    Decimal operator-() const { return Decimal(-m_units, m_scale); }
+    // The smallest units value has no positive counterpart: both throw DecimalError for it.
+    Decimal abs() const { return m_units < 0 ? -*this : *this; }
+    Decimal operator-() const;
 
     // Sums keep the larger scale; products are exact to scale a+b and then, when that passes
     // MaxScale, rounded half up to MaxScale. Overflow throws DecimalError.

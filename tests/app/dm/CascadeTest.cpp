@@ -256,6 +256,39 @@ TEST_F(Cascade, TheOrganisationComboDrivesItsList) {
     EXPECT_TRUE(dm->cascade().LookupActive);
 }
 
+namespace {
+// Sends its parent a focus-out from its destructor, as a window's children are destroyed from
+// their parent's: by then the parent is no longer a combo, only a widget.
+class FocusOutOnDeath : public QWidget {
+public:
+    using QWidget::QWidget;
+    ~FocusOutOnDeath() override {
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(parentWidget(), &out);
+    }
+};
+} // namespace
+
+TEST_F(Cascade, AComboInItsDestructorTellsTheCascadeNothing) {
+    NavigationCombos combos(dm->cascade());
+    auto* dying = new QComboBox;
+    combos.attach(Level::Organiz, dying, dm->qOrganiz, QStringLiteral("NAME_ORGANIZ"));
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(dying, &in);
+    ASSERT_TRUE(dm->cascade().LookupActive);
+    new FocusOutOnDeath(dying);
+    delete dying;
+    EXPECT_TRUE(dm->cascade().LookupActive) << "a dying combo's focus-out was taken as the user leaving it";
+
+    // The slot of the destroyed combo takes a new one as before.
+    QComboBox combo;
+    combos.attach(Level::Organiz, &combo, dm->qOrganiz, QStringLiteral("NAME_ORGANIZ"));
+    EXPECT_EQ(combo.count(), 4);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&combo, &out);
+    EXPECT_FALSE(dm->cascade().LookupActive);
+}
+
 TEST(QtCascadeTimerTest, AnErrorOfItsEventReachesTheApplicationHandler) {
     QStringList handled;
     auto previous = orv::app::setApplicationExceptionHandler(

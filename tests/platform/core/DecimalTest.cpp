@@ -68,6 +68,17 @@ TEST(Decimal, Arithmetic) {
     EXPECT_EQ(Decimal::parse("1.50"), Decimal::parse("1.5"));
 }
 
+TEST(Decimal, NegationAtTheLimitIsAnOverflow) {
+    const Decimal smallest(INT64_MIN, 2);
+    EXPECT_THROW(-smallest, orv::DecimalError);
+    EXPECT_THROW(smallest.abs(), orv::DecimalError);
+    EXPECT_THROW(Decimal(0, 2) - smallest, orv::DecimalError);
+    const Decimal largest(INT64_MAX, 2);
+    EXPECT_EQ((-largest).units(), -INT64_MAX);
+    EXPECT_EQ((-largest).abs(), largest);
+    EXPECT_EQ(Decimal(-150, 2).abs().toString(), "1.50");
+}
+
 TEST(Decimal, FromDoubleTakesTheNearestDecimal) {
     EXPECT_EQ(Decimal::fromDouble(1.005, 2).toString(), "1.01");
     EXPECT_EQ(Decimal::fromDouble(0.1 + 0.2, 2).toString(), "0.30");
