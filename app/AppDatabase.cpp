@@ -2,6 +2,7 @@
 
 #include "platform/fb/DatabaseBuilder.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/SchemaUpgrade.h"
 #include "platform/fb/Value.h"
 #include "platform/settings/SettingsIni.h"
 
@@ -145,7 +146,59 @@ void AppDatabase::connect() {
             location_.passwordInAlias = false;
         }
     }
+    try {
+        upgradeIfOlder(params);
+    } catch (...) {
+        try {
+            attachment_.detach();
+        } catch (...) {
+        }
+        throw;
+    }
     dbVersion_ = readDbVersion(attachment_);
+}
+
+QString AppDatabase::upgradeStepsDir() const { return QDir(scriptsDir_).filePath(QStringLiteral("upgrade")); }
+
+void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
+    const QString steps = upgradeStepsDir();
+    const int latest = orv::fb::latestSchemaVersion(steps);
+    const int current = orv::fb::schemaVersionOf(attachment_);
+    if (current == latest) return;
+    const QString name = params.database;
+    if (current > latest)
+        throw DatabaseVersionError(QStringLiteral(
+            "База данных %1 создана более новой версией программы (версия базы %2, эта программа знает версии до %3).\n"
+            "Установите новую версию программы. База данных не изменена.").arg(name, QString::number(current), QString::number(latest)));
+    if (!orv::fb::canChangeSchema(attachment_))
+        throw DatabaseVersionError(QStringLiteral(
+            "База данных %1 имеет версию %2, а этой программе нужна версия %3.\n"
+            "Обновить базу данных может только администратор сервера (scripts/server-database.sh --upgrade). "
+            "База данных не изменена.").arg(name, QString::number(current), QString::number(latest)));
+
+    // A backup first, taken while this program has the database closed.
+    attachment_.detach();
+    try {
+        lastBackup_ = orv::fb::backupBeside(params, current);
+    } catch (const orv::fb::Error& e) {
+        throw DatabaseVersionError(QStringLiteral(
+            "Не удалось сделать резервную копию базы данных %1 перед её обновлением:\n%2\n"
+            "База данных не изменена.").arg(name, QString::fromUtf8(e.what())));
+    }
+    attachment_ = orv::fb::Attachment(params);
+    try {
+        orv::fb::upgradeSchema(attachment_, steps);
+    } catch (const orv::fb::Error& e) {
+        int reached = current;
+        try {
+            reached = orv::fb::schemaVersionOf(attachment_);
+        } catch (...) {
+        }
+        throw DatabaseVersionError(QStringLiteral(
+            "Обновление базы данных %1 до версии %2 не удалось:\n%3\n"
+            "База данных осталась в версии %4. Резервная копия до обновления: %5")
+                                       .arg(name, QString::number(latest), QString::fromUtf8(e.what()), QString::number(reached), lastBackup_));
+    }
 }
 
 QString AppDatabase::readDbVersion(orv::fb::Attachment& attachment) {

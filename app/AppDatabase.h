@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 namespace orv::app {
 
@@ -39,6 +40,13 @@ struct DatabasePasswords {
     std::function<void(const QString&)> keep;
 };
 
+// The database cannot be used by this program as it is: newer than the program, older and the
+// user may not upgrade it, or its upgrade failed. The message says why and what to do.
+class DatabaseVersionError : public std::runtime_error {
+public:
+    explicit DatabaseVersionError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
 // The start-up's connection to the main database: opened once, the database version read
 // once right after a good connection.
 class AppDatabase {
@@ -53,8 +61,10 @@ public:
     // empty when nothing could be set up (the engine then runs with its own defaults).
     static QString prepareSharedEmbeddedAccess(const QString& runtimeDir);
 
-    // Creates the default database when it is missing, attaches and reads the version.
-    // Throws orv::fb::Error (the database cannot be reached or created).
+    // Creates the default database when it is missing, attaches, brings an older schema up to
+    // date and reads the version. An older schema is first backed up beside the database, then
+    // upgraded step by step; a newer one is refused untouched. Throws orv::fb::Error (the
+    // database cannot be reached or created) or DatabaseVersionError (left detached).
     // A server database without a kept password asks for one (DatabasePasswords); one that
     // the server refuses is asked for again once.
     void connect();
@@ -69,8 +79,16 @@ public:
     // "SELECT DB_VERSION FROM ZZSYSINFO" on an attachment.
     static QString readDbVersion(orv::fb::Attachment& attachment);
 
+    // The folder of upgrade steps: <scripts folder>/upgrade.
+    QString upgradeStepsDir() const;
+    // The backup taken before the last upgrade, empty when none was needed.
+    const QString& lastBackup() const { return lastBackup_; }
+
 private:
+    void upgradeIfOlder(const orv::fb::ConnectParams& params);
+
     DatabaseLocation location_;
+    QString lastBackup_;
     QString scriptsDir_;
     orv::fb::Attachment attachment_;
     std::optional<QString> dbVersion_;

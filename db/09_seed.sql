@@ -1,7 +1,9 @@
 -- Seed rows: the schema version, the brokerage itself (organisation 0), currencies and the
 -- reference lists of contracts and declarations.
 
-INSERT INTO ZZSYSINFO (DB_VERSION) VALUES ('1.0');
+-- The schema version is the number of the last step in upgrade/ (the database is made as it
+-- stands after that step).
+INSERT INTO ZZSYSINFO (DB_VERSION) VALUES ('3');
 
 INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (0, 'Таможенный брокер');
 

@@ -9,6 +9,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-charts-dev
   qt6-translations-l10n libqt6opengl6-dev libgl-dev
   firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
+  firebird3.0-server
   pxlib-dev libcurl4-openssl-dev libzint-dev
   libreoffice-core-nogui libreoffice-calc-nogui libreoffice-writer-nogui libreoffice-dev
   libreoffice-script-provider-python

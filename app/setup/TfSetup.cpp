@@ -7,6 +7,7 @@
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/dialup/TmvDialer.h"
+#include "platform/fb/Attachment.h"
 #include "platform/settings/SettingsIni.h"
 #include "ui_TfSetup.h"
 
@@ -45,6 +46,19 @@ void checkButton(QButtonGroup* group, int id) {
 
 } // namespace
 
+QString TfSetup::databaseText(orv::fb::Attachment* db) {
+    if (!db || !db->isAttached()) return QStringLiteral("База данных: не подключена");
+    const orv::fb::ConnectParams& p = db->params();
+    QString text = QStringLiteral("База данных: %1").arg(p.database);
+    if (p.isRemote()) {
+        text += QStringLiteral(", пользователь %1").arg(p.user);
+        if (!p.role.isEmpty()) text += QStringLiteral(", роль %1").arg(p.role);
+    } else {
+        text += QStringLiteral(" (локальная)");
+    }
+    return text;
+}
+
 TfSetup::TfSetup(const SetupContext& context, QWidget* owner)
     : QDialog(owner), m_ui(std::make_unique<Ui::TfSetup>()), m_context(context),
       m_settings(*context.settings) {
@@ -72,6 +86,8 @@ TfSetup::TfSetup(const SetupContext& context, QWidget* owner)
     m_ui->pcSetup->setUsesScrollButtons(false);
     for (QLineEdit* e : {m_ui->edDeclPath, m_ui->edULMEXPath, m_ui->edTPOPath})
         connect(e, &QLineEdit::editingFinished, this, orv::app::guarded(e, [this, e] { DisconnectBase(e); }));
+
+    m_ui->lDatabase->setText(databaseText(m_context.db));
 
     m_tSprav = std::make_unique<orv::data::Query>();
     m_tSprav->setObjectName(QStringLiteral("tSprav"));

@@ -35,6 +35,9 @@ public:
     orv::data::Dataset* spravDataset() const { return m_navDataset; }
     // Whether the Internet page was shown (its controls were filled from the store).
     bool internetFilled() const { return m_internetFilled; }
+    // The line of the main page that says which database the program works with: its path (a
+    // local file) or server and path, with the user and role for a server.
+    static QString databaseText(orv::fb::Attachment* db);
 
     // ---- handlers ----
     void pcSetupChange();

@@ -180,11 +180,43 @@ void runScript(Attachment& attachment, const QString& text, const QString& sourc
     tx.commit();
 }
 
-void runScriptFile(Attachment& attachment, const QString& path) {
+namespace {
+
+QString readScript(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(ErrorCategory::Usage, QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
-    runScript(attachment, QString::fromUtf8(f.readAll()), QFileInfo(path).fileName());
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+void runScriptFile(Attachment& attachment, const QString& path) {
+    runScript(attachment, readScript(path), QFileInfo(path).fileName());
+}
+
+void runScriptFileIn(Attachment& attachment, Transaction& tx, const QString& path) {
+    const QString sourceName = QFileInfo(path).fileName();
+    QList<ScriptStatement> statements;
+    try {
+        statements = splitScript(readScript(path));
+    } catch (const Error& e) {
+        throw e.withContext(sourceName);
+    }
+    for (const ScriptStatement& st : statements) {
+        const QStringList w = firstWords(st.sql, 2);
+        const QString first = w.value(0);
+        if (isClientSetting(w)) continue;
+        if (first == QLatin1String("COMMIT") || first == QLatin1String("ROLLBACK") || first == QLatin1String("CONNECT") ||
+            (first == QLatin1String("CREATE") && (w.value(1) == QLatin1String("DATABASE") || w.value(1) == QLatin1String("SCHEMA"))))
+            throw Error(ErrorCategory::Usage, QStringLiteral("%1:%2: %3 is not allowed in a script run in one transaction")
+                                                  .arg(sourceName).arg(st.line).arg(first));
+        try {
+            attachment.executeImmediate(tx, st.sql);
+        } catch (const Error& e) {
+            throw e.withContext(QStringLiteral("%1:%2").arg(sourceName).arg(st.line));
+        }
+    }
 }
 
 } // namespace orv::fb

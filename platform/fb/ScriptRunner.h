@@ -12,6 +12,7 @@
 namespace orv::fb {
 
 class Attachment;
+class Transaction;
 
 struct ScriptStatement {
     QString sql;   // without the terminator, trimmed
@@ -26,5 +27,9 @@ QList<ScriptStatement> splitScript(const QString& text);
 void runScript(Attachment& attachment, const QString& text, const QString& sourceName = QStringLiteral("script"));
 // Reads the file as UTF-8 and runs it.
 void runScriptFile(Attachment& attachment, const QString& path);
+// Runs the file's statements in `tx` and commits nothing (an upgrade step: all of it or nothing;
+// its statements then cannot use columns or routines made earlier in the same file, which
+// Firebird makes usable at commit). COMMIT and ROLLBACK in the file are refused.
+void runScriptFileIn(Attachment& attachment, Transaction& tx, const QString& path);
 
 } // namespace orv::fb

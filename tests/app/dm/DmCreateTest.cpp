@@ -1,6 +1,9 @@
 #include "DmFixture.h"
 
 #include "app/AppDatabase.h"
+#include "app/AppException.h"
+#include "app/dm/CardPayments.h"
+#include "platform/fb/Transaction.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 
@@ -205,6 +208,43 @@ TEST(DmCreate, ADatasetWithoutRightsIsPassedOver) {
     EXPECT_FALSE(dm->StartingUp());
 }
 
+// An office workstation connects as a user of its own in the role ORV_USER: every dataset opens,
+// and the writes go through; a right the role lacks gives the rights message.
+TEST(DmCreate, AnOfficeUserInTheRoleOpensEverything) {
+    DmFixture f;
+    f.database.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+    orv::fb::Attachment clerk = f.database.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    auto dm = f.makeModule(&clerk);
+    RecordingProgress progress;
+    ASSERT_NO_THROW(dm->DMCreate(progress));
+    for (const auto& [name, q] : dm->startupOrder()) {
+        const bool prepareOnly = name == QLatin1String("qDoBF") || name == QLatin1String("qBFReport");
+        EXPECT_EQ(q->isActive(), !prepareOnly) << name.toStdString();
+    }
+
+    const QDate day(2024, 3, 15);
+    {
+        orv::fb::TransactionGuard tx(clerk);
+        const auto order = InsertCardPayment(clerk, tx, CardPaymentKind::PP, QStringLiteral("10001"),
+                                             {orv::Decimal::parse(QStringLiteral("5"))}, day);
+        tx.commit();
+        EXPECT_EQ(order.number, QStringLiteral("ТК-0000001"));
+    }
+
+    // The role loses the right to add payment orders: the write fails with the rights message.
+    f.database.attachment().exec(QStringLiteral("REVOKE INSERT ON PP FROM ROLE ORV_USER"));
+    orv::fb::Attachment again = f.database.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    orv::fb::TransactionGuard tx(again);
+    try {
+        InsertCardPayment(again, tx, CardPaymentKind::PP, QStringLiteral("10001"), {orv::Decimal::parse(QStringLiteral("5"))}, day);
+        ADD_FAILURE() << "the insert went through";
+    } catch (const orv::fb::Error& e) {
+        EXPECT_EQ(e.category(), orv::fb::ErrorCategory::NoPermission);
+        EXPECT_EQ(orv::app::shownMessage(std::current_exception()),
+                  QStringLiteral("Недостаточно прав для выполнения операции над данными"));
+    }
+}
+
 TEST(DmCreate, AnyOtherErrorEndsTheCreation) {
     DmFixture f;
     dropDoBF(f.database.attachment());   // qDoBF (step 31) cannot be prepared
@@ -229,7 +269,7 @@ TEST(DmCreate, StartUpsStepAttachesAndKeepsTheModule) {
     DmFixture f;
     qputenv("ORV_CONFIG_DIR", f.dir.path().toUtf8());   // the program's settings store
     orv::app::DatabaseLocation location;
-    location.params = orv::fb::ConnectParams::local(f.database.path());
+    location.params = f.database.connectParams();
     orv::app::AppDatabase database(location, orv::test::TestDatabase::sqlFolder());
     ASSERT_FALSE(database.isConnected());
 

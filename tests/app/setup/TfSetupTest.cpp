@@ -490,5 +490,23 @@ TEST_F(SetupDialogTest, TheMainWindowHandler) {
     EXPECT_EQ(handlers.first().first, QStringLiteral("mnCommonIniClick"));
 }
 
+TEST_F(SetupDialogTest, TheMainPageNamesTheDatabase) {
+    auto d = dialog();
+    const QString shown = d->ui()->lDatabase->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("База данных: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(db.path())) << shown.toStdString();
+    EXPECT_EQ(TfSetup::databaseText(nullptr), QStringLiteral("База данных: не подключена"));
+
+    // A server connection names its user and role as well.
+    if (!orv::test::TestDatabase::server().isEmpty()) {
+        db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+        orv::fb::Attachment clerk = db.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+        EXPECT_EQ(TfSetup::databaseText(&clerk),
+                  QStringLiteral("База данных: %1, пользователь CLERK, роль ORV_USER").arg(clerk.params().database));
+    } else {
+        EXPECT_EQ(shown, QStringLiteral("База данных: %1 (локальная)").arg(db.path()));
+    }
+}
+
 } // namespace
 } // namespace orv::setup::test

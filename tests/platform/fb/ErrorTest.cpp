@@ -156,7 +156,7 @@ TEST_F(ErrorTest, AttachFailuresAreErrors) {
         EXPECT_TRUE(e.message().contains(QLatin1String("missing.fdb"))) << e.what();
     }
     // Creating over an existing database fails and leaves it intact.
-    EXPECT_THROW(Attachment::create(ConnectParams::local(db->path())), Error);
+    EXPECT_THROW(Attachment::create(db->connectParams()), Error);
     EXPECT_EQ(att().scalar(QStringLiteral("SELECT COUNT(*) FROM PARENT")).toInt(), 1);
 }
 

@@ -10,15 +10,33 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <QMap>
+#include <QRandomGenerator>
+
 #include <mutex>
 
 namespace orv::test {
 
 namespace {
 
+// ORV_TEST_DATABASE split into the server and the folder on it, empty when unset.
+struct ServerTarget {
+    QString server;
+    QString folder;
+};
+
+ServerTarget serverTarget() {
+    const QString v = qEnvironmentVariable("ORV_TEST_DATABASE").trimmed();
+    const qsizetype colon = v.indexOf(QLatin1Char(':'));
+    if (colon <= 0) return {};
+    return {v.left(colon), v.mid(colon + 1)};
+}
+
 struct ProcessState {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/orv-test-XXXXXX")};
-    QString templates[2];
+    QTemporaryDir dir{serverTarget().folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/orv-test-XXXXXX")
+                                                      : serverTarget().folder + QStringLiteral("/orv-test-XXXXXX")};
+    QMap<QString, QString> serverUsers;   // users made on the test server, with their passwords
+    QString templates[3];
     int counter = 0;
     bool environmentSet = false;
 };
@@ -68,14 +86,15 @@ QString buildTemplate(TestDatabase::Kind kind, ProcessState& ps) {
         att.detach();
         return path;
     }
-    const QString sqlFolder = TestDatabase::sqlFolder();
+    const QString sqlFolder = kind == TestDatabase::Kind::Base ? TestDatabase::sqlFolder() + QStringLiteral("/upgrade/base")
+                                                               : TestDatabase::sqlFolder();
     const QStringList files = orv::fb::sqlFilesOf(sqlFolder);
     const QString bin = binaryDir();
     QString cacheDir = bin.isEmpty() ? ps.dir.path() : bin + QStringLiteral("/testdb-cache");
     if (!QDir().mkpath(cacheDir)) cacheDir = ps.dir.path();
     const QString cached = cacheDir + QStringLiteral("/schema-") + QString::fromLatin1(scriptsDigest(files)) + QStringLiteral(".fdb");
     if (QFileInfo::exists(cached)) return cached;
-    const QString building = ps.dir.filePath(QStringLiteral("schema-building.fdb"));
+    const QString building = ps.dir.filePath(QStringLiteral("schema-building-") + QString::fromLatin1(scriptsDigest(files)) + QStringLiteral(".fdb"));
     {
         orv::fb::Attachment att = orv::fb::createDatabaseFromFolder(building, sqlFolder, testCreateOptions());
         att.detach();
@@ -123,7 +142,7 @@ TestDatabase::TestDatabase(Kind kind) {
     QString templ;
     {
         std::lock_guard lock(g_mutex);
-        QString& t = ps.templates[kind == Kind::Empty ? 1 : 0];
+        QString& t = ps.templates[kind == Kind::Empty ? 1 : kind == Kind::Base ? 2 : 0];
         if (t.isEmpty()) t = buildTemplate(kind, ps);
         templ = t;
         m_folder = ps.dir.filePath(QStringLiteral("db%1").arg(++ps.counter));
@@ -133,7 +152,50 @@ TestDatabase::TestDatabase(Kind kind) {
     if (!QFile::copy(templ, m_path))
         throw orv::fb::Error(orv::fb::ErrorCategory::Usage, QStringLiteral("Cannot copy %1 to %2").arg(templ, m_path));
     QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
-    m_attachment = orv::fb::Attachment::openLocal(m_path);
+    m_attachment = orv::fb::Attachment(paramsFor(m_path));
+}
+
+QString TestDatabase::server() { return serverTarget().server; }
+
+orv::fb::ConnectParams TestDatabase::paramsFor(const QString& path, const QString& user, const QString& role) {
+    const QString srv = server();
+    if (srv.isEmpty()) {
+        orv::fb::ConnectParams p = orv::fb::ConnectParams::local(path, user);
+        p.role = role;
+        return p;
+    }
+    const QString admin = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
+    const QString adminPassword = qEnvironmentVariable("ISC_PASSWORD");
+    orv::fb::ConnectParams p;
+    p.database = srv + QLatin1Char(':') + path;
+    p.user = user;
+    p.role = role;
+    if (user.compare(admin, Qt::CaseInsensitive) == 0) {
+        p.password = adminPassword;
+        return p;
+    }
+    std::lock_guard lock(g_mutex);
+    ProcessState& ps = processState();
+    const QString key = user.toUpper();
+    if (!ps.serverUsers.contains(key)) {
+        // Any database of the server reaches its security database: the one being opened will do.
+        QString password;
+        for (int i = 0; i < 16; ++i) password.append(QLatin1Char('a' + char(QRandomGenerator::global()->bounded(26))));
+        orv::fb::ConnectParams a;
+        a.database = p.database;
+        a.user = admin;
+        a.password = adminPassword;
+        orv::fb::Attachment att(a);
+        att.exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(key, password));
+        att.detach();
+        ps.serverUsers.insert(key, password);
+    }
+    p.password = ps.serverUsers.value(key);
+    return p;
+}
+
+orv::fb::ConnectParams TestDatabase::connectParams(const QString& user, const QString& role) const {
+    return paramsFor(m_path, user, role);
 }
 
 TestDatabase::~TestDatabase() {
@@ -144,6 +206,8 @@ TestDatabase::~TestDatabase() {
     QDir(m_folder).removeRecursively();
 }
 
-orv::fb::Attachment TestDatabase::attach(const QString& user) const { return orv::fb::Attachment::openLocal(m_path, user); }
+orv::fb::Attachment TestDatabase::attach(const QString& user, const QString& role) const {
+    return orv::fb::Attachment(connectParams(user, role));
+}
 
 } // namespace orv::test

@@ -1,0 +1,53 @@
+#pragma once
+// The schema version of the main database and its upgrade.
+//
+// ZZSYSINFO.DB_VERSION holds the schema version as a whole number ("1.0", written by the first
+// builds, counts as 1). The folder of upgrade steps ("db/upgrade") holds one script per version
+// after the first, "NNNN_<what>.sql", which turns version NNNN-1 into NNNN; a new database is
+// made from the creation scripts as it stands after the last step. An upgrade runs each missing
+// step in a transaction of its own that also records the step's number, so a failed step leaves
+// the database at the version before it; then it grants the office role the rights on what the
+// steps added (ORV_GRANT_RIGHTS).
+
+#include "platform/fb/Attachment.h"
+
+#include <QList>
+#include <QString>
+
+namespace orv::fb {
+
+struct UpgradeStep {
+    int version = 0;   // the version the step makes
+    QString path;
+};
+
+// The steps of the folder in order; throws Error(Usage) when the numbers do not run 2, 3, ...
+// without a gap or a repeat. A missing folder has no steps.
+QList<UpgradeStep> upgradeStepsOf(const QString& stepsFolder);
+// The version a database made by this program has: the last step's number, 1 without steps.
+int latestSchemaVersion(const QString& stepsFolder);
+
+// The database's schema version; throws Error(Usage) when DB_VERSION is not a version number.
+int schemaVersionOf(Attachment& attachment);
+
+// True when the attached user may change the schema: the database's owner, SYSDBA, or a user
+// connected with the RDB$ADMIN role.
+bool canChangeSchema(Attachment& attachment);
+
+// Runs the steps after the database's version up to the last one; returns the number run.
+// A step that fails is rolled back and its Error (naming the file and line) is thrown; the steps
+// before it stay. Throws Error(Usage) when the database is newer than the steps.
+int upgradeSchema(Attachment& attachment, const QString& stepsFolder);
+
+// Grants the office role its rights on every object of the schema (ORV_GRANT_RIGHTS); a database
+// without that procedure is left as it is.
+void grantOfficeRights(Attachment& attachment);
+
+// Backs the database up with gbak into "<name>-v<version>-<yyyyMMdd-HHmmss>.fbk" beside it (on the
+// server's disk for a server database, through its service manager); returns the backup's path.
+// The database should have no attachment of this process. The password, if any, reaches gbak
+// through its environment, never its command line. Throws Error(Other) with gbak's output when
+// it fails.
+QString backupBeside(const ConnectParams& params, int version);
+
+} // namespace orv::fb
