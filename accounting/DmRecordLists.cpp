@@ -1,6 +1,11 @@
 #include "accounting/DmRecordLists.h"
 
+#include "accounting/TfDogovor.h"
+#include "accounting/TfOrganiz.h"
+#include "accounting/UserQuestions.h"
 #include "app/dm/TDM.h"
+
+#include <memory>
 
 namespace orv::accounting {
 
@@ -45,6 +50,23 @@ RecordContext RecordContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings, User
     c.questions = &questions;
     c.lists = RecordListsOf(dm);
     return c;
+}
+
+RecordAdders RecordAddersOf(orv::dm::TDM& dm, orv::SettingsIni& settings) {
+    auto questions = std::make_shared<MessageBoxQuestions>(settings, nullptr);
+    const RecordContext context = RecordContextOf(dm, settings, *questions);
+    RecordAdders adders;
+    adders.addOrganiz = [context, questions](QWidget* owner) {
+        TfOrganiz dialog(context, owner);
+        dialog.PrepareAdd();
+        return dialog.exec() == QDialog::Accepted;
+    };
+    adders.addDogovor = [context, questions](QWidget* owner, int idOrganiz, const QString& nameOrganiz) {
+        TfDogovor dialog(context, owner);
+        dialog.PrepareAdd(idOrganiz, nameOrganiz);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    return adders;
 }
 
 } // namespace orv::accounting

@@ -1,7 +1,7 @@
 #include "accounting/payments/PaymentEnv.h"
 
+#include "accounting/payments/TfPPGrid.h"
 #include "app/dm/TDM.h"
-#include "import/framework/TfPPGrid.h"
 
 #include <QMessageBox>
 #include <QPushButton>

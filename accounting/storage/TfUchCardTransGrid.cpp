@@ -8,8 +8,8 @@
 #include "app/AppException.h"
 #include "app/HelpViewer.h"
 #include "app/dm/TDM.h"
-#include "import/framework/CrossRate.h"
-#include "import/framework/LoadSession.h"
+#include "accounting/rates/CrossRate.h"
+#include "app/dm/LoadSession.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 

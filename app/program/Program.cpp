@@ -8,7 +8,7 @@
 #include "app/program/ProgramCommands.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/TDM_F.h"
-#include "import/framework/TfPPGrid.h"
+#include "accounting/payments/TfPPGrid.h"
 #include "platform/secrets/KeychainStore.h"
 #include "platform/secrets/SecretVault.h"
 

@@ -13,7 +13,7 @@
 #include "app/dm/TDM.h"
 #include "import/ActNumberImport.h"
 #include "import/framework/DmLinks.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/ulmex/UlmexCommands.h"
 #include "import/ulmex/UlmexNLoader.h"
@@ -43,6 +43,7 @@
 #include "accounting/storage/TfUchCardTransGrid.h"
 #include "platform/data/MemoryDataset.h"
 #include "accounting/payments/PaymentDialogs.h"
+#include "accounting/payments/TfPPGrid.h"
 #include "accounting/rates/RatesHandlers.h"
 #include "accounting/rates/TfmValuta.h"
 #include "app/search/SearchCommands.h"
@@ -79,6 +80,16 @@ private:
     orv::accounting::MessageBoxQuestions m_boxes;
 };
 
+// The manifest windows' environment of the program: the data module's, with the record dialogs
+// of client accounting to add a missing receiver or contract.
+orv::manifest::ManifestEnvironment manifestEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings) {
+    orv::manifest::ManifestEnvironment env = orv::manifest::programEnvironment(dm, settings);
+    const orv::accounting::RecordAdders adders = orv::accounting::RecordAddersOf(dm, settings);
+    env.addOrganiz = adders.addOrganiz;
+    env.addDogovor = adders.addDogovor;
+    return env;
+}
+
 } // namespace
 
 ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings, CommandWindows windows,
@@ -94,7 +105,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         };
     if (!m_windows.writeOffChoice)
         m_windows.writeOffChoice = [owner, &dm]() -> std::optional<orv::load::WriteOffChoice> {
-            TfDeclData dialog(dm.qGetGTD, owner);
+            TfDeclData dialog(dm.qGetGTD, owner, fPPGrid.data(), fZPGrid.data());
             if (dialog.exec() != QDialog::Accepted) return std::nullopt;
             return dialog.choice();
         };
@@ -262,7 +273,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     serviceHooks.heavyDeletionWarning = [this] { return HeavyDeletionWarning(); };
     serviceHooks.showKursWindow = [this, owner] { orv::rates::ShowKursWindow(*m_rates, owner); };
     // The manifest windows; "Загрузка манифеста" opens the kind Decl\Manifest names.
-    m_manifest = std::make_unique<orv::manifest::ManifestCommands>(orv::manifest::programEnvironment(dm, settings),
+    m_manifest = std::make_unique<orv::manifest::ManifestCommands>(manifestEnvironment(dm, settings),
                                                                    settings, owner);
     m_service = std::make_unique<orv::service::ServiceCommands>(dm, settings, *m_questions, serviceHooks, owner);
 

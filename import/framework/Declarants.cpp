@@ -1,7 +1,7 @@
 #include "import/framework/Declarants.h"
 
 #include "import/framework/LoadErrors.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 
 namespace orv::load {
 

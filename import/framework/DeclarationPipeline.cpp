@@ -3,7 +3,7 @@
 #include "app/DBErrors.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/MemoryDataset.h"

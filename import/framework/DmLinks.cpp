@@ -1,9 +1,8 @@
 #include "import/framework/DmLinks.h"
 
 #include "app/dm/TDM.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 #include "import/framework/TDM_F.h"
-#include "import/framework/TfPPGrid.h"
 
 namespace orv::load {
 
@@ -31,11 +30,6 @@ std::unique_ptr<LoadSession> makeLoadSession(orv::dm::TDM& dm) {
 
 void CreateDM_F() {
     if (!DM_F) DM_F = new TDM_F();
-}
-
-void CreatePickers(orv::dm::TDM& dm) {
-    if (!fPPGrid) fPPGrid = new TfPPGrid(dm.qPPLookup);
-    if (!fZPGrid) fZPGrid = new TfZPGrid(dm.qZPLookup);
 }
 
 } // namespace orv::load

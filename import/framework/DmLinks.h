@@ -23,9 +23,7 @@ bool LocateGTD(LoadSession& session, orv::dm::TDM& dm, const QString& gtdNumber)
 // transaction while it is active.
 std::unique_ptr<LoadSession> makeLoadSession(orv::dm::TDM& dm);
 
-// Start-up: DM_F right after the main window, the pickers fPPGrid and fZPGrid once DM exists.
-// They live until the process ends.
+// Start-up: DM_F right after the main window; it lives until the process ends.
 void CreateDM_F();
-void CreatePickers(orv::dm::TDM& dm);
 
 } // namespace orv::load

@@ -1,6 +1,6 @@
 #include "import/framework/GroupedBatch.h"
 
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 
 namespace orv::load {
 

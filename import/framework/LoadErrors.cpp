@@ -9,8 +9,6 @@
 
 namespace orv::load {
 
-LoadError::LoadError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
-
 namespace {
 
 using orv::data::MemoryDataset;

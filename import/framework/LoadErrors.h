@@ -5,6 +5,8 @@
 // Codes below 100 end the declaration (the loader rolls it back); codes from 100 only add a
 // row to the table and the load goes on.
 
+#include "app/dm/LoadError.h"
+
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -15,17 +17,6 @@ class MemoryDataset;
 } // namespace orv::data
 
 namespace orv::load {
-
-// A plain load failure with a message of its own (a bad date in box 7, an unknown payment
-// code, a missing rate, the declarant directory): it ends the declaration being loaded.
-class LoadError : public std::runtime_error {
-public:
-    explicit LoadError(const QString& message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 // Code 1 is no entry of the table: a batch makes a row of it from any other exception.
 constexpr int UnexpectedErrorCode = 1;

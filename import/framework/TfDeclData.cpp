@@ -1,22 +1,25 @@
 #include "import/framework/TfDeclData.h"
 
 #include "app/AppException.h"
-#include "import/framework/TfPPGrid.h"
+#include "app/dm/DocumentPicker.h"
 #include "platform/data/Dataset.h"
 
 #include "ui_TfDeclData.h"
-#include "ui_TfPPGrid.h"
-#include "ui_TfZPGrid.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
-TfDeclData::TfDeclData(orv::data::Dataset* getGtd, QWidget* parent, TfPPGrid* ppGrid, TfZPGrid* zpGrid)
+TfDeclData::TfDeclData(orv::data::Dataset* getGtd, QWidget* parent, orv::dm::DocumentPicker* ppGrid,
+                       orv::dm::DocumentPicker* zpGrid)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::TfDeclData>()),
       m_getGtd(getGtd),
-      m_pp(ppGrid ? ppGrid : fPPGrid.data()),
-      m_zp(zpGrid ? zpGrid : fZPGrid.data()) {
+      m_pp(ppGrid),
+      m_ppWindow(dynamic_cast<QObject*>(ppGrid)),
+      m_zp(zpGrid),
+      m_zpWindow(dynamic_cast<QObject*>(zpGrid)),
+      m_ppGuarded(m_ppWindow),
+      m_zpGuarded(m_zpWindow) {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     connect(m_ui->bSelPP, &QToolButton::clicked, this, orv::app::guarded(m_ui->bSelPP, [this] { bSelPPClick(); }));
@@ -65,16 +68,16 @@ void TfDeclData::showEvent(QShowEvent* e) {
 }
 
 void TfDeclData::bSelPPClick() {
-    if (!m_pp) return;
-    m_pp->ui()->RxDBGrid1->setFocus();
-    m_pp->SelectPP(PPNumber, PPDate, 255);
+    if (!m_pp || (m_ppGuarded && !m_ppWindow)) return;
+    m_pp->focusList();
+    m_pp->pick(PPNumber, PPDate, 255);
     m_ui->Edit1->setText(PPNumber);
 }
 
 void TfDeclData::bSelZPClick() {
-    if (!m_zp) return;
-    m_zp->ui()->RxDBGrid1->setFocus();
-    m_zp->SelectZP(ZPNumber, ZPDate, 255);
+    if (!m_zp || (m_zpGuarded && !m_zpWindow)) return;
+    m_zp->focusList();
+    m_zp->pick(ZPNumber, ZPDate, 255);
     m_ui->Edit2->setText(ZPNumber);
 }
 

@@ -8,13 +8,14 @@
 #include <functional>
 #include <memory>
 
-class TfPPGrid;
-class TfZPGrid;
 namespace Ui {
 class TfDeclData;
 }
 namespace orv::data {
 class Dataset;
+}
+namespace orv::dm {
+class DocumentPicker;
 }
 
 namespace orv::load {
@@ -30,10 +31,11 @@ struct WriteOffChoice {
 class TfDeclData : public QDialog {
     Q_OBJECT
 public:
-    // `getGtd` is the data module's current declaration (qGetGTD, field ID_GTD); the pickers are
-    // the program's fPPGrid and fZPGrid unless given.
-    explicit TfDeclData(orv::data::Dataset* getGtd, QWidget* parent = nullptr, TfPPGrid* ppGrid = nullptr,
-                        TfZPGrid* zpGrid = nullptr);
+    // `getGtd` is the data module's current declaration (qGetGTD, field ID_GTD); `ppGrid` and
+    // `zpGrid` are the pickers of payment orders and transfer applications (the program's
+    // fPPGrid and fZPGrid); a button without its picker does nothing.
+    explicit TfDeclData(orv::data::Dataset* getGtd, QWidget* parent = nullptr, orv::dm::DocumentPicker* ppGrid = nullptr,
+                        orv::dm::DocumentPicker* zpGrid = nullptr);
     ~TfDeclData() override;
 
     // Read by the loaders once the window closed with OK.
@@ -63,6 +65,11 @@ private:
 
     std::unique_ptr<Ui::TfDeclData> m_ui;
     orv::data::Dataset* m_getGtd;
-    QPointer<TfPPGrid> m_pp;
-    QPointer<TfZPGrid> m_zp;
+    // Each picker with a guard on its window, should it be freed first.
+    orv::dm::DocumentPicker* m_pp;
+    QPointer<QObject> m_ppWindow;
+    orv::dm::DocumentPicker* m_zp;
+    QPointer<QObject> m_zpWindow;
+    bool m_ppGuarded;
+    bool m_zpGuarded;
 };

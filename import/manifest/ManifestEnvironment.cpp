@@ -2,10 +2,6 @@
 
 #include "import/manifest/TfManifestPreview.h"
 
-#include "accounting/DmRecordLists.h"
-#include "accounting/TfDogovor.h"
-#include "accounting/TfOrganiz.h"
-#include "accounting/UserQuestions.h"
 #include "app/AppMessages.h"
 #include "app/LogProtocol.h"
 #include "app/dm/TDM.h"
@@ -16,27 +12,13 @@
 
 namespace orv::manifest {
 
-ManifestEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings) {
+ManifestEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& /*settings*/) {
     ManifestEnvironment env;
     env.db = &dm.dbORV();
     env.qOrganizLookup = dm.qOrganizLookup;
     env.qOrganiz = dm.qOrganiz;
     env.qDogovor = dm.qDogovor;
     env.qUchCard = dm.qUchCard;
-
-    // The record dialogs of client accounting, their questions as message boxes.
-    auto questions = std::make_shared<orv::accounting::MessageBoxQuestions>(settings, nullptr);
-    const orv::accounting::RecordContext context = orv::accounting::RecordContextOf(dm, settings, *questions);
-    env.addOrganiz = [context, questions](QWidget* owner) {
-        orv::accounting::TfOrganiz dialog(context, owner);
-        dialog.PrepareAdd();
-        return dialog.exec() == QDialog::Accepted;
-    };
-    env.addDogovor = [context, questions](QWidget* owner, int idOrganiz, const QString& nameOrganiz) {
-        orv::accounting::TfDogovor dialog(context, owner);
-        dialog.PrepareAdd(idOrganiz, nameOrganiz);
-        return dialog.exec() == QDialog::Accepted;
-    };
 
     env.showMessages = [](const QStringList& lines) { orv::load::ShowErrorList(lines); };
     env.showMessage = [](const QString& text, QWidget* owner) { orv::app::showPlainMessage(text, owner); };

@@ -2,7 +2,8 @@
 // What the manifest windows reach outside themselves: the main database, the data module's
 // organisation lookup and its organisation, contract and card lists, the record dialogs of
 // client accounting and the windows that show messages, files and the protocol. The program's
-// environment comes from the data module; tests give their own.
+// environment comes from the data module, its record dialogs from the program's wiring; tests
+// give their own.
 
 #include "platform/report/ReportPage.h"
 
@@ -54,9 +55,9 @@ struct ManifestEnvironment {
     std::function<void()> cardsWritten;
 };
 
-// The program's environment: the data module's datasets and connection, the record dialogs of
-// client accounting (their questions in message boxes reading `settings`), ShowErrorList, the
-// file dialog, the protocol preview window and LogProtocol.
+// The program's environment: the data module's datasets and connection, ShowErrorList, the
+// file dialog, the protocol preview window and LogProtocol. The record dialogs (addOrganiz,
+// addDogovor) are left to the program's wiring, which knows client accounting.
 ManifestEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings);
 
 } // namespace orv::manifest

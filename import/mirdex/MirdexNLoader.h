@@ -10,7 +10,7 @@
 // summary and its message list, and having the organisation list reopened.
 
 #include "import/framework/LoadInterfaces.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 #include "import/framework/TfDeclData.h"
 #include "import/mirdex/MirdexNDatabase.h"
 #include "import/ulmex/UlmexPayments.h"

@@ -2,7 +2,7 @@
 
 #include "app/dm/TDM.h"
 #include "import/framework/DmLinks.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
 #include "platform/data/Query.h"
 

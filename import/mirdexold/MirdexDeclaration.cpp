@@ -5,7 +5,7 @@
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/ulmexold/UlmexOldLoader.h"
 #include "platform/data/Dataset.h"

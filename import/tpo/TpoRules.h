@@ -3,7 +3,7 @@
 // the fee shared among the declared items, amounts in euro or dollars turned into roubles, the
 // kind of a payment code.
 
-#include "import/framework/CrossRate.h"
+#include "accounting/rates/CrossRate.h"
 #include "platform/core/Decimal.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "app/DBErrors.h"
 #include "app/helpers/Amounts.h"
-#include "import/framework/CrossRate.h"
+#include "accounting/rates/CrossRate.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/Declarants.h"
 #include "import/framework/GroupedBatch.h"

@@ -8,7 +8,7 @@
 // list, and having the organisation list reopened.
 
 #include "import/framework/GroupedBatch.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 #include "import/ulmex/UlmexDeclaration.h"
 #include "import/ulmex/UlmexNDatabase.h"
 #include "import/framework/LoadInterfaces.h"

@@ -8,7 +8,7 @@
 #include "accounting/payments/TfPayVal.h"
 #include "accounting/payments/TfPeni.h"
 #include "accounting/payments/TfVirtBillDebit.h"
-#include "import/framework/TfPPGrid.h"
+#include "accounting/payments/TfPPGrid.h"
 #include "ui_TfPPZP.h"
 #include "ui_TfPayRub.h"
 #include "ui_TfPayVal.h"

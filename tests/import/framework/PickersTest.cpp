@@ -3,7 +3,7 @@
 
 #include "app/dm/TDM.h"
 #include "import/framework/TfDeclData.h"
-#include "import/framework/TfPPGrid.h"
+#include "accounting/payments/TfPPGrid.h"
 #include "platform/data/TableModel.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"

@@ -8,7 +8,7 @@
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"

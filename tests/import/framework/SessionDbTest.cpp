@@ -2,10 +2,10 @@
 // routing of amounts into payment fields, the declarant directory, the load transaction and
 // positioning on a declaration. Against an embedded database made from db/.
 
-#include "import/framework/CrossRate.h"
+#include "accounting/rates/CrossRate.h"
 #include "import/framework/Declarants.h"
 #include "import/framework/LoadErrors.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 #include "platform/data/MemoryDataset.h"
 #include "support/db/TestDatabase.h"
 

@@ -1,5 +1,6 @@
 #include "ManifestFixture.h"
 
+#include "accounting/DmRecordLists.h"
 #include "app/StartupProgress.h"
 #include "app/dm/CascadeTimer.h"
 #include "platform/dbf/CodePage.h"
@@ -92,6 +93,10 @@ void ManifestDb::SetUp() {
     dm->DMCreate(progress);
 
     env = orv::manifest::programEnvironment(*dm, *settings);
+    // The record dialogs as the program's wiring gives them.
+    const orv::accounting::RecordAdders adders = orv::accounting::RecordAddersOf(*dm, *settings);
+    env.addOrganiz = adders.addOrganiz;
+    env.addDogovor = adders.addDogovor;
     env.showMessages = [this](const QStringList& lines) { shownLists << lines; };
     env.showMessage = [this](const QString& text, QWidget*) { shownMessages << text; };
     env.chooseFile = [this](QWidget*) { return chosenFile; };

@@ -7,7 +7,7 @@
 #include "import/framework/LoadErrors.h"
 #include "import/mirdexold/DkdLoader.h"
 #include "import/framework/DmLinks.h"
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 #include "platform/data/Query.h"
 
 using namespace mirdextest;

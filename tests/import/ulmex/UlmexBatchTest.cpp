@@ -4,7 +4,7 @@
 
 #include "UlmexDbFixture.h"
 
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 
 using namespace ulmextest;
 

@@ -3,6 +3,8 @@
 // applications that still have money left, from the data module's lookup queries; the number
 // and date of the chosen one.
 
+#include "app/dm/DocumentPicker.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -18,7 +20,7 @@ class Dataset;
 class TableModel;
 } // namespace orv::data
 
-class TfPPGrid : public QDialog {
+class TfPPGrid : public QDialog, public orv::dm::DocumentPicker {
     Q_OBJECT
 public:
     // `lookup` is the data module's qPPLookup (payment orders with OSTATOK_RUB above 0.009).
@@ -31,6 +33,10 @@ public:
     // Shows the picker modally; on OK the number and date (text "dd.MM.yyyy") of the chosen
     // row, each cut to `maxLength` characters, otherwise two empty texts. Returns whether OK.
     bool SelectPP(QString& number, QString& date, int maxLength = 255);
+
+    // The picker as the write-off choice uses it: SelectPP on the grid.
+    void focusList() override;
+    bool pick(QString& number, QString& date, int maxLength) override { return SelectPP(number, date, maxLength); }
 
     // The confirmation asked when the chosen order's office differs from KodTam (Yes = true);
     // the program asks in a message box, tests answer themselves.
@@ -61,7 +67,7 @@ private:
     QTimer* m_ct = nullptr;
 };
 
-class TfZPGrid : public QDialog {
+class TfZPGrid : public QDialog, public orv::dm::DocumentPicker {
     Q_OBJECT
 public:
     // `lookup` is the data module's qZPLookup (applications with OSTATOK_VAL above 0.009).
@@ -69,6 +75,9 @@ public:
     ~TfZPGrid() override;
 
     bool SelectZP(QString& number, QString& date, int maxLength = 255);
+
+    void focusList() override;
+    bool pick(QString& number, QString& date, int maxLength) override { return SelectZP(number, date, maxLength); }
 
     Ui::TfZPGrid* ui() const { return m_ui.get(); }
     orv::data::TableModel& model() const { return *m_model; }

@@ -1,6 +1,6 @@
-#include "import/framework/LoadSession.h"
+#include "app/dm/LoadSession.h"
 
-#include "import/framework/LoadErrors.h"
+#include "app/dm/LoadError.h"
 #include "platform/data/Query.h"
 
 #include <algorithm>

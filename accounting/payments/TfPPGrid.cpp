@@ -1,4 +1,4 @@
-#include "import/framework/TfPPGrid.h"
+#include "accounting/payments/TfPPGrid.h"
 
 #include "app/AppException.h"
 #include "platform/data/Dataset.h"
@@ -113,6 +113,8 @@ void TfPPGrid::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+void TfPPGrid::focusList() { m_ui->RxDBGrid1->setFocus(); }
+
 void TfPPGrid::gridCellClick() { m_ct->start(); }
 
 void TfPPGrid::CTTimer() { m_ct->stop(); }
@@ -167,6 +169,8 @@ void TfZPGrid::showEvent(QShowEvent* event) {
     if (m_lookup) orv::load::reopenLookup(*m_lookup);
     QDialog::showEvent(event);
 }
+
+void TfZPGrid::focusList() { m_ui->RxDBGrid1->setFocus(); }
 
 bool TfZPGrid::SelectZP(QString& number, QString& date, int maxLength) {
     const bool ok = exec() == QDialog::Accepted;

@@ -1,8 +1,8 @@
-#include "import/framework/CrossRate.h"
+#include "accounting/rates/CrossRate.h"
 
+#include "app/dm/LoadError.h"
+#include "app/dm/LoadSession.h"
 #include "app/helpers/Amounts.h"
-#include "import/framework/LoadErrors.h"
-#include "import/framework/LoadSession.h"
 #include "platform/data/Field.h"
 
 namespace orv::load {
