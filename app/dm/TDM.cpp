@@ -520,16 +520,13 @@ QColor TDM::balanceLabelColor(const QColor& windowText) const {
 
 // ---------------------------------------------------------------- start-up
 
-void createDataModule(orv::app::AppDatabase& database, orv::app::StartupProgress& progress) {
-    createDataModuleWith(database, progress, {});
-}
-
-void createDataModuleWith(orv::app::AppDatabase& database, orv::app::StartupProgress& progress, TDM::Hooks hooks) {
+TDM* createDataModule(orv::app::AppDatabase& database, orv::SettingsIni& settings, orv::app::StartupProgress& progress,
+                      TDM::Hooks hooks) {
     if (!database.isConnected()) database.connect();
     if (!hooks.repaintSplash) hooks.repaintSplash = [] { QCoreApplication::processEvents(); };
-    // The module lives until the process ends.
-    auto* module = new TDM(database.attachment(), orv::settingsIni(), std::move(hooks), QCoreApplication::instance());
+    auto* module = new TDM(database.attachment(), settings, std::move(hooks), QCoreApplication::instance());
     module->DMCreate(progress);
+    return module;
 }
 
 } // namespace orv::dm

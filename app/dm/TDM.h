@@ -143,11 +143,11 @@ private:
 extern QPointer<TDM> DM;
 
 // Start-up's creation step: the module on start-up's connection (attached first when it is
-// not yet), created and kept for the life of the process, then its creation event. `hooks`
-// carries the main window's binding and the rate window; the trace, the splash repaint, the
-// date and the timers default to the program's own.
-void createDataModuleWith(orv::app::AppDatabase& database, orv::app::StartupProgress& progress, TDM::Hooks hooks);
-// The same with no main window binding (the shape start-up's module table takes).
-void createDataModule(orv::app::AppDatabase& database, orv::app::StartupProgress& progress);
+// not yet) with the settings store, created and kept for the life of the process (the program
+// frees it before the connection closes), then its creation event. `hooks` carries the main
+// window's binding and the rate window; the trace, the splash repaint, the date and the timers
+// default to the program's own.
+TDM* createDataModule(orv::app::AppDatabase& database, orv::SettingsIni& settings, orv::app::StartupProgress& progress,
+                      TDM::Hooks hooks);
 
 } // namespace orv::dm

@@ -69,7 +69,6 @@ orv::app::StartupModules Program::modules() {
 }
 
 void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgress& progress) {
-    if (!database.isConnected()) database.connect();
     orv::dm::TDM::Hooks hooks;
     // The creation's first step: the commands are set on the main window, which then binds its
     // grids, labels and combos to the module and rebuilds the user toolbars.
@@ -83,10 +82,8 @@ void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgres
     hooks.rateMissingForToday = [this] {
         if (m_commands) m_commands->missingRate();
     };
-    hooks.repaintSplash = [] { QCoreApplication::processEvents(); };
     // The module lives until the program ends (release() frees it before the connection closes).
-    auto* module = new orv::dm::TDM(database.attachment(), m_settings, std::move(hooks), QCoreApplication::instance());
-    module->DMCreate(progress);
+    orv::dm::createDataModule(database, m_settings, progress, std::move(hooks));
 }
 
 void Program::release() {

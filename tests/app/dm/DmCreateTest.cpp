@@ -3,6 +3,7 @@
 #include "app/AppDatabase.h"
 #include "app/AppException.h"
 #include "app/dm/CardPayments.h"
+#include "platform/settings/SettingsIni.h"
 #include "platform/fb/Transaction.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
@@ -281,7 +282,7 @@ TEST(DmCreate, StartUpsStepAttachesAndKeepsTheModule) {
     };
     hooks.timers = [](const QString&) { return std::unique_ptr<CascadeTimer>(new ManualTimer); };
     RecordingProgress progress;
-    createDataModuleWith(database, progress, std::move(hooks));
+    createDataModule(database, orv::settingsIni(), progress, std::move(hooks));
 
     EXPECT_TRUE(database.isConnected());
     ASSERT_FALSE(DM.isNull());
