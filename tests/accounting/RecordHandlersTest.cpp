@@ -3,7 +3,7 @@
 
 #include "accounting/RecordCommands.h"
 #include "accounting/RecordHandlers.h"
-#include "app/SheetsBindings.h"
+#include "shell/SheetsBindings.h"
 
 #include <QSet>
 

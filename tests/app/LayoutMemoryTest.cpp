@@ -1,8 +1,8 @@
 // Layout memory of the TfmCore windows, the user toolbars' line format and the environment.
 #include "SheetsTestSupport.h"
 
-#include "app/TCustomizeDialog.h"
-#include "app/TFileToolbar.h"
+#include "shell/TCustomizeDialog.h"
+#include "shell/TFileToolbar.h"
 #include "app/TfmCore.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/TableModel.h"

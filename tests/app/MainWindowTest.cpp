@@ -1,4 +1,4 @@
-#include "app/TfSheets.h"
+#include "shell/TfSheets.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QDir>

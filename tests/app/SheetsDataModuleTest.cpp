@@ -2,7 +2,7 @@
 #include "SheetsSeed.h"
 #include "SheetsTestSupport.h"
 
-#include "app/SheetsDataModule.h"
+#include "shell/SheetsDataModule.h"
 #include "app/StartupProgress.h"
 #include "app/dm/TDM.h"
 #include "app/print/TfPrint.h"

@@ -1,9 +1,9 @@
 // The main window over real queries: filters, sorting by titles, colours, grid layouts.
 #include "SheetsTestSupport.h"
 
-#include "app/GridColors.h"
+#include "shell/GridColors.h"
 #include "app/GridsSorting.h"
-#include "app/SheetsFilters.h"
+#include "shell/SheetsFilters.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"

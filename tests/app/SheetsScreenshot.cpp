@@ -4,9 +4,9 @@
 // organisation dialog on the current organisation), setup (the settings dialog); WxH the main
 // window's size (default 1280x800). A dialog is shown at the size it opens with.
 // Run under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
-#include "app/SheetsDataModule.h"
+#include "shell/SheetsDataModule.h"
 #include "app/StartupProgress.h"
-#include "app/TfSheets.h"
+#include "shell/TfSheets.h"
 #include "app/dm/TDM.h"
 #include "platform/fb/Transaction.h"
 #include "platform/settings/SettingsIni.h"
@@ -28,8 +28,8 @@
 #include "accounting/TfOrganiz.h"
 #include "accounting/card/CardDialogs.h"
 #include "accounting/card/TfUchCard.h"
-#include "app/setup/SetupContext.h"
-#include "app/setup/TfSetup.h"
+#include "shell/setup/SetupContext.h"
+#include "shell/setup/TfSetup.h"
 #include "accounting/DmRecordLists.h"
 #include "accounting/RecordCommands.h"
 #include "accounting/RecordHandlers.h"

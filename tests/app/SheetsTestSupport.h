@@ -4,7 +4,7 @@
 
 #include "app/AppException.h"
 #include "app/AppMessages.h"
-#include "app/TfSheets.h"
+#include "shell/TfSheets.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QApplication>

@@ -4,11 +4,11 @@
 #include "app/ProgramPaths.h"
 #include "app/TFormProgress.h"
 #include "app/TTimeStamp.h"
-#include "app/TWhatsNewFrm.h"
-#include "app/TfAbout.h"
-#include "app/TfmTitle.h"
+#include "shell/TWhatsNewFrm.h"
+#include "shell/TfAbout.h"
+#include "shell/TfmTitle.h"
 #include "app/VersionInfo.h"
-#include "app/Tfulmexload.h"
+#include "shell/Tfulmexload.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "ReportsFixture.h"
 
 #include "reports/ManifestProtocol.h"
-#include "reports/ReportHandlers.h"
+#include "shell/program/ReportHandlers.h"
 #include "reports/TfReports.h"
 
-#include "app/TfSheets.h"
+#include "shell/TfSheets.h"
 
 #include <QWidget>
 

@@ -12,8 +12,8 @@
 
 #include "app/AppException.h"
 #include "app/TfDateChos.h"
-#include "app/TfSheets.h"
-#include "reports/ReportHandlers.h"
+#include "shell/TfSheets.h"
+#include "shell/program/ReportHandlers.h"
 #include "platform/data/NullableDateEdit.h"
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"

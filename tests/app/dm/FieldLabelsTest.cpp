@@ -5,7 +5,7 @@
 #include "../SheetsSeed.h"
 #include "../SheetsTestSupport.h"
 
-#include "app/SheetsDataModule.h"
+#include "shell/SheetsDataModule.h"
 #include "app/TfmCore.h"
 #include "app/dm/TDMFieldLabels.h"
 #include "app/print/GridColumn.h"

@@ -3,7 +3,7 @@
 
 #include "SearchFixture.h"
 
-#include "app/search/SearchHandlers.h"
+#include "shell/search/SearchHandlers.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 

@@ -1,7 +1,7 @@
 // The program's own windows of the finds: the input box, the warning and the period chooser.
 
 #include "app/TfDateChos.h"
-#include "app/search/SearchDialogs.h"
+#include "shell/search/SearchDialogs.h"
 #include "platform/data/NullableDateEdit.h"
 
 #include <QApplication>

@@ -15,9 +15,9 @@
 //   G4: dated 03.01.2024, declarant Петров, type ИМ40.
 
 #include "app/dm/TDM.h"
-#include "app/search/SearchCommands.h"
-#include "app/search/SearchDialogs.h"
-#include "app/search/TfSearch.h"
+#include "shell/search/SearchCommands.h"
+#include "shell/search/SearchDialogs.h"
+#include "shell/search/TfSearch.h"
 #include "app/dm/DmFixture.h"
 
 #include <QStringList>

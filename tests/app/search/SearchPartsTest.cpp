@@ -1,9 +1,9 @@
 // The pieces without a database: the statement parts, the stored period dates, the handler list.
 
-#include "app/search/SearchCommands.h"
-#include "app/search/SearchHandlers.h"
-#include "app/search/SearchPeriod.h"
-#include "app/search/StatementParts.h"
+#include "shell/search/SearchCommands.h"
+#include "shell/search/SearchHandlers.h"
+#include "shell/search/SearchPeriod.h"
+#include "shell/search/StatementParts.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QSet>

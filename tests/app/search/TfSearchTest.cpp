@@ -7,8 +7,8 @@
 #include "ui_TfmDeclChos.h"
 
 #include "app/print/TfPrint.h"
-#include "app/search/SearchPeriod.h"
-#include "app/search/TfmDeclChos.h"
+#include "shell/search/SearchPeriod.h"
+#include "shell/search/TfmDeclChos.h"
 #include "platform/data/Query.h"
 #include "platform/settings/SettingsIni.h"
 

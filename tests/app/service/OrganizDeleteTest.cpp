@@ -3,7 +3,7 @@
 
 #include "ServiceFixture.h"
 
-#include "app/service/OrganizDeletion.h"
+#include "shell/service/OrganizDeletion.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"

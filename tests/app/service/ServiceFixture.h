@@ -6,8 +6,8 @@
 
 #include "accounting/UserQuestions.h"
 #include "app/dm/DmFixture.h"
-#include "app/service/ServiceCommands.h"
-#include "app/service/ServiceQuestions.h"
+#include "shell/service/ServiceCommands.h"
+#include "shell/service/ServiceQuestions.h"
 
 #include <QByteArray>
 #include <QList>

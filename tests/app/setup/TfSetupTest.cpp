@@ -2,9 +2,9 @@
 // (the reference tables and the data module's card codes), a fake nmcli for the dial-up entries
 // and a keyring kept in memory.
 
-#include "app/setup/TfSetup.h"
-#include "app/setup/ReferenceTables.h"
-#include "app/setup/SetupHandlers.h"
+#include "shell/setup/TfSetup.h"
+#include "shell/setup/ReferenceTables.h"
+#include "shell/setup/SetupHandlers.h"
 #include "ui_TfSetup.h"
 
 #include "app/AppException.h"

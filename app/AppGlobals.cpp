@@ -1,0 +1,11 @@
+#include "app/AppGlobals.h"
+
+namespace orv::app {
+
+QPointer<TfSheets> fSheets;
+QPointer<TfmTitle> fmTitle;
+QPointer<TFormProgress> FormProgress;
+QPointer<Tfulmexload> fulmexload;
+QPointer<TfDateChos> fDateChos;
+
+} // namespace orv::app

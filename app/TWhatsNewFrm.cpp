@@ -1,9 +1,0 @@
-#include "app/TWhatsNewFrm.h"
-
-#include "ui_TWhatsNewFrm.h"
-
-TWhatsNewFrm::TWhatsNewFrm(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TWhatsNewFrm>()) {
-    ui->setupUi(this);
-}
-
-TWhatsNewFrm::~TWhatsNewFrm() = default;

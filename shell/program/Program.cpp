@@ -1,0 +1,97 @@
+#include "shell/program/Program.h"
+
+#include "app/AppGlobals.h"
+#include "app/AppDatabase.h"
+#include "shell/SheetsDataModule.h"
+#include "shell/TfSheets.h"
+#include "app/dm/TDM.h"
+#include "shell/program/ProgramCommands.h"
+#include "import/framework/DmLinks.h"
+#include "import/framework/TDM_F.h"
+#include "accounting/payments/TfPPGrid.h"
+#include "platform/secrets/KeychainStore.h"
+#include "platform/secrets/SecretVault.h"
+
+#include <QCoreApplication>
+#include <QInputDialog>
+
+namespace orv::program {
+
+Program::Program(orv::SettingsIni& settings, CommandWindows windows)
+    : m_settings(settings), m_windows(std::move(windows)) {
+    orv::secrets::SecretStore* store = m_windows.secretStore;
+    if (!store) {
+        m_keychain = std::make_unique<orv::secrets::KeychainStore>();
+        store = m_keychain.get();
+    }
+    m_vault = std::make_unique<orv::secrets::SecretVault>(store, [this](const QString& text) {
+        if (m_windows.showMessage)
+            m_windows.showMessage(text);
+        else
+            showTypedMessage(orv::app::fSheets.data(), QMessageBox::Warning, text);
+    });
+    if (!m_windows.askPassword)
+        m_windows.askPassword = [](const QString& caption) -> std::optional<QString> {
+            bool ok = false;
+            const QString text =
+                QInputDialog::getText(orv::app::fSheets.data(), caption, caption, QLineEdit::Password, QString(), &ok);
+            if (!ok) return std::nullopt;
+            return text;
+        };
+}
+
+Program::~Program() { release(); }
+
+orv::app::StartupModules Program::modules() {
+    orv::app::StartupModules m;
+    m.createDM_F = [] { orv::load::CreateDM_F(); };
+    m.applyLightMode = [](TfSheets& sheets) { sheets.applyLightMode(); };
+    m.createCustomizeDialog = [] {
+        if (orv::app::fSheets) orv::app::fSheets->createCustomizeDialog();
+    };
+    m.createDM = [this](orv::app::AppDatabase& database, orv::app::StartupProgress& progress) {
+        createDM(database, progress);
+    };
+    m.createPPGrid = [] {
+        if (orv::dm::DM && !fPPGrid) fPPGrid = new TfPPGrid(orv::dm::DM->qPPLookup);
+    };
+    m.createZPGrid = [] {
+        if (orv::dm::DM && !fZPGrid) fZPGrid = new TfZPGrid(orv::dm::DM->qZPLookup);
+    };
+    m.releaseModules = [this] { release(); };
+    // The server database's password: kept in the secret store, asked for when missing.
+    orv::secrets::SecretVault* vault = m_vault.get();
+    const QString key = orv::app::DatabasePasswords::key();
+    m.databasePasswords.kept = [vault, key] { return vault->read(key); };
+    m.databasePasswords.ask = [this] { return m_windows.askPassword(QStringLiteral("Пароль для подключения к базе данных")); };
+    m.databasePasswords.keep = [vault, key](const QString& password) { vault->write(key, password); };
+    return m;
+}
+
+void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgress& progress) {
+    orv::dm::TDM::Hooks hooks;
+    // The creation's first step: the commands are set on the main window, which then binds its
+    // grids, labels and combos to the module and rebuilds the user toolbars.
+    hooks.bindDataSources = [this](orv::dm::TDM& dm) {
+        TfSheets* sheets = orv::app::fSheets.data();
+        if (!sheets) return;
+        m_commands = std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows, m_vault.get());
+        m_commands->bind();
+        orv::app::BindSheetsToDataModule(*sheets, dm);
+    };
+    hooks.rateMissingForToday = [this] {
+        if (m_commands) m_commands->missingRate();
+    };
+    // The module lives until the program ends (release() frees it before the connection closes).
+    orv::dm::createDataModule(database, m_settings, progress, std::move(hooks));
+}
+
+void Program::release() {
+    m_commands.reset();
+    delete fPPGrid.data();
+    delete fZPGrid.data();
+    delete orv::dm::DM.data();
+    delete DM_F.data();
+}
+
+} // namespace orv::program

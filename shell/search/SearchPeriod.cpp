@@ -1,0 +1,57 @@
+#include "shell/search/SearchPeriod.h"
+
+#include "app/LogProtocol.h"
+#include "platform/settings/SettingsIni.h"
+
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+
+namespace orv::search {
+
+namespace {
+const QString kSection = QStringLiteral("UCDate");
+const QString kStart = QStringLiteral("Datest");
+const QString kEnd = QStringLiteral("Dateend");
+} // namespace
+
+QDate periodEpoch() { return QDate(1899, 12, 30); }
+
+QByteArray encodePeriodDate(const QDate& date) {
+    const double days = date.isValid() ? double(periodEpoch().daysTo(date)) : 0.0;
+    quint64 bits = 0;
+    std::memcpy(&bits, &days, sizeof bits);
+    QByteArray out(8, '\0');
+    qToLittleEndian(bits, out.data());
+    return out;
+}
+
+QDate decodePeriodDate(const QByteArray& bytes) {
+    if (bytes.size() != 8) return periodEpoch();
+    const quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
+    double days = 0;
+    std::memcpy(&days, &bits, sizeof days);
+    // The whole days; a time of day in the fraction is dropped. Beyond about 27 000 years
+    // either way the value is no date.
+    if (!std::isfinite(days) || std::fabs(days) > 1.0e7) return periodEpoch();
+    const QDate d = periodEpoch().addDays(qint64(std::floor(days)));
+    return d.isValid() ? d : periodEpoch();
+}
+
+SearchPeriod SearchPeriod::read(const orv::SettingsIni& settings) {
+    return {decodePeriodDate(settings.readBinary(kSection, kStart)), decodePeriodDate(settings.readBinary(kSection, kEnd))};
+}
+
+void SearchPeriod::write(orv::SettingsIni& settings) const {
+    settings.writeBinary(kSection, kStart, encodePeriodDate(start));
+    settings.writeBinary(kSection, kEnd, encodePeriodDate(end));
+}
+
+QDate parseShortDate(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return QDate();
+    return QDate::fromString(t, orv::app::shortDateFormat());
+}
+
+} // namespace orv::search

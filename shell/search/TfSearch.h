@@ -1,0 +1,126 @@
+#pragma once
+// The search results window: the rows of one of the main window's finds in a read-only grid,
+// printed on request, and a double click that moves the main window's lists to the row's
+// contract, card or declaration and closes the window with OK ("Выход" closes it with Cancel).
+//
+// The grid shows the data module's scratch query QQ, which the caller has filled, opened and
+// labelled before creating the window (the window keeps the statement's parts then), or any
+// other dataset the caller puts behind it (the cards found by their codes). Two optional
+// panels serve two finds:
+//   - GroupBox1, the cards without declarations: all or only the unreleased ones, optionally
+//     of a period kept in the settings ("UCDate");
+//   - pFilter, all declarations of a period: by declaration date, by one declarant or by a list
+//     of declarants.
+// The window remembers its layout (TfmCore, layout store "Ливорт").
+
+#include "app/TfmCore.h"
+#include "shell/search/StatementParts.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class TfSearch;
+}
+namespace orv {
+class SettingsIni;
+}
+namespace orv::data {
+class Dataset;
+class Query;
+class TableModel;
+} // namespace orv::data
+namespace orv::dm {
+class TDM;
+}
+
+namespace orv::search {
+
+class TfSearch : public TfmCore {
+    Q_OBJECT
+public:
+    // What a double click on a row does.
+    enum class Jump { None, Dogovor, UchCard, GTD };
+
+    TfSearch(orv::dm::TDM& dm, orv::SettingsIni& settings, QWidget* owner);
+    ~TfSearch() override;
+
+    // The dataset behind the grid (QQ unless the caller gave another).
+    orv::data::Dataset* dataset() const { return m_dataset; }
+    void setDataset(orv::data::Dataset* dataset);
+    void setDoubleClick(Jump jump) { m_jump = jump; }
+    Jump doubleClick() const { return m_jump; }
+
+    // Shows the cards-without-declarations buttons.
+    void ShowCardsWithoutGTD();
+    // Shows the declaration filter panel with the period, the count under the grid.
+    void ShowDeclFilter(const QDate& start, const QDate& end);
+
+    // The jumps: raise the cascade flags, locate the organisation, the contract, the card and
+    // (GoToGTD) the declaration of the current row, close with OK. GoToDogovor reads the ids
+    // from COLUMN2 and COLUMN3. A row without organisation or contract columns (the cards
+    // found by their codes) takes them from the database by its card number.
+    void GoToDogovor();
+    void GoToUchCard();
+    void GoToGTD();
+    // Runs the double-click jump on the grid's current row.
+    void RxDBGrid1DblClick();
+
+    // "Печать": the grid as a list titled "Результаты поиска".
+    void prnButtonClick();
+
+    // The cards without declarations, as the buttons and period stand now.
+    void RefreshCardsWithoutGTD();
+
+    // The declaration filter: names of the period (upper case, each once, in the order of the
+    // names), the chosen list, and the rebuild of the result.
+    QStringList NamesOfPeriod() const;
+    QStringList chosenDeclarants() const { return m_chosen; }
+    void ShowDeclarantList(); // "Показать список"
+    void RebuildResult();
+
+    // The declarant chooser: gets the available and chosen names, returns the chosen names on
+    // OK and nothing otherwise. Empty: TfmDeclChos shown modally.
+    std::function<std::optional<QStringList>(const QStringList& available, const QStringList& chosen)> chooseDeclarants;
+    // The print window. Empty: the grid print preview shown modally.
+    std::function<void(TfSearch&)> printResults;
+
+    // Gives every column of the dataset its plain look (shown, titled by its name, no
+    // format): the scratch query keeps the look of same-named columns of earlier statements.
+    static void ResetColumns(orv::data::Dataset& dataset);
+
+    // The statement parts taken at creation.
+    const StatementParts& parts() const { return m_parts; }
+    // The period of the cards without declarations as the pickers hold it.
+    QDate periodStart() const;
+    QDate periodEnd() const;
+    Ui::TfSearch* ui() const { return m_ui.get(); }
+    orv::data::TableModel* model() const { return m_model; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void jump(Jump kind);
+    void updateCount();
+    void fillNames();
+    void connectPanels();
+
+    orv::dm::TDM& m_dm;
+    orv::SettingsIni& m_settings;
+    std::unique_ptr<Ui::TfSearch> m_ui;
+    orv::data::Dataset* m_dataset = nullptr;
+    orv::data::TableModel* m_model = nullptr;
+    Jump m_jump = Jump::None;
+    StatementParts m_parts;
+    QStringList m_chosen;
+    bool m_rebuilding = false;
+};
+
+} // namespace orv::search
