@@ -1,5 +1,6 @@
 #include "reports/AnnualReports.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "reports/LayoutKit.h"
 #include "reports/Order392Layout.h"
 #include "reports/ReportSession.h"
@@ -23,11 +24,9 @@ using namespace order392;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString kAmount = QString::fromLatin1(layout::AmountFormat);
-const QString kReports = QStringLiteral("Reports");
 
-int chopCust(ReportSession& s) { return s.settings().readInteger(kReports, QStringLiteral("PrilChopCust"), 0); }
+int chopCust(ReportSession& s) { return s.settings().readBool(orv::cfg::Reports::PrilChopCust) ? 1 : 0; }
 
 // A Paradox table of the NSI folder, its name looked up without regard to case.
 orv::OutsideTable nsiTable(const QString& folder, const QString& name) {
@@ -61,7 +60,7 @@ void PrepareSZTUYear(ReportSession& s) {
     const int split = chopCust(s);
     const QList<QPair<QString, QVariant>> params{{QStringLiteral("Beg_Dat"), p.beginParam()},
                                                  {QStringLiteral("End_Dat"), p.endParam()}};
-    if (s.settings().readBool(kReports, QStringLiteral("SZTUYear"), false)) {
+    if (s.settings().readBool(orv::cfg::Reports::SZTUYear)) {
         ReportSession::fill(s.qReport(), {QStringLiteral("SELECT *"), QStringLiteral("FROM REP_YEAR_PLAT (:Beg_Dat , :End_Dat, :N)")},
                             {params[0], params[1], {QStringLiteral("N"), split}});
     } else if (split != 0) {
@@ -154,8 +153,8 @@ void numberPayments(orv::data::Dataset& rows, bool on, const QStringList& types)
 }
 
 void PrepareSverka(ReportSession& s) {
-    const bool numbered = s.settings().readBool(kReports, QStringLiteral("PrilVremVVNum"), false);
-    const QString rubCode = s.settings().readBool(kReports, QStringLiteral("PrilRubCode810"), true) ? QStringLiteral("810")
+    const bool numbered = s.settings().readBool(orv::cfg::Reports::PrilVremVVNum);
+    const QString rubCode = s.settings().readBool(orv::cfg::Reports::PrilRubCode810) ? QStringLiteral("810")
                                                                                                     : QStringLiteral("643");
     const ReportPeriod p = s.period();
     const int split = chopCust(s);
@@ -193,7 +192,7 @@ void PrepareSverka(ReportSession& s) {
     for (const auto& c : gh.components())
         if (c->rect.top() >= 0) c->rect.setHeight(14);
     gh.height = 14;
-    if (!s.settings().readBool(kReports, QStringLiteral("PrilINNVisible"), true))
+    if (!s.settings().readBool(orv::cfg::Reports::PrilINNVisible))
         for (const char* name : {"frINN", "lbINN", "ppSverkaDBText1"})
             if (ReportComponent* c = r->component(QString::fromLatin1(name))) c->visible = false;
     signatureBlock(*r, *group.footer, QStringLiteral("ppSverkaChiefLabel"), QStringLiteral("ppSverkaAccounterLabel"), o, 6);

@@ -1,5 +1,6 @@
 #include "reports/BlankReports.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "reports/LayoutKit.h"
 #include "reports/ReportSession.h"
 
@@ -10,8 +11,6 @@ using orv::report::ReportComponent;
 using layout::Column;
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const Column kNum{S("Номер бланка"), QStringLiteral("NUM_BLANK"), 45};
 const Column kKind{S("Тип бланка"), QStringLiteral("BLANK_NAME"), 45};

@@ -2,6 +2,7 @@
 // period, each listed once when it has a declaration of an included kind on one of its cards.
 
 #include "reports/LayoutKit.h"
+#include "app/helpers/StringHelpers.h"
 #include "reports/Order392Layout.h"
 #include "reports/Order392Reports.h"
 #include "reports/ReportSession.h"
@@ -17,16 +18,12 @@ using namespace order392;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString kDate = QString::fromLatin1(layout::DateFormat);
 using Params = QList<QPair<QString, QVariant>>;
 
-bool flag(const orv::SettingsIni& s, const char* name, bool def) {
-    return s.readBool(QStringLiteral("Reports"), QString::fromLatin1(name), def);
-}
-
 QString kindsOf(const orv::SettingsIni& s) {
-    return contractKindsCondition(flag(s, "PrilIncludeGTD", true), flag(s, "PrilIncludeTPO", true), flag(s, "PrilIncludeDKD", false));
+    return contractKindsCondition(s.readBool(orv::cfg::Reports::PrilIncludeGTD), s.readBool(orv::cfg::Reports::PrilIncludeTPO),
+                                  s.readBool(orv::cfg::Reports::PrilIncludeDKD));
 }
 
 // The exclusion line: the excluded contract types travel as parameters, one per type (as long

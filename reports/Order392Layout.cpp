@@ -1,5 +1,6 @@
 #include "reports/Order392Layout.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "reports/Order392Reports.h"
 #include "reports/ReportSession.h"
 
@@ -13,23 +14,17 @@ using orv::report::Report;
 using orv::report::ReportBand;
 using orv::report::ReportComponent;
 
-namespace {
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-const QString kReports = QStringLiteral("Reports");
-const QString kBF = QStringLiteral("BF");
-} // namespace
-
 Options Options::read(const orv::SettingsIni& s) {
     Options o;
-    o.chopCust = s.readBool(kReports, QStringLiteral("PrilChopCust"), false);
-    o.statCostRub = s.readBool(kReports, QStringLiteral("StatCostRub"), false);
-    o.statCostRubDiv1000 = s.readBool(kReports, QStringLiteral("StatCostRubDiv1000"), true);
-    o.pril6Sum = s.readBool(kReports, QStringLiteral("Pril6Sum"), false);
-    o.printTime = s.readBool(kReports, QStringLiteral("PrilTime"), false);
-    o.chiefLine = s.readString(kBF, QStringLiteral("DirectorTitle"), S("Директор")) + QStringLiteral(": ") +
-                  s.readString(kBF, QStringLiteral("Manager"), QString());
-    o.accounterLine = s.readString(kBF, QStringLiteral("AccounterTitle"), S("Бухгалтер")) + QStringLiteral(": ") +
-                      s.readString(kBF, QStringLiteral("Accounter"), QString());
+    o.chopCust = s.readBool(orv::cfg::Reports::PrilChopCust);
+    o.statCostRub = s.readBool(orv::cfg::Reports::StatCostRub);
+    o.statCostRubDiv1000 = s.readBool(orv::cfg::Reports::StatCostRubDiv1000);
+    o.pril6Sum = s.readBool(orv::cfg::Reports::Pril6Sum);
+    o.printTime = s.readBool(orv::cfg::Reports::PrilTime);
+    o.chiefLine = s.readString(orv::cfg::BF::DirectorTitle) + QStringLiteral(": ") +
+                  s.readString(orv::cfg::BF::Manager);
+    o.accounterLine = s.readString(orv::cfg::BF::AccounterTitle) + QStringLiteral(": ") +
+                      s.readString(orv::cfg::BF::Accounter);
     return o;
 }
 

@@ -1,5 +1,6 @@
 #include "reports/Order392Reports.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "reports/LayoutKit.h"
 #include "reports/Order392Layout.h"
 #include "reports/ReportSession.h"
@@ -20,7 +21,6 @@ using namespace order392;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString kAmount = QString::fromLatin1(layout::AmountFormat);
 
 // A number as the layouts print it: digits, an optional sign, a decimal comma or point;
@@ -69,8 +69,7 @@ QString procedurePrefix(int variant) {
 }
 
 int reportMode(const orv::SettingsIni& s) {
-    return s.readInteger(QStringLiteral("Reports"), QStringLiteral("PrilChopCust"), 0) +
-           2 * s.readInteger(QStringLiteral("Reports"), QStringLiteral("StatCostRub"), 0);
+    return (s.readBool(orv::cfg::Reports::PrilChopCust) ? 1 : 0) + (s.readBool(orv::cfg::Reports::StatCostRub) ? 2 : 0);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "reports/PaymentReports.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "reports/LayoutKit.h"
 #include "reports/ReportSession.h"
 
@@ -16,7 +17,6 @@ using layout::Column;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString kAmount = QString::fromLatin1(layout::AmountFormat);
 const QString kDate = QString::fromLatin1(layout::DateFormat);
 
@@ -39,7 +39,7 @@ QString periodCaption(const char* head, const ReportPeriod& p) {
 }
 
 bool splitByOffice(ReportSession& s) {
-    return s.settings().readBool(QStringLiteral("Reports"), QStringLiteral("PrilChopCust"), false);
+    return s.settings().readBool(orv::cfg::Reports::PrilChopCust);
 }
 
 // The heading "Таможня: " with the name of the office of the row the page starts with (the
@@ -107,7 +107,7 @@ void PreparePPZPUse(ReportSession& s, bool isPP) {
         lines << QStringLiteral("FROM REP_PP_USE (:D1, :D2, :SPLIT)")
               << QStringLiteral("ORDER BY CUSTOMS_CODE, DAT, NUM, ID_GTD");
         params << qMakePair(QStringLiteral("SPLIT"),
-                            QVariant(s.settings().readInteger(QStringLiteral("Reports"), QStringLiteral("PrilChopCust"), 0)));
+                            QVariant(s.settings().readBool(orv::cfg::Reports::PrilChopCust) ? 1 : 0));
     } else {
         lines << QStringLiteral("FROM REP_PP_USE (:D1, :D2, 0)");
     }
@@ -239,7 +239,7 @@ void PrepareUnpayedBF(ReportSession& s) {
 
 void PrepareOrgRealiz(ReportSession& s) {
     const QStringList types =
-        realizContractTypes(s.settings().readString(QStringLiteral("Reports"), QStringLiteral("IncludeRealiz"), QString()));
+        realizContractTypes(s.settings().readString(orv::cfg::Reports::IncludeRealiz));
     const ReportPeriod p = s.period();
     Params params = periodParams(p);
     QStringList lines{QStringLiteral("SELECT SUM(BFS.SUM_RUB) AS REALIZ, O.NAME_ORGANIZ"),

@@ -1,5 +1,6 @@
 #include "reports/ReleaseReports.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "reports/LayoutKit.h"
 #include "reports/ReportSession.h"
 
@@ -12,7 +13,6 @@ using layout::Column;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString kDate = QString::fromLatin1(layout::DateFormat);
 using Params = QList<QPair<QString, QVariant>>;
 

@@ -22,9 +22,8 @@ int reportVariant(bool gtd, bool tpo, bool dkd) {
 }
 
 int reportVariant(const orv::SettingsIni& s) {
-    const QString r = QStringLiteral("Reports");
-    return reportVariant(s.readBool(r, QStringLiteral("PrilIncludeGTD"), true), s.readBool(r, QStringLiteral("PrilIncludeTPO"), true),
-                         s.readBool(r, QStringLiteral("PrilIncludeDKD"), false));
+    return reportVariant(s.readBool(orv::cfg::Reports::PrilIncludeGTD), s.readBool(orv::cfg::Reports::PrilIncludeTPO),
+                         s.readBool(orv::cfg::Reports::PrilIncludeDKD));
 }
 
 ReportCommands::ReportCommands(QWidget* owner, orv::fb::Attachment& db, orv::SettingsIni& settings, TfDateChos* chooser)

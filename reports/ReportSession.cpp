@@ -61,11 +61,10 @@ void ReportSession::fill(orv::data::Query& query, const QStringList& lines, cons
 }
 
 void ReportSession::SetupMargins(orv::report::Report& layout) const {
-    if (!m_settings.readBool(QStringLiteral("PrinterSetup"), QStringLiteral("UsePrinterSetup"), false)) return;
-    auto margin = [this](const char* name) {
-        return double(m_settings.readInteger(QStringLiteral("PrinterSetup"), QString::fromLatin1(name), 10));
-    };
-    layout.margins = QMarginsF(margin("MarginLeft"), margin("MarginTop"), margin("MarginRight"), margin("MarginBottom"));
+    if (!m_settings.readBool(orv::cfg::PrinterSetup::UsePrinterSetup)) return;
+    auto margin = [this](const orv::SettingDef& value) { return double(m_settings.readInteger(value)); };
+    layout.margins = QMarginsF(margin(orv::cfg::PrinterSetup::MarginLeft), margin(orv::cfg::PrinterSetup::MarginTop),
+                               margin(orv::cfg::PrinterSetup::MarginRight), margin(orv::cfg::PrinterSetup::MarginBottom));
 }
 
 void ReportSession::bind(std::unique_ptr<orv::report::Report> layout) {
@@ -79,7 +78,7 @@ orv::report::GeneratedReport ReportSession::generate() const {
 }
 
 bool ReportSession::printTimeVisible() const {
-    return m_settings.readBool(QStringLiteral("Reports"), QStringLiteral("PrilTime"), false);
+    return m_settings.readBool(orv::cfg::Reports::PrilTime);
 }
 
 void ReportSession::loadSverka(const orv::data::Dataset& source) {

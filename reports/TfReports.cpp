@@ -136,7 +136,7 @@ void TfReports::PrepareSZTUYear() { runBuilder([](ReportSession& s) { orv::repor
 void TfReports::PrepareSverka() { runBuilder([](ReportSession& s) { orv::reports::PrepareSverka(s); }); }
 
 QString TfReports::spbExportDbfClick() {
-    const QString folder = m_session->settings().readString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), QString());
+    const QString folder = m_session->settings().readString(orv::cfg::Reports::ExportDBF);
     return ReportDbfExport::run(*m_session, folder, templateFolder);
 }
 

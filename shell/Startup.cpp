@@ -122,7 +122,7 @@ void Startup::run() {
 
     // 6. The light mode.
     if (sheets_ && modules_.applyLightMode &&
-        settings_.readBool(QStringLiteral("Settings"), QStringLiteral("392"), false))
+        settings_.readBool(orv::cfg::Settings::Light392))
         step("TfSheets", [this] { modules_.applyLightMode(*sheets_); });
 
     // 7. Toolbar customising dialog, ULMEX folder dialog.

@@ -49,7 +49,6 @@ using namespace orv::app;
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
 const QString kEditModeSuffix = QStringLiteral(" - режим редактирования");
 
 // The 14 grids whose layouts the environment keeps.
@@ -212,7 +211,7 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
     }
     traceStartup(QStringLiteral("After TfSheets.FormCreate...write registry key "));
 
-    if (settings_.readBool(kSettings, QStringLiteral("ErrorLog"), true))
+    if (settings_.readBool(orv::cfg::Settings::ErrorLog))
         errorLog_ = std::make_unique<ErrorLog>(ErrorLog::defaultPath());
 
     // The page control itself takes the focus off a page (its tab bar may be hidden).
@@ -311,9 +310,9 @@ void TfSheets::AppException(const ErrorSender& sender, std::exception_ptr error)
 void TfSheets::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
-        if (settings_.readBool(QStringLiteral("FieldsDefaults"), QStringLiteral("Dogovor_SHOW_ALL"), false))
+        if (settings_.readBool(orv::cfg::FieldsDefaults::Dogovor_SHOW_ALL))
             runGuarded(ErrorSender::of(this), [this] { applyFilter(QStringLiteral("pmddfltDogovor"), 0); });
-        if (settings_.readBool(QStringLiteral("FieldsDefaults"), QStringLiteral("UCHCARD_SHOW_ALL"), false))
+        if (settings_.readBool(orv::cfg::FieldsDefaults::UCHCARD_SHOW_ALL))
             runGuarded(ErrorSender::of(this), [this] { applyFilter(QStringLiteral("pmddfltUchcard"), 0); });
     }
     traceStartup(QStringLiteral("After TfSheets.FormShow"));
@@ -337,7 +336,7 @@ void TfSheets::FormActivate() {
     // later activations (every return from a dialog) keep what the user changed since.
     if (dataBound_ && !gridsRestored_) {
         gridsRestored_ = true;
-        if (settings_.readBool(kSettings, QStringLiteral("EnvirRestSave"), true)) RestoreGrids();
+        if (settings_.readBool(orv::cfg::Settings::EnvirRestSave)) RestoreGrids();
     }
     traceStartup(QStringLiteral("After TfSheets.FormActivate...RestoreGrids"));
     const QString version = productVersion();
@@ -350,10 +349,10 @@ void TfSheets::FormActivate() {
     }
 
     const QString section = QStringLiteral("Version");
-    if (settings_.readString(section, QStringLiteral("Version"), QString()) != version) {
+    if (settings_.readString(orv::cfg::Version::Version) != version) {
         // The new version is recorded before the history shows, so it shows once per change.
         settings_.writeString(section, QStringLiteral("Version"), version);
-        if (settings_.readBool(kSettings, QStringLiteral("WhatsNew"), true) && showWhatsNew) showWhatsNew();
+        if (settings_.readBool(orv::cfg::Settings::WhatsNew) && showWhatsNew) showWhatsNew();
     }
 
     if (dbVersionSource_) {
@@ -371,14 +370,14 @@ void TfSheets::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (settings_.readBool(kSettings, QStringLiteral("EnvirRestSave"), true))
+    if (settings_.readBool(orv::cfg::Settings::EnvirRestSave))
         runGuarded(ErrorSender::of(this), [this] { mnEnvirSaveClick(); });
     event->accept();
 }
 
 // ---------------------------------------------------------------- confirmation
 
-bool TfSheets::QueriesOff() const { return !settings_.readBool(kSettings, QStringLiteral("DoQueries"), true); }
+bool TfSheets::QueriesOff() const { return !settings_.readBool(orv::cfg::Settings::DoQueries); }
 
 bool TfSheets::ConfirmAction() {
     if (QueriesOff()) return true;
@@ -403,14 +402,14 @@ void TfSheets::installOwnCommands() {
             }
             orv::print::PrintOptions options;
             options.printer.usePrinterSetup =
-                settings_.readBool(QStringLiteral("PrinterSetup"), QStringLiteral("UsePrinterSetup"), false);
-            options.printer.left = settings_.readInteger(QStringLiteral("PrinterSetup"), QStringLiteral("MarginLeft"), 10);
+                settings_.readBool(orv::cfg::PrinterSetup::UsePrinterSetup);
+            options.printer.left = settings_.readInteger(orv::cfg::PrinterSetup::MarginLeft);
             options.printer.right =
-                settings_.readInteger(QStringLiteral("PrinterSetup"), QStringLiteral("MarginRight"), 10);
-            options.printer.top = settings_.readInteger(QStringLiteral("PrinterSetup"), QStringLiteral("MarginTop"), 10);
+                settings_.readInteger(orv::cfg::PrinterSetup::MarginRight);
+            options.printer.top = settings_.readInteger(orv::cfg::PrinterSetup::MarginTop);
             options.printer.bottom =
-                settings_.readInteger(QStringLiteral("PrinterSetup"), QStringLiteral("MarginBottom"), 10);
-            options.exportDbfFolder = settings_.readString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), {});
+                settings_.readInteger(orv::cfg::PrinterSetup::MarginBottom);
+            options.exportDbfFolder = settings_.readString(orv::cfg::Reports::ExportDBF);
             // The printed list stays still while its preview is built and shown.
             orv::data::Query* printed = queryByName(queryName);
             if (printed) printed->disableControls();

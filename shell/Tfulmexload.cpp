@@ -20,7 +20,7 @@ Tfulmexload::~Tfulmexload() = default;
 QLineEdit* Tfulmexload::DirectoryEdit1() const { return ui->DirectoryEdit1; }
 
 void Tfulmexload::showEvent(QShowEvent* event) {
-    ui->DirectoryEdit1->setText(settings_.readString(QStringLiteral("Decl"), QStringLiteral("ULMEX"), QString()));
+    ui->DirectoryEdit1->setText(settings_.readString(orv::cfg::Decl::ULMEX));
     QDialog::showEvent(event);
 }
 

@@ -45,12 +45,12 @@ void TfBFParams::showEvent(QShowEvent* event) {
 void TfBFParams::prepare() {
     if (m_prepared) return;
     m_prepared = true;
-    m_ui->MaskEdit1->setText(m_settings.readString(BF, QStringLiteral("NDSTam"), QStringLiteral("00")));
-    m_ui->MaskEdit2->setText(m_settings.readString(BF, QStringLiteral("NDSStorg"), QStringLiteral("00")));
-    m_ui->MaskEdit3->setText(m_settings.readString(BF, QStringLiteral("NDSComiss"), QStringLiteral("00")));
+    m_ui->MaskEdit1->setText(m_settings.readString(orv::cfg::BF::NDSTam));
+    m_ui->MaskEdit2->setText(m_settings.readString(orv::cfg::BF::NDSStorg));
+    m_ui->MaskEdit3->setText(m_settings.readString(orv::cfg::BF::NDSComiss));
     m_ui->MaskEdit4->setInputMask(PercentMask());
-    m_ui->MaskEdit4->setText(m_settings.readString(BF, QStringLiteral("UseMoney"), PercentMaskText()));
-    m_ui->CheckBox1->setChecked(m_settings.readBool(BF, QStringLiteral("FullBF"), true));
+    m_ui->MaskEdit4->setText(m_settings.readString(orv::cfg::BF::UseMoney));
+    m_ui->CheckBox1->setChecked(m_settings.readBool(orv::cfg::BF::FullBF));
 
     m_ui->Edit3->setText(ContractAndRateText(m_db, m_input.idDog, m_input.invoice));
     const QString gtd = InvoiceGtdList(m_db, m_input.invoice);
@@ -68,8 +68,8 @@ void TfBFParams::setNeedAct(bool on) {
     m_ui->pnAct->setVisible(on);
     if (on) {
         m_ui->Edit6->setText(m_input.organizAdrAdd);
-        m_ui->Edit8->setText(m_settings.readString(BF, QStringLiteral("Manager"), QString()));
-        m_ui->Edit10->setText(m_settings.readString(BF, QStringLiteral("DoverNum"), QString()));
+        m_ui->Edit8->setText(m_settings.readString(orv::cfg::BF::Manager));
+        m_ui->Edit10->setText(m_settings.readString(orv::cfg::BF::DoverNum));
         const QString stored = m_settings.readString(BF, QStringLiteral("DoverDate"), QDate::currentDate().toString(kDateFormat));
         const QDate d = QDate::fromString(stored, kDateFormat);
         const QSignalBlocker block(m_ui->doverDate);

@@ -15,7 +15,7 @@ TfBeznal::TfBeznal(orv::SettingsIni& settings, QWidget* owner) : QDialog(owner),
     // No close box: the percent is always given.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_ui->edBeznal->setInputMask(PercentMask());
-    m_ui->edBeznal->setText(settings.readString(QStringLiteral("BF"), QStringLiteral("Beznal"), PercentMaskText()));
+    m_ui->edBeznal->setText(settings.readString(orv::cfg::BF::Beznal));
     connect(m_ui->bNext, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -7,7 +7,7 @@ namespace orv::accounting::licence {
 
 void mnLicenseClick(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, QWidget* owner) {
     TfLicense window(
-        dbORV, [&settings] { return !settings.readBool(QStringLiteral("Settings"), QStringLiteral("DoQueries"), true); },
+        dbORV, [&settings] { return !settings.readBool(orv::cfg::Settings::DoQueries); },
         owner);
     window.exec();
 }

@@ -1,5 +1,7 @@
 #include "import/framework/LoadDialogs.h"
 
+#include "app/AppMessages.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,18 +14,15 @@ LoadQuestions::Answer LoadQuestionsDialogs::askReplace(const QString& question) 
     QPushButton* noToAll = box.addButton(QStringLiteral("Нет для всех"), QMessageBox::NoRole);
     QPushButton* yesToAll = box.addButton(QStringLiteral("Да для всех"), QMessageBox::YesRole);
     box.setDefaultButton(yes);
+    box.setEscapeButton(no);
     box.exec();
     const auto* clicked = box.clickedButton();
     if (clicked == yes) return Answer::Yes;
     if (clicked == yesToAll) return Answer::YesToAll;
     if (clicked == noToAll) return Answer::NoToAll;
-    (void)no;
     return Answer::No;
 }
 
-void LoadQuestionsDialogs::inform(const QString& message) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ливорт"), message, QMessageBox::Ok, m_parent);
-    box.exec();
-}
+void LoadQuestionsDialogs::inform(const QString& message) { orv::app::showPlainMessage(message, m_parent); }
 
 } // namespace orv::load

@@ -10,9 +10,10 @@ namespace orv::load {
 class LoadQuestionsDialogs : public LoadQuestions {
 public:
     explicit LoadQuestionsDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
-    // A confirmation captioned "Подтвердите" with "Да", "Нет", "Нет для всех", "Да для всех".
+    // A confirmation captioned "Подтвердите" with "Да", "Нет", "Нет для всех", "Да для всех";
+    // Escape answers "Нет".
     Answer askReplace(const QString& question) override;
-    // A plain message captioned "Ливорт".
+    // The program's plain message (captioned "Ливорт").
     void inform(const QString& message) override;
 
 private:

@@ -43,13 +43,13 @@ OldLayoutTables::OldLayoutTables(orv::SettingsIni& settings, QObject* parent)
 }
 
 void OldLayoutTables::resetDbf(const QString& path) const {
-    if (m_settings.readBool(QStringLiteral("Decl"), QStringLiteral("ResetDBF"), false))
+    if (m_settings.readBool(orv::cfg::Decl::ResetDBF))
         ClearDbfHeaderBytes(path, 1 | 2);
 }
 
 void OldLayoutTables::OpenDbUlmex() {
     if (dbULMEX.connected()) return;
-    dbULMEX.setPath(m_settings.readString(QStringLiteral("Decl"), QStringLiteral("ULMEX"), QString()));
+    dbULMEX.setPath(m_settings.readString(orv::cfg::Decl::ULMEX));
     dbULMEX.connect();
 }
 
@@ -59,7 +59,7 @@ void OldLayoutTables::CloseDbUlmex() {
 
 void OldLayoutTables::OpenDbDecl() {
     if (dbDecl.connected()) return;
-    dbDecl.setPath(m_settings.readString(QStringLiteral("Decl"), QStringLiteral("Path"), QString()));
+    dbDecl.setPath(m_settings.readString(orv::cfg::Decl::Path));
     dbDecl.connect();
 }
 

@@ -13,7 +13,7 @@ ManifestCommands::ManifestCommands(ManifestEnvironment env, orv::SettingsIni& se
       m_env(std::move(env)), m_settings(settings), m_owner(owner) {}
 
 void ManifestCommands::N37Click() {
-    if (m_settings.readInteger(QStringLiteral("Decl"), QStringLiteral("Manifest"), 0) == 1)
+    if (m_settings.readInteger(orv::cfg::Decl::Manifest_Command) == 1)
         showManifest2(m_env, m_owner);
     else
         showManifest(m_env, m_owner);

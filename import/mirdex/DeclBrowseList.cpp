@@ -1,5 +1,6 @@
 #include "import/mirdex/DeclBrowseList.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "platform/dbf/FileLookup.h"
 #include "platform/paradox/ParadoxTable.h"
 
@@ -10,8 +11,6 @@
 namespace orv::mirdex {
 
 namespace {
-
-QString S(const char* latin) { return QString::fromLatin1(latin); }
 
 OutsideTable readTable(const QString& folder, const QString& name) {
     const QString path = findFileNoCase(folder, name);

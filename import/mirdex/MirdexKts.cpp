@@ -2,6 +2,7 @@
 
 #include "import/mirdex/MirdexNLoader.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "import/framework/PaymentClass.h"
@@ -13,8 +14,6 @@ using orv::load::LoadError;
 using orv::ulmex::PayRow;
 
 namespace {
-
-QString S(const char* latin) { return QString::fromLatin1(latin); }
 
 // The goods fields a correction keeps; every other amount of the row is emptied and refilled.
 const char* const keptAmounts[] = {"T_TAMPROC", "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};

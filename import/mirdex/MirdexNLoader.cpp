@@ -3,6 +3,7 @@
 #include "app/DBErrors.h"
 #include "app/helpers/Amounts.h"
 #include "accounting/rates/CrossRate.h"
+#include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/Declarants.h"
 #include "import/framework/LoadErrors.h"
@@ -24,8 +25,6 @@ using orv::ulmex::PayRow;
 using orv::ulmex::WriteOffChoiceDate;
 
 namespace {
-
-QString S(const char* latin) { return QString::fromLatin1(latin); }
 
 const QStringList& roubleAmountFields() {
     static const QStringList f{S("R_TAMPROC"), S("R_IMPPOSHL"), S("R_AKCIZ"), S("R_NDS"), S("R_PENI")};

@@ -2,6 +2,7 @@
 
 #include "app/AppException.h"
 #include "app/LogProtocol.h"
+#include "app/helpers/StringHelpers.h"
 #include "ui_TfDeclBrowse.h"
 
 #include <QHeaderView>
@@ -12,10 +13,6 @@
 #include <algorithm>
 
 namespace orv::mirdex {
-
-namespace {
-QString S(const char* latin) { return QString::fromLatin1(latin); }
-} // namespace
 
 TfDeclBrowse::TfDeclBrowse(QString declFolder, QString nsiFolder, QWidget* parent, QDate today)
     : QDialog(parent), m_ui(std::make_unique<Ui::TfDeclBrowse>()), m_folder(std::move(declFolder)),

@@ -4,6 +4,7 @@
 #include "app/helpers/Amounts.h"
 #include "app/helpers/NumberParsing.h"
 #include "accounting/rates/CrossRate.h"
+#include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
@@ -22,8 +23,6 @@ using orv::load::RaiseLoadError;
 using orv::load::SetPhase;
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 orv::data::Field* field(orv::data::Dataset& d, const char* name) { return &d.fieldByName(QString::fromLatin1(name)); }
 

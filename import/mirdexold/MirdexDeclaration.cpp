@@ -1,6 +1,7 @@
 #include "import/mirdexold/MirdexDeclaration.h"
 
 #include "app/dm/TDM.h"
+#include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
@@ -22,8 +23,6 @@ using orv::load::RaiseLoadError;
 using orv::load::SetPhase;
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // Form types printed on the blanks of their own kind (2 and 3 in place of 0 and 1).
 const QList<int> kOwnBlankTypes = {46, 48, 49, 51, 103, 105, 107, 148, 203, 205};

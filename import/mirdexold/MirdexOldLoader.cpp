@@ -3,6 +3,7 @@
 #include "app/dm/TDM.h"
 #include "app/helpers/NumberParsing.h"
 #include "accounting/rates/CrossRate.h"
+#include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadInterfaces.h"
@@ -23,8 +24,6 @@ using orv::load::RaiseLoadError;
 using orv::load::SetPhase;
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QVariant amountOf(const OutsideRow& row, const QString& field) {
     const auto d = row.decimal(field);

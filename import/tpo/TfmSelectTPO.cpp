@@ -1,5 +1,6 @@
 #include "import/tpo/TfmSelectTPO.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "import/tpo/TpoLoader.h"
 #include "import/tpo/TpoRules.h"
 #include "platform/data/MemoryDataset.h"
@@ -11,12 +12,12 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+using orv::S;
 using orv::tpo::TpoForm;
 using orv::tpo::TpoRole;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 const QChar kNbsp(0x00A0);
 
 } // namespace

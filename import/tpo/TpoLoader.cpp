@@ -2,6 +2,7 @@
 
 #include "app/dm/TDM.h"
 #include "accounting/rates/CrossRate.h"
+#include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
@@ -19,7 +20,6 @@ using orv::load::LoadSession;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 QString L(const char* latin) { return QString::fromLatin1(latin); }
 
 // A field's text, trimmed; empty when the table has no such field.

@@ -1,6 +1,7 @@
 #include "import/tpo/TpoRules.h"
 
 #include "app/helpers/Amounts.h"
+#include "app/helpers/StringHelpers.h"
 #include "platform/dbf/OutsideTable.h"
 
 #include <QStringList>
@@ -8,8 +9,6 @@
 namespace orv::tpo {
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QStringList words(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 

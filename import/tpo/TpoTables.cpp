@@ -1,5 +1,6 @@
 #include "import/tpo/TpoTables.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "platform/dbf/DbfReader.h"
@@ -14,8 +15,6 @@
 namespace orv::tpo {
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 int index(TpoRole role) { return static_cast<int>(role); }
 

@@ -1,14 +1,11 @@
 #include "import/ulmex/UlmexDeclaration.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "import/framework/LoadErrors.h"
 
 #include <QSet>
 
 namespace orv::ulmex {
-
-namespace {
-QString S(const char* latin) { return QString::fromLatin1(latin); }
-} // namespace
 
 bool IsImport(const OutsideRow& head) { return head.text(S("G011")) == QStringLiteral("ИМ"); }
 

@@ -3,6 +3,7 @@
 #include "app/DBErrors.h"
 #include "app/helpers/Amounts.h"
 #include "accounting/rates/CrossRate.h"
+#include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/Declarants.h"
 #include "import/framework/GroupedBatch.h"
@@ -18,8 +19,6 @@ using orv::load::LoadError;
 using orv::load::MessageOf;
 
 namespace {
-
-QString S(const char* latin) { return QString::fromLatin1(latin); }
 
 // Columns of the amounts of each row kind, in the order they are written.
 const QStringList& roubleAmountFields() {

@@ -3,6 +3,7 @@
 // customs-card orders of the data module, the organisation list reopened after each command,
 // the debug log, and the questions and message list shown in windows.
 
+#include "import/framework/LoadDialogs.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/ulmex/UlmexNLoader.h"
 
@@ -16,17 +17,11 @@ class TDM;
 
 namespace orv::ulmex {
 
-// The replace question with the buttons "Да", "Нет", "Нет для всех", "Да для всех" (caption
-// "Подтвердите"), the summary in a plain message box, the message list in its window.
-class UlmexDialogs : public orv::load::LoadQuestions, public orv::load::MessageListSink {
+// The loaders' questions in their message boxes, and the message list in its window.
+class UlmexDialogs : public orv::load::LoadQuestionsDialogs, public orv::load::MessageListSink {
 public:
-    explicit UlmexDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
-    Answer askReplace(const QString& question) override;
-    void inform(const QString& message) override;
+    explicit UlmexDialogs(QWidget* parent = nullptr) : LoadQuestionsDialogs(parent) {}
     void showMessages(const QStringList& lines) override;
-
-private:
-    QWidget* m_parent;
 };
 
 // The environment of the program's loader: `dm` must outlive it.

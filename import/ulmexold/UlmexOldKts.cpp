@@ -1,4 +1,5 @@
 #include "import/ulmexold/UlmexOldKts.h"
+#include "app/helpers/StringHelpers.h"
 #include "import/ulmexold/UlmexOldLoader.h"
 
 #include "app/dm/TDM.h"
@@ -23,8 +24,6 @@ using orv::load::LoadSession;
 using orv::load::RaiseLoadError;
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const QStringList kFeeCodes = {S("10"), S("11"), S("12"), S("13")};
 // What an adjustment leaves of a goods row: its keys, name, codes and the payment-method flags.

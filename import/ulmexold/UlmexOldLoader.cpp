@@ -3,6 +3,7 @@
 #include "app/dm/TDM.h"
 #include "app/helpers/NumberParsing.h"
 #include "accounting/rates/CrossRate.h"
+#include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
@@ -27,8 +28,6 @@ using orv::load::SetPhase;
 using orv::load::ClearPhase;
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 bool sameDeclaration(const OutsideRow& row, const OutsideRow& head) {
     return row.text(S("G071")) == head.text(S("G071")) && row.text(S("G073")) == head.text(S("G073")) &&

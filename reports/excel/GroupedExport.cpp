@@ -13,7 +13,6 @@ namespace orv::excelexport {
 
 namespace {
 
-const QString kReports = QStringLiteral("Reports");
 // Records gathered before they are written to the sheet in one call.
 constexpr int kLinesPerBlock = 1000;
 
@@ -48,11 +47,11 @@ GroupedExport::~GroupedExport() = default;
 QString GroupedExport::text(const QString& component) const { return m_c.texts.text(component); }
 
 bool GroupedExport::statCostRub() const {
-    return m_c.settings.readString(kReports, QStringLiteral("StatCostRub"), QString()) == QLatin1String("1");
+    return m_c.settings.readBool(orv::cfg::Reports::StatCostRub);
 }
 
 void GroupedExport::notePageBreak(int row) {
-    if (row > 1 && m_c.settings.readBool(kReports, QStringLiteral("Excel_insPageBreak"), false)) m_pageBreaks.append(row);
+    if (row > 1 && m_c.settings.readBool(orv::cfg::Reports::Excel_insPageBreak)) m_pageBreaks.append(row);
 }
 
 void GroupedExport::writeField(int row, int column, const orv::data::Field& field, int position) {
@@ -106,7 +105,7 @@ void GroupedExport::flushRows() {
 
 QString GroupedExport::run() {
     m_totals.ResetGroupTotals();
-    const QString folder = m_c.settings.readString(kReports, QStringLiteral("ExportDBF"), QString());
+    const QString folder = m_c.settings.readString(orv::cfg::Reports::ExportDBF);
     if (folder.isEmpty()) {
         m_c.ui.message(QStringLiteral("Не указан путь для выгрузки в настройках программы!"));
         return {};

@@ -1,5 +1,6 @@
 #include "reports/excel/Pril6Export.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "reports/excel/Thousands.h"
 
 #include "platform/data/Dataset.h"
@@ -42,7 +43,6 @@ const char* const kTotals[] = {"ppPril6DBCalc2",  "ppPril6DBCalc3",  "ppPril6DBC
                                "ppPril6DBCalc8",  "ppPril6DBCalc9",  "ppPril6DBCalc10", "ppPril6DBCalc11",
                                "ppPril6DBCalc12", "ppPril6DBCalc13", "ppPril6DBCalc14"};
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 } // namespace
 
@@ -144,7 +144,7 @@ void Pril6Export::writeRow(int row, int number) {
         if (k == 5 && statCostRub()) {
             const orv::data::Field* rub = rows.findField(QStringLiteral("R_STATCOST_RUB"));
             QString rubText = rub ? fieldText(*rub) : QString();
-            if (m_c.settings.readBool(QStringLiteral("Reports"), QStringLiteral("StatCostRubDiv1000"), true))
+            if (m_c.settings.readBool(orv::cfg::Reports::StatCostRubDiv1000))
                 rubText = RubToThousands(rubText);
             setCell(column, cellText(column) + QLatin1Char('\n') + rubText);
         }

@@ -1,5 +1,6 @@
 #include "reports/excel/Pril8Export.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "reports/excel/Thousands.h"
 
 #include "platform/data/Dataset.h"
@@ -11,8 +12,6 @@
 namespace orv::excelexport {
 
 namespace {
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The sheet's columns: the result position written there, the head, the width and the number
 // of the 8-1 footer total shown under it (0: none).
@@ -99,7 +98,7 @@ void Pril8Export::Excel_CreateReportHat(int row, int row2) {
     const QString firstHead = m_variant == 1   ? S("Код таможенного режима(тип ГТД)")
                               : m_variant == 2 ? S("Группа товаров в соответстии с ТН-ВЭД")
                                                : S("Вид транспорта");
-    const QString statHead = m_c.settings.readInteger(QStringLiteral("Reports"), QStringLiteral("StatCostRub"), 0) == 1
+    const QString statHead = m_c.settings.readBool(orv::cfg::Reports::StatCostRub)
                                  ? S("Статистическая стоимость USD/РУБ")
                                  : S("Статистическая стоимость");
     int column = 1;
@@ -146,10 +145,10 @@ void Pril8Export::writeRow(int row, int number) {
             writeField(row, column, *f, c.position);
         ++column;
     }
-    if (m_c.settings.readInteger(QStringLiteral("Reports"), QStringLiteral("StatCostRub"), 0) == 1) {
+    if (m_c.settings.readBool(orv::cfg::Reports::StatCostRub)) {
         const orv::data::Field* rub = resultField(rows, QStringLiteral("R_STATCOST_RUB"), 17);
         QString rubText = rub ? fieldText(*rub) : QString();
-        if (m_c.settings.readBool(QStringLiteral("Reports"), QStringLiteral("StatCostRubDiv1000"), true))
+        if (m_c.settings.readBool(orv::cfg::Reports::StatCostRubDiv1000))
             rubText = RubToThousands(rubText);
         setCell(3, cellText(3) + QLatin1Char('\n') + rubText);
     }
@@ -164,7 +163,7 @@ void Pril8Export::formatRows(int first, int last) {
         ++column;
     }
     formatFieldCells(first, last, columns);
-    if (m_c.settings.readInteger(QStringLiteral("Reports"), QStringLiteral("StatCostRub"), 0) == 1) {
+    if (m_c.settings.readBool(orv::cfg::Reports::StatCostRub)) {
         ExcelSheet& s = sheet();
         const CellRange stat = CellRange::rows(first, last, 3, 3);
         s.setHorizontalAlignment(stat, HorizontalAlignment::Right);
@@ -187,7 +186,7 @@ void Pril8Export::Excel_CreateReportFooter(int row) {
     ExcelSheet& s = sheet();
     const int t = row;
     const QString p = layoutPrefix();
-    const bool rub = m_c.settings.readInteger(QStringLiteral("Reports"), QStringLiteral("StatCostRub"), 0) == 1;
+    const bool rub = m_c.settings.readBool(orv::cfg::Reports::StatCostRub);
     for (int column = 2; column <= 15; ++column) {
         const CellRange c = CellRange::cell(t, column);
         s.setFont(c, timesFont(8));

@@ -1,5 +1,6 @@
 #include "reports/excel/RegisterExports.h"
 
+#include "app/helpers/StringHelpers.h"
 #include "reports/excel/ExportUi.h"
 #include "reports/excel/GroupedExport.h"
 #include "reports/excel/ReportTexts.h"
@@ -15,13 +16,11 @@ namespace orv::excelexport {
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-
 const QString kNoFolderTypo = QString::fromUtf8("Не указан путь для выгрузки в настрйках программы!");
 const QString kNoFolder = QString::fromUtf8("Не указан путь для выгрузки в настройках программы!");
 
 QString exportFolder(const ExportContext& c) {
-    return c.settings.readString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), QString());
+    return c.settings.readString(orv::cfg::Reports::ExportDBF);
 }
 
 // A value of the report's rows in a register cell: names and codes stay texts as they are

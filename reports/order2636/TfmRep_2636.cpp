@@ -102,7 +102,7 @@ void TfmRep_2636::PrepareShow() {
         GetBrokerName(name);
         ui->mBrokerName->setPlainText(name);
     });
-    ui->eBrokerLicNum->setText(m_settings.readString(QStringLiteral("Settings"), QStringLiteral("License"), QString()));
+    ui->eBrokerLicNum->setText(m_settings.readString(orv::cfg::Settings::License));
     orv::app::runGuarded(sender, [this] { LoadCustomsNames(); });
     orv::app::runGuarded(sender, [this] { LoadDeclarants(); });
     const bool hasTemplate = QFileInfo::exists(templatePath(m_programDir, kTemplateName));

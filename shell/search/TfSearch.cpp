@@ -52,13 +52,12 @@ void hideField(Dataset& ds, const QString& field) {
 
 orv::print::PrintOptions printOptions(const orv::SettingsIni& s, bool cardCodes) {
     orv::print::PrintOptions o;
-    const QString ps = QStringLiteral("PrinterSetup");
-    o.printer.usePrinterSetup = s.readBool(ps, QStringLiteral("UsePrinterSetup"), false);
-    o.printer.left = s.readInteger(ps, QStringLiteral("MarginLeft"), 10);
-    o.printer.right = s.readInteger(ps, QStringLiteral("MarginRight"), 10);
-    o.printer.top = s.readInteger(ps, QStringLiteral("MarginTop"), 10);
-    o.printer.bottom = s.readInteger(ps, QStringLiteral("MarginBottom"), 10);
-    o.exportDbfFolder = s.readString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), {});
+    o.printer.usePrinterSetup = s.readBool(orv::cfg::PrinterSetup::UsePrinterSetup);
+    o.printer.left = s.readInteger(orv::cfg::PrinterSetup::MarginLeft);
+    o.printer.right = s.readInteger(orv::cfg::PrinterSetup::MarginRight);
+    o.printer.top = s.readInteger(orv::cfg::PrinterSetup::MarginTop);
+    o.printer.bottom = s.readInteger(orv::cfg::PrinterSetup::MarginBottom);
+    o.exportDbfFolder = s.readString(orv::cfg::Reports::ExportDBF);
     o.cardCodes = cardCodes;
     return o;
 }

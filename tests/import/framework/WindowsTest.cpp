@@ -1,6 +1,8 @@
 // The load windows on the offscreen platform: the progress window's labels, the protocol's
 // filter and colours, the message list.
 
+#include "app/AppMessages.h"
+#include "import/framework/LoadDialogs.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/TErrorListFrm.h"
 #include "import/framework/TfLoadDlg.h"
@@ -13,7 +15,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -194,4 +198,26 @@ TEST(ShowErrorList, ShowsTheLinesModally) {
     });
     ShowErrorList({QStringLiteral("Загружено 1 из 2 деклараций")});
     EXPECT_EQ(shown, QStringLiteral("Загружено 1 из 2 деклараций"));
+}
+
+// The loaders' replace question: Escape is "Нет", never a silent "Да"; the summary goes to the
+// program's plain message.
+TEST(LoadQuestionsDialogs, EscapeAnswersNoAndTheSummaryIsThePlainMessage) {
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(box, &escape);
+    });
+    LoadQuestionsDialogs dialogs;
+    EXPECT_EQ(dialogs.askReplace(QStringLiteral("Заменить?")), LoadQuestions::Answer::No);
+    EXPECT_EQ(caption, QStringLiteral("Подтвердите"));
+
+    QStringList shown;
+    orv::app::setPlainMessageSink([&](const QString& text) { shown << text; });
+    dialogs.inform(QStringLiteral("Загружено: 3"));
+    orv::app::setPlainMessageSink({});
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Загружено: 3")});
 }
