@@ -40,6 +40,8 @@ done
 desktop="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/orv.desktop)"
 grep -qx 'Name=Ливорт' <<<"$desktop" || fail "the menu entry is not named Ливорт"
 grep -qx 'Exec=orv' <<<"$desktop" || fail "the menu entry does not start orv"
+printf '%s\n' "$desktop" >"$out/orv.desktop"
+desktop-file-validate "$out/orv.desktop" || fail "the menu entry is not valid"
 
 # The runtime packages: the libraries the program links, the embedded engine, LibreOffice, fonts.
 depends="$(dpkg-deb -f "$deb" Depends)"

@@ -36,9 +36,6 @@ done
 [ -x "$prefix/bin/orv" ] || fail "bin/orv is not executable"
 grep -qx 'Name=Ливорт' "$prefix/share/applications/orv.desktop" || fail "the menu entry is not named Ливорт"
 grep -qx 'Exec=orv' "$prefix/share/applications/orv.desktop" || fail "the menu entry does not start orv"
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$prefix/share/applications/orv.desktop" || fail "the menu entry is not valid"
-fi
 # Nothing of the build or source folder is compiled into the program (Qt keeps its string
 # literals in UTF-16, hence the second look).
 for dir in "$source" "$build"; do
