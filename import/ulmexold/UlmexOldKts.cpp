@@ -43,12 +43,6 @@ QList<OutsideRow> rowsOf(const OutsideTable& table, const OutsideRow& head) {
     return rows;
 }
 
-std::optional<int> wholeNumber(const OutsideRow& row, const QString& field) {
-    bool ok = false;
-    const int v = row.text(field).trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
-
 // The declaration's row of Dclhead.dbf: the serial as given, else with its first character
 // read as a Latin "k" without regard to case (ULMEX marks some serials so).
 std::optional<OutsideRow> findHead(const OutsideTable& heads, const QString& office, const QDate& date,
