@@ -81,15 +81,7 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bo
 
     m_session.StartLoadTransaction();
     try {
-        if (!bodyOnly) {
-            const int idOrganiz = organization(declRow);
-            const int idDog = contract(nd, idOrganiz);
-            const QString idUchCard = accountingCard(idDog);
-            header(idGtd, nd, declRow, idUchCard, date);
-        }
-        payments(idGtd, nd, date);
-        goods(idGtd, nd, date, decl.row(declRow).decimalOrZero(S("G23")));
-        controlSums(idGtd, date);
+        writeDeclaration(idGtd, nd, declRow, bodyOnly, date);
 
         bool ktsFound = false;
         if (loadKts) ktsFound = FindDeclNKts(idGtd);
@@ -115,6 +107,72 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bo
                    << QString();
         return false;
     }
+}
+
+void MirdexNLoader::writeDeclaration(const QString& idGtd, const QString& nd, int declRow, bool bodyOnly,
+                                     const QDate& date) {
+    if (!bodyOnly) {
+        const int idOrganiz = organization(declRow);
+        if (m_group) m_group->touch(idOrganiz);
+        const int idDog = contract(nd, idOrganiz);
+        const QString idUchCard = accountingCard(idDog);
+        header(idGtd, nd, declRow, idUchCard, date);
+    }
+    payments(idGtd, nd, date);
+    goods(idGtd, nd, date, m_decl.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23")));
+    controlSums(idGtd, date);
+}
+
+void MirdexNLoader::batchDeclaration(const QString& idGtd, bool loadKts, const QDate& date, MirdexSummary& summary) {
+    // The lines this declaration adds to the message list wait for its group's outcome.
+    auto lines = std::make_shared<QStringList>();
+    const auto body = [this, &idGtd, loadKts, &date, lines] {
+        QStringList others;
+        std::swap(others, m_messages);
+        struct Restore {
+            QStringList& messages;
+            QStringList& others;
+            QStringList& lines;
+            ~Restore() {
+                lines = std::move(messages);
+                messages = std::move(others);
+            }
+        } restore{m_messages, others, *lines};
+        const int declRow = m_decl.findDecl(idGtd);
+        if (declRow < 0) throw LoadError(QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не найдена"));
+        const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
+        const QString nd = decl.text(declRow, decl.requireField(S("ND")));
+        writeDeclaration(idGtd, nd, declRow, false, date);
+        if (loadKts && FindDeclNKts(idGtd)) {
+            const QString kts = QStringLiteral("KTS");
+            m_session.Savepoint(kts);
+            try {
+                if (LoadDeclNKtsBody(nd, date))
+                    m_messages << QStringLiteral("КТС по ГТД №") + idGtd + QStringLiteral(" загружена успешно...");
+                m_session.ReleaseSavepoint(kts);
+            } catch (const std::exception& e) {
+                m_messages << MessageOf(e);
+                m_session.RollbackToSavepoint(kts);
+            }
+        }
+    };
+    m_group->load(body, [this, idGtd, lines, &summary](std::exception_ptr error) {
+        m_messages << *lines;
+        if (!error) {
+            ++summary.loaded;
+            m_messages << QStringLiteral("ГТД № ") + idGtd + QStringLiteral(" загружена успешно");
+            return;
+        }
+        QString text;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            text = MessageOf(e);
+        } catch (...) {
+            text = QStringLiteral("Неизвестная ошибка");
+        }
+        m_messages << QString() << QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не загружена:") << text << QString();
+    });
 }
 
 QString MirdexNLoader::declarationType(const QString& number, int declRow) const {
@@ -245,6 +303,11 @@ void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow,
 
     const auto existing = m_session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
     if (!existing.isEmpty() && replaceExisting(idGtd)) {
+        if (m_group) {
+            // The balance of the client whose declaration is replaced changes too.
+            const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), idGtd}});
+            if (!owner.isEmpty() && !owner.value(0, 0).isNull()) m_group->touch(owner.value(0, 0).toInt());
+        }
         try {
             m_session.exec(S("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
         } catch (const std::exception&) {
@@ -413,6 +476,9 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
     summary.total = int(list.size());
     m_messages.clear();
     m_choice = {};
+    orv::load::GroupedBatch group(m_session, m_groupLimits);
+    m_group = &group;
+    m_fromBatch = true;
     try {
         DeclNConnect(folder, loadKts);
         YesToAll = false;
@@ -423,11 +489,14 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
             if (row < 0) continue;
             const QString number = decl.text(row, decl.requireField(S("G07")));
             const QDate date = orv::load::Box7Date(number, m_env.today());
-            if (LoadDeclNDeclaration(number, false, loadKts, date, true)) ++summary.loaded;
+            batchDeclaration(number, loadKts, date, summary);
         }
+        group.finish();
     } catch (const std::exception& e) {
+        group.finish();
         m_messages << MessageOf(e);
     }
+    m_group = nullptr;
     m_fromBatch = false;
     finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
                         QString::number(summary.total) + QStringLiteral(" деклараций"));
