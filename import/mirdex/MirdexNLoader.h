@@ -7,8 +7,9 @@
 // Each declaration is written in one load transaction on the main connection; its КТС, when
 // loaded with it, in a second one after the first is committed, so a failed КТС leaves the
 // declaration loaded. A batch writes its declarations in groups (GroupedBatch), each under a
-// savepoint of its own and its КТС under another. Every command ends by disconnecting the Мирдекс tables, showing its
-// summary and its message list, and having the organisation list reopened.
+// savepoint of its own and its КТС under another. Every command ends by disconnecting the
+// Мирдекс tables, showing its summary and its message list, and having the organisation list
+// reopened.
 
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
