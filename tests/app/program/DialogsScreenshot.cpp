@@ -94,10 +94,13 @@ int main(int argc, char** argv) {
     orv::program::Program program(settings);
     orv::app::Startup startup({QStringLiteral("orv")}, settings, program.modules());
     Collector* collector = nullptr;
-    QTimer::singleShot(0, [&] {
-        // The start-up's own windows (the rate window of a first start) are closed by now.
+    // Once the main window shows (the start-up's own windows, such as the rate window of a
+    // first start, are closed by then), every command in turn.
+    QTimer begin;
+    QObject::connect(&begin, &QTimer::timeout, [&] {
         TfSheets* sheets = startup.sheets();
-        if (!sheets) return;
+        if (!sheets || !sheets->isVisible() || QApplication::activeModalWidget()) return;
+        begin.stop();
         sheets->showWhatsNew = [] {};
         if (const QScreen* screen = sheets->screen()) sheets->setGeometry(screen->availableGeometry());
         sheets->show();
@@ -121,8 +124,10 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 5; ++i) QApplication::processEvents();
             collector->sweep();
         }
+        settings.writeBool(QStringLiteral("Settings"), QStringLiteral("DoQueries"), false);   // no question on the way out
         sheets->close();
     });
+    begin.start(200);
     // The start-up's first windows appear before the loop runs; they are swept as they come.
     QTimer early;
     early.setInterval(400);
