@@ -11,6 +11,7 @@
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -23,6 +24,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
@@ -48,6 +50,20 @@ public:
                 continue;
             if (qobject_cast<QMenu*>(w)) continue;
             found = true;
+            if (m_saved.contains(w)) {
+                // It refused to close: it goes without its own rules.
+                if (!m_forced.contains(w)) {
+                    m_forced.insert(w);
+                    QPointer<QWidget> guard(w);
+                    QTimer::singleShot(0, w, [guard] {
+                        if (!guard) return;
+                        if (auto* d = qobject_cast<QDialog*>(guard.data())) d->QDialog::done(QDialog::Rejected);
+                        else guard->hide();
+                    });
+                }
+                continue;
+            }
+            m_saved.insert(w);
             QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")), QStringLiteral("_"));
             const QString file = QDir(m_folder).filePath(QStringLiteral("%1-%2-%3.png").arg(++m_count, 3, 10, QLatin1Char('0')).arg(m_command, name));
@@ -57,12 +73,32 @@ public:
             std::printf("%s\t%s\t%dx%d\t%s\t%s\n", qPrintable(m_command), qPrintable(name), w->width(), w->height(),
                         qPrintable(w->windowTitle()), qPrintable(text));
             std::fflush(stdout);
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            else
-                w->close();
+            dismiss(w);
         }
         return found;
+    }
+
+    // Closes a window once the timer's slot has returned (closing may ask a question, which
+    // runs a loop of its own). A question is answered with its first accepting button, so that
+    // a window that asks before closing does close.
+    static void dismiss(QWidget* w) {
+        QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, w, [guard] {
+            if (!guard || !guard->isVisible()) return;
+            if (auto* box = qobject_cast<QMessageBox*>(guard.data())) {
+                for (QAbstractButton* b : box->buttons()) {
+                    const QMessageBox::ButtonRole role = box->buttonRole(b);
+                    if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+                        b->click();
+                        return;
+                    }
+                }
+            }
+            if (auto* d = qobject_cast<QDialog*>(guard.data()))
+                d->reject();
+            else
+                guard->close();
+        });
     }
 
 private:
@@ -70,6 +106,8 @@ private:
     QWidget* m_main;
     QString m_command = QStringLiteral("start");
     int m_count = 0;
+    QSet<QWidget*> m_saved;
+    QSet<QWidget*> m_forced;
     QTimer m_timer;
 };
 
@@ -90,6 +128,8 @@ int main(int argc, char** argv) {
     qputenv("ORV_CONFIG_DIR", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
     orv::SettingsIni settings(orv::SettingsIni::settingsFilePath());
+    // No "are you sure" questions: windows close when told to (the database is a throwaway).
+    settings.writeBool(QStringLiteral("Settings"), QStringLiteral("DoQueries"), false);
 
     orv::program::Program program(settings);
     orv::app::Startup startup({QStringLiteral("orv")}, settings, program.modules());
@@ -110,7 +150,7 @@ int main(int argc, char** argv) {
         sheets->grab().save(QDir(folder).filePath(QStringLiteral("000-main.png")), "PNG");
         std::printf("main\tTfSheets\t%dx%d\n", sheets->width(), sheets->height());
         const QSet<QString> skipped = {QStringLiteral("mnSystemExit")};
-        static const QRegularExpression network(QStringLiteral("Int|Internet|FTP|Ftp|Dial|Hang|Download"));
+        static const QRegularExpression network(QStringLiteral("Int|Internet|FTP|Ftp|Dial|Hang|Download|mnSystemBlanks"));
         QSet<QString> done;
         for (QAction* a : sheets->findChildren<QAction*>()) {
             const QString name = a->objectName();
@@ -121,8 +161,13 @@ int main(int argc, char** argv) {
             std::printf("# %s %s\n", qPrintable(name), qPrintable(a->text()));
             std::fflush(stdout);
             a->trigger();
-            for (int i = 0; i < 5; ++i) QApplication::processEvents();
-            collector->sweep();
+            for (int i = 0; i < 50; ++i) {
+                QApplication::processEvents();
+                if (!collector->sweep()) break;
+                QEventLoop pause;
+                QTimer::singleShot(100, &pause, &QEventLoop::quit);
+                pause.exec();
+            }
         }
         settings.writeBool(QStringLiteral("Settings"), QStringLiteral("DoQueries"), false);   // no question on the way out
         sheets->close();
