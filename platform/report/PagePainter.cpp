@@ -1,12 +1,11 @@
 #include "platform/report/PagePainter.h"
 
 #include "platform/report/PageFonts.h"
+#include "platform/report/PdfPageWriter.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -174,26 +173,13 @@ bool PagePainter::printWithDialog(const ReportPages& pages, const QString& docum
 }
 
 bool PagePainter::writePdf(const ReportPages& pages, const QString& path, const QString& title) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QPdfWriter writer(&file);
-    writer.setResolution(1200);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("ORV"));
-    if (!pages.empty()) writer.setPageLayout(layoutFor(pages.front().size));
-    keepPageBuffers();
-    QPainter painter;
-    if (!painter.begin(&writer)) return false;
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0) {
-            writer.setPageLayout(layoutFor(pages[i].size));
-            writer.newPage();
-        }
-        paintPage(painter, pages[i], writer.resolution() / 25.4);
-    }
-    const bool ok = painter.end();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    PdfPageWriter pdf(path, title);
+    for (const ReportPage& page : pages) pdf.add(page);
+    return pdf.finish();
 }
+
+QPageLayout PagePainter::pageLayout(const QSizeF& mm) { return layoutFor(mm); }
+
+void PagePainter::reusePageBuffers() { keepPageBuffers(); }
 
 } // namespace orv::report

@@ -3,6 +3,7 @@
 
 #include "platform/report/ReportPage.h"
 
+#include <QPageLayout>
 #include <QString>
 
 class QPainter;
@@ -24,6 +25,11 @@ public:
     static bool printWithDialog(const ReportPages& pages, const QString& documentName, QWidget* parent);
     // Writes the pages into a PDF file. False when the file cannot be written.
     static bool writePdf(const ReportPages& pages, const QString& path, const QString& title = {});
+
+    // The printer's or PDF's page layout for paper of `mm` (landscape when wider than high).
+    static QPageLayout pageLayout(const QSizeF& mm);
+    // Keeps the large buffers a printer or PDF engine takes for each page for the next page.
+    static void reusePageBuffers();
 };
 
 } // namespace orv::report

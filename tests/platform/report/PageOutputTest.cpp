@@ -3,6 +3,7 @@
 
 #include "platform/report/PageArchive.h"
 #include "platform/report/PagePainter.h"
+#include "platform/report/PdfPageWriter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -97,6 +98,38 @@ TEST(PagePainter, PdfHoldsHeadsRowsAndTotals) {
             << expected;
     EXPECT_EQ(text.count('\f'), 2) << "two pages";
     EXPECT_FALSE(PagePainter::writePdf(g.pages, dir.filePath("no/such/folder/r.pdf")));
+}
+
+TEST(PagePainter, ReportWrittenPageByPageShowsEveryPageOfTheCount) {
+    using K = ReportComponent::Kind;
+    MemoryDataSource ds({"N"});
+    for (int i = 1; i <= 150; ++i) ds.addRow({QString("Строка %1").arg(i)});
+    Report r;
+    r.dataSource = &ds;
+    r.detail().height = 5;
+    r.detail().add(K::Field, "f", {0, 0, 60, 5}).field = "N";
+    r.pageFooter().height = 6;
+    auto& pn = r.pageFooter().add(K::SystemVar, "pn", {0, 0, 80, 5});
+    pn.systemVar = ReportComponent::SystemVarKind::PageNumber;
+    pn.textHook = [](const QString& t, const PrintContext&) { return "Лист " + t; };
+    auto& pc = r.pageFooter().add(K::SystemVar, "pc", {90, 0, 40, 5});
+    pc.systemVar = ReportComponent::SystemVarKind::PageCount;
+    pc.textHook = [](const QString& t, const PrintContext&) { return "всего " + t; };
+    const int pages = int(ReportEngine::generate(r).pages.size());
+    ASSERT_GT(pages, 2);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pages.pdf");
+    ASSERT_TRUE(PdfPageWriter::write(r, path, "Строки"));
+    const QStringList sheets = pdfText(path).split('\f', Qt::SkipEmptyParts);
+    ASSERT_EQ(sheets.size(), pages);
+    for (int p = 0; p < pages; ++p) {
+        EXPECT_TRUE(sheets[p].contains(QString("Лист %1").arg(p + 1))) << p + 1;
+        EXPECT_TRUE(sheets[p].contains(QString("всего %1").arg(pages))) << p + 1;
+    }
+    EXPECT_TRUE(sheets.front().contains("Строка 1\n") || sheets.front().contains("Строка 1 "));
+    EXPECT_TRUE(sheets.back().contains("Строка 150"));
+    EXPECT_FALSE(PdfPageWriter::write(r, dir.filePath("no/such/folder/r.pdf")));
 }
 
 TEST(PagePainter, DrawsTextAndRulesWhereTheItemsSay) {
