@@ -4,8 +4,13 @@
 #include "platform/report/PdfPageWriter.h"
 
 #include <QRegularExpression>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -45,6 +50,8 @@ public:
         m_p.setFont(PageFonts::toQFont(font));
         m_fonts.append({font, m_p.font()});
     }
+    // The font last set, as the device takes it.
+    const QFont& deviceFont() const { return m_p.font(); }
     void textPen(const QColor& color) { pen(PenKind::Text, color, 0); }
     // A line's pen: its width in painter units, flat ends.
     void linePen(const QColor& color, double width) { pen(PenKind::Line, color, width); }
@@ -76,26 +83,207 @@ private:
     double m_width = 0;
 };
 
-void paintPage(QPainter& p, const ReportPage& page, double pxPerMm) {
+// A text shaped once, as QPainter::drawText would place it in its box: the glyphs of each font
+// relative to the box's top left corner. Texts that need more than one line, or that do not fit
+// their box (and are then clipped), are drawn by QPainter itself.
+struct ShapedText {
+    bool simple = false;
+    struct Run {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    std::vector<Run> runs;
+};
+
+struct ShapeKey {
+    QString text;
+    QFont font;
+    int flags = 0;
+    double width = 0, height = 0;
+    friend bool operator==(const ShapeKey& a, const ShapeKey& b) {
+        return a.flags == b.flags && a.width == b.width && a.height == b.height && a.text == b.text && a.font == b.font;
+    }
+};
+
+size_t qHash(const ShapeKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.flags, k.width, k.height, k.font.pixelSize(), k.font.bold());
+}
+
+// Characters QPainter::drawText treats in its own way (line breaks, tabs, length variants).
+bool plainText(const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x9c || u == 0x2028 || u == 0x2029) return false;
+    }
+    return true;
+}
+
+ShapedText shape(const QString& text, const QFont& font, int flags, const QRectF& box) {
+    ShapedText out;
+    if (font.underline() || font.strikeOut() || font.overline() || !plainText(text)) return out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setAlignment(Qt::AlignLeft);
+    option.setTextDirection(Qt::LeftToRight);
+    const bool wrap = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
+    if (flags & Qt::TextWrapAnywhere) option.setWrapMode(QTextOption::WrapAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return out;
+    }
+    line.setLineWidth(wrap ? std::max<qreal>(0, box.width()) : qreal(0x01000000));
+    line.setPosition(QPointF(0, 0));
+    const bool oneLine = !layout.createLine().isValid();
+    layout.endLayout();
+    if (!oneLine) return out;
+    if (text.back().isSpace()) return out; // trailing spaces: left to QPainter
+    const qreal width = line.naturalTextWidth();
+    const qreal height = line.ascent() + line.descent();
+    qreal yoff = 0, xoff = 0;
+    if (flags & Qt::AlignBottom) yoff = box.height() - height;
+    else if (flags & Qt::AlignVCenter) yoff = (box.height() - height) / 2;
+    if (flags & Qt::AlignRight) xoff = box.width() - width;
+    else if (flags & Qt::AlignHCenter) xoff = (box.width() - width) / 2;
+    const QRectF bounds(box.x() + xoff, box.y() + yoff, width, height);
+    if (!box.contains(bounds)) return out; // clipped to its box
+    const qreal advance = line.horizontalAdvance();
+    if (flags & Qt::AlignRight) xoff = box.width() - advance;
+    else if (flags & Qt::AlignHCenter) xoff = (box.width() - advance) / 2;
+    else xoff = 0;
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        ShapedText::Run r;
+        r.font = run.rawFont();
+        r.glyphs = run.glyphIndexes();
+        r.positions = run.positions();
+        for (QPointF& pt : r.positions) pt += QPointF(xoff, yoff);
+        out.runs.push_back(std::move(r));
+    }
+    out.simple = true;
+    return out;
+}
+
+} // namespace
+
+// Texts shaped on earlier pages, for the pages of one device.
+class PagePainter::TextCache {
+public:
+    const ShapedText& get(const QString& text, const QFont& font, int flags, const QRectF& box) {
+        ShapeKey key{text, font, flags, box.width(), box.height()};
+        auto it = m_shapes.constFind(key);
+        if (it != m_shapes.constEnd()) return *it;
+        // Texts of a long report are mostly repeated ones; a run of new ones starts afresh.
+        if (m_shapes.size() >= 50000) m_shapes.clear();
+        return *m_shapes.insert(key, shape(text, font, flags, QRectF(QPointF(0, 0), box.size())));
+    }
+
+private:
+    QHash<ShapeKey, ShapedText> m_shapes;
+};
+
+namespace {
+
+// Lines and texts of a page gathered by pen and by font, drawn in one call each: the PDF then
+// holds one path per pen and one text object per font instead of one of each per item.
+class Batch {
+public:
+    explicit Batch(QPainter& p) : m_p(p) {}
+
+    void line(const QColor& color, double width, const QPointF& a, const QPointF& b) {
+        for (Lines& l : m_lines)
+            if (l.color == color && l.width == width) {
+                l.path.moveTo(a);
+                l.path.lineTo(b);
+                return;
+            }
+        m_lines.push_back({color, width, {}});
+        m_lines.back().path.moveTo(a);
+        m_lines.back().path.lineTo(b);
+    }
+
+    void text(const QColor& color, const ShapedText& shaped, const QPointF& at) {
+        for (const ShapedText::Run& run : shaped.runs) {
+            Glyphs* g = nullptr;
+            for (Glyphs& x : m_glyphs)
+                if (x.color == color && x.font == run.font) g = &x;
+            if (!g) {
+                m_glyphs.push_back({color, run.font, {}, {}});
+                g = &m_glyphs.back();
+            }
+            g->glyphs.append(run.glyphs);
+            for (const QPointF& pt : run.positions) g->positions.append(pt + at);
+        }
+    }
+
+    // Draws what was gathered: the lines, then the texts over them.
+    void flush(PainterState& state) {
+        for (const Lines& l : m_lines) {
+            state.linePen(l.color, l.width);
+            m_p.drawPath(l.path);
+        }
+        m_lines.clear();
+        for (const Glyphs& g : m_glyphs) {
+            state.textPen(g.color);
+            QGlyphRun run;
+            run.setRawFont(g.font);
+            run.setGlyphIndexes(g.glyphs);
+            run.setPositions(g.positions);
+            m_p.drawGlyphRun(QPointF(0, 0), run);
+        }
+        m_glyphs.clear();
+    }
+
+private:
+    struct Lines {
+        QColor color;
+        double width;
+        QPainterPath path;
+    };
+    struct Glyphs {
+        QColor color;
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+    QPainter& m_p;
+    std::vector<Lines> m_lines;
+    std::vector<Glyphs> m_glyphs;
+};
+
+void paintPage(QPainter& p, const ReportPage& page, double pxPerMm, PagePainter::TextCache& cache) {
     p.save();
     PainterState state(p);
+    Batch batch(p);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.scale(pxPerMm / U, pxPerMm / U);
     for (const PageItem& it : page.items) {
         switch (it.kind) {
-        case PageItem::Kind::Text:
+        case PageItem::Kind::Text: {
             if (it.text.isEmpty()) break;
-            state.textPen(it.color);
             state.font(it.font);
-            p.drawText(units(it.rect), PageFonts::textFlags(it.alignment, it.wrap), it.text);
-            break;
-        case PageItem::Kind::Line: {
-            state.linePen(it.color, std::max(it.penWidth, 0.0) * U);
-            p.drawLine(QPointF(it.rect.left() * U, it.rect.top() * U), QPointF(it.rect.right() * U, it.rect.bottom() * U));
+            const QRectF box = units(it.rect);
+            const int flags = PageFonts::textFlags(it.alignment, it.wrap);
+            const ShapedText& shaped = cache.get(it.text, state.deviceFont(), flags, box);
+            if (shaped.simple) {
+                batch.text(it.color, shaped, box.topLeft());
+            } else {
+                state.textPen(it.color);
+                p.drawText(box, flags, it.text);
+            }
             break;
         }
+        case PageItem::Kind::Line:
+            batch.line(it.color, std::max(it.penWidth, 0.0) * U, QPointF(it.rect.left() * U, it.rect.top() * U),
+                       QPointF(it.rect.right() * U, it.rect.bottom() * U));
+            break;
         case PageItem::Kind::Rect:
+            // Frames and pictures may lie under or over texts and lines: what came before them
+            // is drawn first.
+            batch.flush(state);
             if (it.penWidth > 0 && it.color.alpha() > 0) {
                 QPen pen(it.color, it.penWidth * U);
                 pen.setJoinStyle(Qt::MiterJoin);
@@ -109,10 +297,12 @@ void paintPage(QPainter& p, const ReportPage& page, double pxPerMm) {
             p.setBrush(Qt::NoBrush);
             break;
         case PageItem::Kind::Image:
+            batch.flush(state);
             if (!it.image.isNull()) p.drawImage(units(it.rect), it.image);
             break;
         }
     }
+    batch.flush(state);
     p.restore();
 }
 
@@ -133,7 +323,16 @@ void keepPageBuffers() {
 
 } // namespace
 
-void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm) { paintPage(p, page, pxPerMm); }
+void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm) {
+    TextCache cache;
+    paintPage(p, page, pxPerMm, cache);
+}
+
+void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm, TextCache& cache) {
+    paintPage(p, page, pxPerMm, cache);
+}
+
+std::shared_ptr<PagePainter::TextCache> PagePainter::newTextCache() { return std::make_shared<TextCache>(); }
 
 bool PagePainter::print(const ReportPages& pages, QPrinter& printer) {
     printer.setFullPage(true);
@@ -144,6 +343,7 @@ bool PagePainter::print(const ReportPages& pages, QPrinter& printer) {
     keepPageBuffers();
     QPainter painter;
     if (!painter.begin(&printer)) return false;
+    TextCache cache;
     bool first = true;
     for (int i = from; i <= to; ++i) {
         const ReportPage& page = pages[size_t(i - 1)];
@@ -152,7 +352,7 @@ bool PagePainter::print(const ReportPages& pages, QPrinter& printer) {
             printer.newPage();
         }
         first = false;
-        paintPage(painter, page, printer.resolution() / 25.4);
+        paintPage(painter, page, printer.resolution() / 25.4, cache);
     }
     return painter.end();
 }

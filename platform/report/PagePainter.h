@@ -5,6 +5,7 @@
 
 #include <QPageLayout>
 #include <QString>
+#include <memory>
 
 class QPainter;
 class QPrinter;
@@ -17,6 +18,11 @@ public:
     // Draws `page` with its top left corner at the painter's origin, `pxPerMm` device pixels
     // to the millimetre. Does not paint the paper itself.
     static void paint(QPainter& painter, const ReportPage& page, double pxPerMm);
+    // Texts shaped for one device, kept from page to page.
+    class TextCache;
+    static std::shared_ptr<TextCache> newTextCache();
+    // The same, shaping each text only once for all the pages painted with `cache`.
+    static void paint(QPainter& painter, const ReportPage& page, double pxPerMm, TextCache& cache);
 
     // Prints every page on `printer` (paper size and orientation per page). False when the
     // printer could not be started.

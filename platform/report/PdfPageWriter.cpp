@@ -6,7 +6,8 @@
 
 namespace orv::report {
 
-PdfPageWriter::PdfPageWriter(const QString& path, const QString& title) : m_file(path), m_title(title) {
+PdfPageWriter::PdfPageWriter(const QString& path, const QString& title)
+    : m_file(path), m_title(title), m_texts(PagePainter::newTextCache()) {
     if (!m_file.open(QIODevice::WriteOnly)) {
         m_failed = true;
         return;
@@ -34,7 +35,7 @@ void PdfPageWriter::add(const ReportPage& page) {
         m_writer->newPage();
     }
     ++m_pages;
-    PagePainter::paint(m_painter, page, m_writer->resolution() / 25.4);
+    PagePainter::paint(m_painter, page, m_writer->resolution() / 25.4, *m_texts);
 }
 
 bool PdfPageWriter::finish() {

@@ -2,6 +2,7 @@
 // A PDF file written page by page: each page is drawn into the file as it comes and then let
 // go, so that a long report goes to PDF without holding its pages.
 
+#include "platform/report/PagePainter.h"
 #include "platform/report/ReportEngine.h"
 
 #include <QDateTime>
@@ -35,6 +36,7 @@ private:
     QFile m_file;
     QString m_title;
     std::unique_ptr<QPdfWriter> m_writer;
+    std::shared_ptr<PagePainter::TextCache> m_texts;
     QPainter m_painter;
     bool m_failed = false;
     bool m_finished = false;
