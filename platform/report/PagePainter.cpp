@@ -4,6 +4,7 @@
 #include "platform/report/PdfPageWriter.h"
 
 #include <QRegularExpression>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPageLayout>
@@ -84,10 +85,11 @@ private:
 };
 
 // A text shaped once, as QPainter::drawText would place it in its box: the glyphs of each font
-// relative to the box's top left corner. Texts that need more than one line, or that do not fit
-// their box (and are then clipped), are drawn by QPainter itself.
+// relative to the box's top left corner. Underlined texts and those with line breaks, tabs or
+// trailing spaces are drawn by QPainter itself.
 struct ShapedText {
     bool simple = false;
+    bool clipped = false; // runs past its box: drawn clipped to it
     struct Run {
         QRawFont font;
         QList<quint32> glyphs;
@@ -119,9 +121,12 @@ bool plainText(const QString& text) {
     return true;
 }
 
-ShapedText shape(const QString& text, const QFont& font, int flags, const QRectF& box) {
+// Lays the text out as QPainter::drawText does in a box of the given size: lines on whole
+// units one below the other, each aligned on its own, the block aligned in the box.
+ShapedText shape(const QString& text, const QFont& font, int flags, const QSizeF& box) {
     ShapedText out;
     if (font.underline() || font.strikeOut() || font.overline() || !plainText(text)) return out;
+    if (text.back().isSpace()) return out; // trailing spaces: left to QPainter
     QTextLayout layout(text, font);
     QTextOption option;
     option.setAlignment(Qt::AlignLeft);
@@ -129,38 +134,44 @@ ShapedText shape(const QString& text, const QFont& font, int flags, const QRectF
     const bool wrap = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
     if (flags & Qt::TextWrapAnywhere) option.setWrapMode(QTextOption::WrapAnywhere);
     layout.setTextOption(option);
+    const qreal lineWidth = wrap ? std::max<qreal>(0, box.width()) : qreal(0x01000000);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = -leading, width = 0;
     layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return out;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(lineWidth);
+        height = std::ceil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        width = std::max(width, line.naturalTextWidth());
+        if (height >= box.height()) break; // the rest would be clipped away
     }
-    line.setLineWidth(wrap ? std::max<qreal>(0, box.width()) : qreal(0x01000000));
-    line.setPosition(QPointF(0, 0));
-    const bool oneLine = !layout.createLine().isValid();
     layout.endLayout();
-    if (!oneLine) return out;
-    if (text.back().isSpace()) return out; // trailing spaces: left to QPainter
-    const qreal width = line.naturalTextWidth();
-    const qreal height = line.ascent() + line.descent();
+    if (layout.lineCount() == 0) return out;
+    // Centred lines of a wrapped text are placed by QPainter in its own way: left to it.
+    if (layout.lineCount() > 1 && (flags & Qt::AlignHCenter)) return out;
     qreal yoff = 0, xoff = 0;
     if (flags & Qt::AlignBottom) yoff = box.height() - height;
     else if (flags & Qt::AlignVCenter) yoff = (box.height() - height) / 2;
     if (flags & Qt::AlignRight) xoff = box.width() - width;
     else if (flags & Qt::AlignHCenter) xoff = (box.width() - width) / 2;
-    const QRectF bounds(box.x() + xoff, box.y() + yoff, width, height);
-    if (!box.contains(bounds)) return out; // clipped to its box
-    const qreal advance = line.horizontalAdvance();
-    if (flags & Qt::AlignRight) xoff = box.width() - advance;
-    else if (flags & Qt::AlignHCenter) xoff = (box.width() - advance) / 2;
-    else xoff = 0;
-    for (const QGlyphRun& run : line.glyphRuns()) {
-        ShapedText::Run r;
-        r.font = run.rawFont();
-        r.glyphs = run.glyphIndexes();
-        r.positions = run.positions();
-        for (QPointF& pt : r.positions) pt += QPointF(xoff, yoff);
-        out.runs.push_back(std::move(r));
+    out.clipped = !QRectF(QPointF(0, 0), box).contains(QRectF(xoff, yoff, width, height));
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const qreal advance = line.horizontalAdvance();
+        xoff = 0;
+        if (flags & Qt::AlignRight) xoff = box.width() - advance;
+        else if (flags & Qt::AlignHCenter) xoff = (box.width() - advance) / 2;
+        for (const QGlyphRun& run : line.glyphRuns()) {
+            ShapedText::Run r;
+            r.font = run.rawFont();
+            r.glyphs = run.glyphIndexes();
+            r.positions = run.positions();
+            for (QPointF& pt : r.positions) pt += QPointF(xoff, yoff);
+            out.runs.push_back(std::move(r));
+        }
     }
     out.simple = true;
     return out;
@@ -177,7 +188,7 @@ public:
         if (it != m_shapes.constEnd()) return *it;
         // Texts of a long report are mostly repeated ones; a run of new ones starts afresh.
         if (m_shapes.size() >= 50000) m_shapes.clear();
-        return *m_shapes.insert(key, shape(text, font, flags, QRectF(QPointF(0, 0), box.size())));
+        return *m_shapes.insert(key, shape(text, font, flags, box.size()));
     }
 
 private:
@@ -268,8 +279,21 @@ void paintPage(QPainter& p, const ReportPage& page, double pxPerMm, PagePainter:
             const QRectF box = units(it.rect);
             const int flags = PageFonts::textFlags(it.alignment, it.wrap);
             const ShapedText& shaped = cache.get(it.text, state.deviceFont(), flags, box);
-            if (shaped.simple) {
+            if (shaped.simple && !shaped.clipped) {
                 batch.text(it.color, shaped, box.topLeft());
+            } else if (shaped.simple) {
+                // Cut to its box, as QPainter does with a text too long for it.
+                state.textPen(it.color);
+                p.save();
+                p.setClipRect(box, Qt::IntersectClip);
+                for (const ShapedText::Run& r : shaped.runs) {
+                    QGlyphRun run;
+                    run.setRawFont(r.font);
+                    run.setGlyphIndexes(r.glyphs);
+                    run.setPositions(r.positions);
+                    p.drawGlyphRun(box.topLeft(), run);
+                }
+                p.restore();
             } else {
                 state.textPen(it.color);
                 p.drawText(box, flags, it.text);

@@ -192,6 +192,12 @@ TEST(PagePainter, TextsLookAsQPainterWouldDrawThemInTheirBoxes) {
         {"две\nстроки", Qt::AlignLeft | Qt::AlignTop, W::Words, 45, plain},
         {"подчёркнутый", Qt::AlignLeft | Qt::AlignVCenter, W::None, 45, underlined},
         {"Ёлка ёж", Qt::AlignHCenter | Qt::AlignBottom, W::None, 45, bold},
+        {"ООО Торговый дом Северо-Запад", Qt::AlignRight | Qt::AlignVCenter, W::Words, 22, plain},
+        {"ООО Торговый дом Северо-Запад", Qt::AlignHCenter | Qt::AlignBottom, W::Anywhere, 18, plain},
+        {"Очень длинное наименование товара в три строки и больше", Qt::AlignLeft | Qt::AlignTop, W::Words, 20, plain},
+        {"Таможенная стоимость", Qt::AlignLeft | Qt::AlignTop, W::Words, 25, plain},
+        {"Таможенная стоимость", Qt::AlignRight | Qt::AlignBottom, W::Words, 25, plain},
+        {"Таможенная,стоимость", Qt::AlignHCenter | Qt::AlignTop, W::Anywhere, 25, plain},
     };
     ReportPage page;
     page.size = QSizeF(60, 12.0 * std::size(cases));
