@@ -177,6 +177,46 @@ ShapedText shape(const QString& text, const QFont& font, int flags, const QSizeF
     return out;
 }
 
+// Numbers, dates and document numbers: characters that every font maps one to one onto glyphs,
+// with no ligatures or marks.
+bool figures(const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || u == ' ' || u == ',' || u == '.' || u == '-' || u == '/' || u == ':')) return false;
+    }
+    return true;
+}
+
+// A line of figures placed from the font's glyph advances, without the text layout: the same
+// glyphs and places as QTextLayout gives them.
+ShapedText shapeFigures(const QString& text, const QRawFont& raw, int flags, const QSizeF& box) {
+    ShapedText out;
+    ShapedText::Run run;
+    run.font = raw;
+    run.glyphs = raw.glyphIndexesForString(text);
+    if (run.glyphs.size() != text.size() || run.glyphs.contains(0u)) return out;
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(run.glyphs);
+    const qreal ascent = raw.ascent(), height = ascent + raw.descent();
+    run.positions.reserve(advances.size());
+    qreal x = 0;
+    for (const QPointF& a : advances) {
+        run.positions.append(QPointF(x, ascent));
+        x += a.x();
+    }
+    const qreal width = x;
+    if ((flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere)) && width > box.width()) return out; // wraps
+    qreal yoff = 0, xoff = 0;
+    if (flags & Qt::AlignBottom) yoff = box.height() - height;
+    else if (flags & Qt::AlignVCenter) yoff = (box.height() - height) / 2;
+    if (flags & Qt::AlignRight) xoff = box.width() - width;
+    else if (flags & Qt::AlignHCenter) xoff = (box.width() - width) / 2;
+    out.clipped = !QRectF(QPointF(0, 0), box).contains(QRectF(xoff, yoff, width, height));
+    for (QPointF& pt : run.positions) pt += QPointF(xoff, yoff);
+    out.runs.push_back(std::move(run));
+    out.simple = true;
+    return out;
+}
+
 } // namespace
 
 // Texts shaped on earlier pages, for the pages of one device.
@@ -188,11 +228,23 @@ public:
         if (it != m_shapes.constEnd()) return *it;
         // Texts of a long report are mostly repeated ones; a run of new ones starts afresh.
         if (m_shapes.size() >= 50000) m_shapes.clear();
-        return *m_shapes.insert(key, shape(text, font, flags, box.size()));
+        ShapedText shaped;
+        if (figures(text) && !text.back().isSpace() && !font.underline() && !font.strikeOut() && !font.overline())
+            shaped = shapeFigures(text, rawFont(font), flags, box.size());
+        if (!shaped.simple) shaped = shape(text, font, flags, box.size());
+        return *m_shapes.insert(key, std::move(shaped));
     }
 
 private:
+    const QRawFont& rawFont(const QFont& font) {
+        for (const auto& [f, raw] : m_raw)
+            if (f == font) return raw;
+        m_raw.push_back({font, QRawFont::fromFont(font)});
+        return m_raw.back().second;
+    }
+
     QHash<ShapeKey, ShapedText> m_shapes;
+    std::vector<std::pair<QFont, QRawFont>> m_raw;
 };
 
 namespace {

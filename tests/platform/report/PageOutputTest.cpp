@@ -198,6 +198,10 @@ TEST(PagePainter, TextsLookAsQPainterWouldDrawThemInTheirBoxes) {
         {"Таможенная стоимость", Qt::AlignLeft | Qt::AlignTop, W::Words, 25, plain},
         {"Таможенная стоимость", Qt::AlignRight | Qt::AlignBottom, W::Words, 25, plain},
         {"Таможенная,стоимость", Qt::AlignHCenter | Qt::AlignTop, W::Anywhere, 25, plain},
+        {"05.03.2024", Qt::AlignHCenter | Qt::AlignVCenter, W::None, 25, plain},
+        {"-1 234 567,89", Qt::AlignRight | Qt::AlignBottom, W::Words, 40, bold},
+        {"10216000/120324/0000042", Qt::AlignLeft | Qt::AlignTop, W::None, 20, plain},
+        {"1/2 14:07", Qt::AlignRight | Qt::AlignTop, W::Anywhere, 8, plain},
     };
     ReportPage page;
     page.size = QSizeF(60, 12.0 * std::size(cases));
