@@ -38,21 +38,10 @@ QPageLayout layoutFor(const QSizeF& mm) {
 // font and a pen are set only where an item's differ from the one before.
 class PainterState {
 public:
-    explicit PainterState(QPainter& p) : m_p(p) {}
-    void font(const PageFont& font) {
-        if (m_hasFont && font == m_font) return;
-        m_font = font;
-        m_hasFont = true;
-        for (const auto& [page, made] : m_fonts)
-            if (page == font) {
-                m_p.setFont(made);
-                return;
-            }
-        m_p.setFont(PageFonts::toQFont(font));
-        m_fonts.append({font, m_p.font()});
-    }
-    // The font last set, as the device takes it.
-    const QFont& deviceFont() const { return m_p.font(); }
+    PainterState(QPainter& p, PagePainter::TextCache& texts) : m_p(p), m_texts(texts) {}
+    void font(const PageFont& font);
+    // The number of the font last set in the text cache.
+    int fontId() const { return m_fontId; }
     void textPen(const QColor& color) { pen(PenKind::Text, color, 0); }
     // A line's pen: its width in painter units, flat ends.
     void linePen(const QColor& color, double width) { pen(PenKind::Line, color, width); }
@@ -76,8 +65,10 @@ private:
     }
 
     QPainter& m_p;
-    QList<QPair<PageFont, QFont>> m_fonts;
+    PagePainter::TextCache& m_texts;
+    QList<QPair<PageFont, int>> m_fonts;
     PageFont m_font;
+    int m_fontId = 0;
     bool m_hasFont = false;
     PenKind m_penKind = PenKind::None;
     QColor m_color;
@@ -100,17 +91,15 @@ struct ShapedText {
 
 struct ShapeKey {
     QString text;
-    QFont font;
+    int font = 0; // index in the cache's fonts
     int flags = 0;
     double width = 0, height = 0;
     friend bool operator==(const ShapeKey& a, const ShapeKey& b) {
-        return a.flags == b.flags && a.width == b.width && a.height == b.height && a.text == b.text && a.font == b.font;
+        return a.font == b.font && a.flags == b.flags && a.width == b.width && a.height == b.height && a.text == b.text;
     }
 };
 
-size_t qHash(const ShapeKey& k, size_t seed = 0) {
-    return qHashMulti(seed, k.text, k.flags, k.width, k.height, k.font.pixelSize(), k.font.bold());
-}
+size_t qHash(const ShapeKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.flags, k.width, k.height); }
 
 // Characters QPainter::drawText treats in its own way (line breaks, tabs, length variants).
 bool plainText(const QString& text) {
@@ -222,32 +211,56 @@ ShapedText shapeFigures(const QString& text, const QRawFont& raw, int flags, con
 // Texts shaped on earlier pages, for the pages of one device.
 class PagePainter::TextCache {
 public:
-    const ShapedText& get(const QString& text, const QFont& font, int flags, const QRectF& box) {
-        ShapeKey key{text, font, flags, box.width(), box.height()};
+    const QFont& font(int id) const { return m_fonts[std::size_t(id)].font; }
+    // The number of a font of the device, for `get`.
+    int fontId(const QFont& font) {
+        for (std::size_t i = 0; i < m_fonts.size(); ++i)
+            if (m_fonts[i].font == font) return int(i);
+        m_fonts.push_back({font, QRawFont()});
+        return int(m_fonts.size() - 1);
+    }
+
+    const ShapedText& get(const QString& text, int fontId, int flags, const QRectF& box) {
+        ShapeKey key{text, fontId, flags, box.width(), box.height()};
         auto it = m_shapes.constFind(key);
         if (it != m_shapes.constEnd()) return *it;
         // Texts of a long report are mostly repeated ones; a run of new ones starts afresh.
         if (m_shapes.size() >= 50000) m_shapes.clear();
+        Font& f = m_fonts[std::size_t(fontId)];
         ShapedText shaped;
-        if (figures(text) && !text.back().isSpace() && !font.underline() && !font.strikeOut() && !font.overline())
-            shaped = shapeFigures(text, rawFont(font), flags, box.size());
-        if (!shaped.simple) shaped = shape(text, font, flags, box.size());
+        if (figures(text) && !text.back().isSpace() && !f.font.underline() && !f.font.strikeOut() && !f.font.overline()) {
+            if (!f.raw.isValid()) f.raw = QRawFont::fromFont(f.font);
+            shaped = shapeFigures(text, f.raw, flags, box.size());
+        }
+        if (!shaped.simple) shaped = shape(text, f.font, flags, box.size());
         return *m_shapes.insert(key, std::move(shaped));
     }
 
 private:
-    const QRawFont& rawFont(const QFont& font) {
-        for (const auto& [f, raw] : m_raw)
-            if (f == font) return raw;
-        m_raw.push_back({font, QRawFont::fromFont(font)});
-        return m_raw.back().second;
-    }
-
+    struct Font {
+        QFont font;
+        QRawFont raw;
+    };
+    std::vector<Font> m_fonts;
     QHash<ShapeKey, ShapedText> m_shapes;
-    std::vector<std::pair<QFont, QRawFont>> m_raw;
 };
 
 namespace {
+
+void PainterState::font(const PageFont& font) {
+    if (m_hasFont && font == m_font) return;
+    m_font = font;
+    m_hasFont = true;
+    for (const auto& [page, id] : m_fonts)
+        if (page == font) {
+            m_fontId = id;
+            m_p.setFont(m_texts.font(id));
+            return;
+        }
+    m_p.setFont(PageFonts::toQFont(font));
+    m_fontId = m_texts.fontId(m_p.font());
+    m_fonts.append({font, m_fontId});
+}
 
 // Lines and texts of a page gathered by pen and by font, drawn in one call each: the PDF then
 // holds one path per pen and one text object per font instead of one of each per item.
@@ -318,7 +331,7 @@ private:
 
 void paintPage(QPainter& p, const ReportPage& page, double pxPerMm, PagePainter::TextCache& cache) {
     p.save();
-    PainterState state(p);
+    PainterState state(p, cache);
     Batch batch(p);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -330,7 +343,7 @@ void paintPage(QPainter& p, const ReportPage& page, double pxPerMm, PagePainter:
             state.font(it.font);
             const QRectF box = units(it.rect);
             const int flags = PageFonts::textFlags(it.alignment, it.wrap);
-            const ShapedText& shaped = cache.get(it.text, state.deviceFont(), flags, box);
+            const ShapedText& shaped = cache.get(it.text, state.fontId(), flags, box);
             if (shaped.simple && !shaped.clipped) {
                 batch.text(it.color, shaped, box.topLeft());
             } else if (shaped.simple) {
