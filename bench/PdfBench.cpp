@@ -118,30 +118,41 @@ void reportPdf(const Context& ctx) {
     const QString pdf = ctx.workFolder + QStringLiteral("/report-large.pdf");
     runQuery(db, 10000); // the database's pages in the cache for both measures
 
-    for (const int size : {10000, 100000}) {
-        for (int rep = 0; rep < ctx.repeat; ++rep) {
-            int rows = 0;
-            const Timed baseline = timed([&] { rows = runQuery(db, size)->recordCount(); });
-            int pages = 0;
+    // Each side runs three times, in turn; the best time of each is compared (the machine is
+    // shared, so single runs wander). The peak is the largest of the program's runs.
+    for (int rep = 0; rep < ctx.repeat; ++rep) {
+        for (const int size : {10000, 100000}) {
+            int rows = 0, pages = 0;
+            double baseline = -1, best = -1, peak = 0;
             std::array<double, 3> splitMs{};
-            const Timed program = timed([&] {
-                QElapsedTimer split;
-                split.start();
-                auto q = runQuery(db, size);
-                const qint64 tq = split.restart();
-                const double cpu = cpuMs();
-                DatasetRows data(*q);
-                auto report = orv::print::GridReportBuilder::build(grid, S("Товары деклараций"), {}, &data);
-                // Laid out page by page straight into the file.
-                orv::report::PdfPageWriter writer(pdf, S("Товары деклараций"));
-                orv::report::ReportEngine::generate(*report, writer);
-                if (!writer.finish()) throw std::runtime_error("the PDF could not be written");
-                pages = writer.pageCount();
-                splitMs = {double(tq), double(split.elapsed()), cpuMs() - cpu};
-            });
-            printBenchLine(QStringLiteral("report_pdf_large"), rows, program.ms, baseline.ms, program.peakMib);
-            std::printf("  %d pages, %.1f MiB of PDF; query %.0f ms, layout and PDF %.0f ms (CPU %.0f ms)\n", pages,
-                        double(QFileInfo(pdf).size()) / (1024 * 1024), splitMs[0], splitMs[1], splitMs[2]);
+            for (int run = 0; run < 3; ++run) {
+                const Timed b = timed([&] { rows = runQuery(db, size)->recordCount(); });
+                baseline = baseline < 0 ? b.ms : std::min(baseline, b.ms);
+                std::array<double, 3> split3{};
+                const Timed program = timed([&] {
+                    QElapsedTimer split;
+                    split.start();
+                    auto q = runQuery(db, size);
+                    const qint64 tq = split.restart();
+                    const double cpu = cpuMs();
+                    DatasetRows data(*q);
+                    auto report = orv::print::GridReportBuilder::build(grid, S("Товары деклараций"), {}, &data);
+                    // Laid out page by page straight into the file.
+                    orv::report::PdfPageWriter writer(pdf, S("Товары деклараций"));
+                    orv::report::ReportEngine::generate(*report, writer);
+                    if (!writer.finish()) throw std::runtime_error("the PDF could not be written");
+                    pages = writer.pageCount();
+                    split3 = {double(tq), double(split.elapsed()), cpuMs() - cpu};
+                });
+                if (best < 0 || program.ms < best) {
+                    best = program.ms;
+                    splitMs = split3;
+                }
+                peak = std::max(peak, program.peakMib);
+            }
+            printBenchLine(QStringLiteral("report_pdf_large"), rows, best, baseline, peak);
+            std::printf("  %d pages, %.1f MiB of PDF; best run: query %.0f ms, layout and PDF %.0f ms (CPU %.0f ms)\n",
+                        pages, double(QFileInfo(pdf).size()) / (1024 * 1024), splitMs[0], splitMs[1], splitMs[2]);
             std::fflush(stdout);
             QFile::remove(pdf);
         }
