@@ -111,9 +111,9 @@ void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date
             orv::load::FreeLoadErrorTable();
         }
     } finally{this};
-    tables.OpenDbUlmex();
+    orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] { tables.OpenDbUlmex(); });
     orv::load::CreateLoadErrorTable();
-    tables.OpenUlmexOldTables();
+    orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] { tables.OpenUlmexOldTables(); });
     finally.tablesOpen = true;
 
     const QString g071 = orv::load::ExtractWord(1, number, S("/"));
@@ -459,8 +459,15 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
     ClearPhase();
     auto& tables = *m_env.tables;
     auto& dm = *m_env.dm;
-    tables.OpenDbUlmex();
-    tables.OpenUlmexOldTables();
+    try {
+        orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] {
+            tables.OpenDbUlmex();
+            tables.OpenUlmexOldTables();
+        });
+    } catch (const orv::load::LoadError& e) {
+        tables.CloseDbUlmex();
+        return orv::load::ReportBatchRefusal(*m_env.protocol, e.message());
+    }
     struct Finally {
         UlmexOldLoader* self;
         QList<orv::data::Query*> disabled;

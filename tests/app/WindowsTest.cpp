@@ -200,6 +200,37 @@ TEST(Help, EveryContextOpensItsPageOfTheShippedHelp) {
     EXPECT_FALSE(orv::app::showHelpContext(50));
 }
 
+// Each page explains its window: the page a context opens names that window's fields and
+// commands, not only its title.
+TEST(Help, EachPageExplainsTheFieldsAndCommandsOfItsWindow) {
+    const QDir help(QDir(orv::app::ProgramPaths::resourcesDir()).filePath(QStringLiteral("help")));
+    const struct {
+        int context;
+        QStringList texts;
+    } cases[] = {
+        {50, {"Организации", "Добавить", "Поиск по ИНН"}},
+        {51, {"Договоры", "Действующие по организации", "Слияние"}},
+        {52, {"Учетная карточка", "Действующие", "Товары и документы"}},
+        {53, {"ГТД-Платежи", "Товары", "Рублевые"}},
+        {55, {"Услуги стор. орг.", "Добавление платежа сторонней организации"}},
+        {56, {"Платежные поручения", "Заявления на перевод", "С остатком"}},
+        {57, {"Дебет", "Кредит", "Кандидаты"}},
+        {24, {"Основные", "Запрашивать курс доллара при загрузке"}},
+        {73, {"На дату", "Ручной ввод", "Из файлов", "Из интернет", "Статистика", "Показ валют", "Сброс модема"}},
+        {74, {"Куда лить", "Что лить", "Слить", "Ctrl-A", "Закрыть"}},
+        {101, {"Код ошибки", "Номер ГТД", "№ товара", "Описание ошибки", "=1000", "Печать"}},
+        {59, {"Счет-фактура еще не выставлен!", "ГТД не найдена в базе УЛМЕКС"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.context);
+        QFile f(help.filePath(orv::app::helpPage(c.context)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(f.readAll());
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+        for (const QString& t : c.texts) EXPECT_TRUE(text.contains(t)) << t.toStdString();
+    }
+}
+
 // An error with a help topic reports it to the error box; other errors have none.
 TEST(Help, ErrorsCarryTheirHelpTopic) {
     struct Helpful : std::runtime_error, orv::app::ErrorWithHelp {

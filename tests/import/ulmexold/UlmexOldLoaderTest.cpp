@@ -401,6 +401,41 @@ TEST_F(UlmexOldTest, DeclarationWithoutARegistrationDateIsNotLoaded) {
     EXPECT_EQ(failed->text, S("Фаза: создание заголовка ГТД. Неправильный формат даты в графе 7"));
 }
 
+// A table the reader refuses stops the load before anything is written: the batch's protocol
+// and the single load's error say so in the loader's words, naming the file.
+TEST_F(UlmexOldTest, RefusedTableIsTheLoadersErrorAndNothingIsWritten) {
+    writeWholeDeclaration(set.files);
+    set.files.write();
+    const QString goodsFile = set.folder() + S("/Dcltovar.Dbf");
+    {
+        QFile f(goodsFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(10));   // a header cut short
+    }
+    const int organisations = count(S("SELECT COUNT(*) FROM ORGANIZ"));
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 0);
+    ASSERT_EQ(ui.protocols.size(), 1);
+    ASSERT_EQ(ui.protocols.last().size(), 1);
+    const ProtocolRow row = ui.protocols.last().first();
+    EXPECT_EQ(row.code, load::UnexpectedErrorCode);
+    EXPECT_TRUE(row.text.startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << row.text.toStdString();
+    EXPECT_TRUE(row.text.contains(S("Dcltovar.Dbf"))) << row.text.toStdString();
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ")), organisations);
+    EXPECT_EQ(load::Errors(), nullptr);
+
+    try {
+        loader.LoadUlmexOldSingle(A.number(), A.g072, {});
+        ADD_FAILURE() << "the single load went on";
+    } catch (const load::LoadError& e) {
+        EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(S("Dcltovar.Dbf"))) << e.message().toStdString();
+    }
+    // The tables are closed again: a repaired file is read by the next load.
+    set.files.write();
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 1);
+}
+
 TEST_F(UlmexOldTest, ContractByDocumentOfBox44) {
     settings.writeBool(S("Decl"), S("DogG44"), true);
     settings.writeString(S("Decl"), S("DogG44Num"), S("03"));
