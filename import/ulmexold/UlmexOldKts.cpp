@@ -285,13 +285,17 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
         return;
     }
 
-    if (fromUlmex) {
-        tables.OpenDbUlmex();
-        tables.OpenUlmexOldTables();
-    } else {
-        tables.OpenDbDecl();
-        tables.OpenDeclTables();
-    }
+    // A table the reader refuses is this loader's error naming the file; nothing is written.
+    const QString refusal = fromUlmex ? orv::load::UlmexTablesWords() : orv::load::MirdexTablesWords();
+    orv::load::OpenOutsideTables(refusal, [&] {
+        if (fromUlmex) {
+            tables.OpenDbUlmex();
+            tables.OpenUlmexOldTables();
+        } else {
+            tables.OpenDbDecl();
+            tables.OpenDeclTables();
+        }
+    });
     struct Finally {
         orv::load::OldLayoutTables& tables;
         bool fromUlmex;
@@ -305,7 +309,7 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
             }
         }
     } finally{tables, fromUlmex};
-    if (fromUlmex) tables.OpenKtsOldTables(true);
+    if (fromUlmex) orv::load::OpenOutsideTables(refusal, [&] { tables.OpenKtsOldTables(true); });
     orv::load::CreateLoadErrorTable();
 
     const auto reopen = [&dm, &number] {
@@ -336,8 +340,17 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
 int UlmexOldKtsLoader::LoadKtsOldBatch() {
     auto& tables = *m_env.tables;
     auto& dm = *m_env.dm;
-    tables.OpenDbUlmex();
-    tables.OpenUlmexOldTables();
+    // A table the reader refuses ends the batch before any adjustment, with one protocol row
+    // in the loader's words naming the file.
+    try {
+        orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] {
+            tables.OpenDbUlmex();
+            tables.OpenUlmexOldTables();
+        });
+    } catch (const orv::load::LoadError& e) {
+        tables.CloseDbUlmex();
+        return orv::load::ReportBatchRefusal(*m_env.protocol, e.message());
+    }
     struct Finally {
         UlmexOldKtsLoader* self;
         QList<orv::data::Query*> disabled;
@@ -353,7 +366,11 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
             }
         }
     } finally{this, {}};
-    tables.OpenKtsOldTables(true);
+    try {
+        orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] { tables.OpenKtsOldTables(true); });
+    } catch (const orv::load::LoadError& e) {
+        return orv::load::ReportBatchRefusal(*m_env.protocol, e.message());
+    }
 
     const OutsideTable& heads = tables.tKTSA.table();
     auto& progress = *m_env.progress;

@@ -610,3 +610,51 @@ TEST_F(UlmexOldTest, AdjustmentBatchLoadsEachInItsOwnTransaction) {
     EXPECT_EQ(goodsField(dollars.number(), 1, "T_IMPPOSHL"), norm(S("300.00")));
     EXPECT_EQ(tables.ulmexTablesUseCount(), 0);
 }
+
+// A table the reader refuses, among the declaration tables or the adjustment's own, stops the
+// adjustment before any goods is touched: the single load's error and the batch's one protocol
+// row say so in the loader's words, naming the file, and the tables are closed again.
+TEST_F(UlmexOldTest, AdjustmentWithARefusedTableWritesNothing) {
+    const QString n = A.number();
+    set.files.head(A, importHead("7701", S("Ромашка"))).ktsGoods(A, 1, "2", "55.00", "1000.00");
+    storeDeclaration(db.attachment(), n, S("0001/0001"), 1);
+    UlmexOldKtsLoader kts({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+
+    for (const char* damaged : {"Dclhead.dbf", "KTCTovIz.Dbf"}) {
+        SCOPED_TRACE(damaged);
+        set.files.write();
+        {
+            QFile f(set.folder() + S("/") + S(damaged));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.resize(10));   // a header cut short
+        }
+        const qsizetype protocolsBefore = ui.protocols.size();
+        try {
+            kts.LoadKtsOld(n, A.g072);
+            ADD_FAILURE() << "the adjustment went on";
+        } catch (const load::LoadError& e) {
+            EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(S(damaged))) << e.message().toStdString();
+        }
+        EXPECT_EQ(ui.protocols.size(), protocolsBefore);
+
+        EXPECT_EQ(kts.LoadKtsOldBatch(), 0);
+        ASSERT_EQ(ui.protocols.size(), protocolsBefore + 1);
+        ASSERT_EQ(ui.protocols.last().size(), 1);
+        const ProtocolRow row = ui.protocols.last().first();
+        EXPECT_EQ(row.code, load::UnexpectedErrorCode);
+        EXPECT_TRUE(row.text.startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << row.text.toStdString();
+        EXPECT_TRUE(row.text.contains(S(damaged))) << row.text.toStdString();
+        EXPECT_TRUE(ui.informed.isEmpty());
+        EXPECT_EQ(load::Errors(), nullptr);
+
+        EXPECT_EQ(goodsField(n, 1, "T_STATCOST"), norm(S("1.00")));
+        EXPECT_EQ(goodsField(n, 1, "T_NETTO"), norm(S("12.5")));
+        EXPECT_EQ(tables.ulmexTablesUseCount(), 0);
+    }
+
+    // A repaired file is read by the next load.
+    set.files.write();
+    kts.LoadKtsOld(n, A.g072);
+    EXPECT_EQ(goodsField(n, 1, "T_STATCOST"), norm(S("55.00")));
+}
