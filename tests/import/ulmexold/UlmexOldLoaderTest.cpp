@@ -448,6 +448,30 @@ TEST_F(UlmexOldTest, ContractByDocumentOfBox44) {
     EXPECT_EQ(ui.codes(none.number()), (QList<std::pair<int, int>>{{20, 0}}));
 }
 
+// The declaration's row names its office as the number does; a declarant left blank is
+// stored as none rather than as an empty name.
+TEST_F(UlmexOldTest, HeaderKeepsItsOfficeAndAnAbsentDeclarant) {
+    const Decl named{S("0000001")}, blank{S("0000002"), QDate(2002, 3, 16), S("10216100")};
+    set.files.head(named, importHead("7701", S("Ромашка"))).goods(named, 1, S("8458110000"), "1.00");
+    set.files.head(blank, importHead("7701", S("Ромашка"), {{S("G5441"), S("   ")}}))
+        .goods(blank, 1, S("8458110000"), "1.00");
+    set.files.write();
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 2);
+    const struct {
+        QString number;
+        const char* office;
+        bool declarant;
+    } cases[] = {{named.number(), "10130010", true}, {blank.number(), "10216100", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number.toStdString());
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND CUSTOMS_CODE = :C"),
+                        {{S("N"), c.number}, {S("C"), S(c.office)}}),
+                  1);
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND DECL_FIO IS NULL"), {{S("N"), c.number}}),
+                  c.declarant ? 0 : 1);
+    }
+}
+
 TEST_F(UlmexOldTest, SingleLoadFillsTheExistingDeclarationFromTheOrders) {
     writeWholeDeclaration(set.files);
     set.files.write();
