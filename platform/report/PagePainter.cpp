@@ -158,18 +158,25 @@ bool PagePainter::print(const ReportPages& pages, QPrinter& printer) {
     return painter.end();
 }
 
-bool PagePainter::printWithDialog(const ReportPages& pages, const QString& documentName, QWidget* parent) {
-    QPrinter printer(QPrinter::HighResolution);
-    // The print dialog offers the document's name as the file name of a print to a file: no
-    // quotes or characters a file name cannot hold.
-    QString name = documentName;
+QString PagePainter::fileTitle(const QString& title) {
+    QString name = title;
     name.remove(QRegularExpression(QStringLiteral("[\"<>:/\\\\|?*]")));
-    name = name.trimmed();
-    printer.setDocName(name.isEmpty() ? QStringLiteral("Отчет") : name);
+    name = name.simplified();
+    return name.isEmpty() ? QStringLiteral("Отчет") : name;
+}
+
+bool PagePainter::printWithDialog(const ReportPages& pages, const QString& documentName, QWidget* parent,
+                                  const QString& title) {
+    QPrinter printer(QPrinter::HighResolution);
+    // The print dialog offers the document's name as the file name of a print to a file.
+    const QString shown = fileTitle(title.isEmpty() ? documentName : title);
+    printer.setDocName(shown);
     if (!pages.empty()) printer.setPageLayout(layoutFor(pages.front().size));
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, std::max<int>(1, int(pages.size())));
     if (dialog.exec() != QDialog::Accepted) return false;
+    // A printer's queue shows the job under the report's job name; a file keeps the title.
+    if (printer.outputFileName().isEmpty() && !documentName.trimmed().isEmpty()) printer.setDocName(documentName);
     return print(pages, printer);
 }
 

@@ -21,7 +21,13 @@ public:
     // printer could not be started.
     static bool print(const ReportPages& pages, QPrinter& printer);
     // Asks for printer and pages with the print dialog, then prints. False when cancelled.
-    static bool printWithDialog(const ReportPages& pages, const QString& documentName, QWidget* parent);
+    // `documentName` names the print job; a print to a file is offered under the report's own
+    // `title` (the job name when there is none), and a PDF carries that title.
+    static bool printWithDialog(const ReportPages& pages, const QString& documentName, QWidget* parent,
+                                const QString& title = {});
+    // A report title as a file name: without quotes and characters a file name cannot hold;
+    // "Отчет" when nothing is left.
+    static QString fileTitle(const QString& title);
     // Writes the pages into a PDF file. False when the file cannot be written.
     static bool writePdf(const ReportPages& pages, const QString& path, const QString& title = {});
 };

@@ -1,6 +1,7 @@
 // The small windows of start-up: splash, About box, progress window,
 // version history, ULMEX folder dialog.
 #include "app/HelpViewer.h"
+#include "app/LogProtocol.h"
 #include "app/ProgramPaths.h"
 #include "app/TFormProgress.h"
 #include "app/TTimeStamp.h"
@@ -62,6 +63,16 @@ TEST(AboutBox, ShowsProductVersionCopyrightMemoryAndDatabaseVersion) {
 TEST(AboutBox, ADatabaseErrorLeavesTheVersionLabelEmpty) {
     TfAbout about([]() -> QString { throw std::runtime_error("database unavailable"); });
     EXPECT_TRUE(child(about, "lbDBVersion")->text().isEmpty());
+}
+
+TEST(AboutBox, SaysWhereTheLogsAreWritten) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = orv::app::logFolder();
+    orv::app::setLogFolder(dir.path());
+    TfAbout about([] { return QStringLiteral("1"); });
+    orv::app::setLogFolder(previous);
+    EXPECT_EQ(child(about, "lbDataFolder")->text(), QStringLiteral("Журналы и документы: ") + dir.path());
 }
 
 TEST(AboutBox, MemoryIsInKilobytesWithThousandsSeparators) {

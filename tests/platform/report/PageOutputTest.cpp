@@ -99,6 +99,22 @@ TEST(PagePainter, PdfHoldsHeadsRowsAndTotals) {
     EXPECT_FALSE(PagePainter::writePdf(g.pages, dir.filePath("no/such/folder/r.pdf")));
 }
 
+// The file name a print to a file offers: the report's title as a file can be named.
+TEST(PagePainter, FileTitleIsTheReportTitleAsAFileName) {
+    const struct {
+        const char* title;
+        const char* file;
+    } cases[] = {
+        {"\"Выпуск УК\"", "Выпуск УК"},
+        {"Выпущенные УК за период: 01.12.2026 - 31.12.2026", "Выпущенные УК за период 01.12.2026 - 31.12.2026"},
+        {"П/П и З/П", "ПП и ЗП"},
+        {"  \"\"  ", "Отчет"},
+        {"", "Отчет"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PagePainter::fileTitle(QString::fromUtf8(c.title)), QString::fromUtf8(c.file)) << c.title;
+}
+
 TEST(PagePainter, DrawsTextAndRulesWhereTheItemsSay) {
     ReportPage page;
     page.size = QSizeF(50, 20);
