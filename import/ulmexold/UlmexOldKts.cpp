@@ -340,16 +340,16 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
 int UlmexOldKtsLoader::LoadKtsOldBatch() {
     auto& tables = *m_env.tables;
     auto& dm = *m_env.dm;
-    // A table the reader refuses ends the batch before any adjustment, with one protocol row
-    // in the loader's words naming the file.
+    // A table the reader refuses ends the batch before any adjustment with the loader's error
+    // naming the file, which goes on to the caller.
     try {
         orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] {
             tables.OpenDbUlmex();
             tables.OpenUlmexOldTables();
         });
-    } catch (const orv::load::LoadError& e) {
+    } catch (const orv::load::LoadError&) {
         tables.CloseDbUlmex();
-        return orv::load::ReportBatchRefusal(*m_env.protocol, e.message());
+        throw;
     }
     struct Finally {
         UlmexOldKtsLoader* self;
@@ -366,11 +366,7 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
             }
         }
     } finally{this, {}};
-    try {
-        orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] { tables.OpenKtsOldTables(true); });
-    } catch (const orv::load::LoadError& e) {
-        return orv::load::ReportBatchRefusal(*m_env.protocol, e.message());
-    }
+    orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] { tables.OpenKtsOldTables(true); });
 
     const OutsideTable& heads = tables.tKTSA.table();
     auto& progress = *m_env.progress;

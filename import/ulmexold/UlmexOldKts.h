@@ -31,7 +31,7 @@ public:
     void LoadKtsOld(const QString& number, bool fromUlmex, bool single, const QDate& rateDate);
 
     // Every adjustment listed in KTCHead.Dbf, each in its own transaction; returns how many
-    // were loaded. A table the reader refuses ends it with one protocol row and nothing loaded.
+    // were loaded. A table the reader refuses ends it with the loader's error, nothing loaded.
     int LoadKtsOldBatch();
 
 private:

@@ -636,8 +636,8 @@ TEST_F(UlmexOldTest, AdjustmentBatchLoadsEachInItsOwnTransaction) {
 }
 
 // A table the reader refuses, among the declaration tables or the adjustment's own, stops the
-// adjustment before any goods is touched: the single load's error and the batch's one protocol
-// row say so in the loader's words, naming the file, and the tables are closed again.
+// adjustment before any goods is touched: the single load's and the batch's error say so in the
+// loader's words, naming the file, and the tables are closed again.
 TEST_F(UlmexOldTest, AdjustmentWithARefusedTableWritesNothing) {
     const QString n = A.number();
     set.files.head(A, importHead("7701", S("Ромашка"))).ktsGoods(A, 1, "2", "55.00", "1000.00");
@@ -662,13 +662,14 @@ TEST_F(UlmexOldTest, AdjustmentWithARefusedTableWritesNothing) {
         }
         EXPECT_EQ(ui.protocols.size(), protocolsBefore);
 
-        EXPECT_EQ(kts.LoadKtsOldBatch(), 0);
-        ASSERT_EQ(ui.protocols.size(), protocolsBefore + 1);
-        ASSERT_EQ(ui.protocols.last().size(), 1);
-        const ProtocolRow row = ui.protocols.last().first();
-        EXPECT_EQ(row.code, load::UnexpectedErrorCode);
-        EXPECT_TRUE(row.text.startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << row.text.toStdString();
-        EXPECT_TRUE(row.text.contains(S(damaged))) << row.text.toStdString();
+        try {
+            kts.LoadKtsOldBatch();
+            ADD_FAILURE() << "the batch went on";
+        } catch (const load::LoadError& e) {
+            EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(S(damaged))) << e.message().toStdString();
+        }
+        EXPECT_EQ(ui.protocols.size(), protocolsBefore);
         EXPECT_TRUE(ui.informed.isEmpty());
         EXPECT_EQ(load::Errors(), nullptr);
 
