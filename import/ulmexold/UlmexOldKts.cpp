@@ -285,13 +285,17 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
         return;
     }
 
-    if (fromUlmex) {
-        tables.OpenDbUlmex();
-        tables.OpenUlmexOldTables();
-    } else {
-        tables.OpenDbDecl();
-        tables.OpenDeclTables();
-    }
+    // A table the reader refuses is this loader's error naming the file; nothing is written.
+    const QString refusal = fromUlmex ? orv::load::UlmexTablesWords() : orv::load::MirdexTablesWords();
+    orv::load::OpenOutsideTables(refusal, [&] {
+        if (fromUlmex) {
+            tables.OpenDbUlmex();
+            tables.OpenUlmexOldTables();
+        } else {
+            tables.OpenDbDecl();
+            tables.OpenDeclTables();
+        }
+    });
     struct Finally {
         orv::load::OldLayoutTables& tables;
         bool fromUlmex;
@@ -305,7 +309,7 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
             }
         }
     } finally{tables, fromUlmex};
-    if (fromUlmex) tables.OpenKtsOldTables(true);
+    if (fromUlmex) orv::load::OpenOutsideTables(refusal, [&] { tables.OpenKtsOldTables(true); });
     orv::load::CreateLoadErrorTable();
 
     const auto reopen = [&dm, &number] {
@@ -336,8 +340,17 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
 int UlmexOldKtsLoader::LoadKtsOldBatch() {
     auto& tables = *m_env.tables;
     auto& dm = *m_env.dm;
-    tables.OpenDbUlmex();
-    tables.OpenUlmexOldTables();
+    // A table the reader refuses ends the batch before any adjustment with the loader's error
+    // naming the file, which goes on to the caller.
+    try {
+        orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] {
+            tables.OpenDbUlmex();
+            tables.OpenUlmexOldTables();
+        });
+    } catch (const orv::load::LoadError&) {
+        tables.CloseDbUlmex();
+        throw;
+    }
     struct Finally {
         UlmexOldKtsLoader* self;
         QList<orv::data::Query*> disabled;
@@ -353,7 +366,7 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
             }
         }
     } finally{this, {}};
-    tables.OpenKtsOldTables(true);
+    orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] { tables.OpenKtsOldTables(true); });
 
     const OutsideTable& heads = tables.tKTSA.table();
     auto& progress = *m_env.progress;

@@ -25,11 +25,13 @@ public:
     // opens and closes the tables itself, keeps its own error table and shows the protocol;
     // otherwise the caller has opened them and keeps the error table, and the declaration must
     // be in the main database. A declaration the Мирдекс database lacks stops with "Не найдена
-    // ГТД в базе Мирдекса. Проверьте правильность пути в настройках программы!".
+    // ГТД в базе Мирдекса. Проверьте правильность пути в настройках программы!"; a table the
+    // reader refuses stops with "Не удается подключится к базе УЛМЕКС (" or "... Мирдекса (" +
+    // the reader's message naming the file + ")", nothing written.
     void LoadKtsOld(const QString& number, bool fromUlmex, bool single, const QDate& rateDate);
 
     // Every adjustment listed in KTCHead.Dbf, each in its own transaction; returns how many
-    // were loaded.
+    // were loaded. A table the reader refuses ends it with the loader's error, nothing loaded.
     int LoadKtsOldBatch();
 
 private:

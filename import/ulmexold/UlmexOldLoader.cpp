@@ -4,6 +4,7 @@
 #include "app/helpers/NumberParsing.h"
 #include "import/framework/CrossRate.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationWriter.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
@@ -443,13 +444,11 @@ void UlmexOldLoader::loadHead(LoadSession& session, const Declaration& decl) {
     // A row without its registration date gives no declaration number to load it under.
     if (!decl.date.isValid()) throw orv::load::LoadError(S("Неправильный формат даты в графе 7"));
     const QString declarant = orv::load::TruncField(decl.head.text(S("G5441")).trimmed(), 30, 204, decl.number, 0);
-    session.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO) VALUES "
-                   "(:ID_GTD, :ID_UchCard, :GTD_Date, :GTD_Type, :Decl_FIO)"),
-                 {{S("ID_GTD"), decl.number},
-                  {S("ID_UchCard"), card},
-                  {S("GTD_Date"), decl.date},
-                  {S("GTD_Type"), decl.direction + decl.type},
-                  {S("Decl_FIO"), declarant.isEmpty() ? orv::fb::Value() : orv::fb::Value(declarant)}});
+    // Only the declarant's name is given here; an empty one is stored as null.
+    orv::load::Declarant who;
+    if (!declarant.isEmpty()) who.name = declarant;
+    orv::load::DeclarationWriter(session).writeHeader(
+        {decl.number, card, decl.date, decl.direction + decl.type, who, QString(), QDate()});
 
     SetPhase(S("Фаза: загрузка тела ГТД."));
     loadBody(session, decl, false, {});

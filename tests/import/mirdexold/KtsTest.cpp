@@ -4,6 +4,8 @@
 
 #include "MirdexFixture.h"
 
+#include <QFile>
+
 #include "import/framework/LoadErrors.h"
 #include "import/ulmexold/UlmexOldKts.h"
 
@@ -133,6 +135,34 @@ TEST_F(MirdexKtsTest, FailuresLeaveTheGoodsAsTheyWere) {
     }
     EXPECT_EQ(tables.declTablesUseCount(), 1);
     tables.CloseDeclTables();
+}
+
+// A table of the Мирдекс database the reader refuses stops the adjustment before any goods is
+// touched, with the loader's error naming the file; the tables are closed again.
+TEST_F(MirdexKtsTest, RefusedTableWritesNothing) {
+    set.decl(1, N1, importDecl("7701", S("Ромашка"))).kts(1, 1).ktsGoods(1, 1, 1, "55.00", "1000.00");
+    set.write();
+    storeDeclaration(N1, S("0001/0001"), 1);
+    {
+        QFile f(set.folder() + S("/KTS_Dob.Db"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(30));   // a header cut short
+    }
+    auto kts = loader();
+    try {
+        kts.LoadKtsOld(N1, false, true, regDate);
+        ADD_FAILURE() << "the adjustment went on";
+    } catch (const load::LoadError& e) {
+        EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе Мирдекса ("))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(S("KTS_Dob.Db"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(goodsField(N1, 1, "T_STATCOST"), S("1.00"));
+    EXPECT_TRUE(ui.protocols.isEmpty());
+    EXPECT_EQ(tables.declTablesUseCount(), 0);
+
+    set.write();
+    kts.LoadKtsOld(N1, false, true, regDate);
+    EXPECT_EQ(goodsField(N1, 1, "T_STATCOST"), S("55.00"));
 }
 
 } // namespace
