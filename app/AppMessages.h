@@ -3,8 +3,16 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QWidget;
+
+namespace orv::data {
+class NullableDateEdit;
+}
+namespace orv {
+class SettingsIni;
+}
 
 namespace orv::app {
 
@@ -20,5 +28,22 @@ using PlainMessageSink = std::function<void(const QString&)>;
 PlainMessageSink setPlainMessageSink(PlainMessageSink sink);
 // Whether plain messages go to a sink.
 bool hasPlainMessageSink();
+
+// From now on a number or flag of the settings file that holds letters is announced to the
+// user once per setting, naming the setting, its section and the default used instead. The
+// message comes when the event loop next runs, not in the middle of the read.
+void announceUnreadableSettings(orv::SettingsIni& settings);
+
+// A date editor whose date a command is about to use, with the title the clerk knows it by.
+struct DateInput {
+    orv::data::NullableDateEdit* edit;
+    QString title;
+    bool required = true;
+};
+
+// Checks the date editors before a command uses their dates: the first one holding a text
+// that is no date, or empty where a date is required, gets the focus and the clerk a plain
+// message naming the field; false then. Hidden and disabled editors are not checked.
+bool checkDateInputs(std::initializer_list<DateInput> inputs, QWidget* parent = nullptr);
 
 } // namespace orv::app

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -17,15 +18,54 @@ bool canWriteIn(const QString& dir) {
     return probe.open();
 }
 
-QString sourceDir() {
-#ifdef ORV_SOURCE_DIR
-    return QStringLiteral(ORV_SOURCE_DIR);
-#else
+bool isDir(const QString& path) { return QFileInfo(path).isDir(); }
+
+// How many folders above the executable's a build folder's marker is looked for: the program
+// lies in the build folder's top, the test programs a few folders below it.
+constexpr int kMarkerLevels = 4;
+
+// The source folder named by the marker of the build folder that holds `exeDir`; empty when
+// there is none or it does not hold db/.
+QString sourceDirOfBuildTree(const QString& exeDir) {
+    QDir dir(exeDir);
+    for (int level = 0; level <= kMarkerLevels; ++level) {
+        QFile marker(dir.filePath(QString::fromLatin1(ProgramPaths::buildTreeMarker())));
+        if (marker.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            const QString source = QString::fromUtf8(marker.readLine()).trimmed();
+            if (!source.isEmpty() && QDir::isAbsolutePath(source) && isDir(source + QStringLiteral("/db")))
+                return QDir::cleanPath(source);
+            return {};
+        }
+        if (!dir.cdUp()) break;
+    }
     return {};
-#endif
 }
 
 } // namespace
+
+const char* ProgramPaths::buildTreeMarker() { return "orv-build-tree.txt"; }
+
+ProgramPaths::Layout ProgramPaths::layoutFor(const QString& exeDirIn) {
+    const QString exeDir = QDir::cleanPath(exeDirIn);
+    // The program's folder with its files beside it.
+    for (const QString& candidate : {exeDir, exeDir + QStringLiteral("/resources")}) {
+        if (isDir(candidate + QStringLiteral("/help"))) {
+            Layout l{Kind::ProgramFolder, candidate, exeDir + QStringLiteral("/db")};
+            if (!isDir(l.dbScripts) && isDir(candidate + QStringLiteral("/db")))
+                l.dbScripts = candidate + QStringLiteral("/db");
+            return l;
+        }
+    }
+    // An installed program: <prefix>/bin/orv with <prefix>/share/orv.
+    const QString shared = QDir::cleanPath(exeDir + QStringLiteral("/../share/orv"));
+    if (isDir(shared + QStringLiteral("/db")))
+        return {Kind::Installed, shared, shared + QStringLiteral("/db")};
+    // A build folder: the source folder's db/ and resources/.
+    const QString source = sourceDirOfBuildTree(exeDir);
+    if (!source.isEmpty())
+        return {Kind::BuildTree, source + QStringLiteral("/resources"), source + QStringLiteral("/db")};
+    return {Kind::ProgramFolder, exeDir, exeDir + QStringLiteral("/db")};
+}
 
 QString ProgramPaths::programDir() {
     QString dir = QCoreApplication::applicationDirPath();
@@ -38,31 +78,22 @@ QString ProgramPaths::writableDir(const QString& dir) {
     return userDataDir();
 }
 
+QString ProgramPaths::writableDir() {
+    const QString prog = programDir();
+    if (layoutFor(prog).kind == Kind::Installed) return userDataDir();
+    return writableDir(prog);
+}
+
+QString ProgramPaths::recordedProgramDir() {
+    const QString prog = programDir();
+    return layoutFor(prog).kind == Kind::Installed ? userDataDir() : prog;
+}
+
 QString ProgramPaths::userDataDir() {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.local/share/Velmaro/ORV");
     QDir().mkpath(dir);
     return QDir::cleanPath(dir);
-}
-
-QString ProgramPaths::resourcesDir() {
-    const QString prog = programDir();
-    for (const QString& candidate : {prog, prog + QStringLiteral("/resources")}) {
-        if (QFileInfo(candidate + QStringLiteral("/help")).isDir()) return QDir::cleanPath(candidate);
-    }
-    const QString src = sourceDir();
-    if (!src.isEmpty()) return QDir::cleanPath(src + QStringLiteral("/resources"));
-    return prog;
-}
-
-QString ProgramPaths::dbScriptsDir() {
-    const QString prog = programDir();
-    for (const QString& candidate : {prog + QStringLiteral("/db"), prog + QStringLiteral("/resources/db")}) {
-        if (QFileInfo(candidate).isDir()) return QDir::cleanPath(candidate);
-    }
-    const QString src = sourceDir();
-    if (!src.isEmpty()) return QDir::cleanPath(src + QStringLiteral("/db"));
-    return prog + QStringLiteral("/db");
 }
 
 } // namespace orv::app

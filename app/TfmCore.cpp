@@ -199,7 +199,7 @@ void TfmCore::FitToScreen() {
 void TfmCore::RestoreLayout() {
     orv::SettingsIni store(layoutFilePath());
     store.writeString(QString(), QStringLiteral("Каталог"),
-                      QDir::toNativeSeparators(ProgramPaths::programDir() + QLatin1Char('/')));
+                      QDir::toNativeSeparators(ProgramPaths::recordedProgramDir() + QLatin1Char('/')));
     const QString sec = section();
 
     SizeCount = 0;

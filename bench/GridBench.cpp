@@ -1,7 +1,8 @@
 // The goods list of the whole database in a grid: the query opened and the first screen of the
 // grid painted, against fetching the same statement through the client layer into nothing. Two
 // sizes (a quarter of the goods rows, then all of them) show whether time and memory grow
-// linearly.
+// linearly. grid_goods_1m_last goes on to the last row (every row fetched, as a count or a
+// full scroll needs) within the same span.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -36,8 +37,9 @@ double fetchIntoNothing(orv::fb::Attachment& db, const QString& sql, qint64& row
 }
 
 // The query opened into a grid as the main window has it, and its first screen painted; the
-// objects are taken down after the measured span. Returns the rows the screen shows.
-int openGrid(orv::fb::Attachment& db, const QString& sql, Timing& timing) {
+// objects are taken down after the measured span. With `toLast` the grid then goes to the last
+// row. Returns the rows the screen shows.
+int openGrid(orv::fb::Attachment& db, const QString& sql, bool toLast, Timing& timing) {
     std::unique_ptr<orv::data::Query> goods;
     std::unique_ptr<orv::data::TableModel> model;
     std::unique_ptr<QTableView> view;
@@ -58,6 +60,11 @@ int openGrid(orv::fb::Attachment& db, const QString& sql, Timing& timing) {
         (void)screen;
         shown = view->rowAt(view->viewport()->height() - 1) + 1;
         QApplication::processEvents();
+        if (toLast) {
+            goods->last();
+            QApplication::processEvents();
+            if (goods->recNo() + 1 != goods->fetchedRecordCount()) throw std::runtime_error("the grid did not reach its last row");
+        }
     });
     view.reset();
     model.reset();
@@ -74,21 +81,24 @@ void goodsGrid(const Context& ctx) {
     qint64 warm = 0;
     fetchIntoNothing(db, goodsSql(total), warm);
     for (int rep = 0; rep < ctx.repeat; ++rep) {
-        for (qint64 size : {total / 4, total}) {
-            const QString sql = goodsSql(size);
-            qint64 fetched = 0;
-            double baseline = -1;
-            Timing best;
-            double peak = 0;
-            for (int run = 0; run < 3; ++run) {
-                const double b = fetchIntoNothing(db, sql, fetched);
-                baseline = baseline < 0 ? b : std::min(baseline, b);
-                Timing t;
-                if (openGrid(db, sql, t) <= 0) throw std::runtime_error("the grid showed no rows");
-                best.ms = run == 0 ? t.ms : std::min(best.ms, t.ms);
-                peak = std::max(peak, t.peakMib);
+        for (bool toLast : {false, true}) {
+            for (qint64 size : {total / 4, total}) {
+                const QString sql = goodsSql(size);
+                qint64 fetched = 0;
+                double baseline = -1;
+                Timing best;
+                double peak = 0;
+                for (int run = 0; run < 3; ++run) {
+                    const double b = fetchIntoNothing(db, sql, fetched);
+                    baseline = baseline < 0 ? b : std::min(baseline, b);
+                    Timing t;
+                    if (openGrid(db, sql, toLast, t) <= 0) throw std::runtime_error("the grid showed no rows");
+                    best.ms = run == 0 ? t.ms : std::min(best.ms, t.ms);
+                    peak = std::max(peak, t.peakMib);
+                }
+                printBenchLine(toLast ? QStringLiteral("grid_goods_1m_last") : QStringLiteral("grid_goods_1m"), fetched,
+                               best.ms, baseline, peak);
             }
-            printBenchLine(QStringLiteral("grid_goods_1m"), fetched, best.ms, baseline, peak);
         }
     }
 }

@@ -9,7 +9,7 @@
 #include "app/print/GridReportBuilder.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
-#include "platform/report/PagePainter.h"
+#include "platform/report/PdfPageWriter.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportEngine.h"
 
@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 
 namespace orv::bench {
@@ -90,6 +91,13 @@ std::unique_ptr<orv::data::Query> runQuery(orv::fb::Attachment& db, int rows) {
     return q;
 }
 
+// CPU time of the process, ms: tells the program's own work from waits on a shared machine.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 struct Timed {
     double ms = 0;
     double peakMib = 0;
@@ -110,29 +118,41 @@ void reportPdf(const Context& ctx) {
     const QString pdf = ctx.workFolder + QStringLiteral("/report-large.pdf");
     runQuery(db, 10000); // the database's pages in the cache for both measures
 
-    for (const int size : {10000, 100000}) {
-        for (int rep = 0; rep < ctx.repeat; ++rep) {
-            int rows = 0;
-            const Timed baseline = timed([&] { rows = runQuery(db, size)->recordCount(); });
-            std::size_t pages = 0;
-            std::array<qint64, 3> splitMs{};
-            const Timed program = timed([&] {
-                QElapsedTimer split;
-                split.start();
-                auto q = runQuery(db, size);
-                const qint64 tq = split.restart();
-                DatasetRows data(*q);
-                auto report = orv::print::GridReportBuilder::build(grid, S("Товары деклараций"), {}, &data);
-                orv::report::GeneratedReport generated = orv::report::ReportEngine::generate(*report);
-                const qint64 tl = split.restart();
-                pages = generated.pages.size();
-                if (!orv::report::PagePainter::writePdf(generated.pages, pdf, S("Товары деклараций")))
-                    throw std::runtime_error("the PDF could not be written");
-                splitMs = {tq, tl, split.elapsed()};
-            });
-            printBenchLine(QStringLiteral("report_pdf_large"), rows, program.ms, baseline.ms, program.peakMib);
-            std::printf("  %zu pages, %.1f MiB of PDF; query %lld ms, layout %lld ms, PDF %lld ms\n", pages,
-                        double(QFileInfo(pdf).size()) / (1024 * 1024), splitMs[0], splitMs[1], splitMs[2]);
+    // Each side runs three times, in turn; the best time of each is compared (the machine is
+    // shared, so single runs wander). The peak is the largest of the program's runs.
+    for (int rep = 0; rep < ctx.repeat; ++rep) {
+        for (const int size : {10000, 100000}) {
+            int rows = 0, pages = 0;
+            double baseline = -1, best = -1, peak = 0;
+            std::array<double, 3> splitMs{};
+            for (int run = 0; run < 3; ++run) {
+                const Timed b = timed([&] { rows = runQuery(db, size)->recordCount(); });
+                baseline = baseline < 0 ? b.ms : std::min(baseline, b.ms);
+                std::array<double, 3> split3{};
+                const Timed program = timed([&] {
+                    QElapsedTimer split;
+                    split.start();
+                    auto q = runQuery(db, size);
+                    const qint64 tq = split.restart();
+                    const double cpu = cpuMs();
+                    DatasetRows data(*q);
+                    auto report = orv::print::GridReportBuilder::build(grid, S("Товары деклараций"), {}, &data);
+                    // Laid out page by page straight into the file.
+                    orv::report::PdfPageWriter writer(pdf, S("Товары деклараций"));
+                    orv::report::ReportEngine::generate(*report, writer);
+                    if (!writer.finish()) throw std::runtime_error("the PDF could not be written");
+                    pages = writer.pageCount();
+                    split3 = {double(tq), double(split.elapsed()), cpuMs() - cpu};
+                });
+                if (best < 0 || program.ms < best) {
+                    best = program.ms;
+                    splitMs = split3;
+                }
+                peak = std::max(peak, program.peakMib);
+            }
+            printBenchLine(QStringLiteral("report_pdf_large"), rows, best, baseline, peak);
+            std::printf("  %d pages, %.1f MiB of PDF; best run: query %.0f ms, layout and PDF %.0f ms (CPU %.0f ms)\n",
+                        pages, double(QFileInfo(pdf).size()) / (1024 * 1024), splitMs[0], splitMs[1], splitMs[2]);
             std::fflush(stdout);
             QFile::remove(pdf);
         }

@@ -61,7 +61,7 @@ void PrepareManifestProtocol(ReportSession& s, const QString& idUchCard) {
                         {{QStringLiteral("ID"), idUchCard}});
     auto r = std::make_unique<Report>();
     r->name = QStringLiteral("ppReportManifest");
-    r->documentName = QStringLiteral("\"ppReportManifest\"");
+    r->documentName = QStringLiteral("Протокол манифеста");
     r->dataSource = &s.pipeReport();
 
     // Header: the card's number as a barcode at the right.

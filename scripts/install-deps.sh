@@ -17,6 +17,7 @@ PKGS=(
   fonts-dejavu-core fonts-liberation poppler-utils xvfb xauth
   python3-pyftpdlib clang libclang-rt-14-dev
   qtkeychain-qt6-dev gnome-keyring dbus dbus-x11 libsecret-tools
+  desktop-file-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -10,6 +10,10 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@" || status=$?
 
+# The Debian package, made from this build: the program, the database scripts, the shipped files,
+# the menu entry and the runtime packages it declares.
+"$root/scripts/package.sh" --check || status=$?
+
 # The fuzz targets of the outside-file readers, a minute each, when clang is there; a finding
 # fails the run.
 if command -v clang++ >/dev/null 2>&1; then

@@ -83,6 +83,7 @@ void Startup::run() {
     // 1. The application.
     traceStartup(QStringLiteral("Application.Initialize"));
     loadRussianTranslations();
+    announceUnreadableSettings(settings_);
     traceStartup(QStringLiteral("After Application.Initialize"));
 
     // 2. The splash.

@@ -1,8 +1,10 @@
 #include "shell/TfAbout.h"
 
+#include "app/LogProtocol.h"
 #include "app/VersionInfo.h"
 #include "ui_TfAbout.h"
 
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLocale>
@@ -42,6 +44,8 @@ TfAbout::TfAbout(const std::function<QString()>& readDbVersion, QWidget* parent)
         dbVersion.clear();
     }
     ui->lbDBVersion->setText(dbVersion);
+    // An installed program cannot write beside itself: the user is told where its logs lie.
+    ui->lbDataFolder->setText(dataFolderText(orv::app::logFolder()));
 
     creditsTimer_ = new QTimer(this);
     creditsTimer_->setInterval(1500);
@@ -67,6 +71,10 @@ qint64 TfAbout::totalPhysicalMemoryKb() {
 QString TfAbout::physMemText(qint64 kilobytes) {
     return QStringLiteral("Доступная физическая память: ") + QLocale(QLocale::Russian, QLocale::Russia).toString(kilobytes) +
            QStringLiteral(" КБ");
+}
+
+QString TfAbout::dataFolderText(const QString& folder) {
+    return QStringLiteral("Журналы и документы: ") + QDir::toNativeSeparators(folder);
 }
 
 bool TfAbout::creditsShown() const { return !ui->pnCredits->isHidden(); }

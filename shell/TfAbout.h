@@ -22,6 +22,8 @@ public:
     static qint64 totalPhysicalMemoryKb();
     // "Доступная физическая память: " + kilobytes with thousands separators + " KB".
     static QString physMemText(qint64 kilobytes);
+    // Where the program writes its logs and documents: "Журналы и документы: " + the folder.
+    static QString dataFolderText(const QString& folder);
 
     bool creditsShown() const;
 

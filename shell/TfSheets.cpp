@@ -207,7 +207,7 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
         // The program's folder, for the programs that look for it in the layouts' store.
         orv::SettingsIni layouts(orv::SettingsIni::layoutFilePath());
         layouts.writeString(QStringLiteral("1.0"), QStringLiteral("RTM_PATH"),
-                            QDir::toNativeSeparators(ProgramPaths::programDir() + QLatin1Char('/')));
+                            QDir::toNativeSeparators(ProgramPaths::recordedProgramDir() + QLatin1Char('/')));
     }
     traceStartup(QStringLiteral("After TfSheets.FormCreate...write registry key "));
 

@@ -4,6 +4,8 @@
 
 #include "accounting/cargo/CodeCatalog.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
+#include "platform/data/NullableDateEdit.h"
 #include "platform/fb/Attachment.h"
 
 #include <QMenu>
@@ -103,6 +105,7 @@ std::optional<ChosenCode> TfmCodeToUK::checkedCode() const {
 }
 
 void TfmCodeToUK::Button2Click() {
+    if (!orv::app::checkDateInputs({{m_ui->Date, QStringLiteral("Дата вставки кода")}}, this)) return;
     m_ui->mRes->clear();
     // The code written is the one checked, whatever item the highlight stands on.
     const QDateTime moment(m_ui->Date->date(), m_ui->Time->time());

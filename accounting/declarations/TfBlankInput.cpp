@@ -6,6 +6,8 @@
 #include "accounting/declarations/BlankOperations.h"
 #include "accounting/declarations/TfBlankTypes.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
+#include "platform/data/NullableDateEdit.h"
 #include "platform/data/Dataset.h"
 
 #include <QFocusEvent>
@@ -94,6 +96,7 @@ void TfBlankInput::bOKClick() {
     const QString first = m_ui->edFirst->text().trimmed();
     const QString last = m_ui->edLast->text().trimmed();
     if (first.isEmpty() || last.isEmpty()) return;
+    if (m_ui->cbDrop->isChecked() && !orv::app::checkDateInputs({{m_ui->deDropDate, QStringLiteral("Дата списания")}}, this)) return;
     const bool done = orv::app::runGuarded(orv::app::ErrorSender::of(this), [&] {
         const Dataset* t = m_context.tBlankTypes;
         const QVariant kind = t && t->isActive() && t->recNo() >= 0 ? t->currentRecord().value(QStringLiteral("ID_BLANK"))

@@ -3,6 +3,8 @@
 #include "ui_TfGTDDel.h"
 
 #include "app/AppException.h"
+#include "app/AppMessages.h"
+#include "platform/data/NullableDateEdit.h"
 #include "platform/data/Dataset.h"
 
 #include <QButtonGroup>
@@ -40,6 +42,9 @@ GTDDeleteArgs TfGTDDel::args() const {
 }
 
 void TfGTDDel::bOKClick() {
+    if (m_ui->rbPeriod->isChecked() &&
+        !orv::app::checkDateInputs({{m_ui->deBegDat, QStringLiteral("Период с")}, {m_ui->deEndDat, QStringLiteral("Период по")}}, this))
+        return;
     if (!WarnOkCancel(m_context, this, confirmationText())) {
         QDialog::reject();
         return;

@@ -3,7 +3,9 @@
 #include "ui_TfBFParams.h"
 
 #include "accounting/invoices/TfBeznal.h"
+#include "app/AppMessages.h"
 #include "app/helpers/StringHelpers.h"
+#include "platform/data/NullableDateEdit.h"
 #include "platform/settings/SettingsIni.h"
 
 namespace orv::accounting::invoices {
@@ -28,8 +30,8 @@ TfBFParams::TfBFParams(orv::fb::Attachment& db, orv::SettingsIni& settings, cons
     auto writeDoverNum = [this] { m_settings.writeString(BF, QStringLiteral("DoverNum"), m_ui->Edit10->text()); };
     connect(m_ui->Edit10, &QLineEdit::textEdited, this, writeDoverNum);
     connect(m_ui->eWorkMonth, &QLineEdit::textEdited, this, writeDoverNum);
-    connect(m_ui->doverDate, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        if (m_ui->pnAct->isVisible() || m_ui->cbNeedAct->isChecked())
+    connect(m_ui->doverDate, &orv::data::NullableDateEdit::nullableDateChanged, this, [this](const QDate& d) {
+        if (d.isValid() && (m_ui->pnAct->isVisible() || m_ui->cbNeedAct->isChecked()))
             m_settings.writeString(BF, QStringLiteral("DoverDate"), d.toString(kDateFormat));
     });
     connect(m_ui->rbIn, &QRadioButton::toggled, this, [this](bool) { fillWorkMonth(); });
@@ -92,6 +94,10 @@ void TfBFParams::fillWorkMonth() {
 }
 
 void TfBFParams::done(int result) {
+    // The act's power of attorney carries a date the clerk can read.
+    if (result == QDialog::Accepted && m_ui->cbNeedAct->isChecked() &&
+        !orv::app::checkDateInputs({{m_ui->doverDate, m_ui->ldoverDate->text()}}, this))
+        return;
     // Blank edits take their zero texts.
     for (QLineEdit* e : {m_ui->MaskEdit1, m_ui->MaskEdit2, m_ui->MaskEdit3})
         if (e->text().trimmed().isEmpty()) e->setText(QStringLiteral("00"));

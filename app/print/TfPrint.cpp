@@ -50,6 +50,7 @@ void TfPrint::BuildGridReport(const GridDescription& grid, const QAbstractItemMo
     m_generated = report::ReportEngine::generate(*m_report);
     m_ui->ppViewer1->setPages(m_generated.pages);
     m_bar->documentName = m_report->documentName;
+    m_bar->documentTitle = title;
     // The export copies the dataset whole, so every model column (not only the shown ones)
     // goes into the table; the grid's kinds apply to the columns it shows.
     const QStringList fields = m_rows->fieldNames();

@@ -1,6 +1,7 @@
 #include "import/framework/DeclarationPipeline.h"
 
 #include "app/DBErrors.h"
+#include "import/framework/DeclarationWriter.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "app/dm/LoadSession.h"
@@ -91,31 +92,7 @@ QString AddUchCard(LoadSession& session, int idDog, const QDate& today) {
 }
 
 void InsertGTDHeader(LoadSession& session, const GTDHeader& h) {
-    QString columns = QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_I, DECL_O, "
-                                     "DECL_DUL_SER, DECL_DUL_NUM");
-    QString values = QStringLiteral(" VALUES (:ID_GTD,:ID_UchCard,:GTD_Date,:GTD_Type,:Decl_FIO,:Decl_I,:Decl_O,"
-                                    ":Decl_DUL_Ser,:Decl_DUL_Num");
-    const Declarant& d = h.declarant;
-    orv::fb::Params params{{QStringLiteral("ID_GTD"), h.idGtd},
-                           {QStringLiteral("ID_UchCard"), h.idUchCard},
-                           {QStringLiteral("GTD_Date"), h.date},
-                           {QStringLiteral("GTD_Type"), h.type},
-                           {QStringLiteral("Decl_FIO"), d.name},
-                           {QStringLiteral("Decl_I"), d.firstName},
-                           {QStringLiteral("Decl_O"), d.patronymic},
-                           {QStringLiteral("Decl_DUL_Ser"), d.documentSeries},
-                           {QStringLiteral("Decl_DUL_Num"), d.documentNumber}};
-    if (!d.attorneyNumber.isEmpty()) {
-        columns += QStringLiteral(", DECL_ATT_NUM");
-        values += QStringLiteral(",:DECL_ATT_NUM");
-        params.append({QStringLiteral("DECL_ATT_NUM"), d.attorneyNumber});
-    }
-    if (d.attorneyDate.isValid()) {
-        columns += QStringLiteral(", DECL_ATT_DAT");
-        values += QStringLiteral(",:DECL_ATT_DAT");
-        params.append({QStringLiteral("DECL_ATT_DAT"), d.attorneyDate});
-    }
-    session.exec(columns + QStringLiteral(")") + values + QStringLiteral(")"), params);
+    DeclarationWriter(session).writeHeader({h.idGtd, h.idUchCard, h.date, h.type, h.declarant, {}, {}});
 }
 
 void DeclarationPayments::append(LoadSession& session, const QString& idGtd) {
@@ -231,6 +208,16 @@ QString DeclarationBatch::summary(int loaded, int total, qint64 elapsedSeconds) 
 } // namespace orv::load
 
 namespace orv::load {
+
+int ReportBatchRefusal(ProtocolViewer& protocol, const QString& text) {
+    struct TableGuard {
+        ~TableGuard() { FreeLoadErrorTable(); }
+    } guard;
+    orv::data::MemoryDataset* errors = CreateLoadErrorTable();
+    AddLoadErrorRow(*errors, UnexpectedErrorCode, QString(), text, 0);
+    protocol.showProtocol(*errors);
+    return 0;
+}
 
 int RunLoadBatch(LoadSession& session, LoadBatchUi ui, const QString& caption, int total,
                  const std::function<void(DeclarationBatch& batch)>& run) {

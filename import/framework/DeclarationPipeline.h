@@ -133,6 +133,10 @@ struct LoadBatchUi {
 int RunLoadBatch(LoadSession& session, LoadBatchUi ui, const QString& caption, int total,
                  const std::function<void(DeclarationBatch& batch)>& run);
 
+// A batch whose tables could not be opened: its protocol shows one row of code 1 with `text`
+// and no declaration, and nothing is loaded (0 is returned).
+int ReportBatchRefusal(ProtocolViewer& protocol, const QString& text);
+
 // The message of an error as a load records it: a database error translated into Russian.
 QString loadErrorMessage(std::exception_ptr error);
 

@@ -156,3 +156,18 @@ QString MessageOf(const std::exception& e) {
 }
 
 } // namespace orv::load
+
+namespace orv::load {
+
+void OpenOutsideTables(const QString& words, const std::function<void()>& open) {
+    try {
+        open();
+    } catch (const OutsideTableError& e) {
+        throw LoadError(words + QStringLiteral(" (") + e.message() + QStringLiteral(")"));
+    }
+}
+
+QString UlmexTablesWords() { return QStringLiteral("Не удается подключится к базе УЛМЕКС"); }
+QString MirdexTablesWords() { return QStringLiteral("Не удается подключится к базе Мирдекса"); }
+
+} // namespace orv::load

@@ -8,6 +8,7 @@
 #include "app/dm/LoadError.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -80,5 +81,18 @@ QString TruncField(const QString& text, int maxLength, int code, const QString& 
 // The text of an error as a loader's message list shows it: a database error translated into
 // Russian, the own message of a load error or of an outside-table error.
 QString MessageOf(const std::exception& e);
+
+} // namespace orv::load
+
+namespace orv::load {
+
+// Runs `open`; a table the outside reader refuses there (missing, damaged, of a kind or code
+// page it does not read) comes out as LoadError `words` + " (" + the reader's message, which
+// names the file, + ")".
+void OpenOutsideTables(const QString& words, const std::function<void()>& open);
+
+// The words of the loaders' table errors.
+QString UlmexTablesWords();   // "Не удается подключится к базе УЛМЕКС"
+QString MirdexTablesWords();  // "Не удается подключится к базе Мирдекса"
 
 } // namespace orv::load

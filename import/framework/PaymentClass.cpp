@@ -7,15 +7,19 @@
 #include "platform/paradox/ParadoxTable.h"
 
 #include <QDir>
+#include <QHash>
 #include <optional>
 
 namespace orv::load {
 
 namespace {
 
+// A reference table read once for the folder it was found in; a batch asks for hundreds of
+// codes, and neither the folder nor the file is looked up again for each.
 struct CachedTable {
-    QString path;
+    QString folder;
     std::optional<OutsideTable> table;
+    QHash<QString, int> classOfCode;   // Tamplat.db: the class of the first row of each code
 };
 
 struct NsiState {
@@ -29,30 +33,36 @@ NsiState& state() {
     return s;
 }
 
-QString locate(const QString& name) {
-    const QString folder = nsiFolder();
+QString locate(const QString& folder, const QString& name) {
     const QString found = findFileNoCase(folder, name);
     return found.isEmpty() ? QDir(folder).filePath(name) : found;
 }
 
 const OutsideTable& tamplatDb() {
     auto& c = state().paradox;
-    const QString path = locate(QStringLiteral("Tamplat.db"));
-    if (!c.table || c.path != path) {
-        c.table.reset();
-        c.table = ParadoxTable::read(path);
-        c.path = path;
+    const QString folder = nsiFolder();
+    if (!c.table || c.folder != folder) {
+        c = {};
+        c.table = ParadoxTable::read(locate(folder, QStringLiteral("Tamplat.db")));
+        c.folder = folder;
+        const OutsideTable& t = *c.table;
+        const int codeField = t.requireField(QStringLiteral("Code"));
+        const int classField = t.requireField(QStringLiteral("PR_PLAT"));
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const QString code = t.text(r, codeField);
+            if (!c.classOfCode.contains(code)) c.classOfCode.insert(code, int(t.integer(r, classField).value_or(0)));
+        }
     }
     return *c.table;
 }
 
 const OutsideTable& tamplatDbf() {
     auto& c = state().dbf;
-    const QString path = locate(QStringLiteral("TAMPLAT.DBF"));
-    if (!c.table || c.path != path) {
-        c.table.reset();
-        c.table = DbfReader::read(path);
-        c.path = path;
+    const QString folder = nsiFolder();
+    if (!c.table || c.folder != folder) {
+        c = {};
+        c.table = DbfReader::read(locate(folder, QStringLiteral("TAMPLAT.DBF")));
+        c.folder = folder;
     }
     return *c.table;
 }
@@ -75,20 +85,18 @@ void resetPaymentClassCache() {
 }
 
 int GetPaymentClass(const QString& code) {
-    const OutsideTable& t = tamplatDb();
-    const int codeField = t.requireField(QStringLiteral("Code"));
-    const int classField = t.requireField(QStringLiteral("PR_PLAT"));
-    for (int r = 0; r < t.rowCount(); ++r) {
-        if (t.text(r, codeField) != code) continue;
-        const int cls = int(t.integer(r, classField).value_or(0));
-        if (cls == 7) {
-            if (code == QLatin1String("61")) return 2;
-            if (code == QLatin1String("62")) return 4;
-            if (code == QLatin1String("63")) return 3;
-        }
-        return cls;
+    tamplatDb();
+    const auto& classes = state().paradox.classOfCode;
+    const auto it = classes.constFind(code);
+    if (it == classes.constEnd())
+        throw LoadError(QStringLiteral("Обнаружен неизвестный код платежа (") + code + QLatin1Char(')'));
+    const int cls = *it;
+    if (cls == 7) {
+        if (code == QLatin1String("61")) return 2;
+        if (code == QLatin1String("62")) return 4;
+        if (code == QLatin1String("63")) return 3;
     }
-    throw LoadError(QStringLiteral("Обнаружен неизвестный код платежа (") + code + QLatin1Char(')'));
+    return cls;
 }
 
 int GetPaymentClassDbf(int code, const QString& gtdNumber, int tovarNumber, const QDate& declarationDate) {

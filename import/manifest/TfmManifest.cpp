@@ -6,6 +6,8 @@
 #include "import/manifest/ManifestProtocol.h"
 
 #include "app/AppException.h"
+#include "app/AppMessages.h"
+#include "platform/data/NullableDateEdit.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/dbf/CodePage.h"
 
@@ -149,6 +151,7 @@ void TfmManifest::LoadManifest(const QString& fileName) {
 void TfmManifest::btnAddCurrUKClick() {
     orv::data::MemoryDataset* rows = m_list->RxMD();
     if (!rows->isActive() || rows->isEmpty()) return;
+    if (!orv::app::checkDateInputs({{m_ui->DateEditUKDate, m_ui->Label4->text()}}, this)) return;
     const QStringList messages = m_list->writeCurrent(commonData());
     if (m_env.showMessages) m_env.showMessages(messages);
 }
@@ -156,6 +159,7 @@ void TfmManifest::btnAddCurrUKClick() {
 void TfmManifest::btnAddAllUKClick() {
     orv::data::MemoryDataset* rows = m_list->RxMD();
     if (!rows->isActive() || rows->isEmpty()) return;
+    if (!orv::app::checkDateInputs({{m_ui->DateEditUKDate, m_ui->Label4->text()}}, this)) return;
     const QStringList messages = m_list->writeAll(commonData());
     if (m_env.showMessages) m_env.showMessages(messages);
 }

@@ -6,6 +6,8 @@
 #include "import/manifest/ManifestProtocol.h"
 
 #include "app/AppException.h"
+#include "app/AppMessages.h"
+#include "platform/data/NullableDateEdit.h"
 #include "platform/data/MemoryDataset.h"
 
 #include <QGuiApplication>
@@ -139,6 +141,7 @@ void TfmManifest2::LoadManifest(const QString& fileName) {
 void TfmManifest2::btnAddCurrUKClick() {
     MemoryDataset* rows = m_list->RxMD();
     if (!rows->isActive() || rows->isEmpty()) return;
+    if (!orv::app::checkDateInputs({{m_ui->DateEditUKDate, m_ui->Label4->text()}}, this)) return;
     const QStringList messages = m_list->writeCurrent(commonData());
     if (m_env.showMessages) m_env.showMessages(messages);
 }
@@ -146,6 +149,7 @@ void TfmManifest2::btnAddCurrUKClick() {
 void TfmManifest2::btnAddAllUKClick() {
     MemoryDataset* rows = m_list->RxMD();
     if (!rows->isActive() || rows->isEmpty()) return;
+    if (!orv::app::checkDateInputs({{m_ui->DateEditUKDate, m_ui->Label4->text()}}, this)) return;
     const QStringList messages = m_list->writeAll(commonData());
     if (m_env.showMessages) m_env.showMessages(messages);
 }

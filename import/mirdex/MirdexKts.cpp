@@ -3,6 +3,7 @@
 #include "import/mirdex/MirdexNLoader.h"
 
 #include "app/helpers/StringHelpers.h"
+#include "import/framework/DeclarationWriter.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "import/framework/PaymentClass.h"
@@ -14,11 +15,6 @@ using orv::load::LoadError;
 using orv::ulmex::PayRow;
 
 namespace {
-
-// The goods fields a correction keeps; every other amount of the row is emptied and refilled.
-const char* const keptAmounts[] = {"T_TAMPROC", "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
-const char* const emptied[] = {"T_SPECPOSHL", "T_DOP3",       "T_PENI",        "T_DOPLATA", "T_OTSR",
-                               "U_T_TAMPROC", "U_T_IMPPOSHL", "U_T_AKCIZ",     "U_T_NDS"};
 
 // The mark of an applied correction in GTD_KTS (eight characters at most).
 QString appliedMark(const QString& npp) { return (QStringLiteral("МД") + npp).left(8); }
@@ -38,9 +34,8 @@ bool MirdexNLoader::LoadDeclNKtsBody(const QString& nd, const QDate& date) {
 
         // A correction applied once is not applied again: its customs fee would be added twice.
         const QString mark = appliedMark(npp);
-        if (!m_session.query(S("SELECT 1 FROM GTD_KTS WHERE ID_GTD = :ID_GTD AND NBLKTC1 = :NBLKTC1"),
-                             {{S("ID_GTD"), nd}, {S("NBLKTC1"), mark}})
-                 .isEmpty()) {
+        orv::load::DeclarationWriter writer(m_session);
+        if (writer.ktsApplied(nd, mark)) {
             m_messages << QStringLiteral("КТС по ГТД №") + nd + QStringLiteral(" (КТС №") + npp +
                               QStringLiteral(") уже загружена, повторно не загружается...");
             return false;
@@ -73,16 +68,10 @@ bool MirdexNLoader::LoadDeclNKtsBody(const QString& nd, const QDate& date) {
             // LocateKtsGoods: the declaration and its goods item must be in the main database.
             bool isNumber = false;
             const int goodsNumber = item.trimmed().toInt(&isNumber);
-            const auto found =
-                isNumber ? m_session.query(S("SELECT T_TAMPROC, T_TAMPROC_U, T_IMPPOSHL_U, T_AKCIZ_U, T_NDS_U FROM GTD_TOV "
-                                             "WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
-                                           {{S("ID_GTD"), nd}, {S("ID_TOV"), goodsNumber}})
-                         : orv::fb::ResultSet();
-            if (found.isEmpty())
+            const auto found = isNumber ? writer.ktsGoods(nd, goodsNumber) : std::nullopt;
+            if (!found)
                 throw LoadError(QStringLiteral("ГТД №") + nd + QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
-            PayRow pay;
-            for (int i = 0; i < 5; ++i)
-                if (!found.value(0, i).isNull()) pay[S(keptAmounts[i])] = found.value(0, i).toDecimal();
+            PayRow pay = found->kept;
 
             // ReadKtsGoodsBox47.
             QList<orv::ulmex::Box47Line> lines;
@@ -101,22 +90,9 @@ bool MirdexNLoader::LoadDeclNKtsBody(const QString& nd, const QDate& date) {
                 const auto v = row.decimal(S(f));
                 return v ? orv::fb::Value(*v) : orv::fb::Value();
             };
-            QString sets = S("T_STATCOST = :T_STATCOST, T_CUSTCOST = :T_CUSTCOST, T_NETTO = :T_NETTO");
-            orv::fb::Params p{{S("ID_GTD"), nd},
-                              {S("ID_TOV"), goodsNumber},
-                              {S("T_STATCOST"), dec("G46")},
-                              {S("T_CUSTCOST"), dec("G45")},
-                              {S("T_NETTO"), dec("G38")}};
-            for (const char* f : {"T_TAMPROC", "T_IMPPOSHL", "T_AKCIZ", "T_NDS", "T_TAMPROC_U", "T_IMPPOSHL_U",
-                                  "T_AKCIZ_U", "T_NDS_U"}) {
-                sets += S(", ") + S(f) + S(" = :") + S(f);
-                p.append({S(f), StoredAmount(pay, S(f))});
-            }
-            for (const char* f : emptied) sets += S(", ") + S(f) + S(" = NULL");
-            m_session.exec(S("UPDATE GTD_TOV SET ") + sets + S(" WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"), p);
+            writer.writeKtsGoods(nd, {goodsNumber, dec("G46"), dec("G45"), dec("G38"), pay});
         }
-        m_session.exec(S("INSERT INTO GTD_KTS (ID_GTD, NBLKTC1) VALUES (:ID_GTD, :NBLKTC1)"),
-                       {{S("ID_GTD"), nd}, {S("NBLKTC1"), mark}});
+        writer.markKtsApplied(nd, mark);
         return true;
     } catch (const std::exception& e) {
         throw LoadError(QStringLiteral("Ошибка загрузки КТС по ГТД №") + nd + S(" (") + MessageOf(e) + S(")"));

@@ -5,6 +5,7 @@
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationWriter.h"
 #include "import/framework/Declarants.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
@@ -19,8 +20,6 @@ namespace orv::mirdex {
 using orv::load::LoadError;
 using orv::ulmex::PayLevel;
 using orv::ulmex::AmountsOf;
-using orv::ulmex::GoodsPaymentFields;
-using orv::ulmex::HasAmount;
 using orv::ulmex::PayRow;
 using orv::ulmex::WriteOffChoiceDate;
 
@@ -81,15 +80,7 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bo
 
     m_session.StartLoadTransaction();
     try {
-        if (!bodyOnly) {
-            const int idOrganiz = organization(declRow);
-            const int idDog = contract(nd, idOrganiz);
-            const QString idUchCard = accountingCard(idDog);
-            header(idGtd, nd, declRow, idUchCard, date);
-        }
-        payments(idGtd, nd, date);
-        goods(idGtd, nd, date, decl.row(declRow).decimalOrZero(S("G23")));
-        controlSums(idGtd, date);
+        writeDeclaration(idGtd, nd, declRow, bodyOnly, date);
 
         bool ktsFound = false;
         if (loadKts) ktsFound = FindDeclNKts(idGtd);
@@ -115,6 +106,72 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bo
                    << QString();
         return false;
     }
+}
+
+void MirdexNLoader::writeDeclaration(const QString& idGtd, const QString& nd, int declRow, bool bodyOnly,
+                                     const QDate& date) {
+    if (!bodyOnly) {
+        const int idOrganiz = organization(declRow);
+        if (m_group) m_group->touch(idOrganiz);
+        const int idDog = contract(nd, idOrganiz);
+        const QString idUchCard = accountingCard(idDog);
+        header(idGtd, nd, declRow, idUchCard, date);
+    }
+    payments(idGtd, nd, date);
+    goods(idGtd, nd, date, m_decl.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23")));
+    controlSums(idGtd, date);
+}
+
+void MirdexNLoader::batchDeclaration(const QString& idGtd, bool loadKts, const QDate& date, MirdexSummary& summary) {
+    // The lines this declaration adds to the message list wait for its group's outcome.
+    auto lines = std::make_shared<QStringList>();
+    const auto body = [this, &idGtd, loadKts, &date, lines] {
+        QStringList others;
+        std::swap(others, m_messages);
+        struct Restore {
+            QStringList& messages;
+            QStringList& others;
+            QStringList& lines;
+            ~Restore() {
+                lines = std::move(messages);
+                messages = std::move(others);
+            }
+        } restore{m_messages, others, *lines};
+        const int declRow = m_decl.findDecl(idGtd);
+        if (declRow < 0) throw LoadError(QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не найдена"));
+        const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
+        const QString nd = decl.text(declRow, decl.requireField(S("ND")));
+        writeDeclaration(idGtd, nd, declRow, false, date);
+        if (loadKts && FindDeclNKts(idGtd)) {
+            const QString kts = QStringLiteral("KTS");
+            m_session.Savepoint(kts);
+            try {
+                if (LoadDeclNKtsBody(nd, date))
+                    m_messages << QStringLiteral("КТС по ГТД №") + idGtd + QStringLiteral(" загружена успешно...");
+                m_session.ReleaseSavepoint(kts);
+            } catch (const std::exception& e) {
+                m_messages << MessageOf(e);
+                m_session.RollbackToSavepoint(kts);
+            }
+        }
+    };
+    m_group->load(body, [this, idGtd, lines, &summary](std::exception_ptr error) {
+        m_messages << *lines;
+        if (!error) {
+            ++summary.loaded;
+            m_messages << QStringLiteral("ГТД № ") + idGtd + QStringLiteral(" загружена успешно");
+            return;
+        }
+        QString text;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            text = MessageOf(e);
+        } catch (...) {
+            text = QStringLiteral("Неизвестная ошибка");
+        }
+        m_messages << QString() << QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не загружена:") << text << QString();
+    });
 }
 
 QString MirdexNLoader::declarationType(const QString& number, int declRow) const {
@@ -245,6 +302,11 @@ void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow,
 
     const auto existing = m_session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
     if (!existing.isEmpty() && replaceExisting(idGtd)) {
+        if (m_group) {
+            // The balance of the client whose declaration is replaced changes too.
+            const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), idGtd}});
+            if (!owner.isEmpty() && !owner.value(0, 0).isNull()) m_group->touch(owner.value(0, 0).toInt());
+        }
         try {
             m_session.exec(S("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
         } catch (const std::exception&) {
@@ -252,27 +314,9 @@ void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow,
         }
     }
 
-    QString columns = S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_I, DECL_O, "
-                        "DECL_DUL_SER, DECL_DUL_NUM");
-    QString values = S(" VALUES (:ID_GTD,:ID_UchCard,:GTD_Date,:GTD_Type,:Decl_FIO,:DECL_I,:DECL_O,:DECL_DUL_SER,"
-                       ":DECL_DUL_NUM");
-    orv::fb::Params params{{S("ID_GTD"), idGtd},           {S("ID_UchCard"), idUchCard},
-                           {S("GTD_Date"), date},          {S("GTD_Type"), declarationType(idGtd, declRow)},
-                           {S("Decl_FIO"), d.name},        {S("DECL_I"), d.firstName},
-                           {S("DECL_O"), d.patronymic},    {S("DECL_DUL_SER"), d.documentSeries},
-                           {S("DECL_DUL_NUM"), d.documentNumber}};
-    auto optional = [&](bool present, const char* column, const orv::fb::Value& value) {
-        if (!present) return;
-        columns += S(", ") + S(column);
-        values += S(",:") + S(column);
-        params.append({S(column), value});
-    };
-    optional(!d.attorneyNumber.isEmpty(), "DECL_ATT_NUM", d.attorneyNumber);
-    optional(d.attorneyDate.isValid(), "DECL_ATT_DAT", d.attorneyDate);
-    optional(!aktNum.isEmpty(), "AKT_NUM", aktNum);
-    optional(aktDate.isValid(), "AKT_DAT", aktDate);
+    const orv::load::DeclarationHeader h{idGtd, idUchCard, date, declarationType(idGtd, declRow), d, aktNum, aktDate};
     try {
-        m_session.exec(columns + S(")") + values + S(")"), params);
+        orv::load::DeclarationWriter(m_session).writeHeader(h);
     } catch (const orv::fb::Error& e) {
         // Only the declaration's key already taken means the number exists; any other failure
         // keeps its own message.
@@ -312,31 +356,8 @@ void MirdexNLoader::payments(const QString& idGtd, const QString& nd, const QDat
             zp = {m_choice.ZPNumber, WriteOffChoiceDate(m_choice.ZPDate)};
         }
     }
-    auto insertRow = [&](const char* view, const char* key, const char* keyString, const char* who, const char* docNumber,
-                         const char* docDate, const CardDocument& doc, const PayRow& amounts,
-                         const QStringList& amountFields) {
-        const int id = m_session.generateId(S(keyString));
-        orv::fb::Params p{{S("ID_GTD"), idGtd},
-                          {S(key), id},
-                          {S(who), whoPaid},
-                          {S(docNumber), doc.number.isEmpty() ? orv::fb::Value() : orv::fb::Value(doc.number)},
-                          {S(docDate), doc.date}};
-        QString cols = S("ID_GTD, ") + S(key) + S(", ") + S(who) + S(", ") + S(docNumber) + S(", ") + S(docDate);
-        QString vals = S(":ID_GTD, :") + S(key) + S(", :") + S(who) + S(", :") + S(docNumber) + S(", :") + S(docDate);
-        for (const auto& f : amountFields) {
-            if (!amounts.contains(f)) continue;
-            cols += S(", ") + f;
-            vals += S(", :") + f;
-            p.append({f, Round2(amounts.value(f))});
-        }
-        m_session.exec(S("INSERT INTO ") + S(view) + S(" (") + cols + S(") VALUES (") + vals + S(")"), p);
-    };
-    insertRow("VIEW_PAY_RUB", "ID_RPAY", "PAY_RUBLE", "R_WHOPAID", "PP_NUMBER", "PP_DATE", pp, rub,
-              roubleAmountFields());
-    // The currency row is kept when it is drawn on a transfer application or holds an amount.
-    if (!zp.number.isEmpty() || HasAmount(val, currencyAmountFields()))
-        insertRow("VIEW_PAY_VAL", "ID_VPAY", "PAY_VALUTE", "V_WHOPAID", "ZP_NUMBER", "ZP_DATE", zp, val,
-                  currencyAmountFields());
+    orv::load::DeclarationWriter(m_session).writePayments(idGtd, {whoPaid, {pp.number, pp.date}, {zp.number, zp.date},
+                                                                   rub, val});
 }
 
 QString MirdexNLoader::transportOf(const QString& nd) const {
@@ -381,23 +402,16 @@ void MirdexNLoader::goods(const QString& idGtd, const QString& nd, const QDate& 
                 orv::ulmex::AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, rate, fee.value, rateOf, date);
             orv::ulmex::CarryOwnMethodAmounts(pay);
 
-            auto dec = [&](const char* f) {
-                const auto v = row.decimal(S(f));
-                return v ? orv::fb::Value(*v) : orv::fb::Value();
-            };
-            QString cols = S("ID_GTD, ID_TOV, NAME_TOV, T_TNVED, T_STATCOST, T_CUSTCOST, T_NETTO, T_TRANSPORT");
-            QString vals = S(":ID_GTD, :ID_TOV, :NAME_TOV, :T_TNVED, :T_STATCOST, :T_CUSTCOST, :T_NETTO, :T_TRANSPORT");
-            orv::fb::Params p{{S("ID_GTD"), idGtd},          {S("ID_TOV"), goodsNumber},
-                              {S("NAME_TOV"), row.text(S("G312"))}, {S("T_TNVED"), row.text(S("G33"))},
-                              {S("T_STATCOST"), dec("G46")},  {S("T_CUSTCOST"), dec("G45")},
-                              {S("T_NETTO"), dec("G38")},     {S("T_TRANSPORT"), transport}};
-            for (const auto& f : GoodsPaymentFields()) {
-                if (!pay.contains(f)) continue;
-                cols += S(", ") + f;
-                vals += S(", :") + f;
-                p.append({f, StoredAmount(pay, f)});
-            }
-            m_session.exec(S("INSERT INTO GTD_TOV (") + cols + S(") VALUES (") + vals + S(")"), p);
+            orv::load::DeclarationGoods item;
+            item.number = goodsNumber;
+            item.name = row.text(S("G312"));
+            item.tnved = row.text(S("G33"));
+            item.statCost = row.decimal(S("G46"));
+            item.custCost = row.decimal(S("G45"));
+            item.netto = row.decimal(S("G38"));
+            item.transport = transport;
+            item.payments = pay;
+            orv::load::DeclarationWriter(m_session).writeGoods(idGtd, item);
         } catch (const std::exception& e) {
             throw LoadError(QStringLiteral("Ошибка загрузки товара №") + item + S("(") + MessageOf(e) + S(")"));
         }
@@ -418,9 +432,8 @@ void MirdexNLoader::controlSums(const QString& idGtd, const QDate& date) {
             if (CountsInBoxB(gb.row(r).text(S("IRET")))) gbSum += inRoubles(gb.row(r), "GB2", "GB3");
         const OutsideTable& g47 = m_decl.table(MirdexTable::Decl_G47);
         for (int r : m_decl.rowsOf(MirdexTable::Decl_G47, idGtd)) g47Sum += inRoubles(g47.row(r), "G474", "G4741");
-        m_session.exec(S("UPDATE GTD SET GBSUM = :gbsum, G47SUM = :g47sum WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND "
-                         "G47SUM = 0"),
-                       {{S("gbsum"), Round2(gbSum)}, {S("g47sum"), Round2(g47Sum)}, {S("ID_GTD"), idGtd}});
+        // Sums already stored (either of them not 0) are kept.
+        orv::load::DeclarationWriter(m_session).writeControlSums(idGtd, {gbSum, g47Sum});
     } catch (const std::exception& e) {
         // The sums are a check, not part of the declaration: it stays loaded, the list says why
         // they are missing.
@@ -462,6 +475,9 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
     summary.total = int(list.size());
     m_messages.clear();
     m_choice = {};
+    orv::load::GroupedBatch group(m_session, m_groupLimits);
+    m_group = &group;
+    m_fromBatch = true;
     try {
         DeclNConnect(folder, loadKts);
         YesToAll = false;
@@ -472,11 +488,14 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
             if (row < 0) continue;
             const QString number = decl.text(row, decl.requireField(S("G07")));
             const QDate date = orv::load::Box7Date(number, m_env.today());
-            if (LoadDeclNDeclaration(number, false, loadKts, date, true)) ++summary.loaded;
+            batchDeclaration(number, loadKts, date, summary);
         }
+        group.finish();
     } catch (const std::exception& e) {
+        group.finish();
         m_messages << MessageOf(e);
     }
+    m_group = nullptr;
     m_fromBatch = false;
     finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
                         QString::number(summary.total) + QStringLiteral(" деклараций"));

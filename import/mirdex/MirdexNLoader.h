@@ -6,9 +6,12 @@
 //
 // Each declaration is written in one load transaction on the main connection; its КТС, when
 // loaded with it, in a second one after the first is committed, so a failed КТС leaves the
-// declaration loaded. Every command ends by disconnecting the Мирдекс tables, showing its
-// summary and its message list, and having the organisation list reopened.
+// declaration loaded. A batch writes its declarations in groups (GroupedBatch), each under a
+// savepoint of its own and its КТС under another. Every command ends by disconnecting the
+// Мирдекс tables, showing its summary and its message list, and having the organisation list
+// reopened.
 
+#include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
 #include "app/dm/LoadSession.h"
 #include "import/framework/TfDeclData.h"
@@ -100,8 +103,15 @@ public:
 
     const QStringList& messages() const { return m_messages; }
     orv::load::LoadSession& session() { return m_session; }
+    // How large a group of a batch may grow before it is committed.
+    void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
+    // Organisation, contract, card and header (unless `bodyOnly`), payments, goods, control sums.
+    void writeDeclaration(const QString& idGtd, const QString& nd, int declRow, bool bodyOnly, const QDate& date);
+    // One declaration of a batch in the current group, its КТС under a savepoint of its own; its
+    // lines reach the message list when the group is settled.
+    void batchDeclaration(const QString& idGtd, bool loadKts, const QDate& date, MirdexSummary& summary);
     int organization(int declRow);
     int contract(const QString& nd, int idOrganiz);
     QString accountingCard(int idDog);
@@ -124,6 +134,8 @@ private:
     bool NoToAll = false;
     WriteOffChoice m_choice;
     bool m_fromBatch = false;
+    orv::load::GroupedBatch* m_group = nullptr;
+    orv::load::GroupedBatch::Limits m_groupLimits;
 };
 
 } // namespace orv::mirdex

@@ -1,8 +1,10 @@
 #include "import/mirdex/TfDeclBrowse.h"
 
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/LogProtocol.h"
 #include "app/helpers/StringHelpers.h"
+#include "platform/data/NullableDateEdit.h"
 #include "ui_TfDeclBrowse.h"
 
 #include <QHeaderView>
@@ -93,6 +95,10 @@ bool TfDeclBrowse::eventFilter(QObject* watched, QEvent* event) {
 
 void TfDeclBrowse::RxSpeedButton1Click() {
     if (!m_list) m_list = std::make_unique<DeclBrowseList>(m_folder, m_nsi, DKDMode);
+    if (!orv::app::checkDateInputs({{m_ui->DateEdit1, QStringLiteral("Фильтр по дате оформления ГТД: с")},
+                                    {m_ui->DateEdit2, QStringLiteral("Фильтр по дате оформления ГТД: по")}},
+                                   this))
+        return;
     std::optional<QString> name;
     const QString typed = m_ui->cbDeclName->currentText();
     m_sql = SavedSQL;

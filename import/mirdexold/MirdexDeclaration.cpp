@@ -297,8 +297,14 @@ int RunMirdexBatch(const MirdexEnvironment& env, const QStringList& numbers, boo
     orv::load::ClearPhase();
     auto& tables = *env.tables;
     auto& dm = *env.dm;
-    tables.OpenDbDecl();
-    tables.OpenDeclTables();
+    try {
+        orv::load::OpenOutsideTables(orv::load::MirdexTablesWords(), [&] {
+            tables.OpenDbDecl();
+            tables.OpenDeclTables();
+        });
+    } catch (const orv::load::LoadError& e) {
+        return orv::load::ReportBatchRefusal(*env.protocol, e.message());
+    }
     struct Finally {
         const MirdexEnvironment& env;
         QList<orv::data::Query*> quiet;

@@ -59,10 +59,13 @@ MirdexOldLoader::MirdexOldLoader(MirdexEnvironment env) : m_env(std::move(env)) 
 
 QStringList MirdexOldLoader::NewDeclarations(int days) {
     auto& tables = *m_env.tables;
-    tables.OpenDbDecl();
     const QDate end = m_env.currentDate();
     const QDate begin = end.addDays(-days);
-    const OutsideTable decl = ParadoxTable::read(tables.tDecl.filePath(), {std::nullopt, CodePage::Cp1251}); // "Pdox ANSI Cyrillic"
+    OutsideTable decl;
+    orv::load::OpenOutsideTables(orv::load::MirdexTablesWords(), [&] {
+        tables.OpenDbDecl();
+        decl = ParadoxTable::read(tables.tDecl.filePath(), {std::nullopt, CodePage::Cp1251}); // "Pdox ANSI Cyrillic"
+    });
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(*m_env.dm);
     QStringList numbers;
     for (int r = 0; r < decl.rowCount(); ++r) {
@@ -245,12 +248,12 @@ void MirdexOldLoader::goods(LoadSession& session, const MirdexDeclaration& decl,
 
 void MirdexOldLoader::LoadDeclarationGoods(const QString& number, const QDate& date) {
     auto& tables = *m_env.tables;
-    tables.OpenDbDecl();
+    orv::load::OpenOutsideTables(orv::load::MirdexTablesWords(), [&] { tables.OpenDbDecl(); });
     orv::load::CreateLoadErrorTable();
     struct TableGuard {
         ~TableGuard() { orv::load::FreeLoadErrorTable(); }
     } errorTable;
-    tables.OpenDeclTables();
+    orv::load::OpenOutsideTables(orv::load::MirdexTablesWords(), [&] { tables.OpenDeclTables(); });
     const auto head = FindDeclarationRow(tables.tDecl.table(), number);
     if (!head) {
         tables.CloseDeclTables();

@@ -3,7 +3,9 @@
 #include "app/helpers/StringHelpers.h"
 #include "import/tpo/TpoLoader.h"
 #include "import/tpo/TpoRules.h"
+#include "app/AppMessages.h"
 #include "platform/data/MemoryDataset.h"
+#include "platform/data/NullableDateEdit.h"
 #include "platform/data/TableModel.h"
 #include "ui_TfmSelectTPO.h"
 
@@ -169,6 +171,10 @@ void TfmSelectTPO::FormShow() {
 void TfmSelectTPO::RxSpeedButton1Click() {
     auto& l = *m_list;
     if (!l.isActive()) l.open();
+    if (!orv::app::checkDateInputs({{m_ui->DateEdit1, QStringLiteral("Фильтр по дате оформления ТПО: с")},
+                                    {m_ui->DateEdit2, QStringLiteral("Фильтр по дате оформления ТПО: по")}},
+                                   this))
+        return;
     const QDate from = m_ui->DateEdit1->date(), to = m_ui->DateEdit2->date();
     l.disableControls();
     l.setFilter([from, to](const orv::data::Record& r) {

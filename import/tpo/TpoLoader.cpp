@@ -4,6 +4,7 @@
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationWriter.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
@@ -341,65 +342,56 @@ void TpoLoader::goodsAndPayment(LoadSession& session, const Order& order, const 
         s.present = true;
     }
 
-    orv::data::Dataset& tov = *m_env.dm->qGTDTov;
-    orv::data::Dataset& rub = *m_env.dm->qPayRub;
+    orv::load::DeclarationWriter writer(session);
     orv::Decimal feeTotal, dutyTotal, exciseTotal, vatTotal;
     bool rateMissing = false;
-    try {
-        int i = 0, k = 0;
-        for (const OutsideRow& row : goods) {
-            ++i;
-            if (!IsDeclaredItem(row)) continue;
-            ++k;
-            const orv::Decimal value = row.decimalOrZero(S("TOVCOST_PL"));
-            const auto duty = dutyRowOf(duties, row);
-            tov.append();
-            set(tov, "ID_GTD", idGtd);
-            set(tov, "ID_TOV", i);
-            set(tov, "T_TNVED", row.text(S("CODTNVED")).trimmed());
-            set(tov, "NAME_TOV", row.text(S("NAIMENOV")).trimmed());
-            const orv::Decimal itemFee = ItemFee(fee, K, k, value, duty ? duty->decimal(S("STO")) : std::nullopt);
-            setAmount(tov, "T_TAMPROC", itemFee);
-            feeTotal += itemFee;
-            if (duty) {
-                const ItemDuties d = dutiesOf(rate, *duty, date);
-                setAmount(tov, "T_IMPPOSHL", d.duty);
-                setAmount(tov, "T_AKCIZ", d.excise);
-                setAmount(tov, "T_NDS", d.vat);
-                dutyTotal += d.duty;
-                exciseTotal += d.excise;
-                vatTotal += d.vat;
-            }
-            set(tov, "T_TRANSPORT", S("40"));
-            if (order.cursUsd.sign() > 0) {
-                setAmount(tov, "T_STATCOST", value.divided(order.cursUsd, 2));
-            } else {
-                setAmount(tov, "T_STATCOST", orv::Decimal());
-                rateMissing = true;
-            }
-            tov.post();
+    int i = 0, k = 0;
+    for (const OutsideRow& row : goods) {
+        ++i;
+        if (!IsDeclaredItem(row)) continue;
+        ++k;
+        const orv::Decimal value = row.decimalOrZero(S("TOVCOST_PL"));
+        const auto duty = dutyRowOf(duties, row);
+        orv::load::DeclarationGoods item;
+        item.number = i;
+        item.tnved = row.text(S("CODTNVED")).trimmed();
+        item.name = row.text(S("NAIMENOV")).trimmed();
+        const orv::Decimal itemFee = ItemFee(fee, K, k, value, duty ? duty->decimal(S("STO")) : std::nullopt);
+        item.payments[S("T_TAMPROC")] = itemFee;
+        feeTotal += itemFee;
+        if (duty) {
+            const ItemDuties d = dutiesOf(rate, *duty, date);
+            item.payments[S("T_IMPPOSHL")] = d.duty;
+            item.payments[S("T_AKCIZ")] = d.excise;
+            item.payments[S("T_NDS")] = d.vat;
+            dutyTotal += d.duty;
+            exciseTotal += d.excise;
+            vatTotal += d.vat;
         }
-
-        rub.append();
-        set(rub, "ID_GTD", idGtd);
-        set(rub, "R_WHOPAID", 1);
-        set(rub, "ID_RPAY", session.generateId(S("PAY_RUBLE")));
-        const auto pick = [&](TpoPayKind kind, const orv::Decimal& itemsTotal) {
-            const Sum& s = paid[int(kind)];
-            return s.present ? s.amount : itemsTotal;
-        };
-        setAmount(rub, "R_IMPPOSHL", pick(TpoPayKind::Duty, dutyTotal));
-        setAmount(rub, "R_NDS", pick(TpoPayKind::Vat, vatTotal));
-        setAmount(rub, "R_AKCIZ", pick(TpoPayKind::Excise, exciseTotal));
-        setAmount(rub, "R_TAMPROC", pick(TpoPayKind::Fee, feeTotal));
-        setAmount(rub, "R_PENI", paid[int(TpoPayKind::Penalty)].amount);
-        setAmount(rub, "R_DOPLATA", orv::Decimal());
-        rub.post();
-    } catch (...) {
-        if (tov.isEditing()) tov.cancel();
-        if (rub.isEditing()) rub.cancel();
-        throw;
+        item.transport = S("40");
+        if (order.cursUsd.sign() > 0) {
+            item.statCost = value.divided(order.cursUsd, 2);
+        } else {
+            item.statCost = orv::Decimal();
+            rateMissing = true;
+        }
+        writer.writeGoods(idGtd, item);
     }
+
+    // One rouble payment of the client: each kind the order paid, else the items' total.
+    const auto pick = [&](TpoPayKind kind, const orv::Decimal& itemsTotal) {
+        const Sum& s = paid[int(kind)];
+        return s.present ? s.amount : itemsTotal;
+    };
+    orv::load::BoxBPayments pay;
+    pay.whoPaid = 1;
+    pay.rouble[S("R_IMPPOSHL")] = pick(TpoPayKind::Duty, dutyTotal);
+    pay.rouble[S("R_NDS")] = pick(TpoPayKind::Vat, vatTotal);
+    pay.rouble[S("R_AKCIZ")] = pick(TpoPayKind::Excise, exciseTotal);
+    pay.rouble[S("R_TAMPROC")] = pick(TpoPayKind::Fee, feeTotal);
+    pay.rouble[S("R_PENI")] = paid[int(TpoPayKind::Penalty)].amount;
+    pay.rouble[S("R_DOPLATA")] = orv::Decimal();
+    writer.writePayments(idGtd, pay);
     // Kept with the statistical value 0; the user is told which orders lack the rate.
     if (rateMissing) warnings << idGtd + S(": ") + orv::load::LoadErrorText(181);
 }

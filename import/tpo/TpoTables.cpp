@@ -54,6 +54,11 @@ void TpoTables::OpenTpoTables() {
             if (!QFileInfo(path).isFile()) throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
             m_paradox[index(role)] = orv::ParadoxTable::read(path, {std::nullopt, orv::CodePage::Cp1251});
         }
+    } catch (const orv::OutsideTableError& e) {
+        // A file the reader refuses is this loader's error, with the reader's words naming it.
+        CloseTpoTables();
+        throw orv::load::LoadError(S("Не найдена база ТПО. Проверьте правильность пути в настройках программы! (") +
+                                   e.message() + S(")"));
     } catch (...) {
         CloseTpoTables();
         throw;
@@ -92,6 +97,11 @@ void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
             options.codePage = orv::CodePage::Cp866;
             m_tpoT[i] = orv::DbfReader::read(path, options);
         }
+    } catch (const orv::OutsideTableError& e) {
+        CloseTpoTTables();
+        throw orv::load::LoadError(
+            S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути! (") + e.message() +
+            S(")"));
     } catch (...) {
         CloseTpoTTables();
         throw;

@@ -5,6 +5,7 @@
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationWriter.h"
 #include "import/framework/Declarants.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
@@ -20,17 +21,9 @@ using orv::load::MessageOf;
 
 namespace {
 
-// Columns of the amounts of each row kind, in the order they are written.
-const QStringList& roubleAmountFields() {
-    static const QStringList f{S("R_TAMPROC"), S("R_IMPPOSHL"), S("R_AKCIZ"), S("R_NDS"), S("R_SPECPOSHL"),
-                               S("R_DOP3"),    S("R_PENI"),     S("R_DOPLATA"), S("R_KTS")};
-    return f;
-}
-const QStringList& currencyAmountFields() {
-    static const QStringList f{S("V_TAMPROC"), S("V_IMPPOSHL"), S("V_AKCIZ"), S("V_NDS"),
-                               S("V_SPECPOSHL"), S("V_DOP3"),   S("V_PENI"),  S("V_DOPLATA")};
-    return f;
-}
+// The amounts of each row kind, in the order the customs card's documents take them.
+const QStringList& roubleAmountFields() { return orv::load::RoublePaymentColumns(); }
+const QStringList& currencyAmountFields() { return orv::load::CurrencyPaymentColumns(); }
 
 } // namespace
 
@@ -206,9 +199,9 @@ void UlmexNLoader::header(const DeclKey& key, int headRow, const QString& idUchC
         }
     }
 
-    const orv::load::GTDHeader h{number, idUchCard, key.g072, DeclarationType(m_dbn, key, headRow), d};
     try {
-        orv::load::InsertGTDHeader(m_session, h);
+        orv::load::DeclarationWriter(m_session)
+            .writeHeader({number, idUchCard, key.g072, DeclarationType(m_dbn, key, headRow), d, {}, {}});
     } catch (const orv::fb::Error& e) {
         // Only the declaration's key already taken means the number exists; any other failure
         // keeps its own message.
@@ -254,37 +247,8 @@ void UlmexNLoader::paymentsOfBoxB(const DeclKey& key) {
                 zp = {m_choice.ZPNumber, WriteOffChoiceDate(m_choice.ZPDate)};
             }
         }
-        const int idRPay = m_session.generateId(S("PAY_RUBLE"));
-        orv::fb::Params rp{{S("ID_GTD"), number}, {S("ID_RPAY"), idRPay}, {S("R_WHOPAID"), whoPaid},
-                           {S("PP_NUMBER"), pp.number.isEmpty() ? orv::fb::Value() : orv::fb::Value(pp.number)},
-                           {S("PP_DATE"), pp.date}};
-        QString cols = S("ID_GTD, ID_RPAY, R_WHOPAID, PP_NUMBER, PP_DATE");
-        QString vals = S(":ID_GTD, :ID_RPAY, :R_WHOPAID, :PP_NUMBER, :PP_DATE");
-        for (const auto& f : roubleAmountFields()) {
-            if (!rub.contains(f)) continue;
-            cols += S(", ") + f;
-            vals += S(", :") + f;
-            rp.append({f, StoredAmount(rub, f)});
-        }
-        m_session.exec(S("INSERT INTO VIEW_PAY_RUB (") + cols + S(") VALUES (") + vals + S(")"), rp);
-
-        // The currency row is kept when it is drawn on a transfer application or holds an
-        // amount; an empty one without an application is dropped.
-        if (!zp.number.isEmpty() || currencyHasAmount) {
-            const int idVPay = m_session.generateId(S("PAY_VALUTE"));
-            orv::fb::Params vp{{S("ID_GTD"), number}, {S("ID_VPAY"), idVPay}, {S("V_WHOPAID"), whoPaid},
-                               {S("ZP_NUMBER"), zp.number.isEmpty() ? orv::fb::Value() : orv::fb::Value(zp.number)},
-                               {S("ZP_DATE"), zp.date}};
-            cols = S("ID_GTD, ID_VPAY, V_WHOPAID, ZP_NUMBER, ZP_DATE");
-            vals = S(":ID_GTD, :ID_VPAY, :V_WHOPAID, :ZP_NUMBER, :ZP_DATE");
-            for (const auto& f : currencyAmountFields()) {
-                if (!val.contains(f)) continue;
-                cols += S(", ") + f;
-                vals += S(", :") + f;
-                vp.append({f, StoredAmount(val, f)});
-            }
-            m_session.exec(S("INSERT INTO VIEW_PAY_VAL (") + cols + S(") VALUES (") + vals + S(")"), vp);
-        }
+        orv::load::DeclarationWriter(m_session).writePayments(number, {whoPaid, {pp.number, pp.date},
+                                                                        {zp.number, zp.date}, rub, val});
     } catch (const std::exception& e) {
         const QString shown = code.isEmpty() ? QStringLiteral("<пусто>") : code;
         const QString head = QStringLiteral("Ошибка загрузки платежа  по графе B, код платежа: ") + shown;
@@ -321,27 +285,16 @@ void UlmexNLoader::goods(const DeclKey& key, int headRow) {
                 AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, g23, fee.value, rateOf, key.g072);
             CarryOwnMethodAmounts(pay);
 
-            QString cols = S("ID_GTD, ID_TOV, NAME_TOV, T_TNVED, T_STATCOST, T_CUSTCOST, T_NETTO, T_TRANSPORT");
-            QString vals = S(":ID_GTD, :ID_TOV, :NAME_TOV, :T_TNVED, :T_STATCOST, :T_CUSTCOST, :T_NETTO, :T_TRANSPORT");
-            auto dec = [&](const char* f) {
-                const auto v = row.decimal(S(f));
-                return v ? orv::fb::Value(*v) : orv::fb::Value();
-            };
-            orv::fb::Params p{{S("ID_GTD"), number},
-                              {S("ID_TOV"), goodsNumber},
-                              {S("NAME_TOV"), row.text(S("G31_1"))},
-                              {S("T_TNVED"), tnved},
-                              {S("T_STATCOST"), dec("G46")},
-                              {S("T_CUSTCOST"), dec("G45")},
-                              {S("T_NETTO"), dec("G38")},
-                              {S("T_TRANSPORT"), TransportOf(m_dbn, key)}};
-            for (const auto& f : GoodsPaymentFields()) {
-                if (!pay.contains(f)) continue;
-                cols += S(", ") + f;
-                vals += S(", :") + f;
-                p.append({f, StoredAmount(pay, f)});
-            }
-            m_session.exec(S("INSERT INTO GTD_TOV (") + cols + S(") VALUES (") + vals + S(")"), p);
+            orv::load::DeclarationGoods item;
+            item.number = goodsNumber;
+            item.name = row.text(S("G31_1"));
+            item.tnved = tnved;
+            item.statCost = row.decimal(S("G46"));
+            item.custCost = row.decimal(S("G45"));
+            item.netto = row.decimal(S("G38"));
+            item.transport = TransportOf(m_dbn, key);
+            item.payments = pay;
+            orv::load::DeclarationWriter(m_session).writeGoods(number, item);
         } catch (const std::exception& e) {
             throw LoadError(QStringLiteral("Ошибка загрузки товара №") + g32 + S("(") + MessageOf(e) + S(")"));
         }
@@ -354,11 +307,7 @@ void UlmexNLoader::controlSums(const DeclKey& key) {
         const auto sums = ControlSumsOf(
             m_dbn, key, [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); });
         // Sums already stored (either of them not 0) are kept.
-        const auto touched = m_session.exec(
-            S("UPDATE GTD SET GBSUM = :gbsum, G47SUM = :g47sum WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND G47SUM = 0"),
-            {{S("gbsum"), Round2(sums.gbSum)}, {S("g47sum"), Round2(sums.g47Sum)}, {S("ID_GTD"), number}});
-        if (touched == 0 && m_session.query(S("SELECT 1 FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), number}}).isEmpty())
-            throw LoadError(QStringLiteral("декларация не найдена"));
+        orv::load::DeclarationWriter(m_session).writeControlSums(number, {sums.gbSum, sums.g47Sum});
     } catch (const std::exception& e) {
         m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
                           MessageOf(e) + S(")");
@@ -378,9 +327,8 @@ bool UlmexNLoader::LoadUlmexNKts(const QString& g071, const QString& g073, const
         const QString previous = head.text(S("NBLKTC1P"));
 
         // A sheet applied once is not applied again: its customs fee would be added a second time.
-        const auto applied = m_session.query(S("SELECT 1 FROM GTD_KTS WHERE ID_GTD = :ID_GTD AND NBLKTC1 = :NBLKTC1"),
-                                             {{S("ID_GTD"), number}, {S("NBLKTC1"), blank}});
-        if (!applied.isEmpty()) {
+        orv::load::DeclarationWriter writer(m_session);
+        if (writer.ktsApplied(number, blank)) {
             m_messages << QStringLiteral("КТС по ГТД №") + number + QStringLiteral(" (бланк ") + blank +
                               QStringLiteral(") уже загружена, повторно не загружается...");
             return false;
@@ -409,18 +357,12 @@ bool UlmexNLoader::LoadUlmexNKts(const QString& g071, const QString& g073, const
             }
             ++position;
             const qint64 goodsNumber = row.integer(S("K32")).value_or(0);
-            const auto found = m_session.query(
-                S("SELECT T_STATCOST, T_CUSTCOST, T_NETTO, T_TAMPROC, T_TAMPROC_U, T_IMPPOSHL_U, T_AKCIZ_U, T_NDS_U "
-                  "FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
-                {{S("ID_GTD"), number}, {S("ID_TOV"), goodsNumber}});
-            if (found.isEmpty())
+            const auto found = writer.ktsGoods(number, goodsNumber);
+            if (!found)
                 throw LoadError(QStringLiteral("ГТД №") + number +
                                 QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
-            orv::fb::Value statCost = found.value(0, 0), custCost = found.value(0, 1), netto = found.value(0, 2);
-            PayRow pay;
-            static const char* const kept[] = {"T_TAMPROC", "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
-            for (int i = 0; i < 5; ++i)
-                if (!found.value(0, 3 + i).isNull()) pay[S(kept[i])] = found.value(0, 3 + i).toDecimal();
+            orv::fb::Value statCost = found->statCost, custCost = found->custCost, netto = found->netto;
+            PayRow pay = found->kept;
 
             const auto k46 = row.decimal(S("K46"));
             if (k46 && !k46->isZero()) statCost = *k46;
@@ -437,22 +379,9 @@ bool UlmexNLoader::LoadUlmexNKts(const QString& g071, const QString& g073, const
             const auto fee = spread.next(position, lines, k451.value_or(orv::Decimal()));
             if (fee.inForce) AddPayAmountKts(pay, 1, S("643"), fee.special, fee.value, rateOf, key.g072);
 
-            QString sets = S("T_STATCOST = :T_STATCOST, T_CUSTCOST = :T_CUSTCOST, T_NETTO = :T_NETTO");
-            orv::fb::Params p{{S("ID_GTD"), number}, {S("ID_TOV"), goodsNumber}, {S("T_STATCOST"), statCost},
-                              {S("T_CUSTCOST"), custCost}, {S("T_NETTO"), netto}};
-            for (const char* f : {"T_TAMPROC", "T_IMPPOSHL", "T_AKCIZ", "T_NDS", "T_TAMPROC_U", "T_IMPPOSHL_U",
-                                  "T_AKCIZ_U", "T_NDS_U"}) {
-                sets += S(", ") + S(f) + S(" = :") + S(f);
-                p.append({S(f), StoredAmount(pay, S(f))});
-            }
-            for (const auto& f : ktsClearedGoodsFields()) {
-                if (f == S("T_IMPPOSHL") || f == S("T_AKCIZ") || f == S("T_NDS")) continue;
-                sets += S(", ") + f + S(" = NULL");
-            }
-            m_session.exec(S("UPDATE GTD_TOV SET ") + sets + S(" WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"), p);
+            writer.writeKtsGoods(number, {goodsNumber, statCost, custCost, netto, pay});
         }
-        m_session.exec(S("INSERT INTO GTD_KTS (ID_GTD, NBLKTC1) VALUES (:ID_GTD, :NBLKTC1)"),
-                       {{S("ID_GTD"), number}, {S("NBLKTC1"), blank}});
+        writer.markKtsApplied(number, blank);
         return true;
     } catch (const std::exception& e) {
         throw LoadError(QStringLiteral(" Ошибка загрузки КТС по ГТД №") + number + S(" (") + MessageOf(e) + S(")"));

@@ -1,6 +1,7 @@
 #include "import/ulmex/UlmexPayments.h"
 
 #include "app/helpers/Amounts.h"
+#include "import/framework/DeclarationWriter.h"
 
 namespace orv::ulmex {
 
@@ -130,15 +131,7 @@ const QStringList& ktsClearedGoodsFields() {
     return fields;
 }
 
-const QStringList& GoodsPaymentFields() {
-    static const QStringList f{
-        QStringLiteral("T_TAMPROC"),    QStringLiteral("T_IMPPOSHL"),   QStringLiteral("T_AKCIZ"),
-        QStringLiteral("T_NDS"),        QStringLiteral("T_PENI"),       QStringLiteral("U_T_TAMPROC"),
-        QStringLiteral("U_T_IMPPOSHL"), QStringLiteral("U_T_AKCIZ"),    QStringLiteral("U_T_NDS"),
-        QStringLiteral("T_TAMPROC_U"),  QStringLiteral("T_IMPPOSHL_U"), QStringLiteral("T_AKCIZ_U"),
-        QStringLiteral("T_NDS_U")};
-    return f;
-}
+const QStringList& GoodsPaymentFields() { return orv::load::GoodsPaymentColumns(); }
 
 QList<orv::Decimal> AmountsOf(const PayRow& row, const QStringList& fields) {
     QList<orv::Decimal> list;

@@ -42,12 +42,6 @@ QList<OutsideRow> rowsOf(const OutsideTable& table, const OutsideRow& head) {
     return rows;
 }
 
-std::optional<int> wholeNumber(const OutsideRow& row, const QString& field) {
-    bool ok = false;
-    const int v = row.text(field).trimmed().toInt(&ok);
-    return ok ? std::optional<int>(v) : std::nullopt;
-}
-
 // The declaration's row of Dclhead.dbf: the serial as given, else with its first character
 // read as a Latin "k" without regard to case (ULMEX marks some serials so).
 std::optional<OutsideRow> findHead(const OutsideTable& heads, const QString& office, const QDate& date,
@@ -76,33 +70,135 @@ void markMethod(orv::data::Dataset& goods, const char* amount, const char* flag,
     if (method == S("УР")) RaiseLoadError(122, number, goodsNumber);
 }
 
-} // namespace
+// The adjustment of one declaration as both sources give it: the declaration's type and box-12
+// total, the adjustment's goods rows and the payment rows of box 47.
+struct KtsGoods {
+    int number = 0;
+    bool final = true;
+    std::optional<orv::Decimal> statValue;
+    orv::Decimal customsValue;
+};
+struct KtsPayment {
+    int goods = 0;
+    QString code;
+    std::optional<int> paymentClass;
+    QString unit;
+    QString rate;
+    std::optional<orv::Decimal> amount;
+    QString method;
+};
+struct KtsSource {
+    QString type;
+    orv::Decimal total;
+    QString totalCurrency;
+    QList<KtsGoods> goods;
+    QList<KtsPayment> payments;
+};
 
-UlmexOldKtsLoader::UlmexOldKtsLoader(UlmexOldEnvironment env) : m_env(std::move(env)) {}
+KtsPayment paymentOf(const OutsideRow& p, const QString& goods, const QString& code, const QString& paymentClass,
+                     const QString& unit, const QString& rate, const QString& amount, const QString& method, bool classGiven) {
+    KtsPayment out;
+    out.goods = int(p.integer(goods).value_or(0));
+    out.code = p.text(code).trimmed();
+    if (classGiven && !p.isNull(paymentClass)) out.paymentClass = int(p.integer(paymentClass).value_or(0));
+    out.unit = p.text(unit).trimmed();
+    out.rate = p.text(rate);
+    out.amount = p.decimal(amount);
+    out.method = p.text(method).trimmed();
+    return out;
+}
 
-void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, const QDate& rateDate) {
-    auto& tables = *m_env.tables;
+// The adjustment in the ULMEX exchange tables: its goods and payments carry the declaration's
+// office, date and serial.
+KtsSource ulmexSource(orv::load::OldLayoutTables& tables, const QString& number) {
     const QString office = orv::load::ExtractWord(1, number, S("/"));
     const QString serial = orv::load::ExtractWord(3, number, S("/"));
     const QDate keyDate = orv::load::Box7Date(number);
     const std::optional<OutsideRow> head = findHead(tables.tDeclA.table(), office, keyDate, serial);
     if (!head) throw UlmexDeclarationNotFound();
 
-    const QString type = head->text(S("G012")).trimmed();
-    const QList<OutsideRow> goodsRows = rowsOf(tables.tKTSTovA.table(), *head);
-    if (goodsRows.isEmpty()) RaiseLoadError(81, number, 0);
+    KtsSource src{head->text(S("G012")).trimmed(), head->decimalOrZero(S("G12")), head->text(S("G121")), {}, {}};
+    for (const OutsideRow& row : rowsOf(tables.tKTSTovA.table(), *head))
+        src.goods.append({int(row.integer(S("K32")).value_or(0)), row.text(S("K013")).trimmed() == S("2"),
+                          row.decimal(S("K46")), row.decimalOrZero(S("K451"))});
     const OutsideTable& payments = tables.tKTSG47A.table();
-    const QList<OutsideRow> paymentRows = rowsOf(payments, *head);
     const bool classGiven = payments.hasField(S("K470"));
+    for (const OutsideRow& p : rowsOf(payments, *head))
+        src.payments.append(paymentOf(p, S("K32"), S("K471"), S("K470"), S("K4731"), S("K473"), S("K474"), S("K475"), classGiven));
+    return src;
+}
+
+// The adjustment in the older Мирдекс database: the declaration is the row of Decl.Db whose
+// G07 is the number; its adjustments are the rows of KTS.Db with the declaration's ND, the last
+// of them (by NPP where the tables number them) the one applied. KTS_Dob.Db holds the corrected
+// goods (G32 item, G45 customs value, G46 statistical value) and KTS_47.Db their box 47 as the
+// declaration's own decl_g47.DB does (G32, G471 code, G470 class where kept, G4731 "%" for a
+// percentage, G473 rate, G474 amount, G475 payment method).
+KtsSource mirdexSource(orv::load::OldLayoutTables& tables, const QString& number) {
+    const OutsideTable& decls = tables.tDecl.table();
+    std::optional<OutsideRow> head;
+    for (int r = 0; r < decls.rowCount() && !head; ++r)
+        if (!number.trimmed().isEmpty() && decls.row(r).text(S("G07")).trimmed() == number.trimmed()) head = decls.row(r);
+    if (!head) throw orv::load::LoadError(S("Не найдена ГТД в базе Мирдекса. Проверьте правильность пути в настройках программы!"));
+
+    KtsSource src{head->text(S("G012")).trimmed(), head->decimalOrZero(S("G12")), head->text(S("G121")), {}, {}};
+    const QString nd = head->text(S("ND")).trimmed();
+    const auto sameNd = [&nd](const OutsideRow& row) { return row.text(S("ND")).trimmed() == nd; };
+
+    const OutsideTable& adjustments = tables.tKTS.table();
+    std::optional<OutsideRow> latest;
+    for (int r = 0; r < adjustments.rowCount(); ++r)
+        if (sameNd(adjustments.row(r))) latest = adjustments.row(r);
+    if (!latest) return src;
+    const bool numbered = adjustments.hasField(S("NPP"));
+    const QString npp = numbered ? latest->text(S("NPP")).trimmed() : QString();
+    const auto ofLatest = [&](const OutsideTable& table, const OutsideRow& row) {
+        return sameNd(row) && (!numbered || !table.hasField(S("NPP")) || row.text(S("NPP")).trimmed() == npp);
+    };
+
+    const OutsideTable& goods = tables.tKTSTov.table();
+    for (int r = 0; r < goods.rowCount(); ++r) {
+        const OutsideRow row = goods.row(r);
+        if (ofLatest(goods, row))
+            src.goods.append({int(row.integer(S("G32")).value_or(0)), true, row.decimal(S("G46")), row.decimalOrZero(S("G45"))});
+    }
+    const OutsideTable& payments = tables.tKTSG47.table();
+    const bool classGiven = payments.hasField(S("G470"));
+    for (int r = 0; r < payments.rowCount(); ++r) {
+        const OutsideRow p = payments.row(r);
+        if (ofLatest(payments, p))
+            src.payments.append(paymentOf(p, S("G32"), S("G471"), S("G470"), S("G4731"), S("G473"), S("G474"), S("G475"), classGiven));
+    }
+    return src;
+}
+
+// Before an adjustment found by a batch: the declaration must be in the main database.
+void requireStoredDeclaration(LoadSession& session, const QString& number) {
+    const auto chain = session.query(
+        S("SELECT O.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE "
+          "G.ID_GTD = :ID_GTD AND G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ"),
+        {{S("ID_GTD"), number}});
+    if (chain.rowCount() == 0) throw orv::load::LoadError(S("Не найден товар для корректировки"));
+}
+
+} // namespace
+
+UlmexOldKtsLoader::UlmexOldKtsLoader(UlmexOldEnvironment env) : m_env(std::move(env)) {}
+
+// Clears and refills each final goods row of the adjustment: the statistical value, the customs
+// fee from the percentage fee rows, and the goods' duty, excise and VAT by payment class.
+void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, const QDate& rateDate, bool fromUlmex) {
+    const KtsSource src = fromUlmex ? ulmexSource(*m_env.tables, number) : mirdexSource(*m_env.tables, number);
+    if (src.goods.isEmpty()) RaiseLoadError(81, number, 0);
 
     // The declaration's goods row being adjusted, written in the load transaction.
     orv::data::Query goods(&session.db(), S("SELECT * FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"));
     goods.setUpdateTable(S("GTD_TOV"), S("ID_GTD;ID_TOV"));
     session.enlist(&goods);
 
-    for (const OutsideRow& row : goodsRows) {
-        const int k32 = int(row.integer(S("K32")).value_or(0));
-        if (row.text(S("K013")).trimmed() != S("2")) {
+    for (const KtsGoods& row : src.goods) {
+        const int k32 = row.number;
+        if (!row.final) {
             RaiseLoadError(180, number, k32);
             continue;
         }
@@ -115,37 +211,37 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
         goods.edit();
         try {
             orv::data::ClearFieldsExcept(goods, kKeptFields);
-            if (const auto stat = row.decimal(S("K46"))) goods.fieldByName(S("T_STATCOST")).setValue(orv::data::toVariant(*stat));
+            if (row.statValue) goods.fieldByName(S("T_STATCOST")).setValue(orv::data::toVariant(*row.statValue));
 
             // The customs fee: each percentage of the declaration's fee rows on this goods'
             // customs value (or on the declaration's total for the codes reckoned so).
             orv::data::Field& fee = goods.fieldByName(S("T_TAMPROC"));
-            for (const OutsideRow& p : paymentRows) {
-                if (!kFeeCodes.contains(p.text(S("K471")).trimmed()) || p.text(S("K4731")).trimmed() != S("%")) continue;
-                const orv::Decimal rate = orv::StrToFloatLenient(orv::load::ExtractWord(1, p.text(S("K473")), S(" %")));
+            for (const KtsPayment& p : src.payments) {
+                if (!kFeeCodes.contains(p.code) || p.unit != S("%")) continue;
+                const orv::Decimal rate = orv::StrToFloatLenient(orv::load::ExtractWord(1, p.rate, S(" %")));
                 orv::Decimal base;
                 if (orv::load::IsWholeValueFeeCode(goods.fieldByName(S("T_TNVED")).asString().trimmed()))
-                    base = head->decimalOrZero(S("G12")) *
-                           orv::load::GetCrossRate(session, head->text(S("G121")), S("643"), rateDate);
+                    base = src.total * orv::load::GetCrossRate(session, src.totalCurrency, S("643"), rateDate);
                 else
-                    base = orv::load::CustomsValueRub(session, type, rateDate, row.decimalOrZero(S("K451")));
+                    base = orv::load::CustomsValueRub(session, src.type, rateDate, row.customsValue);
                 const orv::Decimal amount = (rate * base).divided(orv::Decimal::fromInt(100), 2);
                 fee.setValue(orv::data::toVariant(fee.isNull() ? amount : fee.asDecimal() + amount));
-                markMethod(goods, "T_TAMPROC", "T_TAMPROC_U", p.text(S("K475")).trimmed(), number, k32);
+                markMethod(goods, "T_TAMPROC", "T_TAMPROC_U", p.method, number, k32);
             }
 
             // The goods' own duties, excises and VAT, in roubles.
-            const QString currency = (type == S("31") || type == S("32")) ? S("840") : S("643");
-            for (const OutsideRow& p : paymentRows) {
-                if (p.integer(S("K32")).value_or(0) != k32) continue;
-                const std::optional<int> code = wholeNumber(p, S("K471"));
+            const QString currency = (src.type == S("31") || src.type == S("32")) ? S("840") : S("643");
+            for (const KtsPayment& p : src.payments) {
+                if (p.goods != k32) continue;
+                bool numeric = false;
+                const int code = p.code.toInt(&numeric);
                 int kind = 0;
-                if (classGiven && !p.isNull(S("K470"))) kind = int(p.integer(S("K470")).value_or(0));
-                else if (code) kind = orv::load::GetPaymentClassDbf(*code, number, k32, rateDate);
+                if (p.paymentClass) kind = *p.paymentClass;
+                else if (numeric) kind = orv::load::GetPaymentClassDbf(code, number, k32, rateDate);
                 const char* target = nullptr;
                 const char* flag = nullptr;
                 if (kind == 1) continue;
-                if (kind == 2 && code.value_or(0) == 23) target = "T_DOP3";
+                if (kind == 2 && numeric && code == 23) target = "T_DOP3";
                 else if (kind == 2) target = "T_IMPPOSHL", flag = "T_IMPPOSHL_U";
                 else if (kind == 3) target = "T_AKCIZ", flag = "T_AKCIZ_U";
                 else if (kind == 4) target = "T_NDS", flag = "T_NDS_U";
@@ -153,10 +249,9 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
                     RaiseLoadError(120, number, k32);
                     continue;
                 }
-                const auto amount = p.decimal(S("K474"));
-                orv::load::SetPay(session, S("643"), currency, amount ? orv::data::toVariant(*amount) : QVariant(), nullptr,
+                orv::load::SetPay(session, S("643"), currency, p.amount ? orv::data::toVariant(*p.amount) : QVariant(), nullptr,
                                   &goods.fieldByName(QString::fromLatin1(target)), rateDate);
-                if (flag) markMethod(goods, target, flag, p.text(S("K475")).trimmed(), number, k32);
+                if (flag) markMethod(goods, target, flag, p.method, number, k32);
             }
             goods.post();
         } catch (...) {
@@ -166,23 +261,56 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
     }
 }
 
-void UlmexOldKtsLoader::LoadKtsOld(const QString& number, const QDate& rateDate) {
+void UlmexOldKtsLoader::LoadKtsOld(const QString& number, const QDate& rateDate) { LoadKtsOld(number, true, true, rateDate); }
+
+void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool single, const QDate& rateDate) {
     auto& tables = *m_env.tables;
     auto& dm = *m_env.dm;
-    tables.OpenDbUlmex();
-    tables.OpenUlmexOldTables();
+    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
+    if (!single) {
+        // The caller has opened the outside tables and keeps the error table.
+        session->StartLoadTransaction();
+        try {
+            requireStoredDeclaration(*session, number);
+            loadKts(*session, number, rateDate, fromUlmex);
+            session->CommitLoadTransaction();
+        } catch (...) {
+            try {
+                session->RollbackLoadTransaction();
+            } catch (...) {
+            }
+            throw;
+        }
+        return;
+    }
+
+    // A table the reader refuses is this loader's error naming the file; nothing is written.
+    const QString refusal = fromUlmex ? orv::load::UlmexTablesWords() : orv::load::MirdexTablesWords();
+    orv::load::OpenOutsideTables(refusal, [&] {
+        if (fromUlmex) {
+            tables.OpenDbUlmex();
+            tables.OpenUlmexOldTables();
+        } else {
+            tables.OpenDbDecl();
+            tables.OpenDeclTables();
+        }
+    });
     struct Finally {
         orv::load::OldLayoutTables& tables;
+        bool fromUlmex;
         ~Finally() {
             orv::load::FreeLoadErrorTable();
-            tables.tKTSA.close();
-            tables.CloseUlmexOldTables();
+            if (fromUlmex) {
+                tables.tKTSA.close();
+                tables.CloseUlmexOldTables();
+            } else {
+                tables.CloseDeclTables();
+            }
         }
-    } finally{tables};
-    tables.OpenKtsOldTables(true);
+    } finally{tables, fromUlmex};
+    if (fromUlmex) orv::load::OpenOutsideTables(refusal, [&] { tables.OpenKtsOldTables(true); });
     orv::load::CreateLoadErrorTable();
 
-    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
     const auto reopen = [&dm, &number] {
         try {
             if (dm.qGetGTD && dm.qGetGTD->isActive()) orv::dm::TDM::ReopenAndLocate(*dm.qGetGTD, S("ID_GTD"), number);
@@ -194,7 +322,7 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, const QDate& rateDate)
     };
     session->StartLoadTransaction();
     try {
-        loadKts(*session, number, rateDate);
+        loadKts(*session, number, rateDate, fromUlmex);
         session->CommitLoadTransaction();
     } catch (...) {
         try {
@@ -211,8 +339,17 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, const QDate& rateDate)
 int UlmexOldKtsLoader::LoadKtsOldBatch() {
     auto& tables = *m_env.tables;
     auto& dm = *m_env.dm;
-    tables.OpenDbUlmex();
-    tables.OpenUlmexOldTables();
+    // A table the reader refuses ends the batch before any adjustment with the loader's error
+    // naming the file, which goes on to the caller.
+    try {
+        orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] {
+            tables.OpenDbUlmex();
+            tables.OpenUlmexOldTables();
+        });
+    } catch (const orv::load::LoadError&) {
+        tables.CloseDbUlmex();
+        throw;
+    }
     struct Finally {
         UlmexOldKtsLoader* self;
         QList<orv::data::Query*> disabled;
@@ -228,7 +365,7 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
             }
         }
     } finally{this, {}};
-    tables.OpenKtsOldTables(true);
+    orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] { tables.OpenKtsOldTables(true); });
 
     const OutsideTable& heads = tables.tKTSA.table();
     auto& progress = *m_env.progress;
@@ -251,12 +388,8 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
             session->StartLoadTransaction();
             const QDate rateDate = orv::load::Box7Date(number);
             // The declaration must be in the main database before any of its goods is looked for.
-            const auto chain = session->query(
-                S("SELECT O.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE "
-                  "G.ID_GTD = :ID_GTD AND G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ"),
-                {{S("ID_GTD"), number}});
-            if (chain.rowCount() == 0) throw orv::load::LoadError(S("Не найден товар для корректировки"));
-            loadKts(*session, number, rateDate);
+            requireStoredDeclaration(*session, number);
+            loadKts(*session, number, rateDate, true);
             session->CommitLoadTransaction();
             orv::load::AddLoadErrorRow(*errors, orv::load::GTDLoadedCode, number,
                                        orv::load::LoadErrorText(orv::load::GTDLoadedCode), 0);

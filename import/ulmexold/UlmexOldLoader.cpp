@@ -5,6 +5,7 @@
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationWriter.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
@@ -110,9 +111,9 @@ void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date
             orv::load::FreeLoadErrorTable();
         }
     } finally{this};
-    tables.OpenDbUlmex();
+    orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] { tables.OpenDbUlmex(); });
     orv::load::CreateLoadErrorTable();
-    tables.OpenUlmexOldTables();
+    orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] { tables.OpenUlmexOldTables(); });
     finally.tablesOpen = true;
 
     const QString g071 = orv::load::ExtractWord(1, number, S("/"));
@@ -442,13 +443,11 @@ void UlmexOldLoader::loadHead(LoadSession& session, const Declaration& decl) {
     // A row without its registration date gives no declaration number to load it under.
     if (!decl.date.isValid()) throw orv::load::LoadError(S("Неправильный формат даты в графе 7"));
     const QString declarant = orv::load::TruncField(decl.head.text(S("G5441")).trimmed(), 30, 204, decl.number, 0);
-    session.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO) VALUES "
-                   "(:ID_GTD, :ID_UchCard, :GTD_Date, :GTD_Type, :Decl_FIO)"),
-                 {{S("ID_GTD"), decl.number},
-                  {S("ID_UchCard"), card},
-                  {S("GTD_Date"), decl.date},
-                  {S("GTD_Type"), decl.direction + decl.type},
-                  {S("Decl_FIO"), declarant.isEmpty() ? orv::fb::Value() : orv::fb::Value(declarant)}});
+    // Only the declarant's name is given here; an empty one is stored as null.
+    orv::load::Declarant who;
+    if (!declarant.isEmpty()) who.name = declarant;
+    orv::load::DeclarationWriter(session).writeHeader(
+        {decl.number, card, decl.date, decl.direction + decl.type, who, QString(), QDate()});
 
     SetPhase(S("Фаза: загрузка тела ГТД."));
     loadBody(session, decl, false, {});
@@ -458,8 +457,15 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
     ClearPhase();
     auto& tables = *m_env.tables;
     auto& dm = *m_env.dm;
-    tables.OpenDbUlmex();
-    tables.OpenUlmexOldTables();
+    try {
+        orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] {
+            tables.OpenDbUlmex();
+            tables.OpenUlmexOldTables();
+        });
+    } catch (const orv::load::LoadError& e) {
+        tables.CloseDbUlmex();
+        return orv::load::ReportBatchRefusal(*m_env.protocol, e.message());
+    }
     struct Finally {
         UlmexOldLoader* self;
         QList<orv::data::Query*> disabled;

@@ -69,6 +69,14 @@ void TXMLLoad::FormShow() {
 }
 
 void TXMLLoad::bOKClick() {
+    if (ExePath.isEmpty()) {
+        // Without the program's folder there is no schema to convert with.
+        showWarning(QStringLiteral("Не найдены схемы для загрузки из формата XML") + QLatin1Char('\n') +
+                    QStringLiteral("При установленном Мирдексе схемы берутся из него") + QLatin1Char('\n') +
+                    QStringLiteral("иначе из каталога ") + orv::app::ProgramPaths::programDir() + QStringLiteral("/xml"));
+        reject();
+        return;
+    }
     XMLPath = ui->deXMLin->text();
     DBFPath = ui->deDBFout->text();
     ClearDBFPath = ui->deDBFclear->text();

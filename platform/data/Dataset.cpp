@@ -10,6 +10,9 @@ namespace {
 QString closedText() { return QStringLiteral("Операция невозможна: набор данных закрыт"); }
 QString notEditingText() { return QStringLiteral("Набор данных не в режиме редактирования или вставки"); }
 
+// Rows asked of a source at a time when every row is wanted.
+constexpr qsizetype RemainingFetchRows = 32768;
+
 } // namespace
 
 // ---------------------------------------------------------------- Record
@@ -194,11 +197,19 @@ void Dataset::endColumns() {
 void Dataset::clearRows() {
     m_rows.clear();
     m_fetched.reset();
+    resetFetchState();
+}
+
+void Dataset::resetFetchState() {
+    m_fetchedTaken = 0;
+    m_morePending = false;
+    m_fetchError = nullptr;
 }
 
 void Dataset::setRows(const QVector<QVector<QVariant>>& columnRows) {
     m_rows.clear();
     m_fetched.reset();
+    resetFetchState();
     m_rows.reserve(size_t(columnRows.size()));
     const int n = fieldCount();
     for (const auto& src : columnRows) {
@@ -214,18 +225,16 @@ void Dataset::setRows(const QVector<QVector<QVariant>>& columnRows) {
     }
 }
 
-void Dataset::setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows) {
+void Dataset::setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows, bool more) {
     m_rows.clear();
+    resetFetchState();
     m_fetched = std::move(rows);
+    m_morePending = more;
     m_fetchedColumn.fill(-1, fieldCount());
     for (int c = 0; c < m_columnTargets.size() && c < m_fetched->columnCount(); ++c)
         if (m_columnTargets[c] >= 0) m_fetchedColumn[m_columnTargets[c]] = c;
-    const qsizetype n = m_fetched->rowCount();
-    m_rows.resize(size_t(n));
-    for (qsizetype i = 0; i < n; ++i) {
-        m_rows[size_t(i)].id = m_nextRowId++;
-        m_rows[size_t(i)].fetched = qint32(i);
-    }
+    m_rows.reserve(size_t(m_fetched->rowCount()));
+    takeNewFetchedRows();
     for (const auto& f : m_fields) {
         if (f->kind() == FieldKind::Calculated) {
             takeFetchedAsValues();
@@ -233,6 +242,65 @@ void Dataset::setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows) {
         }
     }
 }
+
+// Gives the rows the buffer gained since the last call a row entry each.
+void Dataset::takeNewFetchedRows() {
+    if (!m_fetched) return;
+    const qsizetype n = m_fetched->rowCount();
+    for (; m_fetchedTaken < n; ++m_fetchedTaken) {
+        RowData r;
+        r.id = m_nextRowId++;
+        r.fetched = qint32(m_fetchedTaken);
+        m_rows.push_back(std::move(r));
+    }
+}
+
+// One step of the source: its new rows are appended, those passing the filter become visible.
+// A failure is kept and thrown again by every later step.
+void Dataset::fetchStep(qsizetype rows) {
+    if (m_fetchError) std::rethrow_exception(m_fetchError);
+    if (!m_morePending) return;
+    const size_t before = m_rows.size();
+    auto takeNew = [&] {
+        takeNewFetchedRows();
+        for (size_t i = before; i < m_rows.size(); ++i)
+            if (passesFilter(recordOf(m_rows[i]))) m_visible << int(i);
+    };
+    try {
+        m_morePending = doFetchMore(rows);
+    } catch (...) {
+        m_fetchError = std::current_exception();
+        takeNew(); // the rows that came before the failure
+        throw;
+    }
+    takeNew();
+}
+
+bool Dataset::fetchVisible(qsizetype visibleRows) const {
+    if (m_visible.size() >= visibleRows || !m_morePending) return m_visible.size() >= visibleRows;
+    // Fetching the rows still to come changes nothing the dataset holds, only how much of it is
+    // in memory: the object itself is never const (datasets are made by their owners).
+    auto* self = const_cast<Dataset*>(this);
+    while (m_visible.size() < visibleRows && m_morePending)
+        self->fetchStep(std::max<qsizetype>(visibleRows - m_visible.size(), 1));
+    return m_visible.size() >= visibleRows;
+}
+
+void Dataset::fetchRemaining() const {
+    auto* self = const_cast<Dataset*>(this);
+    while (m_morePending) self->fetchStep(RemainingFetchRows);
+}
+
+int Dataset::recordCount() const {
+    fetchRemaining();
+    return int(m_visible.size());
+}
+
+void Dataset::fetchMore(int rows) {
+    if (m_morePending && rows > 0) fetchStep(rows);
+}
+
+void Dataset::fetchAll() { fetchRemaining(); }
 
 QVariant Dataset::fetchedValue(qsizetype fetchedRow, int fieldIndex) const {
     if (!m_fetched || fieldIndex < 0 || fieldIndex >= m_fetchedColumn.size()) return QVariant();
@@ -251,6 +319,7 @@ QVector<QVariant> Dataset::valuesOf(const RowData& r) const {
 
 void Dataset::takeFetchedAsValues() {
     if (!m_fetched) return;
+    fetchRemaining();
     for (RowData& r : m_rows) {
         if (r.fetched < 0) continue;
         r.values = valuesOf(r);
@@ -320,10 +389,25 @@ void Dataset::open() {
     m_masterPending = false;
     m_rows.clear();
     m_fetched.reset();
+    m_visible.clear();
+    resetFetchState();
     doOpen();
     m_state = DatasetState::Browse;
     m_modified = false;
     rebuildVisible(0, 0);
+    try {
+        // A filter may hide every row of the first step.
+        if (m_visible.isEmpty() && fetchVisible(1)) m_pos = 0;
+    } catch (...) {
+        doClose();
+        m_rows.clear();
+        m_fetched.reset();
+        m_visible.clear();
+        resetFetchState();
+        m_pos = -1;
+        m_state = DatasetState::Inactive;
+        throw;
+    }
     m_bof = true;
     m_eof = m_visible.isEmpty();
     emit stateChanged(m_state);
@@ -340,6 +424,7 @@ void Dataset::close() {
     m_rows.clear();
     m_fetched.reset();
     m_visible.clear();
+    resetFetchState();
     m_pos = -1;
     m_bof = m_eof = true;
     m_state = DatasetState::Inactive;
@@ -426,7 +511,7 @@ Record Dataset::rowRecord(int visibleRow) const {
 }
 
 Record Dataset::record(int row) const {
-    if (row < 0 || row >= m_visible.size()) return Record(this, nullptr);
+    if (row < 0 || !fetchVisible(qsizetype(row) + 1)) return Record(this, nullptr);
     return rowRecord(row);
 }
 
@@ -449,6 +534,7 @@ void Dataset::emitScroll(ScrollCause cause) { emit afterScroll(cause); }
 void Dataset::first() {
     requireActive();
     checkBrowseMode();
+    fetchVisible(1);
     setPos(m_visible.isEmpty() ? -1 : 0);
     m_bof = true;
     m_eof = m_visible.isEmpty();
@@ -458,6 +544,7 @@ void Dataset::first() {
 void Dataset::last() {
     requireActive();
     checkBrowseMode();
+    fetchRemaining();
     setPos(int(m_visible.size()) - 1);
     m_eof = true;
     m_bof = m_visible.isEmpty();
@@ -467,7 +554,7 @@ void Dataset::last() {
 void Dataset::next() {
     requireActive();
     checkBrowseMode();
-    if (m_pos + 1 < m_visible.size()) {
+    if (fetchVisible(qsizetype(m_pos) + 2)) {
         setPos(m_pos + 1);
         m_bof = m_eof = false;
         emitScroll(ScrollCause::User);
@@ -490,7 +577,7 @@ void Dataset::prior() {
 
 bool Dataset::moveTo(int row, ScrollCause cause) {
     requireActive();
-    if (row < 0 || row >= m_visible.size()) return false;
+    if (row < 0 || !fetchVisible(qsizetype(row) + 1)) return false;
     checkBrowseMode();
     if (row >= m_visible.size()) return false;
     setPos(row);
@@ -523,7 +610,8 @@ int Dataset::findRow(const QString& fields, const QVariant& values, LocateOption
     QList<int> idx;
     for (const QString& n : names) idx << fieldByName(n).index();
     const QVariantList vals = valueList(values, int(names.size()));
-    for (int r = 0; r < m_visible.size(); ++r)
+    // The rows fetched so far first, then the source's further rows step by step.
+    for (int r = 0; r < m_visible.size() || fetchVisible(qsizetype(r) + 1); ++r)
         if (rowMatches(rowRecord(r), idx, vals, options)) return r;
     return -1;
 }
@@ -610,6 +698,7 @@ void Dataset::refilter() {
     const quint64 keep = m_pos >= 0 ? m_rows[size_t(m_visible[m_pos])].id : 0;
     const int oldPos = m_pos;
     rebuildVisible(keep, 0);
+    if (m_visible.isEmpty() && fetchVisible(1)) m_pos = 0;
     m_bof = true;
     m_eof = m_visible.isEmpty();
     notifyDataSetChanged();
@@ -666,6 +755,9 @@ void Dataset::startNewRow(bool atEnd) {
     requireActive();
     checkBrowseMode();
     if (!canModify()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    // A new row goes among all the rows, and a row written while the source's cursor is still
+    // open could come from it once more.
+    fetchRemaining();
     m_returnRowId = m_pos >= 0 ? m_rows[size_t(m_visible[m_pos])].id : 0;
     RowData r;
     r.id = m_nextRowId++;
@@ -734,6 +826,9 @@ void Dataset::post() {
         if (f->kind() == FieldKind::Data && f->required() && m_buffer[f->index()].isNull())
             throw DataError(DataError::Kind::Required, QStringLiteral("Поле '%1' должно иметь значение").arg(f->displayLabel()));
     }
+    // A row changed while the source's cursor is still open could come from it once more (as
+    // its new version, further on in the order).
+    fetchRemaining();
     const int si = storageIndexOf(m_editRowId);
     Record newRec(this, &m_buffer);
     if (m_state == DatasetState::Insert) {
@@ -817,7 +912,7 @@ void Dataset::deleteRecord() {
     m_rows.erase(m_rows.begin() + si);
     const int pos = m_pos;
     rebuildVisible(0, pos);
-    m_eof = m_visible.isEmpty() || m_pos == m_visible.size() - 1;
+    m_eof = m_visible.isEmpty() || (m_pos == m_visible.size() - 1 && !m_morePending);
     if (m_visible.isEmpty()) m_bof = true;
     emit afterDelete();
     notifyDataSetChanged();

@@ -1,8 +1,15 @@
 #pragma once
-// A dataset: rows held whole in memory, a current row, navigation, Locate, bookmarks by key,
+// A dataset: rows held in memory, a current row, navigation, Locate, bookmarks by key,
 // record filters, calculated and lookup fields, master-detail following and live editing
 // (browse / edit / insert with post and cancel). Subclasses say where rows come from and where
 // changes go: Query (a database statement) and MemoryDataset (rows kept in memory only).
+//
+// A source may deliver its rows in steps (a Query's open cursor): the dataset then holds the rows
+// fetched so far and fetches more when something needs them. Moving to a row, reading a row by
+// its position, next() at the last fetched row and Locate fetch as far as they need; recordCount(),
+// last(), append/insert and posting an edit fetch every row first. A grid shows the rows fetched
+// so far (fetchedRecordCount) and asks for more as it scrolls (canFetchMore, fetchMore). A fetch
+// that fails is thrown, and again by everything that needs more rows, until the dataset is closed.
 //
 // Two kinds of notifications:
 // - events (afterScroll, beforePost, afterPost, newRecord, stateChanged, ...) always fire;
@@ -20,6 +27,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -119,8 +127,18 @@ public:
     void reopenKeepBookmark();
 
     // ---- rows and the current row ----
-    int recordCount() const { return int(m_visible.size()); } // rows passing the filter
-    bool isEmpty() const { return m_visible.isEmpty(); }
+    // Rows passing the filter; fetches every row of the source first.
+    int recordCount() const;
+    bool isEmpty() const { return !fetchVisible(1); }
+    // Rows passing the filter among those fetched so far (nothing is fetched).
+    int fetchedRecordCount() const { return int(m_visible.size()); }
+    // Whether the source has rows still to fetch (false after a failed fetch).
+    bool canFetchMore() const { return m_morePending && !m_fetchError; }
+    // Fetches up to `rows` more rows of the source (filtered ones count too); throws a failed
+    // fetch's error.
+    void fetchMore(int rows);
+    // Fetches every row still to come.
+    void fetchAll();
     int recNo() const { return m_pos; } // 0-based position of the current row, -1 when none
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
@@ -240,7 +258,12 @@ protected:
     // decoded (and converted to its field's type) when it is read, and a row becomes a row of
     // values only when it is edited. A dataset with calculated fields takes them as values at once
     // (the calculation runs once per row, as with setRows).
-    void setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows);
+    // `more`: further rows will come into the same buffer through doFetchMore.
+    void setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows, bool more = false);
+    // A source delivering rows in steps: appends up to `rows` more rows to the buffer given to
+    // setFetchedRows and returns whether rows may remain (false: the source is exhausted and
+    // closed). Throws when the fetch fails. None by default.
+    virtual bool doFetchMore(qsizetype rows) { (void)rows; return false; }
     // Row storage in field order, for subclasses that keep their own rows.
     void clearRows();
 
@@ -266,6 +289,14 @@ private:
     QVector<QVariant> valuesOf(const RowData& r) const;
     QVariant fetchedValue(qsizetype fetchedRow, int fieldIndex) const;
     void takeFetchedAsValues();
+    // Fetches from the source until `visibleRows` rows pass the filter or the source has no more
+    // rows; returns whether that many do. The rows still to come are part of what the dataset
+    // holds, so const reads fetch them too.
+    bool fetchVisible(qsizetype visibleRows) const;
+    void fetchRemaining() const;
+    void fetchStep(qsizetype rows);
+    void takeNewFetchedRows();
+    void resetFetchState();
     bool rowMatches(const Record& row, const QList<int>& fieldIdx, const QVariantList& vals, LocateOptions options) const;
     bool passesFilter(const Record& row) const;
     int findBookmark(const Bookmark& bm) const;
@@ -291,6 +322,9 @@ private:
     std::vector<RowData> m_rows;
     std::shared_ptr<const orv::fb::RowBuffer> m_fetched; // rows kept as fetched
     QVector<int> m_fetchedColumn;                        // field index -> its column there, -1 none
+    qsizetype m_fetchedTaken = 0;                        // rows of m_fetched that have a row entry
+    bool m_morePending = false;                          // the source has rows still to come
+    std::exception_ptr m_fetchError;                     // a later fetch failed: thrown again
     QVector<int> m_visible;
     quint64 m_nextRowId = 1;
     int m_pos = -1;

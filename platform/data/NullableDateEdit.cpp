@@ -117,6 +117,14 @@ bool NullableDateEdit::hasInvalidText() const {
     return !ok;
 }
 
+QString NullableDateEdit::inputProblem(const QString& title, bool required) const {
+    if (hasInvalidText())
+        return QStringLiteral("\"%1\" не является допустимой датой. Поле \"%2\": введите дату как ДД.ММ.ГГГГ")
+            .arg(text().trimmed(), title);
+    if (required && !nullableDate().isValid()) return QStringLiteral("Поле «%1» должно быть заполнено.").arg(title);
+    return {};
+}
+
 void NullableDateEdit::setNullableDate(const QDate& date) {
     markInvalid(false);
     applyDate(date.isValid() ? date : QDate(), true);

@@ -18,7 +18,6 @@ class NullableDateEdit : public QLineEdit {
 public:
     explicit NullableDateEdit(QWidget* parent = nullptr);
 
-    // Invalid when empty.
     // Invalid when empty. A typed text not yet taken counts once it reads as a date.
     QDate nullableDate() const;
     // An invalid date empties the editor.
@@ -31,6 +30,11 @@ public:
 
     // True while the editor holds a text that is no date (an impossible day, a wrong shape).
     bool hasInvalidText() const;
+
+    // What keeps the editor's date from being used, as the clerk is told it, naming the field by
+    // its title: a text that is no date, or an empty editor where a date is required. Empty when
+    // the date may be used.
+    QString inputProblem(const QString& title, bool required = true) const;
 
     // Reads a typed date: day, month and year with or without separators ('.', ',', '/', '-',
     // space); a two-digit year means the nearest century (yy <= current yy + 20: this century);

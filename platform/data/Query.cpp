@@ -8,6 +8,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 namespace orv::data {
 namespace {
 
@@ -94,10 +97,21 @@ QString expandMacros(const QString& sql, const QHash<QString, QString>& macros) 
     return out;
 }
 
+// A select whose rows are still coming: its transaction, the statement with the open cursor and
+// the buffer the rows go to (the dataset reads the same buffer). Members end in reverse order:
+// the cursor before its transaction.
+struct Query::OpenCursor {
+    orv::fb::Transaction tx;
+    orv::fb::Statement st;
+    std::shared_ptr<orv::fb::RowBuffer> rows;
+};
+
 Query::Query(QObject* parent) : Dataset(parent) {}
 
 Query::Query(orv::fb::Attachment* attachment, const QString& sql, QObject* parent)
     : Dataset(parent), m_attachment(attachment), m_sql(sql) {}
+
+Query::~Query() = default;
 
 void Query::setSql(const QString& sql) {
     close();
@@ -216,30 +230,51 @@ void Query::doOpen() {
     const QString sql = expandedSql();
     QList<QPair<QString, QVariant>> ps;
     for (const QString& name : orv::fb::parseNamedSql(sql).names()) ps.append({name, m_params.value(name.toUpper())});
+    endCursor(false);
     // A select's rows are kept as fetched (one compact copy); any other statement (a procedure
     // call with an output row) comes as values.
     std::shared_ptr<orv::fb::RowBuffer> fetched;
     orv::fb::ResultSet rs;
-    auto run = [&](orv::fb::Transaction& tx) {
-        orv::fb::Statement st = m_attachment->prepare(tx, sql);
-        st.bind(toParams(ps));
-        if (st.isSelect()) fetched = std::make_shared<orv::fb::RowBuffer>(st.fetchInto(tx));
-        else rs = st.execute(tx);
-    };
+    bool more = false;
     if (m_transaction && m_transaction->isActive()) {
-        run(*m_transaction);
+        orv::fb::Statement st = m_attachment->prepare(*m_transaction, sql);
+        st.bind(toParams(ps));
+        if (st.isSelect()) fetched = std::make_shared<orv::fb::RowBuffer>(st.fetchInto(*m_transaction));
+        else rs = st.execute(*m_transaction);
     } else {
-        orv::fb::Transaction tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
-        run(tx);
-        tx.commit();
+        auto cursor = std::make_unique<OpenCursor>();
+        cursor->tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
+        cursor->st = m_attachment->prepare(cursor->tx, sql);
+        cursor->st.bind(toParams(ps));
+        if (cursor->st.isSelect()) {
+            cursor->st.openCursor(cursor->tx);
+            cursor->rows = std::make_shared<orv::fb::RowBuffer>(cursor->st.columns());
+            cursor->st.fetchMore(cursor->tx, *cursor->rows,
+                                 m_fetchStep > 0 ? qsizetype(m_fetchStep) : std::numeric_limits<qsizetype>::max());
+            fetched = cursor->rows;
+            more = cursor->st.cursorOpen();
+        } else {
+            rs = cursor->st.execute(cursor->tx);
+        }
+        if (more) {
+            m_cursor = std::move(cursor);
+        } else {
+            cursor->st = orv::fb::Statement();
+            cursor->tx.commit();
+        }
     }
-    beginColumns();
-    for (const orv::fb::Column& c : fetched ? fetched->columns() : rs.columns())
-        addColumn(c.name, fieldTypeOf(c), c.charLength, c.scale < 0 ? -c.scale : 0, c.nullable);
-    endColumns();
-    if (fetched) {
-        setFetchedRows(std::move(fetched));
-        return;
+    try {
+        beginColumns();
+        for (const orv::fb::Column& c : fetched ? fetched->columns() : rs.columns())
+            addColumn(c.name, fieldTypeOf(c), c.charLength, c.scale < 0 ? -c.scale : 0, c.nullable);
+        endColumns();
+        if (fetched) {
+            setFetchedRows(std::move(fetched), more);
+            return;
+        }
+    } catch (...) {
+        endCursor(false);
+        throw;
     }
     QVector<QVector<QVariant>> rows;
     rows.reserve(rs.rowCount());
@@ -250,6 +285,35 @@ void Query::doOpen() {
         rows << vals;
     }
     setRows(rows);
+}
+
+void Query::doClose() { endCursor(true); }
+
+bool Query::doFetchMore(qsizetype rows) {
+    if (!m_cursor) return false;
+    try {
+        // At least a step at a time, however few rows the dataset asks for.
+        m_cursor->st.fetchMore(m_cursor->tx, *m_cursor->rows, std::max<qsizetype>(rows, m_fetchStep));
+    } catch (...) {
+        endCursor(false);
+        throw;
+    }
+    if (m_cursor->st.cursorOpen()) return true;
+    endCursor(true);
+    return false;
+}
+
+void Query::endCursor(bool commit) {
+    if (!m_cursor) return;
+    std::unique_ptr<OpenCursor> cursor = std::move(m_cursor);
+    cursor->st = orv::fb::Statement(); // closes the cursor and frees the statement
+    if (!commit) return;               // the transaction rolls back as it goes
+    try {
+        cursor->tx.commit();
+    } catch (const std::exception& e) {
+        // Only rows were read in it; it is rolled back as the guard goes.
+        qWarning("Ending the read transaction of a query failed: %s", e.what());
+    }
 }
 
 // ---------------------------------------------------------------- live editing

@@ -6,9 +6,12 @@
 // other text is refused, so nothing a user types can reach the statement text. Values always
 // travel as bound parameters.
 //
-// Opening runs the statement and fetches every row; the read transaction then ends (unless the
-// query works inside a transaction the caller gave it). A detail query takes the parameters
-// whose names are fields of its master from the master's current row.
+// Opening runs the statement in a read-only read-committed transaction of the query's own and
+// fetches its first rows (fetchStep); when more remain, the cursor and its transaction stay open
+// and the dataset fetches further rows as it needs them (see Dataset.h). The transaction ends
+// when the last row has come, when a fetch fails, and when the query is closed or reopened. A
+// query working inside a transaction the caller gave it fetches every row at open. A detail
+// query takes the parameters whose names are fields of its master from the master's current row.
 //
 // Live editing writes to one table or editable view (setUpdateTable):
 // - INSERT names the updatable fields that hold a value (null ones are left to the table's
@@ -28,6 +31,7 @@
 #include <QHash>
 #include <QSet>
 #include <cstdint>
+#include <memory>
 
 namespace orv::fb {
 class Attachment;
@@ -41,6 +45,7 @@ class Query : public Dataset {
 public:
     explicit Query(QObject* parent = nullptr);
     Query(orv::fb::Attachment* attachment, const QString& sql, QObject* parent = nullptr);
+    ~Query() override;
 
     void setAttachment(orv::fb::Attachment* attachment) { m_attachment = attachment; }
     orv::fb::Attachment* attachment() const { return m_attachment; }
@@ -52,6 +57,10 @@ public:
     // Closes the query and replaces its statement text.
     void setSql(const QString& sql);
     const QString& sql() const { return m_sql; }
+
+    // Rows fetched at open and (at least) at each later step of a select; 0: every row at open.
+    void setFetchStep(int rows) { m_fetchStep = rows < 0 ? 0 : rows; }
+    int fetchStep() const { return m_fetchStep; }
 
     // Has the server check the expanded statement without running it (an unknown table or
     // column, or missing rights, fail here with orv::fb::Error).
@@ -95,6 +104,8 @@ public:
 
 protected:
     void doOpen() override;
+    void doClose() override;
+    bool doFetchMore(qsizetype rows) override;
     void doInsert(const Record& row) override;
     void doUpdate(const Record& original, const Record& row, const QList<int>& changed) override;
     void doDelete(const Record& original) override;
@@ -108,6 +119,9 @@ private:
         QString text;
         QStringList allowed;
     };
+    struct OpenCursor;
+    // Ends the open cursor's transaction (committed when `commit`, else rolled back).
+    void endCursor(bool commit);
     QStringList writeKeyFields() const;
     bool writes(const Field& f) const;
     QString whereOriginal(const Record& original, QList<QPair<QString, QVariant>>& params) const;
@@ -122,6 +136,8 @@ private:
     QStringList m_updateKeys;
     QStringList m_updateFields;
     QVariantList m_insertedKeys;   // the key values the last INSERT returned
+    int m_fetchStep = 256;
+    std::unique_ptr<OpenCursor> m_cursor; // rows still to come
 };
 
 // The statement text with macro placeholders replaced (quoted texts and comments left alone).

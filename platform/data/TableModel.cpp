@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QItemSelectionModel>
 
+#include <algorithm>
+
 namespace orv::data {
 
 TableModel::TableModel(Dataset* dataset, QObject* parent) : QAbstractTableModel(parent), m_dataset(dataset) {
@@ -19,13 +21,13 @@ TableModel::TableModel(Dataset* dataset, QObject* parent) : QAbstractTableModel(
     });
     connect(dataset, &Dataset::activeRowChanged, this, &TableModel::syncViewToDataset);
     rebuildColumns();
-    m_rows = dataset->isActive() ? dataset->recordCount() : 0;
+    m_rows = dataset->isActive() ? dataset->fetchedRecordCount() : 0;
 }
 
 void TableModel::reset() {
     beginResetModel();
     rebuildColumns();
-    m_rows = m_dataset && m_dataset->isActive() ? m_dataset->recordCount() : 0;
+    m_rows = m_dataset && m_dataset->isActive() ? m_dataset->fetchedRecordCount() : 0;
     endResetModel();
     syncViewToDataset();
 }
@@ -111,10 +113,40 @@ void TableModel::toggleSort(int column) {
 
 int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
 
+// Rows a view is given at a time as it scrolls to the end.
+constexpr int FetchRows = 256;
+
+bool TableModel::canFetchMore(const QModelIndex& parent) const {
+    if (parent.isValid() || !m_dataset || !m_dataset->isActive()) return false;
+    return m_rows < m_dataset->fetchedRecordCount() || m_dataset->canFetchMore();
+}
+
+void TableModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() || !m_dataset || !m_dataset->isActive()) return;
+    const int want = m_rows + FetchRows;
+    try {
+        while (m_dataset->fetchedRecordCount() < want && m_dataset->canFetchMore()) m_dataset->fetchMore(FetchRows);
+    } catch (const std::exception& e) {
+        report(e);
+    }
+    takeFetchedRows(want);
+}
+
+void TableModel::takeFetchedRows(int upTo) {
+    if (!m_dataset || !m_dataset->isActive()) return;
+    const int to = std::min(upTo, m_dataset->fetchedRecordCount());
+    if (to <= m_rows) return;
+    beginInsertRows(QModelIndex(), m_rows, to - 1);
+    m_rows = to;
+    endInsertRows();
+}
+
 int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
 
 QVariant TableModel::data(const QModelIndex& idx, int role) const {
-    if (!idx.isValid() || !m_dataset || !m_dataset->isActive() || idx.row() >= m_dataset->recordCount()) return {};
+    if (!idx.isValid() || !m_dataset || !m_dataset->isActive() || idx.row() >= m_rows ||
+        idx.row() >= m_dataset->fetchedRecordCount())
+        return {};
     Field* f = fieldAt(idx.column());
     if (!f) return {};
     const Record rec = m_dataset->record(idx.row());
@@ -200,6 +232,7 @@ void TableModel::attachView(QAbstractItemView* view) {
 void TableModel::syncViewToDataset() {
     if (!m_view || !m_dataset || !m_view->selectionModel()) return;
     const int row = m_dataset->isActive() ? m_dataset->recNo() : -1;
+    if (row >= m_rows) takeFetchedRows(row + 1); // the dataset moved past the rows shown so far
     if (row < 0 || row >= m_rows) return;
     const QModelIndex cur = m_view->currentIndex();
     if (cur.isValid() && cur.row() == row) return;

@@ -2,7 +2,8 @@
 // A Qt table model over a dataset, for grids: one column per field (the visible fields, or a
 // list the program gives), values in their display format, colours and bold rows through a
 // rule callback, field labels as column titles, and sorting by reopening the query with a
-// sort macro (ORDERFIELD) set to "F" or "F DESC".
+// sort macro (ORDERFIELD) set to "F" or "F DESC". The rows are those the dataset has fetched so
+// far; a view asks for more as it scrolls to the end (canFetchMore / fetchMore).
 
 #include "platform/data/Dataset.h"
 
@@ -66,6 +67,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 private:
     void reset();
@@ -73,6 +76,8 @@ private:
     void syncViewToDataset();
     Query* sortQuery() const;
     void report(const std::exception& e) const;
+    // Shows the rows the dataset fetched since the model last counted, up to `upTo`.
+    void takeFetchedRows(int upTo);
 
     QPointer<Dataset> m_dataset;
     QStringList m_requested;

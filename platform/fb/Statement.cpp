@@ -464,7 +464,19 @@ StatementState::~StatementState() {
     forget();
 }
 
+void StatementState::closeCursor() {
+    if (!cursor) return;
+    Firebird::IResultSet* rs = cursor;
+    cursor = nullptr;
+    cursorTra = nullptr;
+    if (engineShutDown()) return;
+    Status st;
+    rs->close(st.get());
+    if (st.failed()) rs->release();
+}
+
 void StatementState::release() {
+    closeCursor();
     if (!engineShutDown()) {
         if (inMeta) inMeta->release();
         if (outMeta) outMeta->release();
@@ -521,6 +533,7 @@ Statement::Statement(Attachment& attachment, Transaction& tx, const QString& sql
     m_state = std::move(state);
 }
 
+Statement::Statement() = default;
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
 Statement::~Statement() = default;
@@ -654,8 +667,16 @@ ResultSet Statement::execute(Transaction& tx) {
 bool Statement::isSelect() const { return m_state && selects(*m_state); }
 
 RowBuffer Statement::fetchInto(Transaction& tx) {
+    openCursor(tx);
+    RowBuffer rows(m_state->outColumns);
+    fetchMore(tx, rows, std::numeric_limits<qsizetype>::max());
+    return rows;
+}
+
+void Statement::openCursor(Transaction& tx) {
     StatementState& s = runnable(m_state, tx);
     if (!selects(s)) throw Error(ErrorCategory::Usage, QStringLiteral("Not a select: %1").arg(s.sql));
+    s.closeCursor();
     Firebird::IAttachment* att = s.attachment->require();
     Firebird::ITransaction* tra = tx.state()->require();
     const QString ctx = s.sql.simplified().left(200);
@@ -663,27 +684,71 @@ RowBuffer Statement::fetchInto(Transaction& tx) {
     buildInput(s, att, tra, ctx, in);
     OutputMessage out;
     describeOutput(s, ctx, out);
-    RowBuffer rows(s.outColumns);
-    const int nOut = int(s.outColumns.size());
-    if (rows.takesMessages()) {
-        fetchSelect(s, tra, ctx, in, out, [&] { rows.appendMessage(out.buf.data(), out.offsets.data(), out.nullOffsets.data()); });
-        return rows;
-    }
-    fetchSelect(s, tra, ctx, in, out, [&] {
-        rows.beginRow();
-        for (int i = 0; i < nOut; ++i) {
-            const auto k = static_cast<size_t>(i);
-            const unsigned char* p = out.buf.data() + out.offsets[k];
-            if (load<std::int16_t>(out.buf.data() + out.nullOffsets[k]) != 0)
-                rows.addNull();
-            else if (static_cast<unsigned>(s.outColumns.at(i).sqlType) == SQL_BLOB)
-                rows.addBlob(readBlob(att, tra, load<ISC_QUAD>(p)));
-            else
-                rows.addMessageValue(p);
+    Status st;
+    Firebird::IResultSet* rs = s.stmt->openCursor(st.get(), tra, in.meta, in.data(), s.outMeta, 0);
+    st.check(ctx);
+    s.cursor = rs;
+    s.cursorTra = tra;
+    s.cursorBuf = std::move(out.buf);
+    s.cursorOffsets = std::move(out.offsets);
+    s.cursorNullOffsets = std::move(out.nullOffsets);
+}
+
+bool Statement::cursorOpen() const { return m_state && m_state->cursor; }
+
+void Statement::closeCursor() {
+    if (m_state) m_state->closeCursor();
+}
+
+qsizetype Statement::fetchMore(Transaction& tx, RowBuffer& rows, qsizetype maxRows) {
+    if (!m_state) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
+    StatementState& s = *m_state;
+    // A statement freed under the cursor (its attachment detached) is an error; a cursor that
+    // reached its end has no more rows.
+    if (!s.stmt) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
+    if (!s.cursor) return 0;
+    const QString ctx = s.sql.simplified().left(200);
+    qsizetype got = 0;
+    try {
+        Firebird::IAttachment* att = s.attachment->require();
+        if (!tx.state() || tx.state()->tra != s.cursorTra)
+            throw Error(ErrorCategory::Usage, QStringLiteral("The cursor's transaction is not active: %1").arg(ctx));
+        Firebird::ITransaction* tra = s.cursorTra;
+        if (rows.columnCount() != int(s.outColumns.size()))
+            throw Error(ErrorCategory::Usage, QStringLiteral("Rows of %1 columns for a select of %2").arg(rows.columnCount()).arg(s.outColumns.size()));
+        unsigned char* msg = s.cursorBuf.data();
+        const int nOut = int(s.outColumns.size());
+        Status st;
+        while (got < maxRows) {
+            const int r = s.cursor->fetchNext(st.get(), msg);
+            if (r == Firebird::IStatus::RESULT_NO_DATA) {
+                s.closeCursor();
+                break;
+            }
+            if (r != Firebird::IStatus::RESULT_OK) st.check(ctx);
+            if (rows.takesMessages()) {
+                rows.appendMessage(msg, s.cursorOffsets.data(), s.cursorNullOffsets.data());
+            } else {
+                rows.beginRow();
+                for (int i = 0; i < nOut; ++i) {
+                    const auto k = static_cast<size_t>(i);
+                    const unsigned char* p = msg + s.cursorOffsets[k];
+                    if (load<std::int16_t>(msg + s.cursorNullOffsets[k]) != 0)
+                        rows.addNull();
+                    else if (static_cast<unsigned>(s.outColumns.at(i).sqlType) == SQL_BLOB)
+                        rows.addBlob(readBlob(att, tra, load<ISC_QUAD>(p)));
+                    else
+                        rows.addMessageValue(p);
+                }
+                rows.endRow();
+            }
+            ++got;
         }
-        rows.endRow();
-    });
-    return rows;
+    } catch (...) {
+        s.closeCursor();
+        throw;
+    }
+    return got;
 }
 
 std::int64_t Statement::fetchCount(Transaction& tx) {

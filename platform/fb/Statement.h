@@ -26,7 +26,7 @@ enum class StatementType { Select, SelectForUpdate, Insert, Update, Delete, Exec
 
 class Statement {
 public:
-    Statement() = default;
+    Statement();
     // Prepares `sql` (named parameters rewritten, see NamedSql.h). Throws Error.
     Statement(Attachment& attachment, Transaction& tx, const QString& sql);
     Statement(Statement&&) noexcept;
@@ -68,6 +68,16 @@ public:
     RowBuffer fetchInto(Transaction& tx);
     // Runs a select and fetches every row without keeping any; returns how many there were.
     std::int64_t fetchCount(Transaction& tx);
+
+    // A select's rows in steps: openCursor runs it with the bound values (closing a cursor left
+    // open before) and fetchMore appends the next rows to `rows` (a RowBuffer of this statement's
+    // columns), at most maxRows of them, and returns how many came. When the last row has come the
+    // cursor is closed; a failed fetch closes it too and throws. The cursor lives in `tx`, which
+    // must stay active while rows are fetched (ending it, or detaching, closes the cursor).
+    void openCursor(Transaction& tx);
+    bool cursorOpen() const;
+    qsizetype fetchMore(Transaction& tx, RowBuffer& rows, qsizetype maxRows);
+    void closeCursor();
 
 private:
     std::unique_ptr<detail::StatementState> m_state;

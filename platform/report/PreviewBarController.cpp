@@ -40,7 +40,7 @@ PreviewBarController::PreviewBarController(const PreviewBarControls& c, ReportPr
     if (m_c.print)
         connect(m_c.print, &QAbstractButton::clicked, this, [this] {
             if (onPrint) onPrint();
-            else PagePainter::printWithDialog(m_preview->pages(), documentName, m_preview->window());
+            else PagePainter::printWithDialog(m_preview->pages(), documentName, m_preview->window(), documentTitle);
         });
     if (m_c.percentage) connect(m_c.percentage, &QLineEdit::returnPressed, this, &PreviewBarController::applyPercentage);
     if (m_c.page) connect(m_c.page, &QLineEdit::returnPressed, this, &PreviewBarController::applyPage);

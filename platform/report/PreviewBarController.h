@@ -55,6 +55,9 @@ public:
     // What the print button does; by default the print dialog, then the printer.
     std::function<void()> onPrint;
     QString documentName;
+    // The report's own title, offered as the file name of a print to a file; the document
+    // name when empty.
+    QString documentTitle;
 
     // Enter in the zoom field: its number (100 when it is none) becomes the zoom.
     void applyPercentage();

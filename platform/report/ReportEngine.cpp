@@ -26,23 +26,26 @@ struct Pending {
     bool stretchWithBand = false;
 };
 
-// Places printed bands on pages, breaking pages where a band does not fit.
+// Places printed bands on pages, breaking pages where a band does not fit, and hands each
+// finished page to the sink.
 class Paginator {
 public:
-    Paginator(Report& top, GeneratedReport& out) : m_top(top), m_out(out) {}
+    Paginator(Report& top, PageSink& sink) : m_top(top), m_sink(sink) {}
 
     std::function<void()> onPageStart; // prints the page header
     std::function<Chunk()> pageFooter;
+    // What the page count shows, when known before the pages are handed out.
+    QString pageCountText;
 
-    int pageNumber() const { return int(m_out.pages.size()); }
+    int pageNumber() const { return m_number; }
     bool pageHasBody() const { return m_hasBody; }
 
     void startPage() {
-        ReportPage page;
-        page.size = m_top.pageSize();
+        m_page = ReportPage();
+        m_page.size = m_top.pageSize();
         // A page takes about as many items as the page before: room for them at once.
-        if (!m_out.pages.empty()) page.items.reserve(m_out.pages.back().items.size());
-        m_out.pages.push_back(std::move(page));
+        m_page.items.reserve(m_lastItems);
+        ++m_number;
         m_y = m_top.margins.top();
         m_hasBody = false;
         m_hasAny = false;
@@ -52,10 +55,15 @@ public:
     }
 
     void endPage() {
-        if (!pageFooter || !m_top.pageFooter().visible) return;
-        Chunk c = pageFooter();
-        const double top = m_top.pageSize().height() - m_top.margins.bottom() - m_top.pageFooter().height;
-        append(c, 0, top);
+        if (pageFooter && m_top.pageFooter().visible) {
+            Chunk c = pageFooter();
+            const double top = m_top.pageSize().height() - m_top.margins.bottom() - m_top.pageFooter().height;
+            append(c, 0, top);
+        }
+        m_lastItems = m_page.items.size();
+        if (!pageCountText.isNull()) fillPageCount(m_page, pageCountText);
+        m_sink.addPage(std::move(m_page));
+        m_page = ReportPage();
     }
 
     void newPage() {
@@ -78,18 +86,25 @@ public:
         m_y += c.height;
     }
 
+    static void fillPageCount(ReportPage& page, const QString& count) {
+        for (PageItem& it : page.items)
+            if (it.kind == PageItem::Kind::Text && it.text.contains(kPageCountMark)) it.text.replace(kPageCountMark, count);
+    }
+
 private:
     void append(const Chunk& c, double x, double y) {
-        ReportPage& page = m_out.pages.back();
         const QPointF off(m_top.margins.left() + x, y);
         for (const PageItem& item : c.items) {
-            page.items.push_back(item);
-            page.items.back().rect.translate(off);
+            m_page.items.push_back(item);
+            m_page.items.back().rect.translate(off);
         }
     }
 
     Report& m_top;
-    GeneratedReport& m_out;
+    PageSink& m_sink;
+    ReportPage m_page;
+    int m_number = 0;
+    std::size_t m_lastItems = 0;
     double m_y = 0, m_bottom = 0;
     bool m_hasBody = false, m_hasAny = false;
 };
@@ -97,7 +112,8 @@ private:
 // One run of a layout over its rows (the main report, or a sub-report inside a band).
 class Run : public PrintContext {
 public:
-    Run(Report& report, std::vector<int> rows, Paginator& pag, GeneratedReport* out, double x, QDateTime printTime)
+    Run(Report& report, std::vector<int> rows, Paginator& pag, std::vector<GroupFooterRecord>* out, double x,
+        QDateTime printTime)
         : m_report(report), m_rows(std::move(rows)), m_pag(pag), m_out(out), m_x(x), m_printTime(std::move(printTime)) {
         for (ReportBand* b : m_report.bands()) collect(b->components());
     }
@@ -192,7 +208,7 @@ private:
         printBand(band, true);
         m_record = nullptr;
         if (band.visible) rec.page = m_pag.pageNumber();
-        if (m_out) m_out->groupFooters.push_back(std::move(rec));
+        if (m_out) m_out->push_back(std::move(rec));
     }
 
     void printBand(ReportBand& band, bool body) {
@@ -382,7 +398,7 @@ private:
     Report& m_report;
     std::vector<int> m_rows;
     Paginator& m_pag;
-    GeneratedReport* m_out;
+    std::vector<GroupFooterRecord>* m_out;
     double m_x;
     QDateTime m_printTime;
     int m_row = -1;
@@ -393,13 +409,20 @@ private:
 
 } // namespace
 
-GeneratedReport ReportEngine::generate(Report& report, const QDateTime& printTime) {
-    GeneratedReport out;
+namespace {
+
+// One layout pass of the main report into `sink`; `pageCount`, when not null, is written into
+// the page count components as each page is handed out.
+void layOut(Report& report, PageSink& sink, const QDateTime& printTime, const QString& pageCount,
+            std::vector<GroupFooterRecord>* footers) {
     std::vector<int> rows;
-    if (report.dataSource)
+    if (report.dataSource) {
+        rows.reserve(std::size_t(std::max(0, report.dataSource->rowCount())));
         for (int r = 0; r < report.dataSource->rowCount(); ++r) rows.push_back(r);
-    Paginator pag(report, out);
-    Run run(report, std::move(rows), pag, &out, 0, printTime);
+    }
+    Paginator pag(report, sink);
+    pag.pageCountText = pageCount;
+    Run run(report, std::move(rows), pag, footers, 0, printTime);
     pag.onPageStart = [&] {
         if (report.onPageStart) report.onPageStart(report, pag.pageNumber());
         if (pag.pageNumber() == 1 && report.title().visible) {
@@ -418,12 +441,60 @@ GeneratedReport ReportEngine::generate(Report& report, const QDateTime& printTim
     pag.startPage();
     run.run(true);
     pag.endPage();
+}
 
+class PageList : public PageSink {
+public:
+    explicit PageList(ReportPages& pages) : m_pages(pages) {}
+    void addPage(ReportPage&& page) override { m_pages.push_back(std::move(page)); }
+
+private:
+    ReportPages& m_pages;
+};
+
+class PageCounter : public PageSink {
+public:
+    void addPage(ReportPage&&) override { ++pages; }
+    int pages = 0;
+};
+
+bool listShowsPageCount(const std::vector<std::unique_ptr<ReportComponent>>& list) {
+    for (const auto& c : list) {
+        if (c->kind() == ReportComponent::Kind::SystemVar && c->systemVar == ReportComponent::SystemVarKind::PageCount)
+            return true;
+        if (c->subReport() && ReportEngine::showsPageCount(*c->subReport())) return true;
+        if (listShowsPageCount(c->children())) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+GeneratedReport ReportEngine::generate(Report& report, const QDateTime& printTime) {
+    GeneratedReport out;
+    PageList pages(out.pages);
+    layOut(report, pages, printTime, QString(), &out.groupFooters);
     const QString count = QString::number(out.pages.size());
-    for (ReportPage& p : out.pages)
-        for (PageItem& it : p.items)
-            if (it.kind == PageItem::Kind::Text && it.text.contains(kPageCountMark)) it.text.replace(kPageCountMark, count);
+    for (ReportPage& p : out.pages) Paginator::fillPageCount(p, count);
     return out;
+}
+
+std::vector<GroupFooterRecord> ReportEngine::generate(Report& report, PageSink& sink, const QDateTime& printTime) {
+    QString count;
+    if (showsPageCount(report)) {
+        PageCounter counter;
+        layOut(report, counter, printTime, QString(), nullptr);
+        count = QString::number(counter.pages);
+    }
+    std::vector<GroupFooterRecord> footers;
+    layOut(report, sink, printTime, count, &footers);
+    return footers;
+}
+
+bool ReportEngine::showsPageCount(const Report& report) {
+    for (const ReportBand* b : report.bands())
+        if (listShowsPageCount(b->components())) return true;
+    return false;
 }
 
 } // namespace orv::report

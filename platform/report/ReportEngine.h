@@ -30,10 +30,24 @@ struct GeneratedReport {
     std::vector<GroupFooterRecord> groupFooters;
 };
 
+// Takes the pages of a report one by one, in order, as soon as each is complete.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual void addPage(ReportPage&& page) = 0;
+};
+
 class ReportEngine {
 public:
     // Generates the report. `printTime` is what the print date and time components show.
     static GeneratedReport generate(Report& report, const QDateTime& printTime = QDateTime::currentDateTime());
+    // Generates the report page by page into `sink`, holding no more than the page being laid
+    // out. A report that shows the page count is laid out twice: the first pass only counts
+    // its pages, so that the page count is known on the first page. Returns the group footers.
+    static std::vector<GroupFooterRecord> generate(Report& report, PageSink& sink,
+                                                   const QDateTime& printTime = QDateTime::currentDateTime());
+    // True when a component of the report or of its sub-reports shows the page count.
+    static bool showsPageCount(const Report& report);
 };
 
 } // namespace orv::report

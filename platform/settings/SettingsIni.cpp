@@ -130,8 +130,11 @@ int SettingsIni::readInteger(const QString& section, const QString& name, int de
     if (!found) return def;
     bool ok = false;
     const int v = text.trimmed().toInt(&ok, 10);
+    if (!ok && m_numberProblem && !text.trimmed().isEmpty()) m_numberProblem(section, name, text, def);
     return ok ? v : def;
 }
+
+void SettingsIni::setNumberProblemHandler(NumberProblemHandler handler) { m_numberProblem = std::move(handler); }
 
 bool SettingsIni::readBool(const QString& section, const QString& name, bool def) const {
     return readInteger(section, name, def ? 1 : 0) != 0;

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -57,6 +58,12 @@ public:
     // Removes the section with all its values and nested sections.
     void eraseSection(const QString& section);
 
+    // Called when a value read as a number or a flag holds a text that is no integer; the read
+    // gives the caller's default all the same. Empty: nobody is told.
+    using NumberProblemHandler =
+        std::function<void(const QString& section, const QString& name, const QString& text, int def)>;
+    void setNumberProblemHandler(NumberProblemHandler handler);
+
     // The same reads with the catalogue's name and default.
     QString readString(const SettingDef& s) const;
     int readInteger(const SettingDef& s) const;
@@ -69,6 +76,7 @@ private:
     void put(const QString& section, const QString& name, const QVariant& value);
 
     std::unique_ptr<QSettings> m_ini;
+    NumberProblemHandler m_numberProblem;
 };
 
 // The program's store on settingsFilePath(), made on first use and kept until the process ends.

@@ -14,6 +14,8 @@
 #include <QPrinter>
 #include <QStackedBarSeries>
 #include <QValueAxis>
+
+#include <cmath>
 #include <iterator>
 
 using orv::order2636::TsBar;
@@ -156,6 +158,12 @@ void TfTSGraph::drawChart(TsGrouping g) {
         } else if (auto* y = qobject_cast<QValueAxis*>(axis)) {
             y->setRange(0, double(std::max<qint64>(top + top / 10 + 1, 1)));
             y->applyNiceNumbers();
+            // Whole counts: on a short scale one tick per count, so no two labels read the same.
+            const qint64 upper = std::max<qint64>(qint64(std::ceil(y->max())), 1);
+            if (upper < 5) {
+                y->setRange(0, double(upper));
+                y->setTickCount(int(upper) + 1);
+            }
         }
     }
     setTitle(g);

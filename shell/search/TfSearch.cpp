@@ -3,11 +3,13 @@
 #include "ui_TfSearch.h"
 
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/dm/TDM.h"
 #include "app/print/TfPrint.h"
 #include "shell/search/SearchPeriod.h"
 #include "shell/search/TfmDeclChos.h"
 #include "platform/data/MemoryDataset.h"
+#include "platform/data/NullableDateEdit.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/fb/Attachment.h"
@@ -16,6 +18,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace orv::search {
 
@@ -94,9 +97,12 @@ TfSearch::TfSearch(orv::dm::TDM& dm, orv::SettingsIni& settings, QWidget* owner)
 TfSearch::~TfSearch() = default;
 
 void TfSearch::connectPanels() {
-    // Cards without declarations: every change lists them again.
+    // Cards without declarations: every change lists them again, once the dates read as dates.
     auto refresh = [this] {
-        if (!m_ui->GroupBox1->isHidden()) RefreshCardsWithoutGTD();
+        if (m_ui->GroupBox1->isHidden()) return;
+        if (!checkDates({{m_ui->dtStart, QStringLiteral("Фильтр по дате: с")}, {m_ui->dtEnd, QStringLiteral("Фильтр по дате: по")}}))
+            return;
+        RefreshCardsWithoutGTD();
     };
     connect(m_ui->sbAll, &QToolButton::clicked, this, orv::app::guarded(m_ui->sbAll, refresh));
     connect(m_ui->sbNotOut, &QToolButton::clicked, this, orv::app::guarded(m_ui->sbNotOut, refresh));
@@ -105,11 +111,22 @@ void TfSearch::connectPanels() {
                 m_ui->dtEnd->setEnabled(on);
                 refresh();
             }));
-    connect(m_ui->dtStart, &QDateEdit::dateChanged, this, orv::app::guarded(m_ui->dtStart, refresh));
-    connect(m_ui->dtEnd, &QDateEdit::dateChanged, this, orv::app::guarded(m_ui->dtEnd, refresh));
+    for (orv::data::NullableDateEdit* e : {m_ui->dtStart, m_ui->dtEnd}) {
+        connect(e, &orv::data::NullableDateEdit::nullableDateChanged, this, orv::app::guarded(e, refresh));
+        // A text that is no date changes nothing; the clerk hears of it once the field is left
+        // (not inside the focus change itself).
+        connect(e, &QLineEdit::editingFinished, this, [this, e, refresh] {
+            QTimer::singleShot(0, this, orv::app::guarded(e, [e, refresh] {
+                                   if (e->hasInvalidText()) refresh();
+                               }));
+        });
+    }
 
     // The declaration filter.
     auto namesAndRebuild = [this] {
+        if (!checkDates({{m_ui->DateEdit1, QStringLiteral("Фильтр по дате оформл. ГТД: с")},
+                         {m_ui->DateEdit2, QStringLiteral("Фильтр по дате оформл. ГТД: по")}}))
+            return;
         fillNames();
         RebuildResult();
     };
@@ -117,8 +134,14 @@ void TfSearch::connectPanels() {
                 m_ui->cbFio->setVisible(on);
                 namesAndRebuild();
             }));
-    connect(m_ui->DateEdit1, &QDateEdit::dateChanged, this, orv::app::guarded(m_ui->DateEdit1, namesAndRebuild));
-    connect(m_ui->DateEdit2, &QDateEdit::dateChanged, this, orv::app::guarded(m_ui->DateEdit2, namesAndRebuild));
+    for (orv::data::NullableDateEdit* e : {m_ui->DateEdit1, m_ui->DateEdit2}) {
+        connect(e, &orv::data::NullableDateEdit::nullableDateChanged, this, orv::app::guarded(e, namesAndRebuild));
+        connect(e, &QLineEdit::editingFinished, this, [this, e, namesAndRebuild] {
+            QTimer::singleShot(0, this, orv::app::guarded(e, [e, namesAndRebuild] {
+                                   if (e->hasInvalidText()) namesAndRebuild();
+                               }));
+        });
+    }
     connect(m_ui->cbFio, &QComboBox::activated, this, orv::app::guarded(m_ui->cbFio, [this] { RebuildResult(); }));
     connect(m_ui->cbDeclList, &QCheckBox::toggled, this, orv::app::guarded(m_ui->cbDeclList, [this](bool on) {
                 m_ui->cbDecl->setEnabled(!on);
@@ -174,6 +197,16 @@ void TfSearch::ResetColumns(Dataset& dataset) {
     }
 }
 
+bool TfSearch::checkDates(std::initializer_list<orv::app::DateInput> inputs) {
+    // The message box takes the focus from the editor, which reports its editing finished
+    // again: one check at a time.
+    if (m_checkingDates) return false;
+    m_checkingDates = true;
+    const bool ok = orv::app::checkDateInputs(inputs, this);
+    m_checkingDates = false;
+    return ok;
+}
+
 QDate TfSearch::periodStart() const { return m_ui->dtStart->date(); }
 QDate TfSearch::periodEnd() const { return m_ui->dtEnd->date(); }
 
@@ -182,10 +215,10 @@ QDate TfSearch::periodEnd() const { return m_ui->dtEnd->date(); }
 void TfSearch::ShowCardsWithoutGTD() { m_ui->GroupBox1->setVisible(true); }
 
 void TfSearch::ShowDeclFilter(const QDate& start, const QDate& end) {
-    for (QDateEdit* e : {m_ui->DateEdit1, m_ui->DateEdit2}) e->blockSignals(true);
+    for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2}) e->blockSignals(true);
     m_ui->DateEdit1->setDate(start.isValid() ? start : periodEpoch());
     m_ui->DateEdit2->setDate(end.isValid() ? end : periodEpoch());
-    for (QDateEdit* e : {m_ui->DateEdit1, m_ui->DateEdit2}) e->blockSignals(false);
+    for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2}) e->blockSignals(false);
     m_ui->pFilter->setVisible(true);
     m_ui->Panel1->setFixedHeight(40);
     m_ui->lCount->setVisible(true);

@@ -13,6 +13,7 @@
 //     of declarants.
 // The window remembers its layout (TfmCore, layout store "Ливорт").
 
+#include "app/AppMessages.h"
 #include "app/TfmCore.h"
 #include "shell/search/StatementParts.h"
 
@@ -111,6 +112,7 @@ private:
     void updateCount();
     void fillNames();
     void connectPanels();
+    bool checkDates(std::initializer_list<orv::app::DateInput> inputs);
 
     orv::dm::TDM& m_dm;
     orv::SettingsIni& m_settings;
@@ -121,6 +123,7 @@ private:
     StatementParts m_parts;
     QStringList m_chosen;
     bool m_rebuilding = false;
+    bool m_checkingDates = false;
 };
 
 } // namespace orv::search

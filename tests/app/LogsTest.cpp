@@ -179,3 +179,54 @@ TEST(ProgramFolder, AFolderThatCannotBeWrittenGivesTheUserDataFolder) {
               ProgramPaths::userDataDir());
     qputenv("XDG_DATA_HOME", previousData);
 }
+
+// Where the shipped files are found around an executable: the program's own folder, an installed
+// tree (<prefix>/bin beside <prefix>/share/orv) and a build folder that names its source folder.
+TEST(ProgramFolder, TheLayoutAroundTheExecutable) {
+    struct Case {
+        const char* name;
+        QStringList dirs;    // folders made under the root
+        QStringList markers; // "folder=text": a build folder's marker and its first line
+        QString exeDir;
+        ProgramPaths::Kind kind;
+        QString resources;
+        QString dbScripts;
+    };
+    using K = ProgramPaths::Kind;
+    const QList<Case> cases = {
+        {"installed", {"usr/bin", "usr/share/orv/db", "usr/share/orv/help"}, {}, "usr/bin", K::Installed,
+         "usr/share/orv", "usr/share/orv/db"},
+        {"the build folder's top", {"src/db", "src/resources/help", "build"}, {"build=@/src"}, "build", K::BuildTree,
+         "src/resources", "src/db"},
+        {"a test program below the build folder", {"src/db", "src/resources/help", "build/tests/app"},
+         {"build=@/src"}, "build/tests/app", K::BuildTree, "src/resources", "src/db"},
+        {"a marker naming a source folder that is gone", {"build"}, {"build=@/gone"}, "build", K::ProgramFolder,
+         "build", "build/db"},
+        {"a marker with a relative folder", {"src/db", "build"}, {"build=src"}, "build", K::ProgramFolder, "build",
+         "build/db"},
+        {"a program folder as on Windows", {"prog/help", "prog/db", "prog/NSI"}, {}, "prog", K::ProgramFolder, "prog",
+         "prog/db"},
+        {"an installed tree inside a build folder", {"src/db", "build/stage/bin", "build/stage/share/orv/db"},
+         {"build=@/src"}, "build/stage/bin", K::Installed, "build/stage/share/orv", "build/stage/share/orv/db"},
+        {"nothing around it", {"lone"}, {}, "lone", K::ProgramFolder, "lone", "lone/db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QDir r(root.path());
+        for (const QString& d : c.dirs) ASSERT_TRUE(r.mkpath(d));
+        for (const QString& m : c.markers) {
+            const QString folder = m.section(QLatin1Char('='), 0, 0);
+            QString text = m.section(QLatin1Char('='), 1);
+            text.replace(QLatin1Char('@'), root.path());
+            QFile f(r.filePath(folder + QLatin1Char('/') + QLatin1String(ProgramPaths::buildTreeMarker())));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text.toUtf8() + "\n");
+        }
+        const ProgramPaths::Layout l = ProgramPaths::layoutFor(r.filePath(c.exeDir));
+        EXPECT_EQ(l.kind, c.kind);
+        EXPECT_EQ(l.resources, QDir::cleanPath(r.filePath(c.resources)));
+        EXPECT_EQ(l.dbScripts, QDir::cleanPath(r.filePath(c.dbScripts)));
+    }
+}

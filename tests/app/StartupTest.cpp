@@ -6,6 +6,7 @@
 #include "shell/Tfulmexload.h"
 #include "app/AppMessages.h"
 #include "app/ErrorLog.h"
+#include "app/HelpViewer.h"
 #include "app/LogProtocol.h"
 #include "shell/Startup.h"
 #include "app/TfDateChos.h"
@@ -13,6 +14,7 @@
 #include "shell/TfmTitle.h"
 #include "app/VersionInfo.h"
 #include "platform/data/DataError.h"
+#include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -234,6 +237,92 @@ TEST_F(StartupBlock, AnUnreachableDatabaseIsReportedOnceAndLoggedAsTheDataModule
     const QStringList log = readLines(ErrorLog::defaultPath());
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[1].startsWith(QStringLiteral("TDM/DM="))) << log[1].toStdString();
+}
+
+// A number or flag of the settings file that holds letters reads as its default, and the user
+// hears of it once per setting, with the setting, its section and the default named.
+TEST_F(StartupBlock, LettersInANumberSettingAreAnnouncedOncePerSetting) {
+    settings->writeString(QStringLiteral("Proxy"), QStringLiteral("Port"), QStringLiteral("80a"));
+    settings->writeString(QStringLiteral("Settings"), QStringLiteral("392"), QStringLiteral("да"));
+    settings->writeString(QStringLiteral("Reports"), QStringLiteral("Copies"), QStringLiteral(" 3 "));
+    announceUnreadableSettings(*settings);
+    EXPECT_EQ(settings->readInteger(QStringLiteral("Proxy"), QStringLiteral("Port"), 8080), 8080);
+    EXPECT_EQ(settings->readInteger(QStringLiteral("proxy"), QStringLiteral("PORT"), 8080), 8080);
+    EXPECT_TRUE(settings->readBool(QStringLiteral("Settings"), QStringLiteral("392"), true));
+    EXPECT_EQ(settings->readInteger(QStringLiteral("Reports"), QStringLiteral("Copies"), 1), 3);
+    EXPECT_EQ(settings->readInteger(QStringLiteral("Reports"), QStringLiteral("Missing"), 7), 7);
+    EXPECT_TRUE(messages.isEmpty()) << "the message waits for the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages, QStringList({QStringLiteral("В файле настроек ORV.ini параметр «Port» раздела «Proxy» содержит «80a», а не число.\n"
+                                                    "Используется значение по умолчанию: 8080."),
+                                     QStringLiteral("В файле настроек ORV.ini параметр «392» раздела «Settings» содержит «да», а не число.\n"
+                                                    "Используется значение по умолчанию: 1.")}));
+}
+
+TEST_F(StartupBlock, TheStartUpAnnouncesLettersInItsOwnSettings) {
+    settings->writeString(QStringLiteral("Settings"), QStringLiteral("ErrorLog"), QStringLiteral("нет"));
+    int bar = -1;
+    Startup startup({QStringLiteral("orv")}, *settings, modulesStepping45(&bar));
+    startup.run();
+    ASSERT_NE(startup.sheets(), nullptr);
+    startup.sheets()->showWhatsNew = [] {};
+    ASSERT_TRUE(waitForActivation(startup.sheets()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("«ErrorLog» раздела «Settings» содержит «нет»"))) << messages[0].toStdString();
+}
+
+// "Выход" with the help window open ends the event loop (the process would end there), closes
+// the help and leaves no connection to the database behind.
+TEST_F(StartupBlock, ExitWithTheHelpOpenEndsTheLoopAndReleasesTheDatabase) {
+    const auto userAttachments = [](orv::fb::Attachment& a) {
+        return a.query(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 AND "
+                                      "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+            .value(0, 0)
+            .toInt();
+    };
+    // No "are you sure" question on the way out.
+    settings->writeBool(QStringLiteral("Settings"), QStringLiteral("DoQueries"), false);
+    int bar = -1;
+    QString dbFile;
+    QPointer<QWidget> help;
+    int heldWhileRunning = -1;
+    int result = -1;
+    {
+        Startup startup({QStringLiteral("orv")}, *settings, modulesStepping45(&bar));
+        dbFile = startup.database().location().params.database;
+        // Once the main window shows: the help, then "Выход".
+        QTimer act;
+        QObject::connect(&act, &QTimer::timeout, [&] {
+            TfSheets* sheets = startup.sheets();
+            if (!sheets || !sheets->isVisible()) return;
+            act.stop();
+            sheets->showWhatsNew = [] {};
+            orv::fb::Attachment probe = orv::fb::Attachment::openLocal(dbFile);
+            heldWhileRunning = userAttachments(probe);
+            ASSERT_TRUE(showHelpContext(0));
+            help = HelpViewer::instance();
+            ASSERT_TRUE(help && help->isVisible());
+            auto* exit = sheets->findChild<QAction*>(QStringLiteral("mnSystemExit"));
+            ASSERT_NE(exit, nullptr);
+            exit->trigger();
+        });
+        act.start(50);
+        // Should the loop not end, the test fails instead of hanging.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the event loop did not end";
+            QCoreApplication::exit(2);
+        });
+        guard.start(30000);
+        result = startup.exec();
+        EXPECT_TRUE(!help || !help->isVisible());
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(heldWhileRunning, 1);
+    orv::fb::Attachment probe = orv::fb::Attachment::openLocal(dbFile);
+    EXPECT_EQ(userAttachments(probe), 0);
 }
 
 using MainWindowActivation = Sandbox;

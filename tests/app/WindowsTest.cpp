@@ -1,6 +1,7 @@
 // The small windows of start-up: splash, About box, progress window,
 // version history, ULMEX folder dialog.
 #include "app/HelpViewer.h"
+#include "app/LogProtocol.h"
 #include "app/ProgramPaths.h"
 #include "app/TFormProgress.h"
 #include "app/TTimeStamp.h"
@@ -62,6 +63,16 @@ TEST(AboutBox, ShowsProductVersionCopyrightMemoryAndDatabaseVersion) {
 TEST(AboutBox, ADatabaseErrorLeavesTheVersionLabelEmpty) {
     TfAbout about([]() -> QString { throw std::runtime_error("database unavailable"); });
     EXPECT_TRUE(child(about, "lbDBVersion")->text().isEmpty());
+}
+
+TEST(AboutBox, SaysWhereTheLogsAreWritten) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = orv::app::logFolder();
+    orv::app::setLogFolder(dir.path());
+    TfAbout about([] { return QStringLiteral("1"); });
+    orv::app::setLogFolder(previous);
+    EXPECT_EQ(child(about, "lbDataFolder")->text(), QStringLiteral("Журналы и документы: ") + dir.path());
 }
 
 TEST(AboutBox, MemoryIsInKilobytesWithThousandsSeparators) {
@@ -198,6 +209,37 @@ TEST(Help, EveryContextOpensItsPageOfTheShippedHelp) {
 
     orv::app::setHelpFile(QStringLiteral("/nonexistent/ORV.html"));
     EXPECT_FALSE(orv::app::showHelpContext(50));
+}
+
+// Each page explains its window: the page a context opens names that window's fields and
+// commands, not only its title.
+TEST(Help, EachPageExplainsTheFieldsAndCommandsOfItsWindow) {
+    const QDir help(QDir(orv::app::ProgramPaths::resourcesDir()).filePath(QStringLiteral("help")));
+    const struct {
+        int context;
+        QStringList texts;
+    } cases[] = {
+        {50, {"Организации", "Добавить", "Поиск по ИНН"}},
+        {51, {"Договоры", "Действующие по организации", "Слияние"}},
+        {52, {"Учетная карточка", "Действующие", "Товары и документы"}},
+        {53, {"ГТД-Платежи", "Товары", "Рублевые"}},
+        {55, {"Услуги стор. орг.", "Добавление платежа сторонней организации"}},
+        {56, {"Платежные поручения", "Заявления на перевод", "С остатком"}},
+        {57, {"Дебет", "Кредит", "Кандидаты"}},
+        {24, {"Основные", "Запрашивать курс доллара при загрузке"}},
+        {73, {"На дату", "Ручной ввод", "Из файлов", "Из интернет", "Статистика", "Показ валют", "Сброс модема"}},
+        {74, {"Куда лить", "Что лить", "Слить", "Ctrl-A", "Закрыть"}},
+        {101, {"Код ошибки", "Номер ГТД", "№ товара", "Описание ошибки", "=1000", "Печать"}},
+        {59, {"Счет-фактура еще не выставлен!", "ГТД не найдена в базе УЛМЕКС"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.context);
+        QFile f(help.filePath(orv::app::helpPage(c.context)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(f.readAll());
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+        for (const QString& t : c.texts) EXPECT_TRUE(text.contains(t)) << t.toStdString();
+    }
 }
 
 // An error with a help topic reports it to the error box; other errors have none.

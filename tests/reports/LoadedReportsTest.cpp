@@ -1,14 +1,16 @@
 // The reports on declarations that came in through the loaders: a ULMEX table set of two
-// customs offices is loaded, and the split-by-office reports, Приложение 6 and 8-1 and the use
+// customs offices is loaded (and the same declarations from a Мирдекс database), and the split-by-office reports, Приложение 6 and 8-1 and the use
 // of payment orders are run on what was loaded. A database made before declarations carried
 // their office (CUSTOMS_CODE empty) gives the same reports.
 
 #include "ReportsFixture.h"
 
+#include "MirdexFixture.h"
 #include "UlmexFixture.h"
 
 #include "import/framework/NsiTables.h"
 #include "import/framework/PaymentClass.h"
+#include "import/mirdex/MirdexNLoader.h"
 #include "import/ulmex/UlmexNLoader.h"
 #include "reports/AnnualReports.h"
 #include "reports/Order392Reports.h"
@@ -93,6 +95,42 @@ protected:
         for (const UlmexDecl& d : decls) ASSERT_EQ(loader.LoadUlmexNSingle(d.number(), false, choice).loaded, 1);
     }
 
+    // The same three declarations from a Мирдекс database: their headers as a batch from one
+    // folder, then their payments and goods from a second one, paid from payment order 15.
+    void loadFromMirdex() {
+        const QStringList numbers{S("10130010/150304/0000001"), S("10216100/150304/0000002"),
+                                  S("10130010/150304/0000003")};
+        mirdextest::MirdexFolder heads(dir.filePath(QStringLiteral("mirdexHeads")));
+        mirdextest::MirdexFolder bodies(dir.filePath(QStringLiteral("mirdexBodies")));
+        double value = 0;
+        for (const QString& n : numbers) {
+            // Without goods the header names its procedure itself.
+            heads.decl(n, {{S("G012"), S("40")}});
+            value += 1000;
+            bodies.decl(n).goods(n, 1, S("8458110000"), value).boxB(n, S("10"), 100, S("643"));
+            bodies.box47(n, 1, S("10"), S("*"), 0, 100, S("643"));
+        }
+        heads.write();
+        bodies.write();
+        orv::mirdex::MirdexEnvironment env;
+        env.db = &att();
+        env.settings = settings.get();
+        env.questions = &ui;
+        env.messageList = &ui;
+        env.today = [] { return QDate(2004, 3, 20); };
+        orv::mirdex::MirdexNLoader loader(env);
+        const auto batch = loader.LoadDeclNBatch(numbers, heads.folder(), false);
+        ASSERT_EQ(batch.loaded, 3) << batch.messages.join(QLatin1Char('\n')).toStdString();
+        settings->writeString(S("Decl"), S("Path"), bodies.folder());
+        orv::load::WriteOffChoice choice;
+        choice.PPNumber = S("15");
+        choice.PPDate = S("16.03.2004");
+        for (const QString& n : numbers) {
+            const auto single = loader.LoadDeclNSingle(n, false, choice);
+            ASSERT_EQ(single.loaded, 1) << single.messages.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+
     void setReports(const char* name, int value) { settings->writeInteger(QStringLiteral("Reports"), QString::fromLatin1(name), value); }
 
     // What the reports show, split by office.
@@ -124,8 +162,8 @@ protected:
     orv::test::ScriptedLoadUi ui;
 };
 
-TEST_F(LoadedReports, SplitByOfficeReportsGroupTheLoadedDeclarationsByTheirOffices) {
-    load();
+// What the split-by-office reports show for the three declarations, whichever loader brought them.
+QList<QList<QVariantList>> expectedSplitRows() {
     const QString m1 = S("10130010/150304/0000001"), b2 = S("10216100/150304/0000002"), m3 = S("10130010/150304/0000003");
     const QList<QList<QVariantList>> expectedRows{
         {{"10130010", S("Московская"), "2", "200.00", "200.00"}, {"10216100", S("Балтийская"), "1", "100.00", "100.00"}},
@@ -136,6 +174,12 @@ TEST_F(LoadedReports, SplitByOfficeReportsGroupTheLoadedDeclarationsByTheirOffic
          {"10216100", "10216100", b2, "2000.00"}},
         {{"10130010", S("ИМ40"), "2", "4000.00"}, {"10216100", S("ИМ40"), "1", "2000.00"}},
     };
+    return expectedRows;
+}
+
+TEST_F(LoadedReports, SplitByOfficeReportsGroupTheLoadedDeclarationsByTheirOffices) {
+    load();
+    const auto expectedRows = expectedSplitRows();
     const auto got = splitReports();
     ASSERT_EQ(got.size(), expectedRows.size());
     for (int i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], lines(expectedRows[i])) << "report " << i;
@@ -144,6 +188,14 @@ TEST_F(LoadedReports, SplitByOfficeReportsGroupTheLoadedDeclarationsByTheirOffic
     exec(S("UPDATE GTD SET CUSTOMS_CODE = NULL"));
     ASSERT_EQ(att().scalar(S("SELECT COUNT(*) FROM GTD WHERE CUSTOMS_CODE IS NOT NULL")).toInt(), 0);
     EXPECT_EQ(splitReports(), got);
+}
+
+TEST_F(LoadedReports, DeclarationsLoadedFromMirdexGroupByTheirOfficesToo) {
+    loadFromMirdex();
+    const auto expectedRows = expectedSplitRows();
+    const auto got = splitReports();
+    ASSERT_EQ(got.size(), expectedRows.size());
+    for (int i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], lines(expectedRows[i])) << "report " << i;
 }
 
 TEST_F(LoadedReports, Pril81CountsEachProcedureOnceWhateverTheKindsOfItsDeclarations) {

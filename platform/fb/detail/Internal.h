@@ -84,9 +84,16 @@ struct StatementState {
     QList<Column> inColumns;
     QList<Column> outColumns;
     std::vector<std::optional<Value>> bound;
+    // A cursor left open by Statement::openCursor: its result set, the transaction it runs in and
+    // the layout of its output message.
+    Firebird::IResultSet* cursor = nullptr;
+    Firebird::ITransaction* cursorTra = nullptr;
+    std::vector<unsigned char> cursorBuf;
+    std::vector<unsigned> cursorOffsets, cursorNullOffsets;
 
     ~StatementState();
-    void release();   // frees the statement, quietly
+    void release();   // frees the statement (closing an open cursor first), quietly
+    void closeCursor();   // closes an open cursor, quietly
     void forget();    // unregisters from the attachment
 };
 

@@ -6,7 +6,11 @@
 #include "accounting/declarations/TfGTDDel.h"
 #include "ui_TfGTDDel.h"
 
-#include <QDateEdit>
+#include "app/AppMessages.h"
+#include "platform/data/NullableDateEdit.h"
+
+#include <QApplication>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +48,60 @@ TEST_F(TfGTDDelDb, PeriodAndNumberConditionsTakeTheirBoxes) {
         dialog.bOKClick();
         EXPECT_EQ(gtds(), QStringList());
     }
+}
+
+// The period is typed as a clerk types it, taken when Tab leaves each field; an impossible or
+// an emptied date stops the deletion with a message naming the field, before any question.
+TEST_F(TfGTDDelDb, ThePeriodIsTypedAndABadDateStopsTheDeletion) {
+    QStringList messages;
+    const auto previous = orv::app::setPlainMessageSink([&](const QString& m) { messages << m; });
+    TfGTDDel dialog(context, nullptr);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    Ui::TfGTDDel* ui = dialog.ui();
+    ui->rbPeriod->setChecked(true);
+    const auto type = [](orv::data::NullableDateEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    };
+
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"31.02.2024", "01.02.2024",
+         "\"31.02.2024\" не является допустимой датой. Поле \"Период с\": введите дату как ДД.ММ.ГГГГ"},
+        {"020124", "", "Поле «Период по» должно быть заполнено."},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.from);
+        messages.clear();
+        type(ui->deBegDat, QString::fromUtf8(c.from));
+        type(ui->deEndDat, QString::fromUtf8(c.to));
+        ui->bOK->click();
+        EXPECT_EQ(messages, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(warnings.isEmpty());
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(gtds(), QStringList({kG1, kG2, kG3}));
+    }
+    EXPECT_EQ(QApplication::focusWidget(), ui->deEndDat);
+
+    // Without dots and in the short form.
+    messages.clear();
+    type(ui->deBegDat, QStringLiteral("02012024"));
+    type(ui->deEndDat, QStringLiteral("1.2.24"));
+    EXPECT_EQ(ui->deBegDat->text(), "02.01.2024");
+    EXPECT_EQ(ui->deEndDat->text(), "01.02.2024");
+    ui->bOK->click();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(gtds(), QStringList({kG1}));
+    orv::app::setPlainMessageSink(previous);
 }
 
 TEST_F(TfGTDDelDb, RefusedQuestionClosesWithoutDeleting) {

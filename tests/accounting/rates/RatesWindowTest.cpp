@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QtCharts/QLineSeries>
 
 using namespace orv::rates;
@@ -103,6 +104,42 @@ TEST_F(RatesWindowTest, TheListShowsMarkedCurrenciesAndFlagsOlderRates) {
             EXPECT_EQ(colour, TfmValuta::oldRateColor());
         }
     }
+}
+
+// A rate typed in the manual entry shows in the list as soon as that dialog closes, on its
+// currency's row, without "Показать".
+TEST_F(RatesWindowTest, ARateEnteredByHandShowsAtOnce) {
+    exec(QStringLiteral("UPDATE VALUTA SET MARKED = CASE WHEN ID_VAL IN ('840', '978') THEN 1 ELSE 0 END"));
+    const QDate today = QDate::currentDate();
+    addRate("840", today.addDays(-10), "29.4512");
+    TfmValuta window(context);
+    showActive(&window);
+    window.ui()->deDate->setNullableDate(today);
+    window.bShowClick();
+    orv::data::TableModel* model = window.model();
+    const auto rateShown = [model](const QString& code) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->data(model->index(r, 1)).toString().trimmed() == code) return model->data(model->index(r, 3)).toString();
+        return QStringLiteral("<no row>");
+    };
+    ASSERT_EQ(rateShown(QStringLiteral("840")), "29,45");
+
+    bool entered = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TfKurs*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        Ui::TfKurs* ui = dialog->ui();
+        ui->edCode->setText(QStringLiteral("840"));
+        ui->edKurs->setFocus();
+        QTest::keyClicks(ui->edKurs, QStringLiteral("31,25"));
+        QTest::mouseClick(ui->bAdd, Qt::LeftButton);
+        entered = ui->edKurs->text().isEmpty();
+        QTest::mouseClick(ui->bClose, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.ui()->bManual, Qt::LeftButton);
+    ASSERT_TRUE(entered);
+    EXPECT_EQ(rateOf("840", today), "31.2500/1");
+    EXPECT_EQ(rateShown(QStringLiteral("840")), "31,25");
 }
 
 TEST_F(RatesWindowTest, FilesFromDiskAreImportedAndSummed) {

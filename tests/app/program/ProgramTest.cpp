@@ -272,7 +272,8 @@ TEST_F(ProgramRun, AnUlmexBatchThroughTheMainWindowLandsADeclarationTheGridShows
     settings->writeBool(S("Decl"), S("ULMEXNEW"), false);
     sheets()->runCommand(S("mnKTSULMEXPackedClick"));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(S("Таблица не существует"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith(S("Не удается подключится к базе УЛМЕКС (Таблица не существует")))
+        << messages[0].toStdString();
 }
 
 TEST_F(ProgramRun, TheActImportRunsOnTheChosenFileOnly) {

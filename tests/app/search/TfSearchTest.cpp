@@ -7,6 +7,8 @@
 #include "ui_TfmDeclChos.h"
 
 #include "app/print/TfPrint.h"
+#include "app/AppMessages.h"
+#include "platform/data/NullableDateEdit.h"
 #include "shell/search/SearchPeriod.h"
 #include "shell/search/TfmDeclChos.h"
 #include "platform/data/Query.h"
@@ -92,6 +94,39 @@ TEST_F(SearchWindow, CardsWithoutDeclarationsByReleaseAndPeriod) {
         EXPECT_EQ(w.ui()->dtStart->date(), QDate(2024, 1, 1));
         EXPECT_EQ(w.ui()->dtEnd->date(), QDate(2024, 2, 1));
     });
+}
+
+// The declaration period is typed from the keyboard and taken when Tab leaves the field; an
+// impossible date changes nothing and the clerk is told which field holds it.
+TEST_F(SearchWindow, TheDeclarationPeriodIsTypedAndAnImpossibleDateIsRefused) {
+    QStringList messages;
+    const auto previous = orv::app::setPlainMessageSink([&](const QString& m) { messages << m; });
+    withAllGTD("01.01.2024", "03.01.2024", [&](TfSearch& w) {
+        Ui::TfSearch* ui = w.ui();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        const auto type = [](orv::data::NullableDateEdit* edit, const QString& text) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        };
+        type(ui->DateEdit2, QStringLiteral("010124"));
+        EXPECT_EQ(ui->DateEdit2->text(), "01.01.2024");
+        EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG2}));
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+
+        type(ui->DateEdit2, QStringLiteral("30.02.2024"));
+        EXPECT_EQ(messages, QStringList{QStringLiteral("\"30.02.2024\" не является допустимой датой. "
+                                                       "Поле \"Фильтр по дате оформл. ГТД: по\": введите дату как ДД.ММ.ГГГГ")});
+        EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG2}));
+        EXPECT_EQ(QApplication::focusWidget(), ui->DateEdit2);
+    });
+    orv::app::setPlainMessageSink(previous);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
 TEST_F(SearchWindow, TheDeclarantFilterPanel) {

@@ -259,3 +259,61 @@ TEST_F(MirdexLoadTest, EmptyCurrencyCodeCountsAsForeignAndIsConvertedToDollars) 
     EXPECT_EQ(payField(n, "V_PENI"), S("72"));
     EXPECT_EQ(payField(n, "R_NDS"), S("0"));
 }
+
+// A batch is written in groups: a declaration that fails leaves nothing of its chain behind and
+// the others of its group stay; every declaration is reported in list order.
+TEST_F(MirdexLoadTest, FailedDeclarationOfAGroupLeavesNothingAndTheOthersAreReportedInOrder) {
+    loader.setGroupLimits({2, 60000});
+    QStringList numbers;
+    for (int i = 1; i <= 5; ++i) {
+        const QString n = numberOf(i);
+        numbers << n;
+        folder.decl(n, {{S("G084C"), QStringLiteral("500100000%1").arg(i)}})
+            .goods(n, 1, i == 3 ? QString() : S("8458110000"), 100)
+            .boxB(n, S("10"), 10, S("643"));
+    }
+    const auto summary = batch(numbers);
+    EXPECT_EQ(summary.loaded, 4) << joined(summary.messages).toStdString();
+    QList<int> order;
+    for (const QString& line : summary.messages)
+        for (int i = 0; i < numbers.size(); ++i)
+            if (line.startsWith(S("ГТД № ") + numbers[i]) || line.startsWith(S("ГТД №") + numbers[i])) order << i;
+    EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4})) << joined(summary.messages).toStdString();
+    EXPECT_TRUE(summary.messages.contains(S("ГТД №") + numbers[2] + S(" не загружена:")));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 4);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 4);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '5001000003'")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM PAY_RUBLE")), 4);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 4);
+}
+
+// A group whose commit fails reports each of its declarations as not loaded; the next group
+// goes on.
+TEST_F(MirdexLoadTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNotLoaded) {
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '5001000002')"));
+    for (const char* ddl : {"CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'",
+                            "CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
+                            "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"}) {
+        orv::fb::Transaction tx = a.begin();
+        a.executeImmediate(tx, S(ddl));
+        tx.commit();
+    }
+    loader.setGroupLimits({2, 60000});
+    QStringList numbers;
+    for (int i = 1; i <= 3; ++i) {
+        numbers << numberOf(i);
+        folder.decl(numberOf(i), {{S("G084C"), QStringLiteral("500100000%1").arg(i)}})
+            .goods(numberOf(i), 1, S("8458110000"), 100);
+    }
+    const auto summary = batch(numbers);
+    EXPECT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(summary.messages.contains(S("ГТД №") + numbers[i] + S(" не загружена:"))) << i;
+        EXPECT_FALSE(summary.messages.contains(S("ГТД № ") + numbers[i] + S(" загружена успешно"))) << i;
+    }
+    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + numbers[2] + S(" загружена успешно")));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '5001000001'")), 0);
+    EXPECT_EQ(ui.shownMessages.last(), S("Загружено 1 из 3 деклараций"));
+}

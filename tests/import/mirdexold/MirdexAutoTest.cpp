@@ -3,6 +3,8 @@
 
 #include "MirdexFixture.h"
 
+#include <QFile>
+
 #include "import/framework/LoadErrors.h"
 #include "import/mirdexold/MirdexOldLoader.h"
 #include "import/ulmexold/UlmexOldLoader.h"
@@ -110,6 +112,42 @@ TEST_F(MirdexOldTest, AutomaticLoadMakesTheWholeChain) {
     EXPECT_EQ(ui.loaded, 1);
     EXPECT_FALSE(dm.qGTDTov->controlsDisabled());
     EXPECT_EQ(tables.declTablesUseCount(), 0);
+}
+
+// A table the reader refuses stops the load before anything is written: the batch's protocol
+// and the goods-only load's error say so in the loader's words, naming the file.
+TEST_F(MirdexOldTest, RefusedTableIsTheLoadersErrorAndNothingIsWritten) {
+    writeWholeDeclaration(set);
+    set.write();
+    const QString goodsFile = set.folder() + S("/DobList.Db");
+    {
+        QFile f(goodsFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(30));   // a header cut short
+    }
+    const int organisations = count(S("SELECT COUNT(*) FROM ORGANIZ"));
+    MirdexOldLoader loader(env);
+    EXPECT_EQ(loader.LoadDeclarationHeadAuto({N1}), 0);
+    ASSERT_EQ(ui.protocols.size(), 1);
+    ASSERT_EQ(ui.protocols.last().size(), 1);
+    const auto row = ui.protocols.last().first();
+    EXPECT_EQ(row.code, orv::load::UnexpectedErrorCode);
+    EXPECT_TRUE(row.text.startsWith(S("Не удается подключится к базе Мирдекса ("))) << row.text.toStdString();
+    EXPECT_TRUE(row.text.contains(S("DobList.Db"))) << row.text.toStdString();
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ")), organisations);
+
+    try {
+        loader.LoadDeclarationGoods(N1, QDate(2004, 3, 15));
+        ADD_FAILURE() << "the goods-only load went on";
+    } catch (const orv::load::LoadError& e) {
+        EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе Мирдекса ("))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(S("DobList.Db"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 0);
+
+    set.write();
+    EXPECT_EQ(loader.LoadDeclarationHeadAuto({N1}), 1);
 }
 
 TEST_F(MirdexOldTest, BlanksOfTheSheetsAndTheirKinds) {

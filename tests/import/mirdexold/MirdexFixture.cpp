@@ -79,6 +79,24 @@ MirdexSet& MirdexSet::broker(int nd, int box) {
     return *this;
 }
 
+MirdexSet& MirdexSet::kts(int nd, int npp) {
+    m_kts.push_back({{S("ND"), qint64(nd)}, {S("NPP"), qint64(npp)}});
+    return *this;
+}
+
+MirdexSet& MirdexSet::ktsGoods(int nd, int npp, int g32, const char* statValue, const char* customsValue) {
+    m_ktsGoods.push_back({{S("ND"), qint64(nd)}, {S("NPP"), qint64(npp)}, {S("G32"), qint64(g32)},
+                          {S("G45"), dec(customsValue)}, {S("G46"), dec(statValue)}});
+    return *this;
+}
+
+MirdexSet& MirdexSet::ktsPay(int nd, int npp, int g32, const char* code, const char* amount, const char* method,
+                             const char* rate, const char* unit) {
+    m_ktsG47.push_back({{S("ND"), qint64(nd)}, {S("NPP"), qint64(npp)}, {S("G32"), qint64(g32)}, {S("G471"), S(code)},
+                        {S("G4731"), S(unit)}, {S("G473"), S(rate)}, {S("G474"), dec(amount)}, {S("G475"), S(method)}});
+    return *this;
+}
+
 void MirdexSet::write() const {
     const auto path = [&](const char* name) { return m_folder + S("/") + S(name); };
     const ParadoxFieldSpec nd{S("ND"), FT::Long, 0};
@@ -116,7 +134,13 @@ void MirdexSet::write() const {
     writeTable(path("Decl_g44.Db"), {nd, g32, {S("G441"), FT::Alpha, 5}, {S("G442"), FT::Alpha, 50}}, m_g44);
     QFile::remove(path("Broker.Db"));
     if (!m_broker.empty()) writeTable(path("Broker.Db"), {nd, {S("LV01"), FT::Short, 0}}, m_broker);
-    for (const char* kts : {"KTS.Db", "KTS_Dob.Db", "KTS_47.Db"}) writeTable(path(kts), {nd}, {});
+    const ParadoxFieldSpec npp{S("NPP"), FT::Short, 0};
+    writeTable(path("KTS.Db"), {nd, npp}, m_kts);
+    writeTable(path("KTS_Dob.Db"), {nd, npp, g32, num("G45"), num("G46")}, m_ktsGoods);
+    writeTable(path("KTS_47.Db"),
+               {nd, npp, g32, {S("G471"), FT::Alpha, 4}, {S("G4731"), FT::Alpha, 2}, {S("G473"), FT::Alpha, 20}, num("G474"),
+                {S("G475"), FT::Alpha, 2}},
+               m_ktsG47);
 }
 
 Row importDecl(const char* inn, const QString& name, const Row& extra) {

@@ -43,12 +43,17 @@ public:
     MirdexSet& boxB(int nd, int iret, const char* code, const char* amount, const char* currency);
     MirdexSet& box44(int nd, int g32, const char* kind, const char* number);
     MirdexSet& broker(int nd, int box);
+    // An adjustment (КТС) of the declaration ND numbered `npp`, its corrected goods and their box 47.
+    MirdexSet& kts(int nd, int npp);
+    MirdexSet& ktsGoods(int nd, int npp, int g32, const char* statValue, const char* customsValue);
+    MirdexSet& ktsPay(int nd, int npp, int g32, const char* code, const char* amount, const char* method = "",
+                      const char* rate = "", const char* unit = "");
     void write() const;
     QString folder() const { return m_folder; }
 
 private:
     QString m_folder;
-    std::vector<Row> m_decl, m_goods, m_g47, m_gb, m_g44, m_broker;
+    std::vector<Row> m_decl, m_goods, m_g47, m_gb, m_g44, m_broker, m_kts, m_ktsGoods, m_ktsG47;
 };
 
 // An import declaration of type 40 with its consignee in box 8, filed on 15.03.2004.

@@ -7,10 +7,12 @@
 #include "import/tpo/TpoRules.h"
 #include "import/tpo/TpoTables.h"
 #include "platform/dbf/DbfReader.h"
+#include "platform/dbf/FileLookup.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -241,7 +243,11 @@ TEST_F(TpoTablesTest, IncompleteSetsAreRefused) {
     // The duties are not among the required tables, but a set without them cannot be read.
     const QString noDuties = dir.filePath(S("noDuties"));
     set.writeTpoT(noDuties, false, S("ftpo_tdo.dbf"));
-    EXPECT_THROW(tables.OpenTpoTTables(noDuties), OutsideTableError);
+    const QString missingDuties = message([&] { tables.OpenTpoTTables(noDuties); });
+    EXPECT_TRUE(missingDuties.startsWith(
+        S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути! (")))
+        << missingDuties.toStdString();
+    EXPECT_TRUE(missingDuties.contains(S("ftpo_tdo.dbf"))) << missingDuties.toStdString();
     EXPECT_FALSE(tables.isOpen(TpoForm::TpoT));
 
     const QString notFound = S("Не найдена база ТПО. Проверьте правильность пути в настройках программы!");
@@ -250,6 +256,20 @@ TEST_F(TpoTablesTest, IncompleteSetsAreRefused) {
     set.writeParadox(px, S("MOKPO.DB"));
     settings.writeString(S("Decl"), S("TPO"), px);
     EXPECT_EQ(message([&] { tables.OpenTpoTables(); }), notFound);
+    set.writeParadox(px);
+    // A table the reader refuses (here a header cut short) is the same error, naming the file;
+    // nothing of the set stays open.
+    {
+        const QString mokpo = orv::findFileNoCase(px, S("MOKPO.db"));
+        QFile f(mokpo);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(20));
+        f.close();
+        const QString damaged = message([&] { tables.OpenTpoTables(); });
+        EXPECT_TRUE(damaged.startsWith(notFound + S(" ("))) << damaged.toStdString();
+        EXPECT_TRUE(damaged.contains(QFileInfo(mokpo).fileName())) << damaged.toStdString();
+        EXPECT_FALSE(tables.isOpen(TpoForm::Paradox));
+    }
     set.writeParadox(px);
     tables.OpenTpoTables();
     EXPECT_TRUE(tables.isOpen(TpoForm::Paradox));

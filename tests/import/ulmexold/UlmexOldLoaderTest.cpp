@@ -401,6 +401,41 @@ TEST_F(UlmexOldTest, DeclarationWithoutARegistrationDateIsNotLoaded) {
     EXPECT_EQ(failed->text, S("Фаза: создание заголовка ГТД. Неправильный формат даты в графе 7"));
 }
 
+// A table the reader refuses stops the load before anything is written: the batch's protocol
+// and the single load's error say so in the loader's words, naming the file.
+TEST_F(UlmexOldTest, RefusedTableIsTheLoadersErrorAndNothingIsWritten) {
+    writeWholeDeclaration(set.files);
+    set.files.write();
+    const QString goodsFile = set.folder() + S("/Dcltovar.Dbf");
+    {
+        QFile f(goodsFile);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(10));   // a header cut short
+    }
+    const int organisations = count(S("SELECT COUNT(*) FROM ORGANIZ"));
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 0);
+    ASSERT_EQ(ui.protocols.size(), 1);
+    ASSERT_EQ(ui.protocols.last().size(), 1);
+    const ProtocolRow row = ui.protocols.last().first();
+    EXPECT_EQ(row.code, load::UnexpectedErrorCode);
+    EXPECT_TRUE(row.text.startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << row.text.toStdString();
+    EXPECT_TRUE(row.text.contains(S("Dcltovar.Dbf"))) << row.text.toStdString();
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ")), organisations);
+    EXPECT_EQ(load::Errors(), nullptr);
+
+    try {
+        loader.LoadUlmexOldSingle(A.number(), A.g072, {});
+        ADD_FAILURE() << "the single load went on";
+    } catch (const load::LoadError& e) {
+        EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(S("Dcltovar.Dbf"))) << e.message().toStdString();
+    }
+    // The tables are closed again: a repaired file is read by the next load.
+    set.files.write();
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 1);
+}
+
 TEST_F(UlmexOldTest, ContractByDocumentOfBox44) {
     settings.writeBool(S("Decl"), S("DogG44"), true);
     settings.writeString(S("Decl"), S("DogG44Num"), S("03"));
@@ -411,6 +446,30 @@ TEST_F(UlmexOldTest, ContractByDocumentOfBox44) {
     EXPECT_EQ(loader.LoadUlmexOldBatch(), 2);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'К-77/2002'")), 1);
     EXPECT_EQ(ui.codes(none.number()), (QList<std::pair<int, int>>{{20, 0}}));
+}
+
+// The declaration's row names its office as the number does; a declarant left blank is
+// stored as none rather than as an empty name.
+TEST_F(UlmexOldTest, HeaderKeepsItsOfficeAndAnAbsentDeclarant) {
+    const Decl named{S("0000001")}, blank{S("0000002"), QDate(2002, 3, 16), S("10216100")};
+    set.files.head(named, importHead("7701", S("Ромашка"))).goods(named, 1, S("8458110000"), "1.00");
+    set.files.head(blank, importHead("7701", S("Ромашка"), {{S("G5441"), S("   ")}}))
+        .goods(blank, 1, S("8458110000"), "1.00");
+    set.files.write();
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 2);
+    const struct {
+        QString number;
+        const char* office;
+        bool declarant;
+    } cases[] = {{named.number(), "10130010", true}, {blank.number(), "10216100", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number.toStdString());
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND CUSTOMS_CODE = :C"),
+                        {{S("N"), c.number}, {S("C"), S(c.office)}}),
+                  1);
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND DECL_FIO IS NULL"), {{S("N"), c.number}}),
+                  c.declarant ? 0 : 1);
+    }
 }
 
 TEST_F(UlmexOldTest, SingleLoadFillsTheExistingDeclarationFromTheOrders) {
@@ -574,4 +633,53 @@ TEST_F(UlmexOldTest, AdjustmentBatchLoadsEachInItsOwnTransaction) {
     // Type 31: the duty in dollars at 30 roubles.
     EXPECT_EQ(goodsField(dollars.number(), 1, "T_IMPPOSHL"), norm(S("300.00")));
     EXPECT_EQ(tables.ulmexTablesUseCount(), 0);
+}
+
+// A table the reader refuses, among the declaration tables or the adjustment's own, stops the
+// adjustment before any goods is touched: the single load's and the batch's error say so in the
+// loader's words, naming the file, and the tables are closed again.
+TEST_F(UlmexOldTest, AdjustmentWithARefusedTableWritesNothing) {
+    const QString n = A.number();
+    set.files.head(A, importHead("7701", S("Ромашка"))).ktsGoods(A, 1, "2", "55.00", "1000.00");
+    storeDeclaration(db.attachment(), n, S("0001/0001"), 1);
+    UlmexOldKtsLoader kts({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+
+    for (const char* damaged : {"Dclhead.dbf", "KTCTovIz.Dbf"}) {
+        SCOPED_TRACE(damaged);
+        set.files.write();
+        {
+            QFile f(set.folder() + S("/") + S(damaged));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.resize(10));   // a header cut short
+        }
+        const qsizetype protocolsBefore = ui.protocols.size();
+        try {
+            kts.LoadKtsOld(n, A.g072);
+            ADD_FAILURE() << "the adjustment went on";
+        } catch (const load::LoadError& e) {
+            EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(S(damaged))) << e.message().toStdString();
+        }
+        EXPECT_EQ(ui.protocols.size(), protocolsBefore);
+
+        try {
+            kts.LoadKtsOldBatch();
+            ADD_FAILURE() << "the batch went on";
+        } catch (const load::LoadError& e) {
+            EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(S(damaged))) << e.message().toStdString();
+        }
+        EXPECT_EQ(ui.protocols.size(), protocolsBefore);
+        EXPECT_TRUE(ui.informed.isEmpty());
+        EXPECT_EQ(load::Errors(), nullptr);
+
+        EXPECT_EQ(goodsField(n, 1, "T_STATCOST"), norm(S("1.00")));
+        EXPECT_EQ(goodsField(n, 1, "T_NETTO"), norm(S("12.5")));
+        EXPECT_EQ(tables.ulmexTablesUseCount(), 0);
+    }
+
+    // A repaired file is read by the next load.
+    set.files.write();
+    kts.LoadKtsOld(n, A.g072);
+    EXPECT_EQ(goodsField(n, 1, "T_STATCOST"), norm(S("55.00")));
 }

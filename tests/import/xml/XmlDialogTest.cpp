@@ -97,6 +97,25 @@ TEST_F(XmlDialogTest, NoSchemaListLeavesTheListEmpty) {
     EXPECT_EQ(errors, QStringList{S("Не выбрана схема XML для загрузки")});
 }
 
+TEST_F(XmlDialogTest, WithoutTheProgramFolderOkSaysNoSchemasAndCancels) {
+    schemas();
+    auto d = dialog();
+    d->show();
+    writeText(QDir(in()).filePath(S("a.xml")), declarationXml(S("ID-A"), S("<DBRHEAD G011=\"ИМ\"/>")));
+    d->ExePath.clear();
+    QTest::mouseClick(d->bOK(), Qt::LeftButton);
+    EXPECT_EQ(d->result(), QDialog::Rejected);
+    ASSERT_EQ(warnings.size(), 1);
+    const QStringList lines = warnings[0].split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], S("Не найдены схемы для загрузки из формата XML"));
+    EXPECT_EQ(lines[1], S("При установленном Мирдексе схемы берутся из него"));
+    EXPECT_TRUE(lines[2].startsWith(S("иначе из каталога "))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(S("xml")));
+    EXPECT_FALSE(QFile::exists(QDir(out()).filePath(S("converter.log"))));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(XmlDialogTest, OkConvertsTheBoxesFoldersAndOpensTheEditor) {
     schemas();
     auto d = dialog();

@@ -207,6 +207,53 @@ TEST_F(StatementTest, FetchedRowsReadAsExecutedRows) {
     }
 }
 
+// A cursor left open gives its rows in steps, the same rows as a whole fetch, with and without
+// blob columns; it closes at the end, on a new open, and with its attachment.
+TEST_F(StatementTest, CursorGivesItsRowsInSteps) {
+    {
+        TransactionGuard tx(att());
+        Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME, V_MEMO) VALUES (:ID, :NAME, :MEMO)"));
+        for (int id = 1; id <= 23; ++id)
+            ins.execute(tx.transaction(), {{"ID", id}, {"NAME", QStringLiteral("Имя %1").arg(id)},
+                                           {"MEMO", id % 5 == 0 ? Value() : Value(QStringLiteral("Текст %1").arg(id))}});
+        tx.commit();
+    }
+    for (const QString& sql : {QStringLiteral("SELECT ID, V_NAME, V_MEMO FROM VALS ORDER BY ID"),
+                               QStringLiteral("SELECT ID, V_NAME FROM VALS ORDER BY ID")}) {
+        SCOPED_TRACE(sql.toStdString());
+        Transaction tx = att().begin(TransactionOptions::readOnlyCommitted());
+        Statement st = att().prepare(tx, sql);
+        const ResultSet expected = st.execute(tx);
+        RowBuffer rows(st.columns());
+        st.openCursor(tx);
+        QList<qsizetype> steps;
+        while (st.cursorOpen()) steps << st.fetchMore(tx, rows, 7);
+        EXPECT_EQ(steps, (QList<qsizetype>{7, 7, 7, 2}));
+        EXPECT_EQ(st.fetchMore(tx, rows, 7), 0);
+        ASSERT_EQ(rows.rowCount(), expected.rowCount());
+        for (int r = 0; r < expected.rowCount(); ++r)
+            for (int c = 0; c < expected.columnCount(); ++c) EXPECT_EQ(rows.value(r, c), expected.value(r, c)) << r << " " << c;
+
+        // Opened again, the old cursor goes; a buffer of other columns is refused.
+        st.openCursor(tx);
+        st.openCursor(tx);
+        RowBuffer wrong(att().prepare(tx, QStringLiteral("SELECT ID FROM PARENT")).columns());
+        EXPECT_THROW(st.fetchMore(tx, wrong, 1), Error);
+        EXPECT_FALSE(st.cursorOpen());
+        tx.commit();
+    }
+    // Detached under an open cursor: fetching more is an error, not the end of the rows.
+    Attachment second = db->attach();
+    Transaction tx = second.begin(TransactionOptions::readOnlyCommitted());
+    Statement st = second.prepare(tx, QStringLiteral("SELECT ID FROM VALS"));
+    RowBuffer rows(st.columns());
+    st.openCursor(tx);
+    EXPECT_EQ(st.fetchMore(tx, rows, 3), 3);
+    second.detach();
+    EXPECT_THROW(st.fetchMore(tx, rows, 3), Error);
+    EXPECT_EQ(rows.rowCount(), 3);
+}
+
 TEST_F(StatementTest, OnlySelectsFetchIntoRows) {
     TransactionGuard tx(att());
     Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO PARENT (ID, NAME) VALUES (3, 'Гамма')"));

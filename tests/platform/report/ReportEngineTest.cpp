@@ -304,3 +304,80 @@ TEST(ReportEngine, ReadsRowsOfAnItemModel) {
     EXPECT_TRUE(src.value(0, "NOPE").isNull());
     EXPECT_TRUE(src.value(5, "SUMMA").isNull());
 }
+
+namespace {
+// Keeps the texts of each page as it arrives, so that a text filled in later would show.
+class TextsAsTheyCome : public PageSink {
+public:
+    void addPage(ReportPage&& page) override {
+        pages.push_back(textsOf(page));
+        items += page.items.size();
+    }
+    std::vector<QStringList> pages;
+    std::size_t items = 0;
+};
+
+// Numbered rows under "Страница N из M", the page count inside a region of the page footer.
+std::unique_ptr<Report> countedPages(const MemoryDataSource* ds) {
+    using K = ReportComponent::Kind;
+    auto r = std::make_unique<Report>();
+    r->dataSource = ds;
+    r->detail().height = 5;
+    r->detail().add(K::Field, "f", {0, 0, 50, 5}).field = "N";
+    r->pageFooter().height = 6;
+    auto& pn = r->pageFooter().add(K::SystemVar, "pn", {0, 0, 30, 5});
+    pn.systemVar = ReportComponent::SystemVarKind::PageNumber;
+    pn.textHook = [](const QString& t, const PrintContext&) { return "Страница " + t; };
+    auto region = std::make_unique<ReportComponent>(K::Region, "reg", QRectF(30, 0, 40, 5));
+    auto pc = std::make_unique<ReportComponent>(K::SystemVar, "pc", QRectF(0, 0, 40, 5));
+    pc->systemVar = ReportComponent::SystemVarKind::PageCount;
+    pc->textHook = [](const QString& t, const PrintContext&) { return "из " + t; };
+    region->add(std::move(pc));
+    r->pageFooter().add(std::move(region));
+    return r;
+}
+} // namespace
+
+TEST(ReportEngine, PagesHandedOutOneByOneCarryTheFinalPageCount) {
+    for (const int rows : {1, 53, 54, 300}) {
+        MemoryDataSource ds({"N"});
+        for (int i = 1; i <= rows; ++i) ds.addRow({i});
+        auto r = countedPages(&ds);
+        ASSERT_TRUE(ReportEngine::showsPageCount(*r));
+        const GeneratedReport whole = ReportEngine::generate(*r, kPrintTime);
+        TextsAsTheyCome sink;
+        ReportEngine::generate(*r, sink, kPrintTime);
+        const int pages = int(whole.pages.size());
+        ASSERT_EQ(int(sink.pages.size()), pages) << rows;
+        EXPECT_GT(pages, rows / 60) << rows;
+        std::size_t items = 0;
+        int printed = 0;
+        for (int p = 0; p < pages; ++p) {
+            const QStringList& t = sink.pages[size_t(p)];
+            EXPECT_TRUE(t.contains(QString("Страница %1").arg(p + 1))) << rows << " page " << p + 1;
+            EXPECT_TRUE(t.contains(QString("из %1").arg(pages))) << rows << " page " << p + 1 << ": " << t.join('|').toStdString();
+            EXPECT_EQ(t, textsOf(whole.pages[size_t(p)])) << rows << " page " << p + 1;
+            items += whole.pages[size_t(p)].items.size();
+            for (const QString& s : t) printed += s.toInt() > 0;
+        }
+        EXPECT_EQ(sink.items, items);
+        EXPECT_EQ(printed, rows) << "every row once";
+    }
+}
+
+TEST(ReportEngine, ReportWithoutPageCountIsLaidOutOnce) {
+    MemoryDataSource ds({"N"});
+    for (int i = 1; i <= 200; ++i) ds.addRow({i});
+    Report r;
+    r.dataSource = &ds;
+    r.detail().height = 5;
+    r.detail().add(ReportComponent::Kind::Field, "f", {0, 0, 50, 5}).field = "N";
+    int details = 0;
+    r.detail().beforePrint = [&](ReportBand&, const PrintContext&) { ++details; };
+    EXPECT_FALSE(ReportEngine::showsPageCount(r));
+    TextsAsTheyCome sink;
+    ReportEngine::generate(r, sink, kPrintTime);
+    EXPECT_EQ(details, 200);
+    EXPECT_EQ(sink.pages.size(), ReportEngine::generate(r, kPrintTime).pages.size());
+    EXPECT_GT(sink.pages.size(), 1u);
+}

@@ -17,6 +17,9 @@
 #include <QPrinter>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QValueAxis>
+
+#include <cmath>
 
 using namespace orv::order2636;
 using namespace orv::order2636::test;
@@ -117,6 +120,35 @@ TEST_F(TsGraphWindow, EachBarHasItsOwnColour) {
             for (int k = 0; k < shown.size(); ++k) EXPECT_EQ(sets[b]->at(k), k == b ? double(shown[b].value) : 0.0);
         }
         EXPECT_EQ(colours.size(), sets.size());
+    }
+}
+
+// The count axis reads as whole numbers, each once: an empty period or a few vehicles do not
+// give a scale of 0, 0, 0, 1, 1, 1.
+TEST_F(TsGraphWindow, TheCountAxisShowsEachWholeNumberOnce) {
+    const struct {
+        QDate from, to;
+    } periods[] = {{QDate(2022, 1, 1), QDate(2022, 1, 31)}, {QDate(2023, 12, 1), QDate(2024, 1, 31)}};
+    for (const auto& p : periods) {
+        SCOPED_TRACE(p.from.toString().toStdString());
+        window->form()->DateEdit1->setNullableDate(p.from);
+        window->form()->DateEdit2->setNullableDate(p.to);
+        window->BitBtn1Click();
+        const QList<QAbstractAxis*> axes = window->currentChart()->chart()->axes(Qt::Vertical);
+        ASSERT_EQ(axes.size(), 1);
+        auto* y = qobject_cast<QValueAxis*>(axes.first());
+        ASSERT_NE(y, nullptr);
+        ASSERT_GE(y->tickCount(), 2);
+        qint64 top = 0;
+        for (const auto& b : window->currentBars()) top = std::max(top, b.value);
+        EXPECT_GE(y->max(), double(top));
+        QStringList labels;
+        for (int i = 0; i < y->tickCount(); ++i) {
+            const double v = y->min() + i * (y->max() - y->min()) / (y->tickCount() - 1);
+            EXPECT_NEAR(v, std::round(v), 1e-9) << "tick " << i;
+            labels << QString::number(v, 'f', 0);
+        }
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << labels.join(',').toStdString();
     }
 }
 

@@ -1,0 +1,156 @@
+// The declaration writer against an embedded database: what a goods row, the box-B payment
+// rows, the control sums and a value adjustment store, whichever loader filled them.
+
+#include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationWriter.h"
+#include "import/framework/LoadErrors.h"
+#include "app/dm/LoadSession.h"
+#include "support/db/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace orv;
+using namespace orv::load;
+
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+
+class DeclarationWriterTest : public ::testing::Test {
+protected:
+    DeclarationWriterTest() : session(db.attachment()), writer(session) {}
+
+    // A declaration of the office 10130010 with its client, contract and card.
+    void declaration(const QString& number) {
+        const int org = InsertOrganization(session, S("Ромашка"), S("Москва"), S("7701"));
+        const int dog = InsertContract(session, org, S("Д-1"), QDate(2004, 1, 5));
+        DeclarationHeader h;
+        h.idGtd = number;
+        h.idUchCard = AddUchCard(session, dog, QDate(2004, 3, 2));
+        h.date = QDate(2004, 3, 15);
+        h.type = S("ИМ40");
+        h.declarant.name = S("Петров");
+        writer.writeHeader(h);
+    }
+    // A column of the one row a statement finds, as text ("<null>" for null).
+    QString cell(const QString& sql, const QString& id) {
+        const auto v = db.attachment().scalar(sql, {{S("ID"), id}});
+        return v.isNull() ? S("<null>") : v.toString();
+    }
+
+    test::TestDatabase db;
+    LoadSession session;
+    DeclarationWriter writer;
+    const QString number = S("10130010/150304/0000001");
+};
+
+TEST_F(DeclarationWriterTest, HeaderTakesTheOfficeOfItsNumberAndLeavesAbsentValuesNull) {
+    declaration(number);
+    EXPECT_EQ(cell(S("SELECT CUSTOMS_CODE FROM GTD WHERE ID_GTD = :ID"), number), S("10130010"));
+    EXPECT_EQ(cell(S("SELECT DECL_ATT_NUM FROM GTD WHERE ID_GTD = :ID"), number), S("<null>"));
+    EXPECT_EQ(cell(S("SELECT AKT_DAT FROM GTD WHERE ID_GTD = :ID"), number), S("<null>"));
+    EXPECT_EQ(cell(S("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :ID"), number), S("0.00|0.00"));
+}
+
+TEST_F(DeclarationWriterTest, GoodsStoreAmountsToTwoDecimalsFlagsAsWholeNumbersAndAbsentOnesNull) {
+    declaration(number);
+    DeclarationGoods g;
+    g.number = 1;
+    g.name = S("Станок");
+    g.tnved = S("8458110000");
+    g.custCost = dec("1000.5");
+    g.transport = S("31");
+    g.payments = {{S("T_TAMPROC"), dec("10.005")}, {S("U_T_NDS"), dec("200")}, {S("T_NDS"), dec("200")},
+                  {S("T_NDS_U"), dec("1")}};
+    writer.writeGoods(number, g);
+    const struct {
+        const char* column;
+        const char* expected;
+    } cases[] = {{"T_TAMPROC", "10.01"}, {"T_NDS", "200.00"}, {"U_T_NDS", "200.00"}, {"T_NDS_U", "1"},
+                 {"T_IMPPOSHL", "<null>"}, {"T_TAMPROC_U", "<null>"}, {"T_STATCOST", "<null>"},
+                 {"T_CUSTCOST", "1000.50"}, {"T_TRANSPORT", "31"}, {"NAME_TOV", "Станок"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cell(S("SELECT ") + QString::fromLatin1(c.column) + S(" FROM GTD_TOV WHERE ID_GTD = :ID AND ID_TOV = 1"),
+                       number),
+                  S(c.expected))
+            << c.column;
+}
+
+// The currency row is written when it is drawn on a transfer application or holds an amount
+// that is not 0 to two decimals; the rouble row always (an amount it does not have reads 0).
+TEST_F(DeclarationWriterTest, CurrencyRowOnlyWithAnApplicationOrAnAmount) {
+    db.attachment().exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('7', '2004-03-16', 100)"));
+    const struct {
+        const char* amount;   // V_NDS, or "" for none
+        const char* zp;
+        bool written;
+    } cases[] = {{"", "", false}, {"0.004", "", false}, {"0.005", "", true}, {"", "7", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString id = S("10130010/150304/000001") + QString::number(++n);
+        declaration(id);
+        BoxBPayments p;
+        p.whoPaid = c.zp[0] ? 0 : 1;
+        p.rouble = {{S("R_TAMPROC"), dec("100")}};
+        if (c.amount[0]) p.currency = {{S("V_NDS"), dec(c.amount)}};
+        if (c.zp[0]) p.zp = {S(c.zp), QDate(2004, 3, 16)};
+        EXPECT_EQ(writer.writePayments(id, p), c.written) << c.amount << " " << c.zp;
+        EXPECT_EQ(cell(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"), id), c.written ? S("1") : S("0"));
+        EXPECT_EQ(cell(S("SELECT R_TAMPROC || '|' || R_WHOPAID || '|' || COALESCE(R_NDS, '-') FROM VIEW_PAY_RUB "
+                         "WHERE ID_GTD = :ID"),
+                       id),
+                  S("100.00|") + QString::number(p.whoPaid) + S("|0.00"));
+    }
+    EXPECT_EQ(cell(S("SELECT V_WHOPAID || '|' || ZP_NUMBER || '|' || COALESCE(V_NDS, '-') FROM VIEW_PAY_VAL "
+                     "WHERE ID_GTD = :ID"),
+                   S("10130010/150304/0000014")),
+              S("0|7|0.00"));
+}
+
+TEST_F(DeclarationWriterTest, ControlSumsAreSetOnlyWhileBothAreZero) {
+    declaration(number);
+    writer.writeControlSums(number, {dec("250.004"), dec("100")});
+    EXPECT_EQ(cell(S("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :ID"), number), S("250.00|100.00"));
+    writer.writeControlSums(number, {dec("1"), dec("2")});
+    EXPECT_EQ(cell(S("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :ID"), number), S("250.00|100.00"));
+    try {
+        writer.writeControlSums(S("10130010/150304/9999999"), {dec("1"), dec("2")});
+        ADD_FAILURE() << "sums of a missing declaration were taken as written";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(e.message(), S("декларация не найдена"));
+    }
+}
+
+TEST_F(DeclarationWriterTest, AdjustmentRewritesTheGoodsAndIsMarkedOnce) {
+    declaration(number);
+    DeclarationGoods g;
+    g.number = 1;
+    g.tnved = S("8458110000");
+    g.statCost = dec("10");
+    g.payments = {{S("T_TAMPROC"), dec("5")}, {S("T_PENI"), dec("3")}, {S("U_T_AKCIZ"), dec("4")},
+                  {S("T_AKCIZ_U"), dec("1")}, {S("T_IMPPOSHL"), dec("9")}};
+    writer.writeGoods(number, g);
+
+    EXPECT_FALSE(writer.ktsGoods(number, 2).has_value());
+    const auto before = writer.ktsGoods(number, 1);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->statCost.toDecimal(), dec("10"));
+    EXPECT_EQ(before->kept, (AmountRow{{S("T_TAMPROC"), dec("5")}, {S("T_AKCIZ_U"), dec("1")}}));
+
+    AmountRow after = before->kept;
+    after[S("T_NDS")] = dec("7.777");
+    writer.writeKtsGoods(number, {1, fb::Value(dec("12")), fb::Value(dec("1500")), fb::Value(), after});
+    EXPECT_EQ(cell(S("SELECT T_STATCOST || '|' || T_CUSTCOST || '|' || COALESCE(T_NETTO, '-') || '|' || T_TAMPROC || '|' "
+                     "|| T_NDS || '|' || T_AKCIZ_U || '|' || COALESCE(T_IMPPOSHL, '-') || '|' || COALESCE(T_PENI, '-') "
+                     "|| '|' || COALESCE(U_T_AKCIZ, '-') FROM GTD_TOV WHERE ID_GTD = :ID"),
+                   number),
+              S("12.00|1500.00|-|5.00|7.78|1|-|-|-"));
+
+    EXPECT_FALSE(writer.ktsApplied(number, S("0001")));
+    writer.markKtsApplied(number, S("0001"));
+    EXPECT_TRUE(writer.ktsApplied(number, S("0001")));
+    EXPECT_FALSE(writer.ktsApplied(number, S("0002")));
+}
+
+} // namespace
