@@ -43,6 +43,12 @@ void incrementShared(orv::fb::Attachment& db, Made& made) {
     for (int attempt = 0; attempt < 200; ++attempt) {
         q.close();
         q.open();
+        if (q.isEmpty()) {
+            // A read-committed read may miss a row another workstation is committing a new
+            // version of at that moment; the row is read again, as a user would refresh.
+            ++made.refusals;
+            continue;
+        }
         q.edit();
         const int n = q.fieldByName(QStringLiteral("ADR_ADD")).value().toString().toInt();
         q.fieldByName(QStringLiteral("ADR_ADD")).setValue(QString::number(n + 1));
