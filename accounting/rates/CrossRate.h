@@ -5,6 +5,7 @@
 #include "platform/core/Decimal.h"
 
 #include <QDate>
+#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -49,5 +50,15 @@ void SetPay(const CrossRateFunction& rate, const QString& currency, const QStrin
             const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date);
 void SetPay(LoadSession& session, const QString& currency, const QString& sourceCurrency, const QVariant& amount,
             orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date);
+
+// A sum of a payment row kept apart from any dataset: the column `column` of the amounts of
+// `row` (a column not in the row is null). A sum without a row stands for a missing field.
+struct PaySum {
+    QMap<QString, orv::Decimal>* row = nullptr;
+    QString column;
+};
+// SetPay on such sums, by the same rules.
+void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, const PaySum& currencySum, const PaySum& roubleSum, const QDate& date);
 
 } // namespace orv::load

@@ -46,7 +46,7 @@ bool hasAmount(const AmountRow& row) {
 
 const QStringList& GoodsPaymentColumns() {
     static const QStringList columns{S("T_TAMPROC"),    S("T_IMPPOSHL"),   S("T_AKCIZ"),     S("T_NDS"),
-                                     S("T_PENI"),       S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
+                                     S("T_PENI"),       S("T_DOP3"),       S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
                                      S("U_T_NDS"),      S("T_TAMPROC_U"),  S("T_IMPPOSHL_U"), S("T_AKCIZ_U"),
                                      S("T_NDS_U")};
     return columns;
@@ -67,9 +67,9 @@ const QStringList& CurrencyPaymentColumns() {
 void DeclarationWriter::writeHeader(const DeclarationHeader& h) {
     const Declarant& d = h.declarant;
     static const QString sql = S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_I, DECL_O, "
-                                 "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT) VALUES "
+                                 "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT, TPO) VALUES "
                                  "(:ID_GTD, :ID_UCHCARD, :GTD_DATE, :GTD_TYPE, :DECL_FIO, :DECL_I, :DECL_O, "
-                                 ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT)");
+                                 ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT, :TPO)");
     m_session.exec(sql, {{S("ID_GTD"), h.idGtd},
                          {S("ID_UCHCARD"), h.idUchCard},
                          {S("GTD_DATE"), dateOrNull(h.date)},
@@ -82,7 +82,8 @@ void DeclarationWriter::writeHeader(const DeclarationHeader& h) {
                          {S("DECL_ATT_NUM"), textOrNull(d.attorneyNumber)},
                          {S("DECL_ATT_DAT"), dateOrNull(d.attorneyDate)},
                          {S("AKT_NUM"), textOrNull(h.aktNumber)},
-                         {S("AKT_DAT"), dateOrNull(h.aktDate)}});
+                         {S("AKT_DAT"), dateOrNull(h.aktDate)},
+                         {S("TPO"), h.tpo ? orv::fb::Value(S("1")) : orv::fb::Value()}});
 }
 
 void DeclarationWriter::writeGoods(const QString& idGtd, const DeclarationGoods& g) {
@@ -109,7 +110,7 @@ bool DeclarationWriter::writePayments(const QString& idGtd, const BoxBPayments& 
     m_session.exec(insertOf(S("VIEW_PAY_RUB"), roubleColumns, RoublePaymentColumns(), p.rouble, rouble), rouble);
 
     // An empty currency row without an application is not kept.
-    if (p.zp.number.isEmpty() && !hasAmount(p.currency)) return false;
+    if (p.zp.number.isEmpty() && (p.currencyOnlyOnApplication || !hasAmount(p.currency))) return false;
     orv::fb::Params currency{{S("ID_GTD"), idGtd},
                              {S("ID_VPAY"), m_session.generateId(S("PAY_VALUTE"))},
                              {S("V_WHOPAID"), p.whoPaid},
@@ -121,10 +122,13 @@ bool DeclarationWriter::writePayments(const QString& idGtd, const BoxBPayments& 
     return true;
 }
 
-void DeclarationWriter::writeControlSums(const QString& idGtd, const ControlSums& sums) {
-    const auto touched = m_session.exec(
-        S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND G47SUM = 0"),
-        {{S("GBSUM"), Round2(sums.gbSum)}, {S("G47SUM"), Round2(sums.g47Sum)}, {S("ID_GTD"), idGtd}});
+void DeclarationWriter::writeControlSums(const QString& idGtd, const ControlSums& sums, StoredSums stored) {
+    static const QString keep =
+        S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND G47SUM = 0");
+    static const QString replace = S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD");
+    const auto touched =
+        m_session.exec(stored == StoredSums::Keep ? keep : replace,
+                       {{S("GBSUM"), Round2(sums.gbSum)}, {S("G47SUM"), Round2(sums.g47Sum)}, {S("ID_GTD"), idGtd}});
     if (touched == 0 && m_session.query(S("SELECT 1 FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}}).isEmpty())
         throw LoadError(QStringLiteral("декларация не найдена"));
 }
