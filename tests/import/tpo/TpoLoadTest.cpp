@@ -309,6 +309,58 @@ TEST_F(TpoLoadTest, OrderWithoutADollarRateIsKeptAndReported) {
               QStringList{S("10216100/070324/7: Не найден курс валюты на дату, указанную в таблице платежей по ТПО")});
 }
 
+namespace {
+
+void ddl(fb::Attachment& a, const QString& sql) {
+    fb::Transaction tx = a.begin();
+    a.executeImmediate(tx, sql);
+    tx.commit();
+}
+
+} // namespace
+
+// The batch commits its orders in groups: a group whose commit fails shows each of its orders as
+// not loaded and leaves nothing of them, not even the warnings of their orders; the next group
+// is loaded, each declaration with the office of its number.
+TEST_F(TpoLoadTest, GroupThatCannotBeCommittedShowsEachOfItsOrdersAsNotLoaded) {
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '7792')"));
+    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
+    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
+             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    // Order 1 has no dollar rate: its warning would be listed, had it been loaded.
+    const struct {
+        const char* number;
+        const char* inn;
+        const char* cursUsd;
+    } orders[] = {{"1", "7791", "0"}, {"2", "7792", "30"}, {"3", "7793", "30"}};
+    for (const auto& o : orders) {
+        const QString n = S(o.number), payer = S("ORG") + n;
+        set.order(n, QDate(2024, 3, 10), "ИМ", "", payer, o.cursUsd)
+            .organisation(payer, S("Клиент ") + n, S(o.inn))
+            .goods(n, 1, S("8471300000"), "10.00")
+            .document(n, S("Договор № ") + n);
+    }
+    loader.setGroupLimits({2, 60000});
+    EXPECT_EQ(batchTpoT({S("1"), S("2"), S("3")}), 1);
+    EXPECT_EQ(ui.loaded, 1);
+    EXPECT_EQ(ui.failed, 2);
+    ASSERT_EQ(ui.errors.size(), 2);
+    EXPECT_FALSE(ui.errors[0].isEmpty());
+    EXPECT_EQ(ui.errors[1], ui.errors[0]);   // the commit's error, for each order of its group
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(S("; ")).toStdString();
+    EXPECT_EQ(ui.informed, QStringList{S("Успешно загружено 1 ТПО из 3.\nЗатрачено 0 секунд.")});
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7791'")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG IN ('1', '2')")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM PAY_RUBLE")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = '10216100/100324/3' AND TPO = '1' "
+                      "AND CUSTOMS_CODE = '10216100'")),
+              1);
+}
+
 // ---- the single load ----
 
 class TpoSingleTest : public TpoLoadTest {

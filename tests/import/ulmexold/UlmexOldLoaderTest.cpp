@@ -683,3 +683,82 @@ TEST_F(UlmexOldTest, AdjustmentWithARefusedTableWritesNothing) {
     kts.LoadKtsOld(n, A.g072);
     EXPECT_EQ(goodsField(n, 1, "T_STATCOST"), norm(S("55.00")));
 }
+
+namespace {
+
+void ddl(fb::Attachment& a, const QString& sql) {
+    fb::Transaction tx = a.begin();
+    a.executeImmediate(tx, sql);
+    tx.commit();
+}
+
+} // namespace
+
+// The batch commits its declarations in groups: a group whose commit fails reports each of its
+// declarations as not loaded, leaves nothing of them, and the next group is loaded.
+TEST_F(UlmexOldTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNotLoaded) {
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '7762')"));
+    // The balance of organisation 700 cannot be stored: the group holding its declaration fails
+    // when its balances are brought up to date before the commit.
+    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
+    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
+             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    const Decl d1{S("0000001")}, d2{S("0000002")}, d3{S("0000003")}, d4{S("0000004")};
+    int inn = 7761;
+    for (const Decl& d : {d1, d2, d3, d4})
+        set.files.head(d, importHead(QByteArray::number(inn++).constData(), S("Клиент")))
+            .goods(d, 1, S("8458110000"), "100.00")
+            .boxB(d, 1, "10", "300.00", "643");
+    set.files.write(false);
+
+    loader.setGroupLimits({2, 60000});
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 2);
+    EXPECT_EQ(ui.loaded, 2);
+    EXPECT_EQ(ui.errors, 2);
+    ASSERT_EQ(ui.informed.size(), 1);
+    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 2 ГТД из 4."))) << ui.informed[0].toStdString();
+    for (const Decl& d : {d1, d2}) {
+        SCOPED_TRACE(d.number().toStdString());
+        EXPECT_EQ(ui.codes(d.number()), (QList<std::pair<int, int>>{{load::UnexpectedErrorCode, 0}}));
+        EXPECT_FALSE(ui.text(d.number(), load::UnexpectedErrorCode).isEmpty());
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), d.number()}}), 0);
+    }
+    for (const Decl& d : {d3, d4}) EXPECT_EQ(ui.codes(d.number()), (QList<std::pair<int, int>>{{1000, 0}}));
+    // Nothing of the failed group stays: its new client, contract, card, goods and payments.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7761'")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
+                      "WHERE O.INN IN ('7761', '7762')")),
+              0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM PAY_RUBLE")), 2);
+    EXPECT_EQ(payField(S("VIEW_PAY_RUB"), d3.number(), "R_TAMPROC"), norm(S("300.00")));
+}
+
+// The older layout's single load replaces the control sums the declaration carries with those
+// of the ULMEX folder, whatever they were.
+TEST_F(UlmexOldTest, SingleLoadReplacesTheStoredControlSums) {
+    writeWholeDeclaration(set.files);
+    set.files.write();
+    const QString n = A.number();
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (50, 'Ромашка')"));
+    a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
+    a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2002-03-15')"));
+    const struct {
+        const char* gb;
+        const char* g47;
+    } stored[] = {{"0", "0"}, {"5", "5"}, {"0", "7"}};
+    for (const auto& c : stored) {
+        SCOPED_TRACE(std::string(c.gb) + "/" + c.g47);
+        a.exec(S("DELETE FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}});
+        a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GBSUM, G47SUM) VALUES (:N, '0001/0001', '2002-03-15', :B, :G)"),
+               {{S("N"), n}, {S("B"), dec(c.gb)}, {S("G"), dec(c.g47)}});
+        loader.LoadUlmexOldSingle(n, A.g072, load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND GBSUM = 1500 AND G47SUM = 2500"), {{S("N"), n}}), 1);
+        // Paid by the client: the currency row without an application is not kept.
+        EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "R_WHOPAID"), norm(S("1")));
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
+    }
+}
