@@ -361,6 +361,42 @@ TEST_F(TpoLoadTest, GroupThatCannotBeCommittedShowsEachOfItsOrdersAsNotLoaded) {
               1);
 }
 
+// The orders loaded as declarations of the kind ТПО carry the office of their number: the
+// Order 392 statements over ТПО split by office show them with their procedures and amounts.
+TEST_F(TpoLoadTest, StatementsOverTheLoadedOrders) {
+    set.order(S("11"), QDate(2024, 3, 11), "ИМ", "", S("ORG11"))
+        .organisation(S("ORG11"), S("Ромашка"), S("7711"))
+        .goods(S("11"), 1, S("8471300000"), "300.00")
+        .goods(S("11"), 2, S("8471300001"), "600.00")
+        .duty(S("11"), 1, {{S("SUMPOSHL"), dec("50.00")}})
+        .document(S("11"), S("Договор № 11"));
+    set.order(S("12"), QDate(2024, 3, 12), "ЭК", "", S("ORG11"))
+        .goods(S("12"), 1, S("6203420000"), "900.00")
+        .document(S("12"), S("Договор № 11"));
+    ASSERT_EQ(batchTpoT({S("11"), S("12")}), 2);
+    auto& a = db.attachment();
+    const fb::Params period{{S("D1"), QDate(2024, 1, 1)}, {S("D2"), QDate(2024, 12, 31)}};
+    const auto lines = [&](const QString& sql) {
+        const fb::ResultSet rs = a.query(sql, period);
+        QStringList out;
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < rs.columnCount(); ++c) cells << (rs.value(r, c).isNull() ? S("<null>") : norm(rs.value(r, c).toString()));
+            out << cells.join(S("|"));
+        }
+        return out.join(S("\n")).toStdString();
+    };
+    EXPECT_EQ(lines(S("SELECT R_CUSTOMS_CODE, R_REZIM, R_COUNT, R_STATCOST, R_IMPPOSHL, R_TPO FROM TPO_PRIL_8_1(:D1, :D2, 1)")),
+              (QStringList{S("10216100|ИМ40|1|") + norm(S("30.00")) + S("|") + norm(S("50.00")) + S("|1"),
+                           S("10216100|ЭК10|1|") + norm(S("30.00")) + S("|") + norm(S("0")) + S("|1")})
+                  .join(S("\n"))
+                  .toStdString());
+    EXPECT_EQ(lines(S("SELECT R_TAMORG, R_IDGTD, R_REZIM FROM TPO_PRIL_6(:D1, :D2, 1) ORDER BY R_DATESTRING")),
+              (QStringList{S("10216100|10216100/110324/11|ИМ40"), S("10216100|10216100/120324/12|ЭК10")})
+                  .join(S("\n"))
+                  .toStdString());
+}
+
 // ---- the single load ----
 
 class TpoSingleTest : public TpoLoadTest {

@@ -762,3 +762,72 @@ TEST_F(UlmexOldTest, SingleLoadReplacesTheStoredControlSums) {
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
     }
 }
+
+namespace {
+
+// The rows of a query as "a|b|c" texts (a null as "<null>"), so that a difference reads plainly.
+QStringList rowsOfQuery(fb::Attachment& a, const QString& sql, const fb::Params& params = {}) {
+    const fb::ResultSet rs = a.query(sql, params);
+    QStringList out;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rs.columnCount(); ++c)
+            cells << (rs.value(r, c).isNull() ? S("<null>") : norm(rs.value(r, c).toString()));
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+// Declarations of two customs offices loaded from the older layout carry their office, so the
+// reports split by office group them by it: the annual report on settlements (control sums),
+// Приложение 6 and 8-1 (the additional charge of code 23 among them).
+TEST_F(UlmexOldTest, ReportsOnTheLoadedDeclarationsSplitByTheirOffices) {
+    Decl m1{S("0000001")}, b2{S("0000002")}, m3{S("0000003")};
+    b2.g071 = S("10216100");
+    const struct {
+        const Decl& d;
+        const char* inn;
+        const char* gb;
+        const char* g47;
+    } decls[] = {{m1, "7701", "100.00", "200.00"}, {b2, "7702", "300.00", "400.00"}, {m3, "7701", "500.00", "600.00"}};
+    for (const auto& c : decls)
+        set.files.head(c.d, importHead(c.inn, S("Клиент"), {{S("GB_RUB"), dec(c.gb)}, {S("G474_RUB"), dec(c.g47)}}))
+            .goods(c.d, 1, S("8458110000"), "100.00")
+            .box47(c.d, 1, "23", "5.00");
+    set.files.write(false);
+    ASSERT_EQ(loader.LoadUlmexOldBatch(), 3);
+
+    auto& a = db.attachment();
+    const fb::Params period{{S("D1"), QDate(2002, 1, 1)}, {S("D2"), QDate(2002, 12, 31)}};
+    const auto reports = [&] {
+        return QList<QStringList>{
+            rowsOfQuery(a, S("SELECT * FROM REP_YEAR_PLAT(:D1, :D2, 1)"), period),
+            rowsOfQuery(a, S("SELECT R_TAMORG, R_IDGTD, R_REZIM, R_STATCOST FROM GTD_PRIL_6(:D1, :D2, 1) "
+                             "ORDER BY R_DATESTRING"),
+                        period),
+            rowsOfQuery(a, S("SELECT R_CUSTOMS_CODE, R_REZIM, R_COUNT, R_STATCOST, R_DOP3 FROM GTD_PRIL_8_1(:D1, :D2, 1)"),
+                        period)};
+    };
+    const QList<QStringList> expected{
+        {S("10130010|2|800.00|600.00"), S("10216100|1|400.00|300.00")},
+        {S("10130010|") + m1.number() + S("|ИМ40|10.00"), S("10130010|") + m3.number() + S("|ИМ40|10.00"),
+         S("10216100|") + b2.number() + S("|ИМ40|10.00")},
+        {S("10130010|ИМ40|2|20.00|10.00"), S("10216100|ИМ40|1|10.00|5.00")},
+    };
+    const auto got = reports();
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QStringList want;
+        for (const QString& line : expected[i]) {
+            QStringList cells = line.split(QLatin1Char('|'));
+            for (QString& c : cells) c = norm(c);
+            want << cells.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(got[i].join(QLatin1Char('\n')).toStdString(), want.join(QLatin1Char('\n')).toStdString()) << i;
+    }
+    // A database made before declarations carried their office gives the same reports.
+    a.exec(S("UPDATE GTD SET CUSTOMS_CODE = NULL"));
+    EXPECT_EQ(reports(), got);
+}
