@@ -46,7 +46,8 @@ bool hasAmount(const AmountRow& row) {
 
 const QStringList& GoodsPaymentColumns() {
     static const QStringList columns{S("T_TAMPROC"),    S("T_IMPPOSHL"),   S("T_AKCIZ"),     S("T_NDS"),
-                                     S("T_PENI"),       S("T_DOP3"),       S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
+                                     S("T_PENI"),       S("T_DOP3"),
+                                     S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
                                      S("U_T_NDS"),      S("T_TAMPROC_U"),  S("T_IMPPOSHL_U"), S("T_AKCIZ_U"),
                                      S("T_NDS_U")};
     return columns;
