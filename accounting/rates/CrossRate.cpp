@@ -48,7 +48,6 @@ orv::Decimal amountOf(const QVariant& v) {
     return orv::data::decimalOf(v);
 }
 
-orv::Decimal fieldSum(const orv::data::Field& f) { return f.isNull() ? orv::Decimal() : f.asDecimal(); }
 
 } // namespace
 
@@ -79,53 +78,36 @@ CrossRateFunction crossRateOf(LoadSession& session) {
     };
 }
 
-namespace {
-
-// One sum SetPay adds to, wherever the row keeps it.
-struct SumSlot {
-    std::function<orv::Decimal()> get;   // a null sum reads as 0
-    std::function<void(const orv::Decimal&)> set;
-    explicit operator bool() const { return bool(set); }
-};
-
-void setPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
-            const QVariant& amount, const SumSlot& currencySum, const SumSlot& roubleSum, const QDate& date) {
+void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, std::optional<orv::Decimal>* currencySum, std::optional<orv::Decimal>* roubleSum,
+            const QDate& date) {
     const orv::Decimal value = amountOf(amount);
     if (value.isZero()) return;
     if (isRoubleCode(currency)) {
         if (!roubleSum) throw LoadError(QStringLiteral("Внутренняя ошибка в процедуре SetPay (рубли)"));
         const orv::Decimal factor = rate(sourceCurrency, QStringLiteral("643"), date);
         const orv::Decimal add = factor == orv::Decimal(1, 0) ? value : Round2(value * factor);
-        roubleSum.set(roubleSum.get() + add);
+        *roubleSum = roubleSum->value_or(orv::Decimal()) + add;
         return;
     }
     if (!currencySum) throw LoadError(QStringLiteral("Внутренняя ошибка в процедуре SetPay (валюта)"));
     const orv::Decimal add = currency == QLatin1String("840")
                                  ? value
                                  : Round2(value * rate(currency, QStringLiteral("840"), date));
-    currencySum.set(currencySum.get() + add);
+    *currencySum = currencySum->value_or(orv::Decimal()) + add;
 }
-
-SumSlot slotOf(orv::data::Field* f) {
-    if (!f) return {};
-    return {[f] { return fieldSum(*f); }, [f](const orv::Decimal& v) { f->setValue(orv::data::toVariant(v)); }};
-}
-
-SumSlot slotOf(const PaySum& s) {
-    if (!s.row) return {};
-    return {[s] { return s.row->value(s.column); }, [s](const orv::Decimal& v) { s.row->insert(s.column, v); }};
-}
-
-} // namespace
 
 void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
             const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date) {
-    setPay(rate, currency, sourceCurrency, amount, slotOf(currencySum), slotOf(roubleSum), date);
-}
-
-void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
-            const QVariant& amount, const PaySum& currencySum, const PaySum& roubleSum, const QDate& date) {
-    setPay(rate, currency, sourceCurrency, amount, slotOf(currencySum), slotOf(roubleSum), date);
+    const auto sumOf = [](orv::data::Field* f) {
+        return f && !f->isNull() ? std::optional<orv::Decimal>(f->asDecimal()) : std::nullopt;
+    };
+    std::optional<orv::Decimal> currencyValue = sumOf(currencySum), roubleValue = sumOf(roubleSum);
+    SetPay(rate, currency, sourceCurrency, amount, currencySum ? &currencyValue : nullptr,
+           roubleSum ? &roubleValue : nullptr, date);
+    if (currencySum && currencyValue != sumOf(currencySum))
+        currencySum->setValue(orv::data::toVariant(*currencyValue));
+    if (roubleSum && roubleValue != sumOf(roubleSum)) roubleSum->setValue(orv::data::toVariant(*roubleValue));
 }
 
 void SetPay(LoadSession& session, const QString& currency, const QString& sourceCurrency, const QVariant& amount,

@@ -5,10 +5,10 @@
 #include "platform/core/Decimal.h"
 
 #include <QDate>
-#include <QMap>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace orv::data {
 class Field;
@@ -50,15 +50,10 @@ void SetPay(const CrossRateFunction& rate, const QString& currency, const QStrin
             const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date);
 void SetPay(LoadSession& session, const QString& currency, const QString& sourceCurrency, const QVariant& amount,
             orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date);
-
-// A sum of a payment row kept apart from any dataset: the column `column` of the amounts of
-// `row` (a column not in the row is null). A sum without a row stands for a missing field.
-struct PaySum {
-    QMap<QString, orv::Decimal>* row = nullptr;
-    QString column;
-};
-// SetPay on such sums, by the same rules.
+// The same on sums kept outside a dataset: an empty sum counts as 0 and holds a value once
+// something is added to it.
 void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
-            const QVariant& amount, const PaySum& currencySum, const PaySum& roubleSum, const QDate& date);
+            const QVariant& amount, std::optional<orv::Decimal>* currencySum, std::optional<orv::Decimal>* roubleSum,
+            const QDate& date);
 
 } // namespace orv::load

@@ -46,10 +46,9 @@ bool hasAmount(const AmountRow& row) {
 
 const QStringList& GoodsPaymentColumns() {
     static const QStringList columns{S("T_TAMPROC"),    S("T_IMPPOSHL"),   S("T_AKCIZ"),     S("T_NDS"),
-                                     S("T_PENI"),       S("T_DOP3"),
-                                     S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
+                                     S("T_PENI"),       S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
                                      S("U_T_NDS"),      S("T_TAMPROC_U"),  S("T_IMPPOSHL_U"), S("T_AKCIZ_U"),
-                                     S("T_NDS_U")};
+                                     S("T_NDS_U"),      S("T_DOP3")};
     return columns;
 }
 
@@ -84,7 +83,7 @@ void DeclarationWriter::writeHeader(const DeclarationHeader& h) {
                          {S("DECL_ATT_DAT"), dateOrNull(d.attorneyDate)},
                          {S("AKT_NUM"), textOrNull(h.aktNumber)},
                          {S("AKT_DAT"), dateOrNull(h.aktDate)},
-                         {S("TPO"), h.tpo ? orv::fb::Value(S("1")) : orv::fb::Value()}});
+                         {S("TPO"), textOrNull(h.tpo)}});
 }
 
 void DeclarationWriter::writeGoods(const QString& idGtd, const DeclarationGoods& g) {

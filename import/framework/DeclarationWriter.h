@@ -32,7 +32,7 @@ struct DeclarationHeader {
     Declarant declarant;   // attorney number and date are null when absent
     QString aktNumber;     // null when empty
     QDate aktDate;
-    bool tpo = false;      // a customs receipt order (TPO "1"); null otherwise
+    QString tpo;           // the kind: null for a customs declaration, "1" for a ТПО, "2" for a ДКД
 };
 
 // One goods row (GTD_TOV) with the payments of its box 47.
@@ -62,7 +62,8 @@ struct BoxBPayments {
     PaymentDocument zp;
     AmountRow rouble;   // R_* amounts
     AmountRow currency; // V_* amounts
-    // The older layouts keep the currency row only when it is drawn on a transfer application.
+    // The older ULMEX layout keeps the currency row only when it is drawn on a transfer
+    // application.
     bool currencyOnlyOnApplication = false;
 };
 

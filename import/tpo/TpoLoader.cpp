@@ -411,7 +411,7 @@ void TpoLoader::loadOrder(LoadSession& session, const Order& order, QStringList&
     header.idUchCard = card;
     header.date = order.date();
     header.type = type;   // null when empty
-    header.tpo = true;
+    header.tpo = S("1");
     orv::load::DeclarationWriter(session).writeHeader(header);
 
     goodsAndPayment(session, order, idGtd, warnings);

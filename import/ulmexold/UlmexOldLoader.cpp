@@ -58,6 +58,28 @@ QVariant amountOf(const OutsideRow& row, const QString& field) {
 
 QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
+// A sum of a row being made: a column of its amounts (a column not in the row is null); a sum
+// without a row stands for a missing field.
+struct PaySum {
+    orv::load::AmountRow* row = nullptr;
+    const char* column = nullptr;
+};
+
+// SetPay into such sums.
+void addPay(const orv::load::CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, const PaySum& currencySum, const PaySum& roubleSum, const QDate& date) {
+    const auto sumOf = [](const PaySum& s) -> std::optional<orv::Decimal> {
+        if (!s.row) return std::nullopt;
+        const auto it = s.row->constFind(QString::fromLatin1(s.column));
+        return it == s.row->constEnd() ? std::nullopt : std::optional<orv::Decimal>(*it);
+    };
+    std::optional<orv::Decimal> currencyValue = sumOf(currencySum), roubleValue = sumOf(roubleSum);
+    orv::load::SetPay(rate, currency, sourceCurrency, amount, currencySum.row ? &currencyValue : nullptr,
+                      roubleSum.row ? &roubleValue : nullptr, date);
+    if (currencyValue) currencySum.row->insert(QString::fromLatin1(currencySum.column), *currencyValue);
+    if (roubleValue) roubleSum.row->insert(QString::fromLatin1(roubleSum.column), *roubleValue);
+}
+
 } // namespace
 
 struct UlmexOldLoader::Declaration {
@@ -204,11 +226,9 @@ void UlmexOldLoader::loadBody(LoadSession& session, const Declaration& decl, boo
 void UlmexOldLoader::boxB(LoadSession& session, const Declaration& decl, orv::load::BoxBPayments& pays) {
     SetPhase(S("Фаза: загрузка графы В."));
     const orv::load::CrossRateFunction rate = orv::load::crossRateOf(session);
-    const auto rub = [&](const char* column) { return orv::load::PaySum{&pays.rouble, QString::fromLatin1(column)}; };
-    const auto val = [&](const char* column) { return orv::load::PaySum{&pays.currency, QString::fromLatin1(column)}; };
     const auto pair = [&](const OutsideRow& row, const char* valField, const char* rubField) {
-        orv::load::SetPay(rate, row.text(S("GB3")), QString(), amountOf(row, S("GB2")), val(valField), rub(rubField),
-                          decl.date);
+        addPay(rate, row.text(S("GB3")), QString(), amountOf(row, S("GB2")), {&pays.currency, valField},
+               {&pays.rouble, rubField}, decl.date);
     };
     for (const OutsideRow& row : rowsOf(m_env.tables->tGBA.table(), decl.head)) {
         const qint64 iret = row.integer(S("IRET")).value_or(0);
@@ -226,8 +246,7 @@ void UlmexOldLoader::boxB(LoadSession& session, const Declaration& decl, orv::lo
         switch (kind) {
         case 1:
             if (code == 10 || code == 12)
-                orv::load::SetPay(rate, S("643"), S("643"), amountOf(row, S("GB2")), orv::load::PaySum{},
-                                  rub("R_TAMPROC"), decl.date);
+                addPay(rate, S("643"), S("643"), amountOf(row, S("GB2")), {}, {&pays.rouble, "R_TAMPROC"}, decl.date);
             else
                 pair(row, "V_TAMPROC", "R_TAMPROC");
             break;
@@ -335,8 +354,7 @@ void UlmexOldLoader::goods(LoadSession& session, const Declaration& decl, const 
             RaiseLoadError(120, decl.number, g32);
             continue;
         }
-        orv::load::SetPay(rate, S("643"), source, amountOf(r, S("G474")), orv::load::PaySum{},
-                          orv::load::PaySum{&pay, QString::fromLatin1(target)}, decl.date);
+        addPay(rate, S("643"), source, amountOf(r, S("G474")), {}, {&pay, target}, decl.date);
         if (flag && positive(QString::fromLatin1(target))) {
             const QString method = r.text(S("G475")).trimmed();
             if (method == S("УН") || method == S("УР")) pay.insert(QString::fromLatin1(flag), one);
