@@ -32,6 +32,10 @@ struct DeclarationHeader {
     Declarant declarant;   // attorney number and date are null when absent
     QString aktNumber;     // null when empty
     QDate aktDate;
+    // The control sums (GBSUM, G47SUM, rounded to two decimals) when a loader knows them as it
+    // writes a new row; 0, the column's default, when it sets them later (writeControlSums).
+    orv::Decimal gbSum;
+    orv::Decimal g47Sum;
 };
 
 // One goods row (GTD_TOV) with the payments of its box 47.

@@ -80,6 +80,16 @@ void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOn
         m_contract = contractOf(key, headRow);
         m_lookup = orv::load::LookUpClient(m_session, OrganizationOf(m_dbn.table(UlmexTable::DbrHead), headRow).inn,
                                            m_contract.number, key.number());
+        m_headerSums.reset();
+        m_headerSumsError.clear();
+        if (m_group) {
+            try {
+                m_headerSums = ControlSumsOf(
+                    m_dbn, key, [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); });
+            } catch (const std::exception& e) {
+                m_headerSumsError = MessageOf(e);
+            }
+        }
         const int idOrganiz = organization(key.number(), headRow);
         if (m_group) m_group->touch(idOrganiz);
         const int idDog = contract(key, headRow, idOrganiz);
@@ -88,7 +98,10 @@ void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOn
     }
     paymentsOfBoxB(key);
     goods(key, headRow);
-    controlSums(key);
+    if (!bodyOnly && m_group)
+        headerSumsReported(key);
+    else
+        controlSums(key);
 }
 
 bool UlmexNLoader::hasKts(int headRow, bool loadKts) const {
@@ -217,8 +230,13 @@ void UlmexNLoader::header(const DeclKey& key, int headRow, const QString& idUchC
     }
 
     try {
-        orv::load::DeclarationWriter(m_session)
-            .writeHeader({number, idUchCard, key.g072, DeclarationType(m_dbn, key, headRow), d, {}, {}});
+        orv::load::DeclarationHeader row{number, idUchCard, key.g072, DeclarationType(m_dbn, key, headRow), d, {}, {}};
+        if (m_headerSums) {
+            // A new row: its sums are still 0, so they are set as it is written.
+            row.gbSum = m_headerSums->gbSum;
+            row.g47Sum = m_headerSums->g47Sum;
+        }
+        orv::load::DeclarationWriter(m_session).writeHeader(row);
     } catch (const orv::fb::Error& e) {
         // Only the declaration's key already taken means the number exists; any other failure
         // keeps its own message.
@@ -329,6 +347,12 @@ void UlmexNLoader::controlSums(const DeclKey& key) {
         m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
                           MessageOf(e) + S(")");
     }
+}
+
+void UlmexNLoader::headerSumsReported(const DeclKey& key) {
+    if (m_headerSumsError.isEmpty()) return;
+    m_messages << QStringLiteral("ГТД № ") + key.number() + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
+                      m_headerSumsError + S(")");
 }
 
 // ---- customs value adjustments ----

@@ -123,6 +123,9 @@ private:
     void paymentsOfBoxB(const DeclKey& key);
     void goods(const DeclKey& key, int headRow);
     void controlSums(const DeclKey& key);
+    // The control sums' step of a batch declaration whose sums went in with its header: only
+    // the failure to work them out is reported.
+    void headerSumsReported(const DeclKey& key);
     QString cut(const QString& text, int width, const QString& label, const QString& number);
     void finishCommand(UlmexSummary& summary, const QString& text, bool alwaysShowList);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
@@ -148,6 +151,10 @@ private:
         QString box44Kind;
     };
     std::optional<ContractSettings> m_batchSettings;
+    // In a batch the control sums go in with the new header: worked out before it is written,
+    // the failure to work them out kept for the step that reports it.
+    std::optional<ControlSums> m_headerSums;
+    QString m_headerSumsError;
 };
 
 } // namespace orv::ulmex
