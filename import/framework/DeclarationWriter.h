@@ -32,6 +32,7 @@ struct DeclarationHeader {
     Declarant declarant;   // attorney number and date are null when absent
     QString aktNumber;     // null when empty
     QDate aktDate;
+    QString tpo;           // the kind: null for a customs declaration, "2" for a ДКД
     // The control sums (GBSUM, G47SUM, rounded to two decimals) when a loader knows them as it
     // writes a new row; 0, the column's default, when it sets them later (writeControlSums).
     orv::Decimal gbSum;
