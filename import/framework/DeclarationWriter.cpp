@@ -36,6 +36,16 @@ QString insertOf(const QString& table, const QStringList& columns, const QString
     return S("INSERT INTO ") + table + S(" (") + all.join(S(", ")) + S(") VALUES (") + marks.join(S(", ")) + S(")");
 }
 
+// The insert with one more column, `keyColumn`, whose value is the next key of `keyString`
+// drawn from GENERATE_ID as the row is inserted. Both names are the program's own words.
+QString withKey(const QString& insert, const QString& keyColumn, const QString& keyString) {
+    const qsizetype columnsEnd = insert.indexOf(S(") VALUES ("));
+    QString sql = insert;
+    sql.insert(sql.size() - 1, S(", (SELECT GENERATED_ID FROM GENERATE_ID('") + keyString + S("'))"));
+    sql.insert(columnsEnd, S(", ") + keyColumn);
+    return sql;
+}
+
 bool hasAmount(const AmountRow& row) {
     for (const orv::Decimal& v : row)
         if (!Round2(v).isZero()) return true;
@@ -67,9 +77,10 @@ const QStringList& CurrencyPaymentColumns() {
 void DeclarationWriter::writeHeader(const DeclarationHeader& h) {
     const Declarant& d = h.declarant;
     static const QString sql = S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_I, DECL_O, "
-                                 "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT, TPO) VALUES "
-                                 "(:ID_GTD, :ID_UCHCARD, :GTD_DATE, :GTD_TYPE, :DECL_FIO, :DECL_I, :DECL_O, "
-                                 ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT, :TPO)");
+                                 "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT, TPO, GBSUM, "
+                                 "G47SUM) VALUES (:ID_GTD, :ID_UCHCARD, :GTD_DATE, :GTD_TYPE, :DECL_FIO, :DECL_I, :DECL_O, "
+                                 ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT, :TPO, "
+                                 ":GBSUM, :G47SUM)");
     m_session.exec(sql, {{S("ID_GTD"), h.idGtd},
                          {S("ID_UCHCARD"), h.idUchCard},
                          {S("GTD_DATE"), dateOrNull(h.date)},
@@ -83,7 +94,9 @@ void DeclarationWriter::writeHeader(const DeclarationHeader& h) {
                          {S("DECL_ATT_DAT"), dateOrNull(d.attorneyDate)},
                          {S("AKT_NUM"), textOrNull(h.aktNumber)},
                          {S("AKT_DAT"), dateOrNull(h.aktDate)},
-                         {S("TPO"), textOrNull(h.tpo)}});
+                         {S("TPO"), textOrNull(h.tpo)},
+                         {S("GBSUM"), Round2(h.gbSum)},
+                         {S("G47SUM"), Round2(h.g47Sum)}});
 }
 
 void DeclarationWriter::writeGoods(const QString& idGtd, const DeclarationGoods& g) {
@@ -101,23 +114,25 @@ void DeclarationWriter::writeGoods(const QString& idGtd, const DeclarationGoods&
 }
 
 bool DeclarationWriter::writePayments(const QString& idGtd, const BoxBPayments& p) {
+    // Each row's key is drawn from GENERATE_ID by the insert itself (one statement a row).
     orv::fb::Params rouble{{S("ID_GTD"), idGtd},
-                           {S("ID_RPAY"), m_session.generateId(S("PAY_RUBLE"))},
                            {S("R_WHOPAID"), p.whoPaid},
                            {S("PP_NUMBER"), textOrNull(p.pp.number)},
                            {S("PP_DATE"), dateOrNull(p.pp.date)}};
-    static const QStringList roubleColumns{S("ID_GTD"), S("ID_RPAY"), S("R_WHOPAID"), S("PP_NUMBER"), S("PP_DATE")};
-    m_session.exec(insertOf(S("VIEW_PAY_RUB"), roubleColumns, RoublePaymentColumns(), p.rouble, rouble), rouble);
+    static const QStringList roubleColumns{S("ID_GTD"), S("R_WHOPAID"), S("PP_NUMBER"), S("PP_DATE")};
+    m_session.exec(withKey(insertOf(S("VIEW_PAY_RUB"), roubleColumns, RoublePaymentColumns(), p.rouble, rouble),
+                           S("ID_RPAY"), S("PAY_RUBLE")),
+                   rouble);
 
     // An empty currency row without an application is not kept.
     if (p.zp.number.isEmpty() && (p.currencyOnlyOnApplication || !hasAmount(p.currency))) return false;
     orv::fb::Params currency{{S("ID_GTD"), idGtd},
-                             {S("ID_VPAY"), m_session.generateId(S("PAY_VALUTE"))},
                              {S("V_WHOPAID"), p.whoPaid},
                              {S("ZP_NUMBER"), textOrNull(p.zp.number)},
                              {S("ZP_DATE"), dateOrNull(p.zp.date)}};
-    static const QStringList currencyColumns{S("ID_GTD"), S("ID_VPAY"), S("V_WHOPAID"), S("ZP_NUMBER"), S("ZP_DATE")};
-    m_session.exec(insertOf(S("VIEW_PAY_VAL"), currencyColumns, CurrencyPaymentColumns(), p.currency, currency),
+    static const QStringList currencyColumns{S("ID_GTD"), S("V_WHOPAID"), S("ZP_NUMBER"), S("ZP_DATE")};
+    m_session.exec(withKey(insertOf(S("VIEW_PAY_VAL"), currencyColumns, CurrencyPaymentColumns(), p.currency, currency),
+                           S("ID_VPAY"), S("PAY_VALUTE")),
                    currency);
     return true;
 }

@@ -33,6 +33,10 @@ struct DeclarationHeader {
     QString aktNumber;     // null when empty
     QDate aktDate;
     QString tpo;           // the kind: null for a customs declaration, "1" for a ТПО, "2" for a ДКД
+    // The control sums (GBSUM, G47SUM, rounded to two decimals) when a loader knows them as it
+    // writes a new row; 0, the column's default, when it sets them later (writeControlSums).
+    orv::Decimal gbSum;
+    orv::Decimal g47Sum;
 };
 
 // One goods row (GTD_TOV) with the payments of its box 47.
