@@ -14,7 +14,7 @@ thread_local bool t_pdfThread = false;
 
 // Qt's PDF engine compresses every page stream at zlib's default level, which took about a
 // third of the drawing thread's time on a long report. On the writer's own thread the streams
-// are compressed at zlib's fastest level instead (files about a fifth larger, read the same);
+// are compressed at zlib's fastest level instead (files about 40 % larger, the same pages);
 // every other caller gets zlib's own function unchanged.
 extern "C" int deflateInit_(z_streamp strm, int level, const char* version, int streamSize) {
     using Init = int (*)(z_streamp, int, const char*, int);
