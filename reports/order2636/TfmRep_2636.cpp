@@ -3,6 +3,7 @@
 #include "ui_TfmRep_2636.h"
 
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/excel/ExcelFunc.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/TableModel.h"
@@ -162,6 +163,10 @@ void TfmRep_2636::endOperation() {
 }
 
 void TfmRep_2636::bbRepPredstClick() {
+    // A text that is no date is named first; an empty box gets the report's own messages below.
+    if (!orv::app::checkDateInputs({{ui->eBegDate, ui->lbBegDate->text(), false}, {ui->eEndDate, ui->lbEndDate->text(), false}},
+                                   this))
+        return;
     const bool noBeg = ui->eBegDate->isNull();
     const bool noEnd = ui->eEndDate->isNull();
     if (noBeg && noEnd) return warning(QStringLiteral("Укажите дату начала и конца периода"));
