@@ -3,7 +3,6 @@
 #include "ui_TfmRep_2636.h"
 
 #include "app/AppException.h"
-#include "app/AppMessages.h"
 #include "app/excel/ExcelFunc.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/TableModel.h"
@@ -20,6 +19,8 @@
 #include <QMessageBox>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
+
+#include <utility>
 
 using namespace orv::order2636;
 
@@ -163,10 +164,15 @@ void TfmRep_2636::endOperation() {
 }
 
 void TfmRep_2636::bbRepPredstClick() {
-    // A text that is no date is named first; an empty box gets the report's own messages below.
-    if (!orv::app::checkDateInputs({{ui->eBegDate, ui->lbBegDate->text(), false}, {ui->eEndDate, ui->lbEndDate->text(), false}},
-                                   this))
-        return;
+    // A text that is no date is named first, at its box; an empty box gets the report's own
+    // messages below.
+    for (const auto& [box, label] : {std::pair{ui->eBegDate, ui->lbBegDate}, std::pair{ui->eEndDate, ui->lbEndDate}}) {
+        const QString problem = box->inputProblem(label->text(), false);
+        if (problem.isEmpty()) continue;
+        box->setFocus();
+        box->selectAll();
+        return warning(problem);
+    }
     const bool noBeg = ui->eBegDate->isNull();
     const bool noEnd = ui->eEndDate->isNull();
     if (noBeg && noEnd) return warning(QStringLiteral("Укажите дату начала и конца периода"));
