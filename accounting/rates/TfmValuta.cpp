@@ -8,6 +8,7 @@
 #include "accounting/rates/TfKursView.h"
 #include "accounting/rates/TfValutes.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/settings/SettingsIni.h"
@@ -114,7 +115,11 @@ void TfmValuta::done(int result) {
     QDialog::done(result);
 }
 
-void TfmValuta::bShowClick() { reopenRates(); }
+void TfmValuta::bShowClick() {
+    // A date the box cannot read is named here rather than showing the rates of an older one.
+    if (!orv::app::checkDateInputs({{m_ui->deDate, m_ui->lDate->text()}}, this)) return;
+    reopenRates();
+}
 
 void TfmValuta::reopenRates() {
     m_rates->close();
@@ -158,6 +163,8 @@ void TfmValuta::ButtonClick(int tag) {
         break;
     }
     case 3: {
+        // An empty box means today; a text that is no date stops before anything is fetched.
+        if (!orv::app::checkDateInputs({{m_ui->deDate, m_ui->lDate->text(), false}}, this)) break;
         Running running(m_running);
         m_download->bFromIntClick_New();
         break;

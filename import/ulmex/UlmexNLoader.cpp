@@ -344,7 +344,7 @@ void UlmexNLoader::controlSums(const DeclKey& key) {
         // Sums already stored (either of them not 0) are kept.
         orv::load::DeclarationWriter(m_session).writeControlSums(number, {sums.gbSum, sums.g47Sum});
     } catch (const std::exception& e) {
-        m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
+        m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (") +
                           MessageOf(e) + S(")");
     }
 }
