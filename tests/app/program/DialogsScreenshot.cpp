@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -164,6 +165,21 @@ int main(int argc, char** argv) {
         collector->setCommand(QStringLiteral("main"));
         sheets->grab().save(QDir(folder).filePath(QStringLiteral("000-main.png")), "PNG");
         std::printf("main\tTfSheets\t%dx%d\n", sheets->width(), sheets->height());
+        // Each page of the main window, and each page of a page's own tabs.
+        if (QTabWidget* pages = sheets->pageControl()) {
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                const QList<QTabWidget*> inner = pages->widget(i)->findChildren<QTabWidget*>();
+                const int innerCount = inner.isEmpty() ? 1 : inner.first()->count();
+                for (int j = 0; j < innerCount; ++j) {
+                    if (!inner.isEmpty()) inner.first()->setCurrentIndex(j);
+                    for (int k = 0; k < 10; ++k) QApplication::processEvents();
+                    sheets->grab().save(QDir(folder).filePath(QStringLiteral("000-main-%1-%2.png").arg(i).arg(j)), "PNG");
+                }
+                if (!inner.isEmpty()) inner.first()->setCurrentIndex(0);
+            }
+            pages->setCurrentIndex(0);
+        }
         const QSet<QString> skipped = {QStringLiteral("mnSystemExit")};
         static const QRegularExpression network(QStringLiteral("Int|Internet|FTP|Ftp|Dial|Hang|Download|mnSystemBlanks"));
         QSet<QString> done;
