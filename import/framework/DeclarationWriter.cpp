@@ -48,7 +48,7 @@ const QStringList& GoodsPaymentColumns() {
     static const QStringList columns{S("T_TAMPROC"),    S("T_IMPPOSHL"),   S("T_AKCIZ"),     S("T_NDS"),
                                      S("T_PENI"),       S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
                                      S("U_T_NDS"),      S("T_TAMPROC_U"),  S("T_IMPPOSHL_U"), S("T_AKCIZ_U"),
-                                     S("T_NDS_U")};
+                                     S("T_NDS_U"),      S("T_DOP3")};
     return columns;
 }
 
@@ -67,9 +67,9 @@ const QStringList& CurrencyPaymentColumns() {
 void DeclarationWriter::writeHeader(const DeclarationHeader& h) {
     const Declarant& d = h.declarant;
     static const QString sql = S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_I, DECL_O, "
-                                 "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT) VALUES "
+                                 "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT, TPO) VALUES "
                                  "(:ID_GTD, :ID_UCHCARD, :GTD_DATE, :GTD_TYPE, :DECL_FIO, :DECL_I, :DECL_O, "
-                                 ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT)");
+                                 ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT, :TPO)");
     m_session.exec(sql, {{S("ID_GTD"), h.idGtd},
                          {S("ID_UCHCARD"), h.idUchCard},
                          {S("GTD_DATE"), dateOrNull(h.date)},
@@ -82,7 +82,8 @@ void DeclarationWriter::writeHeader(const DeclarationHeader& h) {
                          {S("DECL_ATT_NUM"), textOrNull(d.attorneyNumber)},
                          {S("DECL_ATT_DAT"), dateOrNull(d.attorneyDate)},
                          {S("AKT_NUM"), textOrNull(h.aktNumber)},
-                         {S("AKT_DAT"), dateOrNull(h.aktDate)}});
+                         {S("AKT_DAT"), dateOrNull(h.aktDate)},
+                         {S("TPO"), textOrNull(h.tpo)}});
 }
 
 void DeclarationWriter::writeGoods(const QString& idGtd, const DeclarationGoods& g) {

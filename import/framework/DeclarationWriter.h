@@ -32,6 +32,7 @@ struct DeclarationHeader {
     Declarant declarant;   // attorney number and date are null when absent
     QString aktNumber;     // null when empty
     QDate aktDate;
+    QString tpo;           // the kind: null for a customs declaration, "2" for a ДКД
 };
 
 // One goods row (GTD_TOV) with the payments of its box 47.
