@@ -2,6 +2,7 @@
 
 #include "platform/core/Decimal.h"
 #include "platform/data/NullableDateEdit.h"
+#include "platform/data/GridColumns.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,6 +13,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace orv::accounting::licence {
@@ -110,6 +113,9 @@ LicenceListEditor::LicenceListEditor(const FieldDef& list, QWidget* parent)
     for (const FieldDef& f : m_def.fields) titles << f.label;
     m_grid->setHorizontalHeaderLabels(titles);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    // Every title shown whole: the columns start as wide as their titles in bold.
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        m_grid->setColumnWidth(c, std::max(m_grid->columnWidth(c), orv::data::headerColumnWidth(m_grid->horizontalHeader(), c)));
     m_grid->setItemDelegate(new PickDelegate(m_def, m_grid));
     m_add->setText(QStringLiteral("Добавить"));
     m_delete->setText(QStringLiteral("Удалить"));

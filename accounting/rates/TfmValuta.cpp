@@ -9,12 +9,14 @@
 #include "accounting/rates/TfValutes.h"
 #include "app/AppException.h"
 #include "app/AppMessages.h"
+#include "platform/data/GridColumns.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -86,6 +88,15 @@ TfmValuta::TfmValuta(const RatesContext& context, QWidget* owner)
     });
     m_ui->grValuta->setModel(m_model);
     m_model->attachView(m_ui->grValuta);
+    // Code, units, rate and date as wide as they need; the currency's name takes the rest.
+    m_ui->grValuta->verticalHeader()->setDefaultSectionSize(m_ui->grValuta->fontMetrics().height() + 8);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        QTableView* g = m_ui->grValuta;
+        if (g->model()->columnCount() == 0) return;
+        orv::data::fitColumns(g);
+        g->horizontalHeader()->setStretchLastSection(false);
+        g->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    });
 
     DownloadContext download;
     download.db = m_context.db;
