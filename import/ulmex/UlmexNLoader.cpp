@@ -351,7 +351,7 @@ void UlmexNLoader::controlSums(const DeclKey& key) {
 
 void UlmexNLoader::headerSumsReported(const DeclKey& key) {
     if (m_headerSumsError.isEmpty()) return;
-    m_messages << QStringLiteral("ГТД № ") + key.number() + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
+    m_messages << QStringLiteral("ГТД № ") + key.number() + QStringLiteral(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (") +
                       m_headerSumsError + S(")");
 }
 
