@@ -38,9 +38,9 @@ ReportPage PageStore::page(int index) const {
     const Place& place = m_places[std::size_t(index)];
     QByteArray packed;
     if (m_onDisk) {
-        if (!m_file.seek(place.offset)) throw std::runtime_error("the report's pages cannot be read back");
+        if (!m_file.seek(place.offset)) throw std::runtime_error("Страницы отчёта не удаётся прочитать из временного файла");
         packed = m_file.read(place.size);
-        if (packed.size() != place.size) throw std::runtime_error("the report's pages cannot be read back");
+        if (packed.size() != place.size) throw std::runtime_error("Страницы отчёта не удаётся прочитать из временного файла");
     } else {
         packed = m_packed[std::size_t(index)];
     }

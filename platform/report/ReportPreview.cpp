@@ -2,6 +2,7 @@
 
 #include "platform/report/PagePainter.h"
 
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
@@ -53,9 +54,16 @@ void ReportPreview::setPages(std::shared_ptr<const PageSource> pages) {
     emit pageChanged(m_page);
 }
 
-// Reads page `page` (1-based; 0 for none) from the pages for the canvas.
+// Reads page `page` (1-based; 0 for none) from the pages for the canvas. A page that cannot be
+// read back (its temporary file gone or cut) is shown empty and the user is told why.
 void ReportPreview::showPage(int page) {
-    m_shown = page >= 1 ? m_pages->page(page - 1) : ReportPage();
+    try {
+        m_shown = page >= 1 ? m_pages->page(page - 1) : ReportPage();
+    } catch (const std::exception& e) {
+        m_shown = ReportPage();
+        QMessageBox::warning(this, QStringLiteral("Просмотр отчёта"),
+                             QStringLiteral("Страница %1 не показана: %2").arg(page).arg(QString::fromUtf8(e.what())));
+    }
     m_page = page;
 }
 

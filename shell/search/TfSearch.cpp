@@ -249,6 +249,8 @@ void TfSearch::RefreshCardsWithoutGTD() {
     ResetColumns(q);
     setLabel(q, QStringLiteral("ID_UCHCARD"), QStringLiteral("№ УК"));
     setLabel(q, QStringLiteral("NAME_ORGANIZ"), QStringLiteral("Организация"));
+    setLabel(q, QStringLiteral("UCHCARD_OUT"), QStringLiteral("Дата выпуска"));
+    setLabel(q, QStringLiteral("UCHCARD_DATE"), QStringLiteral("Дата УК"));
     hideField(q, QStringLiteral("ID_DOG"));
     hideField(q, QStringLiteral("ID_ORGANIZ"));
     // The new labels and hidden columns reach the grid.
