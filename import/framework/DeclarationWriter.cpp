@@ -157,10 +157,10 @@ bool DeclarationWriter::ktsApplied(const QString& idGtd, const QString& mark) {
 
 std::optional<KtsGoodsBefore> DeclarationWriter::ktsGoods(const QString& idGtd, qint64 number) {
     const auto found = m_session.query(S("SELECT T_STATCOST, T_CUSTCOST, T_NETTO, T_TAMPROC, T_TAMPROC_U, T_IMPPOSHL_U, "
-                                         "T_AKCIZ_U, T_NDS_U FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
+                                         "T_AKCIZ_U, T_NDS_U, T_TNVED FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
                                        {{S("ID_GTD"), idGtd}, {S("ID_TOV"), number}});
     if (found.isEmpty()) return std::nullopt;
-    KtsGoodsBefore g{found.value(0, 0), found.value(0, 1), found.value(0, 2), {}};
+    KtsGoodsBefore g{found.value(0, 0), found.value(0, 1), found.value(0, 2), {}, found.value(0, 8).toString()};
     static const char* const kept[] = {"T_TAMPROC", "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
     for (int i = 0; i < 5; ++i)
         if (!found.value(0, 3 + i).isNull()) g.kept[S(kept[i])] = found.value(0, 3 + i).toDecimal();
@@ -168,9 +168,9 @@ std::optional<KtsGoodsBefore> DeclarationWriter::ktsGoods(const QString& idGtd, 
 }
 
 void DeclarationWriter::writeKtsGoods(const QString& idGtd, const KtsGoods& g) {
-    static const char* const written[] = {"T_TAMPROC",   "T_IMPPOSHL",   "T_AKCIZ",   "T_NDS",
+    static const char* const written[] = {"T_TAMPROC",   "T_IMPPOSHL",   "T_AKCIZ",   "T_NDS",    "T_DOP3",
                                            "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
-    static const char* const emptied[] = {"T_SPECPOSHL", "T_DOP3",       "T_PENI",    "T_DOPLATA", "T_OTSR",
+    static const char* const emptied[] = {"T_SPECPOSHL", "T_PENI",       "T_DOPLATA", "T_OTSR",
                                           "U_T_TAMPROC", "U_T_IMPPOSHL", "U_T_AKCIZ", "U_T_NDS"};
     static const QString sql = [] {
         QString sets = S("T_STATCOST = :T_STATCOST, T_CUSTCOST = :T_CUSTCOST, T_NETTO = :T_NETTO");

@@ -83,10 +83,11 @@ enum class StoredSums { Keep, Replace };
 struct KtsGoodsBefore {
     orv::fb::Value statCost, custCost, netto;
     AmountRow kept;
+    QString tnved;   // T_TNVED, the goods code
 };
 
-// A goods row as the adjustment leaves it: its values and its fee, duty, excise and VAT with
-// their flags; the other payments of the row are emptied.
+// A goods row as the adjustment leaves it: its values and its fee, duty, excise, VAT and the
+// code-23 charge (T_DOP3) with their flags; the other payments of the row are emptied.
 struct KtsGoods {
     qint64 number = 0;
     orv::fb::Value statCost, custCost, netto;
