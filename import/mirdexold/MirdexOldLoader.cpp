@@ -207,12 +207,7 @@ void MirdexOldLoader::goods(LoadSession& session, const MirdexDeclaration& decl,
         }
         const int c = kind ? code.value.value_or(0) : 0;
         if (kind == 1) continue;
-        const char* target = nullptr;
-        const char* flag = nullptr;
-        if (kind == 2 && c == 23) target = "T_DOP3";
-        else if (kind == 2) target = "T_IMPPOSHL", flag = "T_IMPPOSHL_U";
-        else if (kind == 3) target = "T_AKCIZ", flag = "T_AKCIZ_U";
-        else if (kind == 4) target = "T_NDS", flag = "T_NDS_U";
+        const auto [target, flag] = orv::load::GoodsPaymentTargetOf(kind, c);
         if (!target) {
             RaiseLoadError(120, decl.number, g32);
             continue;

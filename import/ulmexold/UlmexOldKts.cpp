@@ -231,13 +231,8 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
             int kind = 0;
             if (p.paymentClass) kind = *p.paymentClass;
             else if (numeric) kind = orv::load::GetPaymentClassDbf(code, number, k32, rateDate);
-            const char* target = nullptr;
-            const char* flag = nullptr;
             if (kind == 1) continue;
-            if (kind == 2 && numeric && code == 23) target = "T_DOP3";
-            else if (kind == 2) target = "T_IMPPOSHL", flag = "T_IMPPOSHL_U";
-            else if (kind == 3) target = "T_AKCIZ", flag = "T_AKCIZ_U";
-            else if (kind == 4) target = "T_NDS", flag = "T_NDS_U";
+            const auto [target, flag] = orv::load::GoodsPaymentTargetOf(kind, numeric ? code : 0);
             if (!target) {
                 RaiseLoadError(120, number, k32);
                 continue;

@@ -344,12 +344,7 @@ void UlmexOldLoader::goods(LoadSession& session, const Declaration& decl, const 
         const int code = parsed.value_or(0);
         const int kind = parsed ? orv::load::GetPaymentClassDbf(code, decl.number, g32, decl.date) : 0;
         if (kind == 1) continue;
-        const char* target = nullptr;
-        const char* flag = nullptr;
-        if (kind == 2 && code == 23) target = "T_DOP3";
-        else if (kind == 2) target = "T_IMPPOSHL", flag = "T_IMPPOSHL_U";
-        else if (kind == 3) target = "T_AKCIZ", flag = "T_AKCIZ_U";
-        else if (kind == 4) target = "T_NDS", flag = "T_NDS_U";
+        const auto [target, flag] = orv::load::GoodsPaymentTargetOf(kind, code);
         if (!target) {
             RaiseLoadError(120, decl.number, g32);
             continue;
