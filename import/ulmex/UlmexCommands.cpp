@@ -64,7 +64,7 @@ void UlmexCommands::UlmexBatchFolderChosen(const QString& folder) {
         if (m_hooks.showError) m_hooks.showError(QStringLiteral("Директория не существует"));
         return;
     }
-    m_settings.writeString(QStringLiteral("Decl"), QStringLiteral("ULMEX"), folder);
+    m_settings.writeString(orv::cfg::Decl::ULMEX, folder);
     LoadUlmexFolder(folder);
 }
 
