@@ -1,9 +1,9 @@
 // Column titles, display formats and hidden keys of the data module's datasets, on the module
 // itself and in the main window's grids.
-#include "DmFixture.h"
+#include "app/dm/DmFixture.h"
 
-#include "../SheetsSeed.h"
-#include "../SheetsTestSupport.h"
+#include "SheetsSeed.h"
+#include "SheetsTestSupport.h"
 
 #include "shell/SheetsDataModule.h"
 #include "app/TfmCore.h"
