@@ -48,7 +48,7 @@ RateCheck plainRateCheck(orv::fb::Attachment& db) {
 
 } // namespace
 
-TfBF::TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceHooks hooks, QWidget* owner)
+TfBF::TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceContext hooks, QWidget* owner)
     : RecordDialog(context, lists.qVirtBillCredit, QString(), QString(), owner), m_ui(std::make_unique<Ui::TfBF>()),
       m_lists(lists), m_hooks(std::move(hooks)) {
     m_ui->setupUi(this);

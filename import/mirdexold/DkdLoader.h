@@ -4,7 +4,7 @@
 // the payments of each goods line from five column groups of the goods row) and the update,
 // which writes every goods row of ДКД already loaded anew.
 
-#include "import/mirdexold/MirdexEnvironment.h"
+#include "import/mirdexold/MirdexOldContext.h"
 #include "platform/core/Decimal.h"
 
 #include <QDate>
@@ -39,7 +39,7 @@ orv::Decimal DkdGoodsFee(const DkdFeeRate& rate, const orv::Decimal& price, cons
 
 class DkdLoader {
 public:
-    explicit DkdLoader(MirdexEnvironment env);
+    explicit DkdLoader(MirdexOldContext env);
 
     // Each ДКД of the list as a new chain in its own transaction (success code 1001); the
     // summary and the protocol at the end. Returns how many were loaded.
@@ -62,7 +62,7 @@ private:
     void AddDKDGoodsPayment(orv::load::LoadSession& session, const MirdexDeclaration& decl, int goods, int paymentClass,
                             int code, const orv::OutsideRow& row, const QString& letter);
 
-    MirdexEnvironment m_env;
+    MirdexOldContext m_env;
 };
 
 } // namespace orv::mirdexold

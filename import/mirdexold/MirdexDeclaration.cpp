@@ -42,7 +42,7 @@ QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : 
 
 // The box "Broker.Db" names as the client's for the declaration, when the file is there and its
 // row says one; nullopt otherwise.
-std::optional<int> brokerBox(const MirdexEnvironment& env, const MirdexDeclaration& d) {
+std::optional<int> brokerBox(const MirdexOldContext& env, const MirdexDeclaration& d) {
     const auto& slot = env.tables->tDeclBroker;
     if (!slot.isOpen()) return std::nullopt;
     for (const OutsideRow& row : RowsOf(slot.table(), d.nd)) {
@@ -73,7 +73,7 @@ bool isTransit(const QString& direction) {
     return direction == S("ТР") || direction == S("МТТ") || direction == S("МТ");
 }
 
-int automaticClient(LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& d) {
+int automaticClient(LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& d) {
     const std::optional<int> broker = brokerBox(env, d);
     const bool imp = d.isImport();
     const bool type72 = d.type() == S("72");
@@ -89,7 +89,7 @@ int automaticClient(LoadSession& session, const MirdexEnvironment& env, const Mi
     return insertFromBox(session, d, !imp ? 2 : (type72 ? 9 : 8));
 }
 
-int dkdClient(LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& d) {
+int dkdClient(LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& d) {
     const std::optional<int> broker = brokerBox(env, d);
     const QString dir = d.direction();
     const bool type72 = d.type() == S("72");
@@ -171,12 +171,12 @@ CodeField ReadCode(const OutsideRow& row, const QString& field) {
     return c;
 }
 
-int LoadClient(LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& decl, HeadRules rules) {
+int LoadClient(LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl, HeadRules rules) {
     SetPhase(S("Фаза: загрузка организации."));
     return rules == HeadRules::Automatic ? automaticClient(session, env, decl) : dkdClient(session, env, decl);
 }
 
-int LoadContract(LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& d, int idOrganiz,
+int LoadContract(LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& d, int idOrganiz,
                  HeadRules rules) {
     SetPhase(S("Фаза: загрузка договора."));
     auto& settings = *env.settings;
@@ -221,7 +221,7 @@ int LoadContract(LoadSession& session, const MirdexEnvironment& env, const Mirde
     return 0;
 }
 
-void LoadHead(LoadSession& session, const MirdexEnvironment& env, MirdexDeclaration& decl, HeadRules rules) {
+void LoadHead(LoadSession& session, const MirdexOldContext& env, MirdexDeclaration& decl, HeadRules rules) {
     const int idOrganiz = LoadClient(session, env, decl, rules);
     const int idDog = LoadContract(session, env, decl, idOrganiz, rules);
 
@@ -291,7 +291,7 @@ void OpenForAppend(orv::data::Dataset& ds) {
     if (!ds.isActive()) ds.open();
 }
 
-int RunMirdexBatch(const MirdexEnvironment& env, const QStringList& numbers, bool quietDatasets, int successCode,
+int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets, int successCode,
                    const std::function<void(LoadSession&, MirdexDeclaration&)>& body) {
     orv::load::ClearPhase();
     auto& tables = *env.tables;
@@ -305,7 +305,7 @@ int RunMirdexBatch(const MirdexEnvironment& env, const QStringList& numbers, boo
         return orv::load::ReportBatchRefusal(*env.protocol, e.message());
     }
     struct Finally {
-        const MirdexEnvironment& env;
+        const MirdexOldContext& env;
         QList<orv::data::Query*> quiet;
         ~Finally() {
             for (auto* q : quiet) q->enableControls();

@@ -5,7 +5,7 @@
 // the accounting card and the declaration header, the blank of a goods line and the goods row's
 // own columns, and the batch frame with its progress and protocol.
 
-#include "import/mirdexold/MirdexEnvironment.h"
+#include "import/mirdexold/MirdexOldContext.h"
 #include "platform/dbf/OutsideTable.h"
 
 #include <QList>
@@ -57,14 +57,14 @@ CodeField ReadCode(const orv::OutsideRow& row, const QString& field);
 enum class HeadRules { Automatic, Dkd };
 
 // The client of the declaration, found or created (codes 10, 31, 200, 201).
-int LoadClient(orv::load::LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& decl,
+int LoadClient(orv::load::LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl,
                HeadRules rules);
 // The contract of the client, found or created (codes 20, 100, 202).
-int LoadContract(orv::load::LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& decl,
+int LoadContract(orv::load::LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl,
                  int idOrganiz, HeadRules rules);
 // Organisation, contract, a new accounting card of today and the declaration header (TPO "2"
 // for a ДКД); sets decl.date from box 7 (a number whose date part is no date ends the load).
-void LoadHead(orv::load::LoadSession& session, const MirdexEnvironment& env, MirdexDeclaration& decl, HeadRules rules);
+void LoadHead(orv::load::LoadSession& session, const MirdexOldContext& env, MirdexDeclaration& decl, HeadRules rules);
 
 // Writes off the blank of a goods line that opens a sheet (goods 1, 2, 5, 8 ...): codes 900
 // to 903 when it is not free or cannot be taken.
@@ -78,7 +78,7 @@ void FillGoodsRow(orv::data::Dataset& tov, const MirdexDeclaration& decl, const 
 // and the protocol at the end, the tables closed and the organisation list read again. With
 // `quietDatasets` the controls of the declaration, payment and goods datasets stay disabled
 // while it runs. Returns the number loaded.
-int RunMirdexBatch(const MirdexEnvironment& env, const QStringList& numbers, bool quietDatasets, int successCode,
+int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets, int successCode,
                    const std::function<void(orv::load::LoadSession&, MirdexDeclaration&)>& body);
 
 // The datasets a load appends to, opened when they are not.

@@ -53,7 +53,7 @@ void markMethod(orv::data::Dataset& tov, const char* flag, const QString& method
 MirdexDeclarationNotFound::MirdexDeclarationNotFound()
     : orv::load::LoadError(S("ГТД не найдена в базе данных программы \"Мирдекс для Windows\"")) {}
 
-MirdexOldLoader::MirdexOldLoader(MirdexEnvironment env) : m_env(std::move(env)) {}
+MirdexOldLoader::MirdexOldLoader(MirdexOldContext env) : m_env(std::move(env)) {}
 
 // ---- choosing the declarations ----
 

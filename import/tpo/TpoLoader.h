@@ -28,7 +28,7 @@ class MessageListSink;
 
 namespace orv::tpo {
 
-struct TpoEnvironment {
+struct TpoContext {
     // The datasets goods and payments are appended to (qGTDTov, qPayRub) and the lists read
     // again afterwards.
     orv::dm::TDM* dm = nullptr;
@@ -48,7 +48,7 @@ struct TpoEnvironment {
 
 class TpoLoader {
 public:
-    explicit TpoLoader(TpoEnvironment env);
+    explicit TpoLoader(TpoContext env);
 
     // The goods and one rouble payment of the order whose number is the serial part of `idGtd`
     // (from its 17th character), from the Paradox tables of Decl\TPO, into that declaration, in
@@ -74,7 +74,7 @@ private:
     void reopenDeclaration(const QString& idGtd);
     void reopenClientsAndCards();
 
-    TpoEnvironment m_env;
+    TpoContext m_env;
 };
 
 // The order's date from DAY_TPO, MON_TPO and the four-digit JAR_TPO; invalid when they form none.

@@ -186,7 +186,7 @@ protected:
         settings->writeBool("Settings", "USDKursQueryOnStartup", false);
         sheetsdemo::seed(db.attachment());
         makeWindow();
-        orv::dm::TDM::Hooks hooks;
+        orv::dm::TDM::Context hooks;
         hooks.bindDataSources = [this](orv::dm::TDM& m) { orv::app::BindSheetsToDataModule(*window, m); };
         hooks.rateMissingForToday = [] {};
         dm = std::make_unique<orv::dm::TDM>(db.attachment(), *settings, hooks);
