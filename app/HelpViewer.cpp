@@ -64,7 +64,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QTextBrowser(parent) {
     setWindowFlag(Qt::Window);
     setWindowTitle(applicationTitle() + QStringLiteral(" - Справка"));
     setOpenExternalLinks(true);
-    resize(640, 520);
+    resize(900, 700);
 }
 
 void HelpViewer::showContext(int context) {

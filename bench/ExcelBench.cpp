@@ -1,7 +1,7 @@
 // The register of contracts (with INN and goods codes) exported to a saved workbook through a
 // headless LibreOffice: the export as the program runs it against the same cells written one
-// call per cell, as the export used to write them. A quick size (1 000 rows) and a full size
-// (10 000 rows) show that time and memory grow with the rows. The office is started before
+// call per cell, as the export used to write them. Two sizes (1 000 and 10 000 rows; 250 and
+// 1 000 in the quick run) show that time and memory grow with the rows. The office is started before
 // the first measure and kept for all of them.
 
 #include "bench/BenchSupport.h"
@@ -144,7 +144,7 @@ void excelRegister(const Context& ctx) {
     QuietUi ui;
     const QString baselinePath = ctx.workFolder + QStringLiteral("/Rep_DogReestr_cells.xls");
 
-    for (const int size : {1000, 10000}) {
+    for (const int size : {quickRun() ? 250 : 1000, quickRun() ? 1000 : 10000}) {
         auto rows = contracts(size);
         ExportContext context{*rows, settings, texts, ui, calcBookFactory(), QString()};
         for (int rep = 0; rep < ctx.repeat; ++rep) {

@@ -1,17 +1,22 @@
 // A long report to PDF over the generated database: the goods of the declarations with their
 // client, contract and amounts as a grid print (about 33 rows to a page), from the query to the
-// written file, against the query alone. A quick size (10 000 rows, about 300 pages) and a full
-// size (100 000 rows, about 3 000 pages) show that time and memory grow with the rows.
+// written file, against the query alone. Two sizes (10 000 rows, about 300 pages, and 100 000
+// rows, about 3 000 pages; a quarter of that in the quick run) show that time and memory grow
+// with the rows. The same report shown in the preview: laid out into a page store and its first
+// and last pages shown, against the layout into pages held in memory.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
 
 #include "app/print/GridReportBuilder.h"
+#include "reports/QueryRows.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
+#include "platform/report/PageStore.h"
 #include "platform/report/PdfPageWriter.h"
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPreview.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,6 +47,7 @@ class DatasetRows : public orv::report::ReportDataSource {
 public:
     explicit DatasetRows(const orv::data::Dataset& rows) : m_rows(rows) {}
     int rowCount() const override { return m_rows.recordCount(); }
+    bool hasRow(int row) const override { return orv::reports::QueryRows::hasRecord(m_rows, row); }
     QStringList fieldNames() const override {
         QStringList names;
         for (const orv::data::Field* f : m_rows.fields()) names << f->name();
@@ -49,7 +55,7 @@ public:
     }
     orv::report::ReportValue value(int row, const QString& field) const override {
         const int index = m_rows.fieldIndex(field);
-        if (index < 0 || row < 0 || row >= m_rows.recordCount()) return {};
+        if (index < 0 || !orv::reports::QueryRows::hasRecord(m_rows, row)) return {};
         const QVariant v = m_rows.value(row, index);
         if (!v.isValid() || v.isNull()) return {};
         if (v.metaType() == QMetaType::fromType<orv::Decimal>()) return orv::report::ReportValue(v.value<orv::Decimal>());
@@ -121,7 +127,7 @@ void reportPdf(const Context& ctx) {
     // Each side runs three times, in turn; the best time of each is compared (the machine is
     // shared, so single runs wander). The peak is the largest of the program's runs.
     for (int rep = 0; rep < ctx.repeat; ++rep) {
-        for (const int size : {10000, 100000}) {
+        for (const int size : {quickRun() ? 2500 : 10000, quickRun() ? 10000 : 100000}) {
             int rows = 0, pages = 0;
             double baseline = -1, best = -1, peak = 0;
             std::array<double, 3> splitMs{};
@@ -159,10 +165,52 @@ void reportPdf(const Context& ctx) {
     }
 }
 
+// The report in the preview window: every page laid out into a page store and the first and
+// last pages shown, against the same layout into pages held in memory (as the preview took
+// them before). The query runs before each side and is not timed.
+void reportPreview(const Context& ctx) {
+    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+    const orv::print::GridDescription grid = goodsGrid();
+    runQuery(db, 10000);
+    for (int rep = 0; rep < ctx.repeat; ++rep) {
+        for (const int size : {quickRun() ? 2500 : 10000, quickRun() ? 10000 : 100000}) {
+            auto q = runQuery(db, size);
+            DatasetRows data(*q);
+            const int rows = data.rowCount();
+            auto report = orv::print::GridReportBuilder::build(grid, S("Товары деклараций"), {}, &data);
+            int pages = 0, shown = 0;
+            double inMemoryPeak = 0;
+            // The store first: memory the other side frees stays with the process.
+            const Timed stored = timed([&] {
+                orv::report::ReportPreview preview;
+                preview.resize(1000, 800);
+                auto store = std::make_shared<orv::report::PageStore>();
+                orv::report::ReportEngine::generate(*report, *store);
+                preview.setPages(store);
+                preview.show();
+                preview.grab();
+                preview.lastPage();
+                preview.grab();
+                shown = preview.pageCount();
+            });
+            const Timed inMemory = timed([&] {
+                const orv::report::GeneratedReport g = orv::report::ReportEngine::generate(*report);
+                pages = int(g.pages.size());
+                inMemoryPeak = double(peakMemoryKb()) / 1024.0;
+            });
+            if (shown != pages) throw std::runtime_error("the page store lost pages");
+            printBenchLine(QStringLiteral("report_preview_large"), rows, stored.ms, inMemory.ms, stored.peakMib);
+            std::printf("  %d pages; pages held in memory: peak %.1f MiB\n", pages, inMemoryPeak);
+            std::fflush(stdout);
+        }
+    }
+}
+
 } // namespace
 
 void addPdfBenchmarks(std::vector<Benchmark>& out) {
     out.push_back({QStringLiteral("report-pdf-large"), QStringLiteral("db"), reportPdf});
+    out.push_back({QStringLiteral("report_preview_large"), QStringLiteral("db"), reportPreview});
 }
 
 } // namespace orv::bench

@@ -170,16 +170,18 @@ void loadBatch(const Context& ctx, int count) {
 }
 
 // The rows a batch wrote, table by table in the order they can be inserted again: every stored
-// (not computed) column of the cards, headers, goods and payments of the batch's declarations.
+// (not computed) column of the declarants it added and of the cards, headers, goods and
+// payments of the batch's declarations.
 struct TableRows {
     QString table;
     QStringList columns;
     orv::fb::ResultSet rows;
 };
 
-QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db) {
+QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db, int lastDeclarant) {
     const QString ofBatch = S("ID_GTD STARTING WITH '10130020/'");
     const QList<QPair<QString, QString>> tables{
+        {S("ZZDECLARANTS"), S("ID > ") + QString::number(lastDeclarant)},
         {S("UCHCARD"), S("ID_UCHCARD IN (SELECT ID_UCHCARD FROM GTD WHERE ") + ofBatch + S(")")},
         {S("GTD"), ofBatch},
         {S("GTD_TOV"), ofBatch},
@@ -201,25 +203,22 @@ QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db) {
 }
 
 // The batch against its floor: the same rows inserted into another copy of the database with
-// statements prepared once, in one transaction (the balances left alone as the batch leaves
-// them while it writes). Prints the line of the comparison table of all measures.
-void batchAgainstBaseline(const Context& ctx, int count) {
-    const QString dir = ctx.workFolder + QStringLiteral("/ulmex-batch-%1").arg(count);
-    const BatchRun run = runBatch(ctx, count, dir, false);
-    QList<TableRows> rows;
-    {
-        orv::fb::Attachment loaded = orv::fb::Attachment::openLocal(dir + QStringLiteral("/orv.fdb"));
-        rows = rowsOfTheBatch(loaded);
-    }
-
+// statements prepared once, in one transaction, the balances left alone while the rows go in
+// (as the batch leaves them) and brought up to date once per organisation at the end (as the
+// batch does), so that both copies end the same. Each side runs three times in turn on a fresh
+// copy of the generated database and the best of each is printed: the line of the comparison
+// table of all measures.
+qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows>& rows, const QList<int>& organisations,
+                   qint64& inserted) {
     const QString copy = copyDatabase(ctx, dir + QStringLiteral("/baseline"));
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(copy);
     QElapsedTimer timer;
     timer.start();
     orv::fb::Transaction tx = db.begin();
     db.scalar(tx, S("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'DEFER_VB', '1') FROM RDB$DATABASE"));
-    qint64 inserted = 0;
+    inserted = 0;
     for (const TableRows& t : rows) {
+        if (t.rows.rowCount() == 0) continue;
         QStringList markers;
         for (const QString& c : t.columns) markers << S(":") + c;
         orv::fb::Statement st = db.prepare(tx, S("INSERT INTO ") + t.table + S(" (") + t.columns.join(S(", ")) +
@@ -230,12 +229,45 @@ void batchAgainstBaseline(const Context& ctx, int count) {
             ++inserted;
         }
     }
+    orv::fb::Statement balance = db.prepare(tx, S("EXECUTE PROCEDURE RECALCVB(:ID_ORG)"));
+    for (int id : organisations) balance.execute(tx, {{S("ID_ORG"), id}});
     tx.commit();
-    const qint64 baseline = std::max<qint64>(1, timer.elapsed());
-    printBenchLine(QStringLiteral("ulmex_batch_%1").arg(count), run.summary.loaded, double(run.ms), double(baseline),
-                   double(run.peakKb) / 1024.0);
-    std::printf("    %d of %d declarations loaded; baseline inserted %lld rows\n", run.summary.loaded, run.summary.total,
-                static_cast<long long>(inserted));
+    return std::max<qint64>(1, timer.elapsed());
+}
+
+void batchAgainstBaseline(const Context& ctx, int count) {
+    const QString dir = ctx.workFolder + QStringLiteral("/ulmex-batch-%1").arg(count);
+    int lastDeclarant = 0;
+    {
+        orv::fb::Attachment original = orv::fb::Attachment::openLocal(ctx.database);
+        lastDeclarant = original.scalar(S("SELECT COALESCE(MAX(ID), 0) FROM ZZDECLARANTS")).toInt();
+    }
+    BatchRun best;
+    qint64 baseline = 0;
+    qint64 inserted = 0;
+    qsizetype balances = 0;
+    for (int round = 0; round < 3; ++round) {
+        const BatchRun run = runBatch(ctx, count, dir, false);
+        if (round == 0 || run.ms < best.ms) best = run;
+        QList<TableRows> rows;
+        QList<int> organisations;
+        {
+            orv::fb::Attachment loaded = orv::fb::Attachment::openLocal(dir + QStringLiteral("/orv.fdb"));
+            rows = rowsOfTheBatch(loaded, lastDeclarant);
+            const auto touched = loaded.query(S("SELECT DISTINCT D.ID_ORGANIZ FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = "
+                                                "G.ID_UCHCARD JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE G.ID_GTD "
+                                                "STARTING WITH '10130020/' ORDER BY 1"));
+            for (int i = 0; i < touched.rowCount(); ++i) organisations << touched.value(i, 0).toInt();
+        }
+        balances = organisations.size();
+        const qint64 ms = baselineRun(ctx, dir, rows, organisations, inserted);
+        if (round == 0 || ms < baseline) baseline = ms;
+    }
+    printBenchLine(QStringLiteral("ulmex_batch_%1").arg(count), best.summary.loaded, double(best.ms), double(baseline),
+                   double(best.peakKb) / 1024.0);
+    std::printf("    %d of %d declarations loaded; baseline inserted %lld rows, balances of %lld organisations\n",
+                best.summary.loaded, best.summary.total, static_cast<long long>(inserted),
+                static_cast<long long>(balances));
     std::fflush(stdout);
 }
 

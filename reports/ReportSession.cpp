@@ -77,6 +77,12 @@ orv::report::GeneratedReport ReportSession::generate() const {
     return orv::report::ReportEngine::generate(*m_layout, printTime ? printTime() : QDateTime::currentDateTime());
 }
 
+std::vector<orv::report::GroupFooterRecord> ReportSession::generate(orv::report::PageSink& pages) const {
+    if (!m_layout) return {};
+    return orv::report::ReportEngine::generate(*m_layout, pages,
+                                               printTime ? printTime() : QDateTime::currentDateTime());
+}
+
 bool ReportSession::printTimeVisible() const {
     return m_settings.readBool(orv::cfg::Reports::PrilTime);
 }

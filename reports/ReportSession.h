@@ -82,6 +82,8 @@ public:
     QString layoutName() const { return m_layout ? m_layout->name : QString(); }
     // The pages and group footers of the bound layout (nothing when none is bound).
     orv::report::GeneratedReport generate() const;
+    // The same pages handed to `pages` as they are laid out; returns the group footers.
+    std::vector<orv::report::GroupFooterRecord> generate(orv::report::PageSink& pages) const;
 
     // Whether the layout's print date and time show (Reports\PrilTime).
     bool printTimeVisible() const;

@@ -12,6 +12,7 @@
 #include "app/AppException.h"
 #include "app/AppMessages.h"
 #include "app/ProgramPaths.h"
+#include "platform/report/PageStore.h"
 #include "platform/report/PreviewBarController.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/settings/SettingsIni.h"
@@ -72,10 +73,14 @@ void TfReports::runBuilder(const std::function<void(ReportSession&)>& builder) {
 }
 
 void TfReports::showLayout() {
-    m_generated = m_session->generate();
+    // The pages go to a store of their own and are read back one at a time as they are shown
+    // or printed, so a long report does not stay in memory.
+    auto pages = std::make_shared<orv::report::PageStore>();
+    m_generated = {};
+    m_generated.groupFooters = m_session->generate(*pages);
     for (const orv::report::GroupFooterRecord& f : m_generated.groupFooters)
         if (f.page > 0) GroupFooterPrinted = true;
-    m_ui->ppViewer1->setPages(m_generated.pages);
+    m_ui->ppViewer1->setPages(std::move(pages));
     if (orv::report::Report* r = m_session->layout()) m_bar->documentName = r->documentName;
     m_ui->ppViewer1->firstPage();
 }

@@ -77,6 +77,7 @@ public:
 
     // Generates the bound layout again and shows it from its first page.
     void showLayout();
+    // The group footers of the report shown; its pages are the preview's (ppViewer1()->pages()).
     const orv::report::GeneratedReport& generated() const { return m_generated; }
 
     // ---- tool bar commands (errors are raised; the buttons send them to the error handler) ----

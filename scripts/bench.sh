@@ -34,7 +34,7 @@ db="${ORV_BENCH_DB:-/tmp/orv-bench-$size.fdb}"
 [[ $size == small ]] && args+=(--quick)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j3 --target orv_bench_gen orv_bench
+cmake --build "$build" -j"${ORV_JOBS:-2}" --target orv_bench_gen orv_bench
 
 if [[ $regen -eq 1 || ! -f "$db" ]]; then
   gen_args=(--out "$db")
@@ -48,7 +48,8 @@ echo "database: $db ($(du -h "$db" | cut -f1))"
 export QT_QPA_PLATFORM=offscreen
 status=0
 for name in $("$build/bench/orv_bench" --list); do
-  if [[ -n $only && ",$only," != *",$name,"* ]]; then continue; fi
+  # report-pdf-large and report_pdf_large name the same measure.
+  if [[ -n $only && ",${only//-/_}," != *",${name//-/_},"* ]]; then continue; fi
   "$build/bench/orv_bench" --db "$db" --only "$name" ${args[@]+"${args[@]}"} || status=1
 done
 exit $status

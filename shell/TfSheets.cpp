@@ -19,6 +19,7 @@
 #include "app/print/TfPrint.h"
 #include "platform/data/DatasetRoutines.h"
 #include "platform/data/FieldBinder.h"
+#include "platform/data/GridColumns.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/settings/SettingsIni.h"
@@ -145,38 +146,6 @@ const QList<RefreshInfo>& refreshInfos() {
     return infos;
 }
 
-// The width a column needs for a value of its field's displayed form: a whole date, a
-// declaration number, an ИНН, an amount; long texts (names, addresses) up to 24 characters.
-int formatWidth(const QFontMetrics& fm, const orv::data::Field* f) {
-    if (!f) return 0;
-    using T = orv::data::FieldType;
-    QString sample;
-    switch (f->type()) {
-    case T::Date: sample = QStringLiteral("00.00.0000"); break;
-    case T::Timestamp: sample = QStringLiteral("00.00.0000 00:00"); break;
-    case T::Time: sample = QStringLiteral("00:00:00"); break;
-    case T::Decimal:
-    case T::Double: sample = QStringLiteral("0 000 000,00"); break;
-    case T::SmallInt:
-    case T::Integer:
-    case T::BigInt: sample = QStringLiteral("000000"); break;
-    case T::Text: sample = QString(std::clamp(f->size(), 2, 24), QLatin1Char('0')); break;
-    default: return 0;
-    }
-    return fm.horizontalAdvance(sample) + 16;
-}
-
-// Columns as wide as their shown rows and at least as wide as their displayed form, within bounds.
-void fitColumns(QTableView* g) {
-    g->resizeColumnsToContents();
-    QHeaderView* h = g->horizontalHeader();
-    const auto* model = qobject_cast<const orv::data::TableModel*>(g->model());
-    for (int c = 0; c < h->count(); ++c) {
-        const int need = model ? formatWidth(g->fontMetrics(), model->fieldAt(c)) : 0;
-        h->resizeSection(c, std::clamp(std::max(h->sectionSize(c), need), 40, 320));
-    }
-}
-
 // The key values of the dataset's current row; null when it has no row or lacks a field.
 QVariant currentKey(orv::data::Dataset& ds, const QStringList& fields) {
     if (!ds.isActive() || ds.isEmpty()) return {};
@@ -236,6 +205,7 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
         g->verticalHeader()->setVisible(false);
+        g->horizontalHeader()->setStretchLastSection(true);   // no empty band beside the last column
         g->setContextMenuPolicy(Qt::CustomContextMenu);
         QMenu* popup = menuNamed(QString::fromLatin1(info.popup));
         connect(g, &QWidget::customContextMenuRequested, this, [g, popup](const QPoint& pos) {
@@ -674,7 +644,7 @@ void TfSheets::bindGrid(const QString& gridName, orv::data::Query* query) {
         g->setProperty("orvSized", true);
         if (g->property("orvStoredLayout").toBool()) return;
         // A grid on a hidden page is sized when it first shows.
-        if (g->isVisible()) fitColumns(g);
+        if (g->isVisible()) orv::data::fitColumns(g);
         else g->setProperty("orvFitOnShow", true);
     });
     models_[gridName] = model;
@@ -842,7 +812,7 @@ bool TfSheets::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::Show) {
         if (auto* g = qobject_cast<QTableView*>(watched); g && g->property("orvFitOnShow").toBool()) {
             g->setProperty("orvFitOnShow", false);
-            if (!g->property("orvStoredLayout").toBool()) fitColumns(g);
+            if (!g->property("orvStoredLayout").toBool()) orv::data::fitColumns(g);
         }
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -6,11 +6,14 @@
 #include "accounting/card/CardRules.h"
 #include "accounting/card/CardStatements.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/GridsSorting.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QTimer>
 #include <QKeyEvent>
 
 namespace orv::card {
@@ -62,6 +65,19 @@ TfUCArchive::TfUCArchive(orv::fb::Attachment& db, orv::data::Dataset* cards, std
             guarded(m_ui->BegDateEd, [this](const QDate&) { BegDateEdChange(); }));
     connect(m_ui->EndDateEd, &orv::data::NullableDateEdit::nullableDateChanged, this,
             guarded(m_ui->EndDateEd, [this](const QDate&) { BegDateEdChange(); }));
+    // The period list follows only dates that read; a text that is no date is named as soon as
+    // its box is left (the message comes after the focus has moved, not inside the move).
+    const std::pair<orv::data::NullableDateEdit*, QLabel*> periodBoxes[] = {{m_ui->BegDateEd, m_ui->lBegDate},
+                                                                           {m_ui->EndDateEd, m_ui->lEndDate}};
+    for (const auto& [box, label] : periodBoxes) {
+        connect(box, &QLineEdit::editingFinished, this, [this, box = box, label = label] {
+            if (!box->hasInvalidText()) return;
+            QTimer::singleShot(0, box, [this, box, label] {
+                if (box->hasInvalidText() && box->isVisible())
+                    orv::app::checkDateInputs({{box, label->text(), false}}, this);
+            });
+        });
+    }
     const QList<QRadioButton*> quarters{m_ui->rbQuarter1, m_ui->rbQuarter2, m_ui->rbQuarter3, m_ui->rbQuarter4};
     for (int i = 0; i < quarters.size(); ++i)
         connect(quarters[i], &QRadioButton::clicked, this, guarded(quarters[i], [this, i](bool) { QuatersClick(i); }));

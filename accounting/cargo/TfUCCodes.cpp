@@ -4,6 +4,7 @@
 
 #include "accounting/cargo/CodeCatalog.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/fb/Attachment.h"
 
@@ -22,7 +23,15 @@ TfUCCodes::TfUCCodes(orv::fb::Attachment& db, orv::data::MemoryDataset& memUchca
     connect(m_ui->lCodes, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) { codeStateChange(m_upper, i); });
     connect(m_ui->lCodes1, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) { codeStateChange(m_lower, i); });
     connect(m_ui->bApply, &QPushButton::clicked, this, [this] {
-        // The button carries OK: the window closes with it whatever the search did.
+        // The button carries OK: the window closes with it whatever the search did, once the
+        // date boxes read (an empty box sets no limit).
+        const QString uc = m_ui->gbUCDate->title(), code = m_ui->gbCodeDate->title();
+        if (!orv::app::checkDateInputs({{m_ui->dUCFrom, uc + QStringLiteral(": с"), false},
+                                        {m_ui->dUCTo, uc + QStringLiteral(": по"), false},
+                                        {m_ui->dCodeFrom, code + QStringLiteral(": с"), false},
+                                        {m_ui->dCodeTo, code + QStringLiteral(": по"), false}},
+                                       this))
+            return;
         orv::app::runGuarded(orv::app::ErrorSender::of(m_ui->bApply), [this] { bApplyClick(); });
         accept();
     });

@@ -1,14 +1,20 @@
 #include "accounting/licence/LicenceListEditor.h"
 
 #include "platform/core/Decimal.h"
+#include "platform/data/NullableDateEdit.h"
+#include "platform/data/GridColumns.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace orv::accounting::licence {
@@ -24,7 +30,11 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const FieldDef& f = m_list.fields.at(index.column());
-        if (f.picks.isEmpty()) return QStyledItemDelegate::createEditor(parent, option, index);
+        if (f.picks.isEmpty()) {
+            QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+            if (auto* line = qobject_cast<QLineEdit*>(editor); line && IsDigitsField(f)) SetDigitsOnly(line);
+            return editor;
+        }
         auto* combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->addItems(f.picks);
@@ -44,6 +54,18 @@ private:
 };
 
 } // namespace
+
+bool IsDigitsField(const FieldDef& field) {
+    static const QStringList names{QStringLiteral("INN"),      QStringLiteral("OKPO"),     QStringLiteral("INNSTRAH"),
+                                   QStringLiteral("INNPL"),    QStringLiteral("OKPOGB"),   QStringLiteral("SCHET"),
+                                   QStringLiteral("OKPOBANK"), QStringLiteral("INNFIRM")};
+    return field.kind == FieldKind::Text && names.contains(field.name, Qt::CaseInsensitive);
+}
+
+void SetDigitsOnly(QLineEdit* edit) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setToolTip(QStringLiteral("Только цифры"));
+}
 
 QString DisplayValue(const FieldDef& field, const QVariant& value) {
     if (value.isNull()) return QString();
@@ -65,8 +87,10 @@ QVariant ParseDisplayValue(const FieldDef& field, const QString& text) {
     case FieldKind::Date:
     case FieldKind::DateOnly: {
         if (t.isEmpty()) return QVariant();
-        const QDate d = QDate::fromString(t, kDateFormat);
-        if (!d.isValid()) throw std::invalid_argument(("Неверная дата \"" + t + "\"").toStdString());
+        // Typed as in every date box of the program: with or without dots, two-digit years too.
+        bool ok = false;
+        const QDate d = orv::data::NullableDateEdit::parseText(t, &ok);
+        if (!ok || !d.isValid()) throw std::invalid_argument(("Неверная дата \"" + t + "\"").toStdString());
         return d;
     }
     case FieldKind::Float:
@@ -89,6 +113,9 @@ LicenceListEditor::LicenceListEditor(const FieldDef& list, QWidget* parent)
     for (const FieldDef& f : m_def.fields) titles << f.label;
     m_grid->setHorizontalHeaderLabels(titles);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    // Every title shown whole: the columns start as wide as their titles in bold.
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        m_grid->setColumnWidth(c, std::max(m_grid->columnWidth(c), orv::data::headerColumnWidth(m_grid->horizontalHeader(), c)));
     m_grid->setItemDelegate(new PickDelegate(m_def, m_grid));
     m_add->setText(QStringLiteral("Добавить"));
     m_delete->setText(QStringLiteral("Удалить"));

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QLineEdit;
 class QTableWidget;
 class QToolButton;
 
@@ -40,5 +41,10 @@ QString DisplayValue(const FieldDef& field, const QVariant& value);
 // Typed text back to a value of the field; an empty text is no value. Throws
 // std::invalid_argument for a text that is no date or number.
 QVariant ParseDisplayValue(const FieldDef& field, const QString& text);
+
+// Text fields that hold digits only (ИНН, ОКПО, account numbers): typing takes digits only; a
+// value read from a file is shown as it stands.
+bool IsDigitsField(const FieldDef& field);
+void SetDigitsOnly(QLineEdit* edit);
 
 } // namespace orv::accounting::licence

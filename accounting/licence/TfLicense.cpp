@@ -7,6 +7,7 @@
 #include "accounting/licence/TbFile.h"
 #include "accounting/licence/TfLicPrint.h"
 #include "app/AppException.h"
+#include "platform/data/NullableDateEdit.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -93,10 +94,11 @@ QWidget* TfLicense::makeEditor(const FieldDef& field, QWidget* parent) {
         combo->lineEdit()->setMaxLength(field.size);
         w = combo;
     } else {
-        auto* edit = new QLineEdit(parent);
+        const bool isDate = field.kind == FieldKind::Date || field.kind == FieldKind::DateOnly;
+        // Dates in the program's date box: typed with or without dots, or picked in its calendar.
+        QLineEdit* edit = isDate ? new orv::data::NullableDateEdit(parent) : new QLineEdit(parent);
         if (field.kind == FieldKind::Text) edit->setMaxLength(field.size);
-        if (field.kind == FieldKind::Date || field.kind == FieldKind::DateOnly)
-            edit->setPlaceholderText(QStringLiteral("дд.мм.гггг"));
+        if (IsDigitsField(field)) SetDigitsOnly(edit);
         if (field.kind == FieldKind::Float) edit->setPlaceholderText(QStringLiteral("0,00"));
         w = edit;
     }

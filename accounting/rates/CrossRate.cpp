@@ -48,7 +48,6 @@ orv::Decimal amountOf(const QVariant& v) {
     return orv::data::decimalOf(v);
 }
 
-orv::Decimal fieldSum(const orv::data::Field& f) { return f.isNull() ? orv::Decimal() : f.asDecimal(); }
 
 } // namespace
 
@@ -80,21 +79,35 @@ CrossRateFunction crossRateOf(LoadSession& session) {
 }
 
 void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
-            const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date) {
+            const QVariant& amount, std::optional<orv::Decimal>* currencySum, std::optional<orv::Decimal>* roubleSum,
+            const QDate& date) {
     const orv::Decimal value = amountOf(amount);
     if (value.isZero()) return;
     if (isRoubleCode(currency)) {
         if (!roubleSum) throw LoadError(QStringLiteral("Внутренняя ошибка в процедуре SetPay (рубли)"));
         const orv::Decimal factor = rate(sourceCurrency, QStringLiteral("643"), date);
         const orv::Decimal add = factor == orv::Decimal(1, 0) ? value : Round2(value * factor);
-        roubleSum->setValue(orv::data::toVariant(fieldSum(*roubleSum) + add));
+        *roubleSum = roubleSum->value_or(orv::Decimal()) + add;
         return;
     }
     if (!currencySum) throw LoadError(QStringLiteral("Внутренняя ошибка в процедуре SetPay (валюта)"));
     const orv::Decimal add = currency == QLatin1String("840")
                                  ? value
                                  : Round2(value * rate(currency, QStringLiteral("840"), date));
-    currencySum->setValue(orv::data::toVariant(fieldSum(*currencySum) + add));
+    *currencySum = currencySum->value_or(orv::Decimal()) + add;
+}
+
+void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date) {
+    const auto sumOf = [](orv::data::Field* f) {
+        return f && !f->isNull() ? std::optional<orv::Decimal>(f->asDecimal()) : std::nullopt;
+    };
+    std::optional<orv::Decimal> currencyValue = sumOf(currencySum), roubleValue = sumOf(roubleSum);
+    SetPay(rate, currency, sourceCurrency, amount, currencySum ? &currencyValue : nullptr,
+           roubleSum ? &roubleValue : nullptr, date);
+    if (currencySum && currencyValue != sumOf(currencySum))
+        currencySum->setValue(orv::data::toVariant(*currencyValue));
+    if (roubleSum && roubleValue != sumOf(roubleSum)) roubleSum->setValue(orv::data::toVariant(*roubleValue));
 }
 
 void SetPay(LoadSession& session, const QString& currency, const QString& sourceCurrency, const QVariant& amount,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace orv::data {
 class Field;
@@ -49,5 +50,10 @@ void SetPay(const CrossRateFunction& rate, const QString& currency, const QStrin
             const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date);
 void SetPay(LoadSession& session, const QString& currency, const QString& sourceCurrency, const QVariant& amount,
             orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date);
+// The same on sums kept outside a dataset: an empty sum counts as 0 and holds a value once
+// something is added to it.
+void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, std::optional<orv::Decimal>* currencySum, std::optional<orv::Decimal>* roubleSum,
+            const QDate& date);
 
 } // namespace orv::load

@@ -71,8 +71,9 @@ bool TfKurs::fail(QWidget* field, const QString& message) {
 }
 
 void TfKurs::bAddClick() {
+    // A typed text that is no date fails even when the box still keeps an earlier date.
     const QDate date = m_ui->deDate->nullableDate();
-    if (!date.isValid()) {
+    if (m_ui->deDate->hasInvalidText() || !date.isValid()) {
         fail(m_ui->deDate, QStringLiteral("Неверный формат даты"));
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "accounting/rates/RatesWindowSupport.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/settings/SettingsIni.h"
@@ -81,6 +82,8 @@ void TfKursView::hideEvent(QHideEvent* event) {
 }
 
 void TfKursView::bShowClick() {
+    // Both ends of the period must read as dates before the history is asked for.
+    if (!orv::app::checkDateInputs({{m_ui->deBeg, QStringLiteral("Период с")}, {m_ui->deEnd, QStringLiteral("Период по")}}, this)) return;
     m_query->close();
     m_query->setParam(QStringLiteral("NEEDED_VAL"), m_code);
     m_query->setParam(QStringLiteral("DATE_BEG"), m_ui->deBeg->nullableDate());

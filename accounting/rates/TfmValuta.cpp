@@ -8,12 +8,15 @@
 #include "accounting/rates/TfKursView.h"
 #include "accounting/rates/TfValutes.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
+#include "platform/data/GridColumns.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -85,6 +88,15 @@ TfmValuta::TfmValuta(const RatesContext& context, QWidget* owner)
     });
     m_ui->grValuta->setModel(m_model);
     m_model->attachView(m_ui->grValuta);
+    // Code, units, rate and date as wide as they need; the currency's name takes the rest.
+    m_ui->grValuta->verticalHeader()->setDefaultSectionSize(m_ui->grValuta->fontMetrics().height() + 8);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        QTableView* g = m_ui->grValuta;
+        if (g->model()->columnCount() == 0) return;
+        orv::data::fitColumns(g);
+        g->horizontalHeader()->setStretchLastSection(false);
+        g->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    });
 
     DownloadContext download;
     download.db = m_context.db;
@@ -114,7 +126,11 @@ void TfmValuta::done(int result) {
     QDialog::done(result);
 }
 
-void TfmValuta::bShowClick() { reopenRates(); }
+void TfmValuta::bShowClick() {
+    // A date the box cannot read is named here rather than showing the rates of an older one.
+    if (!orv::app::checkDateInputs({{m_ui->deDate, m_ui->lDate->text()}}, this)) return;
+    reopenRates();
+}
 
 void TfmValuta::reopenRates() {
     m_rates->close();
@@ -158,6 +174,8 @@ void TfmValuta::ButtonClick(int tag) {
         break;
     }
     case 3: {
+        // An empty box means today; a text that is no date stops before anything is fetched.
+        if (!orv::app::checkDateInputs({{m_ui->deDate, m_ui->lDate->text(), false}}, this)) break;
         Running running(m_running);
         m_download->bFromIntClick_New();
         break;

@@ -5,6 +5,7 @@
 #include "accounting/KeyProcedures.h"
 #include "accounting/UserQuestions.h"
 #include "app/AppException.h"
+#include "platform/data/DataError.h"
 #include "platform/data/FieldBinder.h"
 
 namespace orv::accounting {
@@ -84,6 +85,12 @@ void TfStorOrg::bOkClick() {
     try {
         if (m_dataset && m_dataset->isEditing()) {
             m_binder->flush();
+            // A nameless organisation could not be told apart in the lists that offer it.
+            if (m_ui->edName->text().trimmed().isEmpty()) {
+                m_ui->edName->setFocus(Qt::OtherFocusReason);
+                throw orv::data::DataError(orv::data::DataError::Kind::Required,
+                                           QStringLiteral("Поле «%1» должно быть заполнено.").arg(m_ui->lName->text()));
+            }
             orv::data::Field& key = m_dataset->fieldByName(m_keyField);
             if (!key.isNull() && key.asInteger() == -1 && m_context.db())
                 key.setValue(GenerateID(*m_context.db(), QStringLiteral("DIF_ORG")));

@@ -5,6 +5,7 @@
 #include "app/print/ExportFolderQuestion.h"
 #include "platform/dbf/OutsideTable.h"
 #include "platform/report/ModelDataSource.h"
+#include "platform/report/PageStore.h"
 #include "platform/report/PreviewBarController.h"
 #include "platform/report/ReportPreview.h"
 
@@ -47,8 +48,11 @@ void TfPrint::BuildGridReport(const GridDescription& grid, const QAbstractItemMo
     m_kinds.clear();
     m_report = GridReportBuilder::build(grid, title, m_options.printer, m_rows.get());
     m_columns = GridReportBuilder::layoutColumns(grid, m_report->margins);
-    m_generated = report::ReportEngine::generate(*m_report);
-    m_ui->ppViewer1->setPages(m_generated.pages);
+    // The pages are kept in a store and read back one at a time as they are shown or printed.
+    auto pages = std::make_shared<report::PageStore>();
+    m_generated = {};
+    m_generated.groupFooters = report::ReportEngine::generate(*m_report, *pages);
+    m_ui->ppViewer1->setPages(std::move(pages));
     m_bar->documentName = m_report->documentName;
     m_bar->documentTitle = title;
     // The export copies the dataset whole, so every model column (not only the shown ones)

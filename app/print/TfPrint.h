@@ -62,6 +62,7 @@ public:
 
     report::ReportPreview* preview() const;
     Ui::TfPrint* ui() const { return m_ui.get(); }
+    // The group footers of the grid's report; its pages are the preview's (preview()->pages()).
     const report::GeneratedReport& generated() const { return m_generated; }
     const report::Report* layout() const { return m_report.get(); }
     const ColumnLayout& columnLayout() const { return m_columns; }

@@ -32,6 +32,26 @@ std::optional<OrganizationRow> FindOrganizationByInn(LoadSession& session, const
     return OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
 }
 
+ClientLookup LookUpClient(LoadSession& session, const QVariant& inn, const QString& contractNumber, const QString& idGtd) {
+    const bool noInn = inn.isNull() || inn.toString().isEmpty();
+    const auto r = session.query(
+        QStringLiteral("SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, O.ADR_ORGANIZ, "
+                       "(SELECT FIRST 1 D.ID_DOG FROM DOGOVOR D WHERE D.ID_ORGANIZ = O.ID_ORGANIZ AND D.NUM_DOG = :NUM_DOG), "
+                       "(SELECT COUNT(*) FROM GTD G WHERE G.ID_GTD = :ID_GTD) "
+                       "FROM RDB$DATABASE LEFT JOIN (SELECT FIRST 1 ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ FROM ORGANIZ "
+                       "WHERE INN = :INN ORDER BY ID_ORGANIZ) O ON 1 = 1"),
+        {{QStringLiteral("NUM_DOG"), contractNumber.isEmpty() ? orv::fb::Value() : orv::fb::Value(contractNumber)},
+         {QStringLiteral("ID_GTD"), idGtd},
+         {QStringLiteral("INN"), noInn ? orv::fb::Value() : orv::fb::Value(inn.toString())}});
+    ClientLookup found;
+    if (r.isEmpty()) return found;
+    if (!r.value(0, 0).isNull())
+        found.organization = OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
+    if (found.organization && !r.value(0, 3).isNull()) found.contract = r.value(0, 3).toInt();
+    found.declarationExists = r.value(0, 4).toInt() > 0;
+    return found;
+}
+
 int InsertOrganization(LoadSession& session, const QString& name, const QString& address, const QVariant& inn,
                        const std::optional<QString>& okpo) {
     const int id = session.generateId(QStringLiteral("ORGANIZATION"));
@@ -78,13 +98,23 @@ int InsertContract(LoadSession& session, int idOrganiz, const QString& number, c
 }
 
 QString AddUchCard(LoadSession& session, int idDog, const QDate& today) {
+    // The card's date travels as a bound date, whatever the machine's date format.
+    const orv::fb::Params params{{QStringLiteral("ID_Dog"), idDog}, {QStringLiteral("UchCard_Date"), today}};
+    if (session.inTransaction()) {
+        // In a load the number is drawn and the card inserted by one statement.
+        return session
+            .scalar(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, GRUZ_TO, UCHCARD_DATE) VALUES "
+                                   "((SELECT GENERATED_ID FROM GENERATE_ID_UCHCARD(:ID_Dog, :UchCard_Date, NULL)), "
+                                   ":ID_Dog, 0, :UchCard_Date) RETURNING ID_UCHCARD"),
+                    params)
+            .toString();
+    }
     const QString id = session
                            .scalar(QStringLiteral("SELECT GENERATED_ID FROM GENERATE_ID_UCHCARD(:ID_DOG, :DAT, :OLD_GEN)"),
                                    {{QStringLiteral("ID_DOG"), idDog},
                                     {QStringLiteral("DAT"), today},
                                     {QStringLiteral("OLD_GEN"), orv::fb::Value()}})
                            .toString();
-    // The card's date travels as a bound date, whatever the machine's date format.
     session.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, GRUZ_TO, UCHCARD_DATE) VALUES "
                                 "(:ID_Uchcard, :ID_Dog, 0, :UchCard_Date)"),
                  {{QStringLiteral("ID_Uchcard"), id}, {QStringLiteral("ID_Dog"), idDog}, {QStringLiteral("UchCard_Date"), today}});

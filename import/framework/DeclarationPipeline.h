@@ -39,6 +39,16 @@ struct OrganizationRow {
 // The client of an INN, the same rule for every loader: a null or empty INN never matches;
 // when several organisations share the INN, the one with the lowest key is the client.
 std::optional<OrganizationRow> FindOrganizationByInn(LoadSession& session, const QVariant& inn);
+// The look-ups of one declaration in one round trip: the client of the INN by the rule of
+// FindOrganizationByInn, that client's contract of `contractNumber` as FindContract finds it
+// (none when the number is empty or no client matched) and whether the declaration `idGtd`
+// is already stored.
+struct ClientLookup {
+    std::optional<OrganizationRow> organization;
+    std::optional<int> contract;
+    bool declarationExists = false;
+};
+ClientLookup LookUpClient(LoadSession& session, const QVariant& inn, const QString& contractNumber, const QString& idGtd);
 // A new organisation through V_ORGANIZ with a key of "ORGANIZATION"; OKPO only when given.
 int InsertOrganization(LoadSession& session, const QString& name, const QString& address, const QVariant& inn,
                        const std::optional<QString>& okpo = std::nullopt);

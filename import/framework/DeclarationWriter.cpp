@@ -36,6 +36,16 @@ QString insertOf(const QString& table, const QStringList& columns, const QString
     return S("INSERT INTO ") + table + S(" (") + all.join(S(", ")) + S(") VALUES (") + marks.join(S(", ")) + S(")");
 }
 
+// The insert with one more column, `keyColumn`, whose value is the next key of `keyString`
+// drawn from GENERATE_ID as the row is inserted. Both names are the program's own words.
+QString withKey(const QString& insert, const QString& keyColumn, const QString& keyString) {
+    const qsizetype columnsEnd = insert.indexOf(S(") VALUES ("));
+    QString sql = insert;
+    sql.insert(sql.size() - 1, S(", (SELECT GENERATED_ID FROM GENERATE_ID('") + keyString + S("'))"));
+    sql.insert(columnsEnd, S(", ") + keyColumn);
+    return sql;
+}
+
 bool hasAmount(const AmountRow& row) {
     for (const orv::Decimal& v : row)
         if (!Round2(v).isZero()) return true;
@@ -48,7 +58,7 @@ const QStringList& GoodsPaymentColumns() {
     static const QStringList columns{S("T_TAMPROC"),    S("T_IMPPOSHL"),   S("T_AKCIZ"),     S("T_NDS"),
                                      S("T_PENI"),       S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
                                      S("U_T_NDS"),      S("T_TAMPROC_U"),  S("T_IMPPOSHL_U"), S("T_AKCIZ_U"),
-                                     S("T_NDS_U")};
+                                     S("T_NDS_U"),      S("T_DOP3")};
     return columns;
 }
 
@@ -67,9 +77,10 @@ const QStringList& CurrencyPaymentColumns() {
 void DeclarationWriter::writeHeader(const DeclarationHeader& h) {
     const Declarant& d = h.declarant;
     static const QString sql = S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_I, DECL_O, "
-                                 "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT) VALUES "
-                                 "(:ID_GTD, :ID_UCHCARD, :GTD_DATE, :GTD_TYPE, :DECL_FIO, :DECL_I, :DECL_O, "
-                                 ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT)");
+                                 "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT, TPO, GBSUM, "
+                                 "G47SUM) VALUES (:ID_GTD, :ID_UCHCARD, :GTD_DATE, :GTD_TYPE, :DECL_FIO, :DECL_I, :DECL_O, "
+                                 ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT, :TPO, "
+                                 ":GBSUM, :G47SUM)");
     m_session.exec(sql, {{S("ID_GTD"), h.idGtd},
                          {S("ID_UCHCARD"), h.idUchCard},
                          {S("GTD_DATE"), dateOrNull(h.date)},
@@ -82,7 +93,10 @@ void DeclarationWriter::writeHeader(const DeclarationHeader& h) {
                          {S("DECL_ATT_NUM"), textOrNull(d.attorneyNumber)},
                          {S("DECL_ATT_DAT"), dateOrNull(d.attorneyDate)},
                          {S("AKT_NUM"), textOrNull(h.aktNumber)},
-                         {S("AKT_DAT"), dateOrNull(h.aktDate)}});
+                         {S("AKT_DAT"), dateOrNull(h.aktDate)},
+                         {S("TPO"), textOrNull(h.tpo)},
+                         {S("GBSUM"), Round2(h.gbSum)},
+                         {S("G47SUM"), Round2(h.g47Sum)}});
 }
 
 void DeclarationWriter::writeGoods(const QString& idGtd, const DeclarationGoods& g) {
@@ -100,31 +114,36 @@ void DeclarationWriter::writeGoods(const QString& idGtd, const DeclarationGoods&
 }
 
 bool DeclarationWriter::writePayments(const QString& idGtd, const BoxBPayments& p) {
+    // Each row's key is drawn from GENERATE_ID by the insert itself (one statement a row).
     orv::fb::Params rouble{{S("ID_GTD"), idGtd},
-                           {S("ID_RPAY"), m_session.generateId(S("PAY_RUBLE"))},
                            {S("R_WHOPAID"), p.whoPaid},
                            {S("PP_NUMBER"), textOrNull(p.pp.number)},
                            {S("PP_DATE"), dateOrNull(p.pp.date)}};
-    static const QStringList roubleColumns{S("ID_GTD"), S("ID_RPAY"), S("R_WHOPAID"), S("PP_NUMBER"), S("PP_DATE")};
-    m_session.exec(insertOf(S("VIEW_PAY_RUB"), roubleColumns, RoublePaymentColumns(), p.rouble, rouble), rouble);
+    static const QStringList roubleColumns{S("ID_GTD"), S("R_WHOPAID"), S("PP_NUMBER"), S("PP_DATE")};
+    m_session.exec(withKey(insertOf(S("VIEW_PAY_RUB"), roubleColumns, RoublePaymentColumns(), p.rouble, rouble),
+                           S("ID_RPAY"), S("PAY_RUBLE")),
+                   rouble);
 
     // An empty currency row without an application is not kept.
-    if (p.zp.number.isEmpty() && !hasAmount(p.currency)) return false;
+    if (p.zp.number.isEmpty() && (p.currencyOnlyOnApplication || !hasAmount(p.currency))) return false;
     orv::fb::Params currency{{S("ID_GTD"), idGtd},
-                             {S("ID_VPAY"), m_session.generateId(S("PAY_VALUTE"))},
                              {S("V_WHOPAID"), p.whoPaid},
                              {S("ZP_NUMBER"), textOrNull(p.zp.number)},
                              {S("ZP_DATE"), dateOrNull(p.zp.date)}};
-    static const QStringList currencyColumns{S("ID_GTD"), S("ID_VPAY"), S("V_WHOPAID"), S("ZP_NUMBER"), S("ZP_DATE")};
-    m_session.exec(insertOf(S("VIEW_PAY_VAL"), currencyColumns, CurrencyPaymentColumns(), p.currency, currency),
+    static const QStringList currencyColumns{S("ID_GTD"), S("V_WHOPAID"), S("ZP_NUMBER"), S("ZP_DATE")};
+    m_session.exec(withKey(insertOf(S("VIEW_PAY_VAL"), currencyColumns, CurrencyPaymentColumns(), p.currency, currency),
+                           S("ID_VPAY"), S("PAY_VALUTE")),
                    currency);
     return true;
 }
 
-void DeclarationWriter::writeControlSums(const QString& idGtd, const ControlSums& sums) {
-    const auto touched = m_session.exec(
-        S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND G47SUM = 0"),
-        {{S("GBSUM"), Round2(sums.gbSum)}, {S("G47SUM"), Round2(sums.g47Sum)}, {S("ID_GTD"), idGtd}});
+void DeclarationWriter::writeControlSums(const QString& idGtd, const ControlSums& sums, StoredSums stored) {
+    static const QString keep =
+        S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND G47SUM = 0");
+    static const QString replace = S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD");
+    const auto touched =
+        m_session.exec(stored == StoredSums::Keep ? keep : replace,
+                       {{S("GBSUM"), Round2(sums.gbSum)}, {S("G47SUM"), Round2(sums.g47Sum)}, {S("ID_GTD"), idGtd}});
     if (touched == 0 && m_session.query(S("SELECT 1 FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}}).isEmpty())
         throw LoadError(QStringLiteral("декларация не найдена"));
 }
@@ -138,10 +157,10 @@ bool DeclarationWriter::ktsApplied(const QString& idGtd, const QString& mark) {
 
 std::optional<KtsGoodsBefore> DeclarationWriter::ktsGoods(const QString& idGtd, qint64 number) {
     const auto found = m_session.query(S("SELECT T_STATCOST, T_CUSTCOST, T_NETTO, T_TAMPROC, T_TAMPROC_U, T_IMPPOSHL_U, "
-                                         "T_AKCIZ_U, T_NDS_U FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
+                                         "T_AKCIZ_U, T_NDS_U, T_TNVED FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
                                        {{S("ID_GTD"), idGtd}, {S("ID_TOV"), number}});
     if (found.isEmpty()) return std::nullopt;
-    KtsGoodsBefore g{found.value(0, 0), found.value(0, 1), found.value(0, 2), {}};
+    KtsGoodsBefore g{found.value(0, 0), found.value(0, 1), found.value(0, 2), {}, found.value(0, 8).toString()};
     static const char* const kept[] = {"T_TAMPROC", "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
     for (int i = 0; i < 5; ++i)
         if (!found.value(0, 3 + i).isNull()) g.kept[S(kept[i])] = found.value(0, 3 + i).toDecimal();
@@ -149,9 +168,9 @@ std::optional<KtsGoodsBefore> DeclarationWriter::ktsGoods(const QString& idGtd, 
 }
 
 void DeclarationWriter::writeKtsGoods(const QString& idGtd, const KtsGoods& g) {
-    static const char* const written[] = {"T_TAMPROC",   "T_IMPPOSHL",   "T_AKCIZ",   "T_NDS",
+    static const char* const written[] = {"T_TAMPROC",   "T_IMPPOSHL",   "T_AKCIZ",   "T_NDS",    "T_DOP3",
                                            "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
-    static const char* const emptied[] = {"T_SPECPOSHL", "T_DOP3",       "T_PENI",    "T_DOPLATA", "T_OTSR",
+    static const char* const emptied[] = {"T_SPECPOSHL", "T_PENI",       "T_DOPLATA", "T_OTSR",
                                           "U_T_TAMPROC", "U_T_IMPPOSHL", "U_T_AKCIZ", "U_T_NDS"};
     static const QString sql = [] {
         QString sets = S("T_STATCOST = :T_STATCOST, T_CUSTCOST = :T_CUSTCOST, T_NETTO = :T_NETTO");

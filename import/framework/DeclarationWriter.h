@@ -32,6 +32,11 @@ struct DeclarationHeader {
     Declarant declarant;   // attorney number and date are null when absent
     QString aktNumber;     // null when empty
     QDate aktDate;
+    QString tpo;           // the kind: null for a customs declaration, "1" for a ТПО, "2" for a ДКД
+    // The control sums (GBSUM, G47SUM, rounded to two decimals) when a loader knows them as it
+    // writes a new row; 0, the column's default, when it sets them later (writeControlSums).
+    orv::Decimal gbSum;
+    orv::Decimal g47Sum;
 };
 
 // One goods row (GTD_TOV) with the payments of its box 47.
@@ -61,22 +66,28 @@ struct BoxBPayments {
     PaymentDocument zp;
     AmountRow rouble;   // R_* amounts
     AmountRow currency; // V_* amounts
+    // The older ULMEX layout keeps the currency row only when it is drawn on a transfer
+    // application.
+    bool currencyOnlyOnApplication = false;
 };
 
 struct ControlSums {
     orv::Decimal gbSum;   // box B in roubles
     orv::Decimal g47Sum;  // box 47 in roubles
 };
+// What becomes of the sums a declaration already carries.
+enum class StoredSums { Keep, Replace };
 
 // A goods row as a customs value adjustment (КТС) finds it: its values, and the payments the
 // adjustment keeps (T_TAMPROC and the own-method flags; a null one is not in the map).
 struct KtsGoodsBefore {
     orv::fb::Value statCost, custCost, netto;
     AmountRow kept;
+    QString tnved;   // T_TNVED, the goods code
 };
 
-// A goods row as the adjustment leaves it: its values and its fee, duty, excise and VAT with
-// their flags; the other payments of the row are emptied.
+// A goods row as the adjustment leaves it: its values and its fee, duty, excise, VAT and the
+// code-23 charge (T_DOP3) with their flags; the other payments of the row are emptied.
 struct KtsGoods {
     qint64 number = 0;
     orv::fb::Value statCost, custCost, netto;
@@ -100,9 +111,9 @@ public:
     // not 0, the currency row, each with a new key. Returns whether the currency row was written.
     bool writePayments(const QString& idGtd, const BoxBPayments& payments);
     // Sets GBSUM and G47SUM (rounded to two decimals) while both are still 0: the sums a
-    // declaration already carries are kept. Throws LoadError "декларация не найдена" when there
-    // is no such declaration.
-    void writeControlSums(const QString& idGtd, const ControlSums& sums);
+    // declaration already carries are kept, unless `stored` says to replace them. Throws
+    // LoadError "декларация не найдена" when there is no such declaration.
+    void writeControlSums(const QString& idGtd, const ControlSums& sums, StoredSums stored = StoredSums::Keep);
 
     // ---- customs value adjustments ----
     // Whether the adjustment of that mark (its sheet number) was applied to the declaration.

@@ -24,8 +24,12 @@ class LoadSession;
 
 class GroupedBatch {
 public:
+    // A commit writes every page the group changed, each written through to the disk: on a
+    // busy disk it takes a few hundred milliseconds, about as long as loading 200 declarations.
+    // Groups of up to 500 keep the commits a small part of a batch; the second bounds what a
+    // killed program loses whatever the count.
     struct Limits {
-        int declarations = 200;
+        int declarations = 500;
         qint64 milliseconds = 1000;
     };
     // `error` is null for a loaded declaration.

@@ -131,4 +131,12 @@ int GetPaymentClassDbf(int code, const QString& gtdNumber, int tovarNumber, cons
     return *found;
 }
 
+GoodsPaymentTarget GoodsPaymentTargetOf(int paymentClass, int code) {
+    if (paymentClass == 2 && code == 23) return {"T_DOP3", nullptr};
+    if (paymentClass == 2) return {"T_IMPPOSHL", "T_IMPPOSHL_U"};
+    if (paymentClass == 3) return {"T_AKCIZ", "T_AKCIZ_U"};
+    if (paymentClass == 4) return {"T_NDS", "T_NDS_U"};
+    return {};
+}
+
 } // namespace orv::load

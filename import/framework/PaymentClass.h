@@ -28,4 +28,13 @@ int GetPaymentClass(const QString& code);
 // goods given.
 int GetPaymentClassDbf(int code, const QString& gtdNumber, int tovarNumber, const QDate& declarationDate);
 
+// Where an older-layout goods payment of class `paymentClass` and code `code` goes: the goods
+// row's amount column and its own-method flag (null when the column has none). Class 2 with
+// code 23 is the 3 % charge (T_DOP3); 2 duty, 3 excise, 4 VAT. Null target for any other class.
+struct GoodsPaymentTarget {
+    const char* amount = nullptr;
+    const char* flag = nullptr;
+};
+GoodsPaymentTarget GoodsPaymentTargetOf(int paymentClass, int code);
+
 } // namespace orv::load

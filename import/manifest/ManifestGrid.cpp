@@ -3,11 +3,14 @@
 #include "import/manifest/ManifestList.h"
 
 #include "app/AppException.h"
+#include "platform/data/GridColumns.h"
 #include "platform/data/MemoryDataset.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace orv::manifest {
 
@@ -70,8 +73,13 @@ ManifestGridModel* SetupManifestGrid(QTableView* grid, ManifestList& list, const
     grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setItemDelegateForColumn(model->columnOf(QStringLiteral("REZIM")), new RezimDelegate(grid));
-    for (int c = 0; c < widths.size() && c < model->columnCount(); ++c)
-        if (widths.at(c) > 0) grid->setColumnWidth(c, widths.at(c));
+    // The given widths, widened where a title would be cut.
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int given = c < widths.size() ? widths.at(c) : 0;
+        const int need = orv::data::headerColumnWidth(grid->horizontalHeader(), c);
+        if (given > 0 || need > grid->columnWidth(c)) grid->setColumnWidth(c, std::max(given, need));
+    }
+    grid->horizontalHeader()->setStretchLastSection(true);
     grid->horizontalHeader()->setSectionsClickable(true);
     QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, grid, [model, titleClicked](int column) {
         if (model->isTitleButton(column) && titleClicked) titleClicked(model->fieldAt(column)->name());

@@ -437,7 +437,7 @@ void MirdexNLoader::controlSums(const QString& idGtd, const QDate& date) {
     } catch (const std::exception& e) {
         // The sums are a check, not part of the declaration: it stays loaded, the list says why
         // they are missing.
-        m_messages << QStringLiteral("ГТД № ") + idGtd + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
+        m_messages << QStringLiteral("ГТД № ") + idGtd + QStringLiteral(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (") +
                           MessageOf(e) + S(")");
     }
 }

@@ -13,7 +13,7 @@
 #include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
 #include "import/mirdexold/MirdexDeclaration.h"
-#include "platform/data/Field.h"
+#include "import/framework/GroupedDeclarationBatch.h"
 #include "platform/data/Query.h"
 
 namespace orv::mirdexold {
@@ -23,10 +23,6 @@ using orv::load::RaiseLoadError;
 using orv::load::SetPhase;
 
 namespace {
-
-orv::data::Field* field(orv::data::Dataset& d, const char* name) { return &d.fieldByName(QString::fromLatin1(name)); }
-
-bool positive(orv::data::Field* f) { return !f->isNull() && f->asDecimal() > orv::Decimal(); }
 
 QVariant amountOf(const OutsideRow& row, const QString& name) {
     const auto d = row.decimal(name);
@@ -91,81 +87,69 @@ DkdLoader::Values DkdLoader::readValues(LoadSession& session, const MirdexDeclar
 // ---- the load ----
 
 int DkdLoader::LoadDeclarationHeadDKD(const QStringList& numbers) {
-    return RunMirdexBatch(m_env, numbers, true, orv::load::DKDLoadedCode, [this](LoadSession& session, MirdexDeclaration& decl) {
-        LoadHead(session, m_env, decl, HeadRules::Dkd);
-        SetPhase(S("Фаза: загрузка тела ГТД."));
-        LoadDeclarationBodyDKD(session, decl);
-    });
+    return RunMirdexBatch(m_env, numbers, true, orv::load::DKDLoadedCode, m_groupLimits,
+                          [this](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl) {
+                              batch.touch(LoadHead(session, m_env, decl, HeadRules::Dkd));
+                              SetPhase(S("Фаза: загрузка тела ГТД."));
+                              LoadDeclarationBodyDKD(session, decl);
+                          });
 }
 
 void DkdLoader::LoadDeclarationBodyDKD(LoadSession& session, const MirdexDeclaration& decl) {
+    // No control sums are written for a ДКД.
     SetPhase(S("Фаза: загрузка суммарных платежей по ГТД."));
     SetPhase(S("Фаза: создание платежей по ГТД."));
-    auto& dm = *m_env.dm;
-    OpenForAppend(*dm.qPayRub);
-    OpenForAppend(*dm.qPayVal);
-    orv::load::DeclarationPayments pays(*dm.qPayRub, *dm.qPayVal);
-    try {
-        pays.append(session, decl.number);
-        pays.setWhoPays(true, {});
+    orv::load::BoxBPayments pays;
+    pays.whoPaid = 1;
+    // Box B amounts in a currency are reckoned but not kept: the currency row is kept only when
+    // drawn on a transfer application, which this load never names.
+    orv::load::AmountRow currency;
 
-        SetPhase(S("Фаза: загрузка графы В."));
-        const struct {
-            const char *code, *amount, *currency;
-            bool roubles;
-        } lines[] = {{"GB11", "GB12", nullptr, true}, {"GB21", "GB22", "GB24", false}, {"GB31", "GB32", "GB34", false}};
-        for (const auto& line : lines) {
-            const CodeField code = ReadCode(decl.head, QString::fromLatin1(line.code));
-            if (code.empty) continue;
-            const int c = wholeCode(code);
-            const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
-            const QString currency = line.roubles ? S("643") : decl.text(line.currency);
-            AddDKDBoxBPayment(session, decl, kind, c, currency, amountOf(decl.head, QString::fromLatin1(line.amount)),
-                              line.roubles ? S("643") : QString());
-        }
-        const Values values = readValues(session, decl);
-        pays.post();
+    SetPhase(S("Фаза: загрузка графы В."));
+    const struct {
+        const char *code, *amount, *currency;
+        bool roubles;
+    } lines[] = {{"GB11", "GB12", nullptr, true}, {"GB21", "GB22", "GB24", false}, {"GB31", "GB32", "GB34", false}};
+    for (const auto& line : lines) {
+        const CodeField code = ReadCode(decl.head, QString::fromLatin1(line.code));
+        if (code.empty) continue;
+        const int c = wholeCode(code);
+        const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
+        const QString lineCurrency = line.roubles ? S("643") : decl.text(line.currency);
+        AddDKDBoxBPayment(session, decl, pays.rouble, currency, kind, c, lineCurrency,
+                          amountOf(decl.head, QString::fromLatin1(line.amount)), line.roubles ? S("643") : QString());
+    }
+    const Values values = readValues(session, decl);
+    orv::load::DeclarationWriter writer(session);
+    writer.writePayments(decl.number, pays);
 
+    SetPhase(S("Фаза: загрузка товаров."));
+    const QList<OutsideRow> goods = GoodsOf(m_env.tables->tDobList.table(), decl.nd);
+    if (goods.isEmpty()) RaiseLoadError(40, decl.number, 0);
+    const int n = int(goods.size());
+    for (int k = 1; k <= n; ++k) {
+        const OutsideRow& row = goods.at(k - 1);
+        SetPhase(S("Фаза: загрузка бланков."));
+        WriteOffBlank(session, decl, row);
+        SetPhase(S("Фаза: загрузка заголовка товара."));
+        orv::load::DeclarationGoods item = GoodsRowOf(decl, row);
+        goodsPayments(session, decl, values, row, k, n, item.payments);
         SetPhase(S("Фаза: загрузка товаров."));
-        const QList<OutsideRow> goods = GoodsOf(m_env.tables->tDobList.table(), decl.nd);
-        if (goods.isEmpty()) RaiseLoadError(40, decl.number, 0);
-        orv::data::Dataset& tov = *dm.qGTDTov;
-        OpenForAppend(tov);
-        const int n = int(goods.size());
-        for (int k = 1; k <= n; ++k) {
-            const OutsideRow& row = goods.at(k - 1);
-            SetPhase(S("Фаза: загрузка бланков."));
-            WriteOffBlank(session, decl, row);
-            SetPhase(S("Фаза: загрузка заголовка товара."));
-            tov.append();
-            try {
-                FillGoodsRow(tov, decl, row);
-                goodsPayments(session, decl, values, row, k, n);
-                SetPhase(S("Фаза: загрузка товаров."));
-                tov.post();
-            } catch (...) {
-                tov.cancel();
-                throw;
-            }
-        }
-    } catch (...) {
-        pays.cancel();
-        throw;
+        writer.writeGoods(decl.number, item);
     }
 }
 
-void DkdLoader::AddDKDBoxBPayment(LoadSession& session, const MirdexDeclaration& decl, int paymentClass, int code,
-                                  const QString& currency, const QVariant& amount, const QString& sourceCurrency) {
-    orv::data::Dataset& rub = *m_env.dm->qPayRub;
-    orv::data::Dataset& val = *m_env.dm->qPayVal;
+void DkdLoader::AddDKDBoxBPayment(LoadSession& session, const MirdexDeclaration& decl, orv::load::AmountRow& rub,
+                                  orv::load::AmountRow& val, int paymentClass, int code, const QString& currency,
+                                  const QVariant& amount, const QString& sourceCurrency) {
     const auto pair = [&](const char* valField, const char* rubField) {
-        orv::load::SetPay(session, currency, sourceCurrency, amount, field(val, valField), field(rub, rubField), decl.date);
+        AddPay(session, currency, sourceCurrency, amount, &val, valField, &rub, rubField, decl.date);
     };
     switch (paymentClass) {
     case 1:
         // Fees for clearance and escort have only a rouble column.
         if (code == 10 || code == 12)
-            orv::load::SetPay(session, currency, sourceCurrency, amount, nullptr, field(rub, "R_TAMPROC"), decl.date);
+            AddPay(session, currency, sourceCurrency, amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
         else
             pair("V_TAMPROC", "R_TAMPROC");
         break;
@@ -184,29 +168,25 @@ void DkdLoader::AddDKDBoxBPayment(LoadSession& session, const MirdexDeclaration&
 }
 
 void DkdLoader::goodsPayments(LoadSession& session, const MirdexDeclaration& decl, const Values& values,
-                              const OutsideRow& row, int k, int n) {
+                              const OutsideRow& row, int k, int n, orv::load::AmountRow& pay) {
     SetPhase(S("Фаза: загрузка графы 47."));
-    orv::data::Dataset& tov = *m_env.dm->qGTDTov;
     const int g32 = int(row.integer(S("G32")).value_or(0));
     const orv::Decimal price = row.decimalOrZero(S("G42"));
-    orv::data::Field* fee = field(tov, "T_TAMPROC");
-    if (!values.fee1.rate.isZero()) fee->setValue(orv::data::toVariant(Round2(DkdGoodsFee(values.fee1, price, values.factor, k, n))));
-    if (!values.fee2.rate.isZero()) {
-        const orv::Decimal before = fee->isNull() ? orv::Decimal() : fee->asDecimal();
-        fee->setValue(orv::data::toVariant(Round2(before + DkdGoodsFee(values.fee2, price, values.factor, k, n))));
-    }
+    const QString fee = S("T_TAMPROC");
+    if (!values.fee1.rate.isZero()) pay[fee] = Round2(DkdGoodsFee(values.fee1, price, values.factor, k, n));
+    if (!values.fee2.rate.isZero())
+        pay[fee] = Round2(pay.value(fee) + DkdGoodsFee(values.fee2, price, values.factor, k, n));
     for (const QString& letter : kGroups) {
         const CodeField code = ReadCode(row, S("G471") + letter);
         if (code.empty) continue;
         const int c = wholeCode(code);
         const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
-        AddDKDGoodsPayment(session, decl, g32, kind, c, row, letter);
+        AddDKDGoodsPayment(session, decl, pay, g32, kind, c, row, letter);
     }
 }
 
-void DkdLoader::AddDKDGoodsPayment(LoadSession& session, const MirdexDeclaration& decl, int goods, int paymentClass,
-                                   int code, const OutsideRow& row, const QString& letter) {
-    orv::data::Dataset& tov = *m_env.dm->qGTDTov;
+void DkdLoader::AddDKDGoodsPayment(LoadSession& session, const MirdexDeclaration& decl, orv::load::AmountRow& pay,
+                                   int goods, int paymentClass, int code, const OutsideRow& row, const QString& letter) {
     const char* target = nullptr;
     const char* flag = nullptr;
     switch (paymentClass) {
@@ -219,20 +199,29 @@ void DkdLoader::AddDKDGoodsPayment(LoadSession& session, const MirdexDeclaration
     case 4: target = "T_NDS", flag = "T_NDS_U"; break;
     default: RaiseLoadError(120, decl.number, goods); return;
     }
-    orv::load::SetPay(session, S("643"), S("643"), amountOf(row, S("G474") + letter), nullptr, field(tov, target), decl.date);
-    if (!flag || !positive(field(tov, target))) return;
+    AddPay(session, S("643"), S("643"), amountOf(row, S("G474") + letter), nullptr, nullptr, &pay, target, decl.date);
+    if (!flag || !Positive(pay, target)) return;
     const QString method = row.text(S("G475") + letter).trimmed();
-    if (method == S("УН") || method == S("УР")) tov.fieldByName(QString::fromLatin1(flag)).setValue(1);
+    if (method == S("УН") || method == S("УР")) pay[QString::fromLatin1(flag)] = orv::Decimal::fromInt(1);
     if (method == S("УР")) RaiseLoadError(122, decl.number, goods);
 }
 
 // ---- the update ----
 
 int DkdLoader::LoadDeclarationsBatch(const QStringList& numbers) {
-    return RunMirdexBatch(m_env, numbers, false, orv::load::DKDLoadedCode, [this](LoadSession& session, MirdexDeclaration& decl) {
-        decl.date = orv::load::Box7Date(decl.number, m_env.currentDate());
-        UpdateDeclarationBodyDKD(session, decl);
-    });
+    const int updated = RunMirdexBatch(
+        m_env, numbers, false, orv::load::DKDLoadedCode, m_groupLimits,
+        [this](LoadSession& session, orv::load::GroupedDeclarationBatch&, MirdexDeclaration& decl) {
+            decl.date = orv::load::Box7Date(decl.number, m_env.currentDate());
+            UpdateDeclarationBodyDKD(session, decl);
+        });
+    // The goods list of the main window shows the rows as they are stored now.
+    try {
+        if (m_env.dm->qGTDTov && m_env.dm->qGTDTov->isActive()) orv::dm::TDM::ReopenQuery(*m_env.dm->qGTDTov);
+    } catch (...) {
+        // The list is read again at the user's next move; the update's outcome stands.
+    }
+    return updated;
 }
 
 void DkdLoader::UpdateDeclarationBodyDKD(LoadSession& session, const MirdexDeclaration& decl) {
@@ -243,6 +232,7 @@ void DkdLoader::UpdateDeclarationBodyDKD(LoadSession& session, const MirdexDecla
     if (goods.isEmpty()) RaiseLoadError(40, decl.number, 0);
     auto& dm = *m_env.dm;
     orv::data::Dataset& tov = *dm.qGTDTov;
+    orv::load::DeclarationWriter writer(session);
     const int n = int(goods.size());
     for (int k = 1; k <= n; ++k) {
         const OutsideRow& row = goods.at(k - 1);
@@ -252,17 +242,12 @@ void DkdLoader::UpdateDeclarationBodyDKD(LoadSession& session, const MirdexDecla
         if (!orv::load::LocateGTD(session, dm, decl.number) || !tov.isActive() ||
             !tov.locate(S("ID_TOV;ID_GTD"), QVariantList{g32, decl.number}))
             throw orv::load::LoadError(S("Не найден товар для корректировки"));
-        tov.deleteRecord();
-        tov.append();
-        try {
-            FillGoodsRow(tov, decl, row);
-            goodsPayments(session, decl, values, row, k, n);
-            SetPhase(S("Фаза: загрузка товаров."));
-            tov.post();
-        } catch (...) {
-            tov.cancel();
-            throw;
-        }
+        session.exec(S("DELETE FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
+                     {{S("ID_GTD"), decl.number}, {S("ID_TOV"), g32}});
+        orv::load::DeclarationGoods item = GoodsRowOf(decl, row);
+        goodsPayments(session, decl, values, row, k, n, item.payments);
+        SetPhase(S("Фаза: загрузка товаров."));
+        writer.writeGoods(decl.number, item);
     }
 }
 

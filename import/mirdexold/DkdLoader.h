@@ -4,6 +4,8 @@
 // the payments of each goods line from five column groups of the goods row) and the update,
 // which writes every goods row of ДКД already loaded anew.
 
+#include "import/framework/DeclarationWriter.h"
+#include "import/framework/GroupedBatch.h"
 #include "import/mirdexold/MirdexOldContext.h"
 #include "platform/core/Decimal.h"
 
@@ -13,9 +15,6 @@
 
 namespace orv {
 class OutsideRow;
-}
-namespace orv::data {
-class Dataset;
 }
 namespace orv::load {
 class LoadSession;
@@ -41,28 +40,34 @@ class DkdLoader {
 public:
     explicit DkdLoader(MirdexOldContext env);
 
-    // Each ДКД of the list as a new chain in its own transaction (success code 1001); the
-    // summary and the protocol at the end. Returns how many were loaded.
+    // Each ДКД of the list as a new chain, all or nothing, written in groups (success code
+    // 1001); the summary and the protocol at the end. Returns how many were loaded.
     int LoadDeclarationHeadDKD(const QStringList& numbers);
 
-    // Rewrites the goods rows of each ДКД of the list from Мирдекс, each ДКД in its own
-    // transaction, moving the main window's lists onto every goods line. Returns how many were
-    // updated.
+    // Rewrites the goods rows of each ДКД of the list from Мирдекс, each ДКД all or nothing,
+    // moving the main window's lists onto every goods line. Returns how many were updated.
     int LoadDeclarationsBatch(const QStringList& numbers);
+
+    // When a group of the load or the update is committed.
+    void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
     struct Values;
     Values readValues(orv::load::LoadSession& session, const MirdexDeclaration& decl);
     void LoadDeclarationBodyDKD(orv::load::LoadSession& session, const MirdexDeclaration& decl);
     void UpdateDeclarationBodyDKD(orv::load::LoadSession& session, const MirdexDeclaration& decl);
-    void AddDKDBoxBPayment(orv::load::LoadSession& session, const MirdexDeclaration& decl, int paymentClass, int code,
-                           const QString& currency, const QVariant& amount, const QString& sourceCurrency);
+    // Adds one box B line to the rouble and currency amounts.
+    void AddDKDBoxBPayment(orv::load::LoadSession& session, const MirdexDeclaration& decl, orv::load::AmountRow& rub,
+                           orv::load::AmountRow& val, int paymentClass, int code, const QString& currency,
+                           const QVariant& amount, const QString& sourceCurrency);
+    // The fees and the payment groups of goods line k of n into the goods row's amounts.
     void goodsPayments(orv::load::LoadSession& session, const MirdexDeclaration& decl, const Values& values,
-                       const orv::OutsideRow& row, int k, int n);
-    void AddDKDGoodsPayment(orv::load::LoadSession& session, const MirdexDeclaration& decl, int goods, int paymentClass,
-                            int code, const orv::OutsideRow& row, const QString& letter);
+                       const orv::OutsideRow& row, int k, int n, orv::load::AmountRow& pay);
+    void AddDKDGoodsPayment(orv::load::LoadSession& session, const MirdexDeclaration& decl, orv::load::AmountRow& pay,
+                            int goods, int paymentClass, int code, const orv::OutsideRow& row, const QString& letter);
 
     MirdexOldContext m_env;
+    orv::load::GroupedBatch::Limits m_groupLimits;
 };
 
 } // namespace orv::mirdexold

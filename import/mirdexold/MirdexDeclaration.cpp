@@ -1,15 +1,16 @@
 #include "import/mirdexold/MirdexDeclaration.h"
 
+#include "accounting/rates/CrossRate.h"
 #include "app/dm/TDM.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/ulmexold/UlmexOldLoader.h"
-#include "platform/data/Dataset.h"
 #include "platform/data/Query.h"
 #include "platform/settings/SettingsCatalog.h"
 #include "platform/settings/SettingsIni.h"
@@ -97,7 +98,8 @@ int dkdClient(LoadSession& session, const MirdexOldContext& env, const MirdexDec
     if (!broker && isTransit(dir)) {
         // A transit declaration names its client by the consignee's name alone.
         transitName = orv::load::TruncField(d.text("G082"), 80, 200, d.number, 0);
-        const auto r = session.query(S("SELECT ID_Organiz FROM Organiz WHERE Name_Organiz = :N_O"), {{S("N_O"), transitName}});
+        const auto r = session.query(S("SELECT ID_Organiz FROM Organiz WHERE Name_Organiz = :N_O ORDER BY ID_Organiz"),
+                                     {{S("N_O"), transitName}});
         if (!r.isEmpty()) return r.value(0, 0).toInt();
     } else {
         QVariant inn;
@@ -202,10 +204,11 @@ int LoadContract(LoadSession& session, const MirdexOldContext& env, const Mirdex
     const QString defaultCode = env.dm->DefaultDogG44Num();
     QString code;
     if (rules == HeadRules::Automatic) {
-        code = settings.readString(orv::cfg::Decl::DogG44Num, defaultCode);
+        code = settings.readString(S("Decl"), S("DogG44Num"), defaultCode);
         if (code.isEmpty()) code = defaultCode;
     } else {
-        code = settings.readString(orv::cfg::Decl::DogG44Num_Loaders, defaultCode);
+        code = settings.valueExists(S("Decl"), S("DogG44Num")) ? settings.readString(S("Decl"), S("DogG44Num"), QString())
+                                                                : defaultCode;
     }
     for (const OutsideRow& row : RowsOf(env.tables->tG44.table(), d.nd)) {
         if (row.integer(S("G32")).value_or(0) != 1) continue;
@@ -221,7 +224,7 @@ int LoadContract(LoadSession& session, const MirdexOldContext& env, const Mirdex
     return 0;
 }
 
-void LoadHead(LoadSession& session, const MirdexOldContext& env, MirdexDeclaration& decl, HeadRules rules) {
+int LoadHead(LoadSession& session, const MirdexOldContext& env, MirdexDeclaration& decl, HeadRules rules) {
     const int idOrganiz = LoadClient(session, env, decl, rules);
     const int idDog = LoadContract(session, env, decl, idOrganiz, rules);
 
@@ -230,22 +233,14 @@ void LoadHead(LoadSession& session, const MirdexOldContext& env, MirdexDeclarati
 
     SetPhase(S("Фаза: создание заголовка ГТД."));
     decl.date = orv::load::Box7Date(decl.number, env.currentDate());
-    const QString declarant = orv::load::TruncField(decl.text("G541FIO"), 30, 204, decl.number, 0);
-    orv::fb::Params params{{S("ID_GTD"), decl.number},
-                           {S("ID_UchCard"), card},
-                           {S("GTD_Date"), decl.date},
-                           {S("GTD_Type"), decl.direction() + decl.type()},
-                           {S("Decl_FIO"), declarant.isEmpty() ? orv::fb::Value() : orv::fb::Value(declarant)}};
-    if (rules == HeadRules::Dkd) {
-        params.append({S("TPO"), S("2")});
-        session.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, TPO) VALUES "
-                       "(:ID_GTD, :ID_UchCard, :GTD_Date, :GTD_Type, :Decl_FIO, :TPO)"),
-                     params);
-    } else {
-        session.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO) VALUES "
-                       "(:ID_GTD, :ID_UchCard, :GTD_Date, :GTD_Type, :Decl_FIO)"),
-                     params);
-    }
+    // Only the declarant's name is given here; an empty one is stored as null.
+    orv::load::Declarant declarant;
+    const QString name = orv::load::TruncField(decl.text("G541FIO"), 30, 204, decl.number, 0);
+    if (!name.isEmpty()) declarant.name = name;
+    orv::load::DeclarationWriter(session).writeHeader({decl.number, card, decl.date, decl.direction() + decl.type(),
+                                                       declarant, QString(), QDate(),
+                                                       rules == HeadRules::Dkd ? S("2") : QString()});
+    return idOrganiz;
 }
 
 void WriteOffBlank(LoadSession& session, const MirdexDeclaration& d, const OutsideRow& goods) {
@@ -269,30 +264,47 @@ void WriteOffBlank(LoadSession& session, const MirdexDeclaration& d, const Outsi
     }
 }
 
-void FillGoodsRow(orv::data::Dataset& tov, const MirdexDeclaration& d, const OutsideRow& goods) {
+orv::load::DeclarationGoods GoodsRowOf(const MirdexDeclaration& d, const OutsideRow& goods) {
     const int g32 = int(goods.integer(S("G32")).value_or(0));
-    tov.fieldByName(S("ID_TOV")).setValue(g32);
-    tov.fieldByName(S("ID_GTD")).setValue(d.number);
-    tov.fieldByName(S("NAME_TOV")).setValue(orv::load::TruncField(goods.text(S("G312")).trimmed(), 250, 203, d.number, g32));
+    orv::load::DeclarationGoods g;
+    g.number = g32;
+    g.name = orv::load::TruncField(goods.text(S("G312")).trimmed(), 250, 203, d.number, g32);
     const QString tnved = goods.text(S("G33")).trimmed();
     if (tnved.isEmpty()) RaiseLoadError(150, d.number, g32);
-    else tov.fieldByName(S("T_TNVED")).setValue(tnved);
-    const auto stat = goods.decimal(S("G46"));
-    tov.fieldByName(S("T_STATCOST")).setValue(orv::data::toVariant(stat.value_or(Decimal())));
+    else g.tnved = tnved;
+    g.statCost = goods.decimal(S("G46")).value_or(Decimal());
     const QString inland = d.text("G261"), border = d.text("G251");
     QString transport = S("00");
     if (!inland.isEmpty() && inland != S("00")) transport = inland;
     else if (!border.isEmpty() && border != S("00")) transport = border;
     else RaiseLoadError(151, d.number, 0);
-    tov.fieldByName(S("T_TRANSPORT")).setValue(transport);
+    g.transport = transport;
+    return g;
 }
 
-void OpenForAppend(orv::data::Dataset& ds) {
-    if (!ds.isActive()) ds.open();
+void AddPay(LoadSession& session, const QString& currency, const QString& sourceCurrency, const QVariant& amount,
+            orv::load::AmountRow* currencyRow, const char* currencyColumn, orv::load::AmountRow* roubleRow,
+            const char* roubleColumn, const QDate& date) {
+    const auto sumOf = [](orv::load::AmountRow* row, const char* column) -> std::optional<Decimal> {
+        if (!row) return std::nullopt;
+        const auto it = row->constFind(QString::fromLatin1(column));
+        return it == row->constEnd() ? std::nullopt : std::optional<Decimal>(*it);
+    };
+    std::optional<Decimal> currencySum = sumOf(currencyRow, currencyColumn);
+    std::optional<Decimal> roubleSum = sumOf(roubleRow, roubleColumn);
+    orv::load::SetPay(orv::load::crossRateOf(session), currency, sourceCurrency, amount,
+                      currencyRow ? &currencySum : nullptr, roubleRow ? &roubleSum : nullptr, date);
+    if (currencySum) (*currencyRow)[QString::fromLatin1(currencyColumn)] = *currencySum;
+    if (roubleSum) (*roubleRow)[QString::fromLatin1(roubleColumn)] = *roubleSum;
+}
+
+bool Positive(const orv::load::AmountRow& row, const char* column) {
+    const auto it = row.constFind(QString::fromLatin1(column));
+    return it != row.constEnd() && *it > Decimal();
 }
 
 int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets, int successCode,
-                   const std::function<void(LoadSession&, MirdexDeclaration&)>& body) {
+                   orv::load::GroupedBatch::Limits limits, const MirdexBody& body) {
     orv::load::ClearPhase();
     auto& tables = *env.tables;
     auto& dm = *env.dm;
@@ -325,8 +337,9 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
     }
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
     orv::load::LoadBatchUi ui{*env.progress, *env.questions, *env.protocol};
-    return orv::load::RunLoadBatch(
-        *session, ui, S("Загрузка деклараций"), int(numbers.size()), [&](orv::load::DeclarationBatch& batch) {
+    return orv::load::RunGroupedLoadBatch(
+        *session, ui, S("Загрузка деклараций"), int(numbers.size()), limits,
+        [&](orv::load::GroupedDeclarationBatch& batch) {
             for (const QString& number : numbers) {
                 batch.load(
                     number,
@@ -334,7 +347,7 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
                         const auto head = FindDeclarationRow(tables.tDecl.table(), number);
                         if (!head) RaiseLoadError(30, number, 0);
                         MirdexDeclaration decl = DeclarationOf(*head);
-                        body(*session, decl);
+                        body(*session, batch, decl);
                     },
                     successCode);
             }

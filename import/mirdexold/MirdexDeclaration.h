@@ -5,6 +5,8 @@
 // the accounting card and the declaration header, the blank of a goods line and the goods row's
 // own columns, and the batch frame with its progress and protocol.
 
+#include "import/framework/DeclarationWriter.h"
+#include "import/framework/GroupedBatch.h"
 #include "import/mirdexold/MirdexOldContext.h"
 #include "platform/dbf/OutsideTable.h"
 
@@ -14,12 +16,10 @@
 #include <functional>
 #include <optional>
 
-namespace orv::data {
-class Dataset;
-}
 namespace orv::load {
+class GroupedDeclarationBatch;
 class LoadSession;
-}
+} // namespace orv::load
 
 namespace orv::mirdexold {
 
@@ -64,24 +64,34 @@ int LoadContract(orv::load::LoadSession& session, const MirdexOldContext& env, c
                  int idOrganiz, HeadRules rules);
 // Organisation, contract, a new accounting card of today and the declaration header (TPO "2"
 // for a ДКД); sets decl.date from box 7 (a number whose date part is no date ends the load).
-void LoadHead(orv::load::LoadSession& session, const MirdexOldContext& env, MirdexDeclaration& decl, HeadRules rules);
+// Returns the organisation.
+int LoadHead(orv::load::LoadSession& session, const MirdexOldContext& env, MirdexDeclaration& decl, HeadRules rules);
 
 // Writes off the blank of a goods line that opens a sheet (goods 1, 2, 5, 8 ...): codes 900
 // to 903 when it is not free or cannot be taken.
 void WriteOffBlank(orv::load::LoadSession& session, const MirdexDeclaration& decl, const orv::OutsideRow& goods);
 // The goods row's own columns: number, name (cut to 250 characters, code 203), commodity code
-// (150 when empty), statistical value and transport kind (151 when none).
-void FillGoodsRow(orv::data::Dataset& tov, const MirdexDeclaration& decl, const orv::OutsideRow& goods);
+// (150 when empty), statistical value and transport kind (151 when none); no payments yet.
+orv::load::DeclarationGoods GoodsRowOf(const MirdexDeclaration& decl, const orv::OutsideRow& goods);
+
+// SetPay into the amounts of rows being made: `currencyColumn` of `currencyRow`, `roubleColumn`
+// of `roubleRow` (either may be absent: null).
+void AddPay(orv::load::LoadSession& session, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, orv::load::AmountRow* currencyRow, const char* currencyColumn,
+            orv::load::AmountRow* roubleRow, const char* roubleColumn, const QDate& date);
+// Whether the row's amount in that column is above 0.
+bool Positive(const orv::load::AmountRow& row, const char* column);
 
 // The batch frame of the Мирдекс loads: the tables opened, the progress window and a new error
-// table; each number in its own load transaction, code 30 when "Decl.Db" lacks it; the summary
-// and the protocol at the end, the tables closed and the organisation list read again. With
-// `quietDatasets` the controls of the declaration, payment and goods datasets stay disabled
-// while it runs. Returns the number loaded.
+// table; the declarations written in groups (each all-or-nothing, `limits` saying when a group
+// is committed), code 30 when "Decl.Db" lacks a number; the summary and the protocol at the
+// end, the tables closed and the organisation list read again. `body` writes one declaration
+// and tells the batch which organisations' balances it changes. With `quietDatasets` the
+// controls of the declaration, payment and goods datasets stay disabled while it runs. Returns
+// the number loaded.
+using MirdexBody =
+    std::function<void(orv::load::LoadSession&, orv::load::GroupedDeclarationBatch&, MirdexDeclaration&)>;
 int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets, int successCode,
-                   const std::function<void(orv::load::LoadSession&, MirdexDeclaration&)>& body);
-
-// The datasets a load appends to, opened when they are not.
-void OpenForAppend(orv::data::Dataset& ds);
+                   orv::load::GroupedBatch::Limits limits, const MirdexBody& body);
 
 } // namespace orv::mirdexold

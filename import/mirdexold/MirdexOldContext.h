@@ -1,6 +1,6 @@
 #pragma once
-// What the loaders of the older Мирдекс layout work with: the data module whose payment, goods
-// and navigation datasets they write and move, the dbDecl connection with its Paradox tables,
+// What the loaders of the older Мирдекс layout work with: the data module whose connection they
+// write to and whose navigation datasets they move, the dbDecl connection with its Paradox tables,
 // the settings, and the windows a batch reports to.
 
 #include <QDate>

@@ -12,7 +12,7 @@
 #include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
 #include "import/mirdexold/MirdexDeclaration.h"
-#include "platform/data/Field.h"
+#include "import/framework/GroupedDeclarationBatch.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 #include "platform/paradox/ParadoxTable.h"
@@ -30,10 +30,6 @@ QVariant amountOf(const OutsideRow& row, const QString& field) {
     return d ? orv::data::toVariant(*d) : QVariant();
 }
 
-orv::data::Field* field(orv::data::Dataset& d, const char* name) { return &d.fieldByName(QString::fromLatin1(name)); }
-
-bool positive(orv::data::Field* f) { return !f->isNull() && f->asDecimal() > orv::Decimal(); }
-
 // The customs-fee rows of box 47 serve every goods line: the rows of goods 1 whose payment kind
 // lies from "10" to "13".
 bool isFeeRow(const OutsideRow& r) {
@@ -43,9 +39,9 @@ bool isFeeRow(const OutsideRow& r) {
 }
 
 // The flag of a goods payment by its method: "УН" and "УР" set it, "УР" is recorded as well.
-void markMethod(orv::data::Dataset& tov, const char* flag, const QString& method, const QString& number, int goods) {
-    if (method == S("УН") || method == S("УР")) tov.fieldByName(QString::fromLatin1(flag)).setValue(1);
-    if (method == S("УР")) RaiseLoadError(122, number, goods);
+void markMethod(orv::load::AmountRow& goods, const char* flag, const QString& method, const QString& number, int item) {
+    if (method == S("УН") || method == S("УР")) goods[QString::fromLatin1(flag)] = orv::Decimal::fromInt(1);
+    if (method == S("УР")) RaiseLoadError(122, number, item);
 }
 
 } // namespace
@@ -87,45 +83,38 @@ QStringList MirdexOldLoader::NewDeclarations(int days) {
 // ---- the automatic load ----
 
 int MirdexOldLoader::LoadDeclarationHeadAuto(const QStringList& numbers) {
-    return RunMirdexBatch(m_env, numbers, true, orv::load::GTDLoadedCode, [this](LoadSession& session, MirdexDeclaration& decl) {
-        LoadHead(session, m_env, decl, HeadRules::Automatic);
-        SetPhase(S("Фаза: загрузка тела ГТД."));
-        LoadDeclarationBodyAuto(session, decl);
-    });
+    return RunMirdexBatch(m_env, numbers, true, orv::load::GTDLoadedCode, m_groupLimits,
+                          [this](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl) {
+                              batch.touch(LoadHead(session, m_env, decl, HeadRules::Automatic));
+                              SetPhase(S("Фаза: загрузка тела ГТД."));
+                              LoadDeclarationBodyAuto(session, decl);
+                          });
 }
 
 void MirdexOldLoader::LoadDeclarationBodyAuto(LoadSession& session, const MirdexDeclaration& decl) {
+    orv::load::DeclarationWriter writer(session);
     SetPhase(S("Фаза: загрузка суммарных платежей по ГТД."));
-    session.exec(S("UPDATE GTD SET GBSum = :GBSum, G47Sum = :G47Sum WHERE ID_GTD = :ID_GTD"),
-                 {{S("GBSum"), decl.head.decimalOrZero(S("GB22Rub"))},
-                  {S("G47Sum"), decl.head.decimalOrZero(S("G474"))},
-                  {S("ID_GTD"), decl.number}});
+    // The declaration was made just now: its sums are still 0 and take those of Мирдекс.
+    writer.writeControlSums(decl.number, {decl.head.decimalOrZero(S("GB22Rub")), decl.head.decimalOrZero(S("G474"))});
 
     SetPhase(S("Фаза: создание платежей по ГТД."));
-    auto& dm = *m_env.dm;
-    OpenForAppend(*dm.qPayRub);
-    OpenForAppend(*dm.qPayVal);
-    orv::load::DeclarationPayments pays(*dm.qPayRub, *dm.qPayVal);
-    try {
-        pays.append(session, decl.number);
-        pays.setWhoPays(true, {});
-        boxB(session, decl);
-        pays.post();
+    orv::load::BoxBPayments pays;
+    pays.whoPaid = 1;
+    // Box B amounts in a currency are reckoned but not kept: the currency row is kept only when
+    // drawn on a transfer application, which this load never names.
+    orv::load::AmountRow currency;
+    boxB(session, decl, pays.rouble, currency);
+    writer.writePayments(decl.number, pays);
 
-        SetPhase(S("Фаза: загрузка товаров."));
-        const QList<OutsideRow> goodsRows = GoodsOf(m_env.tables->tDobList.table(), decl.nd);
-        if (goodsRows.isEmpty()) RaiseLoadError(40, decl.number, 0);
-        for (const OutsideRow& row : goodsRows) goods(session, decl, row, false);
-    } catch (...) {
-        pays.cancel();
-        throw;
-    }
+    SetPhase(S("Фаза: загрузка товаров."));
+    const QList<OutsideRow> goodsRows = GoodsOf(m_env.tables->tDobList.table(), decl.nd);
+    if (goodsRows.isEmpty()) RaiseLoadError(40, decl.number, 0);
+    for (const OutsideRow& row : goodsRows) goods(session, decl, row, false);
 }
 
-void MirdexOldLoader::boxB(LoadSession& session, const MirdexDeclaration& decl) {
+void MirdexOldLoader::boxB(LoadSession& session, const MirdexDeclaration& decl, orv::load::AmountRow& rub,
+                           orv::load::AmountRow& val) {
     SetPhase(S("Фаза: загрузка графы В."));
-    orv::data::Dataset& rub = *m_env.dm->qPayRub;
-    orv::data::Dataset& val = *m_env.dm->qPayVal;
     for (const OutsideRow& row : RowsOf(m_env.tables->tGB.table(), decl.nd)) {
         const qint64 iret = row.integer(S("IRET")).value_or(0);
         if (iret == -1) {
@@ -142,13 +131,13 @@ void MirdexOldLoader::boxB(LoadSession& session, const MirdexDeclaration& decl) 
         const QVariant amount = amountOf(row, S("GB2"));
         const QString currency = row.text(S("GB3")).trimmed();
         const auto pair = [&](const char* valField, const char* rubField) {
-            orv::load::SetPay(session, currency, QString(), amount, field(val, valField), field(rub, rubField), decl.date);
+            AddPay(session, currency, QString(), amount, &val, valField, &rub, rubField, decl.date);
         };
         switch (kind) {
         case 1:
             // Fees for clearance and escort are always paid in roubles.
             if (c == 10 || c == 12)
-                orv::load::SetPay(session, S("643"), S("643"), amount, nullptr, field(rub, "R_TAMPROC"), decl.date);
+                AddPay(session, S("643"), S("643"), amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
             else
                 pair("V_TAMPROC", "R_TAMPROC");
             break;
@@ -179,68 +168,56 @@ void MirdexOldLoader::goods(LoadSession& session, const MirdexDeclaration& decl,
     WriteOffBlank(session, decl, row);
 
     phase("Фаза: загрузка заголовка товара.");
-    orv::data::Dataset& tov = *m_env.dm->qGTDTov;
-    OpenForAppend(tov);
-    tov.append();
-    try {
-        FillGoodsRow(tov, decl, row);
-        const OutsideTable& g47 = m_env.tables->tG47.table();
-        const QList<OutsideRow> box47 = RowsOf(g47, decl.nd);
+    orv::load::DeclarationGoods item = GoodsRowOf(decl, row);
+    orv::load::AmountRow& pay = item.payments;
+    const OutsideTable& g47 = m_env.tables->tG47.table();
+    const QList<OutsideRow> box47 = RowsOf(g47, decl.nd);
 
-        // The customs fees: the percentages given on goods 1, of this goods' customs value.
-        phase("Фаза: загрузка графы 47.");
-        orv::data::Field* fee = field(tov, "T_TAMPROC");
-        for (const OutsideRow& r : box47) {
-            if (!isFeeRow(r) || r.text(S("G4731")).trimmed() != S("%")) continue;
-            const QString rateText = orv::load::ExtractWord(1, r.text(S("G473")), S(" %"));
-            const orv::Decimal rate = orv::StrToFloatLenient(rateText);
-            orv::Decimal base;
-            if (orv::load::IsWholeValueFeeCode(row.text(S("G33")).trimmed()))
-                base = decl.head.decimalOrZero(S("G12")) *
-                       orv::load::GetCrossRate(session, decl.text("G121"), S("643"), decl.date);
-            else
-                base = orv::load::CustomsValueRub(session, decl.type(), decl.date, row.decimalOrZero(S("G45")));
-            const orv::Decimal amount = (rate * base).divided(orv::Decimal::fromInt(100), 2);
-            fee->setValue(orv::data::toVariant(fee->isNull() ? amount : fee->asDecimal() + amount));
-            if (positive(fee)) markMethod(tov, "T_TAMPROC_U", r.text(S("G475")).trimmed(), decl.number, 1);
-        }
-
-        // The goods' own duties, excises and VAT, converted to roubles (from US dollars for the
-        // declaration types 31 and 32).
-        const QString source = (decl.type() == S("31") || decl.type() == S("32")) ? S("840") : S("643");
-        const bool ownClass = !goodsOnly && g47.hasField(S("G470"));
-        for (const OutsideRow& r : box47) {
-            if (r.integer(S("G32")).value_or(0) != g32) continue;
-            const CodeField code = ReadCode(r, S("G471"));
-            int kind = 0;
-            if (code.value) {
-                if (ownClass && !r.text(S("G470")).trimmed().isEmpty())
-                    kind = ReadCode(r, S("G470")).value.value_or(0);
-                else
-                    kind = orv::load::GetPaymentClassDbf(*code.value, decl.number, g32, decl.date);
-            }
-            const int c = kind ? code.value.value_or(0) : 0;
-            if (kind == 1) continue;
-            const char* target = nullptr;
-            const char* flag = nullptr;
-            if (kind == 2 && c == 23) target = "T_DOP3";
-            else if (kind == 2) target = "T_IMPPOSHL", flag = "T_IMPPOSHL_U";
-            else if (kind == 3) target = "T_AKCIZ", flag = "T_AKCIZ_U";
-            else if (kind == 4) target = "T_NDS", flag = "T_NDS_U";
-            if (!target) {
-                RaiseLoadError(120, decl.number, g32);
-                continue;
-            }
-            orv::load::SetPay(session, S("643"), source, amountOf(r, S("G474")), nullptr, field(tov, target), decl.date);
-            if (flag && positive(field(tov, target))) markMethod(tov, flag, r.text(S("G475")).trimmed(), decl.number, g32);
-        }
-
-        phase("Фаза: загрузка товаров.");
-        tov.post();
-    } catch (...) {
-        tov.cancel();
-        throw;
+    // The customs fees: the percentages given on goods 1, of this goods' customs value.
+    phase("Фаза: загрузка графы 47.");
+    const QString fee = S("T_TAMPROC");
+    for (const OutsideRow& r : box47) {
+        if (!isFeeRow(r) || r.text(S("G4731")).trimmed() != S("%")) continue;
+        const QString rateText = orv::load::ExtractWord(1, r.text(S("G473")), S(" %"));
+        const orv::Decimal rate = orv::StrToFloatLenient(rateText);
+        orv::Decimal base;
+        if (orv::load::IsWholeValueFeeCode(row.text(S("G33")).trimmed()))
+            base = decl.head.decimalOrZero(S("G12")) *
+                   orv::load::GetCrossRate(session, decl.text("G121"), S("643"), decl.date);
+        else
+            base = orv::load::CustomsValueRub(session, decl.type(), decl.date, row.decimalOrZero(S("G45")));
+        const orv::Decimal amount = (rate * base).divided(orv::Decimal::fromInt(100), 2);
+        pay[fee] = pay.value(fee) + amount;
+        if (Positive(pay, "T_TAMPROC")) markMethod(pay, "T_TAMPROC_U", r.text(S("G475")).trimmed(), decl.number, 1);
     }
+
+    // The goods' own duties, excises and VAT, converted to roubles (from US dollars for the
+    // declaration types 31 and 32).
+    const QString source = (decl.type() == S("31") || decl.type() == S("32")) ? S("840") : S("643");
+    const bool ownClass = !goodsOnly && g47.hasField(S("G470"));
+    for (const OutsideRow& r : box47) {
+        if (r.integer(S("G32")).value_or(0) != g32) continue;
+        const CodeField code = ReadCode(r, S("G471"));
+        int kind = 0;
+        if (code.value) {
+            if (ownClass && !r.text(S("G470")).trimmed().isEmpty())
+                kind = ReadCode(r, S("G470")).value.value_or(0);
+            else
+                kind = orv::load::GetPaymentClassDbf(*code.value, decl.number, g32, decl.date);
+        }
+        const int c = kind ? code.value.value_or(0) : 0;
+        if (kind == 1) continue;
+        const auto [target, flag] = orv::load::GoodsPaymentTargetOf(kind, c);
+        if (!target) {
+            RaiseLoadError(120, decl.number, g32);
+            continue;
+        }
+        AddPay(session, S("643"), source, amountOf(r, S("G474")), nullptr, nullptr, &pay, target, decl.date);
+        if (flag && Positive(pay, target)) markMethod(pay, flag, r.text(S("G475")).trimmed(), decl.number, g32);
+    }
+
+    phase("Фаза: загрузка товаров.");
+    orv::load::DeclarationWriter(session).writeGoods(decl.number, item);
     if (!goodsOnly) orv::load::ClearPhase();
 }
 

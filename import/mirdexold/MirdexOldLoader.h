@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include "app/HelpViewer.h"
+#include "import/framework/DeclarationWriter.h"
+#include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
 
 namespace orv {
@@ -42,9 +44,11 @@ public:
     // of "Decl.Db".
     QStringList NewDeclarations(int days);
 
-    // Each declaration of the list as a new chain in its own transaction; the summary and the
-    // protocol at the end. Returns how many were loaded.
+    // Each declaration of the list as a new chain, all or nothing, written in groups; the
+    // summary and the protocol at the end. Returns how many were loaded.
     int LoadDeclarationHeadAuto(const QStringList& numbers);
+    // When a group of the automatic load is committed.
+    void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
     // Appends the goods of the existing declaration `number` (with their box 47 payments and
     // blanks) in one transaction; any error rolls them all back and goes on to the caller.
@@ -52,12 +56,15 @@ public:
 
 private:
     void LoadDeclarationBodyAuto(orv::load::LoadSession& session, const MirdexDeclaration& decl);
-    void boxB(orv::load::LoadSession& session, const MirdexDeclaration& decl);
+    // Adds the box B rows to the rouble and currency amounts.
+    void boxB(orv::load::LoadSession& session, const MirdexDeclaration& decl, orv::load::AmountRow& rub,
+              orv::load::AmountRow& val);
     void goods(orv::load::LoadSession& session, const MirdexDeclaration& decl, const orv::OutsideRow& row,
                bool goodsOnly);
     void reopenAfterGoods(const QString& number);
 
     MirdexOldContext m_env;
+    orv::load::GroupedBatch::Limits m_groupLimits;
 };
 
 } // namespace orv::mirdexold

@@ -1,11 +1,13 @@
 #include "import/tpo/TpoLoader.h"
 
 #include "app/dm/TDM.h"
+#include "app/helpers/Amounts.h"
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationWriter.h"
 #include "import/framework/DmLinks.h"
+#include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "app/dm/LoadSession.h"
@@ -47,8 +49,6 @@ std::optional<OutsideRow> dutyRowOf(const QList<OutsideRow>& duties, const Outsi
 
 int unitOf(const OutsideRow& row, const char* field) { return int(row.integer(L(field)).value_or(0)); }
 
-void set(orv::data::Dataset& d, const char* field, const QVariant& v) { d.fieldByName(L(field)).setValue(v); }
-void setAmount(orv::data::Dataset& d, const char* field, const orv::Decimal& v) { set(d, field, orv::data::toVariant(v)); }
 
 // The duties of a declared item with a duty row, in roubles.
 struct ItemDuties {
@@ -63,8 +63,6 @@ ItemDuties dutiesOf(const orv::load::CrossRateFunction& rate, const OutsideRow& 
 QString noDollarRateMessage() {
     return S("Не найден курс доллара на дату ГТД. Статистическая стоимость будет равна \"0\"");
 }
-
-QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
 
 } // namespace
 
@@ -159,17 +157,11 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
     const QDate date = order.date();
 
     auto& dm = *m_env.dm;
-    orv::data::Dataset& rub = *dm.qPayRub;
-    orv::data::Dataset& tov = *dm.qGTDTov;
-    for (orv::data::Query* q : {dm.qPayRub, dm.qGTDTov})
-        if (!q->isActive()) q->open();
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
     const orv::load::CrossRateFunction rate = orv::load::crossRateOf(*session);
     session->StartLoadTransaction();
     try {
-        rub.append();
-        set(rub, "ID_GTD", idGtd);
-        set(rub, "ID_RPAY", session->generateId(S("PAY_RUBLE")));
+        orv::load::DeclarationWriter writer(*session);
         orv::Decimal feeSum, dutySum, exciseSum, vatSum;
         std::optional<orv::Decimal> feeRow;
         bool declared = false, rateMissingShown = false;
@@ -180,61 +172,60 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
                 ++k;
                 declared = true;
                 const orv::Decimal value = row.decimalOrZero(S("TOVCOST_PL"));
-                tov.append();
-                set(tov, "ID_GTD", idGtd);
-                set(tov, "ID_TOV", i);
-                set(tov, "T_TNVED", row.text(S("CODTNVED")).trimmed());
-                set(tov, "NAME_TOV", row.text(S("NAIMENOV")).trimmed());
+                orv::load::DeclarationGoods item;
+                item.number = i;
+                item.tnved = row.text(S("CODTNVED")).trimmed();
+                item.name = row.text(S("NAIMENOV")).trimmed();
                 // Only an item with its duty row is charged in this load.
                 if (const auto duty = dutyRowOf(duties, row)) {
                     const orv::Decimal itemFee = ItemFee(fee, K, k, value, duty->decimal(S("STO")));
                     const ItemDuties d = dutiesOf(rate, *duty, date);
-                    setAmount(tov, "T_TAMPROC", itemFee);
-                    setAmount(tov, "T_IMPPOSHL", d.duty);
-                    setAmount(tov, "T_AKCIZ", d.excise);
-                    setAmount(tov, "T_NDS", d.vat);
+                    item.payments[S("T_TAMPROC")] = itemFee;
+                    item.payments[S("T_IMPPOSHL")] = d.duty;
+                    item.payments[S("T_AKCIZ")] = d.excise;
+                    item.payments[S("T_NDS")] = d.vat;
                     feeSum += itemFee;
                     dutySum += d.duty;
                     exciseSum += d.excise;
                     vatSum += d.vat;
                 }
                 if (order.cursUsd.sign() > 0) {
-                    setAmount(tov, "T_STATCOST", value.divided(order.cursUsd, 2));
+                    item.statCost = value.divided(order.cursUsd, 2);
                 } else {
-                    setAmount(tov, "T_STATCOST", orv::Decimal());
+                    item.statCost = orv::Decimal();
                     if (!rateMissingShown && m_env.questions) m_env.questions->inform(noDollarRateMessage());
                     rateMissingShown = true;
                 }
-                tov.post();
+                writer.writeGoods(idGtd, item);
             }
             // The fee row's sum is the order's fee.
             if (row.text(S("COD_PLAT")).trimmed().startsWith(QLatin1Char('1'))) feeRow = row.decimalOrZero(S("SUM_VAL"));
         }
         if (declared)
             session->exec(S("UPDATE GTD SET TPO = '1' WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
-        setAmount(rub, "R_TAMPROC", feeRow ? *feeRow : feeSum);
-        setAmount(rub, "R_IMPPOSHL", dutySum);
-        setAmount(rub, "R_AKCIZ", exciseSum);
-        setAmount(rub, "R_NDS", vatSum);
 
-        if (choice.PaidByClient) {
-            set(rub, "R_WHOPAID", 1);
-        } else {
-            set(rub, "R_WHOPAID", 0);
+        orv::load::BoxBPayments pay;
+        pay.rouble[S("R_TAMPROC")] = feeRow ? *feeRow : feeSum;
+        pay.rouble[S("R_IMPPOSHL")] = dutySum;
+        pay.rouble[S("R_AKCIZ")] = exciseSum;
+        pay.rouble[S("R_NDS")] = vatSum;
+        if (!choice.PaidByClient) {
+            pay.whoPaid = 0;
             if (choice.FromCustomsCard) {
-                const orv::dm::CardPayment p = dm.InsertCardPaymentPP(session->transaction());
-                set(rub, "PP_NUMBER", p.number);
-                set(rub, "PP_DATE", dateOrNull(p.date));
+                // The customs card's order pays the amounts as they are stored.
+                QList<orv::Decimal> amounts;
+                for (const QString& column : orv::load::RoublePaymentColumns())
+                    amounts << Round2(pay.rouble.value(column));
+                const orv::dm::CardPayment p =
+                    dm.InsertCardPayment(session->transaction(), orv::dm::CardPaymentKind::PP, idGtd, amounts);
+                pay.pp = {p.number, p.date};
             } else {
-                set(rub, "PP_NUMBER", choice.PPNumber.isEmpty() ? QVariant() : QVariant(choice.PPNumber));
-                set(rub, "PP_DATE", dateOrNull(QDate::fromString(choice.PPDate, S("dd.MM.yyyy"))));
+                pay.pp = {choice.PPNumber, QDate::fromString(choice.PPDate, S("dd.MM.yyyy"))};
             }
         }
-        rub.post();
+        writer.writePayments(idGtd, pay);
         session->CommitLoadTransaction();
     } catch (...) {
-        if (tov.isEditing()) tov.cancel();
-        if (rub.isEditing()) rub.cancel();
         try {
             session->RollbackLoadTransaction();
         } catch (...) {
@@ -396,33 +387,34 @@ void TpoLoader::goodsAndPayment(LoadSession& session, const Order& order, const 
     if (rateMissing) warnings << idGtd + S(": ") + orv::load::LoadErrorText(181);
 }
 
-void TpoLoader::loadOrder(LoadSession& session, const Order& order, QStringList& warnings) {
+void TpoLoader::loadOrder(LoadSession& session, const Order& order, QStringList& warnings,
+                          orv::load::GroupedBatch& group) {
     // The declaration number: made of its parts for the ТПО-Т set and with Decl\SpravTPO,
     // otherwise the order's full number.
     const bool built = order.tpoT() || m_env.settings->readBool(orv::cfg::Decl::SpravTPO);
     const QString idGtd = built ? order.builtNumber() : order.numberTpo;
     if (idGtd.isEmpty()) throw EGTDexception(86, order.code, 0, orv::load::LoadErrorText(86));
 
-    session.StartLoadTransaction();
     if (!session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}}).isEmpty())
         throw EGTDexception(87, order.code, 0, orv::load::LoadErrorText(87));
 
     const int idOrganiz = findOrAddPayer(session, order);
+    group.touch(idOrganiz);
     const int idDog = contractOf(session, order, idOrganiz);
     const QString card = orv::load::AddUchCard(session, idDog, today());
 
     // The declaration of the kind ТПО.
     const QString regim = order.regim.toUpper();
     const QString type = regim == S("ИМ") ? S("ИМ40") : regim == S("ЭК") ? S("ЭК10") : QString();
-    session.exec(S("INSERT INTO GTD (ID_GTD, GTD_DATE, GTD_TYPE, ID_UCHCARD, TPO) VALUES "
-                   "(:ID_GTD, :GTD_DATE, :GTD_TYPE, :ID_UCHCARD, '1')"),
-                 {{S("ID_GTD"), idGtd},
-                  {S("GTD_DATE"), order.date()},
-                  {S("GTD_TYPE"), type.isEmpty() ? orv::fb::Value() : orv::fb::Value(type)},
-                  {S("ID_UCHCARD"), card}});
+    orv::load::DeclarationHeader header;
+    header.idGtd = idGtd;
+    header.idUchCard = card;
+    header.date = order.date();
+    header.type = type;   // null when empty
+    header.tpo = S("1");
+    orv::load::DeclarationWriter(session).writeHeader(header);
 
     goodsAndPayment(session, order, idGtd, warnings);
-    session.CommitLoadTransaction();
 }
 
 int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder) {
@@ -432,22 +424,14 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
     auto& progress = *m_env.progress;
     const TpoForm form = tpoT ? TpoForm::TpoT : TpoForm::Paradox;
 
-    for (orv::data::Query* q : {dm.qPayRub, dm.qGTDTov})
-        if (!q->isActive()) q->open();
     struct Finally {
         TpoLoader* self;
-        QList<orv::data::Query*> disabled;
         ~Finally() {
-            for (auto* q : disabled) q->enableControls();
             self->m_env.tables->CloseTpoTables();
             self->m_env.tables->CloseTpoTTables();
             self->reopenClientsAndCards();
         }
-    } finally{this, {}};
-    for (orv::data::Query* q : {dm.qPayRub, dm.qGTDTov}) {
-        q->disableControls();
-        finally.disabled << q;
-    }
+    } finally{this};
 
     progress.SetCaption(S("Загрузка ТПО"));
     progress.Start(int(numbers.size()));
@@ -455,36 +439,47 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
     int loaded = 0;
     QStringList warnings;
-    for (const QString& number : numbers) {
-        try {
-            const OutsideTable& orders = tables.table(form, TpoRole::Orders);
-            int found = -1;
-            for (int r = 0; r < orders.rowCount() && found < 0; ++r)
-                if (orders.row(r).text(S("TPO_NUMBER")).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0)
-                    found = r;
-            // An order that is not there is passed over.
-            if (found < 0) continue;
-            const Order order(orders, found, form);
-            loadOrder(*session, order, warnings);
-            ++loaded;
-            progress.StepLoaded();
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            try {
-                session->RollbackLoadTransaction();
-            } catch (...) {
-            }
-            progress.StepError();
-            QString message;
-            try {
-                std::rethrow_exception(error);
-            } catch (const EGTDexception& e) {
-                message = e.GetErrorText();
-            } catch (...) {
-                message = orv::load::loadErrorMessage(error);
-            }
-            if (m_env.showError) m_env.showError(message);
+    {
+        // Each order all-or-nothing; a group of them committed at a time. An order counts as
+        // loaded, and its warnings are told, once its group is committed.
+        orv::load::GroupedBatch group(*session, m_groupLimits);
+        for (const QString& number : numbers) {
+            auto skipped = std::make_shared<bool>(false);
+            auto own = std::make_shared<QStringList>();
+            const auto body = [&, skipped, own] {
+                const OutsideTable& orders = tables.table(form, TpoRole::Orders);
+                int found = -1;
+                for (int r = 0; r < orders.rowCount() && found < 0; ++r)
+                    if (orders.row(r).text(S("TPO_NUMBER")).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0)
+                        found = r;
+                // An order that is not there is passed over.
+                if (found < 0) {
+                    *skipped = true;
+                    return;
+                }
+                loadOrder(*session, Order(orders, found, form), *own, group);
+            };
+            group.load(body, [&, skipped, own](std::exception_ptr error) {
+                if (!error) {
+                    if (*skipped) return;
+                    ++loaded;
+                    warnings << *own;
+                    progress.StepLoaded();
+                    return;
+                }
+                progress.StepError();
+                QString message;
+                try {
+                    std::rethrow_exception(error);
+                } catch (const EGTDexception& e) {
+                    message = e.GetErrorText();
+                } catch (...) {
+                    message = orv::load::loadErrorMessage(error);
+                }
+                if (m_env.showError) m_env.showError(message);
+            });
         }
+        group.finish();
     }
     progress.Stop();
     if (m_env.questions)

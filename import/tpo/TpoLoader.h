@@ -4,6 +4,7 @@
 // (single load), and, for each chosen order, organisation or private person, contract, a new
 // accounting card, the declaration, its goods and its rouble payment (batch load).
 
+#include "import/framework/GroupedBatch.h"
 #include "import/framework/TfDeclData.h"
 #include "import/tpo/TpoTables.h"
 
@@ -57,14 +58,18 @@ public:
     void LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffChoice& choice);
 
     // The orders of `numbers` (TPO_NUMBER values) from the tables the chooser opened: the ТПО-Т
-    // set when `tpoT`, else the Paradox tables. Each order in its own transaction; an order that
-    // fails is rolled back and its error shown, and the next follows. Ends with the summary
-    // "Успешно загружено %d ТПО из %d." and closes the tables. Returns the number loaded.
+    // set when `tpoT`, else the Paradox tables. Each order all-or-nothing, written in groups
+    // committed together (GroupedBatch); an order that fails is taken back and its error shown,
+    // and the next follows. Ends with the summary "Успешно загружено %d ТПО из %d." and closes
+    // the tables. Returns the number loaded.
     int LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder);
+    // The size of the batch's groups.
+    void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
     struct Order;
-    void loadOrder(orv::load::LoadSession& session, const Order& order, QStringList& warnings);
+    void loadOrder(orv::load::LoadSession& session, const Order& order, QStringList& warnings,
+                   orv::load::GroupedBatch& group);
     int findOrAddPayer(orv::load::LoadSession& session, const Order& order);
     int contractOf(orv::load::LoadSession& session, const Order& order, int idOrganiz);
     void goodsAndPayment(orv::load::LoadSession& session, const Order& order, const QString& idGtd,
@@ -75,6 +80,7 @@ private:
     void reopenClientsAndCards();
 
     TpoContext m_env;
+    orv::load::GroupedBatch::Limits m_groupLimits;
 };
 
 // The order's date from DAY_TPO, MON_TPO and the four-digit JAR_TPO; invalid when they form none.

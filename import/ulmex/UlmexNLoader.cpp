@@ -76,6 +76,20 @@ void UlmexNLoader::refuseWithoutDate(const DeclKey& key) {
 void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOnly) {
     refuseWithoutDate(key);
     if (!bodyOnly) {
+        // Client, contract and whether the number is taken, in one look-up.
+        m_contract = contractOf(key, headRow);
+        m_lookup = orv::load::LookUpClient(m_session, OrganizationOf(m_dbn.table(UlmexTable::DbrHead), headRow).inn,
+                                           m_contract.number, key.number());
+        m_headerSums.reset();
+        m_headerSumsError.clear();
+        if (m_group) {
+            try {
+                m_headerSums = ControlSumsOf(
+                    m_dbn, key, [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); });
+            } catch (const std::exception& e) {
+                m_headerSumsError = MessageOf(e);
+            }
+        }
         const int idOrganiz = organization(key.number(), headRow);
         if (m_group) m_group->touch(idOrganiz);
         const int idDog = contract(key, headRow, idOrganiz);
@@ -84,7 +98,10 @@ void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOn
     }
     paymentsOfBoxB(key);
     goods(key, headRow);
-    controlSums(key);
+    if (!bodyOnly && m_group)
+        headerSumsReported(key);
+    else
+        controlSums(key);
 }
 
 bool UlmexNLoader::hasKts(int headRow, bool loadKts) const {
@@ -127,7 +144,7 @@ int UlmexNLoader::organization(const QString& number, int headRow) {
     org.name = cut(org.name, 80, QStringLiteral("Название организации"), number);
     org.address = cut(org.address, 100, QStringLiteral("Адрес организации"), number);
     // Only the client the INN names is brought up to date.
-    if (const auto found = orv::load::FindOrganizationByInn(m_session, org.inn)) {
+    if (const auto& found = m_lookup.organization) {
         const int id = found->id;
         const QString name = found->name;
         const QString address = found->address;
@@ -148,10 +165,24 @@ int UlmexNLoader::organization(const QString& number, int headRow) {
     return orv::load::InsertOrganization(m_session, org.name, org.address, org.inn);
 }
 
-int UlmexNLoader::contract(const DeclKey& key, int headRow, int idOrganiz) {
-    const bool fromBox44 = m_env.settings->readBool(orv::cfg::Decl::DogG44);
-    const QString kind = m_env.settings->readString(orv::cfg::Decl::DogG44Num_Loaders);
-    ContractData c = ContractOf(m_dbn, key, m_dbn.table(UlmexTable::DbrHead).row(headRow), fromBox44, kind);
+ContractData UlmexNLoader::contractOf(const DeclKey& key, int headRow) {
+    ContractSettings settings;
+    if (m_batchSettings) {
+        settings = *m_batchSettings;
+    } else {
+        settings.fromBox44 = m_env.settings->readBool(orv::cfg::Decl::DogG44);
+        settings.box44Kind = m_env.settings->readString(orv::cfg::Decl::DogG44Num_Loaders);
+    }
+    return ContractOf(m_dbn, key, m_dbn.table(UlmexTable::DbrHead).row(headRow), settings.fromBox44, settings.box44Kind);
+}
+
+int UlmexNLoader::contract(const DeclKey&, int, int idOrganiz) {
+    ContractData c = m_contract;
+    if (!c.number.isEmpty() && m_lookup.organization && m_lookup.organization->id == idOrganiz) {
+        // The look-up found the client and, when it has one, its contract of that number.
+        if (m_lookup.contract) return *m_lookup.contract;
+        return orv::load::InsertContract(m_session, idOrganiz, c.number, c.date);
+    }
     if (c.number.isEmpty())
         c.number = orv::load::GenerateContractNumber(m_session, m_env.settings->readString(orv::cfg::Settings::License));
     if (const auto found = orv::load::FindContract(m_session, idOrganiz, c.number)) return *found;
@@ -185,8 +216,7 @@ void UlmexNLoader::header(const DeclKey& key, int headRow, const QString& idUchC
     d.documentNumber = head.text(S("G54522"));
     orv::load::FindOrAddDeclarant(m_session, d);
 
-    const auto existing = m_session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), number}});
-    if (!existing.isEmpty() && replaceExisting(number)) {
+    if (m_lookup.declarationExists && replaceExisting(number)) {
         if (m_group) {
             // The replaced declaration's client may be another: its balance changes too.
             const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), number}});
@@ -200,8 +230,13 @@ void UlmexNLoader::header(const DeclKey& key, int headRow, const QString& idUchC
     }
 
     try {
-        orv::load::DeclarationWriter(m_session)
-            .writeHeader({number, idUchCard, key.g072, DeclarationType(m_dbn, key, headRow), d, {}, {}});
+        orv::load::DeclarationHeader row{number, idUchCard, key.g072, DeclarationType(m_dbn, key, headRow), d, {}, {}};
+        if (m_headerSums) {
+            // A new row: its sums are still 0, so they are set as it is written.
+            row.gbSum = m_headerSums->gbSum;
+            row.g47Sum = m_headerSums->g47Sum;
+        }
+        orv::load::DeclarationWriter(m_session).writeHeader(row);
     } catch (const orv::fb::Error& e) {
         // Only the declaration's key already taken means the number exists; any other failure
         // keeps its own message.
@@ -309,9 +344,15 @@ void UlmexNLoader::controlSums(const DeclKey& key) {
         // Sums already stored (either of them not 0) are kept.
         orv::load::DeclarationWriter(m_session).writeControlSums(number, {sums.gbSum, sums.g47Sum});
     } catch (const std::exception& e) {
-        m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": не записаны контрольные суммы GBSUM и G47SUM (") +
+        m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (") +
                           MessageOf(e) + S(")");
     }
+}
+
+void UlmexNLoader::headerSumsReported(const DeclKey& key) {
+    if (m_headerSumsError.isEmpty()) return;
+    m_messages << QStringLiteral("ГТД № ") + key.number() + QStringLiteral(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (") +
+                      m_headerSumsError + S(")");
 }
 
 // ---- customs value adjustments ----
@@ -430,6 +471,8 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
     NoToAll = false;
     orv::load::GroupedBatch group(m_session, m_groupLimits);
     m_group = &group;
+    m_batchSettings = ContractSettings{m_env.settings->readBool(orv::cfg::Decl::DogG44),
+                                       m_env.settings->readString(orv::cfg::Decl::DogG44Num_Loaders)};
     m_inBatch = true;
     m_rates.clear();
     try {
@@ -443,6 +486,7 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
         m_messages << MessageOf(e);
     }
     m_group = nullptr;
+    m_batchSettings.reset();
     m_rates.clear();
     m_inBatch = false;
     finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +

@@ -7,6 +7,7 @@
 // goes on. Each command ends by disconnecting the tables, showing its summary and its message
 // list, and having the organisation list reopened.
 
+#include "import/framework/DeclarationPipeline.h"
 #include "import/framework/GroupedBatch.h"
 #include "app/dm/LoadSession.h"
 #include "import/ulmex/UlmexDeclaration.h"
@@ -19,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TDM_F;
 namespace orv {
@@ -113,12 +115,17 @@ private:
     static void refuseWithoutDate(const DeclKey& key);
     int organization(const QString& number, int headRow);
     int contract(const DeclKey& key, int headRow, int idOrganiz);
+    // The declaration's contract as its outside tables give it (number and date).
+    ContractData contractOf(const DeclKey& key, int headRow);
     QString accountingCard(int idDog);
     void header(const DeclKey& key, int headRow, const QString& idUchCard);
     bool replaceExisting(const QString& number);
     void paymentsOfBoxB(const DeclKey& key);
     void goods(const DeclKey& key, int headRow);
     void controlSums(const DeclKey& key);
+    // The control sums' step of a batch declaration whose sums went in with its header: only
+    // the failure to work them out is reported.
+    void headerSumsReported(const DeclKey& key);
     QString cut(const QString& text, int width, const QString& label, const QString& number);
     void finishCommand(UlmexSummary& summary, const QString& text, bool alwaysShowList);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
@@ -134,6 +141,20 @@ private:
     orv::load::GroupedBatch* m_group = nullptr;
     QHash<QString, orv::Decimal> m_rates;   // the rates asked for in the current batch
     orv::load::GroupedBatch::Limits m_groupLimits;
+    // The client, contract and existing number of the declaration being written, looked up at
+    // once; `m_contract` is what its outside tables give.
+    orv::load::ClientLookup m_lookup;
+    ContractData m_contract;
+    // The settings a batch reads once: where the contract comes from (box 44 and its kind).
+    struct ContractSettings {
+        bool fromBox44 = false;
+        QString box44Kind;
+    };
+    std::optional<ContractSettings> m_batchSettings;
+    // In a batch the control sums go in with the new header: worked out before it is written,
+    // the failure to work them out kept for the step that reports it.
+    std::optional<ControlSums> m_headerSums;
+    QString m_headerSumsError;
 };
 
 } // namespace orv::ulmex

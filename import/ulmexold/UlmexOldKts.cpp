@@ -6,6 +6,7 @@
 #include "app/helpers/NumberParsing.h"
 #include "accounting/rates/CrossRate.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationWriter.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
@@ -18,6 +19,9 @@
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 
+#include <map>
+#include <optional>
+
 namespace orv::ulmexold {
 
 using orv::load::LoadSession;
@@ -26,10 +30,6 @@ using orv::load::RaiseLoadError;
 namespace {
 
 const QStringList kFeeCodes = {S("10"), S("11"), S("12"), S("13")};
-// What an adjustment leaves of a goods row: its keys, name, codes and the payment-method flags.
-const QStringList kKeptFields = {S("ID_TOV"),      S("ID_GTD"),       S("NAME_TOV"),  S("T_TNVED"), S("T_TRANSPORT"),
-                                 S("T_TAMPROC_U"), S("T_IMPPOSHL_U"), S("T_AKCIZ_U"), S("T_NDS_U")};
-
 bool sameKey(const OutsideRow& row, const OutsideRow& head) {
     return row.text(S("G071")) == head.text(S("G071")) && row.text(S("G073")) == head.text(S("G073")) &&
            row.date(S("G072")).value_or(QDate()) == head.date(S("G072")).value_or(QDate());
@@ -58,16 +58,6 @@ std::optional<OutsideRow> findHead(const OutsideTable& heads, const QString& off
     };
     if (auto row = search(serial, Qt::CaseSensitive)) return row;
     return search(QStringLiteral("k") + serial.mid(1), Qt::CaseInsensitive);
-}
-
-bool positive(const orv::data::Field& f) { return !f.isNull() && f.asDecimal() > orv::Decimal(); }
-
-// "УН" and "УР" mark a positive amount as paid in a special way; "УР" is also reported.
-void markMethod(orv::data::Dataset& goods, const char* amount, const char* flag, const QString& method,
-                const QString& number, int goodsNumber) {
-    if (!positive(goods.fieldByName(QString::fromLatin1(amount)))) return;
-    if (method == S("УН") || method == S("УР")) goods.fieldByName(QString::fromLatin1(flag)).setValue(1);
-    if (method == S("УР")) RaiseLoadError(122, number, goodsNumber);
 }
 
 // The adjustment of one declaration as both sources give it: the declaration's type and box-12
@@ -186,78 +176,76 @@ void requireStoredDeclaration(LoadSession& session, const QString& number) {
 UlmexOldKtsLoader::UlmexOldKtsLoader(UlmexOldContext env) : m_env(std::move(env)) {}
 
 // Clears and refills each final goods row of the adjustment: the statistical value, the customs
-// fee from the percentage fee rows, and the goods' duty, excise and VAT by payment class.
+// fee from the percentage fee rows, and the goods' duty, excise and VAT by payment class. The
+// row keeps its keys, name, codes and own-method flags; every other value is emptied.
 void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, const QDate& rateDate, bool fromUlmex) {
     const KtsSource src = fromUlmex ? ulmexSource(*m_env.tables, number) : mirdexSource(*m_env.tables, number);
     if (src.goods.isEmpty()) RaiseLoadError(81, number, 0);
 
-    // The declaration's goods row being adjusted, written in the load transaction.
-    orv::data::Query goods(&session.db(), S("SELECT * FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"));
-    goods.setUpdateTable(S("GTD_TOV"), S("ID_GTD;ID_TOV"));
-    session.enlist(&goods);
-
+    orv::load::DeclarationWriter writer(session);
+    const orv::load::CrossRateFunction rate = orv::load::crossRateOf(session);
     for (const KtsGoods& row : src.goods) {
         const int k32 = row.number;
         if (!row.final) {
             RaiseLoadError(180, number, k32);
             continue;
         }
-        goods.close();
-        goods.setParam(S("ID_GTD"), number);
-        goods.setParam(S("ID_TOV"), k32);
-        goods.open();
-        if (goods.isEmpty()) throw orv::load::LoadError(S("Не найден товар для корректировки"));
+        const auto found = writer.ktsGoods(number, k32);
+        if (!found) throw orv::load::LoadError(S("Не найден товар для корректировки"));
 
-        goods.edit();
-        try {
-            orv::data::ClearFieldsExcept(goods, kKeptFields);
-            if (row.statValue) goods.fieldByName(S("T_STATCOST")).setValue(orv::data::toVariant(*row.statValue));
+        // The row's payments as they are being reckoned; the flags start as the row has them.
+        std::map<QString, std::optional<orv::Decimal>> sums;
+        orv::load::AmountRow flags;
+        for (const char* f : {"T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"})
+            if (found->kept.contains(S(f))) flags[S(f)] = found->kept.value(S(f));
+        // "УН" and "УР" mark a positive amount as paid in a special way; "УР" is also reported.
+        const auto markMethod = [&](const char* amount, const char* flag, const QString& method) {
+            const std::optional<orv::Decimal>& sum = sums[S(amount)];
+            if (!sum || !(*sum > orv::Decimal())) return;
+            if (method == S("УН") || method == S("УР")) flags[S(flag)] = orv::Decimal::fromInt(1);
+            if (method == S("УР")) RaiseLoadError(122, number, k32);
+        };
 
-            // The customs fee: each percentage of the declaration's fee rows on this goods'
-            // customs value (or on the declaration's total for the codes reckoned so).
-            orv::data::Field& fee = goods.fieldByName(S("T_TAMPROC"));
-            for (const KtsPayment& p : src.payments) {
-                if (!kFeeCodes.contains(p.code) || p.unit != S("%")) continue;
-                const orv::Decimal rate = orv::StrToFloatLenient(orv::load::ExtractWord(1, p.rate, S(" %")));
-                orv::Decimal base;
-                if (orv::load::IsWholeValueFeeCode(goods.fieldByName(S("T_TNVED")).asString().trimmed()))
-                    base = src.total * orv::load::GetCrossRate(session, src.totalCurrency, S("643"), rateDate);
-                else
-                    base = orv::load::CustomsValueRub(session, src.type, rateDate, row.customsValue);
-                const orv::Decimal amount = (rate * base).divided(orv::Decimal::fromInt(100), 2);
-                fee.setValue(orv::data::toVariant(fee.isNull() ? amount : fee.asDecimal() + amount));
-                markMethod(goods, "T_TAMPROC", "T_TAMPROC_U", p.method, number, k32);
-            }
-
-            // The goods' own duties, excises and VAT, in roubles.
-            const QString currency = (src.type == S("31") || src.type == S("32")) ? S("840") : S("643");
-            for (const KtsPayment& p : src.payments) {
-                if (p.goods != k32) continue;
-                bool numeric = false;
-                const int code = p.code.toInt(&numeric);
-                int kind = 0;
-                if (p.paymentClass) kind = *p.paymentClass;
-                else if (numeric) kind = orv::load::GetPaymentClassDbf(code, number, k32, rateDate);
-                const char* target = nullptr;
-                const char* flag = nullptr;
-                if (kind == 1) continue;
-                if (kind == 2 && numeric && code == 23) target = "T_DOP3";
-                else if (kind == 2) target = "T_IMPPOSHL", flag = "T_IMPPOSHL_U";
-                else if (kind == 3) target = "T_AKCIZ", flag = "T_AKCIZ_U";
-                else if (kind == 4) target = "T_NDS", flag = "T_NDS_U";
-                if (!target) {
-                    RaiseLoadError(120, number, k32);
-                    continue;
-                }
-                orv::load::SetPay(session, S("643"), currency, p.amount ? orv::data::toVariant(*p.amount) : QVariant(), nullptr,
-                                  &goods.fieldByName(QString::fromLatin1(target)), rateDate);
-                if (flag) markMethod(goods, target, flag, p.method, number, k32);
-            }
-            goods.post();
-        } catch (...) {
-            goods.cancel();
-            throw;
+        // The customs fee: each percentage of the declaration's fee rows on this goods'
+        // customs value (or on the declaration's total for the codes reckoned so).
+        for (const KtsPayment& p : src.payments) {
+            if (!kFeeCodes.contains(p.code) || p.unit != S("%")) continue;
+            const orv::Decimal percent = orv::StrToFloatLenient(orv::load::ExtractWord(1, p.rate, S(" %")));
+            orv::Decimal base;
+            if (orv::load::IsWholeValueFeeCode(found->tnved.trimmed()))
+                base = src.total * orv::load::GetCrossRate(session, src.totalCurrency, S("643"), rateDate);
+            else
+                base = orv::load::CustomsValueRub(session, src.type, rateDate, row.customsValue);
+            const orv::Decimal amount = (percent * base).divided(orv::Decimal::fromInt(100), 2);
+            std::optional<orv::Decimal>& fee = sums[S("T_TAMPROC")];
+            fee = fee ? *fee + amount : amount;
+            markMethod("T_TAMPROC", "T_TAMPROC_U", p.method);
         }
+
+        // The goods' own duties, excises and VAT, in roubles.
+        const QString currency = (src.type == S("31") || src.type == S("32")) ? S("840") : S("643");
+        for (const KtsPayment& p : src.payments) {
+            if (p.goods != k32) continue;
+            bool numeric = false;
+            const int code = p.code.toInt(&numeric);
+            int kind = 0;
+            if (p.paymentClass) kind = *p.paymentClass;
+            else if (numeric) kind = orv::load::GetPaymentClassDbf(code, number, k32, rateDate);
+            if (kind == 1) continue;
+            const auto [target, flag] = orv::load::GoodsPaymentTargetOf(kind, numeric ? code : 0);
+            if (!target) {
+                RaiseLoadError(120, number, k32);
+                continue;
+            }
+            orv::load::SetPay(rate, S("643"), currency, p.amount ? orv::data::toVariant(*p.amount) : QVariant(), nullptr,
+                              &sums[S(target)], rateDate);
+            if (flag) markMethod(target, flag, p.method);
+        }
+
+        orv::load::KtsGoods written{k32, row.statValue ? orv::fb::Value(*row.statValue) : orv::fb::Value(), {}, {}, flags};
+        for (const auto& [column, sum] : sums)
+            if (sum) written.payments[column] = *sum;
+        writer.writeKtsGoods(number, written);
     }
 }
 

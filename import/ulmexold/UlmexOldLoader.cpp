@@ -7,6 +7,7 @@
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationWriter.h"
 #include "import/framework/DmLinks.h"
+#include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/LoadRoutines.h"
@@ -57,9 +58,27 @@ QVariant amountOf(const OutsideRow& row, const QString& field) {
 
 QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
-orv::data::Field* field(orv::data::Dataset& d, const char* name) { return &d.fieldByName(QString::fromLatin1(name)); }
+// A sum of a row being made: a column of its amounts (a column not in the row is null); a sum
+// without a row stands for a missing field.
+struct PaySum {
+    orv::load::AmountRow* row = nullptr;
+    const char* column = nullptr;
+};
 
-bool positive(orv::data::Field* f) { return !f->isNull() && f->asDecimal() > orv::Decimal(); }
+// SetPay into such sums.
+void addPay(const orv::load::CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, const PaySum& currencySum, const PaySum& roubleSum, const QDate& date) {
+    const auto sumOf = [](const PaySum& s) -> std::optional<orv::Decimal> {
+        if (!s.row) return std::nullopt;
+        const auto it = s.row->constFind(QString::fromLatin1(s.column));
+        return it == s.row->constEnd() ? std::nullopt : std::optional<orv::Decimal>(*it);
+    };
+    std::optional<orv::Decimal> currencyValue = sumOf(currencySum), roubleValue = sumOf(roubleSum);
+    orv::load::SetPay(rate, currency, sourceCurrency, amount, currencySum.row ? &currencyValue : nullptr,
+                      roubleSum.row ? &roubleValue : nullptr, date);
+    if (currencyValue) currencySum.row->insert(QString::fromLatin1(currencySum.column), *currencyValue);
+    if (roubleValue) roubleSum.row->insert(QString::fromLatin1(roubleSum.column), *roubleValue);
+}
 
 } // namespace
 
@@ -176,42 +195,40 @@ void UlmexOldLoader::loadBody(LoadSession& session, const Declaration& decl, boo
                               const orv::load::WriteOffChoice& choice) {
     ClearPhase();
     const OutsideRow& head = decl.head;
+    orv::load::DeclarationWriter writer(session);
 
+    // The sums of the ULMEX folder replace those the declaration carries.
     SetPhase(S("Фаза: загрузка суммарных платежей по ГТД."));
-    session.exec(S("UPDATE GTD SET GBSum = :GBSum, G47Sum = :G47Sum WHERE ID_GTD = :ID_GTD"),
-                 {{S("GBSum"), head.decimalOrZero(S("GB_RUB"))},
-                  {S("G47Sum"), head.decimalOrZero(S("G474_RUB"))},
-                  {S("ID_GTD"), decl.number}});
+    writer.writeControlSums(decl.number, {head.decimalOrZero(S("GB_RUB")), head.decimalOrZero(S("G474_RUB"))},
+                            orv::load::StoredSums::Replace);
 
+    // In a batch, or when the client pays, both rows are the client's; otherwise the broker's,
+    // from the chosen payment order and transfer application. The currency row is kept only
+    // when it is drawn on an application.
     SetPhase(S("Фаза: создание платежей по ГТД."));
-    auto& dm = *m_env.dm;
-    for (orv::data::Query* q : {dm.qPayRub, dm.qPayVal})
-        if (!q->isActive()) q->open();
-    orv::load::DeclarationPayments pays(*dm.qPayRub, *dm.qPayVal);
-    try {
-        pays.append(session, decl.number);
-        pays.setWhoPays(!single, choice);
-        boxB(session, decl, pays);
-        pays.post();
-
-        SetPhase(S("Фаза: загрузка товаров."));
-        const QList<OutsideRow> goodsRows = rowsOf(m_env.tables->tDobListA.table(), head);
-        if (goodsRows.isEmpty()) RaiseLoadError(40, decl.number, 0);
-        for (const OutsideRow& row : goodsRows) goods(session, decl, row);
-    } catch (...) {
-        pays.cancel();
-        throw;
+    orv::load::BoxBPayments pays;
+    pays.currencyOnlyOnApplication = true;
+    if (single && !choice.PaidByClient) {
+        pays.whoPaid = 0;
+        pays.pp = {choice.PPNumber, QDate::fromString(choice.PPDate, S("dd.MM.yyyy"))};
+        pays.zp = {choice.ZPNumber, QDate::fromString(choice.ZPDate, S("dd.MM.yyyy"))};
     }
+    boxB(session, decl, pays);
+    writer.writePayments(decl.number, pays);
+
+    SetPhase(S("Фаза: загрузка товаров."));
+    const QList<OutsideRow> goodsRows = rowsOf(m_env.tables->tDobListA.table(), head);
+    if (goodsRows.isEmpty()) RaiseLoadError(40, decl.number, 0);
+    for (const OutsideRow& row : goodsRows) goods(session, decl, row);
     ClearPhase();
 }
 
-void UlmexOldLoader::boxB(LoadSession& session, const Declaration& decl, orv::load::DeclarationPayments& pays) {
+void UlmexOldLoader::boxB(LoadSession& session, const Declaration& decl, orv::load::BoxBPayments& pays) {
     SetPhase(S("Фаза: загрузка графы В."));
-    orv::data::Dataset& rub = pays.rub();
-    orv::data::Dataset& val = pays.val();
+    const orv::load::CrossRateFunction rate = orv::load::crossRateOf(session);
     const auto pair = [&](const OutsideRow& row, const char* valField, const char* rubField) {
-        orv::load::SetPay(session, row.text(S("GB3")), QString(), amountOf(row, S("GB2")), field(val, valField),
-                          field(rub, rubField), decl.date);
+        addPay(rate, row.text(S("GB3")), QString(), amountOf(row, S("GB2")), {&pays.currency, valField},
+               {&pays.rouble, rubField}, decl.date);
     };
     for (const OutsideRow& row : rowsOf(m_env.tables->tGBA.table(), decl.head)) {
         const qint64 iret = row.integer(S("IRET")).value_or(0);
@@ -229,8 +246,7 @@ void UlmexOldLoader::boxB(LoadSession& session, const Declaration& decl, orv::lo
         switch (kind) {
         case 1:
             if (code == 10 || code == 12)
-                orv::load::SetPay(session, S("643"), S("643"), amountOf(row, S("GB2")), nullptr, field(rub, "R_TAMPROC"),
-                                  decl.date);
+                addPay(rate, S("643"), S("643"), amountOf(row, S("GB2")), {}, {&pays.rouble, "R_TAMPROC"}, decl.date);
             else
                 pair(row, "V_TAMPROC", "R_TAMPROC");
             break;
@@ -273,83 +289,76 @@ void UlmexOldLoader::goods(LoadSession& session, const Declaration& decl, const 
     }
 
     SetPhase(S("Фаза: загрузка заголовка товара."));
-    orv::data::Dataset& tov = *m_env.dm->qGTDTov;
-    if (!tov.isActive()) tov.open();
-    tov.append();
-    try {
-        tov.fieldByName(S("ID_TOV")).setValue(g32);
-        tov.fieldByName(S("ID_GTD")).setValue(decl.number);
-        tov.fieldByName(S("NAME_TOV")).setValue(orv::load::TruncField(row.text(S("G31_1")), 250, 203, decl.number, g32));
-        const QString tnved = row.text(S("G33")).trimmed();
-        if (tnved.isEmpty()) RaiseLoadError(150, decl.number, g32);
-        else tov.fieldByName(S("T_TNVED")).setValue(tnved);
-        tov.fieldByName(S("T_STATCOST")).setValue(amountOf(row, S("G46")));
-        const QString inland = decl.head.text(S("G26")).trimmed(), border = decl.head.text(S("G25")).trimmed();
-        QString transport = S("00");
-        if (!inland.isEmpty() && inland != S("00")) transport = inland;
-        else if (!border.isEmpty() && border != S("00")) transport = border;
-        else RaiseLoadError(151, decl.number, 0);
-        tov.fieldByName(S("T_TRANSPORT")).setValue(transport);
+    orv::load::DeclarationGoods item;
+    item.number = g32;
+    item.name = orv::load::TruncField(row.text(S("G31_1")), 250, 203, decl.number, g32);
+    const QString tnved = row.text(S("G33")).trimmed();
+    if (tnved.isEmpty()) RaiseLoadError(150, decl.number, g32);
+    else item.tnved = tnved;
+    item.statCost = row.decimal(S("G46"));
+    const QString inland = decl.head.text(S("G26")).trimmed(), border = decl.head.text(S("G25")).trimmed();
+    QString transport = S("00");
+    if (!inland.isEmpty() && inland != S("00")) transport = inland;
+    else if (!border.isEmpty() && border != S("00")) transport = border;
+    else RaiseLoadError(151, decl.number, 0);
+    item.transport = transport;
 
-        const QList<OutsideRow> box47 = rowsOf(m_env.tables->tG47A.table(), decl.head);
+    orv::load::AmountRow& pay = item.payments;
+    const auto positive = [&pay](const QString& column) {
+        return pay.contains(column) && pay.value(column) > orv::Decimal();
+    };
+    const orv::Decimal one = orv::Decimal::fromInt(1);
+    const QList<OutsideRow> box47 = rowsOf(m_env.tables->tG47A.table(), decl.head);
 
-        // First pass: the customs-fee percentages given on the first goods apply to the
-        // customs value of every goods.
-        SetPhase(S("Фаза: загрузка графы 47."));
-        orv::data::Field* fee = field(tov, "T_TAMPROC");
-        for (const OutsideRow& r : box47) {
-            if (r.integer(S("G32")).value_or(0) != 1) continue;
-            if (!QStringList{S("10"), S("11"), S("12"), S("13")}.contains(r.text(S("G471")).trimmed())) continue;
-            if (r.text(S("G4731")).trimmed() != S("%")) continue;
-            const QString percentText = orv::load::ExtractWord(1, r.text(S("G473")), S(" %"));
-            const orv::Decimal percent = orv::StrToFloatLenient(percentText);
-            orv::Decimal base;
-            if (orv::load::IsWholeValueFeeCode(row.text(S("G33")).trimmed()))
-                base = decl.head.decimalOrZero(S("G12")) *
-                       orv::load::GetCrossRate(session, decl.head.text(S("G121")), S("643"), decl.date);
-            else
-                base = orv::load::CustomsValueRub(session, decl.type, decl.date, row.decimalOrZero(S("G45")));
-            const orv::Decimal amount = (percent * base).divided(orv::Decimal::fromInt(100), 2);
-            fee->setValue(orv::data::toVariant(fee->isNull() ? amount : fee->asDecimal() + amount));
-            if (positive(fee)) {
-                const QString method = r.text(S("G475")).trimmed();
-                if (method == S("УН") || method == S("УР")) tov.fieldByName(S("T_TAMPROC_U")).setValue(1);
-                if (method == S("УР")) RaiseLoadError(122, decl.number, int(r.integer(S("G32")).value_or(0)));
-            }
+    // First pass: the customs-fee percentages given on the first goods apply to the customs
+    // value of every goods.
+    SetPhase(S("Фаза: загрузка графы 47."));
+    const QString fee = S("T_TAMPROC");
+    for (const OutsideRow& r : box47) {
+        if (r.integer(S("G32")).value_or(0) != 1) continue;
+        if (!QStringList{S("10"), S("11"), S("12"), S("13")}.contains(r.text(S("G471")).trimmed())) continue;
+        if (r.text(S("G4731")).trimmed() != S("%")) continue;
+        const QString percentText = orv::load::ExtractWord(1, r.text(S("G473")), S(" %"));
+        const orv::Decimal percent = orv::StrToFloatLenient(percentText);
+        orv::Decimal base;
+        if (orv::load::IsWholeValueFeeCode(row.text(S("G33")).trimmed()))
+            base = decl.head.decimalOrZero(S("G12")) *
+                   orv::load::GetCrossRate(session, decl.head.text(S("G121")), S("643"), decl.date);
+        else
+            base = orv::load::CustomsValueRub(session, decl.type, decl.date, row.decimalOrZero(S("G45")));
+        const orv::Decimal amount = (percent * base).divided(orv::Decimal::fromInt(100), 2);
+        pay.insert(fee, pay.value(fee) + amount);
+        if (positive(fee)) {
+            const QString method = r.text(S("G475")).trimmed();
+            if (method == S("УН") || method == S("УР")) pay.insert(S("T_TAMPROC_U"), one);
+            if (method == S("УР")) RaiseLoadError(122, decl.number, int(r.integer(S("G32")).value_or(0)));
         }
-
-        // Second pass: the goods' own duties, excises and VAT, in roubles.
-        const QString source = (decl.type == S("31") || decl.type == S("32")) ? S("840") : S("643");
-        for (const OutsideRow& r : box47) {
-            if (r.integer(S("G32")).value_or(0) != g32) continue;
-            const std::optional<int> parsed = wholeNumber(r, S("G471"));
-            const int code = parsed.value_or(0);
-            const int kind = parsed ? orv::load::GetPaymentClassDbf(code, decl.number, g32, decl.date) : 0;
-            if (kind == 1) continue;
-            const char* target = nullptr;
-            const char* flag = nullptr;
-            if (kind == 2 && code == 23) target = "T_DOP3";
-            else if (kind == 2) target = "T_IMPPOSHL", flag = "T_IMPPOSHL_U";
-            else if (kind == 3) target = "T_AKCIZ", flag = "T_AKCIZ_U";
-            else if (kind == 4) target = "T_NDS", flag = "T_NDS_U";
-            if (!target) {
-                RaiseLoadError(120, decl.number, g32);
-                continue;
-            }
-            orv::load::SetPay(session, S("643"), source, amountOf(r, S("G474")), nullptr, field(tov, target), decl.date);
-            if (flag && positive(field(tov, target))) {
-                const QString method = r.text(S("G475")).trimmed();
-                if (method == S("УН") || method == S("УР")) tov.fieldByName(QString::fromLatin1(flag)).setValue(1);
-                if (method == S("УР")) RaiseLoadError(122, decl.number, g32);
-            }
-        }
-
-        SetPhase(S("Фаза: загрузка товаров."));
-        tov.post();
-    } catch (...) {
-        tov.cancel();
-        throw;
     }
+
+    // Second pass: the goods' own duties, excises and VAT, in roubles.
+    const orv::load::CrossRateFunction rate = orv::load::crossRateOf(session);
+    const QString source = (decl.type == S("31") || decl.type == S("32")) ? S("840") : S("643");
+    for (const OutsideRow& r : box47) {
+        if (r.integer(S("G32")).value_or(0) != g32) continue;
+        const std::optional<int> parsed = wholeNumber(r, S("G471"));
+        const int code = parsed.value_or(0);
+        const int kind = parsed ? orv::load::GetPaymentClassDbf(code, decl.number, g32, decl.date) : 0;
+        if (kind == 1) continue;
+        const auto [target, flag] = orv::load::GoodsPaymentTargetOf(kind, code);
+        if (!target) {
+            RaiseLoadError(120, decl.number, g32);
+            continue;
+        }
+        addPay(rate, S("643"), source, amountOf(r, S("G474")), {}, {&pay, target}, decl.date);
+        if (flag && positive(QString::fromLatin1(target))) {
+            const QString method = r.text(S("G475")).trimmed();
+            if (method == S("УН") || method == S("УР")) pay.insert(QString::fromLatin1(flag), one);
+            if (method == S("УР")) RaiseLoadError(122, decl.number, g32);
+        }
+    }
+
+    SetPhase(S("Фаза: загрузка товаров."));
+    orv::load::DeclarationWriter(session).writeGoods(decl.number, item);
     ClearPhase();
 }
 
@@ -432,8 +441,10 @@ int UlmexOldLoader::contract(LoadSession& session, const Declaration& decl, int 
     return orv::load::InsertContract(session, idOrganiz, number, QDate());
 }
 
-void UlmexOldLoader::loadHead(LoadSession& session, const Declaration& decl) {
+void UlmexOldLoader::loadHead(LoadSession& session, const Declaration& decl,
+                              orv::load::GroupedDeclarationBatch& batch) {
     const int idOrganiz = organisation(session, decl);
+    batch.touch(idOrganiz);
     const int idDog = contract(session, decl, idOrganiz);
 
     SetPhase(S("Фаза: создание учетной карточки."));
@@ -488,18 +499,18 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
     const OutsideTable& heads = tables.tDeclA.table();
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
     orv::load::LoadBatchUi ui{*m_env.progress, *m_env.questions, *m_env.protocol};
-    return orv::load::RunLoadBatch(*session, ui, S("Загрузка деклараций"), heads.rowCount(),
-                                   [&](orv::load::DeclarationBatch& batch) {
-                                       for (int r = 0; r < heads.rowCount(); ++r) {
-                                           const OutsideRow head = heads.row(r);
-                                           const QDate date = head.date(S("G072")).value_or(QDate());
-                                           const QString number = orv::load::MakeGTDNumber(
-                                               head.text(S("G071")), date, head.text(S("G073")));
-                                           const Declaration decl{head, number, date, head.text(S("G011")),
-                                                                  head.text(S("G012"))};
-                                           batch.load(number, [&] { loadHead(*session, decl); });
-                                       }
-                                   });
+    // Each declaration all-or-nothing; a group of them committed at a time.
+    return orv::load::RunGroupedLoadBatch(
+        *session, ui, S("Загрузка деклараций"), heads.rowCount(), m_groupLimits,
+        [&](orv::load::GroupedDeclarationBatch& batch) {
+            for (int r = 0; r < heads.rowCount(); ++r) {
+                const OutsideRow head = heads.row(r);
+                const QDate date = head.date(S("G072")).value_or(QDate());
+                const QString number = orv::load::MakeGTDNumber(head.text(S("G071")), date, head.text(S("G073")));
+                const Declaration decl{head, number, date, head.text(S("G011")), head.text(S("G012"))};
+                batch.load(number, [&] { loadHead(*session, decl, batch); });
+            }
+        });
 }
 
 } // namespace orv::ulmexold

@@ -5,6 +5,7 @@
 // and shown in the protocol.
 
 #include "app/HelpViewer.h"
+#include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/TfDeclData.h"
 
@@ -25,7 +26,8 @@ class LoadSession;
 class LoadProgress;
 class LoadQuestions;
 class ProtocolViewer;
-class DeclarationPayments;
+struct BoxBPayments;
+class GroupedDeclarationBatch;
 } // namespace orv::load
 
 namespace orv::ulmexold {
@@ -39,7 +41,7 @@ public:
 };
 
 struct UlmexOldContext {
-    // The payment and goods datasets rows are appended to, and the lists read again afterwards.
+    // The main connection, and the lists read again afterwards.
     orv::dm::TDM* dm = nullptr;
     // The dbULMEX connection and its tables (folder Decl\ULMEX).
     orv::load::OldLayoutTables* tables = nullptr;
@@ -62,22 +64,25 @@ public:
     // The protocol is shown at the end whatever happened; an error goes on to the caller.
     void LoadUlmexOldSingle(const QString& number, const QDate& date, const orv::load::WriteOffChoice& choice);
 
-    // Every declaration of Dclhead.dbf as a new declaration, each in its own transaction.
-    // Returns how many were loaded.
+    // Every declaration of Dclhead.dbf as a new declaration, each all-or-nothing, written in
+    // groups committed together (GroupedBatch). Returns how many were loaded.
     int LoadUlmexOldBatch();
+    // The size of the batch's groups.
+    void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
     struct Declaration;
     void loadBody(orv::load::LoadSession& session, const Declaration& decl, bool single,
                   const orv::load::WriteOffChoice& choice);
-    void loadHead(orv::load::LoadSession& session, const Declaration& decl);
+    void loadHead(orv::load::LoadSession& session, const Declaration& decl, orv::load::GroupedDeclarationBatch& batch);
     int organisation(orv::load::LoadSession& session, const Declaration& decl);
     int contract(orv::load::LoadSession& session, const Declaration& decl, int idOrganiz);
-    void boxB(orv::load::LoadSession& session, const Declaration& decl, orv::load::DeclarationPayments& pays);
+    void boxB(orv::load::LoadSession& session, const Declaration& decl, orv::load::BoxBPayments& pays);
     void goods(orv::load::LoadSession& session, const Declaration& decl, const orv::OutsideRow& row);
     void reopenLists(const QString& number);
 
     UlmexOldContext m_env;
+    orv::load::GroupedBatch::Limits m_groupLimits;
 };
 
 // The contract number and date of a box-14 text "123/45 от 01.02.03": the first word, and the

@@ -260,18 +260,26 @@ StatementType statementTypeOf(unsigned t) {
     }
 }
 
-// The input message of an execution, described by the bound values as they are.
+// The input message of an execution: the statement's cached description of it (see
+// StatementState) and the bytes of the bound values.
 struct InputMessage {
-    Firebird::IMessageMetadata* meta = nullptr;
+    Firebird::IMessageMetadata* meta = nullptr;   // the statement's, not released here
     std::vector<unsigned char> buf;
-    InputMessage() = default;
-    InputMessage(const InputMessage&) = delete;
-    InputMessage& operator=(const InputMessage&) = delete;
-    ~InputMessage() {
-        if (meta) meta->release();
-    }
     unsigned char* data() { return buf.empty() ? nullptr : buf.data(); }
 };
+
+// The room a text value gets in the input message: the marker's own size when the value fits in
+// it, otherwise the next power of two (at most the largest VARYING), so that values of different
+// lengths mostly keep one message layout. The length word in front of the text says how much of
+// the room is used.
+unsigned varyingRoom(unsigned length, const Column& p) {
+    constexpr unsigned largest = 32765;
+    if (p.isText() && p.length > 0 && length <= static_cast<unsigned>(p.length)) return static_cast<unsigned>(p.length);
+    if (length > largest) return length;
+    unsigned room = 32;
+    while (room < length) room *= 2;
+    return std::min(room, largest);
+}
 
 void buildInput(StatementState& s, Firebird::IAttachment* att, Firebird::ITransaction* tra, const QString& ctx,
                 InputMessage& in) {
@@ -281,14 +289,26 @@ void buildInput(StatementState& s, Firebird::IAttachment* att, Firebird::ITransa
     inSlots.reserve(static_cast<size_t>(nIn));
     for (int i = 0; i < nIn; ++i) {
         const auto& b = s.bound[static_cast<size_t>(i)];
-        const QString name = s.named.markers.value(i).isEmpty() ? QStringLiteral("#%1").arg(i + 1) : s.named.markers.at(i);
-        if (!b) throw Error(ErrorCategory::Usage, QStringLiteral("Parameter %1 is not bound: %2").arg(name, ctx));
-        inSlots.push_back(slotFor(s.inColumns.at(i), *b, name));
+        if (!b) {
+            const QString name = s.named.markers.at(i).isEmpty() ? QStringLiteral("#%1").arg(i + 1) : s.named.markers.at(i);
+            throw Error(ErrorCategory::Usage, QStringLiteral("Parameter %1 is not bound: %2").arg(name, ctx));
+        }
+        const QString& marker = s.named.markers.at(i);
+        inSlots.push_back(slotFor(s.inColumns.at(i), *b, marker.isEmpty() ? QStringLiteral("#%1").arg(i + 1) : marker));
+        Slot& sl = inSlots.back();
+        if (sl.type == SQL_VARYING && !sl.isNull) sl.length = varyingRoom(sl.length, s.inColumns.at(i));
     }
     for (Slot& sl : inSlots)
         if (sl.type == SQL_BLOB && !sl.isNull) writeBlob(att, tra, sl);
+    if (nIn == 0) return;
 
-    if (nIn > 0) {
+    std::vector<StatementState::InputShape> shape;
+    shape.reserve(inSlots.size());
+    for (const Slot& sl : inSlots) shape.push_back({sl.type, sl.subType, sl.length, sl.scale, sl.charSet});
+    if (!s.inputMeta || shape != s.inputShape) {
+        if (s.inputMeta) s.inputMeta->release();
+        s.inputMeta = nullptr;
+        s.inputShape.clear();
         Firebird::IMetadataBuilder* builder = s.inMeta->getBuilder(st.get());
         st.check(ctx);
         for (int i = 0; i < nIn; ++i) {
@@ -300,38 +320,53 @@ void buildInput(StatementState& s, Firebird::IAttachment* att, Firebird::ITransa
             builder->setScale(st.get(), idx, sl.scale);
             builder->setCharSet(st.get(), idx, sl.charSet);
         }
-        if (!st.failed()) in.meta = builder->getMetadata(st.get());
+        Firebird::IMessageMetadata* meta = nullptr;
+        if (!st.failed()) meta = builder->getMetadata(st.get());
         builder->release();
         st.check(ctx);
-        const unsigned len = in.meta->getMessageLength(st.get());
-        in.buf.assign(len, 0);
+        std::vector<unsigned> offsets, nullOffsets;
         for (int i = 0; i < nIn; ++i) {
-            const Slot& sl = inSlots[static_cast<size_t>(i)];
-            const auto idx = static_cast<unsigned>(i);
-            unsigned char* p = in.buf.data() + in.meta->getOffset(st.get(), idx);
-            store<std::int16_t>(in.buf.data() + in.meta->getNullOffset(st.get(), idx), sl.isNull ? -1 : 0);
-            if (sl.isNull) continue;
-            switch (sl.type) {
-            case SQL_SHORT: store<std::int16_t>(p, static_cast<std::int16_t>(sl.i64)); break;
-            case SQL_LONG: store<std::int32_t>(p, static_cast<std::int32_t>(sl.i64)); break;
-            case SQL_INT64: store<std::int64_t>(p, sl.i64); break;
-            case SQL_DOUBLE: store<double>(p, sl.dbl); break;
-            case SQL_BOOLEAN: store<FB_BOOLEAN>(p, sl.boolean ? FB_TRUE : FB_FALSE); break;
-            case SQL_TYPE_DATE: store<ISC_DATE>(p, static_cast<ISC_DATE>(sl.i64)); break;
-            case SQL_TYPE_TIME: store<ISC_TIME>(p, static_cast<ISC_TIME>(sl.i64)); break;
-            case SQL_TIMESTAMP: store(p, sl.timestamp); break;
-            case SQL_BLOB: store(p, sl.blobId); break;
-            case SQL_VARYING:
-                if (sl.bytes.size() > std::numeric_limits<std::uint16_t>::max() - 2)
-                    throw Error(ErrorCategory::TruncationOrOverflow,
-                                QStringLiteral("Parameter %1: text of %2 bytes is too long").arg(s.named.markers.value(i)).arg(sl.bytes.size()));
-                store<std::uint16_t>(p, static_cast<std::uint16_t>(sl.bytes.size()));
-                std::memcpy(p + 2, sl.bytes.constData(), static_cast<size_t>(sl.bytes.size()));
-                break;
-            default: break;
-            }
+            offsets.push_back(meta->getOffset(st.get(), static_cast<unsigned>(i)));
+            nullOffsets.push_back(meta->getNullOffset(st.get(), static_cast<unsigned>(i)));
         }
-        st.check(ctx);
+        const unsigned length = meta->getMessageLength(st.get());
+        if (st.failed()) {
+            meta->release();
+            st.check(ctx);
+        }
+        s.inputMeta = meta;
+        s.inputShape = std::move(shape);
+        s.inputLength = length;
+        s.inputOffsets = std::move(offsets);
+        s.inputNullOffsets = std::move(nullOffsets);
+    }
+    in.meta = s.inputMeta;
+    in.buf.assign(s.inputLength, 0);
+    for (int i = 0; i < nIn; ++i) {
+        const Slot& sl = inSlots[static_cast<size_t>(i)];
+        const auto idx = static_cast<size_t>(i);
+        unsigned char* p = in.buf.data() + s.inputOffsets[idx];
+        store<std::int16_t>(in.buf.data() + s.inputNullOffsets[idx], sl.isNull ? -1 : 0);
+        if (sl.isNull) continue;
+        switch (sl.type) {
+        case SQL_SHORT: store<std::int16_t>(p, static_cast<std::int16_t>(sl.i64)); break;
+        case SQL_LONG: store<std::int32_t>(p, static_cast<std::int32_t>(sl.i64)); break;
+        case SQL_INT64: store<std::int64_t>(p, sl.i64); break;
+        case SQL_DOUBLE: store<double>(p, sl.dbl); break;
+        case SQL_BOOLEAN: store<FB_BOOLEAN>(p, sl.boolean ? FB_TRUE : FB_FALSE); break;
+        case SQL_TYPE_DATE: store<ISC_DATE>(p, static_cast<ISC_DATE>(sl.i64)); break;
+        case SQL_TYPE_TIME: store<ISC_TIME>(p, static_cast<ISC_TIME>(sl.i64)); break;
+        case SQL_TIMESTAMP: store(p, sl.timestamp); break;
+        case SQL_BLOB: store(p, sl.blobId); break;
+        case SQL_VARYING:
+            if (sl.bytes.size() > std::numeric_limits<std::uint16_t>::max() - 2)
+                throw Error(ErrorCategory::TruncationOrOverflow,
+                            QStringLiteral("Parameter %1: text of %2 bytes is too long").arg(s.named.markers.value(i)).arg(sl.bytes.size()));
+            store<std::uint16_t>(p, static_cast<std::uint16_t>(sl.bytes.size()));
+            std::memcpy(p + 2, sl.bytes.constData(), static_cast<size_t>(sl.bytes.size()));
+            break;
+        default: break;
+        }
     }
 }
 
@@ -341,16 +376,11 @@ struct OutputMessage {
     std::vector<unsigned> offsets, nullOffsets;
 };
 
-void describeOutput(StatementState& s, const QString& ctx, OutputMessage& out) {
-    Status st;
-    const int nOut = int(s.outColumns.size());
-    if (nOut == 0) return;
-    out.buf.assign(s.outMeta->getMessageLength(st.get()), 0);
-    for (int i = 0; i < nOut; ++i) {
-        out.offsets.push_back(s.outMeta->getOffset(st.get(), static_cast<unsigned>(i)));
-        out.nullOffsets.push_back(s.outMeta->getNullOffset(st.get(), static_cast<unsigned>(i)));
-    }
-    st.check(ctx);
+void describeOutput(StatementState& s, const QString&, OutputMessage& out) {
+    if (s.outColumns.isEmpty()) return;
+    out.buf.assign(s.outLength, 0);
+    out.offsets = s.outOffsets;
+    out.nullOffsets = s.outNullOffsets;
 }
 
 // Opens the select's cursor, calls onRow after each fetch (the row in out.buf) and closes it.
@@ -480,8 +510,10 @@ void StatementState::release() {
     if (!engineShutDown()) {
         if (inMeta) inMeta->release();
         if (outMeta) outMeta->release();
+        if (inputMeta) inputMeta->release();
     }
-    inMeta = outMeta = nullptr;
+    inMeta = outMeta = inputMeta = nullptr;
+    inputShape.clear();
     if (!stmt) return;
     Firebird::IStatement* s = stmt;
     stmt = nullptr;
@@ -530,6 +562,18 @@ Statement::Statement(Attachment& attachment, Transaction& tx, const QString& sql
         for (int i = 0; i < state->inColumns.size(); ++i) state->named.markers.append(QString());
     }
     state->bound.assign(static_cast<size_t>(state->inColumns.size()), std::nullopt);
+    state->context = sql.simplified().left(200);
+    const QString verb = firstKeyword(sql);
+    state->dml = verb == QLatin1String("INSERT") || verb == QLatin1String("UPDATE") || verb == QLatin1String("DELETE") ||
+                 verb == QLatin1String("MERGE");
+    if (!state->outColumns.isEmpty()) {
+        state->outLength = state->outMeta->getMessageLength(st.get());
+        for (int i = 0; i < state->outColumns.size(); ++i) {
+            state->outOffsets.push_back(state->outMeta->getOffset(st.get(), static_cast<unsigned>(i)));
+            state->outNullOffsets.push_back(state->outMeta->getNullOffset(st.get(), static_cast<unsigned>(i)));
+        }
+        st.check(QStringLiteral("prepare"));
+    }
     m_state = std::move(state);
 }
 
@@ -558,17 +602,28 @@ QList<Column> Statement::columns() const { return m_state ? m_state->outColumns 
 
 Statement& Statement::bind(const QString& name, const Value& value) {
     if (!m_state) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
-    QString key = name.trimmed().toUpper();
-    if (key.startsWith(QLatin1Char(':'))) key.remove(0, 1);
+    // The markers are kept in upper case; the name is compared without making a copy of it.
+    QStringView key = QStringView(name).trimmed();
+    if (key.startsWith(QLatin1Char(':'))) key = key.mid(1);
     bool found = false;
     for (int i = 0; i < m_state->named.markers.size(); ++i) {
-        if (m_state->named.markers.at(i) == key) {
+        if (m_state->named.markers.at(i).compare(key, Qt::CaseInsensitive) == 0) {
             m_state->bound[static_cast<size_t>(i)] = value;
             found = true;
         }
     }
+    if (!found) {
+        QString upper = name.trimmed().toUpper();
+        if (upper.startsWith(QLatin1Char(':'))) upper.remove(0, 1);
+        for (int i = 0; i < m_state->named.markers.size(); ++i) {
+            if (m_state->named.markers.at(i) == upper) {
+                m_state->bound[static_cast<size_t>(i)] = value;
+                found = true;
+            }
+        }
+    }
     if (!found)
-        throw Error(ErrorCategory::Usage, QStringLiteral("The statement has no parameter %1: %2").arg(key, m_state->sql));
+        throw Error(ErrorCategory::Usage, QStringLiteral("The statement has no parameter %1: %2").arg(key.toString().toUpper(), m_state->sql));
     return *this;
 }
 
@@ -620,7 +675,7 @@ ResultSet Statement::execute(Transaction& tx) {
     Firebird::IAttachment* att = s.attachment->require();
     Firebird::ITransaction* tra = tx.state()->require();
     Status st;
-    const QString ctx = s.sql.simplified().left(200);
+    const QString& ctx = s.context;
 
     InputMessage in;
     buildInput(s, att, tra, ctx, in);
@@ -656,10 +711,7 @@ ResultSet Statement::execute(Transaction& tx) {
         }
         // A DML statement's RETURNING row (Firebird runs it as a procedure call) exists only when
         // a row was touched.
-        const QString verb = firstKeyword(s.sql);
-        const bool dml = verb == QLatin1String("INSERT") || verb == QLatin1String("UPDATE") ||
-                         verb == QLatin1String("DELETE") || verb == QLatin1String("MERGE");
-        if (nOut > 0 && !(dml && affected == 0)) rows.append(readRow());
+        if (nOut > 0 && !(s.dml && affected == 0)) rows.append(readRow());
     }
     return ResultSet(s.outColumns, std::move(rows), affected);
 }
@@ -679,7 +731,7 @@ void Statement::openCursor(Transaction& tx) {
     s.closeCursor();
     Firebird::IAttachment* att = s.attachment->require();
     Firebird::ITransaction* tra = tx.state()->require();
-    const QString ctx = s.sql.simplified().left(200);
+    const QString& ctx = s.context;
     InputMessage in;
     buildInput(s, att, tra, ctx, in);
     OutputMessage out;
@@ -707,7 +759,7 @@ qsizetype Statement::fetchMore(Transaction& tx, RowBuffer& rows, qsizetype maxRo
     // reached its end has no more rows.
     if (!s.stmt) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
     if (!s.cursor) return 0;
-    const QString ctx = s.sql.simplified().left(200);
+    const QString& ctx = s.context;
     qsizetype got = 0;
     try {
         Firebird::IAttachment* att = s.attachment->require();
@@ -756,7 +808,7 @@ std::int64_t Statement::fetchCount(Transaction& tx) {
     if (!selects(s)) throw Error(ErrorCategory::Usage, QStringLiteral("Not a select: %1").arg(s.sql));
     Firebird::IAttachment* att = s.attachment->require();
     Firebird::ITransaction* tra = tx.state()->require();
-    const QString ctx = s.sql.simplified().left(200);
+    const QString& ctx = s.context;
     InputMessage in;
     buildInput(s, att, tra, ctx, in);
     OutputMessage out;

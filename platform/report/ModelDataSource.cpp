@@ -4,7 +4,30 @@ namespace orv::report {
 
 ModelDataSource::ModelDataSource(const QAbstractItemModel* model) : m_model(model) {}
 
-int ModelDataSource::rowCount() const { return m_model ? m_model->rowCount() : 0; }
+namespace {
+// Fetching more rows changes only how much of its source the model holds; the report reads
+// through a const model, the model itself is its owner's.
+bool fetchMore(const QAbstractItemModel* model) {
+    if (!model->canFetchMore(QModelIndex())) return false;
+    const int before = model->rowCount();
+    const_cast<QAbstractItemModel*>(model)->fetchMore(QModelIndex());
+    return model->rowCount() > before;
+}
+} // namespace
+
+int ModelDataSource::rowCount() const {
+    if (!m_model) return 0;
+    while (fetchMore(m_model)) {
+    }
+    return m_model->rowCount();
+}
+
+bool ModelDataSource::hasRow(int row) const {
+    if (!m_model || row < 0) return false;
+    while (row >= m_model->rowCount())
+        if (!fetchMore(m_model)) return false;
+    return true;
+}
 
 QStringList ModelDataSource::fieldNames() const {
     QStringList names;
@@ -26,7 +49,7 @@ int ModelDataSource::columnOf(const QString& field) const {
 
 ReportValue ModelDataSource::value(int row, const QString& field) const {
     const int col = columnOf(field);
-    if (!m_model || col < 0 || row < 0 || row >= m_model->rowCount()) return {};
+    if (col < 0 || !hasRow(row)) return {};
     const QVariant v = m_model->data(m_model->index(row, col), Qt::EditRole);
     // A model that carries exact decimals in its variants keeps them exact here.
     if (v.isValid() && qstrcmp(v.metaType().name(), "orv::Decimal") == 0)

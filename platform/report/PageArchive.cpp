@@ -3,6 +3,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace orv::report {
 
 namespace {
@@ -32,6 +34,21 @@ PageItem readItem(QDataStream& in) {
     if (hasImage) in >> it.image;
     return it;
 }
+
+void writePage(QDataStream& out, const ReportPage& p) {
+    out << p.size << quint32(p.items.size());
+    for (const PageItem& it : p.items) writeItem(out, it);
+}
+
+ReportPage readPage(QDataStream& in) {
+    ReportPage p;
+    quint32 n = 0;
+    in >> p.size >> n;
+    if (n > kMaxCount) throw PageArchiveError("damaged page archive");
+    p.items.reserve(std::min<quint32>(n, 100000));
+    for (quint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k) p.items.push_back(readItem(in));
+    return p;
+}
 } // namespace
 
 QByteArray PageArchive::save(const ReportPages& pages) {
@@ -39,10 +56,7 @@ QByteArray PageArchive::save(const ReportPages& pages) {
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
     out << Magic << Version << quint32(pages.size());
-    for (const ReportPage& p : pages) {
-        out << p.size << quint32(p.items.size());
-        for (const PageItem& it : p.items) writeItem(out, it);
-    }
+    for (const ReportPage& p : pages) writePage(out, p);
     return bytes;
 }
 
@@ -57,16 +71,25 @@ ReportPages PageArchive::load(const QByteArray& bytes) {
     in >> count;
     if (count > kMaxCount) throw PageArchiveError("damaged page archive");
     ReportPages pages;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        ReportPage p;
-        quint32 n = 0;
-        in >> p.size >> n;
-        if (n > kMaxCount) throw PageArchiveError("damaged page archive");
-        for (quint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k) p.items.push_back(readItem(in));
-        pages.push_back(std::move(p));
-    }
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) pages.push_back(readPage(in));
     if (in.status() != QDataStream::Ok || !in.atEnd()) throw PageArchiveError("damaged page archive");
     return pages;
+}
+
+QByteArray PageArchive::savePage(const ReportPage& page) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(kStreamVersion);
+    writePage(out, page);
+    return bytes;
+}
+
+ReportPage PageArchive::loadPage(const QByteArray& bytes) {
+    QDataStream in(bytes);
+    in.setVersion(kStreamVersion);
+    ReportPage page = readPage(in);
+    if (in.status() != QDataStream::Ok || !in.atEnd()) throw PageArchiveError("damaged page archive");
+    return page;
 }
 
 } // namespace orv::report

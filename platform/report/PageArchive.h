@@ -22,6 +22,9 @@ public:
     static QByteArray save(const ReportPages& pages);
     // Throws PageArchiveError on a damaged, foreign or newer archive.
     static ReportPages load(const QByteArray& bytes);
+    // One page in the same form, without the archive's header.
+    static QByteArray savePage(const ReportPage& page);
+    static ReportPage loadPage(const QByteArray& bytes);
 };
 
 } // namespace orv::report

@@ -1,6 +1,7 @@
 #include "platform/report/PagePainter.h"
 
 #include "platform/report/PageFonts.h"
+#include "platform/report/PageStore.h"
 #include "platform/report/PdfPageWriter.h"
 
 #include <QRegularExpression>
@@ -423,24 +424,38 @@ void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm, Tex
 
 std::shared_ptr<PagePainter::TextCache> PagePainter::newTextCache() { return std::make_shared<TextCache>(); }
 
-bool PagePainter::print(const ReportPages& pages, QPrinter& printer) {
+namespace {
+// The pages of a vector, read in place.
+class PagesOf : public PageSource {
+public:
+    explicit PagesOf(const ReportPages& pages) : m_pages(pages) {}
+    int pageCount() const override { return int(m_pages.size()); }
+    ReportPage page(int index) const override { return m_pages[std::size_t(index)]; }
+
+private:
+    const ReportPages& m_pages;
+};
+} // namespace
+
+bool PagePainter::print(const ReportPages& pages, QPrinter& printer) { return print(PagesOf(pages), printer); }
+
+bool PagePainter::print(const PageSource& pages, QPrinter& printer) {
     printer.setFullPage(true);
     const int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
-    const int to = printer.toPage() > 0 ? std::min<int>(printer.toPage(), int(pages.size())) : int(pages.size());
+    const int to = printer.toPage() > 0 ? std::min<int>(printer.toPage(), pages.pageCount()) : pages.pageCount();
     if (from > to) return true; // nothing asked for
-    printer.setPageLayout(layoutFor(pages[size_t(from - 1)].size));
+    ReportPage page = pages.page(from - 1);
+    printer.setPageLayout(layoutFor(page.size));
     keepPageBuffers();
     QPainter painter;
     if (!painter.begin(&printer)) return false;
     TextCache cache;
-    bool first = true;
     for (int i = from; i <= to; ++i) {
-        const ReportPage& page = pages[size_t(i - 1)];
-        if (!first) {
+        if (i > from) {
+            page = pages.page(i - 1);
             printer.setPageLayout(layoutFor(page.size));
             printer.newPage();
         }
-        first = false;
         paintPage(painter, page, printer.resolution() / 25.4, cache);
     }
     return painter.end();
@@ -455,13 +470,18 @@ QString PagePainter::fileTitle(const QString& title) {
 
 bool PagePainter::printWithDialog(const ReportPages& pages, const QString& documentName, QWidget* parent,
                                   const QString& title) {
+    return printWithDialog(PagesOf(pages), documentName, parent, title);
+}
+
+bool PagePainter::printWithDialog(const PageSource& pages, const QString& documentName, QWidget* parent,
+                                  const QString& title) {
     QPrinter printer(QPrinter::HighResolution);
     // The print dialog offers the document's name as the file name of a print to a file.
     const QString shown = fileTitle(title.isEmpty() ? documentName : title);
     printer.setDocName(shown);
-    if (!pages.empty()) printer.setPageLayout(layoutFor(pages.front().size));
+    if (pages.pageCount() > 0) printer.setPageLayout(layoutFor(pages.page(0).size));
     QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, std::max<int>(1, int(pages.size())));
+    dialog.setMinMax(1, std::max<int>(1, pages.pageCount()));
     if (dialog.exec() != QDialog::Accepted) return false;
     // A printer's queue shows the job under the report's job name; a file keeps the title.
     if (printer.outputFileName().isEmpty() && !documentName.trimmed().isEmpty()) printer.setDocName(documentName);

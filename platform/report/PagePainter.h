@@ -13,6 +13,8 @@ class QWidget;
 
 namespace orv::report {
 
+class PageSource;
+
 class PagePainter {
 public:
     // Draws `page` with its top left corner at the painter's origin, `pxPerMm` device pixels
@@ -27,10 +29,13 @@ public:
     // Prints every page on `printer` (paper size and orientation per page). False when the
     // printer could not be started.
     static bool print(const ReportPages& pages, QPrinter& printer);
+    static bool print(const PageSource& pages, QPrinter& printer);
     // Asks for printer and pages with the print dialog, then prints. False when cancelled.
     // `documentName` names the print job; a print to a file is offered under the report's own
     // `title` (the job name when there is none), and a PDF carries that title.
     static bool printWithDialog(const ReportPages& pages, const QString& documentName, QWidget* parent,
+                                const QString& title = {});
+    static bool printWithDialog(const PageSource& pages, const QString& documentName, QWidget* parent,
                                 const QString& title = {});
     // A report title as a file name: without quotes and characters a file name cannot hold;
     // "Отчет" when nothing is left.

@@ -4,6 +4,25 @@
 #include <QPdfWriter>
 #include <QThread>
 
+#include <dlfcn.h>
+#include <zlib.h>
+
+namespace {
+// True on a writer's drawing thread.
+thread_local bool t_pdfThread = false;
+} // namespace
+
+// Qt's PDF engine compresses every page stream at zlib's default level, which took about a
+// third of the drawing thread's time on a long report. On the writer's own thread the streams
+// are compressed at zlib's fastest level instead (files about 40 % larger, the same pages);
+// every other caller gets zlib's own function unchanged.
+extern "C" int deflateInit_(z_streamp strm, int level, const char* version, int streamSize) {
+    using Init = int (*)(z_streamp, int, const char*, int);
+    static const Init next = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "deflateInit_"));
+    if (!next) return Z_VERSION_ERROR;
+    return next(strm, t_pdfThread ? Z_BEST_SPEED : level, version, streamSize);
+}
+
 namespace orv::report {
 
 PdfPageWriter::PdfPageWriter(const QString& path, const QString& title) : m_file(path) {
@@ -56,6 +75,7 @@ void PdfPageWriter::stop() {
 // Draws the pages as they come; a file without pages still gets its one blank page, as a
 // printer would give. The painter begins and ends on this thread, with the fonts it made.
 void PdfPageWriter::drawPages() {
+    t_pdfThread = true;
     auto texts = PagePainter::newTextCache();
     QPainter painter;
     bool started = false;

@@ -12,6 +12,9 @@ class ReportDataSource {
 public:
     virtual ~ReportDataSource() = default;
     virtual int rowCount() const = 0;
+    // Whether `row` exists. A source that reads its rows as they are needed answers without
+    // reading past `row`, so that a report is laid out while its later rows are still coming.
+    virtual bool hasRow(int row) const { return row >= 0 && row < rowCount(); }
     virtual QStringList fieldNames() const = 0;
     // The value of `field` in `row`; an empty value for an unknown field or row.
     virtual ReportValue value(int row, const QString& field) const = 0;

@@ -112,8 +112,10 @@ private:
 // One run of a layout over its rows (the main report, or a sub-report inside a band).
 class Run : public PrintContext {
 public:
-    Run(Report& report, std::vector<int> rows, Paginator& pag, std::vector<GroupFooterRecord>* out, double x,
-        QDateTime printTime)
+    // `rows`: the rows of the report's data source to print, in order; every row of the source
+    // when empty (std::nullopt), read as the layout reaches it.
+    Run(Report& report, std::optional<std::vector<int>> rows, Paginator& pag, std::vector<GroupFooterRecord>* out,
+        double x, QDateTime printTime)
         : m_report(report), m_rows(std::move(rows)), m_pag(pag), m_out(out), m_x(x), m_printTime(std::move(printTime)) {
         for (ReportBand* b : m_report.bands()) collect(b->components());
     }
@@ -137,7 +139,14 @@ public:
         const auto& groups = m_report.groups();
         const int n = int(groups.size());
         int prev = -1;
-        for (int row : m_rows) {
+        for (std::size_t i = 0;; ++i) {
+            int row = int(i);
+            if (m_rows) {
+                if (i >= m_rows->size()) break;
+                row = (*m_rows)[i];
+            } else if (!m_report.dataSource || !m_report.dataSource->hasRow(row)) {
+                break;
+            }
             int level = n;
             if (prev < 0) {
                 level = 0;
@@ -396,7 +405,7 @@ private:
     }
 
     Report& m_report;
-    std::vector<int> m_rows;
+    std::optional<std::vector<int>> m_rows;
     Paginator& m_pag;
     std::vector<GroupFooterRecord>* m_out;
     double m_x;
@@ -415,14 +424,10 @@ namespace {
 // the page count components as each page is handed out.
 void layOut(Report& report, PageSink& sink, const QDateTime& printTime, const QString& pageCount,
             std::vector<GroupFooterRecord>* footers) {
-    std::vector<int> rows;
-    if (report.dataSource) {
-        rows.reserve(std::size_t(std::max(0, report.dataSource->rowCount())));
-        for (int r = 0; r < report.dataSource->rowCount(); ++r) rows.push_back(r);
-    }
     Paginator pag(report, sink);
     pag.pageCountText = pageCount;
-    Run run(report, std::move(rows), pag, footers, 0, printTime);
+    // Every row of the source, each read as the layout comes to it.
+    Run run(report, std::nullopt, pag, footers, 0, printTime);
     pag.onPageStart = [&] {
         if (report.onPageStart) report.onPageStart(report, pag.pageNumber());
         if (pag.pageNumber() == 1 && report.title().visible) {
@@ -481,7 +486,7 @@ GeneratedReport ReportEngine::generate(Report& report, const QDateTime& printTim
 
 std::vector<GroupFooterRecord> ReportEngine::generate(Report& report, PageSink& sink, const QDateTime& printTime) {
     QString count;
-    if (showsPageCount(report)) {
+    if (!sink.fillsPageCount() && showsPageCount(report)) {
         PageCounter counter;
         layOut(report, counter, printTime, QString(), nullptr);
         count = QString::number(counter.pages);
@@ -489,6 +494,10 @@ std::vector<GroupFooterRecord> ReportEngine::generate(Report& report, PageSink& 
     std::vector<GroupFooterRecord> footers;
     layOut(report, sink, printTime, count, &footers);
     return footers;
+}
+
+void ReportEngine::fillPageCount(ReportPage& page, int pageCount) {
+    Paginator::fillPageCount(page, QString::number(pageCount));
 }
 
 bool ReportEngine::showsPageCount(const Report& report) {

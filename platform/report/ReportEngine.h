@@ -35,6 +35,10 @@ class PageSink {
 public:
     virtual ~PageSink() = default;
     virtual void addPage(ReportPage&& page) = 0;
+    // True when the sink writes the page count into the pages itself once all have come
+    // (ReportEngine::fillPageCount): the report is then laid out once even when it shows
+    // the page count.
+    virtual bool fillsPageCount() const { return false; }
 };
 
 class ReportEngine {
@@ -48,6 +52,9 @@ public:
                                                    const QDateTime& printTime = QDateTime::currentDateTime());
     // True when a component of the report or of its sub-reports shows the page count.
     static bool showsPageCount(const Report& report);
+    // Writes `pageCount` into the page count components of a page laid out for a sink that
+    // fills the page count itself.
+    static void fillPageCount(ReportPage& page, int pageCount);
 };
 
 } // namespace orv::report

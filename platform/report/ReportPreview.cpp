@@ -2,6 +2,7 @@
 
 #include "platform/report/PagePainter.h"
 
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <cmath>
@@ -34,7 +35,8 @@ private:
     ReportPreview* m_owner;
 };
 
-ReportPreview::ReportPreview(QWidget* parent) : QScrollArea(parent), m_canvas(new Canvas(this)) {
+ReportPreview::ReportPreview(QWidget* parent)
+    : QScrollArea(parent), m_canvas(new Canvas(this)), m_pages(std::make_shared<PageVector>()) {
     setWidget(m_canvas);
     setWidgetResizable(false);
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -42,16 +44,30 @@ ReportPreview::ReportPreview(QWidget* parent) : QScrollArea(parent), m_canvas(ne
     relayout();
 }
 
-void ReportPreview::setPages(ReportPages pages) {
-    m_pages = std::move(pages);
-    m_page = m_pages.empty() ? 0 : 1;
+void ReportPreview::setPages(ReportPages pages) { setPages(std::make_shared<PageVector>(std::move(pages))); }
+
+void ReportPreview::setPages(std::shared_ptr<const PageSource> pages) {
+    m_pages = pages ? std::move(pages) : std::make_shared<PageVector>();
+    m_page = 0;
+    showPage(pageCount() > 0 ? 1 : 0);
     relayout();
     emit pageChanged(m_page);
 }
 
-const ReportPage* ReportPreview::page() const {
-    return m_page >= 1 && m_page <= pageCount() ? &m_pages[size_t(m_page - 1)] : nullptr;
+// Reads page `page` (1-based; 0 for none) from the pages for the canvas. A page that cannot be
+// read back (its temporary file gone or cut) is shown empty and the user is told why.
+void ReportPreview::showPage(int page) {
+    try {
+        m_shown = page >= 1 ? m_pages->page(page - 1) : ReportPage();
+    } catch (const std::exception& e) {
+        m_shown = ReportPage();
+        QMessageBox::warning(this, QStringLiteral("Просмотр отчёта"),
+                             QStringLiteral("Страница %1 не показана: %2").arg(page).arg(QString::fromUtf8(e.what())));
+    }
+    m_page = page;
 }
+
+const ReportPage* ReportPreview::page() const { return m_page >= 1 ? &m_shown : nullptr; }
 
 double ReportPreview::realPxPerMm() const { return logicalDpiX() / 25.4; }
 
@@ -76,10 +92,10 @@ void ReportPreview::nextPage() { gotoPage(m_page + 1); }
 void ReportPreview::lastPage() { gotoPage(pageCount()); }
 
 void ReportPreview::gotoPage(int page) {
-    if (m_pages.empty()) return;
+    if (pageCount() == 0) return;
     const int target = std::clamp(page, 1, pageCount());
     if (target == m_page) return;
-    m_page = target;
+    showPage(target);
     relayout();
     verticalScrollBar()->setValue(0);
     emit pageChanged(m_page);

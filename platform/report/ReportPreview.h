@@ -2,9 +2,12 @@
 // The report viewer: one page at a time, zoomed to the whole page, the page width, or a
 // percentage of the real size (100 % = the paper's size on the screen).
 
+#include "platform/report/PageStore.h"
 #include "platform/report/ReportPage.h"
 
 #include <QScrollArea>
+
+#include <memory>
 
 namespace orv::report {
 
@@ -16,8 +19,11 @@ public:
     explicit ReportPreview(QWidget* parent = nullptr);
 
     void setPages(ReportPages pages);
-    const ReportPages& pages() const { return m_pages; }
-    int pageCount() const { return int(m_pages.size()); }
+    // Pages read one at a time from `pages` (a long report's PageStore): only the page shown
+    // is held.
+    void setPages(std::shared_ptr<const PageSource> pages);
+    const PageSource& pages() const { return *m_pages; }
+    int pageCount() const { return m_pages->pageCount(); }
     // 1-based; 0 when there are no pages.
     int currentPage() const { return m_page; }
 
@@ -51,8 +57,11 @@ private:
     const ReportPage* page() const;
 
     class Canvas;
+    void showPage(int page);
+
     Canvas* m_canvas;
-    ReportPages m_pages;
+    std::shared_ptr<const PageSource> m_pages;
+    ReportPage m_shown; // the current page, read from m_pages
     int m_page = 0;
     ZoomMode m_mode = ZoomMode::WholePage;
     int m_percent = 100;

@@ -3,6 +3,7 @@
 #include "ui_TfTSGraph.h"
 
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 
@@ -85,7 +86,10 @@ QList<TsBar> TfTSGraph::currentBars() const { return m_bars[index(m_current)]; }
 bool TfTSGraph::marksVisible(TsGrouping g) const { return m_marks[index(g)]; }
 QString TfTSGraph::chartTitle(TsGrouping g) const { return chart(g)->chart()->title(); }
 
-void TfTSGraph::openCurrent() {
+bool TfTSGraph::openCurrent() {
+    if (!orv::app::checkDateInputs({{ui->DateEdit1, ui->lbDate1->text(), false}, {ui->DateEdit2, ui->lbDate2->text(), false}},
+                                   this))
+        return false;
     auto* q = currentQuery();
     q->close();
     q->setParam(QStringLiteral("Date_Beg"), ui->DateEdit1->nullableDate());
@@ -93,6 +97,7 @@ void TfTSGraph::openCurrent() {
     q->open();
     m_bars[index(m_current)] = orv::order2636::tsGraphBars(*q, m_current);
     drawChart(m_current);
+    return true;
 }
 
 void TfTSGraph::setTitle(TsGrouping g) {
@@ -170,7 +175,7 @@ void TfTSGraph::drawChart(TsGrouping g) {
 }
 
 void TfTSGraph::BitBtn1Click() {
-    openCurrent();
+    if (!openCurrent()) return;
     setTitle(m_current);
 }
 

@@ -55,7 +55,8 @@ public:
     Ui::TfTSGraph* form() const { return ui.get(); }
 
 private:
-    void openCurrent();
+    // False when a date box holds a text that is no date (the clerk was told).
+    bool openCurrent();
     void drawChart(orv::order2636::TsGrouping grouping);
     void setTitle(orv::order2636::TsGrouping grouping);
     int index(orv::order2636::TsGrouping g) const { return static_cast<int>(g); }

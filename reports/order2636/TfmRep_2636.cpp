@@ -20,6 +20,8 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 using namespace orv::order2636;
 
 namespace {
@@ -162,6 +164,15 @@ void TfmRep_2636::endOperation() {
 }
 
 void TfmRep_2636::bbRepPredstClick() {
+    // A text that is no date is named first, at its box; an empty box gets the report's own
+    // messages below.
+    for (const auto& [box, label] : {std::pair{ui->eBegDate, ui->lbBegDate}, std::pair{ui->eEndDate, ui->lbEndDate}}) {
+        const QString problem = box->inputProblem(label->text(), false);
+        if (problem.isEmpty()) continue;
+        box->setFocus();
+        box->selectAll();
+        return warning(problem);
+    }
     const bool noBeg = ui->eBegDate->isNull();
     const bool noEnd = ui->eEndDate->isNull();
     if (noBeg && noEnd) return warning(QStringLiteral("Укажите дату начала и конца периода"));

@@ -223,7 +223,9 @@ void SearchCommands::mnUchCardFindSurnameClick() {
 void SearchCommands::mnUchCardFindWithoutGTDClick() {
     Look look;
     look.labels = {{QStringLiteral("ID_UCHCARD"), QStringLiteral("№ УК")},
-                   {QStringLiteral("NAME_ORGANIZ"), QStringLiteral("Организация")}};
+                   {QStringLiteral("NAME_ORGANIZ"), QStringLiteral("Организация")},
+                   {QStringLiteral("UCHCARD_OUT"), QStringLiteral("Дата выпуска")},
+                   {QStringLiteral("UCHCARD_DATE"), QStringLiteral("Дата УК")}};
     look.hidden = {QStringLiteral("ID_DOG"), QStringLiteral("ID_ORGANIZ")};
     look.jump = TfSearch::Jump::UchCard;
     showList(kWithoutGtd, {}, look, [](TfSearch& w) { w.ShowCardsWithoutGTD(); });
@@ -245,6 +247,8 @@ void SearchCommands::mnUchCardFindCodesClick() {
 void SearchCommands::mnGTDFindGTDBFClick() {
     Look look;
     look.labels = {{QStringLiteral("ID_GTD"), QStringLiteral("№ ГТД")},
+                   {QStringLiteral("GTD_DATE"), QStringLiteral("Дата")},
+                   {QStringLiteral("GTD_TYPE"), QStringLiteral("Тип ГТД")},
                    {QStringLiteral("NAME_ORGANIZ"), QStringLiteral("Организация")},
                    {QStringLiteral("SUM_GTD_BR"), QStringLiteral("Брокер (руб.)")}};
     look.formats = {{QStringLiteral("SUM_GTD_BR"), QStringLiteral("0.00")}};

@@ -11,6 +11,7 @@
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/NullableDateEdit.h"
 #include "platform/data/Query.h"
+#include "platform/data/GridColumns.h"
 #include "platform/data/TableModel.h"
 #include "platform/fb/Attachment.h"
 #include "platform/settings/SettingsIni.h"
@@ -171,7 +172,12 @@ void TfSearch::setDataset(Dataset* dataset) {
     m_model->setErrorHandler([this](const std::exception&) {
         orv::app::handleApplicationException(orv::app::ErrorSender::of(m_ui->RxDBGrid1), std::current_exception());
     });
+    // Until a layout is stored, columns fit their rows, their displayed form and their titles.
+    connect(m_model, &QAbstractItemModel::modelReset, m_ui->RxDBGrid1, [g = m_ui->RxDBGrid1] {
+        if (g->model() && g->model()->columnCount() > 0 && !g->property("orvStoredLayout").toBool()) orv::data::fitColumns(g);
+    });
     m_model->attachView(m_ui->RxDBGrid1);
+    if (m_model->columnCount() > 0 && !m_ui->RxDBGrid1->property("orvStoredLayout").toBool()) orv::data::fitColumns(m_ui->RxDBGrid1);
     orv::app::keepGridLayout(m_ui->RxDBGrid1);
     delete old;
 }
@@ -243,6 +249,8 @@ void TfSearch::RefreshCardsWithoutGTD() {
     ResetColumns(q);
     setLabel(q, QStringLiteral("ID_UCHCARD"), QStringLiteral("№ УК"));
     setLabel(q, QStringLiteral("NAME_ORGANIZ"), QStringLiteral("Организация"));
+    setLabel(q, QStringLiteral("UCHCARD_OUT"), QStringLiteral("Дата выпуска"));
+    setLabel(q, QStringLiteral("UCHCARD_DATE"), QStringLiteral("Дата УК"));
     hideField(q, QStringLiteral("ID_DOG"));
     hideField(q, QStringLiteral("ID_ORGANIZ"));
     // The new labels and hidden columns reach the grid.

@@ -6,6 +6,7 @@
 #include "reports/ManifestProtocol.h"
 #include "shell/program/ReportHandlers.h"
 #include "reports/TfReports.h"
+#include "platform/report/ReportPreview.h"
 
 #include "shell/TfSheets.h"
 
@@ -62,7 +63,7 @@ TEST_F(ManifestProtocol, CommandShowsTheProtocolInAWindowOfTheOwner) {
     printManifestProtocol(att(), *settings, &owner, withContract, [&layout, &owner](TfReports& w) {
         layout = w.session().layoutName();
         EXPECT_EQ(w.parent(), &owner);
-        EXPECT_EQ(w.generated().pages.size(), 1u);
+        EXPECT_EQ(w.ppViewer1()->pageCount(), 1);
     });
     EXPECT_EQ(layout, QStringLiteral("ppReportManifest"));
     EXPECT_TRUE(owner.findChildren<TfReports*>().isEmpty());

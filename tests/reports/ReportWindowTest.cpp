@@ -166,7 +166,7 @@ TEST_F(ReportWindow, WindowShowsTheBoundLayout) {
     w.PrepareBlankFree();
     EXPECT_EQ(w.ppViewer1()->pageCount(), 1);
     EXPECT_EQ(w.ppViewer1()->currentPage(), 1);
-    EXPECT_EQ(pageTexts(w.generated().pages[0]).count(QStringLiteral("100")), 1);
+    EXPECT_EQ(pageTexts(w.ppViewer1()->pages().page(0)).count(QStringLiteral("100")), 1);
     EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
     // The Excel button runs the export installed on the window, and is off without one.
     auto* excel = w.findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));

@@ -84,6 +84,27 @@ struct StatementState {
     QList<Column> inColumns;
     QList<Column> outColumns;
     std::vector<std::optional<Value>> bound;
+    // Worked out once at prepare: the text an error names, whether it is DML (its RETURNING row
+    // exists only when a row was touched), the layout of the output message.
+    QString context;
+    bool dml = false;
+    unsigned outLength = 0;
+    std::vector<unsigned> outOffsets, outNullOffsets;
+    // The input message of the last execution, kept while the bound values keep its shape (the
+    // type, length, scale and character set of every marker): a statement run over and over with
+    // values of one kind builds it once.
+    struct InputShape {
+        unsigned type = 0;
+        int subType = 0;
+        unsigned length = 0;
+        int scale = 0;
+        unsigned charSet = 0;
+        bool operator==(const InputShape&) const = default;
+    };
+    Firebird::IMessageMetadata* inputMeta = nullptr;
+    std::vector<InputShape> inputShape;
+    unsigned inputLength = 0;
+    std::vector<unsigned> inputOffsets, inputNullOffsets;
     // A cursor left open by Statement::openCursor: its result set, the transaction it runs in and
     // the layout of its output message.
     Firebird::IResultSet* cursor = nullptr;

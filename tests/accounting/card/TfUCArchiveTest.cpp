@@ -4,12 +4,15 @@
 
 #include "accounting/card/CardDialogs.h"
 #include "accounting/card/TfUCArchive.h"
+#include "app/AppMessages.h"
 #include "platform/data/Query.h"
 #include "ui_TfUCArchive.h"
 
 #include <QItemSelectionModel>
 #include <QRadioButton>
 #include <QTableView>
+#include <QCoreApplication>
+#include <QTest>
 
 namespace orv::card::test {
 namespace {
@@ -89,6 +92,28 @@ TEST_F(CardArchive, PeriodNarrowsTheLowerList) {
 
     w->ui()->EndDateEd->setNullableDate(QDate());
     EXPECT_TRUE(w->qUCArchivePack()->isEmpty());
+    EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// A period date that is no date is named as soon as its box is left; the lower list keeps
+// the period it showed.
+TEST_F(CardArchive, APeriodDateThatIsNoDateIsNamedWhenItsBoxIsLeft) {
+    QStringList told;
+    const auto previous = orv::app::setPlainMessageSink([&](const QString& t) { told << t; });
+    auto w = archive();
+    w->show();
+    w->setPeriodYear(2024);
+    w->ui()->rbQuarter2->click();
+    ASSERT_EQ(w->qUCArchivePack()->recordCount(), 1);
+    w->ui()->BegDateEd->selectAll();
+    QTest::keyClicks(w->ui()->BegDateEd, QStringLiteral("31.04.2024"));
+    QTest::keyClick(w->ui()->BegDateEd, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the message comes once the box has been left
+    orv::app::setPlainMessageSink(previous);
+    EXPECT_EQ(told, QStringList{QStringLiteral("\"31.04.2024\" не является допустимой датой. Поле \"Начальная дата\": "
+                                               "введите дату как ДД.ММ.ГГГГ")});
+    EXPECT_EQ(w->qUCArchivePack()->recordCount(), 1);
+    EXPECT_EQ(w->focusWidget(), w->ui()->BegDateEd);
     EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join(QLatin1Char('\n')).toStdString();
 }
 

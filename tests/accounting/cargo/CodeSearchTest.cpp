@@ -4,7 +4,10 @@
 
 #include "accounting/cargo/CodeSearch.h"
 #include "accounting/cargo/TfUCCodes.h"
+#include "app/AppMessages.h"
 #include "ui_TfUCCodes.h"
+
+#include <QTest>
 
 #include "platform/data/MemoryDataset.h"
 
@@ -179,6 +182,30 @@ TEST_F(CodeSearchDb, ChooserKeepsChoicesAcrossGroups) {
     EXPECT_EQ(w.result(), QDialog::Accepted);
     ASSERT_EQ(mem.recordCount(), 2);
     EXPECT_EQ(mem.record(0).value(QStringLiteral("ID_UCHCARD")).toString(), QStringLiteral("УК-1"));
+}
+
+// A filter date that is no date stops "Далее" with a message naming the box; the window stays
+// open and nothing is searched. An empty box sets no limit.
+TEST_F(CodeSearchDb, ChooserNamesAFilterDateThatIsNoDate) {
+    QStringList told;
+    const auto previous = orv::app::setPlainMessageSink([&](const QString& t) { told << t; });
+    TfUCCodes w(att(), mem, nullptr);
+    w.show();
+    w.setCodeChecked(true, QStringLiteral("А"), true);
+    QTest::keyClicks(w.ui()->dCodeTo, QStringLiteral("30.02.26"));
+    w.ui()->bApply->click();
+    EXPECT_EQ(told, QStringList{QStringLiteral("\"30.02.26\" не является допустимой датой. Поле \"Фильтр по дате кода: по\": "
+                                               "введите дату как ДД.ММ.ГГГГ")});
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_NE(w.result(), QDialog::Accepted);
+
+    told.clear();
+    w.ui()->dCodeTo->clear();
+    w.ui()->bApply->click();
+    orv::app::setPlainMessageSink(previous);
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_GT(mem.recordCount(), 0);
 }
 
 } // namespace

@@ -12,8 +12,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 
 using namespace orv::accounting::licence;
@@ -175,6 +178,50 @@ TEST_F(LicenceDbTest, MistypedValueAndWriteErrorsKeepTheWindow) {
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(errors.messages.size(), 2);
+}
+
+// Dates are typed as in every date box of the program; ИНН, ОКПО and account numbers take
+// digits only, in the fields and in the lists' cells.
+TEST_F(LicenceDbTest, TypedDatesAndDigitsOnlyFields) {
+    TfLicense w(db.attachment(), [] { return true; }, nullptr, &questions);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const struct {
+        const char* field;
+        const char* typed;
+        const char* kept;
+    } typing[] = {
+        {"DATEZ", "040523", "04.05.2023"},  {"DATELIC", "4.5.23", "04.05.2023"}, {"INN", "77a01b", "7701"},
+        {"INNSTRAH", "12-34", "1234"},      {"OKPOGB", "O5", "5"},              {"NAIMTB", "Alfa 7", "Alfa 7"},
+    };
+    for (const auto& t : typing) {
+        QLineEdit* edit = lineEdit(w, t.field);
+        ASSERT_NE(edit, nullptr) << t.field;
+        auto* pages = w.findChild<QTabWidget*>(QStringLiteral("pcMain"));
+        ASSERT_NE(pages, nullptr);
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(edit)) pages->setCurrentIndex(i);
+        edit->setFocus();
+        QTest::keyClicks(edit, QString::fromUtf8(t.typed));
+        edit->clearFocus();
+        EXPECT_EQ(edit->text(), QString::fromUtf8(t.kept)) << t.field;
+    }
+    const LicenceRecord r = w.record();
+    EXPECT_EQ(r.date("DATEZ"), QDate(2023, 5, 4));
+    EXPECT_EQ(r.date("DATELIC"), QDate(2023, 5, 4));
+    EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
+
+    LicenceListEditor* accounts = w.listEditor("SCHETS");
+    accounts->appendRow();
+    QTableWidget* grid = accounts->grid();
+    const int schet = 1; // "Номер счета"
+    QWidget* cell = grid->itemDelegate()->createEditor(grid->viewport(), QStyleOptionViewItem(), grid->model()->index(0, schet));
+    auto* cellEdit = qobject_cast<QLineEdit*>(cell);
+    ASSERT_NE(cellEdit, nullptr);
+    QTest::keyClicks(cellEdit, QStringLiteral("4070x2"));
+    EXPECT_EQ(cellEdit->text(), QStringLiteral("40702"));
+    delete cell;
 }
 
 TEST_F(LicenceDbTest, ClosingAsksUnlessQueriesAreOff) {

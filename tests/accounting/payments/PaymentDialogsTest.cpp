@@ -14,6 +14,7 @@
 #include "ui_TfPayVal.h"
 #include "ui_TfPeni.h"
 #include "ui_TfVirtBillDebit.h"
+#include "platform/data/NullableDateEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <functional>
 
 namespace orv::accounting::test {
 namespace {
@@ -333,6 +336,64 @@ TEST_F(PaymentDialogs, PaymentOrderPresetAndEdit) {
     EXPECT_EQ(zp.windowTitle(), QStringLiteral("Создание заявления на перевод"));
     EXPECT_EQ(zp.ui()->lNumber->text(), QStringLiteral("Номер З/П:"));
     EXPECT_EQ(dm->qZP->fieldByName(QStringLiteral("KOD_TAM")).asString(), QStringLiteral("10130010"));
+}
+
+// A payment document without its number or date stops at OK with a message naming the field
+// and the focus there; nothing is saved and the row stays in edit with what was typed.
+TEST_F(PaymentDialogs, DocumentsNameTheirEmptyRequiredFields) {
+    TfPPZP pp(env, TfPPZP::Kind::PP, nullptr);
+    TfPPZP zp(env, TfPPZP::Kind::ZP, nullptr);
+    TfVirtBillDebit receipt(env, nullptr);
+    const struct {
+        const char* name;
+        RecordDialog* dialog;
+        std::function<void()> prepare;
+        QLineEdit* number;
+        orv::data::NullableDateEdit* date;
+        QAbstractButton* ok;
+        bool typeNumber, typeDate;
+        QWidget* focus;
+        const char* message;
+        const char* countSql;
+    } cases[] = {
+        {"order without number", &pp, [&] { pp.PrepareAddPP(); }, pp.ui()->edNumber, pp.ui()->deDate, pp.ui()->bOK, false,
+         true, pp.ui()->edNumber, "Поле «Номер П/П» должно быть заполнено.", "SELECT COUNT(*) FROM PP"},
+        {"order without date", &pp, [&] { pp.PrepareAddPP(); }, pp.ui()->edNumber, pp.ui()->deDate, pp.ui()->bOK, true,
+         false, pp.ui()->deDate, "Поле «Дата П/П» должно быть заполнено.", "SELECT COUNT(*) FROM PP"},
+        {"transfer without date", &zp, [&] { zp.PrepareAddZP(); }, zp.ui()->edNumber, zp.ui()->deDate, zp.ui()->bOK, true,
+         false, zp.ui()->deDate, "Поле «Дата З/П» должно быть заполнено.", "SELECT COUNT(*) FROM ZP"},
+        {"receipt without number", &receipt, [&] { receipt.PrepareAdd(); }, receipt.ui()->edNUM_PP_PKO,
+         receipt.ui()->deDATE_PP_PKO, receipt.ui()->bOK, false, true, receipt.ui()->edNUM_PP_PKO,
+         "Поле «Номер документа» должно быть заполнено.", "SELECT COUNT(*) FROM OPER_IN"},
+    };
+    for (const auto& c : cases) {
+        errors->messages.clear();
+        const int before = count(QString::fromLatin1(c.countSql));
+        c.prepare();
+        c.dialog->show();
+        if (c.typeNumber) {
+            c.number->setFocus();
+            QTest::keyClicks(c.number, QStringLiteral("55"));
+        }
+        if (c.typeDate) {
+            c.date->setFocus();
+            QTest::keyClicks(c.date, QStringLiteral("090326"));
+        }
+        click(c.ok);
+        EXPECT_TRUE(c.dialog->isVisible()) << c.name;
+        EXPECT_EQ(errors->messages, QStringList{QString::fromUtf8(c.message)}) << c.name;
+        EXPECT_EQ(c.dialog->focusWidget(), c.focus) << c.name;
+        EXPECT_TRUE(c.dialog->dataset()->isEditing()) << c.name;
+        if (c.typeNumber) {
+            EXPECT_EQ(c.number->text(), QStringLiteral("55")) << c.name;
+        }
+        if (c.typeDate) {
+            EXPECT_EQ(c.date->nullableDate(), QDate(2026, 3, 9)) << c.name;
+        }
+        EXPECT_EQ(count(QString::fromLatin1(c.countSql)), before) << c.name;
+        c.dialog->dataset()->cancel();
+        c.dialog->hide();
+    }
 }
 
 // A receipt on the virtual account: the kind stored as its text, the balance read again.

@@ -8,6 +8,7 @@
 #include "accounting/rates/TfValutes.h"
 #include "accounting/rates/TfmValuta.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/LogProtocol.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QtCharts/QLineSeries>
+
+#include <functional>
 
 using namespace orv::rates;
 using orv::Decimal;
@@ -263,8 +266,11 @@ TEST_F(RatesWindowTest, ManualEntryChecksEachFieldInTurn) {
         const char* units;
         const char* message;
         QWidget* focus;
+        const char* typedDate = nullptr; // typed over the date, not taken yet
     } cases[] = {
         {QDate(), "840", "29.5", "1", "Неверный формат даты", ui->deDate},
+        // An impossible day typed over a date the box still keeps is no date either.
+        {jan15, "840", "29.5", "1", "Неверный формат даты", ui->deDate, "31.02.2004"},
         {jan15, "U$D", "29.5", "1", "Неверный код валюты", ui->edCode},
         {jan15, "840", "29,5.1", "1", "Неверный курс", ui->edKurs},
         {jan15, "840", " ", "1", "Неверный курс", ui->edKurs},
@@ -273,6 +279,11 @@ TEST_F(RatesWindowTest, ManualEntryChecksEachFieldInTurn) {
     for (const auto& c : cases) {
         shown.clear();
         ui->deDate->setNullableDate(c.date);
+        if (c.typedDate) {
+            ui->deDate->setFocus();
+            ui->deDate->selectAll();
+            QTest::keyClicks(ui->deDate, QString::fromLatin1(c.typedDate));
+        }
         ui->edCode->setText(QString::fromUtf8(c.code));
         ui->edKurs->setText(QString::fromUtf8(c.kurs));
         ui->edUnits->setText(QString::fromUtf8(c.units));
@@ -408,6 +419,55 @@ TEST_F(RatesWindowTest, RateHistoryShowsThePeriodOfTheSettings) {
     EXPECT_EQ(view.query()->recordCount(), 4);
     view.hide();
     EXPECT_FALSE(view.query()->isActive());
+}
+
+// A date box whose text is no date stops the window's command with a message naming the box;
+// the list keeps what it showed.
+TEST_F(RatesWindowTest, RateWindowsNameADateThatIsNoDate) {
+    addRate("840", jan15, "29.4512");
+    QStringList told;
+    const auto previous = orv::app::setPlainMessageSink([&](const QString& t) { told << t; });
+    TfmValuta window(context);
+    window.ui()->deDate->setNullableDate(jan15);
+    window.bShowClick();
+    TfKursView view(att(), *settings, QStringLiteral("840"), QStringLiteral("Доллар США"));
+    view.ui()->deBeg->setNullableDate(jan15.addDays(-1));
+    view.ui()->deEnd->setNullableDate(jan15.addDays(1));
+    view.bShowClick();
+
+    const struct {
+        const char* name;
+        QWidget* window;
+        orv::data::NullableDateEdit* box;
+        const char* typed;
+        std::function<void()> command;
+        orv::data::Query* list;
+        const char* message;
+    } cases[] = {
+        {"rates on a date", &window, window.ui()->deDate, "31.02.2004", [&] { window.bShowClick(); }, window.rates(),
+         "\"31.02.2004\" не является допустимой датой. Поле \"На дату\": введите дату как ДД.ММ.ГГГГ"},
+        {"rates on no date", &window, window.ui()->deDate, "", [&] { window.bShowClick(); }, window.rates(),
+         "Поле «На дату» должно быть заполнено."},
+        {"history end", &view, view.ui()->deEnd, "1513", [&] { view.bShowClick(); }, view.query(),
+         "\"1513\" не является допустимой датой. Поле \"Период по\": введите дату как ДД.ММ.ГГГГ"},
+    };
+    for (const auto& c : cases) {
+        told.clear();
+        c.window->show();
+        const int rows = c.list->recordCount();
+        ASSERT_GT(rows, 0) << c.name;
+        c.box->setFocus();
+        c.box->selectAll();
+        if (*c.typed) QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
+        else QTest::keyClick(c.box, Qt::Key_Delete);
+        c.command();
+        EXPECT_EQ(told, QStringList{QString::fromUtf8(c.message)}) << c.name;
+        EXPECT_EQ(c.list->recordCount(), rows) << c.name;
+        EXPECT_EQ(c.window->focusWidget(), c.box) << c.name;
+        c.box->setNullableDate(jan15);
+        c.window->hide();
+    }
+    orv::app::setPlainMessageSink(previous);
 }
 
 TEST(TfDetails, UnfoldsAndFoldsTheList) {

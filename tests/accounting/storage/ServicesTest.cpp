@@ -9,9 +9,11 @@
 #include "accounting/storage/TfPayStOrg.h"
 #include "accounting/storage/TfStorOrg.h"
 #include "accounting/storage/TfUCUsl.h"
+#include "accounting/storage/TfUsl.h"
 #include "ui_TfPayStOrg.h"
 #include "ui_TfStorOrg.h"
 #include "ui_TfUCUsl.h"
+#include "ui_TfUsl.h"
 
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
@@ -19,6 +21,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
+
+#include <functional>
 
 namespace orv::accounting::test {
 namespace {
@@ -135,6 +139,50 @@ TEST_F(ServicesDb, EmptyBoxDeletesNothing) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_STOR_ORGANIZ FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"), {{"K", avto}})
                   .toString(),
               QStringLiteral("Автобаза"));
+}
+
+// An outside organisation, a sender, a carrier or a kind of service without a name stops at OK
+// with a message naming the field; nothing is saved until a name is typed.
+TEST_F(ServicesDb, NamelessEntriesAreRefusedAtOk) {
+    TfStorOrg orgDialog(storage, nullptr);
+    TfStorOrg senderDialog(storage, nullptr);
+    TfUsl uslDialog(storage.record, nullptr);
+    const struct {
+        const char* name;
+        QDialog* dialog;
+        std::function<void()> prepare;
+        std::function<void()> ok;
+        QLineEdit* edit;
+        const char* message;
+        const char* table;
+    } cases[] = {
+        {"organisation", &orgDialog, [&] { orgDialog.PrepareAddStorOrg(); }, [&] { orgDialog.bOkClick(); },
+         orgDialog.ui()->edName, "Поле «Название сторонней организации» должно быть заполнено.", "STOR_ORGANIZ"},
+        {"sender", &senderDialog, [&] { senderDialog.PrepareAddOtpr(); }, [&] { senderDialog.bOkClick(); },
+         senderDialog.ui()->edName, "Поле «Название организации-отправителя» должно быть заполнено.", "OTPRAVIT"},
+        {"service", &uslDialog, [&] { uslDialog.PrepareAdd(); }, [&] { uslDialog.bOKClick(); },
+         uslDialog.ui()->edNAME_POSSIB_USL, "Поле «Название услуги» должно быть заполнено.", "POSSIB_USL"},
+    };
+    for (const auto& c : cases) {
+        errors->messages.clear();
+        const QString countSql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table));
+        const int before = count(countSql);
+        c.prepare();
+        c.dialog->show();
+        c.edit->setText(QStringLiteral("   "));
+        emit c.edit->textEdited(c.edit->text());
+        c.ok();
+        EXPECT_EQ(errors->messages, QStringList{QString::fromUtf8(c.message)}) << c.name;
+        EXPECT_NE(c.dialog->result(), QDialog::Accepted) << c.name;
+        EXPECT_EQ(c.dialog->focusWidget(), c.edit) << c.name;
+        EXPECT_EQ(count(countSql), before) << c.name;
+
+        c.edit->setText(QStringLiteral("Nord"));
+        emit c.edit->textEdited(c.edit->text());
+        c.ok();
+        EXPECT_EQ(c.dialog->result(), QDialog::Accepted) << c.name;
+        EXPECT_EQ(count(countSql), before + 1) << c.name;
+    }
 }
 
 // The list: linked services red, invoiced ones green even when linked; an invoiced service of

@@ -87,7 +87,8 @@ TEST(TfPrint, PreviewOfAGridWithItsToolBar) {
     EXPECT_FALSE(button("spbPreviewWhole")->isChecked());
 
     // Column heads on every page.
-    for (const auto& page : form.generated().pages) {
+    for (int p = 0; p < form.preview()->pageCount(); ++p) {
+        const auto page = form.preview()->pages().page(p);
         int heads = 0;
         for (const auto& it : page.items) heads += it.text == "Наименование";
         EXPECT_EQ(heads, 1);

@@ -147,6 +147,60 @@ TEST_F(PipelineTest, ClientOfAnInnIsTheLowestKeyAndAnEmptyInnNoOne) {
     session.RollbackLoadTransaction();
 }
 
+// The look-ups of a declaration in one round trip give what the separate look-ups give: the
+// client by the INN rule, only that client's contract of the number, whether the number is taken.
+TEST_F(PipelineTest, OneLookUpFindsClientContractAndTakenNumberAsTheSeparateOnes) {
+    auto& a = db.attachment();
+    a.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES (520, 'Позже', 'Тверь', '7703')"));
+    a.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES (510, 'Раньше', 'Псков', '7703')"));
+    a.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (530, 'Без ИНН', '')"));
+    a.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (610, 510, 'Д-5', '02')"));
+    a.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (620, 520, 'Д-6', '02')"));
+    a.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (630, 530, 'Д-7', '02')"));
+    session.StartLoadTransaction();
+    const QString card = AddUchCard(session, 610, QDate(2004, 3, 2));
+    GTDHeader h;
+    h.idGtd = QStringLiteral("10130010/020304/0000001");
+    h.idUchCard = card;
+    h.date = QDate(2004, 3, 2);
+    h.type = QStringLiteral("ИМ40");
+    h.declarant.name = QStringLiteral("Иванов");
+    InsertGTDHeader(session, h);
+    const struct {
+        QVariant inn;
+        QString contract, number;
+        int organization, dog; // 0: none
+        bool taken;
+    } cases[] = {
+        {QStringLiteral("7703"), QStringLiteral("Д-5"), h.idGtd, 510, 610, true},
+        {QStringLiteral("7703"), QStringLiteral("Д-6"), QStringLiteral("10130010/020304/0000002"), 510, 0, false}, // another client's
+        {QStringLiteral("7703"), QString(), h.idGtd, 510, 0, true},                   // no number: no contract
+        {QString(""), QStringLiteral("Д-7"), h.idGtd, 0, 0, true},                     // an empty INN names no one
+        {QVariant(), QStringLiteral("Д-7"), QStringLiteral("10130010/020304/0000009"), 0, 0, false},
+        {QStringLiteral("7704"), QStringLiteral("Д-5"), h.idGtd, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        const ClientLookup found = LookUpClient(session, c.inn, c.contract, c.number);
+        const auto separate = FindOrganizationByInn(session, c.inn);
+        EXPECT_EQ(found.organization ? found.organization->id : 0, c.organization) << c.inn.toString().toStdString();
+        EXPECT_EQ(separate ? separate->id : 0, c.organization);
+        if (found.organization) {
+            EXPECT_EQ(found.organization->name, separate->name);
+            EXPECT_EQ(found.organization->address, separate->address);
+        }
+        EXPECT_EQ(found.contract.value_or(0), c.dog) << c.contract.toStdString();
+        EXPECT_EQ(found.declarationExists, c.taken) << c.number.toStdString();
+    }
+    // The card was drawn and inserted by one statement in the load: its number, contract and date.
+    const auto row = session.query(QStringLiteral("SELECT ID_DOG, UCHCARD_DATE, GRUZ_TO FROM UCHCARD WHERE ID_UCHCARD = :ID"),
+                                   {{QStringLiteral("ID"), card}});
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.value(0, 0).toInt(), 610);
+    EXPECT_EQ(row.value(0, 1).toDate(), QDate(2004, 3, 2));
+    EXPECT_TRUE(card.endsWith(QStringLiteral("/04"))) << card.toStdString();
+    session.RollbackLoadTransaction();
+}
+
 TEST_F(PipelineTest, PaymentRowsAndWhoPaysThem) {
     const QString number = QStringLiteral("10130010/010304/0000001");
     session.StartLoadTransaction();

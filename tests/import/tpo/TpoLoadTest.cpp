@@ -309,6 +309,94 @@ TEST_F(TpoLoadTest, OrderWithoutADollarRateIsKeptAndReported) {
               QStringList{S("10216100/070324/7: Не найден курс валюты на дату, указанную в таблице платежей по ТПО")});
 }
 
+namespace {
+
+void ddl(fb::Attachment& a, const QString& sql) {
+    fb::Transaction tx = a.begin();
+    a.executeImmediate(tx, sql);
+    tx.commit();
+}
+
+} // namespace
+
+// The batch commits its orders in groups: a group whose commit fails shows each of its orders as
+// not loaded and leaves nothing of them, not even the warnings of their orders; the next group
+// is loaded, each declaration with the office of its number.
+TEST_F(TpoLoadTest, GroupThatCannotBeCommittedShowsEachOfItsOrdersAsNotLoaded) {
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '7792')"));
+    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
+    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
+             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    // Order 1 has no dollar rate: its warning would be listed, had it been loaded.
+    const struct {
+        const char* number;
+        const char* inn;
+        const char* cursUsd;
+    } orders[] = {{"1", "7791", "0"}, {"2", "7792", "30"}, {"3", "7793", "30"}};
+    for (const auto& o : orders) {
+        const QString n = S(o.number), payer = S("ORG") + n;
+        set.order(n, QDate(2024, 3, 10), "ИМ", "", payer, o.cursUsd)
+            .organisation(payer, S("Клиент ") + n, S(o.inn))
+            .goods(n, 1, S("8471300000"), "10.00")
+            .document(n, S("Договор № ") + n);
+    }
+    loader.setGroupLimits({2, 60000});
+    EXPECT_EQ(batchTpoT({S("1"), S("2"), S("3")}), 1);
+    EXPECT_EQ(ui.loaded, 1);
+    EXPECT_EQ(ui.failed, 2);
+    ASSERT_EQ(ui.errors.size(), 2);
+    EXPECT_FALSE(ui.errors[0].isEmpty());
+    EXPECT_EQ(ui.errors[1], ui.errors[0]);   // the commit's error, for each order of its group
+    EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(S("; ")).toStdString();
+    EXPECT_EQ(ui.informed, QStringList{S("Успешно загружено 1 ТПО из 3.\nЗатрачено 0 секунд.")});
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7791'")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG IN ('1', '2')")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM PAY_RUBLE")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = '10216100/100324/3' AND TPO = '1' "
+                      "AND CUSTOMS_CODE = '10216100'")),
+              1);
+}
+
+// The orders loaded as declarations of the kind ТПО carry the office of their number: the
+// Order 392 statements over ТПО split by office show them with their procedures and amounts.
+TEST_F(TpoLoadTest, StatementsOverTheLoadedOrders) {
+    set.order(S("11"), QDate(2024, 3, 11), "ИМ", "", S("ORG11"))
+        .organisation(S("ORG11"), S("Ромашка"), S("7711"))
+        .goods(S("11"), 1, S("8471300000"), "300.00")
+        .goods(S("11"), 2, S("8471300001"), "600.00")
+        .duty(S("11"), 1, {{S("SUMPOSHL"), dec("50.00")}})
+        .document(S("11"), S("Договор № 11"));
+    set.order(S("12"), QDate(2024, 3, 12), "ЭК", "", S("ORG11"))
+        .goods(S("12"), 1, S("6203420000"), "900.00")
+        .document(S("12"), S("Договор № 11"));
+    ASSERT_EQ(batchTpoT({S("11"), S("12")}), 2);
+    auto& a = db.attachment();
+    const fb::Params period{{S("D1"), QDate(2024, 1, 1)}, {S("D2"), QDate(2024, 12, 31)}};
+    const auto lines = [&](const QString& sql) {
+        const fb::ResultSet rs = a.query(sql, period);
+        QStringList out;
+        for (int r = 0; r < rs.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < rs.columnCount(); ++c) cells << (rs.value(r, c).isNull() ? S("<null>") : norm(rs.value(r, c).toString()));
+            out << cells.join(S("|"));
+        }
+        return out.join(S("\n")).toStdString();
+    };
+    EXPECT_EQ(lines(S("SELECT R_CUSTOMS_CODE, R_REZIM, R_COUNT, R_STATCOST, R_IMPPOSHL, R_TPO FROM TPO_PRIL_8_1(:D1, :D2, 1)")),
+              (QStringList{S("10216100|ИМ40|1|") + norm(S("30.00")) + S("|") + norm(S("50.00")) + S("|1"),
+                           S("10216100|ЭК10|1|") + norm(S("30.00")) + S("|") + norm(S("0")) + S("|1")})
+                  .join(S("\n"))
+                  .toStdString());
+    EXPECT_EQ(lines(S("SELECT R_TAMORG, R_IDGTD, R_REZIM FROM TPO_PRIL_6(:D1, :D2, 1) ORDER BY R_DATESTRING")),
+              (QStringList{S("10216100|10216100/110324/11|ИМ40"), S("10216100|10216100/120324/12|ЭК10")})
+                  .join(S("\n"))
+                  .toStdString());
+}
+
 // ---- the single load ----
 
 class TpoSingleTest : public TpoLoadTest {

@@ -277,7 +277,7 @@ TEST_F(UlmexLoadTest, ControlSumFailureIsReported) {
     ASSERT_EQ(summary.loaded, 1);
     EXPECT_EQ(goodsField(d.number(), 1, "T_IMPPOSHL"), S("300"));
     EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + d.number() +
-                                          S(": не записаны контрольные суммы GBSUM и G47SUM (IDS_VAL_NOT_FOUND)")))
+                                          S(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (IDS_VAL_NOT_FOUND)")))
         << summary.messages.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -683,3 +683,151 @@ TEST_F(UlmexOldTest, AdjustmentWithARefusedTableWritesNothing) {
     kts.LoadKtsOld(n, A.g072);
     EXPECT_EQ(goodsField(n, 1, "T_STATCOST"), norm(S("55.00")));
 }
+
+namespace {
+
+void ddl(fb::Attachment& a, const QString& sql) {
+    fb::Transaction tx = a.begin();
+    a.executeImmediate(tx, sql);
+    tx.commit();
+}
+
+} // namespace
+
+// The batch commits its declarations in groups: a group whose commit fails reports each of its
+// declarations as not loaded, leaves nothing of them, and the next group is loaded.
+TEST_F(UlmexOldTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNotLoaded) {
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '7762')"));
+    // The balance of organisation 700 cannot be stored: the group holding its declaration fails
+    // when its balances are brought up to date before the commit.
+    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
+    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
+             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    const Decl d1{S("0000001")}, d2{S("0000002")}, d3{S("0000003")}, d4{S("0000004")};
+    int inn = 7761;
+    for (const Decl& d : {d1, d2, d3, d4})
+        set.files.head(d, importHead(QByteArray::number(inn++).constData(), S("Клиент")))
+            .goods(d, 1, S("8458110000"), "100.00")
+            .boxB(d, 1, "10", "300.00", "643");
+    set.files.write(false);
+
+    loader.setGroupLimits({2, 60000});
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 2);
+    EXPECT_EQ(ui.loaded, 2);
+    EXPECT_EQ(ui.errors, 2);
+    ASSERT_EQ(ui.informed.size(), 1);
+    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 2 ГТД из 4."))) << ui.informed[0].toStdString();
+    for (const Decl& d : {d1, d2}) {
+        SCOPED_TRACE(d.number().toStdString());
+        EXPECT_EQ(ui.codes(d.number()), (QList<std::pair<int, int>>{{load::UnexpectedErrorCode, 0}}));
+        EXPECT_FALSE(ui.text(d.number(), load::UnexpectedErrorCode).isEmpty());
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), d.number()}}), 0);
+    }
+    for (const Decl& d : {d3, d4}) EXPECT_EQ(ui.codes(d.number()), (QList<std::pair<int, int>>{{1000, 0}}));
+    // Nothing of the failed group stays: its new client, contract, card, goods and payments.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7761'")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
+                      "WHERE O.INN IN ('7761', '7762')")),
+              0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM PAY_RUBLE")), 2);
+    EXPECT_EQ(payField(S("VIEW_PAY_RUB"), d3.number(), "R_TAMPROC"), norm(S("300.00")));
+}
+
+// The older layout's single load replaces the control sums the declaration carries with those
+// of the ULMEX folder, whatever they were.
+TEST_F(UlmexOldTest, SingleLoadReplacesTheStoredControlSums) {
+    writeWholeDeclaration(set.files);
+    set.files.write();
+    const QString n = A.number();
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (50, 'Ромашка')"));
+    a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
+    a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2002-03-15')"));
+    const struct {
+        const char* gb;
+        const char* g47;
+    } stored[] = {{"0", "0"}, {"5", "5"}, {"0", "7"}};
+    for (const auto& c : stored) {
+        SCOPED_TRACE(std::string(c.gb) + "/" + c.g47);
+        a.exec(S("DELETE FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}});
+        a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GBSUM, G47SUM) VALUES (:N, '0001/0001', '2002-03-15', :B, :G)"),
+               {{S("N"), n}, {S("B"), dec(c.gb)}, {S("G"), dec(c.g47)}});
+        loader.LoadUlmexOldSingle(n, A.g072, load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND GBSUM = 1500 AND G47SUM = 2500"), {{S("N"), n}}), 1);
+        // Paid by the client: the currency row without an application is not kept.
+        EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "R_WHOPAID"), norm(S("1")));
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
+    }
+}
+
+namespace {
+
+// The rows of a query as "a|b|c" texts (a null as "<null>"), so that a difference reads plainly.
+QStringList rowsOfQuery(fb::Attachment& a, const QString& sql, const fb::Params& params = {}) {
+    const fb::ResultSet rs = a.query(sql, params);
+    QStringList out;
+    for (int r = 0; r < rs.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rs.columnCount(); ++c)
+            cells << (rs.value(r, c).isNull() ? S("<null>") : norm(rs.value(r, c).toString()));
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+// Declarations of two customs offices loaded from the older layout carry their office, so the
+// reports split by office group them by it: the annual report on settlements (control sums),
+// Приложение 6 and 8-1 (the additional charge of code 23 among them).
+TEST_F(UlmexOldTest, ReportsOnTheLoadedDeclarationsSplitByTheirOffices) {
+    Decl m1{S("0000001")}, b2{S("0000002")}, m3{S("0000003")};
+    b2.g071 = S("10216100");
+    const struct {
+        const Decl& d;
+        const char* inn;
+        const char* gb;
+        const char* g47;
+    } decls[] = {{m1, "7701", "100.00", "200.00"}, {b2, "7702", "300.00", "400.00"}, {m3, "7701", "500.00", "600.00"}};
+    for (const auto& c : decls)
+        set.files.head(c.d, importHead(c.inn, S("Клиент"), {{S("GB_RUB"), dec(c.gb)}, {S("G474_RUB"), dec(c.g47)}}))
+            .goods(c.d, 1, S("8458110000"), "100.00")
+            .box47(c.d, 1, "23", "5.00");
+    set.files.write(false);
+    ASSERT_EQ(loader.LoadUlmexOldBatch(), 3);
+
+    auto& a = db.attachment();
+    const fb::Params period{{S("D1"), QDate(2002, 1, 1)}, {S("D2"), QDate(2002, 12, 31)}};
+    const auto reports = [&] {
+        return QList<QStringList>{
+            rowsOfQuery(a, S("SELECT * FROM REP_YEAR_PLAT(:D1, :D2, 1)"), period),
+            rowsOfQuery(a, S("SELECT R_TAMORG, R_IDGTD, R_REZIM, R_STATCOST FROM GTD_PRIL_6(:D1, :D2, 1) "
+                             "ORDER BY R_DATESTRING"),
+                        period),
+            rowsOfQuery(a, S("SELECT R_CUSTOMS_CODE, R_REZIM, R_COUNT, R_STATCOST, R_DOP3 FROM GTD_PRIL_8_1(:D1, :D2, 1)"),
+                        period)};
+    };
+    const QList<QStringList> expected{
+        {S("10130010|2|800.00|600.00"), S("10216100|1|400.00|300.00")},
+        {S("10130010|") + m1.number() + S("|ИМ40|10.00"), S("10130010|") + m3.number() + S("|ИМ40|10.00"),
+         S("10216100|") + b2.number() + S("|ИМ40|10.00")},
+        {S("10130010|ИМ40|2|20.00|10.00"), S("10216100|ИМ40|1|10.00|5.00")},
+    };
+    const auto got = reports();
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QStringList want;
+        for (const QString& line : expected[i]) {
+            QStringList cells = line.split(QLatin1Char('|'));
+            for (QString& c : cells) c = norm(c);
+            want << cells.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(got[i].join(QLatin1Char('\n')).toStdString(), want.join(QLatin1Char('\n')).toStdString()) << i;
+    }
+    // A database made before declarations carried their office gives the same reports.
+    a.exec(S("UPDATE GTD SET CUSTOMS_CODE = NULL"));
+    EXPECT_EQ(reports(), got);
+}

@@ -40,6 +40,60 @@ TEST_F(StatementTest, PreparedOnceRunsWithNewValues) {
     tx.commit();
 }
 
+// One prepared statement run over and over with values whose kinds and lengths change from run
+// to run (the input message is kept only while they keep its shape): every row reads back as it
+// was bound, a text too long for its column is refused and the next short one goes in again.
+TEST_F(StatementTest, ValuesOfChangingKindsAndLengthsOnOneStatement) {
+    TransactionGuard tx(att());
+    Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME, V_MONEY, V_MEMO, V_OCTETS) "
+                                                     "VALUES (:ID, :NAME, :MONEY, :MEMO, :OCTETS)"));
+    const QString longMemo(40000, QChar(u'ж'));
+    const struct {
+        int id;
+        Value name, money, memo, octets;
+    } rows[] = {
+        {1, Value(QStringLiteral("а")), Value(Decimal(1050, 2)), Value(QStringLiteral("м")), Value(QByteArray("\x01"))},
+        {2, Value(QStringLiteral("десять ббб")), Value(7), Value(), Value(QByteArray("12345678"))},
+        {3, Value(), Value(QStringLiteral("12,5")), Value(longMemo), Value()},
+        {4, Value(QStringLiteral("Z")), Value(Decimal(12345, 4)), Value(QStringLiteral("")), Value(QByteArray("a"))},
+        {5, Value(QStringLiteral("ёёёёёёёёёё")), Value(), Value(QStringLiteral("ок")), Value(QByteArray("bb"))},
+    };
+    for (const auto& r : rows)
+        ins.execute(tx, {{"ID", r.id}, {"NAME", r.name}, {"MONEY", r.money}, {"MEMO", r.memo}, {"OCTETS", r.octets}});
+    // Too long for VARCHAR(10): refused; the statement goes on with a short text.
+    EXPECT_THROW(ins.execute(tx, {{"ID", 6}, {"NAME", QStringLiteral("одиннадцать")}, {"MONEY", 1}, {"MEMO", Value()},
+                                  {"OCTETS", Value()}}),
+                 Error);
+    ins.execute(tx, {{"ID", 7}, {"NAME", QStringLiteral("б")}, {"MONEY", 2}, {"MEMO", Value()}, {"OCTETS", Value()}});
+
+    const ResultSet back = att().query(tx, QStringLiteral("SELECT ID, V_NAME, V_MONEY, V_MEMO, V_OCTETS FROM VALS ORDER BY ID"));
+    ASSERT_EQ(back.rowCount(), 6);
+    const Value expectedMoney[] = {Value(Decimal(1050, 2)), Value(Decimal(700, 2)), Value(Decimal(1250, 2)),
+                                   Value(Decimal(123, 2)), Value()};
+    for (int i = 0; i < 5; ++i) {
+        const auto& r = rows[i];
+        EXPECT_EQ(back.value(i, 0).toInt(), r.id);
+        EXPECT_EQ(back.value(i, 1).isNull(), r.name.isNull()) << r.id;
+        if (!r.name.isNull()) {
+            EXPECT_EQ(back.value(i, 1).toString(), r.name.toString()) << r.id;
+        }
+        EXPECT_EQ(back.value(i, 2).isNull(), expectedMoney[i].isNull()) << r.id;
+        if (!expectedMoney[i].isNull()) {
+            EXPECT_EQ(back.value(i, 2).toDecimal(), expectedMoney[i].toDecimal()) << r.id;
+        }
+        EXPECT_EQ(back.value(i, 3).isNull(), r.memo.isNull()) << r.id;
+        if (!r.memo.isNull()) {
+            EXPECT_EQ(back.value(i, 3).toString(), r.memo.toString()) << r.id;
+        }
+        EXPECT_EQ(back.value(i, 4).isNull(), r.octets.isNull()) << r.id;
+        if (!r.octets.isNull()) {
+            EXPECT_EQ(back.value(i, 4).toBytes(), r.octets.toBytes()) << r.id;
+        }
+    }
+    EXPECT_EQ(back.value(5, 0).toInt(), 7);
+    EXPECT_EQ(back.value(5, 1).toString(), QStringLiteral("б"));
+}
+
 TEST_F(StatementTest, RepeatedNameTakesOneValueEverywhere) {
     TransactionGuard tx(att());
     const ResultSet r = att().query(tx, QStringLiteral("SELECT ID FROM PARENT WHERE ID = :id OR (ID > :ID AND :Id < 0) ORDER BY ID"),

@@ -269,10 +269,6 @@ TEST(PagePainter, TextsLookAsQPainterWouldDrawThemInTheirBoxes) {
         EXPECT_GT(inked, 20) << cases[i].text;
         EXPECT_EQ(differ, 0) << cases[i].text;
     }
-    if (qEnvironmentVariableIsSet("ORV_TEXT_IMAGES")) {
-        ours.save("/tmp/pdf20prof/ours.png");
-        straight.save("/tmp/pdf20prof/straight.png");
-    }
 }
 
 TEST(PagePainter, PrinterGetsTheChosenPagesInTheirOrientation) {

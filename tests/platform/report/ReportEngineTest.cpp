@@ -381,3 +381,57 @@ TEST(ReportEngine, ReportWithoutPageCountIsLaidOutOnce) {
     EXPECT_EQ(sink.pages.size(), ReportEngine::generate(r, kPrintTime).pages.size());
     EXPECT_GT(sink.pages.size(), 1u);
 }
+
+namespace {
+// A list that shows its rows ten at a time, as a grid over a long query does.
+class RowsInSteps : public QAbstractTableModel {
+public:
+    explicit RowsInSteps(int total) : m_total(total) {}
+    int rowCount(const QModelIndex& = {}) const override { return m_shown; }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    QVariant data(const QModelIndex& i, int role) const override {
+        return role == Qt::EditRole || role == Qt::DisplayRole ? QVariant(i.row() + 1) : QVariant();
+    }
+    QVariant headerData(int, Qt::Orientation o, int role) const override {
+        return o == Qt::Horizontal && role == Qt::DisplayRole ? QVariant("N") : QVariant();
+    }
+    bool canFetchMore(const QModelIndex&) const override { return m_shown < m_total; }
+    void fetchMore(const QModelIndex&) override {
+        const int next = std::min(m_total, m_shown + 10);
+        beginInsertRows({}, m_shown, next - 1);
+        m_shown = next;
+        endInsertRows();
+        ++fetches;
+    }
+    int fetches = 0;
+
+private:
+    int m_total, m_shown = 10;
+};
+} // namespace
+
+// A grid that has shown only its first rows still prints and exports all of them; the layout
+// asks for further rows only as it reaches them.
+TEST(ReportEngine, ModelThatFetchesInStepsIsPrintedWhole) {
+    RowsInSteps model(95);
+    ModelDataSource src(&model);
+    Report r;
+    r.dataSource = &src;
+    r.detail().height = 5;
+    r.detail().add(ReportComponent::Kind::Field, "f", {0, 0, 50, 5}).field = "N";
+    int details = 0, fetchedAtFirstRow = -1;
+    r.detail().beforePrint = [&](ReportBand&, const PrintContext& ctx) {
+        if (ctx.row() == 0) fetchedAtFirstRow = model.rowCount();
+        ++details;
+    };
+    const GeneratedReport g = ReportEngine::generate(r, kPrintTime);
+    EXPECT_EQ(details, 95);
+    EXPECT_EQ(fetchedAtFirstRow, 10) << "the first rows are laid out before the rest is fetched";
+    EXPECT_EQ(textsOf(g.pages.back()).last(), "95");
+    EXPECT_TRUE(src.value(94, "N").variant().isValid());
+    EXPECT_TRUE(src.value(95, "N").isNull());
+
+    RowsInSteps other(95);
+    EXPECT_EQ(ModelDataSource(&other).rowCount(), 95);
+    EXPECT_EQ(other.fetches, 9);
+}

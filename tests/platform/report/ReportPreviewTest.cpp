@@ -1,9 +1,14 @@
 #include "ReportFixture.h"
 
+#include "platform/report/PagePainter.h"
+#include "platform/report/PageStore.h"
 #include "platform/report/PreviewBarController.h"
 #include "platform/report/ReportPreview.h"
 
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +24,36 @@ ReportPages blankPages(int n, QSizeF size = QSizeF(210, 297)) {
     pages.resize(size_t(n));
     for (auto& p : pages) p.size = size;
     return pages;
+}
+
+// Numbered rows with a frame and a line each, "Страница N из M" in the page footer: a report of
+// `rows` rows over many pages.
+std::unique_ptr<Report> numberedRows(const MemoryDataSource* ds, int* details) {
+    using K = ReportComponent::Kind;
+    auto r = std::make_unique<Report>();
+    r->dataSource = ds;
+    r->pageHeader().height = 8;
+    r->pageHeader().add(K::Label, "lHead", {0, 0, 100, 6}).text = "Перечень строк";
+    r->detail().height = 5;
+    r->detail().add(K::Field, "f", {0, 0, 50, 5}).field = "N";
+    r->detail().add(K::Frame, "fr", {60, 0, 40, 5});
+    r->detail().add(K::Line, "ln", {0, 5, 100, 0});
+    r->detail().beforePrint = [details](ReportBand&, const PrintContext&) { ++*details; };
+    r->pageFooter().height = 6;
+    auto& pn = r->pageFooter().add(K::SystemVar, "pn", {0, 0, 30, 5});
+    pn.systemVar = ReportComponent::SystemVarKind::PageNumber;
+    pn.textHook = [](const QString& t, const PrintContext&) { return "Страница " + t; };
+    auto& pc = r->pageFooter().add(K::SystemVar, "pc", {30, 0, 30, 5});
+    pc.systemVar = ReportComponent::SystemVarKind::PageCount;
+    pc.textHook = [](const QString& t, const PrintContext&) { return "из " + t; };
+    return r;
+}
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", path, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 struct Bar {
@@ -164,4 +199,64 @@ TEST(PreviewBar, PageButtonsAndPageField) {
 
     b.print->click();
     EXPECT_EQ(b.prints, 1);
+}
+
+// A long report laid out into a page store shows, page for page, what the same report shows
+// from pages held in memory: the same items, the page count filled in from one layout pass,
+// the same pictures on screen, and the same pages printed.
+TEST(ReportPreview, PagesFromAStoreShowAsPagesInMemory) {
+    MemoryDataSource ds({"N"});
+    for (int i = 1; i <= 700; ++i) ds.addRow({i});
+    int details = 0;
+    auto r = numberedRows(&ds, &details);
+    const QDateTime printTime(QDate(2024, 3, 5), QTime(14, 7, 30));
+    const GeneratedReport whole = ReportEngine::generate(*r, printTime);
+    const int pages = int(whole.pages.size());
+    ASSERT_GT(pages, 10);
+
+    details = 0;
+    auto store = std::make_shared<PageStore>();
+    ReportEngine::generate(*r, *store, printTime);
+    EXPECT_EQ(details, 700) << "laid out once, though the pages show their count";
+    ASSERT_EQ(store->pageCount(), pages);
+
+    ReportPreview inMemory, stored;
+    for (ReportPreview* v : {&inMemory, &stored}) v->resize(500, 700);
+    inMemory.setPages(whole.pages);
+    QSignalSpy spy(&stored, &ReportPreview::pageChanged);
+    stored.setPages(store);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(stored.pageCount(), pages);
+    EXPECT_EQ(stored.currentPage(), 1);
+    inMemory.show();
+    stored.show();
+    for (const int p : {1, 2, pages / 2, pages, 1}) {
+        inMemory.gotoPage(p);
+        stored.gotoPage(p);
+        ASSERT_EQ(stored.currentPage(), p);
+        const ReportPage page = stored.pages().page(p - 1);
+        EXPECT_EQ(page, whole.pages[size_t(p - 1)]) << "page " << p;
+        const QStringList texts = orv::report::test::textsOf(page);
+        EXPECT_TRUE(texts.contains(QString("Страница %1").arg(p))) << p;
+        EXPECT_TRUE(texts.contains(QString("из %1").arg(pages))) << texts.join('|').toStdString();
+        EXPECT_EQ(stored.grab().toImage(), inMemory.grab().toImage()) << "page " << p;
+    }
+    stored.lastPage();
+    EXPECT_EQ(stored.currentPage(), pages);
+
+    // Printing from the store: the chosen pages, as from memory.
+    QTemporaryDir dir;
+    QString printed[2];
+    for (int side = 0; side < 2; ++side) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QString("printed%1.pdf").arg(side)));
+        printer.setFromTo(pages - 1, pages);
+        ASSERT_TRUE(side == 0 ? PagePainter::print(whole.pages, printer) : PagePainter::print(stored.pages(), printer));
+        printed[side] = pdfText(printer.outputFileName());
+    }
+    EXPECT_EQ(printed[1], printed[0]);
+    EXPECT_EQ(printed[1].count('\f'), 2);
+    EXPECT_TRUE(printed[1].contains(QString("Страница %1").arg(pages)));
+    EXPECT_FALSE(printed[1].contains(QString("Страница %1 ").arg(pages - 2)));
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace orv::order2636;
 using namespace orv::order2636::test;
@@ -129,7 +130,10 @@ TEST_F(Rep2636Window, WarningsStopTheBuild) {
         const char* npp;
         bool anyKind;
         const char* warning;
+        const char* typedEnd = nullptr; // typed over the end date, not taken yet
     } cases[] = {
+        {QDate(2024, 1, 1), QDate(2024, 1, 31), "1", true,
+         "\"31.02.2024\" не является допустимой датой. Поле \"Конечная дата\": введите дату как ДД.ММ.ГГГГ", "31.02.2024"},
         {{}, {}, "1", true, "Укажите дату начала и конца периода"},
         {{}, QDate(2024, 1, 31), "1", true, "Укажите дату начала периода"},
         {QDate(2024, 1, 1), {}, "1", true, "Укажите дату конца периода"},
@@ -141,6 +145,10 @@ TEST_F(Rep2636Window, WarningsStopTheBuild) {
         warnings.clear();
         f()->eBegDate->setNullableDate(c.beg);
         f()->eEndDate->setNullableDate(c.end);
+        if (c.typedEnd) {
+            f()->eEndDate->selectAll();
+            QTest::keyClicks(f()->eEndDate, QString::fromLatin1(c.typedEnd));
+        }
         f()->eNpp->setText(QString::fromUtf8(c.npp));
         f()->cbGTD->setChecked(c.anyKind);
         window->bbRepPredstClick();

@@ -7,6 +7,7 @@
 #include "reports/order2636/TsGraphData.h"
 #include "ui_TfTSGraph.h"
 
+#include "app/AppMessages.h"
 #include "platform/data/Query.h"
 
 #include <QAbstractBarSeries>
@@ -17,6 +18,7 @@
 #include <QPrinter>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QValueAxis>
 
 #include <cmath>
@@ -80,6 +82,22 @@ TEST_F(TsGraphWindow, OpensOnThePreviousMonthWithNothingQueried) {
     EXPECT_FALSE(fresh.chart(TsGrouping::Days)->isHidden());
     EXPECT_TRUE(fresh.chart(TsGrouping::Weeks)->isHidden());
     EXPECT_TRUE(fresh.chart(TsGrouping::Months)->isHidden());
+}
+
+// A date box whose text is no date stops "Показать" with a message naming the box; nothing is
+// queried and the chart keeps its title.
+TEST_F(TsGraphWindow, ADateThatIsNoDateIsNamedBeforeTheQuery) {
+    QStringList told;
+    const auto previous = orv::app::setPlainMessageSink([&](const QString& t) { told << t; });
+    const QString title = window->chartTitle(TsGrouping::Days);
+    window->form()->DateEdit2->selectAll();
+    QTest::keyClicks(window->form()->DateEdit2, QStringLiteral("32.12.2023"));
+    window->BitBtn1Click();
+    orv::app::setPlainMessageSink(previous);
+    EXPECT_EQ(told, QStringList{S("\"32.12.2023\" не является допустимой датой. Поле \"Конечная дата\": введите дату как "
+                                  "ДД.ММ.ГГГГ")});
+    EXPECT_FALSE(window->currentQuery()->isActive());
+    EXPECT_EQ(window->chartTitle(TsGrouping::Days), title);
 }
 
 TEST_F(TsGraphWindow, GroupingsKeepCalendarOrderOverTheYearsEnd) {

@@ -1,9 +1,11 @@
 // Starts the whole program on a fresh embedded database in a temporary user folder, runs every
 // command of the main window's menus in turn and saves a picture of each window or message it
-// opens (then closes it with Cancel), so that the sizes and layouts can be looked at:
+// opens (then closes it with Cancel, answering any question it asks on the way), so that the
+// sizes and layouts can be looked at:
 //   dialogs_screenshot <folder> [name-filter]
 // Run by hand under a display of the size to check, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" dialogs_screenshot /tmp/shots
+// or at both usual sizes with dialogs_screenshots.sh beside this file.
 // Commands that end the program or reach the network are left out.
 #include "shell/Startup.h"
 #include "shell/TfSheets.h"
@@ -17,12 +19,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QHash>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -41,7 +45,9 @@ public:
     }
     void setCommand(const QString& name) { m_command = name; }
 
-    // Saves every visible window but the main one and closes it; true when there was one.
+    // Saves every visible window but the main one and closes it; true when there was one. A
+    // window still open after it was told to close (a question asked on the way out, a dialog
+    // that refuses) is told again, then closed without its own rules.
     bool sweep() {
         bool found = false;
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -51,19 +57,15 @@ public:
             if (qobject_cast<QMenu*>(w)) continue;
             found = true;
             if (m_saved.contains(w)) {
-                // It refused to close: it goes without its own rules.
-                if (!m_forced.contains(w)) {
-                    m_forced.insert(w);
-                    QPointer<QWidget> guard(w);
-                    QTimer::singleShot(0, w, [guard] {
-                        if (!guard) return;
-                        if (auto* d = qobject_cast<QDialog*>(guard.data())) d->QDialog::done(QDialog::Rejected);
-                        else guard->hide();
-                    });
-                }
+                if (++m_saved[w] <= 3) dismiss(w);
+                else force(w);
                 continue;
             }
-            m_saved.insert(w);
+            m_saved.insert(w, 0);
+            // A window deleted or hidden leaves the list: a later one at the same address, or
+            // the same dialog shown again, is pictured as new.
+            connect(w, &QObject::destroyed, this, [this, w] { m_saved.remove(w); });
+            w->installEventFilter(this);
             QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")), QStringLiteral("_"));
             const QString file = QDir(m_folder).filePath(QStringLiteral("%1-%2-%3.png").arg(++m_count, 3, 10, QLatin1Char('0')).arg(m_command, name));
@@ -76,6 +78,11 @@ public:
             dismiss(w);
         }
         return found;
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Hide) m_saved.remove(static_cast<QWidget*>(o));
+        return QObject::eventFilter(o, e);
     }
 
     // Closes a window once the timer's slot has returned (closing may ask a question, which
@@ -101,13 +108,22 @@ public:
         });
     }
 
+    // Ends a window that did not close when told: a dialog's loop ends rejected, a window hides.
+    static void force(QWidget* w) {
+        QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, w, [guard] {
+            if (!guard || !guard->isVisible()) return;
+            if (auto* d = qobject_cast<QDialog*>(guard.data())) d->QDialog::done(QDialog::Rejected);
+            else guard->hide();
+        });
+    }
+
 private:
     QString m_folder;
     QWidget* m_main;
     QString m_command = QStringLiteral("start");
     int m_count = 0;
-    QSet<QWidget*> m_saved;
-    QSet<QWidget*> m_forced;
+    QHash<QWidget*, int> m_saved;   // pictured windows still open, with the times told to close
     QTimer m_timer;
 };
 
@@ -149,6 +165,21 @@ int main(int argc, char** argv) {
         collector->setCommand(QStringLiteral("main"));
         sheets->grab().save(QDir(folder).filePath(QStringLiteral("000-main.png")), "PNG");
         std::printf("main\tTfSheets\t%dx%d\n", sheets->width(), sheets->height());
+        // Each page of the main window, and each page of a page's own tabs.
+        if (QTabWidget* pages = sheets->pageControl()) {
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                const QList<QTabWidget*> inner = pages->widget(i)->findChildren<QTabWidget*>();
+                const int innerCount = inner.isEmpty() ? 1 : inner.first()->count();
+                for (int j = 0; j < innerCount; ++j) {
+                    if (!inner.isEmpty()) inner.first()->setCurrentIndex(j);
+                    for (int k = 0; k < 10; ++k) QApplication::processEvents();
+                    sheets->grab().save(QDir(folder).filePath(QStringLiteral("000-main-%1-%2.png").arg(i).arg(j)), "PNG");
+                }
+                if (!inner.isEmpty()) inner.first()->setCurrentIndex(0);
+            }
+            pages->setCurrentIndex(0);
+        }
         const QSet<QString> skipped = {QStringLiteral("mnSystemExit")};
         static const QRegularExpression network(QStringLiteral("Int|Internet|FTP|Ftp|Dial|Hang|Download|mnSystemBlanks"));
         QSet<QString> done;

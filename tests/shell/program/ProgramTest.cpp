@@ -19,6 +19,7 @@
 #include "app/dm/LoadSession.h"
 #include "import/framework/TDM_F.h"
 #include "accounting/payments/TfPPGrid.h"
+#include "platform/data/GridColumns.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/secrets/MemorySecretStore.h"
@@ -34,6 +35,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QAction>
+#include <QHeaderView>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -423,4 +425,133 @@ TEST_F(ProgramRun, PasswordsOfTheSettingsDialogAreKeptInTheSecretStore) {
         return w;
     }());
     EXPECT_EQ(next.secrets().read(orv::cfg::Internet::RASPassword), std::optional<QString>(S("dial-pw-1")));
+}
+
+namespace {
+
+// What cuts a window's data or keeps it off a 1280x1024 screen: the window needs more room than
+// the screen has, a tab bar hides tabs behind its arrows, a grid's column cuts its title.
+QStringList layoutFaults(QWidget* w, bool checkTitles) {
+    QStringList faults;
+    const QString name = w->objectName();
+    const QSize screen(1270, 990);   // the screen less the window's frame and a panel
+    if (w->minimumSizeHint().width() > screen.width() || w->minimumSizeHint().height() > screen.height())
+        faults << name + S(" needs ") + QString::number(w->minimumSizeHint().width()) + S("x") +
+                      QString::number(w->minimumSizeHint().height());
+    if (w->width() > screen.width() || w->height() > screen.height())
+        faults << name + S(" opens at ") + QString::number(w->width()) + S("x") + QString::number(w->height());
+    for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+        if (tabs->isVisible() && tabs->tabBar()->sizeHint().width() > tabs->width())
+            faults << name + S(" hides tabs of ") + tabs->objectName();
+    }
+    if (!checkTitles) return faults;
+    for (QTableView* g : w->findChildren<QTableView*>()) {
+        if (!g->isVisible() || !g->model()) continue;
+        QHeaderView* h = g->horizontalHeader();
+        for (int c = 0; c + 1 < h->count(); ++c) {
+            if (h->isSectionHidden(c) || h->sectionSize(c) >= orv::data::headerColumnWidth(h, c)) continue;
+            faults << name + S(".") + g->objectName() + S(" cuts the title ") +
+                          g->model()->headerData(c, Qt::Horizontal).toString();
+        }
+    }
+    return faults;
+}
+
+} // namespace
+
+// Every page of the main window and the windows whose layouts were cut or too large fit a
+// 1280x1024 screen, show all their tabs and the whole titles of their grids' columns; the main
+// window's grids leave no empty band beside their last column.
+TEST_F(ProgramRun, WindowsFitTheScreenAndShowTheirTabsAndColumnTitles) {
+    start();
+    sheets()->showWhatsNew = [] {};
+    sheets()->setWindowState(Qt::WindowNoState);
+    sheets()->resize(1270, 990);
+    sheets()->show();
+    QApplication::processEvents();
+
+    QTabWidget* pages = sheets()->pageControl();
+    ASSERT_NE(pages, nullptr);
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        for (int k = 0; k < 5; ++k) QApplication::processEvents();
+        for (const QString& fault : layoutFaults(sheets(), true)) ADD_FAILURE() << fault.toStdString();
+        for (QTableView* g : pages->widget(i)->findChildren<QTableView*>()) {
+            if (!g->isVisible() || !g->model() || g->model()->columnCount() == 0) continue;
+            const QHeaderView* h = g->horizontalHeader();
+            EXPECT_GE(h->length(), g->viewport()->width()) << g->objectName().toStdString();
+        }
+    }
+    pages->setCurrentIndex(0);
+
+    // The command, the window it opens, whether its grids' titles are checked.
+    const struct {
+        const char* action;
+        const char* window;
+        bool titles;
+    } cases[] = {
+        {"mnOrganizAdd", "TfOrganiz", false},
+        {"mnDogovorAdd", "TfDogovor", false},
+        {"mnUchCardAdd", "TfUchCard", false},
+        {"mnGTDAdd", "TfGTD", false},
+        {"mnComissAdd", "TfComiss", false},
+        {"mnVirtBillCreditAdd", "TfBF", false},
+        {"mnLicense", "TfLicense", true},
+        {"mnUchCardFindWithoutGTD", "fSearch", true},
+        {"N37", "TfmManifest", true},
+        {"mnSystemKursView", "TfmValuta", true},
+        {"mnReport2636TamPredst", "fmRep_2636", false},
+        {"mnCommonIni", "fSetup", false},
+    };
+    QString expected;
+    bool checkTitles = false;
+    QStringList seen;
+    QStringList faults;
+    QPointer<QWidget> tried;
+    // The window asked for is measured and closed; anything else (a question, a percentage
+    // asked first) is answered with Escape or closed.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        if (w->objectName() == expected && !seen.contains(expected)) {
+            seen << expected;
+            faults << layoutFaults(w, checkTitles);
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            QAbstractButton* b = box->button(QMessageBox::No);
+            if (!b) b = box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
+            if (b) QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+            return;
+        }
+        // A dialog that cannot be cancelled (a percentage asked first) is accepted at the second try.
+        const bool again = tried == w;
+        tried = w;
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            QMetaObject::invokeMethod(dialog, again ? &QDialog::accept : &QDialog::reject, Qt::QueuedConnection);
+        else QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+    });
+    closer.start();
+    for (const auto& c : cases) {
+        QAction* a = sheets()->findChild<QAction*>(S(c.action));
+        ASSERT_NE(a, nullptr) << c.action;
+        expected = S(c.window);
+        checkTitles = c.titles;
+        const QWidgetList before = QApplication::topLevelWidgets();
+        a->trigger();
+        for (int k = 0; k < 5; ++k) QApplication::processEvents();
+        // A window without a modal loop of its own is measured after the command.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (before.contains(w) || !w->isVisible()) continue;
+            if (w->objectName() == expected && !seen.contains(expected)) {
+                seen << expected;
+                faults << layoutFaults(w, checkTitles);
+            }
+            w->close();
+        }
+    }
+    closer.stop();
+    for (const auto& c : cases) EXPECT_TRUE(seen.contains(S(c.window))) << c.window;
+    for (const QString& fault : faults) ADD_FAILURE() << fault.toStdString();
 }

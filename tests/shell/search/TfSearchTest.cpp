@@ -62,7 +62,7 @@ TEST_F(SearchWindow, CardsWithoutDeclarationsByReleaseAndPeriod) {
 
         QTest::mouseClick(ui->sbNotOut, Qt::LeftButton);
         EXPECT_EQ(sortedKeys(w, "ID_UCHCARD"), QStringList{"K20-2"});
-        EXPECT_EQ(titles(w), (QStringList{"№ УК", "Организация", "UCHCARD_OUT", "UCHCARD_DATE"}));
+        EXPECT_EQ(titles(w), (QStringList{"№ УК", "Организация", "Дата выпуска", "Дата УК"}));
 
         // The date filter on: the pickers open, the period (still day 0) lists nothing.
         ui->sbDateFilter->setChecked(true);

@@ -1,0 +1,84 @@
+// Column widths of a grid on Qt's offscreen platform: a grid that opens empty or with short
+// values still shows a whole date, declaration number, ИНН and amount, its titles whole in bold,
+// and no empty band beside its last column.
+#include "platform/data/GridColumns.h"
+#include "platform/data/MemoryDataset.h"
+#include "platform/data/TableModel.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace orv::data;
+
+namespace {
+
+struct Column {
+    const char* name;
+    FieldType type;
+    int size;
+    const char* title;
+    const char* widest;   // the longest value a clerk sees in it
+};
+
+const Column kColumns[] = {
+    {"GTD_DATE", FieldType::Date, 0, "Дата", "28.12.2026"},
+    {"ID_GTD", FieldType::Text, 23, "№ ГТД", "10130010/121226/0012345"},
+    {"INN", FieldType::Text, 12, "ИНН", "770123456789"},
+    {"POST", FieldType::Text, 8, "Номер поста", "10130010"},
+    {"SUMMA", FieldType::Decimal, 0, "Сумма", "1 234 567,89"},
+    {"TS_COUNT", FieldType::Integer, 0, "Кол-во ТС", "12345"},
+    {"NOTE", FieldType::Text, 80, "Примечание", ""},
+};
+
+class FittedGrid : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        for (const Column& c : kColumns)
+            ds.addField(QString::fromLatin1(c.name), c.type, c.size).setDisplayLabel(QString::fromUtf8(c.title));
+        ds.open();
+        if (GetParam()) {
+            // One short row: the columns still fit their widest form, not only what is shown.
+            ds.append();
+            ds.fieldByName(QStringLiteral("ID_GTD")).setValue(QStringLiteral("1"));
+            ds.fieldByName(QStringLiteral("INN")).setValue(QStringLiteral("77"));
+            ds.post();
+        }
+        model = new TableModel(&ds, &grid);
+        grid.setModel(model);
+        grid.resize(1400, 300);
+        grid.show();
+        fitColumns(&grid);
+    }
+
+    MemoryDataset ds;
+    QTableView grid;
+    TableModel* model = nullptr;
+};
+
+TEST_P(FittedGrid, ColumnsShowTheirWidestValueAndWholeBoldTitle) {
+    const QHeaderView* h = grid.horizontalHeader();
+    QFont bold = h->font();
+    bold.setBold(true);
+    for (int c = 0; c < int(std::size(kColumns)); ++c) {
+        const Column& col = kColumns[c];
+        SCOPED_TRACE(col.name);
+        EXPECT_GT(h->sectionSize(c), grid.fontMetrics().horizontalAdvance(QString::fromUtf8(col.widest)));
+        EXPECT_GT(h->sectionSize(c), QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(col.title)));
+        if (c + 1 < int(std::size(kColumns))) {
+            EXPECT_LE(h->sectionSize(c), 320);   // the last one fills the grid
+        }
+    }
+}
+
+TEST_P(FittedGrid, TheLastColumnFillsTheGridAndFollowsItsWidth) {
+    const QHeaderView* h = grid.horizontalHeader();
+    EXPECT_EQ(h->length(), grid.viewport()->width());
+    grid.resize(1800, 300);
+    EXPECT_EQ(h->length(), grid.viewport()->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyAndWithARow, FittedGrid, ::testing::Bool());
+
+} // namespace
