@@ -204,11 +204,10 @@ int LoadContract(LoadSession& session, const MirdexOldContext& env, const Mirdex
     const QString defaultCode = env.dm->DefaultDogG44Num();
     QString code;
     if (rules == HeadRules::Automatic) {
-        code = settings.readString(S("Decl"), S("DogG44Num"), defaultCode);
+        code = settings.readString(orv::cfg::Decl::DogG44Num, defaultCode);
         if (code.isEmpty()) code = defaultCode;
     } else {
-        code = settings.valueExists(S("Decl"), S("DogG44Num")) ? settings.readString(S("Decl"), S("DogG44Num"), QString())
-                                                                : defaultCode;
+        code = settings.readString(orv::cfg::Decl::DogG44Num_Loaders, defaultCode);
     }
     for (const OutsideRow& row : RowsOf(env.tables->tG44.table(), d.nd)) {
         if (row.integer(S("G32")).value_or(0) != 1) continue;
