@@ -32,7 +32,7 @@ int ApplyFieldsDefaults(orv::data::Dataset& dataset, const QStringList& lines, c
 
 int ApplyFieldsDefaults(orv::data::Dataset& dataset, const orv::SettingsIni& settings, const QString& tableWord) {
     QStringList lines;
-    settings.readSectionValues(QString::fromLatin1(FieldsDefaultsSection), lines);
+    settings.readSectionValues(orv::SettingsIni::sectionOf(orv::cfg::FieldsDefaults::AnyField), lines);
     return ApplyFieldsDefaults(dataset, lines, tableWord);
 }
 

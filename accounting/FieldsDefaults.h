@@ -14,8 +14,6 @@ class Dataset;
 
 namespace orv::accounting {
 
-inline constexpr const char* FieldsDefaultsSection = "FieldsDefaults";
-
 // Applies the lines ("name=text", in the store's order) to the row being inserted or edited.
 // Each line is cut into words at "." and "=" (a run of them is one separator): the table word,
 // the field name, the value. Lines whose table word equals `tableWord` exactly (case included)

@@ -32,6 +32,9 @@ std::optional<int> toInt(const QString& text) {
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
+// A value name of the layout file.
+QString key(const char* name) { return QString::fromUtf8(name); }
+
 } // namespace
 
 bool gridHasLayout(const QTableView* grid) {
@@ -166,7 +169,9 @@ QRect TfmCore::screenRect() const {
     return QRect(0, 0, 1024, 768);
 }
 
-QString TfmCore::section() const { return QStringLiteral("Окна\\") + objectName(); }
+QString TfmCore::section() const {
+    return QString::fromUtf8(orv::layoutkeys::WindowsSection) + QLatin1Char('\\') + objectName();
+}
 
 void TfmCore::ScaleBy(int num, int den) {
     resize(width() * num / den, height() * num / den);
@@ -198,24 +203,25 @@ void TfmCore::FitToScreen() {
 
 void TfmCore::RestoreLayout() {
     orv::SettingsIni store(layoutFilePath());
-    store.writeString(QString(), QStringLiteral("Каталог"),
+    store.writeString(QString(), QString::fromUtf8(orv::layoutkeys::FolderValue),
                       QDir::toNativeSeparators(ProgramPaths::recordedProgramDir() + QLatin1Char('/')));
     const QString sec = section();
 
     SizeCount = 0;
-    if (const std::optional<int> steps = toInt(store.readString(sec, QStringLiteral("SizeCount"), QString()))) {
+    if (const std::optional<int> steps = toInt(store.readString(sec, key(orv::layoutkeys::SizeCountValue), QString()))) {
         const int n = std::clamp(*steps, -20, 20); // a damaged value never blows the window up
         for (int i = 0; i < std::abs(n); ++i) ScaleBy(n > 0 ? 110 : 100, n > 0 ? 100 : 110);
         SizeCount = n;
     }
 
-    if (const std::optional<int> state = toInt(store.readString(sec, QStringLiteral("WindowState"), QString()))) {
+    if (const std::optional<int> state = toInt(store.readString(sec, key(orv::layoutkeys::WindowStateValue), QString()))) {
         if (*state == 2) setWindowState(windowState() | Qt::WindowMaximized);
         else if (*state == 0) setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     }
 
-    auto readInt = [&](const char* name) { return toInt(store.readString(sec, QString::fromLatin1(name), QString())); };
-    const std::optional<int> left = readInt("Left"), top = readInt("Top"), w = readInt("Width"), h = readInt("Height");
+    auto readInt = [&](const char* name) { return toInt(store.readString(sec, key(name), QString())); };
+    const std::optional<int> left = readInt(orv::layoutkeys::LeftValue), top = readInt(orv::layoutkeys::TopValue),
+                             w = readInt(orv::layoutkeys::WidthValue), h = readInt(orv::layoutkeys::HeightValue);
     if (left || top) move(std::max(0, left.value_or(x())), std::max(0, top.value_or(y())));
     if ((w && *w > 0) || (h && *h > 0)) resize(w && *w > 0 ? *w : width(), h && *h > 0 ? *h : height());
 
@@ -228,8 +234,8 @@ void TfmCore::RestoreLayout() {
         if (auto* grid = qobject_cast<QTableView*>(c)) {
             restoreGrid(store, grid);
         } else if (auto* splitter = qobject_cast<QSplitter*>(c)) {
-            const int l = store.readInteger(sub, QStringLiteral("Left"), -1);
-            const int t = store.readInteger(sub, QStringLiteral("Top"), -1);
+            const int l = store.readInteger(sub, key(orv::layoutkeys::LeftValue), -1);
+            const int t = store.readInteger(sub, key(orv::layoutkeys::TopValue), -1);
             const int pos = splitter->orientation() == Qt::Horizontal ? l : t;
             QList<int> sizes = splitter->sizes();
             if (pos >= 0 && sizes.size() >= 2) {
@@ -239,8 +245,8 @@ void TfmCore::RestoreLayout() {
                 splitter->setSizes(sizes);
             }
         } else if (c->metaObject() == &QFrame::staticMetaObject) {
-            const int ph = store.readInteger(sub, QStringLiteral("Height"), -1);
-            const int pw = store.readInteger(sub, QStringLiteral("Width"), -1);
+            const int ph = store.readInteger(sub, key(orv::layoutkeys::HeightValue), -1);
+            const int pw = store.readInteger(sub, key(orv::layoutkeys::WidthValue), -1);
             if (ph > 0) {
                 if (c->sizePolicy().verticalPolicy() == QSizePolicy::Fixed) c->setFixedHeight(ph);
                 else c->resize(c->width(), ph);
@@ -275,14 +281,14 @@ void TfmCore::SaveLayout() {
     orv::SettingsIni store(layoutFilePath());
     const QString sec = section();
     if (!(windowState() & Qt::WindowMinimized))
-        store.writeInteger(sec, QStringLiteral("WindowState"), (windowState() & Qt::WindowMaximized) ? 2 : 0);
+        store.writeInteger(sec, key(orv::layoutkeys::WindowStateValue), (windowState() & Qt::WindowMaximized) ? 2 : 0);
     const QRect g = (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ? normalGeometry() : geometry();
     const QRect bounds = g.isValid() ? g : geometry();
-    store.writeInteger(sec, QStringLiteral("Left"), bounds.x());
-    store.writeInteger(sec, QStringLiteral("Top"), bounds.y());
-    store.writeInteger(sec, QStringLiteral("Width"), bounds.width());
-    store.writeInteger(sec, QStringLiteral("Height"), bounds.height());
-    store.writeInteger(sec, QStringLiteral("SizeCount"), SizeCount);
+    store.writeInteger(sec, key(orv::layoutkeys::LeftValue), bounds.x());
+    store.writeInteger(sec, key(orv::layoutkeys::TopValue), bounds.y());
+    store.writeInteger(sec, key(orv::layoutkeys::WidthValue), bounds.width());
+    store.writeInteger(sec, key(orv::layoutkeys::HeightValue), bounds.height());
+    store.writeInteger(sec, key(orv::layoutkeys::SizeCountValue), SizeCount);
 
     QList<QWidget*> children = findChildren<QWidget*>();
     std::reverse(children.begin(), children.end());
@@ -294,12 +300,12 @@ void TfmCore::SaveLayout() {
         } else if (auto* splitter = qobject_cast<QSplitter*>(c)) {
             store.eraseSection(sub);
             QSplitterHandle* handle = splitter->count() >= 2 ? splitter->handle(1) : nullptr;
-            store.writeInteger(sub, QStringLiteral("Left"), handle ? handle->x() : -1);
-            store.writeInteger(sub, QStringLiteral("Top"), handle ? handle->y() : -1);
+            store.writeInteger(sub, key(orv::layoutkeys::LeftValue), handle ? handle->x() : -1);
+            store.writeInteger(sub, key(orv::layoutkeys::TopValue), handle ? handle->y() : -1);
         } else if (c->metaObject() == &QFrame::staticMetaObject) {
             store.eraseSection(sub);
-            store.writeInteger(sub, QStringLiteral("Height"), c->height());
-            store.writeInteger(sub, QStringLiteral("Width"), c->width());
+            store.writeInteger(sub, key(orv::layoutkeys::HeightValue), c->height());
+            store.writeInteger(sub, key(orv::layoutkeys::WidthValue), c->width());
         }
     }
 }

@@ -51,7 +51,7 @@ struct Module {
           settings(ctx.workFolder + QStringLiteral("/ORV.ini")) {}
 
     std::unique_ptr<orv::dm::TDM> make() {
-        orv::dm::TDM::Hooks hooks;
+        orv::dm::TDM::Context hooks;
         hooks.bindDataSources = [](orv::dm::TDM&) {};
         hooks.rateMissingForToday = [] {};
         hooks.repaintSplash = [] {};

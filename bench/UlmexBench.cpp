@@ -118,7 +118,7 @@ BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measur
     orv::load::nsi::writeNsiTables(nsi);
     orv::load::setNsiFolder(nsi);
 
-    orv::dm::TDM::Hooks hooks;
+    orv::dm::TDM::Context hooks;
     hooks.bindDataSources = [](orv::dm::TDM&) {};
     hooks.rateMissingForToday = [] {};
     hooks.repaintSplash = [] {};
@@ -138,7 +138,7 @@ BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measur
     }
 
     orv::ulmex::UlmexDialogs unused;
-    orv::ulmex::UlmexEnvironment env = orv::ulmex::programEnvironment(dm, settings, unused);
+    orv::ulmex::UlmexContext env = orv::ulmex::programEnvironment(dm, settings, unused);
     SilentUser user;
     env.questions = &user;
     env.messageList = &user;

@@ -22,7 +22,7 @@ class TfReports;
 void printUchCard(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* owner, const QString& cardNumber,
                   const QString& heading, const std::function<void(TfReports&)>& show = {});
 
-// The card dialog's hook printCard (accounting/card/CardHooks.h) over `db` and `settings`, which
+// The card dialog's hook printCard (accounting/card/CardContext.h) over `db` and `settings`, which
 // must outlive it.
 std::function<void(QWidget* owner, const QString& cardNumber, const QString& heading)>
 uchCardPrinter(orv::fb::Attachment& db, orv::SettingsIni& settings);

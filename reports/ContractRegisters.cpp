@@ -77,7 +77,7 @@ QString contractKindsCondition(bool gtd, bool tpo, bool dkd) {
 
 QStringList excludedContractTypes(const orv::SettingsIni& s) {
     QStringList lines;
-    s.readSectionValues(QStringLiteral("ExcludeFromPril7"), lines);
+    s.readSectionValues(orv::SettingsIni::sectionOf(orv::cfg::ExcludeFromPril7::List), lines);
     QStringList out;
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));

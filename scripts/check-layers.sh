@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks that includes between the top-level folders point one way:
+# Checks that includes between the top-level folders point one way (the #include lines of sources and
+# headers, and the headers of promoted widgets in Qt Designer forms):
 #   platform <- app <- accounting, import, reports <- shell
 # A file includes only from its own folder or from a lower layer, and the three subsystems
 # (accounting, import, reports) include nothing of one another, except the pairs listed below.
@@ -17,8 +18,13 @@ allowed=(
 
 check() {
   local root="$1" out
-  out="$(cd "$root" && grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
-           platform app accounting import reports shell 2>/dev/null |
+  out="$(cd "$root" && {
+      grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
+        platform app accounting import reports shell 2>/dev/null || true
+      # A form's <header> element becomes an include line of the same file and line.
+      grep -rnoE --include='*.ui' '<header[^>]*>[^<]*</header>' platform app accounting import reports shell 2>/dev/null |
+        sed -E 's|<header[^>]*>[[:space:]]*([^<[:space:]]*)[[:space:]]*</header>$|#include "\1"|' || true
+    } |
     awk -v allowed="$(printf '%s\n' ${allowed[@]+"${allowed[@]}"})" '
       function rank(top) {
         if (top == "platform") return 0
@@ -51,6 +57,11 @@ check() {
   return 1
 }
 
+# A small form whose second line holds a promoted widget ending in the given text.
+form() {
+  printf '<ui version="4.0">\n <customwidgets><customwidget><class>W</class><extends>QWidget</extends>%s\n</ui>\n' "$1"
+}
+
 self_test() {
   local dir failed=0
   dir="$(mktemp -d)"
@@ -62,6 +73,7 @@ self_test() {
     >"$dir/import/framework/Load.cpp"
   printf '#include "accounting/rates/Kurs.h"\n#include "import/framework/Load.h"\n#include "reports/R.h"\n' \
     >"$dir/shell/program/Program.cpp"
+  form '<header>platform/data/NullableDateEdit.h</header></customwidget>' >"$dir/accounting/rates/TfKurs.ui"
   if ! check "$dir" >/dev/null; then
     echo "self-test: a tree whose includes point one way was refused"
     failed=1
@@ -75,12 +87,18 @@ self_test() {
     "accounting/rates/Bad.cpp|import/framework/Load.h"
     "reports/Bad.cpp|import/framework/Load.h"
     "reports/Bad.cpp|shell/TfSheets.h"
+    "app/Bad.ui|shell/TCustomizeDialog.h"
+    "accounting/rates/Bad.ui|import/framework/Grid.h"
   )
   local c file target out
   for c in "${cases[@]}"; do
     file="${c%%|*}"
     target="${c#*|}"
-    printf '// a file\n  #  include "%s"\n' "$target" >"$dir/$file"
+    if [[ "$file" == *.ui ]]; then
+      form "<header location=\"local\"> $target </header></customwidget>" >"$dir/$file"
+    else
+      printf '// a file\n  #  include "%s"\n' "$target" >"$dir/$file"
+    fi
     if out="$(check "$dir")"; then
       echo "self-test: $file including $target passed the check"
       failed=1

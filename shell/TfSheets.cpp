@@ -175,7 +175,8 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
     {
         // The program's folder, for the programs that look for it in the layouts' store.
         orv::SettingsIni layouts(orv::SettingsIni::layoutFilePath());
-        layouts.writeString(QStringLiteral("1.0"), QStringLiteral("RTM_PATH"),
+        layouts.writeString(QString::fromUtf8(orv::layoutkeys::VersionSection),
+                            QString::fromUtf8(orv::layoutkeys::ProgramFolderValue),
                             QDir::toNativeSeparators(ProgramPaths::recordedProgramDir() + QLatin1Char('/')));
     }
     traceStartup(QStringLiteral("After TfSheets.FormCreate...write registry key "));
@@ -318,16 +319,15 @@ void TfSheets::FormActivate() {
         splash_ = nullptr;
     }
 
-    const QString section = QStringLiteral("Version");
     if (settings_.readString(orv::cfg::Version::Version) != version) {
         // The new version is recorded before the history shows, so it shows once per change.
-        settings_.writeString(section, QStringLiteral("Version"), version);
+        settings_.writeString(orv::cfg::Version::Version, version);
         if (settings_.readBool(orv::cfg::Settings::WhatsNew) && showWhatsNew) showWhatsNew();
     }
 
     if (dbVersionSource_) {
         if (const std::optional<QString> dbVersion = dbVersionSource_())
-            settings_.writeString(section, QStringLiteral("Version.ORV.GDB"), *dbVersion);
+            settings_.writeString(orv::cfg::Version::DatabaseVersion, *dbVersion);
     }
 
     traceStartup(QStringLiteral("After TfSheets.FormActivate"));

@@ -15,9 +15,7 @@ using namespace orv::app;
 // with the positions of every toolbar (section Toolbars) in the settings store.
 
 namespace {
-const QString kGridsSection = QStringLiteral("Grids");
-const QString kToolbarsSection = QStringLiteral("Toolbars");
-const QString kToolbarsState = QStringLiteral("MainWindowState");
+const QString kToolbarsSection = orv::SettingsIni::sectionOf(orv::cfg::Toolbars::Layouts);
 } // namespace
 
 
@@ -31,7 +29,7 @@ QList<TFileToolbar*> TfSheets::userToolbars() const {
 void TfSheets::SaveGrids() {
     for (QTableView* g : environmentGrids()) {
         if (!gridHasLayout(g)) continue;
-        const QString section = kGridsSection + QLatin1Char('\\') + g->objectName();
+        const QString section = orv::SettingsIni::sectionOf(orv::cfg::Grids::Layouts, g->objectName());
         settings_.eraseSection(section);
         for (const QString& line : gridLayoutLines(g)) {
             const int eq = line.indexOf(QLatin1Char('='));
@@ -43,7 +41,7 @@ void TfSheets::SaveGrids() {
 void TfSheets::RestoreGrids() {
     for (QTableView* g : environmentGrids()) {
         QStringList lines;
-        settings_.readSectionValues(kGridsSection + QLatin1Char('\\') + g->objectName(), lines);
+        settings_.readSectionValues(orv::SettingsIni::sectionOf(orv::cfg::Grids::Layouts, g->objectName()), lines);
         if (!lines.isEmpty()) setGridLayout(g, lines);
     }
 }
@@ -56,7 +54,7 @@ void TfSheets::mnEnvirSaveClick() {
         tb->UseRegistry = true;
         tb->SaveToFile(kToolbarsSection);
     }
-    settings_.writeBinary(kToolbarsSection, kToolbarsState, saveState());
+    settings_.writeBinary(orv::cfg::Toolbars::MainWindowState, saveState());
 }
 
 void TfSheets::RestoreToolbars() {
@@ -91,7 +89,7 @@ void TfSheets::RestoreToolbars() {
         tb->Registry = &settings_;
         tb->LoadFromfile(kToolbarsSection, true);
     }
-    const QByteArray state = settings_.readBinary(kToolbarsSection, kToolbarsState);
+    const QByteArray state = settings_.readBinary(orv::cfg::Toolbars::MainWindowState);
     if (!state.isEmpty()) restoreState(state);
     // The pages toolbar belongs to the light mode, whatever the stored positions say.
     ftb392_->setVisible(lightMode_);

@@ -36,7 +36,7 @@ bool hasCurrentCard(const CardContext& c) {
 } // namespace
 
 CardContext CardContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::accounting::UserQuestions& questions,
-                          CardHooks hooks) {
+                          CardWindowContext hooks) {
     CardContext c;
     c.record = orv::accounting::RecordContextOf(dm, settings, questions);
     c.dm = &dm;

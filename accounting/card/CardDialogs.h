@@ -2,7 +2,7 @@
 // The card dialogs for the main window: the openers of its three card lists (cards, their goods,
 // their documents) for the record commands, and the card archive of its service menu.
 
-#include "accounting/card/CardHooks.h"
+#include "accounting/card/CardContext.h"
 
 #include <QList>
 #include <QPair>
@@ -24,7 +24,7 @@ namespace orv::card {
 // The card context over the data module: its connection and lists, the store, the questions and
 // the hooks.
 CardContext CardContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::accounting::UserQuestions& questions,
-                          CardHooks hooks = {});
+                          CardWindowContext hooks = {});
 
 // Sets the dialog openers of RecordList::UchCard (TfUchCard), RecordList::TovUchCard
 // (TfTovUchCard) and RecordList::DocUchCard (TfDocUchCard) on the commands. Goods and documents

@@ -39,7 +39,6 @@ using orv::data::DatasetState;
 
 const QString kNumber = QStringLiteral("ID_UCHCARD");
 const QString kSkladKeys = QStringLiteral("ID_UCHCARD;OPERDATETIME");
-const QString kGridsSection = QStringLiteral("Grids");
 
 bool hasRows(const Dataset* ds) { return ds && ds->isActive() && !ds->isEmpty(); }
 
@@ -210,7 +209,9 @@ void TfUchCard::FormCreate() {
     m_ui->RxSpeedButtonTrans->setVisible(m_card.dm && m_card.dm->TableExists(QStringLiteral("UCHCARD_TRANS")));
 }
 
-QString TfUchCard::gridsSection() const { return kGridsSection + QStringLiteral("\\TfUchCard.grSklad"); }
+QString TfUchCard::gridsSection() const {
+    return orv::SettingsIni::sectionOf(orv::cfg::Grids::Layouts, QStringLiteral("TfUchCard.grSklad"));
+}
 
 void TfUchCard::FormActivate() {
     orv::SettingsIni* settings = m_card.record.settings;

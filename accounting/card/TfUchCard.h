@@ -10,7 +10,7 @@
 // then goes on editing the saved card.
 
 #include "accounting/RecordDialog.h"
-#include "accounting/card/CardHooks.h"
+#include "accounting/card/CardContext.h"
 
 #include <memory>
 

@@ -51,7 +51,7 @@ void ShowInvoiceReport(TfBF& dialog, ReportMode mode, orv::fb::Transaction* tx, 
 }
 
 void registerInvoiceDialogs(orv::accounting::RecordCommands& commands, orv::dm::TDM& dm, orv::SettingsIni& settings,
-                            orv::accounting::UserQuestions& questions, InvoiceHooks hooks) {
+                            orv::accounting::UserQuestions& questions, InvoiceContext hooks) {
     const RecordContext context = RecordContextOf(dm, settings, questions);
     if (!hooks.showReport) hooks.showReport = ShowInvoiceReport;
     commands.setDialogOpener(RecordList::Comiss, [context, lists = CommissionListsOf(dm)](QWidget* owner, DialogMode mode) {

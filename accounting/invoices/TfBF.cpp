@@ -30,7 +30,6 @@ namespace orv::accounting::invoices {
 namespace {
 
 const QString kNotIssued = QStringLiteral("Счет-фактура еще не выставлен!");
-const QString kGridsSection = QStringLiteral("Grids");
 const QString kInvoiceKey = QStringLiteral("NUM_BF;DATE_BF");
 
 QVariant rowValue(const orv::data::Dataset* ds, const QString& field) {
@@ -49,7 +48,7 @@ RateCheck plainRateCheck(orv::fb::Attachment& db) {
 
 } // namespace
 
-TfBF::TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceHooks hooks, QWidget* owner)
+TfBF::TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceContext hooks, QWidget* owner)
     : RecordDialog(context, lists.qVirtBillCredit, QString(), QString(), owner), m_ui(std::make_unique<Ui::TfBF>()),
       m_lists(lists), m_hooks(std::move(hooks)) {
     m_ui->setupUi(this);
@@ -216,7 +215,7 @@ void TfBF::PrepareAdd() {
 
     m_candidat->setParam(QStringLiteral("ID_DOG"), currentDog());
     m_candidat->setParam(QStringLiteral("DAT"), QVariant());
-    m_candidat->setParam(QStringLiteral("SEPARATE_DOPPLAT"), s ? s->readInteger(QStringLiteral("BF"), QStringLiteral("SeparateDopplat"), 0) : 0);
+    m_candidat->setParam(QStringLiteral("SEPARATE_DOPPLAT"), s && s->readBool(orv::cfg::BF::SeparateDopplat) ? 1 : 0);
     m_candidat->setParam(QStringLiteral("BEZNAL"), QVariant::fromValue(beznal));
     try {
         openCandidates(QDate::currentDate());
@@ -242,7 +241,7 @@ void TfBF::PrepareEdit() {
         m_candidat->setParam(QStringLiteral("DAT"), key.dateBf);
         m_candidat->setParam(QStringLiteral("BEZNAL"), rowValue(dataset(), QStringLiteral("BEZNAL")));
         m_candidat->setParam(QStringLiteral("SEPARATE_DOPPLAT"),
-                             s ? s->readInteger(QStringLiteral("BF"), QStringLiteral("SeparateDopplat"), 0) : 0);
+                             s && s->readBool(orv::cfg::BF::SeparateDopplat) ? 1 : 0);
         openCandidates(key.dateBf);
     } catch (...) {
         orv::app::handleApplicationException(orv::app::ErrorSender::of(this), std::current_exception());
@@ -410,7 +409,7 @@ void TfBF::restoreGrids() {
     if (!s || !s->readBool(orv::cfg::Settings::EnvirRestSave)) return;
     for (QTableView* g : {m_ui->grBFSostav, m_ui->grBFCandidat}) {
         QStringList lines;
-        s->readSectionValues(kGridsSection + QLatin1Char('\\') + g->objectName(), lines);
+        s->readSectionValues(orv::SettingsIni::sectionOf(orv::cfg::Grids::Layouts, g->objectName()), lines);
         if (!lines.isEmpty()) orv::app::setGridLayout(g, lines);
     }
 }
@@ -420,7 +419,7 @@ void TfBF::saveGrids() {
     if (!s || !s->readBool(orv::cfg::Settings::EnvirRestSave)) return;
     for (QTableView* g : {m_ui->grBFSostav, m_ui->grBFCandidat}) {
         if (!orv::app::gridHasLayout(g)) continue;
-        const QString section = kGridsSection + QLatin1Char('\\') + g->objectName();
+        const QString section = orv::SettingsIni::sectionOf(orv::cfg::Grids::Layouts, g->objectName());
         s->eraseSection(section);
         for (const QString& line : orv::app::gridLayoutLines(g)) {
             const int eq = int(line.indexOf(QLatin1Char('=')));

@@ -55,7 +55,7 @@ struct InvoiceLists {
     orv::data::Dataset* qStorOrg = nullptr;
 };
 
-struct InvoiceHooks {
+struct InvoiceContext {
     // The main window's rate check (CheckKursOnDate). Empty: a currency passes when it has a
     // rate on that very date.
     RateCheck checkKursOnDate;
@@ -72,7 +72,7 @@ struct InvoiceHooks {
 class TfBF : public RecordDialog {
     Q_OBJECT
 public:
-    TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceHooks hooks, QWidget* owner);
+    TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceContext hooks, QWidget* owner);
     ~TfBF() override;
 
     // Throws orv::NumberConversionError for a non-cash percent that is no number (nothing is
@@ -126,7 +126,7 @@ private:
 
     std::unique_ptr<Ui::TfBF> m_ui;
     InvoiceLists m_lists;
-    InvoiceHooks m_hooks;
+    InvoiceContext m_hooks;
     std::unique_ptr<orv::data::Query> m_sostav;
     std::unique_ptr<orv::data::Query> m_candidat;
     orv::data::TableModel* m_sostavModel = nullptr;

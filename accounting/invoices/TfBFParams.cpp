@@ -11,7 +11,6 @@
 namespace orv::accounting::invoices {
 
 namespace {
-const QString BF = QStringLiteral("BF");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 } // namespace
 
@@ -27,12 +26,12 @@ TfBFParams::TfBFParams(orv::fb::Attachment& db, orv::SettingsIni& settings, cons
             [this](const QString& t) { m_ui->Edit7->setText(orv::FirstWordGenitive(t)); });
     connect(m_ui->Edit8, &QLineEdit::textChanged, this,
             [this](const QString& t) { m_ui->Edit9->setText(orv::FirstWordGenitive(t)); });
-    auto writeDoverNum = [this] { m_settings.writeString(BF, QStringLiteral("DoverNum"), m_ui->Edit10->text()); };
+    auto writeDoverNum = [this] { m_settings.writeString(orv::cfg::BF::DoverNum, m_ui->Edit10->text()); };
     connect(m_ui->Edit10, &QLineEdit::textEdited, this, writeDoverNum);
     connect(m_ui->eWorkMonth, &QLineEdit::textEdited, this, writeDoverNum);
     connect(m_ui->doverDate, &orv::data::NullableDateEdit::nullableDateChanged, this, [this](const QDate& d) {
         if (d.isValid() && (m_ui->pnAct->isVisible() || m_ui->cbNeedAct->isChecked()))
-            m_settings.writeString(BF, QStringLiteral("DoverDate"), d.toString(kDateFormat));
+            m_settings.writeString(orv::cfg::BF::DoverDate, d.toString(kDateFormat));
     });
     connect(m_ui->rbIn, &QRadioButton::toggled, this, [this](bool) { fillWorkMonth(); });
 }
@@ -72,7 +71,7 @@ void TfBFParams::setNeedAct(bool on) {
         m_ui->Edit6->setText(m_input.organizAdrAdd);
         m_ui->Edit8->setText(m_settings.readString(orv::cfg::BF::Manager));
         m_ui->Edit10->setText(m_settings.readString(orv::cfg::BF::DoverNum));
-        const QString stored = m_settings.readString(BF, QStringLiteral("DoverDate"), QDate::currentDate().toString(kDateFormat));
+        const QString stored = m_settings.readString(orv::cfg::BF::DoverDate, QDate::currentDate().toString(kDateFormat));
         const QDate d = QDate::fromString(stored, kDateFormat);
         const QSignalBlocker block(m_ui->doverDate);
         m_ui->doverDate->setDate(d.isValid() ? d : QDate::currentDate());

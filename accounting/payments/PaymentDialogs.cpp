@@ -20,13 +20,13 @@ bool run(QDialog& dialog) {
 }
 
 // The questions and pickers the openers share, kept alive by the openers themselves.
-struct OwnedEnv {
+struct OwnedContext {
     std::unique_ptr<MessageBoxPaymentQuestions> ask;
     std::unique_ptr<GlobalPaymentPickers> pickers;
-    PaymentEnv env;
+    PaymentContext env;
 };
 
-void setOpeners(RecordCommands& commands, const std::shared_ptr<const PaymentEnv>& env) {
+void setOpeners(RecordCommands& commands, const std::shared_ptr<const PaymentContext>& env) {
     commands.setDialogOpener(RecordList::PayRub, [env](QWidget* o, DialogMode mode) {
         TfPayRub d(*env, o);
         mode == DialogMode::Add ? d.PrepareAdd() : d.PrepareEdit();
@@ -78,18 +78,18 @@ void setOpeners(RecordCommands& commands, const std::shared_ptr<const PaymentEnv
 
 void registerPaymentDialogs(RecordCommands& commands, orv::dm::TDM& dm, orv::SettingsIni& settings,
                             UserQuestions& questions, QWidget* owner) {
-    auto owned = std::make_shared<OwnedEnv>();
+    auto owned = std::make_shared<OwnedContext>();
     owned->ask = std::make_unique<MessageBoxPaymentQuestions>(owner);
     owned->pickers = std::make_unique<GlobalPaymentPickers>(dm);
     owned->env.context = RecordContextOf(dm, settings, questions);
     owned->env.dm = &dm;
     owned->env.ask = owned->ask.get();
     owned->env.pickers = owned->pickers.get();
-    setOpeners(commands, std::shared_ptr<const PaymentEnv>(owned, &owned->env));
+    setOpeners(commands, std::shared_ptr<const PaymentContext>(owned, &owned->env));
 }
 
-void registerPaymentDialogs(RecordCommands& commands, const PaymentEnv& env) {
-    setOpeners(commands, std::make_shared<const PaymentEnv>(env));
+void registerPaymentDialogs(RecordCommands& commands, const PaymentContext& env) {
+    setOpeners(commands, std::make_shared<const PaymentContext>(env));
 }
 
 } // namespace orv::accounting

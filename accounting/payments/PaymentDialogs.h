@@ -3,7 +3,7 @@
 // payments, payment orders, transfer applications and virtual-account receipts, and the
 // penalty and split tools.
 
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 
 class QWidget;
 
@@ -27,6 +27,6 @@ void registerPaymentDialogs(RecordCommands& commands, orv::dm::TDM& dm, orv::Set
                             UserQuestions& questions, QWidget* owner);
 
 // The same with everything given; the objects `env` points to must outlive `commands`.
-void registerPaymentDialogs(RecordCommands& commands, const PaymentEnv& env);
+void registerPaymentDialogs(RecordCommands& commands, const PaymentContext& env);
 
 } // namespace orv::accounting

@@ -1,6 +1,6 @@
 #include "accounting/payments/PaymentPosting.h"
 
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 #include "app/dm/TDM.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
@@ -16,7 +16,7 @@ QList<orv::Decimal> AmountsOf(const orv::data::Dataset& ds, const QStringList& f
     return amounts;
 }
 
-void PostWithCardPayment(PaymentEnv& env, orv::dm::CardPaymentKind kind) {
+void PostWithCardPayment(PaymentContext& env, orv::dm::CardPaymentKind kind) {
     if (!env.dm || !env.context.db) throw std::logic_error("PostWithCardPayment: no data module");
     const bool pp = kind == orv::dm::CardPaymentKind::PP;
     orv::data::Query* payments = pp ? env.dm->qPayRub : env.dm->qPayVal;

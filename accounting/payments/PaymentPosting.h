@@ -13,12 +13,12 @@ class Dataset;
 
 namespace orv::accounting {
 
-struct PaymentEnv;
+struct PaymentContext;
 
 // The payment is the current row of DM.qPayRub (PP) or DM.qPayVal (ZP), being edited. Takes the
 // order's number and date into PP_NUMBER/PP_DATE (ZP_NUMBER/ZP_DATE) and posts. On failure the
 // transaction is rolled back, the number and date are emptied again and the error is raised.
-void PostWithCardPayment(PaymentEnv& env, orv::dm::CardPaymentKind kind);
+void PostWithCardPayment(PaymentContext& env, orv::dm::CardPaymentKind kind);
 
 // The values of the named fields of the dataset's current row (null counts as 0).
 QList<orv::Decimal> AmountsOf(const orv::data::Dataset& ds, const QStringList& fields);

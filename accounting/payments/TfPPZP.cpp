@@ -12,13 +12,13 @@ namespace orv::accounting {
 
 namespace {
 
-orv::data::Dataset* listOf(const PaymentEnv& env, TfPPZP::Kind kind) {
+orv::data::Dataset* listOf(const PaymentContext& env, TfPPZP::Kind kind) {
     return kind == TfPPZP::Kind::PP ? env.context.lists.qPP : env.context.lists.qZP;
 }
 
 } // namespace
 
-TfPPZP::TfPPZP(const PaymentEnv& env, Kind kind, QWidget* owner)
+TfPPZP::TfPPZP(const PaymentContext& env, Kind kind, QWidget* owner)
     : RecordDialog(env.context, listOf(env, kind), QString(), QString(), owner), m_env(env), m_kind(kind),
       m_ui(std::make_unique<Ui::TfPPZP>()) {
     m_ui->setupUi(this);

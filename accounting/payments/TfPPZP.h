@@ -4,7 +4,7 @@
 // date are the key and are typed by the user; OK only posts.
 
 #include "accounting/RecordDialog.h"
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ class TfPPZP : public RecordDialog {
     Q_OBJECT
 public:
     enum class Kind { PP, ZP };
-    TfPPZP(const PaymentEnv& env, Kind kind, QWidget* owner);
+    TfPPZP(const PaymentContext& env, Kind kind, QWidget* owner);
     ~TfPPZP() override;
 
     // Each throws std::logic_error when called on a dialog made for the other kind.
@@ -35,7 +35,7 @@ private:
     // A new document takes the customs office of the current row of the office list.
     void presetKodTam();
 
-    PaymentEnv m_env;
+    PaymentContext m_env;
     Kind m_kind;
     std::unique_ptr<Ui::TfPPZP> m_ui;
 };

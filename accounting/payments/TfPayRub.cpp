@@ -21,7 +21,7 @@ const QStringList kCheckedAmounts{QStringLiteral("R_TAMPROC"),   QStringLiteral(
 
 } // namespace
 
-TfPayRub::TfPayRub(const PaymentEnv& env, QWidget* owner)
+TfPayRub::TfPayRub(const PaymentContext& env, QWidget* owner)
     : RecordDialog(env.context, env.context.lists.qPayRub, QStringLiteral("ID_RPAY"),
                    QStringLiteral("PAY_RUBLE"), owner),
       m_env(env), m_ui(std::make_unique<Ui::TfPayRub>()) {

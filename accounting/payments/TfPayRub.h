@@ -5,7 +5,7 @@
 // account before it is saved.
 
 #include "accounting/RecordDialog.h"
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ namespace orv::accounting {
 class TfPayRub : public RecordDialog {
     Q_OBJECT
 public:
-    TfPayRub(const PaymentEnv& env, QWidget* owner);
+    TfPayRub(const PaymentContext& env, QWidget* owner);
     ~TfPayRub() override;
 
     void PrepareAdd();
@@ -40,7 +40,7 @@ private:
     void payerClicked(bool client);
     bool brokerPays() const;
 
-    PaymentEnv m_env;
+    PaymentContext m_env;
     std::unique_ptr<Ui::TfPayRub> m_ui;
 };
 

@@ -22,7 +22,7 @@ const QStringList kCheckedAmounts{QStringLiteral("V_TAMPROC"),   QStringLiteral(
 
 } // namespace
 
-TfPayVal::TfPayVal(const PaymentEnv& env, QWidget* owner)
+TfPayVal::TfPayVal(const PaymentContext& env, QWidget* owner)
     : RecordDialog(env.context, env.context.lists.qPayVal, QStringLiteral("ID_VPAY"),
                    QStringLiteral("PAY_VALUTE"), owner),
       m_env(env), m_ui(std::make_unique<Ui::TfPayVal>()) {

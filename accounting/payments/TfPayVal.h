@@ -5,7 +5,7 @@
 // virtual account at the dollar rate of the declaration's date.
 
 #include "accounting/RecordDialog.h"
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 
 #include <memory>
 
@@ -18,7 +18,7 @@ namespace orv::accounting {
 class TfPayVal : public RecordDialog {
     Q_OBJECT
 public:
-    TfPayVal(const PaymentEnv& env, QWidget* owner);
+    TfPayVal(const PaymentContext& env, QWidget* owner);
     ~TfPayVal() override;
 
     void PrepareAdd();
@@ -30,7 +30,7 @@ public:
     Ui::TfPayVal* ui() const { return m_ui.get(); }
 
 private:
-    PaymentEnv m_env;
+    PaymentContext m_env;
     std::unique_ptr<Ui::TfPayVal> m_ui;
 };
 

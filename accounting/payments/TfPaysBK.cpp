@@ -41,7 +41,7 @@ QString shown(const Decimal& d) {
 
 } // namespace
 
-TfPaysBK::TfPaysBK(const PaymentEnv& env, QWidget* owner)
+TfPaysBK::TfPaysBK(const PaymentContext& env, QWidget* owner)
     : QDialog(owner), m_env(env), m_ui(std::make_unique<Ui::TfPaysBK>()) {
     m_ui->setupUi(this);
     m_b = {m_ui->edBTamProc, m_ui->edBNds, m_ui->edBAkciz, m_ui->edBPoshl, m_ui->edBPeni, m_ui->edBDoplata};

@@ -6,7 +6,7 @@
 // chosen payment order (transfer application), takes the broker's shares; both are saved in one
 // transaction, after the broker's payment passed the virtual-account check.
 
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 #include "accounting/payments/PaymentSplit.h"
 
 #include <QDialog>
@@ -27,7 +27,7 @@ namespace orv::accounting {
 class TfPaysBK : public QDialog {
     Q_OBJECT
 public:
-    TfPaysBK(const PaymentEnv& env, QWidget* owner);
+    TfPaysBK(const PaymentContext& env, QWidget* owner);
     ~TfPaysBK() override;
 
     // The rouble payment (DM.qPayRub) when true, the currency payment (DM.qPayVal) otherwise;
@@ -64,7 +64,7 @@ private:
     void saveSplit();
     orv::Decimal typed(const QLineEdit* box) const;
 
-    PaymentEnv m_env;
+    PaymentContext m_env;
     std::unique_ptr<Ui::TfPaysBK> m_ui;
     PaymentSplit m_split;
     QList<QLineEdit*> m_b, m_k, m_s;

@@ -43,7 +43,7 @@ orv::fb::Value dateOf(const QString& text) {
 
 } // namespace
 
-TfPeni::TfPeni(const PaymentEnv& env, QWidget* owner)
+TfPeni::TfPeni(const PaymentContext& env, QWidget* owner)
     : QDialog(owner), m_env(env), m_ui(std::make_unique<Ui::TfPeni>()) {
     m_ui->setupUi(this);
     connect(m_ui->rbClient, &QRadioButton::clicked, this, [this] { updateStates(); });

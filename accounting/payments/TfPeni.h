@@ -3,7 +3,7 @@
 // call of the procedure GTD_DOPLATA. The dialog edits no row of a list; in rouble mode it may
 // also write the penalty and the surcharge into the first goods line of the declaration.
 
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 
 #include <QDialog>
 #include <memory>
@@ -24,7 +24,7 @@ namespace orv::accounting {
 class TfPeni : public QDialog {
     Q_OBJECT
 public:
-    TfPeni(const PaymentEnv& env, QWidget* owner);
+    TfPeni(const PaymentContext& env, QWidget* owner);
     ~TfPeni() override;
 
     // Rouble mode: the payment order choice with the customs-office check, no recalculation.
@@ -51,7 +51,7 @@ private:
     void runProcedure(orv::fb::Transaction& tx);
     QString declaration() const;
 
-    PaymentEnv m_env;
+    PaymentContext m_env;
     std::unique_ptr<Ui::TfPeni> m_ui;
     int m_mode = 0;    // 0 roubles, 1 currency
     QString m_docDate; // the chosen document's date as text

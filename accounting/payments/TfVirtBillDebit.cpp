@@ -16,7 +16,7 @@ const QString kPKO = QStringLiteral("ПКО");
 
 } // namespace
 
-TfVirtBillDebit::TfVirtBillDebit(const PaymentEnv& env, QWidget* owner)
+TfVirtBillDebit::TfVirtBillDebit(const PaymentContext& env, QWidget* owner)
     : RecordDialog(env.context, env.context.lists.qVirtBillDebit, QString(), QString(), owner), m_env(env),
       m_ui(std::make_unique<Ui::TfVirtBillDebit>()) {
     m_ui->setupUi(this);

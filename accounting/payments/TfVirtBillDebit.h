@@ -4,7 +4,7 @@
 // balance list (DM.qOrganizVB) is read again.
 
 #include "accounting/RecordDialog.h"
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 
 #include <memory>
 
@@ -17,7 +17,7 @@ namespace orv::accounting {
 class TfVirtBillDebit : public RecordDialog {
     Q_OBJECT
 public:
-    TfVirtBillDebit(const PaymentEnv& env, QWidget* owner);
+    TfVirtBillDebit(const PaymentContext& env, QWidget* owner);
     ~TfVirtBillDebit() override;
 
     void PrepareAdd();
@@ -33,7 +33,7 @@ protected:
 private:
     void kindClicked(const QString& kind);
 
-    PaymentEnv m_env;
+    PaymentContext m_env;
     std::unique_ptr<Ui::TfVirtBillDebit> m_ui;
 };
 

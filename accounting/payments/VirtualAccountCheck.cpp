@@ -1,6 +1,6 @@
 #include "accounting/payments/VirtualAccountCheck.h"
 
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 #include "app/dm/TDM.h"
 #include "platform/data/Dataset.h"
 #include "platform/fb/Attachment.h"
@@ -11,13 +11,13 @@ namespace {
 
 const orv::Decimal kHalfKopeck(-5, 3); // -0.005
 
-QVariant currentOrganisation(const PaymentEnv& env) {
+QVariant currentOrganisation(const PaymentContext& env) {
     const orv::data::Dataset* org = env.context.lists.qOrganiz;
     if (!org || !org->isActive() || org->recNo() < 0) return {};
     return org->currentRecord().value(QStringLiteral("ID_ORGANIZ"));
 }
 
-void askAboutShortfall(PaymentEnv& env, const orv::Decimal& debt, const orv::Decimal& givenBack) {
+void askAboutShortfall(PaymentContext& env, const orv::Decimal& debt, const orv::Decimal& givenBack) {
     const VirtualBalance vb = ReadVirtualBalance(*env.context.db, currentOrganisation(env));
     const orv::Decimal shortfall = Shortfall(vb.balance + givenBack, debt);
     if (!ShortfallNeedsQuestion(shortfall)) return;
@@ -90,11 +90,11 @@ orv::Decimal StoredBrokerAmounts(orv::fb::Attachment& db, bool rub, const QVaria
     return sum.isNull() ? orv::Decimal(0, 2) : sum.toDecimal();
 }
 
-void CheckRubShortfall(PaymentEnv& env, const QList<orv::Decimal>& amounts, const QVariant& storedKey) {
+void CheckRubShortfall(PaymentContext& env, const QList<orv::Decimal>& amounts, const QVariant& storedKey) {
     askAboutShortfall(env, SumOf(amounts), StoredBrokerAmounts(*env.context.db, true, storedKey));
 }
 
-void CheckValShortfall(PaymentEnv& env, const QString& idGtd, const QList<orv::Decimal>& amounts,
+void CheckValShortfall(PaymentContext& env, const QString& idGtd, const QList<orv::Decimal>& amounts,
                        const std::function<orv::Decimal(const orv::Decimal&)>& round,
                        const QVariant& storedKey) {
     const std::optional<orv::Decimal> rate = DollarRateOfDeclaration(*env.context.db, idGtd);

@@ -47,7 +47,7 @@ QString textOf(const Record& r, const QString& field) {
 
 } // namespace
 
-TDM::TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Hooks hooks, QObject* parent)
+TDM::TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Context hooks, QObject* parent)
     : QObject(parent), m_db(dbORV), m_settings(settings), m_hooks(std::move(hooks)) {
     if (!m_hooks.trace) m_hooks.trace = [](const QString& line) { orv::app::traceStartup(line); };
     if (!m_hooks.today) m_hooks.today = [] { return QDate::currentDate(); };
@@ -521,7 +521,7 @@ QColor TDM::balanceLabelColor(const QColor& windowText) const {
 // ---------------------------------------------------------------- start-up
 
 TDM* createDataModule(orv::app::AppDatabase& database, orv::SettingsIni& settings, orv::app::StartupProgress& progress,
-                      TDM::Hooks hooks) {
+                      TDM::Context hooks) {
     if (!database.isConnected()) database.connect();
     if (!hooks.repaintSplash) hooks.repaintSplash = [] { QCoreApplication::processEvents(); };
     auto* module = new TDM(database.attachment(), settings, std::move(hooks), QCoreApplication::instance());

@@ -41,7 +41,7 @@ class TDM : public QObject {
 public:
     // What the module reaches outside itself; each has a default that does nothing (or the
     // program's own), tests give their own.
-    struct Hooks {
+    struct Context {
         // Creation step 1: the main window binds its grids, labels and combos to the module and
         // rebuilds the user toolbars.
         std::function<void(TDM&)> bindDataSources;
@@ -59,7 +59,7 @@ public:
         CascadeTimerFactory timers;
     };
 
-    TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Hooks hooks = {}, QObject* parent = nullptr);
+    TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Context hooks = {}, QObject* parent = nullptr);
     ~TDM() override;
 
     // The creation event: binds the main window, checks today's dollar rate, prepares the
@@ -135,7 +135,7 @@ private:
 
     orv::fb::Attachment& m_db;
     orv::SettingsIni& m_settings;
-    Hooks m_hooks;
+    Context m_hooks;
     std::unique_ptr<BrowseCascade> m_cascade;
 };
 
@@ -148,6 +148,6 @@ extern QPointer<TDM> DM;
 // window's binding and the rate window; the trace, the splash repaint, the date and the timers
 // default to the program's own.
 TDM* createDataModule(orv::app::AppDatabase& database, orv::SettingsIni& settings, orv::app::StartupProgress& progress,
-                      TDM::Hooks hooks);
+                      TDM::Context hooks);
 
 } // namespace orv::dm

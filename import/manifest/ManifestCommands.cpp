@@ -7,9 +7,9 @@
 
 namespace orv::manifest {
 
-ManifestCommands::ManifestCommands(ManifestEnvironment env, orv::SettingsIni& settings, QWidget* owner)
-    : showManifest([](const ManifestEnvironment& e, QWidget* o) { ShowManifest(e, o); }),
-      showManifest2([](const ManifestEnvironment& e, QWidget* o) { ShowManifest2(e, o); }),
+ManifestCommands::ManifestCommands(ManifestContext env, orv::SettingsIni& settings, QWidget* owner)
+    : showManifest([](const ManifestContext& e, QWidget* o) { ShowManifest(e, o); }),
+      showManifest2([](const ManifestContext& e, QWidget* o) { ShowManifest2(e, o); }),
       m_env(std::move(env)), m_settings(settings), m_owner(owner) {}
 
 void ManifestCommands::N37Click() {

@@ -2,7 +2,7 @@
 // The main window's command "Загрузка манифеста" (N37Click): the second manifest window when
 // Decl\Manifest is 1, the first one otherwise. Nothing is passed or read back.
 
-#include "import/manifest/ManifestEnvironment.h"
+#include "import/manifest/ManifestContext.h"
 
 #include <QList>
 #include <QPair>
@@ -19,7 +19,7 @@ namespace orv::manifest {
 class ManifestCommands {
 public:
     // `owner` is the main window (owner of the manifest windows).
-    ManifestCommands(ManifestEnvironment env, orv::SettingsIni& settings, QWidget* owner);
+    ManifestCommands(ManifestContext env, orv::SettingsIni& settings, QWidget* owner);
 
     void N37Click();
 
@@ -27,11 +27,11 @@ public:
     QList<QPair<QString, std::function<void()>>> handlers();
 
     // The two windows; tests replace them.
-    std::function<void(const ManifestEnvironment&, QWidget*)> showManifest;
-    std::function<void(const ManifestEnvironment&, QWidget*)> showManifest2;
+    std::function<void(const ManifestContext&, QWidget*)> showManifest;
+    std::function<void(const ManifestContext&, QWidget*)> showManifest2;
 
 private:
-    ManifestEnvironment m_env;
+    ManifestContext m_env;
     orv::SettingsIni& m_settings;
     QWidget* m_owner;
 };

@@ -59,7 +59,7 @@ QString rightTrimmed(const QString& s) {
 
 } // namespace
 
-ManifestList::ManifestList(const ManifestEnvironment& env, QObject* parent)
+ManifestList::ManifestList(const ManifestContext& env, QObject* parent)
     : QObject(parent), m_env(env), m_rxmd(std::make_unique<MemoryDataset>()) {
     MemoryDataset& d = *m_rxmd;
     d.setObjectName(QStringLiteral("RxMD"));

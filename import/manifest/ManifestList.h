@@ -5,7 +5,7 @@
 // the list; a row that cannot be written stays, and a message line says why. Both manifest
 // windows work through this class; it runs headless.
 
-#include "import/manifest/ManifestEnvironment.h"
+#include "import/manifest/ManifestContext.h"
 
 #include <QDate>
 #include <QList>
@@ -57,12 +57,12 @@ struct CardCommonData {
 class ManifestList : public QObject {
     Q_OBJECT
 public:
-    explicit ManifestList(const ManifestEnvironment& env, QObject* parent = nullptr);
+    explicit ManifestList(const ManifestContext& env, QObject* parent = nullptr);
     ~ManifestList() override;
 
     // The row list, open from creation.
     orv::data::MemoryDataset* RxMD() const { return m_rxmd.get(); }
-    const ManifestEnvironment& environment() const { return m_env; }
+    const ManifestContext& environment() const { return m_env; }
 
     // Reads the file into the list, replacing its rows. A missing file shows "Файл с таким
     // именем не существует..." and changes nothing (false). A conversion error of places or
@@ -102,7 +102,7 @@ private:
     QVariant findReceiver(const QString& receiverText) const;
     void postCard(const CardCommonData& common, QString& number);
 
-    ManifestEnvironment m_env;
+    ManifestContext m_env;
     std::unique_ptr<orv::data::MemoryDataset> m_rxmd;
     int m_written = 0;
 };

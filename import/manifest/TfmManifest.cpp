@@ -31,7 +31,7 @@ int FindItemByPrefix(const QString& prefix, const QStringList& items) {
     return -1;
 }
 
-void ShowManifest(const ManifestEnvironment& env, QWidget* owner) {
+void ShowManifest(const ManifestContext& env, QWidget* owner) {
     TfmManifest window(env, owner);
     window.exec();
     if (window.list().writtenCount() > 0 && env.cardsWritten) env.cardsWritten();
@@ -58,7 +58,7 @@ public:
 
 } // namespace
 
-TfmManifest::TfmManifest(const orv::manifest::ManifestEnvironment& env, QWidget* parent)
+TfmManifest::TfmManifest(const orv::manifest::ManifestContext& env, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::TfmManifest>()), m_env(env),
       m_list(std::make_unique<ManifestList>(env)) {
     m_ui->setupUi(this);

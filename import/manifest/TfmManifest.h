@@ -28,7 +28,7 @@ class ManifestGridModel;
 class TfmManifest : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmManifest(const orv::manifest::ManifestEnvironment& env, QWidget* parent = nullptr);
+    explicit TfmManifest(const orv::manifest::ManifestContext& env, QWidget* parent = nullptr);
     ~TfmManifest() override;
 
     // ---- commands ----
@@ -78,12 +78,12 @@ private:
     void run(QObject* sender, F&& f);
 
     std::unique_ptr<Ui::TfmManifest> m_ui;
-    orv::manifest::ManifestEnvironment m_env;
+    orv::manifest::ManifestContext m_env;
     std::unique_ptr<orv::manifest::ManifestList> m_list;
     orv::manifest::ManifestGridModel* m_model = nullptr;
 };
 
 namespace orv::manifest {
 // The window with the application's main window as owner, modal; freed when it closes.
-void ShowManifest(const ManifestEnvironment& env, QWidget* owner = nullptr);
+void ShowManifest(const ManifestContext& env, QWidget* owner = nullptr);
 } // namespace orv::manifest

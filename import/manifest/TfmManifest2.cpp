@@ -23,7 +23,7 @@ using orv::manifest::ReceiverEntry;
 
 namespace orv::manifest {
 
-void ShowManifest2(const ManifestEnvironment& env, QWidget* owner) {
+void ShowManifest2(const ManifestContext& env, QWidget* owner) {
     TfmManifest2 window(env, owner);
     window.exec();
     if (window.list().writtenCount() > 0 && env.cardsWritten) env.cardsWritten();
@@ -47,7 +47,7 @@ QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString()
 
 } // namespace
 
-TfmManifest2::TfmManifest2(const orv::manifest::ManifestEnvironment& env, QWidget* parent)
+TfmManifest2::TfmManifest2(const orv::manifest::ManifestContext& env, QWidget* parent)
     : TfmCore(parent), m_ui(std::make_unique<Ui::TfmManifest2>()), m_env(env),
       m_list(std::make_unique<ManifestList>(env)), m_receivers(std::make_unique<MemoryDataset>()),
       m_dogovors(std::make_unique<MemoryDataset>()) {

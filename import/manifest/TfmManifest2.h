@@ -25,7 +25,7 @@ class ManifestGridModel;
 class TfmManifest2 : public TfmCore {
     Q_OBJECT
 public:
-    explicit TfmManifest2(const orv::manifest::ManifestEnvironment& env, QWidget* parent = nullptr);
+    explicit TfmManifest2(const orv::manifest::ManifestContext& env, QWidget* parent = nullptr);
     ~TfmManifest2() override;
 
     // ---- commands ----
@@ -71,7 +71,7 @@ private:
     void run(QObject* sender, F&& f);
 
     std::unique_ptr<Ui::TfmManifest2> m_ui;
-    orv::manifest::ManifestEnvironment m_env;
+    orv::manifest::ManifestContext m_env;
     std::unique_ptr<orv::manifest::ManifestList> m_list;
     std::unique_ptr<orv::data::MemoryDataset> m_receivers;
     std::unique_ptr<orv::data::MemoryDataset> m_dogovors;
@@ -82,5 +82,5 @@ private:
 
 namespace orv::manifest {
 // The second window with the application's main window as owner, modal; freed when it closes.
-void ShowManifest2(const ManifestEnvironment& env, QWidget* owner = nullptr);
+void ShowManifest2(const ManifestContext& env, QWidget* owner = nullptr);
 } // namespace orv::manifest

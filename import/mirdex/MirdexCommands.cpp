@@ -19,7 +19,7 @@ struct WaitCursor {
 };
 } // namespace
 
-MirdexCommands::MirdexCommands(orv::SettingsIni& settings, MirdexNLoader& loader, Hooks hooks)
+MirdexCommands::MirdexCommands(orv::SettingsIni& settings, MirdexNLoader& loader, Context hooks)
     : m_settings(settings), m_loader(loader), m_hooks(std::move(hooks)) {}
 
 void MirdexCommands::mnGTDDeclClick() {

@@ -24,7 +24,7 @@ class MirdexNLoader;
 
 class MirdexCommands {
 public:
-    struct Hooks {
+    struct Context {
         // The main window's current declaration (empty when the card has none).
         std::function<QString()> currentGtd;
         // TfDeclData over the current declaration: the choice, nothing on Cancel.
@@ -35,7 +35,7 @@ public:
         std::function<bool(const QString& idGtd)> locateGtd;
     };
 
-    MirdexCommands(orv::SettingsIni& settings, MirdexNLoader& loader, Hooks hooks);
+    MirdexCommands(orv::SettingsIni& settings, MirdexNLoader& loader, Context hooks);
 
     void mnGTDDeclClick();         // "Считать из Мирдекса"
     void mnGTDDeclPackedClick();   // "Пакетная загрузка из Мирдекса"
@@ -47,7 +47,7 @@ public:
 private:
     orv::SettingsIni& m_settings;
     MirdexNLoader& m_loader;
-    Hooks m_hooks;
+    Context m_hooks;
 };
 
 // Shows the declaration browser modally on the Мирдекс folder `declFolder` (ДКД list with

@@ -47,7 +47,7 @@ QDate optionalDate(const OutsideTable& t, int row, const char* field) {
 
 } // namespace
 
-MirdexNLoader::MirdexNLoader(MirdexEnvironment env)
+MirdexNLoader::MirdexNLoader(MirdexContext env)
     : m_env(std::move(env)), m_session(*m_env.db), m_decl(m_env.module) {
     if (!m_env.today) m_env.today = [] { return QDate::currentDate(); };
 }

@@ -42,7 +42,7 @@ struct CardDocument {
     QDate date;
 };
 
-struct MirdexEnvironment {
+struct MirdexContext {
     orv::fb::Attachment* db = nullptr;
     // The outside-table data module whose DbD and tables are used (the program's DM_F when null).
     TDM_F* module = nullptr;
@@ -71,7 +71,7 @@ struct MirdexSummary {
 
 class MirdexNLoader {
 public:
-    explicit MirdexNLoader(MirdexEnvironment env);
+    explicit MirdexNLoader(MirdexContext env);
     ~MirdexNLoader();
     MirdexNLoader(const MirdexNLoader&) = delete;
     MirdexNLoader& operator=(const MirdexNLoader&) = delete;
@@ -126,7 +126,7 @@ private:
     orv::ulmex::RateFunction rateFunction();
     void finish(MirdexSummary& summary, const QString& text);
 
-    MirdexEnvironment m_env;
+    MirdexContext m_env;
     orv::load::LoadSession m_session;
     MirdexNDatabase m_decl;
     QStringList m_messages;

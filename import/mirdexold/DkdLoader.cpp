@@ -64,7 +64,7 @@ struct DkdLoader::Values {
     DkdFeeRate fee1, fee2;
 };
 
-DkdLoader::DkdLoader(MirdexEnvironment env) : m_env(std::move(env)) {}
+DkdLoader::DkdLoader(MirdexOldContext env) : m_env(std::move(env)) {}
 
 DkdLoader::Values DkdLoader::readValues(LoadSession& session, const MirdexDeclaration& decl) {
     Values v;

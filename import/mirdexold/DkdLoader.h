@@ -6,7 +6,7 @@
 
 #include "import/framework/DeclarationWriter.h"
 #include "import/framework/GroupedBatch.h"
-#include "import/mirdexold/MirdexEnvironment.h"
+#include "import/mirdexold/MirdexOldContext.h"
 #include "platform/core/Decimal.h"
 
 #include <QDate>
@@ -38,7 +38,7 @@ orv::Decimal DkdGoodsFee(const DkdFeeRate& rate, const orv::Decimal& price, cons
 
 class DkdLoader {
 public:
-    explicit DkdLoader(MirdexEnvironment env);
+    explicit DkdLoader(MirdexOldContext env);
 
     // Each ДКД of the list as a new chain, all or nothing, written in groups (success code
     // 1001); the summary and the protocol at the end. Returns how many were loaded.
@@ -66,7 +66,7 @@ private:
     void AddDKDGoodsPayment(orv::load::LoadSession& session, const MirdexDeclaration& decl, orv::load::AmountRow& pay,
                             int goods, int paymentClass, int code, const orv::OutsideRow& row, const QString& letter);
 
-    MirdexEnvironment m_env;
+    MirdexOldContext m_env;
     orv::load::GroupedBatch::Limits m_groupLimits;
 };
 

@@ -43,7 +43,7 @@ QVariant textOrNull(const QString& text) { return text.isEmpty() ? QVariant() : 
 
 // The box "Broker.Db" names as the client's for the declaration, when the file is there and its
 // row says one; nullopt otherwise.
-std::optional<int> brokerBox(const MirdexEnvironment& env, const MirdexDeclaration& d) {
+std::optional<int> brokerBox(const MirdexOldContext& env, const MirdexDeclaration& d) {
     const auto& slot = env.tables->tDeclBroker;
     if (!slot.isOpen()) return std::nullopt;
     for (const OutsideRow& row : RowsOf(slot.table(), d.nd)) {
@@ -74,7 +74,7 @@ bool isTransit(const QString& direction) {
     return direction == S("ТР") || direction == S("МТТ") || direction == S("МТ");
 }
 
-int automaticClient(LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& d) {
+int automaticClient(LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& d) {
     const std::optional<int> broker = brokerBox(env, d);
     const bool imp = d.isImport();
     const bool type72 = d.type() == S("72");
@@ -90,7 +90,7 @@ int automaticClient(LoadSession& session, const MirdexEnvironment& env, const Mi
     return insertFromBox(session, d, !imp ? 2 : (type72 ? 9 : 8));
 }
 
-int dkdClient(LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& d) {
+int dkdClient(LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& d) {
     const std::optional<int> broker = brokerBox(env, d);
     const QString dir = d.direction();
     const bool type72 = d.type() == S("72");
@@ -173,12 +173,12 @@ CodeField ReadCode(const OutsideRow& row, const QString& field) {
     return c;
 }
 
-int LoadClient(LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& decl, HeadRules rules) {
+int LoadClient(LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl, HeadRules rules) {
     SetPhase(S("Фаза: загрузка организации."));
     return rules == HeadRules::Automatic ? automaticClient(session, env, decl) : dkdClient(session, env, decl);
 }
 
-int LoadContract(LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& d, int idOrganiz,
+int LoadContract(LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& d, int idOrganiz,
                  HeadRules rules) {
     SetPhase(S("Фаза: загрузка договора."));
     auto& settings = *env.settings;
@@ -204,11 +204,10 @@ int LoadContract(LoadSession& session, const MirdexEnvironment& env, const Mirde
     const QString defaultCode = env.dm->DefaultDogG44Num();
     QString code;
     if (rules == HeadRules::Automatic) {
-        code = settings.readString(S("Decl"), S("DogG44Num"), defaultCode);
+        code = settings.readString(orv::cfg::Decl::DogG44Num, defaultCode);
         if (code.isEmpty()) code = defaultCode;
     } else {
-        code = settings.valueExists(S("Decl"), S("DogG44Num")) ? settings.readString(S("Decl"), S("DogG44Num"), QString())
-                                                                : defaultCode;
+        code = settings.readString(orv::cfg::Decl::DogG44Num_Loaders, defaultCode);
     }
     for (const OutsideRow& row : RowsOf(env.tables->tG44.table(), d.nd)) {
         if (row.integer(S("G32")).value_or(0) != 1) continue;
@@ -224,7 +223,7 @@ int LoadContract(LoadSession& session, const MirdexEnvironment& env, const Mirde
     return 0;
 }
 
-int LoadHead(LoadSession& session, const MirdexEnvironment& env, MirdexDeclaration& decl, HeadRules rules) {
+int LoadHead(LoadSession& session, const MirdexOldContext& env, MirdexDeclaration& decl, HeadRules rules) {
     const int idOrganiz = LoadClient(session, env, decl, rules);
     const int idDog = LoadContract(session, env, decl, idOrganiz, rules);
 
@@ -303,7 +302,7 @@ bool Positive(const orv::load::AmountRow& row, const char* column) {
     return it != row.constEnd() && *it > Decimal();
 }
 
-int RunMirdexBatch(const MirdexEnvironment& env, const QStringList& numbers, bool quietDatasets, int successCode,
+int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets, int successCode,
                    orv::load::GroupedBatch::Limits limits, const MirdexBody& body) {
     orv::load::ClearPhase();
     auto& tables = *env.tables;
@@ -317,7 +316,7 @@ int RunMirdexBatch(const MirdexEnvironment& env, const QStringList& numbers, boo
         return orv::load::ReportBatchRefusal(*env.protocol, e.message());
     }
     struct Finally {
-        const MirdexEnvironment& env;
+        const MirdexOldContext& env;
         QList<orv::data::Query*> quiet;
         ~Finally() {
             for (auto* q : quiet) q->enableControls();

@@ -7,7 +7,7 @@
 
 #include "import/framework/DeclarationWriter.h"
 #include "import/framework/GroupedBatch.h"
-#include "import/mirdexold/MirdexEnvironment.h"
+#include "import/mirdexold/MirdexOldContext.h"
 #include "platform/dbf/OutsideTable.h"
 
 #include <QList>
@@ -57,15 +57,15 @@ CodeField ReadCode(const orv::OutsideRow& row, const QString& field);
 enum class HeadRules { Automatic, Dkd };
 
 // The client of the declaration, found or created (codes 10, 31, 200, 201).
-int LoadClient(orv::load::LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& decl,
+int LoadClient(orv::load::LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl,
                HeadRules rules);
 // The contract of the client, found or created (codes 20, 100, 202).
-int LoadContract(orv::load::LoadSession& session, const MirdexEnvironment& env, const MirdexDeclaration& decl,
+int LoadContract(orv::load::LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl,
                  int idOrganiz, HeadRules rules);
 // Organisation, contract, a new accounting card of today and the declaration header (TPO "2"
 // for a ДКД); sets decl.date from box 7 (a number whose date part is no date ends the load).
 // Returns the organisation.
-int LoadHead(orv::load::LoadSession& session, const MirdexEnvironment& env, MirdexDeclaration& decl, HeadRules rules);
+int LoadHead(orv::load::LoadSession& session, const MirdexOldContext& env, MirdexDeclaration& decl, HeadRules rules);
 
 // Writes off the blank of a goods line that opens a sheet (goods 1, 2, 5, 8 ...): codes 900
 // to 903 when it is not free or cannot be taken.
@@ -91,7 +91,7 @@ bool Positive(const orv::load::AmountRow& row, const char* column);
 // the number loaded.
 using MirdexBody =
     std::function<void(orv::load::LoadSession&, orv::load::GroupedDeclarationBatch&, MirdexDeclaration&)>;
-int RunMirdexBatch(const MirdexEnvironment& env, const QStringList& numbers, bool quietDatasets, int successCode,
+int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets, int successCode,
                    orv::load::GroupedBatch::Limits limits, const MirdexBody& body);
 
 } // namespace orv::mirdexold

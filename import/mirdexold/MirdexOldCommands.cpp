@@ -8,7 +8,7 @@
 
 namespace orv::mirdexold {
 
-MirdexOldCommands::MirdexOldCommands(MirdexEnvironment env, MirdexCommandHooks hooks)
+MirdexOldCommands::MirdexOldCommands(MirdexOldContext env, MirdexOldCommandContext hooks)
     : m_env(env), m_hooks(std::move(hooks)), m_loader(env), m_dkd(env) {}
 
 void MirdexOldCommands::mnGTDAutoDeclClick() {

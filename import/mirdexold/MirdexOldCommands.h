@@ -15,7 +15,7 @@
 
 namespace orv::mirdexold {
 
-struct MirdexCommandHooks {
+struct MirdexOldCommandContext {
     // The main window's confirmation ("Вы уверены?"); true to go on.
     std::function<bool()> confirm;
     // The declaration browser listing ДКД, with the caption given; the marked numbers on OK,
@@ -25,7 +25,7 @@ struct MirdexCommandHooks {
 
 class MirdexOldCommands {
 public:
-    MirdexOldCommands(MirdexEnvironment env, MirdexCommandHooks hooks);
+    MirdexOldCommands(MirdexOldContext env, MirdexOldCommandContext hooks);
 
     void mnGTDAutoDeclClick();   // "Автоматическая загрузка"
     void mnGTDTovLoadClick();    // "Считать из Мирдекса", "Считать только товары"
@@ -42,8 +42,8 @@ public:
 private:
     std::optional<QStringList> chooseDkd(const QString& caption);
 
-    MirdexEnvironment m_env;
-    MirdexCommandHooks m_hooks;
+    MirdexOldContext m_env;
+    MirdexOldCommandContext m_hooks;
     MirdexOldLoader m_loader;
     DkdLoader m_dkd;
 };

@@ -49,7 +49,7 @@ void markMethod(orv::load::AmountRow& goods, const char* flag, const QString& me
 MirdexDeclarationNotFound::MirdexDeclarationNotFound()
     : orv::load::LoadError(S("ГТД не найдена в базе данных программы \"Мирдекс для Windows\"")) {}
 
-MirdexOldLoader::MirdexOldLoader(MirdexEnvironment env) : m_env(std::move(env)) {}
+MirdexOldLoader::MirdexOldLoader(MirdexOldContext env) : m_env(std::move(env)) {}
 
 // ---- choosing the declarations ----
 

@@ -4,7 +4,7 @@
 // declaration with its box B payments, goods with their box 47 payments and written-off
 // blanks), and the goods-only load of one declaration.
 
-#include "import/mirdexold/MirdexEnvironment.h"
+#include "import/mirdexold/MirdexOldContext.h"
 
 #include <QDate>
 #include <QString>
@@ -37,7 +37,7 @@ public:
 
 class MirdexOldLoader {
 public:
-    explicit MirdexOldLoader(MirdexEnvironment env);
+    explicit MirdexOldLoader(MirdexOldContext env);
 
     // The numbers of the declarations filed from `days` days before today up to today whose
     // number has its three parts and which the main database does not hold yet, in the order
@@ -63,7 +63,7 @@ private:
                bool goodsOnly);
     void reopenAfterGoods(const QString& number);
 
-    MirdexEnvironment m_env;
+    MirdexOldContext m_env;
     orv::load::GroupedBatch::Limits m_groupLimits;
 };
 

@@ -7,7 +7,7 @@
 
 namespace orv::tpo {
 
-TpoCommands::TpoCommands(TpoEnvironment env, TpoCommandHooks hooks) : m_hooks(std::move(hooks)) {
+TpoCommands::TpoCommands(TpoContext env, TpoCommandContext hooks) : m_hooks(std::move(hooks)) {
     m_tables = std::make_unique<TpoTables>(*env.settings);
     env.tables = m_tables.get();
     m_loader = std::make_unique<TpoLoader>(std::move(env));

@@ -21,7 +21,7 @@ class TfmSelectTPO;
 
 namespace orv::tpo {
 
-struct TpoCommandHooks {
+struct TpoCommandContext {
     // The current declaration's number (empty when the card has none).
     std::function<QString()> currentGtd;
     // The write-off choice TfDeclData; nothing when it was not closed with OK.
@@ -38,7 +38,7 @@ struct TpoCommandHooks {
 class TpoCommands {
 public:
     // `env.tables` is ignored: the commands keep the ТПО tables the chooser and the loads share.
-    TpoCommands(TpoEnvironment env, TpoCommandHooks hooks);
+    TpoCommands(TpoContext env, TpoCommandContext hooks);
     ~TpoCommands();
 
     // "Считать из ТПО": after the write-off choice returned OK, the single load into the current
@@ -54,7 +54,7 @@ public:
 private:
     std::unique_ptr<TpoTables> m_tables;
     std::unique_ptr<TpoLoader> m_loader;
-    TpoCommandHooks m_hooks;
+    TpoCommandContext m_hooks;
 };
 
 // The main window's handler names with their commands, for the window to bind.

@@ -107,7 +107,7 @@ struct TpoLoader::Order {
     }
 };
 
-TpoLoader::TpoLoader(TpoEnvironment env) : m_env(std::move(env)) {}
+TpoLoader::TpoLoader(TpoContext env) : m_env(std::move(env)) {}
 
 QDate TpoLoader::today() const { return m_env.today ? m_env.today() : QDate::currentDate(); }
 

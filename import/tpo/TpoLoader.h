@@ -29,7 +29,7 @@ class MessageListSink;
 
 namespace orv::tpo {
 
-struct TpoEnvironment {
+struct TpoContext {
     // The datasets goods and payments are appended to (qGTDTov, qPayRub) and the lists read
     // again afterwards.
     orv::dm::TDM* dm = nullptr;
@@ -49,7 +49,7 @@ struct TpoEnvironment {
 
 class TpoLoader {
 public:
-    explicit TpoLoader(TpoEnvironment env);
+    explicit TpoLoader(TpoContext env);
 
     // The goods and one rouble payment of the order whose number is the serial part of `idGtd`
     // (from its 17th character), from the Paradox tables of Decl\TPO, into that declaration, in
@@ -79,7 +79,7 @@ private:
     void reopenDeclaration(const QString& idGtd);
     void reopenClientsAndCards();
 
-    TpoEnvironment m_env;
+    TpoContext m_env;
     orv::load::GroupedBatch::Limits m_groupLimits;
 };
 

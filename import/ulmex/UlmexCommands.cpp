@@ -16,7 +16,7 @@ namespace {
 }
 } // namespace
 
-UlmexCommands::UlmexCommands(orv::SettingsIni& settings, UlmexNLoader& loader, Hooks hooks, OlderLayout older)
+UlmexCommands::UlmexCommands(orv::SettingsIni& settings, UlmexNLoader& loader, Context hooks, OlderLayout older)
     : m_settings(settings), m_loader(loader), m_hooks(std::move(hooks)), m_older(std::move(older)) {}
 
 bool UlmexCommands::newLayout() const { return m_settings.readBool(orv::cfg::Decl::ULMEXNEW); }
@@ -64,7 +64,7 @@ void UlmexCommands::UlmexBatchFolderChosen(const QString& folder) {
         if (m_hooks.showError) m_hooks.showError(QStringLiteral("Директория не существует"));
         return;
     }
-    m_settings.writeString(QStringLiteral("Decl"), QStringLiteral("ULMEX"), folder);
+    m_settings.writeString(orv::cfg::Decl::ULMEX, folder);
     LoadUlmexFolder(folder);
 }
 

@@ -30,7 +30,7 @@ public:
         std::function<void(const QString& idGtd, const QDate& date)> LoadKtsOld;
         std::function<void()> LoadKtsOldBatch;
     };
-    struct Hooks {
+    struct Context {
         // Positions the main window on a declaration (LocateGTD).
         std::function<bool(const QString& idGtd)> locateGtd;
         // A plain message box; an error box with OK.
@@ -40,7 +40,7 @@ public:
         std::function<void()> closeDbUlmex;
     };
 
-    UlmexCommands(orv::SettingsIni& settings, UlmexNLoader& loader, Hooks hooks, OlderLayout older = {});
+    UlmexCommands(orv::SettingsIni& settings, UlmexNLoader& loader, Context hooks, OlderLayout older = {});
 
     // "Считать из УЛМЕКС" after the write-off choice returned OK: `idGtd` is the current
     // declaration (empty when the card has none). The older connection is closed in any case.
@@ -64,7 +64,7 @@ private:
 
     orv::SettingsIni& m_settings;
     UlmexNLoader& m_loader;
-    Hooks m_hooks;
+    Context m_hooks;
     OlderLayout m_older;
 };
 

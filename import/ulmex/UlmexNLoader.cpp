@@ -27,7 +27,7 @@ const QStringList& currencyAmountFields() { return orv::load::CurrencyPaymentCol
 
 } // namespace
 
-UlmexNLoader::UlmexNLoader(UlmexEnvironment env)
+UlmexNLoader::UlmexNLoader(UlmexContext env)
     : m_env(std::move(env)), m_session(*m_env.db), m_dbn(m_env.module) {
     if (!m_env.today) m_env.today = [] { return QDate::currentDate(); };
 }

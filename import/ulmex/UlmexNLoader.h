@@ -41,7 +41,7 @@ struct CardDocument {
     QDate date;
 };
 
-struct UlmexEnvironment {
+struct UlmexContext {
     orv::fb::Attachment* db = nullptr;
     // The outside-table data module whose DbN and tables are used (the program's DM_F when null).
     TDM_F* module = nullptr;
@@ -73,7 +73,7 @@ struct UlmexSummary {
 
 class UlmexNLoader {
 public:
-    explicit UlmexNLoader(UlmexEnvironment env);
+    explicit UlmexNLoader(UlmexContext env);
     ~UlmexNLoader();
     UlmexNLoader(const UlmexNLoader&) = delete;
     UlmexNLoader& operator=(const UlmexNLoader&) = delete;
@@ -130,7 +130,7 @@ private:
     void finishCommand(UlmexSummary& summary, const QString& text, bool alwaysShowList);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
 
-    UlmexEnvironment m_env;
+    UlmexContext m_env;
     orv::load::LoadSession m_session;
     UlmexNDatabase m_dbn;
     QStringList m_messages;

@@ -8,8 +8,8 @@ namespace orv::ulmex {
 
 void UlmexDialogs::showMessages(const QStringList& lines) { orv::load::ShowErrorList(lines); }
 
-UlmexEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, UlmexDialogs& dialogs) {
-    UlmexEnvironment env;
+UlmexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, UlmexDialogs& dialogs) {
+    UlmexContext env;
     env.db = &dm.dbORV();
     env.settings = &settings;
     env.questions = &dialogs;

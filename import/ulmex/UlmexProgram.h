@@ -25,6 +25,6 @@ public:
 };
 
 // The environment of the program's loader: `dm` must outlive it.
-UlmexEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, UlmexDialogs& dialogs);
+UlmexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, UlmexDialogs& dialogs);
 
 } // namespace orv::ulmex

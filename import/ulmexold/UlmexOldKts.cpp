@@ -173,7 +173,7 @@ void requireStoredDeclaration(LoadSession& session, const QString& number) {
 
 } // namespace
 
-UlmexOldKtsLoader::UlmexOldKtsLoader(UlmexOldEnvironment env) : m_env(std::move(env)) {}
+UlmexOldKtsLoader::UlmexOldKtsLoader(UlmexOldContext env) : m_env(std::move(env)) {}
 
 // Clears and refills each final goods row of the adjustment: the statistical value, the customs
 // fee from the percentage fee rows, and the goods' duty, excise and VAT by payment class. The

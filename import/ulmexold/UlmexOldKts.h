@@ -13,7 +13,7 @@ namespace orv::ulmexold {
 
 class UlmexOldKtsLoader {
 public:
-    explicit UlmexOldKtsLoader(UlmexOldEnvironment env);
+    explicit UlmexOldKtsLoader(UlmexOldContext env);
 
     // The adjustment of the declaration `number` (the main window's current one), rates and
     // payment classes taken on `rateDate`; the protocol is shown after a good load. Errors go on
@@ -37,7 +37,7 @@ public:
 private:
     void loadKts(orv::load::LoadSession& session, const QString& number, const QDate& rateDate, bool fromUlmex);
 
-    UlmexOldEnvironment m_env;
+    UlmexOldContext m_env;
 };
 
 } // namespace orv::ulmexold

@@ -109,7 +109,7 @@ ContractText ParseContractText(const QString& text) {
 
 UlmexDeclarationNotFound::UlmexDeclarationNotFound() : orv::load::LoadError(S("ГТД не найдена в базе УЛМЕКС")) {}
 
-UlmexOldLoader::UlmexOldLoader(UlmexOldEnvironment env) : m_env(std::move(env)) {}
+UlmexOldLoader::UlmexOldLoader(UlmexOldContext env) : m_env(std::move(env)) {}
 
 // ---- the single load ----
 

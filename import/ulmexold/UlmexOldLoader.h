@@ -40,7 +40,7 @@ public:
     int helpContext() const override { return 59; }
 };
 
-struct UlmexOldEnvironment {
+struct UlmexOldContext {
     // The main connection, and the lists read again afterwards.
     orv::dm::TDM* dm = nullptr;
     // The dbULMEX connection and its tables (folder Decl\ULMEX).
@@ -56,7 +56,7 @@ struct UlmexOldEnvironment {
 
 class UlmexOldLoader {
 public:
-    explicit UlmexOldLoader(UlmexOldEnvironment env);
+    explicit UlmexOldLoader(UlmexOldContext env);
 
     // The sums, payments, goods and blanks of the existing declaration `number` dated `date`,
     // in a transaction of its own; the payments are the broker's from the orders of `choice`
@@ -81,7 +81,7 @@ private:
     void goods(orv::load::LoadSession& session, const Declaration& decl, const orv::OutsideRow& row);
     void reopenLists(const QString& number);
 
-    UlmexOldEnvironment m_env;
+    UlmexOldContext m_env;
     orv::load::GroupedBatch::Limits m_groupLimits;
 };
 

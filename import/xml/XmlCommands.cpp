@@ -5,7 +5,7 @@
 
 namespace orv::xmlimport {
 
-XmlCommands::XmlCommands(orv::SettingsIni& settings, Hooks hooks) : m_settings(settings), m_hooks(std::move(hooks)) {}
+XmlCommands::XmlCommands(orv::SettingsIni& settings, Context hooks) : m_settings(settings), m_hooks(std::move(hooks)) {}
 
 bool XmlCommands::convert() {
     if (!m_hooks.showDialog) return false;
@@ -36,7 +36,7 @@ std::optional<XmlFolders> showXmlLoadDialog(orv::SettingsIni& settings, const Xm
 
 std::unique_ptr<XmlCommands> registerXmlCommands(orv::SettingsIni& settings, orv::ulmex::UlmexCommands& ulmex,
                                                  std::function<void()> singleLoad, QWidget* owner) {
-    XmlCommands::Hooks hooks;
+    XmlCommands::Context hooks;
     hooks.showDialog = [&settings, owner](const XmlFolders& f) { return showXmlLoadDialog(settings, f, owner); };
     hooks.batchLoad = [&ulmex](const QString& folder) { ulmex.LoadUlmexFolder(folder); };
     hooks.singleLoad = std::move(singleLoad);

@@ -27,7 +27,7 @@ namespace orv::xmlimport {
 
 class XmlCommands {
 public:
-    struct Hooks {
+    struct Context {
         // Shows TXMLLoad over the folders; the folders confirmed, nothing on Cancel.
         std::function<std::optional<XmlFolders>(const XmlFolders&)> showDialog;
         // The ULMEX batch load of a folder (UlmexCommands::LoadUlmexFolder).
@@ -37,7 +37,7 @@ public:
         std::function<void()> singleLoad;
     };
 
-    XmlCommands(orv::SettingsIni& settings, Hooks hooks);
+    XmlCommands(orv::SettingsIni& settings, Context hooks);
 
     void mnXMLDeclPackedClick(); // "Пакетная загрузка из XML"
     void pmGTDXMLClick();        // "Считать из XML"
@@ -47,7 +47,7 @@ private:
     bool convert();
 
     orv::SettingsIni& m_settings;
-    Hooks m_hooks;
+    Context m_hooks;
 };
 
 // TXMLLoad shown modally over `owner`.

@@ -140,13 +140,18 @@ struct SettingDef {
     X(XML, XMLPath, "XMLPath", Text, "", "the current value of Decl\\ULMEX when missing")                       \
     X(XML, DBFPath, "DBFPath", Text, "XMLtoDBF", "in the program's folder")                                     \
     X(XML, clearDBF, "clearDBF", Text, "xml/clearDBF", "in the program's folder")                               \
+    X(XML, Converter, "Converter", Text, "vlmrunner_console.exe", "")                                           \
+    X(XML, ConverterScript, "ConverterScript", Text, "plib/_getxml.py", "")                                     \
+    X(XML, ConverterTimeout, "ConverterTimeout", Integer, "300", "seconds")                                     \
                                                                                                                 \
     X(Version, Version, "Version", Text, "", "")                                                                \
     X(Version, DatabaseVersion, "Version.ORV.GDB", Text, "", "written only")                                    \
                                                                                                                 \
     X(Grids, Layouts, "", OpenList, "", "column layouts of grids, one nested section per grid")                 \
-    X(Toolbars, Layouts, "", OpenList, "", "user toolbars and toolbar positions")                               \
-    X(UCDate, Period, "", Binary, "", "the search period as two binary dates")
+    X(Toolbars, Layouts, "", OpenList, "", "user toolbars, one nested section per toolbar")                     \
+    X(Toolbars, MainWindowState, "MainWindowState", Binary, "", "positions of every toolbar")                   \
+    X(UCDate, Datest, "Datest", Binary, "", "search period: its first day as a binary date")                    \
+    X(UCDate, Dateend, "Dateend", Binary, "", "search period: its last day as a binary date")
 
 namespace cfg {
 #define ORV_SETTING_CONSTANT(sec, id, nm, knd, def, rd)                                                         \
@@ -160,13 +165,20 @@ ORV_SETTINGS_TABLE(ORV_SETTING_CONSTANT)
 // Every row of the table above, in its order.
 std::span<const SettingDef* const> settingsCatalog();
 
-// Sections of the layout file (Ливорт.ini): the program's folder as "RTM_PATH" in "1.0" and as
-// "Каталог" at the top, the window layouts under "Окна".
+// Sections and values of the layout file (Ливорт.ini): the program's folder as "RTM_PATH" in "1.0"
+// and as "Каталог" at the top, the window layouts under "Окна".
 namespace layoutkeys {
 inline constexpr const char* VersionSection = "1.0";
 inline constexpr const char* ProgramFolderValue = "RTM_PATH";
 inline constexpr const char* FolderValue = "Каталог";
 inline constexpr const char* WindowsSection = "Окна";
+// Values of a window's section ("Окна\<window>") and of its controls' sections below it.
+inline constexpr const char* WindowStateValue = "WindowState"; // 2 maximised, 0 normal
+inline constexpr const char* LeftValue = "Left";
+inline constexpr const char* TopValue = "Top";
+inline constexpr const char* WidthValue = "Width";
+inline constexpr const char* HeightValue = "Height";
+inline constexpr const char* SizeCountValue = "SizeCount"; // steps of 10% the window was scaled by
 } // namespace layoutkeys
 
 } // namespace orv

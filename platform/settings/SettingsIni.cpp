@@ -231,6 +231,39 @@ bool SettingsIni::readBool(const SettingDef& s) const {
     return readBool(QString::fromUtf8(s.section), QString::fromUtf8(s.name), QByteArray(s.defaultText).toInt() != 0);
 }
 
+QByteArray SettingsIni::readBinary(const SettingDef& s) const {
+    return readBinary(sectionOf(s), QString::fromUtf8(s.name));
+}
+
+QString SettingsIni::readString(const SettingDef& s, const QString& def) const {
+    return readString(sectionOf(s), QString::fromUtf8(s.name), def);
+}
+
+int SettingsIni::readInteger(const SettingDef& s, int def) const {
+    return readInteger(sectionOf(s), QString::fromUtf8(s.name), def);
+}
+
+bool SettingsIni::valueExists(const SettingDef& s) const { return valueExists(sectionOf(s), QString::fromUtf8(s.name)); }
+
+void SettingsIni::writeString(const SettingDef& s, const QString& value) {
+    writeString(sectionOf(s), QString::fromUtf8(s.name), value);
+}
+
+void SettingsIni::writeInteger(const SettingDef& s, int value) {
+    writeInteger(sectionOf(s), QString::fromUtf8(s.name), value);
+}
+
+void SettingsIni::writeBool(const SettingDef& s, bool value) { writeBool(sectionOf(s), QString::fromUtf8(s.name), value); }
+
+void SettingsIni::writeBinary(const SettingDef& s, const QByteArray& value) {
+    writeBinary(sectionOf(s), QString::fromUtf8(s.name), value);
+}
+
+QString SettingsIni::sectionOf(const SettingDef& s, const QString& nested) {
+    const QString section = QString::fromUtf8(s.section);
+    return nested.isEmpty() ? section : section + QLatin1Char('\\') + nested;
+}
+
 SettingsIni& settingsIni() {
     static SettingsIni store(SettingsIni::settingsFilePath());
     return store;

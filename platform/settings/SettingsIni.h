@@ -68,6 +68,21 @@ public:
     QString readString(const SettingDef& s) const;
     int readInteger(const SettingDef& s) const;
     bool readBool(const SettingDef& s) const;
+    QByteArray readBinary(const SettingDef& s) const;
+    // The same reads for a value whose default is known only at run time (today's date, another
+    // value's text); the catalogue's default is not used.
+    QString readString(const SettingDef& s, const QString& def) const;
+    int readInteger(const SettingDef& s, int def) const;
+    bool valueExists(const SettingDef& s) const;
+
+    // The writes with the catalogue's name.
+    void writeString(const SettingDef& s, const QString& value);
+    void writeInteger(const SettingDef& s, int value);
+    void writeBool(const SettingDef& s, bool value);
+    void writeBinary(const SettingDef& s, const QByteArray& value);
+
+    // The section of an entry; with a nested name, the section below it ("Grids\grOrganiz").
+    static QString sectionOf(const SettingDef& s, const QString& nested = QString());
 
 private:
     QString storedGroup(const QString& section, bool* exists) const;

@@ -69,7 +69,7 @@ orv::app::StartupModules Program::modules() {
 }
 
 void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgress& progress) {
-    orv::dm::TDM::Hooks hooks;
+    orv::dm::TDM::Context hooks;
     // The creation's first step: the commands are set on the main window, which then binds its
     // grids, labels and combos to the module and rebuilds the user toolbars.
     hooks.bindDataSources = [this](orv::dm::TDM& dm) {

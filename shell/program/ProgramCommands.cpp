@@ -23,7 +23,7 @@
 #include "accounting/invoices/InvoiceDialogs.h"
 #include "accounting/declarations/DeclarationCommands.h"
 #include "accounting/declarations/DeclarationContext.h"
-#include "import/mirdex/MirdexProgram.h"
+#include "import/mirdex/MirdexProgramCommands.h"
 #include "import/mirdexold/MirdexOldCommands.h"
 #include "import/tpo/TpoCommands.h"
 #include "import/xml/XmlCommands.h"
@@ -54,7 +54,7 @@
 #include "accounting/licence/LicenceHandlers.h"
 #include "shell/service/ServiceCommands.h"
 #include "import/manifest/ManifestCommands.h"
-#include "import/manifest/ManifestEnvironment.h"
+#include "import/manifest/ManifestContext.h"
 #include "reports/order2636/Order2636Handlers.h"
 #include "reports/excel/ExcelExport.h"
 #include "platform/data/Query.h"
@@ -82,8 +82,8 @@ private:
 
 // The manifest windows' environment of the program: the data module's, with the record dialogs
 // of client accounting to add a missing receiver or contract.
-orv::manifest::ManifestEnvironment manifestEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings) {
-    orv::manifest::ManifestEnvironment env = orv::manifest::programEnvironment(dm, settings);
+orv::manifest::ManifestContext manifestEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings) {
+    orv::manifest::ManifestContext env = orv::manifest::programEnvironment(dm);
     const orv::accounting::RecordAdders adders = orv::accounting::RecordAddersOf(dm, settings);
     env.addOrganiz = adders.addOrganiz;
     env.addDogovor = adders.addDogovor;
@@ -137,7 +137,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         orv::accounting::RecordContextOf(dm, settings, *m_questions), owner);
 
     // The ULMEX loader on the data module, its questions and lists in the windows above.
-    orv::ulmex::UlmexEnvironment env = orv::ulmex::programEnvironment(dm, settings, *m_ulmexDialogs);
+    orv::ulmex::UlmexContext env = orv::ulmex::programEnvironment(dm, settings, *m_ulmexDialogs);
     env.questions = m_windows.loadQuestions;
     env.messageList = m_windows.messageList;
     m_ulmexLoader = std::make_unique<orv::ulmex::UlmexNLoader>(env);
@@ -153,7 +153,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         m_protocolViewer = std::make_unique<orv::load::ProtocolWindowViewer>();
         m_windows.protocol = m_protocolViewer.get();
     }
-    const orv::ulmexold::UlmexOldEnvironment oldEnv{&dm, m_oldLayout.get(), &settings, m_windows.loadProgress,
+    const orv::ulmexold::UlmexOldContext oldEnv{&dm, m_oldLayout.get(), &settings, m_windows.loadProgress,
                                                     m_windows.loadQuestions, m_windows.protocol,
                                                     [] { return QDate::currentDate(); }};
     m_ulmexOld = std::make_unique<orv::ulmexold::UlmexOldLoader>(oldEnv);
@@ -168,7 +168,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     older.LoadKtsOld = [oldKts](const QString& idGtd, const QDate& date) { oldKts->LoadKtsOld(idGtd, date); };
     older.LoadKtsOldBatch = [oldKts] { oldKts->LoadKtsOldBatch(); };
 
-    orv::ulmex::UlmexCommands::Hooks hooks;
+    orv::ulmex::UlmexCommands::Context hooks;
     hooks.locateGtd = [&dm](const QString& idGtd) {
         orv::load::LoadSession session(dm.dbORV());
         return orv::load::LocateGTD(session, dm, idGtd);
@@ -187,7 +187,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         orv::accounting::StorageContextOf(dm, settings, *m_questions));
     orv::accounting::registerStorageDialogs(*m_records, *m_storage);
     const orv::accounting::StorageContext* storage = m_storage.get();
-    orv::card::CardHooks cardHooks;
+    orv::card::CardWindowContext cardHooks;
     cardHooks.openNameDialog = [storage](QWidget* o, orv::card::CardNameList list,
                                          orv::accounting::DialogMode mode) -> std::optional<int> {
         return orv::accounting::OpenSenderCarrierDialog(
@@ -212,7 +212,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     orv::accounting::registerDeclarationDialogs(*m_records, *m_declarations);
 
     // The other sources of declarations: ТПО orders, the Мирдекс databases of both layouts.
-    orv::tpo::TpoEnvironment tpoEnv;
+    orv::tpo::TpoContext tpoEnv;
     tpoEnv.dm = &dm;
     tpoEnv.settings = &settings;
     tpoEnv.progress = m_windows.loadProgress;
@@ -220,19 +220,19 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     tpoEnv.showError = m_windows.showError;
     tpoEnv.messageList = m_windows.messageList;
     tpoEnv.today = [] { return QDate::currentDate(); };
-    orv::tpo::TpoCommandHooks tpoHooks;
+    orv::tpo::TpoCommandContext tpoHooks;
     tpoHooks.currentGtd = [this] { return currentGtd(); };
     tpoHooks.writeOffChoice = m_windows.writeOffChoice;
     tpoHooks.commandSenderName = [&sheets] {
         return sheets.commandSender() ? sheets.commandSender()->objectName() : QString();
     };
     m_tpo = std::make_unique<orv::tpo::TpoCommands>(tpoEnv, tpoHooks);
-    m_mirdex = std::make_unique<orv::mirdex::MirdexProgram>(dm, settings, *m_oldLayout, *m_windows.loadQuestions,
+    m_mirdex = std::make_unique<orv::mirdex::MirdexProgramCommands>(dm, settings, *m_oldLayout, *m_windows.loadQuestions,
                                                              *m_windows.messageList, owner, m_windows.writeOffChoice);
-    orv::mirdexold::MirdexEnvironment mirdexEnv{&dm, m_oldLayout.get(), &settings, m_windows.loadProgress,
+    orv::mirdexold::MirdexOldContext mirdexEnv{&dm, m_oldLayout.get(), &settings, m_windows.loadProgress,
                                                 m_windows.loadQuestions, m_windows.protocol,
                                                 [] { return QDate::currentDate(); }};
-    orv::mirdexold::MirdexCommandHooks mirdexHooks;
+    orv::mirdexold::MirdexOldCommandContext mirdexHooks;
     mirdexHooks.confirm = [&sheets] { return sheets.ConfirmAction(); };
     orv::load::OldLayoutTables* tables = m_oldLayout.get();
     mirdexHooks.chooseDkd = [tables, owner](const QString& caption) {
@@ -269,7 +269,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
 
     // The service commands: recalculations, organisation clean-up, the brokerage's own data, the
     // rate check of the invoices.
-    orv::service::ServiceHooks serviceHooks;
+    orv::service::ServiceContext serviceHooks;
     serviceHooks.heavyDeletionWarning = [this] { return HeavyDeletionWarning(); };
     serviceHooks.showKursWindow = [this, owner] { orv::rates::ShowKursWindow(*m_rates, owner); };
     // The manifest windows; "Загрузка манифеста" opens the kind Decl\Manifest names.
@@ -278,7 +278,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     m_service = std::make_unique<orv::service::ServiceCommands>(dm, settings, *m_questions, serviceHooks, owner);
 
     // Commission items with their catalogue, invoices, their printing and acceptance acts.
-    orv::accounting::invoices::InvoiceHooks invoiceHooks;
+    orv::accounting::invoices::InvoiceContext invoiceHooks;
     orv::service::ServiceCommands* service = m_service.get();
     invoiceHooks.checkKursOnDate = [service](const QString& code, const QDate& date) {
         return service->CheckKursOnDate(code, date);

@@ -58,7 +58,7 @@ namespace orv::setup {
 struct SetupContext;
 }
 namespace orv::mirdex {
-class MirdexProgram;
+class MirdexProgramCommands;
 }
 namespace orv::mirdexold {
 class MirdexOldCommands;
@@ -140,7 +140,7 @@ private:
     std::unique_ptr<orv::rates::RatesContext> m_rates;
     std::unique_ptr<orv::accounting::DeclarationContext> m_declarations;
     std::unique_ptr<orv::tpo::TpoCommands> m_tpo;
-    std::unique_ptr<orv::mirdex::MirdexProgram> m_mirdex;
+    std::unique_ptr<orv::mirdex::MirdexProgramCommands> m_mirdex;
     std::unique_ptr<orv::mirdexold::MirdexOldCommands> m_mirdexOld;
     std::unique_ptr<orv::xmlimport::XmlCommands> m_xml;
     std::unique_ptr<orv::service::ServiceCommands> m_service;

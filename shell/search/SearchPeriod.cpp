@@ -10,12 +10,6 @@
 
 namespace orv::search {
 
-namespace {
-const QString kSection = QStringLiteral("UCDate");
-const QString kStart = QStringLiteral("Datest");
-const QString kEnd = QStringLiteral("Dateend");
-} // namespace
-
 QDate periodEpoch() { return QDate(1899, 12, 30); }
 
 QByteArray encodePeriodDate(const QDate& date) {
@@ -40,12 +34,13 @@ QDate decodePeriodDate(const QByteArray& bytes) {
 }
 
 SearchPeriod SearchPeriod::read(const orv::SettingsIni& settings) {
-    return {decodePeriodDate(settings.readBinary(kSection, kStart)), decodePeriodDate(settings.readBinary(kSection, kEnd))};
+    return {decodePeriodDate(settings.readBinary(orv::cfg::UCDate::Datest)),
+            decodePeriodDate(settings.readBinary(orv::cfg::UCDate::Dateend))};
 }
 
 void SearchPeriod::write(orv::SettingsIni& settings) const {
-    settings.writeBinary(kSection, kStart, encodePeriodDate(start));
-    settings.writeBinary(kSection, kEnd, encodePeriodDate(end));
+    settings.writeBinary(orv::cfg::UCDate::Datest, encodePeriodDate(start));
+    settings.writeBinary(orv::cfg::UCDate::Dateend, encodePeriodDate(end));
 }
 
 QDate parseShortDate(const QString& text) {

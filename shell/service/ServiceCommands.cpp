@@ -37,7 +37,7 @@ QVariant currentValue(const orv::data::Dataset* ds, const QString& field) {
 } // namespace
 
 ServiceCommands::ServiceCommands(TDM& dm, orv::SettingsIni& settings, orv::accounting::UserQuestions& userQuestions,
-                                 ServiceHooks hooks, QWidget* owner, ServiceQuestions* questions)
+                                 ServiceContext hooks, QWidget* owner, ServiceQuestions* questions)
     : m_dm(dm),
       m_settings(settings),
       m_context(orv::accounting::RecordContextOf(dm, settings, userQuestions)),

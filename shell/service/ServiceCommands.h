@@ -33,7 +33,7 @@ namespace orv::service {
 
 class ServiceQuestions;
 
-struct ServiceHooks {
+struct ServiceContext {
     // The warning before a deletion that may slow the database down; true to go on. Empty:
     // the deletion goes on without it.
     std::function<bool()> heavyDeletionWarning;
@@ -59,12 +59,12 @@ public:
     // `questions` null: the program's windows over `owner`. The references must outlive the
     // commands.
     ServiceCommands(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::accounting::UserQuestions& userQuestions,
-                    ServiceHooks hooks, QWidget* owner, ServiceQuestions* questions = nullptr);
+                    ServiceContext hooks, QWidget* owner, ServiceQuestions* questions = nullptr);
     ~ServiceCommands();
     ServiceCommands(const ServiceCommands&) = delete;
     ServiceCommands& operator=(const ServiceCommands&) = delete;
 
-    // The rate check of the invoice dialog (InvoiceHooks::checkKursOnDate).
+    // The rate check of the invoice dialog (InvoiceContext::checkKursOnDate).
     bool CheckKursOnDate(const QString& valCode, const QDate& onDate);
 
     void mnSystemTBDataClick();       // "Система" > "Данные о ТБ"
@@ -93,7 +93,7 @@ private:
     orv::dm::TDM& m_dm;
     orv::SettingsIni& m_settings;
     orv::accounting::RecordContext m_context;
-    ServiceHooks m_hooks;
+    ServiceContext m_hooks;
     QWidget* m_owner;
     std::unique_ptr<ServiceQuestions> m_ownQuestions;
     ServiceQuestions* m_questions;

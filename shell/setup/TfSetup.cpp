@@ -26,13 +26,6 @@ namespace cfg = orv::cfg;
 
 namespace {
 
-QString sectionOf(const SettingDef& d) {
-    return QString::fromUtf8(d.section);
-}
-QString nameOf(const SettingDef& d) {
-    return QString::fromUtf8(d.name);
-}
-
 // Help contexts of the pages, in page order.
 constexpr int kPageHelp[] = {24, 25, 26, 260, 27, 270, 28, 75};
 
@@ -258,7 +251,7 @@ void TfSetup::FormCreate() {
     m_ui->edNumPost->setText(s.readString(cfg::FieldsDefaults::UCHCARD_NUM_POST));
     m_ui->cb392->setChecked(s.readBool(cfg::Settings::Light392));
     QStringList exclude;
-    s.readSectionValues(sectionOf(cfg::ExcludeFromPril7::List), exclude);
+    s.readSectionValues(SettingsIni::sectionOf(cfg::ExcludeFromPril7::List), exclude);
     m_ui->memExcludeFromPril7->setPlainText(exclude.join(QLatin1Char('\n')));
     m_ui->CheckBoxAllDog->setChecked(s.readBool(cfg::FieldsDefaults::Dogovor_SHOW_ALL));
     m_ui->CheckBoxAllUK->setChecked(s.readBool(cfg::FieldsDefaults::UCHCARD_SHOW_ALL));
@@ -362,8 +355,7 @@ void TfSetup::CheckBoxTitlePlusClick() {
 }
 
 void TfSetup::cb392Click() {
-    m_settings.writeBool(sectionOf(cfg::Settings::Light392), nameOf(cfg::Settings::Light392),
-                         m_ui->cb392->isChecked());
+    m_settings.writeBool(cfg::Settings::Light392, m_ui->cb392->isChecked());
 }
 
 void TfSetup::combTablesChange(int index) {
@@ -487,9 +479,9 @@ void TfSetup::bOKClick() {
 
 void TfSetup::writeSettings() {
     orv::SettingsIni& s = m_settings;
-    auto text = [&s](const SettingDef& d, const QString& v) { s.writeString(sectionOf(d), nameOf(d), v); };
-    auto flag = [&s](const SettingDef& d, bool v) { s.writeBool(sectionOf(d), nameOf(d), v); };
-    auto number = [&s](const SettingDef& d, int v) { s.writeInteger(sectionOf(d), nameOf(d), v); };
+    auto text = [&s](const SettingDef& d, const QString& v) { s.writeString(d, v); };
+    auto flag = [&s](const SettingDef& d, bool v) { s.writeBool(d, v); };
+    auto number = [&s](const SettingDef& d, int v) { s.writeInteger(d, v); };
 
     // Settings
     text(cfg::Settings::License, m_ui->edTBLicense->text());
@@ -534,7 +526,7 @@ void TfSetup::writeSettings() {
     text(cfg::Reports::ExportDBF, m_ui->edDBFExport->text());
     // ExcludeFromPril7: written anew, one value per line ("name=type"); a line without a name
     // gives no value.
-    const QString exclude = sectionOf(cfg::ExcludeFromPril7::List);
+    const QString exclude = SettingsIni::sectionOf(cfg::ExcludeFromPril7::List);
     s.eraseSection(exclude);
     for (const QString& line : m_ui->memExcludeFromPril7->toPlainText().split(QLatin1Char('\n'))) {
         const QStringList words = line.split(QLatin1Char('='), Qt::SkipEmptyParts);

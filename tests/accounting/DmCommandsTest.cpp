@@ -27,7 +27,7 @@ protected:
         settings->writeBool(QStringLiteral("Settings"), QStringLiteral("USDKursQueryOnStartup"), false);
         // New contracts are active, so the contract list (active contracts only) shows them.
         settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("DOGOVOR.STATE"), QStringLiteral("02"));
-        orv::dm::TDM::Hooks hooks;
+        orv::dm::TDM::Context hooks;
         hooks.timers = orv::test::manualTimers;
         dm = std::make_unique<orv::dm::TDM>(db.attachment(), *settings, std::move(hooks));
         orv::test::RecordingProgress progress;

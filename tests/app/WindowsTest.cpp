@@ -1,15 +1,10 @@
-// The small windows of start-up: splash, About box, progress window,
-// version history, ULMEX folder dialog.
+// The small windows of the base: time stamp, progress window, help.
 #include "app/HelpViewer.h"
 #include "app/LogProtocol.h"
 #include "app/ProgramPaths.h"
 #include "app/TFormProgress.h"
 #include "app/TTimeStamp.h"
-#include "shell/TWhatsNewFrm.h"
-#include "shell/TfAbout.h"
-#include "shell/TfmTitle.h"
 #include "app/VersionInfo.h"
-#include "shell/Tfulmexload.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QDir>
@@ -35,76 +30,6 @@ T* child(QWidget& w, const char* name) {
 }
 
 } // namespace
-
-TEST(Splash, ShowsTheVersionAndCountsItsSteps) {
-    TfmTitle title;
-    EXPECT_EQ(title.size(), QSize(419, 295));
-    EXPECT_EQ(title.lFileVersion()->text(), QStringLiteral("Версия ") + orv::app::productVersion());
-    EXPECT_EQ(title.ProgressBar1()->value(), 0);
-    title.SetProgressMax(45);
-    for (int i = 0; i < 45; ++i) title.StepProgress();
-    EXPECT_EQ(title.ProgressBar1()->maximum(), 45);
-    EXPECT_EQ(title.ProgressBar1()->value(), 45);
-}
-
-TEST(AboutBox, ShowsProductVersionCopyrightMemoryAndDatabaseVersion) {
-    TfAbout about([] { return QStringLiteral("12"); });
-    EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе \"Ливорт\""));
-    EXPECT_EQ(child(about, "lbProductName")->text(), orv::app::productName());
-    EXPECT_EQ(child(about, "lbProductVersion")->text(), QStringLiteral("Версия ") + orv::app::productVersion());
-    EXPECT_EQ(child(about, "lbLegalCopyright")->text(), orv::app::legalCopyright());
-    EXPECT_EQ(child(about, "lbDBVersion")->text(), QStringLiteral("Версия БД: 12"));
-    EXPECT_EQ(child(about, "lbPhysMem")->text(), TfAbout::physMemText(TfAbout::totalPhysicalMemoryKb()));
-    EXPECT_GT(TfAbout::totalPhysicalMemoryKb(), 0);
-    EXPECT_EQ(child(about, "lbBuilt")->text(), QStringLiteral("Версия собрана"));
-    EXPECT_FALSE(child<TTimeStamp>(about, "tsBuilt")->text().isEmpty());
-}
-
-TEST(AboutBox, ADatabaseErrorLeavesTheVersionLabelEmpty) {
-    TfAbout about([]() -> QString { throw std::runtime_error("database unavailable"); });
-    EXPECT_TRUE(child(about, "lbDBVersion")->text().isEmpty());
-}
-
-TEST(AboutBox, SaysWhereTheLogsAreWritten) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString previous = orv::app::logFolder();
-    orv::app::setLogFolder(dir.path());
-    TfAbout about([] { return QStringLiteral("1"); });
-    orv::app::setLogFolder(previous);
-    EXPECT_EQ(child(about, "lbDataFolder")->text(), QStringLiteral("Журналы и документы: ") + dir.path());
-}
-
-TEST(AboutBox, MemoryIsInKilobytesWithThousandsSeparators) {
-    const QString sep = QLocale(QLocale::Russian).groupSeparator();
-    struct Case {
-        qint64 kb;
-        QString text;
-    };
-    const Case cases[] = {
-        {0, QStringLiteral("0")},
-        {999, QStringLiteral("999")},
-        {1000, QStringLiteral("1") + sep + QStringLiteral("000")},
-        {16314000, QStringLiteral("16") + sep + QStringLiteral("314") + sep + QStringLiteral("000")},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TfAbout::physMemText(c.kb), QStringLiteral("Доступная физическая память: ") + c.text + QStringLiteral(" КБ"));
-}
-
-TEST(AboutBox, TheKeyChordShowsTheCreditsAndADoubleClickBringsTheLabelsBack) {
-    TfAbout about([] { return QStringLiteral("1"); });
-    about.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-    EXPECT_FALSE(about.creditsShown());
-    QTest::keyClick(&about, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_FALSE(about.creditsShown());
-    QTest::keyClick(&about, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(about.creditsShown());
-    EXPECT_FALSE(child(about, "lbProductName")->isVisible());
-    QTest::mouseDClick(child<QWidget>(about, "pnCredits"), Qt::LeftButton);
-    EXPECT_FALSE(about.creditsShown());
-    EXPECT_TRUE(child(about, "lbProductName")->isVisible());
-}
 
 TEST(TimeStamp, PackedFileDateIsTheDosDateAndTime) {
     struct Case {
@@ -135,34 +60,6 @@ TEST(ProgressWindow, IsAPlainWindowWithOneBar) {
     EXPECT_FALSE(progress.isVisible());
 }
 
-TEST(VersionHistory, HeadsTheHistoryNewestFirst) {
-    TWhatsNewFrm history;
-    EXPECT_EQ(history.windowTitle(), QStringLiteral("Что нового в программе?"));
-    EXPECT_EQ(child(history, "lHeader")->text(), QStringLiteral("Что нового в программе \"Ливорт\"."));
-    const QString text = child<QTextBrowser>(history, "reHistory")->toPlainText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Версия ") + orv::app::productVersion())) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Версия 2.28 (30.03.2012)")));
-}
-
-TEST(UlmexFolderDialog, OffersTheFolderOfTheSettingsOnShow) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    orv::SettingsIni settings(QDir(dir.path()).filePath(QStringLiteral("ORV.ini")));
-    settings.writeString(QStringLiteral("Decl"), QStringLiteral("ULMEX"), QStringLiteral("/data/ulmex/out"));
-
-    Tfulmexload dialog(settings);
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Пакетная загрузка из УЛМЕКС"));
-    EXPECT_EQ(child(dialog, "Label1")->text(), QStringLiteral("Будет произведена пакетная загрузка из формата УЛМЕКС"));
-    EXPECT_TRUE(dialog.DirectoryEdit1()->text().isEmpty());
-    dialog.show();
-    EXPECT_EQ(dialog.DirectoryEdit1()->text(), QStringLiteral("/data/ulmex/out"));
-
-    // A value written later is offered at the next show (case of the names does not matter).
-    dialog.hide();
-    settings.writeString(QStringLiteral("DECL"), QStringLiteral("ulmex"), QStringLiteral("/data/ulmex/new"));
-    dialog.show();
-    EXPECT_EQ(dialog.DirectoryEdit1()->text(), QStringLiteral("/data/ulmex/new"));
-}
 
 // Every help context of the program's windows and messages opens a page of the shipped help
 // that explains it (its own page, not the contents), at its own anchor; every link of the

@@ -53,8 +53,8 @@ protected:
         exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('15', '2004-03-16', 10000)"));
     }
 
-    orv::ulmex::UlmexEnvironment environment() {
-        orv::ulmex::UlmexEnvironment env;
+    orv::ulmex::UlmexContext environment() {
+        orv::ulmex::UlmexContext env;
         env.db = &att();
         env.settings = settings.get();
         env.questions = &ui;
@@ -112,7 +112,7 @@ protected:
         }
         heads.write();
         bodies.write();
-        orv::mirdex::MirdexEnvironment env;
+        orv::mirdex::MirdexContext env;
         env.db = &att();
         env.settings = settings.get();
         env.questions = &ui;

@@ -15,7 +15,7 @@ void CardDb::SetUp() {
     errors = std::make_unique<ErrorRecorder>();
     org = addOrganiz(QStringLiteral("Вектор"));
     dog = addDogovor(org, QStringLiteral("В-1"));
-    orv::dm::TDM::Hooks h;
+    orv::dm::TDM::Context h;
     h.timers = orv::test::manualTimers;
     dm = std::make_unique<orv::dm::TDM>(att(), *settings, std::move(h));
     orv::test::RecordingProgress progress;

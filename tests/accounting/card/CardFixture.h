@@ -4,7 +4,7 @@
 // error handler recording what reaches it. The card dialogs run on it with hooks the tests give.
 
 #include "accounting/AccountingFixture.h"
-#include "accounting/card/CardHooks.h"
+#include "accounting/card/CardContext.h"
 #include "app/dm/TDM.h"
 
 #include <memory>
@@ -42,7 +42,7 @@ protected:
     ScriptedQuestions answers;
     std::unique_ptr<ErrorRecorder> errors;
     std::unique_ptr<orv::dm::TDM> dm;
-    CardHooks hooks;
+    CardWindowContext hooks;
     int org = 0;
     int dog = 0;
 };

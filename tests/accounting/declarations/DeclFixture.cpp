@@ -50,7 +50,7 @@ void DeclDb::SetUp() {
     settings->writeBool(QStringLiteral("Settings"), QStringLiteral("USDKursQueryOnStartup"), false);
     errors = std::make_unique<ErrorRecorder>();
     seed(att());
-    orv::dm::TDM::Hooks hooks;
+    orv::dm::TDM::Context hooks;
     hooks.timers = orv::test::manualTimers;
     dm = std::make_unique<orv::dm::TDM>(att(), *settings, std::move(hooks));
     orv::test::RecordingProgress progress;

@@ -45,7 +45,7 @@ void InvoiceDb::SetUp() {
     settings = std::make_unique<orv::SettingsIni>(dir.filePath(QStringLiteral("ORV.ini")));
     errors = std::make_unique<ErrorRecorder>();
     seed(att());
-    orv::dm::TDM::Hooks hooks;
+    orv::dm::TDM::Context hooks;
     hooks.bindDataSources = [](orv::dm::TDM&) {};
     hooks.rateMissingForToday = [] {};
     hooks.trace = [](const QString&) {};

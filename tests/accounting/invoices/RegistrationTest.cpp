@@ -60,7 +60,7 @@ TEST_F(RegistrationTest, PrintingAgainShowsTheStoredCopyInTheReportWindow) {
         StoreReportCopy(att(), tx, InvoiceKey{QStringLiteral("P1"), kRateDate}, PackReportCopy({page, page}));
         tx.commit();
     }
-    TfBF d(context, InvoiceListsOf(*dm), InvoiceHooks{.showReport = ShowInvoiceReport}, nullptr);
+    TfBF d(context, InvoiceListsOf(*dm), InvoiceContext{.showReport = ShowInvoiceReport}, nullptr);
     d.PrepareEdit();
     answers.yesNoAnswer = false; // no act
     int pages = -1;

@@ -46,7 +46,7 @@ protected:
         d->siExchangeClick();
         return d;
     }
-    InvoiceHooks hooks;
+    InvoiceContext hooks;
     QStringList rateChecks;
 };
 

@@ -32,7 +32,7 @@ void PaymentsDb::SetUp() {
     exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:G, :C, DATE '2026-03-03')"),
          {{"G", kGtd}, {"C", card}});
 
-    orv::dm::TDM::Hooks hooks;
+    orv::dm::TDM::Context hooks;
     hooks.timers = orv::test::manualTimers;
     hooks.today = [] { return QDate(2026, 3, 10); };
     dm = std::make_unique<orv::dm::TDM>(att(), *settings, std::move(hooks));

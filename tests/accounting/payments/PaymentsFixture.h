@@ -5,7 +5,7 @@
 // recording what reaches it.
 
 #include "accounting/AccountingFixture.h"
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 #include "app/dm/TDM.h"
 
 #include <memory>
@@ -83,7 +83,7 @@ protected:
     ScriptedPickers pickers;
     std::unique_ptr<ErrorRecorder> errors;
     std::unique_ptr<orv::dm::TDM> dm;
-    PaymentEnv env;
+    PaymentContext env;
     int org = 0;
     int dog = 0;
     QString card;

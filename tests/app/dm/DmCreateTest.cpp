@@ -274,7 +274,7 @@ TEST(DmCreate, StartUpsStepAttachesAndKeepsTheModule) {
     orv::app::AppDatabase database(location, orv::test::TestDatabase::sqlFolder());
     ASSERT_FALSE(database.isConnected());
 
-    TDM::Hooks hooks;
+    TDM::Context hooks;
     int binds = 0;
     hooks.bindDataSources = [&](TDM& module) {
         ++binds;

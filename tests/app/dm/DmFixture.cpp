@@ -76,7 +76,7 @@ DmFixture::DmFixture() {
 }
 
 std::unique_ptr<orv::dm::TDM> DmFixture::makeModule(orv::fb::Attachment* db) {
-    orv::dm::TDM::Hooks hooks;
+    orv::dm::TDM::Context hooks;
     hooks.bindDataSources = [this](orv::dm::TDM&) {
         ++bindCalls;
         traceLines << QStringLiteral("<bind>");

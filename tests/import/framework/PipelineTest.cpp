@@ -356,7 +356,7 @@ TEST_F(PipelineTest, LocateGTDMovesTheDataModuleToTheDeclaration) {
     makeDeclaration(second);   // another organisation, contract and card
     session.CommitLoadTransaction();
 
-    dm::TDM::Hooks hooks;
+    dm::TDM::Context hooks;
     hooks.rateMissingForToday = [] {};
     dm.reset();
     dm = std::make_unique<dm::TDM>(a, *settings, hooks);

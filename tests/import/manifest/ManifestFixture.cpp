@@ -86,13 +86,13 @@ void ManifestDb::SetUp() {
     // The record dialogs close without asking for confirmation.
     settings->writeBool(QStringLiteral("Settings"), QStringLiteral("DoQueries"), false);
     errors = std::make_unique<ErrorRecorder>();
-    orv::dm::TDM::Hooks h;
+    orv::dm::TDM::Context h;
     h.timers = [](const QString&) { return std::unique_ptr<orv::dm::CascadeTimer>(new HeldTimer); };
     dm = std::make_unique<orv::dm::TDM>(att(), *settings, std::move(h));
     NoProgress progress;
     dm->DMCreate(progress);
 
-    env = orv::manifest::programEnvironment(*dm, *settings);
+    env = orv::manifest::programEnvironment(*dm);
     // The record dialogs as the program's wiring gives them.
     const orv::accounting::RecordAdders adders = orv::accounting::RecordAddersOf(*dm, *settings);
     env.addOrganiz = adders.addOrganiz;
@@ -105,7 +105,7 @@ void ManifestDb::SetUp() {
         previewed = pages;
     };
     env.logProtocol = [this](const QString& line) { traces << line; };
-    orv::manifest::ManifestEnvironment program = env;
+    orv::manifest::ManifestContext program = env;
     env.cardsWritten = [this, program] {
         ++cardsWrittenCalls;
         program.cardsWritten();

@@ -3,7 +3,7 @@
 // manifest windows' environment over it with the outside windows recorded, and a writer of
 // manifest files in the fixed-column layout.
 
-#include "import/manifest/ManifestEnvironment.h"
+#include "import/manifest/ManifestContext.h"
 #include "app/AppException.h"
 #include "app/dm/TDM.h"
 #include "platform/settings/SettingsIni.h"
@@ -70,7 +70,7 @@ protected:
     std::unique_ptr<orv::SettingsIni> settings;
     std::unique_ptr<ErrorRecorder> errors;
     std::unique_ptr<orv::dm::TDM> dm;
-    orv::manifest::ManifestEnvironment env;
+    orv::manifest::ManifestContext env;
     // What the outside windows were given.
     QList<QStringList> shownLists;
     QStringList shownMessages;

@@ -216,8 +216,8 @@ TEST_F(TfmManifestTest, AReadingErrorReachesTheErrorHandlerAndTheRowsReadBeforeS
 TEST_F(TfmManifestTest, TheCommandOpensTheSecondWindowWhenTheSettingIsOne) {
     orv::manifest::ManifestCommands commands(env, *settings, nullptr);
     QStringList opened;
-    commands.showManifest = [&](const orv::manifest::ManifestEnvironment&, QWidget*) { opened << "1"; };
-    commands.showManifest2 = [&](const orv::manifest::ManifestEnvironment&, QWidget*) { opened << "2"; };
+    commands.showManifest = [&](const orv::manifest::ManifestContext&, QWidget*) { opened << "1"; };
+    commands.showManifest2 = [&](const orv::manifest::ManifestContext&, QWidget*) { opened << "2"; };
     const auto handlers = commands.handlers();
     ASSERT_EQ(handlers.size(), 1);
     EXPECT_EQ(handlers[0].first, QStringLiteral("N37Click"));

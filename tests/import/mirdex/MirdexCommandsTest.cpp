@@ -9,7 +9,7 @@ using namespace mirdextest;
 class MirdexCommandsTest : public MirdexLoadTest {
 protected:
     MirdexCommands commands() {
-        MirdexCommands::Hooks hooks;
+        MirdexCommands::Context hooks;
         hooks.currentGtd = [this] { return current; };
         hooks.writeOffChoice = [this]() -> std::optional<orv::load::WriteOffChoice> { return choice; };
         hooks.browseDeclarations = [this]() -> std::optional<QStringList> { return browsed; };

@@ -33,8 +33,8 @@ protected:
         : settings(dir.filePath(QStringLiteral("ORV.ini"))), folder(dir.filePath(QStringLiteral("mirdex"))),
           loader(environment()) {}
 
-    MirdexEnvironment environment() {
-        MirdexEnvironment env;
+    MirdexContext environment() {
+        MirdexContext env;
         env.db = &db.attachment();
         env.settings = &settings;
         env.questions = &ui;

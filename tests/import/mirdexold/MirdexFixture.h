@@ -78,7 +78,7 @@ protected:
     load::OldLayoutTables tables;
     dm::TDM dm;
     RecordingUi ui;
-    mirdexold::MirdexEnvironment env;
+    mirdexold::MirdexOldContext env;
 };
 
 inline const QString N1 = QStringLiteral("10130010/150304/0000001");

@@ -155,9 +155,9 @@ protected:
         set.goods(S("A5"), 1, S("8471300000"), "300.00").document(S("A5"), S("Договор № 5"));
         set.writeTpoT(folder);
     }
-    std::unique_ptr<TpoCommands> commands(TpoCommandHooks hooks) {
+    std::unique_ptr<TpoCommands> commands(TpoCommandContext hooks) {
         return std::make_unique<TpoCommands>(
-            TpoEnvironment{&dm, nullptr, &settings, &ui, &ui, [this](const QString& m) { errors << m; }, nullptr,
+            TpoContext{&dm, nullptr, &settings, &ui, &ui, [this](const QString& m) { errors << m; }, nullptr,
                            [] { return kToday; }},
             std::move(hooks));
     }
@@ -182,7 +182,7 @@ protected:
 
 TEST_F(TpoCommandsTest, BatchOfTheTpoTItemLoadsTheMarkedOrders) {
     QStringList asked;
-    TpoCommandHooks hooks;
+    TpoCommandContext hooks;
     hooks.commandSenderName = [] { return S("N32"); };
     hooks.chooseTpoTFolder = [&]() -> std::optional<QString> {
         asked << S("folder");
@@ -218,7 +218,7 @@ TEST_F(TpoCommandsTest, BatchOfTheTpoTItemLoadsTheMarkedOrders) {
 }
 
 TEST_F(TpoCommandsTest, TheOtherItemReadsTheParadoxTablesAndTheSingleLoadNeedsTheChoice) {
-    TpoCommandHooks hooks;
+    TpoCommandContext hooks;
     bool folderAsked = false;
     hooks.commandSenderName = [] { return S("N22"); };
     hooks.chooseTpoTFolder = [&] {

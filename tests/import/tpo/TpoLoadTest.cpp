@@ -54,7 +54,7 @@ class TpoLoadTest : public ::testing::Test {
 protected:
     TpoLoadTest()
         : settings(dir.filePath(S("ORV.ini"))), tables(settings), dm(db.attachment(), settings),
-          loader(TpoEnvironment{&dm, &tables, &settings, &ui, &ui, [this](const QString& m) { ui.errors << m; }, &ui,
+          loader(TpoContext{&dm, &tables, &settings, &ui, &ui, [this](const QString& m) { ui.errors << m; }, &ui,
                                 [] { return kToday; }}) {}
 
     void SetUp() override {

@@ -20,8 +20,8 @@ class UlmexCommandsTest : public UlmexLoadTest {
 protected:
     UlmexCommandsTest() : commands(settings, loader, hooks(), older()) {}
 
-    UlmexCommands::Hooks hooks() {
-        UlmexCommands::Hooks h;
+    UlmexCommands::Context hooks() {
+        UlmexCommands::Context h;
         h.locateGtd = [this](const QString& id) { calls << S("locate ") + id; return true; };
         h.showMessage = [this](const QString& t) { calls << S("message ") + t; };
         h.showError = [this](const QString& t) { calls << S("error ") + t; };
@@ -104,7 +104,7 @@ TEST_F(UlmexCommandsTest, BatchPreconditions) {
 TEST_F(UlmexCommandsTest, ProgramEnvironmentUsesTheDataModule) {
     orv::dm::TDM dm(db.attachment(), settings);
     UlmexDialogs dialogs;
-    UlmexEnvironment env = programEnvironment(dm, settings, dialogs);
+    UlmexContext env = programEnvironment(dm, settings, dialogs);
     env.questions = &ui;
     env.messageList = &ui;
     UlmexNLoader programLoader(env);

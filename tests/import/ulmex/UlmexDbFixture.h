@@ -35,8 +35,8 @@ protected:
         : settings(dir.filePath(QStringLiteral("ORV.ini"))), folder(dir.filePath(QStringLiteral("set"))),
           loader(environment()) {}
 
-    UlmexEnvironment environment() {
-        UlmexEnvironment env;
+    UlmexContext environment() {
+        UlmexContext env;
         env.db = &db.attachment();
         env.settings = &settings;
         env.questions = &ui;

@@ -168,7 +168,7 @@ protected:
     UlmexOldTest()
         : settings(dir.filePath(S("ORV.ini"))), set(dir.filePath(S("set"))), tables(settings),
           dm(db.attachment(), settings),
-          loader(UlmexOldEnvironment{&dm, &tables, &settings, &ui, &ui, &ui, [] { return QDate(2002, 3, 20); }}) {}
+          loader(UlmexOldContext{&dm, &tables, &settings, &ui, &ui, &ui, [] { return QDate(2002, 3, 20); }}) {}
 
     void SetUp() override {
         const QString nsi = dir.filePath(S("NSI"));

@@ -185,7 +185,7 @@ namespace {
 class XmlCommandsTest : public XmlDialogTest {
 protected:
     XmlCommands commands(std::optional<XmlFolders> answer) {
-        XmlCommands::Hooks h;
+        XmlCommands::Context h;
         h.showDialog = [this, answer](const XmlFolders& f) {
             shown << f.XMLPath + S("|") + f.DBFPath + S("|") + f.ClearDBFPath;
             return answer;

@@ -38,7 +38,7 @@ TEST_F(XmlLoadTest, ConvertedDeclarationsLoadByTheUlmexBatch) {
     list.append({{S("GUID"), S("ID-2")}, {S("G071"), S("10130010")}, {S("G072"), QDate(2004, 3, 16)}, {S("G073"), S("12")}});
 
     UlmexCommands ulmex(settings, loader, {});
-    orv::xmlimport::XmlCommands::Hooks hooks;
+    orv::xmlimport::XmlCommands::Context hooks;
     hooks.showDialog = [&](const orv::xmlimport::XmlFolders&) -> std::optional<orv::xmlimport::XmlFolders> {
         QDir().mkpath(dir.filePath(S("prog")));
         orv::xmlimport::XmlConversion conversion(dir.filePath(S("prog")));

@@ -177,8 +177,7 @@ TEST(SettingsCatalog, EveryRowIsConsistent) {
         const QString section = QString::fromUtf8(s->section);
         const QString name = QString::fromUtf8(s->name);
         EXPECT_TRUE(sections.contains(section)) << s->section;
-        EXPECT_EQ(name.isEmpty(), s->kind == orv::SettingKind::OpenList || s->kind == orv::SettingKind::Binary)
-            << s->section << "\\" << s->name;
+        EXPECT_EQ(name.isEmpty(), s->kind == orv::SettingKind::OpenList) << s->section << "\\" << s->name;
         // A value listed twice must say whose default each row is.
         const QString key = section.toLower() + "\\" + name.toLower() + "\\" + QString::fromUtf8(s->reader);
         EXPECT_FALSE(seen.contains(key)) << "duplicate row " << key.toStdString();
@@ -198,6 +197,82 @@ TEST(SettingsCatalog, EveryRowIsConsistent) {
         }
     }
     EXPECT_EQ(seen.size(), static_cast<qsizetype>(orv::settingsCatalog().size()));
+}
+
+TEST_F(SettingsIniTest, CatalogueEntriesReadTheirValueOrTheDefault) {
+    namespace cfg = orv::cfg;
+    struct Case {
+        const orv::SettingDef* def;
+        const char* storedSection; // as another program may have spelled it; nullptr: not stored
+        const char* storedName;
+        const char* stored;
+        const char* runtimeDefault; // nullptr: the catalogue's default
+        const char* expected;       // integers and flags as decimal text
+    } cases[] = {
+        {&cfg::XML::Converter, nullptr, nullptr, nullptr, nullptr, "vlmrunner_console.exe"},
+        {&cfg::XML::Converter, "xml", "CONVERTER", "/opt/conv/run", nullptr, "/opt/conv/run"},
+        {&cfg::XML::ConverterScript, nullptr, nullptr, nullptr, nullptr, "plib/_getxml.py"},
+        {&cfg::XML::ConverterTimeout, nullptr, nullptr, nullptr, nullptr, "300"},
+        {&cfg::XML::ConverterTimeout, "XML", "ConverterTimeout", "45", nullptr, "45"},
+        {&cfg::XML::ConverterTimeout, "XML", "ConverterTimeout", "soon", nullptr, "300"},
+        // Defaults known only at run time: another value's text, today's date, the loader's code.
+        {&cfg::XML::XMLPath, nullptr, nullptr, nullptr, "/data/ulmex", "/data/ulmex"},
+        {&cfg::XML::XMLPath, "XML", "XMLPath", "", "/data/ulmex", ""},
+        {&cfg::BF::DoverDate, nullptr, nullptr, nullptr, "13.12.2026", "13.12.2026"},
+        {&cfg::BF::DoverDate, "BF", "doverdate", "01.02.2026", "13.12.2026", "01.02.2026"},
+        {&cfg::Decl::DogG44Num_Loaders, nullptr, nullptr, nullptr, "03011", "03011"},
+        {&cfg::Decl::DogG44Num, "DECL", "DogG44Num", "03012", "03011", "03012"},
+        {&cfg::BF::SeparateDopplat, nullptr, nullptr, nullptr, nullptr, "0"},
+        {&cfg::BF::SeparateDopplat, "BF", "SeparateDopplat", "2", nullptr, "1"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path());
+        SettingsIni ini(path());
+        if (c.stored) ini.writeString(c.storedSection, c.storedName, QString::fromUtf8(c.stored));
+        const QString label = QString::fromUtf8(c.def->section) + "\\" + QString::fromUtf8(c.def->name) + " stored " +
+                              (c.stored ? QString::fromUtf8(c.stored) : QStringLiteral("nothing"));
+        EXPECT_EQ(ini.valueExists(*c.def), c.stored != nullptr) << label.toStdString();
+        QString got;
+        switch (c.def->kind) {
+        case orv::SettingKind::Integer:
+            got = QString::number(c.runtimeDefault ? ini.readInteger(*c.def, QByteArray(c.runtimeDefault).toInt())
+                                                   : ini.readInteger(*c.def));
+            break;
+        case orv::SettingKind::Boolean:
+            got = ini.readBool(*c.def) ? "1" : "0";
+            break;
+        default:
+            got = c.runtimeDefault ? ini.readString(*c.def, QString::fromUtf8(c.runtimeDefault)) : ini.readString(*c.def);
+            break;
+        }
+        EXPECT_EQ(got, QString::fromUtf8(c.expected)) << label.toStdString();
+        EXPECT_EQ(ini.valueExists(*c.def), c.stored != nullptr) << "a default was written: " << label.toStdString();
+    }
+}
+
+TEST_F(SettingsIniTest, CatalogueEntriesWriteUnderTheirSectionAndName) {
+    namespace cfg = orv::cfg;
+    const QByteArray start("\x00\x00\x00\x00\x80\x1b\xe7\x40", 8);
+    {
+        SettingsIni ini(path());
+        ini.writeString(cfg::XML::XMLPath, "/data/xml");
+        ini.writeInteger(cfg::XML::ConverterTimeout, 60);
+        ini.writeBool(cfg::Settings::Light392, true);
+        ini.writeBinary(cfg::UCDate::Datest, start);
+        ini.writeString(SettingsIni::sectionOf(cfg::Grids::Layouts, "grOrganiz"), "NAME", "120");
+    }
+    const QString text = fileText();
+    EXPECT_TRUE(text.contains("[XML]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("XMLPath=/data/xml\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ConverterTimeout=60\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("392=1\n")) << text.toStdString();
+    SettingsIni again(path());
+    EXPECT_EQ(again.readBinary("ucdate", "DATEST"), start);
+    EXPECT_EQ(again.readBinary(cfg::UCDate::Datest), start);
+    EXPECT_TRUE(again.readBinary(cfg::UCDate::Dateend).isEmpty());
+    EXPECT_EQ(SettingsIni::sectionOf(cfg::Grids::Layouts, "grOrganiz"), QStringLiteral("Grids\\grOrganiz"));
+    EXPECT_EQ(SettingsIni::sectionOf(cfg::Toolbars::MainWindowState), QStringLiteral("Toolbars"));
+    EXPECT_EQ(again.readString("Grids\\GRORGANIZ", "name", ""), "120");
 }
 
 } // namespace

@@ -31,7 +31,7 @@ private:
     int m_interval = 0;
 };
 
-// The data module's timer factory (TDM::Hooks::timers) making manual timers.
+// The data module's timer factory (TDM::Context::timers) making manual timers.
 inline std::unique_ptr<orv::dm::CascadeTimer> manualTimers(const QString&) {
     return std::make_unique<ManualTimer>();
 }

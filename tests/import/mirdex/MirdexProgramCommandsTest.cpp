@@ -5,10 +5,10 @@
 #include "app/dm/DmFixture.h"
 
 #include "import/framework/OldLayoutTables.h"
-#include "import/mirdex/MirdexProgram.h"
+#include "import/mirdex/MirdexProgramCommands.h"
 #include "platform/data/Query.h"
 
-TEST(MirdexProgram, SingleLoadFromTheCustomsCardOnTheDataModule) {
+TEST(MirdexProgramCommands, SingleLoadFromTheCustomsCardOnTheDataModule) {
     using namespace mirdextest;
     QTemporaryDir configDir;
     qputenv("ORV_CONFIG_DIR", configDir.path().toUtf8());
@@ -32,7 +32,7 @@ TEST(MirdexProgram, SingleLoadFromTheCustomsCardOnTheDataModule) {
     ScriptedUi ui;
     orv::load::WriteOffChoice choice;
     choice.FromCustomsCard = true;
-    MirdexProgram program(*dm, *f.settings, tables, ui, ui, nullptr, [&] { return std::optional(choice); });
+    MirdexProgramCommands program(*dm, *f.settings, tables, ui, ui, nullptr, [&] { return std::optional(choice); });
     std::function<void()> single;
     for (const auto& [name, command] : program.handlers())
         if (name == S("mnGTDDeclClick")) single = command;

@@ -42,7 +42,7 @@ class SetupDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = std::make_unique<orv::SettingsIni>(dir.filePath(QStringLiteral("ORV.ini")));
-        orv::dm::TDM::Hooks hooks;
+        orv::dm::TDM::Context hooks;
         hooks.bindDataSources = [](orv::dm::TDM&) {};
         hooks.rateMissingForToday = [] {};
         dm = std::make_unique<orv::dm::TDM>(db.attachment(), *settings, hooks);

@@ -26,7 +26,7 @@ enum class CardNameList {
     Perevoz,  // carriers (PEREVOZ, DM.tPerevoz)
 };
 
-struct CardHooks {
+struct CardWindowContext {
     // The name dialog of a sender or carrier with `owner` as its owner, prepared to add a row
     // or to edit the list's current row, shown modally. On OK: the key of the row it saved
     // (the dialog's last saved key); nothing when it closed without OK.
@@ -47,7 +47,7 @@ struct CardHooks {
 struct CardContext {
     orv::accounting::RecordContext record;
     orv::dm::TDM* dm = nullptr;
-    CardHooks hooks;
+    CardWindowContext hooks;
 };
 
 } // namespace orv::card

@@ -1,9 +1,9 @@
 // Column titles, display formats and hidden keys of the data module's datasets, on the module
 // itself and in the main window's grids.
-#include "DmFixture.h"
+#include "app/dm/DmFixture.h"
 
-#include "../SheetsSeed.h"
-#include "../SheetsTestSupport.h"
+#include "SheetsSeed.h"
+#include "SheetsTestSupport.h"
 
 #include "shell/SheetsDataModule.h"
 #include "app/TfmCore.h"
@@ -186,7 +186,7 @@ protected:
         settings->writeBool("Settings", "USDKursQueryOnStartup", false);
         sheetsdemo::seed(db.attachment());
         makeWindow();
-        orv::dm::TDM::Hooks hooks;
+        orv::dm::TDM::Context hooks;
         hooks.bindDataSources = [this](orv::dm::TDM& m) { orv::app::BindSheetsToDataModule(*window, m); };
         hooks.rateMissingForToday = [] {};
         dm = std::make_unique<orv::dm::TDM>(db.attachment(), *settings, hooks);

@@ -26,7 +26,7 @@ class MessageListSink;
 namespace orv::mirdex {
 
 // The loader's environment on the data module: `dm` must outlive the loader.
-MirdexEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::LoadQuestions& questions,
+MirdexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::LoadQuestions& questions,
                                      orv::load::MessageListSink& messageList);
 
 // The declaration browser on the older connection dbDecl (connected to Decl\Path when it is
@@ -36,14 +36,14 @@ MirdexEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& setting
 std::optional<QStringList> ChooseDeclarations(orv::load::OldLayoutTables& tables, bool dkdMode,
                                               const QString& caption = {}, QWidget* owner = nullptr);
 
-class MirdexProgram {
+class MirdexProgramCommands {
 public:
     // `tables` gives the older connection dbDecl that the declaration browser lists from;
     // `writeOffChoice` shows TfDeclData (nothing on Cancel). All must outlive this object.
-    MirdexProgram(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::OldLayoutTables& tables,
+    MirdexProgramCommands(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::OldLayoutTables& tables,
                   orv::load::LoadQuestions& questions, orv::load::MessageListSink& messageList, QWidget* owner,
                   std::function<std::optional<orv::load::WriteOffChoice>()> writeOffChoice);
-    ~MirdexProgram();
+    ~MirdexProgramCommands();
 
     // ("mnGTDDeclClick", ...), ("mnGTDDeclPackedClick", ...), ("mnKTSDeclClick", ...).
     QList<QPair<QString, std::function<void()>>> handlers() { return m_commands->handlers(); }

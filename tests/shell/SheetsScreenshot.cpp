@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
 
     TfSheets sheets(settings);
     sheets.showWhatsNew = [] {};
-    orv::dm::TDM::Hooks hooks;
+    orv::dm::TDM::Context hooks;
     hooks.bindDataSources = [&sheets](orv::dm::TDM& dm) { orv::app::BindSheetsToDataModule(sheets, dm); };
     hooks.rateMissingForToday = [] {};
     orv::dm::TDM dm(db.attachment(), settings, hooks);

@@ -13,9 +13,6 @@
 
 class QWidget;
 
-namespace orv {
-class SettingsIni;
-}
 namespace orv::fb {
 class Attachment;
 }
@@ -28,7 +25,7 @@ class TDM;
 
 namespace orv::manifest {
 
-struct ManifestEnvironment {
+struct ManifestContext {
     orv::fb::Attachment* db = nullptr;            // the main connection (dbORV)
     orv::data::Dataset* qOrganizLookup = nullptr; // receivers found by name when a file is read
     orv::data::Dataset* qOrganiz = nullptr;       // the organisation just added by its dialog
@@ -58,6 +55,6 @@ struct ManifestEnvironment {
 // The program's environment: the data module's datasets and connection, ShowErrorList, the
 // file dialog, the protocol preview window and LogProtocol. The record dialogs (addOrganiz,
 // addDogovor) are left to the program's wiring, which knows client accounting.
-ManifestEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings);
+ManifestContext programEnvironment(orv::dm::TDM& dm);
 
 } // namespace orv::manifest

@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<orv::dm::TDM> dm;
     ScriptedService answers;
     RecordingUserQuestions userQuestions;
-    ServiceHooks hooks;
+    ServiceContext hooks;
     int heavyWarnings = 0;
     bool heavyAnswer = true;
     int rateWindows = 0;

@@ -32,7 +32,7 @@ protected:
         settings->writeBool("Settings", "USDKursQueryOnStartup", false);
         sheetsdemo::seed(db.attachment());
         makeWindow();
-        orv::dm::TDM::Hooks hooks;
+        orv::dm::TDM::Context hooks;
         hooks.bindDataSources = [this](orv::dm::TDM& m) {
             ++binds;
             orv::app::BindSheetsToDataModule(*window, m);

@@ -1,4 +1,4 @@
-#include "import/manifest/ManifestEnvironment.h"
+#include "import/manifest/ManifestContext.h"
 
 #include "import/manifest/TfManifestPreview.h"
 
@@ -12,8 +12,8 @@
 
 namespace orv::manifest {
 
-ManifestEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& /*settings*/) {
-    ManifestEnvironment env;
+ManifestContext programEnvironment(orv::dm::TDM& dm) {
+    ManifestContext env;
     env.db = &dm.dbORV();
     env.qOrganizLookup = dm.qOrganizLookup;
     env.qOrganiz = dm.qOrganiz;

@@ -67,7 +67,7 @@ private:
     orv::dm::TDM& m_dm;
 };
 
-struct PaymentEnv {
+struct PaymentContext {
     RecordContext context;             // database, ConfirmAction, the shared lists
     orv::dm::TDM* dm = nullptr;        // the data module (datasets, customs-card orders)
     PaymentQuestions* ask = nullptr;   // the dialogs' own questions

@@ -1,4 +1,4 @@
-#include "import/mirdex/MirdexProgram.h"
+#include "import/mirdex/MirdexProgramCommands.h"
 
 #include "app/dm/TDM.h"
 #include "import/framework/DmLinks.h"
@@ -8,9 +8,9 @@
 
 namespace orv::mirdex {
 
-MirdexEnvironment programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::LoadQuestions& questions,
+MirdexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::LoadQuestions& questions,
                                      orv::load::MessageListSink& messageList) {
-    MirdexEnvironment env;
+    MirdexContext env;
     env.db = &dm.dbORV();
     env.settings = &settings;
     env.questions = &questions;
@@ -34,11 +34,11 @@ std::optional<QStringList> ChooseDeclarations(orv::load::OldLayoutTables& tables
     return list;
 }
 
-MirdexProgram::MirdexProgram(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::OldLayoutTables& tables,
+MirdexProgramCommands::MirdexProgramCommands(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::OldLayoutTables& tables,
                              orv::load::LoadQuestions& questions, orv::load::MessageListSink& messageList,
                              QWidget* owner, std::function<std::optional<orv::load::WriteOffChoice>()> writeOffChoice) {
     m_loader = std::make_unique<MirdexNLoader>(programEnvironment(dm, settings, questions, messageList));
-    MirdexCommands::Hooks hooks;
+    MirdexCommands::Context hooks;
     hooks.currentGtd = [&dm]() -> QString {
         orv::data::Query* q = dm.qGetGTD;
         if (!q || !q->isActive() || q->isEmpty()) return {};
@@ -54,6 +54,6 @@ MirdexProgram::MirdexProgram(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::
     m_commands = std::make_unique<MirdexCommands>(settings, *m_loader, std::move(hooks));
 }
 
-MirdexProgram::~MirdexProgram() = default;
+MirdexProgramCommands::~MirdexProgramCommands() = default;
 
 } // namespace orv::mirdex

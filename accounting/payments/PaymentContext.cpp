@@ -1,4 +1,4 @@
-#include "accounting/payments/PaymentEnv.h"
+#include "accounting/payments/PaymentContext.h"
 
 #include "accounting/payments/TfPPGrid.h"
 #include "app/dm/TDM.h"

@@ -21,7 +21,7 @@ class ProtocolViewer;
 
 namespace orv::mirdexold {
 
-struct MirdexEnvironment {
+struct MirdexOldContext {
     orv::dm::TDM* dm = nullptr;
     // The dbDecl connection (folder Decl\Path) and its use-counted tables.
     orv::load::OldLayoutTables* tables = nullptr;
