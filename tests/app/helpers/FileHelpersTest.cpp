@@ -84,7 +84,8 @@ TEST(TempFile, MakesNewEmptyFilesFromThePrefix) {
     }
     EXPECT_NE(a, b);
     EXPECT_TRUE(QFileInfo(a).fileName().startsWith("ORV"));
-    EXPECT_FALSE(QFileInfo(a).fileName().startsWith("ORVx"));
+    // Only the first three usable characters of the prefix are kept: "ORV", six random ones, ".tmp".
+    EXPECT_EQ(QFileInfo(a).fileName().size(), 13) << a.toStdString();
     EXPECT_TRUE(QFileInfo(odd).fileName().startsWith("x"));
 }
 
