@@ -155,6 +155,16 @@ QString MessageOf(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
+QString MessageOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return MessageOf(e);
+    } catch (...) {
+        return QStringLiteral("Неизвестная ошибка");
+    }
+}
+
 } // namespace orv::load
 
 namespace orv::load {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <exception>
 
 namespace orv::data {
 class Dataset;
@@ -81,6 +82,8 @@ QString TruncField(const QString& text, int maxLength, int code, const QString& 
 // The text of an error as a loader's message list shows it: a database error translated into
 // Russian, the own message of a load error or of an outside-table error.
 QString MessageOf(const std::exception& e);
+// The same for an error caught as it passed; "Неизвестная ошибка" for one that is no exception.
+QString MessageOf(std::exception_ptr error);
 
 } // namespace orv::load
 

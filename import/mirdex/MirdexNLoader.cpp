@@ -162,14 +162,7 @@ void MirdexNLoader::batchDeclaration(const QString& idGtd, bool loadKts, const Q
             m_messages << QStringLiteral("ГТД № ") + idGtd + QStringLiteral(" загружена успешно");
             return;
         }
-        QString text;
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            text = MessageOf(e);
-        } catch (...) {
-            text = QStringLiteral("Неизвестная ошибка");
-        }
+        const QString text = MessageOf(error);
         m_messages << QString() << QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не загружена:") << text << QString();
     });
 }

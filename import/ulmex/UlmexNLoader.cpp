@@ -532,14 +532,7 @@ void UlmexNLoader::batchDeclaration(const DeclKey& key, int headRow, bool loadKt
             m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(" загружена успешно");
             return;
         }
-        QString text;
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            text = MessageOf(e);
-        } catch (...) {
-            text = QStringLiteral("Неизвестная ошибка");
-        }
+        const QString text = MessageOf(error);
         m_messages << QString() << QStringLiteral("ГТД №") + number + QStringLiteral(" не загружена:") << text << QString();
     });
 }
