@@ -28,7 +28,7 @@ if ! cmake --install "$build" --prefix "$prefix" --strip >"$tmp/install.log" 2>&
 fi
 
 # The layout of the installed tree.
-for f in bin/orv share/orv/db/03_tables.sql share/orv/db/upgrade/base/03_tables.sql share/orv/help/ORV.html \
+for f in bin/orv share/orv/db/03_tables.sql share/orv/db/upgrade/0003_declaration_office.sql share/orv/help/ORV.html \
          share/orv/NSI/TAMPLAT.DBF share/orv/TEMPLATE/ppSverka.dbf share/orv/DOTS/BF_Act.dot \
          share/applications/orv.desktop share/icons/hicolor/scalable/apps/orv.svg; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"

@@ -86,8 +86,9 @@ QString buildTemplate(TestDatabase::Kind kind, ProcessState& ps) {
         att.detach();
         return path;
     }
-    const QString sqlFolder = kind == TestDatabase::Kind::Base ? TestDatabase::sqlFolder() + QStringLiteral("/upgrade/base")
-                                                               : TestDatabase::sqlFolder();
+    const QString sqlFolder = kind == TestDatabase::Kind::Base
+                                  ? TestDatabase::sourceDir() + QStringLiteral("/tests/support/db/first-schema")
+                                  : TestDatabase::sqlFolder();
     const QStringList files = orv::fb::sqlFilesOf(sqlFolder);
     const QString bin = binaryDir();
     QString cacheDir = bin.isEmpty() ? ps.dir.path() : bin + QStringLiteral("/testdb-cache");

@@ -27,7 +27,7 @@ public:
     enum class Kind {
         Schema,   // created from the project's db/ folder
         Empty,    // a new database with nothing in it
-        Base      // the first schema version (db/upgrade/base), which the upgrade steps start from
+        Base      // the first schema version (tests/support/db/first-schema), which the upgrade steps start from
     };
 
     explicit TestDatabase(Kind kind = Kind::Schema);
