@@ -171,18 +171,23 @@ void AppDatabase::refuseAdministrator() {
     // as SYSDBA when the alias named no user): it goes.
     if (passwords_.forget) passwords_.forget();
     const QString file = location_.aliasFile.isEmpty() ? QStringLiteral("ORV.alias") : location_.aliasFile;
-    const QString what = user.isEmpty()
-        ? QStringLiteral("В файле %1 для базы данных %2 на сервере не указан пользователь (User=).").arg(file, location_.params.database)
-        : QStringLiteral("Программа не подключается к базе данных %1 на сервере как его администратор %2.")
-              .arg(location_.params.database, user);
-    throw DatabaseAliasError(what + QStringLiteral(
-        "\nУкажите в файле %1 пользователя офиса и его роль (User=..., Role=ORV_USER), "
-        "которых завёл администратор сервера командой orv-server-database --user.").arg(file));
+    const QString what =
+        user.isEmpty()
+            ? QStringLiteral("В файле %1 для базы данных %2 на сервере не указан пользователь (User=).")
+                  .arg(file, location_.params.database)
+            : QStringLiteral(
+                  "Программа не подключается к базе данных %1 на сервере как его администратор %2.")
+                  .arg(location_.params.database, user);
+    throw DatabaseAliasError(
+        what + QStringLiteral("\nУкажите в файле %1 пользователя офиса и его роль (User=..., Role=ORV_USER), "
+                              "которых завёл администратор сервера командой orv-server-database --user.")
+                   .arg(file));
 }
 
 QString AppDatabase::upgradeNotice() const {
     if (lastBackup_.isEmpty() || !dbVersion_) return {};
-    return QStringLiteral("База данных %1 обновлена до версии %2.\nРезервная копия базы данных до обновления: %3")
+    return QStringLiteral(
+               "База данных %1 обновлена до версии %2.\nРезервная копия базы данных до обновления: %3")
         .arg(location_.params.database, *dbVersion_, lastBackup_);
 }
 
@@ -193,12 +198,15 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     const int latest = orv::fb::latestSchemaVersion(steps);
     // A server database made before the office role existed: its office user reaches nothing,
     // not even the version. Every later database has the role ORV_USER.
-    const QString role = params.role.trimmed().isEmpty() ? QStringLiteral("ORV_USER") : params.role.trimmed().toUpper();
+    const QString role =
+        params.role.trimmed().isEmpty() ? QStringLiteral("ORV_USER") : params.role.trimmed().toUpper();
     if (params.isRemote() && !orv::fb::hasRole(attachment_, role))
-        throw DatabaseVersionError(QStringLiteral(
-            "База данных %1 создана более старой версией программы: в ней ещё нет роли %2.\n"
-            "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
-            "База данных не изменена.").arg(params.database, role));
+        throw DatabaseVersionError(
+            QStringLiteral(
+                "База данных %1 создана более старой версией программы: в ней ещё нет роли %2.\n"
+                "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
+                "База данных не изменена.")
+                .arg(params.database, role));
     const int current = orv::fb::schemaVersionOf(attachment_);
     if (current == latest) return;
     const QString name = params.database;
@@ -208,10 +216,12 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
             "Установите новую версию программы. База данных не изменена.").arg(name, QString::number(current), QString::number(latest)));
     // A server database is upgraded by the administrator's tool only, never by a workstation.
     if (params.isRemote() || !orv::fb::canChangeSchema(attachment_))
-        throw DatabaseVersionError(QStringLiteral(
-            "База данных %1 имеет версию %2, а этой программе нужна версия %3.\n"
-            "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
-            "База данных не изменена.").arg(name, QString::number(current), QString::number(latest)));
+        throw DatabaseVersionError(
+            QStringLiteral(
+                "База данных %1 имеет версию %2, а этой программе нужна версия %3.\n"
+                "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
+                "База данных не изменена.")
+                .arg(name, QString::number(current), QString::number(latest)));
 
     // A backup first, taken while this program has the database closed.
     attachment_.detach();

@@ -51,7 +51,8 @@ int run(const QStringList& args) {
     if (rest.size() < 2) return usage();
     const QString command = rest.at(0);
     if (!QFileInfo::exists(QDir(scripts).filePath(QStringLiteral("09_seed.sql")))) {
-        complain(QStringLiteral("the database scripts are not in %1; name their folder with --scripts DIR").arg(scripts));
+        complain(QStringLiteral("the database scripts are not in %1; name their folder with --scripts DIR")
+                     .arg(scripts));
         return 2;
     }
 

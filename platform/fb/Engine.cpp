@@ -136,7 +136,7 @@ std::function<void()>& signalCleanup() {
 
 [[noreturn]] void cleanUpAndExit() {
     static std::mutex once;
-    once.lock();   // never unlocked: a second caller waits for the process to end
+    once.lock(); // never unlocked: a second caller waits for the process to end
     if (signalCleanup()) signalCleanup()();
     std::_Exit(0);
 }
@@ -167,13 +167,14 @@ void exitAfterSignalShutdown(std::function<void()> cleanup) {
         char byte = 0;
         while (::read(g_wakeUp[0], &byte, 1) < 0 && errno == EINTR) {
         }
-        fb_shutdown(0, fb_shutrsn_signal);   // runs onEngineShutdown, which ends the process
+        fb_shutdown(0, fb_shutrsn_signal); // runs onEngineShutdown, which ends the process
         cleanUpAndExit();
     }).detach();
     for (const int sig : {SIGTERM, SIGINT}) {
         struct sigaction current {};
-        if (::sigaction(sig, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)
-            continue;   // ignored (nohup) or handled by someone else
+        if (::sigaction(sig, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+            current.sa_handler != SIG_DFL)
+            continue; // ignored (nohup) or handled by someone else
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);

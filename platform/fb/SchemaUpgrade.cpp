@@ -62,8 +62,9 @@ bool canChangeSchema(Attachment& attachment) {
 }
 
 bool hasRole(Attachment& attachment, const QString& role) {
-    const Value v = attachment.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME = :R"),
-                                      {{"R", role.trimmed().toUpper()}});
+    const Value v =
+        attachment.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME = :R"),
+                          {{"R", role.trimmed().toUpper()}});
     return v.toInt() > 0;
 }
 
@@ -119,7 +120,8 @@ QString backupBeside(const ConnectParams& params, int version) {
     const bool onThisMachine = server.isEmpty();
     // Never over an existing file: it is not ours to replace, nor to remove when gbak fails.
     if (onThisMachine && QFileInfo::exists(backup))
-        throw Error(ErrorCategory::Other, QStringLiteral("The backup to %1 failed: the file exists already").arg(backup));
+        throw Error(ErrorCategory::Other,
+                    QStringLiteral("The backup to %1 failed: the file exists already").arg(backup));
 
     QStringList args{QStringLiteral("-b"), QStringLiteral("-g")};
     if (!onThisMachine) args << QStringLiteral("-se") << server + QStringLiteral(":service_mgr");
@@ -139,14 +141,17 @@ QString backupBeside(const ConnectParams& params, int version) {
     const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
     const bool failed = p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0;
     if (onThisMachine && (failed || !QFileInfo(backup).isFile() || QFileInfo(backup).size() == 0)) {
-        QFile::remove(backup);   // a partial backup would pass for a good one
-        throw Error(ErrorCategory::Other, QStringLiteral("The backup to %1 failed: %2")
-                                              .arg(backup, output.isEmpty() ? QStringLiteral("gbak wrote nothing") : output));
+        QFile::remove(backup); // a partial backup would pass for a good one
+        throw Error(ErrorCategory::Other,
+                    QStringLiteral("The backup to %1 failed: %2")
+                        .arg(backup, output.isEmpty() ? QStringLiteral("gbak wrote nothing") : output));
     }
-    if (failed) throw Error(ErrorCategory::Other, QStringLiteral("The backup to %1 failed: %2").arg(backup, output));
+    if (failed)
+        throw Error(ErrorCategory::Other, QStringLiteral("The backup to %1 failed: %2").arg(backup, output));
     if (onThisMachine && !QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         QFile::remove(backup);
-        throw Error(ErrorCategory::Other, QStringLiteral("The backup %1 could not be made readable by its owner only").arg(backup));
+        throw Error(ErrorCategory::Other,
+                    QStringLiteral("The backup %1 could not be made readable by its owner only").arg(backup));
     }
     return backup;
 }

@@ -120,8 +120,8 @@ bool OfficeProcesses::markProfile(const QString& profile, bool headless) {
     QFile f(QDir(profile).filePath(QString::fromLatin1(kMarker)));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const long self = long(::getpid());
-    const QByteArray line = QByteArray::number(qlonglong(self)) + ' ' + QByteArray::number(processStartTime(self)) + ' ' +
-                            (headless ? "1" : "0") + '\n';
+    const QByteArray line = QByteArray::number(qlonglong(self)) + ' ' +
+                            QByteArray::number(processStartTime(self)) + ' ' + (headless ? "1" : "0") + '\n';
     return f.write(line) == line.size();
 }
 
@@ -184,14 +184,17 @@ void OfficeProcesses::installCrashHandlers() {
     }
 }
 
-int OfficeProcesses::removeStaleProfiles() { return removeStaleProfiles(QDir::tempPath()); }
+int OfficeProcesses::removeStaleProfiles() {
+    return removeStaleProfiles(QDir::tempPath());
+}
 
 int OfficeProcesses::removeStaleProfiles(const QString& tempDir) {
-    const QFileInfoList folders =
-        QDir(tempDir).entryInfoList({kPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QFileInfoList folders = QDir(tempDir).entryInfoList(
+        {kPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     if (folders.isEmpty()) return 0;
     QStringList names;
-    for (const QFileInfo& folder : folders) names << folder.fileName();
+    for (const QFileInfo& folder : folders)
+        names << folder.fileName();
     const QHash<QString, QList<long>> users = processesUsing(names);
     const uint me = uint(::getuid());
     const QDateTime aMinuteAgo = QDateTime::currentDateTime().addSecs(-60);
@@ -203,16 +206,17 @@ int OfficeProcesses::removeStaleProfiles(const QString& tempDir) {
         const bool marked = readMarker(folder.absoluteFilePath(), marker);
         if (marked) {
             const unsigned long long started = processStartTime(marker.pid);
-            if (started != 0 && started == marker.started) continue;   // its program runs
+            if (started != 0 && started == marker.started) continue; // its program runs
         } else if (folder.lastModified() > aMinuteAgo) {
-            continue;   // being made right now
+            continue; // being made right now
         }
         const QList<long> pids = users.value(folder.fileName());
         if (anyAlive(pids)) {
             // An office the user was given keeps running with its profile; a headless one is
             // nobody's any more.
             if (!marked || !marker.headless) continue;
-            for (long pid : pids) ::kill(pid_t(pid), SIGKILL);
+            for (long pid : pids)
+                ::kill(pid_t(pid), SIGKILL);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (anyAlive(pids) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -34,7 +34,7 @@ public:
     // An office left open for the user keeps its folder while it runs; a folder another running
     // program owns is left alone. Returns the number of folders removed.
     static int removeStaleProfiles(const QString& tempDir);
-    static int removeStaleProfiles();   // in the system's temporary folder
+    static int removeStaleProfiles(); // in the system's temporary folder
 
     // The start time of a process in clock ticks after boot (0 when it is gone): with the process
     // id it names one process, whatever ids the system hands out later.

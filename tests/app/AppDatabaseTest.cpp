@@ -27,7 +27,9 @@ using orv::test::TestDatabase;
 
 int latestVersion() { return orv::fb::latestSchemaVersion(TestDatabase::sqlFolder() + QStringLiteral("/upgrade")); }
 
-bool onServer() { return !TestDatabase::server().isEmpty(); }
+bool onServer() {
+    return !TestDatabase::server().isEmpty();
+}
 
 DatabaseLocation locationOf(const TestDatabase& db, const QString& user = QStringLiteral("SYSDBA")) {
     DatabaseLocation l;
@@ -126,9 +128,10 @@ TEST(AppDatabaseUpgrade, ABackupThatCannotBeMadeStopsTheUpgrade) {
     if (onServer()) GTEST_SKIP() << "a server database is upgraded by the administrator's tool only";
     struct Case {
         const char* what;
-        const char* reason;   // in the message
+        const char* reason; // in the message
     };
-    const Case cases[] = {{"gbak missing", "gbak is not installed"}, {"the backup's name taken", "exists already"}};
+    const Case cases[] = {{"gbak missing", "gbak is not installed"},
+                          {"the backup's name taken", "exists already"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestDatabase db(TestDatabase::Kind::Base);
@@ -141,12 +144,15 @@ TEST(AppDatabaseUpgrade, ABackupThatCannotBeMadeStopsTheUpgrade) {
             // Every name the backup could take in the next minutes is a folder already.
             const QDateTime now = QDateTime::currentDateTime();
             for (int s = -2; s < 300; ++s)
-                QDir(db.folder()).mkdir(QStringLiteral("test-v1-%1.fbk").arg(now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+                QDir(db.folder())
+                    .mkdir(QStringLiteral("test-v1-%1.fbk")
+                               .arg(now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss"))));
         }
         AppDatabase database(locationOf(db), TestDatabase::sqlFolder());
         const QString message = refusalOf(database);
         qputenv("PATH", path);
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось сделать резервную копию базы данных"))) << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось сделать резервную копию базы данных")))
+            << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.reason))) << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral("База данных не изменена."))) << message.toStdString();
         EXPECT_EQ(versionOf(db), 1);
@@ -213,7 +219,8 @@ TEST(AppDatabaseUpgrade, AServerDatabaseWithoutTheOfficeRoleIsLeftToTheAdministr
     AppDatabase database(location, TestDatabase::sqlFolder());
     const QString message = refusalOf(database);
     EXPECT_TRUE(message.contains(QStringLiteral("в ней ещё нет роли ORV_USER"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("orv-server-database --upgrade ") + location.params.database)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("orv-server-database --upgrade ") + location.params.database))
+        << message.toStdString();
     EXPECT_EQ(versionOf(db), 1);
     EXPECT_TRUE(backupsIn(db).isEmpty());
 }
@@ -224,7 +231,7 @@ TEST(AppDatabaseUpgrade, AServerDatabaseWithoutTheOfficeRoleIsLeftToTheAdministr
 TEST(WorkstationAlias, NeverAttachesToAServerAsTheAdministrator) {
     TestDatabase::prepareEnvironment();
     struct Case {
-        const char* user;   // the alias file's User line, none when null
+        const char* user; // the alias file's User line, none when null
         const char* said;
     };
     const Case cases[] = {

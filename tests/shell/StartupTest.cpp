@@ -223,7 +223,8 @@ TEST_F(StartupBlock, AnUpgradedDatabaseIsAnnouncedOnceWithItsBackup) {
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_EQ(messages[0], startup.database().upgradeNotice());
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("обновлена до версии ") + startup.database().dbVersion().value_or(QString())));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("обновлена до версии ") +
+                                     startup.database().dbVersion().value_or(QString())));
     EXPECT_TRUE(messages[0].contains(backup));
 }
 

@@ -64,7 +64,8 @@ TEST(AboutBox, LinksTheMakersPageOnlyWhenTheBuildNamesOne) {
     EXPECT_EQ(TfAbout::linkText(QString()), QString());
     EXPECT_EQ(TfAbout::linkText(QStringLiteral("  ")), QString());
     EXPECT_EQ(TfAbout::linkText(QStringLiteral("https://velmaro.ru/orv?a=1&b=2")),
-              QStringLiteral("<a href=\"https://velmaro.ru/orv?a=1&amp;b=2\">https://velmaro.ru/orv?a=1&amp;b=2</a>"));
+              QStringLiteral(
+                  "<a href=\"https://velmaro.ru/orv?a=1&amp;b=2\">https://velmaro.ru/orv?a=1&amp;b=2</a>"));
     TfAbout about([] { return QStringLiteral("1"); });
     QLabel* link = child(about, "lbLink");
     ASSERT_NE(link, nullptr);

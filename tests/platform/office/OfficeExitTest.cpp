@@ -75,7 +75,8 @@ struct Helper {
         // The office may be slow to answer on a busy machine.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
         while (!process.canReadLine()) {
-            if (process.state() == QProcess::NotRunning || std::chrono::steady_clock::now() > deadline) return false;
+            if (process.state() == QProcess::NotRunning || std::chrono::steady_clock::now() > deadline)
+                return false;
             process.waitForReadyRead(1000);
         }
         const QString line = QString::fromLocal8Bit(process.readLine()).trimmed();
@@ -119,7 +120,8 @@ TEST(OfficeExit, ACrashEndsTheOfficeAndTheNextStartRemovesItsProfile) {
     if (!OfficeInstance::isInstalled()) GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir tmp;
     Helper helper;
-    ASSERT_TRUE(helper.start(tmp.path(), {QStringLiteral("crash")})) << helper.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(helper.start(tmp.path(), {QStringLiteral("crash")}))
+        << helper.process.readAllStandardError().toStdString();
     const QString name = QDir(helper.profile).dirName();
     ASSERT_TRUE(helper.process.waitForFinished(120000));
     EXPECT_EQ(helper.process.exitStatus(), QProcess::CrashExit);
@@ -145,15 +147,16 @@ TEST(OfficeExit, StaleProfilesGoAndLiveOnesStay) {
 
     struct Case {
         const char* name;
-        QByteArray marker;   // empty: none
-        bool used;           // a process runs with the folder as its profile
-        bool old;            // last changed two hours ago
+        QByteArray marker; // empty: none
+        bool used;         // a process runs with the folder as its profile
+        bool old;          // last changed two hours ago
         bool stays;
     };
     const QByteArray deadHeadless = QByteArray::number(qlonglong(gone)) + " 12345 1\n";
     const QByteArray deadForUser = QByteArray::number(qlonglong(gone)) + " 12345 0\n";
-    const QByteArray mine = QByteArray::number(qlonglong(self)) + ' ' + QByteArray::number(selfStart) + " 1\n";
-    const QByteArray reused = QByteArray::number(qlonglong(self)) + " 1 1\n";   // our id, another start
+    const QByteArray mine =
+        QByteArray::number(qlonglong(self)) + ' ' + QByteArray::number(selfStart) + " 1\n";
+    const QByteArray reused = QByteArray::number(qlonglong(self)) + " 1 1\n"; // our id, another start
     const Case cases[] = {
         {"orv-office-ended", deadHeadless, false, false, false},
         {"orv-office-mine", mine, false, false, true},
@@ -176,8 +179,9 @@ TEST(OfficeExit, StaleProfilesGoAndLiveOnesStay) {
         }
         if (c.used) {
             auto p = std::make_unique<QProcess>();
-            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 120; :"), QStringLiteral("sh"),
-                                                 QStringLiteral("-env:UserInstallation=file://") + folder});
+            p->start(QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("sleep 120; :"), QStringLiteral("sh"),
+                      QStringLiteral("-env:UserInstallation=file://") + folder});
             ASSERT_TRUE(p->waitForStarted(10000));
             users.push_back(std::move(p));
         }
@@ -190,8 +194,10 @@ TEST(OfficeExit, StaleProfilesGoAndLiveOnesStay) {
     EXPECT_EQ(OfficeProcesses::removeStaleProfiles(tmp.path()), 4);
     for (const Case& c : cases)
         EXPECT_EQ(QDir(dir.filePath(QString::fromLatin1(c.name))).exists(), c.stays) << c.name;
-    EXPECT_TRUE(processesNaming(QStringLiteral("orv-office-orphan")).isEmpty()) << "the orphaned headless office is ended";
-    EXPECT_FALSE(processesNaming(QStringLiteral("orv-office-users")).isEmpty()) << "the user's office runs on";
+    EXPECT_TRUE(processesNaming(QStringLiteral("orv-office-orphan")).isEmpty())
+        << "the orphaned headless office is ended";
+    EXPECT_FALSE(processesNaming(QStringLiteral("orv-office-users")).isEmpty())
+        << "the user's office runs on";
     for (auto& p : users) {
         p->kill();
         p->waitForFinished(10000);
