@@ -30,7 +30,8 @@ DatabaseLocation DatabaseLocation::fromAlias(const QString& aliasFile, const QSt
         QSettings alias(aliasFile, QSettings::IniFormat);
         alias.beginGroup(QStringLiteral("ORV"));
         database = alias.value(QStringLiteral("Database")).toString().trimmed();
-        loc.params.user = alias.value(QStringLiteral("User"), QStringLiteral("SYSDBA")).toString();
+        // No user is assumed for a server: a workstation never attaches as its administrator.
+        loc.params.user = alias.value(QStringLiteral("User")).toString().trimmed();
         loc.params.role = alias.value(QStringLiteral("Role")).toString();
         // No password is assumed; one an older build left here is used once and then moved.
         loc.params.password = alias.value(QStringLiteral("Password")).toString();
@@ -45,7 +46,10 @@ DatabaseLocation DatabaseLocation::fromAlias(const QString& aliasFile, const QSt
     }
     loc.params.database = database;
     // A local file opens through the embedded engine, which takes no password.
-    if (!loc.params.isRemote()) loc.params.password.clear();
+    if (!loc.params.isRemote()) {
+        loc.params.password.clear();
+        if (loc.params.user.isEmpty()) loc.params.user = QStringLiteral("SYSDBA");
+    }
     return loc;
 }
 
@@ -113,6 +117,7 @@ AppDatabase::AppDatabase(DatabaseLocation location, QString scriptsDir)
 void AppDatabase::connect() {
     if (isConnected()) return;
     dbVersion_.reset();
+    if (location_.params.isRemote()) refuseAdministrator();
     if (location_.embeddedDefault) orv::fb::ensureDatabase(location_.params.database, scriptsDir_);
     orv::fb::ConnectParams params = location_.params;
     bool asked = false;
@@ -158,11 +163,50 @@ void AppDatabase::connect() {
     dbVersion_ = readDbVersion(attachment_);
 }
 
+void AppDatabase::refuseAdministrator() {
+    const QString user = location_.params.user.trimmed();
+    const bool administrator = user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
+    if (!user.isEmpty() && !administrator) return;
+    // Whatever password is kept for this alias was the administrator's (an older build attached
+    // as SYSDBA when the alias named no user): it goes.
+    if (passwords_.forget) passwords_.forget();
+    const QString file = location_.aliasFile.isEmpty() ? QStringLiteral("ORV.alias") : location_.aliasFile;
+    const QString what =
+        user.isEmpty()
+            ? QStringLiteral("В файле %1 для базы данных %2 на сервере не указан пользователь (User=).")
+                  .arg(file, location_.params.database)
+            : QStringLiteral(
+                  "Программа не подключается к базе данных %1 на сервере как его администратор %2.")
+                  .arg(location_.params.database, user);
+    throw DatabaseAliasError(
+        what + QStringLiteral("\nУкажите в файле %1 пользователя офиса и его роль (User=..., Role=ORV_USER), "
+                              "которых завёл администратор сервера командой orv-server-database --user.")
+                   .arg(file));
+}
+
+QString AppDatabase::upgradeNotice() const {
+    if (lastBackup_.isEmpty() || !dbVersion_) return {};
+    return QStringLiteral(
+               "База данных %1 обновлена до версии %2.\nРезервная копия базы данных до обновления: %3")
+        .arg(location_.params.database, *dbVersion_, lastBackup_);
+}
+
 QString AppDatabase::upgradeStepsDir() const { return QDir(scriptsDir_).filePath(QStringLiteral("upgrade")); }
 
 void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     const QString steps = upgradeStepsDir();
     const int latest = orv::fb::latestSchemaVersion(steps);
+    // A server database made before the office role existed: its office user reaches nothing,
+    // not even the version. Every later database has the role ORV_USER.
+    const QString role =
+        params.role.trimmed().isEmpty() ? QStringLiteral("ORV_USER") : params.role.trimmed().toUpper();
+    if (params.isRemote() && !orv::fb::hasRole(attachment_, role))
+        throw DatabaseVersionError(
+            QStringLiteral(
+                "База данных %1 создана более старой версией программы: в ней ещё нет роли %2.\n"
+                "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
+                "База данных не изменена.")
+                .arg(params.database, role));
     const int current = orv::fb::schemaVersionOf(attachment_);
     if (current == latest) return;
     const QString name = params.database;
@@ -170,11 +214,14 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
         throw DatabaseVersionError(QStringLiteral(
             "База данных %1 создана более новой версией программы (версия базы %2, эта программа знает версии до %3).\n"
             "Установите новую версию программы. База данных не изменена.").arg(name, QString::number(current), QString::number(latest)));
-    if (!orv::fb::canChangeSchema(attachment_))
-        throw DatabaseVersionError(QStringLiteral(
-            "База данных %1 имеет версию %2, а этой программе нужна версия %3.\n"
-            "Обновить базу данных может только администратор сервера (scripts/server-database.sh --upgrade). "
-            "База данных не изменена.").arg(name, QString::number(current), QString::number(latest)));
+    // A server database is upgraded by the administrator's tool only, never by a workstation.
+    if (params.isRemote() || !orv::fb::canChangeSchema(attachment_))
+        throw DatabaseVersionError(
+            QStringLiteral(
+                "База данных %1 имеет версию %2, а этой программе нужна версия %3.\n"
+                "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
+                "База данных не изменена.")
+                .arg(name, QString::number(current), QString::number(latest)));
 
     // A backup first, taken while this program has the database closed.
     attachment_.detach();

@@ -13,8 +13,10 @@ namespace orv::app {
 // Where the main database is: the alias file "ORV.alias" beside the settings
 // ([ORV] Database = path or host:path, User, Role). Without an alias file, or
 // with no database named in it, the embedded default database "ORV.fdb" in the user's
-// data folder, made from the db/ scripts on first start. A server's password is not kept in
-// the alias file: it lies in the desktop's secret store (DatabasePasswords).
+// data folder, made from the db/ scripts on first start. A server database is opened as the
+// office user the alias file names (never as the server's administrator); a local file as that
+// user too, SYSDBA when none is named. A server's password is not kept in the alias file: it
+// lies in the desktop's secret store (DatabasePasswords).
 struct DatabaseLocation {
     orv::fb::ConnectParams params;
     bool embeddedDefault = false;
@@ -38,6 +40,15 @@ struct DatabasePasswords {
     std::function<std::optional<QString>()> kept;   // nothing when none is kept
     std::function<std::optional<QString>()> ask;    // nothing when the user cancelled
     std::function<void(const QString&)> keep;
+    // Removes the kept password (one an older build kept for the server's administrator).
+    std::function<void()> forget;
+};
+
+// The alias file does not let a workstation attach to its server database: it names no office
+// user, or the server's administrator. The message says what to write there.
+class DatabaseAliasError : public std::runtime_error {
+public:
+    explicit DatabaseAliasError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 // The database cannot be used by this program as it is: newer than the program, older and the
@@ -62,9 +73,12 @@ public:
     static QString prepareSharedEmbeddedAccess(const QString& runtimeDir);
 
     // Creates the default database when it is missing, attaches, brings an older schema up to
-    // date and reads the version. An older schema is first backed up beside the database, then
-    // upgraded step by step; a newer one is refused untouched. Throws orv::fb::Error (the
-    // database cannot be reached or created) or DatabaseVersionError (left detached).
+    // date and reads the version. An older local schema is first backed up beside the database
+    // (readable by its owner only), then upgraded step by step; a backup that cannot be made
+    // stops the upgrade. An older server database is left to the administrator's tool, and a
+    // newer one is refused; both untouched. Throws orv::fb::Error (the database cannot be
+    // reached or created), DatabaseAliasError (a server database without an office user; nothing
+    // is sent to the server) or DatabaseVersionError (left detached).
     // A server database without a kept password asks for one (DatabasePasswords); one that
     // the server refuses is asked for again once.
     void connect();
@@ -83,8 +97,12 @@ public:
     QString upgradeStepsDir() const;
     // The backup taken before the last upgrade, empty when none was needed.
     const QString& lastBackup() const { return lastBackup_; }
+    // What the user is told once after connect() upgraded the database: its new version and
+    // where the backup lies; empty when nothing was upgraded.
+    QString upgradeNotice() const;
 
 private:
+    void refuseAdministrator();
     void upgradeIfOlder(const orv::fb::ConnectParams& params);
 
     DatabaseLocation location_;

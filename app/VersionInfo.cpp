@@ -10,4 +10,8 @@ QString productName() { return QStringLiteral("Ливорт"); }
 
 QString legalCopyright() { return QStringLiteral("© Velmaro"); }
 
+QString homePage() {
+    return QStringLiteral(ORV_HOMEPAGE_URL).trimmed();
+}
+
 } // namespace orv::app

@@ -8,5 +8,7 @@ namespace orv::app {
 QString productVersion();
 QString productName();
 QString legalCopyright();
+// The maker's web page given to the build (ORV_HOMEPAGE_URL); empty when none was.
+QString homePage();
 
 } // namespace orv::app

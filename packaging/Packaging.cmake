@@ -2,14 +2,18 @@
 #
 # `cmake --install` lays the program out as a workstation gets it:
 #   bin/orv                                    the program
+#   bin/orv-dbadmin, bin/orv-server-database   the administrator's tool for a server database and
+#                                              its front (scripts/server-database.sh)
 #   share/orv/db                               the database scripts (a new database is made from them)
 #   share/orv/help, NSI, TEMPLATE, DOTS        help, reference tables, templates and blanks
 #   share/applications/orv.desktop             the menu entry "Ливорт"
 #   share/icons/hicolor/scalable/apps/orv.svg  its icon
+#   share/doc/orv/copyright                    the copyright notice
 # The program finds share/orv from its own folder (../share/orv); it writes its logs and documents
 # to the user's data folder. `cpack` (scripts/package.sh) makes the .deb of that layout.
 
-install(TARGETS orv RUNTIME DESTINATION bin)
+install(TARGETS orv orv-dbadmin RUNTIME DESTINATION bin)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/server-database.sh DESTINATION bin RENAME orv-server-database)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/db/ DESTINATION share/orv/db
         FILES_MATCHING PATTERN "*.sql")
 # The editable sources of the binary templates (scripts/make-templates.sh) and the notes stay out.
@@ -19,6 +23,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/help ${CMAKE_SOURCE_DIR}/resourc
         PATTERN "*.md" EXCLUDE PATTERN "*.fods" EXCLUDE PATTERN "*.fodt" EXCLUDE)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/orv.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/orv.svg DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION share/doc/orv)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orv)

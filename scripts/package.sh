@@ -5,7 +5,8 @@
 #   scripts/package.sh           -> <build folder>/package/orv_<version>_<arch>.deb
 #   scripts/package.sh --check   the same, then checks what the package holds and declares
 #
-# A workstation installs it with `apt install ./orv_<version>_<arch>.deb`.
+# A workstation installs it with `apt install ./orv_<version>_<arch>.deb`; the same package gives
+# an administrator orv-server-database, the tool for the office's server database.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORV_BUILD_DIR:-$root/build}"
@@ -28,15 +29,25 @@ echo "package: $deb"
 failed=0
 fail() { echo "package: $*" >&2; failed=1; }
 
-# The program, every database script, the shipped files, the menu entry and its icon.
-listing="$(dpkg-deb -c "$deb" | awk '{print $6}')"
-expected=(./usr/bin/orv ./usr/share/applications/orv.desktop ./usr/share/icons/hicolor/scalable/apps/orv.svg)
+# The program, the administrator's tool and its front, every database script, the shipped files,
+# the menu entry and its icon, the copyright notice.
+contents="$(dpkg-deb -c "$deb")"
+listing="$(awk '{print $6}' <<<"$contents")"
+expected=(./usr/bin/orv ./usr/bin/orv-dbadmin ./usr/bin/orv-server-database ./usr/share/doc/orv/copyright
+          ./usr/share/applications/orv.desktop ./usr/share/icons/hicolor/scalable/apps/orv.svg)
 while IFS= read -r f; do expected+=("./usr/share/orv/db/${f#./}"); done < <(cd "$root/db" && find . -name '*.sql')
 while IFS= read -r f; do expected+=("./usr/share/orv/${f#./}"); done < <(
   cd "$root/resources" && find help NSI TEMPLATE DOTS -type f ! -name '*.md' ! -name '*.fods' ! -name '*.fodt')
 for f in "${expected[@]}"; do
   grep -qxF "$f" <<<"$listing" || fail "missing $f"
 done
+for program in orv orv-dbadmin orv-server-database; do
+  mode="$(awk -v f="./usr/bin/$program" '$6 == f {print $1}' <<<"$contents")"
+  [[ "$mode" == -rwx* ]] || fail "usr/bin/$program is not an executable program ($mode)"
+done
+echo "package: the administrator's tool: /usr/bin/orv-server-database (runs /usr/bin/orv-dbadmin)"
+copyright="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/orv/copyright)"
+grep -q '^Copyright: ' <<<"$copyright" || fail "the copyright file names no copyright holder"
 desktop="$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/orv.desktop)"
 grep -qx 'Name=Ливорт' <<<"$desktop" || fail "the menu entry is not named Ливорт"
 grep -qx 'Exec=orv' <<<"$desktop" || fail "the menu entry does not start orv"
@@ -65,4 +76,4 @@ for group in "${groups[@]}"; do
 done
 
 [ "$failed" -eq 0 ] || exit 1
-echo "package: holds the program, ${#expected[@]} files checked, dependencies declared"
+echo "package: holds the program and the administrator's tool, ${#expected[@]} files checked, dependencies declared"

@@ -1,73 +1,134 @@
 #!/usr/bin/env bash
-# Makes or upgrades the office's database on a running Firebird 3 server, and office users:
+# Makes or upgrades the office's database on a running Firebird 3 server, and office users
+# (installed by the orv package as orv-server-database):
 #
-#   scripts/server-database.sh [--admin NAME] [--user NAME]... host:/path/ORV.fdb
-#   scripts/server-database.sh [--admin NAME] --upgrade host:/path/ORV.fdb
-#   scripts/server-database.sh [--admin NAME] --user NAME... --users-only host:/path/ORV.fdb
+#   orv-server-database [--admin NAME] [--user NAME]... [--password-file FILE] host:/path/ORV.fdb
+#   orv-server-database [--admin NAME] --upgrade [--password-file FILE] host:/path/ORV.fdb
+#   orv-server-database [--admin NAME] --user NAME... --users-only [--password-file FILE] host:/path/ORV.fdb
 #
-# Without --upgrade or --users-only the database is made from db/ (the same database as the
-# program's first start makes for one workstation, with the office role ORV_USER), then each
-# --user is made in that role. --upgrade backs the database up beside itself on the server and
-# runs the missing upgrade steps. The administrator (default SYSDBA) and each user's password
-# are asked for without echo (or taken from ISC_PASSWORD for the administrator); they reach the
-# tool through its environment only and are stored nowhere.
+# Without --upgrade or --users-only the database is made from the program's database scripts
+# (the same database as the program's first start makes for one workstation, with the office
+# role ORV_USER), then each --user is made in that role. --upgrade backs the database up beside
+# itself on the server and runs the missing upgrade steps. --users-only adds or resets users.
+# Passwords are never arguments. The administrator's (default SYSDBA) comes from ISC_PASSWORD when
+# set; it and each user's are asked for without echo when standard input is a terminal, and
+# otherwise read one a line (the administrator's first, then each --user's in order) from
+# --password-file FILE or from standard input. They reach the tool through its environment only
+# and are stored nowhere.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ORV_BUILD_DIR:-$root/build}"
+me="server-database"
+usage() {
+  echo "usage: $0 [--admin NAME] [--user NAME]... [--upgrade|--users-only] [--password-file FILE] host:/path/ORV.fdb" >&2
+  exit 2
+}
 
 admin="${ISC_USER:-SYSDBA}"
 users=()
 mode=create
 database=""
+password_file=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --admin) admin="$2"; shift ;;
-    --user) users+=("$2"); shift ;;
+    --admin) [ $# -ge 2 ] || usage; admin="$2"; shift ;;
+    --user) [ $# -ge 2 ] || usage; users+=("$2"); shift ;;
+    --password-file) [ $# -ge 2 ] || usage; password_file="$2"; shift ;;
     --upgrade) mode=upgrade ;;
     --users-only) mode=users ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
-    -*) echo "server-database: unknown option $1" >&2; exit 2 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -*) echo "$me: unknown option $1" >&2; exit 2 ;;
     *) database="$1" ;;
   esac
   shift
 done
 case "$database" in
   ?*:?*) ;;
-  *) echo "usage: $0 [--admin NAME] [--user NAME]... [--upgrade|--users-only] host:/path/ORV.fdb" >&2; exit 2 ;;
+  *) usage ;;
 esac
-
-tool="$build/app/dbadmin/orv-dbadmin"
-if [ ! -x "$tool" ]; then
-  "$root/scripts/build.sh" >/dev/null
+if [ "$mode" = users ] && [ ${#users[@]} -eq 0 ]; then
+  echo "$me: --users-only needs at least one --user" >&2
+  exit 2
 fi
-[ -x "$tool" ] || { echo "server-database: $tool was not built" >&2; exit 1; }
 
-# ask VAR PROMPT: reads a secret without echo into VAR.
-ask() {
-  local __value
-  IFS= read -rsp "$2" __value </dev/tty
-  echo >/dev/tty
+# The administrator's tool: beside this script when installed (it then finds the installed
+# database scripts itself), else in the build folder of this source tree.
+here="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
+scripts=()
+if [ -x "$here/orv-dbadmin" ]; then
+  tool="$here/orv-dbadmin"
+elif [ -f "$here/../db/09_seed.sql" ]; then
+  root="$(cd "$here/.." && pwd)"
+  tool="${ORV_BUILD_DIR:-$root/build}/app/dbadmin/orv-dbadmin"
+  scripts=(--scripts "$root/db")
+  if [ ! -x "$tool" ]; then
+    echo "$me: the administrator's tool $tool is not built." >&2
+    echo "$me: build it first with $root/scripts/build.sh (a full build of the program), or use" >&2
+    echo "$me: orv-server-database of the installed orv package, which brings the tool with it." >&2
+    exit 1
+  fi
+else
+  echo "$me: the administrator's tool orv-dbadmin is not found beside $0" >&2
+  exit 1
+fi
+
+# Where the passwords come from: a file, the terminal, or standard input.
+if [ -n "$password_file" ]; then
+  [ -r "$password_file" ] || { echo "$me: cannot read the password file $password_file" >&2; exit 1; }
+  exec 3<"$password_file"
+  source_name="the password file $password_file"
+  terminal=0
+elif [ -t 0 ]; then
+  terminal=1
+else
+  exec 3<&0
+  source_name="standard input"
+  terminal=0
+fi
+
+# secret VAR WHAT: reads the password of WHAT into VAR (asked twice for a new user on a terminal).
+secret() {
+  local __value __again
+  if [ "$terminal" -eq 1 ]; then
+    while :; do
+      IFS= read -rsp "Password of $2: " __value
+      echo >&2
+      if [ "${3:-}" = new ]; then
+        IFS= read -rsp "The same password again: " __again
+        echo >&2
+        if [ -z "$__value" ] || [ "$__value" != "$__again" ]; then
+          echo "The passwords are empty or differ; again." >&2
+          continue
+        fi
+      fi
+      break
+    done
+  else
+    if ! IFS= read -r __value <&3; then
+      [ -n "$__value" ] || { echo "$me: $source_name holds no password of $2" >&2; exit 1; }
+    fi
+    __value="${__value%$'\r'}"
+    [ -n "$__value" ] || { echo "$me: the password of $2 in $source_name is empty" >&2; exit 1; }
+  fi
   printf -v "$1" '%s' "$__value"
 }
 
 export ISC_USER="$admin"
 if [ -z "${ISC_PASSWORD:-}" ]; then
-  ask ISC_PASSWORD "Password of the server's administrator $admin: "
+  secret ISC_PASSWORD "the server's administrator $admin"
 fi
 export ISC_PASSWORD
+passwords=()
+for user in ${users[@]+"${users[@]}"}; do
+  secret pw "the office user $user" new
+  passwords+=("$pw")
+done
+pw=""
 
 case "$mode" in
-  create) "$tool" --scripts "$root/db" create "$database" ;;
-  upgrade) "$tool" --scripts "$root/db" upgrade "$database" ;;
+  create) "$tool" ${scripts[@]+"${scripts[@]}"} create "$database" ;;
+  upgrade) "$tool" ${scripts[@]+"${scripts[@]}"} upgrade "$database" ;;
 esac
 
-for user in ${users[@]+"${users[@]}"}; do
-  while :; do
-    ask pw1 "Password for the office user $user: "
-    ask pw2 "The same password again: "
-    [ -n "$pw1" ] && [ "$pw1" = "$pw2" ] && break
-    echo "The passwords are empty or differ; again." >&2
-  done
-  ORV_USER_PASSWORD="$pw1" "$tool" --scripts "$root/db" add-user "$database" "$user"
-  pw1=""; pw2=""
+for i in ${users[@]+"${!users[@]}"}; do
+  ORV_USER_PASSWORD="${passwords[$i]}" "$tool" ${scripts[@]+"${scripts[@]}"} add-user "$database" "${users[$i]}"
+  passwords[$i]=""
 done

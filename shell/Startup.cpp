@@ -161,6 +161,8 @@ void Startup::run() {
         }
     });
     traceStartup(QStringLiteral("After CreateForm(TDM, DM)"));
+    // An upgraded database: the user hears once of its new version and of the backup.
+    if (const QString notice = database_->upgradeNotice(); !notice.isEmpty()) showPlainMessage(notice);
 
     // 10. The pickers and the period chooser.
     runGuarded(ErrorSender::plain(QStringLiteral("TfPPGrid")), [this] {

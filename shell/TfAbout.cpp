@@ -46,6 +46,8 @@ TfAbout::TfAbout(const std::function<QString()>& readDbVersion, QWidget* parent)
     ui->lbDBVersion->setText(dbVersion);
     // An installed program cannot write beside itself: the user is told where its logs lie.
     ui->lbDataFolder->setText(dataFolderText(orv::app::logFolder()));
+    ui->lbLink->setText(linkText(orv::app::homePage()));
+    ui->lbLink->setHidden(ui->lbLink->text().isEmpty());
 
     creditsTimer_ = new QTimer(this);
     creditsTimer_->setInterval(1500);
@@ -75,6 +77,12 @@ QString TfAbout::physMemText(qint64 kilobytes) {
 
 QString TfAbout::dataFolderText(const QString& folder) {
     return QStringLiteral("Журналы и документы: ") + QDir::toNativeSeparators(folder);
+}
+
+QString TfAbout::linkText(const QString& url) {
+    if (url.trimmed().isEmpty()) return {};
+    const QString shown = url.trimmed().toHtmlEscaped();
+    return QStringLiteral("<a href=\"%1\">%1</a>").arg(shown);
 }
 
 bool TfAbout::creditsShown() const { return !ui->pnCredits->isHidden(); }

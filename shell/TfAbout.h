@@ -24,6 +24,8 @@ public:
     static QString physMemText(qint64 kilobytes);
     // Where the program writes its logs and documents: "Журналы и документы: " + the folder.
     static QString dataFolderText(const QString& folder);
+    // The link label's text for the maker's web page; empty (no link shown) without an address.
+    static QString linkText(const QString& url);
 
     bool creditsShown() const;
 

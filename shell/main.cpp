@@ -3,27 +3,10 @@
 #include "shell/Startup.h"
 #include "shell/program/Program.h"
 #include "platform/fb/Engine.h"
+#include "platform/office/OfficeProcesses.h"
 #include "platform/settings/SettingsIni.h"
 
-#include <ibase.h>
-
 #include <QStandardPaths>
-
-#include <cstdlib>
-
-namespace {
-
-// SIGTERM and SIGINT (the session ending, kill, Ctrl+C) make the Firebird client library shut
-// its engine down, closing every connection, while the program would go on without them. Once
-// that shutdown has finished the process ends; the database was closed in order by the engine.
-int onEngineShutdown(const int reason, const int mask, void*) {
-    if (mask == fb_shut_finish && reason == fb_shutrsn_signal) {
-        std::_Exit(0);
-    }
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     int result = 0;
@@ -33,8 +16,11 @@ int main(int argc, char** argv) {
         // the embedded database.
         orv::app::AppDatabase::prepareSharedEmbeddedAccess(
             QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-        ISC_STATUS status[20] = {};
-        fb_shutdown_callback(status, onEngineShutdown, fb_shut_finish, nullptr);
+        // Ended by a signal (SIGTERM at logout, Ctrl+C) or a crash, the program takes its hidden
+        // LibreOffice with it; what an earlier run could not clear up goes now.
+        orv::fb::exitAfterSignalShutdown([] { orv::office::OfficeProcesses::endAll(); });
+        orv::office::OfficeProcesses::installCrashHandlers();
+        orv::office::OfficeProcesses::removeStaleProfiles();
         // The program's modules outlive the start-up block, which releases them on its way out.
         orv::program::Program program(orv::settingsIni());
         orv::app::Startup startup(QCoreApplication::arguments(), orv::settingsIni(), program.modules());

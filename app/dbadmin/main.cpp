@@ -7,8 +7,9 @@
 //
 // DATABASE is "host:/path/ORV.fdb" or "host/port:/path/ORV.fdb". The administrator is ISC_USER
 // (default SYSDBA) with the password ISC_PASSWORD, and a new user's password is ORV_USER_PASSWORD:
-// both come through the environment only (scripts/server-database.sh asks for them without echo).
-// --scripts DIR names the db/ folder (default: the one the tool was built from).
+// both come through the environment only (orv-server-database, scripts/server-database.sh in the
+// source tree, reads them without echo or from a file). --scripts DIR names the folder of the
+// database scripts; by default the installed ones (<prefix>/share/orv/db beside <prefix>/bin).
 
 #include "app/dbadmin/DbAdmin.h"
 
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
@@ -32,8 +34,13 @@ int usage() {
     return 2;
 }
 
+// The database scripts of an installed program: <prefix>/share/orv/db for <prefix>/bin/orv-dbadmin.
+QString installedScripts() {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/orv/db"));
+}
+
 int run(const QStringList& args) {
-    QString scripts = QStringLiteral(ORV_DB_SCRIPTS_DIR);
+    QString scripts = installedScripts();
     QStringList rest;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--scripts") && i + 1 < args.size())
@@ -43,6 +50,11 @@ int run(const QStringList& args) {
     }
     if (rest.size() < 2) return usage();
     const QString command = rest.at(0);
+    if (!QFileInfo::exists(QDir(scripts).filePath(QStringLiteral("09_seed.sql")))) {
+        complain(QStringLiteral("the database scripts are not in %1; name their folder with --scripts DIR")
+                     .arg(scripts));
+        return 2;
+    }
 
     orv::fb::ConnectParams admin;
     admin.database = rest.at(1);

@@ -4,7 +4,13 @@
 #include <ibase.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace orv::fb {
 
@@ -119,6 +125,62 @@ void shutdownEngine() {
     fb_shutdown(0, fb_shutrsn_app_stopped);
     // The dispatcher is left as it is: after fb_shutdown nothing may call into the client.
     detail::g_dispatcher = nullptr;
+}
+
+namespace {
+
+std::function<void()>& signalCleanup() {
+    static std::function<void()> cleanup;
+    return cleanup;
+}
+
+[[noreturn]] void cleanUpAndExit() {
+    static std::mutex once;
+    once.lock(); // never unlocked: a second caller waits for the process to end
+    if (signalCleanup()) signalCleanup()();
+    std::_Exit(0);
+}
+
+int onEngineShutdown(const int reason, const int mask, void*) {
+    if (mask == fb_shut_finish && reason == fb_shutrsn_signal) cleanUpAndExit();
+    return 0;
+}
+
+// Until the client library installs its own handlers (it does once it is in use, and may never
+// be), SIGTERM and SIGINT wake a thread that shuts the engine down as the library would.
+int g_wakeUp[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_wakeUp[1], &byte, 1);
+}
+
+} // namespace
+
+void exitAfterSignalShutdown(std::function<void()> cleanup) {
+    signalCleanup() = std::move(cleanup);
+    ISC_STATUS status[20] = {};
+    fb_shutdown_callback(status, onEngineShutdown, fb_shut_finish, nullptr);
+
+    if (::pipe2(g_wakeUp, O_CLOEXEC) != 0) return;
+    std::thread([] {
+        char byte = 0;
+        while (::read(g_wakeUp[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        fb_shutdown(0, fb_shutrsn_signal); // runs onEngineShutdown, which ends the process
+        cleanUpAndExit();
+    }).detach();
+    for (const int sig : {SIGTERM, SIGINT}) {
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+            current.sa_handler != SIG_DFL)
+            continue; // ignored (nohup) or handled by someone else
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(sig, &action, nullptr);
+    }
 }
 
 } // namespace orv::fb

@@ -7,11 +7,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace orv::fb {
 
@@ -56,6 +59,13 @@ bool canChangeSchema(Attachment& attachment) {
         "OR CURRENT_USER = (SELECT TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ZZSYSINFO') "
         "THEN 1 ELSE 0 END FROM RDB$DATABASE"));
     return v.toInt() == 1;
+}
+
+bool hasRole(Attachment& attachment, const QString& role) {
+    const Value v =
+        attachment.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME = :R"),
+                          {{"R", role.trimmed().toUpper()}});
+    return v.toInt() > 0;
 }
 
 int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
@@ -107,8 +117,14 @@ QString backupBeside(const ConnectParams& params, int version) {
     if (gbak.isEmpty()) gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/bin")});
     if (gbak.isEmpty()) throw Error(ErrorCategory::Other, QStringLiteral("gbak is not installed"));
 
+    const bool onThisMachine = server.isEmpty();
+    // Never over an existing file: it is not ours to replace, nor to remove when gbak fails.
+    if (onThisMachine && QFileInfo::exists(backup))
+        throw Error(ErrorCategory::Other,
+                    QStringLiteral("The backup to %1 failed: the file exists already").arg(backup));
+
     QStringList args{QStringLiteral("-b"), QStringLiteral("-g")};
-    if (!server.isEmpty()) args << QStringLiteral("-se") << server + QStringLiteral(":service_mgr");
+    if (!onThisMachine) args << QStringLiteral("-se") << server + QStringLiteral(":service_mgr");
     args << QStringLiteral("-user") << params.user << path << backup;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("ISC_PASSWORD"));
@@ -116,13 +132,27 @@ QString backupBeside(const ConnectParams& params, int version) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // gbak creates the file: with this mask it is the owner's alone from its first byte.
+    p.setChildProcessModifier([] { ::umask(S_IRWXG | S_IRWXO); });
     p.start(gbak, args);
     if (!p.waitForStarted(10000)) throw Error(ErrorCategory::Other, QStringLiteral("gbak did not start: %1").arg(p.errorString()));
     p.closeWriteChannel();
     p.waitForFinished(-1);
     const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    const bool failed = p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0;
+    if (onThisMachine && (failed || !QFileInfo(backup).isFile() || QFileInfo(backup).size() == 0)) {
+        QFile::remove(backup); // a partial backup would pass for a good one
+        throw Error(ErrorCategory::Other,
+                    QStringLiteral("The backup to %1 failed: %2")
+                        .arg(backup, output.isEmpty() ? QStringLiteral("gbak wrote nothing") : output));
+    }
+    if (failed)
         throw Error(ErrorCategory::Other, QStringLiteral("The backup to %1 failed: %2").arg(backup, output));
+    if (onThisMachine && !QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        QFile::remove(backup);
+        throw Error(ErrorCategory::Other,
+                    QStringLiteral("The backup %1 could not be made readable by its owner only").arg(backup));
+    }
     return backup;
 }
 

@@ -34,6 +34,9 @@ int schemaVersionOf(Attachment& attachment);
 // connected with the RDB$ADMIN role.
 bool canChangeSchema(Attachment& attachment);
 
+// True when the database has the role (any user may read the roles' list).
+bool hasRole(Attachment& attachment, const QString& role);
+
 // Runs the steps after the database's version up to the last one; returns the number run.
 // A step that fails is rolled back and its Error (naming the file and line) is thrown; the steps
 // before it stay. Throws Error(Usage) when the database is newer than the steps.
@@ -45,9 +48,10 @@ void grantOfficeRights(Attachment& attachment);
 
 // Backs the database up with gbak into "<name>-v<version>-<yyyyMMdd-HHmmss>.fbk" beside it (on the
 // server's disk for a server database, through its service manager); returns the backup's path.
-// The database should have no attachment of this process. The password, if any, reaches gbak
-// through its environment, never its command line. Throws Error(Other) with gbak's output when
-// it fails.
+// A backup on this machine is readable and writable by its owner only. The database should have
+// no attachment of this process. The password, if any, reaches gbak through its environment,
+// never its command line. Throws Error(Other) with the reason (gbak's output) when no complete
+// backup could be made; nothing of it is left behind then.
 QString backupBeside(const ConnectParams& params, int version);
 
 } // namespace orv::fb

@@ -1,5 +1,6 @@
 #include "platform/office/OfficeInstance.h"
 
+#include "platform/office/OfficeProcesses.h"
 #include "platform/office/UnoSupport.h"
 
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
@@ -33,7 +34,13 @@ namespace orv::office {
 
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(60);
+// How long a starting office may take to answer: a minute, or ORV_OFFICE_START_TIMEOUT seconds
+// (the tests raise it for a machine under heavy load).
+std::chrono::seconds startTimeout() {
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("ORV_OFFICE_START_TIMEOUT", &ok);
+    return std::chrono::seconds(ok && seconds > 0 ? seconds : 60);
+}
 constexpr auto kQuitTimeout = std::chrono::seconds(15);
 const char* const kDefaultSoffice = "/usr/lib/libreoffice/program/soffice";
 const char* const kFundamentalRc = "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc";
@@ -192,6 +199,8 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
         if (!dir.isValid()) throw OfficeUnavailable(QStringLiteral("Не удалось создать папку профиля LibreOffice"));
         dir.setAutoRemove(false);
         impl->profileDir = dir.path();
+        // Names this process as the profile's owner, for the clean-up after a crash.
+        OfficeProcesses::markProfile(impl->profileDir, headless);
     }
     impl->pipeName = QStringLiteral("orv_%1_%2_%3")
                          .arg(::getpid())
@@ -211,6 +220,7 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
         throw OfficeUnavailable(QStringLiteral("Не удалось запустить LibreOffice: %1").arg(sofficePath()));
     }
     impl->pid = pid;
+    OfficeProcesses::add(pid, impl->profileDir);
     // From here on the instance object owns the process: any failure below ends it.
     std::shared_ptr<OfficeInstance> instance(new OfficeInstance(std::move(impl)));
     Impl& d = *instance->m_impl;
@@ -222,7 +232,7 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
         throw OfficeUnavailable(QStringLiteral("Не удалось подключиться к LibreOffice: %1").arg(toQ(e.Message)));
     }
     const rtl::OUString url = toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(d.pipeName));
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + startTimeout();
     for (;;) {
         try {
             Reference<css::uno::XInterface> remote = resolver->resolve(url);
@@ -236,6 +246,7 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
             throw OfficeUnavailable(QStringLiteral("Не удалось подключиться к LibreOffice: %1").arg(toQ(e.Message)));
         }
         if (processExited(pid)) {
+            OfficeProcesses::remove(pid);
             d.pid = 0;
             throw OfficeUnavailable(QStringLiteral("LibreOffice завершился при запуске: %1").arg(sofficePath()));
         }
@@ -262,6 +273,7 @@ OfficeInstance::~OfficeInstance() {
     d.serviceManager.clear();
     d.context.clear();
     if (d.pid > 0) {
+        OfficeProcesses::remove(d.pid);
         if (!connected || !waitForExit(pid_t(d.pid), kQuitTimeout)) killGroup(pid_t(d.pid));
     }
     if (!d.profileDir.isEmpty()) QDir(d.profileDir).removeRecursively();
@@ -281,7 +293,10 @@ bool OfficeInstance::isConnected() const {
 bool OfficeInstance::canShowWindows() const { return !m_impl->headless; }
 
 void OfficeInstance::leaveOpenForUser() {
-    if (!m_impl->headless) m_impl->leftForUser = true;
+    if (m_impl->headless) return;
+    m_impl->leftForUser = true;
+    // The user's office outlives this process, whichever way it ends.
+    OfficeProcesses::remove(m_impl->pid);
 }
 
 bool OfficeInstance::isLeftForUser() const { return m_impl->leftForUser; }

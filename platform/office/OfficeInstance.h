@@ -23,7 +23,8 @@ public:
     };
 
     // The running instance of that mode, or a new one. Throws OfficeUnavailable when
-    // LibreOffice is missing or does not come up within a minute.
+    // LibreOffice is missing or does not come up within a minute (ORV_OFFICE_START_TIMEOUT
+    // seconds when that is set).
     static std::shared_ptr<OfficeInstance> acquire(Mode mode = Mode::Hidden);
     // The soffice program: $ORV_SOFFICE when set, else where Debian installs it.
     static QString sofficePath();

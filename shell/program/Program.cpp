@@ -65,6 +65,7 @@ orv::app::StartupModules Program::modules() {
     m.databasePasswords.kept = [vault, key] { return vault->read(key); };
     m.databasePasswords.ask = [this] { return m_windows.askPassword(QStringLiteral("Пароль для подключения к базе данных")); };
     m.databasePasswords.keep = [vault, key](const QString& password) { vault->write(key, password); };
+    m.databasePasswords.forget = [vault, key] { vault->forget(key); };
     return m;
 }
 

@@ -28,20 +28,25 @@ if ! cmake --install "$build" --prefix "$prefix" --strip >"$tmp/install.log" 2>&
 fi
 
 # The layout of the installed tree.
-for f in bin/orv share/orv/db/03_tables.sql share/orv/db/upgrade/0003_declaration_office.sql share/orv/help/ORV.html \
+for f in bin/orv bin/orv-dbadmin bin/orv-server-database share/doc/orv/copyright share/orv/db/03_tables.sql \
+         share/orv/db/upgrade/0003_declaration_office.sql share/orv/help/ORV.html \
          share/orv/NSI/TAMPLAT.DBF share/orv/TEMPLATE/ppSverka.dbf share/orv/DOTS/BF_Act.dot \
          share/applications/orv.desktop share/icons/hicolor/scalable/apps/orv.svg; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
-[ -x "$prefix/bin/orv" ] || fail "bin/orv is not executable"
+for f in orv orv-dbadmin orv-server-database; do
+  [ -x "$prefix/bin/$f" ] || fail "bin/$f is not executable"
+done
 grep -qx 'Name=Ливорт' "$prefix/share/applications/orv.desktop" || fail "the menu entry is not named Ливорт"
 grep -qx 'Exec=orv' "$prefix/share/applications/orv.desktop" || fail "the menu entry does not start orv"
 # Nothing of the build or source folder is compiled into the program (Qt keeps its string
 # literals in UTF-16, hence the second look).
-for dir in "$source" "$build"; do
-  if strings -a "$prefix/bin/orv" | grep -qF "$dir" || strings -a -e l "$prefix/bin/orv" | grep -qF "$dir"; then
-    fail "the installed program names $dir"
-  fi
+for program in orv orv-dbadmin; do
+  for dir in "$source" "$build"; do
+    if strings -a "$prefix/bin/$program" | grep -qF "$dir" || strings -a -e l "$prefix/bin/$program" | grep -qF "$dir"; then
+      fail "the installed $program names $dir"
+    fi
+  done
 done
 
 # A fresh home; nothing of the caller's environment but the search path.

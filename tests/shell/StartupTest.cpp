@@ -27,6 +27,7 @@
 #include <QStandardPaths>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -196,6 +197,35 @@ TEST_F(StartupBlock, AFreshStartCreatesTheDatabaseAndRecordsItsVersion) {
     EXPECT_EQ(settings->readString(QStringLiteral("Version"), QStringLiteral("Version"), QString()), productVersion());
     EXPECT_EQ(historyShown, 1);
     EXPECT_EQ(bar, 45);
+}
+
+TEST_F(StartupBlock, AnUpgradedDatabaseIsAnnouncedOnceWithItsBackup) {
+    int bar = -1;
+    Startup startup({QStringLiteral("orv")}, *settings, modulesStepping45(&bar));
+    const QString file = startup.database().location().params.database;
+    {
+        // The default database as the first version of the program left it.
+        orv::test::TestDatabase old(orv::test::TestDatabase::Kind::Base);
+        old.attachment().detach();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        ASSERT_TRUE(QFile::copy(old.path(), file));
+    }
+    startup.run();
+    ASSERT_NE(startup.sheets(), nullptr);
+    startup.sheets()->showWhatsNew = [] {};
+    ASSERT_TRUE(waitForActivation(startup.sheets()));
+    startup.sheets()->FormActivate();
+
+    const QString backup = startup.database().lastBackup();
+    ASSERT_FALSE(backup.isEmpty());
+    EXPECT_TRUE(QFileInfo(backup).isFile());
+    EXPECT_EQ(QFileInfo(backup).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages[0], startup.database().upgradeNotice());
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("обновлена до версии ") +
+                                     startup.database().dbVersion().value_or(QString())));
+    EXPECT_TRUE(messages[0].contains(backup));
 }
 
 TEST_F(StartupBlock, AnUnreachableDatabaseIsReportedOnceAndLoggedAsTheDataModulesError) {

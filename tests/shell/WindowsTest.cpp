@@ -59,6 +59,21 @@ TEST(AboutBox, ShowsProductVersionCopyrightMemoryAndDatabaseVersion) {
     EXPECT_FALSE(child<TTimeStamp>(about, "tsBuilt")->text().isEmpty());
 }
 
+// The maker's page is linked only when the build names one; no made-up address is shown.
+TEST(AboutBox, LinksTheMakersPageOnlyWhenTheBuildNamesOne) {
+    EXPECT_EQ(TfAbout::linkText(QString()), QString());
+    EXPECT_EQ(TfAbout::linkText(QStringLiteral("  ")), QString());
+    EXPECT_EQ(TfAbout::linkText(QStringLiteral("https://velmaro.ru/orv?a=1&b=2")),
+              QStringLiteral(
+                  "<a href=\"https://velmaro.ru/orv?a=1&amp;b=2\">https://velmaro.ru/orv?a=1&amp;b=2</a>"));
+    TfAbout about([] { return QStringLiteral("1"); });
+    QLabel* link = child(about, "lbLink");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), TfAbout::linkText(orv::app::homePage()));
+    EXPECT_EQ(link->isHidden(), orv::app::homePage().isEmpty());
+    EXPECT_FALSE(link->text().contains(QStringLiteral(".example")));
+}
+
 TEST(AboutBox, ADatabaseErrorLeavesTheVersionLabelEmpty) {
     TfAbout about([]() -> QString { throw std::runtime_error("database unavailable"); });
     EXPECT_TRUE(child(about, "lbDBVersion")->text().isEmpty());

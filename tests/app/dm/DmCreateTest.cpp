@@ -271,6 +271,11 @@ TEST(DmCreate, StartUpsStepAttachesAndKeepsTheModule) {
     qputenv("ORV_CONFIG_DIR", f.dir.path().toUtf8());   // the program's settings store
     orv::app::DatabaseLocation location;
     location.params = f.database.connectParams();
+    if (!orv::test::TestDatabase::server().isEmpty()) {
+        // A workstation attaches to a server as an office user, never as the administrator.
+        f.database.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+        location.params = f.database.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    }
     orv::app::AppDatabase database(location, orv::test::TestDatabase::sqlFolder());
     ASSERT_FALSE(database.isConnected());
 
