@@ -91,9 +91,9 @@ void createDatabase(const Context& ctx) {
             const QString db = folder + QStringLiteral("/orv.fdb");
             QFile::remove(db);
             double programPeak = 0;
-            const double programMs = timedProcess(probeProgram(), {QStringLiteral("--create"), db, sqlFolder()},
-                                                  QProcessEnvironment::systemEnvironment(), QByteArrayLiteral("created"),
-                                                  &programPeak);
+            const double programMs = timedProcess(
+                probeProgram(), {QStringLiteral("--create"), db, sqlFolder()},
+                QProcessEnvironment::systemEnvironment(), QByteArrayLiteral("created"), &programPeak);
             if (!QFile::exists(db)) throw std::runtime_error("the program made no database");
             QFile::remove(db);
             best.ms = run == 0 ? programMs : std::min(best.ms, programMs);

@@ -95,8 +95,8 @@ void goodsGrid(const Context& ctx, bool toLast) {
                 best.ms = run == 0 ? t.ms : std::min(best.ms, t.ms);
                 peak = std::max(peak, t.peakMib);
             }
-            printBenchLine(toLast ? QStringLiteral("grid_goods_1m_last") : QStringLiteral("grid_goods_1m"), fetched,
-                           best.ms, baseline, peak);
+            printBenchLine(toLast ? QStringLiteral("grid_goods_1m_last") : QStringLiteral("grid_goods_1m"),
+                           fetched, best.ms, baseline, peak);
         }
     }
 }
@@ -104,8 +104,10 @@ void goodsGrid(const Context& ctx, bool toLast) {
 } // namespace
 
 void addGridBenchmarks(std::vector<Benchmark>& out) {
-    out.push_back({QStringLiteral("grid_goods_1m"), QStringLiteral("db"), [](const Context& c) { goodsGrid(c, false); }});
-    out.push_back({QStringLiteral("grid_goods_1m_last"), QStringLiteral("db"), [](const Context& c) { goodsGrid(c, true); }});
+    out.push_back({QStringLiteral("grid_goods_1m"), QStringLiteral("db"),
+                   [](const Context& c) { goodsGrid(c, false); }});
+    out.push_back({QStringLiteral("grid_goods_1m_last"), QStringLiteral("db"),
+                   [](const Context& c) { goodsGrid(c, true); }});
 }
 
 } // namespace orv::bench

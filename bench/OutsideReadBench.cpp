@@ -23,7 +23,9 @@ namespace orv::bench {
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // What both sides take from the rows.
 struct Totals {
@@ -35,35 +37,39 @@ struct Totals {
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(qPrintable(QStringLiteral("cannot read %1").arg(path)));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(qPrintable(QStringLiteral("cannot read %1").arg(path)));
     return f.readAll();
 }
 
 void check(const Totals& program, const Totals& baseline, const char* what) {
     if (!(program == baseline))
-        throw std::runtime_error(std::string(what) + ": the program and the plain loop read different values");
+        throw std::runtime_error(std::string(what) +
+                                 ": the program and the plain loop read different values");
 }
 
 // ---------------------------------------------------------------- dBASE
 
-const QList<DbfFieldSpec> kDbfFields{{QStringLiteral("ID_GTD"), 'C', 26, 0}, {QStringLiteral("NAME"), 'C', 80, 0},
-                                     {QStringLiteral("INN"), 'C', 12, 0},    {QStringLiteral("SUMMA"), 'N', 15, 2},
-                                     {QStringLiteral("KURS"), 'N', 12, 4},   {QStringLiteral("QTY"), 'N', 10, 0},
-                                     {QStringLiteral("DATE_GTD"), 'D', 8, 0}, {QStringLiteral("PAID"), 'L', 1, 0}};
+const QList<DbfFieldSpec> kDbfFields{
+    {QStringLiteral("ID_GTD"), 'C', 26, 0},  {QStringLiteral("NAME"), 'C', 80, 0},
+    {QStringLiteral("INN"), 'C', 12, 0},     {QStringLiteral("SUMMA"), 'N', 15, 2},
+    {QStringLiteral("KURS"), 'N', 12, 4},    {QStringLiteral("QTY"), 'N', 10, 0},
+    {QStringLiteral("DATE_GTD"), 'D', 8, 0}, {QStringLiteral("PAID"), 'L', 1, 0}};
 
 void writeDbf(const QString& path, int rows) {
     DbfWriter::create(path, kDbfFields);
     DbfWriter w(path);
     const QDate day(2024, 1, 1);
     for (int i = 0; i < rows; ++i) {
-        w.append({{QStringLiteral("ID_GTD"), QStringLiteral("10130010/010124/%1").arg(i, 7, 10, QLatin1Char('0'))},
-                  {QStringLiteral("NAME"), S("ООО \"Клиент %1\", г. Москва").arg(i)},
-                  {QStringLiteral("INN"), QStringLiteral("77%1").arg(i, 8, 10, QLatin1Char('0'))},
-                  {QStringLiteral("SUMMA"), Decimal(qint64(i) * 1234 + 5, 2)},
-                  {QStringLiteral("KURS"), Decimal(900000 + i % 1000, 4)},
-                  {QStringLiteral("QTY"), qint64(i % 1000)},
-                  {QStringLiteral("DATE_GTD"), day.addDays(i % 1000)},
-                  {QStringLiteral("PAID"), i % 2 == 0}});
+        w.append(
+            {{QStringLiteral("ID_GTD"), QStringLiteral("10130010/010124/%1").arg(i, 7, 10, QLatin1Char('0'))},
+             {QStringLiteral("NAME"), S("ООО \"Клиент %1\", г. Москва").arg(i)},
+             {QStringLiteral("INN"), QStringLiteral("77%1").arg(i, 8, 10, QLatin1Char('0'))},
+             {QStringLiteral("SUMMA"), Decimal(qint64(i) * 1234 + 5, 2)},
+             {QStringLiteral("KURS"), Decimal(900000 + i % 1000, 4)},
+             {QStringLiteral("QTY"), qint64(i % 1000)},
+             {QStringLiteral("DATE_GTD"), day.addDays(i % 1000)},
+             {QStringLiteral("PAID"), i % 2 == 0}});
     }
 }
 
@@ -108,7 +114,8 @@ Totals readDbfPlain(const QString& path) {
         for (const F& f : fields) {
             const char* v = rec + f.offset;
             int n = f.length;
-            while (n > 0 && (v[n - 1] == ' ' || v[n - 1] == 0)) --n;
+            while (n > 0 && (v[n - 1] == ' ' || v[n - 1] == 0))
+                --n;
             switch (f.type) {
             case 'C': {
                 const QString text = decodeText(CodePage::Cp866, v, n);
@@ -117,13 +124,15 @@ Totals readDbfPlain(const QString& path) {
             }
             case 'N': {
                 int first = 0;
-                while (first < n && v[first] == ' ') ++first;
+                while (first < n && v[first] == ' ')
+                    ++first;
                 const auto d = Decimal::tryParse(QString::fromLatin1(v + first, n - first));
                 if (f.name == "SUMMA" && d) t.sum += *d;
                 break;
             }
             case 'D': {
-                const QDate d(QByteArray(v, 4).toInt(), QByteArray(v + 4, 2).toInt(), QByteArray(v + 6, 2).toInt());
+                const QDate d(QByteArray(v, 4).toInt(), QByteArray(v + 4, 2).toInt(),
+                              QByteArray(v + 6, 2).toInt());
                 if (d.isValid()) ++t.dates;
                 break;
             }
@@ -156,10 +165,11 @@ void writePx(const QString& path, int rows) {
     values.reserve(size_t(rows));
     const QDate day(2024, 1, 1);
     for (int i = 0; i < rows; ++i) {
-        values.push_back({QStringLiteral("10130010/010124/%1").arg(i / 3, 7, 10, QLatin1Char('0')), qint64(i % 3 + 1),
+        values.push_back({QStringLiteral("10130010/010124/%1").arg(i / 3, 7, 10, QLatin1Char('0')),
+                          qint64(i % 3 + 1),
                           S("Станок токарный модель %1, в комплекте с инструментом").arg(i),
-                          QStringLiteral("84581%1").arg(i % 100000, 5, 10, QLatin1Char('0')), double(i % 5000) * 10.25,
-                          double(i % 700) + 0.5, qint64(i), day.addDays(i % 1000)});
+                          QStringLiteral("84581%1").arg(i % 100000, 5, 10, QLatin1Char('0')),
+                          double(i % 5000) * 10.25, double(i % 700) + 0.5, qint64(i), day.addDays(i % 1000)});
     }
     ParadoxTable::write(path, kPxFields, values, ParadoxWriteOptions{CodePage::Cp1251, 2});
 }
@@ -196,13 +206,15 @@ Totals readPxPlain(const QString& path) {
             for (const ParadoxHeader::Field& f : h.fields) {
                 switch (f.type) {
                 case 0x01: { // alpha
-                    const QString text = decodeText(CodePage::Cp1251, v, qsizetype(strnlen(v, size_t(f.size))));
+                    const QString text =
+                        decodeText(CodePage::Cp1251, v, qsizetype(strnlen(v, size_t(f.size))));
                     if (f.name == "G31_1") t.textLength += text.trimmed().size();
                     break;
                 }
                 case 0x02: { // date: days, big-endian, sign bit inverted
                     const quint32 u = qFromBigEndian<quint32>(v);
-                    if (u != 0 && QDate::fromJulianDay(qint64(qint32(u ^ 0x80000000u)) + kParadoxJulianOffset).isValid())
+                    if (u != 0 && QDate::fromJulianDay(qint64(qint32(u ^ 0x80000000u)) + kParadoxJulianOffset)
+                                      .isValid())
                         ++t.dates;
                     break;
                 }
@@ -236,8 +248,8 @@ Totals readPxPlain(const QString& path) {
 
 // Each side three times in turn, the best of each; the results must agree.
 template <typename Write, typename Program, typename Plain>
-void readAgainstPlainLoop(const Context& ctx, const QString& name, const QString& file, Write write, Program program,
-                          Plain plain) {
+void readAgainstPlainLoop(const Context& ctx, const QString& name, const QString& file, Write write,
+                          Program program, Plain plain) {
     const int rows = quickRun() ? 20000 : 100000;
     for (int rep = 0; rep < ctx.repeat; ++rep) {
         for (int n : {rows / 4, rows}) {
@@ -262,12 +274,12 @@ void readAgainstPlainLoop(const Context& ctx, const QString& name, const QString
 
 void addOutsideReadBenchmarks(std::vector<Benchmark>& out) {
     out.push_back({QStringLiteral("dbf_read"), QString(), [](const Context& c) {
-                       readAgainstPlainLoop(c, QStringLiteral("dbf_read"), QStringLiteral("read.dbf"), writeDbf,
-                                            readDbfProgram, readDbfPlain);
+                       readAgainstPlainLoop(c, QStringLiteral("dbf_read"), QStringLiteral("read.dbf"),
+                                            writeDbf, readDbfProgram, readDbfPlain);
                    }});
     out.push_back({QStringLiteral("px_read"), QString(), [](const Context& c) {
-                       readAgainstPlainLoop(c, QStringLiteral("px_read"), QStringLiteral("read.db"), writePx, readPxProgram,
-                                            readPxPlain);
+                       readAgainstPlainLoop(c, QStringLiteral("px_read"), QStringLiteral("read.db"), writePx,
+                                            readPxProgram, readPxPlain);
                    }});
 }
 

@@ -10,7 +10,9 @@
 
 namespace orv::bench {
 
-QString probeProgram() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orv_startup_probe")); }
+QString probeProgram() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orv_startup_probe"));
+}
 
 void writeTextFile(const QString& path, const QString& text) {
     QFile f(path);
@@ -26,7 +28,8 @@ double timedProcess(const QString& program, const QStringList& args, const QProc
     QElapsedTimer t;
     t.start();
     p.start(program, args);
-    if (!p.waitForStarted(-1)) throw std::runtime_error(qPrintable(QStringLiteral("cannot start %1").arg(program)));
+    if (!p.waitForStarted(-1))
+        throw std::runtime_error(qPrintable(QStringLiteral("cannot start %1").arg(program)));
     QByteArray out;
     double ms = -1;
     if (!marker.isEmpty()) {
@@ -47,7 +50,8 @@ double timedProcess(const QString& program, const QStringList& args, const QProc
     p.waitForFinished(-1);
     if (marker.isEmpty()) ms = double(t.nsecsElapsed()) / 1e6;
     out += p.readAll();
-    if (ms < 0 || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || out.contains("Statement failed"))
+    if (ms < 0 || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
+        out.contains("Statement failed"))
         throw std::runtime_error(qPrintable(QStringLiteral("%1 failed (exit %2, %3): %4")
                                                 .arg(program)
                                                 .arg(p.exitCode())

@@ -52,12 +52,19 @@ void startupLarge(const Context& ctx) {
     const QProcessEnvironment env = programEnvironment(folder, ctx.database);
     const QString select = folder + QStringLiteral("/select.sql");
     writeTextFile(select, QStringLiteral("SELECT 1 FROM RDB$DATABASE;\n"));
-    const QStringList isqlArgs{QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-user"),
-                               QStringLiteral("SYSDBA"), QStringLiteral("-i"), select, ctx.database};
+    const QStringList isqlArgs{QStringLiteral("-q"),
+                               QStringLiteral("-ch"),
+                               QStringLiteral("UTF8"),
+                               QStringLiteral("-user"),
+                               QStringLiteral("SYSDBA"),
+                               QStringLiteral("-i"),
+                               select,
+                               ctx.database};
     // isql-fb once more with the program's answer to the engine's ICU search preloaded.
     QProcessEnvironment preloaded = env;
-    preloaded.insert(QStringLiteral("LD_PRELOAD"),
-                     QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("liborv_icu_preload.so")));
+    preloaded.insert(
+        QStringLiteral("LD_PRELOAD"),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("liborv_icu_preload.so")));
     for (int rep = 0; rep < ctx.repeat; ++rep) {
         double program = -1, baseline = -1, peak = 0, withoutSearch = -1;
         for (int run = 0; run < 3; ++run) {
@@ -66,12 +73,14 @@ void startupLarge(const Context& ctx) {
             const double w = timedProcess(QStringLiteral("isql-fb"), isqlArgs, preloaded, QByteArray());
             withoutSearch = withoutSearch < 0 ? w : std::min(withoutSearch, w);
             double runPeak = 0;
-            const double p = timedProcess(probeProgram(), {QStringLiteral("--start")}, env, QByteArrayLiteral("painted"), &runPeak);
+            const double p = timedProcess(probeProgram(), {QStringLiteral("--start")}, env,
+                                          QByteArrayLiteral("painted"), &runPeak);
             program = program < 0 ? p : std::min(program, p);
             peak = std::max(peak, runPeak);
         }
         printBenchLine(QStringLiteral("startup_large"), 1, program, baseline, peak);
-        std::printf("    isql-fb without the engine's ICU search (the program's answer preloaded): %.1f ms, ratio %.2f\n",
+        std::printf("    isql-fb without the engine's ICU search (the program's answer preloaded): %.1f ms, "
+                    "ratio %.2f\n",
                     withoutSearch, program / withoutSearch);
         std::fflush(stdout);
     }

@@ -16,11 +16,11 @@
 #include "app/AppDatabase.h"
 #include "app/OrvApplication.h"
 #include "app/ProgramPaths.h"
+#include "platform/fb/DatabaseBuilder.h"
+#include "platform/settings/SettingsIni.h"
 #include "shell/Startup.h"
 #include "shell/TfSheets.h"
 #include "shell/program/Program.h"
-#include "platform/fb/DatabaseBuilder.h"
-#include "platform/settings/SettingsIni.h"
 
 #include <QEvent>
 #include <QStandardPaths>
@@ -53,10 +53,12 @@ private:
 int main(int argc, char** argv) {
     OrvApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    orv::app::AppDatabase::prepareSharedEmbeddedAccess(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    orv::app::AppDatabase::prepareSharedEmbeddedAccess(
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     try {
         if (args.size() >= 3 && args.at(1) == QLatin1String("--create")) {
-            orv::fb::ensureDatabase(args.at(2), args.size() >= 4 ? args.at(3) : orv::app::ProgramPaths::dbScriptsDir());
+            orv::fb::ensureDatabase(args.at(2),
+                                    args.size() >= 4 ? args.at(3) : orv::app::ProgramPaths::dbScriptsDir());
             std::printf("created peak_kb=%ld\n", orv::bench::peakMemoryKb());
             std::fflush(stdout);
             std::_Exit(0);
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
         }
         PaintWatch watch(sheets);
         app.installEventFilter(&watch);
-        while (!watch.painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (!watch.painted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         std::printf("painted peak_kb=%ld\n", orv::bench::peakMemoryKb());
         std::fflush(stdout);

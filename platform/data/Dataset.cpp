@@ -73,7 +73,8 @@ Field& Dataset::addFieldObject(std::unique_ptr<Field> f, bool declared) {
         m_original.resize(fieldCount());
     }
     if (isActive() && added.kind() == FieldKind::Calculated) {
-        for (RowData& r : m_rows) computeCalculated(heldValues(r));
+        for (RowData& r : m_rows)
+            computeCalculated(heldValues(r));
         if (isEditing()) computeCalculated(m_buffer);
     }
     return added;

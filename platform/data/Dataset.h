@@ -328,7 +328,7 @@ private:
     QList<int> m_columnTargets;
     QStringList m_keyFields;
     std::vector<RowData> m_rows;
-    std::deque<QVector<QVariant>> m_held; // values of rows not kept as fetched (never moved)
+    std::deque<QVector<QVariant>> m_held;                // values of rows not kept as fetched (never moved)
     std::shared_ptr<const orv::fb::RowBuffer> m_fetched; // rows kept as fetched
     QVector<int> m_fetchedColumn;                        // field index -> its column there, -1 none
     qsizetype m_fetchedTaken = 0;                        // rows of m_fetched that have a row entry

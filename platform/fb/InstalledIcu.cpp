@@ -41,8 +41,10 @@ DlopenFunction systemDlopen() {
 const char* redirected(const char* file) {
     if (!g_active.load(std::memory_order_acquire) || !file || std::strchr(file, '/')) return nullptr;
     const char* suffix = nullptr;
-    if (std::strncmp(file, kCommon, sizeof kCommon - 1) == 0) suffix = file + sizeof kCommon - 1;
-    else if (std::strncmp(file, kI18n, sizeof kI18n - 1) == 0) suffix = file + sizeof kI18n - 1;
+    if (std::strncmp(file, kCommon, sizeof kCommon - 1) == 0)
+        suffix = file + sizeof kCommon - 1;
+    else if (std::strncmp(file, kI18n, sizeof kI18n - 1) == 0)
+        suffix = file + sizeof kI18n - 1;
     if (!suffix) return nullptr;
     thread_local std::string path;
     path = suffix == installed().suffix ? installed().folder : std::string("/nonexistent-icu-version/");
@@ -80,8 +82,9 @@ QString useInstalledIcu() {
     if (common.isEmpty() || !versioned.match(QFileInfo(common).fileName()).hasMatch()) {
         common.clear();
         int best = -1;
-        for (const char* folder : {"/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu",
-                                   "/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib", "/lib"}) {
+        for (const char* folder :
+             {"/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu",
+              "/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib", "/lib"}) {
             const QDir dir(QString::fromLatin1(folder));
             for (const QString& name : dir.entryList({QStringLiteral("libicuuc.so.*")}, QDir::Files)) {
                 const auto m = versioned.match(name);

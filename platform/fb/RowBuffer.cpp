@@ -58,7 +58,8 @@ std::int64_t unpackInt64(const unsigned char* p) {
 }
 
 const unsigned char* skipPacked(const unsigned char* p) {
-    while (*p & 0x80) ++p;
+    while (*p & 0x80)
+        ++p;
     return p + 1;
 }
 
@@ -185,7 +186,8 @@ RowBuffer::RowBuffer(QList<Column> columns) : m_columns(std::move(columns)) {
             break;
         }
         const int kept = fixedSizeOf(c);
-        m_messageRowBytes += kept == Packed ? MaxPacked : std::size_t(c.length) + (c.sqlType == SQL_VARYING ? 3 : 0);
+        m_messageRowBytes +=
+            kept == Packed ? MaxPacked : std::size_t(c.length) + (c.sqlType == SQL_VARYING ? 3 : 0);
     }
 }
 
@@ -339,8 +341,10 @@ const unsigned char* RowBuffer::find(qsizetype row, int column) const {
         if (nullAt(c)) continue;
         const int size = m_fixedSize[size_t(c)];
         if (size >= 0) p += size;
-        else if (size == Varying) p = skipVarying(p);
-        else if (size == Packed) p = skipPacked(p);
+        else if (size == Varying)
+            p = skipVarying(p);
+        else if (size == Packed)
+            p = skipPacked(p);
         else p += 4 + loadU32(p);
     }
     return p;

@@ -77,7 +77,7 @@ private:
     const unsigned char* find(qsizetype row, int column) const;
 
     QList<Column> m_columns;
-    std::vector<int> m_fixedSize;   // bytes of a fixed-size value; -1 VARCHAR, -2 blob, -3 packed integer
+    std::vector<int> m_fixedSize; // bytes of a fixed-size value; -1 VARCHAR, -2 blob, -3 packed integer
     int m_bitmapBytes = 0;
     std::size_t m_messageRowBytes = 0; // the most a row from a message takes; 0 with a blob column
     std::vector<Block> m_blocks;

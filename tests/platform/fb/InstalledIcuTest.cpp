@@ -30,7 +30,8 @@ TEST(InstalledIcuTest, TheInstalledVersionLoadsAndOthersFailAtOnce) {
     int failed = 0, tried = 0;
     for (int major = 3; major <= 7; ++major)
         for (int minor = 19; minor >= 0; --minor)
-            for (const QString& form : {QStringLiteral("%1"), QStringLiteral("%1_%2"), QStringLiteral("%1%2")}) {
+            for (const QString& form :
+                 {QStringLiteral("%1"), QStringLiteral("%1_%2"), QStringLiteral("%1%2")}) {
                 const QString v = form.arg(major).arg(minor);
                 if (v == suffix) continue;
                 ++tried;

@@ -236,10 +236,20 @@ TEST_F(StatementTest, FetchedRowsReadAsExecutedRows) {
         att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME, V_MEMO) VALUES (2, '', '')"));
         att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_MEMO, V_NAME) VALUES (3, :MEMO, 'x')"), {{"MEMO", bigText}});
         // 64-bit integers are kept packed by their size: the extremes, around zero, across a byte.
-        const QString big = QStringLiteral("INSERT INTO VALS (ID, V_BIG, V_MONEY, V_RATE) VALUES (:ID, :B, :M, :R)");
-        att().exec(tx, big, {{"ID", 4}, {"B", std::numeric_limits<qint64>::max()}, {"M", Decimal(-1, 2)}, {"R", Decimal(63, 4)}});
-        att().exec(tx, big, {{"ID", 5}, {"B", std::numeric_limits<qint64>::min()}, {"M", Decimal(0, 2)}, {"R", Decimal(-64, 4)}});
-        att().exec(tx, big, {{"ID", 6}, {"B", qint64(-1)}, {"M", Decimal(8192, 2)}, {"R", Decimal(-8193, 4)}});
+        const QString big =
+            QStringLiteral("INSERT INTO VALS (ID, V_BIG, V_MONEY, V_RATE) VALUES (:ID, :B, :M, :R)");
+        att().exec(tx, big,
+                   {{"ID", 4},
+                    {"B", std::numeric_limits<qint64>::max()},
+                    {"M", Decimal(-1, 2)},
+                    {"R", Decimal(63, 4)}});
+        att().exec(tx, big,
+                   {{"ID", 5},
+                    {"B", std::numeric_limits<qint64>::min()},
+                    {"M", Decimal(0, 2)},
+                    {"R", Decimal(-64, 4)}});
+        att().exec(tx, big,
+                   {{"ID", 6}, {"B", qint64(-1)}, {"M", Decimal(8192, 2)}, {"R", Decimal(-8193, 4)}});
         // Russian texts are kept a byte a character, others as UTF-8: each form, and the last
         // letter of the Cyrillic block, which has no byte of its own.
         const QString name = QStringLiteral("INSERT INTO VALS (ID, V_NAME) VALUES (:ID, :NAME)");
