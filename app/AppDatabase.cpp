@@ -2,6 +2,7 @@
 
 #include "platform/fb/DatabaseBuilder.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/InstalledIcu.h"
 #include "platform/fb/SchemaUpgrade.h"
 #include "platform/fb/Value.h"
 #include "platform/settings/SettingsIni.h"
@@ -60,6 +61,8 @@ void DatabaseLocation::dropAliasPassword(const QString& aliasFile) {
 }
 
 QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir) {
+    // The engine is given the installed ICU instead of searching every version it knows.
+    orv::fb::useInstalledIcu();
     // Every copy of the program must use the same lock folder: the engines of the processes
     // meet there. One given by the environment (a test, an administrator) stays.
     QString lockDir = qEnvironmentVariable("FIREBIRD_LOCK");

@@ -67,7 +67,8 @@ public:
     // Sets the embedded engine up so that several copies of the program on this machine open
     // the same local database at once: a configuration folder of its own under `runtimeDir`
     // (the engine's own one, with the shared-cache server mode switched to SuperClassic) and
-    // the engine's lock folder beside it, unless FIREBIRD / FIREBIRD_LOCK are set already.
+    // the engine's lock folder beside it, unless FIREBIRD / FIREBIRD_LOCK are set already; and
+    // the installed ICU libraries for the engine's character sets (orv::fb::useInstalledIcu).
     // To be called before the first use of the client library. Returns the lock folder, or
     // empty when nothing could be set up (the engine then runs with its own defaults).
     static QString prepareSharedEmbeddedAccess(const QString& runtimeDir);

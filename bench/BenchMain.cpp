@@ -7,6 +7,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
 
+#include "app/AppDatabase.h"
 #include "platform/fb/Error.h"
 
 #include <QApplication>
@@ -33,6 +34,11 @@ int main(int argc, char** argv) {
     addGridBenchmarks(all);
     addPdfBenchmarks(all);
     addExcelBenchmarks(all);
+    addStartupBenchmarks(all);
+    addOutsideReadBenchmarks(all);
+#ifdef ORV_BENCH_LOADERS
+    addLoaderBatchBenchmarks(all);
+#endif
     if (opt.has(QStringLiteral("list"))) {
         for (const Benchmark& b : all) std::printf("%s\n", qPrintable(b.name));
         return 0;
@@ -40,6 +46,8 @@ int main(int argc, char** argv) {
 
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/orv-bench-XXXXXX"));
     prepareEngine(work.path());
+    // The engine configuration the program writes for itself, for this process and the ones it starts.
+    orv::app::AppDatabase::prepareSharedEmbeddedAccess(work.path());
     Context ctx;
     ctx.database = QFileInfo(opt.text(QStringLiteral("db"), QDir::tempPath() + QStringLiteral("/orv-bench.fdb")))
                        .absoluteFilePath();

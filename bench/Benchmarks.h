@@ -28,5 +28,8 @@ void addCreateDatabaseBenchmarks(std::vector<Benchmark>& out);
 void addGridBenchmarks(std::vector<Benchmark>& out);
 void addPdfBenchmarks(std::vector<Benchmark>& out);
 void addExcelBenchmarks(std::vector<Benchmark>& out);
+void addStartupBenchmarks(std::vector<Benchmark>& out);
+void addOutsideReadBenchmarks(std::vector<Benchmark>& out);
+void addLoaderBatchBenchmarks(std::vector<Benchmark>& out);
 
 } // namespace orv::bench

@@ -1,9 +1,12 @@
-// A new database from db/ as the program makes its embedded default one (forced writes switched
-// on once the schema is in), against the same scripts run by isql-fb into a new file with forced
-// writes off.
+// A new database from db/ as the program makes its embedded default one at its first start
+// (forced writes switched on once the schema is in), against the same scripts run by isql-fb
+// into a new file with forced writes off. Each side is a process of its own that loads the
+// engine, as a first start does (orv_startup_probe --create), both with the engine
+// configuration the program writes for itself.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
+#include "bench/ProbeProcess.h"
 
 #include "platform/fb/DatabaseBuilder.h"
 #include "platform/fb/ScriptRunner.h"
@@ -87,10 +90,14 @@ void createDatabase(const Context& ctx) {
             baseline = baseline < 0 ? b : std::min(baseline, b);
             const QString db = folder + QStringLiteral("/orv.fdb");
             QFile::remove(db);
-            const Timing program = timed([&] { orv::fb::ensureDatabase(db, sqlFolder()); });
+            double programPeak = 0;
+            const double programMs = timedProcess(
+                probeProgram(), {QStringLiteral("--create"), db, sqlFolder()},
+                QProcessEnvironment::systemEnvironment(), QByteArrayLiteral("created"), &programPeak);
+            if (!QFile::exists(db)) throw std::runtime_error("the program made no database");
             QFile::remove(db);
-            best.ms = run == 0 ? program.ms : std::min(best.ms, program.ms);
-            peak = std::max(peak, program.peakMib);
+            best.ms = run == 0 ? programMs : std::min(best.ms, programMs);
+            peak = std::max(peak, programPeak);
         }
         printBenchLine(QStringLiteral("create_database"), statements, best.ms, baseline, peak);
     }

@@ -1,5 +1,5 @@
-// dBASE tables of the size a large export or an outside program's table reaches: writing one
-// record by record, and reading it back whole.
+// dBASE tables of the size a large export reaches, written record by record (reading one back
+// is dbf_read, beside its plain loop).
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -16,7 +16,7 @@ namespace {
 
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Writes `rows` records, then reads them back.
+// Writes `rows` records.
 void dbfOfSize(const Context& ctx, int rows) {
     const QString path = ctx.workFolder + QStringLiteral("/bench.dbf");
     const QList<DbfFieldSpec> fields{{QStringLiteral("ID_GTD"), 'C', 26, 0},   {QStringLiteral("NAME"), 'C', 80, 0},
@@ -39,19 +39,6 @@ void dbfOfSize(const Context& ctx, int rows) {
         }
     });
     printBenchLine(QStringLiteral("dbf_write"), rows, write.ms, -1, write.peakMib);
-    int read = 0;
-    const Timing t = timed([&] {
-        const OutsideTable table = DbfReader::read(path);
-        Decimal sum;
-        int names = 0;
-        for (int r = 0; r < table.rowCount(); ++r) {
-            const OutsideRow row = table.row(r);
-            sum += row.decimalOrZero(QStringLiteral("SUMMA"));
-            names += int(row.text(QStringLiteral("NAME")).size());
-        }
-        read = table.rowCount();
-    });
-    printBenchLine(QStringLiteral("dbf_read"), read, t.ms, -1, t.peakMib);
 }
 
 void dbf(const Context& ctx) {

@@ -74,31 +74,29 @@ int openGrid(orv::fb::Attachment& db, const QString& sql, bool toLast, Timing& t
 
 // Each side runs three times, in turn; the best time of each is compared (the machine is
 // shared, so single runs wander). The peak is the largest of the program's runs.
-void goodsGrid(const Context& ctx) {
+void goodsGrid(const Context& ctx, bool toLast) {
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
     const qint64 total = db.scalar(QStringLiteral("SELECT COUNT(*) FROM GTD_TOV")).toInt64();
     // The table's pages read once, so that neither side pays for the disk.
     qint64 warm = 0;
     fetchIntoNothing(db, goodsSql(total), warm);
     for (int rep = 0; rep < ctx.repeat; ++rep) {
-        for (bool toLast : {false, true}) {
-            for (qint64 size : {total / 4, total}) {
-                const QString sql = goodsSql(size);
-                qint64 fetched = 0;
-                double baseline = -1;
-                Timing best;
-                double peak = 0;
-                for (int run = 0; run < 3; ++run) {
-                    const double b = fetchIntoNothing(db, sql, fetched);
-                    baseline = baseline < 0 ? b : std::min(baseline, b);
-                    Timing t;
-                    if (openGrid(db, sql, toLast, t) <= 0) throw std::runtime_error("the grid showed no rows");
-                    best.ms = run == 0 ? t.ms : std::min(best.ms, t.ms);
-                    peak = std::max(peak, t.peakMib);
-                }
-                printBenchLine(toLast ? QStringLiteral("grid_goods_1m_last") : QStringLiteral("grid_goods_1m"), fetched,
-                               best.ms, baseline, peak);
+        for (qint64 size : {total / 4, total}) {
+            const QString sql = goodsSql(size);
+            qint64 fetched = 0;
+            double baseline = -1;
+            Timing best;
+            double peak = 0;
+            for (int run = 0; run < 3; ++run) {
+                const double b = fetchIntoNothing(db, sql, fetched);
+                baseline = baseline < 0 ? b : std::min(baseline, b);
+                Timing t;
+                if (openGrid(db, sql, toLast, t) <= 0) throw std::runtime_error("the grid showed no rows");
+                best.ms = run == 0 ? t.ms : std::min(best.ms, t.ms);
+                peak = std::max(peak, t.peakMib);
             }
+            printBenchLine(toLast ? QStringLiteral("grid_goods_1m_last") : QStringLiteral("grid_goods_1m"),
+                           fetched, best.ms, baseline, peak);
         }
     }
 }
@@ -106,7 +104,10 @@ void goodsGrid(const Context& ctx) {
 } // namespace
 
 void addGridBenchmarks(std::vector<Benchmark>& out) {
-    out.push_back({QStringLiteral("grid_goods_1m"), QStringLiteral("db"), goodsGrid});
+    out.push_back({QStringLiteral("grid_goods_1m"), QStringLiteral("db"),
+                   [](const Context& c) { goodsGrid(c, false); }});
+    out.push_back({QStringLiteral("grid_goods_1m_last"), QStringLiteral("db"),
+                   [](const Context& c) { goodsGrid(c, true); }});
 }
 
 } // namespace orv::bench

@@ -67,13 +67,14 @@ Field& Dataset::addFieldObject(std::unique_ptr<Field> f, bool declared) {
     if (added.kind() == FieldKind::Calculated) takeFetchedAsValues();
     // Keep stored rows the width of the field list.
     for (RowData& r : m_rows)
-        if (r.fetched < 0) r.values.resize(fieldCount());
+        if (r.fetched < 0) heldValues(r).resize(fieldCount());
     if (isEditing()) {
         m_buffer.resize(fieldCount());
         m_original.resize(fieldCount());
     }
     if (isActive() && added.kind() == FieldKind::Calculated) {
-        for (RowData& r : m_rows) computeCalculated(r.values);
+        for (RowData& r : m_rows)
+            computeCalculated(heldValues(r));
         if (isEditing()) computeCalculated(m_buffer);
     }
     return added;
@@ -194,8 +195,23 @@ void Dataset::endColumns() {
     }
 }
 
-void Dataset::clearRows() {
+void Dataset::dropRows() {
     m_rows.clear();
+    m_held.clear();
+}
+
+qint32 Dataset::hold(QVector<QVariant> values) {
+    m_held.push_back(std::move(values));
+    return qint32(m_held.size() - 1);
+}
+
+QVector<QVariant>& Dataset::heldValues(RowData& r) {
+    if (r.held < 0) r.held = hold(QVector<QVariant>(fieldCount()));
+    return m_held[size_t(r.held)];
+}
+
+void Dataset::clearRows() {
+    dropRows();
     m_fetched.reset();
     resetFetchState();
 }
@@ -207,7 +223,7 @@ void Dataset::resetFetchState() {
 }
 
 void Dataset::setRows(const QVector<QVector<QVariant>>& columnRows) {
-    m_rows.clear();
+    dropRows();
     m_fetched.reset();
     resetFetchState();
     m_rows.reserve(size_t(columnRows.size()));
@@ -215,18 +231,19 @@ void Dataset::setRows(const QVector<QVector<QVariant>>& columnRows) {
     for (const auto& src : columnRows) {
         RowData r;
         r.id = m_nextRowId++;
-        r.values.resize(n);
+        QVector<QVariant> values(n);
         for (int c = 0; c < src.size() && c < m_columnTargets.size(); ++c) {
             int t = m_columnTargets[c];
-            if (t >= 0) r.values[t] = m_fields[size_t(t)]->convert(src[c]);
+            if (t >= 0) values[t] = m_fields[size_t(t)]->convert(src[c]);
         }
-        computeCalculated(r.values);
-        m_rows.push_back(std::move(r));
+        computeCalculated(values);
+        r.held = hold(std::move(values));
+        m_rows.push_back(r);
     }
 }
 
 void Dataset::setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows, bool more) {
-    m_rows.clear();
+    dropRows();
     resetFetchState();
     m_fetched = std::move(rows);
     m_morePending = more;
@@ -251,7 +268,7 @@ void Dataset::takeNewFetchedRows() {
         RowData r;
         r.id = m_nextRowId++;
         r.fetched = qint32(m_fetchedTaken);
-        m_rows.push_back(std::move(r));
+        m_rows.push_back(r);
     }
 }
 
@@ -310,7 +327,7 @@ QVariant Dataset::fetchedValue(qsizetype fetchedRow, int fieldIndex) const {
 }
 
 QVector<QVariant> Dataset::valuesOf(const RowData& r) const {
-    if (r.fetched < 0) return r.values;
+    if (r.fetched < 0) return r.held >= 0 ? m_held[size_t(r.held)] : QVector<QVariant>(fieldCount());
     QVector<QVariant> values(fieldCount());
     for (int i = 0; i < fieldCount(); ++i)
         if (m_fields[size_t(i)]->kind() == FieldKind::Data) values[i] = fetchedValue(r.fetched, i);
@@ -322,16 +339,17 @@ void Dataset::takeFetchedAsValues() {
     fetchRemaining();
     for (RowData& r : m_rows) {
         if (r.fetched < 0) continue;
-        r.values = valuesOf(r);
+        QVector<QVariant> values = valuesOf(r);
+        computeCalculated(values);
+        r.held = hold(std::move(values));
         r.fetched = -1;
-        computeCalculated(r.values);
     }
     m_fetched.reset();
 }
 
 Record Dataset::recordOf(const RowData& r) const {
     if (r.fetched >= 0) return Record(this, qsizetype(r.fetched));
-    return Record(this, &r.values);
+    return Record(this, r.held >= 0 ? &m_held[size_t(r.held)] : nullptr);
 }
 
 void Dataset::computeCalculated(QVector<QVariant>& values) const {
@@ -387,7 +405,7 @@ void Dataset::open() {
     if (isActive()) return;
     if (m_master && m_master->isActive()) applyMasterValues(*m_master);
     m_masterPending = false;
-    m_rows.clear();
+    dropRows();
     m_fetched.reset();
     m_visible.clear();
     resetFetchState();
@@ -400,7 +418,7 @@ void Dataset::open() {
         if (m_visible.isEmpty() && fetchVisible(1)) m_pos = 0;
     } catch (...) {
         doClose();
-        m_rows.clear();
+        dropRows();
         m_fetched.reset();
         m_visible.clear();
         resetFetchState();
@@ -421,7 +439,7 @@ void Dataset::close() {
     emit beforeClose();
     if (isEditing()) cancelEdit(false);
     doClose();
-    m_rows.clear();
+    dropRows();
     m_fetched.reset();
     m_visible.clear();
     resetFetchState();
@@ -761,13 +779,13 @@ void Dataset::startNewRow(bool atEnd) {
     m_returnRowId = m_pos >= 0 ? m_rows[size_t(m_visible[m_pos])].id : 0;
     RowData r;
     r.id = m_nextRowId++;
-    r.values.resize(fieldCount());
+    r.held = hold(QVector<QVariant>(fieldCount()));
     int insertAt = atEnd || m_pos < 0 ? int(m_rows.size()) : m_visible[m_pos];
     const int visPos = atEnd || m_pos < 0 ? int(m_visible.size()) : m_pos;
     m_rows.insert(m_rows.begin() + insertAt, r);
     m_editRowId = r.id;
-    m_buffer = r.values;
-    m_original = r.values;
+    m_buffer = m_held[size_t(r.held)];
+    m_original = m_buffer;
     m_modified = false;
     m_state = DatasetState::Insert;
     rebuildVisible(r.id, visPos);
@@ -849,9 +867,10 @@ void Dataset::post() {
         }
     }
     // Written: the buffer becomes the row.
-    m_rows[size_t(si)].values = m_buffer;
     m_rows[size_t(si)].fetched = -1;
-    computeCalculated(m_rows[size_t(si)].values);
+    QVector<QVariant>& stored = heldValues(m_rows[size_t(si)]);
+    stored = m_buffer;
+    computeCalculated(stored);
     const quint64 id = m_editRowId;
     const int pos = m_pos;
     m_editRowId = 0;

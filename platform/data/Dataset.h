@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -271,10 +272,13 @@ protected:
     QVariantList valueList(const QVariant& values, int count) const;
 
 private:
+    // A row: kept as fetched (a row of m_fetched), or as values of its own (a slot of m_held) once
+    // it was edited, made by setRows or given calculated values. Sixteen bytes, since a grid may
+    // hold a million of them.
     struct RowData {
         quint64 id = 0;
-        QVector<QVariant> values;
-        qint32 fetched = -1; // a row of m_fetched while it is kept as fetched (values empty)
+        qint32 fetched = -1; // a row of m_fetched while it is kept as fetched
+        qint32 held = -1;    // its values in m_held otherwise
     };
 
     friend class Record;
@@ -287,6 +291,10 @@ private:
     Record rowRecord(int visibleRow) const;
     Record recordOf(const RowData& r) const;
     QVector<QVariant> valuesOf(const RowData& r) const;
+    // The row's own values (a slot made for it when it has none).
+    QVector<QVariant>& heldValues(RowData& r);
+    qint32 hold(QVector<QVariant> values);
+    void dropRows();
     QVariant fetchedValue(qsizetype fetchedRow, int fieldIndex) const;
     void takeFetchedAsValues();
     // Fetches from the source until `visibleRows` rows pass the filter or the source has no more
@@ -320,6 +328,7 @@ private:
     QList<int> m_columnTargets;
     QStringList m_keyFields;
     std::vector<RowData> m_rows;
+    std::deque<QVector<QVariant>> m_held;                // values of rows not kept as fetched (never moved)
     std::shared_ptr<const orv::fb::RowBuffer> m_fetched; // rows kept as fetched
     QVector<int> m_fetchedColumn;                        // field index -> its column there, -1 none
     qsizetype m_fetchedTaken = 0;                        // rows of m_fetched that have a row entry

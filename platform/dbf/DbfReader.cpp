@@ -35,6 +35,12 @@ QByteArray readWhole(const QString& path) {
 
 // A number or date cell as text; some programs leave blank cells as NUL bytes instead of blanks.
 QString cellText(const char* cell, int width) {
+    // Blanks and NULs at either end are dropped before the text is made.
+    while (width > 0 && (cell[0] == ' ' || cell[0] == 0)) {
+        ++cell;
+        --width;
+    }
+    while (width > 0 && (cell[width - 1] == ' ' || cell[width - 1] == 0)) --width;
     QString t = QString::fromLatin1(cell, width);
     t.replace(QChar(0), QLatin1Char(' '));
     return t.trimmed();
@@ -265,7 +271,10 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
     }
     case Decode::Text:
     default: {
-        QString t = trimRight(decodeText(cp, cell, width));
+        // Trailing blanks and NULs are single bytes in every code page: dropped before decoding.
+        int n = width;
+        while (n > 0 && (cell[n - 1] == ' ' || cell[n - 1] == 0)) --n;
+        QString t = trimRight(decodeText(cp, cell, n));
         if (t.isEmpty()) return {};
         return t;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The rows of a select kept compact: each row is one run of bytes in large blocks (a null bitmap,
 // then every non-null value as the database sent it: numbers and dates in their binary form,
-// texts as length and UTF-8 bytes, blobs read whole) and a value is decoded when it is read.
+// 64-bit integers (money) packed into as few bytes as their value needs, texts as length and
+// UTF-8 bytes, blobs read whole) and a value is decoded when it is read.
 // A row of 25 columns takes about what its values take on the wire, instead of a Value (and a
 // QVariant later) per cell. Filled by Statement::fetchInto; read-only afterwards.
 
@@ -76,7 +77,7 @@ private:
     const unsigned char* find(qsizetype row, int column) const;
 
     QList<Column> m_columns;
-    std::vector<int> m_fixedSize;   // bytes of a fixed-size value; -1 VARCHAR, -2 blob
+    std::vector<int> m_fixedSize; // bytes of a fixed-size value; -1 VARCHAR, -2 blob, -3 packed integer
     int m_bitmapBytes = 0;
     std::size_t m_messageRowBytes = 0; // the most a row from a message takes; 0 with a blob column
     std::vector<Block> m_blocks;

@@ -3,6 +3,8 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/RowBuffer.h"
 
+#include <limits>
+
 using namespace orv::fb;
 using orv::Decimal;
 
@@ -233,6 +235,27 @@ TEST_F(StatementTest, FetchedRowsReadAsExecutedRows) {
         // Nulls everywhere but the key and an empty text.
         att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME, V_MEMO) VALUES (2, '', '')"));
         att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_MEMO, V_NAME) VALUES (3, :MEMO, 'x')"), {{"MEMO", bigText}});
+        // 64-bit integers are kept packed by their size: the extremes, around zero, across a byte.
+        const QString big =
+            QStringLiteral("INSERT INTO VALS (ID, V_BIG, V_MONEY, V_RATE) VALUES (:ID, :B, :M, :R)");
+        att().exec(tx, big,
+                   {{"ID", 4},
+                    {"B", std::numeric_limits<qint64>::max()},
+                    {"M", Decimal(-1, 2)},
+                    {"R", Decimal(63, 4)}});
+        att().exec(tx, big,
+                   {{"ID", 5},
+                    {"B", std::numeric_limits<qint64>::min()},
+                    {"M", Decimal(0, 2)},
+                    {"R", Decimal(-64, 4)}});
+        att().exec(tx, big,
+                   {{"ID", 6}, {"B", qint64(-1)}, {"M", Decimal(8192, 2)}, {"R", Decimal(-8193, 4)}});
+        // Russian texts are kept a byte a character, others as UTF-8: each form, and the last
+        // letter of the Cyrillic block, which has no byte of its own.
+        const QString name = QStringLiteral("INSERT INTO VALS (ID, V_NAME) VALUES (:ID, :NAME)");
+        att().exec(tx, name, {{"ID", 7}, {"NAME", QStringLiteral("Grüße €")}});
+        att().exec(tx, name, {{"ID", 8}, {"NAME", QStringLiteral("№ 5 Ёё \u047e")}});
+        att().exec(tx, name, {{"ID", 9}, {"NAME", QStringLiteral("Я\u047f")}});
         tx.commit();
     }
     const QString withBlobs = QStringLiteral("SELECT * FROM VALS ORDER BY ID");
@@ -245,7 +268,7 @@ TEST_F(StatementTest, FetchedRowsReadAsExecutedRows) {
         Statement st = att().prepare(tx, sql);
         const ResultSet expected = st.execute(tx);
         const RowBuffer fetched = st.fetchInto(tx);
-        EXPECT_EQ(st.fetchCount(tx), 3);
+        EXPECT_EQ(st.fetchCount(tx), 9);
         tx.commit();
         ASSERT_EQ(fetched.rowCount(), expected.rowCount());
         ASSERT_EQ(fetched.columnCount(), expected.columnCount());

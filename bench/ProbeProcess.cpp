@@ -1,0 +1,62 @@
+#include "bench/ProbeProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <stdexcept>
+
+namespace orv::bench {
+
+QString probeProgram() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orv_startup_probe"));
+}
+
+void writeTextFile(const QString& path, const QString& text) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
+        throw std::runtime_error(qPrintable(QStringLiteral("cannot write %1").arg(path)));
+}
+
+double timedProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                    const QByteArray& marker, double* peakMib) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForStarted(-1))
+        throw std::runtime_error(qPrintable(QStringLiteral("cannot start %1").arg(program)));
+    QByteArray out;
+    double ms = -1;
+    if (!marker.isEmpty()) {
+        while (ms < 0) {
+            if (!p.waitForReadyRead(-1)) break;
+            while (p.canReadLine()) {
+                const QByteArray line = p.readLine();
+                out += line;
+                if (line.startsWith(marker)) {
+                    ms = double(t.nsecsElapsed()) / 1e6;
+                    const int at = line.indexOf("peak_kb=");
+                    if (peakMib && at >= 0) *peakMib = line.mid(at + 8).trimmed().toDouble() / 1024.0;
+                    break;
+                }
+            }
+        }
+    }
+    p.waitForFinished(-1);
+    if (marker.isEmpty()) ms = double(t.nsecsElapsed()) / 1e6;
+    out += p.readAll();
+    if (ms < 0 || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
+        out.contains("Statement failed"))
+        throw std::runtime_error(qPrintable(QStringLiteral("%1 failed (exit %2, %3): %4")
+                                                .arg(program)
+                                                .arg(p.exitCode())
+                                                .arg(p.errorString(), QString::fromUtf8(out.left(2000)))));
+    return ms;
+}
+
+} // namespace orv::bench

@@ -1,0 +1,24 @@
+#pragma once
+// Measures that time a process of their own: the program's start-up probe (orv_startup_probe,
+// built beside orv_bench) and the engine's tools run on the same files.
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace orv::bench {
+
+// orv_startup_probe beside this program.
+QString probeProgram();
+
+// Writes a text file in UTF-8; throws when it cannot.
+void writeTextFile(const QString& path, const QString& text);
+
+// Starts `program` and returns the milliseconds until it printed a line beginning with `marker`
+// (until it ended when `marker` is empty). Throws when it cannot start, fails or never prints
+// the marker. A line "... peak_kb=<n>" sets *peakMib.
+double timedProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                    const QByteArray& marker, double* peakMib = nullptr);
+
+} // namespace orv::bench
