@@ -43,7 +43,8 @@ const Master* masterOf(RecordList list) {
     case RecordList::TovUchCard:
     case RecordList::DocUchCard:
     case RecordList::GTD:
-    case RecordList::Comiss: return &kUchCardMaster;
+    case RecordList::Comiss:
+    case RecordList::StorOrg: return &kUchCardMaster;
     case RecordList::PayRub:
     case RecordList::PayVal:
     case RecordList::GTDTov: return &kGTDMaster;

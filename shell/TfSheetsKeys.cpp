@@ -31,8 +31,10 @@ void underlineLetters(const QList<QAction*>& actions, QSet<QChar> used) {
         if (a->isSeparator() || a->text().isEmpty()) continue;
         const QString t = a->text();
         const int amp = t.indexOf(QLatin1Char('&'));
-        if (amp >= 0 && amp + 1 < t.size()) used.insert(t.at(amp + 1).toLower());
-        else todo << a;
+        if (amp >= 0 && amp + 1 < t.size())
+            used.insert(t.at(amp + 1).toLower());
+        else
+            todo << a;
     }
     for (QAction* a : todo) {
         const QString t = a->text();
@@ -54,10 +56,12 @@ void TfSheets::installKeyboard() {
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, [this, run] { runGuarded(ErrorSender::of(this), run); });
     };
-    for (const QKeySequence& k : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+    for (const QKeySequence& k :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
         shortcut(k, [this] { stepPage(1); });
-    for (const QKeySequence& k : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+    for (const QKeySequence& k :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
         shortcut(k, [this] { stepPage(-1); });
     for (int page = 0; page < SheetsPageCount; ++page)
         shortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + page)), [this, page] { keyboardPage(page); });
@@ -68,16 +72,20 @@ void TfSheets::installKeyboard() {
     // the pages may share a letter), then every menu's own items.
     QList<QAction*> fixed, pages;
     QSet<QString> pageMenus;
-    for (int p = 0; p < SheetsPageCount; ++p) pageMenus.insert(pageMenuName(p));
-    for (QAction* a : menuBar()->actions()) (pageMenus.contains(a->objectName()) ? pages : fixed) << a;
+    for (int p = 0; p < SheetsPageCount; ++p)
+        pageMenus.insert(pageMenuName(p));
+    for (QAction* a : menuBar()->actions())
+        (pageMenus.contains(a->objectName()) ? pages : fixed) << a;
     underlineLetters(fixed, {});
     QSet<QChar> taken;
     for (QAction* a : fixed) {
         const int amp = a->text().indexOf(QLatin1Char('&'));
         if (amp >= 0) taken.insert(a->text().at(amp + 1).toLower());
     }
-    for (QAction* a : pages) underlineLetters({a}, taken);
-    for (QMenu* m : findChildren<QMenu*>()) underlineLetters(m->actions(), {});
+    for (QAction* a : pages)
+        underlineLetters({a}, taken);
+    for (QMenu* m : findChildren<QMenu*>())
+        underlineLetters(m->actions(), {});
 }
 
 void TfSheets::stepPage(int step) {
@@ -118,7 +126,8 @@ void TfSheets::addFromPage() {
         QString gridName = lastGrid_.value(currentPage_);
         if (gridName.isEmpty()) gridName = QString::fromLatin1(kMainGrids[currentPage_]);
         if (const auto b = gridFocusBinding(gridName)) handler = b->enter.add;
-        if (QTableView* g = grid(gridName); g && g->isVisible() && !handler.isEmpty()) g->setFocus(Qt::OtherFocusReason);
+        if (QTableView* g = grid(gridName); g && g->isVisible() && !handler.isEmpty())
+            g->setFocus(Qt::OtherFocusReason);
     }
     if (!handler.isEmpty()) runCommand(handler, this);
 }

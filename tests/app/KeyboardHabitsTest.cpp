@@ -23,8 +23,9 @@ protected:
         mainWindow.resize(400, 300);
         mainWindow.show();
         auto* lay = new QHBoxLayout(&dialog);
-        for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(second), static_cast<QWidget*>(add),
-                           static_cast<QWidget*>(tool), static_cast<QWidget*>(ok)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(first), static_cast<QWidget*>(second), static_cast<QWidget*>(add),
+              static_cast<QWidget*>(tool), static_cast<QWidget*>(ok)})
             lay->addWidget(w);
         add->setAutoDefault(false);
         ok->setDefault(true);
@@ -89,8 +90,8 @@ TEST_F(Habits, AfterAMessageBoxTheNamedFieldHasTheKeyboard) {
         box->button(QMessageBox::Ok)->click();
     });
     first->setFocus();
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Подтвердите правильность заполнения"), QStringLiteral("Да?"),
-                    QMessageBox::Ok, &mainWindow);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Подтвердите правильность заполнения"),
+                    QStringLiteral("Да?"), QMessageBox::Ok, &mainWindow);
     box.exec();
     QApplication::processEvents();
     QTest::qWait(20);

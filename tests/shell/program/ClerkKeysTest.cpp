@@ -37,7 +37,9 @@ using orv::program::Program;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 class ClerkKeys : public ::testing::Test {
 protected:
@@ -122,9 +124,14 @@ TEST_F(ClerkKeys, AnAddWithoutItsMasterRowSaysWhatToChooseFirst) {
     } cases[] = {
         {"mnVirtBillCreditAddClick", "Не выбран договор. Сначала выберите договор на странице «Договоры»."},
         {"mnUchCardAddClick", "Не выбран договор. Сначала выберите договор на странице «Договоры»."},
-        {"mnGTDAddClick", "Не выбрана учетная карточка. Сначала выберите учетную карточку на странице «Учетные карточки»."},
-        {"mnTovUchCardAddClick", "Не выбрана учетная карточка. Сначала выберите учетную карточку на странице «Учетные карточки»."},
-        {"mnComissAddClick", "Не выбрана учетная карточка. Сначала выберите учетную карточку на странице «Учетные карточки»."},
+        {"mnGTDAddClick",
+         "Не выбрана учетная карточка. Сначала выберите учетную карточку на странице «Учетные карточки»."},
+        {"mnTovUchCardAddClick",
+         "Не выбрана учетная карточка. Сначала выберите учетную карточку на странице «Учетные карточки»."},
+        {"mnStorOrgAddClick",
+         "Не выбрана учетная карточка. Сначала выберите учетную карточку на странице «Учетные карточки»."},
+        {"mnComissAddClick",
+         "Не выбрана учетная карточка. Сначала выберите учетную карточку на странице «Учетные карточки»."},
         {"mnPayRubAddClick", "Не выбрана ГТД. Сначала выберите ГТД на странице «ГТД - ТПО»."},
         {"mnGTDTovAddClick", "Не выбрана ГТД. Сначала выберите ГТД на странице «ГТД - ТПО»."},
         // An edit on an empty list adds, and is refused the same way.
@@ -158,9 +165,9 @@ TEST_F(ClerkKeys, PagesSwitchByKeys) {
         Qt::KeyboardModifiers mods;
         int page;
     } steps[] = {
-        {Qt::Key_Tab, Qt::ControlModifier, 1},     {Qt::Key_PageDown, Qt::ControlModifier, 2},
-        {Qt::Key_PageUp, Qt::ControlModifier, 1},  {Qt::Key_8, Qt::AltModifier, 7},
-        {Qt::Key_Tab, Qt::ControlModifier, 0},     {Qt::Key_PageUp, Qt::ControlModifier, 7},
+        {Qt::Key_Tab, Qt::ControlModifier, 1},    {Qt::Key_PageDown, Qt::ControlModifier, 2},
+        {Qt::Key_PageUp, Qt::ControlModifier, 1}, {Qt::Key_8, Qt::AltModifier, 7},
+        {Qt::Key_Tab, Qt::ControlModifier, 0},    {Qt::Key_PageUp, Qt::ControlModifier, 7},
         {Qt::Key_4, Qt::AltModifier, 3},
     };
     for (const auto& s : steps) {
@@ -178,7 +185,8 @@ TEST_F(ClerkKeys, PagesSwitchByKeys) {
 TEST_F(ClerkKeys, InsertAddsToThePagesListWhereverTheFocusIs) {
     start();
     QStringList ran;
-    for (const char* h : {"mnOrganizAddClick", "mnVirtBillDebitAddClick", "mnVirtBillCreditAddClick", "mnGTDAddClick"})
+    for (const char* h :
+         {"mnOrganizAddClick", "mnVirtBillDebitAddClick", "mnVirtBillCreditAddClick", "mnGTDAddClick"})
         sheets()->setCommand(S(h), [&ran, h] { ran << S(h); });
     QComboBox* lookup = sheets()->lookupCombo(0);
     ASSERT_NE(lookup, nullptr);
@@ -199,8 +207,9 @@ TEST_F(ClerkKeys, InsertAddsToThePagesListWhereverTheFocusIs) {
     sheets()->selectPage(3);
     lookup->setFocus();
     key(Qt::Key_Insert);
-    EXPECT_EQ(ran, (QStringList{S("mnOrganizAddClick"), S("mnVirtBillDebitAddClick"), S("mnVirtBillCreditAddClick"),
-                                S("mnVirtBillCreditAddClick"), S("mnGTDAddClick")}));
+    EXPECT_EQ(
+        ran, (QStringList{S("mnOrganizAddClick"), S("mnVirtBillDebitAddClick"), S("mnVirtBillCreditAddClick"),
+                          S("mnVirtBillCreditAddClick"), S("mnGTDAddClick")}));
 }
 
 // F10 opens the first menu of the menu bar; every menu's items carry a letter of their own.
@@ -217,7 +226,8 @@ TEST_F(ClerkKeys, F10OpensTheMenuAndMenusCarryLetters) {
     for (QAction* a : sheets()->menuBar()->actions())
         if (a->isVisible()) bar << a;
     menus << bar;
-    for (QMenu* m : sheets()->findChildren<QMenu*>()) menus << m->actions();
+    for (QMenu* m : sheets()->findChildren<QMenu*>())
+        menus << m->actions();
     for (const QList<QAction*>& items : menus) {
         QSet<QChar> letters;
         for (QAction* a : items) {
