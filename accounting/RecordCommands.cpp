@@ -16,7 +16,41 @@ using orv::data::Dataset;
 int idx(RecordList l) { return int(l); }
 
 const QString kOrganizZero = QStringLiteral("Нельзя удалить организацию с кодом 0: это сам таможенный брокер.");
-const QString kNoOrganiz = QStringLiteral("Не выбрана организация.");
+// A list whose new rows belong to a row of another list: that list, the key field, and what the
+// clerk is told when it has no current row.
+struct Master {
+    Dataset* RecordLists::*list;
+    const char* key;
+    const char* missing;
+};
+
+const Master kOrganizMaster{&RecordLists::qOrganiz, "ID_ORGANIZ",
+                            "Не выбрана организация. Сначала выберите организацию на странице «Организации»."};
+const Master kDogovorMaster{&RecordLists::qDogovor, "ID_DOG",
+                            "Не выбран договор. Сначала выберите договор на странице «Договоры»."};
+const Master kUchCardMaster{&RecordLists::qUchCard, "ID_UCHCARD",
+                            "Не выбрана учетная карточка. Сначала выберите учетную карточку на странице "
+                            "«Учетные карточки»."};
+const Master kGTDMaster{&RecordLists::qGetGTD, "ID_GTD",
+                        "Не выбрана ГТД. Сначала выберите ГТД на странице «ГТД - ТПО»."};
+
+const Master* masterOf(RecordList list) {
+    switch (list) {
+    case RecordList::Dogovor:
+    case RecordList::VirtBillDebit: return &kOrganizMaster;
+    case RecordList::UchCard:
+    case RecordList::VirtBillCredit: return &kDogovorMaster;
+    case RecordList::TovUchCard:
+    case RecordList::DocUchCard:
+    case RecordList::GTD:
+    case RecordList::Comiss:
+    case RecordList::StorOrg: return &kUchCardMaster;
+    case RecordList::PayRub:
+    case RecordList::PayVal:
+    case RecordList::GTDTov: return &kGTDMaster;
+    default: return nullptr;
+    }
+}
 
 bool runDialog(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
@@ -191,10 +225,20 @@ bool RecordCommands::openDialog(RecordList list, DialogMode mode) {
     return opener(m_owner, mode);
 }
 
+QString RecordCommands::missingMaster(RecordList list) const {
+    const Master* master = masterOf(list);
+    if (!master) return {};
+    const QVariant key = currentKey(m_context.lists.*(master->list), QString::fromLatin1(master->key));
+    if (key.isValid() && !key.isNull() && !key.toString().isEmpty()) return {};
+    return QString::fromUtf8(master->missing);
+}
+
 bool RecordCommands::add(RecordList list) {
     if (!hasDialog(list)) return openDialog(list, DialogMode::Add);
-    if (list == RecordList::Dogovor && isEmpty(m_context.lists.qOrganiz)) {
-        if (m_context.questions) m_context.questions->message(kNoOrganiz);
+    // A row that belongs to no organisation, contract, card or declaration would be refused by
+    // the database at OK, or saved where its list never shows it: the clerk chooses first.
+    if (const QString missing = missingMaster(list); !missing.isEmpty()) {
+        if (m_context.questions) m_context.questions->message(missing);
         return false;
     }
     if (!openDialog(list, DialogMode::Add)) return false;

@@ -67,6 +67,10 @@ public:
     // The four commands of a list. add and edit return true when the dialog closed with OK;
     // del returns true when a row was deleted.
     bool add(RecordList list);
+    // What the clerk must choose before adding to the list (an organisation, a contract, a card
+    // or a declaration), as they are told it; empty when the list's master row is there or the
+    // list needs none.
+    QString missingMaster(RecordList list) const;
     bool edit(RecordList list);
     bool del(RecordList list);
     void refresh(RecordList list);

@@ -1,5 +1,7 @@
 #include "accounting/UserQuestions.h"
 
+#include "app/AppMessages.h"
+
 #include "platform/settings/SettingsIni.h"
 
 #include <QMessageBox>
@@ -17,8 +19,6 @@ bool MessageBoxQuestions::askYesNo(const QString& question) {
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void MessageBoxQuestions::message(const QString& text) {
-    QMessageBox::information(m_parent, QStringLiteral("Ливорт"), text);
-}
+void MessageBoxQuestions::message(const QString& text) { orv::app::showPlainMessage(text, m_parent); }
 
 } // namespace orv::accounting

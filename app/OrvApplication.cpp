@@ -1,8 +1,9 @@
 #include "app/OrvApplication.h"
 
 #include "app/AppException.h"
+#include "app/KeyboardHabits.h"
 
-OrvApplication::OrvApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+OrvApplication::OrvApplication(int& argc, char** argv) : QApplication(argc, argv) { orv::app::installKeyboardHabits(this); }
 
 bool OrvApplication::notify(QObject* receiver, QEvent* event) {
     try {

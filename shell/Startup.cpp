@@ -4,6 +4,7 @@
 #include "app/AppGlobals.h"
 #include "app/AppMessages.h"
 #include "app/HelpViewer.h"
+#include "app/KeyboardHabits.h"
 #include "app/LogProtocol.h"
 #include "app/ProgramPaths.h"
 #include "app/TFormProgress.h"
@@ -83,6 +84,7 @@ void Startup::run() {
     // 1. The application.
     traceStartup(QStringLiteral("Application.Initialize"));
     loadRussianTranslations();
+    installKeyboardHabits(qApp);
     announceUnreadableSettings(settings_);
     traceStartup(QStringLiteral("After Application.Initialize"));
 

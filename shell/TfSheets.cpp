@@ -194,6 +194,7 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
     buildActionList();
     installOwnCommands();
     installHelpKeys();
+    installKeyboard();
 
     // The grids: read-only, a double click edits, Ctrl+Alt+Enter switches the payment-order
     // grids' edit mode, the splitters keep the grids visible.
@@ -215,6 +216,8 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
             for (QAction* a : popup->actions()) {
                 if (a->shortcut().isEmpty()) continue;
                 a->setShortcutContext(Qt::WidgetShortcut);
+                // Insert is the window's: it adds to the page's list wherever the focus is.
+                if (a->shortcut() == QKeySequence(Qt::Key_Insert)) continue;
                 g->addAction(a);
             }
         }
@@ -538,6 +541,9 @@ void TfSheets::onFocusChanged(QWidget* old, QWidget* now) {
     }
     if (now && isAncestorOf(now)) {
         if (const auto b = gridFocusBinding(now->objectName())) bind(b->enter);
+        if (qobject_cast<QTableView*>(now) && ui_->PageControl1->currentWidget() &&
+            ui_->PageControl1->currentWidget()->isAncestorOf(now))
+            lastGrid_[currentPage_] = now->objectName();
     }
 }
 

@@ -190,6 +190,14 @@ private:
     void buildActionList();
     void installOwnCommands();
     void installHelpKeys();
+    void installKeyboard();
+    // The next (step 1) or previous (-1) page, round; a page made current by keyboard, its list
+    // focused.
+    void stepPage(int step);
+    void keyboardPage(int page);
+    void openMainMenu();
+    // Insert: the add command of the list the buttons follow, else of the page's grid.
+    void addFromPage();
     QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, const QString& handler,
                         const QKeySequence& shortcut = {});
     QMenu* addSubmenu(QMenu* parent, const QString& name, const QString& caption);
@@ -245,5 +253,6 @@ private:
     QHash<QString, QList<QAction*>> filterItems_; // per drop-down: the drop-down's items, then the menu's
     QHash<const QTableView*, bool> editMode_;
     QHash<const QTableView*, bool> doubleClickEdit_;
+    QHash<int, QString> lastGrid_; // per page: the grid that last had the focus
     QPointer<TCustomizeDialog> customize_;
 };

@@ -44,7 +44,9 @@ QString GTDDeleteStatement(GTDDeleteCondition condition) {
     return {};
 }
 
-std::int64_t DeleteGTDs(orv::fb::Attachment& db, const GTDDeleteArgs& args) {
+namespace {
+
+orv::fb::Params deleteParams(const GTDDeleteArgs& args) {
     orv::fb::Params params;
     switch (args.condition) {
     case GTDDeleteCondition::Organiz:
@@ -58,6 +60,43 @@ std::int64_t DeleteGTDs(orv::fb::Attachment& db, const GTDDeleteArgs& args) {
         params = {{QStringLiteral("ID_GTD"), args.prefix.isNull() ? QStringLiteral("") : args.prefix}};
         break;
     }
+    return params;
+}
+
+// The declarations of a condition, as the deletion's statement finds them, aliased G.
+QString deleteCondition(GTDDeleteCondition condition) {
+    switch (condition) {
+    case GTDDeleteCondition::Organiz:
+        return QStringLiteral("G.ID_GTD IN (SELECT G2.ID_GTD FROM GTD G2, UCHCARD U2, DOGOVOR D2, V_ORGANIZ O2 "
+                              "WHERE G2.ID_UCHCARD=U2.ID_UCHCARD AND U2.ID_DOG=D2.ID_DOG AND D2.ID_ORGANIZ=O2.ID_ORGANIZ "
+                              "AND O2.ID_ORGANIZ = :ID_Organiz)");
+    case GTDDeleteCondition::Period:
+        return QStringLiteral("G.GTD_DATE BETWEEN :BegDat AND :EndDat");
+    case GTDDeleteCondition::NumberPrefix:
+        return QStringLiteral("G.ID_GTD STARTING WITH :ID_GTD");
+    }
+    return {};
+}
+
+} // namespace
+
+QList<QPair<QString, int>> GTDDeleteCounts(orv::fb::Attachment& db, const GTDDeleteArgs& args) {
+    // Counts, per organisation, the declarations the deletion of the same condition would take.
+    const orv::fb::ResultSet rs = db.query(
+        QStringLiteral("SELECT O.NAME_ORGANIZ, COUNT(*) FROM GTD G "
+                       "LEFT JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+                       "LEFT JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
+                       "LEFT JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ WHERE ") +
+            deleteCondition(args.condition) + QStringLiteral(" GROUP BY O.NAME_ORGANIZ ORDER BY 2 DESC, 1"),
+        deleteParams(args));
+    QList<QPair<QString, int>> out;
+    for (int r = 0; r < rs.rowCount(); ++r)
+        out.append({rs.value(r, 0).isNull() ? QString() : rs.value(r, 0).toString(), int(rs.value(r, 1).toInt())});
+    return out;
+}
+
+std::int64_t DeleteGTDs(orv::fb::Attachment& db, const GTDDeleteArgs& args) {
+    const orv::fb::Params params = deleteParams(args);
     orv::fb::TransactionGuard tx(db);
     const std::int64_t deleted = db.exec(tx, GTDDeleteStatement(args.condition), params);
     tx.commit();

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -50,6 +51,10 @@ struct GTDDeleteArgs {
 
 // The statement of a condition (parameters ID_Organiz, BegDat/EndDat or ID_GTD).
 QString GTDDeleteStatement(GTDDeleteCondition condition);
+
+// Whose declarations the condition covers: the organisations' names with how many of each, the
+// most first (an empty name for declarations that belong to no organisation's card).
+QList<QPair<QString, int>> GTDDeleteCounts(orv::fb::Attachment& db, const GTDDeleteArgs& args);
 
 // Deletes the declarations that meet the condition; returns how many went. Their goods,
 // payments and blanks are the database's business (its cascades and triggers).

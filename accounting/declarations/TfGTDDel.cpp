@@ -8,6 +8,8 @@
 #include "platform/data/Dataset.h"
 
 #include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
 
 namespace orv::accounting {
 
@@ -20,6 +22,18 @@ TfGTDDel::TfGTDDel(const DeclarationContext& context, QWidget* owner)
     m_group->addButton(m_ui->rbNumber, int(GTDDeleteCondition::NumberPrefix));
     m_ui->deBegDat->setDate(QDate::currentDate());
     m_ui->deEndDat->setDate(QDate::currentDate());
+    // The window names whose declarations the first condition means.
+    const QString org = organizName();
+    m_ui->lOrganiz->setText(org.isEmpty() ? QStringLiteral("(организация не выбрана)") : org);
+    QFont bold = m_ui->lOrganiz->font();
+    bold.setBold(true);
+    m_ui->lOrganiz->setFont(bold);
+    // Typing into a condition's box chooses that condition.
+    for (orv::data::NullableDateEdit* e : {m_ui->deBegDat, m_ui->deEndDat}) {
+        connect(e, &QLineEdit::textEdited, m_ui->rbPeriod, [this] { m_ui->rbPeriod->setChecked(true); });
+        connect(e, &orv::data::NullableDateEdit::nullableDateChanged, m_ui->rbPeriod, [this] { m_ui->rbPeriod->setChecked(true); });
+    }
+    connect(m_ui->edNumber, &QLineEdit::textEdited, m_ui->rbNumber, [this] { m_ui->rbNumber->setChecked(true); });
     connect(m_ui->bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
     connect(m_ui->bCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
@@ -28,6 +42,28 @@ TfGTDDel::~TfGTDDel() = default;
 
 QString TfGTDDel::confirmationText() {
     return QStringLiteral("Вы уверены, что хотите удалить все ГТД, соответствующие \nвыбранному условию?");
+}
+
+QString TfGTDDel::confirmationText(const QList<QPair<QString, int>>& counts) {
+    int total = 0;
+    for (const auto& c : counts) total += c.second;
+    const auto whose = [](const QString& name) {
+        return name.isEmpty() ? QStringLiteral("без учетной карточки") : QStringLiteral("«%1»").arg(name);
+    };
+    QString text = confirmationText() + QStringLiteral("\n\nБудет удалено ГТД: %1").arg(total);
+    if (counts.size() == 1) return text + QStringLiteral(" (организация %1).").arg(whose(counts.first().first));
+    text += QStringLiteral(", из них:");
+    const int shown = 10;
+    for (int i = 0; i < counts.size() && i < shown; ++i)
+        text += QStringLiteral("\n  %1: %2").arg(whose(counts.at(i).first)).arg(counts.at(i).second);
+    if (counts.size() > shown) text += QStringLiteral("\n  и других организаций: %1").arg(counts.size() - shown);
+    return text;
+}
+
+QString TfGTDDel::organizName() const {
+    const orv::data::Dataset* org = m_context.records.lists.qOrganiz;
+    if (!org || !org->isActive() || org->recNo() < 0) return {};
+    return org->currentRecord().value(QStringLiteral("NAME_ORGANIZ")).toString();
 }
 
 GTDDeleteArgs TfGTDDel::args() const {
@@ -45,7 +81,14 @@ void TfGTDDel::bOKClick() {
     if (m_ui->rbPeriod->isChecked() &&
         !orv::app::checkDateInputs({{m_ui->deBegDat, QStringLiteral("Период с")}, {m_ui->deEndDat, QStringLiteral("Период по")}}, this))
         return;
-    if (!WarnOkCancel(m_context, this, confirmationText())) {
+    QList<QPair<QString, int>> counts;
+    if (!orv::app::runGuarded(orv::app::ErrorSender::of(this), [&] { counts = GTDDeleteCounts(*m_context.records.db, args()); }))
+        return;
+    if (counts.isEmpty()) {
+        orv::app::showPlainMessage(QStringLiteral("Нет ГТД, соответствующих выбранному условию."), this);
+        return;
+    }
+    if (!WarnOkCancel(m_context, this, confirmationText(counts))) {
         QDialog::reject();
         return;
     }

@@ -24,8 +24,14 @@ public:
 
     // The question asked on OK.
     static QString confirmationText();
+    // The question with how many declarations of which organisations go (as GTDDeleteCounts
+    // gives them).
+    static QString confirmationText(const QList<QPair<QString, int>>& counts);
+    // The current organisation's name; empty when there is none.
+    QString organizName() const;
 
-    // OK: asks; Cancel closes without deleting. Otherwise the declarations go, the declaration
+    // OK: tells the clerk when no declaration meets the condition (the dialog stays open);
+    // otherwise asks, naming how many declarations of whom go; Cancel closes without deleting. Otherwise the declarations go, the declaration
     // list is reopened and the dialog closes with OK. An error rolls the deletion back, keeps
     // the dialog open and is passed on.
     void bOKClick();

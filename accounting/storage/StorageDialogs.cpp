@@ -9,12 +9,7 @@ namespace orv::accounting {
 
 void registerStorageDialogs(RecordCommands& commands, const StorageContext& context) {
     commands.setDialogOpener(RecordList::StorOrg, [context](QWidget* owner, DialogMode mode) {
-        // A service is recorded for a card: with no card there is nothing to record it for.
-        const orv::data::Dataset* card = context.lists().qUchCard;
-        if (mode == DialogMode::Add && (!card || !card->isActive() || card->recNo() < 0)) {
-            if (context.record.questions) context.record.questions->message(QStringLiteral("Не выбрана учетная карточка."));
-            return false;
-        }
+        // A service is recorded for a card: the add without one is refused by the commands.
         TfPayStOrg dialog(context, owner);
         if (mode == DialogMode::Add)
             dialog.PrepareAdd();

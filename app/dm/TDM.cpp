@@ -187,6 +187,7 @@ void TDM::defineDatasets() {
     keyed(qGetGTD, QStringLiteral("ID_GTD"));
     for (const char* name : {"SUM_GTD_BR", "SUM_GTD_KL", "SUM_GTD_ALL"}) {
         qGetGTD->addField(QString::fromLatin1(name), FieldType::Text, 15)
+            .setAlignRight(true)
             .setDisplayFunction([](const QVariant& v, const Field&) {
                 return FormatGTDSumIfKnown(v.isNull() ? QString() : v.toString());
             });

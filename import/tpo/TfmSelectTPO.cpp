@@ -121,9 +121,9 @@ void TfmSelectTPO::FillTpoList(bool tpoT, const QString& folder) {
             l.fieldByName(S("ROW_NO")).setValue(r);
             l.fieldByName(S("TPO_NUMBER")).setValue(tpoNumber);
             if (!tpoT) l.fieldByName(S("NUMBER_TPO")).setValue(text(orders, row, "NUMBER_TPO"));
-            QDate date = orv::tpo::TpoOrderDate(row);
-            if (!date.isValid()) date = QDate(2000, 1, 1);
-            l.fieldByName(S("TPO_DATE")).setValue(date);
+            // An order whose day, month and year form no date is listed undated.
+            const QDate date = orv::tpo::TpoOrderDate(row);
+            l.fieldByName(S("TPO_DATE")).setValue(date.isValid() ? QVariant(date) : QVariant());
             const QString orderType = text(orders, row, "ORDER_TYPE");
             const QString idPayer = text(orders, row, "IDPAYER");
             QString payer;
@@ -171,15 +171,17 @@ void TfmSelectTPO::FormShow() {
 void TfmSelectTPO::RxSpeedButton1Click() {
     auto& l = *m_list;
     if (!l.isActive()) l.open();
-    if (!orv::app::checkDateInputs({{m_ui->DateEdit1, QStringLiteral("Фильтр по дате оформления ТПО: с")},
-                                    {m_ui->DateEdit2, QStringLiteral("Фильтр по дате оформления ТПО: по")}},
+    // An empty bound is no bound; with both empty the undated orders are listed too.
+    if (!orv::app::checkDateInputs({{m_ui->DateEdit1, QStringLiteral("Фильтр по дате оформления ТПО: с"), false},
+                                    {m_ui->DateEdit2, QStringLiteral("Фильтр по дате оформления ТПО: по"), false}},
                                    this))
         return;
     const QDate from = m_ui->DateEdit1->date(), to = m_ui->DateEdit2->date();
     l.disableControls();
     l.setFilter([from, to](const orv::data::Record& r) {
         const QDate d = r.value(QStringLiteral("TPO_DATE")).toDate();
-        return d >= from && d <= to;
+        if (!d.isValid()) return !from.isValid() && !to.isValid();
+        return (!from.isValid() || d >= from) && (!to.isValid() || d <= to);
     });
     l.setFiltered(true);
     l.first();

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace orv::data {
 
@@ -62,6 +63,8 @@ public:
     // date/time format such as "dd.MM.yyyy".
     const QString& displayFormat() const { return m_displayFormat; }
     bool visible() const { return m_visible; }
+    // Whether grids set the value to the right: numbers, and texts that show an amount.
+    bool alignRight() const { return m_alignRight.value_or(isNumericType(m_type)); }
     bool readOnly() const { return m_readOnly || m_kind != FieldKind::Data; }
     // Whether live editing writes this field to the target table (data fields only).
     bool inUpdate() const { return m_inUpdate && m_kind == FieldKind::Data; }
@@ -73,6 +76,7 @@ public:
     Field& setDisplayLabel(const QString& label) { m_label = label; return *this; }
     Field& setDisplayFormat(const QString& format) { m_displayFormat = format; return *this; }
     Field& setVisible(bool on) { m_visible = on; return *this; }
+    Field& setAlignRight(bool on) { m_alignRight = on; return *this; }
     Field& setReadOnly(bool on) { m_readOnly = on; return *this; }
     Field& setInUpdate(bool on) { m_inUpdate = on; return *this; }
     // A custom display text (the value given, the field); empty function = default display.
@@ -122,6 +126,7 @@ private:
     int m_size = 0;
     int m_scale = 0;
     bool m_required = false;
+    std::optional<bool> m_alignRight;
     QString m_label;
     QString m_displayFormat;
     bool m_visible = true;

@@ -156,7 +156,7 @@ QVariant TableModel::data(const QModelIndex& idx, int role) const {
     case Qt::EditRole:
         return f->formatEdit(rec.value(f->index()));
     case Qt::TextAlignmentRole:
-        return isNumericType(f->type()) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+        return f->alignRight() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
     case Qt::ForegroundRole:
     case Qt::BackgroundRole:
     case Qt::FontRole: {

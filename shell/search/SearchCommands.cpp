@@ -80,10 +80,6 @@ bool archived(const Query& q) {
     return !v.isNull() && v.toInt() != 0;
 }
 
-QVariant dateParam(const QString& text) {
-    const QDate d = parseShortDate(text);
-    return d.isValid() ? QVariant(d) : QVariant();
-}
 
 orv::fb::Params toParams(const QList<std::pair<QString, QVariant>>& params) {
     orv::fb::Params out;
@@ -120,8 +116,9 @@ bool SearchCommands::ask(const QString& caption, const QString& prompt, QString&
 void SearchCommands::period(QVariant& start, QVariant& end, QString* startText, QString* endText) {
     QString b, e;
     m_dialogs->choosePeriod(b, e);
-    start = dateParam(b);
-    end = dateParam(e);
+    // A bound left empty is no bound.
+    start = lowerBound(parseShortDate(b));
+    end = upperBound(parseShortDate(e));
     if (startText) *startText = b;
     if (endText) *endText = e;
 }
@@ -307,7 +304,8 @@ void SearchCommands::mnVirtBillFindCandidatClick() {
 
 void SearchCommands::mnGTDFindAllClick() {
     QVariant start, end;
-    period(start, end);
+    QString startText, endText;
+    period(start, end, &startText, &endText);
     Look look;
     look.labels = {{QStringLiteral("ID_GTD"), QStringLiteral("№ ГТД")},
                    {QStringLiteral("GTD_DATE"), QStringLiteral("Дата")},
@@ -322,7 +320,7 @@ void SearchCommands::mnGTDFindAllClick() {
         ~CloseQQ() { q->close(); }
     } closeQQ{m_dm.QQ};
     showList(kAllGtd, {{QStringLiteral("BEGST"), start}, {QStringLiteral("ENDST"), end}}, look,
-             [start, end](TfSearch& w) { w.ShowDeclFilter(start.toDate(), end.toDate()); });
+             [startText, endText](TfSearch& w) { w.ShowDeclFilter(parseShortDate(startText), parseShortDate(endText)); });
 }
 
 } // namespace orv::search

@@ -22,16 +22,20 @@ QByteArray encodePeriodDate(const QDate& date) {
 }
 
 QDate decodePeriodDate(const QByteArray& bytes) {
-    if (bytes.size() != 8) return periodEpoch();
+    if (bytes.size() != 8) return QDate();
     const quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
     double days = 0;
     std::memcpy(&days, &bits, sizeof days);
     // The whole days; a time of day in the fraction is dropped. Beyond about 27 000 years
     // either way the value is no date.
-    if (!std::isfinite(days) || std::fabs(days) > 1.0e7) return periodEpoch();
-    const QDate d = periodEpoch().addDays(qint64(std::floor(days)));
-    return d.isValid() ? d : periodEpoch();
+    if (!std::isfinite(days) || std::fabs(days) > 1.0e7) return QDate();
+    const qint64 day = qint64(std::floor(days));
+    if (day == 0) return QDate();
+    return periodEpoch().addDays(day);
 }
+
+QDate lowerBound(const QDate& start) { return start.isValid() ? start : QDate(1, 1, 1); }
+QDate upperBound(const QDate& end) { return end.isValid() ? end : QDate(9999, 12, 31); }
 
 SearchPeriod SearchPeriod::read(const orv::SettingsIni& settings) {
     return {decodePeriodDate(settings.readBinary(orv::cfg::UCDate::Datest)),

@@ -1,8 +1,8 @@
 #pragma once
 // The period of the search for cards without declarations, kept in the settings under
 // "UCDate" as the values "Datest" and "Dateend": each an 8-byte little-endian floating value
-// counting days since 30.12.1899 (the form the registry always held it in). A missing or
-// unreadable value reads as day 0, 30.12.1899.
+// counting days since 30.12.1899 (the form the registry always held it in). Day 0 is how an
+// empty date was always stored: it, and a missing or unreadable value, read as no date.
 
 #include <QByteArray>
 #include <QDate>
@@ -18,8 +18,14 @@ namespace orv::search {
 QDate periodEpoch();
 
 QByteArray encodePeriodDate(const QDate& date);
-// Day 0 for anything that is not 8 bytes of a finite value inside the range of dates.
+// No date for day 0 and for anything that is not 8 bytes of a finite value inside the range of
+// dates.
 QDate decodePeriodDate(const QByteArray& bytes);
+
+// What a search compares with for a period bound: the date, or for an empty one the first
+// (lowerBound) or last (upperBound) day the database keeps, so that it bounds nothing.
+QDate lowerBound(const QDate& start);
+QDate upperBound(const QDate& end);
 
 struct SearchPeriod {
     QDate start;

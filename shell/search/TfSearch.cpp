@@ -101,7 +101,9 @@ void TfSearch::connectPanels() {
     // Cards without declarations: every change lists them again, once the dates read as dates.
     auto refresh = [this] {
         if (m_ui->GroupBox1->isHidden()) return;
-        if (!checkDates({{m_ui->dtStart, QStringLiteral("Фильтр по дате: с")}, {m_ui->dtEnd, QStringLiteral("Фильтр по дате: по")}}))
+        // An empty bound is no bound; only a text that is no date stops the list.
+        if (!checkDates({{m_ui->dtStart, QStringLiteral("Фильтр по дате: с"), false},
+                         {m_ui->dtEnd, QStringLiteral("Фильтр по дате: по"), false}}))
             return;
         RefreshCardsWithoutGTD();
     };
@@ -125,8 +127,8 @@ void TfSearch::connectPanels() {
 
     // The declaration filter.
     auto namesAndRebuild = [this] {
-        if (!checkDates({{m_ui->DateEdit1, QStringLiteral("Фильтр по дате оформл. ГТД: с")},
-                         {m_ui->DateEdit2, QStringLiteral("Фильтр по дате оформл. ГТД: по")}}))
+        if (!checkDates({{m_ui->DateEdit1, QStringLiteral("Фильтр по дате оформл. ГТД: с"), false},
+                         {m_ui->DateEdit2, QStringLiteral("Фильтр по дате оформл. ГТД: по"), false}}))
             return;
         fillNames();
         RebuildResult();
@@ -222,8 +224,8 @@ void TfSearch::ShowCardsWithoutGTD() { m_ui->GroupBox1->setVisible(true); }
 
 void TfSearch::ShowDeclFilter(const QDate& start, const QDate& end) {
     for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2}) e->blockSignals(true);
-    m_ui->DateEdit1->setDate(start.isValid() ? start : periodEpoch());
-    m_ui->DateEdit2->setDate(end.isValid() ? end : periodEpoch());
+    m_ui->DateEdit1->setDate(start);
+    m_ui->DateEdit2->setDate(end);
     for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2}) e->blockSignals(false);
     m_ui->pFilter->setVisible(true);
     m_ui->Panel1->setFixedHeight(40);
@@ -242,8 +244,10 @@ void TfSearch::RefreshCardsWithoutGTD() {
     orv::fb::Params params;
     if (m_ui->sbNotOut->isChecked()) sql += QStringLiteral(" AND U.UCHCARD_OUT IS NULL");
     if (m_ui->sbDateFilter->isChecked()) {
+        // A bound left empty is no bound.
         sql += QStringLiteral(" AND U.UCHCARD_DATE BETWEEN :DATEST AND :DATEEND");
-        params << orv::fb::Param{QStringLiteral("DATEST"), periodStart()} << orv::fb::Param{QStringLiteral("DATEEND"), periodEnd()};
+        params << orv::fb::Param{QStringLiteral("DATEST"), lowerBound(periodStart())}
+               << orv::fb::Param{QStringLiteral("DATEEND"), upperBound(periodEnd())};
     }
     Query& q = m_dm.OpenSQL(sql, params);
     ResetColumns(q);
@@ -259,7 +263,8 @@ void TfSearch::RefreshCardsWithoutGTD() {
 
 QStringList TfSearch::NamesOfPeriod() const {
     const orv::fb::ResultSet rs = m_dm.dbORV().query(
-        kNamesOfPeriod, {{QStringLiteral("BegDate"), m_ui->DateEdit1->date()}, {QStringLiteral("EndDate"), m_ui->DateEdit2->date()}});
+        kNamesOfPeriod, {{QStringLiteral("BegDate"), lowerBound(m_ui->DateEdit1->date())},
+                         {QStringLiteral("EndDate"), upperBound(m_ui->DateEdit2->date())}});
     QStringList names;
     for (int r = 0; r < rs.rowCount(); ++r) {
         if (rs.value(r, 0).isNull()) continue;
@@ -328,8 +333,8 @@ void TfSearch::RebuildResult() {
         sql += m_parts.order;
         q->setSql(sql);
         for (const auto& [name, value] : names) q->setParam(name, value);
-        q->setParam(QStringLiteral("BegSt"), m_ui->DateEdit1->date());
-        q->setParam(QStringLiteral("EndSt"), m_ui->DateEdit2->date());
+        q->setParam(QStringLiteral("BegSt"), lowerBound(m_ui->DateEdit1->date()));
+        q->setParam(QStringLiteral("EndSt"), upperBound(m_ui->DateEdit2->date()));
         q->open();
     } catch (...) {
         m_rebuilding = false;

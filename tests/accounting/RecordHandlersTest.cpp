@@ -43,15 +43,16 @@ TEST(RecordHandlers, BindingRunsTheCommandOnItsList) {
     context.questions = &answers;
     RecordCommands commands(context, nullptr);
     QList<RecordList> opened;
-    commands.setDialogOpener(RecordList::Comiss, [&opened](QWidget*, DialogMode) {
-        opened << RecordList::Comiss;
+    // Payment orders need no row of another list to be added.
+    commands.setDialogOpener(RecordList::PP, [&opened](QWidget*, DialogMode) {
+        opened << RecordList::PP;
         return false;
     });
     QHash<QString, std::function<void()>> bound;
     BindRecordCommands(commands, [&bound](const QString& name, std::function<void()> command) { bound[name] = command; });
-    ASSERT_TRUE(bound.contains(QStringLiteral("mnComissAddClick")));
-    bound[QStringLiteral("mnComissAddClick")]();
-    EXPECT_EQ(opened, QList<RecordList>{RecordList::Comiss});
+    ASSERT_TRUE(bound.contains(QStringLiteral("mnPPAddClick")));
+    bound[QStringLiteral("mnPPAddClick")]();
+    EXPECT_EQ(opened, QList<RecordList>{RecordList::PP});
     // A list whose dialog is not there: the user is told so.
     bound[QStringLiteral("mnGTDAddClick")]();
     EXPECT_EQ(answers.messages.size(), 1);

@@ -13,6 +13,7 @@
 #include "support/db/TestDatabase.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
@@ -99,6 +100,45 @@ TEST_F(SheetsOnDataModule, FiltersWorkOnTheModulesQueries) {
     }
     EXPECT_EQ(dm->qVirtBillCredit->recordCount(), 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Amounts stand to the right in every grid of every page, also the sums the server hands over
+// as text (a declaration's broker and client sums); the declaration number is whole at the
+// width its column first gets.
+TEST_F(SheetsOnDataModule, AmountsStandRightAndTheDeclarationNumberIsWhole) {
+    ASSERT_EQ(dm->cascade().Jump(1, 10, QStringLiteral("0001/0124")), 3);
+    window->resize(1280, 1024);
+    showWindow();
+    const QRegularExpression amount(QStringLiteral("^-?\\d[\\d \\x{00A0}]*,\\d\\d$"));
+    QStringList amountColumns;
+    for (int page = 0; page < window->pageControl()->count(); ++page) {
+        window->selectPage(page);
+        for (QTableView* g : window->pageControl()->widget(page)->findChildren<QTableView*>()) {
+            QAbstractItemModel* m = g->model();
+            if (!m) continue;
+            for (int c = 0; c < m->columnCount(); ++c) {
+                for (int r = 0; r < m->rowCount(); ++r) {
+                    const QModelIndex i = m->index(r, c);
+                    if (!amount.match(i.data().toString()).hasMatch()) continue;
+                    const QString where = g->objectName() + QLatin1Char('.') + m->headerData(c, Qt::Horizontal).toString();
+                    EXPECT_TRUE(Qt::Alignment(i.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight) << where.toStdString();
+                    if (!amountColumns.contains(where)) amountColumns << where;
+                }
+            }
+        }
+    }
+    EXPECT_GE(amountColumns.size(), 8) << amountColumns.join(',').toStdString();
+
+    window->selectPage(3);
+    QTableView* gtd = window->grid(QStringLiteral("grGTD"));
+    QApplication::processEvents();
+    ASSERT_GT(gtd->model()->rowCount(), 0);
+    int column = -1;
+    for (int c = 0; c < gtd->model()->columnCount(); ++c)
+        if (gtd->model()->index(0, c).data().toString() == dm->qGetGTD->currentRecord().value("ID_GTD").toString()) column = c;
+    ASSERT_GE(column, 0);
+    const QString number = gtd->model()->index(0, column).data().toString();
+    EXPECT_GE(gtd->columnWidth(column), gtd->fontMetrics().horizontalAdvance(number) + 6) << number.toStdString();
 }
 
 } // namespace

@@ -85,7 +85,8 @@ TEST_F(CardDetails, GoodsNeedACard) {
     RecordCommands commands(c.record, nullptr);
     registerCardDialogs(commands, c);
     EXPECT_FALSE(commands.add(RecordList::TovUchCard));
-    EXPECT_EQ(answers.messages, QStringList{QStringLiteral("Не выбрана учетная карточка.")});
+    EXPECT_EQ(answers.messages, QStringList{QStringLiteral("Не выбрана учетная карточка. Сначала выберите учетную карточку "
+                                                           "на странице «Учетные карточки».")});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TOV_UCHCARD")), 0);
 }
 

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,9 +25,12 @@ TEST_F(TfGTDDelDb, DefaultConditionIsTheCurrentOrganisation) {
     TfGTDDel dialog(context, nullptr);
     dialog.show();
     EXPECT_TRUE(dialog.ui()->rbOrganiz->isChecked());
+    // The window names the organisation, the question how many of whose declarations go.
+    EXPECT_EQ(dialog.ui()->lOrganiz->text(), "Альфа");
     dialog.ui()->bOK->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(warnings, QStringList({"Вы уверены, что хотите удалить все ГТД, соответствующие \nвыбранному условию?"}));
+    EXPECT_EQ(warnings, QStringList({"Вы уверены, что хотите удалить все ГТД, соответствующие \nвыбранному условию?"
+                                     "\n\nБудет удалено ГТД: 2 (организация «Альфа»)."}));
     EXPECT_EQ(gtds(), QStringList({kG3}));
     // The declaration list of the card was read again.
     EXPECT_TRUE(dm->qGetGTD->isEmpty());
@@ -101,6 +105,43 @@ TEST_F(TfGTDDelDb, ThePeriodIsTypedAndABadDateStopsTheDeletion) {
     ui->bOK->click();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     EXPECT_EQ(gtds(), QStringList({kG1}));
+    orv::app::setPlainMessageSink(previous);
+}
+
+// Typing into the period or the number chooses that condition; the question counts the
+// declarations of every organisation the condition reaches; a condition that meets none is
+// told and deletes nothing.
+TEST_F(TfGTDDelDb, TypingChoosesTheConditionAndTheQuestionSaysWhatGoes) {
+    QStringList messages;
+    const auto previous = orv::app::setPlainMessageSink([&](const QString& m) { messages << m; });
+    TfGTDDel dialog(context, nullptr);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    Ui::TfGTDDel* ui = dialog.ui();
+    const auto retype = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    };
+
+    retype(ui->edNumber, QStringLiteral("9999"));
+    EXPECT_TRUE(ui->rbNumber->isChecked());
+    ui->bOK->click();
+    EXPECT_EQ(messages, QStringList{"Нет ГТД, соответствующих выбранному условию."});
+    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+
+    retype(ui->deBegDat, QStringLiteral("01012024"));
+    EXPECT_TRUE(ui->rbPeriod->isChecked());
+    retype(ui->deEndDat, QStringLiteral("31012024"));
+    warningAnswer = false;
+    ui->bOK->click();
+    EXPECT_EQ(warnings, QStringList({"Вы уверены, что хотите удалить все ГТД, соответствующие \nвыбранному условию?"
+                                     "\n\nБудет удалено ГТД: 2, из них:\n  «Альфа»: 1\n  «Бета»: 1"}));
+    EXPECT_EQ(gtds(), QStringList({kG1, kG2, kG3}));
     orv::app::setPlainMessageSink(previous);
 }
 

@@ -9,6 +9,7 @@
 #include "accounting/rates/TfmValuta.h"
 #include "app/AppException.h"
 #include "app/AppMessages.h"
+#include "app/KeyboardHabits.h"
 #include "app/LogProtocol.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
@@ -332,6 +333,25 @@ TEST_F(RatesWindowTest, ManualEntryNameAndCodeFollowEachOther) {
     ui->edKurs->setFocus();
     QTest::keyClick(ui->edKurs, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), ui->edUnits);
+}
+
+// Enter on the focused "Добавить" adds the rate, as Space does, and the window stays open for
+// the next one (it used to press the window's default button instead).
+TEST_F(RatesWindowTest, EnterOnTheFocusedAddButtonAddsTheRate) {
+    orv::app::installKeyboardHabits(qApp);
+    TfKurs dialog(att(), QStringLiteral("840"));
+    showActive(&dialog);
+    QStringList shown;
+    dialog.showError = [&](const QString& t) { shown << t; };
+    Ui::TfKurs* ui = dialog.ui();
+    ui->deDate->setNullableDate(jan15);
+    ui->edKurs->setFocus();
+    QTest::keyClicks(ui->edKurs, QStringLiteral("29,51"));
+    ui->bAdd->setFocus();
+    QTest::keyClick(ui->bAdd, Qt::Key_Return);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+    EXPECT_EQ(rateOf("840", jan15), QStringLiteral("29.5100/1"));
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(RatesWindowTest, ManualEntryDatabaseErrorKeepsTheDialogOpen) {

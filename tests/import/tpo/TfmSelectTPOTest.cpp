@@ -13,9 +13,11 @@
 #include "support/db/TestDatabase.h"
 #include "ui_TfmSelectTPO.h"
 
+#include <QApplication>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -67,7 +69,8 @@ TEST_F(ChooserTest, ListsTheOrdersOfTheLastNinetyDays) {
     EXPECT_TRUE(tables.isOpen(TpoForm::TpoT));   // left open for the batch load
     auto& list = chooser.TPO_LIST();
     EXPECT_EQ(list.recordCount(), 7);
-    EXPECT_EQ(list.lookup(S("TPO_NUMBER"), S("A4"), S("TPO_DATE")).toDate(), QDate(2000, 1, 1));
+    // An order without a date is listed undated, its cell empty.
+    EXPECT_TRUE(list.lookup(S("TPO_NUMBER"), S("A4"), S("TPO_DATE")).isNull());
     EXPECT_EQ(list.lookup(S("TPO_NUMBER"), S("A1"), S("PAYER")).toString(), S("ООО Ромашка"));
     EXPECT_EQ(list.lookup(S("TPO_NUMBER"), S("A5"), S("PAYER")).toString(), S("Иванов Иван Иванович"));
     EXPECT_EQ(list.lookup(S("TPO_NUMBER"), S("A4"), S("PAYER")).toString(), QString());
@@ -143,6 +146,39 @@ TEST_F(ChooserTest, QuartersMarksAndTheListHandedOn) {
     // A plain click marks the row clicked alone.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(0, 1)).center());
     EXPECT_EQ(selected(), QStringList{S("A1")});
+}
+
+// An order without a date shows an empty cell, not a made-up day; the period typed empty is no
+// bound, so every order is listed, the undated one too.
+TEST_F(ChooserTest, AnUndatedOrderIsShownEmptyAndAnEmptyPeriodListsEveryOrder) {
+    chooser.FillTpoList(true, folder);
+    chooser.show();
+    QApplication::setActiveWindow(&chooser);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+    auto* ui = chooser.ui();
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(ui->DateEdit1), static_cast<QLineEdit*>(ui->DateEdit2)}) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+    ui->RxSpeedButton1->click();
+    EXPECT_EQ(ui->lbOverall->text(), S("7"));
+    QAbstractItemModel* model = ui->grG07FromTPO->model();
+    int dateColumn = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (header(c).contains(S("Дата"))) dateColumn = c;
+    ASSERT_GE(dateColumn, 0);
+    QStringList shown;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data().toString() == S("A4")) shown << model->index(r, dateColumn).data().toString();
+    EXPECT_EQ(shown, QStringList{QString()});
+    // One bound typed: the orders up to it, the undated one not among them.
+    ui->DateEdit2->setFocus();
+    QTest::keyClicks(ui->DateEdit2, S("31.03.2024"));
+    QTest::keyClick(ui->DateEdit2, Qt::Key_Tab);
+    ui->RxSpeedButton1->click();
+    EXPECT_EQ(ui->lbOverall->text(), S("1")); // A7
 }
 
 // ---- the commands ----

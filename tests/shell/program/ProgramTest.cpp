@@ -464,6 +464,14 @@ QStringList layoutFaults(QWidget* w, bool checkTitles) {
 // window's grids leave no empty band beside their last column.
 TEST_F(ProgramRun, WindowsFitTheScreenAndShowTheirTabsAndColumnTitles) {
     start();
+    // A client with a contract, a card and a declaration, for the dialogs that add below them.
+    db().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (50, 'Ромашка', '7701')"));
+    db().exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
+    db().exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2024-03-15')"));
+    db().exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10130010/150324/0000001', '0001/0001', '2024-03-15')"));
+    orv::dm::TDM::ReopenQuery(*dm().qOrganiz);
+    orv::load::LoadSession session(db());
+    orv::load::LocateGTD(session, dm(), S("10130010/150324/0000001"));
     sheets()->showWhatsNew = [] {};
     sheets()->setWindowState(Qt::WindowNoState);
     sheets()->resize(1270, 990);

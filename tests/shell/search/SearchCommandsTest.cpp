@@ -194,7 +194,10 @@ TEST_F(SearchJumps, ListsShowTheirRowsAndColumns) {
          {"№ ГТД", "Дата", "Тип ГТД", "Организация", "Брокер (руб.)"}, TfSearch::Jump::GTD},
         {"released", &SearchCommands::mnGTDFindGTDOutClick, {}, "01.01.2024", "31.01.2024", "ID_GTD", {kG1},
          {"№ ГТД", "Дата выпуска", "Ответственный", "№ УК", "Организация"}, TfSearch::Jump::GTD},
-        {"released, no period chosen", &SearchCommands::mnGTDFindGTDOutClick, {}, "", "", "ID_GTD", {},
+        // A bound left empty is no bound: nothing chosen lists every released declaration.
+        {"released, no period chosen", &SearchCommands::mnGTDFindGTDOutClick, {}, "", "", "ID_GTD", {kG1, kG2},
+         {"№ ГТД", "Дата выпуска", "Ответственный", "№ УК", "Организация"}, TfSearch::Jump::GTD},
+        {"released, from a day on", &SearchCommands::mnGTDFindGTDOutClick, {}, "01.02.2024", "", "ID_GTD", {kG2},
          {"№ ГТД", "Дата выпуска", "Ответственный", "№ УК", "Организация"}, TfSearch::Jump::GTD},
         {"completeness", &SearchCommands::mnGTDFindWithoutTovClick, {}, "01.01.2024", "02.01.2024", "ID_GTD",
          {kG2, kG3, kG3, kG3}, {"№ ГТД", "Дата", "Тип ГТД", "Описание ошибки"}, TfSearch::Jump::GTD},
@@ -202,6 +205,9 @@ TEST_F(SearchJumps, ListsShowTheirRowsAndColumns) {
          {"Организация", "№ договора"}, TfSearch::Jump::Dogovor},
         {"all declarations", &SearchCommands::mnGTDFindAllClick, {}, "01.01.2024", "02.01.2024", "ID_GTD",
          {kG1, kG3, kG2}, {"№ ГТД", "Дата", "Тип ГТД", "Наименование организации", "Декларант"}, TfSearch::Jump::GTD},
+        {"all declarations, no period chosen", &SearchCommands::mnGTDFindAllClick, {}, "", "", "ID_GTD",
+         {kG1, kG3, kG4, kG2}, {"№ ГТД", "Дата", "Тип ГТД", "Наименование организации", "Декларант"},
+         TfSearch::Jump::GTD},
     };
     for (const ListCase& c : cases) {
         dialogs.answers.clear();

@@ -68,21 +68,22 @@ TEST(SearchPeriod, StoredDatesAreDaysSince30December1899) {
     } reads[] = {
         {doubleBytes(45000.0), QDate(2023, 3, 15)},
         {doubleBytes(45000.75), QDate(2023, 3, 15)}, // a time of day is dropped
-        {doubleBytes(0.0), QDate(1899, 12, 30)},
-        {QByteArray(), QDate(1899, 12, 30)},          // missing
-        {QByteArray("\x01\x02\x03", 3), QDate(1899, 12, 30)},
-        {doubleBytes(std::numeric_limits<double>::quiet_NaN()), QDate(1899, 12, 30)},
-        {doubleBytes(1.0e300), QDate(1899, 12, 30)},
+        // Day 0 is how an empty date was stored: it, and what is no date, read as no date.
+        {doubleBytes(0.0), QDate()},
+        {QByteArray(), QDate()},          // missing
+        {QByteArray("\x01\x02\x03", 3), QDate()},
+        {doubleBytes(std::numeric_limits<double>::quiet_NaN()), QDate()},
+        {doubleBytes(1.0e300), QDate()},
     };
     for (const auto& r : reads) EXPECT_EQ(decodePeriodDate(r.bytes), r.date) << r.bytes.toHex().constData();
 }
 
-TEST(SearchPeriod, ReadsWhatWasWrittenAndDay0WhenMissing) {
+TEST(SearchPeriod, ReadsWhatWasWrittenAndNoDateWhenMissing) {
     QTemporaryDir dir;
     orv::SettingsIni settings(dir.filePath(QStringLiteral("ORV.ini")));
     const SearchPeriod none = SearchPeriod::read(settings);
-    EXPECT_EQ(none.start, QDate(1899, 12, 30));
-    EXPECT_EQ(none.end, QDate(1899, 12, 30));
+    EXPECT_FALSE(none.start.isValid());
+    EXPECT_FALSE(none.end.isValid());
 
     SearchPeriod{QDate(2024, 1, 1), QDate(2024, 3, 31)}.write(settings);
     orv::SettingsIni again(dir.filePath(QStringLiteral("ORV.ini")));

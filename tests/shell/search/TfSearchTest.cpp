@@ -55,19 +55,20 @@ TEST_F(SearchWindow, CardsWithoutDeclarationsByReleaseAndPeriod) {
         EXPECT_TRUE(ui->pFilter->isHidden());
         EXPECT_TRUE(ui->sbAll->isChecked());
         EXPECT_FALSE(ui->dtStart->isEnabled());
-        // On the very first use the period is day 0.
-        EXPECT_EQ(ui->dtStart->date(), QDate(1899, 12, 30));
-        EXPECT_EQ(ui->dtEnd->date(), QDate(1899, 12, 30));
+        // On the very first use the period is empty, shown empty.
+        EXPECT_TRUE(ui->dtStart->text().isEmpty());
+        EXPECT_TRUE(ui->dtEnd->text().isEmpty());
         EXPECT_EQ(sortedKeys(w, "ID_UCHCARD"), (QStringList{"K11-1", "K20-2"}));
 
         QTest::mouseClick(ui->sbNotOut, Qt::LeftButton);
         EXPECT_EQ(sortedKeys(w, "ID_UCHCARD"), QStringList{"K20-2"});
         EXPECT_EQ(titles(w), (QStringList{"№ УК", "Организация", "Дата выпуска", "Дата УК"}));
 
-        // The date filter on: the pickers open, the period (still day 0) lists nothing.
+        // The date filter on: the pickers open; the period still empty bounds nothing.
         ui->sbDateFilter->setChecked(true);
         EXPECT_TRUE(ui->dtStart->isEnabled());
-        EXPECT_TRUE(w.dataset()->isEmpty());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        EXPECT_EQ(sortedKeys(w, "ID_UCHCARD"), QStringList{"K20-2"});
         ui->dtStart->setDate(QDate(2024, 1, 1));
         ui->dtEnd->setDate(QDate(2024, 1, 31));
         EXPECT_TRUE(w.dataset()->isEmpty()); // K11-1 is of January but released
@@ -126,6 +127,28 @@ TEST_F(SearchWindow, TheDeclarationPeriodIsTypedAndAnImpossibleDateIsRefused) {
         EXPECT_EQ(QApplication::focusWidget(), ui->DateEdit2);
     });
     orv::app::setPlainMessageSink(previous);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+// "Показать все ГТД" with the period left empty: the dates are shown empty (not as 30.12.1899)
+// and every declaration is listed; a start typed later bounds the list from that day on.
+TEST_F(SearchWindow, AnEmptyPeriodIsShownEmptyAndBoundsNothing) {
+    withAllGTD("", "", [&](TfSearch& w) {
+        Ui::TfSearch* ui = w.ui();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(ui->DateEdit1->text().isEmpty());
+        EXPECT_TRUE(ui->DateEdit2->text().isEmpty());
+        EXPECT_EQ(ui->lCount->text(), "Количество: 4");
+        EXPECT_EQ(w.NamesOfPeriod(), (QStringList{"О'БРАЙЕН", "ПЕТРОВ", "СИДОРОВ"}));
+        ui->DateEdit1->setFocus();
+        QTest::keyClicks(ui->DateEdit1, QStringLiteral("02.01.2024"));
+        QTest::keyClick(ui->DateEdit1, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG3, kG4}));
+        EXPECT_EQ(ui->lCount->text(), "Количество: 2");
+    });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// The keyboard habits every window of the program shares, kept by one filter on the
+// application's events instead of code in each window:
+//   - Enter on a focused push or tool button presses it, as Space does (a button that is not
+//     a dialog's default would otherwise leave Enter to the dialog, which presses its default);
+//   - a message box is at least as wide as its title, so the title is never cut;
+//   - when a message box closes, the window that was active before it is active again, so the
+//     field that window's check focused (the field the message names) has the keyboard.
+// Escape closing a dialog is the dialogs' own (QDialog), as is Enter on a default button.
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+class QApplication;
+class QWidget;
+
+namespace orv::app {
+
+class KeyboardHabits : public QObject {
+    Q_OBJECT
+public:
+    explicit KeyboardHabits(QObject* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QHash<QObject*, QPointer<QWidget>> m_activeBefore; // per open message box
+};
+
+// Installs the habits on the application once; later calls do nothing.
+void installKeyboardHabits(QApplication* app);
+
+} // namespace orv::app
