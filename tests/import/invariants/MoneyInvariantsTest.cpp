@@ -1,8 +1,9 @@
 // What must hold of the money on a database that only the loaders filled: every loader (ULMEX
-// in both layouts, Мирдекс), single and batch, a replace, a final КТС, declarations paid by the
-// broker and by the client, currency paid from a transfer application and a customs-card order.
+// in both layouts, Мирдекс, ТПО), single and batch, a replace, a final КТС, declarations paid by
+// the broker and by the client, currency paid from a transfer application, customs-card orders.
 //
-// Each loader brings the same two declarations, filed on a day of its own: X (its body loaded
+// Each declaration loader brings the same two declarations, filed on a day of its own (ТПО two
+// receipt orders of its own kind, one written off the customs card): X (its body loaded
 // singly, paid by the broker from payment order 15 and transfer application 7, then adjusted by
 // its КТС where the loader has one) and Y (loaded in a batch). Their goods carry a duty of 200
 // and a VAT of 50 paid by the method УН; box B a fee of 100, the duty of 200 and 10 dollars of
@@ -16,6 +17,7 @@
 //     whichever loader wrote them.
 
 #include "MirdexFixture.h"
+#include "TpoFixture.h"
 #include "UlmexFixture.h"
 #include "UlmexOldFixture.h"
 
@@ -24,6 +26,8 @@
 #include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
 #include "import/mirdex/MirdexNLoader.h"
+#include "import/tpo/TpoLoader.h"
+#include "import/tpo/TpoTables.h"
 #include "import/ulmex/UlmexNLoader.h"
 #include "import/ulmexold/UlmexOldKts.h"
 #include "import/ulmexold/UlmexOldLoader.h"
@@ -302,6 +306,47 @@ public:
         kts.LoadKtsOld(x.number(), x.g072);
     }
 
+    // ТПО: order 1 in a batch of the dBASE form, order 2 singly from the Paradox form, written
+    // off the customs card (its header from a newer-layout ULMEX batch, as the single load fills
+    // a declaration that exists).
+    void loadTpo(int day) {
+        using orv::tpo::test::TpoSet;
+        const QDate date(2004, 3, day);
+        const QString a = serial(3001), b = serial(3002);
+        TpoSet set;
+        for (const QString& n : {a, b})
+            set.order(n, date, "ИМ", "", S("ORG00001-A"))
+                .goods(n, 1, S("8458110000"), "1000.00")
+                .duty(n, 1, {{S("SUMPOSHL"), D("200.00")}, {S("SUMNDS"), D("50.00")}})
+                .payment(n, "2010", "200.00")
+                .document(n, S("Договор № Д-17/2004 от 05.01.2004"));
+        set.organisation(S("ORG00001"), S("ООО \"Ромашка\""), S("7701234567"));
+        orv::test::UlmexFolder heads(dir.filePath(QStringLiteral("tpoHeads")));
+        heads.head(orv::test::UlmexDecl{.g071 = S("10216100"), .g072 = date, .g073 = b});
+        heads.write();
+        orv::ulmex::UlmexNLoader newer(ulmexEnv());
+        const auto s = newer.LoadUlmexNBatch(heads.folder(), false);
+        ASSERT_EQ(s.loaded, 1) << messages(s.messages).toStdString();
+
+        orv::tpo::TpoTables tables(settings);
+        orv::dm::TDM dm(att(), settings);
+        orv::test::RecordingLoadUi progress;
+        QStringList errors;
+        orv::tpo::TpoLoader loader({&dm, &tables, &settings, &progress, &ui,
+                                    [&errors](const QString& m) { errors << m; }, &ui,
+                                    [] { return kToday; }});
+        const QString tpoT = dir.filePath(QStringLiteral("tpot"));
+        set.writeTpoT(tpoT);
+        tables.OpenTpoTTables(tpoT);
+        ASSERT_EQ(loader.LoadTpoBatch({a}, true, tpoT), 1) << messages(errors).toStdString();
+        const QString paradox = dir.filePath(QStringLiteral("tpopx"));
+        set.writeParadox(paradox);
+        settings.writeString(S("Decl"), S("TPO"), paradox);
+        orv::load::WriteOffChoice card;
+        card.FromCustomsCard = true;
+        loader.LoadTpoSingle(S("10216100/") + date.toString(S("ddMMyy")) + S("/") + b, card);
+    }
+
 protected:
     // ---- the invariants ----
 
@@ -417,12 +462,14 @@ struct LoaderCase {
     const char* name;
     int day; // of March 2004
     void (MoneyInvariants::*load)(int day);
+    bool sameDeclarations; // brings X and Y (ТПО brings orders of its own kind)
 };
 
 const LoaderCase kLoaders[] = {
-    {"ULMEX, newer layout", 10, &MoneyInvariants::loadUlmexNew},
-    {"Мирдекс, newer layout", 11, &MoneyInvariants::loadMirdexNew},
-    {"ULMEX, older layout", 12, &MoneyInvariants::loadUlmexOld},
+    {"ULMEX, newer layout", 10, &MoneyInvariants::loadUlmexNew, true},
+    {"Мирдекс, newer layout", 11, &MoneyInvariants::loadMirdexNew, true},
+    {"ULMEX, older layout", 12, &MoneyInvariants::loadUlmexOld, true},
+    {"ТПО", 13, &MoneyInvariants::loadTpo, false},
 };
 
 TEST_F(MoneyInvariants, HoldOnADatabaseFilledByEveryLoader) {
@@ -443,12 +490,12 @@ TEST_F(MoneyInvariants, HoldOnADatabaseFilledByEveryLoader) {
     // The orders were drawn on at all: the invariants above are not met by empty tables.
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB WHERE PP_NUMBER = '15'")), 4);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ZP_NUMBER = '7'")), 3);
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM PP WHERE PP_NUMBER STARTING WITH 'ТК-'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM PP WHERE PP_NUMBER STARTING WITH 'ТК-'")), 2);
     // The customs-card order names no office (its KOD_TAM is the number's first five
     // characters): its write-offs stand under their declaration's office.
     EXPECT_EQ(joined(lines(S("SELECT DISTINCT CUSTOMS_CODE FROM REP_PP_USE('2000-01-01', '2099-12-31', 1) "
-                             "WHERE NUM STARTING WITH 'ТК-'"))),
-              "10130010");
+                             "WHERE NUM STARTING WITH 'ТК-' ORDER BY 1"))),
+              "10130010\n10216100");
 
     const QList<QStringList> first = statementsOf(kLoaders[0].day);
     for (const QStringList& rows : first)
@@ -458,6 +505,7 @@ TEST_F(MoneyInvariants, HoldOnADatabaseFilledByEveryLoader) {
     ASSERT_FALSE(first[0].isEmpty());
     EXPECT_TRUE(first[0][0].endsWith(S("|50|10130010|30000"))) << first[0][0].toStdString();
     for (const LoaderCase& c : kLoaders) {
+        if (!c.sameDeclarations) continue;
         SCOPED_TRACE(c.name);
         const QList<QStringList> got = statementsOf(c.day);
         ASSERT_EQ(got.size(), first.size());
