@@ -1,6 +1,6 @@
 // What must hold of the money on a database that only the loaders filled: every loader (ULMEX
-// in both layouts, Мирдекс, ТПО), single and batch, a replace, a final КТС, declarations paid by
-// the broker and by the client, currency paid from a transfer application, customs-card orders.
+// in both layouts, Мирдекс in both layouts, ТПО), single and batch, a replace, a final КТС, declarations paid
+// by the broker and by the client, currency paid from a transfer application, customs-card orders.
 //
 // Each declaration loader brings the same two declarations, filed on a day of its own (ТПО two
 // receipt orders of its own kind, one written off the customs card): X (its body loaded
@@ -20,12 +20,14 @@
 #include "TpoFixture.h"
 #include "UlmexFixture.h"
 #include "UlmexOldFixture.h"
+#include "import/mirdexold/MirdexFixture.h"
 
 #include "app/dm/TDM.h"
 #include "import/framework/NsiTables.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
 #include "import/mirdex/MirdexNLoader.h"
+#include "import/mirdexold/MirdexOldLoader.h"
 #include "import/tpo/TpoLoader.h"
 #include "import/tpo/TpoTables.h"
 #include "import/ulmex/UlmexNLoader.h"
@@ -306,6 +308,45 @@ public:
         kts.LoadKtsOld(x.number(), x.g072);
     }
 
+    // Older Мирдекс: X and Y by the automatic load (paid by the client), then X's КТС.
+    void loadMirdexOld(int day) {
+        const QDate date(2004, 3, day);
+        const QString office = S("10130010/") + date.toString(S("ddMMyy")) + S("/");
+        const QString x = office + serial(1), y = office + serial(2);
+        mirdextest::MirdexSet set(dir.filePath(QStringLiteral("mirdexOld")));
+        int nd = 0;
+        for (const QString& n : {x, y}) {
+            ++nd;
+            set.decl(nd, n,
+                     mirdextest::importDecl(
+                         "7701234567", S("ООО \"Ромашка\""),
+                         {{S("G542"), date}, {S("GB22Rub"), D("600")}, {S("G474"), D("250")}}))
+                .goods(nd, 1, {{S("G46"), D("1000")}})
+                .box47(nd, 1, "20", "200")
+                .box47(nd, 1, "40", "50", "УН")
+                .boxB(nd, 1, "10", "100", "643")
+                .boxB(nd, 1, "20", "200", "643")
+                .boxB(nd, 1, "40", "10", "840");
+        }
+        set.kts(1, 1)
+            .ktsGoods(1, 1, 1, "1000", "1000")
+            .ktsPay(1, 1, 1, "20", "200")
+            .ktsPay(1, 1, 1, "40", "50", "УН");
+        set.write();
+        settings.writeString(S("Decl"), S("Path"), set.folder());
+
+        orv::load::OldLayoutTables tables(settings);
+        orv::dm::TDM dm(att(), settings);
+        orv::test::RecordingLoadUi oldUi;
+        const orv::mirdexold::MirdexOldContext env{
+            &dm, &tables, &settings, &oldUi, &oldUi, &oldUi, [] { return kToday; }};
+        orv::mirdexold::MirdexOldLoader loader(env);
+        ASSERT_EQ(loader.LoadDeclarationHeadAuto({x, y}), 2);
+        orv::ulmexold::UlmexOldKtsLoader kts(
+            {&dm, &tables, &settings, &oldUi, &oldUi, &oldUi, [] { return kToday; }});
+        kts.LoadKtsOld(x, false, true, date);
+    }
+
     // ТПО: order 1 in a batch of the dBASE form, order 2 singly from the Paradox form, written
     // off the customs card (its header from a newer-layout ULMEX batch, as the single load fills
     // a declaration that exists).
@@ -469,6 +510,7 @@ const LoaderCase kLoaders[] = {
     {"ULMEX, newer layout", 10, &MoneyInvariants::loadUlmexNew, true},
     {"Мирдекс, newer layout", 11, &MoneyInvariants::loadMirdexNew, true},
     {"ULMEX, older layout", 12, &MoneyInvariants::loadUlmexOld, true},
+    {"Мирдекс, older layout", 14, &MoneyInvariants::loadMirdexOld, true},
     {"ТПО", 13, &MoneyInvariants::loadTpo, false},
 };
 
