@@ -50,13 +50,14 @@ TEST_F(MirdexLoadTest, BatchLoadsTheWholeChain) {
                                 S("4100.00"), S("550.00")}));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ZZDECLARANTS WHERE NAME = 'Петров'")), 1);
 
-    // Box B: roubles in the client's rouble row; dollars and euros (100 × 36 / 30) in dollars.
+    // Box B: roubles in the client's rouble row; the dollars and euros keep no currency row, as
+    // a batch draws on no transfer application.
     const struct {
         const char* field;
         const char* expected;
-    } pays[] = {{"R_WHOPAID", "1"}, {"R_TAMPROC", "100"}, {"R_IMPPOSHL", "100"}, {"PP_NUMBER", ""},
-                {"V_WHOPAID", "1"}, {"V_NDS", "130"},     {"ZP_NUMBER", ""}};
+    } pays[] = {{"R_WHOPAID", "1"}, {"R_TAMPROC", "100"}, {"R_IMPPOSHL", "100"}, {"PP_NUMBER", ""}};
     for (const auto& p : pays) EXPECT_EQ(payField(n, p.field), S(p.expected)) << p.field;
+    EXPECT_EQ(payRows("VIEW_PAY_VAL", n), 0);
 
     // Goods: the fee of item 1 spread over the three, the duty in roubles, dollar VAT at the
     // declaration's rate (box 23), own-method VAT carried into T_NDS with its flag.
@@ -252,8 +253,21 @@ TEST_F(MirdexLoadTest, ActFromTheInvoicesAndContractFromBox44) {
 
 TEST_F(MirdexLoadTest, EmptyCurrencyCodeCountsAsForeignAndIsConvertedToDollars) {
     const QString n = numberOf(1);
-    folder.decl(n).boxB(n, S("40"), 300, S("")).boxB(n, S("50"), 60, S("978"));
+    folder.decl(n);
     ASSERT_EQ(batch({n}).loaded, 1);
+    // Paid by the broker from an order and a transfer application, which keeps the currency row.
+    db.attachment().exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('15', '2004-03-16', 100000)"));
+    db.attachment().exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('7', '2004-03-16', 100000)"));
+    MirdexFolder body(dir.filePath(QStringLiteral("body")));
+    body.decl(n).boxB(n, S("40"), 300, S("")).boxB(n, S("50"), 60, S("978"));
+    body.write();
+    settings.writeString(S("Decl"), S("Path"), body.folder());
+    orv::load::WriteOffChoice choice;
+    choice.PPNumber = S("15");
+    choice.PPDate = S("16.03.2004");
+    choice.ZPNumber = S("7");
+    choice.ZPDate = S("16.03.2004");
+    ASSERT_EQ(loader.LoadDeclNSingle(n, false, choice).loaded, 1);
     // 300 roubles at 1/30 and 60 euros at 36/30.
     EXPECT_EQ(payField(n, "V_NDS"), S("10"));
     EXPECT_EQ(payField(n, "V_PENI"), S("72"));

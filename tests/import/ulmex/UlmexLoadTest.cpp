@@ -48,7 +48,7 @@ TEST_F(UlmexLoadTest, DeclarationLoadsWhole) {
                                 S("4100.00"), S("550.00")}));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ZZDECLARANTS WHERE NAME = 'Петров'")), 1);
 
-    // Box B: roubles in the rouble row, dollars and euros (at 36/30) in the currency row.
+    // Box B: roubles in the rouble row.
     const auto rub = db.attachment().query(
         S("SELECT R_WHOPAID, R_TAMPROC, R_IMPPOSHL, R_NDS, PP_NUMBER FROM VIEW_PAY_RUB WHERE ID_GTD = :ID"), {{S("ID"), n}});
     ASSERT_EQ(rub.rowCount(), 1);
@@ -57,10 +57,8 @@ TEST_F(UlmexLoadTest, DeclarationLoadsWhole) {
     EXPECT_EQ(rub.value(0, 2).toDecimal(), dec("100"));
     EXPECT_EQ(rub.value(0, 3).toDecimal(), dec("0"));
     EXPECT_TRUE(rub.value(0, 4).isNull());
-    const auto val = db.attachment().query(S("SELECT V_WHOPAID, V_NDS FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"), {{S("ID"), n}});
-    ASSERT_EQ(val.rowCount(), 1);
-    EXPECT_EQ(val.value(0, 0).toInt(), 1);
-    EXPECT_EQ(val.value(0, 1).toDecimal(), dec("130"));
+    // A batch draws on no transfer application: its dollars and euros keep no currency row.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"), {{S("ID"), n}}), 0);
 
     // Goods: the fee of goods 1 spread over the three, the duty as a percentage of nothing but
     // its amount, dollar VAT at the box 23 rate, own-method VAT carried into T_NDS.
@@ -407,8 +405,9 @@ TEST_F(UlmexLoadTest, FolderWithoutAdjustmentTables) {
 
 TEST_F(UlmexLoadTest, SingleLoadFillsTheBodyOfTheCurrentDeclaration) {
     const UlmexDecl d = declNo(16);
-    folder.head(d);
-    ASSERT_EQ(batch().loaded, 1); // the declaration without goods or payments
+    const UlmexDecl e = declNo(18);
+    folder.head(d).head(e);
+    ASSERT_EQ(batch().loaded, 2); // the declarations without goods or payments
     db.attachment().exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('15', '2004-03-16', 1000)"));
 
     orv::test::UlmexFolder body(dir.filePath(QStringLiteral("body")));
@@ -429,11 +428,33 @@ TEST_F(UlmexLoadTest, SingleLoadFillsTheBodyOfTheCurrentDeclaration) {
     EXPECT_EQ(rub.value(0, 0).toInt(), 0);
     EXPECT_EQ(rub.value(0, 2).toString(), S("15"));
     EXPECT_EQ(scalar(S("SELECT OSTATOK_RUB FROM PP WHERE PP_NUMBER = '15'")).toDecimal(), dec("750"));
-    // The dollar payment is kept although no transfer application was chosen.
-    EXPECT_EQ(scalar(S("SELECT V_NDS FROM VIEW_PAY_VAL WHERE ID_GTD = :ID AND V_NDS > 0"), {{S("ID"), d.number()}})
+    // No transfer application was chosen: the dollar payment is not kept, and the client is
+    // charged the rouble part only.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}), 0);
+    EXPECT_EQ(scalar(S("SELECT VB.VIRT_SUMMA FROM V_ORGANIZ_VB VB JOIN GTD_ORGANIZ(:ID) G ON G.ID_ORG = "
+                       "VB.ID_ORGANIZ"),
+                     {{S("ID"), d.number()}})
                   .toDecimal(),
-              dec("5"));
+              dec("-250"));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}), 1);
+
+    // With an application the dollar row is kept and charged too: 10 dollars at 30 on top of
+    // the 100 roubles.
+    db.attachment().exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('7', '2004-03-16', 1000)"));
+    orv::test::UlmexFolder paid(dir.filePath(QStringLiteral("paid")));
+    paid.head(e)
+        .goods(e, 1, S("8458110000"), "1000")
+        .boxB(e, S("1010"), "100", S("643"))
+        .boxB(e, S("5010"), "10", S("840"));
+    paid.write();
+    settings.writeString(S("Decl"), S("ULMEX"), paid.folder());
+    choice.ZPNumber = S("7");
+    choice.ZPDate = S("16.03.2004");
+    ASSERT_EQ(loader.LoadUlmexNSingle(e.number(), true, choice).loaded, 1);
+    EXPECT_EQ(scalar(S("SELECT ZP_NUMBER || '|' || V_NDS FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"),
+                     {{S("ID"), e.number()}})
+                  .toString(),
+              S("7|10.00"));
 }
 
 TEST_F(UlmexLoadTest, SingleLoadFromTheCustomsCard) {
