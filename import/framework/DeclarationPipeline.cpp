@@ -35,12 +35,15 @@ std::optional<OrganizationRow> FindOrganizationByInn(LoadSession& session, const
 ClientLookup LookUpClient(LoadSession& session, const QVariant& inn, const QString& contractNumber, const QString& idGtd) {
     const bool noInn = inn.isNull() || inn.toString().isEmpty();
     const auto r = session.query(
-        QStringLiteral("SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, O.ADR_ORGANIZ, "
-                       "(SELECT FIRST 1 D.ID_DOG FROM DOGOVOR D WHERE D.ID_ORGANIZ = O.ID_ORGANIZ AND D.NUM_DOG = :NUM_DOG), "
-                       "(SELECT COUNT(*) FROM GTD G WHERE G.ID_GTD = :ID_GTD) "
-                       "FROM RDB$DATABASE LEFT JOIN (SELECT FIRST 1 ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ FROM ORGANIZ "
-                       "WHERE INN = :INN ORDER BY ID_ORGANIZ) O ON 1 = 1"),
-        {{QStringLiteral("NUM_DOG"), contractNumber.isEmpty() ? orv::fb::Value() : orv::fb::Value(contractNumber)},
+        QStringLiteral(
+            "SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, O.ADR_ORGANIZ, "
+            "(SELECT FIRST 1 D.ID_DOG FROM DOGOVOR D WHERE D.ID_ORGANIZ = O.ID_ORGANIZ "
+            "AND D.NUM_DOG = :NUM_DOG ORDER BY D.ID_DOG), "
+            "(SELECT COUNT(*) FROM GTD G WHERE G.ID_GTD = :ID_GTD) "
+            "FROM RDB$DATABASE LEFT JOIN (SELECT FIRST 1 ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ FROM ORGANIZ "
+            "WHERE INN = :INN ORDER BY ID_ORGANIZ) O ON 1 = 1"),
+        {{QStringLiteral("NUM_DOG"),
+          contractNumber.isEmpty() ? orv::fb::Value() : orv::fb::Value(contractNumber)},
          {QStringLiteral("ID_GTD"), idGtd},
          {QStringLiteral("INN"), noInn ? orv::fb::Value() : orv::fb::Value(inn.toString())}});
     ClientLookup found;
@@ -80,8 +83,10 @@ QString GenerateContractNumber(LoadSession& session, const QString& license) {
 }
 
 std::optional<int> FindContract(LoadSession& session, int idOrganiz, const QString& number) {
-    const auto r = session.query(QStringLiteral("SELECT ID_Dog FROM DOGOVOR WHERE ID_Organiz = :ID_Organiz AND Num_Dog = :Num_Dog"),
-                                 {{QStringLiteral("ID_Organiz"), idOrganiz}, {QStringLiteral("Num_Dog"), number}});
+    const auto r = session.query(
+        QStringLiteral("SELECT ID_Dog FROM DOGOVOR WHERE ID_Organiz = :ID_Organiz AND Num_Dog = :Num_Dog "
+                       "ORDER BY ID_Dog"),
+        {{QStringLiteral("ID_Organiz"), idOrganiz}, {QStringLiteral("Num_Dog"), number}});
     if (r.isEmpty()) return std::nullopt;
     return r.value(0, 0).toInt();
 }

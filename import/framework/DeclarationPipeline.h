@@ -56,6 +56,7 @@ int InsertOrganization(LoadSession& session, const QString& name, const QString&
 // ---- contract ----
 // A number from GENERATE_ID_DOGOVOR for the brokerage's licence.
 QString GenerateContractNumber(LoadSession& session, const QString& license);
+// The organisation's contract of that number; of several, the one with the lowest key.
 std::optional<int> FindContract(LoadSession& session, int idOrganiz, const QString& number);
 // A new contract in force ("02") with a key of "DOGOVOR"; an invalid date is stored empty.
 int InsertContract(LoadSession& session, int idOrganiz, const QString& number, const QDate& date);

@@ -185,7 +185,10 @@ int MirdexNLoader::organization(int declRow) {
     // An organisation without an INN is never taken for another without one: it is added.
     if (const auto found = orv::load::FindOrganizationByInn(m_session, inn)) return found->id;
     const QString box = import ? S("G08") : S("G02");
-    const QString name = row.text(box + S("2"));
+    const QString number = row.text(S("G07"));
+    // The name and address are cut to their columns' widths, with a notice.
+    const QString name = orv::load::CutToWidth(row.text(box + S("2")), 80,
+                                               QStringLiteral("Название организации"), number, m_messages);
     QVariant address;
     if (decl.hasField(box + S("3post"))) {
         address = QStringList{row.text(box + S("3post")), row.text(box + S("3subd")), row.text(box + S("3city")),
@@ -194,6 +197,9 @@ int MirdexNLoader::organization(int declRow) {
     } else if (decl.hasField(box + S("3"))) {
         address = row.text(box + S("3"));
     }
+    if (!address.isNull())
+        address = orv::load::CutToWidth(address.toString(), 100, QStringLiteral("Адрес организации"), number,
+                                        m_messages);
     const int id = m_session.generateId(S("ORGANIZATION"));
     m_session.exec(S("INSERT INTO V_ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES "
                      "(:ID_Organiz, :Name_Organiz, :Adr_Organiz, :Inn)"),

@@ -44,16 +44,13 @@ orv::Decimal UlmexNLoader::rate(const QString& from, const QString& to, const QD
     return r;
 }
 
-QString UlmexNLoader::cut(const QString& text, int width, const QString& label, const QString& number) {
-    if (text.size() <= width) return text;
-    m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": Поле \"") + label +
-                      QStringLiteral("\" обрезано до ") + QString::number(width) + QStringLiteral(" символов");
-    return text.left(width);
-}
-
 // ---- connection ----
 
-void UlmexNLoader::UlmexNConnect(const QString& folder, bool withKts) { m_dbn.connect(folder, withKts); }
+void UlmexNLoader::UlmexNConnect(const QString& folder, bool withKts) {
+    m_dbn.connect(folder, withKts);
+    m_headDamage = m_dbn.damageOf({UlmexTable::DbrHead});
+    m_rowDamage = m_dbn.damageOf({UlmexTable::DbrTovar, UlmexTable::DbrPlatr, UlmexTable::DbrPlatv});
+}
 
 bool UlmexNLoader::UlmexNDisconnect() { return m_dbn.disconnect(m_messages); }
 
@@ -141,8 +138,10 @@ bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnl
 
 int UlmexNLoader::organization(const QString& number, int headRow) {
     OrganizData org = OrganizationOf(m_dbn.table(UlmexTable::DbrHead), headRow);
-    org.name = cut(org.name, 80, QStringLiteral("Название организации"), number);
-    org.address = cut(org.address, 100, QStringLiteral("Адрес организации"), number);
+    org.name =
+        orv::load::CutToWidth(org.name, 80, QStringLiteral("Название организации"), number, m_messages);
+    org.address =
+        orv::load::CutToWidth(org.address, 100, QStringLiteral("Адрес организации"), number, m_messages);
     // Only the client the INN names is brought up to date.
     if (const auto& found = m_lookup.organization) {
         const int id = found->id;
@@ -209,9 +208,12 @@ void UlmexNLoader::header(const DeclKey& key, int headRow, const QString& idUchC
     const QString number = key.number();
     const OutsideRow head = m_dbn.table(UlmexTable::DbrHead).row(headRow);
     orv::load::Declarant d;
-    d.name = cut(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"), number);
-    d.firstName = cut(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"), number);
-    d.patronymic = cut(head.text(S("G5441MDNM")), 50, QStringLiteral("Отчество декларанта"), number);
+    d.name = orv::load::CutToWidth(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"), number,
+                                   m_messages);
+    d.firstName = orv::load::CutToWidth(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"), number,
+                                        m_messages);
+    d.patronymic = orv::load::CutToWidth(head.text(S("G5441MDNM")), 50, QStringLiteral("Отчество декларанта"),
+                                         number, m_messages);
     d.documentSeries = head.text(S("G54521"));
     d.documentNumber = head.text(S("G54522"));
     orv::load::FindOrAddDeclarant(m_session, d);

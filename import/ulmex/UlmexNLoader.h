@@ -126,7 +126,6 @@ private:
     // The control sums' step of a batch declaration whose sums went in with its header: only
     // the failure to work them out is reported.
     void headerSumsReported(const DeclKey& key);
-    QString cut(const QString& text, int width, const QString& label, const QString& number);
     void finishCommand(UlmexSummary& summary, const QString& text, bool alwaysShowList);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
 

@@ -212,6 +212,25 @@ TEST_F(MirdexLoadTest, OrganisationAndContractAreFoundOrAdded) {
     EXPECT_EQ(text(S("SELECT GTD_TYPE FROM GTD WHERE ID_GTD = :ID"), export_), S("ЭК10"));
 }
 
+// A name or address longer than its column is cut to the column's width with a notice, as the
+// other loaders do, instead of failing the declaration.
+TEST_F(MirdexLoadTest, LongNameAndAddressAreCutWithANotice) {
+    const QString n = numberOf(1);
+    const QString longName = S("Общество с ограниченной ответственностью ") + QString(100, QChar(0x0416));
+    const QString street = QString(90, QChar(0x0423));
+    folder.decl(n, {{S("G082"), longName}, {S("G083street"), street}});
+    const auto summary = batch({n});
+    ASSERT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + n +
+                                          S(": Поле \"Название организации\" обрезано до 80 символов")));
+    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + n +
+                                          S(": Поле \"Адрес организации\" обрезано до 100 символов")));
+    EXPECT_EQ(text(S("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE INN = :ID"), S("7701234567")),
+              longName.left(80));
+    EXPECT_EQ(text(S("SELECT ADR_ORGANIZ FROM ORGANIZ WHERE INN = :ID"), S("7701234567")),
+              (S("101000, Москва, Москва, ") + street).left(100));
+}
+
 TEST_F(MirdexLoadTest, OptionalFieldsOfTheDeclaration) {
     // Address as one field, act and certificate in the declaration's own tables.
     folder.dropField(S("Decl.db"), S("G083post"));

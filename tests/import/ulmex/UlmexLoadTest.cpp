@@ -3,6 +3,9 @@
 
 #include "UlmexDbFixture.h"
 
+#include "app/dm/LoadSession.h"
+#include "import/framework/DeclarationPipeline.h"
+
 using namespace ulmextest;
 
 
@@ -171,6 +174,30 @@ TEST_F(UlmexLoadTest, LongTextsAreCutWithANotice) {
     EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + n + S(": Поле \"Фамилия декларанта\" обрезано до 50 символов")));
     EXPECT_EQ(text(S("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE INN = '7701234567'")), longName.left(80));
     EXPECT_EQ(text(S("SELECT DECL_FIO FROM GTD WHERE ID_GTD = :ID"), n), longSurname.left(50));
+}
+
+// Two contracts of the client share the declaration's contract number: the one with the lowest
+// key is taken, as the client of an INN is, whatever order the rows come in.
+TEST_F(UlmexLoadTest, OfTwoContractsOfOneNumberTheLowestKeyIsTaken) {
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES "
+             "(500, 'ООО \"Ромашка\"', '101000, Москва, Москва, ул. Лесная, 5', '7701234567')"));
+    a.exec(
+        S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (702, 500, 'Д-17/2004', '02')"));
+    a.exec(
+        S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (701, 500, 'Д-17/2004', '02')"));
+    const UlmexDecl d = declNo(9), e = declNo(10);
+    folder.head(d).goods(d, 1, S("8458110000"), "100");
+    folder.head(e).goods(e, 1, S("8458110000"), "100");
+    ASSERT_EQ(batch().loaded, 2);
+    for (const UlmexDecl& x : {d, e})
+        EXPECT_EQ(text(S("SELECT U.ID_DOG FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD WHERE "
+                         "G.ID_GTD = :ID"),
+                       x.number()),
+                  S("701"));
+    // The look-up of one contract by itself takes the same one.
+    orv::load::LoadSession session(a);
+    EXPECT_EQ(orv::load::FindContract(session, 500, S("Д-17/2004")), std::optional<int>(701));
 }
 
 TEST_F(UlmexLoadTest, GoodsErrorRollsTheWholeDeclarationBack) {
