@@ -126,6 +126,49 @@ QString AddUchCard(LoadSession& session, int idDog, const QDate& today) {
     return id;
 }
 
+std::optional<DeclarationCard> CardOfDeclaration(LoadSession& session, const QString& idGtd) {
+    const auto r =
+        session.query(QStringLiteral("SELECT G.ID_UCHCARD, U.ID_DOG FROM GTD G LEFT JOIN UCHCARD U ON "
+                                     "U.ID_UCHCARD = G.ID_UCHCARD WHERE G.ID_GTD = :ID_GTD"),
+                      {{QStringLiteral("ID_GTD"), idGtd}});
+    if (r.isEmpty() || r.value(0, 0).isNull()) return std::nullopt;
+    DeclarationCard card{r.value(0, 0).toString(), std::nullopt};
+    if (!r.value(0, 1).isNull()) card.idDog = r.value(0, 1).toInt();
+    return card;
+}
+
+QString CardForReplacement(LoadSession& session, const std::optional<DeclarationCard>& former, int idDog,
+                           const QDate& today) {
+    if (former && former->idDog == idDog) return former->idUchCard;
+    return AddUchCard(session, idDog, today);
+}
+
+void DeleteReplacedDeclaration(LoadSession& session, const QString& idGtd,
+                               const std::optional<DeclarationCard>& former, const QString& newCard) {
+    try {
+        session.exec(QStringLiteral("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"),
+                     {{QStringLiteral("ID_GTD"), idGtd}});
+    } catch (const std::exception&) {
+        throw LoadError(QStringLiteral("Ошибка при удалении декларации."));
+    }
+    if (former && former->idUchCard != newCard) RemoveEmptyCard(session, former->idUchCard);
+}
+
+bool RemoveEmptyCard(LoadSession& session, const QString& idUchCard) {
+    return session.exec(
+               QStringLiteral(
+                   "DELETE FROM UCHCARD U WHERE U.ID_UCHCARD = :ID_UCHCARD "
+                   "AND NOT EXISTS (SELECT 1 FROM GTD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM TOV_UCHCARD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM DOCS_UCHCARD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM TOV_SKLAD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM UCHCARD_TRANS X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM UCHCARD_USL X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM UCHCARD_CODES X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM COMISSION X WHERE X.ID_UCHCARD = U.ID_UCHCARD)"),
+               {{QStringLiteral("ID_UCHCARD"), idUchCard}}) > 0;
+}
+
 void InsertGTDHeader(LoadSession& session, const GTDHeader& h) {
     DeclarationWriter(session).writeHeader({h.idGtd, h.idUchCard, h.date, h.type, h.declarant, {}, {}});
 }

@@ -113,9 +113,7 @@ void MirdexNLoader::writeDeclaration(const QString& idGtd, const QString& nd, in
     if (!bodyOnly) {
         const int idOrganiz = organization(declRow);
         if (m_group) m_group->touch(idOrganiz);
-        const int idDog = contract(nd, idOrganiz);
-        const QString idUchCard = accountingCard(idDog);
-        header(idGtd, nd, declRow, idUchCard, date);
+        header(idGtd, nd, declRow, contract(nd, idOrganiz), date);
     }
     payments(idGtd, nd, date);
     goods(idGtd, nd, date, m_decl.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23")));
@@ -262,7 +260,7 @@ bool MirdexNLoader::replaceExisting(const QString& number) {
     return YesToAll;
 }
 
-void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow, const QString& idUchCard,
+void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow, int idDog,
                            const QDate& date) {
     const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
     const OutsideRow head = decl.row(declRow);
@@ -299,6 +297,9 @@ void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow,
         }
     }
 
+    // A replaced declaration's card is kept for its replacement of the same contract; one that
+    // the replace leaves with nothing on it goes with the declaration.
+    QString idUchCard;
     const auto existing = m_session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
     if (!existing.isEmpty() && replaceExisting(idGtd)) {
         if (m_group) {
@@ -306,11 +307,11 @@ void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow,
             const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), idGtd}});
             if (!owner.isEmpty() && !owner.value(0, 0).isNull()) m_group->touch(owner.value(0, 0).toInt());
         }
-        try {
-            m_session.exec(S("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
-        } catch (const std::exception&) {
-            throw LoadError(QStringLiteral("Ошибка при удалении декларации."));
-        }
+        const auto former = orv::load::CardOfDeclaration(m_session, idGtd);
+        idUchCard = orv::load::CardForReplacement(m_session, former, idDog, m_env.today());
+        orv::load::DeleteReplacedDeclaration(m_session, idGtd, former, idUchCard);
+    } else {
+        idUchCard = accountingCard(idDog);
     }
 
     const orv::load::DeclarationHeader h{idGtd, idUchCard, date, declarationType(idGtd, declRow), d, aktNum, aktDate};

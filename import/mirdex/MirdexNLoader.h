@@ -115,7 +115,8 @@ private:
     int organization(int declRow);
     int contract(const QString& nd, int idOrganiz);
     QString accountingCard(int idDog);
-    void header(const QString& idGtd, const QString& nd, int declRow, const QString& idUchCard, const QDate& date);
+    // The declaration's row on a card of contract `idDog`, replacing a stored one when asked to.
+    void header(const QString& idGtd, const QString& nd, int declRow, int idDog, const QDate& date);
     bool replaceExisting(const QString& number);
     QString declarationType(const QString& number, int declRow) const;
     void payments(const QString& idGtd, const QString& nd, const QDate& date);

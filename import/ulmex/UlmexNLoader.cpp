@@ -89,9 +89,7 @@ void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOn
         }
         const int idOrganiz = organization(key.number(), headRow);
         if (m_group) m_group->touch(idOrganiz);
-        const int idDog = contract(key, headRow, idOrganiz);
-        const QString idUchCard = accountingCard(idDog);
-        header(key, headRow, idUchCard);
+        header(key, headRow, contract(key, headRow, idOrganiz));
     }
     paymentsOfBoxB(key);
     goods(key, headRow);
@@ -204,7 +202,7 @@ bool UlmexNLoader::replaceExisting(const QString& number) {
     return YesToAll;
 }
 
-void UlmexNLoader::header(const DeclKey& key, int headRow, const QString& idUchCard) {
+void UlmexNLoader::header(const DeclKey& key, int headRow, int idDog) {
     const QString number = key.number();
     const OutsideRow head = m_dbn.table(UlmexTable::DbrHead).row(headRow);
     orv::load::Declarant d;
@@ -218,17 +216,20 @@ void UlmexNLoader::header(const DeclKey& key, int headRow, const QString& idUchC
     d.documentNumber = head.text(S("G54522"));
     orv::load::FindOrAddDeclarant(m_session, d);
 
+    // A replaced declaration's card is kept for its replacement of the same contract; one that
+    // the replace leaves with nothing on it goes with the declaration.
+    QString idUchCard;
     if (m_lookup.declarationExists && replaceExisting(number)) {
         if (m_group) {
             // The replaced declaration's client may be another: its balance changes too.
             const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), number}});
             if (!owner.isEmpty() && !owner.value(0, 0).isNull()) m_group->touch(owner.value(0, 0).toInt());
         }
-        try {
-            m_session.exec(S("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), number}});
-        } catch (const std::exception&) {
-            throw LoadError(QStringLiteral("Ошибка при удалении декларации."));
-        }
+        const auto former = orv::load::CardOfDeclaration(m_session, number);
+        idUchCard = orv::load::CardForReplacement(m_session, former, idDog, m_env.today());
+        orv::load::DeleteReplacedDeclaration(m_session, number, former, idUchCard);
+    } else {
+        idUchCard = accountingCard(idDog);
     }
 
     try {

@@ -118,7 +118,8 @@ private:
     // The declaration's contract as its outside tables give it (number and date).
     ContractData contractOf(const DeclKey& key, int headRow);
     QString accountingCard(int idDog);
-    void header(const DeclKey& key, int headRow, const QString& idUchCard);
+    // The declaration's row on a card of contract `idDog`, replacing a stored one when asked to.
+    void header(const DeclKey& key, int headRow, int idDog);
     bool replaceExisting(const QString& number);
     void paymentsOfBoxB(const DeclKey& key);
     void goods(const DeclKey& key, int headRow);

@@ -101,8 +101,10 @@ TEST_F(MirdexLoadTest, ReplaceQuestionAndItsAnswersForAll) {
     EXPECT_EQ(ui.questions, (QStringList{S("Декларация ") + numberOf(1) + S(" уже существует, заменить?"),
                                          S("Декларация ") + numberOf(2) + S(" уже существует, заменить?"),
                                          S("Декларация ") + numberOf(3) + S(" уже существует, заменить?")}));
-    EXPECT_NE(cardOf(1), firstCard);
+    // The replaced declaration keeps its card: the contract is the same.
+    EXPECT_EQ(cardOf(1), firstCard);
     EXPECT_EQ(cardOf(2), secondCard);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 4);
     for (int i = 2; i <= 4; ++i) {
         const int at = int(second.messages.indexOf(S("ГТД №") + numberOf(i) + S(" не загружена:")));
         ASSERT_GE(at, 1) << i;
@@ -117,6 +119,18 @@ TEST_F(MirdexLoadTest, ReplaceQuestionAndItsAnswersForAll) {
     EXPECT_EQ(loader.LoadDeclNBatch(numbers, folder.folder(), true).loaded, 4);
     EXPECT_EQ(ui.questions.size(), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 4);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 4);
+
+    // Declaration 1 now of another client: a card of the new contract, and its old card, with
+    // nothing left on it, goes in the same transaction.
+    MirdexFolder other(dir.filePath(QStringLiteral("other")));
+    other.decl(numberOf(1), {{S("G084C"), S("5001000001")}}).goods(numberOf(1), 1, S("8458110000"), 100);
+    other.write();
+    ui.answers = {ReplaceAnswer::Yes};
+    EXPECT_EQ(loader.LoadDeclNBatch({numberOf(1)}, other.folder(), true).loaded, 1);
+    EXPECT_NE(cardOf(1), firstCard);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C"), {{S("C"), firstCard}}), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 4);
 }
 
 TEST_F(MirdexLoadTest, CustomsFeeAsAPercentageAndCarriedToLaterGoods) {

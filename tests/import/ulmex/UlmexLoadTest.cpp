@@ -265,11 +265,47 @@ TEST_F(UlmexLoadTest, ReplaceAnswers) {
             EXPECT_TRUE(summary.messages.contains(S("ГТД с таким номером уже существует")))
                 << summary.messages.join(QLatin1Char('\n')).toStdString();
         }
-        // A replaced declaration is there once, with one set of payments and goods.
+        // A replaced declaration is there once, with one set of payments and goods, on its card.
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 3);
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 3);
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM PAY_RUBLE")), 3);
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 3);
     }
+}
+
+// A replaced declaration keeps its card when its contract is the same: a batch stopped halfway
+// and run again leaves one card per declaration. When the client changed, the replacement gets
+// a card of its own and the old card goes with the declaration unless something is left on it.
+TEST_F(UlmexLoadTest, ReplaceKeepsTheCardOrRemovesTheEmptyOne) {
+    const auto cardOf = [&](const UlmexDecl& d) {
+        return text(S("SELECT ID_UCHCARD FROM GTD WHERE ID_GTD = :ID"), d.number());
+    };
+    const UlmexDecl d1 = declNo(1), d2 = declNo(2), d3 = declNo(3);
+    for (const UlmexDecl& d : {d1, d2})
+        folder.head(d).goods(d, 1, S("8458110000"), "100");
+    ASSERT_EQ(batch().loaded, 2);
+    const QString card1 = cardOf(d1), card2 = cardOf(d2);
+    folder.head(d3).goods(d3, 1, S("8458110000"), "100");
+    ui.answers = {ReplaceAnswer::YesToAll};
+    ASSERT_EQ(batch().loaded, 3);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 3);
+    EXPECT_EQ(cardOf(d1), card1);
+    EXPECT_EQ(cardOf(d2), card2);
+
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ZZUCTYPE (ID, NAME) VALUES (1, 'Код')"));
+    a.exec(S("INSERT INTO UCHCARD_CODES (ID_UCHCARD, ID_CODE) VALUES (:C, 1)"), {{S("C"), card2}});
+    orv::test::UlmexFolder other(dir.filePath(QStringLiteral("other")));
+    for (const UlmexDecl& d : {d1, d2})
+        other.head(d, {{S("G081"), S("5001000001")}}).goods(d, 1, S("8458110000"), "100");
+    other.write();
+    ui.answers = {ReplaceAnswer::YesToAll};
+    ASSERT_EQ(loader.LoadUlmexNBatch(other.folder(), true).loaded, 2);
+    EXPECT_NE(cardOf(d1), card1);
+    EXPECT_NE(cardOf(d2), card2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C"), {{S("C"), card1}}), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C"), {{S("C"), card2}}), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 4);
 }
 
 TEST_F(UlmexLoadTest, OtherHeaderErrorsKeepTheirOwnMessage) {
