@@ -64,7 +64,11 @@ orv::ulmex::RateFunction MirdexNLoader::rateFunction() {
 
 // ---- connection ----
 
-void MirdexNLoader::DeclNConnect(const QString& folder, bool withKts) { m_decl.connect(folder, withKts); }
+void MirdexNLoader::DeclNConnect(const QString& folder, bool withKts) {
+    m_decl.connect(folder, withKts);
+    m_damage = m_decl.damageOf(
+        {MirdexTable::Decl, MirdexTable::Doblist, MirdexTable::Decl_GB, MirdexTable::Decl_G47});
+}
 
 bool MirdexNLoader::DeclNDisconnect() { return m_decl.disconnect(m_messages); }
 
@@ -110,6 +114,8 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bo
 
 void MirdexNLoader::writeDeclaration(const QString& idGtd, const QString& nd, int declRow, bool bodyOnly,
                                      const QDate& date) {
+    // A declaration the set's damage may concern is refused whole.
+    if (const QString refusal = m_damage.refusalOf(idGtd); !refusal.isEmpty()) throw LoadError(refusal);
     if (!bodyOnly) {
         const int idOrganiz = organization(declRow);
         if (m_group) m_group->touch(idOrganiz);

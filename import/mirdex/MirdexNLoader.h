@@ -11,9 +11,10 @@
 // Мирдекс tables, showing its summary and its message list, and having the organisation list
 // reopened.
 
+#include "app/dm/LoadSession.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
-#include "app/dm/LoadSession.h"
 #include "import/framework/TfDeclData.h"
 #include "import/mirdex/MirdexNDatabase.h"
 #include "import/ulmex/UlmexPayments.h"
@@ -131,6 +132,8 @@ private:
     orv::load::LoadSession m_session;
     MirdexNDatabase m_decl;
     QStringList m_messages;
+    // The damage of the connected database's declaration, goods and payment tables.
+    orv::load::DamagedSet m_damage;
     bool YesToAll = false;
     bool NoToAll = false;
     WriteOffChoice m_choice;

@@ -70,8 +70,16 @@ void UlmexNLoader::refuseWithoutDate(const DeclKey& key) {
     if (!key.g072.isValid()) throw LoadError(QStringLiteral("Неправильный формат даты в графе 7"));
 }
 
-void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOnly) {
+void UlmexNLoader::refuseDamaged(const DeclKey& key) {
+    // A damaged header first, then one without a date, then a damaged row it may have.
+    const QString number = key.number();
+    if (const QString refusal = m_headDamage.refusalOf(number); !refusal.isEmpty()) throw LoadError(refusal);
     refuseWithoutDate(key);
+    if (const QString refusal = m_rowDamage.refusalOf(number); !refusal.isEmpty()) throw LoadError(refusal);
+}
+
+void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOnly) {
+    refuseDamaged(key);
     if (!bodyOnly) {
         // Client, contract and whether the number is taken, in one look-up.
         m_contract = contractOf(key, headRow);
@@ -106,7 +114,7 @@ bool UlmexNLoader::hasKts(int headRow, bool loadKts) const {
 bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnly, bool loadKts) {
     const QString number = key.number();
     try {
-        refuseWithoutDate(key);
+        refuseDamaged(key);
         m_session.StartLoadTransaction();
         writeDeclaration(key, headRow, bodyOnly);
         if (hasKts(headRow, loadKts)) {

@@ -364,3 +364,49 @@ TEST_F(MirdexLoadTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsN
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '5001000001'")), 0);
     EXPECT_EQ(ui.shownMessages.last(), S("Загружено 1 из 3 деклараций"));
 }
+
+// A damaged database: a goods or payment row whose declaration number is malformed or whose goods
+// number cannot be read refuses, whole, the declaration it may belong to, and a declaration
+// whose own number is malformed is never loaded under it; each with a message naming the table,
+// the record and the field. The sound declarations load.
+TEST_F(MirdexLoadTest, DamagedRowsRefuseTheDeclarationsTheyMayBelongTo) {
+    const QString lostGoods = numberOf(1), badHead = S("h0130010/150304/0000002"),
+                  noGoodsNumber = numberOf(3), sound = numberOf(4);
+    for (const QString& n : {lostGoods, badHead, noGoodsNumber, sound})
+        folder.decl(n);
+    folder
+        .goods(lostGoods, 1, S("8458110000"), 100)                    // record 1
+        .goods(S("10130010П150304/0000001"), 2, S("8458110000"), 100) // record 2
+        .goods(badHead, 1, S("8458110000"), 100)                      // record 3
+        .goods(noGoodsNumber, 1, S("8458110000"), 100)                // record 4
+        .goods(sound, 1, S("8458110000"), 100);                       // record 5
+    folder.add(S("Decl_G47.db"), {{S("ND"), noGoodsNumber},
+                                  {S("G471"), S("20")},
+                                  {S("G4731"), S("*")},
+                                  {S("G474"), 50.0},
+                                  {S("G4741"), S("643")}});
+    const auto summary = batch({lostGoods, badHead, noGoodsNumber, sound});
+    EXPECT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+    const auto refusal = [](const char* table, int record, const char* field) {
+        return S("Набор таблиц поврежден: таблица %1, запись %2, поле %3 не читается")
+            .arg(S(table))
+            .arg(record)
+            .arg(S(field));
+    };
+    const struct {
+        QString number;
+        QString message;
+    } refused[] = {
+        {lostGoods, refusal("Doblist.db", 2, "ND")},
+        {badHead, refusal("Decl.db", 2, "G07")},
+        {noGoodsNumber, refusal("Decl_G47.db", 1, "G32")},
+    };
+    for (const auto& r : refused) {
+        const int at = int(summary.messages.indexOf(S("ГТД №") + r.number + S(" не загружена:")));
+        ASSERT_GE(at, 0) << r.number.toStdString() << "\n" << joined(summary.messages).toStdString();
+        EXPECT_EQ(summary.messages.value(at + 1), r.message) << r.number.toStdString();
+    }
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), sound}}), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
+}
