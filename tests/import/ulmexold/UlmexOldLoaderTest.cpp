@@ -517,6 +517,38 @@ TEST_F(UlmexOldTest, AdjustmentBatchLoadsEachInItsOwnTransaction) {
     EXPECT_EQ(tables.ulmexTablesUseCount(), 0);
 }
 
+// A batch adjustment is checked in this order: its declaration in the ULMEX tables, its goods,
+// each goods row's kind, and only for a final goods row the declaration in the main database.
+// An adjustment whose goods are all conditional writes nothing and counts as loaded, whether or
+// not its declaration was ever loaded here.
+TEST_F(UlmexOldTest, AdjustmentBatchChecksInTheirOrder) {
+    const Decl conditional{S("0000011")}, empty{S("0000012")}, notInUlmex{S("0000013")},
+        notStored{S("0000014")};
+    for (const Decl& d : {conditional, empty, notStored})
+        set.files.head(d, importHead("7701", S("Ромашка")));
+    set.files.ktsGoods(conditional, 1, "1", "55.00", "1000.00")
+        .ktsGoods(conditional, 2, "3", "55.00", "1000.00")
+        .ktsHead(empty)
+        .ktsGoods(notInUlmex, 1, "2", "55.00", "1000.00")
+        .ktsGoods(notStored, 1, "2", "55.00", "1000.00");
+    set.files.write();
+
+    UlmexOldKtsLoader kts({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+    EXPECT_EQ(kts.LoadKtsOldBatch(), 1);
+    EXPECT_EQ(ui.codes(conditional.number()), (QList<std::pair<int, int>>{{180, 1}, {180, 2}, {1000, 0}}));
+    EXPECT_EQ(ui.codes(empty.number()), (QList<std::pair<int, int>>{{81, 0}}));
+    EXPECT_EQ(ui.codes(notInUlmex.number()), (QList<std::pair<int, int>>{{1, 0}}));
+    EXPECT_EQ(ui.codes(notStored.number()), (QList<std::pair<int, int>>{{1, 0}}));
+    for (const auto& r : ui.protocols.last()) {
+        if (r.number == notInUlmex.number() && r.code == 1) {
+            EXPECT_EQ(r.text, S("ГТД не найдена в базе УЛМЕКС"));
+        }
+        if (r.number == notStored.number() && r.code == 1) {
+            EXPECT_EQ(r.text, S("Не найден товар для корректировки"));
+        }
+    }
+}
+
 // A table the reader refuses, among the declaration tables or the adjustment's own, stops the
 // adjustment before any goods is touched: the single load's and the batch's error say so in the
 // loader's words, naming the file, and the tables are closed again.
