@@ -10,9 +10,12 @@
 -- The declaration kinds: ГТД (GTD.TPO empty), ТПО (TPO 1), ДКД (TPO 2). The customs office of
 -- a declaration is GTD_OFFICE: its CUSTOMS_CODE, else the code before the first "/" of its
 -- number.
--- Charged amounts are the sums over the declaration's goods (graph 47): T_TAMPROC ... T_OTSR,
--- and the conditional parts U_T_TAMPROC ... U_T_NDS; the statistical cost is the sum of
--- T_STATCOST (in US dollars).
+-- Charged amounts are the sums over the declaration's goods (graph 47): T_TAMPROC ... T_OTSR;
+-- the statistical cost is the sum of T_STATCOST (in US dollars). The conditional part of a
+-- goods item's payment (paid by the method УН or УР) is its U_T_* amount where the newer
+-- layouts keep one, else the whole T_* amount when its flag T_*_U is 1: the older ULMEX layout
+-- and a final КТС (which empties U_T_*) mark a conditional payment that way only. So a
+-- declaration stands in the same conditional columns whichever loader wrote it.
 
 SET TERM ^ ;
 
@@ -65,9 +68,11 @@ BEGIN
                         SUM(TT.T_TAMPROC) AS S_T_TAMPROC, SUM(TT.T_IMPPOSHL) AS S_T_IMPPOSHL,
                         SUM(TT.T_AKCIZ) AS S_T_AKCIZ, SUM(TT.T_NDS) AS S_T_NDS,
                         SUM(TT.T_OTSR) AS S_T_OTSR, SUM(TT.T_PENI) AS S_T_PENI,
-                        SUM(TT.T_DOPLATA) AS S_T_DOPLATA, SUM(TT.U_T_TAMPROC) AS S_U_T_TAMPROC,
-                        SUM(TT.U_T_IMPPOSHL) AS S_U_T_IMPPOSHL, SUM(TT.U_T_AKCIZ) AS S_U_T_AKCIZ,
-                        SUM(TT.U_T_NDS) AS S_U_T_NDS
+                        SUM(TT.T_DOPLATA) AS S_T_DOPLATA,
+                        SUM(CASE WHEN TT.U_T_TAMPROC IS NOT NULL THEN TT.U_T_TAMPROC WHEN TT.T_TAMPROC_U = 1 THEN TT.T_TAMPROC ELSE 0 END) AS S_U_T_TAMPROC,
+                        SUM(CASE WHEN TT.U_T_IMPPOSHL IS NOT NULL THEN TT.U_T_IMPPOSHL WHEN TT.T_IMPPOSHL_U = 1 THEN TT.T_IMPPOSHL ELSE 0 END) AS S_U_T_IMPPOSHL,
+                        SUM(CASE WHEN TT.U_T_AKCIZ IS NOT NULL THEN TT.U_T_AKCIZ WHEN TT.T_AKCIZ_U = 1 THEN TT.T_AKCIZ ELSE 0 END) AS S_U_T_AKCIZ,
+                        SUM(CASE WHEN TT.U_T_NDS IS NOT NULL THEN TT.U_T_NDS WHEN TT.T_NDS_U = 1 THEN TT.T_NDS ELSE 0 END) AS S_U_T_NDS
                  FROM GTD_TOV TT GROUP BY TT.ID_GTD) T ON T.ID_GTD = G.ID_GTD
       WHERE G.GTD_DATE BETWEEN :D1 AND :D2
         AND ((COALESCE(TRIM(G.TPO), '') = '' AND BIN_AND(:KINDS, 1) <> 0)
@@ -148,8 +153,11 @@ BEGIN
                    CASE :BY_WHAT WHEN 1 THEN G.GTD_TYPE WHEN 2 THEN LEFT(T.T_TNVED, 2) ELSE T.T_TRANSPORT END AS KEYV,
                    CASE WHEN :BY_WHAT = 1 THEN NULLIF(TRIM(G.TPO), '') END AS TPOV,
                    T.T_STATCOST, T.T_TAMPROC, T.T_IMPPOSHL, T.T_AKCIZ, T.T_NDS, T.T_SPECPOSHL,
-                   T.T_DOP3, T.T_OTSR, T.T_PENI, T.T_DOPLATA, T.U_T_TAMPROC, T.U_T_IMPPOSHL,
-                   T.U_T_AKCIZ, T.U_T_NDS,
+                   T.T_DOP3, T.T_OTSR, T.T_PENI, T.T_DOPLATA,
+                   CASE WHEN T.U_T_TAMPROC IS NOT NULL THEN T.U_T_TAMPROC WHEN T.T_TAMPROC_U = 1 THEN T.T_TAMPROC ELSE 0 END AS U_T_TAMPROC,
+                   CASE WHEN T.U_T_IMPPOSHL IS NOT NULL THEN T.U_T_IMPPOSHL WHEN T.T_IMPPOSHL_U = 1 THEN T.T_IMPPOSHL ELSE 0 END AS U_T_IMPPOSHL,
+                   CASE WHEN T.U_T_AKCIZ IS NOT NULL THEN T.U_T_AKCIZ WHEN T.T_AKCIZ_U = 1 THEN T.T_AKCIZ ELSE 0 END AS U_T_AKCIZ,
+                   CASE WHEN T.U_T_NDS IS NOT NULL THEN T.U_T_NDS WHEN T.T_NDS_U = 1 THEN T.T_NDS ELSE 0 END AS U_T_NDS,
                    (SELECT FIRST 1 K.KURS / COALESCE(NULLIF(K.EDINIC, 0), 1) FROM KURS K
                     WHERE K.ID_VAL = '840' AND K.DATE_KURS <= G.GTD_DATE ORDER BY K.DATE_KURS DESC) AS RATE
             FROM GTD G

@@ -62,16 +62,22 @@ void addColumns(ReportBand& head, ReportBand& detail, const QList<Column>& colum
     const double headTop = head.height;
     double x = 0;
     for (const Column& col : columns) {
-        ReportComponent& frame = head.add(ReportComponent::Kind::Frame, QStringLiteral("fr") + col.field,
+        // A column without a field is named after its component's name.
+        const QString key = col.field.isEmpty() && !col.rowNumber ? col.name : col.field;
+        ReportComponent& frame = head.add(ReportComponent::Kind::Frame, QStringLiteral("fr") + key,
                                           QRectF(x, headTop, col.width, kHead));
         frame.penWidth = 0.2;
-        ReportComponent& cap = head.add(ReportComponent::Kind::Memo, QStringLiteral("lb") + col.field,
+        ReportComponent& cap = head.add(ReportComponent::Kind::Memo, QStringLiteral("lb") + key,
                                         QRectF(x + 0.5, headTop + 0.5, col.width - 1, kHead - 1));
         cap.text = col.caption;
         cap.font.bold = true;
         cap.font.pointSize = 8;
         cap.wrap = orv::report::PageItem::Wrap::Words;
         cap.alignment = Qt::AlignCenter;
+        if (col.field.isEmpty() && !col.rowNumber) {
+            x += col.width;
+            continue;
+        }
 
         const ReportComponent::Kind kind = col.rowNumber ? ReportComponent::Kind::RowNumber
                                            : col.memo    ? ReportComponent::Kind::Memo

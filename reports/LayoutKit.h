@@ -16,7 +16,7 @@ inline constexpr const char* DateFormat = "dd/mm/yyyy";
 
 struct Column {
     QString caption;
-    QString field;
+    QString field;              // empty: a head over an empty column (`name` names its head)
     double width = 30;          // mm
     QString format;             // display format of the field
     bool right = false;         // right-aligned (amounts)

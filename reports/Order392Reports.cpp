@@ -343,8 +343,9 @@ void PrepareYear(ReportSession& s) {
                           {S("Кол-во ГТД"), QStringLiteral("R_COUNT"), 18, {}, true},
                           {S("Статистическая стоимость"), QStringLiteral("R_STATCOST"), 36, kAmount, true},
                           {S("Сумма уплаченных ТП, Акциза, НДС"), QStringLiteral("R_OTSR"), 38, kAmount, true},
-                          {S("Количество"), QStringLiteral("R_NTP_COUNT"), 22},
-                          {S("Статья"), QStringLiteral("R_NTP_ARTICLE"), 22},
+                          // The two columns on cases of customs offences are filled in by hand.
+                          {S("Количество"), QString(), 22, {}, false, false, false, QStringLiteral("ppYearNtpCount")},
+                          {S("Статья"), QString(), 22, {}, false, false, false, QStringLiteral("ppYearNtpArticle")},
                           {S("Сумма штрафных санкций тыс. руб."), QStringLiteral("R_DOPLATA"), 31, kAmount, true}};
     const double headTop = gh.height;
     layout::addLabel(gh, QStringLiteral("ppYearLabel30"), S("Сведения о делах о НТП"), layout::columnLeft(columns, 4), headTop,

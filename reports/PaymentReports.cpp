@@ -152,7 +152,9 @@ void PreparePPZPUseDetail(ReportSession& s, bool isPP) {
                         : QStringLiteral("SELECT PR.ID_GTD, NAME_ORGANIZ, RPP.PP_NUMBER AS NUM, RPP.PP_DATE AS DAT, "))
               << QStringLiteral("R_TAMPROC AS TAMPROC, R_IMPPOSHL AS IMPPOSHL, R_AKCIZ AS AKCIZ, R_NDS AS NDS,")
               << QStringLiteral("R_SPECPOSHL AS SPECPOSHL, R_DOP3 AS DOP3, R_PENI AS PENI, R_DOPLATA AS DOPLATA,")
-              << QStringLiteral("RoundNum(R_TAMPROC+R_IMPPOSHL+R_AKCIZ+R_NDS+R_SPECPOSHL+R_DOP3+R_PENI+R_DOPLATA) AS GTD_SUMMA")
+              // The sum of a payment is all that it takes off its order's remainder, the КТС
+              // surcharge (R_KTS, no column of its own) included.
+              << QStringLiteral("RoundNum(R_TAMPROC+R_IMPPOSHL+R_AKCIZ+R_NDS+R_SPECPOSHL+R_DOP3+R_PENI+R_DOPLATA+R_KTS) AS GTD_SUMMA")
               << QStringLiteral("FROM PAY_RUBLE PR, GTD G, ORGANIZ O, DOGOVOR D, UCHCARD U, RUB_PO_PP RPP")
               << QStringLiteral("WHERE (R_WHOPAID=0) AND (PR.ID_GTD=G.ID_GTD) AND (G.GTD_DATE BETWEEN :D1 AND :D2)")
               << QStringLiteral("AND (G.ID_UCHCARD=U.ID_UCHCARD) AND (U.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ) AND (PR.ID_RPAY=RPP.ID_RPAY)")

@@ -35,12 +35,15 @@ std::optional<OrganizationRow> FindOrganizationByInn(LoadSession& session, const
 ClientLookup LookUpClient(LoadSession& session, const QVariant& inn, const QString& contractNumber, const QString& idGtd) {
     const bool noInn = inn.isNull() || inn.toString().isEmpty();
     const auto r = session.query(
-        QStringLiteral("SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, O.ADR_ORGANIZ, "
-                       "(SELECT FIRST 1 D.ID_DOG FROM DOGOVOR D WHERE D.ID_ORGANIZ = O.ID_ORGANIZ AND D.NUM_DOG = :NUM_DOG), "
-                       "(SELECT COUNT(*) FROM GTD G WHERE G.ID_GTD = :ID_GTD) "
-                       "FROM RDB$DATABASE LEFT JOIN (SELECT FIRST 1 ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ FROM ORGANIZ "
-                       "WHERE INN = :INN ORDER BY ID_ORGANIZ) O ON 1 = 1"),
-        {{QStringLiteral("NUM_DOG"), contractNumber.isEmpty() ? orv::fb::Value() : orv::fb::Value(contractNumber)},
+        QStringLiteral(
+            "SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, O.ADR_ORGANIZ, "
+            "(SELECT FIRST 1 D.ID_DOG FROM DOGOVOR D WHERE D.ID_ORGANIZ = O.ID_ORGANIZ "
+            "AND D.NUM_DOG = :NUM_DOG ORDER BY D.ID_DOG), "
+            "(SELECT COUNT(*) FROM GTD G WHERE G.ID_GTD = :ID_GTD) "
+            "FROM RDB$DATABASE LEFT JOIN (SELECT FIRST 1 ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ FROM ORGANIZ "
+            "WHERE INN = :INN ORDER BY ID_ORGANIZ) O ON 1 = 1"),
+        {{QStringLiteral("NUM_DOG"),
+          contractNumber.isEmpty() ? orv::fb::Value() : orv::fb::Value(contractNumber)},
          {QStringLiteral("ID_GTD"), idGtd},
          {QStringLiteral("INN"), noInn ? orv::fb::Value() : orv::fb::Value(inn.toString())}});
     ClientLookup found;
@@ -80,8 +83,10 @@ QString GenerateContractNumber(LoadSession& session, const QString& license) {
 }
 
 std::optional<int> FindContract(LoadSession& session, int idOrganiz, const QString& number) {
-    const auto r = session.query(QStringLiteral("SELECT ID_Dog FROM DOGOVOR WHERE ID_Organiz = :ID_Organiz AND Num_Dog = :Num_Dog"),
-                                 {{QStringLiteral("ID_Organiz"), idOrganiz}, {QStringLiteral("Num_Dog"), number}});
+    const auto r = session.query(
+        QStringLiteral("SELECT ID_Dog FROM DOGOVOR WHERE ID_Organiz = :ID_Organiz AND Num_Dog = :Num_Dog "
+                       "ORDER BY ID_Dog"),
+        {{QStringLiteral("ID_Organiz"), idOrganiz}, {QStringLiteral("Num_Dog"), number}});
     if (r.isEmpty()) return std::nullopt;
     return r.value(0, 0).toInt();
 }
@@ -119,6 +124,49 @@ QString AddUchCard(LoadSession& session, int idDog, const QDate& today) {
                                 "(:ID_Uchcard, :ID_Dog, 0, :UchCard_Date)"),
                  {{QStringLiteral("ID_Uchcard"), id}, {QStringLiteral("ID_Dog"), idDog}, {QStringLiteral("UchCard_Date"), today}});
     return id;
+}
+
+std::optional<DeclarationCard> CardOfDeclaration(LoadSession& session, const QString& idGtd) {
+    const auto r =
+        session.query(QStringLiteral("SELECT G.ID_UCHCARD, U.ID_DOG FROM GTD G LEFT JOIN UCHCARD U ON "
+                                     "U.ID_UCHCARD = G.ID_UCHCARD WHERE G.ID_GTD = :ID_GTD"),
+                      {{QStringLiteral("ID_GTD"), idGtd}});
+    if (r.isEmpty() || r.value(0, 0).isNull()) return std::nullopt;
+    DeclarationCard card{r.value(0, 0).toString(), std::nullopt};
+    if (!r.value(0, 1).isNull()) card.idDog = r.value(0, 1).toInt();
+    return card;
+}
+
+QString CardForReplacement(LoadSession& session, const std::optional<DeclarationCard>& former, int idDog,
+                           const QDate& today) {
+    if (former && former->idDog == idDog) return former->idUchCard;
+    return AddUchCard(session, idDog, today);
+}
+
+void DeleteReplacedDeclaration(LoadSession& session, const QString& idGtd,
+                               const std::optional<DeclarationCard>& former, const QString& newCard) {
+    try {
+        session.exec(QStringLiteral("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"),
+                     {{QStringLiteral("ID_GTD"), idGtd}});
+    } catch (const std::exception&) {
+        throw LoadError(QStringLiteral("Ошибка при удалении декларации."));
+    }
+    if (former && former->idUchCard != newCard) RemoveEmptyCard(session, former->idUchCard);
+}
+
+bool RemoveEmptyCard(LoadSession& session, const QString& idUchCard) {
+    return session.exec(
+               QStringLiteral(
+                   "DELETE FROM UCHCARD U WHERE U.ID_UCHCARD = :ID_UCHCARD "
+                   "AND NOT EXISTS (SELECT 1 FROM GTD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM TOV_UCHCARD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM DOCS_UCHCARD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM TOV_SKLAD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM UCHCARD_TRANS X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM UCHCARD_USL X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM UCHCARD_CODES X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM COMISSION X WHERE X.ID_UCHCARD = U.ID_UCHCARD)"),
+               {{QStringLiteral("ID_UCHCARD"), idUchCard}}) > 0;
 }
 
 void InsertGTDHeader(LoadSession& session, const GTDHeader& h) {

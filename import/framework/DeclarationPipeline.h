@@ -56,6 +56,7 @@ int InsertOrganization(LoadSession& session, const QString& name, const QString&
 // ---- contract ----
 // A number from GENERATE_ID_DOGOVOR for the brokerage's licence.
 QString GenerateContractNumber(LoadSession& session, const QString& license);
+// The organisation's contract of that number; of several, the one with the lowest key.
 std::optional<int> FindContract(LoadSession& session, int idOrganiz, const QString& number);
 // A new contract in force ("02") with a key of "DOGOVOR"; an invalid date is stored empty.
 int InsertContract(LoadSession& session, int idOrganiz, const QString& number, const QDate& date);
@@ -64,6 +65,27 @@ int InsertContract(LoadSession& session, int idOrganiz, const QString& number, c
 // Always a new card: GENERATE_ID_UCHCARD(ID_DOG, today, null) gives its number; the card's
 // date is today, bound as a date.
 QString AddUchCard(LoadSession& session, int idDog, const QDate& today);
+
+// ---- replacing a stored declaration ----
+// The card a stored declaration stands on, with the card's contract.
+struct DeclarationCard {
+    QString idUchCard;
+    std::optional<int> idDog;
+};
+// Nothing when the declaration is not stored or stands on no card.
+std::optional<DeclarationCard> CardOfDeclaration(LoadSession& session, const QString& idGtd);
+// The card a replacing declaration of contract `idDog` stands on: the replaced one's when it is
+// of that contract, otherwise a new card (AddUchCard).
+QString CardForReplacement(LoadSession& session, const std::optional<DeclarationCard>& former, int idDog,
+                           const QDate& today);
+// Deletes the declaration being replaced (LoadError "Ошибка при удалении декларации." when it
+// cannot be), then its former card when the new declaration does not stand on it and nothing
+// is left on it.
+void DeleteReplacedDeclaration(LoadSession& session, const QString& idGtd,
+                               const std::optional<DeclarationCard>& former, const QString& newCard);
+// Removes a card nothing stands on: no declaration, goods, documents, warehouse operations,
+// transport stages, services, codes or commission items. True when it was removed.
+bool RemoveEmptyCard(LoadSession& session, const QString& idUchCard);
 
 // ---- declaration header ----
 struct GTDHeader {

@@ -46,12 +46,6 @@ QString withKey(const QString& insert, const QString& keyColumn, const QString& 
     return sql;
 }
 
-bool hasAmount(const AmountRow& row) {
-    for (const orv::Decimal& v : row)
-        if (!Round2(v).isZero()) return true;
-    return false;
-}
-
 } // namespace
 
 const QStringList& GoodsPaymentColumns() {
@@ -124,8 +118,8 @@ bool DeclarationWriter::writePayments(const QString& idGtd, const BoxBPayments& 
                            S("ID_RPAY"), S("PAY_RUBLE")),
                    rouble);
 
-    // An empty currency row without an application is not kept.
-    if (p.zp.number.isEmpty() && (p.currencyOnlyOnApplication || !hasAmount(p.currency))) return false;
+    // Only a transfer application pays a currency row: without one it is not kept.
+    if (p.zp.number.isEmpty()) return false;
     orv::fb::Params currency{{S("ID_GTD"), idGtd},
                              {S("V_WHOPAID"), p.whoPaid},
                              {S("ZP_NUMBER"), textOrNull(p.zp.number)},

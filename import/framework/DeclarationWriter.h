@@ -59,16 +59,13 @@ struct PaymentDocument {
 };
 
 // The payment rows of box B: one rouble row (VIEW_PAY_RUB) and, when it is drawn on a transfer
-// application or holds an amount, one currency row (VIEW_PAY_VAL).
+// application, one currency row (VIEW_PAY_VAL).
 struct BoxBPayments {
     int whoPaid = 1;    // 1: the client pays; 0: the broker, from `pp` and `zp`
     PaymentDocument pp;
     PaymentDocument zp;
     AmountRow rouble;   // R_* amounts
     AmountRow currency; // V_* amounts
-    // The older ULMEX layout keeps the currency row only when it is drawn on a transfer
-    // application.
-    bool currencyOnlyOnApplication = false;
 };
 
 struct ControlSums {
@@ -107,8 +104,9 @@ public:
     // violation).
     void writeHeader(const DeclarationHeader& header);
     void writeGoods(const QString& idGtd, const DeclarationGoods& goods);
-    // Writes the rouble row and, when it is drawn on a transfer application or holds an amount
-    // not 0, the currency row, each with a new key. Returns whether the currency row was written.
+    // Writes the rouble row always and the currency row only when it is drawn on a transfer
+    // application (ZP_NUMBER), each with a new key: a currency row without an application is
+    // dropped with its amounts, whoever pays. Returns whether the currency row was written.
     bool writePayments(const QString& idGtd, const BoxBPayments& payments);
     // Sets GBSUM and G47SUM (rounded to two decimals) while both are still 0: the sums a
     // declaration already carries are kept, unless `stored` says to replace them. Throws

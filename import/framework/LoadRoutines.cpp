@@ -57,6 +57,14 @@ QString FirstWord(const QString& text) { return ExtractWord(1, text, QStringLite
 
 bool StrInList(const QString& text, const QStringList& list) { return list.contains(text, Qt::CaseSensitive); }
 
+QString CutToWidth(const QString& text, int width, const QString& label, const QString& number,
+                   QStringList& messages) {
+    if (text.size() <= width) return text;
+    messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": Поле \"") + label +
+                    QStringLiteral("\" обрезано до ") + QString::number(width) + QStringLiteral(" символов");
+    return text.left(width);
+}
+
 bool ClearDbfLanguageByte(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadWrite)) return false;

@@ -31,6 +31,12 @@ QString FirstWord(const QString& text);
 // Exact, case-sensitive search among the list's strings.
 bool StrInList(const QString& text, const QStringList& list);
 
+// A text cut to the width of its column: a longer one is cut and `messages` is told
+// "ГТД № " + number + ": Поле "label" обрезано до width символов"; a shorter one is returned
+// as it is.
+QString CutToWidth(const QString& text, int width, const QString& label, const QString& number,
+                   QStringList& messages);
+
 // Clears the language-driver byte (offset 29) of a dBASE file's header in place when it is not
 // 0; a file that cannot be opened, or whose byte is already 0, is left untouched. True when the
 // byte is 0 afterwards.

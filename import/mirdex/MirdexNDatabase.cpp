@@ -1,5 +1,6 @@
 #include "import/mirdex/MirdexNDatabase.h"
 
+#include "import/framework/DamagedSet.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/TDM_F.h"
 
@@ -114,6 +115,42 @@ QList<int> MirdexNDatabase::rowsOf(MirdexTable t, const QString& nd) const {
 int MirdexNDatabase::findDecl(const QString& number) const {
     const QList<int> rows = indexOf(MirdexTable::Decl, QStringLiteral("G07")).value(number);
     return rows.isEmpty() ? -1 : rows.first();
+}
+
+orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables) const {
+    orv::load::DamagedSet damage;
+    for (MirdexTable t : tables) {
+        if (!isOpen(t)) continue;
+        const OutsideTable& tab = table(t);
+        if (tab.rowCount() == 0) continue;
+        // The number fields of the rows: the declaration's own number and its detail tables' key.
+        QStringList numbers{QStringLiteral("ND")};
+        if (t == MirdexTable::Decl) numbers.prepend(QStringLiteral("G07"));
+        const bool goods = t == MirdexTable::Doblist || t == MirdexTable::Decl_G47;
+        for (int r = 0; r < tab.rowCount(); ++r) {
+            bool damaged = false;
+            orv::load::NumberPattern pattern;
+            for (const QString& field : numbers) {
+                pattern = orv::load::PatternOfNumber(tab.text(r, tab.requireField(field)));
+                if (!pattern.wellFormed()) {
+                    damage.add(tab, fileName(t), r, field, pattern);
+                    damaged = true;
+                    break;
+                }
+            }
+            if (damaged || !goods) continue;
+            // The goods number ties the row to its goods.
+            const int g32 = tab.requireField(QStringLiteral("G32"));
+            bool readable = !tab.isNull(r, g32);
+            try {
+                if (readable) tab.integer(r, g32);
+            } catch (const OutsideTableError&) {
+                readable = false;
+            }
+            if (!readable) damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
+        }
+    }
+    return damage;
 }
 
 } // namespace orv::mirdex

@@ -16,6 +16,7 @@
 class TDM_F;
 namespace orv::load {
 class OutsideTableSlot;
+class DamagedSet;
 }
 
 namespace orv::mirdex {
@@ -50,6 +51,11 @@ public:
     int findDecl(const QString& number) const;
 
     static QString fileName(MirdexTable t);
+
+    // The damaged rows of the open tables among `tables`: a malformed declaration number (G07
+    // and ND of Decl.db, ND of the others) or, in Doblist.db and Decl_G47.db, a goods number
+    // (G32) that is empty or cannot be read.
+    orv::load::DamagedSet damageOf(const QList<MirdexTable>& tables) const;
 
 private:
     orv::load::OutsideTableSlot& slot(MirdexTable t) const;

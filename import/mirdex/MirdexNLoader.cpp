@@ -64,7 +64,11 @@ orv::ulmex::RateFunction MirdexNLoader::rateFunction() {
 
 // ---- connection ----
 
-void MirdexNLoader::DeclNConnect(const QString& folder, bool withKts) { m_decl.connect(folder, withKts); }
+void MirdexNLoader::DeclNConnect(const QString& folder, bool withKts) {
+    m_decl.connect(folder, withKts);
+    m_damage = m_decl.damageOf(
+        {MirdexTable::Decl, MirdexTable::Doblist, MirdexTable::Decl_GB, MirdexTable::Decl_G47});
+}
 
 bool MirdexNLoader::DeclNDisconnect() { return m_decl.disconnect(m_messages); }
 
@@ -110,12 +114,12 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bo
 
 void MirdexNLoader::writeDeclaration(const QString& idGtd, const QString& nd, int declRow, bool bodyOnly,
                                      const QDate& date) {
+    // A declaration the set's damage may concern is refused whole.
+    if (const QString refusal = m_damage.refusalOf(idGtd); !refusal.isEmpty()) throw LoadError(refusal);
     if (!bodyOnly) {
         const int idOrganiz = organization(declRow);
         if (m_group) m_group->touch(idOrganiz);
-        const int idDog = contract(nd, idOrganiz);
-        const QString idUchCard = accountingCard(idDog);
-        header(idGtd, nd, declRow, idUchCard, date);
+        header(idGtd, nd, declRow, contract(nd, idOrganiz), date);
     }
     payments(idGtd, nd, date);
     goods(idGtd, nd, date, m_decl.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23")));
@@ -185,7 +189,10 @@ int MirdexNLoader::organization(int declRow) {
     // An organisation without an INN is never taken for another without one: it is added.
     if (const auto found = orv::load::FindOrganizationByInn(m_session, inn)) return found->id;
     const QString box = import ? S("G08") : S("G02");
-    const QString name = row.text(box + S("2"));
+    const QString number = row.text(S("G07"));
+    // The name and address are cut to their columns' widths, with a notice.
+    const QString name = orv::load::CutToWidth(row.text(box + S("2")), 80,
+                                               QStringLiteral("Название организации"), number, m_messages);
     QVariant address;
     if (decl.hasField(box + S("3post"))) {
         address = QStringList{row.text(box + S("3post")), row.text(box + S("3subd")), row.text(box + S("3city")),
@@ -194,6 +201,9 @@ int MirdexNLoader::organization(int declRow) {
     } else if (decl.hasField(box + S("3"))) {
         address = row.text(box + S("3"));
     }
+    if (!address.isNull())
+        address = orv::load::CutToWidth(address.toString(), 100, QStringLiteral("Адрес организации"), number,
+                                        m_messages);
     const int id = m_session.generateId(S("ORGANIZATION"));
     m_session.exec(S("INSERT INTO V_ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES "
                      "(:ID_Organiz, :Name_Organiz, :Adr_Organiz, :Inn)"),
@@ -256,7 +266,7 @@ bool MirdexNLoader::replaceExisting(const QString& number) {
     return YesToAll;
 }
 
-void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow, const QString& idUchCard,
+void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow, int idDog,
                            const QDate& date) {
     const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
     const OutsideRow head = decl.row(declRow);
@@ -293,6 +303,9 @@ void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow,
         }
     }
 
+    // A replaced declaration's card is kept for its replacement of the same contract; one that
+    // the replace leaves with nothing on it goes with the declaration.
+    QString idUchCard;
     const auto existing = m_session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
     if (!existing.isEmpty() && replaceExisting(idGtd)) {
         if (m_group) {
@@ -300,11 +313,11 @@ void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow,
             const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), idGtd}});
             if (!owner.isEmpty() && !owner.value(0, 0).isNull()) m_group->touch(owner.value(0, 0).toInt());
         }
-        try {
-            m_session.exec(S("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
-        } catch (const std::exception&) {
-            throw LoadError(QStringLiteral("Ошибка при удалении декларации."));
-        }
+        const auto former = orv::load::CardOfDeclaration(m_session, idGtd);
+        idUchCard = orv::load::CardForReplacement(m_session, former, idDog, m_env.today());
+        orv::load::DeleteReplacedDeclaration(m_session, idGtd, former, idUchCard);
+    } else {
+        idUchCard = accountingCard(idDog);
     }
 
     const orv::load::DeclarationHeader h{idGtd, idUchCard, date, declarationType(idGtd, declRow), d, aktNum, aktDate};

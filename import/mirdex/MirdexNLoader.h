@@ -11,9 +11,10 @@
 // Мирдекс tables, showing its summary and its message list, and having the organisation list
 // reopened.
 
+#include "app/dm/LoadSession.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
-#include "app/dm/LoadSession.h"
 #include "import/framework/TfDeclData.h"
 #include "import/mirdex/MirdexNDatabase.h"
 #include "import/ulmex/UlmexPayments.h"
@@ -115,7 +116,8 @@ private:
     int organization(int declRow);
     int contract(const QString& nd, int idOrganiz);
     QString accountingCard(int idDog);
-    void header(const QString& idGtd, const QString& nd, int declRow, const QString& idUchCard, const QDate& date);
+    // The declaration's row on a card of contract `idDog`, replacing a stored one when asked to.
+    void header(const QString& idGtd, const QString& nd, int declRow, int idDog, const QDate& date);
     bool replaceExisting(const QString& number);
     QString declarationType(const QString& number, int declRow) const;
     void payments(const QString& idGtd, const QString& nd, const QDate& date);
@@ -130,6 +132,8 @@ private:
     orv::load::LoadSession m_session;
     MirdexNDatabase m_decl;
     QStringList m_messages;
+    // The damage of the connected database's declaration, goods and payment tables.
+    orv::load::DamagedSet m_damage;
     bool YesToAll = false;
     bool NoToAll = false;
     WriteOffChoice m_choice;

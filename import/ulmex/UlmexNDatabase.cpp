@@ -1,5 +1,6 @@
 #include "import/ulmex/UlmexNDatabase.h"
 
+#include "import/framework/DamagedSet.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "import/framework/TDM_F.h"
@@ -13,9 +14,25 @@ quint64 g_setGeneration = 1;
 
 QString DeclKey::number() const { return orv::load::MakeGTDNumber(g071, g072, g073); }
 
+namespace {
+// The registration date of a row; none when the cell is empty or holds no date.
+std::optional<QDate> registrationDate(const OutsideTable& tab, int row, int field) {
+    try {
+        return tab.date(row, field);
+    } catch (const OutsideTableError&) {
+        return std::nullopt;
+    }
+}
+} // namespace
+
 DeclKey DeclKey::of(const OutsideRow& row) {
-    return {row.text(QStringLiteral("G071")), row.date(QStringLiteral("G072")).value_or(QDate()),
-            row.text(QStringLiteral("G073"))};
+    // A date that cannot be read leaves the key without one: no number is made of it.
+    QDate date;
+    try {
+        date = row.date(QStringLiteral("G072")).value_or(QDate());
+    } catch (const OutsideTableError&) {
+    }
+    return {row.text(QStringLiteral("G071")), date, row.text(QStringLiteral("G073"))};
 }
 
 bool DeclKey::matches(const OutsideRow& row) const {
@@ -128,6 +145,49 @@ int UlmexNDatabase::findHead(const DeclKey& key) const {
     for (int r : *group)
         if (sameDate(tab, index, r, key)) return r;
     return -1;
+}
+
+orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) const {
+    orv::load::DamagedSet damage;
+    for (UlmexTable t : tables) {
+        if (!hasTable(t)) continue;
+        const OutsideTable& tab = table(t);
+        if (tab.rowCount() == 0) continue;
+        const int g071 = tab.requireField(QStringLiteral("G071"));
+        const int g072 = tab.requireField(QStringLiteral("G072"));
+        const int g073 = tab.requireField(QStringLiteral("G073"));
+        const bool goods = t == UlmexTable::DbrTovar || t == UlmexTable::DbrPlatr;
+        const int g32 = goods ? tab.requireField(QStringLiteral("G32")) : -1;
+        for (int r = 0; r < tab.rowCount(); ++r) {
+            const std::optional<QDate> date = registrationDate(tab, r, g072);
+            const bool dateEmpty = !date && tab.isNull(r, g072);
+            const auto pattern = orv::load::PatternOfParts(
+                tab.text(r, g071),
+                date && date->isValid() ? std::optional(orv::load::FormatBox7Date(*date)) : std::nullopt,
+                tab.text(r, g073));
+            // A header without a date is refused for that by the loader itself.
+            const bool headerWithoutDate =
+                t == UlmexTable::DbrHead && dateEmpty && pattern.office && pattern.serial;
+            if (!pattern.wellFormed() && !headerWithoutDate) {
+                const QString field = !pattern.office ? QStringLiteral("G071")
+                                      : !pattern.date ? QStringLiteral("G072")
+                                                      : QStringLiteral("G073");
+                damage.add(tab, fileName(t), r, field, pattern);
+                continue;
+            }
+            if (goods) {
+                // The goods number ties the row to its goods.
+                bool readable = !tab.isNull(r, g32);
+                try {
+                    if (readable) tab.integer(r, g32);
+                } catch (const OutsideTableError&) {
+                    readable = false;
+                }
+                if (!readable) damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
+            }
+        }
+    }
+    return damage;
 }
 
 } // namespace orv::ulmex

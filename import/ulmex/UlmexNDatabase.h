@@ -17,6 +17,7 @@
 class TDM_F;
 namespace orv::load {
 class OutsideTableSlot;
+class DamagedSet;
 }
 
 namespace orv::ulmex {
@@ -63,6 +64,11 @@ public:
     int findHead(const DeclKey& key) const;
 
     static QString fileName(UlmexTable t);
+
+    // The damaged rows of the open tables among `tables`: a declaration number of malformed
+    // parts (G071, G072, G073; a header's empty date excepted) or, in DBRTOVAR and DBRPLATR, a
+    // goods number (G32) that is empty or cannot be read.
+    orv::load::DamagedSet damageOf(const QList<UlmexTable>& tables) const;
 
 private:
     // The rows of one open table grouped by G071 and G073 (each group in table order); G072 is

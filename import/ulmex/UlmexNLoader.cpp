@@ -44,16 +44,13 @@ orv::Decimal UlmexNLoader::rate(const QString& from, const QString& to, const QD
     return r;
 }
 
-QString UlmexNLoader::cut(const QString& text, int width, const QString& label, const QString& number) {
-    if (text.size() <= width) return text;
-    m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": Поле \"") + label +
-                      QStringLiteral("\" обрезано до ") + QString::number(width) + QStringLiteral(" символов");
-    return text.left(width);
-}
-
 // ---- connection ----
 
-void UlmexNLoader::UlmexNConnect(const QString& folder, bool withKts) { m_dbn.connect(folder, withKts); }
+void UlmexNLoader::UlmexNConnect(const QString& folder, bool withKts) {
+    m_dbn.connect(folder, withKts);
+    m_headDamage = m_dbn.damageOf({UlmexTable::DbrHead});
+    m_rowDamage = m_dbn.damageOf({UlmexTable::DbrTovar, UlmexTable::DbrPlatr, UlmexTable::DbrPlatv});
+}
 
 bool UlmexNLoader::UlmexNDisconnect() { return m_dbn.disconnect(m_messages); }
 
@@ -73,8 +70,16 @@ void UlmexNLoader::refuseWithoutDate(const DeclKey& key) {
     if (!key.g072.isValid()) throw LoadError(QStringLiteral("Неправильный формат даты в графе 7"));
 }
 
-void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOnly) {
+void UlmexNLoader::refuseDamaged(const DeclKey& key) {
+    // A damaged header first, then one without a date, then a damaged row it may have.
+    const QString number = key.number();
+    if (const QString refusal = m_headDamage.refusalOf(number); !refusal.isEmpty()) throw LoadError(refusal);
     refuseWithoutDate(key);
+    if (const QString refusal = m_rowDamage.refusalOf(number); !refusal.isEmpty()) throw LoadError(refusal);
+}
+
+void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOnly) {
+    refuseDamaged(key);
     if (!bodyOnly) {
         // Client, contract and whether the number is taken, in one look-up.
         m_contract = contractOf(key, headRow);
@@ -92,9 +97,7 @@ void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOn
         }
         const int idOrganiz = organization(key.number(), headRow);
         if (m_group) m_group->touch(idOrganiz);
-        const int idDog = contract(key, headRow, idOrganiz);
-        const QString idUchCard = accountingCard(idDog);
-        header(key, headRow, idUchCard);
+        header(key, headRow, contract(key, headRow, idOrganiz));
     }
     paymentsOfBoxB(key);
     goods(key, headRow);
@@ -111,7 +114,7 @@ bool UlmexNLoader::hasKts(int headRow, bool loadKts) const {
 bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnly, bool loadKts) {
     const QString number = key.number();
     try {
-        refuseWithoutDate(key);
+        refuseDamaged(key);
         m_session.StartLoadTransaction();
         writeDeclaration(key, headRow, bodyOnly);
         if (hasKts(headRow, loadKts)) {
@@ -141,8 +144,10 @@ bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnl
 
 int UlmexNLoader::organization(const QString& number, int headRow) {
     OrganizData org = OrganizationOf(m_dbn.table(UlmexTable::DbrHead), headRow);
-    org.name = cut(org.name, 80, QStringLiteral("Название организации"), number);
-    org.address = cut(org.address, 100, QStringLiteral("Адрес организации"), number);
+    org.name =
+        orv::load::CutToWidth(org.name, 80, QStringLiteral("Название организации"), number, m_messages);
+    org.address =
+        orv::load::CutToWidth(org.address, 100, QStringLiteral("Адрес организации"), number, m_messages);
     // Only the client the INN names is brought up to date.
     if (const auto& found = m_lookup.organization) {
         const int id = found->id;
@@ -205,28 +210,34 @@ bool UlmexNLoader::replaceExisting(const QString& number) {
     return YesToAll;
 }
 
-void UlmexNLoader::header(const DeclKey& key, int headRow, const QString& idUchCard) {
+void UlmexNLoader::header(const DeclKey& key, int headRow, int idDog) {
     const QString number = key.number();
     const OutsideRow head = m_dbn.table(UlmexTable::DbrHead).row(headRow);
     orv::load::Declarant d;
-    d.name = cut(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"), number);
-    d.firstName = cut(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"), number);
-    d.patronymic = cut(head.text(S("G5441MDNM")), 50, QStringLiteral("Отчество декларанта"), number);
+    d.name = orv::load::CutToWidth(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"), number,
+                                   m_messages);
+    d.firstName = orv::load::CutToWidth(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"), number,
+                                        m_messages);
+    d.patronymic = orv::load::CutToWidth(head.text(S("G5441MDNM")), 50, QStringLiteral("Отчество декларанта"),
+                                         number, m_messages);
     d.documentSeries = head.text(S("G54521"));
     d.documentNumber = head.text(S("G54522"));
     orv::load::FindOrAddDeclarant(m_session, d);
 
+    // A replaced declaration's card is kept for its replacement of the same contract; one that
+    // the replace leaves with nothing on it goes with the declaration.
+    QString idUchCard;
     if (m_lookup.declarationExists && replaceExisting(number)) {
         if (m_group) {
             // The replaced declaration's client may be another: its balance changes too.
             const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), number}});
             if (!owner.isEmpty() && !owner.value(0, 0).isNull()) m_group->touch(owner.value(0, 0).toInt());
         }
-        try {
-            m_session.exec(S("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), number}});
-        } catch (const std::exception&) {
-            throw LoadError(QStringLiteral("Ошибка при удалении декларации."));
-        }
+        const auto former = orv::load::CardOfDeclaration(m_session, number);
+        idUchCard = orv::load::CardForReplacement(m_session, former, idDog, m_env.today());
+        orv::load::DeleteReplacedDeclaration(m_session, number, former, idUchCard);
+    } else {
+        idUchCard = accountingCard(idDog);
     }
 
     try {

@@ -7,13 +7,14 @@
 // goes on. Each command ends by disconnecting the tables, showing its summary and its message
 // list, and having the organisation list reopened.
 
+#include "app/dm/LoadSession.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/GroupedBatch.h"
-#include "app/dm/LoadSession.h"
-#include "import/ulmex/UlmexDeclaration.h"
-#include "import/ulmex/UlmexNDatabase.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/TfDeclData.h"
+#include "import/ulmex/UlmexDeclaration.h"
+#include "import/ulmex/UlmexNDatabase.h"
 
 #include <QDate>
 #include <QHash>
@@ -113,12 +114,15 @@ private:
     void batchDeclaration(const DeclKey& key, int headRow, bool loadKts, UlmexSummary& summary);
     bool hasKts(int headRow, bool loadKts) const;
     static void refuseWithoutDate(const DeclKey& key);
+    // Refuses a declaration the set's damage may concern (LoadError with the damage's message).
+    void refuseDamaged(const DeclKey& key);
     int organization(const QString& number, int headRow);
     int contract(const DeclKey& key, int headRow, int idOrganiz);
     // The declaration's contract as its outside tables give it (number and date).
     ContractData contractOf(const DeclKey& key, int headRow);
     QString accountingCard(int idDog);
-    void header(const DeclKey& key, int headRow, const QString& idUchCard);
+    // The declaration's row on a card of contract `idDog`, replacing a stored one when asked to.
+    void header(const DeclKey& key, int headRow, int idDog);
     bool replaceExisting(const QString& number);
     void paymentsOfBoxB(const DeclKey& key);
     void goods(const DeclKey& key, int headRow);
@@ -126,7 +130,6 @@ private:
     // The control sums' step of a batch declaration whose sums went in with its header: only
     // the failure to work them out is reported.
     void headerSumsReported(const DeclKey& key);
-    QString cut(const QString& text, int width, const QString& label, const QString& number);
     void finishCommand(UlmexSummary& summary, const QString& text, bool alwaysShowList);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
 
@@ -134,6 +137,8 @@ private:
     orv::load::LoadSession m_session;
     UlmexNDatabase m_dbn;
     QStringList m_messages;
+    // The damage of the connected set: of its headers, and of its goods and payment rows.
+    orv::load::DamagedSet m_headDamage, m_rowDamage;
     bool YesToAll = false;
     bool NoToAll = false;
     WriteOffChoice m_choice;

@@ -162,7 +162,7 @@ KtsSource mirdexSource(orv::load::OldLayoutTables& tables, const QString& number
     return src;
 }
 
-// Before an adjustment found by a batch: the declaration must be in the main database.
+// An adjustment found by a batch: the declaration must be in the main database.
 void requireStoredDeclaration(LoadSession& session, const QString& number) {
     const auto chain = session.query(
         S("SELECT O.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE "
@@ -178,7 +178,12 @@ UlmexOldKtsLoader::UlmexOldKtsLoader(UlmexOldContext env) : m_env(std::move(env)
 // Clears and refills each final goods row of the adjustment: the statistical value, the customs
 // fee from the percentage fee rows, and the goods' duty, excise and VAT by payment class. The
 // row keeps its keys, name, codes and own-method flags; every other value is emptied.
-void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, const QDate& rateDate, bool fromUlmex) {
+// With `requireStored` (a batch) the declaration must be in the main database, which is asked
+// only once a final goods row is to be written: the declaration's absence from the outside
+// tables and an adjustment without goods are told first, and an adjustment of conditional goods
+// only writes nothing.
+void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, const QDate& rateDate,
+                                bool fromUlmex, bool requireStored) {
     const KtsSource src = fromUlmex ? ulmexSource(*m_env.tables, number) : mirdexSource(*m_env.tables, number);
     if (src.goods.isEmpty()) RaiseLoadError(81, number, 0);
 
@@ -189,6 +194,10 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
         if (!row.final) {
             RaiseLoadError(180, number, k32);
             continue;
+        }
+        if (requireStored) {
+            requireStoredDeclaration(session, number);
+            requireStored = false;
         }
         const auto found = writer.ktsGoods(number, k32);
         if (!found) throw orv::load::LoadError(S("Не найден товар для корректировки"));
@@ -259,8 +268,7 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
         // The caller has opened the outside tables and keeps the error table.
         session->StartLoadTransaction();
         try {
-            requireStoredDeclaration(*session, number);
-            loadKts(*session, number, rateDate, fromUlmex);
+            loadKts(*session, number, rateDate, fromUlmex, true);
             session->CommitLoadTransaction();
         } catch (...) {
             try {
@@ -375,9 +383,7 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
         try {
             session->StartLoadTransaction();
             const QDate rateDate = orv::load::Box7Date(number);
-            // The declaration must be in the main database before any of its goods is looked for.
-            requireStoredDeclaration(*session, number);
-            loadKts(*session, number, rateDate, true);
+            loadKts(*session, number, rateDate, true, true);
             session->CommitLoadTransaction();
             orv::load::AddLoadErrorRow(*errors, orv::load::GTDLoadedCode, number,
                                        orv::load::LoadErrorText(orv::load::GTDLoadedCode), 0);

@@ -35,7 +35,8 @@ public:
     int LoadKtsOldBatch();
 
 private:
-    void loadKts(orv::load::LoadSession& session, const QString& number, const QDate& rateDate, bool fromUlmex);
+    void loadKts(orv::load::LoadSession& session, const QString& number, const QDate& rateDate,
+                 bool fromUlmex, bool requireStored = false);
 
     UlmexOldContext m_env;
 };

@@ -203,11 +203,9 @@ void UlmexOldLoader::loadBody(LoadSession& session, const Declaration& decl, boo
                             orv::load::StoredSums::Replace);
 
     // In a batch, or when the client pays, both rows are the client's; otherwise the broker's,
-    // from the chosen payment order and transfer application. The currency row is kept only
-    // when it is drawn on an application.
+    // from the chosen payment order and transfer application.
     SetPhase(S("Фаза: создание платежей по ГТД."));
     orv::load::BoxBPayments pays;
-    pays.currencyOnlyOnApplication = true;
     if (single && !choice.PaidByClient) {
         pays.whoPaid = 0;
         pays.pp = {choice.PPNumber, QDate::fromString(choice.PPDate, S("dd.MM.yyyy"))};

@@ -10,6 +10,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <functional>
+
 namespace orv::reports::test {
 namespace {
 
@@ -52,6 +55,60 @@ TEST(Order392Texts, VariantsNameTheirKindsAndProcedures) {
     for (const auto& c : cases) {
         EXPECT_EQ(docsTypeText(c.variant), S(c.kinds)) << c.variant;
         EXPECT_EQ(procedurePrefix(c.variant), QString::fromLatin1(c.prefix)) << c.variant;
+    }
+}
+
+// A payment paid by the method УН or УР stands under "В том числе условно" however its goods
+// row marks it: the newer layouts keep the conditional part in U_T_*, the older ULMEX layout and
+// a final КТС (which empties U_T_*) only set the flag T_*_U on the whole T_* amount.
+class ConditionalPayments : public ReportsDb {};
+
+TEST_F(ConditionalPayments, StandInTheConditionalColumnsWhicheverWayTheGoodsMarkThem) {
+    const struct {
+        const char* how;
+        const char* charged;
+        int flag;
+        const char* conditional; // U_T_*, nullptr for none
+        const char* expected;
+    } cases[] = {
+        {"newer layout, the whole payment", "50.00", 1, "50.00", "50.00"},
+        {"older layout or after a КТС", "50.00", 1, nullptr, "50.00"},
+        {"newer layout, part of it", "100.00", 0, "30.00", "30.00"},
+        {"not conditional", "70.00", 0, nullptr, "0.00"},
+    };
+    const int dog = addDogovor(addOrganiz(S("Альфа")));
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        // Each case on a day of its own, every kind of payment marked the same way.
+        const QDate date(2024, 1, ++serial);
+        const QString n =
+            QStringLiteral("10130010/%1/000000%2").arg(date.toString(QStringLiteral("ddMMyy"))).arg(serial);
+        addGtd(n, date, dog);
+        setGtd(n, "GTD_TYPE", S("ИМ40"));
+        QList<QPair<const char*, orv::fb::Value>> goods{{"T_TNVED", QStringLiteral("8458110000")},
+                                                        {"T_TRANSPORT", QStringLiteral("30")}};
+        static const char* const kinds[][3] = {{"T_TAMPROC", "T_TAMPROC_U", "U_T_TAMPROC"},
+                                               {"T_IMPPOSHL", "T_IMPPOSHL_U", "U_T_IMPPOSHL"},
+                                               {"T_AKCIZ", "T_AKCIZ_U", "U_T_AKCIZ"},
+                                               {"T_NDS", "T_NDS_U", "U_T_NDS"}};
+        for (const auto& k : kinds) {
+            goods.append({k[0], D(c.charged)});
+            goods.append({k[1], c.flag});
+            if (c.conditional) goods.append({k[2], D(c.conditional)});
+        }
+        addGoods(n, 1, goods);
+        const orv::fb::Params p{{"D", date}};
+        for (const char* proc : {"REP_PRIL_6", "REP_PRIL_8_1", "REP_PRIL_8_2", "REP_PRIL_8_3"}) {
+            const auto r =
+                att().query(QStringLiteral("SELECT R_U_TAMPROC, R_U_IMPPOSHL, R_U_AKCIZ, R_U_NDS FROM ") +
+                                QString::fromLatin1(proc) + QStringLiteral("(:D, :D, 1)"),
+                            p);
+            ASSERT_EQ(r.rowCount(), 1) << proc;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(r.value(0, i).toDecimal() == D(c.expected))
+                    << proc << " column " << i << ": " << r.value(0, i).toString().toStdString();
+        }
     }
 }
 
@@ -297,6 +354,31 @@ TEST_F(Order392, AnnualReportCountsAndSumsPerProcedureInRoubles) {
     EXPECT_EQ(f[0].value(QStringLiteral("ppYearDBCalc3")), QStringLiteral("4"));
     EXPECT_EQ(f[0].value(QStringLiteral("ppYearDBCalc5")), QStringLiteral("130700,00"));
     EXPECT_EQ(f[0].value(QStringLiteral("ppRubStatCostSumYear")), QStringLiteral("354600,00"));
+}
+
+// Every field a layout prints is a column its procedure returns; the annual report's columns on
+// cases of customs offences ("Количество", "Статья") are heads over empty cells.
+TEST_F(Order392, LayoutsPrintOnlyColumnsTheirProceduresReturn) {
+    const std::pair<const char*, std::function<void()>> builders[] = {
+        {"ppPril6", [&] { PreparePril6(*session, 0); }},   {"ppPril81", [&] { PreparePril81(*session, 1); }},
+        {"ppPril82", [&] { PreparePril82(*session, 0); }}, {"ppPril83", [&] { PreparePril83(*session, 0); }},
+        {"ppYear", [&] { PrepareYear(*session); }},
+    };
+    for (const auto& [name, build] : builders) {
+        SCOPED_TRACE(name);
+        build();
+        for (const orv::report::ReportBand* band : session->layout()->bands())
+            for (const auto& c : band->components())
+                if (!c->field.isEmpty())
+                    EXPECT_NE(session->qReport().findField(c->field), nullptr)
+                        << c->name().toStdString() << " " << c->field.toStdString();
+    }
+    for (const char* head : {"Количество", "Статья"}) {
+        const auto found = std::find_if(session->layout()->groups().front().header->components().begin(),
+                                        session->layout()->groups().front().header->components().end(),
+                                        [&](const auto& c) { return c->text == S(head); });
+        EXPECT_NE(found, session->layout()->groups().front().header->components().end()) << head;
+    }
 }
 
 TEST_F(Order392, PeriodWithoutDataOrLeftEmptyGivesNoRows) {

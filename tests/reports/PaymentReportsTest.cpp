@@ -102,6 +102,70 @@ TEST_F(PaymentReports, PaymentOrderUseSplitByOfficeStartsEachOfficeOnItsOwnPage)
     EXPECT_FALSE(second.contains(S("Кировский таможенный пост")));
 }
 
+// Whatever lowers an order's remainder is listed as spent on it, the КТС surcharge of the
+// penalties dialog included: sum = spent + remainder in each report of the order's use.
+TEST_F(PaymentReports, OrderUseListsEverythingTheRemainderCounts) {
+    addPP(QStringLiteral("20"), QDate(2024, 1, 5), "1000.00", QStringLiteral("10130010"));
+    const QString n = QStringLiteral("10130010/120124/0000002");
+    addGtd(n, QDate(2024, 1, 12), dogBeta, QStringLiteral("10130010"));
+    addPayRub(n, 0, {"100.00"}, QStringLiteral("20"), QDate(2024, 1, 5));
+    exec(QStringLiteral(
+             "EXECUTE PROCEDURE GTD_DOPLATA(0, :N, 0, 0, 100, 0, '20', '2024-01-05', NULL, NULL, 0, 0)"),
+         {{"N", n}});
+    ASSERT_EQ(att().scalar(QStringLiteral("SELECT OSTATOK_RUB FROM PP WHERE PP_NUMBER = '20'")).toDecimal(),
+              D("800"));
+    const struct {
+        int split;
+        bool detail;
+        const char* amount;
+    } cases[] = {
+        {0, false, "SUM_GTD_BR"}, {1, false, "SUM_GTD_BR"}, {0, true, "GTD_SUMMA"}, {1, true, "GTD_SUMMA"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.amount) + (c.split ? " split" : ""));
+        settings->writeInteger(QStringLiteral("Reports"), QStringLiteral("PrilChopCust"), c.split);
+        if (c.detail)
+            PreparePPZPUseDetail(*session, true);
+        else
+            PreparePPZPUse(*session, true);
+        orv::Decimal spent;
+        for (const QVariantList& r : rows(session->qReport(), {c.amount}))
+            spent += D(r[0].toString().toLatin1().constData());
+        EXPECT_EQ(spent, D("200"));
+    }
+}
+
+// Split by office, a customs-card order (its KOD_TAM the first five characters of a declaration
+// number, no office) stands under the office of the declarations it paid; an order that names
+// an office stays under it, whatever office its declaration belongs to.
+TEST_F(PaymentReports, SplitOrderUsePutsCustomsCardOrdersUnderTheirDeclarationsOffice) {
+    addPP(QStringLiteral("ТК-0000001"), QDate(2024, 1, 5), "300.00", QStringLiteral("10130"));
+    addPP(QStringLiteral("11"), QDate(2024, 1, 6), "500.00", QStringLiteral("10216100"));
+    const QString moscow = QStringLiteral("10130010/120124/0000002"),
+                  baltic = QStringLiteral("10216100/100124/0000001");
+    addGtd(moscow, QDate(2024, 1, 12), dogBeta, QStringLiteral("10130010"));
+    addGtd(baltic, QDate(2024, 1, 10), dogAlfa, QStringLiteral("10216100"));
+    addPayRub(moscow, 0, {"300.00"}, QStringLiteral("ТК-0000001"), QDate(2024, 1, 5));
+    addPayRub(moscow, 0, {"40.00"}, QStringLiteral("11"), QDate(2024, 1, 6));
+    addPayRub(baltic, 0, {"60.00"}, QStringLiteral("11"), QDate(2024, 1, 6));
+    settings->writeInteger(QStringLiteral("Reports"), QStringLiteral("PrilChopCust"), 1);
+    PreparePPZPUse(*session, true);
+    EXPECT_EQ(rows(session->qReport(), {"CUSTOMS_CODE", "NUM", "ID_GTD"}),
+              (QList<QVariantList>{{"10130010", S("ТК-0000001"), moscow},
+                                   {"10216100", "11", moscow},
+                                   {"10216100", "11", baltic}}));
+    const auto g = session->generate();
+    ASSERT_EQ(g.pages.size(), 2u);
+    EXPECT_TRUE(pageTexts(g.pages[0]).contains(S("Кировский таможенный пост")));
+    EXPECT_TRUE(pageTexts(g.pages[0]).contains(S("ТК-0000001")));
+    EXPECT_TRUE(pageTexts(g.pages[1]).contains(S("Балтийская таможня")));
+    // The order keeps its code as stored.
+    EXPECT_EQ(
+        att()
+            .scalar(QStringLiteral("SELECT KOD_TAM FROM PP WHERE PP_NUMBER = :N"), {{"N", S("ТК-0000001")}})
+            .toString(),
+        QStringLiteral("10130"));
+}
+
 TEST_F(PaymentReports, TransferApplicationUseReadsTheCurrencyPayments) {
     addZP(QStringLiteral("7"), QDate(2024, 2, 1), "2000.00");
     addGtd(QStringLiteral("10130010/020224/0000009"), QDate(2024, 2, 2), dogAlfa);

@@ -77,15 +77,15 @@ TEST_F(DeclarationWriterTest, GoodsStoreAmountsToTwoDecimalsFlagsAsWholeNumbersA
             << c.column;
 }
 
-// The currency row is written when it is drawn on a transfer application or holds an amount
-// that is not 0 to two decimals; the rouble row always (an amount it does not have reads 0).
-TEST_F(DeclarationWriterTest, CurrencyRowOnlyWithAnApplicationOrAnAmount) {
+// The currency row is written only when it is drawn on a transfer application, whatever it
+// holds; the rouble row always (an amount it does not have reads 0).
+TEST_F(DeclarationWriterTest, CurrencyRowOnlyWithAnApplication) {
     db.attachment().exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('7', '2004-03-16', 100)"));
     const struct {
         const char* amount;   // V_NDS, or "" for none
         const char* zp;
         bool written;
-    } cases[] = {{"", "", false}, {"0.004", "", false}, {"0.005", "", true}, {"", "7", true}};
+    } cases[] = {{"", "", false}, {"0.004", "", false}, {"10", "", false}, {"", "7", true}};
     int n = 0;
     for (const auto& c : cases) {
         const QString id = S("10130010/150304/000001") + QString::number(++n);

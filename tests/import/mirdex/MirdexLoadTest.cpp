@@ -50,13 +50,14 @@ TEST_F(MirdexLoadTest, BatchLoadsTheWholeChain) {
                                 S("4100.00"), S("550.00")}));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ZZDECLARANTS WHERE NAME = 'Петров'")), 1);
 
-    // Box B: roubles in the client's rouble row; dollars and euros (100 × 36 / 30) in dollars.
+    // Box B: roubles in the client's rouble row; the dollars and euros keep no currency row, as
+    // a batch draws on no transfer application.
     const struct {
         const char* field;
         const char* expected;
-    } pays[] = {{"R_WHOPAID", "1"}, {"R_TAMPROC", "100"}, {"R_IMPPOSHL", "100"}, {"PP_NUMBER", ""},
-                {"V_WHOPAID", "1"}, {"V_NDS", "130"},     {"ZP_NUMBER", ""}};
+    } pays[] = {{"R_WHOPAID", "1"}, {"R_TAMPROC", "100"}, {"R_IMPPOSHL", "100"}, {"PP_NUMBER", ""}};
     for (const auto& p : pays) EXPECT_EQ(payField(n, p.field), S(p.expected)) << p.field;
+    EXPECT_EQ(payRows("VIEW_PAY_VAL", n), 0);
 
     // Goods: the fee of item 1 spread over the three, the duty in roubles, dollar VAT at the
     // declaration's rate (box 23), own-method VAT carried into T_NDS with its flag.
@@ -100,8 +101,10 @@ TEST_F(MirdexLoadTest, ReplaceQuestionAndItsAnswersForAll) {
     EXPECT_EQ(ui.questions, (QStringList{S("Декларация ") + numberOf(1) + S(" уже существует, заменить?"),
                                          S("Декларация ") + numberOf(2) + S(" уже существует, заменить?"),
                                          S("Декларация ") + numberOf(3) + S(" уже существует, заменить?")}));
-    EXPECT_NE(cardOf(1), firstCard);
+    // The replaced declaration keeps its card: the contract is the same.
+    EXPECT_EQ(cardOf(1), firstCard);
     EXPECT_EQ(cardOf(2), secondCard);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 4);
     for (int i = 2; i <= 4; ++i) {
         const int at = int(second.messages.indexOf(S("ГТД №") + numberOf(i) + S(" не загружена:")));
         ASSERT_GE(at, 1) << i;
@@ -116,6 +119,18 @@ TEST_F(MirdexLoadTest, ReplaceQuestionAndItsAnswersForAll) {
     EXPECT_EQ(loader.LoadDeclNBatch(numbers, folder.folder(), true).loaded, 4);
     EXPECT_EQ(ui.questions.size(), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 4);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 4);
+
+    // Declaration 1 now of another client: a card of the new contract, and its old card, with
+    // nothing left on it, goes in the same transaction.
+    MirdexFolder other(dir.filePath(QStringLiteral("other")));
+    other.decl(numberOf(1), {{S("G084C"), S("5001000001")}}).goods(numberOf(1), 1, S("8458110000"), 100);
+    other.write();
+    ui.answers = {ReplaceAnswer::Yes};
+    EXPECT_EQ(loader.LoadDeclNBatch({numberOf(1)}, other.folder(), true).loaded, 1);
+    EXPECT_NE(cardOf(1), firstCard);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C"), {{S("C"), firstCard}}), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 4);
 }
 
 TEST_F(MirdexLoadTest, CustomsFeeAsAPercentageAndCarriedToLaterGoods) {
@@ -211,6 +226,25 @@ TEST_F(MirdexLoadTest, OrganisationAndContractAreFoundOrAdded) {
     EXPECT_EQ(text(S("SELECT GTD_TYPE FROM GTD WHERE ID_GTD = :ID"), export_), S("ЭК10"));
 }
 
+// A name or address longer than its column is cut to the column's width with a notice, as the
+// other loaders do, instead of failing the declaration.
+TEST_F(MirdexLoadTest, LongNameAndAddressAreCutWithANotice) {
+    const QString n = numberOf(1);
+    const QString longName = S("Общество с ограниченной ответственностью ") + QString(100, QChar(0x0416));
+    const QString street = QString(90, QChar(0x0423));
+    folder.decl(n, {{S("G082"), longName}, {S("G083street"), street}});
+    const auto summary = batch({n});
+    ASSERT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + n +
+                                          S(": Поле \"Название организации\" обрезано до 80 символов")));
+    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + n +
+                                          S(": Поле \"Адрес организации\" обрезано до 100 символов")));
+    EXPECT_EQ(text(S("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE INN = :ID"), S("7701234567")),
+              longName.left(80));
+    EXPECT_EQ(text(S("SELECT ADR_ORGANIZ FROM ORGANIZ WHERE INN = :ID"), S("7701234567")),
+              (S("101000, Москва, Москва, ") + street).left(100));
+}
+
 TEST_F(MirdexLoadTest, OptionalFieldsOfTheDeclaration) {
     // Address as one field, act and certificate in the declaration's own tables.
     folder.dropField(S("Decl.db"), S("G083post"));
@@ -252,8 +286,21 @@ TEST_F(MirdexLoadTest, ActFromTheInvoicesAndContractFromBox44) {
 
 TEST_F(MirdexLoadTest, EmptyCurrencyCodeCountsAsForeignAndIsConvertedToDollars) {
     const QString n = numberOf(1);
-    folder.decl(n).boxB(n, S("40"), 300, S("")).boxB(n, S("50"), 60, S("978"));
+    folder.decl(n);
     ASSERT_EQ(batch({n}).loaded, 1);
+    // Paid by the broker from an order and a transfer application, which keeps the currency row.
+    db.attachment().exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('15', '2004-03-16', 100000)"));
+    db.attachment().exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('7', '2004-03-16', 100000)"));
+    MirdexFolder body(dir.filePath(QStringLiteral("body")));
+    body.decl(n).boxB(n, S("40"), 300, S("")).boxB(n, S("50"), 60, S("978"));
+    body.write();
+    settings.writeString(S("Decl"), S("Path"), body.folder());
+    orv::load::WriteOffChoice choice;
+    choice.PPNumber = S("15");
+    choice.PPDate = S("16.03.2004");
+    choice.ZPNumber = S("7");
+    choice.ZPDate = S("16.03.2004");
+    ASSERT_EQ(loader.LoadDeclNSingle(n, false, choice).loaded, 1);
     // 300 roubles at 1/30 and 60 euros at 36/30.
     EXPECT_EQ(payField(n, "V_NDS"), S("10"));
     EXPECT_EQ(payField(n, "V_PENI"), S("72"));
@@ -316,4 +363,50 @@ TEST_F(MirdexLoadTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsN
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '5001000001'")), 0);
     EXPECT_EQ(ui.shownMessages.last(), S("Загружено 1 из 3 деклараций"));
+}
+
+// A damaged database: a goods or payment row whose declaration number is malformed or whose goods
+// number cannot be read refuses, whole, the declaration it may belong to, and a declaration
+// whose own number is malformed is never loaded under it; each with a message naming the table,
+// the record and the field. The sound declarations load.
+TEST_F(MirdexLoadTest, DamagedRowsRefuseTheDeclarationsTheyMayBelongTo) {
+    const QString lostGoods = numberOf(1), badHead = S("h0130010/150304/0000002"),
+                  noGoodsNumber = numberOf(3), sound = numberOf(4);
+    for (const QString& n : {lostGoods, badHead, noGoodsNumber, sound})
+        folder.decl(n);
+    folder
+        .goods(lostGoods, 1, S("8458110000"), 100)                    // record 1
+        .goods(S("10130010П150304/0000001"), 2, S("8458110000"), 100) // record 2
+        .goods(badHead, 1, S("8458110000"), 100)                      // record 3
+        .goods(noGoodsNumber, 1, S("8458110000"), 100)                // record 4
+        .goods(sound, 1, S("8458110000"), 100);                       // record 5
+    folder.add(S("Decl_G47.db"), {{S("ND"), noGoodsNumber},
+                                  {S("G471"), S("20")},
+                                  {S("G4731"), S("*")},
+                                  {S("G474"), 50.0},
+                                  {S("G4741"), S("643")}});
+    const auto summary = batch({lostGoods, badHead, noGoodsNumber, sound});
+    EXPECT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+    const auto refusal = [](const char* table, int record, const char* field) {
+        return S("Набор таблиц поврежден: таблица %1, запись %2, поле %3 не читается")
+            .arg(S(table))
+            .arg(record)
+            .arg(S(field));
+    };
+    const struct {
+        QString number;
+        QString message;
+    } refused[] = {
+        {lostGoods, refusal("Doblist.db", 2, "ND")},
+        {badHead, refusal("Decl.db", 2, "G07")},
+        {noGoodsNumber, refusal("Decl_G47.db", 1, "G32")},
+    };
+    for (const auto& r : refused) {
+        const int at = int(summary.messages.indexOf(S("ГТД №") + r.number + S(" не загружена:")));
+        ASSERT_GE(at, 0) << r.number.toStdString() << "\n" << joined(summary.messages).toStdString();
+        EXPECT_EQ(summary.messages.value(at + 1), r.message) << r.number.toStdString();
+    }
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), sound}}), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
 }

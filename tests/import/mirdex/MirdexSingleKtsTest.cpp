@@ -42,8 +42,10 @@ TEST_F(MirdexSingleTest, WhoPaysFollowsTheWriteOffChoice) {
         const char* vNds;
     };
     const Case cases[] = {
-        // The client pays: no orders; a dollar amount keeps its currency row.
-        {"client", true, false, true, true, "1", "", "", 1, "10"},
+        // The client pays: no orders, and no application to keep a dollar amount's row.
+        {"client", true, false, true, true, "1", "", "", 0, ""},
+        // The broker pays from an order but no application: the dollar amount is not kept.
+        {"order only", false, false, false, true, "0", "15", "", 0, ""},
         // The broker pays from the chosen order and application.
         {"broker", false, false, true, true, "0", "15", "7", 1, "10"},
         // The broker pays from the customs card: an order and an application are made.
@@ -87,6 +89,31 @@ TEST_F(MirdexSingleTest, WhoPaysFollowsTheWriteOffChoice) {
         EXPECT_TRUE(text(S("SELECT COALESCE(ID_UCHCARD, '') FROM GTD WHERE ID_GTD = :ID"), n).isEmpty()) << c.name;
         EXPECT_TRUE(ui.questions.isEmpty());
     }
+}
+
+// Paid by the broker from an order without a transfer application, 100 roubles and 10 dollars
+// at 30: the client's balance falls by the rouble part only.
+TEST_F(MirdexSingleTest, WithoutAnApplicationOnlyTheRoublePartIsCharged) {
+    const QString n = numberOf(1);
+    folder.decl(n);
+    ASSERT_EQ(batch({n}).loaded, 1); // the declaration with its client, without payments
+    MirdexFolder body(dir.filePath(QStringLiteral("body")));
+    body.decl(n)
+        .goods(n, 1, S("8458110000"), 1000)
+        .boxB(n, S("10"), 100, S("643"))
+        .boxB(n, S("40"), 10, S("840"));
+    body.write();
+    settings.writeString(S("Decl"), S("Path"), body.folder());
+    orv::load::WriteOffChoice choice;
+    choice.PPNumber = S("15");
+    choice.PPDate = S("16.03.2004");
+    ASSERT_EQ(loader.LoadDeclNSingle(n, false, choice).loaded, 1);
+    EXPECT_EQ(payRows("VIEW_PAY_VAL", n), 0);
+    EXPECT_EQ(scalar(S("SELECT VB.VIRT_SUMMA FROM V_ORGANIZ_VB VB JOIN GTD_ORGANIZ(:ID) G ON G.ID_ORG = "
+                       "VB.ID_ORGANIZ"),
+                     {{S("ID"), n}})
+                  .toDecimal(),
+              Decimal::fromInt(-100));
 }
 
 TEST_F(MirdexSingleTest, ASecondSingleLoadFailsOnTheGoodsAndLeavesNothing) {

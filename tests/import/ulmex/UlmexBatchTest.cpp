@@ -6,6 +6,9 @@
 
 #include "app/dm/LoadSession.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace ulmextest;
 
 namespace {
@@ -175,4 +178,84 @@ TEST_F(UlmexLoadTest, DeferredBalancesAreBroughtUpToDateBeforeTheCommit) {
     brokerPays(session, 9002, "50");
     EXPECT_EQ(balance(session), dec("-150"));
     session.CommitLoadTransaction();
+}
+
+namespace {
+
+// Overwrites, in a file the test wrote, the first `from` with `to` (a cell damaged in place).
+void damageFile(const QString& path, const QByteArray& from, const QByteArray& to) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(from);
+    ASSERT_GE(at, 0) << from.toStdString();
+    bytes.replace(at, to.size(), to);
+    file.seek(0);
+    file.write(bytes);
+}
+
+} // namespace
+
+// A damaged set: a header, goods or payment row whose declaration number is malformed, or a
+// goods row whose goods number cannot be read, refuses whole every declaration it may belong to,
+// with a message naming the table, the record and the field; a header with a malformed number
+// is never loaded under it. The sound declarations of the set load.
+TEST_F(UlmexLoadTest, DamagedRowsRefuseTheDeclarationsTheyMayBelongTo) {
+    const UlmexDecl a = declNo(1), b = declNo(2);
+    const UlmexDecl sound{.g072 = QDate(2004, 3, 16), .g073 = S("0000003")};
+    const UlmexDecl badHead{.g071 = S("h0130010"), .g072 = QDate(2004, 3, 17), .g073 = S("0000004")};
+    const UlmexDecl noGoodsNumber{.g072 = QDate(2004, 3, 18), .g073 = S("0000005")};
+    const UlmexDecl badDate{.g072 = QDate(2004, 3, 19), .g073 = S("0000006")};
+    const UlmexDecl garbled{.g073 = QString::fromLatin1("00\x0e"
+                                                        "0001")}; // a's goods 2, its serial damaged
+    for (const UlmexDecl& d : {a, b, sound, badHead, noGoodsNumber, badDate})
+        folder.head(d, {{S("G081"), S("77") + d.g073.right(8)}});
+    folder
+        .goods(a, 1, S("8458110000"), "100")                                             // record 1
+        .goods(garbled, 2, S("8458110000"), "100")                                       // record 2
+        .goods(b, 1, S("8458110000"), "100")                                             // record 3
+        .goods(sound, 1, S("8458110000"), "100")                                         // record 4
+        .goods(badHead, 1, S("8458110000"), "100")                                       // record 5
+        .goods(noGoodsNumber, 1, S("8458110000"), "100", {{S("G32"), std::monostate()}}) // record 6
+        .goods(badDate, 1, S("8458110000"), "100");                                      // record 7
+    folder.boxB(sound, S("1010"), "100", S("643"));
+    folder.write();
+    damageFile(QDir(set()).filePath(S("DBRTOVAR.DBF")), "20040319", "2004x319");
+
+    const auto summary = loader.LoadUlmexNBatch(set(), false);
+    EXPECT_EQ(summary.total, 6);
+    EXPECT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+    const auto refusal = [](const char* table, int record, const char* field) {
+        return S("Набор таблиц поврежден: таблица %1, запись %2, поле %3 не читается")
+            .arg(S(table))
+            .arg(record)
+            .arg(S(field));
+    };
+    const struct {
+        QString number;
+        QString message;
+    } refused[] = {
+        {a.number(), refusal("DBRTOVAR.DBF", 2, "G073")},
+        {b.number(), refusal("DBRTOVAR.DBF", 2, "G073")}, // of the same office and date: may be its
+        {badHead.number(), refusal("DBRHEAD.DBF", 4, "G071")},
+        {noGoodsNumber.number(), refusal("DBRTOVAR.DBF", 6, "G32")},
+        {badDate.number(), refusal("DBRTOVAR.DBF", 7, "G072")},
+    };
+    for (const auto& r : refused) {
+        const int at = int(summary.messages.indexOf(S("ГТД №") + r.number + S(" не загружена:")));
+        ASSERT_GE(at, 0) << r.number.toStdString() << "\n" << joined(summary.messages).toStdString();
+        EXPECT_EQ(summary.messages.value(at + 1), r.message) << r.number.toStdString();
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), r.number}}), 0);
+    }
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD STARTING WITH 'h'")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), sound.number()}}), 1);
+
+    // The single load of a declaration the damage concerns is refused the same way.
+    settings.writeString(S("Decl"), S("ULMEX"), set());
+    const auto refusedSingle = loader.LoadUlmexNSingle(b.number(), false, {});
+    EXPECT_EQ(refusedSingle.loaded, 0);
+    EXPECT_TRUE(refusedSingle.messages.contains(refusal("DBRTOVAR.DBF", 2, "G073")))
+        << joined(refusedSingle.messages).toStdString();
 }

@@ -3,6 +3,9 @@
 
 #include "UlmexDbFixture.h"
 
+#include "app/dm/LoadSession.h"
+#include "import/framework/DeclarationPipeline.h"
+
 using namespace ulmextest;
 
 
@@ -48,7 +51,7 @@ TEST_F(UlmexLoadTest, DeclarationLoadsWhole) {
                                 S("4100.00"), S("550.00")}));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ZZDECLARANTS WHERE NAME = 'Петров'")), 1);
 
-    // Box B: roubles in the rouble row, dollars and euros (at 36/30) in the currency row.
+    // Box B: roubles in the rouble row.
     const auto rub = db.attachment().query(
         S("SELECT R_WHOPAID, R_TAMPROC, R_IMPPOSHL, R_NDS, PP_NUMBER FROM VIEW_PAY_RUB WHERE ID_GTD = :ID"), {{S("ID"), n}});
     ASSERT_EQ(rub.rowCount(), 1);
@@ -57,10 +60,8 @@ TEST_F(UlmexLoadTest, DeclarationLoadsWhole) {
     EXPECT_EQ(rub.value(0, 2).toDecimal(), dec("100"));
     EXPECT_EQ(rub.value(0, 3).toDecimal(), dec("0"));
     EXPECT_TRUE(rub.value(0, 4).isNull());
-    const auto val = db.attachment().query(S("SELECT V_WHOPAID, V_NDS FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"), {{S("ID"), n}});
-    ASSERT_EQ(val.rowCount(), 1);
-    EXPECT_EQ(val.value(0, 0).toInt(), 1);
-    EXPECT_EQ(val.value(0, 1).toDecimal(), dec("130"));
+    // A batch draws on no transfer application: its dollars and euros keep no currency row.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"), {{S("ID"), n}}), 0);
 
     // Goods: the fee of goods 1 spread over the three, the duty as a percentage of nothing but
     // its amount, dollar VAT at the box 23 rate, own-method VAT carried into T_NDS.
@@ -175,6 +176,30 @@ TEST_F(UlmexLoadTest, LongTextsAreCutWithANotice) {
     EXPECT_EQ(text(S("SELECT DECL_FIO FROM GTD WHERE ID_GTD = :ID"), n), longSurname.left(50));
 }
 
+// Two contracts of the client share the declaration's contract number: the one with the lowest
+// key is taken, as the client of an INN is, whatever order the rows come in.
+TEST_F(UlmexLoadTest, OfTwoContractsOfOneNumberTheLowestKeyIsTaken) {
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES "
+             "(500, 'ООО \"Ромашка\"', '101000, Москва, Москва, ул. Лесная, 5', '7701234567')"));
+    a.exec(
+        S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (702, 500, 'Д-17/2004', '02')"));
+    a.exec(
+        S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (701, 500, 'Д-17/2004', '02')"));
+    const UlmexDecl d = declNo(9), e = declNo(10);
+    folder.head(d).goods(d, 1, S("8458110000"), "100");
+    folder.head(e).goods(e, 1, S("8458110000"), "100");
+    ASSERT_EQ(batch().loaded, 2);
+    for (const UlmexDecl& x : {d, e})
+        EXPECT_EQ(text(S("SELECT U.ID_DOG FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD WHERE "
+                         "G.ID_GTD = :ID"),
+                       x.number()),
+                  S("701"));
+    // The look-up of one contract by itself takes the same one.
+    orv::load::LoadSession session(a);
+    EXPECT_EQ(orv::load::FindContract(session, 500, S("Д-17/2004")), std::optional<int>(701));
+}
+
 TEST_F(UlmexLoadTest, GoodsErrorRollsTheWholeDeclarationBack) {
     const UlmexDecl bad = declNo(6), good = declNo(7);
     folder.head(bad, {{S("G081"), S("5001000001")}})
@@ -240,11 +265,47 @@ TEST_F(UlmexLoadTest, ReplaceAnswers) {
             EXPECT_TRUE(summary.messages.contains(S("ГТД с таким номером уже существует")))
                 << summary.messages.join(QLatin1Char('\n')).toStdString();
         }
-        // A replaced declaration is there once, with one set of payments and goods.
+        // A replaced declaration is there once, with one set of payments and goods, on its card.
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 3);
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 3);
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM PAY_RUBLE")), 3);
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 3);
     }
+}
+
+// A replaced declaration keeps its card when its contract is the same: a batch stopped halfway
+// and run again leaves one card per declaration. When the client changed, the replacement gets
+// a card of its own and the old card goes with the declaration unless something is left on it.
+TEST_F(UlmexLoadTest, ReplaceKeepsTheCardOrRemovesTheEmptyOne) {
+    const auto cardOf = [&](const UlmexDecl& d) {
+        return text(S("SELECT ID_UCHCARD FROM GTD WHERE ID_GTD = :ID"), d.number());
+    };
+    const UlmexDecl d1 = declNo(1), d2 = declNo(2), d3 = declNo(3);
+    for (const UlmexDecl& d : {d1, d2})
+        folder.head(d).goods(d, 1, S("8458110000"), "100");
+    ASSERT_EQ(batch().loaded, 2);
+    const QString card1 = cardOf(d1), card2 = cardOf(d2);
+    folder.head(d3).goods(d3, 1, S("8458110000"), "100");
+    ui.answers = {ReplaceAnswer::YesToAll};
+    ASSERT_EQ(batch().loaded, 3);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 3);
+    EXPECT_EQ(cardOf(d1), card1);
+    EXPECT_EQ(cardOf(d2), card2);
+
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ZZUCTYPE (ID, NAME) VALUES (1, 'Код')"));
+    a.exec(S("INSERT INTO UCHCARD_CODES (ID_UCHCARD, ID_CODE) VALUES (:C, 1)"), {{S("C"), card2}});
+    orv::test::UlmexFolder other(dir.filePath(QStringLiteral("other")));
+    for (const UlmexDecl& d : {d1, d2})
+        other.head(d, {{S("G081"), S("5001000001")}}).goods(d, 1, S("8458110000"), "100");
+    other.write();
+    ui.answers = {ReplaceAnswer::YesToAll};
+    ASSERT_EQ(loader.LoadUlmexNBatch(other.folder(), true).loaded, 2);
+    EXPECT_NE(cardOf(d1), card1);
+    EXPECT_NE(cardOf(d2), card2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C"), {{S("C"), card1}}), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C"), {{S("C"), card2}}), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 4);
 }
 
 TEST_F(UlmexLoadTest, OtherHeaderErrorsKeepTheirOwnMessage) {
@@ -407,8 +468,9 @@ TEST_F(UlmexLoadTest, FolderWithoutAdjustmentTables) {
 
 TEST_F(UlmexLoadTest, SingleLoadFillsTheBodyOfTheCurrentDeclaration) {
     const UlmexDecl d = declNo(16);
-    folder.head(d);
-    ASSERT_EQ(batch().loaded, 1); // the declaration without goods or payments
+    const UlmexDecl e = declNo(18);
+    folder.head(d).head(e);
+    ASSERT_EQ(batch().loaded, 2); // the declarations without goods or payments
     db.attachment().exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('15', '2004-03-16', 1000)"));
 
     orv::test::UlmexFolder body(dir.filePath(QStringLiteral("body")));
@@ -429,11 +491,33 @@ TEST_F(UlmexLoadTest, SingleLoadFillsTheBodyOfTheCurrentDeclaration) {
     EXPECT_EQ(rub.value(0, 0).toInt(), 0);
     EXPECT_EQ(rub.value(0, 2).toString(), S("15"));
     EXPECT_EQ(scalar(S("SELECT OSTATOK_RUB FROM PP WHERE PP_NUMBER = '15'")).toDecimal(), dec("750"));
-    // The dollar payment is kept although no transfer application was chosen.
-    EXPECT_EQ(scalar(S("SELECT V_NDS FROM VIEW_PAY_VAL WHERE ID_GTD = :ID AND V_NDS > 0"), {{S("ID"), d.number()}})
+    // No transfer application was chosen: the dollar payment is not kept, and the client is
+    // charged the rouble part only.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}), 0);
+    EXPECT_EQ(scalar(S("SELECT VB.VIRT_SUMMA FROM V_ORGANIZ_VB VB JOIN GTD_ORGANIZ(:ID) G ON G.ID_ORG = "
+                       "VB.ID_ORGANIZ"),
+                     {{S("ID"), d.number()}})
                   .toDecimal(),
-              dec("5"));
+              dec("-250"));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}), 1);
+
+    // With an application the dollar row is kept and charged too: 10 dollars at 30 on top of
+    // the 100 roubles.
+    db.attachment().exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('7', '2004-03-16', 1000)"));
+    orv::test::UlmexFolder paid(dir.filePath(QStringLiteral("paid")));
+    paid.head(e)
+        .goods(e, 1, S("8458110000"), "1000")
+        .boxB(e, S("1010"), "100", S("643"))
+        .boxB(e, S("5010"), "10", S("840"));
+    paid.write();
+    settings.writeString(S("Decl"), S("ULMEX"), paid.folder());
+    choice.ZPNumber = S("7");
+    choice.ZPDate = S("16.03.2004");
+    ASSERT_EQ(loader.LoadUlmexNSingle(e.number(), true, choice).loaded, 1);
+    EXPECT_EQ(scalar(S("SELECT ZP_NUMBER || '|' || V_NDS FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"),
+                     {{S("ID"), e.number()}})
+                  .toString(),
+              S("7|10.00"));
 }
 
 TEST_F(UlmexLoadTest, SingleLoadFromTheCustomsCard) {

@@ -1,0 +1,66 @@
+#include "import/framework/DamagedSet.h"
+
+#include "platform/dbf/OutsideTable.h"
+
+namespace orv::load {
+
+namespace {
+
+bool allDigits(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+std::optional<QString> office(const QString& part) {
+    if (part.size() == 8 && allDigits(part)) return part;
+    return std::nullopt;
+}
+
+std::optional<QString> digits(const QString& part) {
+    if (allDigits(part)) return part;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool NumberPattern::mayBe(const QString& number) const {
+    // A part of the declaration's own number that is malformed cannot be told apart either.
+    const NumberPattern other = PatternOfNumber(number);
+    const auto agrees = [](const std::optional<QString>& mine, const std::optional<QString>& theirs) {
+        return !mine || !theirs || *mine == *theirs;
+    };
+    return agrees(office, other.office) && agrees(date, other.date) && agrees(serial, other.serial);
+}
+
+NumberPattern PatternOfNumber(const QString& number) {
+    const QStringList parts = number.split(QLatin1Char('/'));
+    if (parts.size() == 3) return {office(parts[0]), digits(parts[1]), digits(parts[2])};
+    if (number.size() == 23)
+        return {office(number.mid(0, 8)), digits(number.mid(9, 6)), digits(number.mid(16, 7)), false};
+    return {std::nullopt, std::nullopt, std::nullopt, false};
+}
+
+NumberPattern PatternOfParts(const QString& officePart, const std::optional<QString>& date,
+                             const QString& serial) {
+    return {office(officePart), date ? digits(*date) : std::nullopt, digits(serial)};
+}
+
+void DamagedSet::add(const OutsideTable& table, const QString& tableName, int row, const QString& field,
+                     const NumberPattern& belongsTo) {
+    const QString message =
+        QStringLiteral("Набор таблиц поврежден: таблица %1, запись %2, поле %3 не читается")
+            .arg(tableName)
+            .arg(table.recordNumber(row) + 1)
+            .arg(field);
+    m_damage.append({message, belongsTo});
+}
+
+QString DamagedSet::refusalOf(const QString& number) const {
+    for (const Damage& d : m_damage)
+        if (d.belongsTo.mayBe(number)) return d.message;
+    return {};
+}
+
+} // namespace orv::load

@@ -1,0 +1,59 @@
+#pragma once
+// Damage found in an outside table set before any of its declarations is loaded. A header,
+// goods or payment row whose declaration number is malformed (an office code other than 8
+// digits, a date or serial part that is not digits) or whose key cannot be read belongs to no
+// declaration it could be matched with, so loading would silently leave it out. Such a row
+// refuses, whole, every declaration it may belong to: those whose number agrees with the parts
+// the row gives well-formed (every declaration when it gives none).
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace orv {
+class OutsideTable;
+}
+
+namespace orv::load {
+
+// The parts of a declaration number a row gives: each part that is well-formed, nothing for a
+// malformed one.
+struct NumberPattern {
+    std::optional<QString> office;
+    std::optional<QString> date; // as ddmmyy
+    std::optional<QString> serial;
+    // The parts stand between two "/" (not only told by their places).
+    bool separated = true;
+
+    bool wellFormed() const { return separated && office && date && serial; }
+    // Whether a declaration of that number may be the row's: each part the row gives agrees.
+    bool mayBe(const QString& number) const;
+};
+
+// The parts of a number given whole ("office/ddmmyy/serial"), or of a number of 23 characters
+// whose separators are damaged, by their places.
+NumberPattern PatternOfNumber(const QString& number);
+// The parts of a number given by its three fields; an invalid date is a malformed date part.
+NumberPattern PatternOfParts(const QString& office, const std::optional<QString>& date,
+                             const QString& serial);
+
+class DamagedSet {
+public:
+    // A damaged row: record `row` of `table` (counted from 1 in the message), its field `field`,
+    // and the declarations it may belong to.
+    void add(const OutsideTable& table, const QString& tableName, int row, const QString& field,
+             const NumberPattern& belongsTo);
+    bool isEmpty() const { return m_damage.isEmpty(); }
+    // The message of the first damage that may concern the declaration, naming the table, the
+    // record and the field; empty when the declaration is sound.
+    QString refusalOf(const QString& number) const;
+
+private:
+    struct Damage {
+        QString message;
+        NumberPattern belongsTo;
+    };
+    QList<Damage> m_damage;
+};
+
+} // namespace orv::load
