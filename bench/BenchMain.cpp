@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     addGridBenchmarks(all);
     addPdfBenchmarks(all);
     addExcelBenchmarks(all);
+    addSearchBenchmarks(all);
+    addDeclarationOpenBenchmarks(all);
     if (opt.has(QStringLiteral("list"))) {
         for (const Benchmark& b : all) std::printf("%s\n", qPrintable(b.name));
         return 0;

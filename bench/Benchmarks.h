@@ -28,5 +28,7 @@ void addCreateDatabaseBenchmarks(std::vector<Benchmark>& out);
 void addGridBenchmarks(std::vector<Benchmark>& out);
 void addPdfBenchmarks(std::vector<Benchmark>& out);
 void addExcelBenchmarks(std::vector<Benchmark>& out);
+void addSearchBenchmarks(std::vector<Benchmark>& out);
+void addDeclarationOpenBenchmarks(std::vector<Benchmark>& out);
 
 } // namespace orv::bench
