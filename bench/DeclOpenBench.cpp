@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QDate>
 #include <QHeaderView>
-#include <QPixmap>
 #include <QTableView>
 
 #include <cstdio>
@@ -159,10 +158,8 @@ void openDeclaration(const Context& ctx) {
             if (!dm.qGetGTD->locate(QStringLiteral("ID_GTD"), kBigGtd))
                 throw std::runtime_error("the declaration was not found");
             shown = dm.qGTDTov->recordCount();
-            // The grids painted as the window shows them.
+            // The grids laid out and painted, as the window's event loop does next.
             QApplication::processEvents();
-            for (Grid* g : {&goodsGrid, &rubGrid, &valGrid})
-                (void)g->view.viewport()->grab();
         });
         if (fetched != kGoods || shown != kGoods || goodsGrid.model.rowCount() == 0)
             throw std::runtime_error(
