@@ -286,53 +286,74 @@ void searchLists(const Context& ctx) {
     for (const ListCase& c : cases) {
         const QString name = QString::fromLatin1(c.name);
         dialogs.answer = c.answer;
-        // rep 0 warms up (the first results window, the first preparing of each statement).
-        for (int rep = 0; rep <= ctx.repeat; ++rep) {
-            // The baseline first, so that both find the pages in the cache alike.
-            orv::fb::RowBuffer buffer;
-            const Timing base = timed([&] {
-                orv::fb::Transaction tx = db.begin(orv::fb::TransactionOptions::readOnlyCommitted());
-                orv::fb::Statement st(db, tx, c.baseline);
-                st.bind(c.params);
-                buffer = st.fetchInto(tx);
-                tx.commit();
-            });
-            QStringList columns;
-            for (const auto& col : buffer.columns())
+        // The baseline's columns, in its order: the list's rows are read by these names.
+        QStringList columns;
+        {
+            orv::fb::Transaction tx = db.begin(orv::fb::TransactionOptions::readOnlyCommitted());
+            orv::fb::Statement st(db, tx, c.baseline);
+            for (const auto& col : st.columns())
                 columns << col.name;
-            const Rows expected = rowsOf(buffer);
-            buffer = orv::fb::RowBuffer();
+            tx.commit();
+        }
+        // rep 0 warms up (the first results window, the first preparing of each statement). The
+        // two sides take turns at going first, so that neither always finds the pages the other
+        // has just read.
+        for (int rep = 0; rep <= ctx.repeat; ++rep) {
+            Rows expected;
+            Timing base;
+            auto baseline = [&] {
+                orv::fb::RowBuffer buffer;
+                base = timed([&] {
+                    orv::fb::Transaction tx = db.begin(orv::fb::TransactionOptions::readOnlyCommitted());
+                    orv::fb::Statement st(db, tx, c.baseline);
+                    st.bind(c.params);
+                    buffer = st.fetchInto(tx);
+                    tx.commit();
+                });
+                expected = rowsOf(buffer);
+            };
 
             Rows shown;
             qint64 reading = 0; // time spent reading the rows for the comparison, not counted
             int count = -1;
-            dialogs.onShow = [&](TfSearch& window) {
-                orv::data::Dataset* ds = window.dataset();
-                count = ds->recordCount(); // the whole list, as a scroll to its end needs
-                QElapsedTimer t;
-                t.start();
-                shown = rowsOf(*ds, columns);
-                reading += t.nsecsElapsed();
+            double programMs = 0, peak = 0;
+            auto program = [&] {
+                dialogs.onShow = [&](TfSearch& window) {
+                    orv::data::Dataset* ds = window.dataset();
+                    count = ds->recordCount(); // the whole list, as a scroll to its end needs
+                    QElapsedTimer t;
+                    t.start();
+                    shown = rowsOf(*ds, columns);
+                    reading += t.nsecsElapsed();
+                };
+                resetPeakMemory();
+                QElapsedTimer total;
+                total.start();
+                (commands.*c.command)();
+                programMs = double(total.nsecsElapsed() - reading) / 1e6;
+                peak = peakMib();
             };
-            resetPeakMemory();
-            QElapsedTimer total;
-            total.start();
-            (commands.*c.command)();
-            const double programMs = double(total.nsecsElapsed() - reading) / 1e6;
-            const double peak = peakMib();
+            if (rep % 2 == 0) {
+                baseline();
+                program();
+            } else {
+                program();
+                baseline();
+            }
             if (count < 0) throw std::runtime_error(qPrintable(name + QStringLiteral(": no list was shown")));
             if (shown != expected) {
                 int at = 0;
                 while (at < std::min(shown.size(), expected.size()) && shown[at] == expected[at])
                     ++at;
                 throw std::runtime_error(qPrintable(
-                    name + QStringLiteral(": the list differs from the statement's rows (%1 against %2 rows, "
-                                          "first difference at row %3: %4 | %5)")
-                               .arg(shown.size())
-                               .arg(expected.size())
-                               .arg(at)
-                               .arg(at < shown.size() ? shown[at].join(QLatin1Char(',')) : QString(),
-                                    at < expected.size() ? expected[at].join(QLatin1Char(',')) : QString())));
+                    name +
+                    QStringLiteral(": the list differs from the statement's rows (%1 against %2 rows, first "
+                                   "difference at row %3: %4 | %5)")
+                        .arg(shown.size())
+                        .arg(expected.size())
+                        .arg(at)
+                        .arg(at < shown.size() ? shown[at].join(QLatin1Char(',')) : QString(),
+                             at < expected.size() ? expected[at].join(QLatin1Char(',')) : QString())));
             }
             if (rep == 0) continue;
             printBenchLine(name, count, programMs, base.ms, peak);
