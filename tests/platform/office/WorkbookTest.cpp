@@ -170,6 +170,8 @@ TEST_F(WorkbookTest, EmptyDatesAddNoOfficeCalls) {
     };
     const int gapEvery[] = {0, 9, 2};
     qint64 calls[3] = {};
+    // The workbook's first date adds the date format to its list of formats: one call, once.
+    sheet.writeBlock(200, 1, {{day}});
     for (int k = 0; k < 3; ++k) {
         const qint64 before = officeCallCount();
         sheet.writeBlock(1, 1 + 5 * k, block(gapEvery[k]));
