@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
 #ifdef ORV_BENCH_LOADERS
     addLoaderBatchBenchmarks(all);
 #endif
+    addSearchBenchmarks(all);
+    addDeclarationOpenBenchmarks(all);
     if (opt.has(QStringLiteral("list"))) {
         for (const Benchmark& b : all) std::printf("%s\n", qPrintable(b.name));
         return 0;

@@ -31,5 +31,7 @@ void addExcelBenchmarks(std::vector<Benchmark>& out);
 void addStartupBenchmarks(std::vector<Benchmark>& out);
 void addOutsideReadBenchmarks(std::vector<Benchmark>& out);
 void addLoaderBatchBenchmarks(std::vector<Benchmark>& out);
+void addSearchBenchmarks(std::vector<Benchmark>& out);
+void addDeclarationOpenBenchmarks(std::vector<Benchmark>& out);
 
 } // namespace orv::bench

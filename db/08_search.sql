@@ -4,27 +4,51 @@
 SET TERM ^ ;
 
 -- GET_GTD_WITHOUT_BF: every declaration not yet on an invoice (ID_STAT null) with its card,
--- contract and organisation, and what the broker paid on it in roubles (the broker's side of
--- GTD_PAID_SUMS; null when a currency payment has no dollar rate for the declaration's date);
--- by organisation name, then declaration number.
+-- contract and organisation, and what the broker paid on it in roubles, as GTD_PAID_SUMS counts
+-- it: his rouble payments (R_WHOPAID 0) and his currency payments (V_WHOPAID 0) at the US-dollar
+-- rate of the declaration's date (GET_VAL_KURS); null when he paid currency and that rate is
+-- missing. By organisation name, then declaration number. The sums come in the same pass as the
+-- declarations, each through its payment index, and the rate is looked up only where the broker
+-- paid currency.
 CREATE OR ALTER PROCEDURE GET_GTD_WITHOUT_BF
 RETURNS (ID_GTD VARCHAR(26), GTD_DATE DATE, GTD_TYPE VARCHAR(7), ID_UCHCARD VARCHAR(26),
          ID_DOG INTEGER, ID_ORGANIZ INTEGER, NAME_ORGANIZ VARCHAR(80), SUM_GTD_BR NUMERIC(18,2))
 AS
-DECLARE BR VARCHAR(15);
+DECLARE BR NUMERIC(18,2);
+DECLARE VBR NUMERIC(18,2);
+DECLARE K NUMERIC(15,4);
+DECLARE E INTEGER;
 BEGIN
-  FOR SELECT G.ID_GTD, G.GTD_DATE, G.GTD_TYPE, U.ID_UCHCARD, D.ID_DOG, O.ID_ORGANIZ, O.NAME_ORGANIZ
+  FOR SELECT G.ID_GTD, G.GTD_DATE, G.GTD_TYPE, U.ID_UCHCARD, D.ID_DOG, O.ID_ORGANIZ, O.NAME_ORGANIZ,
+        (SELECT COALESCE(SUM(CASE WHEN COALESCE(P.R_WHOPAID, 0) = 0 THEN
+           COALESCE(P.R_TAMPROC, 0) + COALESCE(P.R_IMPPOSHL, 0) + COALESCE(P.R_AKCIZ, 0) +
+           COALESCE(P.R_NDS, 0) + COALESCE(P.R_SPECPOSHL, 0) + COALESCE(P.R_DOP3, 0) +
+           COALESCE(P.R_PENI, 0) + COALESCE(P.R_DOPLATA, 0) + COALESCE(P.R_KTS, 0) END), 0)
+         FROM PAY_RUBLE P WHERE P.ID_GTD = G.ID_GTD),
+        (SELECT COALESCE(SUM(CASE WHEN COALESCE(P.V_WHOPAID, 0) = 0 THEN
+           COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) + COALESCE(P.V_AKCIZ, 0) +
+           COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) + COALESCE(P.V_DOP3, 0) +
+           COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0) END), 0)
+         FROM PAY_VALUTE P WHERE P.ID_GTD = G.ID_GTD)
       FROM GTD G
       JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
       JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
       JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ
       WHERE G.ID_STAT IS NULL
       ORDER BY O.NAME_ORGANIZ, G.ID_GTD
-      INTO :ID_GTD, :GTD_DATE, :GTD_TYPE, :ID_UCHCARD, :ID_DOG, :ID_ORGANIZ, :NAME_ORGANIZ DO
+      INTO :ID_GTD, :GTD_DATE, :GTD_TYPE, :ID_UCHCARD, :ID_DOG, :ID_ORGANIZ, :NAME_ORGANIZ, :BR, :VBR DO
   BEGIN
-    BR = NULL;
-    SELECT SUM_GTD_BR FROM GTD_PAID_SUMS(:ID_GTD) INTO :BR;
-    SUM_GTD_BR = CASE WHEN BR IS NULL OR BR = '???' THEN NULL ELSE CAST(BR AS NUMERIC(18,2)) END;
+    SUM_GTD_BR = BR;
+    IF (VBR <> 0) THEN
+    BEGIN
+      K = NULL;
+      E = NULL;
+      SELECT KURS, EDINIC FROM GET_VAL_KURS('840', :GTD_DATE) INTO :K, :E;
+      IF (K IS NULL OR K <= 0 OR E IS NULL OR E <= 0) THEN
+        SUM_GTD_BR = NULL;
+      ELSE
+        SUM_GTD_BR = BR + CAST(VBR * K / E AS NUMERIC(18,2));
+    END
     SUSPEND;
   END
 END^
@@ -34,42 +58,43 @@ END^
 -- A declaration is incomplete when it has no goods, when it has no payment at all (neither
 -- rouble nor currency), when a customs declaration (TPO null) has no type, or when the
 -- declarant is not named. By declaration date, then number, then the order of the checks.
+-- Each check is one pass over the period's declarations; only the gaps found are joined to
+-- their card and contract and sorted.
 CREATE OR ALTER PROCEDURE CHECK_GTD (DATE_FROM DATE, DATE_TO DATE)
 RETURNS (ID_GTD VARCHAR(26), GTD_DATE DATE, GTD_TYPE VARCHAR(7), ERROR_MESSAGE VARCHAR(100),
          ID_ORGANIZ INTEGER, ID_DOG INTEGER, ID_UCHCARD VARCHAR(26))
 AS
-DECLARE KIND VARCHAR(1);
-DECLARE FIO VARCHAR(50);
+DECLARE K SMALLINT;
 BEGIN
-  FOR SELECT G.ID_GTD, G.GTD_DATE, G.GTD_TYPE, G.TPO, G.DECL_FIO, U.ID_UCHCARD, D.ID_DOG, D.ID_ORGANIZ
-      FROM GTD G
-      LEFT JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
+  FOR SELECT X.ID_GTD, X.GTD_DATE, X.GTD_TYPE, X.K, U.ID_UCHCARD, D.ID_DOG, D.ID_ORGANIZ
+      FROM (SELECT G.ID_GTD, G.GTD_DATE, G.GTD_TYPE, G.ID_UCHCARD, CAST(1 AS SMALLINT) AS K
+            FROM GTD G
+            WHERE G.GTD_DATE BETWEEN :DATE_FROM AND :DATE_TO
+              AND NOT EXISTS (SELECT 1 FROM GTD_TOV T WHERE T.ID_GTD = G.ID_GTD)
+            UNION ALL
+            SELECT G.ID_GTD, G.GTD_DATE, G.GTD_TYPE, G.ID_UCHCARD, 2
+            FROM GTD G
+            WHERE G.GTD_DATE BETWEEN :DATE_FROM AND :DATE_TO
+              AND NOT EXISTS (SELECT 1 FROM PAY_RUBLE P WHERE P.ID_GTD = G.ID_GTD)
+              AND NOT EXISTS (SELECT 1 FROM PAY_VALUTE P WHERE P.ID_GTD = G.ID_GTD)
+            UNION ALL
+            SELECT G.ID_GTD, G.GTD_DATE, G.GTD_TYPE, G.ID_UCHCARD, 3
+            FROM GTD G
+            WHERE G.GTD_DATE BETWEEN :DATE_FROM AND :DATE_TO
+              AND G.TPO IS NULL AND TRIM(COALESCE(G.GTD_TYPE, '')) = ''
+            UNION ALL
+            SELECT G.ID_GTD, G.GTD_DATE, G.GTD_TYPE, G.ID_UCHCARD, 4
+            FROM GTD G
+            WHERE G.GTD_DATE BETWEEN :DATE_FROM AND :DATE_TO
+              AND TRIM(COALESCE(G.DECL_FIO, '')) = '') X
+      LEFT JOIN UCHCARD U ON U.ID_UCHCARD = X.ID_UCHCARD
       LEFT JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-      WHERE G.GTD_DATE BETWEEN :DATE_FROM AND :DATE_TO
-      ORDER BY G.GTD_DATE, G.ID_GTD
-      INTO :ID_GTD, :GTD_DATE, :GTD_TYPE, :KIND, :FIO, :ID_UCHCARD, :ID_DOG, :ID_ORGANIZ DO
+      ORDER BY X.GTD_DATE, X.ID_GTD, X.K
+      INTO :ID_GTD, :GTD_DATE, :GTD_TYPE, :K, :ID_UCHCARD, :ID_DOG, :ID_ORGANIZ DO
   BEGIN
-    IF (NOT EXISTS (SELECT 1 FROM GTD_TOV T WHERE T.ID_GTD = :ID_GTD)) THEN
-    BEGIN
-      ERROR_MESSAGE = 'Не введены товары';
-      SUSPEND;
-    END
-    IF (NOT EXISTS (SELECT 1 FROM PAY_RUBLE P WHERE P.ID_GTD = :ID_GTD) AND
-        NOT EXISTS (SELECT 1 FROM PAY_VALUTE P WHERE P.ID_GTD = :ID_GTD)) THEN
-    BEGIN
-      ERROR_MESSAGE = 'Не введены платежи';
-      SUSPEND;
-    END
-    IF (KIND IS NULL AND TRIM(COALESCE(GTD_TYPE, '')) = '') THEN
-    BEGIN
-      ERROR_MESSAGE = 'Не указан тип ГТД';
-      SUSPEND;
-    END
-    IF (TRIM(COALESCE(FIO, '')) = '') THEN
-    BEGIN
-      ERROR_MESSAGE = 'Не указан декларант';
-      SUSPEND;
-    END
+    ERROR_MESSAGE = CASE K WHEN 1 THEN 'Не введены товары' WHEN 2 THEN 'Не введены платежи'
+                           WHEN 3 THEN 'Не указан тип ГТД' ELSE 'Не указан декларант' END;
+    SUSPEND;
   END
 END^
 

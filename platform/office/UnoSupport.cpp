@@ -7,9 +7,24 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
+#include "platform/office/OfficeCalls.h"
+
 #include <QUrl>
 
+#include <atomic>
+
 namespace orv::office {
+
+namespace {
+std::atomic<std::int64_t> g_officeCalls{0};
+} // namespace
+
+void countOfficeCall() {
+    g_officeCalls.fetch_add(1, std::memory_order_relaxed);
+}
+std::int64_t officeCallCount() {
+    return g_officeCalls.load(std::memory_order_relaxed);
+}
 
 css::uno::Any toAny(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return {};

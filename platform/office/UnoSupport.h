@@ -62,6 +62,9 @@ void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& 
 void closeComponent(const Reference<css::lang::XComponent>& doc);
 void setComponentVisible(const Reference<css::lang::XComponent>& doc, bool visible);
 
+// Counts one request to the office (see OfficeCalls.h).
+void countOfficeCall();
+
 // Runs f and turns any UNO exception into OfficeError carrying `what` and the office's message.
 template <typename F>
 auto unoCall(const QString& what, F&& f) -> decltype(f()) {

@@ -43,6 +43,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
+#include <optional>
 
 namespace orv::office {
 
@@ -90,11 +91,13 @@ namespace {
 
 Reference<css::table::XCell> cellAt(const Worksheet::Impl& d, int row, int column) {
     checkCell(row, column);
+    countOfficeCall();
     return d.sheet->getCellByPosition(column - 1, row - 1);
 }
 
 Reference<css::table::XCellRange> rangeAt(const Worksheet::Impl& d, const CellRange& r) {
     checkRange(r);
+    countOfficeCall();
     return d.sheet->getCellRangeByPosition(r.left - 1, r.top - 1, r.right - 1, r.bottom - 1);
 }
 
@@ -104,20 +107,25 @@ Reference<css::beans::XPropertySet> props(const Reference<css::uno::XInterface>&
 
 Reference<css::util::XNumberFormats> numberFormats(const Worksheet::Impl& d) {
     Reference<css::util::XNumberFormatsSupplier> supplier(d.book->doc, UNO_QUERY_THROW);
+    countOfficeCall();
     return supplier->getNumberFormats();
 }
 
 sal_Int16 formatType(const Worksheet::Impl& d, sal_Int32 key) {
     auto fmt = numberFormats(d)->getByKey(key);
+    countOfficeCall();
+    countOfficeCall();
     return fmt->getPropertyValue(toOU(QStringLiteral("Type"))).get<sal_Int16>();
 }
 
 sal_Int32 cellFormatKey(const Reference<css::table::XCell>& cell) {
+    countOfficeCall();
     return props(cell)->getPropertyValue(toOU(QStringLiteral("NumberFormat"))).get<sal_Int32>();
 }
 
 QDate nullDate(const Worksheet::Impl& d) {
     css::util::Date nd;
+    countOfficeCall();
     props(d.book->doc)->getPropertyValue(toOU(QStringLiteral("NullDate"))) >>= nd;
     return QDate(nd.Year, nd.Month, nd.Day);
 }
@@ -165,8 +173,12 @@ QVariant cellValue(const Worksheet::Impl& d, const Reference<css::table::XCell>&
 sal_Int32 formatKey(const Worksheet::Impl& d, const QString& format) {
     auto formats = numberFormats(d);
     const rtl::OUString code = toOU(format);
+    countOfficeCall();
     sal_Int32 key = formats->queryKey(code, formatLocale(), false);
-    if (key < 0) key = formats->addNew(code, formatLocale());
+    if (key < 0) {
+        countOfficeCall();
+        key = formats->addNew(code, formatLocale());
+    }
     return key;
 }
 
@@ -175,6 +187,7 @@ bool isTextFormat(const Worksheet::Impl& d, const Reference<css::table::XCell>& 
 }
 
 void setCellValue(const Worksheet::Impl& d, const Reference<css::table::XCell>& cell, const QVariant& value) {
+    countOfficeCall();
     if (!value.isValid() || value.isNull()) {
         cell->setFormula(rtl::OUString());
     } else if (isNumeric(value)) {
@@ -209,10 +222,12 @@ css::uno::Any blockAny(const QVariant& v, const QDate& nullDay) {
 }
 
 void setProperty(const Reference<css::uno::XInterface>& x, const char* name, const css::uno::Any& value) {
+    countOfficeCall();
     props(x)->setPropertyValue(rtl::OUString::createFromAscii(name), value);
 }
 
 css::uno::Any getProperty(const Reference<css::uno::XInterface>& x, const char* name) {
+    countOfficeCall();
     return props(x)->getPropertyValue(rtl::OUString::createFromAscii(name));
 }
 
@@ -244,6 +259,7 @@ Reference<css::beans::XPropertySet> pageStyle(const Worksheet::Impl& d) {
 
 Reference<css::uno::XInterface> rowAt(const Worksheet::Impl& d, int row) {
     checkCell(row, 1);
+    countOfficeCall();
     Reference<css::table::XColumnRowRange> crr(d.sheet, UNO_QUERY_THROW);
     Reference<css::container::XIndexAccess> rows(crr->getRows(), UNO_QUERY_THROW);
     return Reference<css::uno::XInterface>(rows->getByIndex(row - 1), UNO_QUERY_THROW);
@@ -251,6 +267,7 @@ Reference<css::uno::XInterface> rowAt(const Worksheet::Impl& d, int row) {
 
 Reference<css::uno::XInterface> columnAt(const Worksheet::Impl& d, int column) {
     checkCell(1, column);
+    countOfficeCall();
     Reference<css::table::XColumnRowRange> crr(d.sheet, UNO_QUERY_THROW);
     Reference<css::container::XIndexAccess> columns(crr->getColumns(), UNO_QUERY_THROW);
     return Reference<css::uno::XInterface>(columns->getByIndex(column - 1), UNO_QUERY_THROW);
@@ -288,6 +305,7 @@ void Worksheet::setValue(int row, int column, const QVariant& value) {
 void Worksheet::setText(int row, int column, const QString& text) {
     unoCall(QStringLiteral("Не удалось записать ячейку %1").arg(cellName(row, column)), [&] {
         auto cell = cellAt(d(), row, column);
+        countOfficeCall();
         if (text.isEmpty()) cell->setFormula(rtl::OUString());
         else Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(text));
     });
@@ -296,6 +314,7 @@ void Worksheet::setText(int row, int column, const QString& text) {
 void Worksheet::setInput(int row, int column, const QString& input) {
     unoCall(QStringLiteral("Не удалось записать ячейку %1").arg(cellName(row, column)), [&] {
         auto cell = cellAt(d(), row, column);
+        countOfficeCall();
         if (isTextFormat(d(), cell) && !input.isEmpty())
             Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(input));
         else if (input.startsWith(QLatin1Char('=')))
@@ -338,11 +357,17 @@ void Worksheet::writeBlock(int row, int column, const QList<QVariantList>& rows)
             for (int j = 0; j < width; ++j) line[j] = blockAny(j < rows[i].size() ? rows[i][j] : QVariant(), nullDay);
         }
         Reference<css::sheet::XCellRangeData> rd(rangeAt(d(), target), UNO_QUERY_THROW);
+        countOfficeCall();
         rd->setDataArray(data);
         if (!dates) return;
-        // Dates went in as numbers: each run of dates down a column gets the date format, as a
-        // date written into a single cell does, unless it has a date format already.
+        // Dates went in as numbers: they get the date format, as a date written into a single
+        // cell does, unless the first of them has a date format already. The format is set once
+        // over a column's range from its first date to its last: an empty cell does not end the
+        // range (it stays empty whatever its format), only a cell of another kind does. So the
+        // calls do not grow with the gaps in a date column.
         auto cellAtOrNull = [&](int i, int j) { return j < rows[i].size() ? rows[i][j] : QVariant(); };
+        auto isEmpty = [](const QVariant& v) { return !v.isValid() || v.isNull(); };
+        std::optional<sal_Int32> dateKey, dateTimeKey;
         for (int j = 0; j < width; ++j) {
             for (int i = 0; i < rows.size();) {
                 const QVariant v = cellAtOrNull(i, j);
@@ -350,16 +375,25 @@ void Worksheet::writeBlock(int row, int column, const QList<QVariantList>& rows)
                     ++i;
                     continue;
                 }
-                int end = i + 1;
-                while (end < rows.size() && cellAtOrNull(end, j).typeId() == v.typeId()) ++end;
+                int last = i;
+                for (int k = i + 1; k < rows.size(); ++k) {
+                    const QVariant next = cellAtOrNull(k, j);
+                    if (next.typeId() == v.typeId() && !next.isNull())
+                        last = k;
+                    else if (!isEmpty(next))
+                        break;
+                }
                 const auto first = cellAt(d(), row + i, column + j);
                 if (!(formatType(d(), cellFormatKey(first)) & css::util::NumberFormat::DATE)) {
-                    const QString fmt = v.typeId() == QMetaType::QDate ? QStringLiteral("DD.MM.YYYY")
-                                                                       : QStringLiteral("DD.MM.YYYY HH:MM:SS");
-                    setProperty(rangeAt(d(), CellRange{row + i, column + j, row + end - 1, column + j}), "NumberFormat",
-                                css::uno::Any(formatKey(d(), fmt)));
+                    const bool dateOnly = v.typeId() == QMetaType::QDate;
+                    std::optional<sal_Int32>& key = dateOnly ? dateKey : dateTimeKey;
+                    if (!key)
+                        key = formatKey(d(), dateOnly ? QStringLiteral("DD.MM.YYYY")
+                                                      : QStringLiteral("DD.MM.YYYY HH:MM:SS"));
+                    setProperty(rangeAt(d(), CellRange{row + i, column + j, row + last, column + j}),
+                                "NumberFormat", css::uno::Any(*key));
                 }
-                i = end;
+                i = last + 1;
             }
         }
     });
@@ -370,6 +404,7 @@ QList<QVariantList> Worksheet::readBlock(int top, int left, int bottom, int righ
     return unoCall(QStringLiteral("Не удалось прочитать диапазон %1").arg(rangeName(source)), [&] {
         Reference<css::sheet::XCellRangeData> rd(rangeAt(d(), source), UNO_QUERY_THROW);
         QList<QVariantList> result;
+        countOfficeCall();
         for (const auto& line : rd->getDataArray()) {
             QVariantList values;
             for (const auto& a : line) {

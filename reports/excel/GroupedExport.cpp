@@ -13,9 +13,6 @@ namespace orv::excelexport {
 
 namespace {
 
-// Records gathered before they are written to the sheet in one call.
-constexpr int kLinesPerBlock = 1000;
-
 QVariant groupKey(const orv::data::Dataset& rows) {
     const orv::data::Field* f = rows.findField(QStringLiteral("R_CUSTOMS_CODE"));
     return f ? QVariant(f->text()) : QVariant();
@@ -163,7 +160,6 @@ QString GroupedExport::run() {
         if (m_lines.isEmpty()) m_linesTop = row;
         m_lines.append(QVariantList());
         writeRow(row, number);
-        if (m_lines.size() >= kLinesPerBlock) flushRows();
         ++number;
         rows.next();
         ++row;

@@ -36,8 +36,8 @@ protected:
     virtual bool writesTrace() const { return false; }
     virtual void writeTitle(int row) = 0;
     // One record at `row`; `number` counts the records written from 1 through all blocks. The
-    // record's cells go into its line (setCell, writeField); the lines reach the sheet a block
-    // at a time.
+    // record's cells go into its line (setCell, writeField); a group's lines reach the sheet as
+    // one block when the group ends.
     virtual void writeRow(int row, int number) = 0;
     // The layout of the data rows `first` to `last`, set once for the whole range.
     virtual void formatRows(int first, int last) = 0;
@@ -67,7 +67,7 @@ protected:
     GroupTotals m_totals;
 
 private:
-    // Writes the lines gathered so far with their layout.
+    // Writes the lines of the group gathered so far with their layout, in one block.
     void flushRows();
 
     QList<int> m_pageBreaks;

@@ -32,14 +32,14 @@ QVariant fieldValue(const orv::data::Field* field) {
     return office::typedValue(fieldText(*field));
 }
 
-// The data rows of a register: gathered line by line from `top` down and written a block at a
-// time, each block's layout set once over its rows by `format`(first, last).
+// The data rows of a register: gathered line by line from `top` down and written as one block,
+// the table's layout set once over its rows by `format`(first, last): each call to the office
+// is a round trip, so the calls do not grow with the rows.
 class RegisterRows {
 public:
     RegisterRows(ExcelSheet& sheet, int top, std::function<void(int, int)> format)
         : m_sheet(sheet), m_top(top), m_format(std::move(format)) {}
     QVariantList& next() {
-        if (m_lines.size() >= kLinesPerBlock) flush();
         m_lines.append(QVariantList());
         return m_lines.last();
     }
@@ -52,7 +52,6 @@ public:
     }
 
 private:
-    static constexpr int kLinesPerBlock = 1000;
     ExcelSheet& m_sheet;
     int m_top;
     std::function<void(int, int)> m_format;

@@ -89,14 +89,29 @@ bool SharedExcelCells::setLines(int row, const QList<QVariantList>& texts, const
     for (const auto& line : texts) width = std::max(width, int(line.size()));
     try {
         Worksheet s = ExcelActiveWorkbook().sheet(1);
-        // The formats first, so that the values are read as their cells' formats say.
+        // The formats first, so that the values are read as their cells' formats say. A format is
+        // set once over a column's range from the first cell that takes it to the last: a cell
+        // left empty (no value, no format) does not end the range, so the calls to the office do
+        // not grow with the empty cells of a column.
+        auto emptyAt = [&](int r, int c) {
+            return (c >= texts[r].size() || !texts[r][c].isValid()) && formatAt(r, c).isEmpty();
+        };
         for (int c = 0; c < width; ++c)
             for (int r = 0; r < texts.size();) {
                 const QString format = formatAt(r, c);
-                int end = r + 1;
-                while (end < texts.size() && formatAt(end, c) == format) ++end;
-                if (!format.isEmpty()) s.setNumberFormat(CellRange::rows(row + r, row + end - 1, c + 1, c + 1), format);
-                r = end;
+                if (format.isEmpty()) {
+                    ++r;
+                    continue;
+                }
+                int last = r;
+                for (int k = r + 1; k < texts.size(); ++k) {
+                    if (formatAt(k, c) == format)
+                        last = k;
+                    else if (!emptyAt(k, c))
+                        break;
+                }
+                s.setNumberFormat(CellRange::rows(row + r, row + last, c + 1, c + 1), format);
+                r = last + 1;
             }
         // The values as a typed text: a text cell keeps the text, any other cell takes a number or
         // a date as one.
@@ -135,8 +150,7 @@ void exportRows(ExcelCells& cells, const orv::data::Dataset& table, const QStrin
     using orv::data::FieldType;
     QList<const orv::data::Field*> fields;
     for (const QString& name : columns) fields << &table.fieldByName(name);
-    // Lines gathered before they go to the sheet in one call.
-    constexpr int kLinesPerBlock = 1000;
+    // The lines are gathered and go to the sheet in one call for the whole table.
     QList<QVariantList> texts;
     QList<QStringList> formats;
     int top = titles ? 1 : 2;
@@ -178,8 +192,10 @@ void exportRows(ExcelCells& cells, const orv::data::Dataset& table, const QStrin
         texts << line;
         formats << lineFormats;
         const bool more = !afterRow || afterRow();
-        if (!more || texts.size() >= kLinesPerBlock) flush();
-        if (!more) return;
+        if (!more) {
+            flush();
+            return;
+        }
     }
     flush();
 }

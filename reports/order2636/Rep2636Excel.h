@@ -35,7 +35,8 @@ class SharedExcelCells : public ExcelCells {
 public:
     bool setCellFormat(const QString& cell, const QString& format) override;
     bool setCell(const QString& cell, const QVariant& value) override;
-    // One call for the values of all lines and one per run of a format down a column.
+    // One call for the values of all lines and one per run of a format down a column; a cell
+    // left empty (no value, no format) does not end a run.
     bool setLines(int row, const QList<QVariantList>& texts, const QList<QStringList>& formats) override;
 };
 
@@ -49,7 +50,8 @@ QString fieldText(const QVariant& value);
 // each record r of `table` from its first into row r + 1: a text field's cell gets format "@",
 // a number with decimals gets "0.00" (the weight "TovNetto" keeps its own) and its decimal
 // comma becomes a point; null fields stay empty. `afterRow` is called after each record; false
-// stops the export. The lines reach `cells` a block at a time. The table's current row is kept.
+// stops the export. The lines reach `cells` in one call (when stopped, the lines gathered so
+// far). The table's current row is kept.
 void exportRows(ExcelCells& cells, const orv::data::Dataset& table, const QStringList& columns, bool titles,
                 const std::function<bool()>& afterRow = {});
 

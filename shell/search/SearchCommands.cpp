@@ -45,10 +45,14 @@ const QString kGtdCurClient = QStringLiteral(
     "SELECT G.ID_GTD, U.ID_UCHCARD, D.ID_DOG, O.ID_ORGANIZ FROM GTD G, UCHCARD U, DOGOVOR D, V_ORGANIZ O "
     "WHERE G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ AND O.ID_ORGANIZ = :ID_ORGANIZ");
 const QString kCheckGtd = QStringLiteral("SELECT * FROM CHECK_GTD (:BEGDATE, :ENDDATE)");
-// The columns keep the names COLUMN1 to COLUMN4 that the results window reads.
+// The columns keep the names COLUMN1 to COLUMN4 that the results window reads. The contracts
+// with declarations not yet invoiced are those GET_GTD_WITHOUT_BF lists, read here straight from
+// the tables: the procedure also sums each declaration's payments, which this list never shows,
+// and a contract is taken once, at its first such declaration, not once per declaration.
 const QString kCandidates = QStringLiteral(
-    "SELECT GGWB.NAME_ORGANIZ AS COLUMN1, GGWB.ID_ORGANIZ AS COLUMN2, GGWB.ID_DOG AS COLUMN3, D.NUM_DOG AS COLUMN4 "
-    "FROM GET_GTD_WITHOUT_BF GGWB, DOGOVOR D WHERE GGWB.ID_DOG=D.ID_DOG "
+    "SELECT O.NAME_ORGANIZ AS COLUMN1, O.ID_ORGANIZ AS COLUMN2, D.ID_DOG AS COLUMN3, D.NUM_DOG AS COLUMN4 "
+    "FROM DOGOVOR D, ORGANIZ O WHERE (O.ID_ORGANIZ=D.ID_ORGANIZ) AND EXISTS (SELECT 1 FROM UCHCARD U, GTD G "
+    "WHERE (U.ID_DOG=D.ID_DOG) AND (G.ID_UCHCARD=U.ID_UCHCARD) AND (G.ID_STAT IS NULL)) "
     "UNION SELECT O.NAME_ORGANIZ, O.ID_ORGANIZ, D.ID_DOG, D.NUM_DOG FROM COMISSION C, UCHCARD U, DOGOVOR D, ORGANIZ O "
     "WHERE (C.ID_STAT IS NULL) AND (C.SUM_VAL>0) AND (C.ID_UCHCARD=U.ID_UCHCARD) AND (D.ID_DOG=U.ID_DOG) "
     "AND (O.ID_ORGANIZ=D.ID_ORGANIZ) "

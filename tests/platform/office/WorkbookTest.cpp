@@ -1,5 +1,6 @@
-#include "platform/office/OfficeError.h"
 #include "platform/office/Workbook.h"
+#include "platform/office/OfficeCalls.h"
+#include "platform/office/OfficeError.h"
 #include "platform/office/SharedOffice.h"
 #include "platform/office/TextDocument.h"
 
@@ -149,6 +150,60 @@ TEST_F(WorkbookTest, BlocksTakeDatesAndKeepTexts) {
     EXPECT_EQ(sheet.value(1, 3), QVariant(QStringLiteral("=1+1")));
     EXPECT_FALSE(sheet.value(2, 3).isValid());
     EXPECT_EQ(sheet.value(3, 3), QVariant(3.0));
+    book.close();
+}
+
+// Gaps in a date column cost no calls to the office: the column's dates take their format over
+// one range, the empty cells between them staying empty.
+TEST_F(WorkbookTest, EmptyDatesAddNoOfficeCalls) {
+    Workbook book = Workbook::create(sharedOffice());
+    Worksheet sheet = book.sheet(1);
+    const QDate day(2024, 1, 15);
+    auto block = [&](int gapEvery) {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 120; ++i) {
+            const bool gap = gapEvery > 0 && i % gapEvery == gapEvery - 1;
+            rows.append({QStringLiteral("Д-%1").arg(i), day.addDays(i),
+                         gap ? QVariant() : QVariant(day.addDays(i + 730)), i * 1.5});
+        }
+        return rows;
+    };
+    const int gapEvery[] = {0, 9, 2};
+    qint64 calls[3] = {};
+    // The workbook's first date adds the date format to its list of formats: one call, once.
+    sheet.writeBlock(200, 1, {{day}});
+    for (int k = 0; k < 3; ++k) {
+        const qint64 before = officeCallCount();
+        sheet.writeBlock(1, 1 + 5 * k, block(gapEvery[k]));
+        calls[k] = officeCallCount() - before;
+    }
+    EXPECT_EQ(calls[1], calls[0]) << "every 9th end date empty";
+    EXPECT_EQ(calls[2], calls[0]) << "every other end date empty";
+    // Column C of the second block (every 9th empty): dates shown as dates, gaps empty.
+    const int c = 1 + 5 + 2;
+    EXPECT_EQ(sheet.text(1, c), QStringLiteral("14.01.2026"));
+    EXPECT_EQ(sheet.value(8, c), QVariant(day.addDays(7 + 730)));
+    EXPECT_FALSE(sheet.value(9, c).isValid());
+    EXPECT_TRUE(sheet.text(9, c).isEmpty());
+    EXPECT_EQ(sheet.text(10, c), day.addDays(9 + 730).toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(sheet.value(120, c - 1), QVariant(day.addDays(119)));
+    EXPECT_EQ(sheet.value(120, c + 1), QVariant(119 * 1.5)) << "the number column is not made a date";
+    book.close();
+}
+
+// A date column broken by a text keeps the text a text and formats the dates on either side.
+TEST_F(WorkbookTest, DateRangesEndAtOtherValues) {
+    Workbook book = Workbook::create(sharedOffice());
+    Worksheet sheet = book.sheet(1);
+    sheet.writeBlock(
+        1, 1,
+        {{QDate(2024, 3, 1)}, {QVariant()}, {QStringLiteral("нет")}, {7}, {QDate(2024, 3, 5)}, {QVariant()}});
+    EXPECT_EQ(sheet.text(1, 1), QStringLiteral("01.03.2024"));
+    EXPECT_EQ(sheet.value(3, 1), QVariant(QStringLiteral("нет")));
+    EXPECT_EQ(sheet.value(4, 1), QVariant(7.0));
+    EXPECT_EQ(sheet.numberFormat(4, 1), QStringLiteral("General"));
+    EXPECT_EQ(sheet.text(5, 1), QStringLiteral("05.03.2024"));
+    EXPECT_EQ(sheet.numberFormat(6, 1), QStringLiteral("General")) << "no format after the last date";
     book.close();
 }
 

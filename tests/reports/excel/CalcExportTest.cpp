@@ -19,6 +19,7 @@
 #include "app/AppMessages.h"
 #include "app/LogProtocol.h"
 #include "app/excel/ExcelFunc.h"
+#include "platform/office/OfficeCalls.h"
 #include "platform/office/SharedOffice.h"
 #include "platform/office/Workbook.h"
 
@@ -385,6 +386,64 @@ TEST_F(ExcelInCalc, SavedWorkbooksHoldTheCellsTheExportsDecide) {
         ASSERT_FALSE(path.isEmpty());
         Workbook saved = Workbook::open(office, path);
         expectSameCells(book->memorySheet(), saved.sheet(1), k.columns);
+        saved.close();
+    }
+}
+
+// The register goes to the office as one table: its calls grow neither with its rows nor with
+// the empty end dates among them.
+TEST_F(ExcelInCalc, RegisterCallsGrowNeitherWithRowsNorWithEmptyDates) {
+    auto many = [](int count, int gapEvery) {
+        using orv::data::FieldType;
+        auto ds = std::make_unique<orv::data::MemoryDataset>();
+        ds->addField(QStringLiteral("NUM_DOG"), FieldType::Text, 20);
+        ds->addField(QStringLiteral("DOG_DATE"), FieldType::Date);
+        ds->addField(QStringLiteral("SROK"), FieldType::Date);
+        ds->addField(QStringLiteral("NAME_ORGANIZ"), FieldType::Text, 80);
+        ds->open();
+        for (int i = 0; i < count; ++i) {
+            ds->append();
+            ds->fieldByName(QStringLiteral("NUM_DOG")).setValue(QStringLiteral("Д-%1").arg(i + 1));
+            ds->fieldByName(QStringLiteral("DOG_DATE")).setValue(QDate(2023, 1, 1).addDays(i));
+            if (gapEvery == 0 || i % gapEvery != 0)
+                ds->fieldByName(QStringLiteral("SROK")).setValue(QDate(2025, 1, 1).addDays(i));
+            ds->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(S("ЗАО Лютик %1").arg(i));
+            ds->post();
+        }
+        ds->first();
+        return ds;
+    };
+    struct Case {
+        const char* what;
+        int count;
+        int gapEvery;
+    };
+    const Case cases[] = {{"40 rows, no gaps", 40, 0},
+                          {"40 rows, every 9th end date empty", 40, 9},
+                          {"40 rows, every other end date empty", 40, 2},
+                          {"300 rows, every 9th empty", 300, 9}};
+    qint64 first = -1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto l = std::make_unique<orv::report::Report>();
+        l->name = QStringLiteral("ppPril7");
+        use(many(k.count, k.gapEvery), std::move(l));
+        generated = orv::report::ReportEngine::generate(*layout);
+        ReportTexts texts(layout.get(), generated);
+        ExportContext context{*rows, *settings, texts, ui, calcBookFactory(), QString()};
+        const qint64 before = orv::office::officeCallCount();
+        const QString path = ExportPril7ToExcel(context, 0);
+        const qint64 calls = orv::office::officeCallCount() - before;
+        ASSERT_FALSE(path.isEmpty());
+        if (first < 0) first = calls;
+        EXPECT_EQ(calls, first);
+        Workbook saved = Workbook::open(office, path);
+        Worksheet sheet = saved.sheet(1);
+        const int last = 3 + k.count;
+        EXPECT_EQ(sheet.text(last, 4),
+                  QDate(2023, 1, 1).addDays(k.count - 1).toString(QStringLiteral("dd.MM.yyyy")));
+        EXPECT_EQ(sheet.text(4, 5).isEmpty(), k.gapEvery != 0) << "the first contract's end date";
+        EXPECT_EQ(sheet.text(5, 5), QDate(2025, 1, 2).toString(QStringLiteral("dd.MM.yyyy")));
         saved.close();
     }
 }

@@ -40,6 +40,29 @@ TEST_F(SearchProcedures, DeclarationsNotInvoicedWithTheBrokersRoubles) {
               QStringList{"905.00"});
 }
 
+// Only the broker's currency needs a rate: the client's leaves the broker's sum known. The
+// broker's counts at the latest dollar rate on or before the declaration's date.
+TEST_F(SearchProcedures, BrokersCurrencyCountsAtTheLatestRateTheClientsNeverHidesTheSum) {
+    orv::fb::Attachment& db = f->database.attachment();
+    auto brokerSum = [&](const QString& gtd) {
+        return rows(QStringLiteral("SELECT SUM_GTD_BR FROM GET_GTD_WITHOUT_BF WHERE ID_GTD = :G"),
+                    {{"G", gtd}});
+    };
+    db.exec(
+        QStringLiteral("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (602, :G, 1, 50)"),
+        {{"G", kG1}});
+    EXPECT_EQ(brokerSum(kG1), QStringList{"0.00"}) << "a client's currency payment without a rate";
+    db.exec(QStringLiteral(
+        "INSERT INTO KURS (ID_VAL, DATE_KURS, KURS, EDINIC) VALUES ('840', '2023-12-29', 90.1234, 1)"));
+    db.exec(QStringLiteral(
+        "INSERT INTO KURS (ID_VAL, DATE_KURS, KURS, EDINIC) VALUES ('840', '2024-01-02', 99, 1)"));
+    db.exec(QStringLiteral(
+                "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (603, :G, 0, 3.33)"),
+            {{"G", kG2}});
+    EXPECT_EQ(brokerSum(kG2), QStringList{"1300.61"}) << "1000.50 in roubles and 3.33 dollars at 90.1234";
+    EXPECT_EQ(brokerSum(kG1), QStringList{"0.00"});
+}
+
 TEST_F(SearchProcedures, CompletenessCheckNamesEachGapOfThePeriod) {
     EXPECT_EQ(rows(QStringLiteral("SELECT ID_GTD, ERROR_MESSAGE, ID_ORGANIZ, ID_DOG, ID_UCHCARD FROM CHECK_GTD(:B, :E)"),
                    {{"B", QDate(2024, 1, 1)}, {"E", QDate(2024, 1, 3)}}),
