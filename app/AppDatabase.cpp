@@ -112,8 +112,7 @@ AppDatabase::AppDatabase(DatabaseLocation location, QString scriptsDir)
 
 DatabaseRoleError::DatabaseRoleError(const QString& user, const QString& role)
     : std::runtime_error(QStringLiteral("user %1 was not granted the role %2").arg(user, role).toStdString()),
-      user_(user),
-      role_(role) {}
+      user_(user), role_(role) {}
 
 QString DatabaseRoleError::message() const {
     return QStringLiteral("Пользователю %1 не выдана роль %2.\n"
@@ -163,8 +162,8 @@ void AppDatabase::connect() {
         } catch (const orv::fb::Error& e) {
             // A password the server does not take (a kept one that is out of date, or one
             // mistyped): the user gives it again, a few times.
-            if (!params.isRemote() || e.category() != orv::fb::ErrorCategory::LoginFailed || !passwords_.ask ||
-                asked >= kPasswordAttempts)
+            if (!params.isRemote() || e.category() != orv::fb::ErrorCategory::LoginFailed ||
+                !passwords_.ask || asked >= kPasswordAttempts)
                 throw;
             ask(&e);
         }
@@ -220,7 +219,8 @@ void AppDatabase::reconnect() {
 void AppDatabase::checkRole(const orv::fb::ConnectParams& params) {
     if (params.role.trimmed().isEmpty()) return;
     // The server gives no role (and no error) to a user who does not hold the one asked for.
-    const QString given = attachment_.scalar(QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE")).toString().trimmed();
+    const QString given =
+        attachment_.scalar(QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE")).toString().trimmed();
     if (given.compare(params.role.trimmed(), Qt::CaseInsensitive) != 0)
         throw DatabaseRoleError(params.user, params.role.trimmed().toUpper());
 }

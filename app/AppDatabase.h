@@ -35,9 +35,9 @@ struct DatabaseLocation {
 // server refused the one before.
 struct PasswordRequest {
     QString user;
-    QString server;     // the host (and port) of the server
-    QString database;   // the database on it, as the alias names it
-    int attempt = 1;    // 1 to kPasswordAttempts
+    QString server;   // the host (and port) of the server
+    QString database; // the database on it, as the alias names it
+    int attempt = 1;  // 1 to kPasswordAttempts
     bool refused = false;
 };
 
@@ -49,7 +49,7 @@ constexpr int kPasswordAttempts = 3;
 struct DatabasePasswords {
     static QString key() { return QStringLiteral("ORV.alias\\Password"); }
     std::function<std::optional<QString>()> kept;   // nothing when none is kept
-    std::function<std::optional<QString>(const PasswordRequest&)> ask;   // nothing when the user cancelled
+    std::function<std::optional<QString>(const PasswordRequest&)> ask; // nothing when the user cancelled
     std::function<void(const QString&)> keep;
 };
 

@@ -28,7 +28,8 @@ QString databaseName(const orv::fb::ConnectParams& params) {
 
 bool notFound(const orv::fb::Error& e) {
     const QString all = e.messageLines().join(QLatin1Char('\n'));
-    return all.contains(QLatin1String("No such file or directory")) || all.contains(QLatin1String("is denied by server"));
+    return all.contains(QLatin1String("No such file or directory")) ||
+           all.contains(QLatin1String("is denied by server"));
 }
 
 } // namespace
@@ -59,18 +60,22 @@ ConnectFailure connectFailureOf(std::exception_ptr error, const AppDatabase& dat
                                     "Проверьте, что сервер запущен и сеть в порядке, и нажмите «Повторить».")
                          .arg(server, name);
         } else if (e.category() == orv::fb::ErrorCategory::LoginFailed) {
-            f.text = e.status().isEmpty()
-                         ? QStringLiteral("Пароль пользователя %1 для сервера %2 не указан.\n"
-                                          "Без пароля программа не может подключиться к базе данных.")
-                               .arg(params.user, server)
-                         : QStringLiteral("Сервер %1 не принял имя пользователя %2 или пароль.\n"
-                                          "Проверьте пароль; если он забыт, новый задаёт администратор сервера.")
-                               .arg(server, params.user);
+            f.text =
+                e.status().isEmpty()
+                    ? QStringLiteral("Пароль пользователя %1 для сервера %2 не указан.\n"
+                                     "Без пароля программа не может подключиться к базе данных.")
+                          .arg(params.user, server)
+                    : QStringLiteral("Сервер %1 не принял имя пользователя %2 или пароль.\n"
+                                     "Проверьте пароль; если он забыт, новый задаёт администратор сервера.")
+                          .arg(server, params.user);
         } else if (notFound(e)) {
-            f.text = QStringLiteral("База данных не найдена: %1%2.\n"
-                                    "Проверьте путь к базе данных в файле %3.")
-                         .arg(name, AppDatabase::serverOf(params).isEmpty() ? QString() : QStringLiteral(" на сервере ") + server,
-                              database.location().aliasFile);
+            f.text =
+                QStringLiteral("База данных не найдена: %1%2.\n"
+                               "Проверьте путь к базе данных в файле %3.")
+                    .arg(name,
+                         AppDatabase::serverOf(params).isEmpty() ? QString()
+                                                                 : QStringLiteral(" на сервере ") + server,
+                         database.location().aliasFile);
         } else {
             const QString reason = EDBEngineError::fromFirebird(e).cause().openReason;
             const QString translated = TranslateDBError(e);
@@ -104,7 +109,9 @@ std::optional<QString> askDatabasePassword(const PasswordRequest& request) {
     dialog.setTextEchoMode(QLineEdit::Password);
     QString label;
     if (request.refused)
-        label += QStringLiteral("Сервер не принял пароль. Попытка %1 из %2.\n\n").arg(request.attempt).arg(kPasswordAttempts);
+        label += QStringLiteral("Сервер не принял пароль. Попытка %1 из %2.\n\n")
+                     .arg(request.attempt)
+                     .arg(kPasswordAttempts);
     label += QStringLiteral("Сервер: %1\nБаза данных: %2\nПользователь: %3\n\nПароль:")
                  .arg(request.server, request.database, request.user);
     dialog.setLabelText(label);
@@ -112,7 +119,8 @@ std::optional<QString> askDatabasePassword(const PasswordRequest& request) {
     return dialog.textValue();
 }
 
-ConnectionKeeper::ConnectionKeeper(AppDatabase& database, Hooks hooks) : database_(database), hooks_(std::move(hooks)) {
+ConnectionKeeper::ConnectionKeeper(AppDatabase& database, Hooks hooks)
+    : database_(database), hooks_(std::move(hooks)) {
     if (!hooks_.askRetry) hooks_.askRetry = askRetryOrExit;
 }
 
@@ -121,11 +129,14 @@ QString ConnectionKeeper::lostText(const QString& server, bool duringCommit, con
     if (!stillDown.isEmpty())
         text += QStringLiteral("Подключиться снова не удалось: %1\n").arg(stillDown);
     else if (duringCommit)
-        text += QStringLiteral("Связь оборвалась, когда изменения записывались, и сервер не подтвердил запись. "
-                               "После подключения проверьте, сохранились ли они.\n");
+        text +=
+            QStringLiteral("Связь оборвалась, когда изменения записывались, и сервер не подтвердил запись. "
+                           "После подключения проверьте, сохранились ли они.\n");
     else
-        text += QStringLiteral("Последнее действие не выполнено: изменения, которые оно записывало, не сохранены.\n");
-    text += QStringLiteral("Нажмите «Повторить», чтобы подключиться снова, или «Выход», чтобы закрыть программу.");
+        text += QStringLiteral(
+            "Последнее действие не выполнено: изменения, которые оно записывало, не сохранены.\n");
+    text += QStringLiteral(
+        "Нажмите «Повторить», чтобы подключиться снова, или «Выход», чтобы закрыть программу.");
     return text;
 }
 

@@ -33,8 +33,8 @@ struct PasswordRequest;
 
 // Why the start-up could not connect, and whether "Повторить" is offered.
 struct ConnectFailure {
-    QString text;        // its first line names the cause
-    bool retry = false;  // the server is unreachable: it may come back
+    QString text;       // its first line names the cause
+    bool retry = false; // the server is unreachable: it may come back
 };
 ConnectFailure connectFailureOf(std::exception_ptr error, const AppDatabase& database);
 
@@ -54,10 +54,10 @@ std::optional<QString> askDatabasePassword(const PasswordRequest& request);
 class ConnectionKeeper {
 public:
     struct Hooks {
-        RetryQuestion askRetry;                 // empty: askRetryOrExit
-        std::function<void()> reopen;           // after a new attachment: the data module's datasets
-        std::function<void()> quit;             // "Выход": the program ends
-        std::function<void(const ErrorSender&, std::exception_ptr)> log;   // the error log
+        RetryQuestion askRetry;       // empty: askRetryOrExit
+        std::function<void()> reopen; // after a new attachment: the data module's datasets
+        std::function<void()> quit;   // "Выход": the program ends
+        std::function<void(const ErrorSender&, std::exception_ptr)> log; // the error log
     };
 
     ConnectionKeeper(AppDatabase& database, Hooks hooks);

@@ -192,19 +192,18 @@ void Startup::run() {
 }
 
 bool Startup::connectDatabase() {
-    const RetryQuestion askRetry = modules_.askRetry ? RetryQuestion(modules_.askRetry) : RetryQuestion(askRetryOrExit);
-    if (fmTitle) fmTitle->hide();   // the questions of the connection stand alone
+    const RetryQuestion askRetry =
+        modules_.askRetry ? RetryQuestion(modules_.askRetry) : RetryQuestion(askRetryOrExit);
     for (;;) {
         try {
             database_->connect();
-            if (fmTitle) fmTitle->show();
             return true;
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             // Logged as the data module's error, whose creation opens the database.
             if (sheets_ && sheets_->ErrorLogIni())
-                sheets_->ErrorLogIni()->write(ErrorSender::named(QStringLiteral("TDM"), QStringLiteral("DM")).key(),
-                                              rawMessage(error));
+                sheets_->ErrorLogIni()->write(
+                    ErrorSender::named(QStringLiteral("TDM"), QStringLiteral("DM")).key(), rawMessage(error));
             const ConnectFailure failure = connectFailureOf(error, *database_);
             if (failure.retry) {
                 if (askRetry(failure.text)) continue;

@@ -458,7 +458,8 @@ void TDM::reopenAfterReconnect() {
     m_cascade->stopTimers();
     const QList<Query*> all = findChildren<Query*>(QString(), Qt::FindDirectChildrenOnly);
     auto rootOf = [](const Dataset* d) {
-        while (d->master()) d = d->master();
+        while (d->master())
+            d = d->master();
         return d;
     };
     // A dataset in edit keeps its row: the whole tree it follows in stays as it is.

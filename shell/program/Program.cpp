@@ -68,7 +68,9 @@ orv::app::StartupModules Program::modules() {
     orv::secrets::SecretVault* vault = m_vault.get();
     const QString key = orv::app::DatabasePasswords::key();
     m.databasePasswords.kept = [vault, key] { return vault->read(key); };
-    m.databasePasswords.ask = [](const orv::app::PasswordRequest& request) { return orv::app::askDatabasePassword(request); };
+    m.databasePasswords.ask = [](const orv::app::PasswordRequest& request) {
+        return orv::app::askDatabasePassword(request);
+    };
     m.databasePasswords.keep = [vault, key](const QString& password) { vault->write(key, password); };
     return m;
 }

@@ -2,6 +2,7 @@
 // to try again while the server is down, and a running data module that reconnects after its
 // server restarted. The tests of a real server run under scripts/test-server.sh (the server's
 // own users and passwords, a server that can be stopped); without it they are skipped.
+#include "../app/dm/DmFixture.h"
 #include "app/AppDatabase.h"
 #include "app/AppException.h"
 #include "app/AppGlobals.h"
@@ -10,14 +11,13 @@
 #include "app/ErrorLog.h"
 #include "app/LogProtocol.h"
 #include "app/dm/TDM.h"
-#include "shell/Startup.h"
-#include "shell/TfSheets.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/Startup.h"
+#include "shell/TfSheets.h"
 #include "support/db/TestDatabase.h"
 #include "support/dm/ManualTimer.h"
-#include "../app/dm/DmFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -118,7 +118,9 @@ QPushButton* buttonNamed(QMessageBox* box, const QString& text) {
 // A server on 127.0.0.1 where nothing listens (port 1).
 const QString kDeadServer = QStringLiteral("127.0.0.1/1");
 
-bool onTestServer() { return !orv::test::TestDatabase::server().isEmpty(); }
+bool onTestServer() {
+    return !orv::test::TestDatabase::server().isEmpty();
+}
 
 // With ORV_SCREENSHOT_DIR set (a run by hand under Xvfb), the dialog's picture goes there.
 void picture(QWidget* w, const QString& name) {
@@ -147,7 +149,8 @@ TEST_F(StartupConnection, AServerThatIsDownOffersRetryThenExitEndsWithoutAMainWi
             picture(box, QStringLiteral("server-down-%1").arg(texts.size() + 1));
             texts << box->text();
             QStringList names;
-            for (QAbstractButton* b : box->buttons()) names << b->text();
+            for (QAbstractButton* b : box->buttons())
+                names << b->text();
             names.sort();
             buttons << names.join(QLatin1Char('|'));
             QPushButton* b = buttonNamed(box, click);
@@ -163,7 +166,8 @@ TEST_F(StartupConnection, AServerThatIsDownOffersRetryThenExitEndsWithoutAMainWi
     EXPECT_EQ(answers.extra(), 0);
     ASSERT_EQ(texts.size(), 2);
     for (const QString& t : texts)
-        EXPECT_EQ(t.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Сервер базы данных %1 недоступен.").arg(server));
+        EXPECT_EQ(t.section(QLatin1Char('\n'), 0, 0),
+                  QStringLiteral("Сервер базы данных %1 недоступен.").arg(server));
     EXPECT_EQ(buttons, QStringList(2, QStringLiteral("Выход|Повторить")));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(startup.abandoned());
@@ -180,7 +184,8 @@ TEST_F(StartupConnection, AServerThatIsDownOffersRetryThenExitEndsWithoutAMainWi
 TEST_F(StartupConnection, ARefusedPasswordIsAskedForAgainAndTheRightOneOpens) {
     if (!onTestServer()) GTEST_SKIP() << "needs the server of scripts/test-server.sh";
     orv::test::TestDatabase db;
-    const orv::fb::ConnectParams clerk = db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    const orv::fb::ConnectParams clerk =
+        db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
     db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
     writeAlias(clerk.database, QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
 
@@ -214,7 +219,8 @@ TEST_F(StartupConnection, ARefusedPasswordIsAskedForAgainAndTheRightOneOpens) {
         EXPECT_TRUE(l.contains(QStringLiteral("Сервер: ") + server)) << l.toStdString();
     }
     EXPECT_FALSE(labels[0].contains(QStringLiteral("не принял")));
-    EXPECT_TRUE(labels[1].startsWith(QStringLiteral("Сервер не принял пароль. Попытка 2 из 3."))) << labels[1].toStdString();
+    EXPECT_TRUE(labels[1].startsWith(QStringLiteral("Сервер не принял пароль. Попытка 2 из 3.")))
+        << labels[1].toStdString();
     EXPECT_EQ(kept, QStringList{clerk.password});
     ASSERT_NE(startup.sheets(), nullptr);
     EXPECT_TRUE(startup.sheets()->isVisible());
@@ -225,18 +231,20 @@ TEST_F(StartupConnection, ARefusedPasswordIsAskedForAgainAndTheRightOneOpens) {
 TEST_F(StartupConnection, ThreeRefusedPasswordsOrAMissingRoleEndTheStartUpWithTheCause) {
     if (!onTestServer()) GTEST_SKIP() << "needs the server of scripts/test-server.sh";
     orv::test::TestDatabase db;
-    const orv::fb::ConnectParams clerk = db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    const orv::fb::ConnectParams clerk =
+        db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
     const QString server = AppDatabase::serverOf(clerk);
     // Here the clerk was never granted the office role.
     struct Case {
         const char* name;
-        QString password;    // what the user types
+        QString password; // what the user types
         QString firstLine;
         QString alsoSays;
         int asked;
     };
     const Case cases[] = {
-        {"refused", QStringLiteral("wrong"), QStringLiteral("Сервер %1 не принял имя пользователя CLERK или пароль.").arg(server),
+        {"refused", QStringLiteral("wrong"),
+         QStringLiteral("Сервер %1 не принял имя пользователя CLERK или пароль.").arg(server),
          QStringLiteral("новый задаёт администратор сервера"), 3},
         {"no role", clerk.password, QStringLiteral("Пользователю CLERK не выдана роль ORV_USER."),
          QStringLiteral("Роль выдаёт администратор сервера базы данных."), 1},
@@ -277,7 +285,7 @@ bool restartServer() {
 }
 
 struct Guarded {
-    QStringList shown;   // what the application's handler showed
+    QStringList shown; // what the application's handler showed
     Guarded() {
         setApplicationExceptionHandler(
             [this](const ErrorSender&, std::exception_ptr error) { shown << shownMessage(error); });
@@ -300,7 +308,8 @@ TEST(LostConnection, AfterARestartTheNextActionAsksOnceThenReconnectsReopensAndG
         GTEST_SKIP() << "needs the server of scripts/test-server.sh";
     orv::test::TestDatabase db;
     orv::dmtest::seed(db.attachment());
-    const orv::fb::ConnectParams clerk = db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    const orv::fb::ConnectParams clerk =
+        db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
     db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
 
     QTemporaryDir dir;
@@ -308,9 +317,11 @@ TEST(LostConnection, AfterARestartTheNextActionAsksOnceThenReconnectsReopensAndG
     {
         QFile alias(aliasFile);
         ASSERT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
-        alias.write(QStringLiteral("[ORV]\nDatabase=%1\nUser=CLERK\nRole=ORV_USER\n").arg(clerk.database).toUtf8());
+        alias.write(
+            QStringLiteral("[ORV]\nDatabase=%1\nUser=CLERK\nRole=ORV_USER\n").arg(clerk.database).toUtf8());
     }
-    AppDatabase appDb(DatabaseLocation::fromAlias(aliasFile, dir.path()), orv::test::TestDatabase::sqlFolder());
+    AppDatabase appDb(DatabaseLocation::fromAlias(aliasFile, dir.path()),
+                      orv::test::TestDatabase::sqlFolder());
     DatabasePasswords passwords;
     int passwordsRead = 0;
     passwords.kept = [&] {
@@ -343,15 +354,18 @@ TEST(LostConnection, AfterARestartTheNextActionAsksOnceThenReconnectsReopensAndG
         asked << text;
         // A timer of the cascade fails on the lost connection while the question is up.
         orv::fb::Error again(QList<orv::fb::StatusEntry>{{335544721, {QStringLiteral("127.0.0.1")}}},
-                             {QStringLiteral("Unable to complete network request")}, -902, QStringLiteral("08006"));
-        handleApplicationException(ErrorSender::plain(QStringLiteral("timer")), std::make_exception_ptr(again));
+                             {QStringLiteral("Unable to complete network request")}, -902,
+                             QStringLiteral("08006"));
+        handleApplicationException(ErrorSender::plain(QStringLiteral("timer")),
+                                   std::make_exception_ptr(again));
         return true;
     };
     keeperHooks.reopen = [&] { dm.reopenAfterReconnect(); };
     int quits = 0;
     keeperHooks.quit = [&] { ++quits; };
     ConnectionKeeper keeper(appDb, keeperHooks);
-    setConnectionLossHandler([&](const ErrorSender& s, std::exception_ptr e) { return keeper.recover(s, e); });
+    setConnectionLossHandler(
+        [&](const ErrorSender& s, std::exception_ptr e) { return keeper.recover(s, e); });
 
     // A card being edited in its dialog when the server goes.
     dm.qUchCard->edit();
@@ -369,9 +383,15 @@ TEST(LostConnection, AfterARestartTheNextActionAsksOnceThenReconnectsReopensAndG
     // Attached again as the clerk in the office role, with the password already known.
     ASSERT_TRUE(appDb.isConnected());
     EXPECT_EQ(passwordsRead, 1);
-    EXPECT_EQ(appDb.attachment().scalar(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")).toString().trimmed(),
+    EXPECT_EQ(appDb.attachment()
+                  .scalar(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE"))
+                  .toString()
+                  .trimmed(),
               QStringLiteral("CLERK"));
-    EXPECT_EQ(appDb.attachment().scalar(QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE")).toString().trimmed(),
+    EXPECT_EQ(appDb.attachment()
+                  .scalar(QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE"))
+                  .toString()
+                  .trimmed(),
               QStringLiteral("ORV_USER"));
     // Nothing of the interrupted write reached the database.
     EXPECT_TRUE(appDb.attachment()
@@ -379,7 +399,8 @@ TEST(LostConnection, AfterARestartTheNextActionAsksOnceThenReconnectsReopensAndG
                     .isNull());
     // The lists stand where they stood; the card being edited kept what was typed.
     EXPECT_EQ(dm.qOrganiz->currentRecord().value(QStringLiteral("ID_ORGANIZ")).toInt(), 1);
-    EXPECT_EQ(dm.qOrganiz->currentRecord().value(QStringLiteral("PHONE_ORGANIZ")).toString(), QStringLiteral("111-11-11"));
+    EXPECT_EQ(dm.qOrganiz->currentRecord().value(QStringLiteral("PHONE_ORGANIZ")).toString(),
+              QStringLiteral("111-11-11"));
     EXPECT_EQ(dm.qDogovor->currentRecord().value(QStringLiteral("ID_DOG")).toInt(), 10);
     ASSERT_TRUE(dm.qUchCard->isEditing());
     EXPECT_EQ(dm.qUchCard->fieldByName(QStringLiteral("NUM_POST")).asString(), QStringLiteral("ПОСТ-7"));
@@ -395,7 +416,8 @@ TEST(LostConnection, AfterARestartTheNextActionAsksOnceThenReconnectsReopensAndG
         dm.cascade().QTimerUchTimer();
         orv::dm::TDM::ReopenQuery(*dm.qPP);
     }));
-    EXPECT_EQ(dm.qUchCard->currentRecord().value(QStringLiteral("ID_UCHCARD")).toString(), QStringLiteral("K10-2"));
+    EXPECT_EQ(dm.qUchCard->currentRecord().value(QStringLiteral("ID_UCHCARD")).toString(),
+              QStringLiteral("K10-2"));
     EXPECT_EQ(orv::dmtest::columnTexts(*dm.qGetGTD, QStringLiteral("ID_GTD")), QStringList{orv::dmtest::kG3});
     EXPECT_EQ(asked.size(), 1);
     EXPECT_TRUE(guard.shown.isEmpty()) << guard.shown.join('\n').toStdString();
@@ -416,7 +438,8 @@ TEST(LostConnection, ReopenedListsStandOnTheSameRowsAndExitEndsTheProgram) {
         ASSERT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
         alias.write(QStringLiteral("[ORV]\nDatabase=%1\nUser=%2\n").arg(admin.database, admin.user).toUtf8());
     }
-    AppDatabase appDb(DatabaseLocation::fromAlias(aliasFile, dir.path()), orv::test::TestDatabase::sqlFolder());
+    AppDatabase appDb(DatabaseLocation::fromAlias(aliasFile, dir.path()),
+                      orv::test::TestDatabase::sqlFolder());
     DatabasePasswords passwords;
     passwords.kept = [&] { return std::optional<QString>(admin.password); };
     appDb.setPasswords(passwords);
@@ -431,33 +454,55 @@ TEST(LostConnection, ReopenedListsStandOnTheSameRowsAndExitEndsTheProgram) {
     ASSERT_TRUE(dm.qGetGTD->locate(QStringLiteral("ID_GTD"), orv::dmtest::kG3));
 
     Guarded guard;
-    int answers = 0;
+    // The program's own question, answered "Повторить" the first time and "Выход" the second.
+    QStringList texts;
+    auto click = [&](const QString& button) {
+        return [&, button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr) << w->metaObject()->className();
+            picture(box, QStringLiteral("connection-lost-%1").arg(texts.size() + 1));
+            texts << box->text();
+            QPushButton* b = buttonNamed(box, button);
+            ASSERT_NE(b, nullptr);
+            b->click();
+        };
+    };
+    ModalAnswers answers({click(QStringLiteral("Повторить")), click(QStringLiteral("Выход"))});
     ConnectionKeeper::Hooks keeperHooks;
-    keeperHooks.askRetry = [&](const QString&) { return ++answers == 1; };
     keeperHooks.reopen = [&] { dm.reopenAfterReconnect(); };
     int quits = 0;
     keeperHooks.quit = [&] { ++quits; };
     ConnectionKeeper keeper(appDb, keeperHooks);
-    setConnectionLossHandler([&](const ErrorSender& s, std::exception_ptr e) { return keeper.recover(s, e); });
+    setConnectionLossHandler(
+        [&](const ErrorSender& s, std::exception_ptr e) { return keeper.recover(s, e); });
 
     ASSERT_TRUE(restartServer());
-    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")), [&] { orv::dm::TDM::ReopenQuery(*dm.qPP); }));
-    EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")),
+                            [&] { orv::dm::TDM::ReopenQuery(*dm.qPP); }));
+    EXPECT_EQ(answers.answered(), 1);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0].section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("Нет связи с сервером базы данных %1.").arg(AppDatabase::serverOf(admin)));
     EXPECT_EQ(dm.qOrganiz->currentRecord().value(QStringLiteral("ID_ORGANIZ")).toInt(), 1);
     EXPECT_EQ(dm.qDogovor->currentRecord().value(QStringLiteral("ID_DOG")).toInt(), 10);
-    EXPECT_EQ(dm.qUchCard->currentRecord().value(QStringLiteral("ID_UCHCARD")).toString(), QStringLiteral("K10-2"));
+    EXPECT_EQ(dm.qUchCard->currentRecord().value(QStringLiteral("ID_UCHCARD")).toString(),
+              QStringLiteral("K10-2"));
     EXPECT_EQ(dm.qGetGTD->currentRecord().value(QStringLiteral("ID_GTD")).toString(), orv::dmtest::kG3);
     EXPECT_EQ(dm.cascade().comboText(orv::dm::BrowseCascade::Level::UchCard), QStringLiteral("K10-2"));
-    EXPECT_TRUE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")), [&] { orv::dm::TDM::ReopenQuery(*dm.qPP); }));
+    EXPECT_TRUE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")),
+                           [&] { orv::dm::TDM::ReopenQuery(*dm.qPP); }));
 
     // Another restart, and this time the user leaves.
     ASSERT_TRUE(restartServer());
-    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")), [&] { orv::dm::TDM::ReopenQuery(*dm.qPP); }));
-    EXPECT_EQ(answers, 2);
+    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")),
+                            [&] { orv::dm::TDM::ReopenQuery(*dm.qPP); }));
+    EXPECT_EQ(answers.answered(), 2);
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(keeper.ending());
     // Errors of the lost link after "Выход" say nothing more.
-    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")), [&] { orv::dm::TDM::ReopenQuery(*dm.qPP); }));
-    EXPECT_EQ(answers, 2);
+    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")),
+                            [&] { orv::dm::TDM::ReopenQuery(*dm.qPP); }));
+    EXPECT_EQ(answers.answered(), 2);
+    EXPECT_EQ(answers.extra(), 0);
     EXPECT_TRUE(guard.shown.isEmpty()) << guard.shown.join('\n').toStdString();
 }

@@ -221,10 +221,11 @@ TEST_F(StartupBlock, AMissingDatabaseEndsTheStartUpWithItsCauseFirstAndLogsIt) {
 
     // One message, its first line the cause; no retry is offered for a missing file.
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-    EXPECT_EQ(messages[0].section(QLatin1Char('\n'), 0, 0), QStringLiteral("База данных не найдена: ") + missing + QLatin1Char('.'))
+    EXPECT_EQ(messages[0].section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("База данных не найдена: ") + missing + QLatin1Char('.'))
         << messages[0].toStdString();
     EXPECT_EQ(retriesAsked, 0);
-    EXPECT_EQ(bar, -1);   // the data module was not created
+    EXPECT_EQ(bar, -1); // the data module was not created
     EXPECT_FALSE(QFile::exists(missing));
     // No main window is left without data.
     ASSERT_NE(startup.sheets(), nullptr);
