@@ -217,7 +217,9 @@ void AppDatabase::reconnect() {
 }
 
 void AppDatabase::checkRole(const orv::fb::ConnectParams& params) {
-    if (params.role.trimmed().isEmpty()) return;
+    // The server's administrator holds every right without a role.
+    if (params.role.trimmed().isEmpty() || params.user.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0)
+        return;
     // The server gives no role (and no error) to a user who does not hold the one asked for.
     const QString given =
         attachment_.scalar(QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE")).toString().trimmed();

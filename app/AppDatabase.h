@@ -94,7 +94,7 @@ public:
     // A server database without a kept password asks for one (DatabasePasswords); while the
     // server refuses the password, the user is asked again, kPasswordAttempts times in all (then
     // the server's refusal is thrown). A user who does not hold the alias file's role is
-    // refused with DatabaseRoleError (left detached).
+    // refused with DatabaseRoleError (left detached); SYSDBA needs no role.
     void connect();
     // After the connection was lost: attaches again as the same user, in the same role, with the
     // password that opened the database, and checks the role again. Neither the password is
