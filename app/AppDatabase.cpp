@@ -117,19 +117,43 @@ QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir) {
 AppDatabase::AppDatabase(DatabaseLocation location, QString scriptsDir)
     : location_(std::move(location)), scriptsDir_(std::move(scriptsDir)) {}
 
+DatabaseRoleError::DatabaseRoleError(const QString& user, const QString& role)
+    : std::runtime_error(QStringLiteral("user %1 was not granted the role %2").arg(user, role).toStdString()),
+      user_(user), role_(role) {}
+
+QString DatabaseRoleError::message() const {
+    return QStringLiteral("Пользователю %1 не выдана роль %2.\n"
+                          "Без этой роли у него нет прав на данные программы. Роль выдаёт администратор "
+                          "сервера базы данных.")
+        .arg(user_, role_);
+}
+
+QString AppDatabase::serverOf(const orv::fb::ConnectParams& params) {
+    if (!params.isRemote()) return {};
+    return params.database.left(params.database.indexOf(QLatin1Char(':')));
+}
+
 void AppDatabase::connect() {
     if (isConnected()) return;
     dbVersion_.reset();
     if (location_.params.isRemote()) refuseAdministrator();
     if (location_.embeddedDefault) orv::fb::ensureDatabase(location_.params.database, scriptsDir_);
     orv::fb::ConnectParams params = location_.params;
-    bool asked = false;
-    const auto ask = [&] {
-        asked = true;
-        const std::optional<QString> given = passwords_.ask ? passwords_.ask() : std::nullopt;
-        if (!given)
+    int asked = 0;
+    // Asks for the password; a cancel after a refusal ends with that refusal.
+    const auto ask = [&](const orv::fb::Error* refusal) {
+        PasswordRequest request;
+        request.user = params.user;
+        request.server = serverOf(params);
+        request.database = params.database.mid(request.server.size() + 1);
+        request.attempt = ++asked;
+        request.refused = refusal != nullptr;
+        const std::optional<QString> given = passwords_.ask ? passwords_.ask(request) : std::nullopt;
+        if (!given) {
+            if (refusal) throw *refusal;
             throw orv::fb::Error(orv::fb::ErrorCategory::LoginFailed,
                                  QStringLiteral("Не указан пароль для подключения к базе данных ") + params.database);
+        }
         params.password = *given;
     };
     if (params.isRemote() && params.password.isEmpty()) {
@@ -137,23 +161,38 @@ void AppDatabase::connect() {
         if (kept && !kept->isEmpty())
             params.password = *kept;
         else
-            ask();
+            ask(nullptr);
+    }
+    for (;;) {
+        try {
+            attachment_ = orv::fb::Attachment(params);
+            break;
+        } catch (const orv::fb::Error& e) {
+            // A password the server does not take (a kept one that is out of date, or one
+            // mistyped): the user gives it again, a few times.
+            if (!params.isRemote() || e.category() != orv::fb::ErrorCategory::LoginFailed ||
+                !passwords_.ask || asked >= kPasswordAttempts)
+                throw;
+            ask(&e);
+        }
     }
     try {
-        attachment_ = orv::fb::Attachment(params);
-    } catch (const orv::fb::Error& e) {
-        // A kept password the server no longer takes: the user gives the current one.
-        if (asked || !params.isRemote() || e.category() != orv::fb::ErrorCategory::LoginFailed || !passwords_.ask) throw;
-        ask();
-        attachment_ = orv::fb::Attachment(params);
+        checkRole(params);
+    } catch (...) {
+        try {
+            attachment_.detach();
+        } catch (...) {
+        }
+        throw;
     }
-    if (params.isRemote() && (asked || location_.passwordInAlias) && passwords_.keep) {
+    if (params.isRemote() && (asked > 0 || location_.passwordInAlias) && passwords_.keep) {
         passwords_.keep(params.password);
         if (location_.passwordInAlias) {
             DatabaseLocation::dropAliasPassword(location_.aliasFile);
             location_.passwordInAlias = false;
         }
     }
+    connected_ = params;
     try {
         upgradeIfOlder(params);
     } catch (...) {
@@ -192,6 +231,36 @@ QString AppDatabase::upgradeNotice() const {
     return QStringLiteral(
                "База данных %1 обновлена до версии %2.\nРезервная копия базы данных до обновления: %3")
         .arg(location_.params.database, *dbVersion_, lastBackup_);
+}
+
+void AppDatabase::reconnect() {
+    if (connected_.database.isEmpty()) {
+        connect();
+        return;
+    }
+    // The lost attachment is dropped first: its transactions were rolled back by the server.
+    attachment_ = orv::fb::Attachment();
+    attachment_ = orv::fb::Attachment(connected_);
+    try {
+        checkRole(connected_);
+    } catch (...) {
+        try {
+            attachment_.detach();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void AppDatabase::checkRole(const orv::fb::ConnectParams& params) {
+    // The server's administrator holds every right without a role.
+    if (params.role.trimmed().isEmpty() || params.user.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0)
+        return;
+    // The server gives no role (and no error) to a user who does not hold the one asked for.
+    const QString given =
+        attachment_.scalar(QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE")).toString().trimmed();
+    if (given.compare(params.role.trimmed(), Qt::CaseInsensitive) != 0)
+        throw DatabaseRoleError(params.user, params.role.trimmed().toUpper());
 }
 
 QString AppDatabase::upgradeStepsDir() const { return QDir(scriptsDir_).filePath(QStringLiteral("upgrade")); }

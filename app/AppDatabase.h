@@ -33,12 +33,25 @@ struct DatabaseLocation {
     static void dropAliasPassword(const QString& aliasFile);
 };
 
+// What the password dialog says: whose password for which server, which try, and whether the
+// server refused the one before.
+struct PasswordRequest {
+    QString user;
+    QString server;   // the host (and port) of the server
+    QString database; // the database on it, as the alias names it
+    int attempt = 1;  // 1 to kPasswordAttempts
+    bool refused = false;
+};
+
+// How many times the user may type a password the server refuses before start-up ends.
+constexpr int kPasswordAttempts = 3;
+
 // Where the password of a server database comes from: the one kept in the secret store, else
 // the user. No password is ever assumed. The one that opened the database is kept.
 struct DatabasePasswords {
     static QString key() { return QStringLiteral("ORV.alias\\Password"); }
     std::function<std::optional<QString>()> kept;   // nothing when none is kept
-    std::function<std::optional<QString>()> ask;    // nothing when the user cancelled
+    std::function<std::optional<QString>(const PasswordRequest&)> ask; // nothing when the user cancelled
     std::function<void(const QString&)> keep;
     // Removes the kept password (one an older build kept for the server's administrator).
     std::function<void()> forget;
@@ -49,6 +62,19 @@ struct DatabasePasswords {
 class DatabaseAliasError : public std::runtime_error {
 public:
     explicit DatabaseAliasError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The user attached but does not hold the role the alias file names (the server then gives
+// no role, and with it no rights). The message names the user and the role.
+class DatabaseRoleError : public std::runtime_error {
+public:
+    DatabaseRoleError(const QString& user, const QString& role);
+    const QString& user() const { return user_; }
+    const QString& role() const { return role_; }
+    QString message() const;
+
+private:
+    QString user_, role_;
 };
 
 // The database cannot be used by this program as it is: newer than the program, older and the
@@ -80,9 +106,15 @@ public:
     // newer one is refused; both untouched. Throws orv::fb::Error (the database cannot be
     // reached or created), DatabaseAliasError (a server database without an office user; nothing
     // is sent to the server) or DatabaseVersionError (left detached).
-    // A server database without a kept password asks for one (DatabasePasswords); one that
-    // the server refuses is asked for again once.
+    // A server database without a kept password asks for one (DatabasePasswords); while the
+    // server refuses the password, the user is asked again, kPasswordAttempts times in all (then
+    // the server's refusal is thrown). A user who does not hold the alias file's role is
+    // refused with DatabaseRoleError (left detached); SYSDBA needs no role.
     void connect();
+    // After the connection was lost: attaches again as the same user, in the same role, with the
+    // password that opened the database, and checks the role again. Neither the password is
+    // asked for nor the schema touched. Throws orv::fb::Error or DatabaseRoleError.
+    void reconnect();
     void setPasswords(DatabasePasswords passwords) { passwords_ = std::move(passwords); }
 
     bool isConnected() const { return attachment_.isAttached(); }
@@ -102,14 +134,21 @@ public:
     // where the backup lies; empty when nothing was upgraded.
     QString upgradeNotice() const;
 
+    // The server part of the location ("host" or "host/port"), empty for a local file.
+    static QString serverOf(const orv::fb::ConnectParams& params);
+
 private:
     void refuseAdministrator();
     void upgradeIfOlder(const orv::fb::ConnectParams& params);
+    // Throws DatabaseRoleError (detaching first) when the role asked for was not given.
+    void checkRole(const orv::fb::ConnectParams& params);
 
     DatabaseLocation location_;
     QString lastBackup_;
     QString scriptsDir_;
     orv::fb::Attachment attachment_;
+    // What the last good connection attached with (the password the server took).
+    orv::fb::ConnectParams connected_;
     std::optional<QString> dbVersion_;
     DatabasePasswords passwords_;
 };

@@ -18,6 +18,11 @@ ExceptionHandler& handlerRef() {
     return handler;
 }
 
+ConnectionLossHandler& lossHandlerRef() {
+    static ConnectionLossHandler handler;
+    return handler;
+}
+
 QString shortClassName(const char* name) {
     QString s = QString::fromLatin1(name);
     const qsizetype colons = s.lastIndexOf(QLatin1String("::"));
@@ -81,7 +86,18 @@ ExceptionHandler setApplicationExceptionHandler(ExceptionHandler handler) {
     return std::exchange(handlerRef(), std::move(handler));
 }
 
+ConnectionLossHandler setConnectionLossHandler(ConnectionLossHandler handler) {
+    return std::exchange(lossHandlerRef(), std::move(handler));
+}
+
 void handleApplicationException(const ErrorSender& sender, std::exception_ptr error) {
+    if (const ConnectionLossHandler loss = lossHandlerRef()) {
+        try {
+            if (loss(sender, error)) return;
+        } catch (...) {
+            // The keeper itself failed: the error goes on as any other.
+        }
+    }
     if (const ExceptionHandler& handler = handlerRef()) {
         try {
             handler(sender, error);

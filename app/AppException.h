@@ -39,6 +39,12 @@ using ExceptionHandler = std::function<void(const ErrorSender&, std::exception_p
 ExceptionHandler setApplicationExceptionHandler(ExceptionHandler handler);
 void handleApplicationException(const ErrorSender& sender, std::exception_ptr error);
 
+// Asked first by handleApplicationException: takes an error of a lost database connection
+// (true: handled, the handler is not called) and leaves every other error (false). Start-up
+// installs the connection keeper here.
+using ConnectionLossHandler = std::function<bool(const ErrorSender&, std::exception_ptr)>;
+ConnectionLossHandler setConnectionLossHandler(ConnectionLossHandler handler);
+
 // Wraps a slot so that an exception escaping it reaches the application's handler with
 // `sender` as the object that raised it:
 //   connect(button, &QPushButton::clicked, this, guarded(button, [this] { ... }));

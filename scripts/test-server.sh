@@ -8,6 +8,9 @@
 # random password that exists only in this run. COMMAND runs with
 #   ORV_TEST_DATABASE=127.0.0.1/<port>:<folder>   (the folder where tests put their databases)
 #   ISC_USER, ISC_PASSWORD                         (the throw-away administrator)
+#   ORV_TEST_SERVER_CONTROL="<this script> --control <folder>"
+#                                                  (a test of a connection that breaks runs it
+#                                                   with "stop", "start" or "restart" appended)
 # The server is stopped and the folder removed at the end, whatever happens.
 set -euo pipefail
 
@@ -17,16 +20,58 @@ if [ ! -x "$server" ]; then
   echo "test-server: $server is missing (Debian package firebird3.0-server)" >&2
   exit 1
 fi
+
+# The server of the run whose folder is $work: its process id in $work/server.pid, its port in
+# $work/port.
+stop_server() {
+  local pid
+  pid="$(cat "$work/server.pid" 2>/dev/null || true)"
+  [ -n "$pid" ] || return 0
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -f "$work/server.pid"
+}
+start_server() {
+  local pid port
+  port="$(cat "$work/port")"
+  FIREBIRD="$work/root" FIREBIRD_LOCK="$work/lock" FIREBIRD_TMP="$work/tmp" \
+    "$server" >>"$work/server.log" 2>&1 </dev/null &
+  pid=$!
+  echo "$pid" >"$work/server.pid"
+  for _ in $(seq 1 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "test-server: the server did not start" >&2
+      cat "$work/server.log" >&2
+      return 1
+    fi
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "test-server: the server does not answer on port $port" >&2
+  return 1
+}
+
+# "--control FOLDER stop|start|restart": the server of a running run, for its tests.
+if [ "${1:-}" = --control ]; then
+  [ $# -eq 3 ] && [ -f "$2/port" ] || { echo "usage: $0 --control FOLDER stop|start|restart" >&2; exit 2; }
+  work="$2"
+  case "$3" in
+    stop) stop_server ;;
+    start) start_server ;;
+    restart) stop_server && start_server ;;
+    *) echo "usage: $0 --control FOLDER stop|start|restart" >&2; exit 2 ;;
+  esac
+  exit $?
+fi
+
 [ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
 
 work="$(mktemp -d /tmp/orv-fbserver-XXXXXX)"
-pid=""
 cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
+  stop_server
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -69,17 +114,8 @@ CREATE USER SYSDBA PASSWORD '$password';
 COMMIT;
 EOF
 
-"$server" >"$work/server.log" 2>&1 &
-pid=$!
-for _ in $(seq 1 100); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "test-server: the server did not start" >&2
-    cat "$work/server.log" >&2
-    exit 1
-  fi
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.1
-done
+echo "$port" >"$work/port"
+start_server || exit 1
 
 # The command talks to the server as a client: its own embedded engine keeps the usual
 # configuration, lock and temporary folders.
@@ -87,6 +123,7 @@ unset FIREBIRD FIREBIRD_LOCK FIREBIRD_TMP
 export ORV_TEST_DATABASE="127.0.0.1/$port:$work/data"
 export ISC_USER=SYSDBA
 export ISC_PASSWORD="$password"
+export ORV_TEST_SERVER_CONTROL="$(cd "$(dirname "$0")" && pwd)/$(basename "$0") --control $work"
 echo "test-server: Firebird on 127.0.0.1:$port, databases in $work/data"
 set +e
 "$@"

@@ -3,6 +3,8 @@
 #include "app/AppException.h"
 #include "app/AppGlobals.h"
 #include "app/AppMessages.h"
+#include "app/ConnectionKeeper.h"
+#include "app/ErrorLog.h"
 #include "app/HelpViewer.h"
 #include "app/KeyboardHabits.h"
 #include "app/LogProtocol.h"
@@ -65,6 +67,7 @@ Startup::Startup(QStringList arguments, orv::SettingsIni& settings, StartupModul
 }
 
 Startup::~Startup() {
+    if (keeper_) setConnectionLossHandler({});
     setApplicationExceptionHandler({});
     if (fmTitle) delete fmTitle.data();
     // The windows go first, then the modules bound to them, then the connection.
@@ -150,7 +153,14 @@ void Startup::run() {
         });
     }
 
-    // 9. The central data module.
+    // 9. The central data module, once the database is open. A database that cannot be opened
+    // ends the start-up with its reason; no main window is left without data.
+    if (!connectDatabase()) {
+        abandoned_ = true;
+        setApplicationExceptionHandler({});
+        return;
+    }
+    keepConnection();
     runGuarded(ErrorSender::named(QStringLiteral("TDM"), QStringLiteral("DM")), [this] {
         if (fmTitle)
             modules_.createDM(*database_, *fmTitle);
@@ -185,6 +195,47 @@ void Startup::run() {
     if (sheets_) sheets_->show();
 }
 
+bool Startup::connectDatabase() {
+    const RetryQuestion askRetry =
+        modules_.askRetry ? RetryQuestion(modules_.askRetry) : RetryQuestion(askRetryOrExit);
+    for (;;) {
+        try {
+            database_->connect();
+            return true;
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            // Logged as the data module's error, whose creation opens the database.
+            if (sheets_ && sheets_->ErrorLogIni())
+                sheets_->ErrorLogIni()->write(
+                    ErrorSender::named(QStringLiteral("TDM"), QStringLiteral("DM")).key(), rawMessage(error));
+            const ConnectFailure failure = connectFailureOf(error, *database_);
+            if (failure.retry) {
+                if (askRetry(failure.text)) continue;
+            } else {
+                showPlainMessage(failure.text);
+            }
+            return false;
+        }
+    }
+}
+
+void Startup::keepConnection() {
+    ConnectionKeeper::Hooks hooks;
+    if (modules_.askRetry) hooks.askRetry = modules_.askRetry;
+    hooks.reopen = [this] {
+        if (modules_.reopenAfterReconnect) modules_.reopenAfterReconnect();
+    };
+    hooks.quit = [] { QCoreApplication::exit(0); };
+    hooks.log = [this](const ErrorSender& sender, std::exception_ptr error) {
+        if (sheets_ && sheets_->ErrorLogIni()) sheets_->ErrorLogIni()->write(sender.key(), rawMessage(error));
+    };
+    keeper_ = std::make_unique<ConnectionKeeper>(*database_, std::move(hooks));
+    ConnectionKeeper* keeper = keeper_.get();
+    setConnectionLossHandler([keeper](const ErrorSender& sender, std::exception_ptr error) {
+        return keeper->recover(sender, error);
+    });
+}
+
 namespace {
 
 // Ends the event loop when the main window closes, whatever other windows (the help, a report
@@ -202,7 +253,7 @@ public:
 
 int Startup::exec() {
     run();
-    if (!sheets_) return 1;
+    if (!sheets_ || abandoned_) return 1;
     QuitWithMainWindow quitter;
     sheets_->installEventFilter(&quitter);
     const int result = QApplication::exec();

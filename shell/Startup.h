@@ -20,6 +20,7 @@ class TfDateChos;
 namespace orv::app {
 
 class StartupProgress;
+class ConnectionKeeper;
 
 // What the start-up block creates beside its own windows. Each step runs in the block's
 // order; a step without a module does nothing but its trace.
@@ -37,6 +38,11 @@ struct StartupModules {
     std::function<void()> releaseModules;
     // Where a server database's password comes from (none: no password is sent).
     DatabasePasswords databasePasswords;
+    // An unreachable server, at start or later: "Повторить" (true) or "Выход". Empty: the
+    // message box with those buttons.
+    std::function<bool(const QString&)> askRetry;
+    // After the connection was made again: the data module reopens its datasets.
+    std::function<void()> reopenAfterReconnect;
 };
 
 // The process's start-up: the splash, the main window, the data modules and the shared
@@ -53,10 +59,18 @@ public:
     int exec();
 
     TfSheets* sheets() const;
+    // The database could not be opened: the reason was shown and the start-up ended without
+    // the main window.
+    bool abandoned() const { return abandoned_; }
     TfmTitle* title() const;
     AppDatabase& database() { return *database_; }
 
 private:
+    // Connects the main database, asking to try again while the server is unreachable. False
+    // when start-up must end (the reason was shown and logged).
+    bool connectDatabase();
+    void keepConnection();
+
     QStringList arguments_;
     orv::SettingsIni& settings_;
     StartupModules modules_;
@@ -65,6 +79,8 @@ private:
     std::unique_ptr<TFormProgress> progress_;
     std::unique_ptr<Tfulmexload> ulmexload_;
     std::unique_ptr<TfDateChos> dateChos_;
+    std::unique_ptr<ConnectionKeeper> keeper_;
+    bool abandoned_ = false;
 };
 
 // The data module's creation while the data module is not built: connect the database.

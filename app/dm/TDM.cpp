@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSet>
 
 namespace orv::dm {
 
@@ -449,6 +450,58 @@ void TDM::openStartupDatasets(orv::app::StartupProgress& progress) {
         // Step 17 opens the payments list with its detail and names the detail.
         trace(stamp() + QStringLiteral(" открыт ") + steps[i].last().q->objectName());
         progress.StepProgress();
+    }
+}
+
+// ---------------------------------------------------------------- after a lost connection
+
+void TDM::reopenAfterReconnect() {
+    m_cascade->stopTimers();
+    const QList<Query*> all = findChildren<Query*>(QString(), Qt::FindDirectChildrenOnly);
+    auto rootOf = [](const Dataset* d) {
+        while (d->master())
+            d = d->master();
+        return d;
+    };
+    // A dataset in edit keeps its row: the whole tree it follows in stays as it is.
+    QSet<const Dataset*> heldRoots;
+    for (const Query* q : all)
+        if (q->isEditing()) heldRoots.insert(rootOf(q));
+    auto held = [&](const Dataset* d) { return heldRoots.contains(rootOf(d)); };
+    auto current = [](const Query* q, const QString& field) -> QVariant {
+        if (!q->isActive() || q->isEmpty()) return QVariant();
+        return q->currentRecord().value(field);
+    };
+    const QVariant dog = current(qDogovor, QStringLiteral("ID_DOG"));
+    const QVariant card = current(qUchCard, QStringLiteral("ID_UCHCARD"));
+    const QVariant gtd = current(qGetGTD, QStringLiteral("ID_GTD"));
+
+    // No timer starts while the lists are rebuilt; the chain is driven level by level below.
+    const bool wasStarting = m_cascade->StartingUp;
+    m_cascade->StartingUp = true;
+    struct Restore {
+        BrowseCascade& cascade;
+        bool value;
+        ~Restore() { cascade.StartingUp = value; }
+    } restore{*m_cascade, wasStarting};
+
+    // The lists that follow no master, in the order they were made; their details follow them.
+    for (Query* q : all)
+        if (!q->master() && q->isActive() && !held(q)) q->reopenKeepBookmark();
+
+    // The chain: each level's driver query again for the current row of the level above, then
+    // the row the level stood on.
+    if (!held(qDogovor)) {
+        m_cascade->QTimerOrgTimer();
+        if (!dog.isNull()) qDogovor->locate(QStringLiteral("ID_DOG"), dog);
+    }
+    if (!held(qUchCard)) {
+        m_cascade->QTimerDogTimer();
+        if (!card.isNull()) qUchCard->locate(QStringLiteral("ID_UCHCARD"), card);
+    }
+    if (!held(qGetGTD)) {
+        m_cascade->QTimerUchTimer();
+        if (!gtd.isNull()) qGetGTD->locate(QStringLiteral("ID_GTD"), gtd);
     }
 }
 

@@ -72,6 +72,14 @@ public:
     // refused the user the rights (the dataset stays closed); other errors are raised.
     static bool OpenStartupDataSet(orv::data::Query& q, bool noOpen, bool noPrepare);
 
+    // After the main database was attached again (the connection had been lost): every open
+    // dataset is reopened, since its rows came through the lost connection and a list still
+    // fetching holds a cursor of it, and the navigation chain stands again on the organisation,
+    // contract, card and declaration it stood on. A dataset being edited (a record dialog is
+    // open over it) keeps its row, and so do its master's other details, so that OK writes the
+    // row through the new connection.
+    void reopenAfterReconnect();
+
     // ---- reopening ----
     static void ReopenQuery(orv::data::Dataset& q);
     static bool ReopenAndLocate(orv::data::Dataset& q, const QString& keyFields, const QVariant& keyValues);

@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/AppDatabase.h"
+#include "app/ConnectionKeeper.h"
 #include "shell/SheetsDataModule.h"
 #include "shell/TfSheets.h"
 #include "app/dm/TDM.h"
@@ -59,11 +60,17 @@ orv::app::StartupModules Program::modules() {
         if (orv::dm::DM && !fZPGrid) fZPGrid = new TfZPGrid(orv::dm::DM->qZPLookup);
     };
     m.releaseModules = [this] { release(); };
+    // A lost connection made again: the data module's lists where they stood.
+    m.reopenAfterReconnect = [] {
+        if (orv::dm::DM) orv::dm::DM->reopenAfterReconnect();
+    };
     // The server database's password: kept in the secret store, asked for when missing.
     orv::secrets::SecretVault* vault = m_vault.get();
     const QString key = orv::app::DatabasePasswords::key();
     m.databasePasswords.kept = [vault, key] { return vault->read(key); };
-    m.databasePasswords.ask = [this] { return m_windows.askPassword(QStringLiteral("Пароль для подключения к базе данных")); };
+    m.databasePasswords.ask = [](const orv::app::PasswordRequest& request) {
+        return orv::app::askDatabasePassword(request);
+    };
     m.databasePasswords.keep = [vault, key](const QString& password) { vault->write(key, password); };
     m.databasePasswords.forget = [vault, key] { vault->forget(key); };
     return m;

@@ -228,40 +228,39 @@ TEST_F(StartupBlock, AnUpgradedDatabaseIsAnnouncedOnceWithItsBackup) {
     EXPECT_TRUE(messages[0].contains(backup));
 }
 
-TEST_F(StartupBlock, AnUnreachableDatabaseIsReportedOnceAndLoggedAsTheDataModulesError) {
+TEST_F(StartupBlock, AMissingDatabaseEndsTheStartUpWithItsCauseFirstAndLogsIt) {
     // The alias names a database that does not exist.
     QDir().mkpath(path(QStringLiteral("config")));
+    const QString missing = path(QStringLiteral("nowhere/ORV.fdb"));
     {
         QFile alias(QDir(path(QStringLiteral("config"))).filePath(QStringLiteral("ORV.alias")));
         ASSERT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
-        alias.write(("[ORV]\nDatabase=" + path(QStringLiteral("nowhere/ORV.fdb")).toUtf8() + "\n"));
+        alias.write(("[ORV]\nDatabase=" + missing.toUtf8() + "\n"));
     }
-    settings->writeString(QStringLiteral("Version"), QStringLiteral("Version.ORV.GDB"), QStringLiteral("old"));
     int bar = -1;
-    Startup startup({QStringLiteral("orv")}, *settings, modulesStepping45(&bar));
+    int retriesAsked = 0;
+    StartupModules modules = modulesStepping45(&bar);
+    modules.askRetry = [&](const QString&) {
+        ++retriesAsked;
+        return false;
+    };
+    Startup startup({QStringLiteral("orv")}, *settings, modules);
     EXPECT_FALSE(startup.database().location().embeddedDefault);
-    startup.run();
-    ASSERT_NE(startup.sheets(), nullptr);
-    startup.sheets()->showWhatsNew = [] {};
-    ASSERT_TRUE(waitForActivation(startup.sheets()));
+    EXPECT_EQ(startup.exec(), 1);
+    EXPECT_TRUE(startup.abandoned());
 
+    // One message, its first line the cause; no retry is offered for a missing file.
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-    // The Part's text, then why: the file is not there.
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Неверное имя пользователя или пароль\r\nили невозможно найти базу данных.\r\n"
-                                                      "Файл базы данных не найден")))
+    EXPECT_EQ(messages[0].section(QLatin1Char('\n'), 0, 0),
+              QStringLiteral("База данных не найдена: ") + missing + QLatin1Char('.'))
         << messages[0].toStdString();
-    EXPECT_EQ(bar, -1);   // the data module's creation ended at the failed connection
-    EXPECT_FALSE(QFile::exists(path(QStringLiteral("nowhere/ORV.fdb"))));
-
-    // Start-up went on after the error: the period chooser exists.
-    EXPECT_NE(fDateChos.data(), nullptr);
-
-    // Later activations do not repeat the message and record no database version.
-    startup.sheets()->FormActivate();
-    startup.sheets()->FormActivate();
-    EXPECT_EQ(messages.size(), 1);
-    EXPECT_EQ(settings->readString(QStringLiteral("Version"), QStringLiteral("Version.ORV.GDB"), QString()),
-              QStringLiteral("old"));
+    EXPECT_EQ(retriesAsked, 0);
+    EXPECT_EQ(bar, -1); // the data module was not created
+    EXPECT_FALSE(QFile::exists(missing));
+    // No main window is left without data.
+    ASSERT_NE(startup.sheets(), nullptr);
+    EXPECT_FALSE(startup.sheets()->isVisible());
+    EXPECT_EQ(fDateChos.data(), nullptr);
 
     // The error log holds the raw message under the data module's key.
     const QStringList log = readLines(ErrorLog::defaultPath());
@@ -615,8 +614,11 @@ struct PasswordLog {
             ++kept;
             return stored;
         };
-        p.ask = [this, given] {
-            asked << QStringLiteral("ask");
+        p.ask = [this, given](const PasswordRequest& request) {
+            asked << QStringLiteral("%1@%2 try %3%4")
+                         .arg(request.user, request.server)
+                         .arg(request.attempt)
+                         .arg(request.refused ? QStringLiteral(" refused") : QString());
             return given;
         };
         p.keep = [this](const QString& pw) { keptNew << pw; };
@@ -662,7 +664,7 @@ TEST(DatabasePassword, AServerWithoutAKeptPasswordAsksAndCancelSendsNothing) {
         EXPECT_EQ(e.message(), QStringLiteral("Не указан пароль для подключения к базе данных 127.0.0.1/1:/srv/orv/ORV.fdb"));
     }
     EXPECT_EQ(log.kept, 1);
-    EXPECT_EQ(log.asked.size(), 1);
+    EXPECT_EQ(log.asked, QStringList{QStringLiteral("CLERK@127.0.0.1/1 try 1")});
     EXPECT_TRUE(log.keptNew.isEmpty());
     EXPECT_FALSE(db.isConnected());
 }
