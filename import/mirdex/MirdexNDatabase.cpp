@@ -4,6 +4,8 @@
 #include "import/framework/LoadErrors.h"
 #include "import/framework/TDM_F.h"
 
+#include <QSet>
+
 namespace orv::mirdex {
 
 namespace {
@@ -119,26 +121,35 @@ int MirdexNDatabase::findDecl(const QString& number) const {
 
 orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables) const {
     orv::load::DamagedSet damage;
+    QSet<QString> declarations;
+    if (isOpen(MirdexTable::Decl)) {
+        const OutsideTable& decl = table(MirdexTable::Decl);
+        if (decl.rowCount() > 0) {
+            const int nd = decl.requireField(QStringLiteral("ND"));
+            for (int r = 0; r < decl.rowCount(); ++r) declarations.insert(decl.text(r, nd));
+        }
+    }
     for (MirdexTable t : tables) {
         if (!isOpen(t)) continue;
         const OutsideTable& tab = table(t);
         if (tab.rowCount() == 0) continue;
-        // The number fields of the rows: the declaration's own number and its detail tables' key.
-        QStringList numbers{QStringLiteral("ND")};
-        if (t == MirdexTable::Decl) numbers.prepend(QStringLiteral("G07"));
+        // The number a row gives: a declaration's own (G07; one not yet registered has none and
+        // is never loaded), or the key of a detail row (ND), which is sound when it is the key
+        // of a declaration of the database.
+        const bool header = t == MirdexTable::Decl;
+        const QString field = header ? QStringLiteral("G07") : QStringLiteral("ND");
+        const int number = tab.requireField(field);
         const bool goods = t == MirdexTable::Doblist || t == MirdexTable::Decl_G47;
         for (int r = 0; r < tab.rowCount(); ++r) {
-            bool damaged = false;
-            orv::load::NumberPattern pattern;
-            for (const QString& field : numbers) {
-                pattern = orv::load::PatternOfNumber(tab.text(r, tab.requireField(field)));
-                if (!pattern.wellFormed()) {
-                    damage.add(tab, fileName(t), r, field, pattern);
-                    damaged = true;
-                    break;
-                }
+            const QString text = tab.text(r, number);
+            if (header && text.trimmed().isEmpty()) continue;
+            const orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
+            if (!pattern.wellFormed() && (header || !declarations.contains(text))) {
+                damage.add(tab, fileName(t), r, field, pattern);
+                continue;
             }
-            if (damaged || !goods) continue;
+            // A row of a declaration that has no number to be loaded under concerns no other.
+            if (!goods || !pattern.wellFormed()) continue;
             // The goods number ties the row to its goods.
             const int g32 = tab.requireField(QStringLiteral("G32"));
             bool readable = !tab.isNull(r, g32);

@@ -53,8 +53,8 @@ public:
     static QString fileName(MirdexTable t);
 
     // The damaged rows of the open tables among `tables`: a malformed declaration number (G07
-    // and ND of Decl.db, ND of the others) or, in Doblist.db and Decl_G47.db, a goods number
-    // (G32) that is empty or cannot be read.
+    // of Decl.db when it has one; ND of the others unless it is a declaration's key) or, in
+    // Doblist.db and Decl_G47.db, a goods number (G32) that is empty or cannot be read.
     orv::load::DamagedSet damageOf(const QList<MirdexTable>& tables) const;
 
 private:

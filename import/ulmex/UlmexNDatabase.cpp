@@ -5,6 +5,8 @@
 #include "import/framework/LoadRoutines.h"
 #include "import/framework/TDM_F.h"
 
+#include <QSet>
+
 namespace orv::ulmex {
 
 namespace {
@@ -149,6 +151,21 @@ int UlmexNDatabase::findHead(const DeclKey& key) const {
 
 orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) const {
     orv::load::DamagedSet damage;
+    // The keys of the headers as their cells read: a row of another table with one of them
+    // belongs to that header, which answers for its own number.
+    const auto rawKey = [](const OutsideTable& tab, int row, int g071, int g072, int g073) {
+        return tab.text(row, g071) + QLatin1Char('|') + tab.text(row, g072) + QLatin1Char('|') + tab.text(row, g073);
+    };
+    QSet<QString> headers;
+    if (hasTable(UlmexTable::DbrHead)) {
+        const OutsideTable& head = table(UlmexTable::DbrHead);
+        if (head.rowCount() > 0) {
+            const int g071 = head.requireField(QStringLiteral("G071"));
+            const int g072 = head.requireField(QStringLiteral("G072"));
+            const int g073 = head.requireField(QStringLiteral("G073"));
+            for (int r = 0; r < head.rowCount(); ++r) headers.insert(rawKey(head, r, g071, g072, g073));
+        }
+    }
     for (UlmexTable t : tables) {
         if (!hasTable(t)) continue;
         const OutsideTable& tab = table(t);
@@ -156,6 +173,7 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
         const int g071 = tab.requireField(QStringLiteral("G071"));
         const int g072 = tab.requireField(QStringLiteral("G072"));
         const int g073 = tab.requireField(QStringLiteral("G073"));
+        const bool header = t == UlmexTable::DbrHead;
         const bool goods = t == UlmexTable::DbrTovar || t == UlmexTable::DbrPlatr;
         const int g32 = goods ? tab.requireField(QStringLiteral("G32")) : -1;
         for (int r = 0; r < tab.rowCount(); ++r) {
@@ -166,16 +184,17 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
                 date && date->isValid() ? std::optional(orv::load::FormatBox7Date(*date)) : std::nullopt,
                 tab.text(r, g073));
             // A header without a date is refused for that by the loader itself.
-            const bool headerWithoutDate =
-                t == UlmexTable::DbrHead && dateEmpty && pattern.office && pattern.serial;
-            if (!pattern.wellFormed() && !headerWithoutDate) {
+            const bool headerWithoutDate = header && dateEmpty && pattern.office && pattern.serial;
+            const bool ofAHeader = !header && headers.contains(rawKey(tab, r, g071, g072, g073));
+            if (!pattern.wellFormed() && !headerWithoutDate && !ofAHeader) {
                 const QString field = !pattern.office ? QStringLiteral("G071")
                                       : !pattern.date ? QStringLiteral("G072")
                                                       : QStringLiteral("G073");
                 damage.add(tab, fileName(t), r, field, pattern);
                 continue;
             }
-            if (goods) {
+            // A row of a header refused for its own number concerns no other.
+            if (goods && pattern.wellFormed()) {
                 // The goods number ties the row to its goods.
                 bool readable = !tab.isNull(r, g32);
                 try {

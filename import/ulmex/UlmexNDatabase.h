@@ -66,8 +66,9 @@ public:
     static QString fileName(UlmexTable t);
 
     // The damaged rows of the open tables among `tables`: a declaration number of malformed
-    // parts (G071, G072, G073; a header's empty date excepted) or, in DBRTOVAR and DBRPLATR, a
-    // goods number (G32) that is empty or cannot be read.
+    // parts (G071, G072, G073; a header's empty date, and another table's row with the key of a
+    // header, excepted) or, in DBRTOVAR and DBRPLATR, a goods number (G32) that is empty or
+    // cannot be read.
     orv::load::DamagedSet damageOf(const QList<UlmexTable>& tables) const;
 
 private:

@@ -380,6 +380,9 @@ TEST_F(MirdexLoadTest, DamagedRowsRefuseTheDeclarationsTheyMayBelongTo) {
         .goods(badHead, 1, S("8458110000"), 100)                      // record 3
         .goods(noGoodsNumber, 1, S("8458110000"), 100)                // record 4
         .goods(sound, 1, S("8458110000"), 100);                       // record 5
+    // A declaration not registered yet (no number) and its goods concern none of the others.
+    folder.add(S("Decl.db"), {{S("ND"), S("ЧЕРНОВИК-1")}, {S("G011"), S("ИМ")}});
+    folder.add(S("Doblist.db"), {{S("ND"), S("ЧЕРНОВИК-1")}, {S("G312"), S("Товар без номера")}});
     folder.add(S("Decl_G47.db"), {{S("ND"), noGoodsNumber},
                                   {S("G471"), S("20")},
                                   {S("G4731"), S("*")},
