@@ -4,14 +4,17 @@
 #include "platform/data/EditorCaption.h"
 #include "platform/data/NullableDateEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QTextCursor>
+#include <utility>
 
 namespace orv::data {
 
@@ -20,15 +23,20 @@ namespace {
 // What a number field's editor lets the user type: an optional minus, digits (blanks between
 // groups allowed, as the field reads them) and, for fields with decimals, one comma or point
 // followed by at most as many digits as the field keeps.
-QString numberPattern(const Field& f) {
+QString numberPattern(int decimals) {
     const QString whole = QStringLiteral("-?[0-9 ]*");
+    if (decimals < 0) return whole + QStringLiteral("([.,][0-9]*)?");
+    return decimals > 0 ? whole + QStringLiteral("([.,][0-9]{0,%1})?").arg(decimals) : whole;
+}
+
+int decimalsOf(const Field& f) {
     switch (f.type()) {
     case FieldType::Decimal:
-        return f.scale() > 0 ? whole + QStringLiteral("([.,][0-9]{0,%1})?").arg(f.scale()) : whole;
+        return f.scale();
     case FieldType::Double:
-        return whole + QStringLiteral("([.,][0-9]*)?");
+        return -1;
     default:
-        return whole;
+        return 0;
     }
 }
 
@@ -81,9 +89,12 @@ void FieldBinder::bind(QLineEdit* edit, const QString& fieldName) {
         Field* f = m_dataset ? m_dataset->findField(b->field) : nullptr;
         if (f && (f->type() == FieldType::Text || f->type() == FieldType::Memo)) write(*b, OnError::Keep);
     });
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+        if (Binding* b = bindingOf(edit)) b->returnPressed = true;
+    });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
         Binding* b = bindingOf(edit);
-        if (b && b->pending) write(*b, OnError::Report);
+        if (b && b->pending) write(*b, reportOnLeaving(*b, edit) ? OnError::Report : OnError::Keep);
     });
     show(b);
 }
@@ -133,9 +144,12 @@ void FieldBinder::bind(NullableDateEdit* edit, const QString& fieldName) {
     connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString&) {
         if (Binding* b = bindingOf(edit)) b->pending = true;
     });
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+        if (Binding* b = bindingOf(edit)) b->returnPressed = true;
+    });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
         Binding* b = bindingOf(edit);
-        if (b && b->pending) write(*b, OnError::Report);
+        if (b && b->pending) write(*b, reportOnLeaving(*b, edit) ? OnError::Report : OnError::Keep);
     });
     show(b);
 }
@@ -205,6 +219,25 @@ QVariant FieldBinder::fieldValue(const QString& field) const {
     return m_dataset->currentRecord().value(field);
 }
 
+bool FieldBinder::reportOnLeaving(Binding& b, QWidget* editor) {
+    // A push button of the form took the focus (a click on OK or Cancel), or Enter goes on to
+    // the form's default button: that button deals with a text that does not convert (OK
+    // stops with the message once, Cancel drops the text), so nothing is said twice.
+    const bool enter = std::exchange(b.returnPressed, false);
+    QWidget* window = editor->window();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != editor && focus->window() == window && qobject_cast<QPushButton*>(focus)) return false;
+    if (enter) {
+        for (const QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) return false;
+    }
+    return true;
+}
+
+void setNumberInput(QLineEdit* edit, int decimals) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(numberPattern(decimals)), edit));
+}
+
 QString FieldBinder::captionFor(const QWidget* widget) const {
     const QString caption = editorCaption(widget);
     if (!caption.isEmpty()) return caption;
@@ -224,7 +257,7 @@ void FieldBinder::constrain(Binding& b) {
             // A smaller limit the form set stays.
             e->setMaxLength(qMin(e->maxLength(), f->size()));
         } else if (isNumericType(f->type()) && !e->validator()) {
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression(numberPattern(*f)), e));
+            setNumberInput(e, decimalsOf(*f));
         }
     } else if (b.kind == Binding::Kind::Memo && f->type() == FieldType::Text && f->size() > 0) {
         b.maxLength = b.maxLength > 0 ? qMin(b.maxLength, f->size()) : f->size();

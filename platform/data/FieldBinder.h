@@ -94,6 +94,7 @@ private:
         QString keyField, displayField;
         bool pending = false;
         bool constrained = false; // the field's limits were put on the editor
+        bool returnPressed = false; // Enter ended the editing
     };
 
     Binding& add(QWidget* w, const QString& field, Binding::Kind kind);
@@ -104,6 +105,7 @@ private:
     void report(const std::exception& e) const;
     void show(Binding& b);
     void constrain(Binding& b);
+    bool reportOnLeaving(Binding& b, QWidget* editor);
     void fillLookup(Binding& b);
     QVariant fieldValue(const QString& field) const;
 
@@ -115,5 +117,11 @@ private:
     QWidget* m_source = nullptr; // the widget whose change is being written
     int m_hook = 0;
 };
+
+// Lets the box take only a number: an optional minus, digits (blanks between groups allowed)
+// and one comma or point with at most `decimals` digits after it (none for 0, any for -1).
+// Bound editors of number fields get this from their field; boxes of amounts that are not bound
+// take it from here.
+void setNumberInput(QLineEdit* edit, int decimals);
 
 } // namespace orv::data

@@ -212,6 +212,8 @@ private:
             fault(editor, QStringLiteral("OK with \"%1\" said nothing").arg(typed));
             return;
         }
+        // One press, one message (leaving the box for the button says nothing of its own).
+        if (told.size() > 1) fault(editor, QStringLiteral("OK gave %1 messages: %2").arg(told.size()).arg(told.join(QStringLiteral(" | "))));
         const QString label = labelNextTo(editor);
         const QString message = told.last();
         if (label.isEmpty()) {
@@ -319,15 +321,15 @@ TEST_P(EveryRecordDialog, TakesWhatItsColumnsHoldAndNamesFieldsByTheirLabels) {
             else
                 ADD_FAILURE() << "no button " << first;
         }
+        // Pictures of the new records as the clerk first sees them, for looking at them (run
+        // under a display of the size to check, e.g. xvfb-run -a -s "-screen 0 1280x1024x24").
+        if (const QString folder = qEnvironmentVariable("ORV_DIALOG_SHOTS"); !folder.isEmpty())
+            dialog.grab().save(
+                QDir(folder).filePath(QString::fromLatin1(GetParam().name) + QStringLiteral(".png")));
         Walk walk(dialog, answers, *errors);
         walk.run();
         checks = walk.checks;
         faults = walk.faults;
-        // Pictures of the walked dialogs for looking at them (run under a display of the size to
-        // check, e.g. xvfb-run -a -s "-screen 0 1280x1024x24").
-        if (const QString folder = qEnvironmentVariable("ORV_DIALOG_SHOTS"); !folder.isEmpty())
-            dialog.grab().save(
-                QDir(folder).filePath(QString::fromLatin1(GetParam().name) + QStringLiteral(".png")));
         walked = true;
         answers.confirmAnswer = true;
         dialog.reject();

@@ -1,9 +1,10 @@
-// What a message calls an editor: the caption beside it on the form, found in its layout, and the
-// limits a bound editor takes from its field.
+// What a message calls an editor: the caption beside it on the form, found in its layout; the
+// limits a bound editor takes from its field; when a bad value is told.
 #include "platform/data/EditorCaption.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/data/MemoryDataset.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFormLayout>
@@ -13,8 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace orv::data;
@@ -158,6 +161,65 @@ TEST(FieldBinderLimits, ComeFromTheField) {
         EXPECT_EQ(e.message(), QStringLiteral("\"-\" не является допустимым значением поля «Дней»"));
     }
     EXPECT_EQ(form.focusWidget(), days);
+}
+
+// A number that does not convert is told once: when the clerk leaves the box for another box;
+// not when a button of the form takes the focus or Enter goes on to the default button, since
+// OK then stops with the same message (and Cancel drops the text).
+TEST(FieldBinderMessages, AreToldOncePerAction) {
+    MemoryDataset ds;
+    ds.addField(QStringLiteral("DAYS"), FieldType::Integer);
+    ds.addField(QStringLiteral("NAME"), FieldType::Text, 10);
+    ds.open();
+    ds.append();
+    QDialog form;
+    auto* grid = new QGridLayout(&form);
+    auto* days = new QLineEdit;
+    auto* name = new QLineEdit;
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setDefault(true);
+    grid->addWidget(new QLabel(QStringLiteral("Дней")), 0, 0);
+    grid->addWidget(days, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Название")), 1, 0);
+    grid->addWidget(name, 1, 1);
+    grid->addWidget(ok, 2, 1);
+    FieldBinder binder(&ds);
+    QStringList told;
+    binder.setErrorHandler([&told](const std::exception& e) { told << QString::fromUtf8(e.what()); });
+    binder.bind(days, QStringLiteral("DAYS"));
+    binder.bind(name, QStringLiteral("NAME"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    const QString message = QStringLiteral("\"-\" не является допустимым значением поля «Дней»");
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        int told;
+    } cases[] = {
+        {"to another box", [&] { name->setFocus(); }, 1},
+        {"to a button", [&] { ok->setFocus(); }, 0},
+        {"Enter to the default button", [&] { QTest::keyClick(days, Qt::Key_Return); }, 0},
+    };
+    for (const auto& c : cases) {
+        told.clear();
+        days->setFocus();
+        days->selectAll();
+        QTest::keyClicks(days, QStringLiteral("-"));
+        c.leave();
+        EXPECT_EQ(told.size(), c.told) << c.name;
+        if (c.told) {
+            EXPECT_EQ(told.first(), message) << c.name;
+        }
+        // OK stops on it all the same.
+        try {
+            binder.flush();
+            ADD_FAILURE() << c.name << ": the text was taken";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.message(), message) << c.name;
+        }
+    }
 }
 
 } // namespace
