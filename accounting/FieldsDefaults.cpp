@@ -4,6 +4,7 @@
 #include "platform/settings/SettingsIni.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 namespace orv::accounting {
 
@@ -30,10 +31,22 @@ int ApplyFieldsDefaults(orv::data::Dataset& dataset, const QStringList& lines, c
     return applied;
 }
 
+QStringList ProgramFieldsDefaults(const orv::SettingsIni& settings) {
+    // The program's own defaults: a contract made by hand is in force ("02"), so the contract
+    // list, which shows the contracts in force, shows it.
+    static const std::pair<const char*, const char*> defaults[] = {{"DOGOVOR.STATE", "02"}};
+    const QString section = orv::SettingsIni::sectionOf(orv::cfg::FieldsDefaults::AnyField);
+    QStringList lines;
+    for (const auto& [name, text] : defaults)
+        if (!settings.valueExists(section, QString::fromLatin1(name)))
+            lines << QString::fromLatin1(name) + QLatin1Char('=') + QString::fromLatin1(text);
+    return lines;
+}
+
 int ApplyFieldsDefaults(orv::data::Dataset& dataset, const orv::SettingsIni& settings, const QString& tableWord) {
     QStringList lines;
     settings.readSectionValues(orv::SettingsIni::sectionOf(orv::cfg::FieldsDefaults::AnyField), lines);
-    return ApplyFieldsDefaults(dataset, lines, tableWord);
+    return ApplyFieldsDefaults(dataset, ProgramFieldsDefaults(settings) + lines, tableWord);
 }
 
 } // namespace orv::accounting

@@ -20,7 +20,11 @@ namespace orv::accounting {
 // set that field from the text; a line that fails (no such field, a text the field cannot take)
 // is skipped. A later line for the same field wins. Returns the number of fields set.
 int ApplyFieldsDefaults(orv::data::Dataset& dataset, const QStringList& lines, const QString& tableWord);
-// The same with the whole section read from the store.
+// The program's own field defaults (DOGOVOR.STATE "02": a contract made by hand is in force)
+// that the store does not hold, as lines; a value the user keeps in the store replaces the
+// program's.
+QStringList ProgramFieldsDefaults(const orv::SettingsIni& settings);
+// The same with the program's defaults and then the whole section read from the store.
 int ApplyFieldsDefaults(orv::data::Dataset& dataset, const orv::SettingsIni& settings, const QString& tableWord);
 
 } // namespace orv::accounting

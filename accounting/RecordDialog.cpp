@@ -58,6 +58,19 @@ void RecordDialog::connectButtons(QAbstractButton* ok, QAbstractButton* cancel) 
 
 void RecordDialog::requireInput(QWidget* editor, const QString& title) { m_required.append({editor, title}); }
 
+QList<QWidget*> RecordDialog::requiredEditors() const {
+    QList<QWidget*> out;
+    for (const auto& [editor, title] : m_required)
+        if (editor) out << editor.data();
+    return out;
+}
+
+QString RecordDialog::captionOf(const QWidget* editor) const {
+    for (const auto& [w, title] : m_required)
+        if (w == editor && !title.isEmpty()) return title;
+    return m_binder->captionFor(editor);
+}
+
 void RecordDialog::checkRequiredInput() {
     for (const auto& [editor, title] : m_required) {
         if (!editor || !editor->isVisible() || !editor->isEnabled()) continue;
@@ -73,7 +86,7 @@ void RecordDialog::checkRequiredInput() {
         if (!empty) continue;
         editor->setFocus(Qt::OtherFocusReason);
         throw orv::data::DataError(orv::data::DataError::Kind::Required,
-                                   QStringLiteral("Поле «%1» должно быть заполнено.").arg(title));
+                                   QStringLiteral("Поле «%1» должно быть заполнено.").arg(captionOf(editor)));
     }
 }
 
@@ -110,6 +123,8 @@ void RecordDialog::bOKClick() {
             // row that cannot be posted anyway.
             m_binder->flush();
             checkRequiredInput();
+            m_binder->checkRequired();
+            if (!checkInput()) return;
             takeKey();
             m_dataset->post();
         }

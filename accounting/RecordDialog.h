@@ -73,10 +73,23 @@ protected:
     void connectButtons(QAbstractButton* ok, QAbstractButton* cancel);
 
     // An editor that must not be left empty: OK stops at the first empty one, puts the focus
-    // there and says "Поле «title» должно быть заполнено.".
-    void requireInput(QWidget* editor, const QString& title);
+    // there and says "Поле «title» должно быть заполнено.". Without a title the field is called
+    // by the caption beside the editor.
+    void requireInput(QWidget* editor, const QString& title = QString());
     // Throws DataError(Required) for the first empty required editor, after focusing it.
     void checkRequiredInput();
+    // The dialog's own checks of what was typed, run on OK after the required editors and
+    // before a key is taken: throw to report a fault, return false to stay open silently (the
+    // user declined a question).
+    virtual bool checkInput() { return true; }
+
+public:
+    // The editors OK requires, in the order it checks them.
+    QList<QWidget*> requiredEditors() const;
+    // What messages call the editor's field (the caption beside it, see FieldBinder).
+    QString captionOf(const QWidget* editor) const;
+
+protected:
     // The edit boxes take digits only (ИНН, КПП, БИК, account numbers, ОКПО).
     static void digitsOnly(std::initializer_list<QLineEdit*> edits);
 

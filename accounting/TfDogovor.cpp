@@ -64,6 +64,10 @@ TfDogovor::TfDogovor(const RecordContext& context, QWidget* owner)
         if (f.isNull() != wanted.isNull() || (!f.isNull() && f.asInteger() != 1)) f.setValue(wanted);
     });
 
+    // A contract without a state is hidden by the contract list's usual filter (contracts in
+    // force): it must have one.
+    if (l.tDogState) requireInput(m_ui->cbSTATE);
+
     connectButtons(m_ui->bOK, m_ui->bCancel);
     using orv::app::guarded;
     connect(m_ui->btnGenDogNumber, &QPushButton::clicked, this, guarded(m_ui->btnGenDogNumber, [this] { btnGenDogNumberClick(); }));

@@ -2,6 +2,8 @@
 
 #include "ui_TfOrganiz.h"
 
+#include "accounting/UserQuestions.h"
+#include "platform/data/DataError.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/FieldBinder.h"
 
@@ -24,16 +26,46 @@ TfOrganiz::TfOrganiz(const RecordContext& context, QWidget* owner)
     };
     for (const auto& [edit, field] : edits) b->bind(edit, QString::fromLatin1(field));
     b->bind(m_ui->mADR_ADD, QStringLiteral("ADR_ADD"), 250);
-    requireInput(m_ui->edNAME_ORGANIZ, QStringLiteral("Название"));
+    requireInput(m_ui->edNAME_ORGANIZ);
     digitsOnly({m_ui->edINN, m_ui->edKPP, m_ui->edOKPO, m_ui->edBANK_RS, m_ui->edBANK_KS, m_ui->edBANK_BIK});
+    m_ui->edINN->setMaxLength(12);
     connectButtons(m_ui->bOK, m_ui->bCancel);
 }
 
 TfOrganiz::~TfOrganiz() = default;
 
-void TfOrganiz::PrepareAdd() { beginAdd(QStringLiteral("Добавление организации")); }
+void TfOrganiz::PrepareAdd() {
+    beginAdd(QStringLiteral("Добавление организации"));
+    m_adding = true;
+    m_innAtStart.clear();
+}
 
-void TfOrganiz::PrepareEdit() { beginEdit(QStringLiteral("Редактирование организации")); }
+void TfOrganiz::PrepareEdit() {
+    beginEdit(QStringLiteral("Редактирование организации"));
+    m_adding = false;
+    m_innAtStart = dataset()->fieldByName(QStringLiteral("INN")).asString().trimmed();
+}
+
+QString TfOrganiz::noInnQuestion() {
+    return QStringLiteral("У организации не указан ИНН. Сохранить её без ИНН?");
+}
+
+bool TfOrganiz::checkInput() {
+    const QString inn = m_ui->edINN->text().trimmed();
+    if (!m_adding && inn == m_innAtStart) return true;
+    if (inn.isEmpty()) {
+        if (!context().questions || context().questions->askYesNo(noInnQuestion())) return true;
+        m_ui->edINN->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (inn.size() == 10 || inn.size() == 12) return true;
+    m_ui->edINN->setFocus(Qt::OtherFocusReason);
+    throw orv::data::DataError(orv::data::DataError::Kind::Conversion,
+                               QStringLiteral("Поле «%1» должно содержать 10 цифр (организация) или 12 цифр "
+                                              "(индивидуальный предприниматель), а не %2.")
+                                   .arg(captionOf(m_ui->edINN))
+                                   .arg(inn.size()));
+}
 
 void TfOrganiz::afterCancel() {
     // The organisation list's movement handling runs again, so the main window's selection and

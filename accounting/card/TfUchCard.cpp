@@ -86,6 +86,9 @@ TfUchCard::TfUchCard(const CardContext& context, QWidget* owner)
     };
     for (const auto& [edit, field] : edits) b->bind(edit, QString::fromLatin1(field));
     b->bind(m_ui->deUCHCARD_DATE, QStringLiteral("UCHCARD_DATE"));
+    // The date reads with the line it stands on ("Учетная карточка № ... от ..."): the label
+    // beside it alone says too little.
+    m_ui->deUCHCARD_DATE->setProperty("caption", QStringLiteral("Учетная карточка от"));
     b->bind(m_ui->deUCHCARD_OUT, QStringLiteral("UCHCARD_OUT"));
     b->bind(m_ui->cbARCHIVED, QStringLiteral("ARCHIVED"), 1, 0);
     b->bind(m_ui->mADDITIONAL, QStringLiteral("ADDITIONAL"));

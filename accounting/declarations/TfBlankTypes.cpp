@@ -20,9 +20,12 @@ TfBlankTypes::TfBlankTypes(const DeclarationContext& context, QWidget* owner)
     // or blank text as well as none).
     m_nameHook = dataset()->addBeforePostHook([this] {
         const orv::data::Field& f = dataset()->fieldByName(kName);
-        if (f.isNull() || f.asString().trimmed().isEmpty())
-            throw orv::data::DataError(orv::data::DataError::Kind::Required,
-                                       QStringLiteral("Поле '%1' должно иметь значение").arg(f.displayLabel()));
+        if (f.isNull() || f.asString().trimmed().isEmpty()) {
+            m_ui->edBLANK_NAME->setFocus(Qt::OtherFocusReason);
+            throw orv::data::DataError(
+                orv::data::DataError::Kind::Required,
+                QStringLiteral("Поле «%1» должно быть заполнено.").arg(captionOf(m_ui->edBLANK_NAME)));
+        }
     });
     binder()->bind(m_ui->edBLANK_NAME, kName);
     connectButtons(m_ui->bOK, m_ui->bCancel);

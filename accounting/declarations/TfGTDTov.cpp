@@ -3,6 +3,7 @@
 #include "ui_TfGTDTov.h"
 
 #include "platform/data/Dataset.h"
+#include "platform/data/EditorCaption.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/data/MemoryDataset.h"
 
@@ -62,6 +63,14 @@ TfGTDTov::TfGTDTov(const DeclarationContext& context, QWidget* owner)
         {m_ui->edU_T_NDS, "U_T_NDS"},
     };
     for (const auto& [edit, field] : edits) b->bind(edit, QString::fromLatin1(field));
+    // The conditional amount stands beside the "Условно" box of its payment's line: messages
+    // call it by that line's label.
+    const std::pair<QLabel*, QLineEdit*> conditional[] = {{m_ui->lT_TAMPROC, m_ui->edU_T_TAMPROC},
+                                                          {m_ui->lT_IMPPOSHL, m_ui->edU_T_IMPPOSHL},
+                                                          {m_ui->lT_AKCIZ, m_ui->edU_T_AKCIZ},
+                                                          {m_ui->lT_NDS, m_ui->edU_T_NDS}};
+    for (const auto& [label, edit] : conditional)
+        edit->setProperty("caption", orv::data::captionText(label->text()) + QStringLiteral(" (условно)"));
     const std::pair<QCheckBox*, const char*> flags[] = {
         {m_ui->cbT_TAMPROC_U, kFlags[0]}, {m_ui->cbT_IMPPOSHL_U, kFlags[1]},
         {m_ui->cbT_AKCIZ_U, kFlags[2]},   {m_ui->cbT_NDS_U, kFlags[3]},

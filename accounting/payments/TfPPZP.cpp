@@ -38,8 +38,11 @@ TfPPZP::TfPPZP(const PaymentContext& env, Kind kind, QWidget* owner)
         b->bindLookup(m_ui->cbKOD_TAM, QStringLiteral("KOD_TAM"), offices, QStringLiteral("KOD"),
                       QStringLiteral("KOD"));
     b->bind(m_ui->mPRIM, QStringLiteral("PRIM"), 250);
-    requireInput(m_ui->edNumber, pp ? QStringLiteral("Номер П/П") : QStringLiteral("Номер З/П"));
-    requireInput(m_ui->deDate, pp ? QStringLiteral("Дата П/П") : QStringLiteral("Дата З/П"));
+    requireInput(m_ui->edNumber);
+    requireInput(m_ui->deDate);
+    // An order without a sum has nothing left on it, and the list shows only orders with a
+    // balance: it would be saved out of sight.
+    requireInput(m_ui->edSUMMA);
     connectButtons(m_ui->bOK, m_ui->bCancel);
 }
 

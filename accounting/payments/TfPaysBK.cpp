@@ -7,6 +7,7 @@
 #include "app/AppException.h"
 #include "app/dm/TDM.h"
 #include "platform/data/DataError.h"
+#include "platform/data/FieldBinder.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
 
@@ -47,6 +48,13 @@ TfPaysBK::TfPaysBK(const PaymentContext& env, QWidget* owner)
     m_b = {m_ui->edBTamProc, m_ui->edBNds, m_ui->edBAkciz, m_ui->edBPoshl, m_ui->edBPeni, m_ui->edBDoplata};
     m_k = {m_ui->edKTamProc, m_ui->edKNds, m_ui->edKAkciz, m_ui->edKPoshl, m_ui->edKPeni, m_ui->edKDoplata};
     m_s = {m_ui->edSTamProc, m_ui->edSNds, m_ui->edSAkciz, m_ui->edSPoshl, m_ui->edSPeni, m_ui->edSDoplata};
+    // The shares are amounts: the boxes take numbers only (the split rounds them itself).
+    for (int i = 0; i < PaymentSplit::Kinds; ++i) {
+        orv::data::setNumberInput(m_b[i], -1);
+        orv::data::setNumberInput(m_k[i], -1);
+    }
+    orv::data::setNumberInput(m_ui->edBTotal, -1);
+    orv::data::setNumberInput(m_ui->edKTotal, -1);
     for (int i = 0; i < PaymentSplit::Kinds; ++i) {
         connect(m_b[i], &QLineEdit::returnPressed, this,
                 orv::app::guarded(this, [this, i] { brokerShareEntered(i); }));

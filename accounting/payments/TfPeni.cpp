@@ -7,6 +7,7 @@
 #include "app/dm/DmStatements.h"
 #include "app/dm/TDM.h"
 #include "platform/data/DataError.h"
+#include "platform/data/FieldBinder.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
 
@@ -46,6 +47,7 @@ orv::fb::Value dateOf(const QString& text) {
 TfPeni::TfPeni(const PaymentContext& env, QWidget* owner)
     : QDialog(owner), m_env(env), m_ui(std::make_unique<Ui::TfPeni>()) {
     m_ui->setupUi(this);
+    for (QLineEdit* amount : {m_ui->edPeni, m_ui->edKTS, m_ui->edDoplata}) orv::data::setNumberInput(amount, 2);
     connect(m_ui->rbClient, &QRadioButton::clicked, this, [this] { updateStates(); });
     connect(m_ui->rbBroker, &QRadioButton::clicked, this, [this] { updateStates(); });
     connect(m_ui->rbRecalcZP, &QRadioButton::clicked, this,

@@ -27,8 +27,8 @@ TfVirtBillDebit::TfVirtBillDebit(const PaymentContext& env, QWidget* owner)
     b->bind(m_ui->edSUMMA_PP_PKO, QStringLiteral("SUMMA_PP_PKO"));
     b->bind(m_ui->edSTORNO, QStringLiteral("STORNO"));
     b->bind(m_ui->edPRIM, QStringLiteral("PRIM"));
-    requireInput(m_ui->edNUM_PP_PKO, QStringLiteral("Номер документа"));
-    requireInput(m_ui->deDATE_PP_PKO, QStringLiteral("Дата документа"));
+    requireInput(m_ui->edNUM_PP_PKO);
+    requireInput(m_ui->deDATE_PP_PKO);
     connect(m_ui->rbPP, &QRadioButton::clicked, this, orv::app::guarded(this, [this] { kindClicked(kPP); }));
     connect(m_ui->rbPKO, &QRadioButton::clicked, this,
             orv::app::guarded(this, [this] { kindClicked(kPKO); }));

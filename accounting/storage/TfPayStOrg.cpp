@@ -26,9 +26,9 @@ TfPayStOrg::TfPayStOrg(const StorageContext& context, QWidget* owner)
     m_buttons = new LookupButtons(context, this, m_ui->cbID_STOR_ORGANIZ, m_ui->cbID_POSSIB_USL,
                                   {m_ui->siStorOrgAdd, m_ui->siStorOrgEdit, m_ui->siStorOrgDel, m_ui->siUslAdd,
                                    m_ui->siUslEdit, m_ui->siUslDel});
-    requireInput(m_ui->cbID_STOR_ORGANIZ, m_ui->lID_STOR_ORGANIZ->text());
-    requireInput(m_ui->edNUM_BF_STORG, m_ui->lNUM_BF_STORG->text());
-    requireInput(m_ui->deDATE_BF_STORG, m_ui->lDATE_BF_STORG->text());
+    requireInput(m_ui->cbID_STOR_ORGANIZ);
+    requireInput(m_ui->edNUM_BF_STORG);
+    requireInput(m_ui->deDATE_BF_STORG);
     connectButtons(m_ui->bOk, m_ui->bCancel);
 }
 

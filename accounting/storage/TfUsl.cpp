@@ -13,7 +13,7 @@ TfUsl::TfUsl(const RecordContext& context, QWidget* owner)
     m_ui->setupUi(this);
     setFocusErrorColumn(false);
     binder()->bind(m_ui->edNAME_POSSIB_USL, QStringLiteral("NAME_POSSIB_USL"));
-    requireInput(m_ui->edNAME_POSSIB_USL, m_ui->lNAME_POSSIB_USL->text());
+    requireInput(m_ui->edNAME_POSSIB_USL);
     connectButtons(m_ui->bOk, m_ui->bCancel);
 }
 

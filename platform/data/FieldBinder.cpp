@@ -1,15 +1,50 @@
 #include "platform/data/FieldBinder.h"
 
+#include "platform/data/DataError.h"
+#include "platform/data/EditorCaption.h"
 #include "platform/data/NullableDateEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTextCursor>
+#include <utility>
 
 namespace orv::data {
+
+namespace {
+
+// What a number field's editor lets the user type: an optional minus, digits (blanks between
+// groups allowed, as the field reads them) and, for fields with decimals, one comma or point
+// followed by at most as many digits as the field keeps.
+QString numberPattern(int decimals) {
+    const QString whole = QStringLiteral("-?[0-9 ]*");
+    if (decimals < 0) return whole + QStringLiteral("([.,][0-9]*)?");
+    return decimals > 0 ? whole + QStringLiteral("([.,][0-9]{0,%1})?").arg(decimals) : whole;
+}
+
+int decimalsOf(const Field& f) {
+    switch (f.type()) {
+    case FieldType::Decimal:
+        return f.scale();
+    case FieldType::Double:
+        return -1;
+    default:
+        return 0;
+    }
+}
+
+bool isTextField(const Field& f) {
+    return f.type() == FieldType::Text || f.type() == FieldType::Memo;
+}
+
+} // namespace
 
 FieldBinder::FieldBinder(Dataset* dataset, QObject* parent) : QObject(parent), m_dataset(dataset) {
     connect(dataset, &Dataset::dataSetChanged, this, &FieldBinder::refresh);
@@ -54,9 +89,12 @@ void FieldBinder::bind(QLineEdit* edit, const QString& fieldName) {
         Field* f = m_dataset ? m_dataset->findField(b->field) : nullptr;
         if (f && (f->type() == FieldType::Text || f->type() == FieldType::Memo)) write(*b, OnError::Keep);
     });
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+        if (Binding* b = bindingOf(edit)) b->returnPressed = true;
+    });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
         Binding* b = bindingOf(edit);
-        if (b && b->pending) write(*b, OnError::Report);
+        if (b && b->pending) write(*b, reportOnLeaving(*b, edit) ? OnError::Report : OnError::Keep);
     });
     show(b);
 }
@@ -106,9 +144,12 @@ void FieldBinder::bind(NullableDateEdit* edit, const QString& fieldName) {
     connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString&) {
         if (Binding* b = bindingOf(edit)) b->pending = true;
     });
+    connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+        if (Binding* b = bindingOf(edit)) b->returnPressed = true;
+    });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
         Binding* b = bindingOf(edit);
-        if (b && b->pending) write(*b, OnError::Report);
+        if (b && b->pending) write(*b, reportOnLeaving(*b, edit) ? OnError::Report : OnError::Keep);
     });
     show(b);
 }
@@ -178,12 +219,73 @@ QVariant FieldBinder::fieldValue(const QString& field) const {
     return m_dataset->currentRecord().value(field);
 }
 
+bool FieldBinder::reportOnLeaving(Binding& b, QWidget* editor) {
+    // A push button of the form took the focus (a click on OK or Cancel), or Enter goes on to
+    // the form's default button: that button deals with a text that does not convert (OK
+    // stops with the message once, Cancel drops the text), so nothing is said twice.
+    const bool enter = std::exchange(b.returnPressed, false);
+    QWidget* window = editor->window();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != editor && focus->window() == window && qobject_cast<QPushButton*>(focus)) return false;
+    if (enter) {
+        for (const QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) return false;
+    }
+    return true;
+}
+
+void setNumberInput(QLineEdit* edit, int decimals) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(numberPattern(decimals)), edit));
+}
+
+QString FieldBinder::captionFor(const QWidget* widget) const {
+    const QString caption = editorCaption(widget);
+    if (!caption.isEmpty()) return caption;
+    const QString field = fieldFor(widget);
+    const Field* f = m_dataset && !field.isEmpty() ? m_dataset->findField(field) : nullptr;
+    return f ? f->displayLabel() : field;
+}
+
+void FieldBinder::constrain(Binding& b) {
+    if (b.constrained || !b.widget || !m_dataset) return;
+    const Field* f = m_dataset->findField(b.field);
+    if (!f) return; // the dataset's fields are not known yet: the next show tries again
+    b.constrained = true;
+    if (b.kind == Binding::Kind::Line) {
+        auto* e = static_cast<QLineEdit*>(b.widget.data());
+        if (f->type() == FieldType::Text && f->size() > 0) {
+            // A smaller limit the form set stays.
+            e->setMaxLength(qMin(e->maxLength(), f->size()));
+        } else if (isNumericType(f->type()) && !e->validator()) {
+            setNumberInput(e, decimalsOf(*f));
+        }
+    } else if (b.kind == Binding::Kind::Memo && f->type() == FieldType::Text && f->size() > 0) {
+        b.maxLength = b.maxLength > 0 ? qMin(b.maxLength, f->size()) : f->size();
+    }
+}
+
+void FieldBinder::checkRequired() {
+    if (!m_dataset || !m_dataset->isEditing()) return;
+    for (auto& b : m_bindings) {
+        if (!b->widget || b->kind == Binding::Kind::Label || b->kind == Binding::Kind::Check) continue;
+        if (!b->widget->isVisible() || !b->widget->isEnabled()) continue;
+        const Field* f = m_dataset->findField(b->field);
+        if (!f || !f->required() || f->readOnly()) continue;
+        const QVariant v = f->value();
+        if (!v.isNull() && !(isTextField(*f) && v.toString().trimmed().isEmpty())) continue;
+        b->widget->setFocus(Qt::OtherFocusReason);
+        throw DataError(DataError::Kind::Required,
+                        QStringLiteral("Поле «%1» должно быть заполнено.").arg(captionFor(b->widget)));
+    }
+}
+
 void FieldBinder::refresh() {
     for (auto& b : m_bindings) show(*b);
 }
 
 void FieldBinder::show(Binding& b) {
     if (!b.widget || b.widget == m_source || !m_dataset) return;
+    constrain(b);
     // A typed value not yet taken stays while the row is edited (a failed post keeps it).
     if (b.pending && m_dataset->isEditing()) return;
     Field* f = m_dataset->findField(b.field);
@@ -192,8 +294,6 @@ void FieldBinder::show(Binding& b) {
     switch (b.kind) {
     case Binding::Kind::Line: {
         auto* e = static_cast<QLineEdit*>(b.widget.data());
-        // No length limit on the editor: a longer text (typed or pasted) is refused with the
-        // allowed length named when the field is left, not cut without a word.
         const QString text = f ? f->formatEdit(v) : QString();
         if (e->text() != text) e->setText(text);
         break;
@@ -272,20 +372,33 @@ void FieldBinder::write(Binding& b, OnError mode) {
         m_source = b.widget;
         switch (b.kind) {
         case Binding::Kind::Line:
-            f->setText(static_cast<QLineEdit*>(b.widget.data())->text());
+        case Binding::Kind::Memo: {
+            const QString text = b.kind == Binding::Kind::Line
+                                     ? static_cast<QLineEdit*>(b.widget.data())->text()
+                                     : static_cast<QPlainTextEdit*>(b.widget.data())->toPlainText();
+            try {
+                f->setText(text);
+            } catch (const DataError& e) {
+                if (e.kind() != DataError::Kind::Conversion) throw;
+                // Said of the editor as the user sees it, not of the column.
+                const QString caption = captionFor(b.widget);
+                if (isTextField(*f))
+                    throw DataError(
+                        DataError::Kind::Conversion,
+                        QStringLiteral("Значение поля «%1» длиннее %2 символов").arg(caption).arg(f->size()));
+                throw DataError(DataError::Kind::Conversion,
+                                QStringLiteral("\"%1\" не является допустимым значением поля «%2»")
+                                    .arg(text.trimmed(), caption));
+            }
             break;
-        case Binding::Kind::Memo:
-            f->setText(static_cast<QPlainTextEdit*>(b.widget.data())->toPlainText());
-            break;
+        }
         case Binding::Kind::Check:
             f->setValue(static_cast<QCheckBox*>(b.widget.data())->isChecked() ? b.checkedValue : b.uncheckedValue);
             break;
         case Binding::Kind::Date: {
             auto* edit = static_cast<NullableDateEdit*>(b.widget.data());
             if (edit->hasInvalidText())
-                throw DataError(DataError::Kind::Conversion,
-                                QStringLiteral("\"%1\" не является допустимой датой. Поле \"%2\": введите дату как ДД.ММ.ГГГГ")
-                                    .arg(edit->text().trimmed(), f->displayLabel()));
+                throw DataError(DataError::Kind::Conversion, edit->inputProblem(captionFor(edit), false));
             const QDate d = edit->nullableDate();
             f->setValue(d.isValid() ? QVariant(d) : QVariant());
             break;
@@ -313,8 +426,16 @@ void FieldBinder::write(Binding& b, OnError mode) {
 }
 
 void FieldBinder::flush() {
-    for (auto& b : m_bindings)
-        if (b->pending) write(*b, OnError::Throw);
+    for (auto& b : m_bindings) {
+        if (!b->pending) continue;
+        try {
+            write(*b, OnError::Throw);
+        } catch (const DataError&) {
+            // The user corrects the text where it stands.
+            if (b->widget && b->widget->isVisible()) b->widget->setFocus(Qt::OtherFocusReason);
+            throw;
+        }
+    }
 }
 
 } // namespace orv::data

@@ -5,6 +5,11 @@
 // (texts at once, typed values when the editor is left and, at the latest, before every post,
 // where a text that does not convert stops the post). It also finds the editor of a named
 // field, so a dialog can put the focus where a server error points.
+//
+// Editors take only what their field can hold: a line edit or memo of a text field no more
+// characters than the column has, a line edit of a number field only a number (digits, a sign,
+// one decimal comma or point and no more decimals than the field keeps). A message about an
+// editor's value names the field by the caption the user sees beside the editor.
 
 #include "platform/data/Dataset.h"
 
@@ -54,6 +59,9 @@ public:
     QWidget* widgetFor(const QString& fieldName) const;
     QString fieldFor(const QWidget* widget) const;
     QList<QWidget*> widgets() const;
+    // What messages call the editor's field: the caption beside the editor (editorCaption), or
+    // the field's display label when the form shows none.
+    QString captionFor(const QWidget* widget) const;
 
     // Where errors raised while a widget's change is written go (a text that does not convert
     // when the editor is left, an error of a handler of the dataset's signals): the
@@ -67,8 +75,13 @@ public:
 
     // Shows the current row in every widget.
     void refresh();
-    // Writes texts still pending in editors to their fields; throws DataError(Conversion).
+    // Writes texts still pending in editors to their fields; throws DataError(Conversion) after
+    // putting the focus into the editor whose text does not convert.
     void flush();
+    // A field the dataset requires that is still empty in the row: the focus goes into its
+    // editor and DataError(Required) names it by its caption. Editors hidden or disabled are
+    // passed over (the dataset's own check on post still applies to them).
+    void checkRequired();
 
 private:
     struct Binding {
@@ -80,6 +93,8 @@ private:
         QPointer<Dataset> list;
         QString keyField, displayField;
         bool pending = false;
+        bool constrained = false; // the field's limits were put on the editor
+        bool returnPressed = false; // Enter ended the editing
     };
 
     Binding& add(QWidget* w, const QString& field, Binding::Kind kind);
@@ -89,6 +104,8 @@ private:
     void write(Binding& b, OnError mode);
     void report(const std::exception& e) const;
     void show(Binding& b);
+    void constrain(Binding& b);
+    bool reportOnLeaving(Binding& b, QWidget* editor);
     void fillLookup(Binding& b);
     QVariant fieldValue(const QString& field) const;
 
@@ -100,5 +117,11 @@ private:
     QWidget* m_source = nullptr; // the widget whose change is being written
     int m_hook = 0;
 };
+
+// Lets the box take only a number: an optional minus, digits (blanks between groups allowed)
+// and one comma or point with at most `decimals` digits after it (none for 0, any for -1).
+// Bound editors of number fields get this from their field; boxes of amounts that are not bound
+// take it from here.
+void setNumberInput(QLineEdit* edit, int decimals);
 
 } // namespace orv::data

@@ -25,8 +25,8 @@ protected:
         qputenv("ORV_CONFIG_DIR", QFile::encodeName(dir.path()));
         settings = std::make_unique<orv::SettingsIni>(dir.filePath(QStringLiteral("ORV.ini")));
         settings->writeBool(QStringLiteral("Settings"), QStringLiteral("USDKursQueryOnStartup"), false);
-        // New contracts are active, so the contract list (active contracts only) shows them.
-        settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("DOGOVOR.STATE"), QStringLiteral("02"));
+        // No field defaults in the store: a contract made by hand is in force all the same, so
+        // the contract list (contracts in force only) shows it.
         orv::dm::TDM::Context hooks;
         hooks.timers = orv::test::manualTimers;
         dm = std::make_unique<orv::dm::TDM>(db.attachment(), *settings, std::move(hooks));
@@ -55,7 +55,7 @@ TEST_F(DmCommands, OrganisationAndContractAddedEditedAndDeleted) {
     // Add an organisation.
     onNextModal<TfOrganiz>([](TfOrganiz& d) {
         typeText(d.ui()->edNAME_ORGANIZ, QStringLiteral("Сигма"));
-        QTest::keyClicks(d.ui()->edINN, QStringLiteral("7812"));
+        QTest::keyClicks(d.ui()->edINN, QStringLiteral("7812345678"));
         d.bOKClick();
     });
     ASSERT_TRUE(commands->add(RecordList::Organiz));

@@ -88,4 +88,32 @@ TEST(FieldsDefaultsStore, ReadsTheWholeSection) {
     EXPECT_TRUE(ds.fieldByName(QStringLiteral("NUM_POST")).isNull());
 }
 
+// The program ships its own defaults: with nothing in the store a new contract is in force; a
+// value the user keeps replaces the program's.
+TEST(FieldsDefaultsStore, ProgramDefaultsComeFirstAndGiveWayToTheStore) {
+    struct Case {
+        const char* name;
+        const char* stored; // DOGOVOR.STATE in the store under this name, or none
+        const char* state;  // STATE of the new contract
+    };
+    const Case cases[] = {{"empty store", nullptr, "02"}, {"user's state", "DOGOVOR.STATE", "01"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        orv::SettingsIni settings(dir.filePath(QStringLiteral("ORV.ini")));
+        settings.writeBool(QStringLiteral("FieldsDefaults"), QStringLiteral("Dogovor_SHOW_ALL"), true);
+        if (c.stored)
+            settings.writeString(QStringLiteral("FieldsDefaults"), QString::fromLatin1(c.stored),
+                                 QStringLiteral("01"));
+        MemoryDataset ds;
+        ds.addField(QStringLiteral("STATE"), FieldType::Text, 2);
+        ds.open();
+        ds.append();
+        orv::accounting::ApplyFieldsDefaults(ds, settings, QStringLiteral("DOGOVOR"));
+        EXPECT_EQ(ds.fieldByName(QStringLiteral("STATE")).asString(), QString::fromLatin1(c.state));
+        // Cards and declarations get no state from it.
+        EXPECT_EQ(orv::accounting::ApplyFieldsDefaults(ds, settings, QStringLiteral("UCHCARD")), 0);
+    }
+}
+
 } // namespace

@@ -38,7 +38,7 @@ TEST_F(RecordCommandsDb, AddedOrganisationIsSavedUnderANewKeyAndTheListsStandOnI
     onNextModal<TfOrganiz>([&caption](TfOrganiz& d) {
         caption = d.windowTitle();
         typeText(d.ui()->edNAME_ORGANIZ, QStringLiteral("Вектор"));
-        QTest::keyClicks(d.ui()->edINN, QStringLiteral("5001"));
+        QTest::keyClicks(d.ui()->edINN, QStringLiteral("5001234567"));
         QTest::mouseClick(d.ui()->bOK, Qt::LeftButton);
     });
     ASSERT_TRUE(commands->add(RecordList::Organiz));
@@ -47,7 +47,7 @@ TEST_F(RecordCommandsDb, AddedOrganisationIsSavedUnderANewKeyAndTheListsStandOnI
     EXPECT_GT(id, 0);
     EXPECT_EQ(current(qOrganiz, "NAME_ORGANIZ").toString(), QStringLiteral("Вектор"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT INN FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}}).toString(),
-              QStringLiteral("5001"));
+              QStringLiteral("5001234567"));
     // The organisation lookup was read again and knows the new organisation.
     EXPECT_GE(qOrganizLookup->findRow(QStringLiteral("ID_ORGANIZ"), id), 0);
     EXPECT_TRUE(errors->messages.isEmpty());

@@ -48,8 +48,8 @@ TEST_F(RecordDialogProtocol, FailedPostFocusesTheNamedColumnAndTheSecondOkReuses
 }
 
 // What the clerk types is checked at the field before anything is saved: the name must be
-// there, digits-only fields take no letters, a text longer than its column is refused with the
-// allowed length named.
+// there, digits-only fields take no letters, a box takes no more characters than its column
+// holds.
 TEST_F(RecordDialogProtocol, InputIsCheckedAtTheFieldBeforeSaving) {
     TfOrganiz dialog(context, nullptr);
     dialog.PrepareAdd();
@@ -70,27 +70,92 @@ TEST_F(RecordDialogProtocol, InputIsCheckedAtTheFieldBeforeSaving) {
         digits->setFocus();
         QTest::keyClicks(digits, QStringLiteral("77a01b"));
         EXPECT_EQ(digits->text(), QStringLiteral("7701")) << digits->objectName().toStdString();
+        digits->clear();
     }
 
-    // A name longer than its column is refused, not cut: the message names the allowed length.
+    // A name longer than its column cannot be typed: the box stops at the column's size.
     const int size = qOrganiz->fieldByName(QStringLiteral("NAME_ORGANIZ")).size();
     ASSERT_GT(size, 0);
     dialog.ui()->edNAME_ORGANIZ->setFocus();
-    dialog.ui()->edNAME_ORGANIZ->setText(QString(size + 20, QChar(0x0416)));
-    emit dialog.ui()->edNAME_ORGANIZ->textEdited(dialog.ui()->edNAME_ORGANIZ->text());
-    QTest::mouseClick(dialog.ui()->bOK, Qt::LeftButton);
-    ASSERT_EQ(errors->messages.size(), 2);
-    EXPECT_TRUE(errors->messages.last().contains(QString::number(size))) << errors->messages.last().toStdString();
-    EXPECT_EQ(dialog.ui()->edNAME_ORGANIZ->text().size(), size + 20) << "the typed text stays for correction";
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ")).toInt(), before);
+    typeText(dialog.ui()->edNAME_ORGANIZ, QString(size + 20, QChar(0x0416)));
+    EXPECT_EQ(dialog.ui()->edNAME_ORGANIZ->text().size(), size);
+    // ИНН takes twelve digits at most.
+    QTest::keyClicks(dialog.ui()->edINN, QStringLiteral("77012345678901"));
+    EXPECT_EQ(dialog.ui()->edINN->text(), QStringLiteral("770123456789"));
 
-    dialog.ui()->edNAME_ORGANIZ->setText(QStringLiteral("ООО Лютик"));
-    emit dialog.ui()->edNAME_ORGANIZ->textEdited(dialog.ui()->edNAME_ORGANIZ->text());
     QTest::mouseClick(dialog.ui()->bOK, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(errors->messages.size(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ")).toInt(), before + 1);
 }
+
+struct InnCase {
+    const char* name;
+    bool adding;
+    const char* stored; // INN of the organisation edited
+    const char* typed;  // what the ИНН box holds at OK (replacing what it showed)
+    bool answer;        // the answer to the question about a missing ИНН
+    int questions;
+    const char* message; // the message shown, empty when none
+    bool saved;
+};
+void PrintTo(const InnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class InnCases : public AccountingDb, public ::testing::WithParamInterface<InnCase> {};
+
+// ИНН: 10 digits for an organisation, 12 for a sole trader; none only after a question. An
+// organisation stored with another ИНН can be edited as long as its ИНН is left alone.
+TEST_P(InnCases, AreCheckedOnOk) {
+    const InnCase& c = GetParam();
+    const int id = addOrganiz(QStringLiteral("Альфа"), QString::fromLatin1(c.stored));
+    qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), id);
+    answers.yesNoAnswer = c.answer;
+    TfOrganiz dialog(context, nullptr);
+    if (c.adding)
+        dialog.PrepareAdd();
+    else
+        dialog.PrepareEdit();
+    dialog.show();
+    if (c.adding) typeText(dialog.ui()->edNAME_ORGANIZ, QStringLiteral("Бета"));
+    QTest::keyClicks(dialog.ui()->edPHONE_ORGANIZ, QStringLiteral("123"));
+    if (QString::fromLatin1(c.typed) != dialog.ui()->edINN->text()) {
+        dialog.ui()->edINN->clear();
+        QTest::keyClicks(dialog.ui()->edINN, QString::fromLatin1(c.typed));
+    }
+    QTest::mouseClick(dialog.ui()->bOK, Qt::LeftButton);
+
+    EXPECT_EQ(answers.questions.size(), c.questions);
+    if (c.questions) {
+        EXPECT_EQ(answers.questions.first(), TfOrganiz::noInnQuestion());
+    }
+    EXPECT_EQ(errors->messages.join(QLatin1Char('\n')), QString::fromUtf8(c.message));
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, c.saved);
+    EXPECT_EQ(dialog.isVisible(), !c.saved);
+    if (!c.saved) {
+        EXPECT_EQ(dialog.focusWidget(), dialog.ui()->edINN);
+    }
+    const int phones =
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE PHONE_ORGANIZ = '123'")).toInt();
+    EXPECT_EQ(phones, c.saved ? 1 : 0);
+}
+
+const char* const kInnLength =
+    "Поле «ИНН» должно содержать 10 цифр (организация) или 12 цифр (индивидуальный предприниматель), а не 6.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InnCases,
+    ::testing::Values(InnCase{"TenDigits", true, "", "7701234567", true, 0, "", true},
+                      InnCase{"TwelveDigits", true, "", "770123456789", true, 0, "", true},
+                      InnCase{"WrongLengthIsNamed", true, "", "770123", true, 0, kInnLength, false},
+                      InnCase{"NoneSavedAfterYes", true, "", "", true, 1, "", true},
+                      InnCase{"NoneKeptOpenAfterNo", true, "", "", false, 1, "", false},
+                      InnCase{"StoredOddInnLeftAlone", false, "1111", "1111", true, 0, "", true},
+                      InnCase{"StoredInnChangedToWrongLength", false, "7701234567", "770123", true, 0,
+                              kInnLength, false},
+                      InnCase{"StoredInnCleared", false, "7701234567", "", false, 1, "", false}),
+    [](const ::testing::TestParamInfo<InnCase>& info) { return std::string(info.param.name); });
 
 struct CancelCase {
     const char* name;

@@ -71,6 +71,44 @@ INSTANTIATE_TEST_SUITE_P(
                       BrDogCase{"StrayZeroBecomesNull", 0, false, false, QVariant()}),
     [](const ::testing::TestParamInfo<BrDogCase>& info) { return std::string(info.param.name); });
 
+// A contract made by hand is in force, so the contract list shows it; a contract that has no
+// state cannot be saved, and the message names the box.
+TEST_F(TfDogovorDb, NewContractIsInForceAndTheStateIsRequired) {
+    TfDogovor dialog(context, nullptr);
+    dialog.PrepareAdd(org, QStringLiteral("Каппа"));
+    dialog.show();
+    EXPECT_EQ(dialog.ui()->cbSTATE->currentText(), QStringLiteral("Действующий"));
+    typeText(dialog.ui()->edNUM_DOG, QStringLiteral("К-1"));
+
+    // A contract that has none (a user's own defaults may leave it empty).
+    dialog.ui()->cbSTATE->setCurrentIndex(-1);
+    qDogovor->fieldByName(QStringLiteral("STATE")).clear();
+    QTest::mouseClick(dialog.ui()->bOK, Qt::LeftButton);
+    EXPECT_EQ(errors->messages,
+              QStringList{QStringLiteral("Поле «Состояние договора» должно быть заполнено.")});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.focusWidget(), dialog.ui()->cbSTATE);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOGOVOR")).toInt(), 0);
+
+    // Chosen from the keyboard: "Оформляется", then "Действующий".
+    QTest::keyClick(dialog.ui()->cbSTATE, Qt::Key_Down);
+    QTest::keyClick(dialog.ui()->cbSTATE, Qt::Key_Down);
+    QTest::mouseClick(dialog.ui()->bOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT STATE FROM DOGOVOR")).toString(), QStringLiteral("02"));
+}
+
+// A state the user keeps among the field defaults replaces the program's.
+TEST_F(TfDogovorDb, UsersDefaultStateReplacesTheProgramsOne) {
+    settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("DOGOVOR.STATE"),
+                          QStringLiteral("01"));
+    TfDogovor dialog(context, nullptr);
+    dialog.PrepareAdd(org, QStringLiteral("Каппа"));
+    dialog.show();
+    EXPECT_EQ(qDogovor->fieldByName(QStringLiteral("STATE")).asString(), QStringLiteral("01"));
+    EXPECT_EQ(dialog.ui()->cbSTATE->currentText(), QStringLiteral("Оформляется"));
+}
+
 // The flag travels with the contract's own post: a new contract that the server refuses leaves
 // no flag anywhere and the dialog open; accepted, it is stored with the row at once.
 TEST_F(TfDogovorDb, FlagIsWrittenInTheSamePostAsTheContract) {

@@ -338,7 +338,7 @@ TEST_F(PaymentDialogs, PaymentOrderPresetAndEdit) {
     EXPECT_EQ(dm->qZP->fieldByName(QStringLiteral("KOD_TAM")).asString(), QStringLiteral("10130010"));
 }
 
-// A payment document without its number or date stops at OK with a message naming the field
+// A payment document without its number, date or sum stops at OK with a message naming the field
 // and the focus there; nothing is saved and the row stays in edit with what was typed.
 TEST_F(PaymentDialogs, DocumentsNameTheirEmptyRequiredFields) {
     TfPPZP pp(env, TfPPZP::Kind::PP, nullptr);
@@ -360,6 +360,9 @@ TEST_F(PaymentDialogs, DocumentsNameTheirEmptyRequiredFields) {
          true, pp.ui()->edNumber, "Поле «Номер П/П» должно быть заполнено.", "SELECT COUNT(*) FROM PP"},
         {"order without date", &pp, [&] { pp.PrepareAddPP(); }, pp.ui()->edNumber, pp.ui()->deDate, pp.ui()->bOK, true,
          false, pp.ui()->deDate, "Поле «Дата П/П» должно быть заполнено.", "SELECT COUNT(*) FROM PP"},
+        // Without a sum an order has no balance, and the list of orders shows only those with one.
+        {"order without sum", &pp, [&] { pp.PrepareAddPP(); }, pp.ui()->edNumber, pp.ui()->deDate, pp.ui()->bOK, true,
+         true, pp.ui()->edSUMMA, "Поле «Сумма на П/П» должно быть заполнено.", "SELECT COUNT(*) FROM PP"},
         {"transfer without date", &zp, [&] { zp.PrepareAddZP(); }, zp.ui()->edNumber, zp.ui()->deDate, zp.ui()->bOK, true,
          false, zp.ui()->deDate, "Поле «Дата З/П» должно быть заполнено.", "SELECT COUNT(*) FROM ZP"},
         {"receipt without number", &receipt, [&] { receipt.PrepareAdd(); }, receipt.ui()->edNUM_PP_PKO,

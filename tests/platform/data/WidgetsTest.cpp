@@ -187,13 +187,18 @@ TEST_F(BoundContracts, BinderWritesWidgetsToFieldsAndFollowsTheRow) {
     emit type->activated(1);
     EXPECT_EQ(ds.fieldByName(QStringLiteral("DOG_TYPE")).value().toString(), QStringLiteral("02"));
 
-    // A typed number goes in when the post asks for it; a bad one stops the post and stays.
+    // A number box takes no letters. A typed number goes in when the post asks for it; a bad
+    // one (a lone minus) stops the post and stays.
     summa->selectAll();
     typeText(summa, QStringLiteral("12,5x"));
+    EXPECT_EQ(summa->text(), QStringLiteral("12,5"));
+    summa->selectAll();
+    typeText(summa, QStringLiteral("-"));
     EXPECT_THROW(ds.post(), DataError);
     EXPECT_EQ(ds.state(), DatasetState::Edit);
-    EXPECT_EQ(summa->text(), QStringLiteral("12,5x"));
+    EXPECT_EQ(summa->text(), QStringLiteral("-"));
     QTest::keyClick(summa, Qt::Key_Backspace);
+    typeText(summa, QStringLiteral("12,5"));
     ds.post();
     EXPECT_EQ(ds.state(), DatasetState::Browse);
     EXPECT_EQ(ds.fieldByName(QStringLiteral("SUMMA")).asDecimal(), Decimal(1250, 2));
@@ -235,12 +240,12 @@ TEST_F(BoundContracts, ErrorsOfWidgetChangesGoToTheHandler) {
     binder.setErrorHandler(collect);
     binder.bind(&summa, QStringLiteral("SUMMA"));
     summa.selectAll();
-    typeText(&summa, QStringLiteral("abc"));
+    typeText(&summa, QStringLiteral("-"));
     EXPECT_TRUE(errors.isEmpty()); // nothing while typing
     emit summa.editingFinished();
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("abc")));
-    EXPECT_EQ(summa.text(), QStringLiteral("abc"));
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("\"-\""))) << errors[0].toStdString();
+    EXPECT_EQ(summa.text(), QStringLiteral("-"));
     EXPECT_EQ(ds.fieldByName(QStringLiteral("SUMMA")).asDecimal(), Decimal::parse(QStringLiteral("1234.5")));
     ds.cancel();
 
