@@ -257,7 +257,7 @@ TEST(WorkstationAlias, NeverAttachesToAServerAsTheAdministrator) {
             ++kept;
             return QStringLiteral("administrator's");
         };
-        passwords.ask = [&]() -> std::optional<QString> {
+        passwords.ask = [&](const orv::app::PasswordRequest&) -> std::optional<QString> {
             ++asked;
             return QStringLiteral("typed");
         };
