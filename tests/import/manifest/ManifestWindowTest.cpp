@@ -140,6 +140,7 @@ TEST_F(TfmManifestTest, AnOrganisationMadeInItsDialogIsOfferedAndSelectedButNotA
         // Typed as the user types (the editors take what is typed).
         typeText(dialog->findChild<QLineEdit*>(QStringLiteral("edNAME_ORGANIZ")), QStringLiteral("Бриз"));
         typeText(dialog->findChild<QLineEdit*>(QStringLiteral("edADR_ORGANIZ")), QStringLiteral("Самара"));
+        typeText(dialog->findChild<QLineEdit*>(QStringLiteral("edINN")), QStringLiteral("6312000001"));
         dialog->findChild<QPushButton*>(QStringLiteral("bOK"))->click();
     });
     w.ButtonCreateOrganizClick();
