@@ -133,6 +133,20 @@ QString AppDatabase::serverOf(const orv::fb::ConnectParams& params) {
     return params.database.left(params.database.indexOf(QLatin1Char(':')));
 }
 
+namespace {
+
+// A server database made before the office role existed: its office user reaches nothing, not
+// even the version, and only the administrator's tool upgrades it.
+DatabaseVersionError olderWithoutRole(const QString& database, const QString& role) {
+    return DatabaseVersionError(
+        QStringLiteral("База данных %1 создана более старой версией программы: в ней ещё нет роли %2.\n"
+                       "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
+                       "База данных не изменена.")
+            .arg(database, role));
+}
+
+} // namespace
+
 void AppDatabase::connect() {
     if (isConnected()) return;
     dbVersion_.reset();
@@ -259,8 +273,12 @@ void AppDatabase::checkRole(const orv::fb::ConnectParams& params) {
     // The server gives no role (and no error) to a user who does not hold the one asked for.
     const QString given =
         attachment_.scalar(QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE")).toString().trimmed();
-    if (given.compare(params.role.trimmed(), Qt::CaseInsensitive) != 0)
-        throw DatabaseRoleError(params.user, params.role.trimmed().toUpper());
+    if (given.compare(params.role.trimmed(), Qt::CaseInsensitive) != 0) {
+        const QString role = params.role.trimmed().toUpper();
+        // A database older than the role: only the administrator's upgrade brings it.
+        if (params.isRemote() && !orv::fb::hasRole(attachment_, role)) throw olderWithoutRole(params.database, role);
+        throw DatabaseRoleError(params.user, role);
+    }
 }
 
 QString AppDatabase::upgradeStepsDir() const { return QDir(scriptsDir_).filePath(QStringLiteral("upgrade")); }
@@ -272,13 +290,7 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     // not even the version. Every later database has the role ORV_USER.
     const QString role =
         params.role.trimmed().isEmpty() ? QStringLiteral("ORV_USER") : params.role.trimmed().toUpper();
-    if (params.isRemote() && !orv::fb::hasRole(attachment_, role))
-        throw DatabaseVersionError(
-            QStringLiteral(
-                "База данных %1 создана более старой версией программы: в ней ещё нет роли %2.\n"
-                "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
-                "База данных не изменена.")
-                .arg(params.database, role));
+    if (params.isRemote() && !orv::fb::hasRole(attachment_, role)) throw olderWithoutRole(params.database, role);
     const int current = orv::fb::schemaVersionOf(attachment_);
     if (current == latest) return;
     const QString name = params.database;

@@ -430,18 +430,22 @@ TEST(LostConnection, ReopenedListsStandOnTheSameRowsAndExitEndsTheProgram) {
         GTEST_SKIP() << "needs the server of scripts/test-server.sh";
     orv::test::TestDatabase db;
     orv::dmtest::seed(db.attachment());
+    // A workstation attaches as an office user in the office role, never as the administrator.
+    const orv::fb::ConnectParams clerk =
+        db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
     QTemporaryDir dir;
     const QString aliasFile = dir.filePath(QStringLiteral("ORV.alias"));
-    const orv::fb::ConnectParams admin = db.connectParams();
     {
         QFile alias(aliasFile);
         ASSERT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
-        alias.write(QStringLiteral("[ORV]\nDatabase=%1\nUser=%2\n").arg(admin.database, admin.user).toUtf8());
+        alias.write(
+            QStringLiteral("[ORV]\nDatabase=%1\nUser=CLERK\nRole=ORV_USER\n").arg(clerk.database).toUtf8());
     }
     AppDatabase appDb(DatabaseLocation::fromAlias(aliasFile, dir.path()),
                       orv::test::TestDatabase::sqlFolder());
     DatabasePasswords passwords;
-    passwords.kept = [&] { return std::optional<QString>(admin.password); };
+    passwords.kept = [&] { return std::optional<QString>(clerk.password); };
     appDb.setPasswords(passwords);
     appDb.connect();
     orv::SettingsIni settings(dir.filePath(QStringLiteral("ORV.ini")));
@@ -482,7 +486,7 @@ TEST(LostConnection, ReopenedListsStandOnTheSameRowsAndExitEndsTheProgram) {
     EXPECT_EQ(answers.answered(), 1);
     ASSERT_EQ(texts.size(), 1);
     EXPECT_EQ(texts[0].section(QLatin1Char('\n'), 0, 0),
-              QStringLiteral("Нет связи с сервером базы данных %1.").arg(AppDatabase::serverOf(admin)));
+              QStringLiteral("Нет связи с сервером базы данных %1.").arg(AppDatabase::serverOf(clerk)));
     EXPECT_EQ(dm.qOrganiz->currentRecord().value(QStringLiteral("ID_ORGANIZ")).toInt(), 1);
     EXPECT_EQ(dm.qDogovor->currentRecord().value(QStringLiteral("ID_DOG")).toInt(), 10);
     EXPECT_EQ(dm.qUchCard->currentRecord().value(QStringLiteral("ID_UCHCARD")).toString(),
