@@ -3,6 +3,8 @@
 // the payments of a declaration loaded singly are written off, or the customs card, or paid by
 // the client. The loaders take the choice as a value (WriteOffChoice).
 
+#include "import/framework/Declaration.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -17,16 +19,6 @@ class Dataset;
 namespace orv::dm {
 class DocumentPicker;
 }
-
-namespace orv::load {
-
-struct WriteOffChoice {
-    QString PPNumber, PPDate, ZPNumber, ZPDate;
-    bool PaidByClient = false;
-    bool FromCustomsCard = false;
-};
-
-} // namespace orv::load
 
 class TfDeclData : public QDialog {
     Q_OBJECT
