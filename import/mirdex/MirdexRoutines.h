@@ -4,7 +4,6 @@
 #include "import/framework/LoadErrors.h"
 #include "import/ulmex/UlmexPayments.h"
 #include "platform/dbf/OutsideTable.h"
-#include "platform/fb/Value.h"
 
 #include <QString>
 #include <exception>

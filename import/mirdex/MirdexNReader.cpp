@@ -1,0 +1,349 @@
+#include "import/mirdex/MirdexNReader.h"
+
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadRoutines.h"
+#include "import/framework/PaymentClass.h"
+#include "import/mirdex/MirdexRoutines.h"
+#include "import/ulmex/UlmexDeclaration.h"
+
+namespace orv::mirdex {
+
+using orv::load::LoadError;
+using orv::ulmex::PayLevel;
+using orv::ulmex::PayRow;
+
+namespace {
+
+QString S(const char* text) { return QString::fromUtf8(text); }
+
+// An optional field of a row: its text, or empty when the table has no such field.
+QString optionalText(const OutsideTable& t, int row, const char* field) {
+    const int f = t.fieldIndex(S(field));
+    return f < 0 ? QString() : t.text(row, f);
+}
+
+QDate optionalDate(const OutsideTable& t, int row, const char* field) {
+    const int f = t.fieldIndex(S(field));
+    if (f < 0) return {};
+    return t.date(row, f).value_or(QDate());
+}
+
+int paymentClassOf(const QString& code) { return orv::load::GetPaymentClass(code); }
+
+} // namespace
+
+MirdexNReader::MirdexNReader(const MirdexNDatabase& tables, orv::ulmex::RateFunction rateOf, MirdexReadRules rules,
+                             const orv::load::DamagedSet* damage)
+    : m_tables(tables), m_rateOf(std::move(rateOf)), m_rules(std::move(rules)), m_damage(damage) {}
+
+int MirdexNReader::rowOf(const QString& idGtd) const {
+    const int row = m_tables.findDecl(idGtd);
+    if (row < 0) throw LoadError(QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не найдена"));
+    return row;
+}
+
+QString MirdexNReader::keyOf(const QString& idGtd) const {
+    const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
+    return decl.text(rowOf(idGtd), decl.requireField(S("ND")));
+}
+
+orv::load::Declaration MirdexNReader::read(const QString& idGtd, const QDate& date) const {
+    const int declRow = rowOf(idGtd);
+    const QString nd = keyOf(idGtd);
+    // A declaration the set's damage may concern is refused whole.
+    if (m_damage)
+        if (const QString refusal = m_damage->refusalOf(idGtd); !refusal.isEmpty()) throw LoadError(refusal);
+    orv::load::Declaration d;
+    d.number = idGtd;
+    d.client = client(declRow, d.messages);
+    d.contract = contract(nd);
+    d.header = header(idGtd, nd, declRow, date);
+    readBody(d, nd, declRow, date);
+    return d;
+}
+
+orv::load::Declaration MirdexNReader::readBody(const QString& idGtd, const QDate& date) const {
+    const int declRow = rowOf(idGtd);
+    const QString nd = keyOf(idGtd);
+    if (m_damage)
+        if (const QString refusal = m_damage->refusalOf(idGtd); !refusal.isEmpty()) throw LoadError(refusal);
+    orv::load::Declaration d;
+    d.number = idGtd;
+    readBody(d, nd, declRow, date);
+    return d;
+}
+
+void MirdexNReader::readBody(orv::load::Declaration& d, const QString& nd, int declRow, const QDate& date) const {
+    d.payments = payments(nd, date);
+    d.goods = goods(nd, date, m_tables.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23")));
+    controlSums(d, date);
+}
+
+orv::load::DeclarationClient MirdexNReader::client(int declRow, QStringList& messages) const {
+    const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
+    const OutsideRow row = decl.row(declRow);
+    const bool import = IsImport(row);
+    orv::load::DeclarationClient c;
+    c.inn = row.text(import ? S("G084C") : S("G024C"));
+    const QString box = import ? S("G08") : S("G02");
+    const QString number = row.text(S("G07"));
+    // The name and address are cut to their columns' widths, with a notice.
+    c.name = orv::load::CutToWidth(row.text(box + S("2")), 80, QStringLiteral("Название организации"), number,
+                                   messages);
+    // The address: its four parts joined, or the one field; none without either (or when the
+    // one field is null).
+    if (decl.hasField(box + S("3post")))
+        c.address = QStringList{row.text(box + S("3post")), row.text(box + S("3subd")), row.text(box + S("3city")),
+                                row.text(box + S("3street"))}
+                        .join(S(", "));
+    else if (decl.hasField(box + S("3")))
+        c.address = row.text(box + S("3"));
+    if (!c.address.isEmpty())
+        c.address = orv::load::CutToWidth(c.address, 100, QStringLiteral("Адрес организации"), number, messages);
+    return c;
+}
+
+orv::load::DeclarationContract MirdexNReader::contract(const QString& nd) const {
+    orv::load::DeclarationContract c;
+    // A contract found without a date takes the one read.
+    c.fillMissingDate = true;
+    if (m_rules.contractFromBox44) {
+        const OutsideTable& g44 = m_tables.table(MirdexTable::Decl_G44);
+        for (int r : m_tables.rowsOf(MirdexTable::Decl_G44, nd)) {
+            const OutsideRow row = g44.row(r);
+            if (row.text(S("G441")) != m_rules.contractKind) continue;
+            c.number = row.text(S("G442"));
+            c.date = row.date(S("G443")).value_or(QDate());
+            break;
+        }
+    } else {
+        const OutsideTable& reg = m_tables.table(MirdexTable::Decl_Reg);
+        const QList<int> rows = m_tables.rowsOf(MirdexTable::Decl_Reg, nd);
+        if (!rows.isEmpty()) {
+            c.number = reg.row(rows.first()).text(S("G5411"));
+            c.date = reg.row(rows.first()).date(S("G5411D")).value_or(QDate());
+        }
+    }
+    return c;
+}
+
+QString MirdexNReader::declarationType(const QString& idGtd, int declRow) const {
+    const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
+    const OutsideTable& dob = m_tables.table(MirdexTable::Doblist);
+    QString suffix;
+    const QList<int> rows = m_tables.rowsOf(MirdexTable::Doblist, idGtd);
+    if (!rows.isEmpty()) suffix = dob.text(rows.first(), dob.requireField(S("G37_1")));
+    if (suffix.isEmpty()) suffix = optionalText(decl, declRow, "G012");
+    return decl.text(declRow, decl.requireField(S("G011"))) + suffix;
+}
+
+orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const QString& nd, int declRow,
+                                                   const QDate& date) const {
+    const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
+    const OutsideRow head = decl.row(declRow);
+    orv::load::DeclarationHeader h;
+    h.idGtd = idGtd;
+    h.date = date;
+    orv::load::Declarant& d = h.declarant;
+    d.name = head.text(S("G541fio"));
+    d.documentNumber = head.text(S("G5452"));
+    const OutsideTable& reg = m_tables.table(MirdexTable::Decl_Reg);
+    const QList<int> regRows = m_tables.rowsOf(MirdexTable::Decl_Reg, nd);
+    if (!regRows.isEmpty()) {
+        const int r = regRows.first();
+        d.firstName = reg.row(r).text(S("G5441NM"));
+        d.patronymic = reg.row(r).text(S("G5441MDNM"));
+        d.documentSeries = reg.row(r).text(S("G54521"));
+        d.attorneyNumber = optionalText(reg, r, "CERTNUMBER");
+        d.attorneyDate = optionalDate(reg, r, "CERTDATE");
+    }
+
+    // The act: from the declaration itself when its table has the fields, else from the first
+    // invoice row of the declaration that carries an act number.
+    if (decl.hasField(S("NAKT"))) {
+        h.aktNumber = head.text(S("NAKT"));
+        h.aktDate = optionalDate(decl, declRow, "DAKT");
+    } else {
+        const OutsideTable& factura = m_tables.table(MirdexTable::Factura);
+        for (int r : m_tables.rowsOf(MirdexTable::Factura, nd)) {
+            const QString n = factura.row(r).text(S("NAKT"));
+            if (n.isEmpty()) continue;
+            h.aktNumber = n;
+            h.aktDate = factura.row(r).date(S("DAKT")).value_or(QDate());
+            break;
+        }
+    }
+    h.type = declarationType(idGtd, declRow);
+    return h;
+}
+
+orv::load::BoxBPayments MirdexNReader::payments(const QString& nd, const QDate& date) const {
+    PayRow pay;
+    const OutsideTable& gb = m_tables.table(MirdexTable::Decl_GB);
+    for (int r : m_tables.rowsOf(MirdexTable::Decl_GB, nd)) {
+        const OutsideRow row = gb.row(r);
+        if (!CountsInBoxB(row.text(S("IRET")))) continue;
+        const QString code = row.text(S("GB1"));
+        orv::ulmex::WholePaymentCode(code);
+        const int cls = paymentClassOf(code);
+        orv::ulmex::AddPayAmount(pay, cls, row.text(S("GB3")), PayLevel::Declaration, false, orv::Decimal(),
+                                 row.decimalOrZero(S("GB2")), m_rateOf, date);
+    }
+    // Paid by the client unless the command says otherwise.
+    orv::load::BoxBPayments p;
+    for (auto it = pay.cbegin(); it != pay.cend(); ++it)
+        (it.key().startsWith(S("R_")) ? p.rouble : p.currency)[it.key()] = it.value();
+    return p;
+}
+
+QString MirdexNReader::transportOf(const QString& nd) const {
+    const OutsideTable& dkd = m_tables.table(MirdexTable::Decl_DKD);
+    for (int r : m_tables.rowsOf(MirdexTable::Decl_DKD, nd)) {
+        const QString box = dkd.row(r).text(S("NGR"));
+        if (box == S("21") || box == S("18")) return dkd.row(r).text(S("VIDTRANS"));
+    }
+    return S("00");
+}
+
+QList<orv::load::DeclarationGoods> MirdexNReader::goods(const QString& nd, const QDate& date,
+                                                        const orv::Decimal& rate) const {
+    const OutsideTable& dob = m_tables.table(MirdexTable::Doblist);
+    const OutsideTable& g47 = m_tables.table(MirdexTable::Decl_G47);
+    const QList<int> rows = m_tables.rowsOf(MirdexTable::Doblist, nd);
+    const QList<int> box47Rows = m_tables.rowsOf(MirdexTable::Decl_G47, nd);
+    const QString transport = transportOf(nd);
+    orv::ulmex::CustomsFeeSpread spread(int(rows.size()));
+    QList<orv::load::DeclarationGoods> list;
+    int counter = 0;
+    for (int r : rows) {
+        ++counter;
+        const OutsideRow row = dob.row(r);
+        const QString item = row.text(S("G32"));
+        try {
+            if (row.isNull(S("G33"))) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
+            const qint64 goodsNumber = row.integer(S("G32")).value_or(0);
+            QList<orv::ulmex::Box47Line> lines;
+            for (int b : box47Rows) {
+                const OutsideRow line = g47.row(b);
+                if (line.integer(S("G32")).value_or(-1) != goodsNumber) continue;
+                lines << Box47LineOf(line, "G471", "G473_ARM", paymentClassOf);
+            }
+            PayRow pay;
+            for (const auto& l : lines)
+                if (l.paymentClass != 1)
+                    orv::ulmex::AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods,
+                                             orv::ulmex::isSpecialMethod(l.method), rate, l.amount, m_rateOf, date);
+            const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
+            if (fee.inForce)
+                orv::ulmex::AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, rate, fee.value, m_rateOf,
+                                         date);
+            orv::ulmex::CarryOwnMethodAmounts(pay);
+
+            orv::load::DeclarationGoods g;
+            g.number = goodsNumber;
+            g.name = row.text(S("G312"));
+            g.tnved = row.text(S("G33"));
+            g.statCost = row.decimal(S("G46"));
+            g.custCost = row.decimal(S("G45"));
+            g.netto = row.decimal(S("G38"));
+            g.transport = transport;
+            g.payments = pay;
+            list << g;
+        } catch (const std::exception& e) {
+            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + item + S("(") + MessageOf(e) + S(")"));
+        }
+    }
+    return list;
+}
+
+void MirdexNReader::controlSums(orv::load::Declaration& d, const QDate& date) const {
+    try {
+        orv::Decimal gbSum, g47Sum;
+        auto inRoubles = [&](const OutsideRow& row, const char* amount, const char* currency) {
+            const orv::Decimal value = row.decimalOrZero(S(amount));
+            const QString code = row.text(S(currency));
+            if (!orv::ulmex::isForeignCurrency(code)) return value;
+            return value * m_rateOf(code, S("643"), date);
+        };
+        // The rows of the declaration's number (G07), as the sums were always taken.
+        const OutsideTable& gb = m_tables.table(MirdexTable::Decl_GB);
+        for (int r : m_tables.rowsOf(MirdexTable::Decl_GB, d.number))
+            if (CountsInBoxB(gb.row(r).text(S("IRET")))) gbSum += inRoubles(gb.row(r), "GB2", "GB3");
+        const OutsideTable& g47 = m_tables.table(MirdexTable::Decl_G47);
+        for (int r : m_tables.rowsOf(MirdexTable::Decl_G47, d.number)) g47Sum += inRoubles(g47.row(r), "G474", "G4741");
+        d.sums = orv::load::ControlSums{gbSum, g47Sum};
+    } catch (const std::exception& e) {
+        // The sums are a check, not part of the declaration: it still loads.
+        d.sums.reset();
+        d.sumsError = MessageOf(e);
+    }
+}
+
+// ---- customs value correction ----
+
+QString MirdexNReader::ktsSheet(const QString& nd) const {
+    if (!m_tables.isOpen(MirdexTable::Kts)) return {};
+    const QList<int> rows = m_tables.rowsOf(MirdexTable::Kts, nd);
+    if (rows.isEmpty()) return {};
+    const OutsideTable& kts = m_tables.table(MirdexTable::Kts);
+    return kts.text(rows.last(), kts.requireField(S("NPP")));
+}
+
+QString MirdexNReader::ktsMark(const QString& sheet) { return (QStringLiteral("МД") + sheet).left(8); }
+
+orv::load::KtsAdjustment MirdexNReader::readKts(const QString& nd, const QDate& date) const {
+    const QString npp = ktsSheet(nd);
+    orv::load::KtsAdjustment kts;
+    kts.mark = ktsMark(npp);
+
+    // Foreign amounts of the correction are taken at the declaration's own rate (box 23).
+    orv::Decimal rate;
+    const int declRow = m_tables.findDecl(nd);
+    if (declRow >= 0) rate = m_tables.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23"));
+
+    const OutsideTable& dob = m_tables.table(MirdexTable::Kts_Dob);
+    QList<int> rows;
+    for (int r : m_tables.rowsOf(MirdexTable::Kts_Dob, nd))
+        if (dob.row(r).text(S("NPP")) == npp) rows << r;
+
+    const OutsideTable& k47 = m_tables.table(MirdexTable::Kts_47);
+    const char* itemField = k47.hasField(S("K32")) ? "K32" : "G32";
+    const char* codeField = k47.hasField(S("K471")) ? "K471" : "G471";
+    const QList<int> box47Rows = m_tables.rowsOf(MirdexTable::Kts_47, nd);
+
+    orv::ulmex::CustomsFeeSpread spread(int(rows.size()));
+    int counter = 0;
+    for (int r : rows) {
+        ++counter;
+        const OutsideRow row = dob.row(r);
+        const QString item = row.text(S("G32"));
+        // A row without a goods number points at no goods of the declaration.
+        bool isNumber = false;
+        const int goodsNumber = item.trimmed().toInt(&isNumber);
+        if (!isNumber)
+            throw LoadError(QStringLiteral("ГТД №") + nd + QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
+
+        orv::load::KtsGoodsChange change;
+        change.number = goodsNumber;
+        change.statCost = row.decimal(S("G46"));
+        change.custCost = row.decimal(S("G45"));
+        change.netto = row.decimal(S("G38"));
+        QList<orv::ulmex::Box47Line> lines;
+        for (int b : box47Rows) {
+            const OutsideRow line = k47.row(b);
+            if (line.text(S("NPP")) != npp || line.text(S(itemField)) != item) continue;
+            lines << Box47LineOf(line, codeField, "G473ARM", paymentClassOf);
+        }
+        for (const auto& l : lines)
+            if (l.paymentClass != 1)
+                AddKtsAmount(change.added, l.paymentClass, l.currency, l.amount, l.method, rate, m_rateOf, date);
+        const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
+        if (fee.inForce)
+            AddKtsAmount(change.added, 1, S("643"), fee.value, fee.special ? QStringLiteral("УН") : QString(), rate,
+                         m_rateOf, date);
+        kts.goods << change;
+    }
+    return kts;
+}
+
+} // namespace orv::mirdex

@@ -1,0 +1,351 @@
+// The reader of the Мирдекс newer layout on a folder the test writes itself, without the main
+// database: the rates come from a table of the test, the payment classes from the reference
+// tables it writes.
+
+#include "MirdexFixture.h"
+
+#include "import/framework/LoadErrors.h"
+#include "import/framework/NsiTables.h"
+#include "import/framework/PaymentClass.h"
+#include "import/mirdex/MirdexNReader.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace mirdextest;
+using orv::Decimal;
+using orv::load::AmountRow;
+using orv::load::LoadError;
+using orv::mirdex::MirdexNDatabase;
+using orv::mirdex::MirdexNReader;
+using orv::mirdex::MirdexReadRules;
+
+namespace {
+
+QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// "10130010/150304/000000n".
+QString numberOf(int n) { return S("10130010/150304/") + QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')); }
+
+// An amount without trailing zeros.
+QString plain(const Decimal& d) {
+    QString t = d.toPlainString();
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    }
+    return t;
+}
+QString plain(const std::optional<Decimal>& d) { return d ? plain(*d) : S("null"); }
+// A row as "FIELD=amount" in field order.
+QString plain(const AmountRow& row) {
+    QStringList parts;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) parts << it.key() + S("=") + plain(it.value());
+    return parts.join(S(" "));
+}
+
+// One declaration with three goods, box B and box 47 in roubles, dollars and euros.
+void fullDeclaration(MirdexFolder& folder, const QString& n) {
+    folder.decl(n).goods(n, 1, S("8458110000"), 1000).goods(n, 2, S("8458120000"), 2000).goods(n, 3, S("8458130000"), 3000);
+    folder.box47(n, 1, S("10"), S("*"), 0, 100, S("643"))
+        .box47(n, 1, S("20"), S(""), 10, 100, S("643"))
+        .box47(n, 2, S("40"), S("*"), 0, 10, S("840"))
+        .box47(n, 3, S("40"), S("*"), 0, 50, S("643"), S("УН"));
+    folder.boxB(n, S("10"), 100, S("643"))
+        .boxB(n, S("20"), 100, S("643"))
+        .boxB(n, S("40"), 10, S("840"))
+        .boxB(n, S("40"), 100, S("978"))
+        .boxB(n, S("40"), 777, S("643"), {{S("IRET"), S("2")}});
+    folder.add(S("Decl_DKD.db"), {{S("ND"), n}, {S("NGR"), S("18")}, {S("VIDTRANS"), S("31")}});
+    folder.add(S("Decl_DKD.db"), {{S("ND"), n}, {S("NGR"), S("21")}, {S("VIDTRANS"), S("10")}});
+}
+
+class MirdexNReaderTest : public ::testing::Test {
+protected:
+    MirdexNReaderTest() : folder(dir.filePath(S("mirdex"))) {}
+
+    void SetUp() override {
+        const QString nsi = dir.filePath(S("NSI"));
+        QDir().mkpath(nsi);
+        orv::load::nsi::writeNsiTables(nsi);
+        orv::load::setNsiFolder(nsi);
+    }
+    void TearDown() override { orv::load::resetPaymentClassCache(); }
+
+    // The rouble price of a currency: dollars 30, euros 36; a rouble (or no code) 1. A code in
+    // `missingRates` has none.
+    Decimal price(const QString& code) const {
+        if (missingRates.contains(code)) throw LoadError(S("IDS_VAL_NOT_FOUND"));
+        if (code == S("840")) return Decimal::fromInt(30);
+        if (code == S("978")) return Decimal::fromInt(36);
+        return Decimal::fromInt(1);
+    }
+    orv::ulmex::RateFunction rates() {
+        return [this](const QString& from, const QString& to, const QDate& date) {
+            ++rateCalls;
+            EXPECT_EQ(date, QDate(2004, 3, 15));
+            return price(from).divided(price(to), 10);
+        };
+    }
+    // Writes the folder and opens its tables (with the КТС tables).
+    MirdexNReader open(const MirdexReadRules& rules = {}) {
+        folder.write();
+        tables.connect(folder.folder(), true);
+        damage = tables.damageOf({orv::mirdex::MirdexTable::Decl, orv::mirdex::MirdexTable::Doblist,
+                                  orv::mirdex::MirdexTable::Decl_GB, orv::mirdex::MirdexTable::Decl_G47});
+        return MirdexNReader(tables, rates(), rules, &damage);
+    }
+    static QString errorOf(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const LoadError& e) {
+            return e.message();
+        }
+        return S("(no error)");
+    }
+
+    QTemporaryDir dir;
+    MirdexFolder folder;
+    MirdexNDatabase tables;
+    orv::load::DamagedSet damage;
+    QStringList missingRates;
+    int rateCalls = 0;
+    const QDate date{2004, 3, 15};
+};
+
+} // namespace
+
+TEST_F(MirdexNReaderTest, WholeDeclaration) {
+    const QString n = numberOf(1);
+    fullDeclaration(folder, n);
+    const auto reader = open();
+    const orv::load::Declaration d = reader.read(n, date);
+    EXPECT_EQ(d.number, n);
+
+    // The importer is the client; found clients are left as they are stored.
+    EXPECT_EQ(d.client.inn, S("7701234567"));
+    EXPECT_EQ(d.client.name, S("ООО \"Ромашка\""));
+    EXPECT_EQ(d.client.address, S("101000, Москва, Москва, ул. Лесная, 5"));
+    EXPECT_FALSE(d.client.okpo.has_value());
+    EXPECT_FALSE(d.client.refreshStored);
+    EXPECT_EQ(d.contract.number, S("Д-17/2004"));
+    EXPECT_EQ(d.contract.date, QDate(2004, 1, 5));
+    EXPECT_TRUE(d.contract.fillMissingDate);
+
+    const auto& h = d.header;
+    EXPECT_EQ(h.idGtd, n);
+    EXPECT_TRUE(h.idUchCard.isEmpty());
+    EXPECT_EQ(h.date, date);
+    EXPECT_EQ(h.type, S("ИМ40"));
+    EXPECT_EQ((QStringList{h.declarant.name, h.declarant.firstName, h.declarant.patronymic, h.declarant.documentSeries,
+                           h.declarant.documentNumber}),
+              (QStringList{S("Петров"), S("Пётр"), S("Ильич"), S("45 03"), S("123456")}));
+    EXPECT_TRUE(h.declarant.attorneyNumber.isEmpty());
+    EXPECT_FALSE(h.declarant.attorneyDate.isValid());
+    EXPECT_TRUE(h.aktNumber.isEmpty());
+    EXPECT_TRUE(h.tpo.isNull());
+
+    // Box B, paid by the client: the row of IRET 2 left out, dollars and euros (100 × 36 ÷ 30)
+    // in dollars.
+    EXPECT_EQ(d.payments.whoPaid, 1);
+    EXPECT_EQ(plain(d.payments.rouble), S("R_IMPPOSHL=100 R_TAMPROC=100"));
+    EXPECT_EQ(plain(d.payments.currency), S("V_NDS=130"));
+
+    // Goods: the fee of item 1 spread over the three, the duty in roubles, dollar VAT at the
+    // declaration's rate (box 23), own-method VAT carried into T_NDS with its flag.
+    ASSERT_EQ(d.goods.size(), 3);
+    const struct {
+        const char* name;
+        const char* tnved;
+        const char* custCost;
+        const char* payments;
+    } goods[] = {
+        {"Товар №1", "8458110000", "1000", "T_IMPPOSHL=100 T_TAMPROC=33.33"},
+        {"Товар №2", "8458120000", "2000", "T_NDS=300 T_TAMPROC=33.33"},
+        {"Товар №3", "8458130000", "3000", "T_NDS=50 T_NDS_U=1 T_TAMPROC=33.34 U_T_NDS=50"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const auto& g = d.goods.at(i);
+        EXPECT_EQ(g.number, i + 1);
+        EXPECT_EQ(g.name, S(goods[i].name)) << i;
+        EXPECT_EQ(g.tnved, S(goods[i].tnved)) << i;
+        EXPECT_EQ(plain(g.custCost), S(goods[i].custCost)) << i;
+        EXPECT_EQ(plain(g.statCost), S(goods[i].custCost)) << i;
+        EXPECT_EQ(plain(g.netto), S("12.5")) << i;
+        EXPECT_EQ(g.transport, S("31")) << i;
+        EXPECT_EQ(plain(g.payments), S(goods[i].payments)) << i;
+    }
+
+    // 100 + 100 + 10 × 30 + 100 × 36; 100 + 100 + 10 × 30 + 50.
+    ASSERT_TRUE(d.sums.has_value());
+    EXPECT_EQ(plain(d.sums->gbSum), S("4100"));
+    EXPECT_EQ(plain(d.sums->g47Sum), S("550"));
+    EXPECT_TRUE(d.sumsError.isEmpty());
+    EXPECT_FALSE(d.kts.has_value());
+    EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join(S("\n")).toStdString();
+
+    // The body alone: no client, contract or header, the same payments, goods and sums.
+    const orv::load::Declaration body = reader.readBody(n, date);
+    EXPECT_TRUE(body.client.name.isNull());
+    EXPECT_TRUE(body.contract.number.isNull());
+    EXPECT_TRUE(body.header.idGtd.isNull());
+    EXPECT_EQ(plain(body.payments.currency), S("V_NDS=130"));
+    EXPECT_EQ(body.goods.size(), 3);
+    EXPECT_EQ(plain(body.sums->gbSum), S("4100"));
+}
+
+// The client, contract, type and act as the fields the table has and the settings say.
+TEST_F(MirdexNReaderTest, ClientContractTypeAndAct) {
+    const QString imp = numberOf(1), exp = numberOf(2), g44 = numberOf(3);
+    const QString longName = S("Общество с ограниченной ответственностью ") + QString(100, QChar(0x0416));
+    folder.decl(imp, {{S("G082"), longName}, {S("G083street"), QString(90, QChar(0x0423))}});
+    // An export: the sender is the client, without an INN; no goods, so the type takes G012.
+    folder.decl(exp, {{S("G011"), S("ЭК")}, {S("G012"), S("10")}});
+    folder.decl(g44, {{S("G084C"), S("1000000002")}});
+    folder.add(S("Factura.db"), {{S("ND"), imp}, {S("NAKT"), S("")}});
+    folder.add(S("Factura.db"), {{S("ND"), imp}, {S("NAKT"), S("А-7")}, {S("DAKT"), QDate(2004, 3, 17)}});
+    folder.add(S("Decl_G44.db"), {{S("ND"), g44}, {S("G441"), S("01011")}, {S("G442"), S("Инвойс 5")}});
+    folder.add(S("Decl_G44.db"),
+               {{S("ND"), g44}, {S("G441"), S("02017")}, {S("G442"), S("Д-44/1")}, {S("G443"), QDate(2003, 12, 1)}});
+    auto reader = open();
+
+    const auto i = reader.read(imp, date);
+    EXPECT_EQ(i.client.name, longName.left(80));
+    EXPECT_EQ(i.client.address.size(), 100);
+    EXPECT_EQ(i.messages, (QStringList{S("ГТД № ") + imp + S(": Поле \"Название организации\" обрезано до 80 символов"),
+                                       S("ГТД № ") + imp + S(": Поле \"Адрес организации\" обрезано до 100 символов")}));
+    // The act of the first invoice that has one.
+    EXPECT_EQ(i.header.aktNumber, S("А-7"));
+    EXPECT_EQ(i.header.aktDate, QDate(2004, 3, 17));
+
+    const auto e = reader.read(exp, date);
+    EXPECT_TRUE(e.client.inn.isEmpty());
+    EXPECT_EQ(e.client.name, S("Shipper GmbH"));
+    EXPECT_EQ(e.client.address, S(", , Hamburg, "));
+    EXPECT_EQ(e.header.type, S("ЭК10"));
+
+    // The contract from box 44 by its document kind; none of that kind: no number, so the store
+    // draws one.
+    const MirdexReadRules box44{true, S("02017")};
+    auto byBox44 = MirdexNReader(tables, rates(), box44, &damage);
+    const auto c = byBox44.read(g44, date);
+    EXPECT_EQ(c.contract.number, S("Д-44/1"));
+    EXPECT_EQ(c.contract.date, QDate(2003, 12, 1));
+    const auto none = byBox44.read(imp, date);
+    EXPECT_TRUE(none.contract.number.isEmpty());
+    EXPECT_FALSE(none.contract.date.isValid());
+}
+
+TEST_F(MirdexNReaderTest, OptionalFieldsOfTheDeclarationTable) {
+    folder.dropField(S("Decl.db"), S("G083post"));
+    folder.addField(S("Decl.db"), {S("G083"), orv::ParadoxFieldType::Alpha, 100});
+    folder.addField(S("Decl.db"), {S("NAKT"), orv::ParadoxFieldType::Alpha, 20});
+    folder.addField(S("Decl.db"), {S("DAKT"), orv::ParadoxFieldType::Date, 0});
+    const QString n = numberOf(1), m = numberOf(2);
+    folder.decl(n, {{S("G083"), S("Москва, Лесная 5")}, {S("NAKT"), S("А-15")}, {S("DAKT"), QDate(2004, 3, 16)}});
+    folder.decl(m);
+    folder.add(S("Factura.db"), {{S("ND"), n}, {S("NAKT"), S("не тот")}});
+    const auto reader = open();
+    const auto d = reader.read(n, date);
+    EXPECT_EQ(d.client.address, S("Москва, Лесная 5"));
+    EXPECT_EQ(d.header.aktNumber, S("А-15"));
+    EXPECT_EQ(d.header.aktDate, QDate(2004, 3, 16));
+    // An address field left empty is no address.
+    const auto e = reader.read(m, date);
+    EXPECT_TRUE(e.client.address.isNull());
+    EXPECT_TRUE(e.header.aktNumber.isEmpty());
+}
+
+// What stops a declaration from being read, with the message the list shows.
+TEST_F(MirdexNReaderTest, DeclarationsThatCannotBeRead) {
+    const QString noCode = numberOf(1), unknownB = numberOf(2), unknown47 = numberOf(3), damaged = numberOf(4);
+    folder.decl(noCode).goods(noCode, 1, S("8458110000"), 100).goods(noCode, 2, S(""), 100);
+    folder.decl(unknownB).boxB(unknownB, S("9999"), 1, S("643"));
+    folder.decl(unknown47).goods(unknown47, 1, S("8458110000"), 100).box47(unknown47, 1, S("9999"), S("*"), 0, 1, S("643"));
+    folder.decl(damaged).goods(S("10130010П150304/0000004"), 1, S("8458110000"), 100);
+    const auto reader = open();
+    const struct {
+        QString number;
+        QString message;
+    } cases[] = {
+        {noCode, S("Ошибка загрузки товара №2(Отсутствует код ТНВЭД)")},
+        {unknownB, S("Обнаружен неизвестный код платежа (9999)")},
+        {unknown47, S("Ошибка загрузки товара №1(Обнаружен неизвестный код платежа (9999))")},
+        {damaged, S("Набор таблиц поврежден: таблица Doblist.db, запись 4, поле ND не читается")},
+        {numberOf(9), S("ГТД №") + numberOf(9) + S(" не найдена")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf([&] { reader.read(c.number, date); }), c.message) << c.number.toStdString();
+        EXPECT_EQ(errorOf([&] { reader.readBody(c.number, date); }), c.message) << c.number.toStdString();
+    }
+    EXPECT_EQ(errorOf([&] { reader.keyOf(numberOf(9)); }), S("ГТД №") + numberOf(9) + S(" не найдена"));
+}
+
+// A rate that cannot be found leaves the sums out with the reason; the declaration still reads.
+TEST_F(MirdexNReaderTest, SumsWithoutARateAreLeftOutWithTheReason) {
+    const QString n = numberOf(1);
+    folder.decl(n).goods(n, 1, S("8458110000"), 100).box47(n, 1, S("20"), S("*"), 0, 5, S("978"));
+    missingRates << S("978");
+    const auto d = open().read(n, date);
+    EXPECT_FALSE(d.sums.has_value());
+    EXPECT_EQ(d.sumsError, S("IDS_VAL_NOT_FOUND"));
+    // The goods amount is at the declaration's rate, which needs no rate look-up.
+    ASSERT_EQ(d.goods.size(), 1);
+    EXPECT_EQ(plain(d.goods.first().payments), S("T_IMPPOSHL=150"));
+}
+
+TEST_F(MirdexNReaderTest, LatestKtsAsAnAdjustment) {
+    const QString n = numberOf(1), plainDecl = numberOf(2), noNumber = numberOf(3);
+    folder.decl(n).decl(plainDecl).decl(noNumber);
+    // An earlier КТС (1) and the latest (2): only the latest counts.
+    folder.kts(n, 1).kts(n, 2);
+    folder.ktsGoods(n, 1, 1, 9999, 9999, 1);
+    for (int g = 1; g <= 3; ++g) folder.ktsGoods(n, 2, g, 1100 * g, 1200 * g, 13 * g);
+    folder.kts47(n, 1, 1, S("20"), S("*"), 0, 9999, S("643"));
+    folder.kts47(n, 2, 1, S("10"), S("*"), 0, 10, S("643"));
+    folder.kts47(n, 2, 1, S("20"), S("*"), 0, 80, S("643"));
+    folder.kts47(n, 2, 2, S("40"), S("*"), 0, 450, S("643"), S("УР"));
+    folder.kts47(n, 2, 2, S("50"), S("*"), 0, 6, S("643"));
+    folder.kts47(n, 2, 3, S("40"), S("*"), 0, 2, S("840"));
+    folder.kts(noNumber, 1).add(S("Kts_Dob.db"), {{S("ND"), noNumber}, {S("NPP"), qint64(1)}, {S("G45"), 5.0}});
+    const auto reader = open();
+
+    EXPECT_EQ(reader.ktsSheet(n), S("2"));
+    EXPECT_TRUE(reader.ktsSheet(plainDecl).isEmpty());
+    EXPECT_EQ(MirdexNReader::ktsMark(S("2")), S("МД2"));
+    EXPECT_EQ(MirdexNReader::ktsMark(S("1234567")), S("МД123456"));
+
+    const orv::load::KtsAdjustment kts = reader.readKts(n, date);
+    EXPECT_EQ(kts.mark, S("МД2"));
+    ASSERT_EQ(kts.goods.size(), 3);
+    const struct {
+        const char* custCost;
+        const char* statCost;
+        const char* netto;
+        const char* added;
+    } goods[] = {
+        // The fee of 10 spread; the duty.
+        {"1100", "1200", "13", "T_IMPPOSHL=80 T_TAMPROC=3.33"},
+        // "УР" VAT with its flag; the penalty adds nothing.
+        {"2200", "2400", "26", "T_NDS=450 T_NDS_U=1 T_TAMPROC=3.33"},
+        // Dollar VAT at the declaration's rate.
+        {"3300", "3600", "39", "T_NDS=60 T_TAMPROC=3.34"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const auto& g = kts.goods.at(i);
+        EXPECT_EQ(g.number, i + 1);
+        EXPECT_EQ(plain(g.custCost), S(goods[i].custCost)) << i;
+        EXPECT_EQ(plain(g.statCost), S(goods[i].statCost)) << i;
+        EXPECT_EQ(plain(g.netto), S(goods[i].netto)) << i;
+        EXPECT_EQ(plain(g.added), S(goods[i].added)) << i;
+    }
+
+    EXPECT_EQ(errorOf([&] { reader.readKts(noNumber, date); }),
+              S("ГТД №") + noNumber + S(" (или товары по ней) не найдена в БД Ливорта..."));
+
+    // Without the КТС tables there is no sheet.
+    tables.closeKts();
+    EXPECT_TRUE(reader.ktsSheet(n).isEmpty());
+}
