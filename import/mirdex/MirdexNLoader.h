@@ -17,6 +17,7 @@
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/TfDeclData.h"
 #include "import/mirdex/MirdexNDatabase.h"
+#include "import/mirdex/MirdexNReader.h"
 #include "import/ulmex/UlmexPayments.h"
 
 #include <QDate>
@@ -108,22 +109,22 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
+    // The reader of the connected tables as the settings say.
+    MirdexNReader reader();
     // Organisation, contract, card and header (unless `bodyOnly`), payments, goods, control sums.
-    void writeDeclaration(const QString& idGtd, const QString& nd, int declRow, bool bodyOnly, const QDate& date);
+    void writeDeclaration(const MirdexNReader& reader, const QString& idGtd, bool bodyOnly, const QDate& date);
     // One declaration of a batch in the current group, its КТС under a savepoint of its own; its
     // lines reach the message list when the group is settled.
-    void batchDeclaration(const QString& idGtd, bool loadKts, const QDate& date, MirdexSummary& summary);
-    int organization(int declRow);
-    int contract(const QString& nd, int idOrganiz);
-    QString accountingCard(int idDog);
+    void batchDeclaration(const MirdexNReader& reader, const QString& idGtd, bool loadKts, const QDate& date,
+                          MirdexSummary& summary);
+    // Box B paid as the write-off choice says (a batch: by the client).
+    void payAsChosen(orv::load::Declaration& d);
+    void writeWhole(const orv::load::Declaration& d);
+    int contract(const orv::load::DeclarationContract& c, int idOrganiz);
     // The declaration's row on a card of contract `idDog`, replacing a stored one when asked to.
-    void header(const QString& idGtd, const QString& nd, int declRow, int idDog, const QDate& date);
+    void header(const orv::load::Declaration& d, int idDog);
     bool replaceExisting(const QString& number);
-    QString declarationType(const QString& number, int declRow) const;
-    void payments(const QString& idGtd, const QString& nd, const QDate& date);
-    void goods(const QString& idGtd, const QString& nd, const QDate& date, const orv::Decimal& rate);
-    void controlSums(const QString& idGtd, const QDate& date);
-    QString transportOf(const QString& nd) const;
+    void writeBody(const orv::load::Declaration& d);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
     orv::ulmex::RateFunction rateFunction();
     void finish(MirdexSummary& summary, const QString& text);
