@@ -31,13 +31,16 @@ struct WriteOffChoice {
 // The client organisation as the outside tables give it. The store finds it by its INN (a null
 // or empty INN never matches; of several with the INN, the lowest key) or adds it.
 struct DeclarationClient {
-    QString inn;             // null: the organisation is stored without one
-    QString name;            // already cut to the column's width
-    QString address;         // null: stored without one
+    std::optional<QString> inn;      // none: the organisation is stored without one
+    QString name;                    // already cut to the column's width
+    std::optional<QString> address;  // none: stored without one
     std::optional<QString> okpo;
     // A client found by its INN takes this name and address (each change noted in the message
     // list); otherwise it is left as it is stored.
     bool refreshStored = false;
+    // Lines for the message list when the client is added (its name or address cut to fit); a
+    // client found by its INN and left as it is stored notes none of them.
+    QStringList notesWhenAdded;
 };
 
 // The contract of the client the declaration is drawn under. An empty number makes the store
@@ -130,6 +133,9 @@ struct Declaration {
     std::optional<KtsAdjustment> kts;
     // The lines reading gave (cut names, skipped rows), in the order they arose.
     QStringList messages;
+    // A goods row the store cannot write fails the declaration as "Ошибка загрузки товара
+    // №<number>(<message>)" rather than with the engine's message alone.
+    bool goodsFailureNamed = false;
 };
 
 } // namespace orv::load

@@ -3,7 +3,7 @@
 #include "import/mirdex/MirdexNLoader.h"
 
 #include "app/helpers/StringHelpers.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "import/mirdex/MirdexRoutines.h"
@@ -11,7 +11,6 @@
 namespace orv::mirdex {
 
 using orv::load::LoadError;
-using orv::ulmex::PayRow;
 
 bool MirdexNLoader::FindDeclNKts(const QString& nd) const {
     if (!m_decl.isOpen(MirdexTable::Kts)) return false;
@@ -23,27 +22,14 @@ bool MirdexNLoader::LoadDeclNKtsBody(const QString& nd, const QDate& date) {
         const MirdexNReader reader = this->reader();
         const QString sheet = reader.ktsSheet(nd);
         if (sheet.isEmpty()) return false;
-
-        // A correction applied once is not applied again: its customs fee would be added twice.
-        orv::load::DeclarationWriter writer(m_session);
-        if (writer.ktsApplied(nd, MirdexNReader::ktsMark(sheet))) {
+        // A correction applied once is not applied again (its customs fee would be added twice);
+        // that is known before the correction is read.
+        orv::load::DeclarationStore store(m_session);
+        if (store.ktsApplied(nd, MirdexNReader::ktsMark(sheet)) || !store.applyKts(nd, reader.readKts(nd, date))) {
             m_messages << QStringLiteral("КТС по ГТД №") + nd + QStringLiteral(" (КТС №") + sheet +
                               QStringLiteral(") уже загружена, повторно не загружается...");
             return false;
         }
-        const orv::load::KtsAdjustment kts = reader.readKts(nd, date);
-        for (const auto& change : kts.goods) {
-            // The declaration and its goods item must be in the main database.
-            const auto found = writer.ktsGoods(nd, change.number);
-            if (!found)
-                throw LoadError(QStringLiteral("ГТД №") + nd + QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
-            PayRow pay = found->kept;
-            for (auto it = change.added.cbegin(); it != change.added.cend(); ++it)
-                pay[it.key()] = it.key().endsWith(S("_U")) ? it.value() : pay.value(it.key()) + it.value();
-            auto dec = [](const std::optional<orv::Decimal>& v) { return v ? orv::fb::Value(*v) : orv::fb::Value(); };
-            writer.writeKtsGoods(nd, {change.number, dec(change.statCost), dec(change.custCost), dec(change.netto), pay});
-        }
-        writer.markKtsApplied(nd, kts.mark);
         return true;
     } catch (const std::exception& e) {
         throw LoadError(QStringLiteral("Ошибка загрузки КТС по ГТД №") + nd + S(" (") + MessageOf(e) + S(")"));

@@ -1,26 +1,17 @@
 #include "import/mirdex/MirdexNLoader.h"
 
-#include "app/DBErrors.h"
-#include "app/helpers/Amounts.h"
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
-#include "import/framework/DeclarationPipeline.h"
-#include "import/framework/DeclarationWriter.h"
-#include "import/framework/Declarants.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
-#include "import/framework/PaymentClass.h"
 #include "import/mirdex/MirdexRoutines.h"
-#include "import/ulmex/UlmexDeclaration.h"
-#include "platform/fb/Error.h"
 #include "platform/settings/SettingsIni.h"
 
 namespace orv::mirdex {
 
 using orv::load::LoadError;
-using orv::ulmex::PayLevel;
 using orv::ulmex::AmountsOf;
-using orv::ulmex::PayRow;
 using orv::ulmex::WriteOffChoiceDate;
 
 namespace {
@@ -36,7 +27,7 @@ const QStringList& currencyAmountFields() {
 } // namespace
 
 MirdexNLoader::MirdexNLoader(MirdexContext env)
-    : m_env(std::move(env)), m_session(*m_env.db), m_decl(m_env.module) {
+    : m_env(std::move(env)), m_session(*m_env.db), m_decl(m_env.module), m_replace(m_env.questions) {
     if (!m_env.today) m_env.today = [] { return QDate::currentDate(); };
 }
 
@@ -71,13 +62,12 @@ MirdexNReader MirdexNLoader::reader() {
 
 bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bool loadKts, const QDate& date,
                                          bool fromBatch) {
-    m_fromBatch = fromBatch;
     const MirdexNReader reader = this->reader();
     const QString nd = reader.keyOf(idGtd);
 
     m_session.StartLoadTransaction();
     try {
-        writeDeclaration(reader, idGtd, bodyOnly, date);
+        writeDeclaration(reader, idGtd, bodyOnly, date, !fromBatch);
 
         bool ktsFound = false;
         if (loadKts) ktsFound = FindDeclNKts(idGtd);
@@ -105,17 +95,28 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bo
     }
 }
 
+orv::load::StoreContext MirdexNLoader::storeContext() {
+    orv::load::StoreContext ctx;
+    ctx.replace = &m_replace;
+    ctx.group = m_group;
+    ctx.today = m_env.today();
+    ctx.license = m_env.settings->readString(orv::cfg::Settings::License);
+    ctx.messages = &m_messages;
+    return ctx;
+}
+
 void MirdexNLoader::writeDeclaration(const MirdexNReader& reader, const QString& idGtd, bool bodyOnly,
-                                     const QDate& date) {
+                                     const QDate& date, bool paidAsChosen) {
+    orv::load::DeclarationStore store(m_session);
     if (bodyOnly) {
         orv::load::Declaration d = reader.readBody(idGtd, date);
-        payAsChosen(d);
-        writeBody(d);
+        if (paidAsChosen) payAsChosen(d);
+        store.writeBody(d, storeContext());
         return;
     }
     orv::load::Declaration d = reader.read(idGtd, date);
-    payAsChosen(d);
-    writeWhole(d);
+    if (paidAsChosen) payAsChosen(d);
+    store.write(d, storeContext());
 }
 
 void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString& idGtd, bool loadKts,
@@ -135,7 +136,7 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
             }
         } restore{m_messages, others, *lines};
         const QString nd = reader.keyOf(idGtd);
-        writeDeclaration(reader, idGtd, false, date);
+        writeDeclaration(reader, idGtd, false, date, false);
         if (loadKts && FindDeclNKts(idGtd)) {
             const QString kts = QStringLiteral("KTS");
             m_session.Savepoint(kts);
@@ -162,8 +163,8 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
 }
 
 void MirdexNLoader::payAsChosen(orv::load::Declaration& d) {
-    // A batch, and a declaration its client pays, are paid by the client.
-    if (m_fromBatch || m_choice.PaidByClient) return;
+    // Paid by the client unless the broker pays from the chosen or card-made documents.
+    if (m_choice.PaidByClient) return;
     orv::load::BoxBPayments& p = d.payments;
     p.whoPaid = 0;
     if (m_choice.FromCustomsCard) {
@@ -177,111 +178,6 @@ void MirdexNLoader::payAsChosen(orv::load::Declaration& d) {
     } else {
         p.pp = {m_choice.PPNumber, WriteOffChoiceDate(m_choice.PPDate)};
         p.zp = {m_choice.ZPNumber, WriteOffChoiceDate(m_choice.ZPDate)};
-    }
-}
-
-void MirdexNLoader::writeWhole(const orv::load::Declaration& d) {
-    int idOrganiz = 0;
-    // An organisation without an INN is never taken for another without one: it is added.
-    if (const auto found = orv::load::FindOrganizationByInn(m_session, d.client.inn)) {
-        idOrganiz = found->id;
-    } else {
-        m_messages << d.messages;
-        idOrganiz = m_session.generateId(S("ORGANIZATION"));
-        m_session.exec(S("INSERT INTO V_ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES "
-                         "(:ID_Organiz, :Name_Organiz, :Adr_Organiz, :Inn)"),
-                       {{S("ID_Organiz"), idOrganiz},
-                        {S("Name_Organiz"), d.client.name},
-                        {S("Adr_Organiz"), d.client.address},
-                        {S("Inn"), d.client.inn}});
-    }
-    if (m_group) m_group->touch(idOrganiz);
-    header(d, contract(d.contract, idOrganiz));
-    writeBody(d);
-}
-
-int MirdexNLoader::contract(const orv::load::DeclarationContract& c, int idOrganiz) {
-    QString number = c.number;
-    if (number.isEmpty())
-        number = orv::load::GenerateContractNumber(m_session, m_env.settings->readString(orv::cfg::Settings::License));
-
-    const auto found = m_session.query(
-        S("SELECT ID_Dog, Dog_Date FROM DOGOVOR WHERE ID_Organiz = :ID_Organiz AND Num_Dog = :Num_Dog ORDER BY ID_Dog"),
-        {{S("ID_Organiz"), idOrganiz}, {S("Num_Dog"), number}});
-    if (!found.isEmpty()) {
-        const int idDog = found.value(0, 0).toInt();
-        // A contract found without a date takes the one read.
-        if (c.fillMissingDate && found.value(0, 1).isNull() && c.date.isValid())
-            m_session.exec(S("UPDATE DOGOVOR SET DOG_DATE = :Dog_Date WHERE ID_DOG = :ID_DOG"),
-                           {{S("Dog_Date"), c.date}, {S("ID_DOG"), idDog}});
-        return idDog;
-    }
-    return orv::load::InsertContract(m_session, idOrganiz, number, c.date);
-}
-
-bool MirdexNLoader::replaceExisting(const QString& number) {
-    if (!YesToAll && !NoToAll) {
-        using Answer = orv::load::LoadQuestions::Answer;
-        const Answer a =
-            m_env.questions->askReplace(QStringLiteral("Декларация ") + number + QStringLiteral(" уже существует, заменить?"));
-        if (a == Answer::YesToAll) YesToAll = true;
-        if (a == Answer::NoToAll) NoToAll = true;
-        if (a == Answer::Yes) return true;
-    }
-    return YesToAll;
-}
-
-void MirdexNLoader::header(const orv::load::Declaration& d, int idDog) {
-    orv::load::DeclarationHeader h = d.header;
-    orv::load::FindOrAddDeclarant(m_session, h.declarant);
-    const QString& idGtd = h.idGtd;
-    // A replaced declaration's card is kept for its replacement of the same contract; one that
-    // the replace leaves with nothing on it goes with the declaration.
-    const auto existing = m_session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}});
-    if (!existing.isEmpty() && replaceExisting(idGtd)) {
-        if (m_group) {
-            // The balance of the client whose declaration is replaced changes too.
-            const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), idGtd}});
-            if (!owner.isEmpty() && !owner.value(0, 0).isNull()) m_group->touch(owner.value(0, 0).toInt());
-        }
-        const auto former = orv::load::CardOfDeclaration(m_session, idGtd);
-        h.idUchCard = orv::load::CardForReplacement(m_session, former, idDog, m_env.today());
-        orv::load::DeleteReplacedDeclaration(m_session, idGtd, former, h.idUchCard);
-    } else {
-        h.idUchCard = orv::load::AddUchCard(m_session, idDog, m_env.today());
-    }
-    try {
-        orv::load::DeclarationWriter(m_session).writeHeader(h);
-    } catch (const orv::fb::Error& e) {
-        // Only the declaration's key already taken means the number exists; any other failure
-        // keeps its own message.
-        if (e.category() == orv::fb::ErrorCategory::UniqueViolation)
-            throw LoadError(QStringLiteral("ГТД с таким номером уже существует"));
-        throw;
-    }
-}
-
-void MirdexNLoader::writeBody(const orv::load::Declaration& d) {
-    orv::load::DeclarationWriter writer(m_session);
-    writer.writePayments(d.number, d.payments);
-    for (const auto& g : d.goods) {
-        try {
-            writer.writeGoods(d.number, g);
-        } catch (const std::exception& e) {
-            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + QString::number(g.number) + S("(") +
-                            MessageOf(e) + S(")"));
-        }
-    }
-    try {
-        if (!d.sums) throw LoadError(d.sumsError);
-        // Sums already stored (either of them not 0) are kept.
-        writer.writeControlSums(d.number, *d.sums);
-    } catch (const std::exception& e) {
-        // The sums are a check, not part of the declaration: it stays loaded, the list says why
-        // they are missing.
-        m_messages << QStringLiteral("ГТД № ") + d.number +
-                          QStringLiteral(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (") +
-                          MessageOf(e) + S(")");
     }
 }
 
@@ -320,11 +216,9 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
     m_choice = {};
     orv::load::GroupedBatch group(m_session, m_groupLimits);
     m_group = &group;
-    m_fromBatch = true;
     try {
         DeclNConnect(folder, loadKts);
-        YesToAll = false;
-        NoToAll = false;
+        m_replace.reset();
         const MirdexNReader reader = this->reader();
         const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
         for (const QString& entry : list) {
@@ -340,7 +234,6 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
         m_messages << MessageOf(e);
     }
     m_group = nullptr;
-    m_fromBatch = false;
     finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
                         QString::number(summary.total) + QStringLiteral(" деклараций"));
     return summary;

@@ -13,6 +13,7 @@
 
 #include "app/dm/LoadSession.h"
 #include "import/framework/DamagedSet.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/TfDeclData.h"
@@ -111,20 +112,19 @@ public:
 private:
     // The reader of the connected tables as the settings say.
     MirdexNReader reader();
-    // Organisation, contract, card and header (unless `bodyOnly`), payments, goods, control sums.
-    void writeDeclaration(const MirdexNReader& reader, const QString& idGtd, bool bodyOnly, const QDate& date);
+    // What the store needs of the command: the replace question, the batch's group, today, the
+    // licence and the message list.
+    orv::load::StoreContext storeContext();
+    // The whole declaration (or, with `bodyOnly`, its payments, goods and control sums) read and
+    // stored; box B paid as the write-off choice says when `paidAsChosen`, else by the client.
+    void writeDeclaration(const MirdexNReader& reader, const QString& idGtd, bool bodyOnly, const QDate& date,
+                          bool paidAsChosen);
     // One declaration of a batch in the current group, its КТС under a savepoint of its own; its
     // lines reach the message list when the group is settled.
     void batchDeclaration(const MirdexNReader& reader, const QString& idGtd, bool loadKts, const QDate& date,
                           MirdexSummary& summary);
-    // Box B paid as the write-off choice says (a batch: by the client).
+    // Box B paid as the write-off choice says.
     void payAsChosen(orv::load::Declaration& d);
-    void writeWhole(const orv::load::Declaration& d);
-    int contract(const orv::load::DeclarationContract& c, int idOrganiz);
-    // The declaration's row on a card of contract `idDog`, replacing a stored one when asked to.
-    void header(const orv::load::Declaration& d, int idDog);
-    bool replaceExisting(const QString& number);
-    void writeBody(const orv::load::Declaration& d);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
     orv::ulmex::RateFunction rateFunction();
     void finish(MirdexSummary& summary, const QString& text);
@@ -135,10 +135,10 @@ private:
     QStringList m_messages;
     // The damage of the connected database's declaration, goods and payment tables.
     orv::load::DamagedSet m_damage;
-    bool YesToAll = false;
-    bool NoToAll = false;
+    // "Заменить?" with its answers for all of a batch.
+    orv::load::ReplaceQuestion m_replace;
+    // How the single load's payments are written off.
     WriteOffChoice m_choice;
-    bool m_fromBatch = false;
     orv::load::GroupedBatch* m_group = nullptr;
     orv::load::GroupedBatch::Limits m_groupLimits;
 };

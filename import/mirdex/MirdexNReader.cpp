@@ -55,7 +55,7 @@ orv::load::Declaration MirdexNReader::read(const QString& idGtd, const QDate& da
         if (const QString refusal = m_damage->refusalOf(idGtd); !refusal.isEmpty()) throw LoadError(refusal);
     orv::load::Declaration d;
     d.number = idGtd;
-    d.client = client(declRow, d.messages);
+    d.client = client(declRow);
     d.contract = contract(nd);
     d.header = header(idGtd, nd, declRow, date);
     readBody(d, nd, declRow, date);
@@ -74,32 +74,35 @@ orv::load::Declaration MirdexNReader::readBody(const QString& idGtd, const QDate
 }
 
 void MirdexNReader::readBody(orv::load::Declaration& d, const QString& nd, int declRow, const QDate& date) const {
+    d.goodsFailureNamed = true;
     d.payments = payments(nd, date);
     d.goods = goods(nd, date, m_tables.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23")));
     controlSums(d, date);
 }
 
-orv::load::DeclarationClient MirdexNReader::client(int declRow, QStringList& messages) const {
+orv::load::DeclarationClient MirdexNReader::client(int declRow) const {
     const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
     const OutsideRow row = decl.row(declRow);
     const bool import = IsImport(row);
     orv::load::DeclarationClient c;
-    c.inn = row.text(import ? S("G084C") : S("G024C"));
+    // A null INN is stored as none; an empty one as it is (it matches no client either way).
+    if (const QString inn = row.text(import ? S("G084C") : S("G024C")); !inn.isNull()) c.inn = inn;
     const QString box = import ? S("G08") : S("G02");
     const QString number = row.text(S("G07"));
-    // The name and address are cut to their columns' widths, with a notice.
+    // The name and address are cut to their columns' widths, noted when the client is added.
     c.name = orv::load::CutToWidth(row.text(box + S("2")), 80, QStringLiteral("Название организации"), number,
-                                   messages);
+                                   c.notesWhenAdded);
     // The address: its four parts joined, or the one field; none without either (or when the
     // one field is null).
+    QString address;
     if (decl.hasField(box + S("3post")))
-        c.address = QStringList{row.text(box + S("3post")), row.text(box + S("3subd")), row.text(box + S("3city")),
-                                row.text(box + S("3street"))}
-                        .join(S(", "));
+        address = QStringList{row.text(box + S("3post")), row.text(box + S("3subd")), row.text(box + S("3city")),
+                              row.text(box + S("3street"))}
+                      .join(S(", "));
     else if (decl.hasField(box + S("3")))
-        c.address = row.text(box + S("3"));
-    if (!c.address.isEmpty())
-        c.address = orv::load::CutToWidth(c.address, 100, QStringLiteral("Адрес организации"), number, messages);
+        address = row.text(box + S("3"));
+    if (!address.isNull())
+        c.address = orv::load::CutToWidth(address, 100, QStringLiteral("Адрес организации"), number, c.notesWhenAdded);
     return c;
 }
 

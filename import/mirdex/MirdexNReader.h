@@ -37,8 +37,9 @@ public:
 
     // The whole declaration `idGtd` dated `date` (the date of its rates). A declaration the
     // damage of the set may concern throws LoadError with the damage's message; a goods item
-    // that cannot be read throws LoadError "Ошибка загрузки товара №<n>(<message>)". The lines
-    // of cut names and addresses are in `messages` in the order they arose.
+    // that cannot be read throws LoadError "Ошибка загрузки товара №<n>(<message>)", and so
+    // does one the store cannot write. A name or address cut to its column's width is noted
+    // when the client is added.
     orv::load::Declaration read(const QString& idGtd, const QDate& date) const;
     // Only the payments of box B, the goods and the control sums, as they are added to a
     // declaration already stored; the client, contract and header are left empty.
@@ -57,7 +58,7 @@ public:
 
 private:
     int rowOf(const QString& idGtd) const;
-    orv::load::DeclarationClient client(int declRow, QStringList& messages) const;
+    orv::load::DeclarationClient client(int declRow) const;
     orv::load::DeclarationContract contract(const QString& nd) const;
     orv::load::DeclarationHeader header(const QString& idGtd, const QString& nd, int declRow, const QDate& date) const;
     QString declarationType(const QString& idGtd, int declRow) const;

@@ -128,6 +128,7 @@ TEST_F(MirdexNReaderTest, WholeDeclaration) {
     EXPECT_EQ(d.client.inn, S("7701234567"));
     EXPECT_EQ(d.client.name, S("ООО \"Ромашка\""));
     EXPECT_EQ(d.client.address, S("101000, Москва, Москва, ул. Лесная, 5"));
+    EXPECT_TRUE(d.client.notesWhenAdded.isEmpty());
     EXPECT_FALSE(d.client.okpo.has_value());
     EXPECT_FALSE(d.client.refreshStored);
     EXPECT_EQ(d.contract.number, S("Д-17/2004"));
@@ -185,6 +186,7 @@ TEST_F(MirdexNReaderTest, WholeDeclaration) {
     EXPECT_TRUE(d.sumsError.isEmpty());
     EXPECT_FALSE(d.kts.has_value());
     EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join(S("\n")).toStdString();
+    EXPECT_TRUE(d.goodsFailureNamed);
 
     // The body alone: no client, contract or header, the same payments, goods and sums.
     const orv::load::Declaration body = reader.readBody(n, date);
@@ -213,15 +215,15 @@ TEST_F(MirdexNReaderTest, ClientContractTypeAndAct) {
 
     const auto i = reader.read(imp, date);
     EXPECT_EQ(i.client.name, longName.left(80));
-    EXPECT_EQ(i.client.address.size(), 100);
-    EXPECT_EQ(i.messages, (QStringList{S("ГТД № ") + imp + S(": Поле \"Название организации\" обрезано до 80 символов"),
+    EXPECT_EQ(i.client.address->size(), 100);
+    EXPECT_EQ(i.client.notesWhenAdded, (QStringList{S("ГТД № ") + imp + S(": Поле \"Название организации\" обрезано до 80 символов"),
                                        S("ГТД № ") + imp + S(": Поле \"Адрес организации\" обрезано до 100 символов")}));
     // The act of the first invoice that has one.
     EXPECT_EQ(i.header.aktNumber, S("А-7"));
     EXPECT_EQ(i.header.aktDate, QDate(2004, 3, 17));
 
     const auto e = reader.read(exp, date);
-    EXPECT_TRUE(e.client.inn.isEmpty());
+    EXPECT_FALSE(e.client.inn.has_value());
     EXPECT_EQ(e.client.name, S("Shipper GmbH"));
     EXPECT_EQ(e.client.address, S(", , Hamburg, "));
     EXPECT_EQ(e.header.type, S("ЭК10"));
@@ -254,7 +256,7 @@ TEST_F(MirdexNReaderTest, OptionalFieldsOfTheDeclarationTable) {
     EXPECT_EQ(d.header.aktDate, QDate(2004, 3, 16));
     // An address field left empty is no address.
     const auto e = reader.read(m, date);
-    EXPECT_TRUE(e.client.address.isNull());
+    EXPECT_FALSE(e.client.address.has_value());
     EXPECT_TRUE(e.header.aktNumber.isEmpty());
 }
 
