@@ -16,7 +16,6 @@
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
-#include "import/framework/TfDeclData.h"
 #include "import/mirdex/MirdexNDatabase.h"
 #include "import/mirdex/MirdexNReader.h"
 #include "import/ulmex/UlmexPayments.h"

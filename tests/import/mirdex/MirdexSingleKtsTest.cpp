@@ -259,3 +259,16 @@ TEST_F(MirdexLoadTest, KtsWithAnUnknownPaymentCodeIsRolledBack) {
     EXPECT_EQ(goodsField(n, 1, "T_CUSTCOST"), S("1000"));
     EXPECT_EQ(goodsField(n, 1, "T_IMPPOSHL"), S("70"));
 }
+
+// A КТС goods row that gives no value for a column keeps the stored one instead of emptying it.
+TEST_F(MirdexLoadTest, KtsRowWithoutAValueKeepsTheStoredOne) {
+    const QString n = numberOf(1);
+    threeGoods(folder, n);
+    folder.kts(n, 1).add(S("Kts_Dob.db"), {{S("ND"), n}, {S("NPP"), qint64(1)}, {S("G32"), qint64(1)}, {S("G45"), 5000.0}});
+    const auto summary = batch({n});
+    ASSERT_EQ(summary.loaded, 1);
+    EXPECT_EQ(summary.messages.first(), S("КТС по ГТД №") + n + S(" загружена успешно..."));
+    EXPECT_EQ(goodsField(n, 1, "T_CUSTCOST"), S("5000"));
+    EXPECT_EQ(goodsField(n, 1, "T_STATCOST"), S("1000"));
+    EXPECT_EQ(goodsField(n, 1, "T_NETTO"), S("12.5"));
+}
