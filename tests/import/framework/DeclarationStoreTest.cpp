@@ -154,3 +154,46 @@ TEST_F(DeclarationStoreTest, AdjustmentRewritesTheGoodsAndIsMarkedOnce) {
 }
 
 } // namespace
+
+// The notes of a client's cut name go to the message list only when the client is added, and
+// with `goodsFailureNamed` a goods row that cannot be written fails under its number.
+TEST_F(DeclarationStoreTest, NotesOfAnAddedClientAndANamedGoodsFailure) {
+    Declaration d;
+    d.number = number;
+    d.client.inn = S("7701");
+    d.client.name = S("Ромашка");
+    d.client.notesWhenAdded = {S("ГТД № ") + number + S(": Поле \"Название организации\" обрезано до 80 символов")};
+    d.contract.number = S("Д-1");
+    d.header.date = QDate(2004, 3, 15);
+    d.header.type = S("ИМ40");
+    d.header.declarant.name = S("Петров");
+    DeclarationGoods g;
+    g.number = 1;
+    g.tnved = S("8458110000");
+    d.goods = {g, g};
+    d.goodsFailureNamed = true;
+    QStringList messages;
+    StoreContext ctx;
+    ctx.today = QDate(2004, 3, 20);
+    ctx.messages = &messages;
+
+    session.StartLoadTransaction();
+    try {
+        DeclarationStore(session).write(d, ctx);
+        ADD_FAILURE() << "the second goods row was written";
+    } catch (const LoadError& e) {
+        EXPECT_TRUE(e.message().startsWith(S("Ошибка загрузки товара №1("))) << e.message().toStdString();
+    }
+    session.RollbackLoadTransaction();
+    EXPECT_EQ(messages, d.client.notesWhenAdded);
+
+    // The client found by its INN is left as it is stored: nothing is noted.
+    declaration(S("10130010/150304/0000002"));
+    messages.clear();
+    d.goods = {g};
+    session.StartLoadTransaction();
+    DeclarationStore(session).write(d, ctx);
+    session.CommitLoadTransaction();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(S("\n")).toStdString();
+    EXPECT_EQ(cell(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = :ID"), S("7701")), S("1"));
+}
