@@ -43,6 +43,8 @@ Program::Program(orv::SettingsIni& settings, CommandWindows windows)
 
 Program::~Program() { release(); }
 
+orv::dm::TDM* Program::dataModule() const { return m_dm.data(); }
+
 orv::app::StartupModules Program::modules() {
     orv::app::StartupModules m;
     m.createDM_F = [] { orv::load::CreateDM_F(); };
@@ -53,16 +55,16 @@ orv::app::StartupModules Program::modules() {
     m.createDM = [this](orv::app::AppDatabase& database, orv::app::StartupProgress& progress) {
         createDM(database, progress);
     };
-    m.createPPGrid = [] {
-        if (orv::dm::DM && !fPPGrid) fPPGrid = new TfPPGrid(orv::dm::DM->qPPLookup);
+    m.createPPGrid = [this] {
+        if (m_dm && !fPPGrid) fPPGrid = new TfPPGrid(m_dm->qPPLookup);
     };
-    m.createZPGrid = [] {
-        if (orv::dm::DM && !fZPGrid) fZPGrid = new TfZPGrid(orv::dm::DM->qZPLookup);
+    m.createZPGrid = [this] {
+        if (m_dm && !fZPGrid) fZPGrid = new TfZPGrid(m_dm->qZPLookup);
     };
     m.releaseModules = [this] { release(); };
     // A lost connection made again: the data module's lists where they stood.
-    m.reopenAfterReconnect = [] {
-        if (orv::dm::DM) orv::dm::DM->reopenAfterReconnect();
+    m.reopenAfterReconnect = [this] {
+        if (m_dm) m_dm->reopenAfterReconnect();
     };
     // The server database's password: kept in the secret store, asked for when missing.
     orv::secrets::SecretVault* vault = m_vault.get();
@@ -81,6 +83,8 @@ void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgres
     // The creation's first step: the commands are set on the main window, which then binds its
     // grids, labels and combos to the module and rebuilds the user toolbars.
     hooks.bindDataSources = [this](orv::dm::TDM& dm) {
+        // Kept from here on, also when a later step of the creation fails.
+        m_dm = &dm;
         TfSheets* sheets = orv::app::fSheets.data();
         if (!sheets) return;
         m_commands = std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows, m_vault.get());
@@ -98,7 +102,7 @@ void Program::release() {
     m_commands.reset();
     delete fPPGrid.data();
     delete fZPGrid.data();
-    delete orv::dm::DM.data();
+    delete m_dm.data();
     delete DM_F.data();
 }
 

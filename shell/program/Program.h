@@ -7,12 +7,16 @@
 #include "shell/Startup.h"
 #include "shell/program/CommandWindows.h"
 
+#include <QPointer>
 #include <memory>
 
 namespace orv {
 class SettingsIni;
 }
 
+namespace orv::dm {
+class TDM;
+}
 namespace orv::secrets {
 class KeychainStore;
 class SecretVault;
@@ -36,6 +40,8 @@ public:
 
     // The commands set on the main window (null until the data module was created).
     ProgramCommands* commands() const { return m_commands.get(); }
+    // The central data module (null until start-up created it and after release()).
+    orv::dm::TDM* dataModule() const;
     // Where the program's passwords are kept.
     orv::secrets::SecretVault& secrets() { return *m_vault; }
 
@@ -51,6 +57,7 @@ private:
     std::unique_ptr<orv::secrets::KeychainStore> m_keychain;
     std::unique_ptr<orv::secrets::SecretVault> m_vault;
     std::unique_ptr<ProgramCommands> m_commands;
+    QPointer<orv::dm::TDM> m_dm;
 };
 
 } // namespace orv::program

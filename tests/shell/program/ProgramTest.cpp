@@ -123,11 +123,11 @@ protected:
         startup = std::make_unique<Startup>(QStringList{S("orv")}, *settings, program->modules());
         startup->run();
         ASSERT_NE(startup->sheets(), nullptr);
-        ASSERT_NE(orv::dm::DM.data(), nullptr);
+        ASSERT_NE(program->dataModule(), nullptr);
         sheets()->askConfirmation = [this] { return confirm; };
     }
     TfSheets* sheets() const { return startup->sheets(); }
-    orv::dm::TDM& dm() const { return *orv::dm::DM; }
+    orv::dm::TDM& dm() const { return *program->dataModule(); }
     orv::fb::Attachment& db() const { return startup->database().attachment(); }
     int count(const QString& sql, const orv::fb::Params& params = {}) { return db().scalar(sql, params).toInt(); }
     int rows(const char* grid) const {
@@ -211,7 +211,7 @@ TEST_F(ProgramRun, AFreshStartOpensTheDataModuleAndBindsTheWindowAndItsCommands)
 
     // Leaving frees the modules after the window, while the connection is still open.
     startup.reset();
-    EXPECT_EQ(orv::dm::DM.data(), nullptr);
+    EXPECT_EQ(program->dataModule(), nullptr);
     EXPECT_EQ(fPPGrid.data(), nullptr);
     EXPECT_EQ(DM_F.data(), nullptr);
     EXPECT_EQ(program->commands(), nullptr);
@@ -367,7 +367,7 @@ TEST_F(ProgramRun, EveryCommandOfTheMainWindowRunsAndLeavesTheProgramStanding) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!before.contains(w) && w->isVisible()) w->close();
         ran << a->objectName();
-        ASSERT_NE(orv::dm::DM.data(), nullptr) << a->objectName().toStdString();
+        ASSERT_NE(program->dataModule(), nullptr) << a->objectName().toStdString();
     }
     closer.stop();
 
