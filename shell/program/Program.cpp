@@ -9,6 +9,7 @@
 #include "shell/program/ProgramCommands.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/TDM_F.h"
+#include "accounting/payments/PaymentContext.h"
 #include "accounting/payments/TfPPGrid.h"
 #include "platform/secrets/KeychainStore.h"
 #include "platform/secrets/SecretVault.h"
@@ -56,10 +57,10 @@ orv::app::StartupModules Program::modules() {
         createDM(database, progress);
     };
     m.createPPGrid = [this] {
-        if (m_dm && !fPPGrid) fPPGrid = new TfPPGrid(m_dm->qPPLookup);
+        if (m_pickers) m_pickers->createPPGrid();
     };
     m.createZPGrid = [this] {
-        if (m_dm && !fZPGrid) fZPGrid = new TfZPGrid(m_dm->qZPLookup);
+        if (m_pickers) m_pickers->createZPGrid();
     };
     m.releaseModules = [this] { release(); };
     // A lost connection made again: the data module's lists where they stood.
@@ -85,9 +86,12 @@ void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgres
     hooks.bindDataSources = [this](orv::dm::TDM& dm) {
         // Kept from here on, also when a later step of the creation fails.
         m_dm = &dm;
+        // The pickers are made in start-up's later steps; the commands hand them on meanwhile.
+        m_pickers = std::make_unique<orv::accounting::ProgramPaymentPickers>(dm);
         TfSheets* sheets = orv::app::fSheets.data();
         if (!sheets) return;
-        m_commands = std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows, m_vault.get());
+        m_commands =
+            std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows, m_vault.get(), m_pickers.get());
         m_commands->bind();
         orv::app::BindSheetsToDataModule(*sheets, dm);
     };
@@ -100,8 +104,7 @@ void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgres
 
 void Program::release() {
     m_commands.reset();
-    delete fPPGrid.data();
-    delete fZPGrid.data();
+    m_pickers.reset();
     delete m_dm.data();
     delete DM_F.data();
 }

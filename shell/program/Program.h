@@ -17,6 +17,9 @@ class SettingsIni;
 namespace orv::dm {
 class TDM;
 }
+namespace orv::accounting {
+class ProgramPaymentPickers;
+}
 namespace orv::secrets {
 class KeychainStore;
 class SecretVault;
@@ -42,6 +45,9 @@ public:
     ProgramCommands* commands() const { return m_commands.get(); }
     // The central data module (null until start-up created it and after release()).
     orv::dm::TDM* dataModule() const;
+    // The pickers of payment orders and transfer applications (null until the data module was
+    // created and after release()).
+    orv::accounting::ProgramPaymentPickers* pickers() const { return m_pickers.get(); }
     // Where the program's passwords are kept.
     orv::secrets::SecretVault& secrets() { return *m_vault; }
 
@@ -58,6 +64,7 @@ private:
     std::unique_ptr<orv::secrets::SecretVault> m_vault;
     std::unique_ptr<ProgramCommands> m_commands;
     QPointer<orv::dm::TDM> m_dm;
+    std::unique_ptr<orv::accounting::ProgramPaymentPickers> m_pickers;
 };
 
 } // namespace orv::program

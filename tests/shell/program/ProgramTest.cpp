@@ -18,6 +18,7 @@
 #include "import/framework/LoadInterfaces.h"
 #include "app/dm/LoadSession.h"
 #include "import/framework/TDM_F.h"
+#include "accounting/payments/PaymentContext.h"
 #include "accounting/payments/TfPPGrid.h"
 #include "platform/data/GridColumns.h"
 #include "platform/data/Query.h"
@@ -186,8 +187,9 @@ TEST_F(ProgramRun, AFreshStartOpensTheDataModuleAndBindsTheWindowAndItsCommands)
 
     // The shared windows of the later steps exist.
     EXPECT_NE(DM_F.data(), nullptr);
-    EXPECT_NE(fPPGrid.data(), nullptr);
-    EXPECT_NE(fZPGrid.data(), nullptr);
+    ASSERT_NE(program->pickers(), nullptr);
+    EXPECT_NE(program->pickers()->fPPGrid(), nullptr);
+    EXPECT_NE(program->pickers()->fZPGrid(), nullptr);
     EXPECT_NE(sheets()->customizeDialog(), nullptr);
     // A new database has no dollar rate for today: the rate window was opened once.
     EXPECT_EQ(rateAsked, 1);
@@ -212,7 +214,7 @@ TEST_F(ProgramRun, AFreshStartOpensTheDataModuleAndBindsTheWindowAndItsCommands)
     // Leaving frees the modules after the window, while the connection is still open.
     startup.reset();
     EXPECT_EQ(program->dataModule(), nullptr);
-    EXPECT_EQ(fPPGrid.data(), nullptr);
+    EXPECT_EQ(program->pickers(), nullptr);
     EXPECT_EQ(DM_F.data(), nullptr);
     EXPECT_EQ(program->commands(), nullptr);
 }
