@@ -30,13 +30,13 @@ Program::Program(orv::SettingsIni& settings, CommandWindows windows)
         if (m_windows.showMessage)
             m_windows.showMessage(text);
         else
-            showTypedMessage(orv::app::fSheets.data(), QMessageBox::Warning, text);
+            showTypedMessage(m_sheets.data(), QMessageBox::Warning, text);
     });
     if (!m_windows.askPassword)
-        m_windows.askPassword = [](const QString& caption) -> std::optional<QString> {
+        m_windows.askPassword = [this](const QString& caption) -> std::optional<QString> {
             bool ok = false;
             const QString text =
-                QInputDialog::getText(orv::app::fSheets.data(), caption, caption, QLineEdit::Password, QString(), &ok);
+                QInputDialog::getText(m_sheets.data(), caption, caption, QLineEdit::Password, QString(), &ok);
             if (!ok) return std::nullopt;
             return text;
         };
@@ -50,9 +50,8 @@ orv::app::StartupModules Program::modules() {
     orv::app::StartupModules m;
     m.createDM_F = [] { orv::load::CreateDM_F(); };
     m.applyLightMode = [](TfSheets& sheets) { sheets.applyLightMode(); };
-    m.createCustomizeDialog = [] {
-        if (orv::app::fSheets) orv::app::fSheets->createCustomizeDialog();
-    };
+    m.mainWindowCreated = [this](TfSheets& sheets) { m_sheets = &sheets; };
+    m.createCustomizeDialog = [](TfSheets& sheets) { sheets.createCustomizeDialog(); };
     m.createDM = [this](orv::app::AppDatabase& database, orv::app::StartupProgress& progress) {
         createDM(database, progress);
     };
@@ -88,7 +87,7 @@ void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgres
         m_dm = &dm;
         // The pickers are made in start-up's later steps; the commands hand them on meanwhile.
         m_pickers = std::make_unique<orv::accounting::ProgramPaymentPickers>(dm);
-        TfSheets* sheets = orv::app::fSheets.data();
+        TfSheets* sheets = m_sheets.data();
         if (!sheets) return;
         m_commands =
             std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows, m_vault.get(), m_pickers.get());

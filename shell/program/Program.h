@@ -63,6 +63,7 @@ private:
     std::unique_ptr<orv::secrets::KeychainStore> m_keychain;
     std::unique_ptr<orv::secrets::SecretVault> m_vault;
     std::unique_ptr<ProgramCommands> m_commands;
+    QPointer<TfSheets> m_sheets; // the main window, once start-up made it
     QPointer<orv::dm::TDM> m_dm;
     std::unique_ptr<orv::accounting::ProgramPaymentPickers> m_pickers;
 };
