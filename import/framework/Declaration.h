@@ -31,13 +31,17 @@ struct WriteOffChoice {
 // The client organisation as the outside tables give it. The store finds it by its INN (a null
 // or empty INN never matches; of several with the INN, the lowest key) or adds it.
 struct DeclarationClient {
-    QString inn;             // null: the organisation is stored without one
-    QString name;            // already cut to the column's width
-    QString address;         // null: stored without one
+    std::optional<QString> inn;      // none: the organisation is stored without one
+    QString name;                    // already cut to the column's width
+    std::optional<QString> address;  // none: stored without one
     std::optional<QString> okpo;
     // A client found by its INN takes this name and address (each change noted in the message
     // list); otherwise it is left as it is stored.
     bool refreshStored = false;
+    // How the store finds the client among the stored organisations: by the INN rule, by the
+    // name (the lowest key of that name), or not at all (a new organisation each time).
+    enum class Match { Inn, Name, None };
+    Match match = Match::Inn;
 };
 
 // The contract of the client the declaration is drawn under. An empty number makes the store

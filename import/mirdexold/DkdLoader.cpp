@@ -40,25 +40,6 @@ const QStringList kGroups = {S("B"), S("E"), S("C"), S("D"), S("G")};
 
 } // namespace
 
-DkdFeeRate ParseDkdFeeRate(const QString& text) {
-    QString t = text.trimmed();
-    if (t.isEmpty()) return {};
-    DkdFeeRate r;
-    r.percent = t.contains(QLatin1Char('%'));
-    t.remove(QLatin1Char('%'));
-    t.replace(QLatin1Char('.'), QLatin1Char(','));
-    r.rate = orv::ParseFloat(t, QLatin1Char(','));
-    if (r.percent) r.rate = r.rate.divided(orv::Decimal::fromInt(100), 10);
-    return r;
-}
-
-orv::Decimal DkdGoodsFee(const DkdFeeRate& rate, const orv::Decimal& price, const orv::Decimal& factor, int k, int n) {
-    if (rate.rate.isZero()) return orv::Decimal();
-    if (rate.percent) return factor.isZero() ? rate.rate * price : rate.rate * price * factor;
-    const orv::Decimal share = orv::RoundToPower(-2, rate.rate.divided(orv::Decimal::fromInt(n), 10));
-    return k < n ? share : rate.rate - share * orv::Decimal::fromInt(n - 1);
-}
-
 struct DkdLoader::Values {
     orv::Decimal factor;   // converts an invoice price into roubles; 0 when the ДКД gives no rate
     DkdFeeRate fee1, fee2;

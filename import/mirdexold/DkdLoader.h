@@ -6,6 +6,7 @@
 
 #include "import/framework/DeclarationWriter.h"
 #include "import/framework/GroupedBatch.h"
+#include "import/mirdexold/DkdReader.h"
 #include "import/mirdexold/MirdexOldContext.h"
 #include "platform/core/Decimal.h"
 
@@ -21,20 +22,6 @@ class LoadSession;
 }
 
 namespace orv::mirdexold {
-
-struct MirdexDeclaration;
-
-// A customs-fee rate of a ДКД (G473, G473A): with "%" a share of the goods price, without it a
-// fixed sum for the whole ДКД; an empty field is 0.
-struct DkdFeeRate {
-    orv::Decimal rate;   // a percentage already divided by 100
-    bool percent = false;
-};
-DkdFeeRate ParseDkdFeeRate(const QString& text);
-
-// The fee of goods line k of n at the price p: a share r × p × factor (r × p without a factor),
-// or for a fixed sum its n-th part rounded to kopecks, the last line taking what is left.
-orv::Decimal DkdGoodsFee(const DkdFeeRate& rate, const orv::Decimal& price, const orv::Decimal& factor, int k, int n);
 
 class DkdLoader {
 public:

@@ -127,52 +127,6 @@ int dkdClient(LoadSession& session, const MirdexOldContext& env, const MirdexDec
 
 } // namespace
 
-QString MirdexDeclaration::text(const char* field) const { return head.text(QString::fromLatin1(field)).trimmed(); }
-bool MirdexDeclaration::isImport() const { return direction() == S("ИМ"); }
-
-std::optional<OutsideRow> FindDeclarationRow(const OutsideTable& decl, const QString& number) {
-    const int g07 = decl.requireField(S("G07"));
-    for (int r = 0; r < decl.rowCount(); ++r)
-        if (decl.text(r, g07) == number) return decl.row(r);
-    return std::nullopt;
-}
-
-MirdexDeclaration DeclarationOf(const OutsideRow& head) {
-    return MirdexDeclaration{head, head.text(S("G07")), head.text(S("ND")).trimmed(), QDate()};
-}
-
-QList<OutsideRow> RowsOf(const OutsideTable& table, const QString& nd) {
-    QList<OutsideRow> rows;
-    const int f = table.requireField(S("ND"));
-    for (int r = 0; r < table.rowCount(); ++r)
-        if (table.text(r, f).trimmed() == nd) rows.append(table.row(r));
-    return rows;
-}
-
-QList<OutsideRow> GoodsOf(const OutsideTable& dobList, const QString& nd) {
-    QList<OutsideRow> rows = RowsOf(dobList, nd);
-    std::stable_sort(rows.begin(), rows.end(), [](const OutsideRow& a, const OutsideRow& b) {
-        return a.integer(S("G32")).value_or(0) < b.integer(S("G32")).value_or(0);
-    });
-    return rows;
-}
-
-CodeField ReadCode(const OutsideRow& row, const QString& field) {
-    CodeField c;
-    c.text = row.text(field).trimmed();
-    c.empty = c.text.isEmpty();
-    if (c.empty) return c;
-    bool ok = false;
-    const int v = c.text.toInt(&ok);
-    if (ok) c.value = v;
-    else if (const auto d = row.value(field); std::holds_alternative<double>(d) || std::holds_alternative<Decimal>(d)) {
-        // A numeric cell holding a whole number ("10" kept as 10.0).
-        const Decimal n = row.decimalOrZero(field);
-        if (n == Decimal::fromInt(n.truncated())) c.value = int(n.truncated());
-    }
-    return c;
-}
-
 int LoadClient(LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl, HeadRules rules) {
     SetPhase(S("Фаза: загрузка организации."));
     return rules == HeadRules::Automatic ? automaticClient(session, env, decl) : dkdClient(session, env, decl);
@@ -295,11 +249,6 @@ void AddPay(LoadSession& session, const QString& currency, const QString& source
                       currencyRow ? &currencySum : nullptr, roubleRow ? &roubleSum : nullptr, date);
     if (currencySum) (*currencyRow)[QString::fromLatin1(currencyColumn)] = *currencySum;
     if (roubleSum) (*roubleRow)[QString::fromLatin1(roubleColumn)] = *roubleSum;
-}
-
-bool Positive(const orv::load::AmountRow& row, const char* column) {
-    const auto it = row.constFind(QString::fromLatin1(column));
-    return it != row.constEnd() && *it > Decimal();
 }
 
 int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets, int successCode,

@@ -8,6 +8,7 @@
 #include "import/framework/DeclarationWriter.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/mirdexold/MirdexOldContext.h"
+#include "import/mirdexold/MirdexOldReader.h"
 #include "platform/dbf/OutsideTable.h"
 
 #include <QList>
@@ -22,39 +23,6 @@ class LoadSession;
 } // namespace orv::load
 
 namespace orv::mirdexold {
-
-// One declaration of "Decl.Db" while it loads.
-struct MirdexDeclaration {
-    orv::OutsideRow head;
-    QString number;   // G07, whole: the declaration's key in the main database
-    QString nd;       // ND, Мирдекс's own key that links the detail tables
-    QDate date;       // the registration date of box 7
-
-    // A field of the declaration row as trimmed text.
-    QString text(const char* field) const;
-    QString direction() const { return text("G011"); }
-    QString type() const { return text("G012"); }
-    bool isImport() const;
-};
-
-// The row of "Decl.Db" whose G07 is the number; nullopt when there is none.
-std::optional<orv::OutsideRow> FindDeclarationRow(const orv::OutsideTable& decl, const QString& number);
-MirdexDeclaration DeclarationOf(const orv::OutsideRow& head);
-// The rows of a detail table that belong to the declaration ND, in the table's order.
-QList<orv::OutsideRow> RowsOf(const orv::OutsideTable& table, const QString& nd);
-// The goods lines of the declaration, in goods-number order.
-QList<orv::OutsideRow> GoodsOf(const orv::OutsideTable& dobList, const QString& nd);
-
-// A payment-code field: empty, or its whole number (nullopt when it is filled but is not one).
-struct CodeField {
-    bool empty = true;
-    std::optional<int> value;
-    QString text;
-};
-CodeField ReadCode(const orv::OutsideRow& row, const QString& field);
-
-// The client and contract rules of the two loads that create declarations.
-enum class HeadRules { Automatic, Dkd };
 
 // The client of the declaration, found or created (codes 10, 31, 200, 201).
 int LoadClient(orv::load::LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl,
@@ -79,8 +47,6 @@ orv::load::DeclarationGoods GoodsRowOf(const MirdexDeclaration& decl, const orv:
 void AddPay(orv::load::LoadSession& session, const QString& currency, const QString& sourceCurrency,
             const QVariant& amount, orv::load::AmountRow* currencyRow, const char* currencyColumn,
             orv::load::AmountRow* roubleRow, const char* roubleColumn, const QDate& date);
-// Whether the row's amount in that column is above 0.
-bool Positive(const orv::load::AmountRow& row, const char* column);
 
 // The batch frame of the Мирдекс loads: the tables opened, the progress window and a new error
 // table; the declarations written in groups (each all-or-nothing, `limits` saying when a group
