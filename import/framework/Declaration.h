@@ -38,8 +38,9 @@ struct DeclarationClient {
     // A client found by its INN takes this name and address (each change noted in the message
     // list); otherwise it is left as it is stored.
     bool refreshStored = false;
-    // How the store finds the client among the stored organisations: by the INN rule, by the
-    // name (the lowest key of that name), or not at all (a new organisation each time).
+    // How the older layouts' write finds the client among the stored organisations: by the INN
+    // rule, by the name (the lowest key of that name), or not at all (a new organisation each
+    // time). `write` always goes by the INN rule.
     enum class Match { Inn, Name, None };
     Match match = Match::Inn;
 };

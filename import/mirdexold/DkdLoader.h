@@ -39,19 +39,7 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
-    struct Values;
-    Values readValues(orv::load::LoadSession& session, const MirdexDeclaration& decl);
-    void LoadDeclarationBodyDKD(orv::load::LoadSession& session, const MirdexDeclaration& decl);
     void UpdateDeclarationBodyDKD(orv::load::LoadSession& session, const MirdexDeclaration& decl);
-    // Adds one box B line to the rouble and currency amounts.
-    void AddDKDBoxBPayment(orv::load::LoadSession& session, const MirdexDeclaration& decl, orv::load::AmountRow& rub,
-                           orv::load::AmountRow& val, int paymentClass, int code, const QString& currency,
-                           const QVariant& amount, const QString& sourceCurrency);
-    // The fees and the payment groups of goods line k of n into the goods row's amounts.
-    void goodsPayments(orv::load::LoadSession& session, const MirdexDeclaration& decl, const Values& values,
-                       const orv::OutsideRow& row, int k, int n, orv::load::AmountRow& pay);
-    void AddDKDGoodsPayment(orv::load::LoadSession& session, const MirdexDeclaration& decl, orv::load::AmountRow& pay,
-                            int goods, int paymentClass, int code, const orv::OutsideRow& row, const QString& letter);
 
     MirdexOldContext m_env;
     orv::load::GroupedBatch::Limits m_groupLimits;
