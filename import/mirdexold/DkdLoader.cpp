@@ -27,10 +27,11 @@ int DkdLoader::LoadDeclarationHeadDKD(const QStringList& numbers) {
     return RunMirdexBatch(
         m_env, numbers, true, orv::load::DKDLoadedCode, m_groupLimits,
         [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl) {
-            DkdReader reader(ReaderTables(m_env), ReaderSources(session, m_env, decl.number, HeadRules::Dkd));
+            MirdexOldSources sources = ReaderSources(session, m_env, decl.number, HeadRules::Dkd);
+            sources.goodsLine = BlankWriteOff(session, decl, true);
+            DkdReader reader(ReaderTables(m_env), std::move(sources));
             orv::load::DeclarationStore store(session);
             batch.touch(store.writeOlderLayout(reader.read(decl), ctx, StorePhase).idOrganiz);
-            WriteOffBlanks(session, m_env, decl, true);
         });
 }
 
@@ -53,21 +54,24 @@ int DkdLoader::LoadDeclarationsBatch(const QStringList& numbers) {
 }
 
 void DkdLoader::UpdateDeclarationBodyDKD(LoadSession& session, const MirdexDeclaration& decl) {
-    DkdReader reader(ReaderTables(m_env), ReaderSources(session, m_env, decl.number, HeadRules::Dkd));
-    const orv::load::Declaration d = reader.readGoods(decl);
     auto& dm = *m_env.dm;
     orv::data::Dataset& tov = *dm.qGTDTov;
     orv::load::DeclarationStore store(session);
-    for (const orv::load::DeclarationGoods& g : d.goods) {
+    MirdexOldSources sources = ReaderSources(session, m_env, decl.number, HeadRules::Dkd);
+    // Each goods row goes as reading begins its line, the main window following the ДКД down
+    // to it; it is written anew once the ДКД is read.
+    sources.goodsLine = [&](const OutsideRow& row) {
         SetPhase(S("Фаза: загрузка заголовка товара."));
-        // The main window follows the ДКД down to the goods row that is written anew.
+        const int g32 = int(row.integer(S("G32")).value_or(0));
         if (!orv::load::LocateGTD(session, dm, decl.number) || !tov.isActive() ||
-            !tov.locate(S("ID_TOV;ID_GTD"), QVariantList{int(g.number), decl.number}))
+            !tov.locate(S("ID_TOV;ID_GTD"), QVariantList{g32, decl.number}))
             throw orv::load::LoadError(S("Не найден товар для корректировки"));
-        store.deleteGoods(decl.number, g.number);
-        SetPhase(S("Фаза: загрузка товаров."));
-        store.writeGoods(decl.number, g);
-    }
+        store.deleteGoods(decl.number, g32);
+    };
+    DkdReader reader(ReaderTables(m_env), std::move(sources));
+    const orv::load::Declaration d = reader.readGoods(decl);
+    SetPhase(S("Фаза: загрузка товаров."));
+    for (const orv::load::DeclarationGoods& g : d.goods) store.writeGoods(decl.number, g);
 }
 
 } // namespace orv::mirdexold

@@ -143,6 +143,7 @@ QList<orv::load::DeclarationGoods> DkdReader::goods(const MirdexDeclaration& dec
     const int n = int(rows.size());
     for (int k = 1; k <= n; ++k) {
         const OutsideRow& row = rows.at(k - 1);
+        m_common.beginGoodsLine(row);
         m_common.phase("Фаза: загрузка заголовка товара.");
         orv::load::DeclarationGoods item = m_common.goodsRow(decl, row);
         goodsPayments(decl, values, row, k, n, item.payments);

@@ -118,12 +118,12 @@ void WriteOffBlank(LoadSession& session, const MirdexDeclaration& d, const Outsi
     }
 }
 
-void WriteOffBlanks(LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl, bool phases) {
-    for (const OutsideRow& row : GoodsOf(env.tables->tDobList.table(), decl.nd)) {
+std::function<void(const OutsideRow&)> BlankWriteOff(LoadSession& session, const MirdexDeclaration& decl,
+                                                     bool phases) {
+    return [&session, &decl, phases](const OutsideRow& goods) {
         if (phases) SetPhase(S("Фаза: загрузка бланков."));
-        WriteOffBlank(session, decl, row);
-    }
-    if (phases) orv::load::ClearPhase();
+        WriteOffBlank(session, decl, goods);
+    };
 }
 
 int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets, int successCode,

@@ -38,10 +38,10 @@ void StorePhase(orv::load::DeclarationStore::OlderStep step);
 // Writes off the blank of a goods line that opens a sheet (goods 1, 2, 5, 8 ...): codes 900
 // to 903 when it is not free or cannot be taken.
 void WriteOffBlank(orv::load::LoadSession& session, const MirdexDeclaration& decl, const orv::OutsideRow& goods);
-// The same for every goods line of the declaration, in goods order; with `phases` each in the
-// phase of the blanks.
-void WriteOffBlanks(orv::load::LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl,
-                    bool phases);
+// The reader's hook that writes off the blank of each goods line as reading begins it; with
+// `phases` in the phase of the blanks.
+std::function<void(const orv::OutsideRow&)> BlankWriteOff(orv::load::LoadSession& session,
+                                                           const MirdexDeclaration& decl, bool phases);
 
 // The batch frame of the Мирдекс loads: the tables opened, the progress window and a new error
 // table; the declarations written in groups (each all-or-nothing, `limits` saying when a group

@@ -60,11 +60,11 @@ int MirdexOldLoader::LoadDeclarationHeadAuto(const QStringList& numbers) {
     return RunMirdexBatch(
         m_env, numbers, true, orv::load::GTDLoadedCode, m_groupLimits,
         [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl) {
-            MirdexOldReader reader(ReaderTables(m_env),
-                                   ReaderSources(session, m_env, decl.number, HeadRules::Automatic));
+            MirdexOldSources sources = ReaderSources(session, m_env, decl.number, HeadRules::Automatic);
+            sources.goodsLine = BlankWriteOff(session, decl, true);
+            MirdexOldReader reader(ReaderTables(m_env), std::move(sources));
             orv::load::DeclarationStore store(session);
             batch.touch(store.writeOlderLayout(reader.read(decl), ctx, StorePhase).idOrganiz);
-            WriteOffBlanks(session, m_env, decl, true);
         });
 }
 
@@ -90,9 +90,10 @@ void MirdexOldLoader::LoadDeclarationGoods(const QString& number, const QDate& d
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(*m_env.dm);
     session->StartLoadTransaction();
     try {
-        MirdexOldReader reader(ReaderTables(m_env), ReaderSources(*session, m_env, number, HeadRules::Automatic));
+        MirdexOldSources sources = ReaderSources(*session, m_env, number, HeadRules::Automatic);
+        sources.goodsLine = BlankWriteOff(*session, decl, false);
+        MirdexOldReader reader(ReaderTables(m_env), std::move(sources));
         const QList<orv::load::DeclarationGoods> goods = reader.readGoods(decl);
-        WriteOffBlanks(*session, m_env, decl, false);
         orv::load::DeclarationStore store(*session);
         for (const orv::load::DeclarationGoods& g : goods) store.writeGoods(number, g);
         session->CommitLoadTransaction();

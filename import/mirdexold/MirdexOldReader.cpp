@@ -128,6 +128,10 @@ void MirdexOldReader::clearPhase() const {
     if (m_sources.phase) m_sources.phase(QString());
 }
 
+void MirdexOldReader::beginGoodsLine(const OutsideRow& goods) const {
+    if (m_sources.goodsLine) m_sources.goodsLine(goods);
+}
+
 QString MirdexOldReader::cut(const QString& text, int width, int code, int goods) const {
     if (text.size() <= width) return text;
     record(code, goods);
@@ -401,6 +405,7 @@ orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl
         if (method == S("УР")) record(122, item);
     };
 
+    beginGoodsLine(row);
     step("Фаза: загрузка заголовка товара.");
     orv::load::DeclarationGoods item = goodsRow(decl, row);
     orv::load::AmountRow& pay = item.payments;

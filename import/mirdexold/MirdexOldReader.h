@@ -83,6 +83,9 @@ struct MirdexOldSources {
     std::function<void(int code, int goods)> record;
     // The step reading is at, for the text of an error that ends the declaration; empty: none.
     std::function<void(const QString& phase)> phase;
+    // Told as reading begins each goods line, so that what the loader does for the line (its
+    // blank written off) and the messages of reading it stand in the order they arise.
+    std::function<void(const orv::OutsideRow& goods)> goodsLine;
 
     bool contractByBox44 = false;   // the contract is named among the documents of box 44
     QString box44Code;              // the document code that names it
@@ -122,6 +125,7 @@ public:
     void record(int code, int goods) const;
     void phase(const char* text) const;
     void clearPhase() const;
+    void beginGoodsLine(const orv::OutsideRow& goods) const;
 
     const MirdexOldTables& tables() const { return m_tables; }
     const MirdexOldSources& sources() const { return m_sources; }

@@ -147,7 +147,10 @@ TEST_F(MirdexReaderTest, AutomaticDeclarationAsAValue) {
         .write();
     open();
     auto d7 = declaration(N1);
-    const Declaration d = mirdexold::MirdexOldReader(tables(), sources()).read(d7);
+    auto withLines = sources();
+    // Each goods line is told before the messages of reading it (as code 0).
+    withLines.goodsLine = [this](const OutsideRow& row) { recorded << std::pair{0, int(*row.integer(S("G32")))}; };
+    const Declaration d = mirdexold::MirdexOldReader(tables(), withLines).read(d7);
 
     EXPECT_EQ(d.number, N1);
     EXPECT_EQ(d.client.match, Match::None);
@@ -198,7 +201,8 @@ TEST_F(MirdexReaderTest, AutomaticDeclarationAsAValue) {
 
     // Box B: return 110, unknown code 112, unknown direction 111; box 47: УР 122, class 7 and
     // class 8 of goods rows 120; no commodity code 150.
-    EXPECT_EQ(recorded, (Recorded{{110, 0}, {112, 0}, {111, 0}, {122, 1}, {120, 2}, {150, 3}, {120, 3}}));
+    EXPECT_EQ(recorded, (Recorded{{110, 0}, {112, 0}, {111, 0}, {0, 1}, {122, 1}, {0, 2}, {120, 2}, {0, 3}, {150, 3},
+                                  {120, 3}}));
     EXPECT_TRUE(phase.isEmpty());
 }
 
