@@ -41,14 +41,16 @@ DkdFeeRate ParseDkdFeeRate(const QString& text) {
     return r;
 }
 
-orv::Decimal DkdGoodsFee(const DkdFeeRate& rate, const orv::Decimal& price, const orv::Decimal& factor, int k, int n) {
+orv::Decimal DkdGoodsFee(const DkdFeeRate& rate, const orv::Decimal& price, const orv::Decimal& factor, int k,
+                         int n) {
     if (rate.rate.isZero()) return orv::Decimal();
     if (rate.percent) return factor.isZero() ? rate.rate * price : rate.rate * price * factor;
     const orv::Decimal share = orv::RoundToPower(-2, rate.rate.divided(orv::Decimal::fromInt(n), 10));
     return k < n ? share : rate.rate - share * orv::Decimal::fromInt(n - 1);
 }
 
-DkdReader::DkdReader(MirdexOldTables tables, MirdexOldSources sources) : m_common(tables, std::move(sources)) {}
+DkdReader::DkdReader(MirdexOldTables tables, MirdexOldSources sources)
+    : m_common(tables, std::move(sources)) {}
 
 DkdReader::Values DkdReader::values(const MirdexDeclaration& decl) {
     Values v;
@@ -60,7 +62,8 @@ DkdReader::Values DkdReader::values(const MirdexDeclaration& decl) {
         const QString currency = decl.text("G221");
         const auto& rateUnits = m_common.sources().rateUnits;
         const std::optional<orv::Decimal> units = rateUnits ? rateUnits(currency, decl.date) : std::nullopt;
-        if (!units || units->isZero()) throw orv::load::LoadError(S("Не найден курс валюты с кодом %1").arg(currency));
+        if (!units || units->isZero())
+            throw orv::load::LoadError(S("Не найден курс валюты с кодом %1").arg(currency));
         v.factor = v.factor.divided(*units, 10);
     }
     return v;
@@ -94,15 +97,16 @@ orv::load::BoxBPayments DkdReader::boxB(const MirdexDeclaration& decl) {
     const struct {
         const char *code, *amount, *currency;
         bool roubles;
-    } lines[] = {{"GB11", "GB12", nullptr, true}, {"GB21", "GB22", "GB24", false}, {"GB31", "GB32", "GB34", false}};
+    } lines[] = {
+        {"GB11", "GB12", nullptr, true}, {"GB21", "GB22", "GB24", false}, {"GB31", "GB32", "GB34", false}};
     for (const auto& line : lines) {
         const CodeField code = ReadCode(decl.head, QString::fromLatin1(line.code));
         if (code.empty) continue;
         const int c = wholeCode(code);
         const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
         const QString lineCurrency = line.roubles ? S("643") : decl.text(line.currency);
-        boxBLine(decl, pays.rouble, currency, kind, c, lineCurrency, amountOf(decl.head, QString::fromLatin1(line.amount)),
-                 line.roubles ? S("643") : QString());
+        boxBLine(decl, pays.rouble, currency, kind, c, lineCurrency,
+                 amountOf(decl.head, QString::fromLatin1(line.amount)), line.roubles ? S("643") : QString());
     }
     return pays;
 }
@@ -122,16 +126,25 @@ void DkdReader::boxBLine(const MirdexDeclaration& decl, orv::load::AmountRow& ru
             pair("V_TAMPROC", "R_TAMPROC");
         break;
     case 2:
-        if (code == 23) pair("V_DOP3", "R_DOP3");
-        else pair("V_IMPPOSHL", "R_IMPPOSHL");
+        if (code == 23)
+            pair("V_DOP3", "R_DOP3");
+        else
+            pair("V_IMPPOSHL", "R_IMPPOSHL");
         break;
-    case 3: pair("V_AKCIZ", "R_AKCIZ"); break;
-    case 4: pair("V_NDS", "R_NDS"); break;
+    case 3:
+        pair("V_AKCIZ", "R_AKCIZ");
+        break;
+    case 4:
+        pair("V_NDS", "R_NDS");
+        break;
     case 9:
-        if (code == 98) pair("V_IMPPOSHL", "R_IMPPOSHL");
-        else if (code == 95) pair("V_PENI", "R_PENI");
+        if (code == 98)
+            pair("V_IMPPOSHL", "R_IMPPOSHL");
+        else if (code == 95)
+            pair("V_PENI", "R_PENI");
         break;
-    default: m_common.record(112, 0);
+    default:
+        m_common.record(112, 0);
     }
 }
 
@@ -153,8 +166,8 @@ QList<orv::load::DeclarationGoods> DkdReader::goods(const MirdexDeclaration& dec
     return list;
 }
 
-void DkdReader::goodsPayments(const MirdexDeclaration& decl, const Values& values, const OutsideRow& row, int k,
-                              int n, orv::load::AmountRow& pay) {
+void DkdReader::goodsPayments(const MirdexDeclaration& decl, const Values& values, const OutsideRow& row,
+                              int k, int n, orv::load::AmountRow& pay) {
     m_common.phase("Фаза: загрузка графы 47.");
     const int g32 = int(row.integer(S("G32")).value_or(0));
     const orv::Decimal price = row.decimalOrZero(S("G42"));
@@ -171,21 +184,31 @@ void DkdReader::goodsPayments(const MirdexDeclaration& decl, const Values& value
     }
 }
 
-void DkdReader::goodsPayment(const MirdexDeclaration& decl, orv::load::AmountRow& pay, int goods, int paymentClass,
-                             int code, const OutsideRow& row, const QString& letter) {
+void DkdReader::goodsPayment(const MirdexDeclaration& decl, orv::load::AmountRow& pay, int goods,
+                             int paymentClass, int code, const OutsideRow& row, const QString& letter) {
     const char* target = nullptr;
     const char* flag = nullptr;
     switch (paymentClass) {
-    case 1: return;   // the fees come from the declaration's rates
+    case 1:
+        return; // the fees come from the declaration's rates
     case 2:
-        if (code == 23) target = "T_DOP3";
-        else target = "T_IMPPOSHL", flag = "T_IMPPOSHL_U";
+        if (code == 23)
+            target = "T_DOP3";
+        else
+            target = "T_IMPPOSHL", flag = "T_IMPPOSHL_U";
         break;
-    case 3: target = "T_AKCIZ", flag = "T_AKCIZ_U"; break;
-    case 4: target = "T_NDS", flag = "T_NDS_U"; break;
-    default: m_common.record(120, goods); return;
+    case 3:
+        target = "T_AKCIZ", flag = "T_AKCIZ_U";
+        break;
+    case 4:
+        target = "T_NDS", flag = "T_NDS_U";
+        break;
+    default:
+        m_common.record(120, goods);
+        return;
     }
-    m_common.addPay(S("643"), S("643"), amountOf(row, S("G474") + letter), nullptr, nullptr, &pay, target, decl.date);
+    m_common.addPay(S("643"), S("643"), amountOf(row, S("G474") + letter), nullptr, nullptr, &pay, target,
+                    decl.date);
     if (!flag || !Positive(pay, target)) return;
     const QString method = row.text(S("G475") + letter).trimmed();
     if (method == S("УН") || method == S("УР")) pay[QString::fromLatin1(flag)] = orv::Decimal::fromInt(1);

@@ -15,14 +15,15 @@ namespace orv::mirdexold {
 // A customs-fee rate of a ДКД (G473, G473A): with "%" a share of the goods price, without it a
 // fixed sum for the whole ДКД; an empty field is 0.
 struct DkdFeeRate {
-    orv::Decimal rate;   // a percentage already divided by 100
+    orv::Decimal rate; // a percentage already divided by 100
     bool percent = false;
 };
 DkdFeeRate ParseDkdFeeRate(const QString& text);
 
 // The fee of goods line k of n at the price p: a share r × p × factor (r × p without a factor),
 // or for a fixed sum its n-th part rounded to kopecks, the last line taking what is left.
-orv::Decimal DkdGoodsFee(const DkdFeeRate& rate, const orv::Decimal& price, const orv::Decimal& factor, int k, int n);
+orv::Decimal DkdGoodsFee(const DkdFeeRate& rate, const orv::Decimal& price, const orv::Decimal& factor, int k,
+                         int n);
 
 class DkdReader {
 public:
@@ -37,7 +38,7 @@ public:
 
 private:
     struct Values {
-        orv::Decimal factor;   // converts an invoice price into roubles; 0 when the ДКД gives no rate
+        orv::Decimal factor; // converts an invoice price into roubles; 0 when the ДКД gives no rate
         DkdFeeRate fee1, fee2;
     };
     Values values(const MirdexDeclaration& decl);
@@ -48,8 +49,8 @@ private:
                   const QString& sourceCurrency);
     QList<orv::load::DeclarationGoods> goods(const MirdexDeclaration& decl, const Values& values);
     // The fees and the payment groups of goods line k of n into the goods row's amounts.
-    void goodsPayments(const MirdexDeclaration& decl, const Values& values, const orv::OutsideRow& row, int k, int n,
-                       orv::load::AmountRow& pay);
+    void goodsPayments(const MirdexDeclaration& decl, const Values& values, const orv::OutsideRow& row, int k,
+                       int n, orv::load::AmountRow& pay);
     void goodsPayment(const MirdexDeclaration& decl, orv::load::AmountRow& pay, int goods, int paymentClass,
                       int code, const orv::OutsideRow& row, const QString& letter);
 

@@ -60,8 +60,12 @@ QString transportOf(const MirdexDeclaration& d) {
 
 // ---- the tables ----
 
-QString MirdexDeclaration::text(const char* field) const { return head.text(QString::fromLatin1(field)).trimmed(); }
-bool MirdexDeclaration::isImport() const { return direction() == S("ИМ"); }
+QString MirdexDeclaration::text(const char* field) const {
+    return head.text(QString::fromLatin1(field)).trimmed();
+}
+bool MirdexDeclaration::isImport() const {
+    return direction() == S("ИМ");
+}
 
 std::optional<OutsideRow> FindDeclarationRow(const OutsideTable& decl, const QString& number) {
     const int g07 = decl.requireField(S("G07"));
@@ -97,8 +101,10 @@ CodeField ReadCode(const OutsideRow& row, const QString& field) {
     if (c.empty) return c;
     bool ok = false;
     const int v = c.text.toInt(&ok);
-    if (ok) c.value = v;
-    else if (const auto d = row.value(field); std::holds_alternative<double>(d) || std::holds_alternative<Decimal>(d)) {
+    if (ok)
+        c.value = v;
+    else if (const auto d = row.value(field);
+             std::holds_alternative<double>(d) || std::holds_alternative<Decimal>(d)) {
         // A numeric cell holding a whole number ("10" kept as 10.0).
         const Decimal n = row.decimalOrZero(field);
         if (n == Decimal::fromInt(n.truncated())) c.value = int(n.truncated());
@@ -148,11 +154,13 @@ orv::load::Declaration MirdexOldReader::read(MirdexDeclaration& decl) {
     phase("Фаза: загрузка тела ГТД.");
     phase("Фаза: загрузка суммарных платежей по ГТД.");
     // The declaration is new: it takes the sums of Мирдекс.
-    d.sums = orv::load::ControlSums{decl.head.decimalOrZero(S("GB22Rub")), decl.head.decimalOrZero(S("G474"))};
+    d.sums =
+        orv::load::ControlSums{decl.head.decimalOrZero(S("GB22Rub")), decl.head.decimalOrZero(S("G474"))};
     phase("Фаза: создание платежей по ГТД.");
     d.payments = boxB(decl);
 
-    for (const OutsideRow& row : goodsLines(decl)) d.goods << goods(decl, row, false);
+    for (const OutsideRow& row : goodsLines(decl))
+        d.goods << goods(decl, row, false);
     return d;
 }
 
@@ -160,7 +168,8 @@ QList<orv::load::DeclarationGoods> MirdexOldReader::readGoods(const MirdexDeclar
     QList<orv::load::DeclarationGoods> list;
     const QList<OutsideRow> rows = GoodsOf(*m_tables.goods, decl.nd);
     if (rows.isEmpty()) RaiseLoadError(40, decl.number, 0);
-    for (const OutsideRow& row : rows) list << goods(decl, row, true);
+    for (const OutsideRow& row : rows)
+        list << goods(decl, row, true);
     return list;
 }
 
@@ -210,7 +219,8 @@ orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d,
         const QString inn = broker ? brokerInn() : boxOf(d, !imp ? 2 : (type72 ? 9 : 8)).inn;
         if (auto c = stored(inn)) return *c;
         if (broker && !boxOf(d, *broker).name.isEmpty()) return fromBox(*broker);
-        const bool allowed = (imp && !d.text("G082").isEmpty()) || (dir == S("ЭК") && !d.text("G022").isEmpty()) ||
+        const bool allowed = (imp && !d.text("G082").isEmpty()) ||
+                             (dir == S("ЭК") && !d.text("G022").isEmpty()) ||
                              (imp && type72 && !d.text("G092").isEmpty());
         if (!allowed) RaiseLoadError(10, d.number, 0);
         return fromBox(!imp ? 2 : (type72 ? 9 : 8));
@@ -228,9 +238,12 @@ orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d,
         }
     } else {
         QString inn;
-        if (broker) inn = brokerInn();
-        else if (dir == S("ЭК")) inn = d.text("G024C");
-        else inn = d.text(type72 ? "G094C" : "G084C");
+        if (broker)
+            inn = brokerInn();
+        else if (dir == S("ЭК"))
+            inn = d.text("G024C");
+        else
+            inn = d.text(type72 ? "G094C" : "G084C");
         if (auto c = stored(inn)) return *c;
     }
     if (broker && !boxOf(d, *broker).name.isEmpty()) return fromBox(*broker);
@@ -320,7 +333,8 @@ orv::load::BoxBPayments MirdexOldReader::boxB(const MirdexDeclaration& decl) {
             continue;
         }
         const CodeField code = ReadCode(row, S("GB1"));
-        const int kind = code.value ? orv::load::GetPaymentClassDbf(*code.value, decl.number, 0, decl.date) : 0;
+        const int kind =
+            code.value ? orv::load::GetPaymentClassDbf(*code.value, decl.number, 0, decl.date) : 0;
         const int c = code.value.value_or(0);
         const QVariant amount = amountOf(row, S("GB2"));
         const QString currency = row.text(S("GB3")).trimmed();
@@ -330,22 +344,31 @@ orv::load::BoxBPayments MirdexOldReader::boxB(const MirdexDeclaration& decl) {
         switch (kind) {
         case 1:
             // Fees for clearance and escort are always paid in roubles.
-            if (c == 10 || c == 12) addPay(S("643"), S("643"), amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
-            else pair("V_TAMPROC", "R_TAMPROC");
+            if (c == 10 || c == 12)
+                addPay(S("643"), S("643"), amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
+            else
+                pair("V_TAMPROC", "R_TAMPROC");
             break;
         case 2:
-            if (c == 23) pair("V_DOP3", "R_DOP3");
-            else pair("V_IMPPOSHL", "R_IMPPOSHL");
+            if (c == 23)
+                pair("V_DOP3", "R_DOP3");
+            else
+                pair("V_IMPPOSHL", "R_IMPPOSHL");
             break;
-        case 3: pair("V_AKCIZ", "R_AKCIZ"); break;
-        case 4: pair("V_NDS", "R_NDS"); break;
+        case 3:
+            pair("V_AKCIZ", "R_AKCIZ");
+            break;
+        case 4:
+            pair("V_NDS", "R_NDS");
+            break;
         case 8:
             if (c == 95) {
                 pair("V_PENI", "R_PENI");
                 break;
             }
             [[fallthrough]];
-        default: record(112, 0);
+        default:
+            record(112, 0);
         }
     }
     return pays;
@@ -353,7 +376,8 @@ orv::load::BoxBPayments MirdexOldReader::boxB(const MirdexDeclaration& decl) {
 
 void MirdexOldReader::addPay(const QString& currency, const QString& sourceCurrency, const QVariant& amount,
                              orv::load::AmountRow* currencyRow, const char* currencyColumn,
-                             orv::load::AmountRow* roubleRow, const char* roubleColumn, const QDate& date) const {
+                             orv::load::AmountRow* roubleRow, const char* roubleColumn,
+                             const QDate& date) const {
     const auto sumOf = [](orv::load::AmountRow* row, const char* column) -> std::optional<Decimal> {
         if (!row) return std::nullopt;
         const auto it = row->constFind(QString::fromLatin1(column));
@@ -382,8 +406,10 @@ orv::load::DeclarationGoods MirdexOldReader::goodsRow(const MirdexDeclaration& d
     g.number = g32;
     g.name = cut(goods.text(S("G312")).trimmed(), 250, 203, g32);
     const QString tnved = goods.text(S("G33")).trimmed();
-    if (tnved.isEmpty()) record(150, g32);
-    else g.tnved = tnved;
+    if (tnved.isEmpty())
+        record(150, g32);
+    else
+        g.tnved = tnved;
     g.statCost = goods.decimal(S("G46")).value_or(Decimal());
     g.transport = transportOf(d);
     if (g.transport.isEmpty()) {
@@ -400,8 +426,10 @@ orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl
     };
     const int g32 = int(row.integer(S("G32")).value_or(0));
     // The flag of a goods payment by its method: "УН" and "УР" set it, "УР" is recorded as well.
-    const auto markMethod = [&](orv::load::AmountRow& goods, const char* flag, const QString& method, int item) {
-        if (method == S("УН") || method == S("УР")) goods[QString::fromLatin1(flag)] = orv::Decimal::fromInt(1);
+    const auto markMethod = [&](orv::load::AmountRow& goods, const char* flag, const QString& method,
+                                int item) {
+        if (method == S("УН") || method == S("УР"))
+            goods[QString::fromLatin1(flag)] = orv::Decimal::fromInt(1);
         if (method == S("УР")) record(122, item);
     };
 

@@ -20,9 +20,9 @@ namespace orv::mirdexold {
 // One declaration of "Decl.Db".
 struct MirdexDeclaration {
     orv::OutsideRow head;
-    QString number;   // G07, whole: the declaration's key in the main database
-    QString nd;       // ND, Мирдекс's own key that links the detail tables
-    QDate date;       // the registration date of box 7
+    QString number; // G07, whole: the declaration's key in the main database
+    QString nd;     // ND, Мирдекс's own key that links the detail tables
+    QDate date;     // the registration date of box 7
 
     // A field of the declaration row as trimmed text.
     QString text(const char* field) const;
@@ -52,11 +52,11 @@ enum class HeadRules { Automatic, Dkd };
 
 // The detail tables of one Мирдекс database.
 struct MirdexOldTables {
-    const orv::OutsideTable* goods = nullptr;    // "DobList.Db"
-    const orv::OutsideTable* box47 = nullptr;    // "decl_g47.DB"
-    const orv::OutsideTable* boxB = nullptr;     // "Decl_GB.Db"
-    const orv::OutsideTable* box44 = nullptr;    // "Decl_g44.Db"
-    const orv::OutsideTable* broker = nullptr;   // "Broker.Db"; null when the database has none
+    const orv::OutsideTable* goods = nullptr;  // "DobList.Db"
+    const orv::OutsideTable* box47 = nullptr;  // "decl_g47.DB"
+    const orv::OutsideTable* boxB = nullptr;   // "Decl_GB.Db"
+    const orv::OutsideTable* box44 = nullptr;  // "Decl_g44.Db"
+    const orv::OutsideTable* broker = nullptr; // "Broker.Db"; null when the database has none
 };
 
 // The number and date of a contract as box 14 writes them ("123/45 от 01.02.03").
@@ -87,9 +87,9 @@ struct MirdexOldSources {
     // blank written off) and the messages of reading it stand in the order they arise.
     std::function<void(const orv::OutsideRow& goods)> goodsLine;
 
-    bool contractByBox44 = false;   // the contract is named among the documents of box 44
-    QString box44Code;              // the document code that names it
-    QDate today;                    // the end of a declaration number's century
+    bool contractByBox44 = false; // the contract is named among the documents of box 44
+    QString box44Code;            // the document code that names it
+    QDate today;                  // how a declaration number's one-digit year is read
 };
 
 // The reading steps the automatic load, the goods-only load and the ДКД share.
@@ -118,8 +118,8 @@ public:
     // SetPay into amounts being made: `currencyColumn` of `currencyRow`, `roubleColumn` of
     // `roubleRow` (either may be absent: null).
     void addPay(const QString& currency, const QString& sourceCurrency, const QVariant& amount,
-                orv::load::AmountRow* currencyRow, const char* currencyColumn, orv::load::AmountRow* roubleRow,
-                const char* roubleColumn, const QDate& date) const;
+                orv::load::AmountRow* currencyRow, const char* currencyColumn,
+                orv::load::AmountRow* roubleRow, const char* roubleColumn, const QDate& date) const;
     // A text longer than `width` cut to it, with `code` recorded.
     QString cut(const QString& text, int width, int code, int goods) const;
     void record(int code, int goods) const;
@@ -132,7 +132,8 @@ public:
 
 private:
     orv::load::BoxBPayments boxB(const MirdexDeclaration& decl);
-    orv::load::DeclarationGoods goods(const MirdexDeclaration& decl, const orv::OutsideRow& row, bool goodsOnly);
+    orv::load::DeclarationGoods goods(const MirdexDeclaration& decl, const orv::OutsideRow& row,
+                                      bool goodsOnly);
 
     MirdexOldTables m_tables;
     MirdexOldSources m_sources;

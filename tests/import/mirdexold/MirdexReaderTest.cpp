@@ -37,7 +37,9 @@ protected:
         {
             DbfWriter w(nsi + S("/TAMPLAT.DBF"));
             for (const char* code : {"95", "96", "98"})
-                w.append({{S("SHIFR"), S(code)}, {S("NAME"), S("Прочие")}, {S("DATBEG"), QDate(2003, 4, 22)},
+                w.append({{S("SHIFR"), S(code)},
+                          {S("NAME"), S("Прочие")},
+                          {S("DATBEG"), QDate(2003, 4, 22)},
                           {S("PR_PLAT"), qint64(9)}});
         }
         load::setNsiFolder(nsi);
@@ -119,8 +121,10 @@ protected:
 };
 
 Row transit(const Row& extra = {}) {
-    Row r = importDecl("7799", S("Перевозчик"), {{S("G011"), S("ТР")}, {S("G012"), S("ДК")}, {S("G083"), S("Тверь")}});
-    for (auto it = extra.begin(); it != extra.end(); ++it) r[it.key()] = it.value();
+    Row r = importDecl("7799", S("Перевозчик"),
+                       {{S("G011"), S("ТР")}, {S("G012"), S("ДК")}, {S("G083"), S("Тверь")}});
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        r[it.key()] = it.value();
     return r;
 }
 
@@ -149,7 +153,9 @@ TEST_F(MirdexReaderTest, AutomaticDeclarationAsAValue) {
     auto d7 = declaration(N1);
     auto withLines = sources();
     // Each goods line is told before the messages of reading it (as code 0).
-    withLines.goodsLine = [this](const OutsideRow& row) { recorded << std::pair{0, int(*row.integer(S("G32")))}; };
+    withLines.goodsLine = [this](const OutsideRow& row) {
+        recorded << std::pair{0, int(*row.integer(S("G32")))};
+    };
     const Declaration d = mirdexold::MirdexOldReader(tables(), withLines).read(d7);
 
     EXPECT_EQ(d.number, N1);
@@ -172,25 +178,29 @@ TEST_F(MirdexReaderTest, AutomaticDeclarationAsAValue) {
     // Box B: the fee in roubles, VAT without a currency in roubles; the euro duty is reckoned
     // into a currency row that is not kept.
     EXPECT_EQ(d.payments.whoPaid, 1);
-    EXPECT_EQ(d.payments.rouble, (orv::load::AmountRow{{S("R_TAMPROC"), dec("300")}, {S("R_NDS"), dec("50")}}));
+    EXPECT_EQ(d.payments.rouble,
+              (orv::load::AmountRow{{S("R_TAMPROC"), dec("300")}, {S("R_NDS"), dec("50")}}));
     EXPECT_TRUE(d.payments.currency.isEmpty());
 
     ASSERT_EQ(d.goods.size(), 3);
     const struct {
         int goods;
         const char* column;
-        const char* amount;   // nullptr: not in the row
+        const char* amount; // nullptr: not in the row
     } amounts[] = {
         // 0.15 % of each customs value; goods 2 on the declaration's total of 2000 USD at 30.
-        {1, "T_TAMPROC", "1.50"}, {1, "T_TAMPROC_U", "1"}, {1, "T_IMPPOSHL", "150"}, {1, "T_IMPPOSHL_U", "1"},
-        {1, "T_NDS", "200"},      {1, "T_NDS_U", "1"},     {2, "T_TAMPROC", "90.00"}, {2, "T_AKCIZ", "40"},
-        {2, "T_AKCIZ_U", nullptr}, {3, "T_TAMPROC", "10.50"}, {3, "T_PENI", nullptr},
+        {1, "T_TAMPROC", "1.50"},  {1, "T_TAMPROC_U", "1"}, {1, "T_IMPPOSHL", "150"},
+        {1, "T_IMPPOSHL_U", "1"},  {1, "T_NDS", "200"},     {1, "T_NDS_U", "1"},
+        {2, "T_TAMPROC", "90.00"}, {2, "T_AKCIZ", "40"},    {2, "T_AKCIZ_U", nullptr},
+        {3, "T_TAMPROC", "10.50"}, {3, "T_PENI", nullptr},
     };
     for (const auto& a : amounts) {
         SCOPED_TRACE(std::string(a.column) + " of goods " + std::to_string(a.goods));
         const auto& row = d.goods.at(a.goods - 1).payments;
-        if (!a.amount) EXPECT_FALSE(row.contains(S(a.column)));
-        else EXPECT_EQ(row.value(S(a.column)), dec(a.amount));
+        if (!a.amount)
+            EXPECT_FALSE(row.contains(S(a.column)));
+        else
+            EXPECT_EQ(row.value(S(a.column)), dec(a.amount));
     }
     EXPECT_EQ(d.goods[0].number, 1);
     EXPECT_EQ(d.goods[0].name, S("Товар 1"));
@@ -201,8 +211,10 @@ TEST_F(MirdexReaderTest, AutomaticDeclarationAsAValue) {
 
     // Box B: return 110, unknown code 112, unknown direction 111; box 47: УР 122, class 7 and
     // class 8 of goods rows 120; no commodity code 150.
-    EXPECT_EQ(recorded, (Recorded{{110, 0}, {112, 0}, {111, 0}, {0, 1}, {122, 1}, {0, 2}, {120, 2}, {0, 3}, {150, 3},
-                                  {120, 3}}));
+    EXPECT_EQ(
+        recorded,
+        (Recorded{
+            {110, 0}, {112, 0}, {111, 0}, {0, 1}, {122, 1}, {0, 2}, {120, 2}, {0, 3}, {150, 3}, {120, 3}}));
     EXPECT_TRUE(phase.isEmpty());
 }
 
@@ -210,49 +222,182 @@ TEST_F(MirdexReaderTest, AutomaticDeclarationAsAValue) {
 // and what is recorded or ends the declaration.
 TEST_F(MirdexReaderTest, ClientRules) {
     const QString longName(81, QChar(0x042F));
-    const Row exportRow{{S("G011"), S("ЭК")}, {S("G021"), S("87654321")}, {S("G022"), S("Отправитель")},
-                        {S("G023"), S("Псков")},  {S("G024C"), S("7813")}};
-    const Row payer{{S("G012"), S("72")}, {S("G092"), S("Плательщик")}, {S("G093"), S("Сочи")}, {S("G094C"), S("7709")}};
+    const Row exportRow{{S("G011"), S("ЭК")},
+                        {S("G021"), S("87654321")},
+                        {S("G022"), S("Отправитель")},
+                        {S("G023"), S("Псков")},
+                        {S("G024C"), S("7813")}};
+    const Row payer{
+        {S("G012"), S("72")}, {S("G092"), S("Плательщик")}, {S("G093"), S("Сочи")}, {S("G094C"), S("7709")}};
     const struct {
         const char* what;
         HeadRules rules;
         Row row;
-        int brokerBox;   // 0: no row in "Broker.Db"
+        int brokerBox; // 0: no row in "Broker.Db"
         QStringList storedInns, storedNames;
         int endsWith;
         Match match;
-        const char* inn;   // nullptr: none
+        const char* inn; // nullptr: none
         QString name;
         const char* address;
         Recorded recorded;
     } cases[] = {
-        {"consignee stored", HeadRules::Automatic, importDecl("7701", longName), 0, {S("7701")}, {}, 0, Match::Inn,
-         "7701", QString(), nullptr, {}},
-        {"consignee new, name cut", HeadRules::Automatic, importDecl("7701", longName), 0, {}, {}, 0, Match::None,
-         "7701", QString(80, QChar(0x042F)), "Москва", {{200, 0}}},
-        {"no INN, a new one", HeadRules::Automatic, importDecl("", S("Без ИНН")), 0, {}, {}, 0, Match::None, nullptr,
-         S("Без ИНН"), "Москва", {}},
-        {"payer of type 72", HeadRules::Automatic, importDecl("7701", S("Ромашка"), payer), 0, {}, {}, 0, Match::None,
-         "7709", S("Плательщик"), "Сочи", {}},
-        {"sender of an export", HeadRules::Automatic, importDecl("", S(""), exportRow), 0, {}, {}, 0, Match::None,
-         "7813", S("Отправитель"), "Псков", {}},
-        {"export without a sender", HeadRules::Automatic,
-         importDecl("", S(""), {{S("G011"), S("ЭК")}, {S("G024C"), S("7803")}}), 0, {}, {}, 10, Match::None, nullptr,
-         QString(), nullptr, {}},
-        {"box 9 by Broker.Db", HeadRules::Automatic, importDecl("7701", S("Ромашка"), payer), 9, {}, {}, 0,
-         Match::None, "7709", S("Плательщик"), "Сочи", {}},
-        {"box 5 by Broker.Db", HeadRules::Automatic, importDecl("7701", S("Ромашка")), 5, {}, {}, 31, Match::None,
-         nullptr, QString(), nullptr, {}},
-        {"ДКД consignee stored", HeadRules::Dkd, importDecl("7701", S("Ромашка")), 0, {S("7701")}, {}, 0, Match::Inn,
-         "7701", QString(), nullptr, {}},
-        {"ДКД export by its sender's INN", HeadRules::Dkd, importDecl("", S(""), exportRow), 0, {S("7813")}, {}, 0,
-         Match::Inn, "7813", QString(), nullptr, {}},
-        {"transit found by name", HeadRules::Dkd, transit(), 0, {S("7799")}, {S("Перевозчик")}, 0, Match::Name,
-         nullptr, S("Перевозчик"), nullptr, {}},
-        {"transit new, INN 0", HeadRules::Dkd, transit({{S("G082"), longName}}), 0, {S("7799")}, {}, 0, Match::None,
-         "0", QString(80, QChar(0x042F)), "Тверь", {{200, 0}}},
-        {"transit by Broker.Db with an empty box", HeadRules::Dkd, transit({{S("G092"), S("")}}), 9, {}, {S("Перевозчик")},
-         0, Match::None, "0", S("Перевозчик"), "Тверь", {}},
+        {"consignee stored",
+         HeadRules::Automatic,
+         importDecl("7701", longName),
+         0,
+         {S("7701")},
+         {},
+         0,
+         Match::Inn,
+         "7701",
+         QString(),
+         nullptr,
+         {}},
+        {"consignee new, name cut",
+         HeadRules::Automatic,
+         importDecl("7701", longName),
+         0,
+         {},
+         {},
+         0,
+         Match::None,
+         "7701",
+         QString(80, QChar(0x042F)),
+         "Москва",
+         {{200, 0}}},
+        {"no INN, a new one",
+         HeadRules::Automatic,
+         importDecl("", S("Без ИНН")),
+         0,
+         {},
+         {},
+         0,
+         Match::None,
+         nullptr,
+         S("Без ИНН"),
+         "Москва",
+         {}},
+        {"payer of type 72",
+         HeadRules::Automatic,
+         importDecl("7701", S("Ромашка"), payer),
+         0,
+         {},
+         {},
+         0,
+         Match::None,
+         "7709",
+         S("Плательщик"),
+         "Сочи",
+         {}},
+        {"sender of an export",
+         HeadRules::Automatic,
+         importDecl("", S(""), exportRow),
+         0,
+         {},
+         {},
+         0,
+         Match::None,
+         "7813",
+         S("Отправитель"),
+         "Псков",
+         {}},
+        {"export without a sender",
+         HeadRules::Automatic,
+         importDecl("", S(""), {{S("G011"), S("ЭК")}, {S("G024C"), S("7803")}}),
+         0,
+         {},
+         {},
+         10,
+         Match::None,
+         nullptr,
+         QString(),
+         nullptr,
+         {}},
+        {"box 9 by Broker.Db",
+         HeadRules::Automatic,
+         importDecl("7701", S("Ромашка"), payer),
+         9,
+         {},
+         {},
+         0,
+         Match::None,
+         "7709",
+         S("Плательщик"),
+         "Сочи",
+         {}},
+        {"box 5 by Broker.Db",
+         HeadRules::Automatic,
+         importDecl("7701", S("Ромашка")),
+         5,
+         {},
+         {},
+         31,
+         Match::None,
+         nullptr,
+         QString(),
+         nullptr,
+         {}},
+        {"ДКД consignee stored",
+         HeadRules::Dkd,
+         importDecl("7701", S("Ромашка")),
+         0,
+         {S("7701")},
+         {},
+         0,
+         Match::Inn,
+         "7701",
+         QString(),
+         nullptr,
+         {}},
+        {"ДКД export by its sender's INN",
+         HeadRules::Dkd,
+         importDecl("", S(""), exportRow),
+         0,
+         {S("7813")},
+         {},
+         0,
+         Match::Inn,
+         "7813",
+         QString(),
+         nullptr,
+         {}},
+        {"transit found by name",
+         HeadRules::Dkd,
+         transit(),
+         0,
+         {S("7799")},
+         {S("Перевозчик")},
+         0,
+         Match::Name,
+         nullptr,
+         S("Перевозчик"),
+         nullptr,
+         {}},
+        {"transit new, INN 0",
+         HeadRules::Dkd,
+         transit({{S("G082"), longName}}),
+         0,
+         {S("7799")},
+         {},
+         0,
+         Match::None,
+         "0",
+         QString(80, QChar(0x042F)),
+         "Тверь",
+         {{200, 0}}},
+        {"transit by Broker.Db with an empty box",
+         HeadRules::Dkd,
+         transit({{S("G092"), S("")}}),
+         9,
+         {},
+         {S("Перевозчик")},
+         0,
+         Match::None,
+         "0",
+         S("Перевозчик"),
+         "Тверь",
+         {}},
     };
     int nd = 0;
     for (const auto& c : cases) {
@@ -316,10 +461,16 @@ TEST_F(MirdexReaderTest, ContractOfBox14OrBox44) {
 }
 
 TEST_F(MirdexReaderTest, ErrorsEndTheReadInTheirPhase) {
-    set.decl(1, N1, importDecl("7701", S("А"))).goods(1, 1).goods(1, 2).box47(1, 2, "77", "1")
+    set.decl(1, N1, importDecl("7701", S("А")))
+        .goods(1, 1)
+        .goods(1, 2)
+        .box47(1, 2, "77", "1")
         .decl(2, N2, importDecl("7701", S("А")))
-        .decl(3, S("10130010/1503/0000003"), importDecl("7701", S("А"))).goods(3, 1)
-        .decl(4, N4, importDecl("7701", S("А"))).goods(4, 1).boxB(4, 1, "20", "5", "124")
+        .decl(3, S("10130010/1503/0000003"), importDecl("7701", S("А")))
+        .goods(3, 1)
+        .decl(4, N4, importDecl("7701", S("А")))
+        .goods(4, 1)
+        .boxB(4, 1, "20", "5", "124")
         .write();
     open();
     mirdexold::MirdexOldReader reader(tables(), sources());
@@ -355,9 +506,12 @@ TEST_F(MirdexReaderTest, GoodsOnlyTakeTheClassFromTheReferenceTable) {
     set.decl(1, N1, importDecl("7701", S("А")))
         .goods(1, 1)
         .goods(1, 2, {{S("G312"), QString(260, QChar(0x0416))}})
-        .box47(1, 1, "20", "10").paymentClass("3")
-        .box47(1, 1, "20", "7").paymentClass("")
-        .box47(1, 2, "40", "1").paymentClass("X")
+        .box47(1, 1, "20", "10")
+        .paymentClass("3")
+        .box47(1, 1, "20", "7")
+        .paymentClass("")
+        .box47(1, 2, "40", "1")
+        .paymentClass("X")
         .write();
     open();
     mirdexold::MirdexOldReader reader(tables(), sources());
@@ -374,27 +528,39 @@ TEST_F(MirdexReaderTest, GoodsOnlyTakeTheClassFromTheReferenceTable) {
     // The automatic load takes the class of the row's own column, and "X" is none.
     recorded.clear();
     const Declaration whole = reader.read(d);
-    EXPECT_EQ(whole.goods[0].payments, (orv::load::AmountRow{{S("T_AKCIZ"), dec("10")}, {S("T_IMPPOSHL"), dec("7")}}));
+    EXPECT_EQ(whole.goods[0].payments,
+              (orv::load::AmountRow{{S("T_AKCIZ"), dec("10")}, {S("T_IMPPOSHL"), dec("7")}}));
     EXPECT_EQ(recorded, (Recorded{{203, 2}, {120, 2}}));
 }
 
 TEST_F(MirdexReaderTest, DkdAsAValue) {
     const auto dkd = [](const Row& extra) {
-        Row r = importDecl("7701", S("Ромашка"),
-                           {{S("G012"), S("ДК")}, {S("G143_D"), S("")}, {S("G221"), S("840")}, {S("G23"), dec("30")}});
-        for (auto it = extra.begin(); it != extra.end(); ++it) r[it.key()] = it.value();
+        Row r = importDecl(
+            "7701", S("Ромашка"),
+            {{S("G012"), S("ДК")}, {S("G143_D"), S("")}, {S("G221"), S("840")}, {S("G23"), dec("30")}});
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            r[it.key()] = it.value();
         return r;
     };
     const auto group = [](const char* letter, const char* code, const char* amount, const char* method = "") {
-        return Row{{S("G471") + S(letter), S(code)}, {S("G474") + S(letter), dec(amount)}, {S("G475") + S(letter), S(method)}};
+        return Row{{S("G471") + S(letter), S(code)},
+                   {S("G474") + S(letter), dec(amount)},
+                   {S("G475") + S(letter), S(method)}};
     };
     Row goods1{{S("G42"), dec("1000")}};
     for (const Row& g : {group("B", "20", "150", "УН"), group("E", "40", "200", "УР"), group("C", "10", "7"),
                          group("D", "61", "3")})
-        for (auto it = g.begin(); it != g.end(); ++it) goods1[it.key()] = it.value();
+        for (auto it = g.begin(); it != g.end(); ++it)
+            goods1[it.key()] = it.value();
     set.decl(1, N1,
-             dkd({{S("GB11"), S("10")}, {S("GB12"), dec("300")}, {S("GB21"), S("98")}, {S("GB22"), dec("100")},
-                  {S("GB24"), S("643")}, {S("GB31"), S("96")}, {S("GB32"), dec("50")}, {S("G473"), S("0,15%")},
+             dkd({{S("GB11"), S("10")},
+                  {S("GB12"), dec("300")},
+                  {S("GB21"), S("98")},
+                  {S("GB22"), dec("100")},
+                  {S("GB24"), S("643")},
+                  {S("GB31"), S("96")},
+                  {S("GB32"), dec("50")},
+                  {S("G473"), S("0,15%")},
                   {S("G473A"), S("500")}}))
         .goods(1, 1, goods1)
         .goods(1, 2, {{S("G42"), dec("1000")}})
@@ -415,12 +581,15 @@ TEST_F(MirdexReaderTest, DkdAsAValue) {
     EXPECT_FALSE(d.sums.has_value());
     EXPECT_TRUE(d.contract.number.isEmpty());
     // Box B: the fee in roubles, code 98 of class 9 to the duty, code 96 of class 9 nowhere.
-    EXPECT_EQ(d.payments.rouble, (orv::load::AmountRow{{S("R_TAMPROC"), dec("300")}, {S("R_IMPPOSHL"), dec("100")}}));
+    EXPECT_EQ(d.payments.rouble,
+              (orv::load::AmountRow{{S("R_TAMPROC"), dec("300")}, {S("R_IMPPOSHL"), dec("100")}}));
     ASSERT_EQ(d.goods.size(), 3);
     // 0.15 % of 1000 at 30, plus a third of 500; the last line takes what is left.
-    EXPECT_EQ(d.goods[0].payments,
-              (orv::load::AmountRow{{S("T_TAMPROC"), dec("211.67")}, {S("T_IMPPOSHL"), dec("150")},
-                                    {S("T_IMPPOSHL_U"), dec("1")}, {S("T_NDS"), dec("200")}, {S("T_NDS_U"), dec("1")}}));
+    EXPECT_EQ(d.goods[0].payments, (orv::load::AmountRow{{S("T_TAMPROC"), dec("211.67")},
+                                                         {S("T_IMPPOSHL"), dec("150")},
+                                                         {S("T_IMPPOSHL_U"), dec("1")},
+                                                         {S("T_NDS"), dec("200")},
+                                                         {S("T_NDS_U"), dec("1")}}));
     EXPECT_EQ(d.goods[1].payments, (orv::load::AmountRow{{S("T_TAMPROC"), dec("211.67")}}));
     EXPECT_EQ(d.goods[2].payments, (orv::load::AmountRow{{S("T_TAMPROC"), dec("256.66")}}));
     EXPECT_EQ(recorded, (Recorded{{122, 1}, {120, 1}}));
