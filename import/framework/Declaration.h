@@ -41,6 +41,11 @@ struct DeclarationClient {
     // Lines for the message list when the client is added (its name or address cut to fit); a
     // client found by its INN and left as it is stored notes none of them.
     QStringList notesWhenAdded;
+    // How the older layouts' write finds the client among the stored organisations: by the INN
+    // rule, by the name (the lowest key of that name), or not at all (a new organisation each
+    // time). `write` always goes by the INN rule.
+    enum class Match { Inn, Name, None };
+    Match match = Match::Inn;
 };
 
 // The contract of the client the declaration is drawn under. An empty number makes the store

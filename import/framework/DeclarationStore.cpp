@@ -513,4 +513,79 @@ void DeclarationStore::writeGoodsOf(const Declaration& d) {
     }
 }
 
+// ---- the older Мирдекс layout ----
+
+StoredDeclaration DeclarationStore::writeOlderLayout(const Declaration& d, const StoreContext& ctx,
+                                                     const std::function<void(OlderStep)>& step) {
+    const auto begin = [&](OlderStep s) {
+        if (step) step(s);
+    };
+    using Match = DeclarationClient::Match;
+    const DeclarationClient& c = d.client;
+    StoredDeclaration stored;
+
+    begin(OlderStep::Client);
+    std::optional<int> client;
+    if (c.match == Match::Inn) {
+        if (const auto found = findOrganizationByInn(c.inn ? QVariant(*c.inn) : QVariant())) client = found->id;
+    } else if (c.match == Match::Name) {
+        client = findOrganizationByName(c.name);
+    }
+    stored.idOrganiz = client ? *client
+                              : insertOrganization(c.name, c.address ? QVariant(*c.address) : QVariant(),
+                                                   c.inn ? QVariant(*c.inn) : QVariant(), c.okpo);
+    if (ctx.group) ctx.group->touch(stored.idOrganiz);
+
+    begin(OlderStep::Contract);
+    std::optional<int> idDog;
+    if (!d.contract.number.isEmpty()) {
+        idDog = findContract(stored.idOrganiz, d.contract.number);
+        if (!idDog) idDog = insertContract(stored.idOrganiz, d.contract.number, d.contract.date);
+    } else {
+        idDog = contractInForce(stored.idOrganiz);
+        if (!idDog) idDog = insertContract(stored.idOrganiz, generateContractNumber(ctx.license), QDate());
+    }
+    stored.idDog = *idDog;
+
+    begin(OlderStep::Card);
+    stored.idUchCard = addCard(stored.idDog, ctx.today);
+
+    begin(OlderStep::Header);
+    DeclarationHeader header = d.header;
+    header.idGtd = d.number;
+    header.idUchCard = stored.idUchCard;
+    if (d.sums) {
+        // A new row: its sums are set as it is written.
+        header.gbSum = d.sums->gbSum;
+        header.g47Sum = d.sums->g47Sum;
+    }
+    writeHeader(header);
+
+    begin(OlderStep::Payments);
+    writePayments(d.number, d.payments);
+    begin(OlderStep::Goods);
+    for (const DeclarationGoods& g : d.goods) writeGoods(d.number, g);
+    return stored;
+}
+
+std::optional<int> DeclarationStore::findOrganizationByName(const QString& name) {
+    const auto r = m_session.query(S("SELECT ID_Organiz FROM Organiz WHERE Name_Organiz = :N_O ORDER BY ID_Organiz"),
+                                   {{S("N_O"), name}});
+    if (r.isEmpty()) return std::nullopt;
+    return r.value(0, 0).toInt();
+}
+
+std::optional<int> DeclarationStore::contractInForce(int idOrganiz) {
+    const auto r = m_session.query(
+        S("SELECT ID_Dog FROM dogovor WHERE ID_Organiz = :ID_Organiz AND State = '02' ORDER BY ID_DOG"),
+        {{S("ID_Organiz"), idOrganiz}});
+    if (r.isEmpty()) return std::nullopt;
+    return r.value(0, 0).toInt();
+}
+
+void DeclarationStore::deleteGoods(const QString& idGtd, qint64 number) {
+    m_session.exec(S("DELETE FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
+                   {{S("ID_GTD"), idGtd}, {S("ID_TOV"), number}});
+}
+
 } // namespace orv::load

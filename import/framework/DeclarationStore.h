@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace orv::load {
@@ -176,6 +177,24 @@ public:
     void writeKtsGoods(const QString& idGtd, const KtsGoods& goods);
     // Records the adjustment as applied, so that it is never applied twice.
     void markKtsApplied(const QString& idGtd, const QString& mark);
+
+    // ---- the older Мирдекс layout (its automatic load and its ДКД load and update) ----
+    // The steps of writeOlderLayout, told as each begins (the loaders' errors name the step).
+    enum class OlderStep { Client, Contract, Card, Header, Payments, Goods };
+    // A declaration as those loads write it: the client by the value's match rule (by INN, by
+    // name, or always a new organisation); the contract of the value's number found or added,
+    // or without a number the client's first contract in force, else one drawn for the licence;
+    // always a new card; the header with the sums when the value has them and the declarant
+    // as given (the directory of declarants is not consulted), a taken number failing with the
+    // engine's error; box-B payments and goods. The organisation goes to the group's touched ones.
+    StoredDeclaration writeOlderLayout(const Declaration& d, const StoreContext& ctx,
+                                       const std::function<void(OlderStep)>& step = {});
+    // The organisation of that name; of several, the one with the lowest key.
+    std::optional<int> findOrganizationByName(const QString& name);
+    // The organisation's first contract in force ("02"), by key.
+    std::optional<int> contractInForce(int idOrganiz);
+    // Deletes a goods row, so that the ДКД update writes it anew.
+    void deleteGoods(const QString& idGtd, qint64 number);
 
 private:
     int client(const Declaration& d, const ClientLookup& found, const StoreContext& ctx);

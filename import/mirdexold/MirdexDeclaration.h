@@ -1,13 +1,12 @@
 #pragma once
-// The older-layout Мирдекс database as its loaders read it, and the steps the automatic load
-// and the ДКД load share: the declaration of "Decl.Db" and its rows in the detail tables, the
-// client of box 2, 8 or 9 (or the box "Broker.Db" names), the contract of box 14 or box 44,
-// the accounting card and the declaration header, the blank of a goods line and the goods row's
-// own columns, and the batch frame with its progress and protocol.
+// What the automatic load and the ДКД load of the older-layout Мирдекс database share: the
+// readers over the tables they opened and the main database, the store's context and phases,
+// the blanks of the goods lines, and the batch frame with its progress and protocol.
 
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/mirdexold/MirdexOldContext.h"
+#include "import/mirdexold/MirdexOldReader.h"
 #include "platform/dbf/OutsideTable.h"
 
 #include <QList>
@@ -23,64 +22,26 @@ class LoadSession;
 
 namespace orv::mirdexold {
 
-// One declaration of "Decl.Db" while it loads.
-struct MirdexDeclaration {
-    orv::OutsideRow head;
-    QString number;   // G07, whole: the declaration's key in the main database
-    QString nd;       // ND, Мирдекс's own key that links the detail tables
-    QDate date;       // the registration date of box 7
-
-    // A field of the declaration row as trimmed text.
-    QString text(const char* field) const;
-    QString direction() const { return text("G011"); }
-    QString type() const { return text("G012"); }
-    bool isImport() const;
-};
-
-// The row of "Decl.Db" whose G07 is the number; nullopt when there is none.
-std::optional<orv::OutsideRow> FindDeclarationRow(const orv::OutsideTable& decl, const QString& number);
-MirdexDeclaration DeclarationOf(const orv::OutsideRow& head);
-// The rows of a detail table that belong to the declaration ND, in the table's order.
-QList<orv::OutsideRow> RowsOf(const orv::OutsideTable& table, const QString& nd);
-// The goods lines of the declaration, in goods-number order.
-QList<orv::OutsideRow> GoodsOf(const orv::OutsideTable& dobList, const QString& nd);
-
-// A payment-code field: empty, or its whole number (nullopt when it is filled but is not one).
-struct CodeField {
-    bool empty = true;
-    std::optional<int> value;
-    QString text;
-};
-CodeField ReadCode(const orv::OutsideRow& row, const QString& field);
-
-// The client and contract rules of the two loads that create declarations.
-enum class HeadRules { Automatic, Dkd };
-
-// The client of the declaration, found or created (codes 10, 31, 200, 201).
-int LoadClient(orv::load::LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl,
-               HeadRules rules);
-// The contract of the client, found or created (codes 20, 100, 202).
-int LoadContract(orv::load::LoadSession& session, const MirdexOldContext& env, const MirdexDeclaration& decl,
-                 int idOrganiz, HeadRules rules);
-// Organisation, contract, a new accounting card of today and the declaration header (TPO "2"
-// for a ДКД); sets decl.date from box 7 (a number whose date part is no date ends the load).
-// Returns the organisation.
-int LoadHead(orv::load::LoadSession& session, const MirdexOldContext& env, MirdexDeclaration& decl, HeadRules rules);
+// The readers' view of the database the loaders opened: its detail tables ("Broker.Db" when
+// it is there).
+MirdexOldTables ReaderTables(const MirdexOldContext& env);
+// What the readers ask of the main database and the settings for the declaration `number`:
+// rates through the session, stored clients by the store's rules, the contract settings of
+// the load's rules; its coded messages go to the load's error table, its steps to the phase.
+MirdexOldSources ReaderSources(orv::load::LoadSession& session, const MirdexOldContext& env, const QString& number,
+                               HeadRules rules);
+// The store's context of a load: today's cards and the licence for drawn contract numbers.
+orv::load::StoreContext StoreContextOf(const MirdexOldContext& env);
+// The phase of each step of the store's older-layout write.
+void StorePhase(orv::load::DeclarationStore::OlderStep step);
 
 // Writes off the blank of a goods line that opens a sheet (goods 1, 2, 5, 8 ...): codes 900
 // to 903 when it is not free or cannot be taken.
 void WriteOffBlank(orv::load::LoadSession& session, const MirdexDeclaration& decl, const orv::OutsideRow& goods);
-// The goods row's own columns: number, name (cut to 250 characters, code 203), commodity code
-// (150 when empty), statistical value and transport kind (151 when none); no payments yet.
-orv::load::DeclarationGoods GoodsRowOf(const MirdexDeclaration& decl, const orv::OutsideRow& goods);
-
-// SetPay into the amounts of rows being made: `currencyColumn` of `currencyRow`, `roubleColumn`
-// of `roubleRow` (either may be absent: null).
-void AddPay(orv::load::LoadSession& session, const QString& currency, const QString& sourceCurrency,
-            const QVariant& amount, orv::load::AmountRow* currencyRow, const char* currencyColumn,
-            orv::load::AmountRow* roubleRow, const char* roubleColumn, const QDate& date);
-// Whether the row's amount in that column is above 0.
-bool Positive(const orv::load::AmountRow& row, const char* column);
+// The reader's hook that writes off the blank of each goods line as reading begins it; with
+// `phases` in the phase of the blanks.
+std::function<void(const orv::OutsideRow&)> BlankWriteOff(orv::load::LoadSession& session,
+                                                           const MirdexDeclaration& decl, bool phases);
 
 // The batch frame of the Мирдекс loads: the tables opened, the progress window and a new error
 // table; the declarations written in groups (each all-or-nothing, `limits` saying when a group

@@ -55,12 +55,6 @@ public:
     void LoadDeclarationGoods(const QString& number, const QDate& date);
 
 private:
-    void LoadDeclarationBodyAuto(orv::load::LoadSession& session, const MirdexDeclaration& decl);
-    // Adds the box B rows to the rouble and currency amounts.
-    void boxB(orv::load::LoadSession& session, const MirdexDeclaration& decl, orv::load::AmountRow& rub,
-              orv::load::AmountRow& val);
-    void goods(orv::load::LoadSession& session, const MirdexDeclaration& decl, const orv::OutsideRow& row,
-               bool goodsOnly);
     void reopenAfterGoods(const QString& number);
 
     MirdexOldContext m_env;

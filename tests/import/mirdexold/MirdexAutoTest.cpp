@@ -371,3 +371,14 @@ TEST_F(MirdexOldTest, GoodsOnlyLoad) {
     EXPECT_EQ(tables.declTablesUseCount(), 0);
     EXPECT_EQ(load::Errors(), nullptr);
 }
+
+// A blank that cannot be written off is told with its goods line, before the messages of
+// reading the line.
+TEST_F(MirdexOldTest, BlankMessagesStandWithTheirGoodsLine) {
+    set.decl(1, N1, importDecl("7701", S("Ромашка")))
+        .goods(1, 1, {{S("NBLANK"), S("B1")}, {S("G33"), S("")}})
+        .goods(1, 2, {{S("NBLANK"), S("B2")}, {S("G33"), S("")}});
+    set.write();
+    EXPECT_EQ(MirdexOldLoader(env).LoadDeclarationHeadAuto({N1}), 1);
+    EXPECT_EQ(ui.codes(N1), (QList<std::pair<int, int>>{{900, 1}, {150, 1}, {901, 2}, {150, 2}, {1000, 0}}));
+}

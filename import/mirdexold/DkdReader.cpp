@@ -1,0 +1,231 @@
+#include "import/mirdexold/DkdReader.h"
+
+#include "app/helpers/Amounts.h"
+#include "app/helpers/NumberParsing.h"
+#include "app/helpers/StringHelpers.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/PaymentClass.h"
+#include "platform/data/Field.h"
+
+namespace orv::mirdexold {
+
+using orv::load::RaiseLoadError;
+
+namespace {
+
+QVariant amountOf(const OutsideRow& row, const QString& name) {
+    const auto d = row.decimal(name);
+    return d ? orv::data::toVariant(*d) : QVariant();
+}
+
+// A payment code that must be a whole number: one that is not ends the ДКД.
+int wholeCode(const CodeField& code) {
+    if (!code.value) throw orv::load::LoadError(S("'%1' не является целым числом").arg(code.text));
+    return *code.value;
+}
+
+// The five payment groups of a ДКД goods line, in the order they are added.
+const QStringList kGroups = {S("B"), S("E"), S("C"), S("D"), S("G")};
+
+} // namespace
+
+DkdFeeRate ParseDkdFeeRate(const QString& text) {
+    QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    DkdFeeRate r;
+    r.percent = t.contains(QLatin1Char('%'));
+    t.remove(QLatin1Char('%'));
+    t.replace(QLatin1Char('.'), QLatin1Char(','));
+    r.rate = orv::ParseFloat(t, QLatin1Char(','));
+    if (r.percent) r.rate = r.rate.divided(orv::Decimal::fromInt(100), 10);
+    return r;
+}
+
+orv::Decimal DkdGoodsFee(const DkdFeeRate& rate, const orv::Decimal& price, const orv::Decimal& factor, int k,
+                         int n) {
+    if (rate.rate.isZero()) return orv::Decimal();
+    if (rate.percent) return factor.isZero() ? rate.rate * price : rate.rate * price * factor;
+    const orv::Decimal share = orv::RoundToPower(-2, rate.rate.divided(orv::Decimal::fromInt(n), 10));
+    return k < n ? share : rate.rate - share * orv::Decimal::fromInt(n - 1);
+}
+
+DkdReader::DkdReader(MirdexOldTables tables, MirdexOldSources sources)
+    : m_common(tables, std::move(sources)) {}
+
+DkdReader::Values DkdReader::values(const MirdexDeclaration& decl) {
+    Values v;
+    v.factor = decl.head.decimalOrZero(S("G23"));
+    v.fee1 = ParseDkdFeeRate(decl.head.text(S("G473")));
+    v.fee2 = ParseDkdFeeRate(decl.head.text(S("G473A")));
+    if (!v.factor.isZero()) {
+        // The rate is written per the currency's unit.
+        const QString currency = decl.text("G221");
+        const auto& rateUnits = m_common.sources().rateUnits;
+        const std::optional<orv::Decimal> units = rateUnits ? rateUnits(currency, decl.date) : std::nullopt;
+        if (!units || units->isZero())
+            throw orv::load::LoadError(S("Не найден курс валюты с кодом %1").arg(currency));
+        v.factor = v.factor.divided(*units, 10);
+    }
+    return v;
+}
+
+// ---- the load ----
+
+orv::load::Declaration DkdReader::read(MirdexDeclaration& decl) {
+    orv::load::Declaration d;
+    d.number = decl.number;
+    d.client = m_common.client(decl, HeadRules::Dkd);
+    d.contract = m_common.contract(decl, HeadRules::Dkd);
+    d.header = m_common.header(decl, HeadRules::Dkd);
+    // No control sums are kept for a ДКД.
+    m_common.phase("Фаза: загрузка тела ГТД.");
+    m_common.phase("Фаза: загрузка суммарных платежей по ГТД.");
+    m_common.phase("Фаза: создание платежей по ГТД.");
+    d.payments = boxB(decl);
+    const Values v = values(decl);
+    d.goods = goods(decl, v);
+    return d;
+}
+
+orv::load::BoxBPayments DkdReader::boxB(const MirdexDeclaration& decl) {
+    m_common.phase("Фаза: загрузка графы В.");
+    orv::load::BoxBPayments pays;
+    pays.whoPaid = 1;
+    // Box B amounts in a currency are reckoned but not kept: the currency row is kept only when
+    // drawn on a transfer application, which this load never names.
+    orv::load::AmountRow currency;
+    const struct {
+        const char *code, *amount, *currency;
+        bool roubles;
+    } lines[] = {
+        {"GB11", "GB12", nullptr, true}, {"GB21", "GB22", "GB24", false}, {"GB31", "GB32", "GB34", false}};
+    for (const auto& line : lines) {
+        const CodeField code = ReadCode(decl.head, QString::fromLatin1(line.code));
+        if (code.empty) continue;
+        const int c = wholeCode(code);
+        const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
+        const QString lineCurrency = line.roubles ? S("643") : decl.text(line.currency);
+        boxBLine(decl, pays.rouble, currency, kind, c, lineCurrency,
+                 amountOf(decl.head, QString::fromLatin1(line.amount)), line.roubles ? S("643") : QString());
+    }
+    return pays;
+}
+
+void DkdReader::boxBLine(const MirdexDeclaration& decl, orv::load::AmountRow& rub, orv::load::AmountRow& val,
+                         int paymentClass, int code, const QString& currency, const QVariant& amount,
+                         const QString& sourceCurrency) {
+    const auto pair = [&](const char* valField, const char* rubField) {
+        m_common.addPay(currency, sourceCurrency, amount, &val, valField, &rub, rubField, decl.date);
+    };
+    switch (paymentClass) {
+    case 1:
+        // Fees for clearance and escort have only a rouble column.
+        if (code == 10 || code == 12)
+            m_common.addPay(currency, sourceCurrency, amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
+        else
+            pair("V_TAMPROC", "R_TAMPROC");
+        break;
+    case 2:
+        if (code == 23)
+            pair("V_DOP3", "R_DOP3");
+        else
+            pair("V_IMPPOSHL", "R_IMPPOSHL");
+        break;
+    case 3:
+        pair("V_AKCIZ", "R_AKCIZ");
+        break;
+    case 4:
+        pair("V_NDS", "R_NDS");
+        break;
+    case 9:
+        if (code == 98)
+            pair("V_IMPPOSHL", "R_IMPPOSHL");
+        else if (code == 95)
+            pair("V_PENI", "R_PENI");
+        break;
+    default:
+        m_common.record(112, 0);
+    }
+}
+
+// ---- the goods ----
+
+QList<orv::load::DeclarationGoods> DkdReader::goods(const MirdexDeclaration& decl, const Values& values) {
+    QList<orv::load::DeclarationGoods> list;
+    const QList<OutsideRow> rows = m_common.goodsLines(decl);
+    const int n = int(rows.size());
+    for (int k = 1; k <= n; ++k) {
+        const OutsideRow& row = rows.at(k - 1);
+        m_common.beginGoodsLine(row);
+        m_common.phase("Фаза: загрузка заголовка товара.");
+        orv::load::DeclarationGoods item = m_common.goodsRow(decl, row);
+        goodsPayments(decl, values, row, k, n, item.payments);
+        m_common.phase("Фаза: загрузка товаров.");
+        list << item;
+    }
+    return list;
+}
+
+void DkdReader::goodsPayments(const MirdexDeclaration& decl, const Values& values, const OutsideRow& row,
+                              int k, int n, orv::load::AmountRow& pay) {
+    m_common.phase("Фаза: загрузка графы 47.");
+    const int g32 = int(row.integer(S("G32")).value_or(0));
+    const orv::Decimal price = row.decimalOrZero(S("G42"));
+    const QString fee = S("T_TAMPROC");
+    if (!values.fee1.rate.isZero()) pay[fee] = Round2(DkdGoodsFee(values.fee1, price, values.factor, k, n));
+    if (!values.fee2.rate.isZero())
+        pay[fee] = Round2(pay.value(fee) + DkdGoodsFee(values.fee2, price, values.factor, k, n));
+    for (const QString& letter : kGroups) {
+        const CodeField code = ReadCode(row, S("G471") + letter);
+        if (code.empty) continue;
+        const int c = wholeCode(code);
+        const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
+        goodsPayment(decl, pay, g32, kind, c, row, letter);
+    }
+}
+
+void DkdReader::goodsPayment(const MirdexDeclaration& decl, orv::load::AmountRow& pay, int goods,
+                             int paymentClass, int code, const OutsideRow& row, const QString& letter) {
+    const char* target = nullptr;
+    const char* flag = nullptr;
+    switch (paymentClass) {
+    case 1:
+        return; // the fees come from the declaration's rates
+    case 2:
+        if (code == 23)
+            target = "T_DOP3";
+        else
+            target = "T_IMPPOSHL", flag = "T_IMPPOSHL_U";
+        break;
+    case 3:
+        target = "T_AKCIZ", flag = "T_AKCIZ_U";
+        break;
+    case 4:
+        target = "T_NDS", flag = "T_NDS_U";
+        break;
+    default:
+        m_common.record(120, goods);
+        return;
+    }
+    m_common.addPay(S("643"), S("643"), amountOf(row, S("G474") + letter), nullptr, nullptr, &pay, target,
+                    decl.date);
+    if (!flag || !Positive(pay, target)) return;
+    const QString method = row.text(S("G475") + letter).trimmed();
+    if (method == S("УН") || method == S("УР")) pay[QString::fromLatin1(flag)] = orv::Decimal::fromInt(1);
+    if (method == S("УР")) m_common.record(122, goods);
+}
+
+// ---- the update ----
+
+orv::load::Declaration DkdReader::readGoods(const MirdexDeclaration& decl) {
+    m_common.clearPhase();
+    orv::load::Declaration d;
+    d.number = decl.number;
+    d.header.idGtd = decl.number;
+    d.header.date = decl.date;
+    const Values v = values(decl);
+    d.goods = goods(decl, v);
+    return d;
+}
+
+} // namespace orv::mirdexold

@@ -1,0 +1,493 @@
+#include "import/mirdexold/MirdexOldReader.h"
+
+#include "app/helpers/NumberParsing.h"
+#include "app/helpers/StringHelpers.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadRoutines.h"
+#include "import/framework/PaymentClass.h"
+#include "platform/data/Field.h"
+
+#include <algorithm>
+
+namespace orv::mirdexold {
+
+using orv::load::RaiseLoadError;
+
+namespace {
+
+// Boxes 2 (sender), 8 (consignee) and 9 (the party settling the payments): OKPO, name, address, INN.
+struct Box {
+    QString okpo, name, address, inn;
+};
+
+Box boxOf(const MirdexDeclaration& d, int box) {
+    const QString p = QStringLiteral("G0%1").arg(box);
+    const auto f = [&](const char* suffix) { return d.head.text(p + QLatin1String(suffix)).trimmed(); };
+    return {f("1"), f("2"), f("3"), f("4C")};
+}
+
+std::optional<QString> textOrNone(const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+bool isTransit(const QString& direction) {
+    return direction == S("ТР") || direction == S("МТТ") || direction == S("МТ");
+}
+
+QVariant amountOf(const OutsideRow& row, const QString& field) {
+    const auto d = row.decimal(field);
+    return d ? orv::data::toVariant(*d) : QVariant();
+}
+
+// The customs-fee rows of box 47 serve every goods line: the rows of goods 1 whose payment kind
+// lies from "10" to "13".
+bool isFeeRow(const OutsideRow& r) {
+    if (r.integer(S("G32")).value_or(0) != 1) return false;
+    const QString kind = r.text(S("G471")).trimmed();
+    return kind >= S("10") && kind <= S("13");
+}
+
+// The goods row's transport: the inland kind of box 26, else the border kind of box 25; empty
+// when neither is given.
+QString transportOf(const MirdexDeclaration& d) {
+    const QString inland = d.text("G261"), border = d.text("G251");
+    if (!inland.isEmpty() && inland != S("00")) return inland;
+    if (!border.isEmpty() && border != S("00")) return border;
+    return QString();
+}
+
+} // namespace
+
+// ---- the tables ----
+
+QString MirdexDeclaration::text(const char* field) const {
+    return head.text(QString::fromLatin1(field)).trimmed();
+}
+bool MirdexDeclaration::isImport() const {
+    return direction() == S("ИМ");
+}
+
+std::optional<OutsideRow> FindDeclarationRow(const OutsideTable& decl, const QString& number) {
+    const int g07 = decl.requireField(S("G07"));
+    for (int r = 0; r < decl.rowCount(); ++r)
+        if (decl.text(r, g07) == number) return decl.row(r);
+    return std::nullopt;
+}
+
+MirdexDeclaration DeclarationOf(const OutsideRow& head) {
+    return MirdexDeclaration{head, head.text(S("G07")), head.text(S("ND")).trimmed(), QDate()};
+}
+
+QList<OutsideRow> RowsOf(const OutsideTable& table, const QString& nd) {
+    QList<OutsideRow> rows;
+    const int f = table.requireField(S("ND"));
+    for (int r = 0; r < table.rowCount(); ++r)
+        if (table.text(r, f).trimmed() == nd) rows.append(table.row(r));
+    return rows;
+}
+
+QList<OutsideRow> GoodsOf(const OutsideTable& dobList, const QString& nd) {
+    QList<OutsideRow> rows = RowsOf(dobList, nd);
+    std::stable_sort(rows.begin(), rows.end(), [](const OutsideRow& a, const OutsideRow& b) {
+        return a.integer(S("G32")).value_or(0) < b.integer(S("G32")).value_or(0);
+    });
+    return rows;
+}
+
+CodeField ReadCode(const OutsideRow& row, const QString& field) {
+    CodeField c;
+    c.text = row.text(field).trimmed();
+    c.empty = c.text.isEmpty();
+    if (c.empty) return c;
+    bool ok = false;
+    const int v = c.text.toInt(&ok);
+    if (ok)
+        c.value = v;
+    else if (const auto d = row.value(field);
+             std::holds_alternative<double>(d) || std::holds_alternative<Decimal>(d)) {
+        // A numeric cell holding a whole number ("10" kept as 10.0).
+        const Decimal n = row.decimalOrZero(field);
+        if (n == Decimal::fromInt(n.truncated())) c.value = int(n.truncated());
+    }
+    return c;
+}
+
+bool Positive(const orv::load::AmountRow& row, const char* column) {
+    const auto it = row.constFind(QString::fromLatin1(column));
+    return it != row.constEnd() && *it > Decimal();
+}
+
+// ---- the reader ----
+
+MirdexOldReader::MirdexOldReader(MirdexOldTables tables, MirdexOldSources sources)
+    : m_tables(tables), m_sources(std::move(sources)) {}
+
+void MirdexOldReader::record(int code, int goods) const {
+    if (m_sources.record) m_sources.record(code, goods);
+}
+
+void MirdexOldReader::phase(const char* text) const {
+    if (m_sources.phase) m_sources.phase(S(text));
+}
+
+void MirdexOldReader::clearPhase() const {
+    if (m_sources.phase) m_sources.phase(QString());
+}
+
+void MirdexOldReader::beginGoodsLine(const OutsideRow& goods) const {
+    if (m_sources.goodsLine) m_sources.goodsLine(goods);
+}
+
+QString MirdexOldReader::cut(const QString& text, int width, int code, int goods) const {
+    if (text.size() <= width) return text;
+    record(code, goods);
+    return text.left(width);
+}
+
+orv::load::Declaration MirdexOldReader::read(MirdexDeclaration& decl) {
+    orv::load::Declaration d;
+    d.number = decl.number;
+    d.client = client(decl, HeadRules::Automatic);
+    d.contract = contract(decl, HeadRules::Automatic);
+    d.header = header(decl, HeadRules::Automatic);
+
+    phase("Фаза: загрузка тела ГТД.");
+    phase("Фаза: загрузка суммарных платежей по ГТД.");
+    // The declaration is new: it takes the sums of Мирдекс.
+    d.sums =
+        orv::load::ControlSums{decl.head.decimalOrZero(S("GB22Rub")), decl.head.decimalOrZero(S("G474"))};
+    phase("Фаза: создание платежей по ГТД.");
+    d.payments = boxB(decl);
+
+    for (const OutsideRow& row : goodsLines(decl))
+        d.goods << goods(decl, row, false);
+    return d;
+}
+
+QList<orv::load::DeclarationGoods> MirdexOldReader::readGoods(const MirdexDeclaration& decl) {
+    QList<orv::load::DeclarationGoods> list;
+    const QList<OutsideRow> rows = GoodsOf(*m_tables.goods, decl.nd);
+    if (rows.isEmpty()) RaiseLoadError(40, decl.number, 0);
+    for (const OutsideRow& row : rows)
+        list << goods(decl, row, true);
+    return list;
+}
+
+// ---- client ----
+
+orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d, HeadRules rules) {
+    using Client = orv::load::DeclarationClient;
+    phase("Фаза: загрузка организации.");
+
+    // The box "Broker.Db" names as the client's, when the file is there and its row says one.
+    std::optional<int> broker;
+    if (m_tables.broker) {
+        for (const OutsideRow& row : RowsOf(*m_tables.broker, d.nd)) {
+            if (!row.text(S("LV01")).trimmed().isEmpty()) broker = int(row.integer(S("LV01")).value_or(0));
+            break;
+        }
+    }
+    // The INN that "Broker.Db" points at (a box other than 2, 8 and 9 ends the declaration).
+    const auto brokerInn = [&] {
+        if (*broker != 2 && *broker != 8 && *broker != 9) RaiseLoadError(31, d.number, 0);
+        return boxOf(d, *broker).inn;
+    };
+    // The client found by the INN is the one stored.
+    const auto stored = [&](const QString& inn) -> std::optional<Client> {
+        if (inn.isEmpty() || !m_sources.clientOfInn || !m_sources.clientOfInn(inn)) return std::nullopt;
+        Client c;
+        c.inn = inn;
+        return c;
+    };
+    // A new organisation from a box: a client without a name cannot be told from any other.
+    const auto fromBox = [&](int box) {
+        const Box b = boxOf(d, box);
+        if (b.name.isEmpty()) RaiseLoadError(10, d.number, 0);
+        Client c;
+        c.name = cut(b.name, 80, 200, 0);
+        c.address = cut(b.address, 100, 201, 0);
+        c.inn = textOrNone(b.inn);
+        c.okpo = textOrNone(b.okpo);
+        c.match = Client::Match::None;
+        return c;
+    };
+
+    const bool imp = d.isImport();
+    const bool type72 = d.type() == S("72");
+    const QString dir = d.direction();
+    if (rules == HeadRules::Automatic) {
+        const QString inn = broker ? brokerInn() : boxOf(d, !imp ? 2 : (type72 ? 9 : 8)).inn;
+        if (auto c = stored(inn)) return *c;
+        if (broker && !boxOf(d, *broker).name.isEmpty()) return fromBox(*broker);
+        const bool allowed = (imp && !d.text("G082").isEmpty()) ||
+                             (dir == S("ЭК") && !d.text("G022").isEmpty()) ||
+                             (imp && type72 && !d.text("G092").isEmpty());
+        if (!allowed) RaiseLoadError(10, d.number, 0);
+        return fromBox(!imp ? 2 : (type72 ? 9 : 8));
+    }
+
+    // A ДКД. A transit declaration names its client by the consignee's name alone.
+    QString transitName;
+    if (!broker && isTransit(dir)) {
+        transitName = cut(d.text("G082"), 80, 200, 0);
+        if (m_sources.organizationNamed && m_sources.organizationNamed(transitName)) {
+            Client c;
+            c.name = transitName;
+            c.match = Client::Match::Name;
+            return c;
+        }
+    } else {
+        QString inn;
+        if (broker)
+            inn = brokerInn();
+        else if (dir == S("ЭК"))
+            inn = d.text("G024C");
+        else
+            inn = d.text(type72 ? "G094C" : "G084C");
+        if (auto c = stored(inn)) return *c;
+    }
+    if (broker && !boxOf(d, *broker).name.isEmpty()) return fromBox(*broker);
+    if (dir == S("ЭК")) {
+        if (d.text("G022").isEmpty()) RaiseLoadError(10, d.number, 0);
+        return fromBox(2);
+    }
+    if (isTransit(dir)) {
+        // A new transit client has the INN "0" and no OKPO.
+        if (broker) transitName = cut(d.text("G082"), 80, 200, 0);
+        Client c;
+        c.name = transitName;
+        c.address = cut(d.text("G083"), 100, 201, 0);
+        c.inn = S("0");
+        c.match = Client::Match::None;
+        return c;
+    }
+    if (!d.text("G082").isEmpty()) return fromBox(type72 ? 9 : 8);
+    if (imp && type72 && !d.text("G092").isEmpty()) return fromBox(9);
+    RaiseLoadError(10, d.number, 0);
+    return {};
+}
+
+// ---- contract ----
+
+orv::load::DeclarationContract MirdexOldReader::contract(const MirdexDeclaration& d, HeadRules rules) {
+    phase("Фаза: загрузка договора.");
+    orv::load::DeclarationContract c;
+    if (!m_sources.contractByBox44) {
+        const QString text = d.text("G143_D");
+        if (!text.isEmpty()) {
+            const ContractText t = m_sources.contractText(text);
+            c.number = cut(t.number, 20, 202, 0);
+            c.date = t.date;
+            return c;
+        }
+        // Without box 14 the store takes the client's first contract in force, or draws one.
+        if (rules == HeadRules::Automatic) record(100, 0);
+        return c;
+    }
+
+    // The contract named among the documents of goods 1 in box 44.
+    for (const OutsideRow& row : RowsOf(*m_tables.box44, d.nd)) {
+        if (row.integer(S("G32")).value_or(0) != 1) continue;
+        if (row.text(S("G441")).trimmed() != m_sources.box44Code) continue;
+        c.number = cut(orv::load::FirstWord(row.text(S("G442"))), 20, 202, 0);
+        return c;
+    }
+    RaiseLoadError(20, d.number, 0);
+    return c;
+}
+
+// ---- header ----
+
+orv::load::DeclarationHeader MirdexOldReader::header(MirdexDeclaration& decl, HeadRules rules) {
+    phase("Фаза: создание заголовка ГТД.");
+    decl.date = orv::load::Box7Date(decl.number, m_sources.today);
+    orv::load::DeclarationHeader h;
+    h.idGtd = decl.number;
+    h.date = decl.date;
+    h.type = decl.direction() + decl.type();
+    // Only the declarant's name is given here; an empty one is stored as null.
+    const QString name = cut(decl.text("G541FIO"), 30, 204, 0);
+    if (!name.isEmpty()) h.declarant.name = name;
+    if (rules == HeadRules::Dkd) h.tpo = S("2");
+    return h;
+}
+
+// ---- box B ----
+
+orv::load::BoxBPayments MirdexOldReader::boxB(const MirdexDeclaration& decl) {
+    phase("Фаза: загрузка графы В.");
+    orv::load::BoxBPayments pays;
+    pays.whoPaid = 1;
+    // Box B amounts in a currency are reckoned but not kept: the currency row is kept only when
+    // drawn on a transfer application, which this load never names.
+    orv::load::AmountRow val;
+    orv::load::AmountRow& rub = pays.rouble;
+    for (const OutsideRow& row : RowsOf(*m_tables.boxB, decl.nd)) {
+        const qint64 iret = row.integer(S("IRET")).value_or(0);
+        if (iret == -1) {
+            record(110, 0);
+            continue;
+        }
+        if (iret != 1) {
+            record(111, 0);
+            continue;
+        }
+        const CodeField code = ReadCode(row, S("GB1"));
+        const int kind =
+            code.value ? orv::load::GetPaymentClassDbf(*code.value, decl.number, 0, decl.date) : 0;
+        const int c = code.value.value_or(0);
+        const QVariant amount = amountOf(row, S("GB2"));
+        const QString currency = row.text(S("GB3")).trimmed();
+        const auto pair = [&](const char* valField, const char* rubField) {
+            addPay(currency, QString(), amount, &val, valField, &rub, rubField, decl.date);
+        };
+        switch (kind) {
+        case 1:
+            // Fees for clearance and escort are always paid in roubles.
+            if (c == 10 || c == 12)
+                addPay(S("643"), S("643"), amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
+            else
+                pair("V_TAMPROC", "R_TAMPROC");
+            break;
+        case 2:
+            if (c == 23)
+                pair("V_DOP3", "R_DOP3");
+            else
+                pair("V_IMPPOSHL", "R_IMPPOSHL");
+            break;
+        case 3:
+            pair("V_AKCIZ", "R_AKCIZ");
+            break;
+        case 4:
+            pair("V_NDS", "R_NDS");
+            break;
+        case 8:
+            if (c == 95) {
+                pair("V_PENI", "R_PENI");
+                break;
+            }
+            [[fallthrough]];
+        default:
+            record(112, 0);
+        }
+    }
+    return pays;
+}
+
+void MirdexOldReader::addPay(const QString& currency, const QString& sourceCurrency, const QVariant& amount,
+                             orv::load::AmountRow* currencyRow, const char* currencyColumn,
+                             orv::load::AmountRow* roubleRow, const char* roubleColumn,
+                             const QDate& date) const {
+    const auto sumOf = [](orv::load::AmountRow* row, const char* column) -> std::optional<Decimal> {
+        if (!row) return std::nullopt;
+        const auto it = row->constFind(QString::fromLatin1(column));
+        return it == row->constEnd() ? std::nullopt : std::optional<Decimal>(*it);
+    };
+    std::optional<Decimal> currencySum = sumOf(currencyRow, currencyColumn);
+    std::optional<Decimal> roubleSum = sumOf(roubleRow, roubleColumn);
+    orv::load::SetPay(m_sources.rate, currency, sourceCurrency, amount, currencyRow ? &currencySum : nullptr,
+                      roubleRow ? &roubleSum : nullptr, date);
+    if (currencySum) (*currencyRow)[QString::fromLatin1(currencyColumn)] = *currencySum;
+    if (roubleSum) (*roubleRow)[QString::fromLatin1(roubleColumn)] = *roubleSum;
+}
+
+// ---- goods ----
+
+QList<OutsideRow> MirdexOldReader::goodsLines(const MirdexDeclaration& decl) {
+    phase("Фаза: загрузка товаров.");
+    const QList<OutsideRow> rows = GoodsOf(*m_tables.goods, decl.nd);
+    if (rows.isEmpty()) RaiseLoadError(40, decl.number, 0);
+    return rows;
+}
+
+orv::load::DeclarationGoods MirdexOldReader::goodsRow(const MirdexDeclaration& d, const OutsideRow& goods) {
+    const int g32 = int(goods.integer(S("G32")).value_or(0));
+    orv::load::DeclarationGoods g;
+    g.number = g32;
+    g.name = cut(goods.text(S("G312")).trimmed(), 250, 203, g32);
+    const QString tnved = goods.text(S("G33")).trimmed();
+    if (tnved.isEmpty())
+        record(150, g32);
+    else
+        g.tnved = tnved;
+    g.statCost = goods.decimal(S("G46")).value_or(Decimal());
+    g.transport = transportOf(d);
+    if (g.transport.isEmpty()) {
+        record(151, 0);
+        g.transport = S("00");
+    }
+    return g;
+}
+
+orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl, const OutsideRow& row,
+                                                   bool goodsOnly) {
+    const auto step = [&](const char* text) {
+        if (!goodsOnly) phase(text);
+    };
+    const int g32 = int(row.integer(S("G32")).value_or(0));
+    // The flag of a goods payment by its method: "УН" and "УР" set it, "УР" is recorded as well.
+    const auto markMethod = [&](orv::load::AmountRow& goods, const char* flag, const QString& method,
+                                int item) {
+        if (method == S("УН") || method == S("УР"))
+            goods[QString::fromLatin1(flag)] = orv::Decimal::fromInt(1);
+        if (method == S("УР")) record(122, item);
+    };
+
+    beginGoodsLine(row);
+    step("Фаза: загрузка заголовка товара.");
+    orv::load::DeclarationGoods item = goodsRow(decl, row);
+    orv::load::AmountRow& pay = item.payments;
+    const OutsideTable& g47 = *m_tables.box47;
+    const QList<OutsideRow> box47 = RowsOf(g47, decl.nd);
+
+    // The customs fees: the percentages given on goods 1, of this goods' customs value.
+    step("Фаза: загрузка графы 47.");
+    const QString fee = S("T_TAMPROC");
+    for (const OutsideRow& r : box47) {
+        if (!isFeeRow(r) || r.text(S("G4731")).trimmed() != S("%")) continue;
+        const QString rateText = orv::load::ExtractWord(1, r.text(S("G473")), S(" %"));
+        const orv::Decimal rate = orv::StrToFloatLenient(rateText);
+        orv::Decimal base;
+        if (orv::load::IsWholeValueFeeCode(row.text(S("G33")).trimmed()))
+            base = decl.head.decimalOrZero(S("G12")) * m_sources.rate(decl.text("G121"), S("643"), decl.date);
+        else if (decl.type() == S("31") || decl.type() == S("32"))
+            // The customs value of types 31 and 32 is in US dollars.
+            base = row.decimalOrZero(S("G45")) * m_sources.rate(S("840"), S("643"), decl.date);
+        else
+            base = row.decimalOrZero(S("G45"));
+        const orv::Decimal amount = (rate * base).divided(orv::Decimal::fromInt(100), 2);
+        pay[fee] = pay.value(fee) + amount;
+        if (Positive(pay, "T_TAMPROC")) markMethod(pay, "T_TAMPROC_U", r.text(S("G475")).trimmed(), 1);
+    }
+
+    // The goods' own duties, excises and VAT, converted to roubles (from US dollars for the
+    // declaration types 31 and 32).
+    const QString source = (decl.type() == S("31") || decl.type() == S("32")) ? S("840") : S("643");
+    const bool ownClass = !goodsOnly && g47.hasField(S("G470"));
+    for (const OutsideRow& r : box47) {
+        if (r.integer(S("G32")).value_or(0) != g32) continue;
+        const CodeField code = ReadCode(r, S("G471"));
+        int kind = 0;
+        if (code.value) {
+            if (ownClass && !r.text(S("G470")).trimmed().isEmpty())
+                kind = ReadCode(r, S("G470")).value.value_or(0);
+            else
+                kind = orv::load::GetPaymentClassDbf(*code.value, decl.number, g32, decl.date);
+        }
+        const int c = kind ? code.value.value_or(0) : 0;
+        if (kind == 1) continue;
+        const auto [target, flag] = orv::load::GoodsPaymentTargetOf(kind, c);
+        if (!target) {
+            record(120, g32);
+            continue;
+        }
+        addPay(S("643"), source, amountOf(r, S("G474")), nullptr, nullptr, &pay, target, decl.date);
+        if (flag && Positive(pay, target)) markMethod(pay, flag, r.text(S("G475")).trimmed(), g32);
+    }
+
+    step("Фаза: загрузка товаров.");
+    if (!goodsOnly) clearPhase();
+    return item;
+}
+
+} // namespace orv::mirdexold
