@@ -47,6 +47,9 @@ struct DeclarationContract {
     QDate date;              // invalid: stored without one
     // A contract found without a date takes `date`.
     bool fillMissingDate = false;
+    // Without a number, the client's first contract in force (the lowest key of state "02") is
+    // taken before a new one is drawn.
+    bool takeInForce = false;
 };
 
 // The declaration's own row (GTD). Its office (CUSTOMS_CODE) is the office part of the number,
@@ -77,6 +80,9 @@ struct DeclarationGoods {
     QString transport;                     // T_TRANSPORT
     // T_* and U_T_* amounts (stored to two decimals) and the own-method flags T_*_U (whole numbers).
     AmountRow payments;
+    // The form sheet (blank) the goods begins, which its loader writes off to the declaration
+    // (the main sheet for goods 1, a continuation sheet otherwise); empty when it begins none.
+    QString blank;
 };
 
 // A payment order or transfer application that pays a payment row.
@@ -114,6 +120,10 @@ struct KtsGoodsChange {
 struct KtsAdjustment {
     QString mark;   // the sheet number (NBLKTC1)
     QList<KtsGoodsChange> goods;
+    // Each goods row is emptied and filled again instead: the values given (a value not given
+    // is emptied), the amounts given and no others; its own-method flags are kept and those
+    // given set. No sheet is recorded.
+    bool refill = false;
 };
 
 // A whole declaration.
