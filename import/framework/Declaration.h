@@ -31,9 +31,9 @@ struct WriteOffChoice {
 // The client organisation as the outside tables give it. The store finds it by its INN (a null
 // or empty INN never matches; of several with the INN, the lowest key) or adds it.
 struct DeclarationClient {
-    QString inn;             // null: the organisation is stored without one
-    QString name;            // already cut to the column's width
-    QString address;         // null: stored without one
+    std::optional<QString> inn;      // none: the organisation is stored without one
+    QString name;                    // already cut to the column's width
+    std::optional<QString> address;  // none: stored without one
     std::optional<QString> okpo;
     // A client found by its INN takes this name and address (each change noted in the message
     // list); otherwise it is left as it is stored.
@@ -63,6 +63,9 @@ struct DeclarationHeader {
     QString aktNumber;     // null when empty
     QDate aktDate;
     QString tpo;           // the kind: null for a customs declaration, "1" for a ТПО, "2" for a ДКД
+    // The declarant is written as read: the declarants' directory is neither searched for the
+    // rest of its particulars nor added to.
+    bool declarantAsRead = false;
     // The control sums (GBSUM, G47SUM, rounded to two decimals) when they are known as the row
     // is written; 0, the column's default, when they are set later.
     orv::Decimal gbSum;

@@ -5,7 +5,7 @@
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
@@ -161,7 +161,7 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
     const orv::load::CrossRateFunction rate = orv::load::crossRateOf(*session);
     session->StartLoadTransaction();
     try {
-        orv::load::DeclarationWriter writer(*session);
+        orv::load::DeclarationStore writer(*session);
         orv::Decimal feeSum, dutySum, exciseSum, vatSum;
         std::optional<orv::Decimal> feeRow;
         bool declared = false, rateMissingShown = false;
@@ -270,8 +270,8 @@ int TpoLoader::findOrAddPayer(LoadSession& session, const Order& order) {
     if (!found) throw EGTDexception(88, order.tpoNumber, 0, orv::load::LoadErrorText(88));
 
     // An empty INN names no one: it never matches another client whose INN is empty too.
-    if (const auto found = orv::load::FindOrganizationByInn(session, inn)) return found->id;
-    return orv::load::InsertOrganization(session, name, QString(), inn.isEmpty() ? QVariant() : QVariant(inn));
+    if (const auto found = orv::load::DeclarationStore(session).findOrganizationByInn(inn)) return found->id;
+    return orv::load::DeclarationStore(session).insertOrganization(name, QString(), inn.isEmpty() ? QVariant() : QVariant(inn));
 }
 
 int TpoLoader::contractOf(LoadSession& session, const Order& order, int idOrganiz) {
@@ -306,8 +306,8 @@ int TpoLoader::contractOf(LoadSession& session, const Order& order, int idOrgani
         }
     }
     if (contract.number.isEmpty()) throw EGTDexception(89, order.tpoNumber, 0, orv::load::LoadErrorText(89));
-    if (const auto found = orv::load::FindContract(session, idOrganiz, contract.number)) return *found;
-    return orv::load::InsertContract(session, idOrganiz, contract.number, contract.date);
+    if (const auto found = orv::load::DeclarationStore(session).findContract(idOrganiz, contract.number)) return *found;
+    return orv::load::DeclarationStore(session).insertContract(idOrganiz, contract.number, contract.date);
 }
 
 void TpoLoader::goodsAndPayment(LoadSession& session, const Order& order, const QString& idGtd, QStringList& warnings) {
@@ -333,7 +333,7 @@ void TpoLoader::goodsAndPayment(LoadSession& session, const Order& order, const 
         s.present = true;
     }
 
-    orv::load::DeclarationWriter writer(session);
+    orv::load::DeclarationStore writer(session);
     orv::Decimal feeTotal, dutyTotal, exciseTotal, vatTotal;
     bool rateMissing = false;
     int i = 0, k = 0;
@@ -401,7 +401,7 @@ void TpoLoader::loadOrder(LoadSession& session, const Order& order, QStringList&
     const int idOrganiz = findOrAddPayer(session, order);
     group.touch(idOrganiz);
     const int idDog = contractOf(session, order, idOrganiz);
-    const QString card = orv::load::AddUchCard(session, idDog, today());
+    const QString card = orv::load::DeclarationStore(session).addCard(idDog, today());
 
     // The declaration of the kind ТПО.
     const QString regim = order.regim.toUpper();
@@ -412,7 +412,7 @@ void TpoLoader::loadOrder(LoadSession& session, const Order& order, QStringList&
     header.date = order.date();
     header.type = type;   // null when empty
     header.tpo = S("1");
-    orv::load::DeclarationWriter(session).writeHeader(header);
+    orv::load::DeclarationStore(session).writeHeader(header);
 
     goodsAndPayment(session, order, idGtd, warnings);
 }

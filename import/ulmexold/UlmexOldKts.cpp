@@ -3,23 +3,19 @@
 #include "import/ulmexold/UlmexOldLoader.h"
 
 #include "app/dm/TDM.h"
-#include "app/helpers/NumberParsing.h"
 #include "accounting/rates/CrossRate.h"
 #include "import/framework/DeclarationPipeline.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/LoadRoutines.h"
 #include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
-#include "import/framework/PaymentClass.h"
-#include "platform/data/DatasetRoutines.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 
-#include <map>
 #include <optional>
 
 namespace orv::ulmexold {
@@ -49,7 +45,7 @@ UlmexOldKtsLoader::UlmexOldKtsLoader(UlmexOldContext env) : m_env(std::move(env)
 // writes nothing.
 void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, const QDate& rateDate,
                                 bool fromUlmex, bool requireStored) {
-    orv::load::DeclarationWriter writer(session);
+    orv::load::DeclarationStore store(session);
     UlmexOldReaderEnv env;
     env.rate = orv::load::crossRateOf(session);
     const UlmexOldReader reader(*m_env.tables, env);
@@ -58,7 +54,7 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
             requireStoredDeclaration(session, number);
             requireStored = false;
         }
-        const auto found = writer.ktsGoods(number, goods);
+        const auto found = store.ktsGoods(number, goods);
         if (!found) throw orv::load::LoadError(S("Не найден товар для корректировки"));
         return found->tnved;
     };
@@ -68,15 +64,7 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
     } catch (const NotInUlmexFolder&) {
         throw UlmexDeclarationNotFound();
     }
-    for (const orv::load::KtsGoodsChange& change : kts.goods) {
-        const auto found = writer.ktsGoods(number, change.number);
-        if (!found) throw orv::load::LoadError(S("Не найден товар для корректировки"));
-        orv::load::KtsGoods written{change.number, change.statCost ? orv::fb::Value(*change.statCost) : orv::fb::Value(), {}, {}, {}};
-        for (const char* f : {"T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"})
-            if (found->kept.contains(S(f))) written.payments[S(f)] = found->kept.value(S(f));
-        for (auto it = change.added.constBegin(); it != change.added.constEnd(); ++it) written.payments[it.key()] = it.value();
-        writer.writeKtsGoods(number, written);
-    }
+    store.refillKts(number, kts);
 }
 
 void UlmexOldKtsLoader::LoadKtsOld(const QString& number, const QDate& rateDate) { LoadKtsOld(number, true, true, rateDate); }

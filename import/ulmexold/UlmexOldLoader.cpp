@@ -1,11 +1,10 @@
 #include "import/ulmexold/UlmexOldLoader.h"
 
 #include "app/dm/TDM.h"
-#include "app/helpers/NumberParsing.h"
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadErrors.h"
@@ -13,14 +12,11 @@
 #include "import/framework/LoadRoutines.h"
 #include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
-#include "import/framework/PaymentClass.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 #include "platform/settings/SettingsCatalog.h"
 #include "platform/settings/SettingsIni.h"
-
-#include <QLocale>
 
 namespace orv::ulmexold {
 
@@ -58,7 +54,8 @@ void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date
     finally.tablesOpen = true;
 
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(*m_env.dm);
-    const UlmexOldReader reader(tables, readerEnv(*session));
+    orv::load::DeclarationStore store(*session);
+    const UlmexOldReader reader(tables, readerEnv(*session, store));
     const std::optional<OutsideRow> head = reader.findHead(number, date);
     if (!head) throw UlmexDeclarationNotFound();
 
@@ -72,7 +69,15 @@ void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date
             d.payments.pp = {choice.PPNumber, QDate::fromString(choice.PPDate, S("dd.MM.yyyy"))};
             d.payments.zp = {choice.ZPNumber, QDate::fromString(choice.ZPDate, S("dd.MM.yyyy"))};
         }
-        writeBody(*session, d);
+        // The sums of the ULMEX folder replace those the declaration carries, first: a
+        // declaration the database lacks ends the load with its error.
+        SetPhase(S("Фаза: загрузка суммарных платежей по ГТД."));
+        store.writeControlSums(d.number, *d.sums, orv::load::StoredSums::Replace);
+        d.sums.reset();
+        SetPhase(S("Фаза: загрузка тела ГТД."));
+        store.writeBody(d, orv::load::StoreContext{});
+        writeOffBlanks(*session, d);
+        ClearPhase();
         session->CommitLoadTransaction();
     } catch (...) {
         try {
@@ -112,12 +117,10 @@ void UlmexOldLoader::reopenLists(const QString& number) {
 
 // ---- writing ----
 
-UlmexOldReaderEnv UlmexOldLoader::readerEnv(LoadSession& session) const {
+UlmexOldReaderEnv UlmexOldLoader::readerEnv(LoadSession& session, orv::load::DeclarationStore& store) const {
     UlmexOldReaderEnv env;
     env.rate = orv::load::crossRateOf(session);
-    env.clientStored = [&session](const QString& inn) {
-        return orv::load::FindOrganizationByInn(session, inn).has_value();
-    };
+    env.clientStored = [&store](const QString& inn) { return store.findOrganizationByInn(inn).has_value(); };
     if (m_env.settings->readBool(orv::cfg::Decl::DogG44)) {
         QString code = m_env.settings->readString(orv::cfg::Decl::DogG44Num);
         if (code.isEmpty()) code = m_env.dm->DefaultDogG44Num();
@@ -128,19 +131,6 @@ UlmexOldReaderEnv UlmexOldLoader::readerEnv(LoadSession& session) const {
         else SetPhase(text);
     };
     return env;
-}
-
-void UlmexOldLoader::writeBody(LoadSession& session, const orv::load::Declaration& d) {
-    orv::load::DeclarationWriter writer(session);
-    // The sums of the ULMEX folder replace those the declaration carries.
-    SetPhase(S("Фаза: загрузка суммарных платежей по ГТД."));
-    writer.writeControlSums(d.number, *d.sums, orv::load::StoredSums::Replace);
-    SetPhase(S("Фаза: загрузка графы В."));
-    writer.writePayments(d.number, d.payments);
-    SetPhase(S("Фаза: загрузка товаров."));
-    for (const orv::load::DeclarationGoods& g : d.goods) writer.writeGoods(d.number, g);
-    writeOffBlanks(session, d);
-    ClearPhase();
 }
 
 // The blank each goods begins is written off to the declaration: one that is not free, or
@@ -203,10 +193,13 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
     orv::load::LoadBatchUi ui{*m_env.progress, *m_env.questions, *m_env.protocol};
     // Each declaration all-or-nothing; a group of them committed at a time.
-    const UlmexOldReader reader(tables, readerEnv(*session));
-    const QDate today = m_env.today ? m_env.today() : QDate::currentDate();
-    const QString license = m_env.settings->readString(orv::cfg::Settings::License);
-    // Each declaration all-or-nothing; a group of them committed at a time.
+    orv::load::DeclarationStore store(*session);
+    const UlmexOldReader reader(tables, readerEnv(*session, store));
+    orv::load::StoreContext ctx;
+    ctx.today = m_env.today ? m_env.today() : QDate::currentDate();
+    ctx.license = m_env.settings->readString(orv::cfg::Settings::License);
+    // Each declaration all-or-nothing; a group of them committed at a time. A number already
+    // stored is not replaced: the declaration fails at its header.
     return orv::load::RunGroupedLoadBatch(
         *session, ui, S("Загрузка деклараций"), heads.rowCount(), m_groupLimits,
         [&](orv::load::GroupedDeclarationBatch& batch) {
@@ -215,30 +208,10 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
                 const QDate date = head.date(S("G072")).value_or(QDate());
                 const QString number = orv::load::MakeGTDNumber(head.text(S("G071")), date, head.text(S("G073")));
                 batch.load(number, [&] {
-                    orv::load::Declaration d = reader.read(head);
-                    LoadSession& s = *session;
-                    SetPhase(S("Фаза: загрузка организации."));
-                    int idOrganiz = 0;
-                    if (const auto found = orv::load::FindOrganizationByInn(s, d.client.inn)) idOrganiz = found->id;
-                    else idOrganiz = orv::load::InsertOrganization(s, d.client.name, d.client.address, d.client.inn.isNull() ? QVariant() : QVariant(d.client.inn), d.client.okpo);
-                    batch.touch(idOrganiz);
-                    SetPhase(S("Фаза: загрузка договора."));
-                    std::optional<int> idDog;
-                    if (!d.contract.number.isEmpty() || !d.contract.takeInForce) {
-                        idDog = orv::load::FindContract(s, idOrganiz, d.contract.number);
-                        if (!idDog) idDog = orv::load::InsertContract(s, idOrganiz, d.contract.number, d.contract.date);
-                    } else {
-                        const auto inForce = s.query(
-                            S("SELECT ID_DOG FROM DOGOVOR WHERE ID_ORGANIZ = :ID_Organiz AND STATE = '02' ORDER BY ID_DOG"),
-                            {{S("ID_Organiz"), idOrganiz}});
-                        if (inForce.rowCount() > 0) idDog = inForce.value(0, 0).toInt();
-                        else idDog = orv::load::InsertContract(s, idOrganiz, orv::load::GenerateContractNumber(s, license), QDate());
-                    }
-                    SetPhase(S("Фаза: создание учетной карточки."));
-                    d.header.idUchCard = orv::load::AddUchCard(s, *idDog, today);
+                    const orv::load::Declaration d = reader.read(head);
                     SetPhase(S("Фаза: создание заголовка ГТД."));
-                    orv::load::DeclarationWriter(s).writeHeader(d.header);
-                    writeBody(s, d);
+                    batch.touch(store.write(d, ctx).idOrganiz);
+                    writeOffBlanks(*session, d);
                 });
             }
         });

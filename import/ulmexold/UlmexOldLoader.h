@@ -29,6 +29,7 @@ class LoadQuestions;
 class ProtocolViewer;
 struct BoxBPayments;
 class GroupedDeclarationBatch;
+class DeclarationStore;
 } // namespace orv::load
 
 namespace orv::ulmexold {
@@ -72,8 +73,7 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
-    UlmexOldReaderEnv readerEnv(orv::load::LoadSession& session) const;
-    void writeBody(orv::load::LoadSession& session, const orv::load::Declaration& d);
+    UlmexOldReaderEnv readerEnv(orv::load::LoadSession& session, orv::load::DeclarationStore& store) const;
     void writeOffBlanks(orv::load::LoadSession& session, const orv::load::Declaration& d);
     void reopenLists(const QString& number);
 

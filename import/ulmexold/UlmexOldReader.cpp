@@ -268,8 +268,10 @@ orv::load::Declaration UlmexOldReader::read(const OutsideRow& row) const {
     d.header.idGtd = h.number;
     d.header.date = h.date;
     d.header.type = h.direction + h.type;
-    // Only the declarant's name is given here; an empty one is stored as null.
+    // Only the declarant's name is given here, written as it stands; an empty one is stored as
+    // null.
     if (!declarant.isEmpty()) d.header.declarant.name = declarant;
+    d.header.declarantAsRead = true;
 
     phase("Фаза: загрузка тела ГТД.");
     body(h, d);
@@ -293,8 +295,8 @@ orv::load::DeclarationClient UlmexOldReader::client(const Head& h) const {
 
     orv::load::DeclarationClient c;
     const QString inn = f(0);
-    c.inn = inn.isEmpty() ? QString() : inn;
-    if (!inn.isEmpty() && m_env.clientStored && m_env.clientStored(inn)) return c;
+    if (!inn.isEmpty()) c.inn = inn;
+    if (c.inn && m_env.clientStored && m_env.clientStored(inn)) return c;
 
     const bool allowed = (imp && !row.text(S("G082")).trimmed().isEmpty()) ||
                          (h.direction == S("ЭК") && !row.text(S("G022")).trimmed().isEmpty()) ||
@@ -302,7 +304,7 @@ orv::load::DeclarationClient UlmexOldReader::client(const Head& h) const {
                           !row.text(S("G092")).trimmed().isEmpty());
     if (!allowed || f(1).isEmpty()) RaiseLoadError(10, h.number, 0);
     c.name = orv::load::TruncField(f(1), 80, 200, h.number, 0);
-    c.address = orv::load::TruncField(f(2), 100, 201, h.number, 0);
+    c.address = orv::load::TruncField(f(2), 100, 201, h.number, 0);   // stored as read, also empty
     const QString okpo = f(3);
     if (!okpo.isEmpty()) c.okpo = okpo;
     return c;

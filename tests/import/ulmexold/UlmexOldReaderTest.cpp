@@ -127,9 +127,9 @@ TEST_F(UlmexOldReaderTest, WholeDeclaration) {
     const load::Declaration d = reader().read(head(A));
 
     EXPECT_EQ(d.number, A.number());
-    EXPECT_EQ(d.client.inn, S("7701234567"));
+    EXPECT_EQ(d.client.inn, std::optional<QString>(S("7701234567")));
     EXPECT_EQ(d.client.name, S("ООО \"Ромашка\""));
-    EXPECT_EQ(d.client.address, S("Москва"));
+    EXPECT_EQ(d.client.address, std::optional<QString>(S("Москва")));
     EXPECT_EQ(d.client.okpo, std::optional<QString>(S("12345678")));
     EXPECT_FALSE(d.client.refreshStored);
     EXPECT_EQ(d.contract.number, S("123/45"));
@@ -139,6 +139,7 @@ TEST_F(UlmexOldReaderTest, WholeDeclaration) {
     EXPECT_EQ(d.header.type, S("ИМ40"));
     EXPECT_EQ(d.header.declarant.name, QVariant(S("Петров")));
     EXPECT_TRUE(d.header.tpo.isNull());
+    EXPECT_TRUE(d.header.declarantAsRead);
     ASSERT_TRUE(d.sums.has_value());
     EXPECT_EQ(d.sums->gbSum, dec("1500.00"));
     EXPECT_EQ(d.sums->g47Sum, dec("2500.00"));
@@ -214,8 +215,7 @@ TEST_F(UlmexOldReaderTest, ClientOfTheBoxTheDeclarationNamesIt) {
         SCOPED_TRACE(c.serial);
         load::CreateLoadErrorTable();
         const load::Declaration d = reader().read(head(Decl{S(c.serial)}));
-        EXPECT_EQ(d.client.inn, S(c.inn));
-        EXPECT_EQ(d.client.inn.isNull(), QString::fromLatin1(c.inn).isEmpty());
+        EXPECT_EQ(d.client.inn.value_or(S("<none>")), *c.inn ? S(c.inn) : S("<none>"));
         EXPECT_EQ(d.client.name, c.name);
         EXPECT_EQ(codes(), c.codes);
     }
@@ -235,7 +235,7 @@ TEST_F(UlmexOldReaderTest, UnnamedNewClientEndsTheDeclaration) {
     }
     // The same client stored: read.
     storedInns.insert(S("7803"));
-    EXPECT_EQ(reader().read(head(A)).client.inn, S("7803"));
+    EXPECT_EQ(reader().read(head(A)).client.inn, std::optional<QString>(S("7803")));
 }
 
 // The contract: box 14 of DECL.ccs (number and date), or none named there (100) and no DECL.ccs,
