@@ -2,12 +2,13 @@
 // The loader of the older ULMEX layout (Dclhead.dbf and its siblings, read through the
 // data module's dbULMEX connection): the body of the current declaration, and every
 // declaration of the folder as a new one, with coded load errors gathered in the error table
-// and shown in the protocol.
+// and shown in the protocol. UlmexOldReader reads each declaration, the declaration store
+// writes it; the loader writes off the blanks of its goods.
 
 #include "app/HelpViewer.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
-#include "import/framework/TfDeclData.h"
+#include "import/framework/Declaration.h"
 #include "import/ulmexold/UlmexOldReader.h"
 
 #include <QDate>
@@ -27,7 +28,6 @@ class LoadSession;
 class LoadProgress;
 class LoadQuestions;
 class ProtocolViewer;
-struct BoxBPayments;
 class GroupedDeclarationBatch;
 class DeclarationStore;
 } // namespace orv::load
