@@ -8,7 +8,7 @@
 // end the declaration. What it needs of the main database it is given as functions.
 
 #include "accounting/rates/CrossRate.h"
-#include "app/dm/LoadError.h"
+#include "import/framework/LoadErrors.h"
 #include "import/framework/Declaration.h"
 #include "platform/dbf/OutsideTable.h"
 
