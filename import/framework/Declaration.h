@@ -129,6 +129,11 @@ struct KtsAdjustment {
     bool refill = false;
 };
 
+// The columns of each row kind that carry amounts, in the order they are written.
+const QStringList& GoodsPaymentColumns();
+const QStringList& RoublePaymentColumns();
+const QStringList& CurrencyPaymentColumns();
+
 // A whole declaration.
 struct Declaration {
     QString number;                 // ID_GTD
