@@ -55,6 +55,9 @@ struct DeclarationContract {
     QDate date;              // invalid: stored without one
     // A contract found without a date takes `date`.
     bool fillMissingDate = false;
+    // Without a number, the client's first contract in force (the lowest key of state "02") is
+    // taken before a new one is drawn.
+    bool takeInForce = false;
 };
 
 // The declaration's own row (GTD). Its office (CUSTOMS_CODE) is the office part of the number,
@@ -68,6 +71,9 @@ struct DeclarationHeader {
     QString aktNumber;     // null when empty
     QDate aktDate;
     QString tpo;           // the kind: null for a customs declaration, "1" for a ТПО, "2" for a ДКД
+    // The declarant is written as read: the declarants' directory is neither searched for the
+    // rest of its particulars nor added to.
+    bool declarantAsRead = false;
     // The control sums (GBSUM, G47SUM, rounded to two decimals) when they are known as the row
     // is written; 0, the column's default, when they are set later.
     orv::Decimal gbSum;
@@ -85,6 +91,9 @@ struct DeclarationGoods {
     QString transport;                     // T_TRANSPORT
     // T_* and U_T_* amounts (stored to two decimals) and the own-method flags T_*_U (whole numbers).
     AmountRow payments;
+    // The form sheet (blank) the goods begins, which its loader writes off to the declaration
+    // (the main sheet for goods 1, a continuation sheet otherwise); empty when it begins none.
+    QString blank;
 };
 
 // A payment order or transfer application that pays a payment row.
@@ -122,6 +131,10 @@ struct KtsGoodsChange {
 struct KtsAdjustment {
     QString mark;   // the sheet number (NBLKTC1)
     QList<KtsGoodsChange> goods;
+    // Each goods row is emptied and filled again instead: the values given (a value not given
+    // is emptied), the amounts given and no others; its own-method flags are kept and those
+    // given set. No sheet is recorded.
+    bool refill = false;
 };
 
 // The columns of each row kind that carry amounts, in the order they are written.

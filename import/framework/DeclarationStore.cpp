@@ -354,7 +354,7 @@ StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreConte
     stored.idDog = contract(d, found, stored.idOrganiz, ctx);
 
     DeclarationHeader header = d.header;
-    FindOrAddDeclarant(m_session, header.declarant);
+    if (!header.declarantAsRead) FindOrAddDeclarant(m_session, header.declarant);
     stored.idUchCard = card(d, found, stored.idDog, ctx);
     header.idGtd = d.number;
     header.idUchCard = stored.idUchCard;
@@ -434,6 +434,9 @@ int DeclarationStore::contract(const Declaration& d, const ClientLookup& found, 
         // The look-up found the client and, when it has one, its contract of that number.
         idDog = found.contract;
     } else {
+        if (number.isEmpty() && c.takeInForce) {
+            if (const auto inForce = contractInForce(idOrganiz)) return *inForce;
+        }
         if (number.isEmpty()) number = generateContractNumber(ctx.license);
         idDog = findContract(idOrganiz, number);
     }
@@ -586,6 +589,25 @@ std::optional<int> DeclarationStore::contractInForce(int idOrganiz) {
 void DeclarationStore::deleteGoods(const QString& idGtd, qint64 number) {
     m_session.exec(S("DELETE FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
                    {{S("ID_GTD"), idGtd}, {S("ID_TOV"), number}});
+}
+
+// ---- the older ULMEX layout: adjustments that refill their goods ----
+
+void DeclarationStore::refillKts(const QString& idGtd, const KtsAdjustment& kts) {
+    // Each goods row keeps its own-method flags; every other value and payment is emptied and
+    // takes what the adjustment gives.
+    for (const KtsGoodsChange& change : kts.goods) {
+        const auto found = ktsGoods(idGtd, change.number);
+        if (!found) throw LoadError(QStringLiteral("Не найден товар для корректировки"));
+        KtsGoods g{change.number, {}, {}, {}, {}};
+        if (change.statCost) g.statCost = *change.statCost;
+        if (change.custCost) g.custCost = *change.custCost;
+        if (change.netto) g.netto = *change.netto;
+        for (auto it = found->kept.cbegin(); it != found->kept.cend(); ++it)
+            if (it.key().endsWith(QLatin1String("_U"))) g.payments[it.key()] = it.value();
+        for (auto it = change.added.cbegin(); it != change.added.cend(); ++it) g.payments[it.key()] = it.value();
+        writeKtsGoods(idGtd, g);
+    }
 }
 
 } // namespace orv::load

@@ -195,6 +195,14 @@ public:
     std::optional<int> contractInForce(int idOrganiz);
     // Deletes a goods row, so that the ДКД update writes it anew.
     void deleteGoods(const QString& idGtd, qint64 number);
+    // ---- the older ULMEX layout ----
+    // (contractInForce above: a value whose contract has no number and `takeInForce` is
+    // written under the client's contract in force before a number is drawn.)
+    // An adjustment that refills its goods (`refill`): each goods row is emptied but for its
+    // own-method flags and takes the values and amounts given, the flags given set. No sheet is
+    // checked or recorded. LoadError "Не найден товар для корректировки" when a goods row is not
+    // stored.
+    void refillKts(const QString& idGtd, const KtsAdjustment& kts);
 
 private:
     int client(const Declaration& d, const ClientLookup& found, const StoreContext& ctx);

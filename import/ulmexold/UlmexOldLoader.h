@@ -2,12 +2,14 @@
 // The loader of the older ULMEX layout (Dclhead.dbf and its siblings, read through the
 // data module's dbULMEX connection): the body of the current declaration, and every
 // declaration of the folder as a new one, with coded load errors gathered in the error table
-// and shown in the protocol.
+// and shown in the protocol. UlmexOldReader reads each declaration, the declaration store
+// writes it; the loader writes off the blanks of its goods.
 
 #include "app/HelpViewer.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
-#include "import/framework/TfDeclData.h"
+#include "import/framework/Declaration.h"
+#include "import/ulmexold/UlmexOldReader.h"
 
 #include <QDate>
 #include <QString>
@@ -26,8 +28,8 @@ class LoadSession;
 class LoadProgress;
 class LoadQuestions;
 class ProtocolViewer;
-struct BoxBPayments;
 class GroupedDeclarationBatch;
+class DeclarationStore;
 } // namespace orv::load
 
 namespace orv::ulmexold {
@@ -71,27 +73,12 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
-    struct Declaration;
-    void loadBody(orv::load::LoadSession& session, const Declaration& decl, bool single,
-                  const orv::load::WriteOffChoice& choice);
-    void loadHead(orv::load::LoadSession& session, const Declaration& decl, orv::load::GroupedDeclarationBatch& batch);
-    int organisation(orv::load::LoadSession& session, const Declaration& decl);
-    int contract(orv::load::LoadSession& session, const Declaration& decl, int idOrganiz);
-    void boxB(orv::load::LoadSession& session, const Declaration& decl, orv::load::BoxBPayments& pays);
-    void goods(orv::load::LoadSession& session, const Declaration& decl, const orv::OutsideRow& row);
+    UlmexOldReaderEnv readerEnv(orv::load::LoadSession& session, orv::load::DeclarationStore& store) const;
+    void writeOffBlanks(orv::load::LoadSession& session, const orv::load::Declaration& d);
     void reopenLists(const QString& number);
 
     UlmexOldContext m_env;
     orv::load::GroupedBatch::Limits m_groupLimits;
 };
-
-// The contract number and date of a box-14 text "123/45 от 01.02.03": the first word, and the
-// third word as a date when the second is "от" (two-digit years below 90 are 20xx). An
-// invalid date is returned invalid.
-struct ContractText {
-    QString number;
-    QDate date;
-};
-ContractText ParseContractText(const QString& text);
 
 } // namespace orv::ulmexold

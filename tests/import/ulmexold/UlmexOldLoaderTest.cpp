@@ -745,3 +745,35 @@ TEST_F(UlmexOldTest, ReportsOnTheLoadedDeclarationsSplitByTheirOffices) {
     a.exec(S("UPDATE GTD SET CUSTOMS_CODE = NULL"));
     EXPECT_EQ(reports(), got);
 }
+
+// A client the database holds by its INN is taken as it is stored (its name is neither cut nor
+// changed, box 8 need not name it); a declaration naming no contract goes under the client's
+// first contract in force; the declarant is written as read, the declarants' directory left
+// alone.
+TEST_F(UlmexOldTest, StoredClientWithItsContractInForce) {
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (50, 'Ромашка', '7701')"));
+    a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '01')"));
+    a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (61, 50, 'Д-2', '02')"));
+    a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (62, 50, 'Д-3', '02')"));
+    const int declarants = count(S("SELECT COUNT(*) FROM ZZDECLARANTS"));
+    const int organisations = count(S("SELECT COUNT(*) FROM ORGANIZ"));
+    set.files.head(A, importHead("7701", QString(100, QChar(0x042F)))).goods(A, 1, S("8458110000"), "1.00");
+    const Decl unnamed{S("0000002")};
+    set.files.head(unnamed, importHead("7701", S(""))).goods(unnamed, 1, S("8458110000"), "1.00");
+    set.files.write(false);
+
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 2);
+    for (const Decl& d : {A, unnamed}) {
+        SCOPED_TRACE(d.number().toStdString());
+        EXPECT_EQ(ui.codes(d.number()), (QList<std::pair<int, int>>{{1000, 0}}));
+        EXPECT_EQ(count(S("SELECT U.ID_DOG FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD WHERE G.ID_GTD = :N"),
+                        {{S("N"), d.number()}}),
+                  61);
+    }
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7701' AND NAME_ORGANIZ = 'Ромашка'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ")), organisations);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE ID_ORGANIZ = 50")), 3);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE DECL_FIO = 'Петров' AND DECL_I IS NULL")), 2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ZZDECLARANTS")), declarants);
+}

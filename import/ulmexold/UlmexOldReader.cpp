@@ -1,0 +1,578 @@
+#include "import/ulmexold/UlmexOldReader.h"
+
+#include "app/helpers/NumberParsing.h"
+#include "app/helpers/StringHelpers.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadRoutines.h"
+#include "import/framework/OldLayoutTables.h"
+#include "import/framework/PaymentClass.h"
+#include "platform/data/Field.h"
+
+#include <map>
+
+namespace orv::ulmexold {
+
+using orv::load::RaiseLoadError;
+
+namespace {
+
+bool sameDeclaration(const OutsideRow& row, const OutsideRow& head) {
+    return row.text(S("G071")) == head.text(S("G071")) && row.text(S("G073")) == head.text(S("G073")) &&
+           row.date(S("G072")).value_or(QDate()) == head.date(S("G072")).value_or(QDate());
+}
+
+// The rows of `table` belonging to the declaration of `head`, in file order.
+QList<OutsideRow> rowsOf(const OutsideTable& table, const OutsideRow& head) {
+    QList<OutsideRow> rows;
+    for (int r = 0; r < table.rowCount(); ++r)
+        if (sameDeclaration(table.row(r), head)) rows.append(table.row(r));
+    return rows;
+}
+
+// A code field read as a whole number; nullopt when it is not one.
+std::optional<int> wholeNumber(const OutsideRow& row, const QString& field) {
+    bool ok = false;
+    const int v = row.text(field).trimmed().toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+QVariant amountOf(const OutsideRow& row, const QString& field) {
+    const auto d = row.decimal(field);
+    return d ? orv::data::toVariant(*d) : QVariant();
+}
+
+// A sum of a row being made: a column of its amounts (a column not in the row is null); a sum
+// without a row stands for a missing field.
+struct PaySum {
+    orv::load::AmountRow* row = nullptr;
+    const char* column = nullptr;
+};
+
+// SetPay into such sums.
+void addPay(const orv::load::CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, const PaySum& currencySum, const PaySum& roubleSum, const QDate& date) {
+    const auto sumOf = [](const PaySum& s) -> std::optional<orv::Decimal> {
+        if (!s.row) return std::nullopt;
+        const auto it = s.row->constFind(QString::fromLatin1(s.column));
+        return it == s.row->constEnd() ? std::nullopt : std::optional<orv::Decimal>(*it);
+    };
+    std::optional<orv::Decimal> currencyValue = sumOf(currencySum), roubleValue = sumOf(roubleSum);
+    orv::load::SetPay(rate, currency, sourceCurrency, amount, currencySum.row ? &currencyValue : nullptr,
+                      roubleSum.row ? &roubleValue : nullptr, date);
+    if (currencyValue) currencySum.row->insert(QString::fromLatin1(currencySum.column), *currencyValue);
+    if (roubleValue) roubleSum.row->insert(QString::fromLatin1(roubleSum.column), *roubleValue);
+}
+
+// The customs value in roubles: for declaration types "31" and "32" the value is in US dollars.
+orv::Decimal customsValueRub(const orv::load::CrossRateFunction& rate, const QString& type, const QDate& date,
+                             const orv::Decimal& value) {
+    if (type == S("31") || type == S("32")) return value * rate(S("840"), S("643"), date);
+    return value;
+}
+
+// ---- the adjustment's sources ----
+
+const QStringList kFeeCodes = {S("10"), S("11"), S("12"), S("13")};
+
+// The declaration's row of Dclhead.dbf: the serial as given, else with its first character
+// read as a Latin "k" without regard to case (ULMEX marks some serials so).
+std::optional<OutsideRow> findKtsHead(const OutsideTable& heads, const QString& office, const QDate& date,
+                                      const QString& serial) {
+    if (serial.isEmpty()) return std::nullopt;
+    const auto search = [&](const QString& wanted, Qt::CaseSensitivity cs) -> std::optional<OutsideRow> {
+        for (int r = 0; r < heads.rowCount(); ++r) {
+            const OutsideRow row = heads.row(r);
+            if (row.text(S("G071")) == office && row.date(S("G072")).value_or(QDate()) == date &&
+                row.text(S("G073")).compare(wanted, cs) == 0)
+                return row;
+        }
+        return std::nullopt;
+    };
+    if (auto row = search(serial, Qt::CaseSensitive)) return row;
+    return search(QStringLiteral("k") + serial.mid(1), Qt::CaseInsensitive);
+}
+
+// The adjustment of one declaration as both sources give it: the declaration's type and box-12
+// total, the adjustment's goods rows and the payment rows of box 47.
+struct KtsGoods {
+    int number = 0;
+    bool final = true;
+    std::optional<orv::Decimal> statValue;
+    orv::Decimal customsValue;
+};
+struct KtsPayment {
+    int goods = 0;
+    QString code;
+    std::optional<int> paymentClass;
+    QString unit;
+    QString rate;
+    std::optional<orv::Decimal> amount;
+    QString method;
+};
+struct KtsSource {
+    QString type;
+    orv::Decimal total;
+    QString totalCurrency;
+    QList<KtsGoods> goods;
+    QList<KtsPayment> payments;
+};
+
+KtsPayment paymentOf(const OutsideRow& p, const QString& goods, const QString& code, const QString& paymentClass,
+                     const QString& unit, const QString& rate, const QString& amount, const QString& method,
+                     bool classGiven) {
+    KtsPayment out;
+    out.goods = int(p.integer(goods).value_or(0));
+    out.code = p.text(code).trimmed();
+    if (classGiven && !p.isNull(paymentClass)) out.paymentClass = int(p.integer(paymentClass).value_or(0));
+    out.unit = p.text(unit).trimmed();
+    out.rate = p.text(rate);
+    out.amount = p.decimal(amount);
+    out.method = p.text(method).trimmed();
+    return out;
+}
+
+// The adjustment in the ULMEX exchange tables: its goods and payments carry the declaration's
+// office, date and serial.
+KtsSource ulmexSource(const orv::load::OldLayoutTables& tables, const QString& number) {
+    const QString office = orv::load::ExtractWord(1, number, S("/"));
+    const QString serial = orv::load::ExtractWord(3, number, S("/"));
+    const QDate keyDate = orv::load::Box7Date(number);
+    const std::optional<OutsideRow> head = findKtsHead(tables.tDeclA.table(), office, keyDate, serial);
+    if (!head) throw NotInUlmexFolder();
+
+    KtsSource src{head->text(S("G012")).trimmed(), head->decimalOrZero(S("G12")), head->text(S("G121")), {}, {}};
+    for (const OutsideRow& row : rowsOf(tables.tKTSTovA.table(), *head))
+        src.goods.append({int(row.integer(S("K32")).value_or(0)), row.text(S("K013")).trimmed() == S("2"),
+                          row.decimal(S("K46")), row.decimalOrZero(S("K451"))});
+    const OutsideTable& payments = tables.tKTSG47A.table();
+    const bool classGiven = payments.hasField(S("K470"));
+    for (const OutsideRow& p : rowsOf(payments, *head))
+        src.payments.append(
+            paymentOf(p, S("K32"), S("K471"), S("K470"), S("K4731"), S("K473"), S("K474"), S("K475"), classGiven));
+    return src;
+}
+
+// The adjustment in the older Мирдекс database: the declaration is the row of Decl.Db whose
+// G07 is the number; its adjustments are the rows of KTS.Db with the declaration's ND, the last
+// of them (by NPP where the tables number them) the one applied. KTS_Dob.Db holds the corrected
+// goods (G32 item, G45 customs value, G46 statistical value) and KTS_47.Db their box 47 as the
+// declaration's own decl_g47.DB does (G32, G471 code, G470 class where kept, G4731 "%" for a
+// percentage, G473 rate, G474 amount, G475 payment method).
+KtsSource mirdexSource(const orv::load::OldLayoutTables& tables, const QString& number) {
+    const OutsideTable& decls = tables.tDecl.table();
+    std::optional<OutsideRow> head;
+    for (int r = 0; r < decls.rowCount() && !head; ++r)
+        if (!number.trimmed().isEmpty() && decls.row(r).text(S("G07")).trimmed() == number.trimmed())
+            head = decls.row(r);
+    if (!head)
+        throw orv::load::LoadError(
+            S("Не найдена ГТД в базе Мирдекса. Проверьте правильность пути в настройках программы!"));
+
+    KtsSource src{head->text(S("G012")).trimmed(), head->decimalOrZero(S("G12")), head->text(S("G121")), {}, {}};
+    const QString nd = head->text(S("ND")).trimmed();
+    const auto sameNd = [&nd](const OutsideRow& row) { return row.text(S("ND")).trimmed() == nd; };
+
+    const OutsideTable& adjustments = tables.tKTS.table();
+    std::optional<OutsideRow> latest;
+    for (int r = 0; r < adjustments.rowCount(); ++r)
+        if (sameNd(adjustments.row(r))) latest = adjustments.row(r);
+    if (!latest) return src;
+    const bool numbered = adjustments.hasField(S("NPP"));
+    const QString npp = numbered ? latest->text(S("NPP")).trimmed() : QString();
+    const auto ofLatest = [&](const OutsideTable& table, const OutsideRow& row) {
+        return sameNd(row) && (!numbered || !table.hasField(S("NPP")) || row.text(S("NPP")).trimmed() == npp);
+    };
+
+    const OutsideTable& goods = tables.tKTSTov.table();
+    for (int r = 0; r < goods.rowCount(); ++r) {
+        const OutsideRow row = goods.row(r);
+        if (ofLatest(goods, row))
+            src.goods.append(
+                {int(row.integer(S("G32")).value_or(0)), true, row.decimal(S("G46")), row.decimalOrZero(S("G45"))});
+    }
+    const OutsideTable& payments = tables.tKTSG47.table();
+    const bool classGiven = payments.hasField(S("G470"));
+    for (int r = 0; r < payments.rowCount(); ++r) {
+        const OutsideRow p = payments.row(r);
+        if (ofLatest(payments, p))
+            src.payments.append(
+                paymentOf(p, S("G32"), S("G471"), S("G470"), S("G4731"), S("G473"), S("G474"), S("G475"), classGiven));
+    }
+    return src;
+}
+
+} // namespace
+
+NotInUlmexFolder::NotInUlmexFolder() : orv::load::LoadError(S("ГТД не найдена в базе УЛМЕКС")) {}
+
+ContractText ParseContractText(const QString& text) {
+    const QString blanks = QStringLiteral(" ");
+    ContractText result{orv::load::ExtractWord(1, text, blanks), QDate()};
+    const QString word2 = orv::load::ExtractWord(2, text, blanks);
+    QString word3 = orv::load::ExtractWord(3, text, blanks);
+    if (word2.toUpper() != S("ОТ") || word3.isEmpty()) return result;
+    // The date is written with points; a two-digit year belongs to 19xx from 90 on.
+    if (word3.size() >= 3 && word3.at(word3.size() - 3) == QLatin1Char('.')) {
+        const QString yy = word3.right(2);
+        word3 = word3.left(word3.size() - 2) + (yy.at(0) < QLatin1Char('9') ? S("20") : S("19")) + yy;
+    }
+    result.date = QDate::fromString(word3, QStringLiteral("dd.MM.yyyy"));
+    if (!result.date.isValid()) result.date = QDate::fromString(word3, QStringLiteral("d.M.yyyy"));
+    return result;
+}
+
+// The declaration being read: its row of Dclhead.dbf and what the steps take from it.
+struct UlmexOldReader::Head {
+    OutsideRow row;
+    QString number;
+    QDate date;
+    QString direction;   // G011
+    QString type;        // G012
+    bool isImport() const { return direction == S("ИМ"); }
+};
+
+UlmexOldReader::UlmexOldReader(const orv::load::OldLayoutTables& tables, UlmexOldReaderEnv env)
+    : m_tables(tables), m_env(std::move(env)) {}
+
+void UlmexOldReader::phase(const char* text) const {
+    if (m_env.phase) m_env.phase(S(text));
+}
+
+std::optional<OutsideRow> UlmexOldReader::findHead(const QString& number, const QDate& date) const {
+    const QString g071 = orv::load::ExtractWord(1, number, S("/"));
+    const QString g073 = orv::load::ExtractWord(3, number, S("/"));
+    const OutsideTable& heads = m_tables.tDeclA.table();
+    for (int r = 0; r < heads.rowCount(); ++r) {
+        const OutsideRow row = heads.row(r);
+        if (row.text(S("G071")) == g071 && row.text(S("G073")) == g073 && row.date(S("G072")).value_or(QDate()) == date)
+            return row;
+    }
+    return std::nullopt;
+}
+
+// ---- a new declaration ----
+
+orv::load::Declaration UlmexOldReader::read(const OutsideRow& row) const {
+    const QDate date = row.date(S("G072")).value_or(QDate());
+    const Head h{row, orv::load::MakeGTDNumber(row.text(S("G071")), date, row.text(S("G073"))), date,
+                 row.text(S("G011")), row.text(S("G012"))};
+    orv::load::Declaration d;
+    d.number = h.number;
+    d.client = client(h);
+    d.contract = contract(h);
+
+    phase("Фаза: создание заголовка ГТД.");
+    // A row without its registration date gives no declaration number to load it under.
+    if (!h.date.isValid()) throw orv::load::LoadError(S("Неправильный формат даты в графе 7"));
+    const QString declarant = orv::load::TruncField(row.text(S("G5441")).trimmed(), 30, 204, h.number, 0);
+    d.header.idGtd = h.number;
+    d.header.date = h.date;
+    d.header.type = h.direction + h.type;
+    // Only the declarant's name is given here, written as it stands; an empty one is stored as
+    // null.
+    if (!declarant.isEmpty()) d.header.declarant.name = declarant;
+    d.header.declarantAsRead = true;
+
+    phase("Фаза: загрузка тела ГТД.");
+    body(h, d);
+    return d;
+}
+
+orv::load::DeclarationClient UlmexOldReader::client(const Head& h) const {
+    phase("Фаза: загрузка организации.");
+    const OutsideRow& row = h.row;
+    const bool imp = h.isImport();
+    // Which box names the client: box 2 (sender) of an export, box 8 (consignee) of an import,
+    // box 9 (the party settling the payments) for the types that name it there. An import of
+    // type 75 is looked up and created by box 8 alike, so a second load finds it again.
+    enum class Box { Two, Eight, Nine } box;
+    if (!imp) box = h.type == S("73") ? Box::Nine : Box::Two;
+    else box = h.type == S("72") ? Box::Nine : Box::Eight;
+    const char* const names[3][4] = {{"G021", "G022", "G023", "G024C"},
+                                      {"G081", "G082", "G083", "G084C"},
+                                      {"G091", "G092", "G093", "G094C"}};
+    const auto f = [&](int i) { return row.text(QString::fromLatin1(names[int(box)][i])).trimmed(); };
+
+    orv::load::DeclarationClient c;
+    const QString inn = f(0);
+    if (!inn.isEmpty()) c.inn = inn;
+    if (c.inn && m_env.clientStored && m_env.clientStored(inn)) return c;
+
+    const bool allowed = (imp && !row.text(S("G082")).trimmed().isEmpty()) ||
+                         (h.direction == S("ЭК") && !row.text(S("G022")).trimmed().isEmpty()) ||
+                         (((imp && h.type == S("72")) || (!imp && h.type == S("73"))) &&
+                          !row.text(S("G092")).trimmed().isEmpty());
+    if (!allowed || f(1).isEmpty()) RaiseLoadError(10, h.number, 0);
+    c.name = orv::load::TruncField(f(1), 80, 200, h.number, 0);
+    c.address = orv::load::TruncField(f(2), 100, 201, h.number, 0);   // stored as read, also empty
+    const QString okpo = f(3);
+    if (!okpo.isEmpty()) c.okpo = okpo;
+    return c;
+}
+
+orv::load::DeclarationContract UlmexOldReader::contract(const Head& h) const {
+    phase("Фаза: загрузка договора.");
+    orv::load::DeclarationContract c;
+    // Without a contract named, the client's contract in force is taken, or a new one drawn.
+    c.takeInForce = true;
+
+    if (!m_env.contractDocument && m_tables.tDeclCCSA.isOpen()) {
+        const OutsideTable& ccs = m_tables.tDeclCCSA.table();
+        for (int r = 0; r < ccs.rowCount(); ++r) {
+            const OutsideRow row = ccs.row(r);
+            if (row.text(S("ND")).trimmed() != h.number) continue;
+            const QString text = row.text(S("G143_D")).trimmed();
+            if (text.isEmpty()) {
+                // Box 14 names no contract: said, and the client's contract in force is taken.
+                RaiseLoadError(100, h.number, 0);
+                break;
+            }
+            const ContractText named = ParseContractText(text);
+            c.number = orv::load::TruncField(named.number, 20, 202, h.number, 0);
+            c.date = named.date;
+            return c;
+        }
+    }
+
+    if (m_env.contractDocument) {
+        for (const OutsideRow& row : rowsOf(m_tables.tG44A.table(), h.row)) {
+            if (row.text(S("G441")).trimmed() != *m_env.contractDocument) continue;
+            // The client's contract of that number when it exists already (every later
+            // declaration of the client names it again).
+            c.number = orv::load::TruncField(orv::load::FirstWord(row.text(S("G442"))), 20, 202, h.number, 0);
+            return c;
+        }
+        RaiseLoadError(20, h.number, 0);
+    }
+    return c;
+}
+
+// ---- the body ----
+
+orv::load::Declaration UlmexOldReader::readBody(const OutsideRow& row, const QString& number) const {
+    const Head h{row, number, row.date(S("G072")).value_or(QDate()), row.text(S("G011")), row.text(S("G012"))};
+    orv::load::Declaration d;
+    d.number = number;
+    d.header.idGtd = number;
+    d.header.date = h.date;
+    d.header.type = h.direction + h.type;
+    body(h, d);
+    return d;
+}
+
+void UlmexOldReader::body(const Head& h, orv::load::Declaration& d) const {
+    phase("");
+    // The sums of the ULMEX folder; they replace those a stored declaration carries.
+    phase("Фаза: загрузка суммарных платежей по ГТД.");
+    d.sums = orv::load::ControlSums{h.row.decimalOrZero(S("GB_RUB")), h.row.decimalOrZero(S("G474_RUB"))};
+
+    phase("Фаза: создание платежей по ГТД.");
+    boxB(h, d.payments);
+
+    phase("Фаза: загрузка товаров.");
+    const QList<OutsideRow> goodsRows = rowsOf(m_tables.tDobListA.table(), h.row);
+    if (goodsRows.isEmpty()) RaiseLoadError(40, h.number, 0);
+    for (const OutsideRow& row : goodsRows) d.goods.append(goods(h, row));
+    phase("");
+}
+
+void UlmexOldReader::boxB(const Head& h, orv::load::BoxBPayments& pays) const {
+    phase("Фаза: загрузка графы В.");
+    const orv::load::CrossRateFunction& rate = m_env.rate;
+    const auto pair = [&](const OutsideRow& row, const char* valField, const char* rubField) {
+        addPay(rate, row.text(S("GB3")), QString(), amountOf(row, S("GB2")), {&pays.currency, valField},
+               {&pays.rouble, rubField}, h.date);
+    };
+    for (const OutsideRow& row : rowsOf(m_tables.tGBA.table(), h.row)) {
+        const qint64 iret = row.integer(S("IRET")).value_or(0);
+        if (iret == -1) {
+            RaiseLoadError(110, h.number, 0);
+            continue;
+        }
+        if (iret != 1) {
+            RaiseLoadError(111, h.number, 0);
+            continue;
+        }
+        const std::optional<int> parsed = wholeNumber(row, S("GB1"));
+        const int code = parsed.value_or(0);
+        const int kind = parsed ? orv::load::GetPaymentClassDbf(code, h.number, 0, h.date) : 0;
+        switch (kind) {
+        case 1:
+            if (code == 10 || code == 12)
+                addPay(rate, S("643"), S("643"), amountOf(row, S("GB2")), {}, {&pays.rouble, "R_TAMPROC"}, h.date);
+            else
+                pair(row, "V_TAMPROC", "R_TAMPROC");
+            break;
+        case 2:
+            if (code == 23) pair(row, "V_DOP3", "R_DOP3");
+            else pair(row, "V_IMPPOSHL", "R_IMPPOSHL");
+            break;
+        case 3: pair(row, "V_AKCIZ", "R_AKCIZ"); break;
+        case 4: pair(row, "V_NDS", "R_NDS"); break;
+        case 8:
+            if (code == 95) {
+                pair(row, "V_PENI", "R_PENI");
+                break;
+            }
+            [[fallthrough]];
+        default: RaiseLoadError(112, h.number, 0);
+        }
+    }
+}
+
+orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRow& row) const {
+    const int g32 = int(row.integer(S("G32")).value_or(0));
+    orv::load::DeclarationGoods item;
+    item.number = g32;
+
+    // The first goods of each sheet begins its blank: goods 1 the main sheet, goods 2, 5, 8 ...
+    // the continuation sheets.
+    const QString blank = row.text(S("NBLANK")).trimmed();
+    if (!blank.isEmpty() && (g32 == 1 || (g32 >= 2 && (g32 - 2) % 3 == 0))) item.blank = blank;
+
+    phase("Фаза: загрузка заголовка товара.");
+    item.name = orv::load::TruncField(row.text(S("G31_1")), 250, 203, h.number, g32);
+    const QString tnved = row.text(S("G33")).trimmed();
+    if (tnved.isEmpty()) RaiseLoadError(150, h.number, g32);
+    else item.tnved = tnved;
+    item.statCost = row.decimal(S("G46"));
+    const QString inland = h.row.text(S("G26")).trimmed(), border = h.row.text(S("G25")).trimmed();
+    QString transport = S("00");
+    if (!inland.isEmpty() && inland != S("00")) transport = inland;
+    else if (!border.isEmpty() && border != S("00")) transport = border;
+    else RaiseLoadError(151, h.number, 0);
+    item.transport = transport;
+
+    orv::load::AmountRow& pay = item.payments;
+    const auto positive = [&pay](const QString& column) {
+        return pay.contains(column) && pay.value(column) > orv::Decimal();
+    };
+    const orv::Decimal one = orv::Decimal::fromInt(1);
+    const QList<OutsideRow> box47 = rowsOf(m_tables.tG47A.table(), h.row);
+    const orv::load::CrossRateFunction& rate = m_env.rate;
+
+    // First pass: the customs-fee percentages given on the first goods apply to the customs
+    // value of every goods.
+    phase("Фаза: загрузка графы 47.");
+    const QString fee = S("T_TAMPROC");
+    for (const OutsideRow& r : box47) {
+        if (r.integer(S("G32")).value_or(0) != 1) continue;
+        if (!QStringList{S("10"), S("11"), S("12"), S("13")}.contains(r.text(S("G471")).trimmed())) continue;
+        if (r.text(S("G4731")).trimmed() != S("%")) continue;
+        const QString percentText = orv::load::ExtractWord(1, r.text(S("G473")), S(" %"));
+        const orv::Decimal percent = orv::StrToFloatLenient(percentText);
+        orv::Decimal base;
+        if (orv::load::IsWholeValueFeeCode(row.text(S("G33")).trimmed()))
+            base = h.row.decimalOrZero(S("G12")) * rate(h.row.text(S("G121")), S("643"), h.date);
+        else
+            base = customsValueRub(rate, h.type, h.date, row.decimalOrZero(S("G45")));
+        const orv::Decimal amount = (percent * base).divided(orv::Decimal::fromInt(100), 2);
+        pay.insert(fee, pay.value(fee) + amount);
+        if (positive(fee)) {
+            const QString method = r.text(S("G475")).trimmed();
+            if (method == S("УН") || method == S("УР")) pay.insert(S("T_TAMPROC_U"), one);
+            if (method == S("УР")) RaiseLoadError(122, h.number, int(r.integer(S("G32")).value_or(0)));
+        }
+    }
+
+    // Second pass: the goods' own duties, excises and VAT, in roubles.
+    const QString source = (h.type == S("31") || h.type == S("32")) ? S("840") : S("643");
+    for (const OutsideRow& r : box47) {
+        if (r.integer(S("G32")).value_or(0) != g32) continue;
+        const std::optional<int> parsed = wholeNumber(r, S("G471"));
+        const int code = parsed.value_or(0);
+        const int kind = parsed ? orv::load::GetPaymentClassDbf(code, h.number, g32, h.date) : 0;
+        if (kind == 1) continue;
+        const auto [target, flag] = orv::load::GoodsPaymentTargetOf(kind, code);
+        if (!target) {
+            RaiseLoadError(120, h.number, g32);
+            continue;
+        }
+        addPay(rate, S("643"), source, amountOf(r, S("G474")), {}, {&pay, target}, h.date);
+        if (flag && positive(QString::fromLatin1(target))) {
+            const QString method = r.text(S("G475")).trimmed();
+            if (method == S("УН") || method == S("УР")) pay.insert(QString::fromLatin1(flag), one);
+            if (method == S("УР")) RaiseLoadError(122, h.number, g32);
+        }
+    }
+    phase("Фаза: загрузка товаров.");
+    return item;
+}
+
+// ---- the adjustment ----
+
+orv::load::KtsAdjustment UlmexOldReader::readKts(const QString& number, const QDate& rateDate, bool fromUlmex,
+                                                 const std::function<QString(qint64 goods)>& storedGoodsCode) const {
+    const KtsSource src = fromUlmex ? ulmexSource(m_tables, number) : mirdexSource(m_tables, number);
+    if (src.goods.isEmpty()) RaiseLoadError(81, number, 0);
+
+    orv::load::KtsAdjustment kts;
+    kts.refill = true;
+    const orv::load::CrossRateFunction& rate = m_env.rate;
+    for (const KtsGoods& row : src.goods) {
+        const int k32 = row.number;
+        if (!row.final) {
+            RaiseLoadError(180, number, k32);
+            continue;
+        }
+        const QString tnved = storedGoodsCode(k32);
+
+        // The row's payments as they are being reckoned, and the own-method flags they set.
+        std::map<QString, std::optional<orv::Decimal>> sums;
+        orv::load::AmountRow flags;
+        // "УН" and "УР" mark a positive amount as paid in a special way; "УР" is also reported.
+        const auto markMethod = [&](const char* amount, const char* flag, const QString& method) {
+            const std::optional<orv::Decimal>& sum = sums[S(amount)];
+            if (!sum || !(*sum > orv::Decimal())) return;
+            if (method == S("УН") || method == S("УР")) flags[S(flag)] = orv::Decimal::fromInt(1);
+            if (method == S("УР")) RaiseLoadError(122, number, k32);
+        };
+
+        // The customs fee: each percentage of the declaration's fee rows on this goods'
+        // customs value (or on the declaration's total for the codes reckoned so).
+        for (const KtsPayment& p : src.payments) {
+            if (!kFeeCodes.contains(p.code) || p.unit != S("%")) continue;
+            const orv::Decimal percent = orv::StrToFloatLenient(orv::load::ExtractWord(1, p.rate, S(" %")));
+            orv::Decimal base;
+            if (orv::load::IsWholeValueFeeCode(tnved.trimmed()))
+                base = src.total * rate(src.totalCurrency, S("643"), rateDate);
+            else
+                base = customsValueRub(rate, src.type, rateDate, row.customsValue);
+            const orv::Decimal amount = (percent * base).divided(orv::Decimal::fromInt(100), 2);
+            std::optional<orv::Decimal>& fee = sums[S("T_TAMPROC")];
+            fee = fee ? *fee + amount : amount;
+            markMethod("T_TAMPROC", "T_TAMPROC_U", p.method);
+        }
+
+        // The goods' own duties, excises and VAT, in roubles.
+        const QString currency = (src.type == S("31") || src.type == S("32")) ? S("840") : S("643");
+        for (const KtsPayment& p : src.payments) {
+            if (p.goods != k32) continue;
+            bool numeric = false;
+            const int code = p.code.toInt(&numeric);
+            int kind = 0;
+            if (p.paymentClass) kind = *p.paymentClass;
+            else if (numeric) kind = orv::load::GetPaymentClassDbf(code, number, k32, rateDate);
+            if (kind == 1) continue;
+            const auto [target, flag] = orv::load::GoodsPaymentTargetOf(kind, numeric ? code : 0);
+            if (!target) {
+                RaiseLoadError(120, number, k32);
+                continue;
+            }
+            orv::load::SetPay(rate, S("643"), currency, p.amount ? orv::data::toVariant(*p.amount) : QVariant(),
+                              nullptr, &sums[S(target)], rateDate);
+            if (flag) markMethod(target, flag, p.method);
+        }
+
+        orv::load::KtsGoodsChange change;
+        change.number = k32;
+        change.statCost = row.statValue;
+        change.added = flags;
+        for (const auto& [column, sum] : sums)
+            if (sum) change.added[column] = *sum;
+        kts.goods.append(change);
+    }
+    return kts;
+}
+
+} // namespace orv::ulmexold
