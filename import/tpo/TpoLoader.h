@@ -5,7 +5,8 @@
 // accounting card, the declaration, its goods and its rouble payment (batch load).
 
 #include "import/framework/GroupedBatch.h"
-#include "import/framework/TfDeclData.h"
+#include "import/framework/Declaration.h"
+#include "import/tpo/TpoReader.h"
 #include "import/tpo/TpoTables.h"
 
 #include <QDate>
@@ -67,13 +68,10 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
-    struct Order;
-    void loadOrder(orv::load::LoadSession& session, const Order& order, QStringList& warnings,
-                   orv::load::GroupedBatch& group);
-    int findOrAddPayer(orv::load::LoadSession& session, const Order& order);
-    int contractOf(orv::load::LoadSession& session, const Order& order, int idOrganiz);
-    void goodsAndPayment(orv::load::LoadSession& session, const Order& order, const QString& idGtd,
-                         QStringList& warnings);
+    void loadOrder(orv::load::LoadSession& session, const TpoReader& reader, TpoForm form, int row,
+                   QStringList& warnings, orv::load::GroupedBatch& group);
+    void writeBody(orv::load::LoadSession& session, const orv::load::Declaration& d);
+    void writeWhole(orv::load::LoadSession& session, const orv::load::Declaration& d, orv::load::GroupedBatch& group);
     QDate today() const;
     // The declaration lists after a single load; the clients and cards after a batch.
     void reopenDeclaration(const QString& idGtd);
@@ -82,8 +80,5 @@ private:
     TpoContext m_env;
     orv::load::GroupedBatch::Limits m_groupLimits;
 };
-
-// The order's date from DAY_TPO, MON_TPO and the four-digit JAR_TPO; invalid when they form none.
-QDate TpoOrderDate(const orv::OutsideRow& order);
 
 } // namespace orv::tpo
