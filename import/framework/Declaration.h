@@ -31,9 +31,9 @@ struct WriteOffChoice {
 // The client organisation as the outside tables give it. The store finds it by its INN (a null
 // or empty INN never matches; of several with the INN, the lowest key) or adds it.
 struct DeclarationClient {
-    QString inn;             // null: the organisation is stored without one
-    QString name;            // already cut to the column's width
-    QString address;         // null: stored without one
+    std::optional<QString> inn;      // none: the organisation is stored without one
+    QString name;                    // already cut to the column's width
+    std::optional<QString> address;  // none: stored without one
     std::optional<QString> okpo;
     // A client found by its INN takes this name and address (each change noted in the message
     // list); otherwise it is left as it is stored.
@@ -64,6 +64,9 @@ struct DeclarationHeader {
     // is written; 0, the column's default, when they are set later.
     orv::Decimal gbSum;
     orv::Decimal g47Sum;
+    // false when the source names no declarant (a receipt order): the declarants' directory is
+    // then neither searched nor added to.
+    bool declarantGiven = true;
 };
 
 // One goods row (GTD_TOV) with the payments of its box 47.

@@ -1,11 +1,9 @@
 #pragma once
-// The steps every loader follows for one declaration: organisation, contract, accounting card,
-// declaration header, the payment rows of box B with who pays them, and the batch frame that
-// runs each declaration in its own transaction and records the outcome. The loaders say which
-// fields of their source feed each step.
+// The batch frame of the older-layout loaders: each declaration in its own transaction with
+// its outcome recorded in the error table, the progress and the protocol; and the phase text
+// their errors carry.
 
 #include "import/framework/Declarants.h"
-#include "import/framework/TfDeclData.h"
 
 #include <QDate>
 #include <QString>
@@ -29,104 +27,6 @@ class ProtocolViewer;
 void SetPhase(const QString& text);
 void ClearPhase();
 QString Phase();
-
-// ---- organisation ----
-struct OrganizationRow {
-    int id = 0;
-    QString name;
-    QString address;
-};
-// The client of an INN, the same rule for every loader: a null or empty INN never matches;
-// when several organisations share the INN, the one with the lowest key is the client.
-std::optional<OrganizationRow> FindOrganizationByInn(LoadSession& session, const QVariant& inn);
-// The look-ups of one declaration in one round trip: the client of the INN by the rule of
-// FindOrganizationByInn, that client's contract of `contractNumber` as FindContract finds it
-// (none when the number is empty or no client matched) and whether the declaration `idGtd`
-// is already stored.
-struct ClientLookup {
-    std::optional<OrganizationRow> organization;
-    std::optional<int> contract;
-    bool declarationExists = false;
-};
-ClientLookup LookUpClient(LoadSession& session, const QVariant& inn, const QString& contractNumber, const QString& idGtd);
-// A new organisation through V_ORGANIZ with a key of "ORGANIZATION"; OKPO only when given.
-int InsertOrganization(LoadSession& session, const QString& name, const QString& address, const QVariant& inn,
-                       const std::optional<QString>& okpo = std::nullopt);
-
-// ---- contract ----
-// A number from GENERATE_ID_DOGOVOR for the brokerage's licence.
-QString GenerateContractNumber(LoadSession& session, const QString& license);
-// The organisation's contract of that number; of several, the one with the lowest key.
-std::optional<int> FindContract(LoadSession& session, int idOrganiz, const QString& number);
-// A new contract in force ("02") with a key of "DOGOVOR"; an invalid date is stored empty.
-int InsertContract(LoadSession& session, int idOrganiz, const QString& number, const QDate& date);
-
-// ---- accounting card ----
-// Always a new card: GENERATE_ID_UCHCARD(ID_DOG, today, null) gives its number; the card's
-// date is today, bound as a date.
-QString AddUchCard(LoadSession& session, int idDog, const QDate& today);
-
-// ---- replacing a stored declaration ----
-// The card a stored declaration stands on, with the card's contract.
-struct DeclarationCard {
-    QString idUchCard;
-    std::optional<int> idDog;
-};
-// Nothing when the declaration is not stored or stands on no card.
-std::optional<DeclarationCard> CardOfDeclaration(LoadSession& session, const QString& idGtd);
-// The card a replacing declaration of contract `idDog` stands on: the replaced one's when it is
-// of that contract, otherwise a new card (AddUchCard).
-QString CardForReplacement(LoadSession& session, const std::optional<DeclarationCard>& former, int idDog,
-                           const QDate& today);
-// Deletes the declaration being replaced (LoadError "Ошибка при удалении декларации." when it
-// cannot be), then its former card when the new declaration does not stand on it and nothing
-// is left on it.
-void DeleteReplacedDeclaration(LoadSession& session, const QString& idGtd,
-                               const std::optional<DeclarationCard>& former, const QString& newCard);
-// Removes a card nothing stands on: no declaration, goods, documents, warehouse operations,
-// transport stages, services, codes or commission items. True when it was removed.
-bool RemoveEmptyCard(LoadSession& session, const QString& idUchCard);
-
-// ---- declaration header ----
-struct GTDHeader {
-    QString idGtd;
-    QString idUchCard;
-    QDate date;
-    QString type;          // direction G011 followed by the type code
-    Declarant declarant;   // attorney number and date are written only when present
-};
-void InsertGTDHeader(LoadSession& session, const GTDHeader& header);
-
-// ---- payment rows of the declaration ----
-// The new rows appended to the data module's rouble and currency payments.
-class DeclarationPayments {
-public:
-    DeclarationPayments(orv::data::Dataset& payRub, orv::data::Dataset& payVal) : m_rub(payRub), m_val(payVal) {}
-    // Appends one row to each with ID_GTD and new keys (ID_RPAY from "PAY_RUBLE", ID_VPAY from
-    // "PAY_VALUTE").
-    void append(LoadSession& session, const QString& idGtd);
-    // Who pays: in a batch, or when the client pays, both rows are the client's (WHOPAID 1);
-    // otherwise the broker's (0) with the chosen order and application, or with the orders
-    // `cardOrders` makes for the customs card when that was chosen and the loader honours it.
-    struct CardOrders {
-        QString ppNumber, zpNumber;
-        QDate ppDate, zpDate;
-    };
-    void setWhoPays(bool batch, const WriteOffChoice& choice, bool honourCustomsCard = false,
-                    const std::function<CardOrders()>& cardOrders = {});
-    // Posts the rouble row; the currency row only when it has a ZP_NUMBER, else it is cancelled.
-    // Returns whether the currency row was posted.
-    bool post();
-    // Cancels both rows that are still being added.
-    void cancel();
-
-    orv::data::Dataset& rub() const { return m_rub; }
-    orv::data::Dataset& val() const { return m_val; }
-
-private:
-    orv::data::Dataset& m_rub;
-    orv::data::Dataset& m_val;
-};
 
 // ---- a batch of declarations with progress and the error table ----
 // The frame of the older-layout batches: each declaration in its own load transaction; success

@@ -3,7 +3,7 @@
 #include "import/mirdex/MirdexNLoader.h"
 
 #include "app/helpers/StringHelpers.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "import/framework/PaymentClass.h"
@@ -34,7 +34,7 @@ bool MirdexNLoader::LoadDeclNKtsBody(const QString& nd, const QDate& date) {
 
         // A correction applied once is not applied again: its customs fee would be added twice.
         const QString mark = appliedMark(npp);
-        orv::load::DeclarationWriter writer(m_session);
+        orv::load::DeclarationStore writer(m_session);
         if (writer.ktsApplied(nd, mark)) {
             m_messages << QStringLiteral("КТС по ГТД №") + nd + QStringLiteral(" (КТС №") + npp +
                               QStringLiteral(") уже загружена, повторно не загружается...");

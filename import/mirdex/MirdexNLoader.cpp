@@ -5,7 +5,7 @@
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/Declarants.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
@@ -187,7 +187,7 @@ int MirdexNLoader::organization(int declRow) {
     const bool import = IsImport(row);
     const QString inn = row.text(import ? S("G084C") : S("G024C"));
     // An organisation without an INN is never taken for another without one: it is added.
-    if (const auto found = orv::load::FindOrganizationByInn(m_session, inn)) return found->id;
+    if (const auto found = orv::load::DeclarationStore(m_session).findOrganizationByInn(inn)) return found->id;
     const QString box = import ? S("G08") : S("G02");
     const QString number = row.text(S("G07"));
     // The name and address are cut to their columns' widths, with a notice.
@@ -236,7 +236,7 @@ int MirdexNLoader::contract(const QString& nd, int idOrganiz) {
         }
     }
     if (number.isEmpty())
-        number = orv::load::GenerateContractNumber(m_session, m_env.settings->readString(orv::cfg::Settings::License));
+        number = orv::load::DeclarationStore(m_session).generateContractNumber(m_env.settings->readString(orv::cfg::Settings::License));
 
     const auto found = m_session.query(
         S("SELECT ID_Dog, Dog_Date FROM DOGOVOR WHERE ID_Organiz = :ID_Organiz AND Num_Dog = :Num_Dog ORDER BY ID_Dog"),
@@ -249,10 +249,10 @@ int MirdexNLoader::contract(const QString& nd, int idOrganiz) {
                            {{S("Dog_Date"), date}, {S("ID_DOG"), idDog}});
         return idDog;
     }
-    return orv::load::InsertContract(m_session, idOrganiz, number, date);
+    return orv::load::DeclarationStore(m_session).insertContract(idOrganiz, number, date);
 }
 
-QString MirdexNLoader::accountingCard(int idDog) { return orv::load::AddUchCard(m_session, idDog, m_env.today()); }
+QString MirdexNLoader::accountingCard(int idDog) { return orv::load::DeclarationStore(m_session).addCard(idDog, m_env.today()); }
 
 bool MirdexNLoader::replaceExisting(const QString& number) {
     if (!YesToAll && !NoToAll) {
@@ -313,16 +313,16 @@ void MirdexNLoader::header(const QString& idGtd, const QString& nd, int declRow,
             const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), idGtd}});
             if (!owner.isEmpty() && !owner.value(0, 0).isNull()) m_group->touch(owner.value(0, 0).toInt());
         }
-        const auto former = orv::load::CardOfDeclaration(m_session, idGtd);
-        idUchCard = orv::load::CardForReplacement(m_session, former, idDog, m_env.today());
-        orv::load::DeleteReplacedDeclaration(m_session, idGtd, former, idUchCard);
+        const auto former = orv::load::DeclarationStore(m_session).cardOfDeclaration(idGtd);
+        idUchCard = orv::load::DeclarationStore(m_session).cardForReplacement(former, idDog, m_env.today());
+        orv::load::DeclarationStore(m_session).deleteReplacedDeclaration(idGtd, former, idUchCard);
     } else {
         idUchCard = accountingCard(idDog);
     }
 
     const orv::load::DeclarationHeader h{idGtd, idUchCard, date, declarationType(idGtd, declRow), d, aktNum, aktDate};
     try {
-        orv::load::DeclarationWriter(m_session).writeHeader(h);
+        orv::load::DeclarationStore(m_session).writeHeader(h);
     } catch (const orv::fb::Error& e) {
         // Only the declaration's key already taken means the number exists; any other failure
         // keeps its own message.
@@ -362,7 +362,7 @@ void MirdexNLoader::payments(const QString& idGtd, const QString& nd, const QDat
             zp = {m_choice.ZPNumber, WriteOffChoiceDate(m_choice.ZPDate)};
         }
     }
-    orv::load::DeclarationWriter(m_session).writePayments(idGtd, {whoPaid, {pp.number, pp.date}, {zp.number, zp.date},
+    orv::load::DeclarationStore(m_session).writePayments(idGtd, {whoPaid, {pp.number, pp.date}, {zp.number, zp.date},
                                                                    rub, val});
 }
 
@@ -417,7 +417,7 @@ void MirdexNLoader::goods(const QString& idGtd, const QString& nd, const QDate& 
             item.netto = row.decimal(S("G38"));
             item.transport = transport;
             item.payments = pay;
-            orv::load::DeclarationWriter(m_session).writeGoods(idGtd, item);
+            orv::load::DeclarationStore(m_session).writeGoods(idGtd, item);
         } catch (const std::exception& e) {
             throw LoadError(QStringLiteral("Ошибка загрузки товара №") + item + S("(") + MessageOf(e) + S(")"));
         }
@@ -439,7 +439,7 @@ void MirdexNLoader::controlSums(const QString& idGtd, const QDate& date) {
         const OutsideTable& g47 = m_decl.table(MirdexTable::Decl_G47);
         for (int r : m_decl.rowsOf(MirdexTable::Decl_G47, idGtd)) g47Sum += inRoubles(g47.row(r), "G474", "G4741");
         // Sums already stored (either of them not 0) are kept.
-        orv::load::DeclarationWriter(m_session).writeControlSums(idGtd, {gbSum, g47Sum});
+        orv::load::DeclarationStore(m_session).writeControlSums(idGtd, {gbSum, g47Sum});
     } catch (const std::exception& e) {
         // The sums are a check, not part of the declaration: it stays loaded, the list says why
         // they are missing.

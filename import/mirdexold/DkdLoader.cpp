@@ -120,7 +120,7 @@ void DkdLoader::LoadDeclarationBodyDKD(LoadSession& session, const MirdexDeclara
                           amountOf(decl.head, QString::fromLatin1(line.amount)), line.roubles ? S("643") : QString());
     }
     const Values values = readValues(session, decl);
-    orv::load::DeclarationWriter writer(session);
+    orv::load::DeclarationStore writer(session);
     writer.writePayments(decl.number, pays);
 
     SetPhase(S("Фаза: загрузка товаров."));
@@ -232,7 +232,7 @@ void DkdLoader::UpdateDeclarationBodyDKD(LoadSession& session, const MirdexDecla
     if (goods.isEmpty()) RaiseLoadError(40, decl.number, 0);
     auto& dm = *m_env.dm;
     orv::data::Dataset& tov = *dm.qGTDTov;
-    orv::load::DeclarationWriter writer(session);
+    orv::load::DeclarationStore writer(session);
     const int n = int(goods.size());
     for (int k = 1; k <= n; ++k) {
         const OutsideRow& row = goods.at(k - 1);

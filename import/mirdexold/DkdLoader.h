@@ -4,7 +4,7 @@
 // the payments of each goods line from five column groups of the goods row) and the update,
 // which writes every goods row of ДКД already loaded anew.
 
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/mirdexold/MirdexOldContext.h"
 #include "platform/core/Decimal.h"

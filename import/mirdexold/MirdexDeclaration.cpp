@@ -4,6 +4,7 @@
 #include "app/dm/TDM.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
@@ -66,7 +67,7 @@ int insertFromBox(LoadSession& session, const MirdexDeclaration& d, int box) {
     if (b.name.isEmpty()) RaiseLoadError(10, d.number, 0);
     const QString name = orv::load::TruncField(b.name, 80, 200, d.number, 0);
     const QString address = orv::load::TruncField(b.address, 100, 201, d.number, 0);
-    return orv::load::InsertOrganization(session, name, address, textOrNull(b.inn),
+    return orv::load::DeclarationStore(session).insertOrganization(name, address, textOrNull(b.inn),
                                          b.okpo.isEmpty() ? std::nullopt : std::optional<QString>(b.okpo));
 }
 
@@ -81,7 +82,7 @@ int automaticClient(LoadSession& session, const MirdexOldContext& env, const Mir
     QVariant inn;
     if (broker) inn = brokerInn(d, *broker);
     else inn = textOrNull(boxOf(d, !imp ? 2 : (type72 ? 9 : 8)).inn);
-    if (const auto found = orv::load::FindOrganizationByInn(session, inn)) return found->id;
+    if (const auto found = orv::load::DeclarationStore(session).findOrganizationByInn(inn)) return found->id;
 
     if (broker && !boxOf(d, *broker).name.isEmpty()) return insertFromBox(session, d, *broker);
     const bool allowed = (imp && !d.text("G082").isEmpty()) || (d.direction() == S("ЭК") && !d.text("G022").isEmpty()) ||
@@ -106,7 +107,7 @@ int dkdClient(LoadSession& session, const MirdexOldContext& env, const MirdexDec
         if (broker) inn = brokerInn(d, *broker);
         else if (dir == S("ЭК")) inn = textOrNull(d.text("G024C"));
         else inn = textOrNull(d.text(type72 ? "G094C" : "G084C"));
-        if (const auto found = orv::load::FindOrganizationByInn(session, inn)) return found->id;
+        if (const auto found = orv::load::DeclarationStore(session).findOrganizationByInn(inn)) return found->id;
     }
 
     if (broker && !boxOf(d, *broker).name.isEmpty()) return insertFromBox(session, d, *broker);
@@ -117,7 +118,7 @@ int dkdClient(LoadSession& session, const MirdexOldContext& env, const MirdexDec
     if (isTransit(dir)) {
         if (broker) transitName = orv::load::TruncField(d.text("G082"), 80, 200, d.number, 0);
         const QString address = orv::load::TruncField(d.text("G083"), 100, 201, d.number, 0);
-        return orv::load::InsertOrganization(session, transitName, address, QVariant(S("0")));
+        return orv::load::DeclarationStore(session).insertOrganization(transitName, address, QVariant(S("0")));
     }
     if (!d.text("G082").isEmpty()) return insertFromBox(session, d, type72 ? 9 : 8);
     if (d.isImport() && type72 && !d.text("G092").isEmpty()) return insertFromBox(session, d, 9);
@@ -187,8 +188,8 @@ int LoadContract(LoadSession& session, const MirdexOldContext& env, const Mirdex
         if (!text.isEmpty()) {
             const orv::ulmexold::ContractText c = orv::ulmexold::ParseContractText(text);
             const QString number = orv::load::TruncField(c.number, 20, 202, d.number, 0);
-            if (const auto found = orv::load::FindContract(session, idOrganiz, number)) return *found;
-            return orv::load::InsertContract(session, idOrganiz, number, c.date);
+            if (const auto found = orv::load::DeclarationStore(session).findContract(idOrganiz, number)) return *found;
+            return orv::load::DeclarationStore(session).insertContract(idOrganiz, number, c.date);
         }
         if (rules == HeadRules::Automatic) RaiseLoadError(100, d.number, 0);
         const auto inForce = session.query(
@@ -196,8 +197,8 @@ int LoadContract(LoadSession& session, const MirdexOldContext& env, const Mirdex
             {{S("ID_Organiz"), idOrganiz}});
         if (!inForce.isEmpty()) return inForce.value(0, 0).toInt();
         const QString number =
-            orv::load::GenerateContractNumber(session, settings.readString(orv::cfg::Settings::License));
-        return orv::load::InsertContract(session, idOrganiz, number, QDate());
+            orv::load::DeclarationStore(session).generateContractNumber(settings.readString(orv::cfg::Settings::License));
+        return orv::load::DeclarationStore(session).insertContract(idOrganiz, number, QDate());
     }
 
     // The contract named among the documents of goods 1 in box 44.
@@ -216,8 +217,8 @@ int LoadContract(LoadSession& session, const MirdexOldContext& env, const Mirdex
             orv::load::TruncField(orv::load::FirstWord(row.text(S("G442"))), 20, 202, d.number, 0);
         // Every later declaration of the client names the same contract: it is found again
         // rather than made twice.
-        if (const auto found = orv::load::FindContract(session, idOrganiz, number)) return *found;
-        return orv::load::InsertContract(session, idOrganiz, number, QDate());
+        if (const auto found = orv::load::DeclarationStore(session).findContract(idOrganiz, number)) return *found;
+        return orv::load::DeclarationStore(session).insertContract(idOrganiz, number, QDate());
     }
     RaiseLoadError(20, d.number, 0);
     return 0;
@@ -228,7 +229,7 @@ int LoadHead(LoadSession& session, const MirdexOldContext& env, MirdexDeclaratio
     const int idDog = LoadContract(session, env, decl, idOrganiz, rules);
 
     SetPhase(S("Фаза: создание учетной карточки."));
-    const QString card = orv::load::AddUchCard(session, idDog, env.currentDate());
+    const QString card = orv::load::DeclarationStore(session).addCard(idDog, env.currentDate());
 
     SetPhase(S("Фаза: создание заголовка ГТД."));
     decl.date = orv::load::Box7Date(decl.number, env.currentDate());
@@ -236,7 +237,7 @@ int LoadHead(LoadSession& session, const MirdexOldContext& env, MirdexDeclaratio
     orv::load::Declarant declarant;
     const QString name = orv::load::TruncField(decl.text("G541FIO"), 30, 204, decl.number, 0);
     if (!name.isEmpty()) declarant.name = name;
-    orv::load::DeclarationWriter(session).writeHeader({decl.number, card, decl.date, decl.direction() + decl.type(),
+    orv::load::DeclarationStore(session).writeHeader({decl.number, card, decl.date, decl.direction() + decl.type(),
                                                        declarant, QString(), QDate(),
                                                        rules == HeadRules::Dkd ? S("2") : QString()});
     return idOrganiz;

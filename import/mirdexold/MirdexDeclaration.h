@@ -5,7 +5,7 @@
 // the accounting card and the declaration header, the blank of a goods line and the goods row's
 // own columns, and the batch frame with its progress and protocol.
 
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/mirdexold/MirdexOldContext.h"
 #include "platform/dbf/OutsideTable.h"

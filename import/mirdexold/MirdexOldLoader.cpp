@@ -92,7 +92,7 @@ int MirdexOldLoader::LoadDeclarationHeadAuto(const QStringList& numbers) {
 }
 
 void MirdexOldLoader::LoadDeclarationBodyAuto(LoadSession& session, const MirdexDeclaration& decl) {
-    orv::load::DeclarationWriter writer(session);
+    orv::load::DeclarationStore writer(session);
     SetPhase(S("Фаза: загрузка суммарных платежей по ГТД."));
     // The declaration was made just now: its sums are still 0 and take those of Мирдекс.
     writer.writeControlSums(decl.number, {decl.head.decimalOrZero(S("GB22Rub")), decl.head.decimalOrZero(S("G474"))});
@@ -217,7 +217,7 @@ void MirdexOldLoader::goods(LoadSession& session, const MirdexDeclaration& decl,
     }
 
     phase("Фаза: загрузка товаров.");
-    orv::load::DeclarationWriter(session).writeGoods(decl.number, item);
+    orv::load::DeclarationStore(session).writeGoods(decl.number, item);
     if (!goodsOnly) orv::load::ClearPhase();
 }
 

@@ -11,7 +11,7 @@
 #include <QStringList>
 
 #include "app/HelpViewer.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
 

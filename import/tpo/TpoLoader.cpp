@@ -5,7 +5,7 @@
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
@@ -72,7 +72,9 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
                 dm.InsertCardPayment(session->transaction(), orv::dm::CardPaymentKind::PP, idGtd, amounts);
             d.payments.pp = {p.number, p.date};
         }
-        writeBody(*session, d);
+        orv::load::DeclarationStore store(*session);
+        store.writeBody(d, orv::load::StoreContext{});
+        store.setDeclarationKind(d.number, d.header.tpo);
         session->CommitLoadTransaction();
     } catch (...) {
         try {
@@ -85,41 +87,20 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
     reopenDeclaration(idGtd);
 }
 
-// The goods, the kind and the rouble payment onto the stored declaration.
-void TpoLoader::writeBody(LoadSession& session, const orv::load::Declaration& d) {
-    orv::load::DeclarationWriter writer(session);
-    for (const orv::load::DeclarationGoods& item : d.goods) writer.writeGoods(d.number, item);
-    if (!d.header.tpo.isNull())
-        session.exec(S("UPDATE GTD SET TPO = :TPO WHERE ID_GTD = :ID_GTD"), {{S("TPO"), d.header.tpo}, {S("ID_GTD"), d.number}});
-    writer.writePayments(d.number, d.payments);
-}
-
 // ---- the batch load ----
-
-// The client, contract, a new card and the whole declaration.
-void TpoLoader::writeWhole(LoadSession& session, const orv::load::Declaration& d, orv::load::GroupedBatch& group) {
-    const QVariant inn = d.client.inn.isNull() ? QVariant() : QVariant(d.client.inn);
-    const auto found = orv::load::FindOrganizationByInn(session, inn);
-    const int idOrganiz = found ? found->id : orv::load::InsertOrganization(session, d.client.name, d.client.address, inn);
-    group.touch(idOrganiz);
-    const auto contract = orv::load::FindContract(session, idOrganiz, d.contract.number);
-    const int idDog = contract ? *contract : orv::load::InsertContract(session, idOrganiz, d.contract.number, d.contract.date);
-    orv::load::DeclarationHeader header = d.header;
-    header.idUchCard = orv::load::AddUchCard(session, idDog, today());
-    orv::load::DeclarationWriter writer(session);
-    writer.writeHeader(header);
-    for (const orv::load::DeclarationGoods& item : d.goods) writer.writeGoods(d.number, item);
-    writer.writePayments(d.number, d.payments);
-}
 
 void TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoForm form, int row,
                           QStringList& warnings, orv::load::GroupedBatch& group) {
+    // The number first: an order loaded before is refused before anything of it is written.
     const QString idGtd = reader.declarationNumber(form, row);
-    // An order loaded before is refused before anything of it is written.
     if (!session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}}).isEmpty())
         throw EGTDexception(87, reader.officeCode(form, row), 0, orv::load::LoadErrorText(87));
     const orv::load::Declaration d = reader.read(form, row);
-    writeWhole(session, d, group);
+    // Client, contract, a new card, the declaration, its goods and its payment.
+    orv::load::StoreContext ctx;
+    ctx.group = &group;
+    ctx.today = today();
+    orv::load::DeclarationStore(session).write(d, ctx);
     warnings << d.messages;
 }
 

@@ -70,8 +70,6 @@ public:
 private:
     void loadOrder(orv::load::LoadSession& session, const TpoReader& reader, TpoForm form, int row,
                    QStringList& warnings, orv::load::GroupedBatch& group);
-    void writeBody(orv::load::LoadSession& session, const orv::load::Declaration& d);
-    void writeWhole(orv::load::LoadSession& session, const orv::load::Declaration& d, orv::load::GroupedBatch& group);
     QDate today() const;
     // The declaration lists after a single load; the clients and cards after a batch.
     void reopenDeclaration(const QString& idGtd);

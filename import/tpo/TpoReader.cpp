@@ -165,7 +165,7 @@ orv::load::DeclarationClient TpoReader::clientOf(const Order& order) const {
     orv::load::DeclarationClient client;
     client.name = name;
     // An empty INN names no one: the client is stored without one and matches no other.
-    client.inn = inn.isEmpty() ? QString() : inn;
+    if (!inn.isEmpty()) client.inn = inn;
     return client;
 }
 
@@ -221,6 +221,7 @@ Declaration TpoReader::read(TpoForm form, int row) const {
     d.header.date = date;
     d.header.type = regim == S("ИМ") ? S("ИМ40") : regim == S("ЭК") ? S("ЭК10") : QString();
     d.header.tpo = S("1");
+    d.header.declarantGiven = false;   // an order names no declarant
 
     const QList<OutsideRow> goods = rowsOf(m_tables.table(form, TpoRole::Goods), "NUM_TPO", order.tpoNumber);
     const QList<OutsideRow> duties = rowsOf(m_tables.table(form, TpoRole::Duties), "NUM_TPO", order.tpoNumber);

@@ -5,7 +5,7 @@
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/Declarants.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
@@ -83,7 +83,7 @@ void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOn
     if (!bodyOnly) {
         // Client, contract and whether the number is taken, in one look-up.
         m_contract = contractOf(key, headRow);
-        m_lookup = orv::load::LookUpClient(m_session, OrganizationOf(m_dbn.table(UlmexTable::DbrHead), headRow).inn,
+        m_lookup = orv::load::DeclarationStore(m_session).lookUpClient(OrganizationOf(m_dbn.table(UlmexTable::DbrHead), headRow).inn,
                                            m_contract.number, key.number());
         m_headerSums.reset();
         m_headerSumsError.clear();
@@ -167,7 +167,7 @@ int UlmexNLoader::organization(const QString& number, int headRow) {
         }
         return id;
     }
-    return orv::load::InsertOrganization(m_session, org.name, org.address, org.inn);
+    return orv::load::DeclarationStore(m_session).insertOrganization(org.name, org.address, org.inn);
 }
 
 ContractData UlmexNLoader::contractOf(const DeclKey& key, int headRow) {
@@ -186,16 +186,16 @@ int UlmexNLoader::contract(const DeclKey&, int, int idOrganiz) {
     if (!c.number.isEmpty() && m_lookup.organization && m_lookup.organization->id == idOrganiz) {
         // The look-up found the client and, when it has one, its contract of that number.
         if (m_lookup.contract) return *m_lookup.contract;
-        return orv::load::InsertContract(m_session, idOrganiz, c.number, c.date);
+        return orv::load::DeclarationStore(m_session).insertContract(idOrganiz, c.number, c.date);
     }
     if (c.number.isEmpty())
-        c.number = orv::load::GenerateContractNumber(m_session, m_env.settings->readString(orv::cfg::Settings::License));
-    if (const auto found = orv::load::FindContract(m_session, idOrganiz, c.number)) return *found;
-    return orv::load::InsertContract(m_session, idOrganiz, c.number, c.date);
+        c.number = orv::load::DeclarationStore(m_session).generateContractNumber(m_env.settings->readString(orv::cfg::Settings::License));
+    if (const auto found = orv::load::DeclarationStore(m_session).findContract(idOrganiz, c.number)) return *found;
+    return orv::load::DeclarationStore(m_session).insertContract(idOrganiz, c.number, c.date);
 }
 
 QString UlmexNLoader::accountingCard(int idDog) {
-    return orv::load::AddUchCard(m_session, idDog, m_env.today());
+    return orv::load::DeclarationStore(m_session).addCard(idDog, m_env.today());
 }
 
 bool UlmexNLoader::replaceExisting(const QString& number) {
@@ -233,9 +233,9 @@ void UlmexNLoader::header(const DeclKey& key, int headRow, int idDog) {
             const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), number}});
             if (!owner.isEmpty() && !owner.value(0, 0).isNull()) m_group->touch(owner.value(0, 0).toInt());
         }
-        const auto former = orv::load::CardOfDeclaration(m_session, number);
-        idUchCard = orv::load::CardForReplacement(m_session, former, idDog, m_env.today());
-        orv::load::DeleteReplacedDeclaration(m_session, number, former, idUchCard);
+        const auto former = orv::load::DeclarationStore(m_session).cardOfDeclaration(number);
+        idUchCard = orv::load::DeclarationStore(m_session).cardForReplacement(former, idDog, m_env.today());
+        orv::load::DeclarationStore(m_session).deleteReplacedDeclaration(number, former, idUchCard);
     } else {
         idUchCard = accountingCard(idDog);
     }
@@ -247,7 +247,7 @@ void UlmexNLoader::header(const DeclKey& key, int headRow, int idDog) {
             row.gbSum = m_headerSums->gbSum;
             row.g47Sum = m_headerSums->g47Sum;
         }
-        orv::load::DeclarationWriter(m_session).writeHeader(row);
+        orv::load::DeclarationStore(m_session).writeHeader(row);
     } catch (const orv::fb::Error& e) {
         // Only the declaration's key already taken means the number exists; any other failure
         // keeps its own message.
@@ -293,7 +293,7 @@ void UlmexNLoader::paymentsOfBoxB(const DeclKey& key) {
                 zp = {m_choice.ZPNumber, WriteOffChoiceDate(m_choice.ZPDate)};
             }
         }
-        orv::load::DeclarationWriter(m_session).writePayments(number, {whoPaid, {pp.number, pp.date},
+        orv::load::DeclarationStore(m_session).writePayments(number, {whoPaid, {pp.number, pp.date},
                                                                         {zp.number, zp.date}, rub, val});
     } catch (const std::exception& e) {
         const QString shown = code.isEmpty() ? QStringLiteral("<пусто>") : code;
@@ -340,7 +340,7 @@ void UlmexNLoader::goods(const DeclKey& key, int headRow) {
             item.netto = row.decimal(S("G38"));
             item.transport = TransportOf(m_dbn, key);
             item.payments = pay;
-            orv::load::DeclarationWriter(m_session).writeGoods(number, item);
+            orv::load::DeclarationStore(m_session).writeGoods(number, item);
         } catch (const std::exception& e) {
             throw LoadError(QStringLiteral("Ошибка загрузки товара №") + g32 + S("(") + MessageOf(e) + S(")"));
         }
@@ -353,7 +353,7 @@ void UlmexNLoader::controlSums(const DeclKey& key) {
         const auto sums = ControlSumsOf(
             m_dbn, key, [this](const QString& f, const QString& t, const QDate& d) { return rate(f, t, d); });
         // Sums already stored (either of them not 0) are kept.
-        orv::load::DeclarationWriter(m_session).writeControlSums(number, {sums.gbSum, sums.g47Sum});
+        orv::load::DeclarationStore(m_session).writeControlSums(number, {sums.gbSum, sums.g47Sum});
     } catch (const std::exception& e) {
         m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (") +
                           MessageOf(e) + S(")");
@@ -379,7 +379,7 @@ bool UlmexNLoader::LoadUlmexNKts(const QString& g071, const QString& g073, const
         const QString previous = head.text(S("NBLKTC1P"));
 
         // A sheet applied once is not applied again: its customs fee would be added a second time.
-        orv::load::DeclarationWriter writer(m_session);
+        orv::load::DeclarationStore writer(m_session);
         if (writer.ktsApplied(number, blank)) {
             m_messages << QStringLiteral("КТС по ГТД №") + number + QStringLiteral(" (бланк ") + blank +
                               QStringLiteral(") уже загружена, повторно не загружается...");

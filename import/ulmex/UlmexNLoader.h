@@ -10,6 +10,7 @@
 #include "app/dm/LoadSession.h"
 #include "import/framework/DamagedSet.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/TfDeclData.h"

@@ -1,7 +1,7 @@
 #include "import/ulmex/UlmexPayments.h"
 
 #include "app/helpers/Amounts.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 
 namespace orv::ulmex {
 

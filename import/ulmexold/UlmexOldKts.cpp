@@ -6,7 +6,7 @@
 #include "app/helpers/NumberParsing.h"
 #include "accounting/rates/CrossRate.h"
 #include "import/framework/DeclarationPipeline.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
@@ -187,7 +187,7 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
     const KtsSource src = fromUlmex ? ulmexSource(*m_env.tables, number) : mirdexSource(*m_env.tables, number);
     if (src.goods.isEmpty()) RaiseLoadError(81, number, 0);
 
-    orv::load::DeclarationWriter writer(session);
+    orv::load::DeclarationStore writer(session);
     const orv::load::CrossRateFunction rate = orv::load::crossRateOf(session);
     for (const KtsGoods& row : src.goods) {
         const int k32 = row.number;

@@ -5,7 +5,7 @@
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadErrors.h"
@@ -195,7 +195,7 @@ void UlmexOldLoader::loadBody(LoadSession& session, const Declaration& decl, boo
                               const orv::load::WriteOffChoice& choice) {
     ClearPhase();
     const OutsideRow& head = decl.head;
-    orv::load::DeclarationWriter writer(session);
+    orv::load::DeclarationStore writer(session);
 
     // The sums of the ULMEX folder replace those the declaration carries.
     SetPhase(S("Фаза: загрузка суммарных платежей по ГТД."));
@@ -356,7 +356,7 @@ void UlmexOldLoader::goods(LoadSession& session, const Declaration& decl, const 
     }
 
     SetPhase(S("Фаза: загрузка товаров."));
-    orv::load::DeclarationWriter(session).writeGoods(decl.number, item);
+    orv::load::DeclarationStore(session).writeGoods(decl.number, item);
     ClearPhase();
 }
 
@@ -378,7 +378,7 @@ int UlmexOldLoader::organisation(LoadSession& session, const Declaration& decl) 
     const auto f = [&](int i) { return h.text(QString::fromLatin1(names[int(box)][i])).trimmed(); };
 
     const QVariant inn = textOrNull(f(0));
-    if (const auto found = orv::load::FindOrganizationByInn(session, inn)) return found->id;
+    if (const auto found = orv::load::DeclarationStore(session).findOrganizationByInn(inn)) return found->id;
 
     const bool allowed = (imp && !h.text(S("G082")).trimmed().isEmpty()) ||
                          (decl.direction == S("ЭК") && !h.text(S("G022")).trimmed().isEmpty()) ||
@@ -388,7 +388,7 @@ int UlmexOldLoader::organisation(LoadSession& session, const Declaration& decl) 
     const QString name = orv::load::TruncField(f(1), 80, 200, decl.number, 0);
     const QString address = orv::load::TruncField(f(2), 100, 201, decl.number, 0);
     const QString okpo = f(3);
-    return orv::load::InsertOrganization(session, name, address, inn,
+    return orv::load::DeclarationStore(session).insertOrganization(name, address, inn,
                                          okpo.isEmpty() ? std::nullopt : std::optional<QString>(okpo));
 }
 
@@ -411,8 +411,8 @@ int UlmexOldLoader::contract(LoadSession& session, const Declaration& decl, int 
             }
             const ContractText c = ParseContractText(text);
             const QString number = orv::load::TruncField(c.number, 20, 202, decl.number, 0);
-            if (const auto found = orv::load::FindContract(session, idOrganiz, number)) return *found;
-            return orv::load::InsertContract(session, idOrganiz, number, c.date);
+            if (const auto found = orv::load::DeclarationStore(session).findContract(idOrganiz, number)) return *found;
+            return orv::load::DeclarationStore(session).insertContract(idOrganiz, number, c.date);
         }
     }
 
@@ -424,8 +424,8 @@ int UlmexOldLoader::contract(LoadSession& session, const Declaration& decl, int 
             const QString number = orv::load::TruncField(orv::load::FirstWord(row.text(S("G442"))), 20, 202, decl.number, 0);
             // The client's contract of that number when it exists already (every later
             // declaration of the client names it again).
-            if (const auto found = orv::load::FindContract(session, idOrganiz, number)) return *found;
-            return orv::load::InsertContract(session, idOrganiz, number, QDate());
+            if (const auto found = orv::load::DeclarationStore(session).findContract(idOrganiz, number)) return *found;
+            return orv::load::DeclarationStore(session).insertContract(idOrganiz, number, QDate());
         }
         RaiseLoadError(20, decl.number, 0);
     }
@@ -435,8 +435,8 @@ int UlmexOldLoader::contract(LoadSession& session, const Declaration& decl, int 
         {{S("ID_Organiz"), idOrganiz}});
     if (inForce.rowCount() > 0) return inForce.value(0, 0).toInt();
     const QString number =
-        orv::load::GenerateContractNumber(session, settings.readString(orv::cfg::Settings::License));
-    return orv::load::InsertContract(session, idOrganiz, number, QDate());
+        orv::load::DeclarationStore(session).generateContractNumber(settings.readString(orv::cfg::Settings::License));
+    return orv::load::DeclarationStore(session).insertContract(idOrganiz, number, QDate());
 }
 
 void UlmexOldLoader::loadHead(LoadSession& session, const Declaration& decl,
@@ -446,7 +446,7 @@ void UlmexOldLoader::loadHead(LoadSession& session, const Declaration& decl,
     const int idDog = contract(session, decl, idOrganiz);
 
     SetPhase(S("Фаза: создание учетной карточки."));
-    const QString card = orv::load::AddUchCard(session, idDog, m_env.today ? m_env.today() : QDate::currentDate());
+    const QString card = orv::load::DeclarationStore(session).addCard(idDog, m_env.today ? m_env.today() : QDate::currentDate());
 
     SetPhase(S("Фаза: создание заголовка ГТД."));
     // A row without its registration date gives no declaration number to load it under.
@@ -455,7 +455,7 @@ void UlmexOldLoader::loadHead(LoadSession& session, const Declaration& decl,
     // Only the declarant's name is given here; an empty one is stored as null.
     orv::load::Declarant who;
     if (!declarant.isEmpty()) who.name = declarant;
-    orv::load::DeclarationWriter(session).writeHeader(
+    orv::load::DeclarationStore(session).writeHeader(
         {decl.number, card, decl.date, decl.direction + decl.type, who, QString(), QDate()});
 
     SetPhase(S("Фаза: загрузка тела ГТД."));

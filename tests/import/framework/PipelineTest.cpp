@@ -1,11 +1,11 @@
-// The steps of one declaration against an embedded database and the data module's live
-// payment datasets: organisation, contract, card (its date bound as a date), header, the
-// payment rows with who pays, and the batch frame with its rows in the error table.
+// The store's single steps against an embedded database: organisation, contract, card (its date
+// bound as a date), header, and the batch frame with its rows in the error table.
 
 #include "app/StartupProgress.h"
 #include "app/dm/TDM.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "app/dm/LoadSession.h"
@@ -32,16 +32,16 @@ protected:
 
     // Organisation, contract, card and header of a declaration; returns the card.
     QString makeDeclaration(const QString& number) {
-        const int org = InsertOrganization(session, QStringLiteral("Ромашка"), QStringLiteral("Москва"), QStringLiteral("7701"));
-        const int dog = InsertContract(session, org, QStringLiteral("Д-1"), QDate(2004, 1, 5));
-        const QString card = AddUchCard(session, dog, QDate(2004, 3, 2));
-        GTDHeader h;
+        const int org = DeclarationStore(session).insertOrganization(QStringLiteral("Ромашка"), QStringLiteral("Москва"), QStringLiteral("7701"));
+        const int dog = DeclarationStore(session).insertContract(org, QStringLiteral("Д-1"), QDate(2004, 1, 5));
+        const QString card = DeclarationStore(session).addCard(dog, QDate(2004, 3, 2));
+        DeclarationHeader h;
         h.idGtd = number;
         h.idUchCard = card;
         h.date = QDate(2004, 3, 1);
         h.type = QStringLiteral("ИМ40");
         h.declarant.name = QStringLiteral("Иванов");
-        InsertGTDHeader(session, h);
+        DeclarationStore(session).writeHeader(h);
         return card;
     }
 
@@ -69,25 +69,25 @@ struct CountingProgress : LoadProgress {
 
 TEST_F(PipelineTest, OrganisationContractCardAndHeader) {
     session.StartLoadTransaction();
-    EXPECT_FALSE(FindOrganizationByInn(session, QVariant()).has_value());   // a null INN never matches
-    const int org = InsertOrganization(session, QStringLiteral("Ромашка"), QStringLiteral("Москва"), QVariant(), QStringLiteral("123"));
-    EXPECT_FALSE(FindOrganizationByInn(session, QVariant()).has_value());
-    const int org2 = InsertOrganization(session, QStringLiteral("Лютик"), QStringLiteral("Тверь"), QStringLiteral("7702"));
+    EXPECT_FALSE(DeclarationStore(session).findOrganizationByInn(QVariant()).has_value());   // a null INN never matches
+    const int org = DeclarationStore(session).insertOrganization(QStringLiteral("Ромашка"), QStringLiteral("Москва"), QVariant(), QStringLiteral("123"));
+    EXPECT_FALSE(DeclarationStore(session).findOrganizationByInn(QVariant()).has_value());
+    const int org2 = DeclarationStore(session).insertOrganization(QStringLiteral("Лютик"), QStringLiteral("Тверь"), QStringLiteral("7702"));
     EXPECT_NE(org, org2);
-    const auto found = FindOrganizationByInn(session, QStringLiteral("7702"));
+    const auto found = DeclarationStore(session).findOrganizationByInn(QStringLiteral("7702"));
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(found->id, org2);
     EXPECT_EQ(found->name, QStringLiteral("Лютик"));
     EXPECT_EQ(found->address, QStringLiteral("Тверь"));
 
-    const QString generated = GenerateContractNumber(session, QStringLiteral("0123/00"));
+    const QString generated = DeclarationStore(session).generateContractNumber(QStringLiteral("0123/00"));
     EXPECT_FALSE(generated.isEmpty());
-    const int dog = InsertContract(session, org2, generated, QDate());
-    EXPECT_EQ(FindContract(session, org2, generated), dog);
-    EXPECT_FALSE(FindContract(session, org, generated).has_value());
+    const int dog = DeclarationStore(session).insertContract(org2, generated, QDate());
+    EXPECT_EQ(DeclarationStore(session).findContract(org2, generated), dog);
+    EXPECT_FALSE(DeclarationStore(session).findContract(org, generated).has_value());
 
     // The card's date: 2 March, which a text in a day/month swapping format would turn into 3 February.
-    const QString card = AddUchCard(session, dog, QDate(2004, 3, 2));
+    const QString card = DeclarationStore(session).addCard(dog, QDate(2004, 3, 2));
     EXPECT_FALSE(card.isEmpty());
     const auto row = session.query(QStringLiteral("SELECT UCHCARD_DATE, GRUZ_TO, ID_DOG FROM UCHCARD WHERE ID_UCHCARD = :ID"),
                                    {{QStringLiteral("ID"), card}});
@@ -96,19 +96,19 @@ TEST_F(PipelineTest, OrganisationContractCardAndHeader) {
     EXPECT_EQ(row.value(0, 1).toInt(), 0);
     EXPECT_EQ(row.value(0, 2).toInt(), dog);
 
-    GTDHeader h;
+    DeclarationHeader h;
     h.idGtd = QStringLiteral("10130010/010304/0000001");
     h.idUchCard = card;
     h.date = QDate(2004, 3, 1);
     h.type = QStringLiteral("ИМ40");
     h.declarant = {QStringLiteral("Иванов"), QStringLiteral("Иван"), QStringLiteral("Иванович"), QDate(2004, 2, 1),
                    QStringLiteral("Д-7"), QStringLiteral("123456"), QStringLiteral("4501")};
-    InsertGTDHeader(session, h);
-    GTDHeader h2 = h;
+    DeclarationStore(session).writeHeader(h);
+    DeclarationHeader h2 = h;
     h2.idGtd = QStringLiteral("10130010/010304/0000002");
     h2.declarant.attorneyNumber.clear();
     h2.declarant.attorneyDate = QDate();
-    InsertGTDHeader(session, h2);
+    DeclarationStore(session).writeHeader(h2);
     session.CommitLoadTransaction();
 
     const auto g = db.attachment().query(
@@ -140,7 +140,7 @@ TEST_F(PipelineTest, ClientOfAnInnIsTheLowestKeyAndAnEmptyInnNoOne) {
     for (bool inLoad : {false, true}) {
         if (inLoad) session.StartLoadTransaction();
         for (const auto& c : cases) {
-            const auto found = FindOrganizationByInn(session, c.inn);
+            const auto found = DeclarationStore(session).findOrganizationByInn(c.inn);
             EXPECT_EQ(found ? found->id : 0, c.expected) << c.inn.toString().toStdString() << " " << inLoad;
         }
     }
@@ -158,14 +158,14 @@ TEST_F(PipelineTest, OneLookUpFindsClientContractAndTakenNumberAsTheSeparateOnes
     a.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (620, 520, 'Д-6', '02')"));
     a.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (630, 530, 'Д-7', '02')"));
     session.StartLoadTransaction();
-    const QString card = AddUchCard(session, 610, QDate(2004, 3, 2));
-    GTDHeader h;
+    const QString card = DeclarationStore(session).addCard(610, QDate(2004, 3, 2));
+    DeclarationHeader h;
     h.idGtd = QStringLiteral("10130010/020304/0000001");
     h.idUchCard = card;
     h.date = QDate(2004, 3, 2);
     h.type = QStringLiteral("ИМ40");
     h.declarant.name = QStringLiteral("Иванов");
-    InsertGTDHeader(session, h);
+    DeclarationStore(session).writeHeader(h);
     const struct {
         QVariant inn;
         QString contract, number;
@@ -180,8 +180,8 @@ TEST_F(PipelineTest, OneLookUpFindsClientContractAndTakenNumberAsTheSeparateOnes
         {QStringLiteral("7704"), QStringLiteral("Д-5"), h.idGtd, 0, 0, true},
     };
     for (const auto& c : cases) {
-        const ClientLookup found = LookUpClient(session, c.inn, c.contract, c.number);
-        const auto separate = FindOrganizationByInn(session, c.inn);
+        const ClientLookup found = DeclarationStore(session).lookUpClient(c.inn, c.contract, c.number);
+        const auto separate = DeclarationStore(session).findOrganizationByInn(c.inn);
         EXPECT_EQ(found.organization ? found.organization->id : 0, c.organization) << c.inn.toString().toStdString();
         EXPECT_EQ(separate ? separate->id : 0, c.organization);
         if (found.organization) {
@@ -198,91 +198,6 @@ TEST_F(PipelineTest, OneLookUpFindsClientContractAndTakenNumberAsTheSeparateOnes
     EXPECT_EQ(row.value(0, 0).toInt(), 610);
     EXPECT_EQ(row.value(0, 1).toDate(), QDate(2004, 3, 2));
     EXPECT_TRUE(card.endsWith(QStringLiteral("/04"))) << card.toStdString();
-    session.RollbackLoadTransaction();
-}
-
-TEST_F(PipelineTest, PaymentRowsAndWhoPaysThem) {
-    const QString number = QStringLiteral("10130010/010304/0000001");
-    session.StartLoadTransaction();
-    makeDeclaration(number);
-    session.CommitLoadTransaction();
-    db.attachment().exec(QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('17', :D, 1000)"), {{QStringLiteral("D"), QDate(2004, 3, 1)}});
-    db.attachment().exec(QStringLiteral("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('Z5', :D, 1000)"), {{QStringLiteral("D"), QDate(2004, 3, 1)}});
-
-    auto& rub = *dm->qPayRub;
-    auto& val = *dm->qPayVal;
-    session.enlist(dm->qPayRub);
-    session.enlist(dm->qPayVal);
-    rub.open();
-    val.open();
-
-    struct Case {
-        const char* name;
-        bool batch;
-        WriteOffChoice choice;
-        bool honourCard;
-        int whoPaid;
-        const char* pp;
-        const char* zp;   // nullptr: the currency row is cancelled
-    } cases[] = {
-        {"batch", true, {QStringLiteral("17"), QStringLiteral("01.03.2004"), {}, {}, false, false}, false, 1, nullptr, nullptr},
-        {"client", false, {QStringLiteral("17"), QStringLiteral("01.03.2004"), QStringLiteral("Z5"), QStringLiteral("01.03.2004"), true, false}, false, 1, nullptr, nullptr},
-        {"orders", false, {QStringLiteral("17"), QStringLiteral("01.03.2004"), QStringLiteral("Z5"), QStringLiteral("01.03.2004"), false, false}, false, 0, "17", "Z5"},
-        {"order only", false, {QStringLiteral("17"), QStringLiteral("01.03.2004"), {}, {}, false, false}, false, 0, "17", nullptr},
-        {"card ignored", false, {QStringLiteral("17"), QStringLiteral("01.03.2004"), {}, {}, false, true}, false, 0, "17", nullptr},
-        {"card", false, {QStringLiteral("17"), QStringLiteral("01.03.2004"), {}, {}, false, true}, true, 0, "ТК-0000001", "ТК-0000001"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        session.StartLoadTransaction();
-        if (QString::fromUtf8(c.pp) == QStringLiteral("ТК-0000001")) {
-            // The data module's customs-card orders, numbered in the load transaction.
-            db.attachment().exec(session.transaction(), QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('ТК-0000001', :D, 10)"),
-                                 {{QStringLiteral("D"), QDate(2004, 3, 3)}});
-            db.attachment().exec(session.transaction(), QStringLiteral("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('ТК-0000001', :D, 10)"),
-                                 {{QStringLiteral("D"), QDate(2004, 3, 3)}});
-        }
-        DeclarationPayments pays(rub, val);
-        pays.append(session, number);
-        rub.fieldByName(QStringLiteral("R_NDS")).setValue(data::toVariant(Decimal::parse(QStringLiteral("10"))));
-        pays.setWhoPays(c.batch, c.choice, c.honourCard, [] {
-            return DeclarationPayments::CardOrders{QStringLiteral("ТК-0000001"), QStringLiteral("ТК-0000001"), QDate(2004, 3, 3), QDate(2004, 3, 3)};
-        });
-        const bool currencyPosted = pays.post();
-        EXPECT_EQ(currencyPosted, c.zp != nullptr);
-        const int rpay = rub.fieldByName(QStringLiteral("ID_RPAY")).asInteger();
-        session.CommitLoadTransaction();
-
-        const auto r = db.attachment().query(QStringLiteral("SELECT R_WHOPAID, PP_NUMBER, R_NDS FROM VIEW_PAY_RUB WHERE ID_RPAY = :ID"),
-                                             {{QStringLiteral("ID"), rpay}});
-        ASSERT_EQ(r.rowCount(), 1);
-        EXPECT_EQ(r.value(0, 0).toInt(), c.whoPaid);
-        EXPECT_EQ(r.value(0, 1).toString(), c.pp ? QString::fromUtf8(c.pp) : QString());
-        EXPECT_EQ(r.value(0, 2).toDecimal(), Decimal::parse(QStringLiteral("10")));
-        if (c.zp) {
-            const auto v = db.attachment().query(QStringLiteral("SELECT V_WHOPAID, ZP_NUMBER FROM VIEW_PAY_VAL WHERE ID_GTD = :N ORDER BY ID_VPAY DESC"),
-                                                 {{QStringLiteral("N"), number}});
-            ASSERT_GE(v.rowCount(), 1);
-            EXPECT_EQ(v.value(0, 0).toInt(), c.whoPaid);
-            EXPECT_EQ(v.value(0, 1).toString(), QString::fromUtf8(c.zp));
-        }
-    }
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VIEW_PAY_VAL")).toInt(), 2);
-
-    // A rollback takes the rows back; cancel leaves no row being added.
-    const int before = scalar(QStringLiteral("SELECT COUNT(*) FROM VIEW_PAY_RUB")).toInt();
-    session.StartLoadTransaction();
-    DeclarationPayments pays(rub, val);
-    pays.append(session, number);
-    pays.setWhoPays(true, {});
-    pays.post();
-    session.RollbackLoadTransaction();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VIEW_PAY_RUB")).toInt(), before);
-    session.StartLoadTransaction();
-    pays.append(session, number);
-    pays.cancel();
-    EXPECT_FALSE(rub.isEditing());
-    EXPECT_FALSE(val.isEditing());
     session.RollbackLoadTransaction();
 }
 

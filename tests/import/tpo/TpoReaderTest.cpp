@@ -105,7 +105,7 @@ TEST_F(TpoReaderTest, AnOrganisationsOrderBecomesAWholeDeclaration) {
     EXPECT_EQ(d.number, S("10216100/150324/1001"));
     EXPECT_EQ(d.client.name, S("ООО \"Ромашка\""));
     EXPECT_EQ(d.client.inn, S("7701234567"));
-    EXPECT_TRUE(d.client.address.isNull());
+    EXPECT_FALSE(d.client.address.has_value());
     EXPECT_FALSE(d.client.refreshStored);
     EXPECT_EQ(d.contract.number, S("Д-1"));
     EXPECT_EQ(d.contract.date, QDate(2024, 2, 1));
@@ -115,6 +115,8 @@ TEST_F(TpoReaderTest, AnOrganisationsOrderBecomesAWholeDeclaration) {
     EXPECT_EQ(d.header.date, QDate(2024, 3, 15));
     EXPECT_EQ(d.header.type, S("ИМ40"));
     EXPECT_EQ(d.header.tpo, S("1"));
+    EXPECT_FALSE(d.header.declarantGiven);
+    EXPECT_TRUE(d.header.declarant.name.isEmpty());
     EXPECT_FALSE(d.sums.has_value());
     EXPECT_FALSE(d.kts.has_value());
     EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join(S("; ")).toStdString();
@@ -187,7 +189,7 @@ TEST_F(TpoReaderTest, PrivatePersonsRegimesAndOrdersWithoutARate) {
     // A transit order has no type; an empty INN names no one; no item, nothing to warn of.
     const load::Declaration transit = read(reader, TpoForm::TpoT, "1003");
     EXPECT_TRUE(transit.header.type.isNull());
-    EXPECT_TRUE(transit.client.inn.isNull());
+    EXPECT_FALSE(transit.client.inn.has_value());
     EXPECT_EQ(transit.client.name, S("Без ИНН"));
     EXPECT_TRUE(transit.goods.isEmpty());
     EXPECT_TRUE(transit.messages.isEmpty());

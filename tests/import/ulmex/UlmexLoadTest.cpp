@@ -5,6 +5,7 @@
 
 #include "app/dm/LoadSession.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/DeclarationStore.h"
 
 using namespace ulmextest;
 
@@ -197,7 +198,7 @@ TEST_F(UlmexLoadTest, OfTwoContractsOfOneNumberTheLowestKeyIsTaken) {
                   S("701"));
     // The look-up of one contract by itself takes the same one.
     orv::load::LoadSession session(a);
-    EXPECT_EQ(orv::load::FindContract(session, 500, S("Д-17/2004")), std::optional<int>(701));
+    EXPECT_EQ(orv::load::DeclarationStore(session).findContract(500, S("Д-17/2004")), std::optional<int>(701));
 }
 
 TEST_F(UlmexLoadTest, GoodsErrorRollsTheWholeDeclarationBack) {

@@ -2,7 +2,7 @@
 // rows, the control sums and a value adjustment store, whichever loader filled them.
 
 #include "import/framework/DeclarationPipeline.h"
-#include "import/framework/DeclarationWriter.h"
+#include "import/framework/DeclarationStore.h"
 #include "import/framework/LoadErrors.h"
 #include "app/dm/LoadSession.h"
 #include "support/db/TestDatabase.h"
@@ -17,17 +17,17 @@ namespace {
 QString S(const char* utf8) { return QString::fromUtf8(utf8); }
 Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
 
-class DeclarationWriterTest : public ::testing::Test {
+class DeclarationStoreTest : public ::testing::Test {
 protected:
-    DeclarationWriterTest() : session(db.attachment()), writer(session) {}
+    DeclarationStoreTest() : session(db.attachment()), writer(session) {}
 
     // A declaration of the office 10130010 with its client, contract and card.
     void declaration(const QString& number) {
-        const int org = InsertOrganization(session, S("Ромашка"), S("Москва"), S("7701"));
-        const int dog = InsertContract(session, org, S("Д-1"), QDate(2004, 1, 5));
+        const int org = orv::load::DeclarationStore(session).insertOrganization(S("Ромашка"), S("Москва"), S("7701"));
+        const int dog = orv::load::DeclarationStore(session).insertContract(org, S("Д-1"), QDate(2004, 1, 5));
         DeclarationHeader h;
         h.idGtd = number;
-        h.idUchCard = AddUchCard(session, dog, QDate(2004, 3, 2));
+        h.idUchCard = orv::load::DeclarationStore(session).addCard(dog, QDate(2004, 3, 2));
         h.date = QDate(2004, 3, 15);
         h.type = S("ИМ40");
         h.declarant.name = S("Петров");
@@ -41,11 +41,11 @@ protected:
 
     test::TestDatabase db;
     LoadSession session;
-    DeclarationWriter writer;
+    DeclarationStore writer;
     const QString number = S("10130010/150304/0000001");
 };
 
-TEST_F(DeclarationWriterTest, HeaderTakesTheOfficeOfItsNumberAndLeavesAbsentValuesNull) {
+TEST_F(DeclarationStoreTest, HeaderTakesTheOfficeOfItsNumberAndLeavesAbsentValuesNull) {
     declaration(number);
     EXPECT_EQ(cell(S("SELECT CUSTOMS_CODE FROM GTD WHERE ID_GTD = :ID"), number), S("10130010"));
     EXPECT_EQ(cell(S("SELECT DECL_ATT_NUM FROM GTD WHERE ID_GTD = :ID"), number), S("<null>"));
@@ -53,7 +53,7 @@ TEST_F(DeclarationWriterTest, HeaderTakesTheOfficeOfItsNumberAndLeavesAbsentValu
     EXPECT_EQ(cell(S("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :ID"), number), S("0.00|0.00"));
 }
 
-TEST_F(DeclarationWriterTest, GoodsStoreAmountsToTwoDecimalsFlagsAsWholeNumbersAndAbsentOnesNull) {
+TEST_F(DeclarationStoreTest, GoodsStoreAmountsToTwoDecimalsFlagsAsWholeNumbersAndAbsentOnesNull) {
     declaration(number);
     DeclarationGoods g;
     g.number = 1;
@@ -79,7 +79,7 @@ TEST_F(DeclarationWriterTest, GoodsStoreAmountsToTwoDecimalsFlagsAsWholeNumbersA
 
 // The currency row is written only when it is drawn on a transfer application, whatever it
 // holds; the rouble row always (an amount it does not have reads 0).
-TEST_F(DeclarationWriterTest, CurrencyRowOnlyWithAnApplication) {
+TEST_F(DeclarationStoreTest, CurrencyRowOnlyWithAnApplication) {
     db.attachment().exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('7', '2004-03-16', 100)"));
     const struct {
         const char* amount;   // V_NDS, or "" for none
@@ -108,7 +108,7 @@ TEST_F(DeclarationWriterTest, CurrencyRowOnlyWithAnApplication) {
               S("0|7|0.00"));
 }
 
-TEST_F(DeclarationWriterTest, ControlSumsAreSetOnlyWhileBothAreZero) {
+TEST_F(DeclarationStoreTest, ControlSumsAreSetOnlyWhileBothAreZero) {
     declaration(number);
     writer.writeControlSums(number, {dec("250.004"), dec("100")});
     EXPECT_EQ(cell(S("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :ID"), number), S("250.00|100.00"));
@@ -122,7 +122,7 @@ TEST_F(DeclarationWriterTest, ControlSumsAreSetOnlyWhileBothAreZero) {
     }
 }
 
-TEST_F(DeclarationWriterTest, AdjustmentRewritesTheGoodsAndIsMarkedOnce) {
+TEST_F(DeclarationStoreTest, AdjustmentRewritesTheGoodsAndIsMarkedOnce) {
     declaration(number);
     DeclarationGoods g;
     g.number = 1;

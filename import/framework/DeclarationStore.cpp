@@ -1,0 +1,516 @@
+#include "import/framework/DeclarationStore.h"
+
+#include "app/dm/LoadSession.h"
+#include "app/helpers/Amounts.h"
+#include "app/helpers/StringHelpers.h"
+#include "import/framework/GroupedBatch.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadInterfaces.h"
+#include "platform/fb/Error.h"
+
+namespace orv::load {
+
+namespace {
+
+orv::fb::Value textOrNull(const QString& text) { return text.isEmpty() ? orv::fb::Value() : orv::fb::Value(text); }
+orv::fb::Value dateOrNull(const QDate& date) { return date.isValid() ? orv::fb::Value(date) : orv::fb::Value(); }
+orv::fb::Value decimalOrNull(const std::optional<orv::Decimal>& v) { return v ? orv::fb::Value(*v) : orv::fb::Value(); }
+
+// An amount of a row as it is stored: amounts to two decimals, the own-method flags (names
+// ending in "_U") as whole numbers, null when the row has none.
+orv::fb::Value storedAmount(const AmountRow& row, const QString& column) {
+    const auto it = row.constFind(column);
+    if (it == row.constEnd()) return {};
+    if (column.endsWith(QLatin1String("_U"))) return orv::fb::Value(int(it->truncated()));
+    return orv::fb::Value(Round2(*it));
+}
+
+// "INSERT INTO table (a, b, ...) VALUES (:a, :b, ...)" over the fixed columns and the amount
+// columns; `params` gets the amounts of `amounts` in the order of `amountColumns`.
+QString insertOf(const QString& table, const QStringList& columns, const QStringList& amountColumns,
+                 const AmountRow& amounts, orv::fb::Params& params) {
+    QStringList all = columns;
+    for (const QString& c : amountColumns) {
+        all << c;
+        params.append({c, storedAmount(amounts, c)});
+    }
+    QStringList marks;
+    for (const QString& c : all) marks << QLatin1Char(':') + c;
+    return S("INSERT INTO ") + table + S(" (") + all.join(S(", ")) + S(") VALUES (") + marks.join(S(", ")) + S(")");
+}
+
+// The insert with one more column, `keyColumn`, whose value is the next key of `keyString`
+// drawn from GENERATE_ID as the row is inserted. Both names are the program's own words.
+QString withKey(const QString& insert, const QString& keyColumn, const QString& keyString) {
+    const qsizetype columnsEnd = insert.indexOf(S(") VALUES ("));
+    QString sql = insert;
+    sql.insert(sql.size() - 1, S(", (SELECT GENERATED_ID FROM GENERATE_ID('") + keyString + S("'))"));
+    sql.insert(columnsEnd, S(", ") + keyColumn);
+    return sql;
+}
+
+} // namespace
+
+const QStringList& GoodsPaymentColumns() {
+    static const QStringList columns{S("T_TAMPROC"),    S("T_IMPPOSHL"),   S("T_AKCIZ"),     S("T_NDS"),
+                                     S("T_PENI"),       S("U_T_TAMPROC"),  S("U_T_IMPPOSHL"), S("U_T_AKCIZ"),
+                                     S("U_T_NDS"),      S("T_TAMPROC_U"),  S("T_IMPPOSHL_U"), S("T_AKCIZ_U"),
+                                     S("T_NDS_U"),      S("T_DOP3")};
+    return columns;
+}
+
+const QStringList& RoublePaymentColumns() {
+    static const QStringList columns{S("R_TAMPROC"), S("R_IMPPOSHL"), S("R_AKCIZ"),   S("R_NDS"),  S("R_SPECPOSHL"),
+                                     S("R_DOP3"),    S("R_PENI"),     S("R_DOPLATA"), S("R_KTS")};
+    return columns;
+}
+
+const QStringList& CurrencyPaymentColumns() {
+    static const QStringList columns{S("V_TAMPROC"),   S("V_IMPPOSHL"), S("V_AKCIZ"), S("V_NDS"),
+                                     S("V_SPECPOSHL"), S("V_DOP3"),     S("V_PENI"),  S("V_DOPLATA")};
+    return columns;
+}
+
+void DeclarationStore::writeHeader(const DeclarationHeader& h) {
+    const Declarant& d = h.declarant;
+    static const QString sql = S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_I, DECL_O, "
+                                 "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT, TPO, GBSUM, "
+                                 "G47SUM) VALUES (:ID_GTD, :ID_UCHCARD, :GTD_DATE, :GTD_TYPE, :DECL_FIO, :DECL_I, :DECL_O, "
+                                 ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT, :TPO, "
+                                 ":GBSUM, :G47SUM)");
+    m_session.exec(sql, {{S("ID_GTD"), h.idGtd},
+                         {S("ID_UCHCARD"), h.idUchCard},
+                         {S("GTD_DATE"), dateOrNull(h.date)},
+                         {S("GTD_TYPE"), h.type},
+                         {S("DECL_FIO"), d.name},
+                         {S("DECL_I"), d.firstName},
+                         {S("DECL_O"), d.patronymic},
+                         {S("DECL_DUL_SER"), d.documentSeries},
+                         {S("DECL_DUL_NUM"), d.documentNumber},
+                         {S("DECL_ATT_NUM"), textOrNull(d.attorneyNumber)},
+                         {S("DECL_ATT_DAT"), dateOrNull(d.attorneyDate)},
+                         {S("AKT_NUM"), textOrNull(h.aktNumber)},
+                         {S("AKT_DAT"), dateOrNull(h.aktDate)},
+                         {S("TPO"), textOrNull(h.tpo)},
+                         {S("GBSUM"), Round2(h.gbSum)},
+                         {S("G47SUM"), Round2(h.g47Sum)}});
+}
+
+void DeclarationStore::writeGoods(const QString& idGtd, const DeclarationGoods& g) {
+    orv::fb::Params params{{S("ID_GTD"), idGtd},
+                           {S("ID_TOV"), g.number},
+                           {S("NAME_TOV"), g.name},
+                           {S("T_TNVED"), g.tnved},
+                           {S("T_STATCOST"), decimalOrNull(g.statCost)},
+                           {S("T_CUSTCOST"), decimalOrNull(g.custCost)},
+                           {S("T_NETTO"), decimalOrNull(g.netto)},
+                           {S("T_TRANSPORT"), g.transport}};
+    static const QStringList columns{S("ID_GTD"),     S("ID_TOV"),     S("NAME_TOV"), S("T_TNVED"),
+                                     S("T_STATCOST"), S("T_CUSTCOST"), S("T_NETTO"),  S("T_TRANSPORT")};
+    m_session.exec(insertOf(S("GTD_TOV"), columns, GoodsPaymentColumns(), g.payments, params), params);
+}
+
+bool DeclarationStore::writePayments(const QString& idGtd, const BoxBPayments& p) {
+    // Each row's key is drawn from GENERATE_ID by the insert itself (one statement a row).
+    orv::fb::Params rouble{{S("ID_GTD"), idGtd},
+                           {S("R_WHOPAID"), p.whoPaid},
+                           {S("PP_NUMBER"), textOrNull(p.pp.number)},
+                           {S("PP_DATE"), dateOrNull(p.pp.date)}};
+    static const QStringList roubleColumns{S("ID_GTD"), S("R_WHOPAID"), S("PP_NUMBER"), S("PP_DATE")};
+    m_session.exec(withKey(insertOf(S("VIEW_PAY_RUB"), roubleColumns, RoublePaymentColumns(), p.rouble, rouble),
+                           S("ID_RPAY"), S("PAY_RUBLE")),
+                   rouble);
+
+    // Only a transfer application pays a currency row: without one it is not kept.
+    if (p.zp.number.isEmpty()) return false;
+    orv::fb::Params currency{{S("ID_GTD"), idGtd},
+                             {S("V_WHOPAID"), p.whoPaid},
+                             {S("ZP_NUMBER"), textOrNull(p.zp.number)},
+                             {S("ZP_DATE"), dateOrNull(p.zp.date)}};
+    static const QStringList currencyColumns{S("ID_GTD"), S("V_WHOPAID"), S("ZP_NUMBER"), S("ZP_DATE")};
+    m_session.exec(withKey(insertOf(S("VIEW_PAY_VAL"), currencyColumns, CurrencyPaymentColumns(), p.currency, currency),
+                           S("ID_VPAY"), S("PAY_VALUTE")),
+                   currency);
+    return true;
+}
+
+void DeclarationStore::writeControlSums(const QString& idGtd, const ControlSums& sums, StoredSums stored) {
+    static const QString keep =
+        S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND G47SUM = 0");
+    static const QString replace = S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD");
+    const auto touched =
+        m_session.exec(stored == StoredSums::Keep ? keep : replace,
+                       {{S("GBSUM"), Round2(sums.gbSum)}, {S("G47SUM"), Round2(sums.g47Sum)}, {S("ID_GTD"), idGtd}});
+    if (touched == 0 && m_session.query(S("SELECT 1 FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}}).isEmpty())
+        throw LoadError(QStringLiteral("декларация не найдена"));
+}
+
+bool DeclarationStore::ktsApplied(const QString& idGtd, const QString& mark) {
+    return !m_session
+                .query(S("SELECT 1 FROM GTD_KTS WHERE ID_GTD = :ID_GTD AND NBLKTC1 = :NBLKTC1"),
+                       {{S("ID_GTD"), idGtd}, {S("NBLKTC1"), mark}})
+                .isEmpty();
+}
+
+std::optional<KtsGoodsBefore> DeclarationStore::ktsGoods(const QString& idGtd, qint64 number) {
+    const auto found = m_session.query(S("SELECT T_STATCOST, T_CUSTCOST, T_NETTO, T_TAMPROC, T_TAMPROC_U, T_IMPPOSHL_U, "
+                                         "T_AKCIZ_U, T_NDS_U, T_TNVED FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
+                                       {{S("ID_GTD"), idGtd}, {S("ID_TOV"), number}});
+    if (found.isEmpty()) return std::nullopt;
+    KtsGoodsBefore g{found.value(0, 0), found.value(0, 1), found.value(0, 2), {}, found.value(0, 8).toString()};
+    static const char* const kept[] = {"T_TAMPROC", "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
+    for (int i = 0; i < 5; ++i)
+        if (!found.value(0, 3 + i).isNull()) g.kept[S(kept[i])] = found.value(0, 3 + i).toDecimal();
+    return g;
+}
+
+void DeclarationStore::writeKtsGoods(const QString& idGtd, const KtsGoods& g) {
+    static const char* const written[] = {"T_TAMPROC",   "T_IMPPOSHL",   "T_AKCIZ",   "T_NDS",    "T_DOP3",
+                                           "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
+    static const char* const emptied[] = {"T_SPECPOSHL", "T_PENI",       "T_DOPLATA", "T_OTSR",
+                                          "U_T_TAMPROC", "U_T_IMPPOSHL", "U_T_AKCIZ", "U_T_NDS"};
+    static const QString sql = [] {
+        QString sets = S("T_STATCOST = :T_STATCOST, T_CUSTCOST = :T_CUSTCOST, T_NETTO = :T_NETTO");
+        for (const char* f : written) sets += S(", ") + S(f) + S(" = :") + S(f);
+        for (const char* f : emptied) sets += S(", ") + S(f) + S(" = NULL");
+        return S("UPDATE GTD_TOV SET ") + sets + S(" WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV");
+    }();
+    orv::fb::Params p{{S("ID_GTD"), idGtd},
+                      {S("ID_TOV"), g.number},
+                      {S("T_STATCOST"), g.statCost},
+                      {S("T_CUSTCOST"), g.custCost},
+                      {S("T_NETTO"), g.netto}};
+    for (const char* f : written) p.append({S(f), storedAmount(g.payments, S(f))});
+    m_session.exec(sql, p);
+}
+
+void DeclarationStore::markKtsApplied(const QString& idGtd, const QString& mark) {
+    m_session.exec(S("INSERT INTO GTD_KTS (ID_GTD, NBLKTC1) VALUES (:ID_GTD, :NBLKTC1)"),
+                   {{S("ID_GTD"), idGtd}, {S("NBLKTC1"), mark}});
+}
+
+std::optional<OrganizationRow> DeclarationStore::findOrganizationByInn(const QVariant& inn) {
+    if (inn.isNull() || inn.toString().isEmpty()) return std::nullopt;
+    const auto r = m_session.query(QStringLiteral("SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn "
+                                                "ORDER BY ID_Organiz"),
+                                 {{QStringLiteral("Inn"), inn.toString()}});
+    if (r.isEmpty()) return std::nullopt;
+    return OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
+}
+
+ClientLookup DeclarationStore::lookUpClient(const QVariant& inn, const QString& contractNumber, const QString& idGtd) {
+    const bool noInn = inn.isNull() || inn.toString().isEmpty();
+    const auto r = m_session.query(
+        QStringLiteral(
+            "SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, O.ADR_ORGANIZ, "
+            "(SELECT FIRST 1 D.ID_DOG FROM DOGOVOR D WHERE D.ID_ORGANIZ = O.ID_ORGANIZ "
+            "AND D.NUM_DOG = :NUM_DOG ORDER BY D.ID_DOG), "
+            "(SELECT COUNT(*) FROM GTD G WHERE G.ID_GTD = :ID_GTD) "
+            "FROM RDB$DATABASE LEFT JOIN (SELECT FIRST 1 ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ FROM ORGANIZ "
+            "WHERE INN = :INN ORDER BY ID_ORGANIZ) O ON 1 = 1"),
+        {{QStringLiteral("NUM_DOG"),
+          contractNumber.isEmpty() ? orv::fb::Value() : orv::fb::Value(contractNumber)},
+         {QStringLiteral("ID_GTD"), idGtd},
+         {QStringLiteral("INN"), noInn ? orv::fb::Value() : orv::fb::Value(inn.toString())}});
+    ClientLookup found;
+    if (r.isEmpty()) return found;
+    if (!r.value(0, 0).isNull())
+        found.organization = OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
+    if (found.organization && !r.value(0, 3).isNull()) found.contract = r.value(0, 3).toInt();
+    found.declarationExists = r.value(0, 4).toInt() > 0;
+    return found;
+}
+
+int DeclarationStore::insertOrganization(const QString& name, const QVariant& address, const QVariant& inn,
+                                         const std::optional<QString>& okpo) {
+    const int id = m_session.generateId(QStringLiteral("ORGANIZATION"));
+    orv::fb::Params params{{QStringLiteral("ID_Organiz"), id},
+                           {QStringLiteral("Name_Organiz"), name},
+                           {QStringLiteral("Adr_Organiz"), orv::fb::Value::fromVariant(address)},
+                           {QStringLiteral("Inn"), orv::fb::Value::fromVariant(inn)}};
+    if (okpo) {
+        params.append({QStringLiteral("Okpo"), *okpo});
+        m_session.exec(QStringLiteral("INSERT INTO V_ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN, OKPO) VALUES "
+                                    "(:ID_Organiz, :Name_Organiz, :Adr_Organiz, :Inn, :Okpo)"),
+                     params);
+    } else {
+        m_session.exec(QStringLiteral("INSERT INTO V_ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES "
+                                    "(:ID_Organiz, :Name_Organiz, :Adr_Organiz, :Inn)"),
+                     params);
+    }
+    return id;
+}
+
+QString DeclarationStore::generateContractNumber(const QString& license) {
+    return m_session
+        .scalar(QStringLiteral("SELECT GENERATED_ID FROM GENERATE_ID_DOGOVOR(:TB_License)"),
+                {{QStringLiteral("TB_License"), license}})
+        .toString();
+}
+
+std::optional<int> DeclarationStore::findContract(int idOrganiz, const QString& number) {
+    const auto r = m_session.query(
+        QStringLiteral("SELECT ID_Dog FROM DOGOVOR WHERE ID_Organiz = :ID_Organiz AND Num_Dog = :Num_Dog "
+                       "ORDER BY ID_Dog"),
+        {{QStringLiteral("ID_Organiz"), idOrganiz}, {QStringLiteral("Num_Dog"), number}});
+    if (r.isEmpty()) return std::nullopt;
+    return r.value(0, 0).toInt();
+}
+
+int DeclarationStore::insertContract(int idOrganiz, const QString& number, const QDate& date) {
+    const int id = m_session.generateId(QStringLiteral("DOGOVOR"));
+    m_session.exec(QStringLiteral("INSERT INTO DOGOVOR(ID_DOG, ID_ORGANIZ, NUM_DOG, DOG_DATE, STATE) VALUES "
+                                "(:ID_Dog, :ID_Organiz, :Num_Dog, :Dog_Date, '02')"),
+                 {{QStringLiteral("ID_Dog"), id},
+                  {QStringLiteral("ID_Organiz"), idOrganiz},
+                  {QStringLiteral("Num_Dog"), number},
+                  {QStringLiteral("Dog_Date"), date}});
+    return id;
+}
+
+QString DeclarationStore::addCard(int idDog, const QDate& today) {
+    // The card's date travels as a bound date, whatever the machine's date format.
+    const orv::fb::Params params{{QStringLiteral("ID_Dog"), idDog}, {QStringLiteral("UchCard_Date"), today}};
+    if (m_session.inTransaction()) {
+        // In a load the number is drawn and the card inserted by one statement.
+        return m_session
+            .scalar(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, GRUZ_TO, UCHCARD_DATE) VALUES "
+                                   "((SELECT GENERATED_ID FROM GENERATE_ID_UCHCARD(:ID_Dog, :UchCard_Date, NULL)), "
+                                   ":ID_Dog, 0, :UchCard_Date) RETURNING ID_UCHCARD"),
+                    params)
+            .toString();
+    }
+    const QString id = m_session
+                           .scalar(QStringLiteral("SELECT GENERATED_ID FROM GENERATE_ID_UCHCARD(:ID_DOG, :DAT, :OLD_GEN)"),
+                                   {{QStringLiteral("ID_DOG"), idDog},
+                                    {QStringLiteral("DAT"), today},
+                                    {QStringLiteral("OLD_GEN"), orv::fb::Value()}})
+                           .toString();
+    m_session.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, GRUZ_TO, UCHCARD_DATE) VALUES "
+                                "(:ID_Uchcard, :ID_Dog, 0, :UchCard_Date)"),
+                 {{QStringLiteral("ID_Uchcard"), id}, {QStringLiteral("ID_Dog"), idDog}, {QStringLiteral("UchCard_Date"), today}});
+    return id;
+}
+
+std::optional<DeclarationCard> DeclarationStore::cardOfDeclaration(const QString& idGtd) {
+    const auto r =
+        m_session.query(QStringLiteral("SELECT G.ID_UCHCARD, U.ID_DOG FROM GTD G LEFT JOIN UCHCARD U ON "
+                                     "U.ID_UCHCARD = G.ID_UCHCARD WHERE G.ID_GTD = :ID_GTD"),
+                      {{QStringLiteral("ID_GTD"), idGtd}});
+    if (r.isEmpty() || r.value(0, 0).isNull()) return std::nullopt;
+    DeclarationCard card{r.value(0, 0).toString(), std::nullopt};
+    if (!r.value(0, 1).isNull()) card.idDog = r.value(0, 1).toInt();
+    return card;
+}
+
+QString DeclarationStore::cardForReplacement(const std::optional<DeclarationCard>& former, int idDog,
+                           const QDate& today) {
+    if (former && former->idDog == idDog) return former->idUchCard;
+    return addCard(idDog, today);
+}
+
+void DeclarationStore::deleteReplacedDeclaration(const QString& idGtd,
+                               const std::optional<DeclarationCard>& former, const QString& newCard) {
+    try {
+        m_session.exec(QStringLiteral("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"),
+                     {{QStringLiteral("ID_GTD"), idGtd}});
+    } catch (const std::exception&) {
+        throw LoadError(QStringLiteral("Ошибка при удалении декларации."));
+    }
+    if (former && former->idUchCard != newCard) removeEmptyCard(former->idUchCard);
+}
+
+bool DeclarationStore::removeEmptyCard(const QString& idUchCard) {
+    return m_session.exec(
+               QStringLiteral(
+                   "DELETE FROM UCHCARD U WHERE U.ID_UCHCARD = :ID_UCHCARD "
+                   "AND NOT EXISTS (SELECT 1 FROM GTD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM TOV_UCHCARD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM DOCS_UCHCARD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM TOV_SKLAD X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM UCHCARD_TRANS X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM UCHCARD_USL X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM UCHCARD_CODES X WHERE X.ID_UCHCARD = U.ID_UCHCARD) "
+                   "AND NOT EXISTS (SELECT 1 FROM COMISSION X WHERE X.ID_UCHCARD = U.ID_UCHCARD)"),
+               {{QStringLiteral("ID_UCHCARD"), idUchCard}}) > 0;
+}
+
+// ---- the replace question ----
+
+bool ReplaceQuestion::ask(const QString& number) {
+    if (!m_yesToAll && !m_noToAll && m_questions) {
+        using Answer = LoadQuestions::Answer;
+        const Answer a =
+            m_questions->askReplace(QStringLiteral("Декларация ") + number + QStringLiteral(" уже существует, заменить?"));
+        if (a == Answer::YesToAll) m_yesToAll = true;
+        if (a == Answer::NoToAll) m_noToAll = true;
+        if (a == Answer::Yes) return true;
+    }
+    return m_yesToAll;
+}
+
+void ReplaceQuestion::reset() {
+    m_yesToAll = false;
+    m_noToAll = false;
+}
+
+// ---- a whole declaration ----
+
+StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreContext& ctx) {
+    // Client, contract and whether the number is taken, in one look-up.
+    const QVariant inn = d.client.inn ? QVariant(*d.client.inn) : QVariant();
+    const ClientLookup found = lookUpClient(inn, d.contract.number, d.number);
+    StoredDeclaration stored;
+    stored.idOrganiz = client(d, found, ctx);
+    if (ctx.group) ctx.group->touch(stored.idOrganiz);
+    stored.idDog = contract(d, found, stored.idOrganiz, ctx);
+
+    DeclarationHeader header = d.header;
+    if (header.declarantGiven) FindOrAddDeclarant(m_session, header.declarant);
+    stored.idUchCard = card(d, found, stored.idDog, ctx);
+    header.idGtd = d.number;
+    header.idUchCard = stored.idUchCard;
+    if (d.sums) {
+        // A new row: its sums are still 0, so they are set as it is written.
+        header.gbSum = d.sums->gbSum;
+        header.g47Sum = d.sums->g47Sum;
+    }
+    try {
+        writeHeader(header);
+    } catch (const orv::fb::Error& e) {
+        // Only the declaration's key already taken means the number exists; any other failure
+        // keeps its own message.
+        if (e.category() == orv::fb::ErrorCategory::UniqueViolation)
+            throw LoadError(QStringLiteral("ГТД с таким номером уже существует"));
+        throw;
+    }
+    writePayments(d.number, d.payments);
+    for (const DeclarationGoods& g : d.goods) writeGoods(d.number, g);
+    if (!d.sums && !d.sumsError.isEmpty()) sumsNotWritten(d, d.sumsError, ctx);
+    return stored;
+}
+
+void DeclarationStore::writeBody(const Declaration& d, const StoreContext& ctx, StoredSums stored) {
+    writePayments(d.number, d.payments);
+    for (const DeclarationGoods& g : d.goods) writeGoods(d.number, g);
+    if (!d.sums) {
+        if (!d.sumsError.isEmpty()) sumsNotWritten(d, d.sumsError, ctx);
+        return;
+    }
+    try {
+        writeControlSums(d.number, *d.sums, stored);
+    } catch (const std::exception& e) {
+        sumsNotWritten(d, MessageOf(e), ctx);
+    }
+}
+
+void DeclarationStore::sumsNotWritten(const Declaration& d, const QString& why, const StoreContext& ctx) {
+    if (!ctx.messages) return;
+    *ctx.messages << QStringLiteral("ГТД № ") + d.number +
+                         QStringLiteral(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (") + why +
+                         S(")");
+}
+
+int DeclarationStore::client(const Declaration& d, const ClientLookup& found, const StoreContext& ctx) {
+    const DeclarationClient& c = d.client;
+    const QVariant address = c.address ? QVariant(*c.address) : QVariant();
+    if (!found.organization)
+        return insertOrganization(c.name, address, c.inn ? QVariant(*c.inn) : QVariant(), c.okpo);
+    const OrganizationRow& o = *found.organization;
+    if (c.refreshStored) {
+        // Only the client the INN names is brought up to date, each change noted.
+        const QString newAddress = c.address.value_or(QString());
+        if (o.name != c.name) {
+            if (ctx.messages)
+                *ctx.messages << QStringLiteral("ГТД № ") + d.number + QStringLiteral(" изменилось название организации")
+                              << QStringLiteral(" Было  : ") + o.name << QStringLiteral(" Станет: ") + c.name;
+            setOrganizationName(o.id, c.name);
+        }
+        if (o.address != newAddress) {
+            if (ctx.messages)
+                *ctx.messages << QStringLiteral("ГТД № ") + d.number + QStringLiteral(" изменился адрес организации")
+                              << QStringLiteral(" Было  : ") + o.address << QStringLiteral(" Станет: ") + newAddress;
+            setOrganizationAddress(o.id, newAddress);
+        }
+    }
+    return o.id;
+}
+
+int DeclarationStore::contract(const Declaration& d, const ClientLookup& found, int idOrganiz, const StoreContext& ctx) {
+    const DeclarationContract& c = d.contract;
+    std::optional<int> idDog;
+    QString number = c.number;
+    if (!number.isEmpty() && found.organization && found.organization->id == idOrganiz) {
+        // The look-up found the client and, when it has one, its contract of that number.
+        idDog = found.contract;
+    } else {
+        if (number.isEmpty()) number = generateContractNumber(ctx.license);
+        idDog = findContract(idOrganiz, number);
+    }
+    if (!idDog) return insertContract(idOrganiz, number, c.date);
+    // A contract found without a date takes the one read.
+    if (c.fillMissingDate && c.date.isValid())
+        m_session.exec(S("UPDATE DOGOVOR SET DOG_DATE = :Dog_Date WHERE ID_DOG = :ID_DOG AND DOG_DATE IS NULL"),
+                       {{S("Dog_Date"), c.date}, {S("ID_DOG"), *idDog}});
+    return *idDog;
+}
+
+QString DeclarationStore::card(const Declaration& d, const ClientLookup& found, int idDog, const StoreContext& ctx) {
+    // A replaced declaration's card is kept for its replacement of the same contract; one that
+    // the replace leaves with nothing on it goes with the declaration.
+    if (!found.declarationExists || !ctx.replace || !ctx.replace->ask(d.number)) return addCard(idDog, ctx.today);
+    if (ctx.group) {
+        // The replaced declaration's client may be another: its balance changes too.
+        const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), d.number}});
+        if (!owner.isEmpty() && !owner.value(0, 0).isNull()) ctx.group->touch(owner.value(0, 0).toInt());
+    }
+    const auto former = cardOfDeclaration(d.number);
+    const QString idUchCard = cardForReplacement(former, idDog, ctx.today);
+    deleteReplacedDeclaration(d.number, former, idUchCard);
+    return idUchCard;
+}
+
+void DeclarationStore::setOrganizationName(int idOrganiz, const QString& name) {
+    m_session.exec(S("UPDATE V_ORGANIZ SET NAME_ORGANIZ = :Name_Organiz WHERE ID_ORGANIZ = :ID_Organiz"),
+                   {{S("Name_Organiz"), name}, {S("ID_Organiz"), idOrganiz}});
+}
+
+void DeclarationStore::setOrganizationAddress(int idOrganiz, const QString& address) {
+    m_session.exec(S("UPDATE V_ORGANIZ SET ADR_ORGANIZ = :Adr_Organiz WHERE ID_ORGANIZ = :ID_Organiz"),
+                   {{S("Adr_Organiz"), address}, {S("ID_Organiz"), idOrganiz}});
+}
+
+// ---- customs value adjustments ----
+
+bool DeclarationStore::applyKts(const QString& idGtd, const KtsAdjustment& kts) {
+    // A sheet applied once is not applied again: its customs fee would be added a second time.
+    if (ktsApplied(idGtd, kts.mark)) return false;
+    for (const KtsGoodsChange& change : kts.goods) {
+        const auto found = ktsGoods(idGtd, change.number);
+        if (!found)
+            throw LoadError(QStringLiteral("ГТД №") + idGtd +
+                            QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
+        KtsGoods g{change.number, found->statCost, found->custCost, found->netto, found->kept};
+        if (change.statCost) g.statCost = *change.statCost;
+        if (change.custCost) g.custCost = *change.custCost;
+        if (change.netto) g.netto = *change.netto;
+        for (auto it = change.added.cbegin(); it != change.added.cend(); ++it) {
+            if (it.key().endsWith(QLatin1String("_U")))
+                g.payments[it.key()] = it.value();
+            else
+                g.payments[it.key()] = g.payments.value(it.key()) + it.value();
+        }
+        writeKtsGoods(idGtd, g);
+    }
+    markKtsApplied(idGtd, kts.mark);
+    return true;
+}
+
+// ---- the kind of a stored declaration ----
+
+void DeclarationStore::setDeclarationKind(const QString& idGtd, const QString& kind) {
+    if (kind.isNull()) return;
+    m_session.exec(S("UPDATE GTD SET TPO = :TPO WHERE ID_GTD = :ID_GTD"), {{S("TPO"), kind}, {S("ID_GTD"), idGtd}});
+}
+
+} // namespace orv::load

@@ -1,0 +1,195 @@
+#pragma once
+// The one place a load writes a declaration into the main database: its client organisation,
+// contract, accounting card, header, goods, box-B payment rows, control sums and customs value
+// adjustments. A reader gives the declaration as a value (Declaration.h); `write` stores it
+// whole, the single steps serve the loaders' special paths. Each table is written with one
+// column list, whatever the declaration holds (a value it does not have is bound as null), so
+// that a batch runs the same few statements for every declaration and prepares each once.
+
+#include "import/framework/Declaration.h"
+#include "platform/core/Decimal.h"
+#include "platform/fb/Value.h"
+
+#include <QDate>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace orv::load {
+
+class GroupedBatch;
+class LoadQuestions;
+class LoadSession;
+
+// "Декларация <number> уже существует, заменить?" asked through the load's questions, with the
+// "yes to all" and "no to all" answers remembered for the rest of a command.
+class ReplaceQuestion {
+public:
+    explicit ReplaceQuestion(LoadQuestions* questions) : m_questions(questions) {}
+    bool ask(const QString& number);
+    // Forgets the "to all" answers (a new command).
+    void reset();
+
+private:
+    LoadQuestions* m_questions;
+    bool m_yesToAll = false;
+    bool m_noToAll = false;
+};
+
+// What the store needs of the command it writes for.
+struct StoreContext {
+    ReplaceQuestion* replace = nullptr;   // null: a stored number is never replaced
+    GroupedBatch* group = nullptr;        // a batch's group: the organisations it touches
+    QDate today;                          // the date of new accounting cards
+    QString license;                      // the brokerage's licence, for drawn contract numbers
+    QStringList* messages = nullptr;      // the store's own lines (a client's changed name, ...)
+};
+
+// Where a declaration was written.
+struct StoredDeclaration {
+    int idOrganiz = 0;
+    int idDog = 0;
+    QString idUchCard;
+};
+
+// An organisation as the INN look-up finds it.
+struct OrganizationRow {
+    int id = 0;
+    QString name;
+    QString address;
+};
+// The look-ups of one declaration in one round trip: the client of the INN, that client's
+// contract of the number, and whether the declaration is already stored.
+struct ClientLookup {
+    std::optional<OrganizationRow> organization;
+    std::optional<int> contract;
+    bool declarationExists = false;
+};
+// The card a stored declaration stands on, with the card's contract.
+struct DeclarationCard {
+    QString idUchCard;
+    std::optional<int> idDog;
+};
+
+// A goods row as a customs value adjustment (КТС) finds it: its values, and the payments the
+// adjustment keeps (T_TAMPROC and the own-method flags; a null one is not in the map).
+struct KtsGoodsBefore {
+    orv::fb::Value statCost, custCost, netto;
+    AmountRow kept;
+    QString tnved;   // T_TNVED, the goods code
+};
+
+// A goods row as the adjustment leaves it: its values and its fee, duty, excise, VAT and the
+// code-23 charge (T_DOP3) with their flags; the other payments of the row are emptied.
+struct KtsGoods {
+    qint64 number = 0;
+    orv::fb::Value statCost, custCost, netto;
+    AmountRow payments;
+};
+
+// The columns of each row kind that carry amounts, in the order they are written.
+const QStringList& GoodsPaymentColumns();
+const QStringList& RoublePaymentColumns();
+const QStringList& CurrencyPaymentColumns();
+
+class DeclarationStore {
+public:
+    explicit DeclarationStore(LoadSession& session) : m_session(session) {}
+
+    // ---- a whole declaration ----
+    // Client (found by its INN and refreshed when the value says so, or added), contract (found,
+    // given its missing date when the value says so, or added; a number drawn when the value has
+    // none), accounting card (a new one, or by the replace rule when the number is stored and the
+    // question says to replace it), declarant, header (with the control sums when the value has
+    // them; a taken number is LoadError "ГТД с таким номером уже существует"), box-B payments and
+    // goods; a failure to work out the sums is noted in the message list.
+    StoredDeclaration write(const Declaration& d, const StoreContext& ctx);
+    // The body of a stored declaration: box-B payments, goods and the control sums, which are
+    // kept when the declaration already carries some unless `stored` says to replace them; a
+    // failure to work them out or to write them is noted in the message list.
+    void writeBody(const Declaration& d, const StoreContext& ctx, StoredSums stored = StoredSums::Keep);
+    // Applies a customs value adjustment: false when its sheet was applied before. Each goods row
+    // takes the values the adjustment gives, keeps its fee and own-method flags and adds the
+    // adjustment's amounts; its other payments are emptied. LoadError when a goods row is not
+    // stored.
+    bool applyKts(const QString& idGtd, const KtsAdjustment& kts);
+
+    // ---- organisation ----
+    // The client of an INN, the same rule for every loader: a null or empty INN never matches;
+    // when several organisations share the INN, the one with the lowest key is the client.
+    std::optional<OrganizationRow> findOrganizationByInn(const QVariant& inn);
+    // The client of the INN by that rule, its contract of `contractNumber` as findContract finds
+    // it (none when the number is empty or no client matched) and whether `idGtd` is stored.
+    ClientLookup lookUpClient(const QVariant& inn, const QString& contractNumber, const QString& idGtd);
+    // A new organisation through V_ORGANIZ with a key of "ORGANIZATION"; OKPO only when given.
+    int insertOrganization(const QString& name, const QVariant& address, const QVariant& inn,
+                           const std::optional<QString>& okpo = std::nullopt);
+    void setOrganizationName(int idOrganiz, const QString& name);
+    void setOrganizationAddress(int idOrganiz, const QString& address);
+
+    // ---- contract ----
+    // A number from GENERATE_ID_DOGOVOR for the brokerage's licence.
+    QString generateContractNumber(const QString& license);
+    // The organisation's contract of that number; of several, the one with the lowest key.
+    std::optional<int> findContract(int idOrganiz, const QString& number);
+    // A new contract in force ("02") with a key of "DOGOVOR"; an invalid date is stored empty.
+    int insertContract(int idOrganiz, const QString& number, const QDate& date);
+
+    // ---- accounting card ----
+    // Always a new card: GENERATE_ID_UCHCARD(ID_DOG, today, null) gives its number; the card's
+    // date is today, bound as a date.
+    QString addCard(int idDog, const QDate& today);
+    // Nothing when the declaration is not stored or stands on no card.
+    std::optional<DeclarationCard> cardOfDeclaration(const QString& idGtd);
+    // The card a replacing declaration of contract `idDog` stands on: the replaced one's when it
+    // is of that contract, otherwise a new card.
+    QString cardForReplacement(const std::optional<DeclarationCard>& former, int idDog, const QDate& today);
+    // Deletes the declaration being replaced (LoadError "Ошибка при удалении декларации." when
+    // it cannot be), then its former card when the new declaration does not stand on it and
+    // nothing is left on it.
+    void deleteReplacedDeclaration(const QString& idGtd, const std::optional<DeclarationCard>& former,
+                                   const QString& newCard);
+    // Removes a card nothing stands on: no declaration, goods, documents, warehouse operations,
+    // transport stages, services, codes or commission items. True when it was removed.
+    bool removeEmptyCard(const QString& idUchCard);
+
+    // ---- declaration ----
+
+    // Inserts the declaration's row; the engine's error goes on (a taken number is a unique
+    // violation).
+    void writeHeader(const DeclarationHeader& header);
+    void writeGoods(const QString& idGtd, const DeclarationGoods& goods);
+    // Writes the rouble row always and the currency row only when it is drawn on a transfer
+    // application (ZP_NUMBER), each with a new key: a currency row without an application is
+    // dropped with its amounts, whoever pays. Returns whether the currency row was written.
+    bool writePayments(const QString& idGtd, const BoxBPayments& payments);
+    // Sets GBSUM and G47SUM (rounded to two decimals) while both are still 0: the sums a
+    // declaration already carries are kept, unless `stored` says to replace them. Throws
+    // LoadError "декларация не найдена" when there is no such declaration.
+    void writeControlSums(const QString& idGtd, const ControlSums& sums, StoredSums stored = StoredSums::Keep);
+
+    // ---- customs value adjustments ----
+    // Whether the adjustment of that mark (its sheet number) was applied to the declaration.
+    bool ktsApplied(const QString& idGtd, const QString& mark);
+    // The goods row, or nothing when the declaration has no such goods.
+    std::optional<KtsGoodsBefore> ktsGoods(const QString& idGtd, qint64 number);
+    void writeKtsGoods(const QString& idGtd, const KtsGoods& goods);
+    // Records the adjustment as applied, so that it is never applied twice.
+    void markKtsApplied(const QString& idGtd, const QString& mark);
+
+    // ---- the kind of a stored declaration (a receipt order loaded onto it) ----
+    // Sets GTD.TPO to `kind`; a null kind leaves the declaration as it is.
+    void setDeclarationKind(const QString& idGtd, const QString& kind);
+
+private:
+    int client(const Declaration& d, const ClientLookup& found, const StoreContext& ctx);
+    int contract(const Declaration& d, const ClientLookup& found, int idOrganiz, const StoreContext& ctx);
+    QString card(const Declaration& d, const ClientLookup& found, int idDog, const StoreContext& ctx);
+    void sumsNotWritten(const Declaration& d, const QString& why, const StoreContext& ctx);
+
+    LoadSession& m_session;
+};
+
+} // namespace orv::load
