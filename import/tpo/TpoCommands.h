@@ -4,7 +4,7 @@
 // command told which tables it reads. The windows that gather their arguments are the
 // program's own unless hooks replace them.
 
-#include "import/framework/TfDeclData.h"
+#include "import/framework/Declaration.h"
 #include "import/tpo/TpoLoader.h"
 #include "import/tpo/TpoTables.h"
 
@@ -24,7 +24,7 @@ namespace orv::tpo {
 struct TpoCommandContext {
     // The current declaration's number (empty when the card has none).
     std::function<QString()> currentGtd;
-    // The write-off choice TfDeclData; nothing when it was not closed with OK.
+    // The write-off choice of the window TfDeclData; nothing when it was not closed with OK.
     std::function<std::optional<orv::load::WriteOffChoice>()> writeOffChoice;
     // The folder of a ТПО-Т set ("ТПО в формате ТПО-Т:"); nothing when cancelled. Default: the
     // folder browser.

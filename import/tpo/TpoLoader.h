@@ -2,10 +2,11 @@
 // The loads of customs receipt orders (ТПО) into the main database as declarations of the kind
 // ТПО (GTD.TPO "1"): the goods and rouble payment of one order into the current declaration
 // (single load), and, for each chosen order, organisation or private person, contract, a new
-// accounting card, the declaration, its goods and its rouble payment (batch load).
+// accounting card, the declaration, its goods and its rouble payment (batch load). TpoReader
+// reads each order as a declaration value; the declaration store writes it.
 
-#include "import/framework/GroupedBatch.h"
 #include "import/framework/Declaration.h"
+#include "import/framework/GroupedBatch.h"
 #include "import/tpo/TpoReader.h"
 #include "import/tpo/TpoTables.h"
 
@@ -16,8 +17,7 @@
 
 namespace orv {
 class SettingsIni;
-class OutsideRow;
-} // namespace orv
+}
 namespace orv::dm {
 class TDM;
 }
@@ -31,7 +31,7 @@ class MessageListSink;
 namespace orv::tpo {
 
 struct TpoContext {
-    // The datasets goods and payments are appended to (qGTDTov, qPayRub) and the lists read
+    // The data module: its connection, the customs card's payment orders, and the lists read
     // again afterwards.
     orv::dm::TDM* dm = nullptr;
     TpoTables* tables = nullptr;
