@@ -119,6 +119,11 @@ struct KtsAdjustment {
     QList<KtsGoodsChange> goods;
 };
 
+// The columns of each row kind that carry amounts, in the order they are written.
+const QStringList& GoodsPaymentColumns();
+const QStringList& RoublePaymentColumns();
+const QStringList& CurrencyPaymentColumns();
+
 // A whole declaration.
 struct Declaration {
     QString number;                 // ID_GTD

@@ -89,10 +89,6 @@ struct KtsGoods {
     AmountRow payments;
 };
 
-// The columns of each row kind that carry amounts, in the order they are written.
-const QStringList& GoodsPaymentColumns();
-const QStringList& RoublePaymentColumns();
-const QStringList& CurrencyPaymentColumns();
 
 class DeclarationStore {
 public:

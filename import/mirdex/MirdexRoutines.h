@@ -28,7 +28,6 @@ orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const char* codeField, 
 
 // A value of a goods or payment row as it is stored: amounts to two decimals, the flags
 // (names ending in "_U") as whole numbers, null when the row has no such value.
-using orv::ulmex::StoredAmount;
 
 // A КТС amount: classes 1 to 4 are added to T_TAMPROC, T_IMPPOSHL, T_AKCIZ, T_NDS (converted as
 // a declaration's goods amount: × rate for a foreign currency when a rate is given, else into

@@ -9,12 +9,12 @@
 
 #include "app/dm/LoadSession.h"
 #include "import/framework/DamagedSet.h"
-#include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
-#include "import/framework/TfDeclData.h"
+#include "import/framework/Declaration.h"
 #include "import/ulmex/UlmexDeclaration.h"
+#include "import/ulmex/UlmexNReader.h"
 #include "import/ulmex/UlmexNDatabase.h"
 
 #include <QDate>
@@ -108,29 +108,16 @@ public:
 
 private:
     bool loadDeclaration(const DeclKey& key, int headRow, bool bodyOnly, bool loadKts);
-    // Organisation, contract, card and header (unless `bodyOnly`), box B, goods, control sums.
+    // The reader of the connected set, with the settings of the command.
+    UlmexNReader reader();
+    // Reads the declaration (whole, or only its body) and writes it.
     void writeDeclaration(const DeclKey& key, int headRow, bool bodyOnly);
+    // Who pays box B: the client in a batch or when chosen, else the broker from the choice.
+    void whoPays(orv::load::Declaration& d);
     // One declaration of a batch in the current group; its lines reach the message list when
     // the group is settled.
     void batchDeclaration(const DeclKey& key, int headRow, bool loadKts, UlmexSummary& summary);
     bool hasKts(int headRow, bool loadKts) const;
-    static void refuseWithoutDate(const DeclKey& key);
-    // Refuses a declaration the set's damage may concern (LoadError with the damage's message).
-    void refuseDamaged(const DeclKey& key);
-    int organization(const QString& number, int headRow);
-    int contract(const DeclKey& key, int headRow, int idOrganiz);
-    // The declaration's contract as its outside tables give it (number and date).
-    ContractData contractOf(const DeclKey& key, int headRow);
-    QString accountingCard(int idDog);
-    // The declaration's row on a card of contract `idDog`, replacing a stored one when asked to.
-    void header(const DeclKey& key, int headRow, int idDog);
-    bool replaceExisting(const QString& number);
-    void paymentsOfBoxB(const DeclKey& key);
-    void goods(const DeclKey& key, int headRow);
-    void controlSums(const DeclKey& key);
-    // The control sums' step of a batch declaration whose sums went in with its header: only
-    // the failure to work them out is reported.
-    void headerSumsReported(const DeclKey& key);
     void finishCommand(UlmexSummary& summary, const QString& text, bool alwaysShowList);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
 
@@ -140,27 +127,18 @@ private:
     QStringList m_messages;
     // The damage of the connected set: of its headers, and of its goods and payment rows.
     orv::load::DamagedSet m_headDamage, m_rowDamage;
-    bool YesToAll = false;
-    bool NoToAll = false;
+    orv::load::ReplaceQuestion m_replace;
     WriteOffChoice m_choice;
     bool m_inBatch = false;
     orv::load::GroupedBatch* m_group = nullptr;
     QHash<QString, orv::Decimal> m_rates;   // the rates asked for in the current batch
     orv::load::GroupedBatch::Limits m_groupLimits;
-    // The client, contract and existing number of the declaration being written, looked up at
-    // once; `m_contract` is what its outside tables give.
-    orv::load::ClientLookup m_lookup;
-    ContractData m_contract;
     // The settings a batch reads once: where the contract comes from (box 44 and its kind).
     struct ContractSettings {
         bool fromBox44 = false;
         QString box44Kind;
     };
     std::optional<ContractSettings> m_batchSettings;
-    // In a batch the control sums go in with the new header: worked out before it is written,
-    // the failure to work them out kept for the step that reports it.
-    std::optional<ControlSums> m_headerSums;
-    QString m_headerSumsError;
 };
 
 } // namespace orv::ulmex

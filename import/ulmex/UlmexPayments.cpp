@@ -1,7 +1,6 @@
 #include "import/ulmex/UlmexPayments.h"
 
 #include "app/helpers/Amounts.h"
-#include "import/framework/DeclarationStore.h"
 
 namespace orv::ulmex {
 
@@ -112,27 +111,6 @@ void CarryOwnMethodAmounts(PayRow& row) {
     }
 }
 
-const QStringList& ktsKeptGoodsFields() {
-    static const QStringList fields{
-        QStringLiteral("T_STATCOST"),  QStringLiteral("T_CUSTCOST"),   QStringLiteral("T_NETTO"),
-        QStringLiteral("ID_TOV"),      QStringLiteral("ID_GTD"),       QStringLiteral("NAME_TOV"),
-        QStringLiteral("T_TNVED"),     QStringLiteral("T_TRANSPORT"),  QStringLiteral("T_TAMPROC"),
-        QStringLiteral("T_TAMPROC_U"), QStringLiteral("T_IMPPOSHL_U"), QStringLiteral("T_AKCIZ_U"),
-        QStringLiteral("T_NDS_U")};
-    return fields;
-}
-
-const QStringList& ktsClearedGoodsFields() {
-    static const QStringList fields{
-        QStringLiteral("T_IMPPOSHL"),   QStringLiteral("T_AKCIZ"),     QStringLiteral("T_NDS"),
-        QStringLiteral("T_SPECPOSHL"),  QStringLiteral("T_DOP3"),      QStringLiteral("T_PENI"),
-        QStringLiteral("T_DOPLATA"),    QStringLiteral("T_OTSR"),      QStringLiteral("U_T_TAMPROC"),
-        QStringLiteral("U_T_IMPPOSHL"), QStringLiteral("U_T_AKCIZ"),   QStringLiteral("U_T_NDS")};
-    return fields;
-}
-
-const QStringList& GoodsPaymentFields() { return orv::load::GoodsPaymentColumns(); }
-
 QList<orv::Decimal> AmountsOf(const PayRow& row, const QStringList& fields) {
     QList<orv::Decimal> list;
     for (const auto& f : fields) list.append(row.value(f));
@@ -143,13 +121,6 @@ bool HasAmount(const PayRow& row, const QStringList& fields) {
     for (const auto& f : fields)
         if (!Round2(row.value(f)).isZero()) return true;
     return false;
-}
-
-orv::fb::Value StoredAmount(const PayRow& row, const QString& field) {
-    if (!row.contains(field)) return {};
-    const orv::Decimal v = row.value(field);
-    if (field.endsWith(QLatin1String("_U"))) return orv::fb::Value(int(v.truncated()));
-    return orv::fb::Value(Round2(v));
 }
 
 QDate WriteOffChoiceDate(const QString& text) {

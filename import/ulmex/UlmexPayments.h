@@ -6,7 +6,6 @@
 // A row is held as field name -> amount; a field not in the map is null.
 
 #include "platform/core/Decimal.h"
-#include "platform/fb/Value.h"
 
 #include <QDate>
 #include <QList>
@@ -82,23 +81,10 @@ private:
 // first is not null, an empty second takes its value; when both then read the same, the flag is 1.
 void CarryOwnMethodAmounts(PayRow& row);
 
-// The fields of a goods row that a customs value adjustment keeps; the other payment fields
-// are cleared before its amounts are added.
-const QStringList& ktsKeptGoodsFields();
-// The goods row's payment fields an adjustment clears (amounts and flags not kept).
-const QStringList& ktsClearedGoodsFields();
-
-// The payment fields of a goods row (amounts and own-method flags), in the order they are written.
-const QStringList& GoodsPaymentFields();
-
 // The amounts of `fields` of a row, in that order (a null field as 0).
 QList<orv::Decimal> AmountsOf(const PayRow& row, const QStringList& fields);
 // Whether one of `fields` holds an amount that is not 0 to two decimals.
 bool HasAmount(const PayRow& row, const QStringList& fields);
-// A value of a goods or payment row as it is stored: amounts to two decimals, the flags
-// (names ending in "_U") as whole numbers, null when the row has no such value.
-orv::fb::Value StoredAmount(const PayRow& row, const QString& field);
-
 // A date of the write-off choice as the pickers give it ("dd.MM.yyyy", else ISO).
 QDate WriteOffChoiceDate(const QString& text);
 

@@ -1,0 +1,216 @@
+#include "import/ulmex/UlmexNReader.h"
+
+#include "app/helpers/StringHelpers.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/LoadRoutines.h"
+
+namespace orv::ulmex {
+
+using orv::load::LoadError;
+using orv::load::MessageOf;
+
+void UlmexNReader::setDamage(orv::load::DamagedSet heads, orv::load::DamagedSet rows) {
+    m_headDamage = std::move(heads);
+    m_rowDamage = std::move(rows);
+}
+
+void UlmexNReader::refuseDamaged(const DeclKey& key) const {
+    // A damaged header first, then one without a date (it gives no number to load it under),
+    // then a damaged row it may have.
+    const QString number = key.number();
+    if (const QString refusal = m_headDamage.refusalOf(number); !refusal.isEmpty()) throw LoadError(refusal);
+    if (!key.g072.isValid()) throw LoadError(QStringLiteral("Неправильный формат даты в графе 7"));
+    if (const QString refusal = m_rowDamage.refusalOf(number); !refusal.isEmpty()) throw LoadError(refusal);
+}
+
+bool UlmexNReader::hasKts(int headRow) const {
+    return m_db.table(UlmexTable::DbrHead).row(headRow).text(S("VID_KTC")) == S("1");
+}
+
+orv::load::Declaration UlmexNReader::read(const DeclKey& key, int headRow) const {
+    // The client, contract and declarant as box 2/8, 54 and 44 give them; the names cut to their
+    // columns with a line for each cut.
+    refuseDamaged(key);
+    orv::load::Declaration d;
+    d.number = key.number();
+    const OutsideTable& heads = m_db.table(UlmexTable::DbrHead);
+    const OutsideRow head = heads.row(headRow);
+
+    const OrganizData org = OrganizationOf(heads, headRow);
+    d.client.inn = org.inn;
+    d.client.name = orv::load::CutToWidth(org.name, 80, QStringLiteral("Название организации"), d.number, d.messages);
+    d.client.address =
+        orv::load::CutToWidth(org.address, 100, QStringLiteral("Адрес организации"), d.number, d.messages);
+    d.client.refreshStored = true;
+
+    const ContractData contract = ContractOf(m_db, key, head, m_reading.contractFromBox44, m_reading.box44Kind);
+    d.contract.number = contract.number;
+    d.contract.date = contract.date;
+
+    orv::load::Declarant& decl = d.header.declarant;
+    decl.name = orv::load::CutToWidth(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"), d.number,
+                                      d.messages);
+    decl.firstName = orv::load::CutToWidth(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"), d.number,
+                                           d.messages);
+    decl.patronymic = orv::load::CutToWidth(head.text(S("G5441MDNM")), 50, QStringLiteral("Отчество декларанта"),
+                                            d.number, d.messages);
+    decl.documentSeries = head.text(S("G54521"));
+    decl.documentNumber = head.text(S("G54522"));
+    d.header.idGtd = d.number;
+    d.header.date = key.g072;
+    d.header.type = DeclarationType(m_db, key, headRow);
+
+    boxB(key, d);
+    goods(key, headRow, d);
+    sums(key, d);
+    return d;
+}
+
+orv::load::Declaration UlmexNReader::readBody(const DeclKey& key, int headRow) const {
+    // Box B, the goods and the control sums of a declaration already stored.
+    refuseDamaged(key);
+    orv::load::Declaration d;
+    d.number = key.number();
+    d.header.idGtd = d.number;
+    d.header.date = key.g072;
+    boxB(key, d);
+    goods(key, headRow, d);
+    sums(key, d);
+    return d;
+}
+
+void UlmexNReader::boxB(const DeclKey& key, orv::load::Declaration& d) const {
+    // The payment lines of box B (returns left out) added by payment class into the rouble row
+    // and, for amounts in dollars, the currency row.
+    PayRow pay;
+    QString code;
+    try {
+        const OutsideTable& platv = m_db.table(UlmexTable::DbrPlatv);
+        for (int r : m_db.rowsOf(UlmexTable::DbrPlatv, key)) {
+            const OutsideRow row = platv.row(r);
+            if (!IsPaymentDirection(row)) continue;
+            code = row.text(S("GB1"));
+            WholePaymentCode(code);
+            const int cls = m_reading.paymentClass(code);
+            const orv::Decimal amount = row.decimalOrZero(S("GB2"));
+            const QString currency = row.text(S("GB3"));
+            if (amount.isZero() || currency.isEmpty()) continue;
+            AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount, m_reading.rate,
+                         key.g072);
+        }
+    } catch (const std::exception& e) {
+        const QString shown = code.isEmpty() ? QStringLiteral("<пусто>") : code;
+        const QString head = QStringLiteral("Ошибка загрузки платежа  по графе B, код платежа: ") + shown;
+        if (m_reading.debugLog) m_reading.debugLog(head + S(" (") + MessageOf(e) + S(")"));
+        throw LoadError(head + S("(") + MessageOf(e) + S(")"));
+    }
+    for (auto it = pay.cbegin(); it != pay.cend(); ++it)
+        (it.key().startsWith(S("R_")) ? d.payments.rouble : d.payments.currency)[it.key()] = it.value();
+}
+
+void UlmexNReader::goods(const DeclKey& key, int headRow, orv::load::Declaration& d) const {
+    // Each goods row with the lines of its box 47 (the customs fee spread over the goods) and
+    // its own-method amounts carried into the plain fields.
+    const orv::Decimal g23 = m_db.table(UlmexTable::DbrHead).row(headRow).decimalOrZero(S("G23"));
+    const OutsideTable& tovar = m_db.table(UlmexTable::DbrTovar);
+    const auto rows = m_db.rowsOf(UlmexTable::DbrTovar, key);
+    CustomsFeeSpread spread(int(rows.size()));
+    std::optional<QString> transport;
+    int position = 0;
+    for (int r : rows) {
+        ++position;
+        const OutsideRow row = tovar.row(r);
+        const QString g32 = row.text(S("G32"));
+        try {
+            const qint64 goodsNumber = row.integer(S("G32")).value_or(0);
+            const QString tnved = row.text(S("G33"));
+            if (tnved.isEmpty()) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
+            PayRow pay;
+            const auto lines = Box47Of(m_db, key, goodsNumber, m_reading.paymentClass);
+            for (const auto& l : lines)
+                if (l.paymentClass != 1)
+                    AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods, isSpecialMethod(l.method), g23,
+                                 l.amount, m_reading.rate, key.g072);
+            const auto fee = spread.next(position, lines, row.decimalOrZero(S("G45")));
+            if (fee.inForce)
+                AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, g23, fee.value, m_reading.rate, key.g072);
+            CarryOwnMethodAmounts(pay);
+            if (!transport) transport = TransportOf(m_db, key);
+
+            orv::load::DeclarationGoods item;
+            item.number = goodsNumber;
+            item.name = row.text(S("G31_1"));
+            item.tnved = tnved;
+            item.statCost = row.decimal(S("G46"));
+            item.custCost = row.decimal(S("G45"));
+            item.netto = row.decimal(S("G38"));
+            item.transport = *transport;
+            item.payments = pay;
+            d.goods.append(item);
+        } catch (const std::exception& e) {
+            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + g32 + S("(") + MessageOf(e) + S(")"));
+        }
+    }
+}
+
+void UlmexNReader::sums(const DeclKey& key, orv::load::Declaration& d) const {
+    // GBSUM and G47SUM in roubles; a failure to work them out does not stop the declaration.
+    try {
+        const auto s = ControlSumsOf(m_db, key, m_reading.rate);
+        d.sums = orv::load::ControlSums{s.gbSum, s.g47Sum};
+    } catch (const std::exception& e) {
+        d.sumsError = MessageOf(e);
+    }
+}
+
+std::optional<orv::load::KtsAdjustment> UlmexNReader::readKts(const DeclKey& key, QStringList& skipped) const {
+    // The goods rows of the final sheet that change the customs value (kinds 2 and 3): their new
+    // values and the payments of their box 47 with the customs fee spread over them.
+    const QString number = key.number();
+    const int headRow = FindFinalKts(m_db, key);
+    if (headRow < 0) return std::nullopt;
+    const OutsideRow head = m_db.table(UlmexTable::KbrHead).row(headRow);
+    orv::load::KtsAdjustment kts;
+    kts.mark = head.text(S("NBLKTC1"));
+    const QString previous = head.text(S("NBLKTC1P"));
+
+    const OutsideTable& toviz = m_db.table(UlmexTable::KbrToviz);
+    QList<int> rows;
+    int changed = 0;
+    for (int r : m_db.rowsOf(UlmexTable::KbrToviz, key)) {
+        const OutsideRow row = toviz.row(r);
+        if (row.text(S("NBLKTC1")) != kts.mark || row.text(S("NBLKTC1P")) != previous) continue;
+        rows.append(r);
+        const QString kind = row.text(S("K013"));
+        if (kind == S("2") || kind == S("3")) ++changed;
+    }
+    CustomsFeeSpread spread(changed);
+    int position = 0;
+    for (int r : rows) {
+        const OutsideRow row = toviz.row(r);
+        const QString kind = row.text(S("K013"));
+        if (kind != S("2") && kind != S("3")) {
+            skipped << QStringLiteral("Условная КТС по ГТД №") + number + QStringLiteral(" пропущена...");
+            continue;
+        }
+        ++position;
+        orv::load::KtsGoodsChange change;
+        change.number = row.integer(S("K32")).value_or(0);
+        if (const auto k46 = row.decimal(S("K46")); k46 && !k46->isZero()) change.statCost = *k46;
+        const auto k451 = row.decimal(S("K451"));
+        change.custCost = k451;
+        change.netto = row.decimal(S("K38"));
+
+        const auto lines = KtsBox47Of(m_db, key, change.number, kts.mark, previous, m_reading.paymentClass);
+        for (const auto& l : lines)
+            if (l.paymentClass != 1)
+                AddPayAmountKts(change.added, l.paymentClass, l.currency, isSpecialMethod(l.method), l.amount,
+                                m_reading.rate, key.g072);
+        const auto fee = spread.next(position, lines, k451.value_or(orv::Decimal()));
+        if (fee.inForce) AddPayAmountKts(change.added, 1, S("643"), fee.special, fee.value, m_reading.rate, key.g072);
+        kts.goods.append(change);
+    }
+    return kts;
+}
+
+} // namespace orv::ulmex
