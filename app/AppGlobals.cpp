@@ -2,7 +2,6 @@
 
 namespace orv::app {
 
-QPointer<TfSheets> fSheets;
 QPointer<TfmTitle> fmTitle;
 QPointer<TFormProgress> FormProgress;
 QPointer<Tfulmexload> fulmexload;

@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-class TfSheets;
 class TfmTitle;
 class TFormProgress;
 class Tfulmexload;
@@ -10,11 +9,9 @@ class TfDateChos;
 
 namespace orv::app {
 
-// The windows start-up creates once and other parts of the program reach: the main window,
-// the splash (until the first activation frees it), the progress window, the ULMEX folder
-// dialog and the period chooser. Null before start-up created them (and in tests that make
-// their own).
-extern QPointer<TfSheets> fSheets;
+// The windows start-up creates once and other parts of the program reach: the splash (until
+// the first activation frees it), the progress window, the ULMEX folder dialog and the period
+// chooser. Null before start-up created them (and in tests that make their own).
 extern QPointer<TfmTitle> fmTitle;
 extern QPointer<TFormProgress> FormProgress;
 extern QPointer<Tfulmexload> fulmexload;

@@ -3,13 +3,7 @@
 #include "platform/data/DataError.h"
 #include "platform/fb/Error.h"
 
-#include "platform/data/FieldBinder.h"
-
-#include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QVariant>
-#include <QWidget>
 
 #include <algorithm>
 #include <utility>
@@ -236,21 +230,6 @@ QString columnFromReference(const QString& rest) {
 }
 
 // The editors a validation error can lead to: edit boxes, lookup combo boxes, date editors.
-bool isDataEditor(const QWidget* w) {
-    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
-           qobject_cast<const QAbstractSpinBox*>(w);
-}
-
-// The column an editor is bound to: by one of the form's field binders, or by its
-// "dataField" property.
-QString boundField(const QWidget* w, const QList<orv::data::FieldBinder*>& binders) {
-    for (const orv::data::FieldBinder* binder : binders) {
-        const QString field = binder->fieldFor(w);
-        if (!field.isEmpty()) return field;
-    }
-    return w->property("dataField").toString();
-}
-
 } // namespace
 
 EDBEngineError::EDBEngineError(QList<DBErrorEntry> entries, QString message)
@@ -403,26 +382,6 @@ QString validationErrorColumn(const EDBEngineError& e) {
         if (peelWord(rest) != QLatin1String(expected)) return {};
     }
     return columnFromReference(rest);
-}
-
-QWidget* FocusErrorColumn(QWidget* form, const EDBEngineError& e) {
-    if (!form) return nullptr;
-    const QString column = validationErrorColumn(e);
-    if (column.isEmpty()) return nullptr;
-    const QList<orv::data::FieldBinder*> binders = form->findChildren<orv::data::FieldBinder*>();
-    const QList<QWidget*> widgets = form->findChildren<QWidget*>();
-    for (QWidget* w : widgets) {
-        if (!isDataEditor(w)) continue;
-        if (boundField(w, binders).compare(column, Qt::CaseInsensitive) == 0) {
-            w->setFocus(Qt::OtherFocusReason);
-            return w;
-        }
-    }
-    return nullptr;
-}
-
-QWidget* FocusErrorColumn(QWidget* form, const orv::fb::Error& e) {
-    return FocusErrorColumn(form, EDBEngineError::fromFirebird(e));
 }
 
 } // namespace orv::app

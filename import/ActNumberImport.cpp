@@ -1,6 +1,8 @@
 #include "import/ActNumberImport.h"
 
+#include "app/dm/LoadSession.h"
 #include "app/excel/ExcelFunc.h"
+#include "import/framework/DeclarationStore.h"
 #include "platform/fb/Error.h"
 
 #include <QDateTime>
@@ -145,20 +147,15 @@ void ActNumberImport::updateDeclarations() {
             m_lines.append(act.G07 + QStringLiteral(" пустой номер акта."));
             continue;
         }
-        QString sql = QStringLiteral("update GTD set AKT_NUM = :AKT_NUM");
-        fb::Params params{{QStringLiteral("AKT_NUM"), act.AKT_NUM}, {QStringLiteral("ID_GTD"), act.G07}};
-        if (act.AKT_DAT) {
-            sql += QStringLiteral(", AKT_DAT = :AKT_DAT");
-            params.append({QStringLiteral("AKT_DAT"), *act.AKT_DAT});
-        }
-        sql += QStringLiteral(" WHERE ID_GTD = :ID_GTD");
+        load::LoadSession session(m_db);
         try {
-            fb::TransactionGuard tx(m_db);
-            m_db.exec(tx, sql, params);
-            tx.commit();
+            session.StartLoadTransaction();
+            load::DeclarationStore(session).setAct(act.G07, act.AKT_NUM, act.AKT_DAT);
+            session.CommitLoadTransaction();
             ++m_updated;
             m_lines.append(act.G07 + QStringLiteral(" обновлена успешно."));
         } catch (const fb::Error& e) {
+            session.RollbackLoadTransaction();
             m_lines.append(act.G07 + QStringLiteral(" ошибка при обновлении номера и даты акта ДТ: ") + e.message());
         }
     }

@@ -9,8 +9,6 @@
 
 namespace orv::reports {
 
-bool ExportCancelled = false;
-
 TfExpProgr::TfExpProgr(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TfExpProgr>()) {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("fExpProgr"));
@@ -37,7 +35,7 @@ void TfExpProgr::stepIt() {
 }
 
 void TfExpProgr::closeEvent(QCloseEvent* event) {
-    ExportCancelled = true;
+    m_cancelled = true;
     event->accept();
 }
 

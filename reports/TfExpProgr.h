@@ -1,6 +1,6 @@
 #pragma once
 // The progress window of the Excel exports: a bar stepped per record, a status line, and
-// "Отмена", through which the user cancels an export. Closing the window in any way sets
+// "Отмена", through which the user cancels an export. Closing the window in any way sets its
 // ExportCancelled; the export looks at it between records.
 
 #include <QDialog>
@@ -14,9 +14,6 @@ class QProgressBar;
 
 namespace orv::reports {
 
-// Set when the progress window closes; an export clears it before its loop.
-extern bool ExportCancelled;
-
 class TfExpProgr : public QDialog {
     Q_OBJECT
 public:
@@ -29,12 +26,15 @@ public:
     void setRecordCount(int count);
     // One step further.
     void stepIt();
+    // Set when the window closes; a new window starts clear.
+    bool ExportCancelled() const { return m_cancelled; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TfExpProgr> m_ui;
+    bool m_cancelled = false;
 };
 
 } // namespace orv::reports

@@ -15,7 +15,7 @@ PKGS=(
   libreoffice-script-provider-python
   googletest libgtest-dev libgmock-dev
   fonts-dejavu-core fonts-liberation poppler-utils xvfb xauth
-  python3-pyftpdlib clang libclang-rt-14-dev
+  python3-pyftpdlib clang libclang-rt-14-dev clang-format
   qtkeychain-qt6-dev gnome-keyring dbus dbus-x11 libsecret-tools
   desktop-file-utils
 )

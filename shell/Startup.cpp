@@ -111,8 +111,8 @@ void Startup::run() {
         sheets_->setSplash(fmTitle.data());
         AppDatabase* db = database_.get();
         sheets_->setDbVersionSource([db] { return db->dbVersion(); });
-        fSheets = sheets_.get();
     });
+    if (sheets_ && modules_.mainWindowCreated) modules_.mainWindowCreated(*sheets_);
     traceStartup(QStringLiteral("After CreateForm(TfSheets, fSheets)"));
 
     // 5. The outside tables' data module and the progress window.
@@ -133,7 +133,7 @@ void Startup::run() {
 
     // 7. Toolbar customising dialog, ULMEX folder dialog.
     step("TCustomizeDialog", [this] {
-        if (modules_.createCustomizeDialog) modules_.createCustomizeDialog();
+        if (sheets_ && modules_.createCustomizeDialog) modules_.createCustomizeDialog(*sheets_);
     });
     traceStartup(QStringLiteral("After CreateForm(TCustomizeDialog, CustomizeDialog)"));
     step("Tfulmexload", [this] {

@@ -39,21 +39,33 @@ void MessageBoxPaymentQuestions::message(const QString& text) {
     ask(m_parent, QMessageBox::NoIcon, text, QMessageBox::Ok);
 }
 
-void GlobalPaymentPickers::selectPP(const QString& kodTam, QString& number, QString& date) {
-    if (!fPPGrid) fPPGrid = new TfPPGrid(m_dm.qPPLookup);
-    fPPGrid->KodTam = kodTam;
-    try {
-        fPPGrid->SelectPP(number, date);
-    } catch (...) {
-        fPPGrid->KodTam.clear();
-        throw;
-    }
-    fPPGrid->KodTam.clear();
+ProgramPaymentPickers::ProgramPaymentPickers(orv::dm::TDM& dm) : m_dm(dm) {}
+
+ProgramPaymentPickers::~ProgramPaymentPickers() = default;
+
+void ProgramPaymentPickers::createPPGrid() {
+    if (!m_pp) m_pp = std::make_unique<TfPPGrid>(m_dm.qPPLookup);
 }
 
-void GlobalPaymentPickers::selectZP(QString& number, QString& date) {
-    if (!fZPGrid) fZPGrid = new TfZPGrid(m_dm.qZPLookup);
-    fZPGrid->SelectZP(number, date);
+void ProgramPaymentPickers::createZPGrid() {
+    if (!m_zp) m_zp = std::make_unique<TfZPGrid>(m_dm.qZPLookup);
+}
+
+void ProgramPaymentPickers::selectPP(const QString& kodTam, QString& number, QString& date) {
+    createPPGrid();
+    m_pp->KodTam = kodTam;
+    try {
+        m_pp->SelectPP(number, date);
+    } catch (...) {
+        m_pp->KodTam.clear();
+        throw;
+    }
+    m_pp->KodTam.clear();
+}
+
+void ProgramPaymentPickers::selectZP(QString& number, QString& date) {
+    createZPGrid();
+    m_zp->SelectZP(number, date);
 }
 
 PaymentRefused::PaymentRefused() : std::runtime_error(text().toStdString()) {}

@@ -7,9 +7,12 @@
 #include "accounting/RecordContext.h"
 
 #include <QString>
+#include <memory>
 #include <stdexcept>
 
 class QWidget;
+class TfPPGrid;
+class TfZPGrid;
 
 namespace orv::dm {
 class TDM;
@@ -55,16 +58,30 @@ public:
     virtual void selectZP(QString& number, QString& date) = 0;
 };
 
-// The program's pickers created at start-up (fPPGrid, fZPGrid); created on first use over the
-// data module's lookup lists when start-up has not made them.
-class GlobalPaymentPickers : public PaymentPickers {
+// The picker windows over the data module's lookup lists (qPPLookup, qZPLookup): the program
+// makes them at start-up and keeps them, with their sort order, until it ends; a picker not made
+// yet is made on first use.
+class ProgramPaymentPickers : public PaymentPickers {
 public:
-    explicit GlobalPaymentPickers(orv::dm::TDM& dm) : m_dm(dm) {}
+    explicit ProgramPaymentPickers(orv::dm::TDM& dm);
+    ~ProgramPaymentPickers() override;
+    ProgramPaymentPickers(const ProgramPaymentPickers&) = delete;
+    ProgramPaymentPickers& operator=(const ProgramPaymentPickers&) = delete;
+
+    // Make the picker when it is not there yet.
+    void createPPGrid();
+    void createZPGrid();
+    // The picker windows made so far (null: not yet).
+    TfPPGrid* fPPGrid() const { return m_pp.get(); }
+    TfZPGrid* fZPGrid() const { return m_zp.get(); }
+
     void selectPP(const QString& kodTam, QString& number, QString& date) override;
     void selectZP(QString& number, QString& date) override;
 
 private:
     orv::dm::TDM& m_dm;
+    std::unique_ptr<TfPPGrid> m_pp;
+    std::unique_ptr<TfZPGrid> m_zp;
 };
 
 struct PaymentContext {

@@ -22,7 +22,7 @@ bool run(QDialog& dialog) {
 // The questions and pickers the openers share, kept alive by the openers themselves.
 struct OwnedContext {
     std::unique_ptr<MessageBoxPaymentQuestions> ask;
-    std::unique_ptr<GlobalPaymentPickers> pickers;
+    std::unique_ptr<ProgramPaymentPickers> pickers;
     PaymentContext env;
 };
 
@@ -77,14 +77,17 @@ void setOpeners(RecordCommands& commands, const std::shared_ptr<const PaymentCon
 } // namespace
 
 void registerPaymentDialogs(RecordCommands& commands, orv::dm::TDM& dm, orv::SettingsIni& settings,
-                            UserQuestions& questions, QWidget* owner) {
+                            UserQuestions& questions, QWidget* owner, PaymentPickers* pickers) {
     auto owned = std::make_shared<OwnedContext>();
     owned->ask = std::make_unique<MessageBoxPaymentQuestions>(owner);
-    owned->pickers = std::make_unique<GlobalPaymentPickers>(dm);
+    if (!pickers) {
+        owned->pickers = std::make_unique<ProgramPaymentPickers>(dm);
+        pickers = owned->pickers.get();
+    }
     owned->env.context = RecordContextOf(dm, settings, questions);
     owned->env.dm = &dm;
     owned->env.ask = owned->ask.get();
-    owned->env.pickers = owned->pickers.get();
+    owned->env.pickers = pickers;
     setOpeners(commands, std::shared_ptr<const PaymentContext>(owned, &owned->env));
 }
 

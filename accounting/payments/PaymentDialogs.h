@@ -21,10 +21,10 @@ class UserQuestions;
 
 // Sets the dialog openers of RecordList::PayRub, PayVal, PP, ZP, VirtBillDebit and the tool
 // openers PaymentTool::PeniRub, PeniVal, SplitRub, SplitVal. The questions are message boxes
-// over `owner`, the pickers the program's fPPGrid and fZPGrid; `dm`, `settings` and `questions`
-// must outlive `commands`.
+// over `owner`, the pickers `pickers` (the program's; null: pickers of the openers' own over
+// `dm`); `dm`, `settings`, `questions` and `pickers` must outlive `commands`.
 void registerPaymentDialogs(RecordCommands& commands, orv::dm::TDM& dm, orv::SettingsIni& settings,
-                            UserQuestions& questions, QWidget* owner);
+                            UserQuestions& questions, QWidget* owner, PaymentPickers* pickers = nullptr);
 
 // The same with everything given; the objects `env` points to must outlive `commands`.
 void registerPaymentDialogs(RecordCommands& commands, const PaymentContext& env);

@@ -12,8 +12,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-QPointer<TfPPGrid> fPPGrid;
-QPointer<TfZPGrid> fZPGrid;
 
 namespace {
 

@@ -91,10 +91,6 @@ private:
     orv::data::TableModel* m_model = nullptr;
 };
 
-// The pickers of the running program, created once at start-up.
-extern QPointer<TfPPGrid> fPPGrid;
-extern QPointer<TfZPGrid> fZPGrid;
-
 namespace orv::load {
 // Reopens a lookup dataset with its controls disabled.
 void reopenLookup(orv::data::Dataset& lookup);

@@ -15,9 +15,7 @@ namespace orv::accounting {
 
 namespace {
 
-const QStringList kCheckedAmounts{QStringLiteral("R_TAMPROC"),   QStringLiteral("R_IMPPOSHL"),
-                                  QStringLiteral("R_AKCIZ"),     QStringLiteral("R_NDS"),
-                                  QStringLiteral("R_SPECPOSHL"), QStringLiteral("R_DOP3")};
+const CustomsPaymentFields& fields() { return CustomsPaymentFields::of(orv::dm::CardPaymentKind::PP); }
 
 } // namespace
 
@@ -30,13 +28,10 @@ TfPayRub::TfPayRub(const PaymentContext& env, QWidget* owner)
     orv::data::FieldBinder* b = binder();
     b->bind(m_ui->edPP_NUMBER, QStringLiteral("PP_NUMBER"));
     b->bind(m_ui->lPP_DATE, QStringLiteral("PP_DATE"));
-    const std::pair<QLineEdit*, const char*> amounts[] = {
-        {m_ui->edR_TAMPROC, "R_TAMPROC"}, {m_ui->edR_IMPPOSHL, "R_IMPPOSHL"},
-        {m_ui->edR_AKCIZ, "R_AKCIZ"},     {m_ui->edR_NDS, "R_NDS"},
-        {m_ui->edR_DOP3, "R_DOP3"},       {m_ui->edR_SPECPOSHL, "R_SPECPOSHL"},
-    };
-    for (const auto& [edit, field] : amounts)
-        b->bind(edit, QString::fromLatin1(field));
+    // In the order of the checked amounts.
+    QLineEdit* const amounts[] = {m_ui->edR_TAMPROC, m_ui->edR_IMPPOSHL, m_ui->edR_AKCIZ,
+                                  m_ui->edR_NDS, m_ui->edR_SPECPOSHL, m_ui->edR_DOP3};
+    for (int i = 0; i < 6; ++i) b->bind(amounts[i], fields().amounts.at(i));
 
     // Clicks only: showing the row sets the buttons without writing anything.
     connect(m_ui->rbClient, &QRadioButton::clicked, this,
@@ -54,12 +49,7 @@ TfPayRub::~TfPayRub() = default;
 
 void TfPayRub::PrepareAdd() {
     beginAdd(QStringLiteral("Добавление рублевого платежа"));
-    orv::data::Dataset* ds = dataset();
-    const orv::data::Dataset* gtd = m_env.context.lists.qGetGTD;
-    if (gtd && gtd->isActive() && gtd->recNo() >= 0)
-        ds->fieldByName(QStringLiteral("ID_GTD"))
-            .setValue(gtd->currentRecord().value(QStringLiteral("ID_GTD")));
-    ds->fieldByName(QStringLiteral("R_WHOPAID")).setValue(0);
+    StartCustomsPayment(*dataset(), m_env.context.lists.qGetGTD, fields());
 }
 
 void TfPayRub::PrepareEdit() {
@@ -102,11 +92,7 @@ void TfPayRub::bSelPPClick() {
     QString number, date;
     if (m_env.pickers)
         m_env.pickers->selectPP(ds->fieldByName(QStringLiteral("ID_GTD")).asString().left(5), number, date);
-    if (!number.isEmpty() && ds->isEditing()) {
-        ds->fieldByName(QStringLiteral("PP_NUMBER")).setValue(number);
-        ds->fieldByName(QStringLiteral("PP_DATE"))
-            .setValue(QDate::fromString(date, QStringLiteral("dd.MM.yyyy")));
-    }
+    TakePickedDocument(*ds, fields(), number, date);
     updateStates();
 }
 
@@ -117,17 +103,10 @@ void TfPayRub::bOKClick() {
         if (!ds->isEditing()) return;
         binder()->flush();
         takeKey();
-        const bool broker = ds->fieldByName(QStringLiteral("R_WHOPAID")).asInteger() == 0;
-        // A stored payment being changed gives its own amounts back to the balance first.
-        const QVariant stored = ds->state() == orv::data::DatasetState::Edit
-                                    ? ds->fieldByName(QStringLiteral("ID_RPAY")).value()
-                                    : QVariant();
-        if (broker) CheckRubShortfall(m_env, AmountsOf(*ds, kCheckedAmounts), stored);
-        if (broker && m_ui->cbTK->isChecked() &&
-            ds->fieldByName(QStringLiteral("PP_NUMBER")).asString().isEmpty())
-            PostWithCardPayment(m_env, orv::dm::CardPaymentKind::PP);
-        else
-            ds->post();
+        SaveCustomsPayment(m_env, *ds, fields(), m_ui->cbTK->isChecked(),
+                           [this](const QList<orv::Decimal>& amounts, const QVariant& stored) {
+                               CheckRubShortfall(m_env, amounts, stored);
+                           });
     });
     if (ok) QDialog::accept();
 }

@@ -16,9 +16,7 @@ namespace orv::accounting {
 
 namespace {
 
-const QStringList kCheckedAmounts{QStringLiteral("V_TAMPROC"),   QStringLiteral("V_IMPPOSHL"),
-                                  QStringLiteral("V_AKCIZ"),     QStringLiteral("V_NDS"),
-                                  QStringLiteral("V_SPECPOSHL"), QStringLiteral("V_DOP3")};
+const CustomsPaymentFields& fields() { return CustomsPaymentFields::of(orv::dm::CardPaymentKind::ZP); }
 
 } // namespace
 
@@ -32,13 +30,10 @@ TfPayVal::TfPayVal(const PaymentContext& env, QWidget* owner)
     b->bind(m_ui->cbV_WHOPAID, QStringLiteral("V_WHOPAID"), 1, 0);
     b->bind(m_ui->edZP_NUMBER, QStringLiteral("ZP_NUMBER"));
     b->bind(m_ui->lZP_DATE, QStringLiteral("ZP_DATE"));
-    const std::pair<QLineEdit*, const char*> amounts[] = {
-        {m_ui->edV_TAMPROC, "V_TAMPROC"}, {m_ui->edV_IMPPOSHL, "V_IMPPOSHL"},
-        {m_ui->edV_AKCIZ, "V_AKCIZ"},     {m_ui->edV_NDS, "V_NDS"},
-        {m_ui->edV_DOP3, "V_DOP3"},       {m_ui->edV_SPECPOSHL, "V_SPECPOSHL"},
-    };
-    for (const auto& [edit, field] : amounts)
-        b->bind(edit, QString::fromLatin1(field));
+    // In the order of the checked amounts.
+    QLineEdit* const amounts[] = {m_ui->edV_TAMPROC, m_ui->edV_IMPPOSHL, m_ui->edV_AKCIZ,
+                                  m_ui->edV_NDS, m_ui->edV_SPECPOSHL, m_ui->edV_DOP3};
+    for (int i = 0; i < 6; ++i) b->bind(amounts[i], fields().amounts.at(i));
     m_ui->cbTK->setChecked(false);
     connect(m_ui->bSelZP, &QPushButton::clicked, this, orv::app::guarded(this, [this] { bSelZPClick(); }));
     connect(m_ui->bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
@@ -49,12 +44,7 @@ TfPayVal::~TfPayVal() = default;
 
 void TfPayVal::PrepareAdd() {
     beginAdd(QStringLiteral("Добавление валютного платежа"));
-    orv::data::Dataset* ds = dataset();
-    const orv::data::Dataset* gtd = m_env.context.lists.qGetGTD;
-    if (gtd && gtd->isActive() && gtd->recNo() >= 0)
-        ds->fieldByName(QStringLiteral("ID_GTD"))
-            .setValue(gtd->currentRecord().value(QStringLiteral("ID_GTD")));
-    ds->fieldByName(QStringLiteral("V_WHOPAID")).setValue(0);
+    StartCustomsPayment(*dataset(), m_env.context.lists.qGetGTD, fields());
 }
 
 void TfPayVal::PrepareEdit() {
@@ -65,11 +55,7 @@ void TfPayVal::bSelZPClick() {
     orv::data::Dataset* ds = dataset();
     QString number, date;
     if (m_env.pickers) m_env.pickers->selectZP(number, date);
-    if (!number.isEmpty() && ds->isEditing()) {
-        ds->fieldByName(QStringLiteral("ZP_NUMBER")).setValue(number);
-        ds->fieldByName(QStringLiteral("ZP_DATE"))
-            .setValue(QDate::fromString(date, QStringLiteral("dd.MM.yyyy")));
-    }
+    TakePickedDocument(*ds, fields(), number, date);
 }
 
 void TfPayVal::bOKClick() {
@@ -79,20 +65,12 @@ void TfPayVal::bOKClick() {
         if (!ds->isEditing()) return;
         binder()->flush();
         takeKey();
-        const bool broker = ds->fieldByName(QStringLiteral("V_WHOPAID")).asInteger() == 0;
-        // A stored payment being changed gives its own amounts back to the balance first.
-        const QVariant stored = ds->state() == orv::data::DatasetState::Edit
-                                    ? ds->fieldByName(QStringLiteral("ID_VPAY")).value()
-                                    : QVariant();
-        if (broker)
-            CheckValShortfall(
-                m_env, ds->fieldByName(QStringLiteral("ID_GTD")).asString(), AmountsOf(*ds, kCheckedAmounts),
-                [](const orv::Decimal& x) { return orv::Round2(x); }, stored);
-        if (broker && m_ui->cbTK->isChecked() &&
-            ds->fieldByName(QStringLiteral("ZP_NUMBER")).asString().isEmpty())
-            PostWithCardPayment(m_env, orv::dm::CardPaymentKind::ZP);
-        else
-            ds->post();
+        SaveCustomsPayment(m_env, *ds, fields(), m_ui->cbTK->isChecked(),
+                           [this, ds](const QList<orv::Decimal>& amounts, const QVariant& stored) {
+                               CheckValShortfall(
+                                   m_env, ds->fieldByName(QStringLiteral("ID_GTD")).asString(), amounts,
+                                   [](const orv::Decimal& x) { return orv::Round2(x); }, stored);
+                           });
     });
     if (ok) QDialog::accept();
 }

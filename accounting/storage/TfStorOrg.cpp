@@ -10,8 +10,6 @@
 
 namespace orv::accounting {
 
-int LastStorOrgKey = 0;
-
 namespace {
 
 struct TableSpec {
@@ -81,7 +79,7 @@ void TfStorOrg::PrepareAddPerevoz() { prepare(StorOrgTable::Perevoz, true); }
 void TfStorOrg::PrepareEditPerevoz() { prepare(StorOrgTable::Perevoz, false); }
 
 void TfStorOrg::bOkClick() {
-    LastStorOrgKey = -1;
+    m_lastKey = -1;
     try {
         if (m_dataset && m_dataset->isEditing()) {
             m_binder->flush();
@@ -96,7 +94,7 @@ void TfStorOrg::bOkClick() {
                 key.setValue(GenerateID(*m_context.db(), QStringLiteral("DIF_ORG")));
             m_dataset->post();
         }
-        if (m_dataset) LastStorOrgKey = int(m_dataset->fieldByName(m_keyField).asInteger());
+        if (m_dataset) m_lastKey = int(m_dataset->fieldByName(m_keyField).asInteger());
     } catch (...) {
         orv::app::handleApplicationException(orv::app::ErrorSender::of(this), std::current_exception());
         return;
@@ -126,8 +124,10 @@ bool OpenStorOrgDialog(const StorageContext& context, QWidget* owner, StorOrgTab
 }
 
 std::optional<int> OpenSenderCarrierDialog(const StorageContext& context, QWidget* owner, StorOrgTable table, bool add) {
-    if (!OpenStorOrgDialog(context, owner, table, add)) return std::nullopt;
-    return LastStorOrgKey;
+    TfStorOrg dialog(context, owner);
+    dialog.prepare(table, add);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.LastStorOrgKey();
 }
 
 } // namespace orv::accounting

@@ -21,10 +21,6 @@ class FieldBinder;
 
 namespace orv::accounting {
 
-// -1 while the dialog's OK runs, then the key of the row it saved (the card editor reads it
-// after adding a sender or a carrier).
-extern int LastStorOrgKey;
-
 enum class StorOrgTable { StorOrg, Otpravit, Perevoz };
 
 class TfStorOrg : public QDialog {
@@ -46,6 +42,10 @@ public:
     bool FormClose();
     void reject() override;
 
+    // -1 while OK runs, then the key of the row it saved (the card editor reads it after adding
+    // a sender or a carrier); 0 before the first OK.
+    int LastStorOrgKey() const { return m_lastKey; }
+
     orv::data::Dataset* dataset() const { return m_dataset; }
     Ui::TfStorOrg* ui() const { return m_ui.get(); }
 
@@ -55,13 +55,14 @@ private:
     QPointer<orv::data::Dataset> m_dataset;
     orv::data::FieldBinder* m_binder = nullptr;
     QString m_keyField;
+    int m_lastKey = 0;
 };
 
 // Opens the dialog for one of the three tables with `owner`, modally (adding a row, or editing
 // the table's current row); true on OK.
 bool OpenStorOrgDialog(const StorageContext& context, QWidget* owner, StorOrgTable table, bool add);
 // The same for the card editor's senders and carriers: on OK the key of the row saved
-// (LastStorOrgKey), nothing otherwise.
+// (the dialog's LastStorOrgKey), nothing otherwise.
 std::optional<int> OpenSenderCarrierDialog(const StorageContext& context, QWidget* owner, StorOrgTable table, bool add);
 
 } // namespace orv::accounting

@@ -23,8 +23,6 @@ using orv::data::FieldType;
 using orv::data::Query;
 using orv::data::Record;
 
-QPointer<TDM> DM;
-
 const QString TDM::kDogovorWhere = QStringLiteral("(ID_Organiz = :ID_Organiz) AND (STATE = 2)");
 const QString TDM::kUchCardWhere = QStringLiteral("(ID_DOG = :ID_Dog) AND (ARCHIVED=0)");
 
@@ -67,7 +65,6 @@ TDM::TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Context hooks, 
     lists.qUchCardScroll = qUchCardScroll;
     lists.qGetGTD = qGetGTD;
     m_cascade = std::make_unique<BrowseCascade>(lists, m_hooks.timers);
-    DM = this;
 }
 
 TDM::~TDM() {

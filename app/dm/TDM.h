@@ -147,9 +147,6 @@ private:
     std::unique_ptr<BrowseCascade> m_cascade;
 };
 
-// The data module of the running program (null until start-up created it).
-extern QPointer<TDM> DM;
-
 // Start-up's creation step: the module on start-up's connection (attached first when it is
 // not yet) with the settings store, created and kept for the life of the process (the program
 // frees it before the connection closes), then its creation event. `hooks` carries the main

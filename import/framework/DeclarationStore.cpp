@@ -315,6 +315,14 @@ bool DeclarationStore::removeEmptyCard(const QString& idUchCard) {
                {{QStringLiteral("ID_UCHCARD"), idUchCard}}) > 0;
 }
 
+void DeclarationStore::setAct(const QString& idGtd, const QString& number, const std::optional<QDate>& date) {
+    static const QString withDate = S("UPDATE GTD SET AKT_NUM = :AKT_NUM, AKT_DAT = :AKT_DAT WHERE ID_GTD = :ID_GTD");
+    static const QString withoutDate = S("UPDATE GTD SET AKT_NUM = :AKT_NUM WHERE ID_GTD = :ID_GTD");
+    orv::fb::Params params{{S("AKT_NUM"), number}, {S("ID_GTD"), idGtd}};
+    if (date) params.append({S("AKT_DAT"), *date});
+    m_session.exec(date ? withDate : withoutDate, params);
+}
+
 // ---- the replace question ----
 
 bool ReplaceQuestion::ask(const QString& number) {

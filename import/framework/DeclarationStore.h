@@ -152,6 +152,8 @@ public:
     bool removeEmptyCard(const QString& idUchCard);
 
     // ---- declaration ----
+    // The act of a stored declaration: its number, and its date when given.
+    void setAct(const QString& idGtd, const QString& number, const std::optional<QDate>& date);
 
     // Inserts the declaration's row; the engine's error goes on (a taken number is a unique
     // violation).

@@ -4,6 +4,7 @@
 
 #include "import/manifest/ManifestGrid.h"
 #include "import/manifest/ManifestProtocol.h"
+#include "import/manifest/ManifestWindowParts.h"
 
 #include "app/AppException.h"
 #include "app/AppMessages.h"
@@ -35,13 +36,6 @@ namespace {
 
 const QString kNoReceiverAddress = QStringLiteral("<нет организации>");
 
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -70,16 +64,7 @@ TfmManifest2::TfmManifest2(const orv::manifest::ManifestContext& env, QWidget* p
                                                    run(m_ui->DBGridEh1, [this, field] { DBGridEh1TitleBtnClick(field); });
                                                });
 
-    connect(m_ui->Button4, &QPushButton::clicked, this, [this] { run(m_ui->Button4, [this] { Button4Click(); }); });
-    connect(m_ui->btnAddCurrUK, &QPushButton::clicked, this, [this] { run(m_ui->btnAddCurrUK, [this] { btnAddCurrUKClick(); }); });
-    connect(m_ui->btnAddAllUK, &QPushButton::clicked, this, [this] { run(m_ui->btnAddAllUK, [this] { btnAddAllUKClick(); }); });
-    connect(m_ui->ButtonPrintManifest, &QPushButton::clicked, this,
-            [this] { run(m_ui->ButtonPrintManifest, [this] { ButtonPrintManifestClick(); }); });
-    connect(m_ui->ButtonCreateOrganiz, &QPushButton::clicked, this,
-            [this] { run(m_ui->ButtonCreateOrganiz, [this] { ButtonCreateOrganizClick(); }); });
-    connect(m_ui->ButtonCreateDogovor, &QPushButton::clicked, this,
-            [this] { run(m_ui->ButtonCreateDogovor, [this] { ButtonCreateDogovorClick(); }); });
-    connect(m_ui->btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    orv::manifest::ConnectManifestButtons(this, m_ui.get());
     connect(m_ui->cbReceivers, &QComboBox::activated, this, [this] { run(m_ui->cbReceivers, [this] { cbReceiversChange(); }); });
     connect(m_ui->cbDogovors, &QComboBox::activated, this, [this] { run(m_ui->cbDogovors, [this] { cbDogovorsChange(); }); });
     // Browsing the receivers moves the list's current entry, which the label follows.
@@ -130,35 +115,20 @@ void TfmManifest2::Button4Click() {
 }
 
 void TfmManifest2::LoadManifest(const QString& fileName) {
-    struct Finally {
-        TfmManifest2* w;
-        ~Finally() { w->RxMDAfterOpen(); }
-    } finally{this};
-    WaitCursor wait;
-    m_list->LoadManifest(fileName);
+    orv::manifest::LoadManifestFile(*m_list, fileName, [this] { RxMDAfterOpen(); });
 }
 
 void TfmManifest2::btnAddCurrUKClick() {
-    MemoryDataset* rows = m_list->RxMD();
-    if (!rows->isActive() || rows->isEmpty()) return;
-    if (!orv::app::checkDateInputs({{m_ui->DateEditUKDate, m_ui->Label4->text()}}, this)) return;
-    const QStringList messages = m_list->writeCurrent(commonData());
-    if (m_env.showMessages) m_env.showMessages(messages);
+    orv::manifest::WriteManifestCards(this, *m_list, m_env, m_ui->DateEditUKDate, m_ui->Label4->text(), commonData(),
+                                      false);
 }
 
 void TfmManifest2::btnAddAllUKClick() {
-    MemoryDataset* rows = m_list->RxMD();
-    if (!rows->isActive() || rows->isEmpty()) return;
-    if (!orv::app::checkDateInputs({{m_ui->DateEditUKDate, m_ui->Label4->text()}}, this)) return;
-    const QStringList messages = m_list->writeAll(commonData());
-    if (m_env.showMessages) m_env.showMessages(messages);
+    orv::manifest::WriteManifestCards(this, *m_list, m_env, m_ui->DateEditUKDate, m_ui->Label4->text(), commonData(),
+                                      true);
 }
 
-void TfmManifest2::ButtonPrintManifestClick() {
-    m_list->RxMD()->checkBrowseMode();
-    const orv::report::ReportPages pages = orv::manifest::GenerateManifestProtocol(*m_list->RxMD(), *m_env.db);
-    if (m_env.previewProtocol) m_env.previewProtocol(pages, this);
-}
+void TfmManifest2::ButtonPrintManifestClick() { orv::manifest::PrintManifestProtocol(this, *m_list, m_env); }
 
 // ---- new organisations and contracts ----
 
@@ -335,11 +305,7 @@ void TfmManifest2::dsReceiversDataChange() {
 // ---- keys ----
 
 void TfmManifest2::focusGridColumn(const QString& field) {
-    QTableView* grid = m_ui->DBGridEh1;
-    grid->setFocus(Qt::OtherFocusReason);
-    const int column = m_model->columnOf(field);
-    const int row = std::max(0, m_list->RxMD()->recNo());
-    if (column >= 0 && row < m_model->rowCount()) grid->setCurrentIndex(m_model->index(row, column));
+    orv::manifest::FocusManifestGridColumn(m_ui->DBGridEh1, *m_model, *m_list, field);
 }
 
 bool TfmManifest2::eventFilter(QObject* watched, QEvent* event) {
@@ -355,18 +321,10 @@ bool TfmManifest2::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (watched == m_ui->DBGridEh1) {
-            const QString text = key->text();
-            if (text.size() == 1 && text.at(0).unicode() >= 32 &&
-                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                const orv::data::Field* field = m_model->fieldAt(m_ui->DBGridEh1->currentIndex().column());
-                if (field && field->name() == QLatin1String("RECEIVER")) {
-                    m_ui->cbReceivers->setFocus(Qt::OtherFocusReason);
-                    return true;
-                }
-                if (field && field->name() == QLatin1String("NumBrokerDog")) {
-                    m_ui->cbDogovors->setFocus(Qt::OtherFocusReason);
-                    return true;
-                }
+            if (QComboBox* next = orv::manifest::ChooserForGridKey(m_ui->DBGridEh1, *m_model, *key, m_ui->cbReceivers,
+                                                                   m_ui->cbDogovors)) {
+                next->setFocus(Qt::OtherFocusReason);
+                return true;
             }
         }
     }

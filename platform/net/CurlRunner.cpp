@@ -41,4 +41,36 @@ QString curlErrorText(int code, const char* errorBuffer) {
     return text;
 }
 
+NetError transferError(int code, bool writeFailed, const QString& localError, const char* errorBuffer,
+                       std::initializer_list<CodeKind> own) {
+    if (writeFailed) return NetError(NetError::Kind::LocalFile, code, localError);
+    NetError::Kind kind = NetError::Kind::Other;
+    bool owned = false;
+    for (const CodeKind& c : own)
+        if (c.code == code) {
+            kind = c.kind;
+            owned = true;
+            break;
+        }
+    if (!owned) switch (CURLcode(code)) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            kind = NetError::Kind::Connect;
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            kind = NetError::Kind::Timeout;
+            break;
+        case CURLE_WRITE_ERROR:
+            kind = NetError::Kind::LocalFile;
+            break;
+        default:
+            break;
+        }
+    return NetError(kind, code, curlErrorText(code, errorBuffer));
+}
+
 } // namespace orv::net::detail

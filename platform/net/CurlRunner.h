@@ -3,8 +3,11 @@
 // event loop, so that windows keep painting and local servers in the same thread keep
 // answering. Without a Qt application the transfer runs in the calling thread.
 
+#include "platform/net/NetError.h"
+
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 typedef void CURL;
 
@@ -18,6 +21,19 @@ int performOffThread(CURL* handle);
 
 // The text of a failed transfer: the library's description, and its detail when it gave one.
 QString curlErrorText(int code, const char* errorBuffer);
+
+// A curl code that one protocol maps to a kind of its own.
+struct CodeKind {
+    int code;
+    NetError::Kind kind;
+};
+
+// The error of a failed transfer: a local file that could not be written when `writeFailed`
+// (with `localError`); otherwise the kind of `code`, the protocol's own codes in `own` first,
+// then those every transfer shares (no connection or a broken one, a timeout, a refused local
+// write), else Other, with the library's text.
+NetError transferError(int code, bool writeFailed, const QString& localError, const char* errorBuffer,
+                       std::initializer_list<CodeKind> own);
 
 // Runs `work` on a worker thread and waits for it in a local event loop.
 void runWithLocalLoop(const std::function<void()>& work);

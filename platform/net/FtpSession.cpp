@@ -27,30 +27,13 @@ size_t writeFile(char* data, size_t size, size_t count, void* user) {
     return size_t(n);
 }
 
-NetError::Kind kindOf(CURLcode code) {
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_WEIRD_SERVER_REPLY:
-        return NetError::Kind::Connect;
-    case CURLE_OPERATION_TIMEDOUT:
-        return NetError::Kind::Timeout;
-    case CURLE_LOGIN_DENIED:
-        return NetError::Kind::Login;
-    case CURLE_REMOTE_ACCESS_DENIED:
-        return NetError::Kind::Access;
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-        return NetError::Kind::NotFound;
-    case CURLE_WRITE_ERROR:
-        return NetError::Kind::LocalFile;
-    default:
-        return NetError::Kind::Other;
-    }
-}
+// The codes an FTP server's answers add to those every transfer shares.
+const std::initializer_list<detail::CodeKind> kFtpCodes = {
+    {CURLE_WEIRD_SERVER_REPLY, NetError::Kind::Connect},
+    {CURLE_LOGIN_DENIED, NetError::Kind::Login},
+    {CURLE_REMOTE_ACCESS_DENIED, NetError::Kind::Access},
+    {CURLE_REMOTE_FILE_NOT_FOUND, NetError::Kind::NotFound},
+};
 
 } // namespace
 
@@ -127,8 +110,7 @@ void FtpSession::perform(const QString& path, bool noBody, const QString& localP
     const int code = detail::performOffThread(h);
     if (sink.file) file.close();
     if (code == CURLE_OK) return;
-    if (sink.writeFailed) throw NetError(NetError::Kind::LocalFile, code, file.errorString());
-    NetError error(kindOf(CURLcode(code)), code, detail::curlErrorText(code, errorBuffer));
+    const NetError error = detail::transferError(code, sink.writeFailed, file.errorString(), errorBuffer, kFtpCodes);
     if (error.connectionLost()) m_connected = false;
     throw error;
 }

@@ -40,24 +40,10 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-NetError::Kind kindOf(CURLcode code) {
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-        return NetError::Kind::Connect;
-    case CURLE_OPERATION_TIMEDOUT:
-        return NetError::Kind::Timeout;
-    case CURLE_WRITE_ERROR:
-        return NetError::Kind::LocalFile;
-    default:
-        return NetError::Kind::Other;
-    }
-}
+// A body cut short is a broken connection; the other codes are those every transfer shares.
+const std::initializer_list<detail::CodeKind> kHttpCodes = {
+    {CURLE_PARTIAL_FILE, NetError::Kind::Connect},
+};
 
 } // namespace
 
@@ -118,8 +104,7 @@ HttpReply httpGet(const HttpRequest& request, QIODevice& body) {
 
     const int code = detail::performOffThread(h);
     if (code != CURLE_OK) {
-        if (t.writeFailed) throw NetError(NetError::Kind::LocalFile, code, body.errorString());
-        throw NetError(kindOf(CURLcode(code)), code, detail::curlErrorText(code, errorBuffer));
+        throw detail::transferError(code, t.writeFailed, body.errorString(), errorBuffer, kHttpCodes);
     }
     HttpReply reply;
     long status = 0;

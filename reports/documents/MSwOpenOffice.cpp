@@ -12,8 +12,6 @@ using office::OfficeInstance;
 using office::TextDocument;
 using office::TextTable;
 
-bool StopFilling = false;
-
 QString GetDelimitedField(const QString& line, int j, QChar separator) {
     QString rest = line;
     QString field;

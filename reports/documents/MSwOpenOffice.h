@@ -25,13 +25,9 @@ namespace orv::documents {
 // Message number of the progress notice that FillTable sends to its receiver.
 constexpr int WM_FILLTABLE_STEP = 0x8001;
 
-// The cancel request for FillTable: the caller's cancel button sets it, FillTable clears it when
-// it starts and when it stops because of it.
-extern bool StopFilling;
-
 // Receives FillTable's progress notices synchronously. units is the number of progress units
 // the step is worth, 0 counting as one. The receiver advances its bar and lets pending window
-// events run, which is when a cancel click reaches StopFilling.
+// events run, which is when a cancel click reaches the layer's StopFilling.
 class FillTableProgress {
 public:
     virtual ~FillTableProgress() = default;
@@ -82,6 +78,9 @@ public:
     bool UseWord = false;
     bool UseWriter = false;
     FillTableProgress* ProgressWnd = nullptr;
+    // The cancel request for FillTable: the caller's cancel button sets it, FillTable clears it
+    // when it starts and when it stops because of it.
+    bool StopFilling = false;
 
     // Word mode
     std::shared_ptr<office::OfficeInstance> WordApp;

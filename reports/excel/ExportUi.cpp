@@ -25,7 +25,6 @@ void WindowExportUi::startProgress(int count) {
     m_progress->setRecordCount(count);
     m_progress->show();
     m_progress->repaint();
-    orv::reports::ExportCancelled = false;
 }
 
 void WindowExportUi::stepProgress(const QString& text) {
@@ -37,7 +36,7 @@ void WindowExportUi::stepProgress(const QString& text) {
 
 bool WindowExportUi::cancelled() {
     QCoreApplication::processEvents();
-    return orv::reports::ExportCancelled;
+    return m_progress && m_progress->ExportCancelled();
 }
 
 void WindowExportUi::endProgress() { m_progress.reset(); }

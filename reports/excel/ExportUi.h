@@ -21,7 +21,7 @@ public:
     virtual void message(const QString& text) = 0;
     // An information box with an OK button.
     virtual void information(const QString& text) = 0;
-    // Shows the progress window for `count` records (not modal) and clears the cancel flag.
+    // Shows a new progress window for `count` records (not modal), its cancel flag clear.
     virtual void startProgress(int count) = 0;
     // One record more, with the status text.
     virtual void stepProgress(const QString& text) = 0;

@@ -5,6 +5,7 @@
 #include "reports/excel/Thousands.h"
 
 #include "app/LogProtocol.h"
+#include "app/helpers/StringHelpers.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/Field.h"
 #include "platform/settings/SettingsIni.h"
@@ -45,6 +46,68 @@ QString GroupedExport::text(const QString& component) const { return m_c.texts.t
 
 bool GroupedExport::statCostRub() const {
     return m_c.settings.readBool(orv::cfg::Reports::StatCostRub);
+}
+
+// Merges and writes each title line over A..lastColumn, bold and centred or in italics.
+void GroupedExport::writeTitleLines(int row, const QString& lastColumn, const QList<TitleLine>& lines) {
+    ExcelSheet& s = sheet();
+    for (int i = 0; i < lines.size(); ++i) {
+        const CellRange line = range(QStringLiteral("A"), row + i, lastColumn, row + i);
+        s.merge(line);
+        if (lines.at(i).bold) {
+            s.setHorizontalAlignment(line, HorizontalAlignment::Center);
+            s.setFont(line, FontSpec{.bold = true});
+        } else {
+            s.setFont(line, FontSpec{.italic = true});
+        }
+        s.put(row + i, 1, lines.at(i).text);
+    }
+}
+
+// Writes 1..count into the row, centred, in the small font.
+void GroupedExport::writeColumnNumbers(int row, int count) {
+    ExcelSheet& s = sheet();
+    for (int c = 1; c <= count; ++c) {
+        const CellRange n = CellRange::cell(row, c);
+        s.setFont(n, timesFont(8));
+        s.setHorizontalAlignment(n, HorizontalAlignment::Center);
+        s.put(row, c, QString::number(c));
+    }
+}
+
+// Merges and writes the two group heads over the amount columns.
+void GroupedExport::writeAmountGroupHeads(int row, int charged, int conditional, int last) {
+    ExcelSheet& s = sheet();
+    const CellRange chargedHead = CellRange::rows(row, row, charged, last);
+    const CellRange conditionalHead = CellRange::rows(row + 1, row + 1, conditional, last);
+    s.merge(chargedHead);
+    s.merge(conditionalHead);
+    for (const CellRange& g : {chargedHead, conditionalHead}) {
+        s.setFont(g, timesFont(8));
+        s.setHorizontalAlignment(g, HorizontalAlignment::Center);
+    }
+    s.put(row, charged, S("Начислено, тыс. руб."));
+    s.put(row + 1, conditional, S("В том числе условно"));
+}
+
+// Merges and writes the chief's and the accountant's signature lines.
+void GroupedExport::writeSignatures(int row, const QString& chief, const QString& accounter) {
+    ExcelSheet& s = sheet();
+    const CellRange chiefLine = range(QStringLiteral("A"), row, QStringLiteral("G"), row);
+    const CellRange accounterLine = range(QStringLiteral("H"), row, QStringLiteral("Q"), row);
+    s.merge(chiefLine);
+    s.merge(accounterLine);
+    s.setFont(chiefLine, timesFont(8));
+    s.setFont(accounterLine, timesFont(8));
+    s.put(row, 1, chief);
+    s.put(row, 8, accounter);
+}
+
+// Adds the rouble statistical cost as a second line of the record's cell.
+void GroupedExport::appendRubStatCost(int column, const orv::data::Field* rub) {
+    QString rubText = rub ? fieldText(*rub) : QString();
+    if (m_c.settings.readBool(orv::cfg::Reports::StatCostRubDiv1000)) rubText = RubToThousands(rubText);
+    setCell(column, cellText(column) + QLatin1Char('\n') + rubText);
 }
 
 void GroupedExport::notePageBreak(int row) {

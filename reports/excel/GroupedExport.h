@@ -62,6 +62,24 @@ protected:
     QString text(const QString& component) const;
     bool statCostRub() const;
 
+    // The parts of a block both forms lay out alike.
+    struct TitleLine {
+        QString text;
+        bool bold; // bold and centred; otherwise in italics
+    };
+    // The title lines from `row` down, each merged over columns A to `lastColumn`.
+    void writeTitleLines(int row, const QString& lastColumn, const QList<TitleLine>& lines);
+    // The column numbers 1 to `count` in `row`, centred.
+    void writeColumnNumbers(int row, int count);
+    // The heads over the amount columns: "Начислено, тыс. руб." over columns `charged` to `last`
+    // in `row`, "В том числе условно" over `conditional` to `last` in the row below.
+    void writeAmountGroupHeads(int row, int charged, int conditional, int last);
+    // The signature lines in `row`: the chief's over A to G, the accountant's over H to Q.
+    void writeSignatures(int row, const QString& chief, const QString& accounter);
+    // The record's cell in `column` takes the rouble statistical cost `rub` (empty when null) on
+    // a second line, in thousands when Reports\StatCostRubDiv1000 is on.
+    void appendRubStatCost(int column, const orv::data::Field* rub);
+
     ExcelSheet& sheet() { return m_book->sheet(); }
     ExportContext& m_c;
     GroupTotals m_totals;

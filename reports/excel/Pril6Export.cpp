@@ -61,29 +61,15 @@ void Pril6Export::Excel_CreateReportHat_6(int row, int row2) {
     ExcelSheet& s = sheet();
     const int r = row;
     (void)row2;
-    struct TitleRow {
-        QString text;
-        bool bold;
-    };
-    const TitleRow titles[] = {
-        {S("Форма учета операций по таможенному оформлению"), true},
-        {text(QStringLiteral("ppPril6CaptionLabel")), true},
-        {text(QStringLiteral("ppPril6TamLabel")), true},
-        {text(QStringLiteral("ppPril6DocTypeLabel")), true},
-        {text(QStringLiteral("ppPril6TBLabel")), false},
-    };
     notePageBreak(r);
-    for (int i = 0; i < 5; ++i) {
-        const CellRange line = range(QStringLiteral("A"), r + i, QStringLiteral("Q"), r + i);
-        s.merge(line);
-        if (titles[i].bold) {
-            s.setHorizontalAlignment(line, HorizontalAlignment::Center);
-            s.setFont(line, FontSpec{.bold = true});
-        } else {
-            s.setFont(line, FontSpec{.italic = true});
-        }
-        s.put(r + i, 1, titles[i].text);
-    }
+    writeTitleLines(r, QStringLiteral("Q"),
+                    {
+                        {S("Форма учета операций по таможенному оформлению"), true},
+                        {text(QStringLiteral("ppPril6CaptionLabel")), true},
+                        {text(QStringLiteral("ppPril6TamLabel")), true},
+                        {text(QStringLiteral("ppPril6DocTypeLabel")), true},
+                        {text(QStringLiteral("ppPril6TBLabel")), false},
+                    });
 
     // The heads: formats on row R+7; the text stands in the top cell of each merged head, where
     // the merged cell shows it.
@@ -113,24 +99,10 @@ void Pril6Export::Excel_CreateReportHat_6(int row, int row2) {
         ++column;
     }
     // The column numbers.
-    for (int c = 1; c <= 17; ++c) {
-        const CellRange n = CellRange::cell(r + 8, c);
-        s.setFont(n, timesFont(8));
-        s.setHorizontalAlignment(n, HorizontalAlignment::Center);
-        s.put(r + 8, c, QString::number(c));
-    }
+    writeColumnNumbers(r + 8, 17);
     for (int c = 1; c <= 6; ++c) s.merge(CellRange::rows(r + 5, r + 7, c, c));
     for (int c = 7; c <= 13; ++c) s.merge(CellRange::rows(r + 6, r + 7, c, c));
-    const CellRange charged = range(QStringLiteral("G"), r + 5, QStringLiteral("Q"), r + 5);
-    const CellRange conditional = range(QStringLiteral("N"), r + 6, QStringLiteral("Q"), r + 6);
-    s.merge(charged);
-    s.merge(conditional);
-    for (const CellRange& g : {charged, conditional}) {
-        s.setFont(g, timesFont(8));
-        s.setHorizontalAlignment(g, HorizontalAlignment::Center);
-    }
-    s.put(r + 5, 7, S("Начислено, тыс. руб."));
-    s.put(r + 6, 14, S("В том числе условно"));
+    writeAmountGroupHeads(r + 5, 7, 14, 17);
 }
 
 void Pril6Export::writeRow(int row, int number) {
@@ -141,13 +113,7 @@ void Pril6Export::writeRow(int row, int number) {
         const int column = k + 1;
         if (!f) continue;
         writeField(row, column, *f, k);
-        if (k == 5 && statCostRub()) {
-            const orv::data::Field* rub = rows.findField(QStringLiteral("R_STATCOST_RUB"));
-            QString rubText = rub ? fieldText(*rub) : QString();
-            if (m_c.settings.readBool(orv::cfg::Reports::StatCostRubDiv1000))
-                rubText = RubToThousands(rubText);
-            setCell(column, cellText(column) + QLatin1Char('\n') + rubText);
-        }
+        if (k == 5 && statCostRub()) appendRubStatCost(column, rows.findField(QStringLiteral("R_STATCOST_RUB")));
     }
     setCell(1, double(number));
 }
@@ -199,14 +165,7 @@ void Pril6Export::Excel_CreateReportFooter_6(int row) {
     s.setFont(payments, FontSpec{.name = QStringLiteral("Times New Roman"), .size = 10.0, .bold = true});
     s.put(t + 2, 9, text(QStringLiteral("ppPril6Label43")));
 
-    const CellRange chief = range(QStringLiteral("A"), t + 4, QStringLiteral("G"), t + 4);
-    const CellRange accounter = range(QStringLiteral("H"), t + 4, QStringLiteral("Q"), t + 4);
-    s.merge(chief);
-    s.merge(accounter);
-    s.setFont(chief, timesFont(8));
-    s.setFont(accounter, timesFont(8));
-    s.put(t + 4, 1, text(QStringLiteral("ppPril6ChiefLabel")));
-    s.put(t + 4, 8, text(QStringLiteral("ppPril6AccounterLabel")));
+    writeSignatures(t + 4, text(QStringLiteral("ppPril6ChiefLabel")), text(QStringLiteral("ppPril6AccounterLabel")));
 
     s.setGrid(range(QStringLiteral("A"), 4, QStringLiteral("Q"), t));
 }

@@ -74,26 +74,16 @@ void Pril8Export::Excel_CreateReportHat(int row, int row2) {
     const int r = row;
     (void)row2;
     const QString p = layoutPrefix();
-    const QString titles[] = {
-        S("Отчет"),
-        S("Об операциях по таможенному оформлению товаров и транспортных средств"),
-        text(p + QStringLiteral("CaptionLabel")),
-        text(p + QStringLiteral("TamLabel")),
-        text(QStringLiteral("ppLDocsTypePril%1").arg(m_variant)),
-        text(p + QStringLiteral("TBLabel")),
-    };
     notePageBreak(r);
-    for (int i = 0; i < 6; ++i) {
-        const CellRange line = range(QStringLiteral("A"), r + i, QStringLiteral("O"), r + i);
-        s.merge(line);
-        if (i < 5) {
-            s.setFont(line, FontSpec{.bold = true});
-            s.setHorizontalAlignment(line, HorizontalAlignment::Center);
-        } else {
-            s.setFont(line, FontSpec{.italic = true});
-        }
-        s.put(r + i, 1, titles[i]);
-    }
+    writeTitleLines(r, QStringLiteral("O"),
+                    {
+                        {S("Отчет"), true},
+                        {S("Об операциях по таможенному оформлению товаров и транспортных средств"), true},
+                        {text(p + QStringLiteral("CaptionLabel")), true},
+                        {text(p + QStringLiteral("TamLabel")), true},
+                        {text(QStringLiteral("ppLDocsTypePril%1").arg(m_variant)), true},
+                        {text(p + QStringLiteral("TBLabel")), false},
+                    });
 
     const QString firstHead = m_variant == 1   ? S("Код таможенного режима(тип ГТД)")
                               : m_variant == 2 ? S("Группа товаров в соответстии с ТН-ВЭД")
@@ -116,24 +106,10 @@ void Pril8Export::Excel_CreateReportHat(int row, int row2) {
         s.put(top, column, head);
         ++column;
     }
-    for (int c = 1; c <= 15; ++c) {
-        const CellRange n = CellRange::cell(r + 9, c);
-        s.setHorizontalAlignment(n, HorizontalAlignment::Center);
-        s.setFont(n, timesFont(8));
-        s.put(r + 9, c, QString::number(c));
-    }
+    writeColumnNumbers(r + 9, 15);
     for (int c = 1; c <= 3; ++c) s.merge(CellRange::rows(r + 6, r + 8, c, c));
     for (int c = 4; c <= 11; ++c) s.merge(CellRange::rows(r + 7, r + 8, c, c));
-    const CellRange charged = range(QStringLiteral("D"), r + 6, QStringLiteral("O"), r + 6);
-    const CellRange conditional = range(QStringLiteral("L"), r + 7, QStringLiteral("O"), r + 7);
-    s.merge(charged);
-    s.merge(conditional);
-    for (const CellRange& g : {charged, conditional}) {
-        s.setFont(g, timesFont(8));
-        s.setHorizontalAlignment(g, HorizontalAlignment::Center);
-    }
-    s.put(r + 6, 4, S("Начислено, тыс. руб."));
-    s.put(r + 7, 12, S("В том числе условно"));
+    writeAmountGroupHeads(r + 6, 4, 12, 15);
 }
 
 void Pril8Export::writeRow(int row, int number) {
@@ -145,13 +121,8 @@ void Pril8Export::writeRow(int row, int number) {
             writeField(row, column, *f, c.position);
         ++column;
     }
-    if (m_c.settings.readBool(orv::cfg::Reports::StatCostRub)) {
-        const orv::data::Field* rub = resultField(rows, QStringLiteral("R_STATCOST_RUB"), 17);
-        QString rubText = rub ? fieldText(*rub) : QString();
-        if (m_c.settings.readBool(orv::cfg::Reports::StatCostRubDiv1000))
-            rubText = RubToThousands(rubText);
-        setCell(3, cellText(3) + QLatin1Char('\n') + rubText);
-    }
+    if (m_c.settings.readBool(orv::cfg::Reports::StatCostRub))
+        appendRubStatCost(3, resultField(rows, QStringLiteral("R_STATCOST_RUB"), 17));
 }
 
 void Pril8Export::formatRows(int first, int last) {
@@ -200,14 +171,7 @@ void Pril8Export::Excel_CreateReportFooter(int row) {
     s.setFont(payments, FontSpec{.name = QStringLiteral("Times New Roman"), .size = 10.0, .bold = true});
     s.put(t + 2, 12, text(m_variant == 1 ? QStringLiteral("ppPril81Label37") : p + QStringLiteral("Label3")));
 
-    const CellRange chief = range(QStringLiteral("A"), t + 4, QStringLiteral("G"), t + 4);
-    const CellRange accounter = range(QStringLiteral("H"), t + 4, QStringLiteral("Q"), t + 4);
-    s.merge(chief);
-    s.merge(accounter);
-    s.setFont(chief, timesFont(8));
-    s.setFont(accounter, timesFont(8));
-    s.put(t + 4, 1, text(p + QStringLiteral("ChiefLabel")));
-    s.put(t + 4, 8, text(p + QStringLiteral("AccounterLabel")));
+    writeSignatures(t + 4, text(p + QStringLiteral("ChiefLabel")), text(p + QStringLiteral("AccounterLabel")));
 
     s.setGrid(range(QStringLiteral("A"), 5, QStringLiteral("O"), t));
 }

@@ -29,7 +29,7 @@ public:
     }
     void SetVisible(bool visible) override { m_layer.SetVisible(visible); }
     void Release() override { m_layer.Release(); }
-    void RequestStop() override { orv::documents::StopFilling = true; }
+    void RequestStop() override { m_layer.StopFilling = true; }
 
 private:
     void fillTableStep(int units) override {

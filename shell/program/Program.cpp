@@ -9,6 +9,7 @@
 #include "shell/program/ProgramCommands.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/TDM_F.h"
+#include "accounting/payments/PaymentContext.h"
 #include "accounting/payments/TfPPGrid.h"
 #include "platform/secrets/KeychainStore.h"
 #include "platform/secrets/SecretVault.h"
@@ -29,13 +30,13 @@ Program::Program(orv::SettingsIni& settings, CommandWindows windows)
         if (m_windows.showMessage)
             m_windows.showMessage(text);
         else
-            showTypedMessage(orv::app::fSheets.data(), QMessageBox::Warning, text);
+            showTypedMessage(m_sheets.data(), QMessageBox::Warning, text);
     });
     if (!m_windows.askPassword)
-        m_windows.askPassword = [](const QString& caption) -> std::optional<QString> {
+        m_windows.askPassword = [this](const QString& caption) -> std::optional<QString> {
             bool ok = false;
             const QString text =
-                QInputDialog::getText(orv::app::fSheets.data(), caption, caption, QLineEdit::Password, QString(), &ok);
+                QInputDialog::getText(m_sheets.data(), caption, caption, QLineEdit::Password, QString(), &ok);
             if (!ok) return std::nullopt;
             return text;
         };
@@ -43,26 +44,27 @@ Program::Program(orv::SettingsIni& settings, CommandWindows windows)
 
 Program::~Program() { release(); }
 
+orv::dm::TDM* Program::dataModule() const { return m_dm.data(); }
+
 orv::app::StartupModules Program::modules() {
     orv::app::StartupModules m;
     m.createDM_F = [] { orv::load::CreateDM_F(); };
     m.applyLightMode = [](TfSheets& sheets) { sheets.applyLightMode(); };
-    m.createCustomizeDialog = [] {
-        if (orv::app::fSheets) orv::app::fSheets->createCustomizeDialog();
-    };
+    m.mainWindowCreated = [this](TfSheets& sheets) { m_sheets = &sheets; };
+    m.createCustomizeDialog = [](TfSheets& sheets) { sheets.createCustomizeDialog(); };
     m.createDM = [this](orv::app::AppDatabase& database, orv::app::StartupProgress& progress) {
         createDM(database, progress);
     };
-    m.createPPGrid = [] {
-        if (orv::dm::DM && !fPPGrid) fPPGrid = new TfPPGrid(orv::dm::DM->qPPLookup);
+    m.createPPGrid = [this] {
+        if (m_pickers) m_pickers->createPPGrid();
     };
-    m.createZPGrid = [] {
-        if (orv::dm::DM && !fZPGrid) fZPGrid = new TfZPGrid(orv::dm::DM->qZPLookup);
+    m.createZPGrid = [this] {
+        if (m_pickers) m_pickers->createZPGrid();
     };
     m.releaseModules = [this] { release(); };
     // A lost connection made again: the data module's lists where they stood.
-    m.reopenAfterReconnect = [] {
-        if (orv::dm::DM) orv::dm::DM->reopenAfterReconnect();
+    m.reopenAfterReconnect = [this] {
+        if (m_dm) m_dm->reopenAfterReconnect();
     };
     // The server database's password: kept in the secret store, asked for when missing.
     orv::secrets::SecretVault* vault = m_vault.get();
@@ -81,9 +83,14 @@ void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgres
     // The creation's first step: the commands are set on the main window, which then binds its
     // grids, labels and combos to the module and rebuilds the user toolbars.
     hooks.bindDataSources = [this](orv::dm::TDM& dm) {
-        TfSheets* sheets = orv::app::fSheets.data();
+        // Kept from here on, also when a later step of the creation fails.
+        m_dm = &dm;
+        // The pickers are made in start-up's later steps; the commands hand them on meanwhile.
+        m_pickers = std::make_unique<orv::accounting::ProgramPaymentPickers>(dm);
+        TfSheets* sheets = m_sheets.data();
         if (!sheets) return;
-        m_commands = std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows, m_vault.get());
+        m_commands =
+            std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows, m_vault.get(), m_pickers.get());
         m_commands->bind();
         orv::app::BindSheetsToDataModule(*sheets, dm);
     };
@@ -96,9 +103,8 @@ void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgres
 
 void Program::release() {
     m_commands.reset();
-    delete fPPGrid.data();
-    delete fZPGrid.data();
-    delete orv::dm::DM.data();
+    m_pickers.reset();
+    delete m_dm.data();
     delete DM_F.data();
 }
 

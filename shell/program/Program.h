@@ -7,12 +7,19 @@
 #include "shell/Startup.h"
 #include "shell/program/CommandWindows.h"
 
+#include <QPointer>
 #include <memory>
 
 namespace orv {
 class SettingsIni;
 }
 
+namespace orv::dm {
+class TDM;
+}
+namespace orv::accounting {
+class ProgramPaymentPickers;
+}
 namespace orv::secrets {
 class KeychainStore;
 class SecretVault;
@@ -36,6 +43,11 @@ public:
 
     // The commands set on the main window (null until the data module was created).
     ProgramCommands* commands() const { return m_commands.get(); }
+    // The central data module (null until start-up created it and after release()).
+    orv::dm::TDM* dataModule() const;
+    // The pickers of payment orders and transfer applications (null until the data module was
+    // created and after release()).
+    orv::accounting::ProgramPaymentPickers* pickers() const { return m_pickers.get(); }
     // Where the program's passwords are kept.
     orv::secrets::SecretVault& secrets() { return *m_vault; }
 
@@ -51,6 +63,9 @@ private:
     std::unique_ptr<orv::secrets::KeychainStore> m_keychain;
     std::unique_ptr<orv::secrets::SecretVault> m_vault;
     std::unique_ptr<ProgramCommands> m_commands;
+    QPointer<TfSheets> m_sheets; // the main window, once start-up made it
+    QPointer<orv::dm::TDM> m_dm;
+    std::unique_ptr<orv::accounting::ProgramPaymentPickers> m_pickers;
 };
 
 } // namespace orv::program

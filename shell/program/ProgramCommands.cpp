@@ -42,6 +42,7 @@
 #include "accounting/storage/TfUCUsl.h"
 #include "accounting/storage/TfUchCardTransGrid.h"
 #include "platform/data/MemoryDataset.h"
+#include "accounting/payments/PaymentContext.h"
 #include "accounting/payments/PaymentDialogs.h"
 #include "accounting/payments/TfPPGrid.h"
 #include "accounting/rates/RatesHandlers.h"
@@ -93,7 +94,7 @@ orv::manifest::ManifestContext manifestEnvironment(orv::dm::TDM& dm, orv::Settin
 } // namespace
 
 ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings, CommandWindows windows,
-                                 orv::secrets::SecretVault* secrets)
+                                 orv::secrets::SecretVault* secrets, orv::accounting::ProgramPaymentPickers* pickers)
     : m_sheets(sheets), m_dm(dm), m_settings(settings), m_windows(std::move(windows)), m_secrets(secrets) {
     // The program's own windows where none was given.
     TfSheets* owner = &sheets;
@@ -104,8 +105,9 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
             return dialog.DirectoryEdit1()->text();
         };
     if (!m_windows.writeOffChoice)
-        m_windows.writeOffChoice = [owner, &dm]() -> std::optional<orv::load::WriteOffChoice> {
-            TfDeclData dialog(dm.qGetGTD, owner, fPPGrid.data(), fZPGrid.data());
+        m_windows.writeOffChoice = [owner, &dm, pickers]() -> std::optional<orv::load::WriteOffChoice> {
+            TfDeclData dialog(dm.qGetGTD, owner, pickers ? pickers->fPPGrid() : nullptr,
+                              pickers ? pickers->fZPGrid() : nullptr);
             if (dialog.exec() != QDialog::Accepted) return std::nullopt;
             return dialog.choice();
         };
@@ -204,7 +206,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
 
     // Payment orders, transfer applications, the declaration's payments, money received, penalties
     // and the split of a payment.
-    orv::accounting::registerPaymentDialogs(*m_records, dm, settings, *m_questions, owner);
+    orv::accounting::registerPaymentDialogs(*m_records, dm, settings, *m_questions, owner, pickers);
 
     // Declarations with their goods, blanks, and the batch deletion.
     m_declarations = std::make_unique<orv::accounting::DeclarationContext>(

@@ -71,6 +71,7 @@ class ReportCommands;
 }
 class TfLoadDlg;
 namespace orv::accounting {
+class ProgramPaymentPickers;
 class RecordCommands;
 class UserQuestions;
 } // namespace orv::accounting
@@ -90,9 +91,12 @@ namespace orv::program {
 class ProgramCommands {
 public:
     // `secrets`: where passwords are kept (null: a keeper of its own over windows.secretStore,
-    // or over the desktop's keyring).
+    // or over the desktop's keyring); `pickers`: the program's payment-order and transfer
+    // pickers, which outlive the commands (null: the payment dialogs make their own on first
+    // use, and the write-off choice has none).
     ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings, CommandWindows windows = {},
-                    orv::secrets::SecretVault* secrets = nullptr);
+                    orv::secrets::SecretVault* secrets = nullptr,
+                    orv::accounting::ProgramPaymentPickers* pickers = nullptr);
     ~ProgramCommands();
     ProgramCommands(const ProgramCommands&) = delete;
     ProgramCommands& operator=(const ProgramCommands&) = delete;

@@ -295,8 +295,8 @@ TEST_F(ReportWindow, ReconciliationExportWorksWithTheShippedTemplate) {
 
 TEST(ExportProgress, ClosingTheWindowCancelsTheExport) {
     for (bool byButton : {true, false}) {
-        ExportCancelled = false;
         TfExpProgr w;
+        EXPECT_FALSE(w.ExportCancelled());
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Экспорт данных в MS Excel"));
         w.setRecordCount(3);
         w.stepIt();
@@ -304,7 +304,7 @@ TEST(ExportProgress, ClosingTheWindowCancelsTheExport) {
         w.show();
         if (byButton) w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
         else w.close();
-        EXPECT_TRUE(ExportCancelled);
+        EXPECT_TRUE(w.ExportCancelled());
         EXPECT_FALSE(w.isVisible());
     }
 }

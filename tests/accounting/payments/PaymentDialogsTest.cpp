@@ -426,7 +426,7 @@ TEST_F(PaymentDialogs, VirtualAccountReceiptUpdatesTheBalanceShown) {
 TEST_F(PaymentDialogs, ProgramPickerTakesTheCustomsCodeForOneChoice) {
     addPP(QStringLiteral("15"), QDate(2026, 3, 5), "1000");
     addPP(QStringLiteral("16"), QDate(2026, 3, 6), "1000");
-    GlobalPaymentPickers programPickers(*dm);
+    ProgramPaymentPickers programPickers(*dm);
     onNextModal<TfPPGrid>([](TfPPGrid& grid) {
         EXPECT_EQ(grid.KodTam, QStringLiteral("10130"));
         EXPECT_TRUE(grid.lookup()->locate(QStringLiteral("PP_NUMBER"), QStringLiteral("15")));
@@ -436,9 +436,8 @@ TEST_F(PaymentDialogs, ProgramPickerTakesTheCustomsCodeForOneChoice) {
     programPickers.selectPP(QStringLiteral("10130"), number, date);
     EXPECT_EQ(number, QStringLiteral("15"));
     EXPECT_EQ(date, QStringLiteral("05.03.2026"));
-    ASSERT_TRUE(fPPGrid);
-    EXPECT_TRUE(fPPGrid->KodTam.isEmpty());
-    delete fPPGrid.data();
+    ASSERT_TRUE(programPickers.fPPGrid());
+    EXPECT_TRUE(programPickers.fPPGrid()->KodTam.isEmpty());
 }
 
 // The record commands open the payment dialogs once they are registered, and put the lists on

@@ -25,7 +25,7 @@ struct NameCase {
 };
 
 // A sender, then a carrier, then an outside organisation: each takes the next key of "DIF_ORG",
-// so none shares a key with a row of the other tables; LastStorOrgKey is the key saved.
+// so none shares a key with a row of the other tables; the dialog's LastStorOrgKey is the key saved.
 TEST_F(StorOrgDb, AllThreeTablesShareOneKeySequence) {
     const NameCase cases[] = {
         {StorOrgTable::Otpravit, "Добавление организации-отправителя", "Название организации-отправителя",
@@ -44,10 +44,10 @@ TEST_F(StorOrgDb, AllThreeTablesShareOneKeySequence) {
         typeText(dialog.ui()->edName, QStringLiteral("Имя ") + QString::fromUtf8(c.label));
         dialog.bOkClick();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_GT(LastStorOrgKey, 0);
-        EXPECT_EQ(scalar(QString::fromUtf8(c.check), {{"K", LastStorOrgKey}}).toString(),
+        EXPECT_GT(dialog.LastStorOrgKey(), 0);
+        EXPECT_EQ(scalar(QString::fromUtf8(c.check), {{"K", dialog.LastStorOrgKey()}}).toString(),
                   QStringLiteral("Имя ") + QString::fromUtf8(c.label));
-        keys << LastStorOrgKey;
+        keys << dialog.LastStorOrgKey();
     }
     EXPECT_EQ(keys.at(1), keys.at(0) + 1);
     EXPECT_EQ(keys.at(2), keys.at(1) + 1);
@@ -63,7 +63,7 @@ TEST_F(StorOrgDb, EditingRenamesTheCurrentRow) {
     dialog.ui()->edName->clear();
     typeText(dialog.ui()->edName, QStringLiteral("Склад-2"));
     dialog.bOkClick();
-    EXPECT_EQ(LastStorOrgKey, id);
+    EXPECT_EQ(dialog.LastStorOrgKey(), id);
     EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_STOR_ORGANIZ FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"), {{"K", id}})
                   .toString(),
               QStringLiteral("Склад-2"));
@@ -78,14 +78,14 @@ TEST_F(StorOrgDb, RefusedPostKeepsTheDialogOpen) {
     dialog.show();
     dialog.bOkClick();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(LastStorOrgKey, -1);
+    EXPECT_EQ(dialog.LastStorOrgKey(), -1);
     EXPECT_EQ(errors->messages.size(), 1);
     EXPECT_TRUE(tPerevoz->isEditing());
     typeText(dialog.ui()->edName, QStringLiteral("Перевозчик"));
     dialog.bOkClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PEREVOZ WHERE ID_PEREVOZ = :K AND NAME_PEREVOZ = 'Перевозчик'"),
-                    {{"K", LastStorOrgKey}}),
+                    {{"K", dialog.LastStorOrgKey()}}),
               1);
 }
 

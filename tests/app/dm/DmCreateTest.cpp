@@ -281,16 +281,18 @@ TEST(DmCreate, StartUpsStepAttachesAndKeepsTheModule) {
 
     TDM::Context hooks;
     int binds = 0;
+    TDM* bound = nullptr;
     hooks.bindDataSources = [&](TDM& module) {
         ++binds;
-        EXPECT_EQ(&module, DM.data());
+        bound = &module;
     };
     hooks.timers = [](const QString&) { return std::unique_ptr<CascadeTimer>(new ManualTimer); };
     RecordingProgress progress;
-    createDataModule(database, orv::settingsIni(), progress, std::move(hooks));
+    QPointer<TDM> DM = createDataModule(database, orv::settingsIni(), progress, std::move(hooks));
 
     EXPECT_TRUE(database.isConnected());
     ASSERT_FALSE(DM.isNull());
+    EXPECT_EQ(bound, DM.data());
     EXPECT_EQ(&DM->dbORV(), &database.attachment());
     EXPECT_EQ(binds, 1);
     EXPECT_EQ(progress.steps, 45);

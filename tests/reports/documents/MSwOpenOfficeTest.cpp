@@ -15,13 +15,15 @@ using orv::testing::sharedOffice;
 
 namespace {
 
-// Records the progress notices; sets StopFilling while taking in notice number cancelAt (from 1).
+// Records the progress notices; sets the layer's StopFilling while taking in notice number
+// cancelAt (from 1).
 struct Receiver : FillTableProgress {
     QList<int> units;
     int cancelAt = 0;
+    TMSwOpenOffice* layer = nullptr;
     void fillTableStep(int u) override {
         units.append(u);
-        if (units.size() == cancelAt) StopFilling = true;
+        if (units.size() == cancelAt && layer) layer->StopFilling = true;
     }
 };
 
@@ -29,7 +31,6 @@ class DocumentLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sharedOffice();
-        StopFilling = false;
     }
 
     // A template like TamPredst.dot: table 1, a bookmark, the pattern table 2 with headerRows
@@ -152,7 +153,7 @@ TEST_F(DocumentLayerTest, WordModeBuildsTableFromPatternWithHeaders) {
     // Table 1 and the text after the table are untouched.
     EXPECT_EQ(doc.table(1).rowCount(), 1);
     EXPECT_EQ(doc.bookmarkText(QStringLiteral("Podpis")), QStringLiteral("[подпись]"));
-    EXPECT_FALSE(StopFilling);
+    EXPECT_FALSE(layer.StopFilling);
 }
 
 TEST_F(DocumentLayerTest, WordModeSingleRowPatternFewLines) {
@@ -187,12 +188,13 @@ TEST_F(DocumentLayerTest, WordModeCancelOnlyStopsColumnWidths) {
         TMSwOpenOffice word;
         Receiver r;
         r.cancelAt = 1;
+        r.layer = &word;
         word.UseWord = true;
         word.ProgressWnd = &r;
         word.NewDocument(makeTemplate(c.headerRows), true);
         word.FillTable(2, lines(4));
         EXPECT_EQ(r.units.size(), c.notices);
-        EXPECT_EQ(StopFilling, c.stopLeftSet);
+        EXPECT_EQ(word.StopFilling, c.stopLeftSet);
         office::TextTable t = word.WordDoc.table(2);
         EXPECT_EQ(t.rowCount(), c.headerRows + 4);  // everything else still done
         EXPECT_FALSE(t.rowsSplitAllowed());
@@ -202,8 +204,9 @@ TEST_F(DocumentLayerTest, WordModeCancelOnlyStopsColumnWidths) {
     // The next fill clears a request left over.
     layer.UseWord = true;
     layer.NewDocument(makeTemplate(1), true);
+    layer.StopFilling = true;
     layer.FillTable(2, lines(2));
-    EXPECT_FALSE(StopFilling);
+    EXPECT_FALSE(layer.StopFilling);
     EXPECT_EQ(layer.RowCount(2), 3);
 }
 
@@ -326,12 +329,13 @@ TEST_F(DocumentLayerTest, WriterModeOneLineAndCancel) {
     TMSwOpenOffice writer;
     Receiver r;
     r.cancelAt = 3;
+    r.layer = &writer;
     writer.UseWriter = true;
     writer.ProgressWnd = &r;
     writer.NewDocument(makeTemplate(0), true);
     writer.FillTable(2, lines(6));
     EXPECT_EQ(r.units.size(), 3);
-    EXPECT_FALSE(StopFilling);
+    EXPECT_FALSE(writer.StopFilling);
     // Three lines filled, then the empty row appended for the fourth.
     ASSERT_EQ(writer.RowCount(2), 4);
     EXPECT_EQ(writer.GetCellText(2, 3, 1), QStringLiteral("r3c1"));

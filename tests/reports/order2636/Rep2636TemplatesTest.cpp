@@ -57,7 +57,7 @@ public:
         m_kept = m_layer.CurrentDocument();
         m_layer.Release();
     }
-    void RequestStop() override { orv::documents::StopFilling = true; }
+    void RequestStop() override { m_layer.StopFilling = true; }
 
 private:
     void fillTableStep(int units) override {

@@ -18,6 +18,7 @@
 #include "import/framework/LoadInterfaces.h"
 #include "app/dm/LoadSession.h"
 #include "import/framework/TDM_F.h"
+#include "accounting/payments/PaymentContext.h"
 #include "accounting/payments/TfPPGrid.h"
 #include "platform/data/GridColumns.h"
 #include "platform/data/Query.h"
@@ -123,11 +124,11 @@ protected:
         startup = std::make_unique<Startup>(QStringList{S("orv")}, *settings, program->modules());
         startup->run();
         ASSERT_NE(startup->sheets(), nullptr);
-        ASSERT_NE(orv::dm::DM.data(), nullptr);
+        ASSERT_NE(program->dataModule(), nullptr);
         sheets()->askConfirmation = [this] { return confirm; };
     }
     TfSheets* sheets() const { return startup->sheets(); }
-    orv::dm::TDM& dm() const { return *orv::dm::DM; }
+    orv::dm::TDM& dm() const { return *program->dataModule(); }
     orv::fb::Attachment& db() const { return startup->database().attachment(); }
     int count(const QString& sql, const orv::fb::Params& params = {}) { return db().scalar(sql, params).toInt(); }
     int rows(const char* grid) const {
@@ -186,8 +187,9 @@ TEST_F(ProgramRun, AFreshStartOpensTheDataModuleAndBindsTheWindowAndItsCommands)
 
     // The shared windows of the later steps exist.
     EXPECT_NE(DM_F.data(), nullptr);
-    EXPECT_NE(fPPGrid.data(), nullptr);
-    EXPECT_NE(fZPGrid.data(), nullptr);
+    ASSERT_NE(program->pickers(), nullptr);
+    EXPECT_NE(program->pickers()->fPPGrid(), nullptr);
+    EXPECT_NE(program->pickers()->fZPGrid(), nullptr);
     EXPECT_NE(sheets()->customizeDialog(), nullptr);
     // A new database has no dollar rate for today: the rate window was opened once.
     EXPECT_EQ(rateAsked, 1);
@@ -211,8 +213,8 @@ TEST_F(ProgramRun, AFreshStartOpensTheDataModuleAndBindsTheWindowAndItsCommands)
 
     // Leaving frees the modules after the window, while the connection is still open.
     startup.reset();
-    EXPECT_EQ(orv::dm::DM.data(), nullptr);
-    EXPECT_EQ(fPPGrid.data(), nullptr);
+    EXPECT_EQ(program->dataModule(), nullptr);
+    EXPECT_EQ(program->pickers(), nullptr);
     EXPECT_EQ(DM_F.data(), nullptr);
     EXPECT_EQ(program->commands(), nullptr);
 }
@@ -367,7 +369,7 @@ TEST_F(ProgramRun, EveryCommandOfTheMainWindowRunsAndLeavesTheProgramStanding) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!before.contains(w) && w->isVisible()) w->close();
         ran << a->objectName();
-        ASSERT_NE(orv::dm::DM.data(), nullptr) << a->objectName().toStdString();
+        ASSERT_NE(program->dataModule(), nullptr) << a->objectName().toStdString();
     }
     closer.stop();
 
