@@ -237,7 +237,7 @@ void TfSheets::buildMenus() {
     QMenu* tpo = sub(pay, "mnTPOLoad", "Загрузка ТПО");
     item(tpo, "N31", "Считать из ТПО", "N31Click");
     item(tpo, "N22", "Пакетная загрузка из ТПО", "N23Click");
-    item(tpo, "N32", "Пакетная загрузка из формата ТПО-Т", "N23Click");
+    item(tpo, "N32", "Пакетная загрузка из формата ТПО-Т", "N32Click");
 
     // Commission, storage services.
     addRecordItems(sub(nullptr, "mnComiss", "Комисс. вознагр."), "mnComiss", "mnComissRefClick", false);

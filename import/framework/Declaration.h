@@ -78,6 +78,9 @@ struct DeclarationHeader {
     // is written; 0, the column's default, when they are set later.
     orv::Decimal gbSum;
     orv::Decimal g47Sum;
+    // false when the source names no declarant (a receipt order): the declarants' directory is
+    // then neither searched nor added to.
+    bool declarantGiven = true;
 };
 
 // One goods row (GTD_TOV) with the payments of its box 47.

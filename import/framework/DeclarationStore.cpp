@@ -354,7 +354,7 @@ StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreConte
     stored.idDog = contract(d, found, stored.idOrganiz, ctx);
 
     DeclarationHeader header = d.header;
-    if (!header.declarantAsRead) FindOrAddDeclarant(m_session, header.declarant);
+    if (header.declarantGiven && !header.declarantAsRead) FindOrAddDeclarant(m_session, header.declarant);
     stored.idUchCard = card(d, found, stored.idDog, ctx);
     header.idGtd = d.number;
     header.idUchCard = stored.idUchCard;
@@ -608,6 +608,13 @@ void DeclarationStore::refillKts(const QString& idGtd, const KtsAdjustment& kts)
         for (auto it = change.added.cbegin(); it != change.added.cend(); ++it) g.payments[it.key()] = it.value();
         writeKtsGoods(idGtd, g);
     }
+}
+
+// ---- the kind of a stored declaration ----
+
+void DeclarationStore::setDeclarationKind(const QString& idGtd, const QString& kind) {
+    if (kind.isNull()) return;
+    m_session.exec(S("UPDATE GTD SET TPO = :TPO WHERE ID_GTD = :ID_GTD"), {{S("TPO"), kind}, {S("ID_GTD"), idGtd}});
 }
 
 } // namespace orv::load

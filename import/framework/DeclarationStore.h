@@ -203,6 +203,9 @@ public:
     // checked or recorded. LoadError "Не найден товар для корректировки" when a goods row is not
     // stored.
     void refillKts(const QString& idGtd, const KtsAdjustment& kts);
+    // ---- the kind of a stored declaration (a receipt order loaded onto it) ----
+    // Sets GTD.TPO to `kind`; a null kind leaves the declaration as it is.
+    void setDeclarationKind(const QString& idGtd, const QString& kind);
 
 private:
     int client(const Declaration& d, const ClientLookup& found, const StoreContext& ctx);

@@ -1,7 +1,7 @@
 #include "import/tpo/TfmSelectTPO.h"
 
 #include "app/helpers/StringHelpers.h"
-#include "import/tpo/TpoLoader.h"
+#include "import/tpo/TpoReader.h"
 #include "import/tpo/TpoRules.h"
 #include "app/AppMessages.h"
 #include "platform/data/MemoryDataset.h"

@@ -33,8 +33,8 @@ void TpoCommands::N31Click() {
     m_loader->LoadTpoSingle(m_hooks.currentGtd ? m_hooks.currentGtd() : QString(), *choice);
 }
 
-void TpoCommands::N23Click() {
-    const bool tpoT = m_hooks.commandSenderName && m_hooks.commandSenderName() == QLatin1String("N32");
+void TpoCommands::N23Click(TpoForm form) {
+    const bool tpoT = form == TpoForm::TpoT;
     QString folder;
     if (tpoT) {
         const std::optional<QString> chosen = m_hooks.chooseTpoTFolder();
@@ -55,7 +55,9 @@ void TpoCommands::N23Click() {
 
 std::vector<std::pair<QString, std::function<void()>>> tpoHandlers(TpoCommands& commands) {
     TpoCommands* c = &commands;
-    return {{QStringLiteral("N31Click"), [c] { c->N31Click(); }}, {QStringLiteral("N23Click"), [c] { c->N23Click(); }}};
+    return {{QStringLiteral("N31Click"), [c] { c->N31Click(); }},
+            {QStringLiteral("N23Click"), [c] { c->N23Click(TpoForm::Paradox); }},
+            {QStringLiteral("N32Click"), [c] { c->N23Click(TpoForm::TpoT); }}};
 }
 
 } // namespace orv::tpo

@@ -1,10 +1,10 @@
 #pragma once
 // The main window's ТПО commands: "Считать из ТПО" (N31Click) and the batch of "Пакетная
-// загрузка из ТПО" and "Пакетная загрузка из формата ТПО-Т" (one handler, N23Click, which tells
-// the two apart by the name of the item chosen). The windows that gather their arguments are
-// the program's own unless hooks replace them.
+// загрузка из ТПО" (N23Click) and of "Пакетная загрузка из формата ТПО-Т" (N32Click), one
+// command told which tables it reads. The windows that gather their arguments are the
+// program's own unless hooks replace them.
 
-#include "import/framework/TfDeclData.h"
+#include "import/framework/Declaration.h"
 #include "import/tpo/TpoLoader.h"
 #include "import/tpo/TpoTables.h"
 
@@ -24,10 +24,8 @@ namespace orv::tpo {
 struct TpoCommandContext {
     // The current declaration's number (empty when the card has none).
     std::function<QString()> currentGtd;
-    // The write-off choice TfDeclData; nothing when it was not closed with OK.
+    // The write-off choice of the window TfDeclData; nothing when it was not closed with OK.
     std::function<std::optional<orv::load::WriteOffChoice>()> writeOffChoice;
-    // The name of the menu item that started the command ("N32" for the ТПО-Т item).
-    std::function<QString()> commandSenderName;
     // The folder of a ТПО-Т set ("ТПО в формате ТПО-Т:"); nothing when cancelled. Default: the
     // folder browser.
     std::function<std::optional<QString>()> chooseTpoTFolder;
@@ -44,9 +42,10 @@ public:
     // "Считать из ТПО": after the write-off choice returned OK, the single load into the current
     // declaration under the wait cursor.
     void N31Click();
-    // The batch: for ТПО-Т the folder first (cancel ends the command); the chooser opens the
-    // tables and lists the orders (its errors end the command); on OK the marked orders load.
-    void N23Click();
+    // The batch of the Paradox tables or of a ТПО-Т set (`form`): for ТПО-Т the folder first
+    // (cancel ends the command); the chooser opens the tables and lists the orders (its errors
+    // end the command); on OK the marked orders load.
+    void N23Click(TpoForm form);
 
     TpoTables& tables() { return *m_tables; }
     TpoLoader& loader() { return *m_loader; }
@@ -57,7 +56,8 @@ private:
     TpoCommandContext m_hooks;
 };
 
-// The main window's handler names with their commands, for the window to bind.
+// The main window's handler names with their commands, for the window to bind: N31Click, and
+// the batch of the Paradox tables (N23Click) and of a ТПО-Т set (N32Click).
 std::vector<std::pair<QString, std::function<void()>>> tpoHandlers(TpoCommands& commands);
 
 } // namespace orv::tpo

@@ -2,10 +2,12 @@
 // The loads of customs receipt orders (ТПО) into the main database as declarations of the kind
 // ТПО (GTD.TPO "1"): the goods and rouble payment of one order into the current declaration
 // (single load), and, for each chosen order, organisation or private person, contract, a new
-// accounting card, the declaration, its goods and its rouble payment (batch load).
+// accounting card, the declaration, its goods and its rouble payment (batch load). TpoReader
+// reads each order as a declaration value; the declaration store writes it.
 
+#include "import/framework/Declaration.h"
 #include "import/framework/GroupedBatch.h"
-#include "import/framework/TfDeclData.h"
+#include "import/tpo/TpoReader.h"
 #include "import/tpo/TpoTables.h"
 
 #include <QDate>
@@ -15,8 +17,7 @@
 
 namespace orv {
 class SettingsIni;
-class OutsideRow;
-} // namespace orv
+}
 namespace orv::dm {
 class TDM;
 }
@@ -30,7 +31,7 @@ class MessageListSink;
 namespace orv::tpo {
 
 struct TpoContext {
-    // The datasets goods and payments are appended to (qGTDTov, qPayRub) and the lists read
+    // The data module: its connection, the customs card's payment orders, and the lists read
     // again afterwards.
     orv::dm::TDM* dm = nullptr;
     TpoTables* tables = nullptr;
@@ -67,13 +68,8 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
-    struct Order;
-    void loadOrder(orv::load::LoadSession& session, const Order& order, QStringList& warnings,
-                   orv::load::GroupedBatch& group);
-    int findOrAddPayer(orv::load::LoadSession& session, const Order& order);
-    int contractOf(orv::load::LoadSession& session, const Order& order, int idOrganiz);
-    void goodsAndPayment(orv::load::LoadSession& session, const Order& order, const QString& idGtd,
-                         QStringList& warnings);
+    void loadOrder(orv::load::LoadSession& session, const TpoReader& reader, TpoForm form, int row,
+                   QStringList& warnings, orv::load::GroupedBatch& group);
     QDate today() const;
     // The declaration lists after a single load; the clients and cards after a batch.
     void reopenDeclaration(const QString& idGtd);
@@ -82,8 +78,5 @@ private:
     TpoContext m_env;
     orv::load::GroupedBatch::Limits m_groupLimits;
 };
-
-// The order's date from DAY_TPO, MON_TPO and the four-digit JAR_TPO; invalid when they form none.
-QDate TpoOrderDate(const orv::OutsideRow& order);
 
 } // namespace orv::tpo

@@ -225,9 +225,6 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     orv::tpo::TpoCommandContext tpoHooks;
     tpoHooks.currentGtd = [this] { return currentGtd(); };
     tpoHooks.writeOffChoice = m_windows.writeOffChoice;
-    tpoHooks.commandSenderName = [&sheets] {
-        return sheets.commandSender() ? sheets.commandSender()->objectName() : QString();
-    };
     m_tpo = std::make_unique<orv::tpo::TpoCommands>(tpoEnv, tpoHooks);
     m_mirdex = std::make_unique<orv::mirdex::MirdexProgramCommands>(dm, settings, *m_oldLayout, *m_windows.loadQuestions,
                                                              *m_windows.messageList, owner, m_windows.writeOffChoice);

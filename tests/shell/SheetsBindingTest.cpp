@@ -328,3 +328,21 @@ TEST_F(SheetsBinding, F1OpensTheHelpOfThePageOrMenu) {
     EXPECT_EQ(orv::app::HelpViewer::instance()->source().fragment(), QStringLiteral("ctx23"));
     orv::app::HelpViewer::instance()->close();
 }
+
+// The two batch items of "Загрузка ТПО" keep their names and each runs its own command: the
+// command is told which tables it reads by the item, not by asking which item was chosen.
+TEST_F(SheetsBinding, EachReceiptOrderBatchItemRunsItsOwnCommand) {
+    recordCommands({"N23Click", "N32Click"});
+    const struct {
+        const char* item;
+        const char* command;
+    } items[] = {{"N22", "N23Click"}, {"N32", "N32Click"}};
+    for (const auto& i : items) {
+        QAction* a = window->actionNamed(QString::fromLatin1(i.item));
+        ASSERT_NE(a, nullptr) << i.item;
+        EXPECT_TRUE(a->isEnabled()) << i.item;
+        ran.clear();
+        a->trigger();
+        EXPECT_EQ(ran, QStringList{QString::fromLatin1(i.command)}) << i.item;
+    }
+}

@@ -219,7 +219,6 @@ protected:
 TEST_F(TpoCommandsTest, BatchOfTheTpoTItemLoadsTheMarkedOrders) {
     QStringList asked;
     TpoCommandContext hooks;
-    hooks.commandSenderName = [] { return S("N32"); };
     hooks.chooseTpoTFolder = [&]() -> std::optional<QString> {
         asked << S("folder");
         return folder;
@@ -231,10 +230,11 @@ TEST_F(TpoCommandsTest, BatchOfTheTpoTItemLoadsTheMarkedOrders) {
     };
     auto c = commands(hooks);
     const auto handlers = tpoHandlers(*c);
-    ASSERT_EQ(handlers.size(), 2u);
+    ASSERT_EQ(handlers.size(), 3u);
     EXPECT_EQ(handlers[0].first, S("N31Click"));
     EXPECT_EQ(handlers[1].first, S("N23Click"));
-    handlers[1].second();
+    EXPECT_EQ(handlers[2].first, S("N32Click"));
+    handlers[2].second();
     EXPECT_EQ(asked, QStringList{S("folder")});
     EXPECT_TRUE(errors.isEmpty()) << errors.join(S("; ")).toStdString();
     EXPECT_EQ(ui.informed, QStringList{S("Успешно загружено 2 ТПО из 2.\nЗатрачено 0 секунд.")});
@@ -244,11 +244,11 @@ TEST_F(TpoCommandsTest, BatchOfTheTpoTItemLoadsTheMarkedOrders) {
     // Cancelling the folder ends the command; so does cancelling the chooser.
     ui.informed.clear();
     hooks.chooseTpoTFolder = [] { return std::optional<QString>(); };
-    commands(hooks)->N23Click();
+    commands(hooks)->N23Click(TpoForm::TpoT);
     hooks.chooseTpoTFolder = [&] { return std::optional<QString>(folder); };
     hooks.execChooser = [](TfmSelectTPO&) { return false; };
     auto cancelled = commands(hooks);
-    cancelled->N23Click();
+    cancelled->N23Click(TpoForm::TpoT);
     EXPECT_TRUE(ui.informed.isEmpty());
     EXPECT_FALSE(cancelled->tables().isOpen(TpoForm::TpoT));
 }
@@ -256,7 +256,6 @@ TEST_F(TpoCommandsTest, BatchOfTheTpoTItemLoadsTheMarkedOrders) {
 TEST_F(TpoCommandsTest, TheOtherItemReadsTheParadoxTablesAndTheSingleLoadNeedsTheChoice) {
     TpoCommandContext hooks;
     bool folderAsked = false;
-    hooks.commandSenderName = [] { return S("N22"); };
     hooks.chooseTpoTFolder = [&] {
         folderAsked = true;
         return std::optional<QString>(folder);
@@ -264,7 +263,7 @@ TEST_F(TpoCommandsTest, TheOtherItemReadsTheParadoxTablesAndTheSingleLoadNeedsTh
     hooks.execChooser = [](TfmSelectTPO&) { return true; };
     // Decl\TPO names no Paradox database: the chooser's error ends the command.
     try {
-        commands(hooks)->N23Click();
+        tpoHandlers(*commands(hooks))[1].second();
         ADD_FAILURE() << "no error";
     } catch (const load::LoadError& e) {
         EXPECT_EQ(e.message(), S("Не найдена база ТПО. Проверьте правильность пути в настройках программы!"));

@@ -486,3 +486,26 @@ TEST_F(TpoSingleTest, PaidByTheClientWithoutADollarRate) {
     EXPECT_EQ(ui.informed,
               QStringList{S("Не найден курс доллара на дату ГТД. Статистическая стоимость будет равна \"0\"")});
 }
+
+// An order names no declarant: the batch leaves the declarants' directory as it is.
+TEST_F(TpoLoadTest, OrdersAddNoDeclarant) {
+    set.order(S("13"), QDate(2024, 3, 13), "ИМ", "", S("ORG13"))
+        .organisation(S("ORG13"), S("Ромашка"), S("7713"))
+        .goods(S("13"), 1, S("8471300000"), "300.00")
+        .document(S("13"), S("Договор № 13"));
+    ASSERT_EQ(batchTpoT({S("13")}), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ZZDECLARANTS")), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7713' AND ADR_ORGANIZ IS NULL")), 1);
+}
+
+// An order without a declared item loads its payment and leaves the declaration's kind as it is.
+TEST_F(TpoSingleTest, AnOrderWithoutItemsLeavesTheKind) {
+    set.order(S("0003004"), QDate(2024, 3, 15), "ИМ", "", QString()).goods(S("0003004"), 1, S(""), "10.00");
+    set.writeParadox(dir.filePath(S("px")));
+    const QString n = S("10216100/150324/0003004");
+    db.attachment().exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0524', '2024-03-15')"), {{S("N"), n}});
+    loader.LoadTpoSingle(n, load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
+    EXPECT_EQ(value(S("SELECT TPO FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}}), QString());
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB WHERE ID_GTD = :N AND R_WHOPAID = 1"), {{S("N"), n}}), 1);
+}

@@ -1,0 +1,354 @@
+#include "import/tpo/TpoReader.h"
+
+#include "app/helpers/StringHelpers.h"
+#include "import/framework/LoadErrors.h"
+#include "import/tpo/TpoRules.h"
+#include "platform/dbf/OutsideTable.h"
+#include "platform/settings/SettingsCatalog.h"
+#include "platform/settings/SettingsIni.h"
+
+namespace orv::tpo {
+
+using orv::load::Declaration;
+
+namespace {
+
+QString L(const char* latin) { return QString::fromLatin1(latin); }
+
+// A field's text, trimmed; empty when the table has no such field.
+QString text(const OutsideRow& row, const OutsideTable& table, const char* name) {
+    return table.hasField(L(name)) ? row.text(L(name)).trimmed() : QString();
+}
+
+// The rows of `table` whose `keyField` is `key`.
+QList<OutsideRow> rowsOf(const OutsideTable& table, const char* keyField, const QString& key) {
+    QList<OutsideRow> rows;
+    for (int r = 0; r < table.rowCount(); ++r)
+        if (SameKey(table.row(r).text(L(keyField)), key)) rows.append(table.row(r));
+    return rows;
+}
+
+// The duty row of a goods row among the order's duty rows.
+std::optional<OutsideRow> dutyRowOf(const QList<OutsideRow>& duties, const OutsideRow& goods) {
+    for (const OutsideRow& d : duties)
+        if (SameKey(d.text(L("NUM_DTPO")), goods.text(L("NUM_DTPO"))) &&
+            SameKey(d.text(L("POS_DTPO")), goods.text(L("POS_DTPO"))))
+            return d;
+    return std::nullopt;
+}
+
+int unitOf(const OutsideRow& row, const char* field) { return int(row.integer(L(field)).value_or(0)); }
+
+// The duties of a declared item with a duty row, in roubles.
+struct ItemDuties {
+    orv::Decimal duty, excise, vat;
+};
+ItemDuties dutiesOf(const orv::load::CrossRateFunction& rate, const OutsideRow& duty, const QDate& date) {
+    return {ConvertTpoAmount(rate, unitOf(duty, "EDPOSHL"), duty.decimalOrZero(L("SUMPOSHL")), date),
+            ConvertTpoAmount(rate, unitOf(duty, "EDAKCIZ"), duty.decimalOrZero(L("SUMAKCIZ")), date),
+            ConvertTpoAmount(rate, unitOf(duty, "EDNDS"), duty.decimalOrZero(L("SUMNDS")), date)};
+}
+
+// A declared goods row with what every load takes of it: its number among the order's goods
+// rows, code, name, and the statistical value in dollars at the order's rate (0 without one).
+orv::load::DeclarationGoods itemOf(const OutsideRow& row, int number, const orv::Decimal& cursUsd) {
+    orv::load::DeclarationGoods item;
+    item.number = number;
+    item.tnved = row.text(S("CODTNVED")).trimmed();
+    item.name = row.text(S("NAIMENOV")).trimmed();
+    const orv::Decimal value = row.decimalOrZero(S("TOVCOST_PL"));
+    item.statCost = cursUsd.sign() > 0 ? value.divided(cursUsd, 2) : orv::Decimal();
+    return item;
+}
+
+} // namespace
+
+QDate TpoOrderDate(const OutsideRow& order) {
+    bool okD = false, okM = false, okY = false;
+    const int d = order.text(L("DAY_TPO")).trimmed().toInt(&okD);
+    const int m = order.text(L("MON_TPO")).trimmed().toInt(&okM);
+    const int y = order.text(L("JAR_TPO")).trimmed().toInt(&okY);
+    if (!okD || !okM || !okY) return {};
+    return QDate(y, m, d);
+}
+
+TpoReadSettings TpoReadSettings::of(const orv::SettingsIni& settings) {
+    TpoReadSettings s;
+    s.builtNumber = settings.readBool(orv::cfg::Decl::SpravTPO);
+    s.contractOfFirstDocument = settings.readBool(orv::cfg::Decl::TPODocNum);
+    s.contractDocumentKind = settings.readInteger(orv::cfg::Decl::TPODogNumberKeyWord);
+    return s;
+}
+
+// The order row with the fields the loads read.
+struct TpoReader::Order {
+    const OutsideRow row;
+    TpoForm form;
+    QString tpoNumber, numberTpo, code, day, month, year, orderType, idPayer, regim;
+    orv::Decimal cursUsd;
+
+    Order(const OutsideTable& table, int r, TpoForm f) : row(table.row(r)), form(f) {
+        tpoNumber = text(row, table, "TPO_NUMBER");
+        numberTpo = text(row, table, "NUMBER_TPO");
+        code = text(row, table, "CODE");
+        day = text(row, table, "DAY_TPO");
+        month = text(row, table, "MON_TPO");
+        year = text(row, table, "JAR_TPO");
+        orderType = text(row, table, "ORDER_TYPE");
+        idPayer = text(row, table, "IDPAYER");
+        regim = text(row, table, "REGIM");
+        cursUsd = table.hasField(L("CURS_USD")) ? row.decimalOrZero(L("CURS_USD")) : orv::Decimal();
+    }
+    bool tpoT() const { return form == TpoForm::TpoT; }
+    bool privatePerson() const { return orderType.toUpper() == S("Ф"); }
+    // The declaration number made of the office code, the date as ddmmyy and the order number.
+    QString builtNumber() const {
+        return code + S("/") + Padded(day, 2) + Padded(month, 2) + year.mid(2, 2) + S("/") + tpoNumber;
+    }
+    QDate date() const {
+        const QDate d = TpoOrderDate(row);
+        if (!d.isValid())
+            throw orv::load::LoadError(S("'%1.%2.%3' не является правильной датой").arg(day, month, year));
+        return d;
+    }
+};
+
+TpoReader::TpoReader(const TpoTables& tables, TpoReadSettings settings, orv::load::CrossRateFunction rate, QDate today)
+    : m_tables(tables), m_settings(settings), m_rate(std::move(rate)), m_today(today) {}
+
+std::optional<int> TpoReader::findOrder(TpoForm form, const QString& number) const {
+    const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
+    for (int r = 0; r < orders.rowCount(); ++r)
+        if (orders.row(r).text(S("TPO_NUMBER")).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0) return r;
+    return std::nullopt;
+}
+
+QString TpoReader::declarationNumber(TpoForm form, int row) const {
+    const Order order(m_tables.table(form, TpoRole::Orders), row, form);
+    const QString idGtd = order.tpoT() || m_settings.builtNumber ? order.builtNumber() : order.numberTpo;
+    if (idGtd.isEmpty()) throw EGTDexception(86, order.code, 0, orv::load::LoadErrorText(86));
+    return idGtd;
+}
+
+QString TpoReader::officeCode(TpoForm form, int row) const {
+    return Order(m_tables.table(form, TpoRole::Orders), row, form).code;
+}
+
+orv::load::DeclarationClient TpoReader::clientOf(const Order& order) const {
+    QString name, inn;
+    bool found = false;
+    if (!order.privatePerson()) {
+        const OutsideTable& orgs = m_tables.table(order.form, TpoRole::Organisations);
+        const QString key = order.tpoT() ? order.idPayer.left(8).trimmed() : order.tpoNumber;
+        for (int r = 0; r < orgs.rowCount() && !found && !key.isEmpty(); ++r) {
+            const OutsideRow row = orgs.row(r);
+            const QString k = text(row, orgs, order.tpoT() ? "COD" : "NUM_TPO");
+            if (k.compare(key, Qt::CaseInsensitive) != 0 && !SameKey(k, key)) continue;
+            found = true;
+            name = text(row, orgs, "NAME");
+            inn = text(row, orgs, "INN");
+        }
+    } else {
+        const OutsideTable& persons = m_tables.table(order.form, TpoRole::Persons);
+        const QString key = order.tpoT() ? order.idPayer.left(10).trimmed() : order.tpoNumber;
+        for (int r = 0; r < persons.rowCount() && !found && !key.isEmpty(); ++r) {
+            const OutsideRow row = persons.row(r);
+            const QString k = text(row, persons, order.tpoT() ? "NUM_DOC" : "NUM_TPO");
+            if (k.compare(key, Qt::CaseInsensitive) != 0 && !SameKey(k, key)) continue;
+            found = true;
+            name = PersonName(text(row, persons, "FAMILIA"), text(row, persons, "IMYA"), text(row, persons, "OTCHESTVO"));
+            inn = text(row, persons, "SER_DOC") + S("№") + text(row, persons, "NUM_DOC");
+        }
+    }
+    if (!found) throw EGTDexception(88, order.tpoNumber, 0, orv::load::LoadErrorText(88));
+
+    orv::load::DeclarationClient client;
+    client.name = name;
+    // An empty INN names no one: the client is stored without one and matches no other.
+    if (!inn.isEmpty()) client.inn = inn;
+    return client;
+}
+
+orv::load::DeclarationContract TpoReader::contractOf(const Order& order) const {
+    const OutsideTable& docs = m_tables.table(order.form, TpoRole::Documents);
+    const QList<OutsideRow> rows = rowsOf(docs, "NUM_TPO", order.tpoNumber);
+    ContractRef contract;
+    if (m_settings.contractOfFirstDocument) {
+        // The order's first document.
+        if (!rows.isEmpty()) {
+            const OutsideRow& doc = rows.first();
+            if (order.tpoT()) {
+                const QString pdoc = text(doc, docs, "PDOC");
+                const QDate d = DateAfterOt(pdoc);
+                contract = {NumberAfterSign(pdoc), d.isValid() ? d : m_today};
+            } else {
+                contract = {text(doc, docs, "NUM_DOC"), doc.date(S("DAT_DOC")).value_or(QDate())};
+            }
+        }
+    } else {
+        for (const OutsideRow& doc : rows) {
+            if (order.tpoT()) {
+                if (const auto c = ContractFromDocument(text(doc, docs, "PDOC"), m_settings.contractDocumentKind, m_today)) {
+                    contract = *c;
+                    break;
+                }
+            } else if (text(doc, docs, "DOC_CODE") == DocumentCodeOfKind(m_settings.contractDocumentKind)) {
+                contract = {text(doc, docs, "NUM_DOC"), doc.date(S("DAT_DOC")).value_or(QDate())};
+                break;
+            }
+        }
+    }
+    if (contract.number.isEmpty()) throw EGTDexception(89, order.tpoNumber, 0, orv::load::LoadErrorText(89));
+    orv::load::DeclarationContract result;
+    result.number = contract.number;
+    result.date = contract.date;
+    return result;
+}
+
+// Reads the order's payer, contract, header, declared items and rouble payment, in that order,
+// each failing as the load reports it.
+Declaration TpoReader::read(TpoForm form, int row) const {
+    Declaration d;
+    d.number = declarationNumber(form, row);
+    const Order order(m_tables.table(form, TpoRole::Orders), row, form);
+    d.client = clientOf(order);
+    d.contract = contractOf(order);
+
+    // The declaration of the kind ТПО.
+    const QDate date = order.date();
+    const QString regim = order.regim.toUpper();
+    d.header.idGtd = d.number;
+    d.header.date = date;
+    d.header.type = regim == S("ИМ") ? S("ИМ40") : regim == S("ЭК") ? S("ЭК10") : QString();
+    d.header.tpo = S("1");
+    d.header.declarantGiven = false;   // an order names no declarant
+
+    const QList<OutsideRow> goods = rowsOf(m_tables.table(form, TpoRole::Goods), "NUM_TPO", order.tpoNumber);
+    const QList<OutsideRow> duties = rowsOf(m_tables.table(form, TpoRole::Duties), "NUM_TPO", order.tpoNumber);
+    const QList<OutsideRow> payments = rowsOf(m_tables.table(form, TpoRole::Payments), "NUM_TPO", order.tpoNumber);
+    const FeeRate fee = TpoFeeRate(goods);
+    const int K = CountCodedGoods(goods);
+
+    // The order's payments by kind; a kind the order has no payment of takes the items' total.
+    struct Sum {
+        orv::Decimal amount;
+        bool present = false;
+    } paid[6];
+    for (const OutsideRow& p : payments) {
+        const TpoPayKind kind = PaymentKindOfCode(p.text(S("COD_PLAT")));
+        if (kind == TpoPayKind::None) continue;
+        Sum& s = paid[int(kind)];
+        s.amount += ConvertTpoAmount(m_rate, unitOf(p, "EDSTAV"), p.decimalOrZero(S("SUM_RUB")), date);
+        s.present = true;
+    }
+
+    orv::Decimal feeTotal, dutyTotal, exciseTotal, vatTotal;
+    int i = 0, k = 0;
+    for (const OutsideRow& goodsRow : goods) {
+        ++i;
+        if (!IsDeclaredItem(goodsRow)) continue;
+        ++k;
+        const auto duty = dutyRowOf(duties, goodsRow);
+        orv::load::DeclarationGoods item = itemOf(goodsRow, i, order.cursUsd);
+        const orv::Decimal itemFee = ItemFee(fee, K, k, goodsRow.decimalOrZero(S("TOVCOST_PL")),
+                                             duty ? duty->decimal(S("STO")) : std::nullopt);
+        item.payments[S("T_TAMPROC")] = itemFee;
+        feeTotal += itemFee;
+        if (duty) {
+            const ItemDuties dd = dutiesOf(m_rate, *duty, date);
+            item.payments[S("T_IMPPOSHL")] = dd.duty;
+            item.payments[S("T_AKCIZ")] = dd.excise;
+            item.payments[S("T_NDS")] = dd.vat;
+            dutyTotal += dd.duty;
+            exciseTotal += dd.excise;
+            vatTotal += dd.vat;
+        }
+        item.transport = S("40");
+        d.goods.append(item);
+    }
+    // Kept with the statistical value 0; the user is told which orders lack the rate.
+    if (!d.goods.isEmpty() && order.cursUsd.sign() <= 0) d.messages << d.number + S(": ") + orv::load::LoadErrorText(181);
+
+    // One rouble payment of the client: each kind the order paid, else the items' total.
+    const auto pick = [&](TpoPayKind kind, const orv::Decimal& itemsTotal) {
+        const Sum& s = paid[int(kind)];
+        return s.present ? s.amount : itemsTotal;
+    };
+    auto& pay = d.payments;
+    pay.whoPaid = 1;
+    pay.rouble[S("R_IMPPOSHL")] = pick(TpoPayKind::Duty, dutyTotal);
+    pay.rouble[S("R_NDS")] = pick(TpoPayKind::Vat, vatTotal);
+    pay.rouble[S("R_AKCIZ")] = pick(TpoPayKind::Excise, exciseTotal);
+    pay.rouble[S("R_TAMPROC")] = pick(TpoPayKind::Fee, feeTotal);
+    pay.rouble[S("R_PENI")] = paid[int(TpoPayKind::Penalty)].amount;
+    pay.rouble[S("R_DOPLATA")] = orv::Decimal();
+    return d;
+}
+
+// Reads the goods and the payment of the order of a stored declaration.
+Declaration TpoReader::readSingle(const QString& idGtd, const orv::load::WriteOffChoice& choice) const {
+    // The serial part of the declaration number is the order's number.
+    const QString number = idGtd.mid(16);
+    const OutsideTable& orders = m_tables.table(TpoForm::Paradox, TpoRole::Orders);
+    const QList<OutsideRow> goods = rowsOf(m_tables.table(TpoForm::Paradox, TpoRole::Goods), "NUM_TPO", number);
+    int orderRow = -1;
+    for (int r = 0; r < orders.rowCount() && orderRow < 0; ++r)
+        if (SameKey(orders.row(r).text(S("TPO_NUMBER")), number)) orderRow = r;
+    if (number.trimmed().isEmpty() || goods.isEmpty() || orderRow < 0)
+        throw orv::load::LoadError(S("ТПО с номером \"") + idGtd + S("\" нет в базе ТПО"));
+    const Order order(orders, orderRow, TpoForm::Paradox);
+    const QList<OutsideRow> duties = rowsOf(m_tables.table(TpoForm::Paradox, TpoRole::Duties), "NUM_TPO", number);
+    const FeeRate fee = TpoFeeRate(goods);
+    const int K = CountCodedGoods(goods);
+    const QDate date = order.date();
+
+    Declaration d;
+    d.number = idGtd;
+    d.header.idGtd = idGtd;
+    orv::Decimal feeSum, dutySum, exciseSum, vatSum;
+    std::optional<orv::Decimal> feeRow;
+    int i = 0, k = 0;
+    for (const OutsideRow& row : goods) {
+        ++i;
+        if (IsDeclaredItem(row)) {
+            ++k;
+            orv::load::DeclarationGoods item = itemOf(row, i, order.cursUsd);
+            // Only an item with its duty row is charged in this load.
+            if (const auto duty = dutyRowOf(duties, row)) {
+                const orv::Decimal itemFee =
+                    ItemFee(fee, K, k, row.decimalOrZero(S("TOVCOST_PL")), duty->decimal(S("STO")));
+                const ItemDuties dd = dutiesOf(m_rate, *duty, date);
+                item.payments[S("T_TAMPROC")] = itemFee;
+                item.payments[S("T_IMPPOSHL")] = dd.duty;
+                item.payments[S("T_AKCIZ")] = dd.excise;
+                item.payments[S("T_NDS")] = dd.vat;
+                feeSum += itemFee;
+                dutySum += dd.duty;
+                exciseSum += dd.excise;
+                vatSum += dd.vat;
+            }
+            d.goods.append(item);
+        }
+        // The fee row's sum is the order's fee.
+        if (row.text(S("COD_PLAT")).trimmed().startsWith(QLatin1Char('1'))) feeRow = row.decimalOrZero(S("SUM_VAL"));
+    }
+    // An order with a declared item makes the declaration one of the kind ТПО.
+    if (!d.goods.isEmpty()) d.header.tpo = S("1");
+    // Said once for the order, not once per item.
+    if (!d.goods.isEmpty() && order.cursUsd.sign() <= 0)
+        d.messages << S("Не найден курс доллара на дату ГТД. Статистическая стоимость будет равна \"0\"");
+
+    auto& pay = d.payments;
+    pay.rouble[S("R_TAMPROC")] = feeRow ? *feeRow : feeSum;
+    pay.rouble[S("R_IMPPOSHL")] = dutySum;
+    pay.rouble[S("R_AKCIZ")] = exciseSum;
+    pay.rouble[S("R_NDS")] = vatSum;
+    if (!choice.PaidByClient) {
+        pay.whoPaid = 0;
+        // From the customs card the caller makes the payment order.
+        if (!choice.FromCustomsCard) pay.pp = {choice.PPNumber, QDate::fromString(choice.PPDate, S("dd.MM.yyyy"))};
+    }
+    return d;
+}
+
+} // namespace orv::tpo
