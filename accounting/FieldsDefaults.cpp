@@ -43,7 +43,8 @@ QStringList ProgramFieldsDefaults(const orv::SettingsIni& settings) {
     return lines;
 }
 
-int ApplyFieldsDefaults(orv::data::Dataset& dataset, const orv::SettingsIni& settings, const QString& tableWord) {
+int ApplyFieldsDefaults(orv::data::Dataset& dataset, const orv::SettingsIni& settings,
+                        const QString& tableWord) {
     QStringList lines;
     settings.readSectionValues(orv::SettingsIni::sectionOf(orv::cfg::FieldsDefaults::AnyField), lines);
     return ApplyFieldsDefaults(dataset, ProgramFieldsDefaults(settings) + lines, tableWord);

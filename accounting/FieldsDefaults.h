@@ -25,6 +25,7 @@ int ApplyFieldsDefaults(orv::data::Dataset& dataset, const QStringList& lines, c
 // program's.
 QStringList ProgramFieldsDefaults(const orv::SettingsIni& settings);
 // The same with the program's defaults and then the whole section read from the store.
-int ApplyFieldsDefaults(orv::data::Dataset& dataset, const orv::SettingsIni& settings, const QString& tableWord);
+int ApplyFieldsDefaults(orv::data::Dataset& dataset, const orv::SettingsIni& settings,
+                        const QString& tableWord);
 
 } // namespace orv::accounting

@@ -13,9 +13,12 @@ namespace {
 
 using orv::data::Dataset;
 
-int idx(RecordList l) { return int(l); }
+int idx(RecordList l) {
+    return int(l);
+}
 
-const QString kOrganizZero = QStringLiteral("Нельзя удалить организацию с кодом 0: это сам таможенный брокер.");
+const QString kOrganizZero =
+    QStringLiteral("Нельзя удалить организацию с кодом 0: это сам таможенный брокер.");
 // A list whose new rows belong to a row of another list: that list, the key field, and what the
 // clerk is told when it has no current row.
 struct Master {
@@ -24,8 +27,9 @@ struct Master {
     const char* missing;
 };
 
-const Master kOrganizMaster{&RecordLists::qOrganiz, "ID_ORGANIZ",
-                            "Не выбрана организация. Сначала выберите организацию на странице «Организации»."};
+const Master kOrganizMaster{
+    &RecordLists::qOrganiz, "ID_ORGANIZ",
+    "Не выбрана организация. Сначала выберите организацию на странице «Организации»."};
 const Master kDogovorMaster{&RecordLists::qDogovor, "ID_DOG",
                             "Не выбран договор. Сначала выберите договор на странице «Договоры»."};
 const Master kUchCardMaster{&RecordLists::qUchCard, "ID_UCHCARD",
@@ -37,26 +41,34 @@ const Master kGTDMaster{&RecordLists::qGetGTD, "ID_GTD",
 const Master* masterOf(RecordList list) {
     switch (list) {
     case RecordList::Dogovor:
-    case RecordList::VirtBillDebit: return &kOrganizMaster;
+    case RecordList::VirtBillDebit:
+        return &kOrganizMaster;
     case RecordList::UchCard:
-    case RecordList::VirtBillCredit: return &kDogovorMaster;
+    case RecordList::VirtBillCredit:
+        return &kDogovorMaster;
     case RecordList::TovUchCard:
     case RecordList::DocUchCard:
     case RecordList::GTD:
     case RecordList::Comiss:
-    case RecordList::StorOrg: return &kUchCardMaster;
+    case RecordList::StorOrg:
+        return &kUchCardMaster;
     case RecordList::PayRub:
     case RecordList::PayVal:
-    case RecordList::GTDTov: return &kGTDMaster;
-    default: return nullptr;
+    case RecordList::GTDTov:
+        return &kGTDMaster;
+    default:
+        return nullptr;
     }
 }
 
-bool runDialog(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
+bool runDialog(QDialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
 
 } // namespace
 
-RecordCommands::RecordCommands(const RecordContext& context, QWidget* owner) : m_context(context), m_owner(owner) {
+RecordCommands::RecordCommands(const RecordContext& context, QWidget* owner)
+    : m_context(context), m_owner(owner) {
     setDialogOpener(RecordList::Organiz, [this](QWidget* o, DialogMode mode) {
         TfOrganiz dialog(m_context, o);
         if (mode == DialogMode::Add)
@@ -70,7 +82,8 @@ RecordCommands::RecordCommands(const RecordContext& context, QWidget* owner) : m
         if (mode == DialogMode::Add) {
             const Dataset* org = m_context.lists.qOrganiz;
             const orv::data::Record r = org->currentRecord();
-            dialog.PrepareAdd(r.value(QStringLiteral("ID_ORGANIZ")).toInt(), r.value(QStringLiteral("NAME_ORGANIZ")).toString());
+            dialog.PrepareAdd(r.value(QStringLiteral("ID_ORGANIZ")).toInt(),
+                              r.value(QStringLiteral("NAME_ORGANIZ")).toString());
         } else {
             dialog.PrepareEdit();
         }
@@ -78,14 +91,19 @@ RecordCommands::RecordCommands(const RecordContext& context, QWidget* owner) : m
     });
 }
 
-void RecordCommands::setDialogOpener(RecordList list, DialogOpener opener) { m_openers[size_t(idx(list))] = std::move(opener); }
+void RecordCommands::setDialogOpener(RecordList list, DialogOpener opener) {
+    m_openers[size_t(idx(list))] = std::move(opener);
+}
 
-void RecordCommands::setToolOpener(PaymentTool tool, ToolOpener opener) { m_tools[size_t(tool)] = std::move(opener); }
+void RecordCommands::setToolOpener(PaymentTool tool, ToolOpener opener) {
+    m_tools[size_t(tool)] = std::move(opener);
+}
 
 bool RecordCommands::openTool(PaymentTool tool, const QString& name) {
     const ToolOpener& opener = m_tools[size_t(tool)];
     if (!opener) {
-        if (m_context.questions) m_context.questions->message(QStringLiteral("Окно «%1» пока недоступно.").arg(name));
+        if (m_context.questions)
+            m_context.questions->message(QStringLiteral("Окно «%1» пока недоступно.").arg(name));
         return false;
     }
     return opener(m_owner);
@@ -93,7 +111,8 @@ bool RecordCommands::openTool(PaymentTool tool, const QString& name) {
 
 bool RecordCommands::peni(bool rub) {
     const RecordLists& l = m_context.lists;
-    if (!openTool(rub ? PaymentTool::PeniRub : PaymentTool::PeniVal, QStringLiteral("Пени и доплата"))) return false;
+    if (!openTool(rub ? PaymentTool::PeniRub : PaymentTool::PeniVal, QStringLiteral("Пени и доплата")))
+        return false;
     relocate(l.qGetGTD, QStringLiteral("ID_GTD"));
     reopen(rub ? l.qPayRub : l.qPayVal);
     if (rub)
@@ -108,12 +127,15 @@ bool RecordCommands::split(bool rub) {
     const RecordLists& l = m_context.lists;
     Dataset* payments = rub ? l.qPayRub : l.qPayVal;
     if (isEmpty(payments)) return false;
-    const QVariant payer = currentKey(payments, rub ? QStringLiteral("R_WHOPAID") : QStringLiteral("V_WHOPAID"));
+    const QVariant payer =
+        currentKey(payments, rub ? QStringLiteral("R_WHOPAID") : QStringLiteral("V_WHOPAID"));
     if (payer.isNull() || payer.toInt() == 0) {
-        if (m_context.questions) m_context.questions->message(QStringLiteral("Нельзя раскидать брокерский платеж"));
+        if (m_context.questions)
+            m_context.questions->message(QStringLiteral("Нельзя раскидать брокерский платеж"));
         return false;
     }
-    if (!openTool(rub ? PaymentTool::SplitRub : PaymentTool::SplitVal, QStringLiteral("Раскидать"))) return false;
+    if (!openTool(rub ? PaymentTool::SplitRub : PaymentTool::SplitVal, QStringLiteral("Раскидать")))
+        return false;
     relocate(l.qGetGTD, QStringLiteral("ID_GTD"));
     reopen(payments);
     if (rub)
@@ -123,68 +145,115 @@ bool RecordCommands::split(bool rub) {
     return true;
 }
 
-bool RecordCommands::hasDialog(RecordList list) const { return bool(m_openers[size_t(idx(list))]); }
+bool RecordCommands::hasDialog(RecordList list) const {
+    return bool(m_openers[size_t(idx(list))]);
+}
 
 Dataset* RecordCommands::dataset(RecordList list) const {
     const RecordLists& l = m_context.lists;
     switch (list) {
-    case RecordList::Organiz: return l.qOrganiz;
-    case RecordList::Dogovor: return l.qDogovor;
-    case RecordList::UchCard: return l.qUchCard;
-    case RecordList::TovUchCard: return l.qTovUchCard;
-    case RecordList::DocUchCard: return l.qDocUchCard;
-    case RecordList::GTD: return l.qGTD;
-    case RecordList::PayRub: return l.qPayRub;
-    case RecordList::PayVal: return l.qPayVal;
-    case RecordList::GTDTov: return l.qGTDTov;
-    case RecordList::Comiss: return l.qComiss;
-    case RecordList::StorOrg: return l.qStorOrg;
-    case RecordList::PP: return l.qPP;
-    case RecordList::ZP: return l.qZP;
-    case RecordList::VirtBillDebit: return l.qVirtBillDebit;
-    case RecordList::VirtBillCredit: return l.qVirtBillCredit;
+    case RecordList::Organiz:
+        return l.qOrganiz;
+    case RecordList::Dogovor:
+        return l.qDogovor;
+    case RecordList::UchCard:
+        return l.qUchCard;
+    case RecordList::TovUchCard:
+        return l.qTovUchCard;
+    case RecordList::DocUchCard:
+        return l.qDocUchCard;
+    case RecordList::GTD:
+        return l.qGTD;
+    case RecordList::PayRub:
+        return l.qPayRub;
+    case RecordList::PayVal:
+        return l.qPayVal;
+    case RecordList::GTDTov:
+        return l.qGTDTov;
+    case RecordList::Comiss:
+        return l.qComiss;
+    case RecordList::StorOrg:
+        return l.qStorOrg;
+    case RecordList::PP:
+        return l.qPP;
+    case RecordList::ZP:
+        return l.qZP;
+    case RecordList::VirtBillDebit:
+        return l.qVirtBillDebit;
+    case RecordList::VirtBillCredit:
+        return l.qVirtBillCredit;
     }
     return nullptr;
 }
 
 QString RecordCommands::keyFields(RecordList list) {
     switch (list) {
-    case RecordList::Organiz: return QStringLiteral("ID_ORGANIZ");
-    case RecordList::Dogovor: return QStringLiteral("ID_DOG");
-    case RecordList::UchCard: return QStringLiteral("ID_UCHCARD");
-    case RecordList::TovUchCard: return QStringLiteral("ID_TOV");
-    case RecordList::DocUchCard: return QStringLiteral("ID_DOCS");
-    case RecordList::GTD: return QStringLiteral("ID_GTD");
-    case RecordList::PayRub: return QStringLiteral("ID_RPAY");
-    case RecordList::PayVal: return QStringLiteral("ID_VPAY");
-    case RecordList::GTDTov: return QStringLiteral("ID_TOV");
-    case RecordList::Comiss: return QStringLiteral("ID_COMISSION");
-    case RecordList::StorOrg: return QStringLiteral("ID_STOR_ORGANIZ;NUM_BF_STORG;DATE_BF_STORG");
-    case RecordList::PP: return QStringLiteral("PP_NUMBER;PP_DATE");
-    case RecordList::ZP: return QStringLiteral("ZP_NUMBER;ZP_DATE");
-    case RecordList::VirtBillDebit: return QStringLiteral("NUM_PP_PKO;DATE_PP_PKO;ID_ORGANIZ");
-    case RecordList::VirtBillCredit: return QStringLiteral("NUM_BF;DATE_BF");
+    case RecordList::Organiz:
+        return QStringLiteral("ID_ORGANIZ");
+    case RecordList::Dogovor:
+        return QStringLiteral("ID_DOG");
+    case RecordList::UchCard:
+        return QStringLiteral("ID_UCHCARD");
+    case RecordList::TovUchCard:
+        return QStringLiteral("ID_TOV");
+    case RecordList::DocUchCard:
+        return QStringLiteral("ID_DOCS");
+    case RecordList::GTD:
+        return QStringLiteral("ID_GTD");
+    case RecordList::PayRub:
+        return QStringLiteral("ID_RPAY");
+    case RecordList::PayVal:
+        return QStringLiteral("ID_VPAY");
+    case RecordList::GTDTov:
+        return QStringLiteral("ID_TOV");
+    case RecordList::Comiss:
+        return QStringLiteral("ID_COMISSION");
+    case RecordList::StorOrg:
+        return QStringLiteral("ID_STOR_ORGANIZ;NUM_BF_STORG;DATE_BF_STORG");
+    case RecordList::PP:
+        return QStringLiteral("PP_NUMBER;PP_DATE");
+    case RecordList::ZP:
+        return QStringLiteral("ZP_NUMBER;ZP_DATE");
+    case RecordList::VirtBillDebit:
+        return QStringLiteral("NUM_PP_PKO;DATE_PP_PKO;ID_ORGANIZ");
+    case RecordList::VirtBillCredit:
+        return QStringLiteral("NUM_BF;DATE_BF");
     }
     return {};
 }
 
 QString RecordCommands::title(RecordList list) {
     switch (list) {
-    case RecordList::Organiz: return QStringLiteral("Организации");
-    case RecordList::Dogovor: return QStringLiteral("Договоры");
-    case RecordList::UchCard: return QStringLiteral("Учетные карточки");
-    case RecordList::TovUchCard: return QStringLiteral("Товары");
-    case RecordList::DocUchCard: return QStringLiteral("Документы");
-    case RecordList::GTD: return QStringLiteral("ГТД");
-    case RecordList::PayRub: return QStringLiteral("Рублевые");
-    case RecordList::PayVal: return QStringLiteral("Валютные");
-    case RecordList::GTDTov: return QStringLiteral("Товары ГТД");
-    case RecordList::Comiss: return QStringLiteral("Комисс. вознагр.");
-    case RecordList::StorOrg: return QStringLiteral("Услуги стор.орг.");
-    case RecordList::PP: return QStringLiteral("Платежные поручения");
-    case RecordList::ZP: return QStringLiteral("Заявления на перевод");
-    case RecordList::VirtBillDebit: return QStringLiteral("Дебет");
-    case RecordList::VirtBillCredit: return QStringLiteral("Кредит");
+    case RecordList::Organiz:
+        return QStringLiteral("Организации");
+    case RecordList::Dogovor:
+        return QStringLiteral("Договоры");
+    case RecordList::UchCard:
+        return QStringLiteral("Учетные карточки");
+    case RecordList::TovUchCard:
+        return QStringLiteral("Товары");
+    case RecordList::DocUchCard:
+        return QStringLiteral("Документы");
+    case RecordList::GTD:
+        return QStringLiteral("ГТД");
+    case RecordList::PayRub:
+        return QStringLiteral("Рублевые");
+    case RecordList::PayVal:
+        return QStringLiteral("Валютные");
+    case RecordList::GTDTov:
+        return QStringLiteral("Товары ГТД");
+    case RecordList::Comiss:
+        return QStringLiteral("Комисс. вознагр.");
+    case RecordList::StorOrg:
+        return QStringLiteral("Услуги стор.орг.");
+    case RecordList::PP:
+        return QStringLiteral("Платежные поручения");
+    case RecordList::ZP:
+        return QStringLiteral("Заявления на перевод");
+    case RecordList::VirtBillDebit:
+        return QStringLiteral("Дебет");
+    case RecordList::VirtBillCredit:
+        return QStringLiteral("Кредит");
     }
     return {};
 }
@@ -195,7 +264,8 @@ QVariant RecordCommands::currentKey(const Dataset* ds, const QString& keyFields)
     const orv::data::Record r = ds->currentRecord();
     if (names.size() == 1) return r.value(names.first().trimmed());
     QVariantList values;
-    for (const QString& n : names) values << r.value(n.trimmed());
+    for (const QString& n : names)
+        values << r.value(n.trimmed());
     return values;
 }
 
@@ -213,13 +283,16 @@ void RecordCommands::reopen(Dataset* ds) {
     if (ds) ds->reopen();
 }
 
-bool RecordCommands::isEmpty(const Dataset* ds) const { return !ds || !ds->isActive() || ds->isEmpty(); }
+bool RecordCommands::isEmpty(const Dataset* ds) const {
+    return !ds || !ds->isActive() || ds->isEmpty();
+}
 
 bool RecordCommands::openDialog(RecordList list, DialogMode mode) {
     const DialogOpener& opener = m_openers[size_t(idx(list))];
     if (!opener) {
         if (m_context.questions)
-            m_context.questions->message(QStringLiteral("Окно редактирования списка «%1» пока недоступно.").arg(title(list)));
+            m_context.questions->message(
+                QStringLiteral("Окно редактирования списка «%1» пока недоступно.").arg(title(list)));
         return false;
     }
     return opener(m_owner, mode);
@@ -264,7 +337,8 @@ bool RecordCommands::del(RecordList list) {
     Dataset* ds = dataset(list);
     if (isEmpty(ds)) return false;
     // Organisation 0 is the brokerage itself: it is never deleted.
-    if (const QVariant org = list == RecordList::Organiz ? currentKey(ds, QStringLiteral("ID_ORGANIZ")) : QVariant();
+    if (const QVariant org =
+            list == RecordList::Organiz ? currentKey(ds, QStringLiteral("ID_ORGANIZ")) : QVariant();
         !org.isNull() && org.toInt() == 0) {
         if (m_context.questions) m_context.questions->message(kOrganizZero);
         return false;

@@ -25,9 +25,9 @@ class UserQuestions;
 struct RecordLists {
     using DS = orv::data::Dataset*;
     // organisations and contracts
-    DS qOrganiz = nullptr;        // V_ORGANIZ, key ID_ORGANIZ
+    DS qOrganiz = nullptr; // V_ORGANIZ, key ID_ORGANIZ
     DS qOrganizLookup = nullptr;
-    DS qDogovor = nullptr;        // VIEWDOGOVOR, key ID_DOG
+    DS qDogovor = nullptr; // VIEWDOGOVOR, key ID_DOG
     // accounting cards and their details
     DS qUchCard = nullptr;
     DS qTovUchCard = nullptr;
@@ -63,9 +63,9 @@ struct RecordLists {
 };
 
 struct RecordContext {
-    orv::fb::Attachment* db = nullptr;        // the main database (dbORV)
-    orv::SettingsIni* settings = nullptr;     // the settings store
-    UserQuestions* questions = nullptr;       // ConfirmAction and messages
+    orv::fb::Attachment* db = nullptr;    // the main database (dbORV)
+    orv::SettingsIni* settings = nullptr; // the settings store
+    UserQuestions* questions = nullptr;   // ConfirmAction and messages
     RecordLists lists;
     // Opens a new document based on the file (the contract's text) in the office suite for the
     // user. Empty: LibreOffice Writer through the office layer.

@@ -56,7 +56,9 @@ void RecordDialog::connectButtons(QAbstractButton* ok, QAbstractButton* cancel) 
     if (cancel) connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
 }
 
-void RecordDialog::requireInput(QWidget* editor, const QString& title) { m_required.append({editor, title}); }
+void RecordDialog::requireInput(QWidget* editor, const QString& title) {
+    m_required.append({editor, title});
+}
 
 QList<QWidget*> RecordDialog::requiredEditors() const {
     QList<QWidget*> out;
@@ -93,7 +95,8 @@ void RecordDialog::checkRequiredInput() {
 void RecordDialog::digitsOnly(std::initializer_list<QLineEdit*> edits) {
     for (QLineEdit* edit : edits) {
         if (!edit) continue;
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         edit->setToolTip(QStringLiteral("Только цифры"));
     }
 }
@@ -141,7 +144,8 @@ void RecordDialog::bOKClick() {
 
 bool RecordDialog::FormClose() {
     if (m_dataset->isEditing()) {
-        if (m_dataset->modified() && m_context.questions && !m_context.questions->ConfirmAction()) return false;
+        if (m_dataset->modified() && m_context.questions && !m_context.questions->ConfirmAction())
+            return false;
         m_dataset->cancel();
         afterCancel();
     }

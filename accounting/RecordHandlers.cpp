@@ -15,23 +15,29 @@ struct ListHandlers {
 };
 
 const ListHandlers kLists[] = {
-    {RecordList::Organiz, "mnOrganizAddClick", "mnOrganizEditClick", "mnOrganizDelClick", "pmOrganizRefClick"},
-    {RecordList::Dogovor, "mnDogovorAddClick", "mnDogovorEditClick", "mnDogovorDelClick", "pmDogovorRefClick"},
-    {RecordList::UchCard, "mnUchCardAddClick", "mnUchCardEditClick", "mnUchCardDelClick", "pmUchCardRefClick"},
-    {RecordList::TovUchCard, "mnTovUchCardAddClick", "mnTovUchCardEditClick", "mnTovUchCardDelClick", "pmTovUchCardRefClick"},
-    {RecordList::DocUchCard, "mnDocUchCardAddClick", "mnDocUchCardEditClick", "mnDocUchCardDelClick", "mnDocUchCardRefClick"},
+    {RecordList::Organiz, "mnOrganizAddClick", "mnOrganizEditClick", "mnOrganizDelClick",
+     "pmOrganizRefClick"},
+    {RecordList::Dogovor, "mnDogovorAddClick", "mnDogovorEditClick", "mnDogovorDelClick",
+     "pmDogovorRefClick"},
+    {RecordList::UchCard, "mnUchCardAddClick", "mnUchCardEditClick", "mnUchCardDelClick",
+     "pmUchCardRefClick"},
+    {RecordList::TovUchCard, "mnTovUchCardAddClick", "mnTovUchCardEditClick", "mnTovUchCardDelClick",
+     "pmTovUchCardRefClick"},
+    {RecordList::DocUchCard, "mnDocUchCardAddClick", "mnDocUchCardEditClick", "mnDocUchCardDelClick",
+     "mnDocUchCardRefClick"},
     {RecordList::GTD, "mnGTDAddClick", "mnGTDEditClick", "mnGTDDelClick", "mnGTDRefClick"},
     {RecordList::PayRub, "mnPayRubAddClick", "mnPayRubEditClick", "mnPayRubDelClick", "pmPayRubRefClick"},
     {RecordList::PayVal, "mnPayValAddClick", "mnPayValEditClick", "mnPayValDelClick", "pmPayValRefClick"},
     {RecordList::GTDTov, "mnGTDTovAddClick", "mnGTDTovEditClick", "mnGTDTovDelClick", "mnGTDTovRefClick"},
     {RecordList::Comiss, "mnComissAddClick", "mnComissEditClick", "mnComissDelClick", "mnComissRefClick"},
-    {RecordList::StorOrg, "mnStorOrgAddClick", "mnStorOrgEditClick", "mnStorOrgDelClick", "mnStorOrgRefClick"},
+    {RecordList::StorOrg, "mnStorOrgAddClick", "mnStorOrgEditClick", "mnStorOrgDelClick",
+     "mnStorOrgRefClick"},
     {RecordList::PP, "mnPPAddClick", "mnPPEditClick", "mnPPDelClick", "pmPPRefClick"},
     {RecordList::ZP, "mnZPAddClick", "mnZPEditClick", "mnZPDelClick", "pmZPRefClick"},
-    {RecordList::VirtBillDebit, "mnVirtBillDebitAddClick", "mnVirtBillDebitEditClick", "mnVirtBillDebitDelClick",
-     "mnVirtBillDebitRefClick"},
-    {RecordList::VirtBillCredit, "mnVirtBillCreditAddClick", "mnVirtBillCreditEditClick", "mnVirtBillCreditDelClick",
-     "mnVirtBillCreditRefClick"},
+    {RecordList::VirtBillDebit, "mnVirtBillDebitAddClick", "mnVirtBillDebitEditClick",
+     "mnVirtBillDebitDelClick", "mnVirtBillDebitRefClick"},
+    {RecordList::VirtBillCredit, "mnVirtBillCreditAddClick", "mnVirtBillCreditEditClick",
+     "mnVirtBillCreditDelClick", "mnVirtBillCreditRefClick"},
 };
 
 QList<RecordHandler> makeHandlers() {
@@ -57,8 +63,9 @@ const QList<RecordHandler>& recordHandlers() {
     return handlers;
 }
 
-void BindRecordCommands(RecordCommands& commands,
-                        const std::function<void(const QString& handler, std::function<void()> command)>& setCommand) {
+void BindRecordCommands(
+    RecordCommands& commands,
+    const std::function<void(const QString& handler, std::function<void()> command)>& setCommand) {
     for (const RecordHandler& h : recordHandlers()) {
         RecordCommands* c = &commands;
         const auto run = h.run;

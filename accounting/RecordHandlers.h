@@ -21,7 +21,8 @@ const QList<RecordHandler>& recordHandlers();
 
 // Gives each handler to `setCommand` (the main window's setCommand) as a command running on
 // `commands`, which must outlive the window's use of them.
-void BindRecordCommands(RecordCommands& commands,
-                        const std::function<void(const QString& handler, std::function<void()> command)>& setCommand);
+void BindRecordCommands(
+    RecordCommands& commands,
+    const std::function<void(const QString& handler, std::function<void()> command)>& setCommand);
 
 } // namespace orv::accounting

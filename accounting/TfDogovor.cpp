@@ -27,7 +27,8 @@ bool isTopLevelTariff(const orv::data::Record& r) {
 } // namespace
 
 TfDogovor::TfDogovor(const RecordContext& context, QWidget* owner)
-    : RecordDialog(context, context.lists.qDogovor, QStringLiteral("ID_DOG"), QStringLiteral("DOGOVOR"), owner),
+    : RecordDialog(context, context.lists.qDogovor, QStringLiteral("ID_DOG"), QStringLiteral("DOGOVOR"),
+                   owner),
       m_ui(std::make_unique<Ui::TfDogovor>()) {
     m_ui->setupUi(this);
     setHelpContext(51);
@@ -46,8 +47,11 @@ TfDogovor::TfDogovor(const RecordContext& context, QWidget* owner)
     b->bind(m_ui->edKOD_CENTRA, QStringLiteral("KOD_CENTRA"));
     b->bind(m_ui->edSOTRUDNIK, QStringLiteral("SOTRUDNIK"));
     b->bind(m_ui->edTEXT_DOG_FILE, QStringLiteral("TEXT_DOG_FILE"));
-    const auto lookup = [b](QComboBox* combo, const char* field, orv::data::Dataset* list, const char* display) {
-        if (list) b->bindLookup(combo, QString::fromLatin1(field), list, QStringLiteral("ID"), QString::fromLatin1(display));
+    const auto lookup = [b](QComboBox* combo, const char* field, orv::data::Dataset* list,
+                            const char* display) {
+        if (list)
+            b->bindLookup(combo, QString::fromLatin1(field), list, QStringLiteral("ID"),
+                          QString::fromLatin1(display));
     };
     lookup(m_ui->cbDOG_TYPE, "DOG_TYPE", l.tDogType, "NAME");
     lookup(m_ui->cbSTATE, "STATE", l.tDogState, "NAME");
@@ -70,9 +74,12 @@ TfDogovor::TfDogovor(const RecordContext& context, QWidget* owner)
 
     connectButtons(m_ui->bOK, m_ui->bCancel);
     using orv::app::guarded;
-    connect(m_ui->btnGenDogNumber, &QPushButton::clicked, this, guarded(m_ui->btnGenDogNumber, [this] { btnGenDogNumberClick(); }));
-    connect(m_ui->bSelPath, &QPushButton::clicked, this, guarded(m_ui->bSelPath, [this] { bSelPathClick(); }));
-    connect(m_ui->RxSpeedButton1, &QPushButton::clicked, this, guarded(m_ui->RxSpeedButton1, [this] { RxSpeedButton1Click(); }));
+    connect(m_ui->btnGenDogNumber, &QPushButton::clicked, this,
+            guarded(m_ui->btnGenDogNumber, [this] { btnGenDogNumberClick(); }));
+    connect(m_ui->bSelPath, &QPushButton::clicked, this,
+            guarded(m_ui->bSelPath, [this] { bSelPathClick(); }));
+    connect(m_ui->RxSpeedButton1, &QPushButton::clicked, this,
+            guarded(m_ui->RxSpeedButton1, [this] { RxSpeedButton1Click(); }));
 }
 
 TfDogovor::~TfDogovor() {
@@ -91,7 +98,9 @@ void TfDogovor::PrepareAdd(int idOrganiz, const QString& nameOrganiz) {
     if (context().settings) ApplyFieldsDefaults(*ds, *context().settings, QStringLiteral("DOGOVOR"));
 }
 
-void TfDogovor::PrepareEdit() { beginEdit(QStringLiteral("Редактирование договора")); }
+void TfDogovor::PrepareEdit() {
+    beginEdit(QStringLiteral("Редактирование договора"));
+}
 
 void TfDogovor::showEvent(QShowEvent* event) {
     // The check box shows whether the contract is a certified brokerage contract.
@@ -102,7 +111,8 @@ void TfDogovor::showEvent(QShowEvent* event) {
 
 void TfDogovor::btnGenDogNumberClick() {
     if (!context().db) return;
-    const QString license = context().settings ? context().settings->readString(orv::cfg::Settings::License) : QString();
+    const QString license =
+        context().settings ? context().settings->readString(orv::cfg::Settings::License) : QString();
     const QString number = GenerateDogovorNumber(*context().db, license);
     orv::data::Dataset* ds = dataset();
     if (!ds->isEditing()) ds->edit();

@@ -20,15 +20,13 @@ namespace {
 
 using orv::data::Query;
 
-const QString kOrgSql = QStringLiteral(
-    "SELECT ID_ORGANIZ, NAME_ORGANIZ, INN, OKPO\n"
-    "FROM V_ORGANIZ\n"
-    "ORDER BY %ORDERFIELD");
-const QString kDogSql = QStringLiteral(
-    "SELECT VO.ID_ORGANIZ, VO.NAME_ORGANIZ, VO.INN, D.ID_DOG, D.NUM_DOG\n"
-    "FROM V_ORGANIZ VO, DOGOVOR D\n"
-    "WHERE VO.ID_ORGANIZ = D.ID_ORGANIZ\n"
-    "ORDER BY %ORDERFIELD");
+const QString kOrgSql = QStringLiteral("SELECT ID_ORGANIZ, NAME_ORGANIZ, INN, OKPO\n"
+                                       "FROM V_ORGANIZ\n"
+                                       "ORDER BY %ORDERFIELD");
+const QString kDogSql = QStringLiteral("SELECT VO.ID_ORGANIZ, VO.NAME_ORGANIZ, VO.INN, D.ID_DOG, D.NUM_DOG\n"
+                                       "FROM V_ORGANIZ VO, DOGOVOR D\n"
+                                       "WHERE VO.ID_ORGANIZ = D.ID_ORGANIZ\n"
+                                       "ORDER BY %ORDERFIELD");
 
 const QString kName = QStringLiteral("NAME_ORGANIZ");
 const QString kInn = QStringLiteral("INN");
@@ -38,9 +36,13 @@ QVariant current(const Query* q, const QString& field) {
     return q->currentRecord().value(field);
 }
 
-bool hasRow(const Query* q) { return q->isActive() && q->recNo() >= 0; }
+bool hasRow(const Query* q) {
+    return q->isActive() && q->recNo() >= 0;
+}
 
-QString text(const Query* q, const QString& field) { return current(q, field).toString(); }
+QString text(const Query* q, const QString& field) {
+    return current(q, field).toString();
+}
 
 } // namespace
 
@@ -52,17 +54,23 @@ TfOrgMerge::TfOrgMerge(const RecordContext& context, QWidget* owner)
     m_ui->bOk->setVisible(false);
 
     const QStringList orgSort{kName, kInn, QStringLiteral("OKPO"), QStringLiteral("ID_ORGANIZ")};
-    const QStringList dogSort{kName, kInn, QStringLiteral("NUM_DOG"), QStringLiteral("ID_DOG"),
-                              QStringLiteral("NAME_ORGANIZ,NUM_DOG"), QStringLiteral("INN,NAME_ORGANIZ,NUM_DOG")};
+    const QStringList dogSort{kName,
+                              kInn,
+                              QStringLiteral("NUM_DOG"),
+                              QStringLiteral("ID_DOG"),
+                              QStringLiteral("NAME_ORGANIZ,NUM_DOG"),
+                              QStringLiteral("INN,NAME_ORGANIZ,NUM_DOG")};
     m_qOrg1 = makeList(kOrgSql, kName, orgSort);
     m_qOrg2 = makeList(kOrgSql, kInn, orgSort);
     m_qDog1 = makeList(kDogSql, QStringLiteral("NAME_ORGANIZ,NUM_DOG"), dogSort);
     m_qDog2 = makeList(kDogSql, QStringLiteral("INN,NAME_ORGANIZ,NUM_DOG"), dogSort);
 
-    const QList<QPair<QString, QString>> orgTitles{{kName, QStringLiteral("Название")}, {kInn, QStringLiteral("ИНН")},
-                                                  {QStringLiteral("OKPO"), QStringLiteral("ОКПО")}};
-    const QList<QPair<QString, QString>> dogTitles{{kName, QStringLiteral("Название орг-ии")},
-                                                  {QStringLiteral("NUM_DOG"), QStringLiteral("Номер договора")}};
+    const QList<QPair<QString, QString>> orgTitles{{kName, QStringLiteral("Название")},
+                                                   {kInn, QStringLiteral("ИНН")},
+                                                   {QStringLiteral("OKPO"), QStringLiteral("ОКПО")}};
+    const QList<QPair<QString, QString>> dogTitles{
+        {kName, QStringLiteral("Название орг-ии")},
+        {QStringLiteral("NUM_DOG"), QStringLiteral("Номер договора")}};
     attachGrid(m_ui->grOrg1, m_qOrg1, {kName, kInn, QStringLiteral("OKPO")}, orgTitles);
     attachGrid(m_ui->grOrg2, m_qOrg2, {kName, kInn, QStringLiteral("OKPO")}, orgTitles);
     attachGrid(m_ui->grDog1, m_qDog1, {kName, QStringLiteral("NUM_DOG")}, dogTitles);
@@ -84,7 +92,8 @@ TfOrgMerge::TfOrgMerge(const RecordContext& context, QWidget* owner)
     // A name chosen in a lookup box moves its list to the first row of that name.
     const auto chooseName = [this](QComboBox* box, int side) {
         connect(box, &QComboBox::activated, this, [this, box, side](int) {
-            Query* list = side == 1 ? (m_dogovorMode ? m_qDog1 : m_qOrg1) : (m_dogovorMode ? m_qDog2 : m_qOrg2);
+            Query* list =
+                side == 1 ? (m_dogovorMode ? m_qDog1 : m_qOrg1) : (m_dogovorMode ? m_qDog2 : m_qOrg2);
             if (list->isActive()) list->locate(kName, box->currentText());
         });
         box->installEventFilter(this);
@@ -99,13 +108,15 @@ TfOrgMerge::TfOrgMerge(const RecordContext& context, QWidget* owner)
     auto* ctrlX = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_X), this);
     connect(ctrlX, &QShortcut::activated, m_ui->LookupOrganiz2, [this] { m_ui->LookupOrganiz2->setFocus(); });
 
-    connect(m_ui->bMerge, &QPushButton::clicked, this, orv::app::guarded(m_ui->bMerge, [this] { bMergeClick(); }));
+    connect(m_ui->bMerge, &QPushButton::clicked, this,
+            orv::app::guarded(m_ui->bMerge, [this] { bMergeClick(); }));
     connect(m_ui->bCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->bOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 TfOrgMerge::~TfOrgMerge() {
-    for (Query* q : {m_qOrg1, m_qOrg2, m_qDog1, m_qDog2}) q->close();
+    for (Query* q : {m_qOrg1, m_qOrg2, m_qDog1, m_qDog2})
+        q->close();
 }
 
 Query* TfOrgMerge::makeList(const QString& sql, const QString& order, const QStringList& sortFields) {
@@ -114,8 +125,10 @@ Query* TfOrgMerge::makeList(const QString& sql, const QString& order, const QStr
     q->allowSortFields(QStringLiteral("ORDERFIELD"), sortFields);
     q->setReadOnly(true);
     connect(q, &Query::afterOpen, this, [this, q] {
-        if (q == m_qOrg1 || q == m_qDog1) fillLookup(m_ui->LookupOrganiz1, q);
-        else fillLookup(m_ui->LookupOrganiz2, q);
+        if (q == m_qOrg1 || q == m_qDog1)
+            fillLookup(m_ui->LookupOrganiz1, q);
+        else
+            fillLookup(m_ui->LookupOrganiz2, q);
     });
     return q;
 }
@@ -124,7 +137,8 @@ void TfOrgMerge::attachGrid(QTableView* grid, Query* list, const QStringList& co
                             const QList<QPair<QString, QString>>& titles) {
     auto* model = new orv::data::TableModel(list, grid);
     model->setColumns(columns);
-    for (const auto& [field, title] : titles) model->setColumnTitle(field, title);
+    for (const auto& [field, title] : titles)
+        model->setColumnTitle(field, title);
     model->setSortMacro(QStringLiteral("ORDERFIELD"));
     model->attachView(grid);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -153,7 +167,9 @@ void TfOrgMerge::showName(QComboBox* box, Query* list) {
     box->setCurrentIndex(box->findText(text(list, kName)));
 }
 
-bool TfOrgMerge::organizMode() const { return !m_dogovorMode; }
+bool TfOrgMerge::organizMode() const {
+    return !m_dogovorMode;
+}
 
 void TfOrgMerge::PrepareOrganizMerge() {
     m_dogovorMode = false;
@@ -186,7 +202,9 @@ void TfOrgMerge::qOrg1AfterScroll() {
     showName(m_ui->LookupOrganiz1, m_qOrg1);
 }
 
-void TfOrgMerge::qOrg2AfterScroll() { showName(m_ui->LookupOrganiz2, m_qOrg2); }
+void TfOrgMerge::qOrg2AfterScroll() {
+    showName(m_ui->LookupOrganiz2, m_qOrg2);
+}
 
 void TfOrgMerge::qDog1AfterScroll() {
     if (hasRow(m_qDog1) && m_qDog2->isActive()) {
@@ -198,7 +216,9 @@ void TfOrgMerge::qDog1AfterScroll() {
     showName(m_ui->LookupOrganiz1, m_qDog1);
 }
 
-void TfOrgMerge::qDog2AfterScroll() { showName(m_ui->LookupOrganiz2, m_qDog2); }
+void TfOrgMerge::qDog2AfterScroll() {
+    showName(m_ui->LookupOrganiz2, m_qDog2);
+}
 
 void TfOrgMerge::bMergeClick() {
     UserQuestions* ask = m_context.questions;
@@ -218,7 +238,8 @@ void TfOrgMerge::bMergeClick() {
             return;
         }
         if (away == 0) {
-            refuse(QStringLiteral("Организацию с кодом 0 (сам таможенный брокер) нельзя слить с другой организацией."));
+            refuse(QStringLiteral(
+                "Организацию с кодом 0 (сам таможенный брокер) нельзя слить с другой организацией."));
             return;
         }
         const QString n1 = text(m_qOrg1, kName), n2 = text(m_qOrg2, kName);
@@ -283,8 +304,10 @@ bool TfOrgMerge::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     } else if (event->type() == QEvent::FocusIn) {
-        if (watched == m_ui->grOrg1) qOrg1AfterScroll();
-        else if (watched == m_ui->grDog1) qDog1AfterScroll();
+        if (watched == m_ui->grOrg1)
+            qOrg1AfterScroll();
+        else if (watched == m_ui->grDog1)
+            qDog1AfterScroll();
     }
     return TfmCore::eventFilter(watched, event);
 }

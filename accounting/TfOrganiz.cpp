@@ -10,21 +10,30 @@
 namespace orv::accounting {
 
 TfOrganiz::TfOrganiz(const RecordContext& context, QWidget* owner)
-    : RecordDialog(context, context.lists.qOrganiz, QStringLiteral("ID_ORGANIZ"), QStringLiteral("ORGANIZATION"), owner),
+    : RecordDialog(context, context.lists.qOrganiz, QStringLiteral("ID_ORGANIZ"),
+                   QStringLiteral("ORGANIZATION"), owner),
       m_ui(std::make_unique<Ui::TfOrganiz>()) {
     m_ui->setupUi(this);
     setHelpContext(50);
     orv::data::FieldBinder* b = binder();
     const std::pair<QLineEdit*, const char*> edits[] = {
-        {m_ui->edNAME_ORGANIZ, "NAME_ORGANIZ"}, {m_ui->edADR_ORGANIZ, "ADR_ORGANIZ"},
-        {m_ui->edADR_FACT, "ADR_FACT"},         {m_ui->edPHONE_ORGANIZ, "PHONE_ORGANIZ"},
-        {m_ui->edINN, "INN"},                   {m_ui->edOKPO, "OKPO"},
-        {m_ui->edOKONX, "OKONX"},               {m_ui->edKPP, "KPP"},
-        {m_ui->edBANK, "BANK"},                 {m_ui->edBANK_CITY, "BANK_CITY"},
-        {m_ui->edBANK_FIL, "BANK_FIL"},         {m_ui->edBANK_RS, "BANK_RS"},
-        {m_ui->edBANK_KS, "BANK_KS"},           {m_ui->edBANK_BIK, "BANK_BIK"},
+        {m_ui->edNAME_ORGANIZ, "NAME_ORGANIZ"},
+        {m_ui->edADR_ORGANIZ, "ADR_ORGANIZ"},
+        {m_ui->edADR_FACT, "ADR_FACT"},
+        {m_ui->edPHONE_ORGANIZ, "PHONE_ORGANIZ"},
+        {m_ui->edINN, "INN"},
+        {m_ui->edOKPO, "OKPO"},
+        {m_ui->edOKONX, "OKONX"},
+        {m_ui->edKPP, "KPP"},
+        {m_ui->edBANK, "BANK"},
+        {m_ui->edBANK_CITY, "BANK_CITY"},
+        {m_ui->edBANK_FIL, "BANK_FIL"},
+        {m_ui->edBANK_RS, "BANK_RS"},
+        {m_ui->edBANK_KS, "BANK_KS"},
+        {m_ui->edBANK_BIK, "BANK_BIK"},
     };
-    for (const auto& [edit, field] : edits) b->bind(edit, QString::fromLatin1(field));
+    for (const auto& [edit, field] : edits)
+        b->bind(edit, QString::fromLatin1(field));
     b->bind(m_ui->mADR_ADD, QStringLiteral("ADR_ADD"), 250);
     requireInput(m_ui->edNAME_ORGANIZ);
     digitsOnly({m_ui->edINN, m_ui->edKPP, m_ui->edOKPO, m_ui->edBANK_RS, m_ui->edBANK_KS, m_ui->edBANK_BIK});

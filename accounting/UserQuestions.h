@@ -27,7 +27,8 @@ public:
 // store.
 class MessageBoxQuestions : public UserQuestions {
 public:
-    MessageBoxQuestions(orv::SettingsIni& settings, QWidget* parent) : m_settings(settings), m_parent(parent) {}
+    MessageBoxQuestions(orv::SettingsIni& settings, QWidget* parent)
+        : m_settings(settings), m_parent(parent) {}
     bool ConfirmAction() override;
     bool askYesNo(const QString& question) override;
     void message(const QString& text) override;

@@ -77,8 +77,9 @@ QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir) {
 
     // The engine's own folder: its configuration, plugins, messages and character sets.
     QString engineRoot;
-    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
-                                  "/usr/lib64/firebird", "/opt/firebird"}) {
+    for (const char* candidate :
+         {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
+          "/usr/lib64/firebird", "/opt/firebird"}) {
         if (QFileInfo::exists(QDir(QString::fromLatin1(candidate)).filePath(QStringLiteral("plugins")))) {
             engineRoot = QString::fromLatin1(candidate);
             break;
@@ -88,7 +89,8 @@ QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir) {
     const QString root = QDir(base).filePath(QStringLiteral("root"));
     if (!QDir().mkpath(root)) return lockDir;
     const QDir engine(engineRoot);
-    for (const QFileInfo& entry : engine.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+    for (const QFileInfo& entry :
+         engine.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
         if (entry.fileName() == QLatin1String("firebird.conf")) continue;
         const QString link = QDir(root).filePath(entry.fileName());
         if (QFileInfo(link).symLinkTarget() != entry.absoluteFilePath()) {
@@ -108,7 +110,8 @@ QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir) {
     }
     conf += "ServerMode = SuperClassic\n";
     QFile out(QDir(root).filePath(QStringLiteral("firebird.conf")));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(conf) != conf.size()) return lockDir;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(conf) != conf.size())
+        return lockDir;
     out.close();
     qputenv("FIREBIRD", QFile::encodeName(root));
     return lockDir;
@@ -139,9 +142,10 @@ namespace {
 // even the version, and only the administrator's tool upgrades it.
 DatabaseVersionError olderWithoutRole(const QString& database, const QString& role) {
     return DatabaseVersionError(
-        QStringLiteral("База данных %1 создана более старой версией программы: в ней ещё нет роли %2.\n"
-                       "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
-                       "База данных не изменена.")
+        QStringLiteral(
+            "База данных %1 создана более старой версией программы: в ней ещё нет роли %2.\n"
+            "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
+            "База данных не изменена.")
             .arg(database, role));
 }
 
@@ -166,7 +170,8 @@ void AppDatabase::connect() {
         if (!given) {
             if (refusal) throw *refusal;
             throw orv::fb::Error(orv::fb::ErrorCategory::LoginFailed,
-                                 QStringLiteral("Не указан пароль для подключения к базе данных ") + params.database);
+                                 QStringLiteral("Не указан пароль для подключения к базе данных ") +
+                                     params.database);
         }
         params.password = *given;
     };
@@ -268,7 +273,8 @@ void AppDatabase::reconnect() {
 
 void AppDatabase::checkRole(const orv::fb::ConnectParams& params) {
     // The server's administrator holds every right without a role.
-    if (params.role.trimmed().isEmpty() || params.user.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0)
+    if (params.role.trimmed().isEmpty() ||
+        params.user.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0)
         return;
     // The server gives no role (and no error) to a user who does not hold the one asked for.
     const QString given =
@@ -276,12 +282,15 @@ void AppDatabase::checkRole(const orv::fb::ConnectParams& params) {
     if (given.compare(params.role.trimmed(), Qt::CaseInsensitive) != 0) {
         const QString role = params.role.trimmed().toUpper();
         // A database older than the role: only the administrator's upgrade brings it.
-        if (params.isRemote() && !orv::fb::hasRole(attachment_, role)) throw olderWithoutRole(params.database, role);
+        if (params.isRemote() && !orv::fb::hasRole(attachment_, role))
+            throw olderWithoutRole(params.database, role);
         throw DatabaseRoleError(params.user, role);
     }
 }
 
-QString AppDatabase::upgradeStepsDir() const { return QDir(scriptsDir_).filePath(QStringLiteral("upgrade")); }
+QString AppDatabase::upgradeStepsDir() const {
+    return QDir(scriptsDir_).filePath(QStringLiteral("upgrade"));
+}
 
 void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     const QString steps = upgradeStepsDir();
@@ -290,14 +299,17 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     // not even the version. Every later database has the role ORV_USER.
     const QString role =
         params.role.trimmed().isEmpty() ? QStringLiteral("ORV_USER") : params.role.trimmed().toUpper();
-    if (params.isRemote() && !orv::fb::hasRole(attachment_, role)) throw olderWithoutRole(params.database, role);
+    if (params.isRemote() && !orv::fb::hasRole(attachment_, role))
+        throw olderWithoutRole(params.database, role);
     const int current = orv::fb::schemaVersionOf(attachment_);
     if (current == latest) return;
     const QString name = params.database;
     if (current > latest)
-        throw DatabaseVersionError(QStringLiteral(
-            "База данных %1 создана более новой версией программы (версия базы %2, эта программа знает версии до %3).\n"
-            "Установите новую версию программы. База данных не изменена.").arg(name, QString::number(current), QString::number(latest)));
+        throw DatabaseVersionError(
+            QStringLiteral("База данных %1 создана более новой версией программы (версия базы %2, эта "
+                           "программа знает версии до %3).\n"
+                           "Установите новую версию программы. База данных не изменена.")
+                .arg(name, QString::number(current), QString::number(latest)));
     // A server database is upgraded by the administrator's tool only, never by a workstation.
     if (params.isRemote() || !orv::fb::canChangeSchema(attachment_))
         throw DatabaseVersionError(
@@ -312,9 +324,10 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     try {
         lastBackup_ = orv::fb::backupBeside(params, current);
     } catch (const orv::fb::Error& e) {
-        throw DatabaseVersionError(QStringLiteral(
-            "Не удалось сделать резервную копию базы данных %1 перед её обновлением:\n%2\n"
-            "База данных не изменена.").arg(name, QString::fromUtf8(e.what())));
+        throw DatabaseVersionError(
+            QStringLiteral("Не удалось сделать резервную копию базы данных %1 перед её обновлением:\n%2\n"
+                           "База данных не изменена.")
+                .arg(name, QString::fromUtf8(e.what())));
     }
     attachment_ = orv::fb::Attachment(params);
     try {
@@ -325,10 +338,11 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
             reached = orv::fb::schemaVersionOf(attachment_);
         } catch (...) {
         }
-        throw DatabaseVersionError(QStringLiteral(
-            "Обновление базы данных %1 до версии %2 не удалось:\n%3\n"
-            "База данных осталась в версии %4. Резервная копия до обновления: %5")
-                                       .arg(name, QString::number(latest), QString::fromUtf8(e.what()), QString::number(reached), lastBackup_));
+        throw DatabaseVersionError(
+            QStringLiteral("Обновление базы данных %1 до версии %2 не удалось:\n%3\n"
+                           "База данных осталась в версии %4. Резервная копия до обновления: %5")
+                .arg(name, QString::number(latest), QString::fromUtf8(e.what()), QString::number(reached),
+                     lastBackup_));
     }
 }
 

@@ -25,7 +25,7 @@ struct DatabaseLocation {
     QString aliasFile;
     bool passwordInAlias = false;
 
-    static QString aliasFilePath();   // <settings folder>/ORV.alias
+    static QString aliasFilePath(); // <settings folder>/ORV.alias
     static QString defaultDatabasePath(const QString& dataDir);
     // Reads the alias file; `dataDir` is where the default database lies.
     static DatabaseLocation fromAlias(const QString& aliasFile, const QString& dataDir);
@@ -50,7 +50,7 @@ constexpr int kPasswordAttempts = 3;
 // the user. No password is ever assumed. The one that opened the database is kept.
 struct DatabasePasswords {
     static QString key() { return QStringLiteral("ORV.alias\\Password"); }
-    std::function<std::optional<QString>()> kept;   // nothing when none is kept
+    std::function<std::optional<QString>()> kept;                      // nothing when none is kept
     std::function<std::optional<QString>(const PasswordRequest&)> ask; // nothing when the user cancelled
     std::function<void(const QString&)> keep;
     // Removes the kept password (one an older build kept for the server's administrator).

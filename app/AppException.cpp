@@ -41,9 +41,13 @@ ErrorSender ErrorSender::named(const QString& className, const QString& componen
     return ErrorSender{className, componentName, true};
 }
 
-ErrorSender ErrorSender::plain(const QString& className) { return ErrorSender{className, QString(), false}; }
+ErrorSender ErrorSender::plain(const QString& className) {
+    return ErrorSender{className, QString(), false};
+}
 
-QString ErrorSender::key() const { return component ? className + QLatin1Char('/') + componentName : className; }
+QString ErrorSender::key() const {
+    return component ? className + QLatin1Char('/') + componentName : className;
+}
 
 QString rawMessage(std::exception_ptr error) {
     if (!error) return {};

@@ -48,13 +48,11 @@ ConnectionLossHandler setConnectionLossHandler(ConnectionLossHandler handler);
 // Wraps a slot so that an exception escaping it reaches the application's handler with
 // `sender` as the object that raised it:
 //   connect(button, &QPushButton::clicked, this, guarded(button, [this] { ... }));
-template <typename F>
-class GuardedSlot {
+template <typename F> class GuardedSlot {
 public:
     GuardedSlot(const QObject* sender, F f) : sender_(const_cast<QObject*>(sender)), f_(std::move(f)) {}
 
-    template <typename... A>
-    auto operator()(A&&... args) -> std::enable_if_t<std::is_invocable_v<F&, A...>> {
+    template <typename... A> auto operator()(A&&... args) -> std::enable_if_t<std::is_invocable_v<F&, A...>> {
         try {
             std::invoke(f_, std::forward<A>(args)...);
         } catch (...) {
@@ -67,14 +65,12 @@ private:
     F f_;
 };
 
-template <typename F>
-GuardedSlot<std::decay_t<F>> guarded(const QObject* sender, F&& f) {
+template <typename F> GuardedSlot<std::decay_t<F>> guarded(const QObject* sender, F&& f) {
     return GuardedSlot<std::decay_t<F>>(sender, std::forward<F>(f));
 }
 
 // Runs `f` at once under the same guard; true when it ended without an error.
-template <typename F>
-bool runGuarded(const ErrorSender& sender, F&& f) {
+template <typename F> bool runGuarded(const ErrorSender& sender, F&& f) {
     try {
         std::forward<F>(f)();
         return true;

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSet>
 #include <QTimer>
-#include <QMessageBox>
 
 #include <memory>
 #include <utility>
@@ -22,7 +22,9 @@ PlainMessageSink& sinkRef() {
 }
 } // namespace
 
-QString applicationTitle() { return QStringLiteral("Ливорт"); }
+QString applicationTitle() {
+    return QStringLiteral("Ливорт");
+}
 
 void showPlainMessage(const QString& text, QWidget* parent) {
     if (const PlainMessageSink& sink = sinkRef()) {
@@ -33,23 +35,29 @@ void showPlainMessage(const QString& text, QWidget* parent) {
     box.exec();
 }
 
-PlainMessageSink setPlainMessageSink(PlainMessageSink sink) { return std::exchange(sinkRef(), std::move(sink)); }
+PlainMessageSink setPlainMessageSink(PlainMessageSink sink) {
+    return std::exchange(sinkRef(), std::move(sink));
+}
 
-bool hasPlainMessageSink() { return bool(sinkRef()); }
+bool hasPlainMessageSink() {
+    return bool(sinkRef());
+}
 
 void announceUnreadableSettings(orv::SettingsIni& settings) {
     auto told = std::make_shared<QSet<QString>>();
     const QString file = QFileInfo(settings.filePath()).fileName();
-    settings.setNumberProblemHandler([told, file](const QString& section, const QString& name, const QString& text, int def) {
-        const QString key = section.toLower() + QLatin1Char('\\') + name.toLower();
-        if (told->contains(key)) return;
-        told->insert(key);
-        const QString message = QStringLiteral("В файле настроек %1 параметр «%2» раздела «%3» содержит «%4», а не число.\n"
-                                               "Используется значение по умолчанию: %5.")
-                                    .arg(file, name, section, text.trimmed())
-                                    .arg(def);
-        QTimer::singleShot(0, qApp, [message] { showPlainMessage(message); });
-    });
+    settings.setNumberProblemHandler(
+        [told, file](const QString& section, const QString& name, const QString& text, int def) {
+            const QString key = section.toLower() + QLatin1Char('\\') + name.toLower();
+            if (told->contains(key)) return;
+            told->insert(key);
+            const QString message =
+                QStringLiteral("В файле настроек %1 параметр «%2» раздела «%3» содержит «%4», а не число.\n"
+                               "Используется значение по умолчанию: %5.")
+                    .arg(file, name, section, text.trimmed())
+                    .arg(def);
+            QTimer::singleShot(0, qApp, [message] { showPlainMessage(message); });
+        });
 }
 
 bool checkDateInputs(std::initializer_list<DateInput> inputs, QWidget* parent) {

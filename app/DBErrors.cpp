@@ -38,11 +38,13 @@ QString openReasonOf(const orv::fb::Error& e) {
     const QString where = file.isEmpty() ? QString() : QStringLiteral(": ") + file;
     if (e.hasCode(kIscLogin) || e.category() == orv::fb::ErrorCategory::LoginFailed)
         return QStringLiteral("Сервер не принял имя пользователя или пароль.");
-    if (all.contains(QLatin1String("incompatible with current")) || all.contains(QLatin1String("\"lock\" operation")))
+    if (all.contains(QLatin1String("incompatible with current")) ||
+        all.contains(QLatin1String("\"lock\" operation")))
         return QStringLiteral("База данных занята другой программой") + where + QLatin1Char('.');
     if (all.contains(QLatin1String("No such file or directory")))
         return QStringLiteral("Файл базы данных не найден") + where + QLatin1Char('.');
-    if (all.contains(QLatin1String("Permission denied")) || all.contains(QLatin1String("Read-only file system")))
+    if (all.contains(QLatin1String("Permission denied")) ||
+        all.contains(QLatin1String("Read-only file system")))
         return QStringLiteral("Нет прав на чтение и запись файла базы данных") + where + QLatin1Char('.');
     if (e.hasCode(kIscNetworkError) || e.category() == orv::fb::ErrorCategory::ConnectionLost)
         return QStringLiteral("Сервер базы данных недоступен.");
@@ -97,8 +99,9 @@ QString causeText(const DBErrorCause& c) {
         return w + QStringLiteral(" должно быть заполнено.");
     }
     case DBErrorCause::Kind::TooLong:
-        return c.limit > 0 ? QStringLiteral("Слишком длинный текст: допускается не более %1 символов.").arg(c.limit)
-                           : QStringLiteral("Слишком длинный текст для поля.");
+        return c.limit > 0
+                   ? QStringLiteral("Слишком длинный текст: допускается не более %1 символов.").arg(c.limit)
+                   : QStringLiteral("Слишком длинный текст для поля.");
     case DBErrorCause::Kind::Overflow:
         return QStringLiteral("Число слишком велико для поля.");
     case DBErrorCause::Kind::BadValue:
@@ -143,16 +146,26 @@ int engineCodeOf(const orv::fb::Error& e) {
 
 QString engineText(int code) {
     switch (code) {
-    case EngineCode::KeyViolation: return QStringLiteral("Key violation.");
-    case EngineCode::RequiredField: return QStringLiteral("Field value required.");
-    case EngineCode::MasterMissing: return QStringLiteral("Master record missing.");
-    case EngineCode::LockConflict: return QStringLiteral("Lock conflict.");
-    case EngineCode::Deadlock: return QStringLiteral("Deadlock.");
-    case EngineCode::NoRights: return QStringLiteral("Insufficient rights.");
-    case EngineCode::LoginFailed: return QStringLiteral("Unable to connect to database.");
-    case EngineCode::DatabaseNotFound: return QStringLiteral("Database not found or unavailable.");
-    case EngineCode::RecordChanged: return QStringLiteral("Record changed by another user.");
-    default: return QStringLiteral("General SQL error.");
+    case EngineCode::KeyViolation:
+        return QStringLiteral("Key violation.");
+    case EngineCode::RequiredField:
+        return QStringLiteral("Field value required.");
+    case EngineCode::MasterMissing:
+        return QStringLiteral("Master record missing.");
+    case EngineCode::LockConflict:
+        return QStringLiteral("Lock conflict.");
+    case EngineCode::Deadlock:
+        return QStringLiteral("Deadlock.");
+    case EngineCode::NoRights:
+        return QStringLiteral("Insufficient rights.");
+    case EngineCode::LoginFailed:
+        return QStringLiteral("Unable to connect to database.");
+    case EngineCode::DatabaseNotFound:
+        return QStringLiteral("Database not found or unavailable.");
+    case EngineCode::RecordChanged:
+        return QStringLiteral("Record changed by another user.");
+    default:
+        return QStringLiteral("General SQL error.");
     }
 }
 
@@ -189,7 +202,8 @@ QString peelWord(QString& text) {
         word = text.left(blank);
         text = text.mid(blank + 1);
         qsizetype i = 0;
-        while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
+        while (i < text.size() && text.at(i) == QLatin1Char(' '))
+            ++i;
         text = text.mid(i);
     }
     return word;
@@ -242,7 +256,9 @@ void EDBEngineError::setMessage(const QString& message) {
     utf8_ = message.toUtf8();
 }
 
-const char* EDBEngineError::what() const noexcept { return utf8_.constData(); }
+const char* EDBEngineError::what() const noexcept {
+    return utf8_.constData();
+}
 
 EDBEngineError EDBEngineError::fromFirebird(const orv::fb::Error& e) {
     const int code = engineCodeOf(e);
@@ -264,7 +280,9 @@ EDBEngineError EDBEngineError::fromDataError(const orv::data::DataError& e) {
     return EDBEngineError(entries, e.message());
 }
 
-void setColumnTitleLookup(ColumnTitleLookup lookup) { titleLookup() = std::move(lookup); }
+void setColumnTitleLookup(ColumnTitleLookup lookup) {
+    titleLookup() = std::move(lookup);
+}
 
 QString columnTitle(const QString& table, const QString& column) {
     if (column.isEmpty() || !titleLookup()) return {};
@@ -317,11 +335,13 @@ void TranslateDBError(EDBEngineError& e) {
         break;
     }
     case 9732:
-        text = QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + shownDetails(e);
+        text =
+            QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + shownDetails(e);
         break;
     case 9733:
-        text = QStringLiteral("Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой привязаны "
-                              "другие записи");
+        text = QStringLiteral(
+            "Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой привязаны "
+            "другие записи");
         break;
     case 10014:
     case 10036:
@@ -331,7 +351,8 @@ void TranslateDBError(EDBEngineError& e) {
         break;
     case 10255:
     case 10261:
-        text = QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf + QStringLiteral("Попробуйте еще раз.");
+        text = QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf +
+               QStringLiteral("Попробуйте еще раз.");
         break;
     case 10259:
         text = QStringLiteral("Запись изменена другим пользователем.") + kCrLf +
@@ -345,10 +366,12 @@ void TranslateDBError(EDBEngineError& e) {
         const QString details = shownDetails(e);
         if (!cause.isEmpty()) text = cause;
         // A procedure's own exception is the program's message: shown alone.
-        else if (e.ErrorCount() > 1 && std::any_of(e.entries().begin(), e.entries().end(),
-                                                   [](const DBErrorEntry& x) { return x.nativeError == -836; }))
+        else if (e.ErrorCount() > 1 &&
+                 std::any_of(e.entries().begin(), e.entries().end(),
+                             [](const DBErrorEntry& x) { return x.nativeError == -836; }))
             text = details.mid(kCrLf.size());
-        else text = QStringLiteral("Ошибка: %1").arg(code) + details;
+        else
+            text = QStringLiteral("Ошибка: %1").arg(code) + details;
         break;
     }
     }

@@ -31,7 +31,7 @@ constexpr int RecordChanged = 10259;
 constexpr int LockConflict = 10261;
 constexpr int NoRights = 10504;
 constexpr int GeneralSQL = 13059;
-}
+} // namespace EngineCode
 
 // One entry of a database-engine error: the engine code, the server's own code (SQLCODE)
 // and the message.

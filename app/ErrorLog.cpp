@@ -64,7 +64,8 @@ bool ErrorLog::write(const QString& key, const QString& message, const QDateTime
     qsizetype start = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (isSection(lines[i]) &&
-            lines[i].trimmed().mid(1, lines[i].trimmed().size() - 2).compare(section, Qt::CaseInsensitive) == 0) {
+            lines[i].trimmed().mid(1, lines[i].trimmed().size() - 2).compare(section, Qt::CaseInsensitive) ==
+                0) {
             start = i;
             break;
         }
@@ -84,7 +85,8 @@ bool ErrorLog::write(const QString& key, const QString& message, const QDateTime
             finalKey = cleanKey + QStringLiteral(" (%1)").arg(n);
         // Insert after the section's last entry (before trailing blank lines).
         qsizetype at = end;
-        while (at > start + 1 && lines[at - 1].trimmed().isEmpty()) --at;
+        while (at > start + 1 && lines[at - 1].trimmed().isEmpty())
+            --at;
         lines.insert(at, finalKey + QLatin1Char('=') + entryValue);
     }
 

@@ -38,8 +38,8 @@ SortMarker sortMarker(const QString& orderField, const QString& field, bool data
 }
 
 bool titleSortable(const orv::data::Field* field) {
-    return field && field->kind() == orv::data::FieldKind::Data && field->type() != orv::data::FieldType::Blob &&
-           field->type() != orv::data::FieldType::Memo;
+    return field && field->kind() == orv::data::FieldKind::Data &&
+           field->type() != orv::data::FieldType::Blob && field->type() != orv::data::FieldType::Memo;
 }
 
 void GridsTitleBtnClick(QTableView* grid, int column) {

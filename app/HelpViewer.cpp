@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QPointer>
 #include <QUrl>
 
 namespace orv::app {
@@ -21,10 +21,16 @@ QString& helpFileRef() {
 }
 } // namespace
 
-void setHelpFile(const QString& path) { helpFileRef() = path; }
-QString helpFile() { return helpFileRef(); }
+void setHelpFile(const QString& path) {
+    helpFileRef() = path;
+}
+QString helpFile() {
+    return helpFileRef();
+}
 
-QString helpAnchor(int context) { return QStringLiteral("ctx%1").arg(context); }
+QString helpAnchor(int context) {
+    return QStringLiteral("ctx%1").arg(context);
+}
 
 namespace {
 
@@ -37,12 +43,12 @@ struct HelpTopic {
 // 260, 270, 75 (and the cash-payment percentage 68); rates 73; merging 74; the error messages
 // 59; the load protocol 101.
 const HelpTopic kTopics[] = {
-    {17, "main.html"},     {43, "main.html"},     {50, "organiz.html"},  {51, "dogovor.html"},
-    {52, "uchcard.html"},  {53, "gtd.html"},      {54, "comiss.html"},   {55, "storage.html"},
-    {56, "customs.html"},  {57, "virtbill.html"}, {22, "system.html"},   {23, "reports.html"},
-    {24, "setup.html"},    {25, "setup.html"},    {26, "setup.html"},    {260, "setup.html"},
-    {27, "setup.html"},    {270, "setup.html"},   {28, "setup.html"},    {68, "setup.html"},
-    {75, "setup.html"},    {73, "rates.html"},    {74, "merge.html"},    {59, "messages.html"},
+    {17, "main.html"},      {43, "main.html"},     {50, "organiz.html"}, {51, "dogovor.html"},
+    {52, "uchcard.html"},   {53, "gtd.html"},      {54, "comiss.html"},  {55, "storage.html"},
+    {56, "customs.html"},   {57, "virtbill.html"}, {22, "system.html"},  {23, "reports.html"},
+    {24, "setup.html"},     {25, "setup.html"},    {26, "setup.html"},   {260, "setup.html"},
+    {27, "setup.html"},     {270, "setup.html"},   {28, "setup.html"},   {68, "setup.html"},
+    {75, "setup.html"},     {73, "rates.html"},    {74, "merge.html"},   {59, "messages.html"},
     {101, "protocol.html"},
 };
 
@@ -56,7 +62,8 @@ QString helpPage(int context) {
 
 QList<int> helpContexts() {
     QList<int> out;
-    for (const HelpTopic& t : kTopics) out << t.context;
+    for (const HelpTopic& t : kTopics)
+        out << t.context;
     return out;
 }
 

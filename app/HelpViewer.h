@@ -2,8 +2,8 @@
 
 #include <QList>
 #include <QString>
-#include <exception>
 #include <QTextBrowser>
+#include <exception>
 
 namespace orv::app {
 
@@ -26,7 +26,7 @@ constexpr int Commission = 54;
 constexpr int StorageServices = 55;
 constexpr int Customs = 56;
 constexpr int VirtualAccounts = 57;
-}
+} // namespace HelpContext
 
 // The anchor of a help context in its page ("ctx50").
 QString helpAnchor(int context);

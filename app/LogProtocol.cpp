@@ -19,14 +19,20 @@ bool& debugRef() {
 }
 } // namespace
 
-QString shortDateFormat() { return QStringLiteral("dd.MM.yyyy"); }
-QString longTimeFormat() { return QStringLiteral("H:mm:ss"); }
+QString shortDateFormat() {
+    return QStringLiteral("dd.MM.yyyy");
+}
+QString longTimeFormat() {
+    return QStringLiteral("H:mm:ss");
+}
 
 QString dateTimeText(const QDateTime& moment) {
     return moment.toString(shortDateFormat()) + QLatin1Char(' ') + moment.toString(longTimeFormat());
 }
 
-void setLogFolder(const QString& folder) { logFolderRef() = folder; }
+void setLogFolder(const QString& folder) {
+    logFolderRef() = folder;
+}
 
 QString logFolder() {
     QString& folder = logFolderRef();
@@ -34,7 +40,9 @@ QString logFolder() {
     return folder;
 }
 
-QString protocolPath() { return QDir(logFolder()).filePath(QStringLiteral("Protocol.txt")); }
+QString protocolPath() {
+    return QDir(logFolder()).filePath(QStringLiteral("Protocol.txt"));
+}
 
 bool LogProtocol(const QString& message) {
     const QString path = protocolPath();
@@ -43,8 +51,9 @@ bool LogProtocol(const QString& message) {
         qWarning("Protocol.txt: cannot open %s: %s", qPrintable(path), qPrintable(file.errorString()));
         return false;
     }
-    const QByteArray line = (dateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + message +
-                             QLatin1Char('\n')).toUtf8();
+    const QByteArray line =
+        (dateTimeText(QDateTime::currentDateTime()) + QLatin1Char(' ') + message + QLatin1Char('\n'))
+            .toUtf8();
     if (file.write(line) != line.size() || !file.flush()) {
         qWarning("Protocol.txt: cannot write %s: %s", qPrintable(path), qPrintable(file.errorString()));
         return false;
@@ -60,8 +69,12 @@ bool isExpertSwitch(const QStringList& arguments) {
     return arguments.size() > 1 && arguments.at(1) == QLatin1String("-expert");
 }
 
-void setDebugMode(bool on) { debugRef() = on; }
-bool debugMode() { return debugRef(); }
+void setDebugMode(bool on) {
+    debugRef() = on;
+}
+bool debugMode() {
+    return debugRef();
+}
 
 void traceStartup(const QString& message) {
     if (debugRef()) LogProtocol(message);

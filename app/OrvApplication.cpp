@@ -3,7 +3,9 @@
 #include "app/AppException.h"
 #include "app/KeyboardHabits.h"
 
-OrvApplication::OrvApplication(int& argc, char** argv) : QApplication(argc, argv) { orv::app::installKeyboardHabits(this); }
+OrvApplication::OrvApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    orv::app::installKeyboardHabits(this);
+}
 
 bool OrvApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -18,7 +18,9 @@ bool canWriteIn(const QString& dir) {
     return probe.open();
 }
 
-bool isDir(const QString& path) { return QFileInfo(path).isDir(); }
+bool isDir(const QString& path) {
+    return QFileInfo(path).isDir();
+}
 
 // How many folders above the executable's a build folder's marker is looked for: the program
 // lies in the build folder's top, the test programs a few folders below it.
@@ -43,7 +45,9 @@ QString sourceDirOfBuildTree(const QString& exeDir) {
 
 } // namespace
 
-const char* ProgramPaths::buildTreeMarker() { return "orv-build-tree.txt"; }
+const char* ProgramPaths::buildTreeMarker() {
+    return "orv-build-tree.txt";
+}
 
 ProgramPaths::Layout ProgramPaths::layoutFor(const QString& exeDirIn) {
     const QString exeDir = QDir::cleanPath(exeDirIn);

@@ -16,15 +16,17 @@ TfDateChos::TfDateChos(QWidget* parent)
     ui->btnCreate->setDefault(true);
     connect(ui->btnCreate, &QPushButton::clicked, this, [this] {
         // A text that is no date stops here, with the field named, instead of counting as empty.
-        const std::pair<orv::data::NullableDateEdit*, QString> fields[] = {{ui->BegDateEd, ui->Label1->text()},
-                                                                          {ui->EndDateEd, ui->Label2->text()}};
+        const std::pair<orv::data::NullableDateEdit*, QString> fields[] = {
+            {ui->BegDateEd, ui->Label1->text()}, {ui->EndDateEd, ui->Label2->text()}};
         for (const auto& [edit, title] : fields) {
             if (!edit->hasInvalidText()) continue;
             edit->setFocus();
             edit->selectAll();
-            orv::app::showPlainMessage(QStringLiteral("\"%1\" не является допустимой датой. Поле \"%2\": введите дату как ДД.ММ.ГГГГ")
-                                           .arg(edit->text().trimmed(), title),
-                                       this);
+            orv::app::showPlainMessage(
+                QStringLiteral(
+                    "\"%1\" не является допустимой датой. Поле \"%2\": введите дату как ДД.ММ.ГГГГ")
+                    .arg(edit->text().trimmed(), title),
+                this);
             return;
         }
         accept();
@@ -37,8 +39,12 @@ TfDateChos::TfDateChos(QWidget* parent)
 
 TfDateChos::~TfDateChos() = default;
 
-orv::data::NullableDateEdit* TfDateChos::BegDateEd() const { return ui->BegDateEd; }
-orv::data::NullableDateEdit* TfDateChos::EndDateEd() const { return ui->EndDateEd; }
+orv::data::NullableDateEdit* TfDateChos::BegDateEd() const {
+    return ui->BegDateEd;
+}
+orv::data::NullableDateEdit* TfDateChos::EndDateEd() const {
+    return ui->EndDateEd;
+}
 
 void TfDateChos::GetDates(QString& BegDate, QString& EndDate) const {
     const QDate b = ui->BegDateEd->nullableDate();

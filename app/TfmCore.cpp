@@ -33,7 +33,9 @@ std::optional<int> toInt(const QString& text) {
 }
 
 // A value name of the layout file.
-QString key(const char* name) { return QString::fromUtf8(name); }
+QString key(const char* name) {
+    return QString::fromUtf8(name);
+}
 
 } // namespace
 
@@ -71,7 +73,8 @@ void applyGridLayout(QTableView* grid, const QStringList& nameValueLines) {
         const std::optional<int> pos = toInt(line.left(eq));
         values.append({pos.value_or(INT_MAX), line.mid(eq + 1)});
     }
-    std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(values.begin(), values.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
 
     QHeaderView* header = grid->horizontalHeader();
     const orv::data::Dataset* dataset = model->dataset();
@@ -101,7 +104,8 @@ void keepGridLayout(QTableView* grid) {
     if (!model || grid->property("orvKeptModel").value<QObject*>() == model) return;
     grid->setProperty("orvKeptModel", QVariant::fromValue<QObject*>(model));
     QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, grid, [grid, model] {
-        if (grid->model() == model && gridHasLayout(grid)) grid->setProperty(kKeptLayout, gridLayoutLines(grid));
+        if (grid->model() == model && gridHasLayout(grid))
+            grid->setProperty(kKeptLayout, gridLayoutLines(grid));
     });
     QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid, model] {
         if (grid->model() == model) applyGridLayout(grid, grid->property(kKeptLayout).toStringList());
@@ -123,22 +127,30 @@ using namespace orv::app;
 
 TfmCore::TfmCore(QWidget* parent) : QDialog(parent) {
     FormCreate();
-    auto* zoomIn = new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)), this);
-    connect(zoomIn, &QShortcut::activated, this, [this] { FormKeyDown(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier); });
-    auto* zoomOut = new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)), this);
-    connect(zoomOut, &QShortcut::activated, this, [this] { FormKeyDown(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier); });
+    auto* zoomIn = new QShortcut(
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)), this);
+    connect(zoomIn, &QShortcut::activated, this,
+            [this] { FormKeyDown(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier); });
+    auto* zoomOut = new QShortcut(
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)), this);
+    connect(zoomOut, &QShortcut::activated, this,
+            [this] { FormKeyDown(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier); });
 }
 
 TfmCore::~TfmCore() = default;
 
-void TfmCore::FormCreate() { SizeCount = 0; }
+void TfmCore::FormCreate() {
+    SizeCount = 0;
+}
 
 void TfmCore::FormShow() {
     if (AppKey.isEmpty()) AppKey = QStringLiteral("Контракты ВЛМ");
     RestoreLayout();
 }
 
-void TfmCore::FormClose() { SaveLayout(); }
+void TfmCore::FormClose() {
+    SaveLayout();
+}
 
 bool TfmCore::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::ControlModifier) || !(modifiers & Qt::KeypadModifier)) return false;
@@ -208,20 +220,27 @@ void TfmCore::RestoreLayout() {
     const QString sec = section();
 
     SizeCount = 0;
-    if (const std::optional<int> steps = toInt(store.readString(sec, key(orv::layoutkeys::SizeCountValue), QString()))) {
+    if (const std::optional<int> steps =
+            toInt(store.readString(sec, key(orv::layoutkeys::SizeCountValue), QString()))) {
         const int n = std::clamp(*steps, -20, 20); // a damaged value never blows the window up
-        for (int i = 0; i < std::abs(n); ++i) ScaleBy(n > 0 ? 110 : 100, n > 0 ? 100 : 110);
+        for (int i = 0; i < std::abs(n); ++i)
+            ScaleBy(n > 0 ? 110 : 100, n > 0 ? 100 : 110);
         SizeCount = n;
     }
 
-    if (const std::optional<int> state = toInt(store.readString(sec, key(orv::layoutkeys::WindowStateValue), QString()))) {
-        if (*state == 2) setWindowState(windowState() | Qt::WindowMaximized);
-        else if (*state == 0) setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    if (const std::optional<int> state =
+            toInt(store.readString(sec, key(orv::layoutkeys::WindowStateValue), QString()))) {
+        if (*state == 2)
+            setWindowState(windowState() | Qt::WindowMaximized);
+        else if (*state == 0)
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     }
 
     auto readInt = [&](const char* name) { return toInt(store.readString(sec, key(name), QString())); };
-    const std::optional<int> left = readInt(orv::layoutkeys::LeftValue), top = readInt(orv::layoutkeys::TopValue),
-                             w = readInt(orv::layoutkeys::WidthValue), h = readInt(orv::layoutkeys::HeightValue);
+    const std::optional<int> left = readInt(orv::layoutkeys::LeftValue),
+                             top = readInt(orv::layoutkeys::TopValue),
+                             w = readInt(orv::layoutkeys::WidthValue),
+                             h = readInt(orv::layoutkeys::HeightValue);
     if (left || top) move(std::max(0, left.value_or(x())), std::max(0, top.value_or(y())));
     if ((w && *w > 0) || (h && *h > 0)) resize(w && *w > 0 ? *w : width(), h && *h > 0 ? *h : height());
 
@@ -248,12 +267,16 @@ void TfmCore::RestoreLayout() {
             const int ph = store.readInteger(sub, key(orv::layoutkeys::HeightValue), -1);
             const int pw = store.readInteger(sub, key(orv::layoutkeys::WidthValue), -1);
             if (ph > 0) {
-                if (c->sizePolicy().verticalPolicy() == QSizePolicy::Fixed) c->setFixedHeight(ph);
-                else c->resize(c->width(), ph);
+                if (c->sizePolicy().verticalPolicy() == QSizePolicy::Fixed)
+                    c->setFixedHeight(ph);
+                else
+                    c->resize(c->width(), ph);
             }
             if (pw > 0) {
-                if (c->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) c->setFixedWidth(pw);
-                else c->resize(pw, c->height());
+                if (c->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
+                    c->setFixedWidth(pw);
+                else
+                    c->resize(pw, c->height());
             }
         }
     }
@@ -263,8 +286,10 @@ void TfmCore::RestoreLayout() {
 void TfmCore::restoreGrid(orv::SettingsIni& store, QTableView* grid) {
     QStringList lines;
     store.readSectionValues(section() + QLatin1Char('\\') + grid->objectName(), lines);
-    if (!lines.isEmpty()) setGridLayout(grid, lines);
-    else keepGridLayout(grid);
+    if (!lines.isEmpty())
+        setGridLayout(grid, lines);
+    else
+        keepGridLayout(grid);
 }
 
 void TfmCore::saveGrid(orv::SettingsIni& store, QTableView* grid) {
@@ -281,8 +306,10 @@ void TfmCore::SaveLayout() {
     orv::SettingsIni store(layoutFilePath());
     const QString sec = section();
     if (!(windowState() & Qt::WindowMinimized))
-        store.writeInteger(sec, key(orv::layoutkeys::WindowStateValue), (windowState() & Qt::WindowMaximized) ? 2 : 0);
-    const QRect g = (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ? normalGeometry() : geometry();
+        store.writeInteger(sec, key(orv::layoutkeys::WindowStateValue),
+                           (windowState() & Qt::WindowMaximized) ? 2 : 0);
+    const QRect g =
+        (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) ? normalGeometry() : geometry();
     const QRect bounds = g.isValid() ? g : geometry();
     store.writeInteger(sec, key(orv::layoutkeys::LeftValue), bounds.x());
     store.writeInteger(sec, key(orv::layoutkeys::TopValue), bounds.y());

@@ -4,11 +4,17 @@
 
 namespace orv::app {
 
-QString productVersion() { return orv::GetProductVersion(); }
+QString productVersion() {
+    return orv::GetProductVersion();
+}
 
-QString productName() { return QStringLiteral("Ливорт"); }
+QString productName() {
+    return QStringLiteral("Ливорт");
+}
 
-QString legalCopyright() { return QStringLiteral("© Velmaro"); }
+QString legalCopyright() {
+    return QStringLiteral("© Velmaro");
+}
 
 QString homePage() {
     return QStringLiteral(ORV_HOMEPAGE_URL).trimmed();

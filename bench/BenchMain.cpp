@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     addSearchBenchmarks(all);
     addDeclarationOpenBenchmarks(all);
     if (opt.has(QStringLiteral("list"))) {
-        for (const Benchmark& b : all) std::printf("%s\n", qPrintable(b.name));
+        for (const Benchmark& b : all)
+            std::printf("%s\n", qPrintable(b.name));
         return 0;
     }
 
@@ -51,8 +52,9 @@ int main(int argc, char** argv) {
     // The engine configuration the program writes for itself, for this process and the ones it starts.
     orv::app::AppDatabase::prepareSharedEmbeddedAccess(work.path());
     Context ctx;
-    ctx.database = QFileInfo(opt.text(QStringLiteral("db"), QDir::tempPath() + QStringLiteral("/orv-bench.fdb")))
-                       .absoluteFilePath();
+    ctx.database =
+        QFileInfo(opt.text(QStringLiteral("db"), QDir::tempPath() + QStringLiteral("/orv-bench.fdb")))
+            .absoluteFilePath();
     ctx.workFolder = work.path();
     ctx.repeat = std::max(1, opt.number(QStringLiteral("repeat"), 1));
     const QStringList only = opt.text(QStringLiteral("only")).split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -62,7 +64,8 @@ int main(int argc, char** argv) {
     for (const Benchmark& b : all) {
         if (!only.isEmpty() && !only.contains(b.name)) continue;
         if (b.needs == QLatin1String("db") && !QFileInfo::exists(ctx.database)) {
-            std::printf("%-44s skipped: no database %s (run orv_bench_gen)\n", qPrintable(b.name), qPrintable(ctx.database));
+            std::printf("%-44s skipped: no database %s (run orv_bench_gen)\n", qPrintable(b.name),
+                        qPrintable(ctx.database));
             continue;
         }
         try {

@@ -38,8 +38,12 @@ long statusValueKb(const char* key) {
 
 } // namespace
 
-long peakMemoryKb() { return statusValueKb("VmHWM"); }
-long currentMemoryKb() { return statusValueKb("VmRSS"); }
+long peakMemoryKb() {
+    return statusValueKb("VmHWM");
+}
+long currentMemoryKb() {
+    return statusValueKb("VmRSS");
+}
 
 bool resetPeakMemory() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
@@ -66,7 +70,8 @@ void Measure::finish(const QString& note) {
 }
 
 void printTableHeader() {
-    const QString head = QStringLiteral("%1 %2 %3  %4").arg(QStringLiteral("benchmark"), -44)
+    const QString head = QStringLiteral("%1 %2 %3  %4")
+                             .arg(QStringLiteral("benchmark"), -44)
                              .arg(QStringLiteral("time, ms"), 12)
                              .arg(QStringLiteral("peak, MiB"), 10)
                              .arg(QStringLiteral("note"));
@@ -76,13 +81,15 @@ void printTableHeader() {
 
 void printBenchLine(const QString& name, qint64 rows, double programMs, double baselineMs, double peakMib) {
     const QString base = baselineMs >= 0 ? QString::number(baselineMs, 'f', 1) : QStringLiteral("-");
-    const QString ratio = baselineMs > 0 ? QString::number(programMs / baselineMs, 'f', 2) : QStringLiteral("-");
-    const QString line = QStringLiteral("BENCH name=%1 rows=%2 program_ms=%3 baseline_ms=%4 ratio=%5 peak_mib=%6")
-                             .arg(name)
-                             .arg(rows)
-                             .arg(programMs, 0, 'f', 1)
-                             .arg(base, ratio)
-                             .arg(peakMib, 0, 'f', 1);
+    const QString ratio =
+        baselineMs > 0 ? QString::number(programMs / baselineMs, 'f', 2) : QStringLiteral("-");
+    const QString line =
+        QStringLiteral("BENCH name=%1 rows=%2 program_ms=%3 baseline_ms=%4 ratio=%5 peak_mib=%6")
+            .arg(name)
+            .arg(rows)
+            .arg(programMs, 0, 'f', 1)
+            .arg(base, ratio)
+            .arg(peakMib, 0, 'f', 1);
     std::printf("%s\n", line.toUtf8().constData());
     std::fflush(stdout);
 }
@@ -98,14 +105,20 @@ Timing timed(const std::function<void()>& body) {
     return r;
 }
 
-double peakMib() { return double(peakMemoryKb()) / 1024.0; }
+double peakMib() {
+    return double(peakMemoryKb()) / 1024.0;
+}
 
 namespace {
 bool g_quick = false;
 } // namespace
 
-bool quickRun() { return g_quick; }
-void setQuickRun(bool on) { g_quick = on; }
+bool quickRun() {
+    return g_quick;
+}
+void setQuickRun(bool on) {
+    g_quick = on;
+}
 
 Options::Options(const QStringList& args) : m_args(args) {}
 

@@ -9,14 +9,14 @@
 namespace orv::bench {
 
 struct Context {
-    QString database;    // the generated database (read by the browse benchmarks)
-    QString workFolder;  // a temporary folder of the run
+    QString database;   // the generated database (read by the browse benchmarks)
+    QString workFolder; // a temporary folder of the run
     int repeat = 1;
 };
 
 struct Benchmark {
     QString name;
-    QString needs;       // "db" when the generated database is required
+    QString needs; // "db" when the generated database is required
     std::function<void(const Context&)> run;
 };
 

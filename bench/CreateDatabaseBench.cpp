@@ -25,11 +25,13 @@ void run(const QString& program, const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForStarted()) throw std::runtime_error(qPrintable(QStringLiteral("cannot start %1").arg(program)));
+    if (!p.waitForStarted())
+        throw std::runtime_error(qPrintable(QStringLiteral("cannot start %1").arg(program)));
     p.waitForFinished(-1);
     const QByteArray out = p.readAll();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || out.contains("Statement failed"))
-        throw std::runtime_error(qPrintable(QStringLiteral("%1 failed: %2").arg(program, QString::fromUtf8(out.left(2000)))));
+        throw std::runtime_error(
+            qPrintable(QStringLiteral("%1 failed: %2").arg(program, QString::fromUtf8(out.left(2000)))));
 }
 
 void writeText(const QString& path, const QString& text) {
@@ -45,22 +47,28 @@ double isqlBaseline(const QString& folder) {
     const QString db = folder + QStringLiteral("/isql.fdb");
     QFile::remove(db);
     const QString create = folder + QStringLiteral("/create.sql");
-    writeText(create, QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE '%1' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8 "
-                                     "COLLATION UNICODE;\n")
-                          .arg(db));
+    writeText(
+        create,
+        QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE '%1' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8 "
+                       "COLLATION UNICODE;\n")
+            .arg(db));
     QString inputs;
-    for (const QString& f : orv::fb::sqlFilesOf(sqlFolder())) inputs += QStringLiteral("INPUT '%1';\n").arg(f);
+    for (const QString& f : orv::fb::sqlFilesOf(sqlFolder()))
+        inputs += QStringLiteral("INPUT '%1';\n").arg(f);
     inputs += QStringLiteral("COMMIT;\n");
     const QString all = folder + QStringLiteral("/all.sql");
     writeText(all, inputs);
 
-    run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                    QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), create});
-    run(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"), QStringLiteral("async"), db});
+    run(QStringLiteral("isql-fb"),
+        {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+         QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), create});
+    run(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                                 QStringLiteral("async"), db});
     QElapsedTimer t;
     t.start();
-    run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                    QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), all, db});
+    run(QStringLiteral("isql-fb"),
+        {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+         QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), all, db});
     const qint64 ns = t.nsecsElapsed();
     QFile::remove(db);
     return double(ns) / 1e6;
@@ -70,7 +78,8 @@ int statementCount() {
     int n = 0;
     for (const QString& path : orv::fb::sqlFilesOf(sqlFolder())) {
         QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) n += int(orv::fb::splitScript(QString::fromUtf8(f.readAll())).size());
+        if (f.open(QIODevice::ReadOnly))
+            n += int(orv::fb::splitScript(QString::fromUtf8(f.readAll())).size());
     }
     return n;
 }

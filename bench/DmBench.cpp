@@ -65,7 +65,9 @@ struct Module {
     orv::SettingsIni settings;
 };
 
-void fire(orv::dm::CascadeTimer& t) { static_cast<ManualTimer&>(t).fire(); }
+void fire(orv::dm::CascadeTimer& t) {
+    static_cast<ManualTimer&>(t).fire();
+}
 
 void create(const Context& ctx) {
     Module m(ctx);
@@ -76,8 +78,8 @@ void create(const Context& ctx) {
             CountingProgress progress;
             dm->DMCreate(progress);
         });
-        printBenchLine(i == 0 ? QStringLiteral("dm_create") : QStringLiteral("dm_create_again"), dm->qOrganiz->recordCount(),
-                       t.ms, -1, t.peakMib);
+        printBenchLine(i == 0 ? QStringLiteral("dm_create") : QStringLiteral("dm_create_again"),
+                       dm->qOrganiz->recordCount(), t.ms, -1, t.peakMib);
     }
 }
 
@@ -124,10 +126,11 @@ void cascade(const Context& ctx) {
     int found = 0;
     const Timing jump = timed([&] {
         for (int i = 0; i < jumps; ++i) {
-            const auto row = m.db.query(QStringLiteral("SELECT FIRST 1 SKIP %1 D.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD "
-                                                       "FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
-                                                       "WHERE U.ARCHIVED = 0 AND D.STATE = '02'")
-                                            .arg(i * 97));
+            const auto row =
+                m.db.query(QStringLiteral("SELECT FIRST 1 SKIP %1 D.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD "
+                                          "FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
+                                          "WHERE U.ARCHIVED = 0 AND D.STATE = '02'")
+                               .arg(i * 97));
             if (row.rowCount() == 0) continue;
             found += c.Jump(row.value(0, 0).toInt(), row.value(0, 1).toInt(), row.value(0, 2).toString());
         }
@@ -143,12 +146,15 @@ void sortOrganiz(const Context& ctx) {
     dm->DMCreate(progress);
     orv::data::TableModel model(dm->qOrganiz);
     model.setSortMacro();
-    dm->qOrganiz->allowSortFields(QStringLiteral("ORDERFIELD"),
-                                  {QStringLiteral("NAME_ORGANIZ"), QStringLiteral("INN"), QStringLiteral("ID_ORGANIZ")});
+    dm->qOrganiz->allowSortFields(
+        QStringLiteral("ORDERFIELD"),
+        {QStringLiteral("NAME_ORGANIZ"), QStringLiteral("INN"), QStringLiteral("ID_ORGANIZ")});
     const struct {
         const char* field;
         Qt::SortOrder order;
-    } sorts[] = {{"INN", Qt::DescendingOrder}, {"NAME_ORGANIZ", Qt::DescendingOrder}, {"NAME_ORGANIZ", Qt::AscendingOrder}};
+    } sorts[] = {{"INN", Qt::DescendingOrder},
+                 {"NAME_ORGANIZ", Qt::DescendingOrder},
+                 {"NAME_ORGANIZ", Qt::AscendingOrder}};
     for (int rep = 0; rep < ctx.repeat; ++rep) {
         for (const auto& s : sorts) {
             const int column = model.columnOf(QString::fromLatin1(s.field));
@@ -162,7 +168,8 @@ void sortOrganiz(const Context& ctx) {
                 (void)chars;
             });
             printBenchLine(QStringLiteral("dm_sort_%1%2")
-                               .arg(QString::fromLatin1(s.field).toLower(), s.order == Qt::DescendingOrder ? QStringLiteral("_desc") : QString()),
+                               .arg(QString::fromLatin1(s.field).toLower(),
+                                    s.order == Qt::DescendingOrder ? QStringLiteral("_desc") : QString()),
                            model.rowCount(), t.ms, -1, t.peakMib);
         }
     }
@@ -202,11 +209,13 @@ void declarationLists(const Context& ctx) {
 // dialog and the loaders do; the balance triggers run for each. Rolled back afterwards.
 void paymentInserts(const Context& ctx) {
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
-    const auto gtds = db.query(QStringLiteral(
-        "SELECT FIRST 100 G.ID_GTD FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
-        "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE D.ID_ORGANIZ = (SELECT MAX(ID_ORGANIZ) / 2 FROM ORGANIZ)"));
+    const auto gtds = db.query(
+        QStringLiteral("SELECT FIRST 100 G.ID_GTD FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+                       "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE D.ID_ORGANIZ = (SELECT MAX(ID_ORGANIZ) / "
+                       "2 FROM ORGANIZ)"));
     orv::fb::Transaction tx = db.begin();
-    orv::fb::Statement st = db.prepare(tx, QStringLiteral("INSERT INTO PAY_RUBLE (ID_GTD, R_WHOPAID, R_NDS) VALUES (?, 0, 10)"));
+    orv::fb::Statement st =
+        db.prepare(tx, QStringLiteral("INSERT INTO PAY_RUBLE (ID_GTD, R_WHOPAID, R_NDS) VALUES (?, 0, 10)"));
     const int n = 100 * ctx.repeat;
     const Timing t = timed([&] {
         for (int i = 0; i < n && gtds.rowCount() > 0; ++i) {

@@ -33,7 +33,9 @@ namespace {
 
 using namespace orv::excelexport;
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 class QuietUi : public ExportUi {
 public:
@@ -64,7 +66,8 @@ std::unique_ptr<orv::data::MemoryDataset> contracts(int count, bool gaps) {
         if (!gaps || i % 9 != 0)
             ds->fieldByName(QStringLiteral("SROK")).setValue(day.addDays(i % 1500 + 730));
         ds->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(S("ООО \"Клиент %1\"").arg(i % 5000));
-        ds->fieldByName(QStringLiteral("INN")).setValue(QStringLiteral("%1").arg(7701000000LL + i % 5000, 10, 10, QLatin1Char('0')));
+        ds->fieldByName(QStringLiteral("INN"))
+            .setValue(QStringLiteral("%1").arg(7701000000LL + i % 5000, 10, 10, QLatin1Char('0')));
         ds->fieldByName(QStringLiteral("T_TNVED")).setValue(QStringLiteral("%1").arg(8471300000LL + i % 97));
         ds->post();
     }
@@ -91,9 +94,12 @@ QString blockRegister(ExportContext& c, const QString& path) {
         int position;
         bool right;
     };
-    const Col cols[] = {{"№ п/п", 5.43, nullptr, -1, false},       {"ИНН", 12, "INN", 4, false},
-                        {"Название организации", 27.71, "NAME_ORGANIZ", 3, false}, {"Код ТНВЭД", 12, "T_TNVED", 5, false},
-                        {"Номер договора", 18, "NUM_DOG", 0, true},   {"Дата заключения", 16.43, "DOG_DATE", 1, true},
+    const Col cols[] = {{"№ п/п", 5.43, nullptr, -1, false},
+                        {"ИНН", 12, "INN", 4, false},
+                        {"Название организации", 27.71, "NAME_ORGANIZ", 3, false},
+                        {"Код ТНВЭД", 12, "T_TNVED", 5, false},
+                        {"Номер договора", 18, "NUM_DOG", 0, true},
+                        {"Дата заключения", 16.43, "DOG_DATE", 1, true},
                         {"Срок действия", 15, "SROK", 2, true}};
     const int n = int(std::size(cols));
     for (int i = 0; i < n; ++i) {
@@ -142,8 +148,7 @@ QString blockRegister(ExportContext& c, const QString& path) {
     return path;
 }
 
-template <typename F>
-double timedMs(F&& f) {
+template <typename F> double timedMs(F&& f) {
     QElapsedTimer t;
     t.start();
     f();

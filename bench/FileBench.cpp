@@ -13,22 +13,25 @@ namespace orv::bench {
 
 namespace {
 
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // Writes `rows` records.
 void dbfOfSize(const Context& ctx, int rows) {
     const QString path = ctx.workFolder + QStringLiteral("/bench.dbf");
-    const QList<DbfFieldSpec> fields{{QStringLiteral("ID_GTD"), 'C', 26, 0},   {QStringLiteral("NAME"), 'C', 80, 0},
-                                     {QStringLiteral("INN"), 'C', 12, 0},      {QStringLiteral("SUMMA"), 'N', 15, 2},
-                                     {QStringLiteral("KURS"), 'N', 12, 4},     {QStringLiteral("QTY"), 'N', 10, 0},
-                                     {QStringLiteral("DATE_GTD"), 'D', 8, 0},  {QStringLiteral("PAID"), 'L', 1, 0}};
+    const QList<DbfFieldSpec> fields{
+        {QStringLiteral("ID_GTD"), 'C', 26, 0},  {QStringLiteral("NAME"), 'C', 80, 0},
+        {QStringLiteral("INN"), 'C', 12, 0},     {QStringLiteral("SUMMA"), 'N', 15, 2},
+        {QStringLiteral("KURS"), 'N', 12, 4},    {QStringLiteral("QTY"), 'N', 10, 0},
+        {QStringLiteral("DATE_GTD"), 'D', 8, 0}, {QStringLiteral("PAID"), 'L', 1, 0}};
     const Timing write = timed([&] {
         DbfWriter::create(path, fields);
         DbfWriter w(path);
         const QDate day(2024, 1, 1);
         for (int i = 0; i < rows; ++i) {
-            w.append({{QStringLiteral("ID_GTD"), QStringLiteral("10130010/010124/%1").arg(i, 7, 10, QLatin1Char('0'))},
+            w.append({{QStringLiteral("ID_GTD"),
+                       QStringLiteral("10130010/010124/%1").arg(i, 7, 10, QLatin1Char('0'))},
                       {QStringLiteral("NAME"), S("ООО \"Клиент %1\", г. Москва").arg(i)},
                       {QStringLiteral("INN"), QStringLiteral("77%1").arg(i, 8, 10, QLatin1Char('0'))},
                       {QStringLiteral("SUMMA"), Decimal(qint64(i) * 1234 + 5, 2)},
@@ -44,11 +47,14 @@ void dbfOfSize(const Context& ctx, int rows) {
 void dbf(const Context& ctx) {
     const int rows = quickRun() ? 20000 : 100000;
     for (int rep = 0; rep < ctx.repeat; ++rep)
-        for (int n : {rows / 4, rows}) dbfOfSize(ctx, n);
+        for (int n : {rows / 4, rows})
+            dbfOfSize(ctx, n);
 }
 
 } // namespace
 
-void addFileBenchmarks(std::vector<Benchmark>& out) { out.push_back({QStringLiteral("dbf"), QString(), dbf}); }
+void addFileBenchmarks(std::vector<Benchmark>& out) {
+    out.push_back({QStringLiteral("dbf"), QString(), dbf});
+}
 
 } // namespace orv::bench

@@ -22,7 +22,9 @@ namespace orv::bench {
 
 namespace {
 
-QString goodsSql(qint64 rows) { return QStringLiteral("SELECT * FROM GTD_TOV ROWS %1").arg(rows); }
+QString goodsSql(qint64 rows) {
+    return QStringLiteral("SELECT * FROM GTD_TOV ROWS %1").arg(rows);
+}
 
 double fetchIntoNothing(orv::fb::Attachment& db, const QString& sql, qint64& rows) {
     QElapsedTimer t;
@@ -63,7 +65,8 @@ int openGrid(orv::fb::Attachment& db, const QString& sql, bool toLast, Timing& t
         if (toLast) {
             goods->last();
             QApplication::processEvents();
-            if (goods->recNo() + 1 != goods->fetchedRecordCount()) throw std::runtime_error("the grid did not reach its last row");
+            if (goods->recNo() + 1 != goods->fetchedRecordCount())
+                throw std::runtime_error("the grid did not reach its last row");
         }
     });
     view.reset();

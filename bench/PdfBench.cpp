@@ -9,7 +9,6 @@
 #include "bench/Benchmarks.h"
 
 #include "app/print/GridReportBuilder.h"
-#include "reports/QueryRows.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
 #include "platform/report/PageStore.h"
@@ -17,6 +16,7 @@
 #include "platform/report/ReportDataSource.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPreview.h"
+#include "reports/QueryRows.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,7 +31,9 @@ namespace orv::bench {
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 const char* const kSql =
     "SELECT FIRST (:N) G.ID_GTD, G.GTD_DATE, O.NAME_ORGANIZ, D.NUM_DOG, T.T_CUSTCOST AS COST, "
@@ -50,7 +52,8 @@ public:
     bool hasRow(int row) const override { return orv::reports::QueryRows::hasRecord(m_rows, row); }
     QStringList fieldNames() const override {
         QStringList names;
-        for (const orv::data::Field* f : m_rows.fields()) names << f->name();
+        for (const orv::data::Field* f : m_rows.fields())
+            names << f->name();
         return names;
     }
     orv::report::ReportValue value(int row, const QString& field) const override {
@@ -58,7 +61,8 @@ public:
         if (index < 0 || !orv::reports::QueryRows::hasRecord(m_rows, row)) return {};
         const QVariant v = m_rows.value(row, index);
         if (!v.isValid() || v.isNull()) return {};
-        if (v.metaType() == QMetaType::fromType<orv::Decimal>()) return orv::report::ReportValue(v.value<orv::Decimal>());
+        if (v.metaType() == QMetaType::fromType<orv::Decimal>())
+            return orv::report::ReportValue(v.value<orv::Decimal>());
         return orv::report::ReportValue(v);
     }
 
@@ -74,10 +78,14 @@ orv::print::GridDescription goodsGrid() {
         const char* field;
         int width;
         GridFieldKind kind;
-    } columns[] = {{"№ ГТД", "ID_GTD", 170, GridFieldKind::String},     {"Дата", "GTD_DATE", 70, GridFieldKind::Date},
-                   {"Клиент", "NAME_ORGANIZ", 220, GridFieldKind::String}, {"Договор", "NUM_DOG", 90, GridFieldKind::String},
-                   {"Таможенная стоимость", "COST", 110, GridFieldKind::BCD}, {"Пошлина", "DUTY", 90, GridFieldKind::BCD},
-                   {"НДС", "NDS", 90, GridFieldKind::BCD},                {"Товар", "PRIM", 160, GridFieldKind::Memo}};
+    } columns[] = {{"№ ГТД", "ID_GTD", 170, GridFieldKind::String},
+                   {"Дата", "GTD_DATE", 70, GridFieldKind::Date},
+                   {"Клиент", "NAME_ORGANIZ", 220, GridFieldKind::String},
+                   {"Договор", "NUM_DOG", 90, GridFieldKind::String},
+                   {"Таможенная стоимость", "COST", 110, GridFieldKind::BCD},
+                   {"Пошлина", "DUTY", 90, GridFieldKind::BCD},
+                   {"НДС", "NDS", 90, GridFieldKind::BCD},
+                   {"Товар", "PRIM", 160, GridFieldKind::Memo}};
     orv::print::GridDescription grid;
     for (const auto& c : columns) {
         GridColumn col;
@@ -109,8 +117,7 @@ struct Timed {
     double peakMib = 0;
 };
 
-template <typename F>
-Timed timed(F&& f) {
+template <typename F> Timed timed(F&& f) {
     resetPeakMemory();
     QElapsedTimer t;
     t.start();
@@ -142,7 +149,8 @@ void reportPdf(const Context& ctx) {
                     const qint64 tq = split.restart();
                     const double cpu = cpuMs();
                     DatasetRows data(*q);
-                    auto report = orv::print::GridReportBuilder::build(grid, S("Товары деклараций"), {}, &data);
+                    auto report =
+                        orv::print::GridReportBuilder::build(grid, S("Товары деклараций"), {}, &data);
                     // Laid out page by page straight into the file.
                     orv::report::PdfPageWriter writer(pdf, S("Товары деклараций"));
                     orv::report::ReportEngine::generate(*report, writer);
@@ -157,8 +165,10 @@ void reportPdf(const Context& ctx) {
                 peak = std::max(peak, program.peakMib);
             }
             printBenchLine(QStringLiteral("report_pdf_large"), rows, best, baseline, peak);
-            std::printf("  %d pages, %.1f MiB of PDF; best run: query %.0f ms, layout and PDF %.0f ms (CPU %.0f ms)\n",
-                        pages, double(QFileInfo(pdf).size()) / (1024 * 1024), splitMs[0], splitMs[1], splitMs[2]);
+            std::printf("  %d pages, %.1f MiB of PDF; best run: query %.0f ms, layout and PDF %.0f ms (CPU "
+                        "%.0f ms)\n",
+                        pages, double(QFileInfo(pdf).size()) / (1024 * 1024), splitMs[0], splitMs[1],
+                        splitMs[2]);
             std::fflush(stdout);
             QFile::remove(pdf);
         }
@@ -199,7 +209,8 @@ void reportPreview(const Context& ctx) {
                 inMemoryPeak = double(peakMemoryKb()) / 1024.0;
             });
             if (shown != pages) throw std::runtime_error("the page store lost pages");
-            printBenchLine(QStringLiteral("report_preview_large"), rows, stored.ms, inMemory.ms, stored.peakMib);
+            printBenchLine(QStringLiteral("report_preview_large"), rows, stored.ms, inMemory.ms,
+                           stored.peakMib);
             std::printf("  %d pages; pages held in memory: peak %.1f MiB\n", pages, inMemoryPeak);
             std::fflush(stdout);
         }

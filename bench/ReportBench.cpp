@@ -16,8 +16,9 @@ namespace orv::bench {
 
 namespace {
 
-
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 void gridReportOfSize(const Context& ctx, int rows) {
     using orv::print::GridColumn;
@@ -28,10 +29,14 @@ void gridReportOfSize(const Context& ctx, int rows) {
         const char* field;
         int width;
         GridFieldKind kind;
-    } columns[] = {{"№ ГТД", "ID_GTD", 170, GridFieldKind::String},     {"Дата", "GTD_DATE", 70, GridFieldKind::Date},
-                   {"Клиент", "NAME_ORGANIZ", 220, GridFieldKind::String}, {"Договор", "NUM_DOG", 90, GridFieldKind::String},
-                   {"Таможенная стоимость", "COST", 110, GridFieldKind::BCD}, {"Пошлина", "DUTY", 90, GridFieldKind::BCD},
-                   {"НДС", "NDS", 90, GridFieldKind::BCD},                {"Примечание", "PRIM", 160, GridFieldKind::Memo}};
+    } columns[] = {{"№ ГТД", "ID_GTD", 170, GridFieldKind::String},
+                   {"Дата", "GTD_DATE", 70, GridFieldKind::Date},
+                   {"Клиент", "NAME_ORGANIZ", 220, GridFieldKind::String},
+                   {"Договор", "NUM_DOG", 90, GridFieldKind::String},
+                   {"Таможенная стоимость", "COST", 110, GridFieldKind::BCD},
+                   {"Пошлина", "DUTY", 90, GridFieldKind::BCD},
+                   {"НДС", "NDS", 90, GridFieldKind::BCD},
+                   {"Примечание", "PRIM", 160, GridFieldKind::Memo}};
     QStringList fields;
     for (const auto& c : columns) {
         GridColumn col;
@@ -45,11 +50,14 @@ void gridReportOfSize(const Context& ctx, int rows) {
     orv::report::MemoryDataSource data(fields);
     const QDate day(2024, 1, 1);
     for (int i = 0; i < rows; ++i) {
-        data.addRow({QStringLiteral("10130010/%1/%2").arg(day.addDays(i % 365).toString(QStringLiteral("ddMMyy"))).arg(i, 7, 10, QLatin1Char('0')),
-                     day.addDays(i % 365), S("ООО \"Клиент %1\"").arg(i % 500), QStringLiteral("Д-%1/2024").arg(i % 900),
-                     Decimal(qint64(i) * 10007 % 100000000, 2), Decimal(qint64(i) * 313 % 1000000, 2),
-                     Decimal(qint64(i) * 2003 % 10000000, 2),
-                     i % 7 == 0 ? S("Выпуск разрешён, товар помещён на склад временного хранения") : QString()});
+        data.addRow(
+            {QStringLiteral("10130010/%1/%2")
+                 .arg(day.addDays(i % 365).toString(QStringLiteral("ddMMyy")))
+                 .arg(i, 7, 10, QLatin1Char('0')),
+             day.addDays(i % 365), S("ООО \"Клиент %1\"").arg(i % 500),
+             QStringLiteral("Д-%1/2024").arg(i % 900), Decimal(qint64(i) * 10007 % 100000000, 2),
+             Decimal(qint64(i) * 313 % 1000000, 2), Decimal(qint64(i) * 2003 % 10000000, 2),
+             i % 7 == 0 ? S("Выпуск разрешён, товар помещён на склад временного хранения") : QString()});
     }
     orv::report::GeneratedReport generated;
     const Timing layout = timed([&] {
@@ -58,14 +66,16 @@ void gridReportOfSize(const Context& ctx, int rows) {
     });
     printBenchLine(QStringLiteral("report_grid_layout"), rows, layout.ms, -1, layout.peakMib);
     const QString pdf = ctx.workFolder + QStringLiteral("/grid.pdf");
-    const Timing written = timed([&] { orv::report::PagePainter::writePdf(generated.pages, pdf, S("Список деклараций")); });
+    const Timing written =
+        timed([&] { orv::report::PagePainter::writePdf(generated.pages, pdf, S("Список деклараций")); });
     printBenchLine(QStringLiteral("report_grid_pdf"), rows, written.ms, -1, written.peakMib);
 }
 
 void gridReport(const Context& ctx) {
     const int rows = quickRun() ? 4000 : 10000;
     for (int rep = 0; rep < ctx.repeat; ++rep)
-        for (int n : {rows / 4, rows}) gridReportOfSize(ctx, n);
+        for (int n : {rows / 4, rows})
+            gridReportOfSize(ctx, n);
 }
 
 } // namespace

@@ -31,7 +31,9 @@ namespace orv::bench {
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // Nobody at the keyboard: an existing declaration is not replaced, messages are counted.
 class SilentUser : public orv::load::LoadQuestions, public orv::load::MessageListSink {
@@ -59,12 +61,14 @@ public:
 // `count` declarations of twenty existing clients, three goods each, box B with a customs-card
 // payment, box 47 lines in roubles and dollars.
 void writeTableSet(const QString& folder, orv::fb::Attachment& db, int count) {
-    const auto clients = db.query(S("SELECT FIRST 20 O.INN, O.NAME_ORGANIZ, D.NUM_DOG, D.DOG_DATE FROM ORGANIZ O "
-                                    "JOIN DOGOVOR D ON D.ID_ORGANIZ = O.ID_ORGANIZ WHERE O.ID_ORGANIZ > 0 ORDER BY O.ID_ORGANIZ"));
+    const auto clients = db.query(
+        S("SELECT FIRST 20 O.INN, O.NAME_ORGANIZ, D.NUM_DOG, D.DOG_DATE FROM ORGANIZ O "
+          "JOIN DOGOVOR D ON D.ID_ORGANIZ = O.ID_ORGANIZ WHERE O.ID_ORGANIZ > 0 ORDER BY O.ID_ORGANIZ"));
     orv::test::UlmexFolder set(folder);
     const QDate day = QDate::currentDate().addDays(-20);
     for (int i = 1; i <= count; ++i) {
-        const orv::test::UlmexDecl d{.g071 = QStringLiteral("10130020"), .g072 = day.addDays(i % 15),
+        const orv::test::UlmexDecl d{.g071 = QStringLiteral("10130020"),
+                                     .g072 = day.addDays(i % 15),
                                      .g073 = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'))};
         const int c = clients.rowCount() > 0 ? (i - 1) % clients.rowCount() : -1;
         orv::DbfValues head;
@@ -195,8 +199,10 @@ QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db, int lastDeclarant) {
                                      "ORDER BY RF.RDB$FIELD_POSITION"),
                                    {{S("T"), table}});
         TableRows t{table, {}, {}};
-        for (int i = 0; i < cols.rowCount(); ++i) t.columns << cols.value(i, 0).toString();
-        t.rows = db.query(S("SELECT ") + t.columns.join(S(", ")) + S(" FROM ") + table + S(" WHERE ") + where);
+        for (int i = 0; i < cols.rowCount(); ++i)
+            t.columns << cols.value(i, 0).toString();
+        t.rows =
+            db.query(S("SELECT ") + t.columns.join(S(", ")) + S(" FROM ") + table + S(" WHERE ") + where);
         out << t;
     }
     return out;
@@ -208,8 +214,8 @@ QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db, int lastDeclarant) {
 // batch does), so that both copies end the same. Each side runs three times in turn on a fresh
 // copy of the generated database and the best of each is printed: the line of the comparison
 // table of all measures.
-qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows>& rows, const QList<int>& organisations,
-                   qint64& inserted) {
+qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows>& rows,
+                   const QList<int>& organisations, qint64& inserted) {
     const QString copy = copyDatabase(ctx, dir + QStringLiteral("/baseline"));
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(copy);
     QElapsedTimer timer;
@@ -220,17 +226,21 @@ qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows
     for (const TableRows& t : rows) {
         if (t.rows.rowCount() == 0) continue;
         QStringList markers;
-        for (const QString& c : t.columns) markers << S(":") + c;
-        orv::fb::Statement st = db.prepare(tx, S("INSERT INTO ") + t.table + S(" (") + t.columns.join(S(", ")) +
-                                                   S(") VALUES (") + markers.join(S(", ")) + S(")"));
+        for (const QString& c : t.columns)
+            markers << S(":") + c;
+        orv::fb::Statement st =
+            db.prepare(tx, S("INSERT INTO ") + t.table + S(" (") + t.columns.join(S(", ")) + S(") VALUES (") +
+                               markers.join(S(", ")) + S(")"));
         for (int r = 0; r < t.rows.rowCount(); ++r) {
-            for (int c = 0; c < t.columns.size(); ++c) st.bind(t.columns[c], t.rows.value(r, c));
+            for (int c = 0; c < t.columns.size(); ++c)
+                st.bind(t.columns[c], t.rows.value(r, c));
             st.execute(tx);
             ++inserted;
         }
     }
     orv::fb::Statement balance = db.prepare(tx, S("EXECUTE PROCEDURE RECALCVB(:ID_ORG)"));
-    for (int id : organisations) balance.execute(tx, {{S("ID_ORG"), id}});
+    for (int id : organisations)
+        balance.execute(tx, {{S("ID_ORG"), id}});
     tx.commit();
     return std::max<qint64>(1, timer.elapsed());
 }
@@ -254,28 +264,33 @@ void batchAgainstBaseline(const Context& ctx, int count) {
         {
             orv::fb::Attachment loaded = orv::fb::Attachment::openLocal(dir + QStringLiteral("/orv.fdb"));
             rows = rowsOfTheBatch(loaded, lastDeclarant);
-            const auto touched = loaded.query(S("SELECT DISTINCT D.ID_ORGANIZ FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = "
-                                                "G.ID_UCHCARD JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE G.ID_GTD "
-                                                "STARTING WITH '10130020/' ORDER BY 1"));
-            for (int i = 0; i < touched.rowCount(); ++i) organisations << touched.value(i, 0).toInt();
+            const auto touched =
+                loaded.query(S("SELECT DISTINCT D.ID_ORGANIZ FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = "
+                               "G.ID_UCHCARD JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE G.ID_GTD "
+                               "STARTING WITH '10130020/' ORDER BY 1"));
+            for (int i = 0; i < touched.rowCount(); ++i)
+                organisations << touched.value(i, 0).toInt();
         }
         balances = organisations.size();
         const qint64 ms = baselineRun(ctx, dir, rows, organisations, inserted);
         if (round == 0 || ms < baseline) baseline = ms;
     }
-    printBenchLine(QStringLiteral("ulmex_batch_%1").arg(count), best.summary.loaded, double(best.ms), double(baseline),
-                   double(best.peakKb) / 1024.0);
-    std::printf("    %d of %d declarations loaded; baseline inserted %lld rows, balances of %lld organisations\n",
-                best.summary.loaded, best.summary.total, static_cast<long long>(inserted),
-                static_cast<long long>(balances));
+    printBenchLine(QStringLiteral("ulmex_batch_%1").arg(count), best.summary.loaded, double(best.ms),
+                   double(baseline), double(best.peakKb) / 1024.0);
+    std::printf(
+        "    %d of %d declarations loaded; baseline inserted %lld rows, balances of %lld organisations\n",
+        best.summary.loaded, best.summary.total, static_cast<long long>(inserted),
+        static_cast<long long>(balances));
     std::fflush(stdout);
 }
 
 } // namespace
 
 void addUlmexBenchmarks(std::vector<Benchmark>& out) {
-    out.push_back({QStringLiteral("ulmex-200"), QStringLiteral("db"), [](const Context& c) { loadBatch(c, 200); }});
-    out.push_back({QStringLiteral("ulmex-1000"), QStringLiteral("db"), [](const Context& c) { loadBatch(c, 1000); }});
+    out.push_back(
+        {QStringLiteral("ulmex-200"), QStringLiteral("db"), [](const Context& c) { loadBatch(c, 200); }});
+    out.push_back(
+        {QStringLiteral("ulmex-1000"), QStringLiteral("db"), [](const Context& c) { loadBatch(c, 1000); }});
     out.push_back({QStringLiteral("ulmex_batch_1000"), QStringLiteral("db"),
                    [](const Context& c) { batchAgainstBaseline(c, 1000); }});
 }

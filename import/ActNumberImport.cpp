@@ -60,9 +60,11 @@ std::optional<QDate> ActNumberImport::cellDate(const QVariant& value) {
         return value.toDate().isValid() ? std::optional<QDate>(value.toDate()) : std::nullopt;
     case QMetaType::QDateTime:
         return value.toDateTime().isValid() ? std::optional<QDate>(value.toDateTime().date()) : std::nullopt;
-    case QMetaType::Double: case QMetaType::Int: case QMetaType::LongLong: {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong: {
         const double days = value.toDouble();
-        if (days < 1 || days > 2958465) return std::nullopt;  // 31.12.9999
+        if (days < 1 || days > 2958465) return std::nullopt; // 31.12.9999
         return QDate(1899, 12, 30).addDays(qint64(std::floor(days)));
     }
     default:
@@ -77,7 +79,8 @@ std::optional<QDate> ActNumberImport::cellDate(const QVariant& value) {
     };
     static const Form forms[] = {{"d.M.yyyy", false}, {"d.M.yy", true}, {"yyyy-MM-dd", false}};
     for (const auto& f : forms) {
-        const QDate d = withCentury(QDate::fromString(datePart, QString::fromLatin1(f.pattern)), f.twoDigitYear);
+        const QDate d =
+            withCentury(QDate::fromString(datePart, QString::fromLatin1(f.pattern)), f.twoDigitYear);
         if (d.isValid()) return d;
     }
     return std::nullopt;
@@ -98,8 +101,9 @@ void ActNumberImport::run(const QString& fileName) {
     }
     if (!readList(fileName)) return;
     updateDeclarations();
-    m_messages.information(QStringLiteral("Обновлено ") + QString::number(m_updated) + QStringLiteral(" из ") +
-                           QString::number(m_rows.size()) + QStringLiteral(" деклараций"));
+    m_messages.information(QStringLiteral("Обновлено ") + QString::number(m_updated) +
+                           QStringLiteral(" из ") + QString::number(m_rows.size()) +
+                           QStringLiteral(" деклараций"));
     m_messages.showErrorList(m_lines);
     m_rows.clear();
 }
@@ -156,7 +160,8 @@ void ActNumberImport::updateDeclarations() {
             m_lines.append(act.G07 + QStringLiteral(" обновлена успешно."));
         } catch (const fb::Error& e) {
             session.RollbackLoadTransaction();
-            m_lines.append(act.G07 + QStringLiteral(" ошибка при обновлении номера и даты акта ДТ: ") + e.message());
+            m_lines.append(act.G07 + QStringLiteral(" ошибка при обновлении номера и даты акта ДТ: ") +
+                           e.message());
         }
     }
 }

@@ -7,8 +7,9 @@
 
 namespace orv::reports {
 
-void printUchCard(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* owner, const QString& cardNumber,
-                  const QString& heading, const std::function<void(TfReports&)>& show) {
+void printUchCard(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* owner,
+                  const QString& cardNumber, const QString& heading,
+                  const std::function<void(TfReports&)>& show) {
     auto window = std::make_unique<TfReports>(db, settings, owner);
     window->PrepareUchCard(cardNumber, heading);
     if (show) {
@@ -20,7 +21,7 @@ void printUchCard(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* 
 }
 
 std::function<void(QWidget*, const QString&, const QString&)> uchCardPrinter(orv::fb::Attachment& db,
-                                                                            orv::SettingsIni& settings) {
+                                                                             orv::SettingsIni& settings) {
     return [&db, &settings](QWidget* owner, const QString& cardNumber, const QString& heading) {
         printUchCard(db, settings, owner, cardNumber, heading);
     };

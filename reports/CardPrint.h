@@ -19,8 +19,9 @@ class TfReports;
 // Creates a report window owned by `owner`, builds the printout of the card `cardNumber` titled
 // `heading` ("Учетная карточка" when empty), shows it modally (through `show` when given) and
 // frees it, also when the builder fails; the error then goes on to the caller.
-void printUchCard(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* owner, const QString& cardNumber,
-                  const QString& heading, const std::function<void(TfReports&)>& show = {});
+void printUchCard(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* owner,
+                  const QString& cardNumber, const QString& heading,
+                  const std::function<void(TfReports&)>& show = {});
 
 // The card dialog's hook printCard (accounting/card/CardContext.h) over `db` and `settings`, which
 // must outlive it.

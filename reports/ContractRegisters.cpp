@@ -1,8 +1,8 @@
 // The registers of contracts (Приложение 7): the contracts in force and the contracts of a
 // period, each listed once when it has a declaration of an included kind on one of its cards.
 
-#include "reports/LayoutKit.h"
 #include "app/helpers/StringHelpers.h"
+#include "reports/LayoutKit.h"
 #include "reports/Order392Layout.h"
 #include "reports/Order392Reports.h"
 #include "reports/ReportSession.h"
@@ -11,9 +11,9 @@
 
 namespace orv::reports {
 
+using layout::Column;
 using orv::report::Report;
 using orv::report::ReportComponent;
-using layout::Column;
 using namespace order392;
 
 namespace {
@@ -22,7 +22,8 @@ const QString kDate = QString::fromLatin1(layout::DateFormat);
 using Params = QList<QPair<QString, QVariant>>;
 
 QString kindsOf(const orv::SettingsIni& s) {
-    return contractKindsCondition(s.readBool(orv::cfg::Reports::PrilIncludeGTD), s.readBool(orv::cfg::Reports::PrilIncludeTPO),
+    return contractKindsCondition(s.readBool(orv::cfg::Reports::PrilIncludeGTD),
+                                  s.readBool(orv::cfg::Reports::PrilIncludeTPO),
                                   s.readBool(orv::cfg::Reports::PrilIncludeDKD));
 }
 
@@ -36,11 +37,13 @@ void addExclusion(const orv::SettingsIni& s, QStringList& lines, Params& params)
         marks << QStringLiteral("CAST(:X%1 AS VARCHAR(255))").arg(i);
         params << qMakePair(QStringLiteral("X%1").arg(i), QVariant(types[i]));
     }
-    lines << QStringLiteral("AND (NOT(DOG_TYPE IN (") + marks.join(QLatin1Char(',')) + QStringLiteral(")) OR (DOG_TYPE IS NULL))");
+    lines << QStringLiteral("AND (NOT(DOG_TYPE IN (") + marks.join(QLatin1Char(',')) +
+                 QStringLiteral(")) OR (DOG_TYPE IS NULL))");
 }
 
 // The caption, the print time, the heads and the rows, and the signature lines at the end.
-void buildRegister(ReportSession& s, Report& r, const QString& prefix, const QString& caption, const QList<Column>& columns) {
+void buildRegister(ReportSession& s, Report& r, const QString& prefix, const QString& caption,
+                   const QList<Column>& columns) {
     const Options o = Options::read(s.settings());
     r.dataSource = &s.pipeReport();
     centredLine(r, r.title(), prefix + QStringLiteral("CaptionLabel"), caption, 2, true);
@@ -49,7 +52,8 @@ void buildRegister(ReportSession& s, Report& r, const QString& prefix, const QSt
     layout::addColumns(r.pageHeader(), r.detail(), columns);
     setHeadHeight(r.pageHeader(), 0, 12);
     columnNumbers(r.pageHeader(), columns);
-    signatureBlock(r, r.summary(), prefix + QStringLiteral("ChiefLabel"), prefix + QStringLiteral("AccounterLabel"), o, 6);
+    signatureBlock(r, r.summary(), prefix + QStringLiteral("ChiefLabel"),
+                   prefix + QStringLiteral("AccounterLabel"), o, 6);
 }
 
 // The register's columns: the row number, the organisation (in the region that holds it), the
@@ -94,7 +98,8 @@ void PreparePril7(ReportSession& s) {
                       QStringLiteral("AND D.ID_DOG = UCH.ID_DOG AND UCH.ID_UCHCARD = G.ID_UCHCARD "),
                       QStringLiteral("AND ") + kindsOf(s.settings())};
     addExclusion(s.settings(), lines, params);
-    lines << QStringLiteral("GROUP BY NUM_DOG, DOG_DATE, SROK, NAME_ORGANIZ") << QStringLiteral("ORDER BY NUM_DOG");
+    lines << QStringLiteral("GROUP BY NUM_DOG, DOG_DATE, SROK, NAME_ORGANIZ")
+          << QStringLiteral("ORDER BY NUM_DOG");
     ReportSession::fill(s.qReport(), lines, params);
 
     auto r = layout::newLayout(QStringLiteral("ppPril7"), S("Приложение 7"), Report::Orientation::Portrait);
@@ -126,18 +131,21 @@ void PreparePril7Period(ReportSession& s, int dop) {
 
     const QString caption = S("Реестр договоров за период: ") + p.d1 + QStringLiteral("-") + p.d2;
     if (dop == 1) {
-        auto r = layout::newLayout(QStringLiteral("ppPril7Dop"), S("Приложение 7"), Report::Orientation::Landscape);
-        buildRegister(s, *r, QStringLiteral("ppPril7Dop"), caption,
-                      {{S("№ п/п"), QString(), 12, {}, true, false, false, QStringLiteral("ppPril7Calc2"), true},
-                       {S("ИНН"), QStringLiteral("INN"), 32},
-                       {S("Наименование организации"), QStringLiteral("NAME_ORGANIZ"), 90, {}, false, true},
-                       {S("Код ТНВЭД"), QStringLiteral("T_TNVED"), 28},
-                       {S("Номер договора"), QStringLiteral("NUM_DOG"), 50},
-                       {S("Дата заключения"), QStringLiteral("DOG_DATE"), 30, kDate},
-                       {S("Срок действия"), QStringLiteral("SROK"), 30, kDate}});
+        auto r = layout::newLayout(QStringLiteral("ppPril7Dop"), S("Приложение 7"),
+                                   Report::Orientation::Landscape);
+        buildRegister(
+            s, *r, QStringLiteral("ppPril7Dop"), caption,
+            {{S("№ п/п"), QString(), 12, {}, true, false, false, QStringLiteral("ppPril7Calc2"), true},
+             {S("ИНН"), QStringLiteral("INN"), 32},
+             {S("Наименование организации"), QStringLiteral("NAME_ORGANIZ"), 90, {}, false, true},
+             {S("Код ТНВЭД"), QStringLiteral("T_TNVED"), 28},
+             {S("Номер договора"), QStringLiteral("NUM_DOG"), 50},
+             {S("Дата заключения"), QStringLiteral("DOG_DATE"), 30, kDate},
+             {S("Срок действия"), QStringLiteral("SROK"), 30, kDate}});
         s.bind(std::move(r));
     } else {
-        auto r = layout::newLayout(QStringLiteral("ppPril7"), S("Приложение 7"), Report::Orientation::Portrait);
+        auto r =
+            layout::newLayout(QStringLiteral("ppPril7"), S("Приложение 7"), Report::Orientation::Portrait);
         buildRegister(s, *r, QStringLiteral("ppPril7"), caption, pril7Columns());
         s.bind(std::move(r));
     }

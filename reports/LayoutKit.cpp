@@ -10,10 +10,11 @@ using orv::report::ReportComponent;
 
 namespace {
 constexpr double kRow = RowHeight;
-constexpr double kHead = 9;       // height of the column heads
+constexpr double kHead = 9; // height of the column heads
 } // namespace
 
-std::unique_ptr<Report> newLayout(const QString& name, const QString& jobName, Report::Orientation orientation) {
+std::unique_ptr<Report> newLayout(const QString& name, const QString& jobName,
+                                  Report::Orientation orientation) {
     auto r = std::make_unique<Report>();
     r->name = name;
     r->documentName = QLatin1Char('"') + jobName + QLatin1Char('"');
@@ -21,8 +22,8 @@ std::unique_ptr<Report> newLayout(const QString& name, const QString& jobName, R
     return r;
 }
 
-ReportComponent& addLabel(ReportBand& band, const QString& name, const QString& text, double x, double y, double width,
-                          bool bold, bool right) {
+ReportComponent& addLabel(ReportBand& band, const QString& name, const QString& text, double x, double y,
+                          double width, bool bold, bool right) {
     ReportComponent& c = band.add(ReportComponent::Kind::Label, name, QRectF(x, y, width, kRow));
     c.text = text;
     c.font.bold = bold;
@@ -31,7 +32,8 @@ ReportComponent& addLabel(ReportBand& band, const QString& name, const QString& 
     return c;
 }
 
-void addTitle(Report& report, const QString& captionName, const QString& caption, const QString& dtName, bool showTime) {
+void addTitle(Report& report, const QString& captionName, const QString& caption, const QString& dtName,
+              bool showTime) {
     ReportBand& title = report.title();
     const double width = report.printableWidth();
     constexpr double dtWidth = 32;
@@ -43,7 +45,8 @@ void addTitle(Report& report, const QString& captionName, const QString& caption
     label.alignment = Qt::AlignHCenter | Qt::AlignTop;
     label.wrap = orv::report::PageItem::Wrap::Words;
     label.stretch = true;
-    ReportComponent& dt = title.add(ReportComponent::Kind::SystemVar, dtName, QRectF(width - dtWidth, 2, dtWidth, kRow));
+    ReportComponent& dt =
+        title.add(ReportComponent::Kind::SystemVar, dtName, QRectF(width - dtWidth, 2, dtWidth, kRow));
     dt.systemVar = ReportComponent::SystemVarKind::PrintDateTime;
     dt.displayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
     dt.alignment = Qt::AlignRight | Qt::AlignTop;
@@ -54,7 +57,8 @@ void addTitle(Report& report, const QString& captionName, const QString& caption
 
 double columnLeft(const QList<Column>& columns, int index) {
     double x = 0;
-    for (int i = 0; i < index && i < columns.size(); ++i) x += columns[i].width;
+    for (int i = 0; i < index && i < columns.size(); ++i)
+        x += columns[i].width;
     return x;
 }
 
@@ -82,8 +86,9 @@ void addColumns(ReportBand& head, ReportBand& detail, const QList<Column>& colum
         const ReportComponent::Kind kind = col.rowNumber ? ReportComponent::Kind::RowNumber
                                            : col.memo    ? ReportComponent::Kind::Memo
                                                          : ReportComponent::Kind::Field;
-        ReportComponent& f = detail.add(kind, col.name.isEmpty() ? QStringLiteral("db") + col.field : col.name,
-                                        QRectF(x + 0.5, 0.3, col.width - 1, kRow - 0.6));
+        ReportComponent& f =
+            detail.add(kind, col.name.isEmpty() ? QStringLiteral("db") + col.field : col.name,
+                       QRectF(x + 0.5, 0.3, col.width - 1, kRow - 0.6));
         if (!col.rowNumber) f.field = col.field;
         f.resetGroup = col.resetGroup;
         f.displayFormat = col.format;
@@ -105,7 +110,8 @@ void addColumns(ReportBand& head, ReportBand& detail, const QList<Column>& colum
     }
     head.height = std::max(head.height, headTop + kHead);
     detail.height = std::max(detail.height, kRow);
-    ReportComponent& rule = detail.add(ReportComponent::Kind::Line, QStringLiteral("lnDetail"), QRectF(0, detail.height, x, 0));
+    ReportComponent& rule =
+        detail.add(ReportComponent::Kind::Line, QStringLiteral("lnDetail"), QRectF(0, detail.height, x, 0));
     rule.anchorBottom = true;
     rule.penWidth = 0.1;
 }

@@ -16,15 +16,17 @@ using orv::report::ReportComponent;
 
 namespace {
 
-ReportComponent& line(ReportBand& band, const QString& name, double x, double y, double length, bool vertical) {
-    ReportComponent& l =
-        band.add(ReportComponent::Kind::Line, name, vertical ? QRectF(x, y, 0, length) : QRectF(x, y, length, 0));
+ReportComponent& line(ReportBand& band, const QString& name, double x, double y, double length,
+                      bool vertical) {
+    ReportComponent& l = band.add(ReportComponent::Kind::Line, name,
+                                  vertical ? QRectF(x, y, 0, length) : QRectF(x, y, length, 0));
     l.vertical = vertical;
     l.penWidth = 0.26;
     return l;
 }
 
-ReportComponent& text(ReportBand& band, ReportComponent::Kind kind, const QString& name, double x, double y, double width) {
+ReportComponent& text(ReportBand& band, ReportComponent::Kind kind, const QString& name, double x, double y,
+                      double width) {
     ReportComponent& c = band.add(kind, name, QRectF(x, y, width, 5.3));
     c.font.family = QStringLiteral("Arial");
     c.font.pointSize = 10;
@@ -37,16 +39,19 @@ ManifestReceiver manifestReceiver(orv::fb::Attachment& db, const QString& idDog)
     ManifestReceiver r;
     QVariant idOrganiz;
     if (!idDog.trimmed().isEmpty()) {
-        const auto rows = db.query(QStringLiteral("SELECT SOTRUDNIK, ID_ORGANIZ FROM DOGOVOR WHERE ID_DOG = :ID"),
-                                   {{"ID", idDog.trimmed().toInt()}});
+        const auto rows =
+            db.query(QStringLiteral("SELECT SOTRUDNIK, ID_ORGANIZ FROM DOGOVOR WHERE ID_DOG = :ID"),
+                     {{"ID", idDog.trimmed().toInt()}});
         if (!rows.isEmpty()) {
             r.employee = rows.value(0, 0).toVariant().toString();
             idOrganiz = rows.value(0, 1).toVariant();
         }
     }
     if (!idOrganiz.isNull()) {
-        const auto rows = db.query(QStringLiteral("SELECT NAME_ORGANIZ, ADR_ORGANIZ, PHONE_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :ID"),
-                                   {{"ID", idOrganiz.toInt()}});
+        const auto rows = db.query(
+            QStringLiteral(
+                "SELECT NAME_ORGANIZ, ADR_ORGANIZ, PHONE_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :ID"),
+            {{"ID", idOrganiz.toInt()}});
         if (!rows.isEmpty()) {
             r.receiver = rows.value(0, 0).toVariant().toString();
             r.address = rows.value(0, 1).toVariant().toString();
@@ -57,7 +62,8 @@ ManifestReceiver manifestReceiver(orv::fb::Attachment& db, const QString& idDog)
 }
 
 void PrepareManifestProtocol(ReportSession& s, const QString& idUchCard) {
-    ReportSession::fill(s.qReport(), {QStringLiteral("SELECT ID_UCHCARD, ID_DOG FROM UCHCARD WHERE ID_UCHCARD = :ID")},
+    ReportSession::fill(s.qReport(),
+                        {QStringLiteral("SELECT ID_UCHCARD, ID_DOG FROM UCHCARD WHERE ID_UCHCARD = :ID")},
                         {{QStringLiteral("ID"), idUchCard}});
     auto r = std::make_unique<Report>();
     r->name = QStringLiteral("ppReportManifest");
@@ -88,8 +94,8 @@ void PrepareManifestProtocol(ReportSession& s, const QString& idUchCard) {
     line(detail, QStringLiteral("ppLineNumbers"), 25.4, 50.8, 206.375, true);
     n = 0;
     for (double y : {66.94, 108.744, 150.284, 190.5, 232.04}) {
-        ReportComponent& number = detail.add(ReportComponent::Kind::Label, QStringLiteral("ppLabelRow%1").arg(n + 1),
-                                             QRectF(17.727, y, 7, 9));
+        ReportComponent& number = detail.add(
+            ReportComponent::Kind::Label, QStringLiteral("ppLabelRow%1").arg(n + 1), QRectF(17.727, y, 7, 9));
         number.text = QString::number(++n);
         number.font.family = QStringLiteral("Courier New");
         number.font.pointSize = 20;
@@ -97,16 +103,19 @@ void PrepareManifestProtocol(ReportSession& s, const QString& idUchCard) {
     }
     text(detail, ReportComponent::Kind::Field, QStringLiteral("ppDBTextCard"), 17.727, 4.498, 29).field =
         QStringLiteral("ID_UCHCARD");
-    ReportComponent& date = text(detail, ReportComponent::Kind::SystemVar, QStringLiteral("ppSystemVariable1"), 47.89, 4.233, 40);
+    ReportComponent& date =
+        text(detail, ReportComponent::Kind::SystemVar, QStringLiteral("ppSystemVariable1"), 47.89, 4.233, 40);
     date.systemVar = ReportComponent::SystemVarKind::PrintDateTime;
     date.displayFormat = QStringLiteral("dd.mm.yyyy");
-    for (const auto& [name, x, y] : {std::tuple{"ppLabelReceiver", 17.727, 10.319}, std::tuple{"ppLabelPhone", 17.727, 16.669},
-                                     std::tuple{"ppLabelAddr", 17.727, 22.754}, std::tuple{"ppLabelSotrudnik", 18.256, 36.248}})
+    for (const auto& [name, x, y] :
+         {std::tuple{"ppLabelReceiver", 17.727, 10.319}, std::tuple{"ppLabelPhone", 17.727, 16.669},
+          std::tuple{"ppLabelAddr", 17.727, 22.754}, std::tuple{"ppLabelSotrudnik", 18.256, 36.248}})
         text(detail, ReportComponent::Kind::Label, QString::fromLatin1(name), x, y, 165);
 
     // ppReportManifestStartPage: the labels of the card's contract and client.
     orv::fb::Attachment& db = s.db();
-    const QString idDog = s.qReport().isEmpty() ? QString() : s.qReport().record(0).value(QStringLiteral("ID_DOG")).toString();
+    const QString idDog =
+        s.qReport().isEmpty() ? QString() : s.qReport().record(0).value(QStringLiteral("ID_DOG")).toString();
     r->onPageStart = [&db, idDog](Report& report, int) {
         const ManifestReceiver m = manifestReceiver(db, idDog);
         report.component(QStringLiteral("ppLabelReceiver"))->text = m.receiver;
@@ -117,8 +126,8 @@ void PrepareManifestProtocol(ReportSession& s, const QString& idUchCard) {
     s.bind(std::move(r));
 }
 
-void printManifestProtocol(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* owner, const QString& idUchCard,
-                           const std::function<void(TfReports&)>& show) {
+void printManifestProtocol(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* owner,
+                           const QString& idUchCard, const std::function<void(TfReports&)>& show) {
     auto window = std::make_unique<TfReports>(db, settings, owner);
     window->runBuilder([&idUchCard](ReportSession& s) { PrepareManifestProtocol(s, idUchCard); });
     if (show) {

@@ -34,7 +34,7 @@ void PrepareManifestProtocol(ReportSession& session, const QString& idUchCard);
 
 // The command: the protocol of the card in a report window owned by `owner`, shown modally
 // (through `show` when given) and freed, also when the build fails (the error goes on).
-void printManifestProtocol(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* owner, const QString& idUchCard,
-                           const std::function<void(TfReports&)>& show = {});
+void printManifestProtocol(orv::fb::Attachment& db, orv::SettingsIni& settings, QWidget* owner,
+                           const QString& idUchCard, const std::function<void(TfReports&)>& show = {});
 
 } // namespace orv::reports

@@ -28,9 +28,12 @@ Options Options::read(const orv::SettingsIni& s) {
     return o;
 }
 
-QString periodText(const ReportPeriod& p) { return S("за период: ") + p.d1 + QStringLiteral(" - ") + p.d2; }
+QString periodText(const ReportPeriod& p) {
+    return S("за период: ") + p.d1 + QStringLiteral(" - ") + p.d2;
+}
 
-ReportComponent& centredLine(Report& report, ReportBand& band, const QString& name, const QString& text, double y, bool bold) {
+ReportComponent& centredLine(Report& report, ReportBand& band, const QString& name, const QString& text,
+                             double y, bool bold) {
     ReportComponent& c = layout::addLabel(band, name, text, 0, y, report.printableWidth(), bold);
     c.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
     if (bold) c.font.pointSize = 11;
@@ -39,8 +42,8 @@ ReportComponent& centredLine(Report& report, ReportBand& band, const QString& na
 
 ReportComponent& printDateTime(Report& report, ReportBand& band, const QString& name, bool visible) {
     constexpr double width = 32;
-    ReportComponent& dt =
-        band.add(ReportComponent::Kind::SystemVar, name, QRectF(report.printableWidth() - width, 0, width, layout::RowHeight));
+    ReportComponent& dt = band.add(ReportComponent::Kind::SystemVar, name,
+                                   QRectF(report.printableWidth() - width, 0, width, layout::RowHeight));
     dt.systemVar = ReportComponent::SystemVarKind::PrintDateTime;
     dt.displayFormat = QStringLiteral("dd/mm/yyyy hh:nn");
     dt.alignment = Qt::AlignRight | Qt::AlignTop;
@@ -64,7 +67,8 @@ QString officeName(ReportSession& s, const PrintContext& ctx) {
     return s.officeNames.value(code.isNull() ? QString() : code.variant().toString());
 }
 
-ReportComponent& addOfficeLabel(ReportSession& s, ReportBand& band, const QString& name, double x, double y, double width) {
+ReportComponent& addOfficeLabel(ReportSession& s, ReportBand& band, const QString& name, double x, double y,
+                                double width) {
     ReportComponent& c = layout::addLabel(band, name, QString(), x, y, width, true);
     c.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
     c.textHook = [&s](const QString&, const PrintContext& ctx) {
@@ -75,7 +79,10 @@ ReportComponent& addOfficeLabel(ReportSession& s, ReportBand& band, const QStrin
 }
 
 QString brokerName(ReportSession& s) {
-    return s.db().scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM V_ORGANIZ WHERE ID_ORGANIZ = 0")).toVariant().toString();
+    return s.db()
+        .scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM V_ORGANIZ WHERE ID_ORGANIZ = 0"))
+        .toVariant()
+        .toString();
 }
 
 void brokerLine(ReportSession& s, Report& report, ReportBand& band, const QString& name) {
@@ -89,8 +96,10 @@ QString statCostCaption(const QString& caption, const Options& o) {
 
 void setHeadHeight(ReportBand& band, double top, double height) {
     for (const auto& c : band.components()) {
-        if (qAbs(c->rect.top() - top) < 0.01) c->rect.setHeight(height);
-        else if (qAbs(c->rect.top() - (top + 0.5)) < 0.01) c->rect.setHeight(height - 1);
+        if (qAbs(c->rect.top() - top) < 0.01)
+            c->rect.setHeight(height);
+        else if (qAbs(c->rect.top() - (top + 0.5)) < 0.01)
+            c->rect.setHeight(height - 1);
     }
     band.height = top + height;
 }
@@ -110,7 +119,8 @@ void columnNumbers(ReportBand& band, const QList<layout::Column>& columns) {
     band.height = y + 4.5;
 }
 
-ReportComponent& rubStatCostField(Report&, ReportBand& detail, const QString& name, double x, double width, const Options& o) {
+ReportComponent& rubStatCostField(Report&, ReportBand& detail, const QString& name, double x, double width,
+                                  const Options& o) {
     ReportComponent& f = detail.add(ReportComponent::Kind::Field, name,
                                     QRectF(x + 0.5, layout::RowHeight, width - 1, layout::RowHeight - 0.6));
     f.field = QStringLiteral("R_STATCOST_RUB");
@@ -127,11 +137,11 @@ void inThousands(ReportComponent& c) {
     c.textHook = [](const QString& text, const PrintContext&) { return RubToThousands(text); };
 }
 
-ReportComponent& addTotal(ReportBand& footer, const QString& name, const QString& field, const QList<layout::Column>& columns,
-                          int index, const Options& o, bool thousands) {
+ReportComponent& addTotal(ReportBand& footer, const QString& name, const QString& field,
+                          const QList<layout::Column>& columns, int index, const Options& o, bool thousands) {
     const double height = footer.height;
-    ReportComponent& sum = layout::addSum(footer, name, field, layout::columnLeft(columns, index), columns[index].width,
-                                          QString::fromLatin1(layout::AmountFormat), 0);
+    ReportComponent& sum = layout::addSum(footer, name, field, layout::columnLeft(columns, index),
+                                          columns[index].width, QString::fromLatin1(layout::AmountFormat), 0);
     footer.height = height; // the footer's height is set with the signature lines
     sum.tag = 1;
     sum.visible = o.pril6Sum;
@@ -139,8 +149,8 @@ ReportComponent& addTotal(ReportBand& footer, const QString& name, const QString
     return sum;
 }
 
-ReportComponent& addRubStatCostTotal(ReportBand& footer, const QString& name, const QList<layout::Column>& columns, int index,
-                                     const Options& o) {
+ReportComponent& addRubStatCostTotal(ReportBand& footer, const QString& name,
+                                     const QList<layout::Column>& columns, int index, const Options& o) {
     ReportComponent& sum = addTotal(footer, name, QStringLiteral("R_STATCOST_RUB"), columns, index, o, false);
     sum.rect.moveTop(layout::RowHeight);
     sum.visible = o.pril6Sum && o.statCostRub;
@@ -149,8 +159,8 @@ ReportComponent& addRubStatCostTotal(ReportBand& footer, const QString& name, co
     return sum;
 }
 
-void signatureLines(ReportSession&, Report& report, ReportBand& footer, const QString& chiefName, const QString& accounterName,
-                    const Options& o) {
+void signatureLines(ReportSession&, Report& report, ReportBand& footer, const QString& chiefName,
+                    const QString& accounterName, const Options& o) {
     const double y = o.pril6Sum ? 12.277 : 5.277;
     const double half = report.printableWidth() / 2;
     layout::addLabel(footer, chiefName, o.chiefLine, 0, y, half - 5);
@@ -158,10 +168,11 @@ void signatureLines(ReportSession&, Report& report, ReportBand& footer, const QS
     footer.height = o.pril6Sum ? 16.776 : 5;
 }
 
-void signatureBlock(Report& report, ReportBand& band, const QString& chiefName, const QString& accounterName, const Options& o,
-                    double y) {
+void signatureBlock(Report& report, ReportBand& band, const QString& chiefName, const QString& accounterName,
+                    const Options& o, double y) {
     layout::addLabel(band, chiefName, o.chiefLine, 0, y, report.printableWidth());
-    layout::addLabel(band, accounterName, o.accounterLine, 0, y + layout::RowHeight + 2, report.printableWidth());
+    layout::addLabel(band, accounterName, o.accounterLine, 0, y + layout::RowHeight + 2,
+                     report.printableWidth());
 }
 
 void setDocsTypeLabel(int variant, ReportComponent& label) {

@@ -37,11 +37,11 @@ struct Options {
 QString periodText(const ReportPeriod& period);
 
 // A label across the printable width, centred, at `y` of `band`.
-orv::report::ReportComponent& centredLine(orv::report::Report& report, orv::report::ReportBand& band, const QString& name,
-                                          const QString& text, double y, bool bold);
+orv::report::ReportComponent& centredLine(orv::report::Report& report, orv::report::ReportBand& band,
+                                          const QString& name, const QString& text, double y, bool bold);
 // The print date and time ("dd/mm/yyyy hh:nn") at the top right of `band`.
-orv::report::ReportComponent& printDateTime(orv::report::Report& report, orv::report::ReportBand& band, const QString& name,
-                                            bool visible);
+orv::report::ReportComponent& printDateTime(orv::report::Report& report, orv::report::ReportBand& band,
+                                            const QString& name, bool visible);
 
 // qReport1 as the customs office lookup ("SELECT ZZ.NAME FROM ZZTAM ZZ WHERE (ZZ.KOD =
 // :R_CUSTOMS_CODE)") run for the offices of qReport's rows.
@@ -50,13 +50,14 @@ void officeLookup(ReportSession& session);
 // has no name.
 QString officeName(ReportSession& session, const orv::report::PrintContext& context);
 // A bold label with the office's name, followed by " таможня" when the name is not blank.
-orv::report::ReportComponent& addOfficeLabel(ReportSession& session, orv::report::ReportBand& band, const QString& name,
-                                             double x, double y, double width);
+orv::report::ReportComponent& addOfficeLabel(ReportSession& session, orv::report::ReportBand& band,
+                                             const QString& name, double x, double y, double width);
 
 // The brokerage's own name (organisation 0).
 QString brokerName(ReportSession& session);
 // The brokerage's name in italics across the top of `band`.
-void brokerLine(ReportSession& session, orv::report::Report& report, orv::report::ReportBand& band, const QString& name);
+void brokerLine(ReportSession& session, orv::report::Report& report, orv::report::ReportBand& band,
+                const QString& name);
 
 // The caption of the statistical cost, with " (USD/RUB)" when it is also shown in roubles.
 QString statCostCaption(const QString& caption, const Options& options);
@@ -68,16 +69,18 @@ void columnNumbers(orv::report::ReportBand& band, const QList<layout::Column>& c
 // The rouble statistical cost under the statistical cost in the detail band: shown with
 // Reports\StatCostRub, as thousands with Reports\StatCostRubDiv1000.
 orv::report::ReportComponent& rubStatCostField(orv::report::Report& report, orv::report::ReportBand& detail,
-                                               const QString& name, double x, double width, const Options& options);
+                                               const QString& name, double x, double width,
+                                               const Options& options);
 // The component's text becomes thousands of roubles (RubToThousands).
 void inThousands(orv::report::ReportComponent& component);
 // A group total (tag 1, shown with Reports\Pril6Sum) of column `index` of `columns`.
-orv::report::ReportComponent& addTotal(orv::report::ReportBand& footer, const QString& name, const QString& field,
-                                       const QList<layout::Column>& columns, int index, const Options& options,
-                                       bool thousands);
+orv::report::ReportComponent& addTotal(orv::report::ReportBand& footer, const QString& name,
+                                       const QString& field, const QList<layout::Column>& columns, int index,
+                                       const Options& options, bool thousands);
 // The group total of the rouble statistical cost under the total of column `index`.
 orv::report::ReportComponent& addRubStatCostTotal(orv::report::ReportBand& footer, const QString& name,
-                                                  const QList<layout::Column>& columns, int index, const Options& options);
+                                                  const QList<layout::Column>& columns, int index,
+                                                  const Options& options);
 // The head's and the accountant's lines; with Reports\Pril6Sum the footer is 16.776 mm high
 // and they stand 12.277 mm from its top, without it 5 mm and 5.277 mm.
 void signatureLines(ReportSession& session, orv::report::Report& report, orv::report::ReportBand& footer,

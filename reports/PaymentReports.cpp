@@ -9,11 +9,11 @@
 
 namespace orv::reports {
 
+using layout::Column;
 using orv::report::PrintContext;
 using orv::report::Report;
 using orv::report::ReportBand;
 using orv::report::ReportComponent;
-using layout::Column;
 
 namespace {
 
@@ -26,11 +26,12 @@ Params periodParams(const ReportPeriod& p) {
     return {{QStringLiteral("D1"), p.beginParam()}, {QStringLiteral("D2"), p.endParam()}};
 }
 
-std::unique_ptr<Report> moneyLayout(ReportSession& s, const QString& name, const QString& job, Report::Orientation o,
-                                    const QString& caption) {
+std::unique_ptr<Report> moneyLayout(ReportSession& s, const QString& name, const QString& job,
+                                    Report::Orientation o, const QString& caption) {
     auto r = layout::newLayout(name, job, o);
     r->dataSource = &s.pipeReport();
-    layout::addTitle(*r, name + QStringLiteral("CaptionLabel"), caption, name + QStringLiteral("DT"), s.printTimeVisible());
+    layout::addTitle(*r, name + QStringLiteral("CaptionLabel"), caption, name + QStringLiteral("DT"),
+                     s.printTimeVisible());
     return r;
 }
 
@@ -48,7 +49,8 @@ void addOfficeHeading(ReportSession& s, Report& r, const QString& codeField) {
     ReportBand& head = r.pageHeader();
     const QString name = r.name;
     layout::addLabel(head, name + QStringLiteral("TamLabel"), S("Таможня: "), 0, 0, 20, true);
-    ReportComponent& office = layout::addLabel(head, name + QStringLiteral("TamName"), QString(), 20, 0, 150, true);
+    ReportComponent& office =
+        layout::addLabel(head, name + QStringLiteral("TamName"), QString(), 20, 0, 150, true);
     office.textHook = [&s, codeField](const QString&, const PrintContext& ctx) {
         const int row = ctx.row() < 0 ? 0 : ctx.row();
         const orv::report::ReportValue code = s.pipeReport().value(row, codeField);
@@ -72,7 +74,8 @@ QStringList realizContractTypes(const QString& setting) {
     QStringList out;
     for (QString item : setting.split(QLatin1Char(','))) {
         item = item.trimmed();
-        if (item.size() >= 2 && (item.front() == u'\'' || item.front() == u'"') && item.back() == item.front())
+        if (item.size() >= 2 && (item.front() == u'\'' || item.front() == u'"') &&
+            item.back() == item.front())
             item = item.mid(1, item.size() - 2).trimmed();
         if (item.isEmpty()) continue;
         out << item;
@@ -84,15 +87,18 @@ QStringList realizContractTypes(const QString& setting) {
 
 void PrepareVBSums(ReportSession& s, int mode) {
     QStringList lines{QStringLiteral("SELECT NAME_ORGANIZ, VIRT_SUMMA"), QStringLiteral("FROM V_ORGANIZ_VB")};
-    if (mode == 1) lines << QStringLiteral("WHERE VIRT_SUMMA < 0");
-    else if (mode == 2) lines << QStringLiteral("WHERE VIRT_SUMMA > 0");
+    if (mode == 1)
+        lines << QStringLiteral("WHERE VIRT_SUMMA < 0");
+    else if (mode == 2)
+        lines << QStringLiteral("WHERE VIRT_SUMMA > 0");
     lines << QStringLiteral("ORDER BY NAME_ORGANIZ");
     ReportSession::fill(s.qReport(), lines);
-    auto r = moneyLayout(s, QStringLiteral("ppVBSums"), S("Состояние виртуальных счетов"), Report::Orientation::Portrait,
-                         S("Состояние виртуальных счетов организаций"));
-    layout::addColumns(r->pageHeader(), r->detail(),
-                       {{S("Название организации"), QStringLiteral("NAME_ORGANIZ"), 120, QString(), false, true},
-                        {S("Сумма на виртуальном счете"), QStringLiteral("VIRT_SUMMA"), 45, kAmount, true}});
+    auto r = moneyLayout(s, QStringLiteral("ppVBSums"), S("Состояние виртуальных счетов"),
+                         Report::Orientation::Portrait, S("Состояние виртуальных счетов организаций"));
+    layout::addColumns(
+        r->pageHeader(), r->detail(),
+        {{S("Название организации"), QStringLiteral("NAME_ORGANIZ"), 120, QString(), false, true},
+         {S("Сумма на виртуальном счете"), QStringLiteral("VIRT_SUMMA"), 45, kAmount, true}});
     s.bind(std::move(r));
 }
 
@@ -113,8 +119,9 @@ void PreparePPZPUse(ReportSession& s, bool isPP) {
     }
     ReportSession::fill(s.qReport(), lines, params);
 
-    auto r = moneyLayout(s, QStringLiteral("ppPPZPUse"), S("Использование П/П и З/П"), Report::Orientation::Landscape,
-                         periodCaption(isPP ? "Использование П/П за период: " : "Использование З/П за период: ", p));
+    auto r = moneyLayout(
+        s, QStringLiteral("ppPPZPUse"), S("Использование П/П и З/П"), Report::Orientation::Landscape,
+        periodCaption(isPP ? "Использование П/П за период: " : "Использование З/П за период: ", p));
     if (split) {
         officeQuery(s, QStringLiteral("CUSTOMS_CODE"), QStringLiteral("CUSTOMS_CODE"));
         addOfficeHeading(s, *r, QStringLiteral("CUSTOMS_CODE"));
@@ -137,34 +144,48 @@ void PreparePPZPUseDetail(ReportSession& s, bool isPP) {
     QStringList lines;
     if (!isPP) {
         lines << QStringLiteral("SELECT PV.ID_GTD, NAME_ORGANIZ, VZP.ZP_NUMBER AS NUM, VZP.ZP_DATE AS DAT, ")
-              << QStringLiteral("V_TAMPROC AS TAMPROC, V_IMPPOSHL AS IMPPOSHL, V_AKCIZ AS AKCIZ, V_NDS AS NDS,")
-              << QStringLiteral("V_SPECPOSHL AS SPECPOSHL, V_DOP3 AS DOP3, V_PENI AS PENI, V_DOPLATA AS DOPLATA,")
-              << QStringLiteral("RoundNum(V_TAMPROC+V_IMPPOSHL+V_AKCIZ+V_NDS+V_SPECPOSHL+V_DOP3+V_PENI+V_DOPLATA) AS GTD_SUMMA")
+              << QStringLiteral(
+                     "V_TAMPROC AS TAMPROC, V_IMPPOSHL AS IMPPOSHL, V_AKCIZ AS AKCIZ, V_NDS AS NDS,")
+              << QStringLiteral(
+                     "V_SPECPOSHL AS SPECPOSHL, V_DOP3 AS DOP3, V_PENI AS PENI, V_DOPLATA AS DOPLATA,")
+              << QStringLiteral("RoundNum(V_TAMPROC+V_IMPPOSHL+V_AKCIZ+V_NDS+V_SPECPOSHL+V_DOP3+V_PENI+V_"
+                                "DOPLATA) AS GTD_SUMMA")
               << QStringLiteral("FROM PAY_VALUTE PV, GTD G, ORGANIZ O, DOGOVOR D, UCHCARD U, VAL_PO_ZP VZP")
-              << QStringLiteral("WHERE (V_WHOPAID=0) AND (PV.ID_GTD=G.ID_GTD) AND (G.GTD_DATE BETWEEN :D1 AND :D2)")
-              << QStringLiteral("AND (G.ID_UCHCARD=U.ID_UCHCARD) AND (U.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ) AND (PV.ID_VPAY=VZP.ID_VPAY)")
+              << QStringLiteral(
+                     "WHERE (V_WHOPAID=0) AND (PV.ID_GTD=G.ID_GTD) AND (G.GTD_DATE BETWEEN :D1 AND :D2)")
+              << QStringLiteral("AND (G.ID_UCHCARD=U.ID_UCHCARD) AND (U.ID_DOG=D.ID_DOG) AND "
+                                "(D.ID_ORGANIZ=O.ID_ORGANIZ) AND (PV.ID_VPAY=VZP.ID_VPAY)")
               << QStringLiteral("ORDER BY PV.ID_GTD, PV.ID_VPAY");
     } else {
         // The office of a declaration as every report reckons it (GTD_OFFICE): its own, else
         // the code before the first "/" of its number.
-        lines << (split ? QStringLiteral("SELECT GTD_OFFICE(G.CUSTOMS_CODE, PR.ID_GTD) AS COD, "
-                                         "PR.ID_GTD, NAME_ORGANIZ, RPP.PP_NUMBER AS NUM, RPP.PP_DATE AS DAT, ")
-                        : QStringLiteral("SELECT PR.ID_GTD, NAME_ORGANIZ, RPP.PP_NUMBER AS NUM, RPP.PP_DATE AS DAT, "))
-              << QStringLiteral("R_TAMPROC AS TAMPROC, R_IMPPOSHL AS IMPPOSHL, R_AKCIZ AS AKCIZ, R_NDS AS NDS,")
-              << QStringLiteral("R_SPECPOSHL AS SPECPOSHL, R_DOP3 AS DOP3, R_PENI AS PENI, R_DOPLATA AS DOPLATA,")
+        lines << (split
+                      ? QStringLiteral("SELECT GTD_OFFICE(G.CUSTOMS_CODE, PR.ID_GTD) AS COD, "
+                                       "PR.ID_GTD, NAME_ORGANIZ, RPP.PP_NUMBER AS NUM, RPP.PP_DATE AS DAT, ")
+                      : QStringLiteral(
+                            "SELECT PR.ID_GTD, NAME_ORGANIZ, RPP.PP_NUMBER AS NUM, RPP.PP_DATE AS DAT, "))
+              << QStringLiteral(
+                     "R_TAMPROC AS TAMPROC, R_IMPPOSHL AS IMPPOSHL, R_AKCIZ AS AKCIZ, R_NDS AS NDS,")
+              << QStringLiteral(
+                     "R_SPECPOSHL AS SPECPOSHL, R_DOP3 AS DOP3, R_PENI AS PENI, R_DOPLATA AS DOPLATA,")
               // The sum of a payment is all that it takes off its order's remainder, the КТС
               // surcharge (R_KTS, no column of its own) included.
-              << QStringLiteral("RoundNum(R_TAMPROC+R_IMPPOSHL+R_AKCIZ+R_NDS+R_SPECPOSHL+R_DOP3+R_PENI+R_DOPLATA+R_KTS) AS GTD_SUMMA")
+              << QStringLiteral("RoundNum(R_TAMPROC+R_IMPPOSHL+R_AKCIZ+R_NDS+R_SPECPOSHL+R_DOP3+R_PENI+R_"
+                                "DOPLATA+R_KTS) AS GTD_SUMMA")
               << QStringLiteral("FROM PAY_RUBLE PR, GTD G, ORGANIZ O, DOGOVOR D, UCHCARD U, RUB_PO_PP RPP")
-              << QStringLiteral("WHERE (R_WHOPAID=0) AND (PR.ID_GTD=G.ID_GTD) AND (G.GTD_DATE BETWEEN :D1 AND :D2)")
-              << QStringLiteral("AND (G.ID_UCHCARD=U.ID_UCHCARD) AND (U.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ) AND (PR.ID_RPAY=RPP.ID_RPAY)")
-              << (split ? QStringLiteral("ORDER BY 1, PR.ID_GTD, PR.ID_RPAY") : QStringLiteral("ORDER BY PR.ID_GTD, PR.ID_RPAY"));
+              << QStringLiteral(
+                     "WHERE (R_WHOPAID=0) AND (PR.ID_GTD=G.ID_GTD) AND (G.GTD_DATE BETWEEN :D1 AND :D2)")
+              << QStringLiteral("AND (G.ID_UCHCARD=U.ID_UCHCARD) AND (U.ID_DOG=D.ID_DOG) AND "
+                                "(D.ID_ORGANIZ=O.ID_ORGANIZ) AND (PR.ID_RPAY=RPP.ID_RPAY)")
+              << (split ? QStringLiteral("ORDER BY 1, PR.ID_GTD, PR.ID_RPAY")
+                        : QStringLiteral("ORDER BY PR.ID_GTD, PR.ID_RPAY"));
     }
     ReportSession::fill(s.qReport(), lines, periodParams(p));
 
-    auto r = moneyLayout(s, QStringLiteral("ppPPZPUseDetail"), S("Детализация использования П/П и З/П"),
-                         Report::Orientation::Landscape,
-                         periodCaption(isPP ? "Использование П/П за период: " : "Использование З/П за период: ", p));
+    auto r = moneyLayout(
+        s, QStringLiteral("ppPPZPUseDetail"), S("Детализация использования П/П и З/П"),
+        Report::Orientation::Landscape,
+        periodCaption(isPP ? "Использование П/П за период: " : "Использование З/П за период: ", p));
     int group = -1;
     ReportBand* totals = &r->summary();
     if (split) {
@@ -174,80 +195,91 @@ void PreparePPZPUseDetail(ReportSession& s, bool isPP) {
         group = 0;
         totals = r->groups().front().footer.get();
     }
-    static const char* const kinds[][2] = {{"Там. проц.", "TAMPROC"}, {"Имп. пошл", "IMPPOSHL"}, {"Акциз", "AKCIZ"},
-                                           {"НДС", "NDS"},           {"Сп. пошл", "SPECPOSHL"}, {"Доп. 3%", "DOP3"},
-                                           {"Пени", "PENI"},         {"Штраф", "DOPLATA"}};
+    static const char* const kinds[][2] = {
+        {"Там. проц.", "TAMPROC"}, {"Имп. пошл", "IMPPOSHL"}, {"Акциз", "AKCIZ"}, {"НДС", "NDS"},
+        {"Сп. пошл", "SPECPOSHL"}, {"Доп. 3%", "DOP3"},       {"Пени", "PENI"},   {"Штраф", "DOPLATA"}};
     QList<Column> columns{{S("№ ГТД"), QStringLiteral("ID_GTD"), 46},
                           {S("Организация"), QStringLiteral("NAME_ORGANIZ"), 44, QString(), false, true},
                           {S("Номер/Дата"), QStringLiteral("NUM"), 22}};
-    for (const auto& k : kinds) columns.append({S(k[0]), QString::fromLatin1(k[1]), 19, kAmount, true, false, true});
+    for (const auto& k : kinds)
+        columns.append({S(k[0]), QString::fromLatin1(k[1]), 19, kAmount, true, false, true});
     columns.append({S("Сумма по ГТД"), QStringLiteral("GTD_SUMMA"), 19, kAmount, true});
     r->detail().height = 2 * layout::RowHeight;
     layout::addColumns(r->pageHeader(), r->detail(), columns);
     // The date under the number.
-    ReportComponent& dat = r->detail().add(ReportComponent::Kind::Field, QStringLiteral("dbDAT"),
-                                           QRectF(layout::columnLeft(columns, 2) + 0.5, layout::RowHeight, 21, layout::RowHeight - 0.6));
+    ReportComponent& dat = r->detail().add(
+        ReportComponent::Kind::Field, QStringLiteral("dbDAT"),
+        QRectF(layout::columnLeft(columns, 2) + 0.5, layout::RowHeight, 21, layout::RowHeight - 0.6));
     dat.field = QStringLiteral("DAT");
     dat.displayFormat = kDate;
     dat.font.pointSize = 8;
     // The sums of the eight kinds and of the declarations' totals.
     layout::addLabel(*totals, QStringLiteral("lbTotal"), S("Итого:"), 0, 0.5, 40, true);
     for (int i = 3; i < columns.size(); ++i)
-        layout::addSum(*totals, QStringLiteral("sum") + columns[i].field, columns[i].field, layout::columnLeft(columns, i),
-                       columns[i].width, kAmount, group);
+        layout::addSum(*totals, QStringLiteral("sum") + columns[i].field, columns[i].field,
+                       layout::columnLeft(columns, i), columns[i].width, kAmount, group);
     s.bind(std::move(r));
 }
 
 void PrepareDebit(ReportSession& s) {
     const ReportPeriod p = s.period();
-    ReportSession::fill(s.qReport(),
-                        {QStringLiteral("SELECT NAME_ORGANIZ, DOC_OPER, DATE_PP_PKO, (SUMMA_PP_PKO-STORNO) AS SUMMA"),
-                         QStringLiteral("FROM ORGANIZ O, OPER_IN OI"),
-                         QStringLiteral("WHERE (O.ID_ORGANIZ=OI.ID_ORGANIZ) AND "),
-                         QStringLiteral(" (OI.DATE_PP_PKO BETWEEN :D1 AND :D2)"),
-                         QStringLiteral("ORDER BY NAME_ORGANIZ, OI.DATE_PP_PKO, OI.DOC_OPER")},
-                        periodParams(p));
+    ReportSession::fill(
+        s.qReport(),
+        {QStringLiteral("SELECT NAME_ORGANIZ, DOC_OPER, DATE_PP_PKO, (SUMMA_PP_PKO-STORNO) AS SUMMA"),
+         QStringLiteral("FROM ORGANIZ O, OPER_IN OI"),
+         QStringLiteral("WHERE (O.ID_ORGANIZ=OI.ID_ORGANIZ) AND "),
+         QStringLiteral(" (OI.DATE_PP_PKO BETWEEN :D1 AND :D2)"),
+         QStringLiteral("ORDER BY NAME_ORGANIZ, OI.DATE_PP_PKO, OI.DOC_OPER")},
+        periodParams(p));
     auto r = moneyLayout(s, QStringLiteral("ppDebit"), S("Дебит"), Report::Orientation::Portrait,
                          periodCaption("Дебит за период: ", p));
-    const QList<Column> columns{{S("Название организации"), QStringLiteral("NAME_ORGANIZ"), 80, QString(), false, true},
-                                {S("№ документа"), QStringLiteral("DOC_OPER"), 35},
-                                {S("Дата"), QStringLiteral("DATE_PP_PKO"), 25, kDate},
-                                {S("Дебет"), QStringLiteral("SUMMA"), 35, kAmount, true}};
+    const QList<Column> columns{
+        {S("Название организации"), QStringLiteral("NAME_ORGANIZ"), 80, QString(), false, true},
+        {S("№ документа"), QStringLiteral("DOC_OPER"), 35},
+        {S("Дата"), QStringLiteral("DATE_PP_PKO"), 25, kDate},
+        {S("Дебет"), QStringLiteral("SUMMA"), 35, kAmount, true}};
     layout::addColumns(r->pageHeader(), r->detail(), columns);
     ReportBand& footer = *r->addGroup(QStringLiteral("NAME_ORGANIZ")).footer;
-    layout::addLabel(footer, QStringLiteral("lbOrgTotal"), S("Итого:"), layout::columnLeft(columns, 1), 0.5, 60, true);
-    layout::addSum(footer, QStringLiteral("sumOrg"), QStringLiteral("SUMMA"), layout::columnLeft(columns, 3), 35, kAmount, 0);
-    layout::addLabel(r->summary(), QStringLiteral("lbAllTotal"), S("Итого по всем организациям:"), 0, 0.5, 100, true);
-    layout::addSum(r->summary(), QStringLiteral("sumAll"), QStringLiteral("SUMMA"), layout::columnLeft(columns, 3), 35,
-                   kAmount, -1);
+    layout::addLabel(footer, QStringLiteral("lbOrgTotal"), S("Итого:"), layout::columnLeft(columns, 1), 0.5,
+                     60, true);
+    layout::addSum(footer, QStringLiteral("sumOrg"), QStringLiteral("SUMMA"), layout::columnLeft(columns, 3),
+                   35, kAmount, 0);
+    layout::addLabel(r->summary(), QStringLiteral("lbAllTotal"), S("Итого по всем организациям:"), 0, 0.5,
+                     100, true);
+    layout::addSum(r->summary(), QStringLiteral("sumAll"), QStringLiteral("SUMMA"),
+                   layout::columnLeft(columns, 3), 35, kAmount, -1);
     s.bind(std::move(r));
 }
 
 void PrepareUnpayedBF(ReportSession& s) {
-    ReportSession::fill(s.qReport(), {QStringLiteral("SELECT NAME_ORGANIZ, NUM_BF, DATE_BF, SUM_FACT, DATE_CLIENT"),
-                                      QStringLiteral("FROM ORGANIZ O, DOGOVOR D, BF"),
-                                      QStringLiteral("WHERE (BF.CLOSED=1) AND (BF.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ)"),
-                                      QStringLiteral("ORDER BY DATE_BF, NAME_ORGANIZ, NUM_BF")});
-    auto r = moneyLayout(s, QStringLiteral("ppUnpayedBF"), S("Неоплаченные счета-фактуры"), Report::Orientation::Landscape,
-                         S("Неоплаченные счета-фактуры на ") + s.currentDate().toString(orv::app::shortDateFormat()));
-    layout::addColumns(r->pageHeader(), r->detail(),
-                       {{S("Название организации"), QStringLiteral("NAME_ORGANIZ"), 110, QString(), false, true},
-                        {S("№ счета-фактуры"), QStringLiteral("NUM_BF"), 40},
-                        {S("Дата счета-фактуры"), QStringLiteral("DATE_BF"), 40, kDate},
-                        {S("Сумма счета-фактуры"), QStringLiteral("SUM_FACT"), 45, kAmount, true},
-                        {S("Дата получения клиентом"), QStringLiteral("DATE_CLIENT"), 45, kDate}});
+    ReportSession::fill(
+        s.qReport(),
+        {QStringLiteral("SELECT NAME_ORGANIZ, NUM_BF, DATE_BF, SUM_FACT, DATE_CLIENT"),
+         QStringLiteral("FROM ORGANIZ O, DOGOVOR D, BF"),
+         QStringLiteral("WHERE (BF.CLOSED=1) AND (BF.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ)"),
+         QStringLiteral("ORDER BY DATE_BF, NAME_ORGANIZ, NUM_BF")});
+    auto r = moneyLayout(
+        s, QStringLiteral("ppUnpayedBF"), S("Неоплаченные счета-фактуры"), Report::Orientation::Landscape,
+        S("Неоплаченные счета-фактуры на ") + s.currentDate().toString(orv::app::shortDateFormat()));
+    layout::addColumns(
+        r->pageHeader(), r->detail(),
+        {{S("Название организации"), QStringLiteral("NAME_ORGANIZ"), 110, QString(), false, true},
+         {S("№ счета-фактуры"), QStringLiteral("NUM_BF"), 40},
+         {S("Дата счета-фактуры"), QStringLiteral("DATE_BF"), 40, kDate},
+         {S("Сумма счета-фактуры"), QStringLiteral("SUM_FACT"), 45, kAmount, true},
+         {S("Дата получения клиентом"), QStringLiteral("DATE_CLIENT"), 45, kDate}});
     s.bind(std::move(r));
 }
 
 void PrepareOrgRealiz(ReportSession& s) {
-    const QStringList types =
-        realizContractTypes(s.settings().readString(orv::cfg::Reports::IncludeRealiz));
+    const QStringList types = realizContractTypes(s.settings().readString(orv::cfg::Reports::IncludeRealiz));
     const ReportPeriod p = s.period();
     Params params = periodParams(p);
     QStringList lines{QStringLiteral("SELECT SUM(BFS.SUM_RUB) AS REALIZ, O.NAME_ORGANIZ"),
                       QStringLiteral("FROM BF_SOSTAV BFS, BF, DOGOVOR D, ORGANIZ O"),
                       QStringLiteral("WHERE BF.DATE_BF BETWEEN :D1 AND :D2 AND BF.CLOSED >=1"),
-                      QStringLiteral(" AND BFS.NUM_BF=BF.NUM_BF AND BFS.DATE_BF=BF.DATE_BF AND BF.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ")};
+                      QStringLiteral(" AND BFS.NUM_BF=BF.NUM_BF AND BFS.DATE_BF=BF.DATE_BF AND "
+                                     "BF.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ")};
     if (types.isEmpty()) {
         lines << QStringLiteral("  AND STATUS IN (3, 100)");
     } else {
@@ -257,19 +289,22 @@ void PrepareOrgRealiz(ReportSession& s) {
             marks << QStringLiteral(":T%1").arg(i);
             params << qMakePair(QStringLiteral("T%1").arg(i), QVariant(types[i]));
         }
-        lines << QStringLiteral("  AND (STATUS IN (3, 100) OR (D.DOG_TYPE IN (") + marks.join(QStringLiteral(", "))
-                     + QStringLiteral(") AND STATUS IN (1, 4)))");
+        lines << QStringLiteral("  AND (STATUS IN (3, 100) OR (D.DOG_TYPE IN (") +
+                     marks.join(QStringLiteral(", ")) + QStringLiteral(") AND STATUS IN (1, 4)))");
     }
-    lines << QStringLiteral("GROUP BY O.ID_ORGANIZ, O.NAME_ORGANIZ") << QStringLiteral("ORDER BY O.NAME_ORGANIZ");
+    lines << QStringLiteral("GROUP BY O.ID_ORGANIZ, O.NAME_ORGANIZ")
+          << QStringLiteral("ORDER BY O.NAME_ORGANIZ");
     ReportSession::fill(s.qReport(), lines, params);
-    auto r = moneyLayout(s, QStringLiteral("ppOrgRealiz"), S("Реализация по организациям"), Report::Orientation::Portrait,
+    auto r = moneyLayout(s, QStringLiteral("ppOrgRealiz"), S("Реализация по организациям"),
+                         Report::Orientation::Portrait,
                          periodCaption("Реализация по организациям за период: ", p));
-    const QList<Column> columns{{S("Название организации"), QStringLiteral("NAME_ORGANIZ"), 120, QString(), false, true},
-                                {S("Реализация"), QStringLiteral("REALIZ"), 45, kAmount, true}};
+    const QList<Column> columns{
+        {S("Название организации"), QStringLiteral("NAME_ORGANIZ"), 120, QString(), false, true},
+        {S("Реализация"), QStringLiteral("REALIZ"), 45, kAmount, true}};
     layout::addColumns(r->pageHeader(), r->detail(), columns);
     layout::addLabel(r->summary(), QStringLiteral("lbTotal"), S("Итого"), 0, 0.5, 60, true);
-    layout::addSum(r->summary(), QStringLiteral("sumRealiz"), QStringLiteral("REALIZ"), layout::columnLeft(columns, 1), 45,
-                   kAmount, -1);
+    layout::addSum(r->summary(), QStringLiteral("sumRealiz"), QStringLiteral("REALIZ"),
+                   layout::columnLeft(columns, 1), 45, kAmount, -1);
     s.bind(std::move(r));
 }
 

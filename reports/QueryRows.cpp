@@ -4,11 +4,17 @@
 
 namespace orv::reports {
 
-bool QueryRows::active() const { return m_dataset && m_dataset->isActive(); }
+bool QueryRows::active() const {
+    return m_dataset && m_dataset->isActive();
+}
 
-int QueryRows::rowCount() const { return active() ? m_dataset->recordCount() : 0; }
+int QueryRows::rowCount() const {
+    return active() ? m_dataset->recordCount() : 0;
+}
 
-bool QueryRows::hasRow(int row) const { return active() && hasRecord(*m_dataset, row); }
+bool QueryRows::hasRow(int row) const {
+    return active() && hasRecord(*m_dataset, row);
+}
 
 bool QueryRows::hasRecord(const orv::data::Dataset& dataset, int row) {
     if (row < 0) return false;
@@ -23,13 +29,15 @@ bool QueryRows::hasRecord(const orv::data::Dataset& dataset, int row) {
 QStringList QueryRows::fieldNames() const {
     QStringList names;
     if (!m_dataset) return names;
-    for (const orv::data::Field* f : m_dataset->fields()) names << f->name();
+    for (const orv::data::Field* f : m_dataset->fields())
+        names << f->name();
     return names;
 }
 
 orv::report::ReportValue QueryRows::toReportValue(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return {};
-    if (v.metaType() == QMetaType::fromType<orv::Decimal>()) return orv::report::ReportValue(v.value<orv::Decimal>());
+    if (v.metaType() == QMetaType::fromType<orv::Decimal>())
+        return orv::report::ReportValue(v.value<orv::Decimal>());
     return orv::report::ReportValue(v);
 }
 

@@ -22,16 +22,19 @@ int reportVariant(bool gtd, bool tpo, bool dkd) {
 }
 
 int reportVariant(const orv::SettingsIni& s) {
-    return reportVariant(s.readBool(orv::cfg::Reports::PrilIncludeGTD), s.readBool(orv::cfg::Reports::PrilIncludeTPO),
+    return reportVariant(s.readBool(orv::cfg::Reports::PrilIncludeGTD),
+                         s.readBool(orv::cfg::Reports::PrilIncludeTPO),
                          s.readBool(orv::cfg::Reports::PrilIncludeDKD));
 }
 
-ReportCommands::ReportCommands(QWidget* owner, orv::fb::Attachment& db, orv::SettingsIni& settings, TfDateChos* chooser)
+ReportCommands::ReportCommands(QWidget* owner, orv::fb::Attachment& db, orv::SettingsIni& settings,
+                               TfDateChos* chooser)
     : m_owner(owner), m_db(db), m_settings(settings), m_chooser(chooser) {
     setBuilder(5, [](TfReports& w, int) { w.PrepareBlankUse(); });
     setBuilder(6, [](TfReports& w, int) { w.PrepareBlankFree(); });
     setBuilder(7, [](TfReports& w, int) { w.PrepareBlankBad(); });
-    for (int mode = 0; mode <= 2; ++mode) setBuilder(20 + mode, [mode](TfReports& w, int) { w.PrepareVBSums(mode); });
+    for (int mode = 0; mode <= 2; ++mode)
+        setBuilder(20 + mode, [mode](TfReports& w, int) { w.PrepareVBSums(mode); });
     setBuilder(23, [](TfReports& w, int) { w.PreparePPZPUse(true); });
     setBuilder(24, [](TfReports& w, int) { w.PreparePPZPUseDetail(true); });
     setBuilder(25, [](TfReports& w, int) { w.PreparePPZPUse(false); });
@@ -40,8 +43,10 @@ ReportCommands::ReportCommands(QWidget* owner, orv::fb::Attachment& db, orv::Set
     setBuilder(28, [](TfReports& w, int) { w.PrepareUnpayedBF(); });
     setBuilder(29, [](TfReports& w, int) { w.PrepareOrgRealiz(); });
     // Release reports; the builder takes the tag itself.
-    for (int tag = 1; tag <= 2; ++tag) setBuilder(tag, [tag](TfReports& w, int) { w.PrepareOutGTD(tag); });
-    for (int tag = 3; tag <= 4; ++tag) setBuilder(tag, [tag](TfReports& w, int) { w.PrepareOutUC(tag); });
+    for (int tag = 1; tag <= 2; ++tag)
+        setBuilder(tag, [tag](TfReports& w, int) { w.PrepareOutGTD(tag); });
+    for (int tag = 3; tag <= 4; ++tag)
+        setBuilder(tag, [tag](TfReports& w, int) { w.PrepareOutUC(tag); });
     setBuilder(30, [](TfReports& w, int) { w.PrepareOutGTDWithCodes(); });
     setBuilder(31, [](TfReports& w, int) { w.PrepareDeclFIO(); });
     // Order 392.
@@ -50,13 +55,27 @@ ReportCommands::ReportCommands(QWidget* owner, orv::fb::Attachment& db, orv::Set
     setBuilder(166, [](TfReports& w, int) { w.PreparePril7Period(1); });
     setBuilder(12, [](TfReports& w, int variant) {
         switch (variant) {
-        case 1: w.PreparePril6GTD(); break;
-        case 2: w.PreparePril6TPO(); break;
-        case 3: w.PreparePril6DKD(); break;
-        case 4: w.PreparePril6GTDTPO(); break;
-        case 5: w.PreparePril6GTDDKD(); break;
-        case 6: w.PreparePril6DKDTPO(); break;
-        default: w.PreparePril6(); break;
+        case 1:
+            w.PreparePril6GTD();
+            break;
+        case 2:
+            w.PreparePril6TPO();
+            break;
+        case 3:
+            w.PreparePril6DKD();
+            break;
+        case 4:
+            w.PreparePril6GTDTPO();
+            break;
+        case 5:
+            w.PreparePril6GTDDKD();
+            break;
+        case 6:
+            w.PreparePril6DKDTPO();
+            break;
+        default:
+            w.PreparePril6();
+            break;
         }
     });
     setBuilder(13, [](TfReports& w, int variant) { w.PreparePril81(variant); });
@@ -73,16 +92,22 @@ ReportCommands::ReportCommands(QWidget* owner, orv::fb::Attachment& db, orv::Set
 ReportCommands::~ReportCommands() = default;
 
 void ReportCommands::setBuilder(int tag, ReportBuilder builder) {
-    if (builder) m_builders.insert(tag, std::move(builder));
-    else m_builders.remove(tag);
+    if (builder)
+        m_builders.insert(tag, std::move(builder));
+    else
+        m_builders.remove(tag);
 }
 
-TfDateChos* ReportCommands::chooser() const { return m_chooser ? m_chooser.data() : orv::app::fDateChos.data(); }
+TfDateChos* ReportCommands::chooser() const {
+    return m_chooser ? m_chooser.data() : orv::app::fDateChos.data();
+}
 
 void ReportCommands::PrintReports(int tag) {
     if (tag != 10) {
-        if (showChooser) showChooser();
-        else if (TfDateChos* c = chooser()) c->exec();
+        if (showChooser)
+            showChooser();
+        else if (TfDateChos* c = chooser())
+            c->exec();
     }
     auto window = std::make_unique<TfReports>(m_db, m_settings, m_owner);
     if (TfDateChos* c = chooser()) {
@@ -105,7 +130,8 @@ void ReportCommands::PrintReports(int tag) {
 void BindReportCommands(ReportCommands& commands, const std::function<int()>& tag,
                         const std::function<void(const QString&, std::function<void()>)>& setCommand) {
     commands.currentTag = tag;
-    setCommand(PrintReportsHandler, [&commands] { commands.PrintReports(commands.currentTag ? commands.currentTag() : 0); });
+    setCommand(PrintReportsHandler,
+               [&commands] { commands.PrintReports(commands.currentTag ? commands.currentTag() : 0); });
 }
 
 } // namespace orv::reports

@@ -36,7 +36,8 @@ using ReportBuilder = std::function<void(TfReports& window, int variant)>;
 
 class ReportCommands {
 public:
-    ReportCommands(QWidget* owner, orv::fb::Attachment& db, orv::SettingsIni& settings, TfDateChos* chooser = nullptr);
+    ReportCommands(QWidget* owner, orv::fb::Attachment& db, orv::SettingsIni& settings,
+                   TfDateChos* chooser = nullptr);
     ~ReportCommands();
 
     // The command: the report of `tag`.
@@ -72,7 +73,8 @@ inline const QString PrintReportsHandler = QStringLiteral("PrintReports");
 // Gives "PrintReports" to `setCommand` (the main window's setCommand) as a command running on
 // `commands` with the tag `tag()` gives (the main window's commandTag); `commands` must outlive
 // the window's use of it.
-void BindReportCommands(ReportCommands& commands, const std::function<int()>& tag,
-                        const std::function<void(const QString& handler, std::function<void()> command)>& setCommand);
+void BindReportCommands(
+    ReportCommands& commands, const std::function<int()>& tag,
+    const std::function<void(const QString& handler, std::function<void()> command)>& setCommand);
 
 } // namespace orv::reports

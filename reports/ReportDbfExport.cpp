@@ -17,29 +17,43 @@ namespace orv::reports {
 
 namespace {
 
-QString folderOrCurrent(const QString& folder) { return folder.trimmed().isEmpty() ? QStringLiteral(".") : folder; }
+QString folderOrCurrent(const QString& folder) {
+    return folder.trimmed().isEmpty() ? QStringLiteral(".") : folder;
+}
 
 orv::print::GridFieldKind kindOf(orv::data::FieldType t) {
     using orv::data::FieldType;
     using orv::print::GridFieldKind;
     switch (t) {
-    case FieldType::Boolean: return GridFieldKind::Boolean;
-    case FieldType::SmallInt: return GridFieldKind::SmallInt;
-    case FieldType::Integer: case FieldType::BigInt: return GridFieldKind::Integer;
-    case FieldType::Decimal: return GridFieldKind::BCD;
-    case FieldType::Double: return GridFieldKind::Float;
-    case FieldType::Memo: return GridFieldKind::Memo;
-    case FieldType::Date: return GridFieldKind::Date;
-    case FieldType::Time: return GridFieldKind::Time;
-    case FieldType::Timestamp: return GridFieldKind::DateTime;
-    default: return GridFieldKind::String;
+    case FieldType::Boolean:
+        return GridFieldKind::Boolean;
+    case FieldType::SmallInt:
+        return GridFieldKind::SmallInt;
+    case FieldType::Integer:
+    case FieldType::BigInt:
+        return GridFieldKind::Integer;
+    case FieldType::Decimal:
+        return GridFieldKind::BCD;
+    case FieldType::Double:
+        return GridFieldKind::Float;
+    case FieldType::Memo:
+        return GridFieldKind::Memo;
+    case FieldType::Date:
+        return GridFieldKind::Date;
+    case FieldType::Time:
+        return GridFieldKind::Time;
+    case FieldType::Timestamp:
+        return GridFieldKind::DateTime;
+    default:
+        return GridFieldKind::String;
     }
 }
 
 // Replaces `target` by a copy of `source`.
 void copyReplacing(const QString& source, const QString& target) {
     if (QFileInfo::exists(target) && !QFile::remove(target))
-        throw OutsideTableError(QStringLiteral("Не удается заменить файл %1").arg(QDir::toNativeSeparators(target)));
+        throw OutsideTableError(
+            QStringLiteral("Не удается заменить файл %1").arg(QDir::toNativeSeparators(target)));
     if (!QFile::copy(source, target))
         throw OutsideTableError(QStringLiteral("Не удается скопировать %1 в %2")
                                     .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)));
@@ -48,7 +62,8 @@ void copyReplacing(const QString& source, const QString& target) {
 
 OutsideValue integerOf(const QVariant& v) {
     if (v.isNull()) return {};
-    if (v.metaType() == QMetaType::fromType<orv::Decimal>()) return qint64(v.value<orv::Decimal>().truncated());
+    if (v.metaType() == QMetaType::fromType<orv::Decimal>())
+        return qint64(v.value<orv::Decimal>().truncated());
     return qint64(v.toLongLong());
 }
 
@@ -63,12 +78,13 @@ QString ReportDbfExport::run(ReportSession& s, const QString& folder, const QStr
 QString ReportDbfExport::exportRows(ReportSession& s, const QString& folder) {
     orv::data::Query& q = s.qReport();
     QList<orv::print::GridFieldKind> kinds;
-    for (const orv::data::Field* f : q.fields()) kinds << kindOf(f->type());
+    for (const orv::data::Field* f : q.fields())
+        kinds << kindOf(f->type());
     q.disableControls();
     try {
         const QString path = orv::print::GridDbfExport::exportRows(
-            s.pipeReport(), orv::print::GridDbfExport::structureFor(s.pipeReport(), kinds), folderOrCurrent(folder),
-            tableNameFor(s.layoutName()), nullptr);
+            s.pipeReport(), orv::print::GridDbfExport::structureFor(s.pipeReport(), kinds),
+            folderOrCurrent(folder), tableNameFor(s.layoutName()), nullptr);
         q.enableControls();
         return path;
     } catch (...) {
@@ -88,9 +104,15 @@ void ReportDbfExport::writeSverkaTemplate(const QString& path) {
                              {QStringLiteral("PERIOD"), 'N', 1, 0}});
 }
 
-QString ReportDbfExport::exportSverka(ReportSession& s, const QString& folder, const QString& templateFolder) {
-    const QString inn = s.db().scalar(QStringLiteral("SELECT INN FROM V_ORGANIZ WHERE ID_ORGANIZ=0")).toVariant().toString().trimmed();
-    if (inn.isEmpty()) throw OutsideTableError(QStringLiteral("Не задано имя таблицы: у организации 0 нет ИНН"));
+QString ReportDbfExport::exportSverka(ReportSession& s, const QString& folder,
+                                      const QString& templateFolder) {
+    const QString inn = s.db()
+                            .scalar(QStringLiteral("SELECT INN FROM V_ORGANIZ WHERE ID_ORGANIZ=0"))
+                            .toVariant()
+                            .toString()
+                            .trimmed();
+    if (inn.isEmpty())
+        throw OutsideTableError(QStringLiteral("Не задано имя таблицы: у организации 0 нет ИНН"));
     // The INN names a file of the export folder: one that would name another folder is refused.
     if (inn.contains(QLatin1Char('/')) || inn.contains(QLatin1Char('\\')) || inn == QStringLiteral(".") ||
         inn == QStringLiteral(".."))
@@ -114,8 +136,10 @@ QString ReportDbfExport::exportSverka(ReportSession& s, const QString& folder, c
         const QVariant kval = row.value(QStringLiteral("KVAL"));
         const QVariant summa = row.value(QStringLiteral("SUMMA"));
         OutsideValue sum;
-        if (summa.metaType() == QMetaType::fromType<orv::Decimal>()) sum = summa.value<orv::Decimal>();
-        else if (!summa.isNull()) sum = summa.toDouble();
+        if (summa.metaType() == QMetaType::fromType<orv::Decimal>())
+            sum = summa.value<orv::Decimal>();
+        else if (!summa.isNull())
+            sum = summa.toDouble();
         out.append({{QStringLiteral("ND"), text(row.value(QStringLiteral("ND")))},
                     {QStringLiteral("KVAL"), integerOf(kval)},
                     {QStringLiteral("SUMMA"), sum},

@@ -27,10 +27,10 @@ ReportPeriod ReportPeriod::fromTexts(const QString& d1, const QString& d2) {
 }
 
 ReportSession::ReportSession(orv::fb::Attachment& db, orv::SettingsIni& settings)
-    : m_db(db), m_settings(settings),
-      m_qReport(std::make_unique<orv::data::Query>()), m_qReport1(std::make_unique<orv::data::Query>()),
-      m_pipeReport(m_qReport.get()), m_pipeReport1(m_qReport1.get()),
-      m_mdSverka(std::make_unique<orv::data::MemoryDataset>()), m_sverkaRows(std::make_unique<QueryRows>(m_mdSverka.get())) {
+    : m_db(db), m_settings(settings), m_qReport(std::make_unique<orv::data::Query>()),
+      m_qReport1(std::make_unique<orv::data::Query>()), m_pipeReport(m_qReport.get()),
+      m_pipeReport1(m_qReport1.get()), m_mdSverka(std::make_unique<orv::data::MemoryDataset>()),
+      m_sverkaRows(std::make_unique<QueryRows>(m_mdSverka.get())) {
     m_mdSverka->setObjectName(QStringLiteral("mdSverka"));
     m_qReport->setObjectName(QStringLiteral("qReport"));
     m_qReport1->setObjectName(QStringLiteral("qReport1"));
@@ -53,18 +53,21 @@ ReportPeriod ReportSession::period() const {
     return ReportPeriod::fromTexts(d1, d2);
 }
 
-void ReportSession::fill(orv::data::Query& query, const QStringList& lines, const QList<QPair<QString, QVariant>>& params) {
+void ReportSession::fill(orv::data::Query& query, const QStringList& lines,
+                         const QList<QPair<QString, QVariant>>& params) {
     query.close();
     query.setSql(lines.join(QLatin1Char('\n')));
-    for (const auto& p : params) query.setParam(p.first, p.second);
+    for (const auto& p : params)
+        query.setParam(p.first, p.second);
     query.open();
 }
 
 void ReportSession::SetupMargins(orv::report::Report& layout) const {
     if (!m_settings.readBool(orv::cfg::PrinterSetup::UsePrinterSetup)) return;
     auto margin = [this](const orv::SettingDef& value) { return double(m_settings.readInteger(value)); };
-    layout.margins = QMarginsF(margin(orv::cfg::PrinterSetup::MarginLeft), margin(orv::cfg::PrinterSetup::MarginTop),
-                               margin(orv::cfg::PrinterSetup::MarginRight), margin(orv::cfg::PrinterSetup::MarginBottom));
+    layout.margins =
+        QMarginsF(margin(orv::cfg::PrinterSetup::MarginLeft), margin(orv::cfg::PrinterSetup::MarginTop),
+                  margin(orv::cfg::PrinterSetup::MarginRight), margin(orv::cfg::PrinterSetup::MarginBottom));
 }
 
 void ReportSession::bind(std::unique_ptr<orv::report::Report> layout) {
@@ -74,7 +77,8 @@ void ReportSession::bind(std::unique_ptr<orv::report::Report> layout) {
 
 orv::report::GeneratedReport ReportSession::generate() const {
     if (!m_layout) return {};
-    return orv::report::ReportEngine::generate(*m_layout, printTime ? printTime() : QDateTime::currentDateTime());
+    return orv::report::ReportEngine::generate(*m_layout,
+                                               printTime ? printTime() : QDateTime::currentDateTime());
 }
 
 std::vector<orv::report::GroupFooterRecord> ReportSession::generate(orv::report::PageSink& pages) const {
@@ -90,12 +94,14 @@ bool ReportSession::printTimeVisible() const {
 void ReportSession::loadSverka(const orv::data::Dataset& source) {
     auto md = std::make_unique<orv::data::MemoryDataset>();
     md->setObjectName(QStringLiteral("mdSverka"));
-    for (const orv::data::Field* f : source.fields()) md->addField(f->name(), f->type(), f->size(), f->scale());
+    for (const orv::data::Field* f : source.fields())
+        md->addField(f->name(), f->type(), f->size(), f->scale());
     md->open();
     md->disableControls();
     for (int r = 0; r < source.recordCount(); ++r) {
         md->append();
-        for (int i = 0; i < source.fieldCount(); ++i) md->setFieldValue(i, source.value(r, i));
+        for (int i = 0; i < source.fieldCount(); ++i)
+            md->setFieldValue(i, source.value(r, i));
         md->post();
     }
     md->first();
@@ -119,7 +125,8 @@ void ReportSession::fillOfficeNames(const QString& codeField, const QString& par
         m_qReport1->close();
         m_qReport1->setParam(param, code.isNull() ? QVariant() : QVariant(key));
         m_qReport1->open();
-        if (!m_qReport1->isEmpty()) officeNames.insert(key, m_qReport1->record(0).value(QStringLiteral("NAME")).toString());
+        if (!m_qReport1->isEmpty())
+            officeNames.insert(key, m_qReport1->record(0).value(QStringLiteral("NAME")).toString());
     }
 }
 

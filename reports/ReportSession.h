@@ -59,7 +59,8 @@ public:
     // The main pipeline: qReport's rows, or mdSverka's once the reconciliation command pointed
     // dsReport at it.
     const orv::report::ReportDataSource& pipeReport() const {
-        return m_reportOnSverka ? *m_sverkaRows : static_cast<const orv::report::ReportDataSource&>(m_pipeReport);
+        return m_reportOnSverka ? *m_sverkaRows
+                                : static_cast<const orv::report::ReportDataSource&>(m_pipeReport);
     }
     const orv::report::ReportDataSource& pipeReport1() const { return m_pipeReport1; }
 
@@ -68,7 +69,8 @@ public:
 
     // Closes the query, gives it the statement lines (joined by line breaks) and the parameters,
     // and opens it.
-    static void fill(orv::data::Query& query, const QStringList& lines, const QList<QPair<QString, QVariant>>& params = {});
+    static void fill(orv::data::Query& query, const QStringList& lines,
+                     const QList<QPair<QString, QVariant>>& params = {});
 
     // The printer margins of PrinterSetup on a layout measured in millimetres when
     // PrinterSetup\UsePrinterSetup is on (10 mm where a margin is not stored); otherwise the

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        orv::reports::ReportDbfExport::writeSverkaTemplate(QDir(args.at(1)).filePath(QStringLiteral("ppSverka.dbf")));
+        orv::reports::ReportDbfExport::writeSverkaTemplate(
+            QDir(args.at(1)).filePath(QStringLiteral("ppSverka.dbf")));
     } catch (const std::exception& e) {
         QTextStream(stderr) << e.what() << '\n';
         return 1;

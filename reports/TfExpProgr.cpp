@@ -22,8 +22,12 @@ TfExpProgr::TfExpProgr(QWidget* parent) : QDialog(parent), m_ui(std::make_unique
 
 TfExpProgr::~TfExpProgr() = default;
 
-QProgressBar* TfExpProgr::pb() const { return m_ui->pb; }
-QLabel* TfExpProgr::Label2() const { return m_ui->Label2; }
+QProgressBar* TfExpProgr::pb() const {
+    return m_ui->pb;
+}
+QLabel* TfExpProgr::Label2() const {
+    return m_ui->Label2;
+}
 
 void TfExpProgr::setRecordCount(int count) {
     m_ui->pb->setRange(0, std::max(count, 0));

@@ -14,7 +14,9 @@ QVariant val(const Record& row, const char* name) {
     return row.value(n);
 }
 
-QString text(const Record& row, const char* name) { return val(row, name).toString().trimmed(); }
+QString text(const Record& row, const char* name) {
+    return val(row, name).toString().trimmed();
+}
 
 // An integer value; `fallback` for null or a text that is not a number.
 qlonglong number(const Record& row, const char* name, qlonglong fallback = 0) {
@@ -36,7 +38,9 @@ int sign(const QVariant& v) {
 
 } // namespace
 
-bool invoiced(const Record& row) { return !val(row, "ID_STAT").isNull(); }
+bool invoiced(const Record& row) {
+    return !val(row, "ID_STAT").isNull();
+}
 
 void organiz(const Record& row, const Field&, CellStyle& style) {
     const QVariant id = val(row, "ID_ORGANIZ");
@@ -60,12 +64,13 @@ void getGTD(const Record& row, const Field&, CellStyle& style) {
 
 namespace {
 orv::data::TableModel::StyleRule payRule(const char* whoPaid, std::function<bool()> gtdInvoiced) {
-    return [whoPaid, gtdInvoiced = std::move(gtdInvoiced)](const Record& row, const Field&, CellStyle& style) {
-        if (number(row, whoPaid) != 0)
-            style.foreground = kRed;
-        else if (gtdInvoiced && gtdInvoiced())
-            style.foreground = kGreen;
-    };
+    return
+        [whoPaid, gtdInvoiced = std::move(gtdInvoiced)](const Record& row, const Field&, CellStyle& style) {
+            if (number(row, whoPaid) != 0)
+                style.foreground = kRed;
+            else if (gtdInvoiced && gtdInvoiced())
+                style.foreground = kGreen;
+        };
 }
 } // namespace
 

@@ -7,11 +7,11 @@ namespace orv::app {
 ButtonBinding pageBinding(int page) {
     switch (page) {
     case OrganizPage:
-        return {"mnOrganizAddClick", "mnOrganizEditClick", "mnOrganizDelClick", "pmOrganizRefClick",
-                "mnOrganizPrintClick", {}};
+        return {"mnOrganizAddClick", "mnOrganizEditClick",  "mnOrganizDelClick",
+                "pmOrganizRefClick", "mnOrganizPrintClick", {}};
     case DogovorPage:
-        return {"mnDogovorAddClick", "mnDogovorEditClick", "mnDogovorDelClick", "pmDogovorRefClick",
-                "mnDogovorPrintClick", "pmddfltDogovor"};
+        return {"mnDogovorAddClick", "mnDogovorEditClick",  "mnDogovorDelClick",
+                "pmDogovorRefClick", "mnDogovorPrintClick", "pmddfltDogovor"};
     case UchCardPage:
         return {{}, {}, {}, "pmUchCardRefClick", {}, "pmddfltUchcard"};
     case GTDPage:
@@ -19,8 +19,8 @@ ButtonBinding pageBinding(int page) {
     case ComissPage:
         return {"mnComissAddClick", "mnComissEditClick", "mnComissDelClick", "mnComissRefClick", {}, {}};
     case StorOrgPage:
-        return {"mnStorOrgAddClick", "mnStorOrgEditClick", "mnStorOrgDelClick", "mnStorOrgRefClick",
-                "mnStorOrgPrintClick", {}};
+        return {"mnStorOrgAddClick", "mnStorOrgEditClick",  "mnStorOrgDelClick",
+                "mnStorOrgRefClick", "mnStorOrgPrintClick", {}};
     default:
         return {};
     }
@@ -50,7 +50,8 @@ QString pageMenuName(int page) {
 namespace {
 
 // The four record commands of an entity: "<prefix>AddClick", ... and its refresh handler.
-ButtonBinding records(const QString& prefix, const QString& ref, const QString& print, const QString& filter) {
+ButtonBinding records(const QString& prefix, const QString& ref, const QString& print,
+                      const QString& filter) {
     return {prefix + "AddClick", prefix + "EditClick", prefix + "DelClick", ref, print, filter};
 }
 
@@ -69,7 +70,8 @@ const QHash<QString, GridFocusBinding>& table() {
                                       {{}, {}, {}, "mnGTDRefClick", {}, {}}};
         h["grPayRub"] = payRub;
         h["grEhGTDPays"] = payRub;
-        h["grPayVal"] = {records("mnPayVal", "pmPayValRefClick", {}, {}), {{}, {}, {}, "mnGTDRefClick", {}, {}}};
+        h["grPayVal"] = {records("mnPayVal", "pmPayValRefClick", {}, {}),
+                         {{}, {}, {}, "mnGTDRefClick", {}, {}}};
         h["grGTDTov"] = {records("mnGTDTov", "mnGTDTovRefClick", "mnGTDTovPrintClick", {}),
                          {{}, {}, {}, "mnGTDRefClick", {}, "pmddfltGTD"}};
         h["grPP"] = {records("mnPP", "pmPPRefClick", "mnPPPrintClick", "pmddfltPP"), {}};

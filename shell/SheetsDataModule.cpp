@@ -1,8 +1,8 @@
 #include "shell/SheetsDataModule.h"
 
-#include "shell/TfSheets.h"
 #include "app/dm/NavigationCombos.h"
 #include "app/dm/TDM.h"
+#include "shell/TfSheets.h"
 
 namespace orv::app {
 

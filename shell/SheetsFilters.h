@@ -16,9 +16,9 @@ struct FilterItem {
 };
 
 struct FilterGroupDef {
-    QString dropDown;  // the drop-down menu's name ("pmddfltDogovor")
-    QString query;     // the browsing query ("qDogovor")
-    QString macro;     // "WHERECONDITION" or "FROMCONDITION"
+    QString dropDown; // the drop-down menu's name ("pmddfltDogovor")
+    QString query;    // the browsing query ("qDogovor")
+    QString macro;    // "WHERECONDITION" or "FROMCONDITION"
     QList<FilterItem> items;
     // The invoice filters replace the statement and reopen even when the text is unchanged.
     bool alwaysReopen = false;

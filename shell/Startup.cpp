@@ -11,14 +11,14 @@
 #include "app/ProgramPaths.h"
 #include "app/TFormProgress.h"
 #include "app/TfDateChos.h"
+#include "platform/settings/SettingsIni.h"
 #include "shell/TfSheets.h"
 #include "shell/TfmTitle.h"
 #include "shell/Tfulmexload.h"
-#include "platform/settings/SettingsIni.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QDir>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -37,22 +37,23 @@ void loadRussianTranslations() {
     // Calendars, month and day names and standard texts in Russian whatever the machine's locale.
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     auto* translator = new QTranslator(qApp);
-    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     else
         delete translator;
 }
 
 // A step before the handler exists: its error is shown, not logged, and start-up goes on.
-template <typename F>
-void step(const char* className, F&& f) {
+template <typename F> void step(const char* className, F&& f) {
     runGuarded(ErrorSender::plain(QString::fromLatin1(className)), std::forward<F>(f));
 }
 
 } // namespace
 
-void connectDatabaseOnly(AppDatabase& database, StartupProgress&) { database.connect(); }
+void connectDatabaseOnly(AppDatabase& database, StartupProgress&) {
+    database.connect();
+}
 
 Startup::Startup(QStringList arguments, orv::SettingsIni& settings, StartupModules modules)
     : arguments_(std::move(arguments)), settings_(settings), modules_(std::move(modules)) {
@@ -78,8 +79,12 @@ Startup::~Startup() {
     if (modules_.releaseModules) modules_.releaseModules();
 }
 
-TfSheets* Startup::sheets() const { return sheets_.get(); }
-TfmTitle* Startup::title() const { return fmTitle.data(); }
+TfSheets* Startup::sheets() const {
+    return sheets_.get();
+}
+TfmTitle* Startup::title() const {
+    return fmTitle.data();
+}
 
 void Startup::run() {
     setDebugMode(isDebugSwitch(arguments_));
@@ -127,8 +132,7 @@ void Startup::run() {
     traceStartup(QStringLiteral("After CreateForm(TFormProgress, FormProgress)"));
 
     // 6. The light mode.
-    if (sheets_ && modules_.applyLightMode &&
-        settings_.readBool(orv::cfg::Settings::Light392))
+    if (sheets_ && modules_.applyLightMode && settings_.readBool(orv::cfg::Settings::Light392))
         step("TfSheets", [this] { modules_.applyLightMode(*sheets_); });
 
     // 7. Toolbar customising dialog, ULMEX folder dialog.

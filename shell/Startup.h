@@ -25,9 +25,9 @@ class ConnectionKeeper;
 // What the start-up block creates beside its own windows. Each step runs in the block's
 // order; a step without a module does nothing but its trace.
 struct StartupModules {
-    std::function<void()> createDM_F;             // the newer-layout outside tables' data module
-    std::function<void(TfSheets&)> applyLightMode; // Settings\392: the light mode of the main window
-    std::function<void(TfSheets&)> mainWindowCreated; // the main window, right after its creation
+    std::function<void()> createDM_F;                     // the newer-layout outside tables' data module
+    std::function<void(TfSheets&)> applyLightMode;        // Settings\392: the light mode of the main window
+    std::function<void(TfSheets&)> mainWindowCreated;     // the main window, right after its creation
     std::function<void(TfSheets&)> createCustomizeDialog; // the main window's toolbar customising dialog
     // The central data module: connects to the database and opens its datasets, stepping
     // the splash bar. An error goes to the application's handler as the data module's.

@@ -27,7 +27,9 @@ QString withoutFirstAmpersand(QString text) {
 }
 } // namespace
 
-QStringList CommandsTree::mimeTypes() const { return {QString::fromLatin1(TFileToolbar::commandMimeType())}; }
+QStringList CommandsTree::mimeTypes() const {
+    return {QString::fromLatin1(TFileToolbar::commandMimeType())};
+}
 
 QMimeData* CommandsTree::mimeData(const QList<QTreeWidgetItem*>& items) const {
     if (items.isEmpty()) return nullptr;
@@ -39,7 +41,8 @@ QMimeData* CommandsTree::mimeData(const QList<QTreeWidgetItem*>& items) const {
     return mime;
 }
 
-TCustomizeDialog::TCustomizeDialog(QMainWindow* mainWindow, std::function<QList<QAction*>()> actions, QWidget* parent)
+TCustomizeDialog::TCustomizeDialog(QMainWindow* mainWindow, std::function<QList<QAction*>()> actions,
+                                   QWidget* parent)
     : QDialog(parent), m_ui(new Ui::TCustomizeDialog), m_main(mainWindow), m_actions(std::move(actions)) {
     m_ui->setupUi(this);
     setWindowFlags((windowFlags() | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) &
@@ -51,24 +54,31 @@ TCustomizeDialog::TCustomizeDialog(QMainWindow* mainWindow, std::function<QList<
     connect(m_ui->tbDelete, &QPushButton::clicked, this, guarded(this, [this] { tbDeleteClick(); }));
     connect(m_ui->tbShowHide, &QPushButton::clicked, this, guarded(this, [this] { tbShowHideClick(); }));
     connect(m_ui->Cats, &QListWidget::currentRowChanged, this, guarded(this, [this] { CatsClick(); }));
-    connect(m_ui->Commands, &QTreeWidget::currentItemChanged, this, guarded(this, [this] { CommandsChange(); }));
+    connect(m_ui->Commands, &QTreeWidget::currentItemChanged, this,
+            guarded(this, [this] { CommandsChange(); }));
     connect(m_ui->TbList, &QListWidget::currentRowChanged, this, guarded(this, [this] { TbListChange(); }));
     connect(m_ui->CloseDialog, &QPushButton::clicked, this, guarded(this, [this] { CloseDialogClick(); }));
     askCaption = [this](QString& caption) {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Изменить название"),
-                                                   QStringLiteral("Введите название"), QLineEdit::Normal, caption, &ok);
+        const QString text =
+            QInputDialog::getText(this, QStringLiteral("Изменить название"),
+                                  QStringLiteral("Введите название"), QLineEdit::Normal, caption, &ok);
         if (ok) caption = text;
         return ok;
     };
 }
 
-TCustomizeDialog::~TCustomizeDialog() { delete m_ui; }
+TCustomizeDialog::~TCustomizeDialog() {
+    delete m_ui;
+}
 
-QString TCustomizeDialog::MakeUniqueId() { return TFileToolbar::MakeUniqueId(); }
+QString TCustomizeDialog::MakeUniqueId() {
+    return TFileToolbar::MakeUniqueId();
+}
 
 QList<TFileToolbar*> TCustomizeDialog::toolbars() const {
-    return m_main ? m_main->findChildren<TFileToolbar*>(QString(), Qt::FindDirectChildrenOnly) : QList<TFileToolbar*>();
+    return m_main ? m_main->findChildren<TFileToolbar*>(QString(), Qt::FindDirectChildrenOnly)
+                  : QList<TFileToolbar*>();
 }
 
 TFileToolbar* TCustomizeDialog::CreateToolbar(const QString& name, bool visible, QMainWindow* owner) {
@@ -112,12 +122,14 @@ void TCustomizeDialog::FormShow() {
     m_ui->Cats->addItem(kAll);
     m_ui->Cats->addItems(categories);
     fillCommands(kAll);
-    for (TFileToolbar* tb : toolbars()) tb->setCustomizing(true);
+    for (TFileToolbar* tb : toolbars())
+        tb->setCustomizing(true);
     TbListChange();
 }
 
 void TCustomizeDialog::FormClose() {
-    for (TFileToolbar* tb : toolbars()) tb->setCustomizing(false);
+    for (TFileToolbar* tb : toolbars())
+        tb->setCustomizing(false);
 }
 
 void TCustomizeDialog::fillCommands(const QString& category) {
@@ -191,4 +203,6 @@ void TCustomizeDialog::tbShowHideClick() {
     if (TFileToolbar* tb = selectedToolbar()) tb->setVisible(tb->isHidden());
 }
 
-void TCustomizeDialog::CloseDialogClick() { close(); }
+void TCustomizeDialog::CloseDialogClick() {
+    close();
+}

@@ -31,7 +31,8 @@ class TCustomizeDialog : public QDialog {
     Q_OBJECT
 public:
     // `actions` gives the main window's action list (name, caption, category, hint, icon).
-    TCustomizeDialog(QMainWindow* mainWindow, std::function<QList<QAction*>()> actions, QWidget* parent = nullptr);
+    TCustomizeDialog(QMainWindow* mainWindow, std::function<QList<QAction*>()> actions,
+                     QWidget* parent = nullptr);
     ~TCustomizeDialog() override;
 
     // A user toolbar on the owner: caption "<По умолчанию>", the given name or "tbU" + a new

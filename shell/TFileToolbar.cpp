@@ -26,18 +26,24 @@ const char* const kEntryKind = "orvEntryKind"; // "button" or "separator"
 
 Qt::ToolButtonStyle styleOf(TFileToolbar::DisplayMode mode) {
     switch (mode) {
-    case TFileToolbar::DisplayMode::GlyphText: return Qt::ToolButtonTextBesideIcon;
-    case TFileToolbar::DisplayMode::Text: return Qt::ToolButtonTextOnly;
-    default: return Qt::ToolButtonIconOnly;
+    case TFileToolbar::DisplayMode::GlyphText:
+        return Qt::ToolButtonTextBesideIcon;
+    case TFileToolbar::DisplayMode::Text:
+        return Qt::ToolButtonTextOnly;
+    default:
+        return Qt::ToolButtonIconOnly;
     }
 }
 
 TFileToolbar::DisplayMode modeOf(Qt::ToolButtonStyle style) {
     switch (style) {
     case Qt::ToolButtonTextBesideIcon:
-    case Qt::ToolButtonTextUnderIcon: return TFileToolbar::DisplayMode::GlyphText;
-    case Qt::ToolButtonTextOnly: return TFileToolbar::DisplayMode::Text;
-    default: return TFileToolbar::DisplayMode::Glyph;
+    case Qt::ToolButtonTextUnderIcon:
+        return TFileToolbar::DisplayMode::GlyphText;
+    case Qt::ToolButtonTextOnly:
+        return TFileToolbar::DisplayMode::Text;
+    default:
+        return TFileToolbar::DisplayMode::Glyph;
     }
 }
 } // namespace
@@ -49,9 +55,15 @@ TFileToolbar::TFileToolbar(QWidget* parent) : QToolBar(parent) {
 
 TFileToolbar::~TFileToolbar() = default;
 
-const char* TFileToolbar::commandMimeType() { return "application/x-orv-command"; }
-const char* TFileToolbar::sourceMimeType() { return "application/x-orv-drag-source"; }
-const char* TFileToolbar::buttonMimeType() { return "application/x-orv-toolbar-button"; }
+const char* TFileToolbar::commandMimeType() {
+    return "application/x-orv-command";
+}
+const char* TFileToolbar::sourceMimeType() {
+    return "application/x-orv-drag-source";
+}
+const char* TFileToolbar::buttonMimeType() {
+    return "application/x-orv-toolbar-button";
+}
 
 QString TFileToolbar::MakeUniqueId() {
     static QString last;
@@ -60,12 +72,15 @@ QString TFileToolbar::MakeUniqueId() {
     qint64 ms = now.time().msecsSinceStartOfDay();
     QString id = QString::number(day) + QString::number(ms);
     // Two ids in one millisecond would name two components alike.
-    while (id <= last && id.size() == last.size()) id = QString::number(day) + QString::number(++ms);
+    while (id <= last && id.size() == last.size())
+        id = QString::number(day) + QString::number(++ms);
     last = id;
     return id;
 }
 
-bool TFileToolbar::isUserToolbar() const { return objectName().startsWith(QLatin1String("tbU")); }
+bool TFileToolbar::isUserToolbar() const {
+    return objectName().startsWith(QLatin1String("tbU"));
+}
 
 QAction* TFileToolbar::findAction(const QString& name) const {
     if (name.isEmpty()) return nullptr;
@@ -95,7 +110,8 @@ QList<TFileToolbar::Entry> TFileToolbar::entries() const {
             list.append({a->objectName(), true, DisplayMode::Glyph, nullptr});
         } else if (kind == QLatin1String("button")) {
             auto* button = qobject_cast<QToolButton*>(widgetForAction(a));
-            list.append({a->objectName(), false, button ? modeOf(button->toolButtonStyle()) : DisplayMode::Glyph,
+            list.append({a->objectName(), false,
+                         button ? modeOf(button->toolButtonStyle()) : DisplayMode::Glyph,
                          button ? button->defaultAction() : nullptr});
         }
     }
@@ -115,8 +131,10 @@ QToolButton* TFileToolbar::addButton(const QString& name, QAction* action, Displ
     auto* button = new QToolButton(this);
     button->setObjectName(name);
     button->setToolButtonStyle(styleOf(mode));
-    if (action) button->setDefaultAction(action);
-    else button->setText(QStringLiteral("?"));
+    if (action)
+        button->setDefaultAction(action);
+    else
+        button->setText(QStringLiteral("?"));
     button->setAcceptDrops(false);
     button->installEventFilter(this);
     const QList<QAction*> list = actions();
@@ -144,7 +162,8 @@ QStringList TFileToolbar::layoutLines() const {
             lines << e.name + kSeparator + QStringLiteral("=X");
             continue;
         }
-        const QString marker = e.mode == DisplayMode::GlyphText ? kGT : (e.mode == DisplayMode::Text ? kT : kG);
+        const QString marker =
+            e.mode == DisplayMode::GlyphText ? kGT : (e.mode == DisplayMode::Text ? kT : kG);
         // A button whose action has gone keeps its place with an empty action name.
         lines << e.name + marker + QLatin1Char('=') + (e.action ? e.action->objectName() : QString());
     }
@@ -229,13 +248,15 @@ void TFileToolbar::LoadFromfile(const QString& place, bool clear) {
         }
     }
     for (const QString& line : stored)
-        if (line.section(QLatin1Char('='), 0, 0).compare(kLineOrder, Qt::CaseInsensitive) != 0) ordered << line;
+        if (line.section(QLatin1Char('='), 0, 0).compare(kLineOrder, Qt::CaseInsensitive) != 0)
+            ordered << line;
     applyLayoutLines(ordered, clear);
 }
 
 int TFileToolbar::dropPosition(const QPoint& pos) const {
     QWidget* child = childAt(pos);
-    while (child && child->parentWidget() != this) child = child->parentWidget();
+    while (child && child->parentWidget() != this)
+        child = child->parentWidget();
     const QList<QAction*> list = actions();
     if (child) {
         for (int i = 0; i < list.size(); ++i)
@@ -249,7 +270,8 @@ QToolButton* TFileToolbar::dropCommand(const QString& actionName, const QPoint& 
     QAction* action = findAction(actionName);
     if (!action) return nullptr;
     const int position = dropPosition(pos);
-    QToolButton* button = addButton(QStringLiteral("tbB") + MakeUniqueId(), action, DisplayMode::Glyph, position);
+    QToolButton* button =
+        addButton(QStringLiteral("tbB") + MakeUniqueId(), action, DisplayMode::Glyph, position);
     return button;
 }
 
@@ -262,13 +284,17 @@ bool TFileToolbar::acceptsDrag(const QMimeData* mime) const {
 }
 
 void TFileToolbar::dragEnterEvent(QDragEnterEvent* event) {
-    if (acceptsDrag(event->mimeData())) event->acceptProposedAction();
-    else event->ignore();
+    if (acceptsDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TFileToolbar::dragMoveEvent(QDragMoveEvent* event) {
-    if (acceptsDrag(event->mimeData())) event->acceptProposedAction();
-    else event->ignore();
+    if (acceptsDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TFileToolbar::dropEvent(QDropEvent* event) {
@@ -278,11 +304,14 @@ void TFileToolbar::dropEvent(QDropEvent* event) {
         return;
     }
     if (mime->hasFormat(QLatin1String(commandMimeType())))
-        dropCommand(QString::fromUtf8(mime->data(QLatin1String(commandMimeType()))), event->position().toPoint());
+        dropCommand(QString::fromUtf8(mime->data(QLatin1String(commandMimeType()))),
+                    event->position().toPoint());
     event->acceptProposedAction();
 }
 
-void TFileToolbar::setCustomizing(bool on) { m_customizing = on; }
+void TFileToolbar::setCustomizing(bool on) {
+    m_customizing = on;
+}
 
 bool TFileToolbar::eventFilter(QObject* watched, QEvent* event) {
     auto* button = qobject_cast<QToolButton*>(watched);

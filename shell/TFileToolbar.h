@@ -80,9 +80,9 @@ public:
     // followed by the milliseconds since midnight; kept unique within the run.
     static QString MakeUniqueId();
 
-    static const char* commandMimeType();  // carries an action's name
-    static const char* sourceMimeType();   // carries the drag source's component name
-    static const char* buttonMimeType();   // a button dragged from a user toolbar
+    static const char* commandMimeType(); // carries an action's name
+    static const char* sourceMimeType();  // carries the drag source's component name
+    static const char* buttonMimeType();  // a button dragged from a user toolbar
 
     // Where a drop at `pos` inserts: over a button, that button's position; elsewhere the
     // horizontal offset divided by the button width.

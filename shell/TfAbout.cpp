@@ -65,14 +65,15 @@ TfAbout::~TfAbout() = default;
 qint64 TfAbout::totalPhysicalMemoryKb() {
     QFile f(QStringLiteral("/proc/meminfo"));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return 0;
-    static const QRegularExpression re(QStringLiteral("^MemTotal:\\s*(\\d+)\\s*kB"), QRegularExpression::MultilineOption);
+    static const QRegularExpression re(QStringLiteral("^MemTotal:\\s*(\\d+)\\s*kB"),
+                                       QRegularExpression::MultilineOption);
     const auto m = re.match(QString::fromLatin1(f.readAll()));
     return m.hasMatch() ? m.captured(1).toLongLong() : 0;
 }
 
 QString TfAbout::physMemText(qint64 kilobytes) {
-    return QStringLiteral("Доступная физическая память: ") + QLocale(QLocale::Russian, QLocale::Russia).toString(kilobytes) +
-           QStringLiteral(" КБ");
+    return QStringLiteral("Доступная физическая память: ") +
+           QLocale(QLocale::Russian, QLocale::Russia).toString(kilobytes) + QStringLiteral(" КБ");
 }
 
 QString TfAbout::dataFolderText(const QString& folder) {
@@ -85,7 +86,9 @@ QString TfAbout::linkText(const QString& url) {
     return QStringLiteral("<a href=\"%1\">%1</a>").arg(shown);
 }
 
-bool TfAbout::creditsShown() const { return !ui->pnCredits->isHidden(); }
+bool TfAbout::creditsShown() const {
+    return !ui->pnCredits->isHidden();
+}
 
 void TfAbout::showCredits(bool on) {
     ui->pnInfo->setHidden(on);
@@ -101,7 +104,8 @@ void TfAbout::showCredits(bool on) {
 }
 
 void TfAbout::keyPressEvent(QKeyEvent* event) {
-    const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    const auto mods =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
     if (event->key() == Qt::Key_A && mods == (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier)) {
         showCredits(true);
         return;
@@ -110,7 +114,8 @@ void TfAbout::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TfAbout::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && (watched == ui->pnCredits || watched == ui->lbCredits)) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == ui->pnCredits || watched == ui->lbCredits)) {
         showCredits(false);
         return true;
     }

@@ -3,18 +3,11 @@
 
 #include "app/AppMessages.h"
 #include "app/ErrorLog.h"
-#include "shell/GridColors.h"
 #include "app/GridsSorting.h"
 #include "app/HelpViewer.h"
 #include "app/LogProtocol.h"
 #include "app/ProgramPaths.h"
-#include "shell/SheetsFilters.h"
-#include "shell/TCustomizeDialog.h"
-#include "shell/TFileToolbar.h"
-#include "shell/TWhatsNewFrm.h"
-#include "shell/TfAbout.h"
 #include "app/TfmCore.h"
-#include "shell/TfmTitle.h"
 #include "app/VersionInfo.h"
 #include "app/print/TfPrint.h"
 #include "platform/data/DatasetRoutines.h"
@@ -23,6 +16,13 @@
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/GridColors.h"
+#include "shell/SheetsFilters.h"
+#include "shell/TCustomizeDialog.h"
+#include "shell/TFileToolbar.h"
+#include "shell/TWhatsNewFrm.h"
+#include "shell/TfAbout.h"
+#include "shell/TfmTitle.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -54,16 +54,17 @@ const QString kEditModeSuffix = QStringLiteral(" - режим редактиро
 
 // The 14 grids whose layouts the environment keeps.
 const QStringList& environmentGridNames() {
-    static const QStringList names = {"grCommis", "grCredit", "grDebit",   "grDocsUchcard", "grDogovor",
-                                      "grGTD",    "grOrganiz", "grPayRub", "grPayVal",      "grPP",
+    static const QStringList names = {"grCommis",  "grCredit",     "grDebit",   "grDocsUchcard", "grDogovor",
+                                      "grGTD",     "grOrganiz",    "grPayRub",  "grPayVal",      "grPP",
                                       "grStorOrg", "grTovUchCard", "grUchCard", "grZP"};
     return names;
 }
 
 // The grids sorted by a click on a column title.
 const QStringList& sortingGridNames() {
-    static const QStringList names = {"grOrganiz", "grDogovor", "grUchCard", "grTovUchCard", "grDocsUchcard", "grGTDTov",
-                                      "grCommis",  "grStorOrg", "grPP",      "grZP",         "grDebit",       "grCredit"};
+    static const QStringList names = {"grOrganiz",     "grDogovor", "grUchCard", "grTovUchCard",
+                                      "grDocsUchcard", "grGTDTov",  "grCommis",  "grStorOrg",
+                                      "grPP",          "grZP",      "grDebit",   "grCredit"};
     return names;
 }
 
@@ -90,29 +91,61 @@ struct GridInfo {
 
 const QList<GridInfo>& gridInfos() {
     static const QList<GridInfo> infos = {
-        {"grOrganiz", "pmOrganiz", "mnOrganizEditClick", "mnOrganizPrintClick", "qOrganiz",
+        {"grOrganiz",
+         "pmOrganiz",
+         "mnOrganizEditClick",
+         "mnOrganizPrintClick",
+         "qOrganiz",
          {"Список организаций-контрагентов", {}}},
-        {"grDogovor", "pmDogovor", "mnDogovorEditClick", "mnDogovorPrintClick", "qDogovor",
+        {"grDogovor",
+         "pmDogovor",
+         "mnDogovorEditClick",
+         "mnDogovorPrintClick",
+         "qDogovor",
          {"Договоры по организации : ", {{"", "qOrganiz", "NAME_ORGANIZ"}}}},
-        {"grUchCard", "pmUchCard", "mnUchCardEditClick", "mnUchCardPrintClick", "qUchCard",
+        {"grUchCard",
+         "pmUchCard",
+         "mnUchCardEditClick",
+         "mnUchCardPrintClick",
+         "qUchCard",
          {"Учетные карточки по договору № ", {{"", "qDogovor", "NUM_DOG"}}}},
         {"grTovUchCard", "pmTovUchCard", "mnTovUchCardEditClick", nullptr, nullptr, {}},
         {"grDocsUchcard", "pmDocUchCard", "mnDocUchCardEditClick", nullptr, nullptr, {}},
-        {"grGTD", "pmGTD", "mnGTDEditClick", "mnGTDPrintClick", "qGetGTD",
+        {"grGTD",
+         "pmGTD",
+         "mnGTDEditClick",
+         "mnGTDPrintClick",
+         "qGetGTD",
          {"ГТД по УК № ", {{"", "qUchCard", "ID_UCHCARD"}}}},
         {"grPayRub", "pmPayRub", "mnPayRubEditClick", nullptr, nullptr, {}},
         {"grPayVal", "pmPayVal", "mnPayValEditClick", nullptr, nullptr, {}},
-        {"grGTDTov", "pmGTDTov", "mnGTDTovEditClick", "mnGTDTovPrintClick", "qGTDTov",
+        {"grGTDTov",
+         "pmGTDTov",
+         "mnGTDTovEditClick",
+         "mnGTDTovPrintClick",
+         "qGTDTov",
          {"Товары по ГТД № ", {{"", "qGetGTD", "ID_GTD"}}}},
         {"grEhGTDPays", "pmPayRub", "mnPayRubEditClick", nullptr, nullptr, {}},
         {"grCommis", "pmComiss", "mnComissEditClick", nullptr, nullptr, {}},
-        {"grStorOrg", "pmPayStOrg", "mnStorOrgEditClick", "mnStorOrgPrintClick", "qStorOrg",
+        {"grStorOrg",
+         "pmPayStOrg",
+         "mnStorOrgEditClick",
+         "mnStorOrgPrintClick",
+         "qStorOrg",
          {"Услуги сторонних организаций по УК № ", {{"", "qUchCard", "ID_UCHCARD"}}}},
         {"grPP", "pmPP", "mnPPEditClick", "mnPPPrintClick", "qPP", {"Платежные поручения на таможне", {}}},
         {"grZP", "pmZP", "mnZPEditClick", "mnZPPrintClick", "qZP", {"Заявления на перевод на таможне", {}}},
-        {"grDebit", "pmVirtBillDebit", "mnVirtBillDebitEditClick", "mnVirtBillDebitPrintClick", "qVirtBillDebit",
+        {"grDebit",
+         "pmVirtBillDebit",
+         "mnVirtBillDebitEditClick",
+         "mnVirtBillDebitPrintClick",
+         "qVirtBillDebit",
          {"Дебит по виртуальному счету организации: ", {{"", "qOrganiz", "NAME_ORGANIZ"}}}},
-        {"grCredit", "pmVirtBillCredit", "mnVirtBillCreditEditClick", "mnVirtBillCreditPrintClick", "qVirtBillCredit",
+        {"grCredit",
+         "pmVirtBillCredit",
+         "mnVirtBillCreditEditClick",
+         "mnVirtBillCreditPrintClick",
+         "qVirtBillCredit",
          {"Кредит по виртуальному счету организации: ",
           {{"", "qOrganiz", "NAME_ORGANIZ"}, {" , договор: ", "qDogovor", "NUM_DOG"}}}},
     };
@@ -206,7 +239,7 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
         g->verticalHeader()->setVisible(false);
-        g->horizontalHeader()->setStretchLastSection(true);   // no empty band beside the last column
+        g->horizontalHeader()->setStretchLastSection(true); // no empty band beside the last column
         g->setContextMenuPolicy(Qt::CustomContextMenu);
         QMenu* popup = menuNamed(QString::fromLatin1(info.popup));
         connect(g, &QWidget::customContextMenuRequested, this, [g, popup](const QPoint& pos) {
@@ -233,7 +266,8 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
             ui_->PageControl1->setFocus(Qt::MouseFocusReason);
     });
     connect(ui_->PageControl1, &QTabWidget::currentChanged, this, [this](int page) { onPageChanged(page); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { onFocusChanged(old, now); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget* old, QWidget* now) { onFocusChanged(old, now); });
 
     // Creation: the organisation page and the payments tab; the organisation page's commands.
     quietPageChange_ = true;
@@ -242,7 +276,8 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
     quietPageChange_ = false;
     currentPage_ = OrganizPage;
     bind(pageBinding(OrganizPage));
-    for (int p = 0; p < SheetsPageCount; ++p) setPageMenuVisible(p, p == OrganizPage);
+    for (int p = 0; p < SheetsPageCount; ++p)
+        setPageMenuVisible(p, p == OrganizPage);
 
     CheckExpertSwitch(arguments);
 
@@ -269,7 +304,9 @@ void TfSheets::CheckExpertSwitch(const QStringList& arguments) {
     if (isExpertSwitch(arguments)) mnZPRecalc_->setVisible(true);
 }
 
-void TfSheets::setSplash(TfmTitle* splash) { splash_ = splash; }
+void TfSheets::setSplash(TfmTitle* splash) {
+    splash_ = splash;
+}
 
 void TfSheets::setDbVersionSource(std::function<std::optional<QString>()> source) {
     dbVersionSource_ = std::move(source);
@@ -277,8 +314,10 @@ void TfSheets::setDbVersionSource(std::function<std::optional<QString>()> source
 
 void TfSheets::AppException(const ErrorSender& sender, std::exception_ptr error) {
     if (errorLog_) errorLog_->write(sender.key(), rawMessage(error));
-    if (const int help = helpContextOf(error)) showMessageWithHelp(shownMessage(error), help, this);
-    else showPlainMessage(shownMessage(error), this);
+    if (const int help = helpContextOf(error))
+        showMessageWithHelp(shownMessage(error), help, this);
+    else
+        showPlainMessage(shownMessage(error), this);
 }
 
 void TfSheets::showEvent(QShowEvent* event) {
@@ -350,7 +389,9 @@ void TfSheets::closeEvent(QCloseEvent* event) {
 
 // ---------------------------------------------------------------- confirmation
 
-bool TfSheets::QueriesOff() const { return !settings_.readBool(orv::cfg::Settings::DoQueries); }
+bool TfSheets::QueriesOff() const {
+    return !settings_.readBool(orv::cfg::Settings::DoQueries);
+}
 
 bool TfSheets::ConfirmAction() {
     if (QueriesOff()) return true;
@@ -374,14 +415,11 @@ void TfSheets::installOwnCommands() {
                     title += q->fieldByName(QString::fromLatin1(part.field)).asString();
             }
             orv::print::PrintOptions options;
-            options.printer.usePrinterSetup =
-                settings_.readBool(orv::cfg::PrinterSetup::UsePrinterSetup);
+            options.printer.usePrinterSetup = settings_.readBool(orv::cfg::PrinterSetup::UsePrinterSetup);
             options.printer.left = settings_.readInteger(orv::cfg::PrinterSetup::MarginLeft);
-            options.printer.right =
-                settings_.readInteger(orv::cfg::PrinterSetup::MarginRight);
+            options.printer.right = settings_.readInteger(orv::cfg::PrinterSetup::MarginRight);
             options.printer.top = settings_.readInteger(orv::cfg::PrinterSetup::MarginTop);
-            options.printer.bottom =
-                settings_.readInteger(orv::cfg::PrinterSetup::MarginBottom);
+            options.printer.bottom = settings_.readInteger(orv::cfg::PrinterSetup::MarginBottom);
             options.exportDbfFolder = settings_.readString(orv::cfg::Reports::ExportDBF);
             // The printed list stays still while its preview is built and shown.
             orv::data::Query* printed = queryByName(queryName);
@@ -399,8 +437,10 @@ void TfSheets::installOwnCommands() {
             orv::data::Query* q = queryByName(queryName);
             if (!q) return;
             const QVariant key = currentKey(*q, keys);
-            if (key.isValid()) q->reopenAndLocate(keys.join(QLatin1Char(';')), key);
-            else q->reopen();
+            if (key.isValid())
+                q->reopenAndLocate(keys.join(QLatin1Char(';')), key);
+            else
+                q->reopen();
         });
     }
     setCommand(QStringLiteral("mnEnvirSaveClick"), [this] { mnEnvirSaveClick(); });
@@ -413,10 +453,12 @@ void TfSheets::installOwnCommands() {
     });
     setCommand(QStringLiteral("mnHelpAboutClick"), [this] {
         auto source = dbVersionSource_;
-        TfAbout about([source]() -> QString {
-            if (!source) return {};
-            return source().value_or(QString());
-        }, this);
+        TfAbout about(
+            [source]() -> QString {
+                if (!source) return {};
+                return source().value_or(QString());
+            },
+            this);
         about.exec();
     });
 }
@@ -424,13 +466,18 @@ void TfSheets::installOwnCommands() {
 // ---------------------------------------------------------------- commands
 
 void TfSheets::setCommand(const QString& handler, std::function<void()> command) {
-    if (command) commands_[handler] = std::move(command);
-    else commands_.remove(handler);
-    for (QAction* a : commandActions_.value(handler)) a->setEnabled(commands_.contains(handler));
+    if (command)
+        commands_[handler] = std::move(command);
+    else
+        commands_.remove(handler);
+    for (QAction* a : commandActions_.value(handler))
+        a->setEnabled(commands_.contains(handler));
     updateCommandStates();
 }
 
-bool TfSheets::hasCommand(const QString& handler) const { return commands_.contains(handler); }
+bool TfSheets::hasCommand(const QString& handler) const {
+    return commands_.contains(handler);
+}
 
 void TfSheets::runCommand(const QString& handler, QObject* sender) {
     const auto it = commands_.constFind(handler);
@@ -442,9 +489,13 @@ void TfSheets::runCommand(const QString& handler, QObject* sender) {
     commandSender_ = previous;
 }
 
-int TfSheets::commandTag() const { return commandSender_ ? commandSender_->property("tag").toInt() : 0; }
+int TfSheets::commandTag() const {
+    return commandSender_ ? commandSender_->property("tag").toInt() : 0;
+}
 
-QMenu* TfSheets::menuNamed(const QString& name) const { return findChild<QMenu*>(name); }
+QMenu* TfSheets::menuNamed(const QString& name) const {
+    return findChild<QMenu*>(name);
+}
 
 QAction* TfSheets::actionNamed(const QString& name) const {
     for (QAction* a : findChildren<QAction*>(name))
@@ -456,31 +507,47 @@ QAction* TfSheets::actionNamed(const QString& name) const {
 
 QToolButton* TfSheets::commonButton(CommonButton button) const {
     switch (button) {
-    case CommonButton::Add: return siAdd_;
-    case CommonButton::Edit: return siEdit_;
-    case CommonButton::Del: return siDel_;
-    case CommonButton::Ref: return siRef_;
-    case CommonButton::Print: return siPrint_;
+    case CommonButton::Add:
+        return siAdd_;
+    case CommonButton::Edit:
+        return siEdit_;
+    case CommonButton::Del:
+        return siDel_;
+    case CommonButton::Ref:
+        return siRef_;
+    case CommonButton::Print:
+        return siPrint_;
     }
     return nullptr;
 }
 
-QToolButton* TfSheets::filterButton() const { return siFilt_; }
+QToolButton* TfSheets::filterButton() const {
+    return siFilt_;
+}
 
 QString TfSheets::boundCommand(CommonButton button) const {
     switch (button) {
-    case CommonButton::Add: return binding_.add;
-    case CommonButton::Edit: return binding_.edit;
-    case CommonButton::Del: return binding_.del;
-    case CommonButton::Ref: return binding_.ref;
-    case CommonButton::Print: return binding_.print;
+    case CommonButton::Add:
+        return binding_.add;
+    case CommonButton::Edit:
+        return binding_.edit;
+    case CommonButton::Del:
+        return binding_.del;
+    case CommonButton::Ref:
+        return binding_.ref;
+    case CommonButton::Print:
+        return binding_.print;
     }
     return {};
 }
 
-QString TfSheets::boundFilter() const { return binding_.filter; }
+QString TfSheets::boundFilter() const {
+    return binding_.filter;
+}
 
-void TfSheets::clickCommon(CommonButton button) { runCommand(boundCommand(button), commonButton(button)); }
+void TfSheets::clickCommon(CommonButton button) {
+    runCommand(boundCommand(button), commonButton(button));
+}
 
 void TfSheets::bind(const ButtonBinding& binding) {
     binding_ = binding;
@@ -490,8 +557,8 @@ void TfSheets::bind(const ButtonBinding& binding) {
 
 void TfSheets::updateCommandStates() {
     if (!siAdd_) return;
-    for (CommonButton b : {CommonButton::Add, CommonButton::Edit, CommonButton::Del, CommonButton::Ref,
-                           CommonButton::Print}) {
+    for (CommonButton b :
+         {CommonButton::Add, CommonButton::Edit, CommonButton::Del, CommonButton::Ref, CommonButton::Print}) {
         const QString h = boundCommand(b);
         commonButton(b)->setEnabled(!h.isEmpty() && commands_.contains(h));
     }
@@ -500,9 +567,13 @@ void TfSheets::updateCommandStates() {
 
 // ---------------------------------------------------------------- pages and focus
 
-QTabWidget* TfSheets::pageControl() const { return ui_->PageControl1; }
+QTabWidget* TfSheets::pageControl() const {
+    return ui_->PageControl1;
+}
 
-int TfSheets::currentPage() const { return ui_->PageControl1->currentIndex(); }
+int TfSheets::currentPage() const {
+    return ui_->PageControl1->currentIndex();
+}
 
 void TfSheets::selectPage(int page) {
     if (ui_->PageControl1->currentWidget() &&
@@ -562,7 +633,8 @@ void TfSheets::applyFilter(const QString& dropDown, int index) {
     const FilterGroupDef* group = filterGroup(dropDown);
     if (!group || index < 0 || index >= group->items.size()) return;
     const QList<QAction*> items = filterItems_.value(dropDown);
-    for (int i = 0; i < items.size(); ++i) items[i]->setChecked(i % group->items.size() == index);
+    for (int i = 0; i < items.size(); ++i)
+        items[i]->setChecked(i % group->items.size() == index);
 
     orv::data::Query* q = queryByName(group->query);
     if (dropDown == QLatin1String("pmFltGTDPays")) updateGTDPaysCaption(index);
@@ -572,7 +644,8 @@ void TfSheets::applyFilter(const QString& dropDown, int index) {
     if (!q->macroAllows(group->macro, text)) q->allowMacroTexts(group->macro, {text});
     if (group->alwaysReopen) {
         const QString order = QStringLiteral("ORDERFIELD");
-        if (!q->hasMacro(order)) q->registerMacro(order, {QStringLiteral("DATE_BF")}, QStringLiteral("DATE_BF"));
+        if (!q->hasMacro(order))
+            q->registerMacro(order, {QStringLiteral("DATE_BF")}, QStringLiteral("DATE_BF"));
         orv::data::SetQuerySQL(*q, virtBillCreditFilterSql());
         q->setMacro(group->macro, text);
         q->open();
@@ -587,14 +660,16 @@ void TfSheets::updateGTDPaysCaption(int item) {
         if (!q || !q->isActive() || q->isEmpty() || !q->findField(QString::fromLatin1(field))) return {};
         return q->fieldByName(QString::fromLatin1(field)).displayText();
     };
-    ui_->lblGTDPaysFilterText->setText(gtdPaysFilterCaption(item, text("qOrganiz", "NAME_ORGANIZ"),
-                                                            text("qDogovor", "NUM_DOG"),
-                                                            text("qUchCard", "ID_UCHCARD"), text("qGetGTD", "ID_GTD")));
+    ui_->lblGTDPaysFilterText->setText(
+        gtdPaysFilterCaption(item, text("qOrganiz", "NAME_ORGANIZ"), text("qDogovor", "NUM_DOG"),
+                             text("qUchCard", "ID_UCHCARD"), text("qGetGTD", "ID_GTD")));
 }
 
 // ---------------------------------------------------------------- data
 
-QTableView* TfSheets::grid(const QString& name) const { return findChild<QTableView*>(name); }
+QTableView* TfSheets::grid(const QString& name) const {
+    return findChild<QTableView*>(name);
+}
 
 QList<QTableView*> TfSheets::environmentGrids() const {
     QList<QTableView*> grids;
@@ -603,19 +678,28 @@ QList<QTableView*> TfSheets::environmentGrids() const {
     return grids;
 }
 
-QComboBox* TfSheets::lookupCombo(int level) const { return level >= 0 && level < 3 ? lookups_[level] : nullptr; }
+QComboBox* TfSheets::lookupCombo(int level) const {
+    return level >= 0 && level < 3 ? lookups_[level] : nullptr;
+}
 
 orv::data::Query* TfSheets::queryByName(const QString& name) const {
-    const QHash<QString, orv::data::Query*> byName = {
-        {"qOrganiz", sources_.qOrganiz},       {"qDogovor", sources_.qDogovor},
-        {"qUchCard", sources_.qUchCard},       {"qTovUchCard", sources_.qTovUchCard},
-        {"qDocUchCard", sources_.qDocUchCard}, {"qGetGTD", sources_.qGetGTD},
-        {"qPayRub", sources_.qPayRub},         {"qPayVal", sources_.qPayVal},
-        {"qGTDTov", sources_.qGTDTov},         {"qPaysRub", sources_.qPaysRub},
-        {"qComiss", sources_.qComiss},         {"qStorOrg", sources_.qStorOrg},
-        {"qPP", sources_.qPP},                 {"qZP", sources_.qZP},
-        {"qOrganizVB", sources_.qOrganizVB},   {"qVirtBillDebit", sources_.qVirtBillDebit},
-        {"qVirtBillCredit", sources_.qVirtBillCredit}};
+    const QHash<QString, orv::data::Query*> byName = {{"qOrganiz", sources_.qOrganiz},
+                                                      {"qDogovor", sources_.qDogovor},
+                                                      {"qUchCard", sources_.qUchCard},
+                                                      {"qTovUchCard", sources_.qTovUchCard},
+                                                      {"qDocUchCard", sources_.qDocUchCard},
+                                                      {"qGetGTD", sources_.qGetGTD},
+                                                      {"qPayRub", sources_.qPayRub},
+                                                      {"qPayVal", sources_.qPayVal},
+                                                      {"qGTDTov", sources_.qGTDTov},
+                                                      {"qPaysRub", sources_.qPaysRub},
+                                                      {"qComiss", sources_.qComiss},
+                                                      {"qStorOrg", sources_.qStorOrg},
+                                                      {"qPP", sources_.qPP},
+                                                      {"qZP", sources_.qZP},
+                                                      {"qOrganizVB", sources_.qOrganizVB},
+                                                      {"qVirtBillDebit", sources_.qVirtBillDebit},
+                                                      {"qVirtBillCredit", sources_.qVirtBillCredit}};
     return byName.value(name);
 }
 
@@ -624,7 +708,8 @@ void TfSheets::bindGrid(const QString& gridName, orv::data::Query* query) {
     if (!g || !query || g->model()) return;
     auto* model = new orv::data::TableModel(query, g);
     model->setErrorHandler([this, gridName](const std::exception&) {
-        handleApplicationException(ErrorSender::named(QStringLiteral("TDBGridEh"), gridName), std::current_exception());
+        handleApplicationException(ErrorSender::named(QStringLiteral("TDBGridEh"), gridName),
+                                   std::current_exception());
     });
     namespace gc = orv::app::gridcolors;
     const auto gtdInvoiced = [this] {
@@ -636,7 +721,8 @@ void TfSheets::bindGrid(const QString& gridName, orv::data::Query* query) {
         {"grGTD", gc::getGTD},      {"grGTDTov", gc::gtdTov},   {"grCommis", gc::comiss},
         {"grStorOrg", gc::storOrg}, {"grPP", gc::pp},           {"grZP", gc::zp},
         {"grCredit", gc::credit}};
-    if (rules.contains(gridName)) model->setStyleRule(rules.value(gridName));
+    if (rules.contains(gridName))
+        model->setStyleRule(rules.value(gridName));
     else if (gridName == QLatin1String("grPayRub") || gridName == QLatin1String("grEhGTDPays"))
         model->setStyleRule(gc::payRub(gtdInvoiced));
     else if (gridName == QLatin1String("grPayVal"))
@@ -650,8 +736,10 @@ void TfSheets::bindGrid(const QString& gridName, orv::data::Query* query) {
         g->setProperty("orvSized", true);
         if (g->property("orvStoredLayout").toBool()) return;
         // A grid on a hidden page is sized when it first shows.
-        if (g->isVisible()) orv::data::fitColumns(g);
-        else g->setProperty("orvFitOnShow", true);
+        if (g->isVisible())
+            orv::data::fitColumns(g);
+        else
+            g->setProperty("orvFitOnShow", true);
     });
     models_[gridName] = model;
     if (sortingGridNames().contains(gridName)) {
@@ -675,14 +763,24 @@ void TfSheets::bindGrid(const QString& gridName, orv::data::Query* query) {
 
 void TfSheets::BindDataSources(const DataSources& sources) {
     sources_ = sources;
-    const QPair<const char*, orv::data::Query*> grids[] = {
-        {"grOrganiz", sources.qOrganiz},     {"grDogovor", sources.qDogovor},   {"grUchCard", sources.qUchCard},
-        {"grTovUchCard", sources.qTovUchCard}, {"grDocsUchcard", sources.qDocUchCard}, {"grGTD", sources.qGetGTD},
-        {"grPayRub", sources.qPayRub},       {"grPayVal", sources.qPayVal},     {"grGTDTov", sources.qGTDTov},
-        {"grEhGTDPays", sources.qPaysRub},   {"grCommis", sources.qComiss},     {"grStorOrg", sources.qStorOrg},
-        {"grPP", sources.qPP},               {"grZP", sources.qZP},             {"grDebit", sources.qVirtBillDebit},
-        {"grCredit", sources.qVirtBillCredit}};
-    for (const auto& [name, query] : grids) bindGrid(QString::fromLatin1(name), query);
+    const QPair<const char*, orv::data::Query*> grids[] = {{"grOrganiz", sources.qOrganiz},
+                                                           {"grDogovor", sources.qDogovor},
+                                                           {"grUchCard", sources.qUchCard},
+                                                           {"grTovUchCard", sources.qTovUchCard},
+                                                           {"grDocsUchcard", sources.qDocUchCard},
+                                                           {"grGTD", sources.qGetGTD},
+                                                           {"grPayRub", sources.qPayRub},
+                                                           {"grPayVal", sources.qPayVal},
+                                                           {"grGTDTov", sources.qGTDTov},
+                                                           {"grEhGTDPays", sources.qPaysRub},
+                                                           {"grCommis", sources.qComiss},
+                                                           {"grStorOrg", sources.qStorOrg},
+                                                           {"grPP", sources.qPP},
+                                                           {"grZP", sources.qZP},
+                                                           {"grDebit", sources.qVirtBillDebit},
+                                                           {"grCredit", sources.qVirtBillCredit}};
+    for (const auto& [name, query] : grids)
+        bindGrid(QString::fromLatin1(name), query);
 
     // The combined payments' footer follows their rows.
     if (sources.qPaysRub) {
@@ -723,7 +821,8 @@ void TfSheets::updateBalanceLabel() {
     QColor color = windowText;
     orv::data::Query* q = sources_.qOrganizVB;
     if (q && q->isActive() && !q->isEmpty()) {
-        if (sources_.balanceColor) color = sources_.balanceColor(windowText);
+        if (sources_.balanceColor)
+            color = sources_.balanceColor(windowText);
         else if (q->findField(QStringLiteral("VIRT_SUMMA")))
             color = gridcolors::balance(q->fieldByName(QStringLiteral("VIRT_SUMMA")).value(), windowText);
     }
@@ -741,7 +840,9 @@ void TfSheets::gridDoubleClick(QTableView* g) {
 // ---------------------------------------------------------------- edit mode of grPP and grZP
 
 namespace {
-QGroupBox* editModeBox(QTableView* g) { return g ? qobject_cast<QGroupBox*>(g->parentWidget()) : nullptr; }
+QGroupBox* editModeBox(QTableView* g) {
+    return g ? qobject_cast<QGroupBox*>(g->parentWidget()) : nullptr;
+}
 QString editModeBase(const QTableView* g) {
     if (!g) return {};
     if (g->objectName() == QLatin1String("grPP")) return QStringLiteral("Платежные поручения");
@@ -750,13 +851,16 @@ QString editModeBase(const QTableView* g) {
 }
 } // namespace
 
-bool TfSheets::inEditMode(const QTableView* g) const { return editMode_.value(g, false); }
+bool TfSheets::inEditMode(const QTableView* g) const {
+    return editMode_.value(g, false);
+}
 
 void TfSheets::toggleEditMode(QTableView* g) {
     const QString base = editModeBase(g);
     QGroupBox* box = editModeBox(g);
     if (base.isEmpty() || !box) return;
-    const QString popupName = g->objectName() == QLatin1String("grPP") ? QStringLiteral("pmPP") : QStringLiteral("pmZP");
+    const QString popupName =
+        g->objectName() == QLatin1String("grPP") ? QStringLiteral("pmPP") : QStringLiteral("pmZP");
     QAction* edit = actionNamed(popupName + QStringLiteral("Edit"));
     QAction* del = actionNamed(popupName + QStringLiteral("Del"));
     auto* model = qobject_cast<orv::data::TableModel*>(g->model());
@@ -790,14 +894,21 @@ void TfSheets::toggleEditMode(QTableView* g) {
 void TfSheets::installHelpKeys() {
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WindowShortcut);
-    connect(f1, &QShortcut::activated, this, [this] { showHelpContext(HelpContext::Organizations + currentPage_); });
+    connect(f1, &QShortcut::activated, this,
+            [this] { showHelpContext(HelpContext::Organizations + currentPage_); });
     const QPair<const char*, int> menus[] = {
-        {"mnSystem", HelpContext::MenuSystem},      {"mnReports", HelpContext::MenuReports},
-        {"mnSettings", HelpContext::MenuSettings},  {"mnHelp", HelpContext::MenuHelp},
-        {"mnOrganiz", HelpContext::Organizations},  {"mnDogovor", HelpContext::Contracts},
-        {"mnUchCard", HelpContext::AccountingCards}, {"mnPay", HelpContext::Declarations},
-        {"mnComiss", HelpContext::Commission},      {"mnStorOrg", HelpContext::StorageServices},
-        {"mnPPZP", HelpContext::Customs},           {"mnVirtBill", HelpContext::VirtualAccounts},
+        {"mnSystem", HelpContext::MenuSystem},
+        {"mnReports", HelpContext::MenuReports},
+        {"mnSettings", HelpContext::MenuSettings},
+        {"mnHelp", HelpContext::MenuHelp},
+        {"mnOrganiz", HelpContext::Organizations},
+        {"mnDogovor", HelpContext::Contracts},
+        {"mnUchCard", HelpContext::AccountingCards},
+        {"mnPay", HelpContext::Declarations},
+        {"mnComiss", HelpContext::Commission},
+        {"mnStorOrg", HelpContext::StorageServices},
+        {"mnPPZP", HelpContext::Customs},
+        {"mnVirtBill", HelpContext::VirtualAccounts},
     };
     for (const auto& [name, context] : menus) {
         if (QMenu* m = menuNamed(QString::fromLatin1(name))) {
@@ -822,12 +933,14 @@ bool TfSheets::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F1 && qobject_cast<QMenu*>(watched) && watched->property("orvHelpContext").isValid()) {
+        if (key->key() == Qt::Key_F1 && qobject_cast<QMenu*>(watched) &&
+            watched->property("orvHelpContext").isValid()) {
             showHelpContext(watched->property("orvHelpContext").toInt());
             return true;
         }
         auto* g = qobject_cast<QTableView*>(watched);
-        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        const Qt::KeyboardModifiers mods =
+            key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
         if (g && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             mods == (Qt::ControlModifier | Qt::AltModifier) && !editModeBase(g).isEmpty()) {
             runGuarded(ErrorSender::of(g), [&] { toggleEditMode(g); });
@@ -852,17 +965,20 @@ void TfSheets::lightPageClick(int tag) {
     setPageMenuVisible(page, true);
     const QWidget* focus = QApplication::focusWidget();
     const QString focusName = focus && isAncestorOf(focus) ? focus->objectName() : QString();
-    if (page == GTDPage && (focusName == QLatin1String("grPayRub") || focusName == QLatin1String("grPayVal"))) return;
-    if (page == UchCardPage && (focusName == QLatin1String("grUchCard") || focusName == QLatin1String("grTovUchCard")))
+    if (page == GTDPage && (focusName == QLatin1String("grPayRub") || focusName == QLatin1String("grPayVal")))
         return;
-    if (page == GTDPage && (focusName == QLatin1String("grGTD") || focusName == QLatin1String("grGTDTov"))) return;
+    if (page == UchCardPage &&
+        (focusName == QLatin1String("grUchCard") || focusName == QLatin1String("grTovUchCard")))
+        return;
+    if (page == GTDPage && (focusName == QLatin1String("grGTD") || focusName == QLatin1String("grGTDTov")))
+        return;
     // The focus leaves the page first (its grid unbinds), so the new page's binding is what
     // stays; a grid losing the focus after the binding would leave the buttons doing nothing.
-    if (ui_->PageControl1->currentWidget() && ui_->PageControl1->currentWidget()->isAncestorOf(QApplication::focusWidget()))
+    if (ui_->PageControl1->currentWidget() &&
+        ui_->PageControl1->currentWidget()->isAncestorOf(QApplication::focusWidget()))
         ui_->PageControl1->setFocus(Qt::OtherFocusReason);
     bind(pageBinding(page));
     quietPageChange_ = true;
     ui_->PageControl1->setCurrentIndex(page);
     quietPageChange_ = false;
 }
-

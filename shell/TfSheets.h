@@ -55,7 +55,8 @@ class TfSheets : public QMainWindow {
 public:
     // `settings` is the program's settings store (it lives as long as the process);
     // `arguments` is the command line, program name first.
-    explicit TfSheets(orv::SettingsIni& settings, const QStringList& arguments = {}, QWidget* parent = nullptr);
+    explicit TfSheets(orv::SettingsIni& settings, const QStringList& arguments = {},
+                      QWidget* parent = nullptr);
     ~TfSheets() override;
 
     orv::SettingsIni& SettingsIni() const { return settings_; }
@@ -106,11 +107,11 @@ public:
 
     // ---- data ----
     struct DataSources {
-        orv::data::Query *qOrganiz = nullptr, *qDogovor = nullptr, *qUchCard = nullptr, *qTovUchCard = nullptr,
-                         *qDocUchCard = nullptr, *qGetGTD = nullptr, *qPayRub = nullptr, *qPayVal = nullptr,
-                         *qGTDTov = nullptr, *qPaysRub = nullptr, *qComiss = nullptr, *qStorOrg = nullptr,
-                         *qPP = nullptr, *qZP = nullptr, *qOrganizVB = nullptr, *qVirtBillDebit = nullptr,
-                         *qVirtBillCredit = nullptr;
+        orv::data::Query *qOrganiz = nullptr, *qDogovor = nullptr, *qUchCard = nullptr,
+                         *qTovUchCard = nullptr, *qDocUchCard = nullptr, *qGetGTD = nullptr,
+                         *qPayRub = nullptr, *qPayVal = nullptr, *qGTDTov = nullptr, *qPaysRub = nullptr,
+                         *qComiss = nullptr, *qStorOrg = nullptr, *qPP = nullptr, *qZP = nullptr,
+                         *qOrganizVB = nullptr, *qVirtBillDebit = nullptr, *qVirtBillCredit = nullptr;
         // The balance label's colour for the current row of qOrganizVB (the data module's rule);
         // empty: red for a negative VIRT_SUMMA.
         std::function<QColor(const QColor& windowText)> balanceColor;

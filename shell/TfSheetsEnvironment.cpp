@@ -1,9 +1,9 @@
 #include "shell/TfSheets.h"
 
-#include "shell/TCustomizeDialog.h"
-#include "shell/TFileToolbar.h"
 #include "app/TfmCore.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/TCustomizeDialog.h"
+#include "shell/TFileToolbar.h"
 
 #include <QMenu>
 #include <QSettings>
@@ -17,7 +17,6 @@ using namespace orv::app;
 namespace {
 const QString kToolbarsSection = orv::SettingsIni::sectionOf(orv::cfg::Toolbars::Layouts);
 } // namespace
-
 
 QList<TFileToolbar*> TfSheets::userToolbars() const {
     QList<TFileToolbar*> list;
@@ -41,7 +40,8 @@ void TfSheets::SaveGrids() {
 void TfSheets::RestoreGrids() {
     for (QTableView* g : environmentGrids()) {
         QStringList lines;
-        settings_.readSectionValues(orv::SettingsIni::sectionOf(orv::cfg::Grids::Layouts, g->objectName()), lines);
+        settings_.readSectionValues(orv::SettingsIni::sectionOf(orv::cfg::Grids::Layouts, g->objectName()),
+                                    lines);
         if (!lines.isEmpty()) setGridLayout(g, lines);
     }
 }
@@ -76,7 +76,8 @@ void TfSheets::RestoreToolbars() {
     }
     for (const QString& name : names) {
         TFileToolbar* tb = nullptr;
-        if (customize_) tb = customize_->CreateToolbar(name, false, this);
+        if (customize_)
+            tb = customize_->CreateToolbar(name, false, this);
         else {
             tb = new TFileToolbar(this);
             tb->setObjectName(name);
@@ -101,7 +102,8 @@ void TfSheets::mnEnvirRestoreClick() {
 }
 
 TCustomizeDialog* TfSheets::createCustomizeDialog() {
-    auto* dialog = new TCustomizeDialog(this, [this] { return actionList_; }, this);
+    auto* dialog = new TCustomizeDialog(
+        this, [this] { return actionList_; }, this);
     dialog->setObjectName(QStringLiteral("CustomizeDialog"));
     setCustomizeDialog(dialog);
     ::CustomizeDialog = dialog;
@@ -135,6 +137,7 @@ QMenu* TfSheets::createPopupMenu() {
     menu->addSeparator();
     QAction* customize = menu->addAction(QStringLiteral("Настроить"));
     customize->setObjectName(QStringLiteral("pmCustomize"));
-    connect(customize, &QAction::triggered, this, [this] { runCommand(QStringLiteral("CallCustomizeDialog")); });
+    connect(customize, &QAction::triggered, this,
+            [this] { runCommand(QStringLiteral("CallCustomizeDialog")); });
     return menu;
 }

@@ -18,7 +18,6 @@ using namespace orv::app;
 
 // The main window's toolbars, menus, pop-up menus, filter drop-downs and action list.
 
-
 // The three built-in toolbars are file toolbars like the user's own, so the customising dialog
 // and the toolbar pop-up list them and can hide and show them; not being "tbU..." toolbars, they
 // take no dropped commands and cannot be renamed or deleted.
@@ -91,8 +90,8 @@ void TfSheets::buildToolbars() {
     ftb392_->hide();
 }
 
-QAction* TfSheets::addCommand(QMenu* menu, const QString& name, const QString& caption, const QString& handler,
-                              const QKeySequence& shortcut) {
+QAction* TfSheets::addCommand(QMenu* menu, const QString& name, const QString& caption,
+                              const QString& handler, const QKeySequence& shortcut) {
     auto* a = new QAction(caption, menu ? static_cast<QObject*>(menu) : this);
     a->setObjectName(name);
     if (!shortcut.isEmpty()) a->setShortcut(shortcut);
@@ -128,7 +127,8 @@ void TfSheets::addRecordItems(QMenu* menu, const QString& prefix, const QString&
 void TfSheets::buildMenus() {
     auto item = [this](QMenu* m, const char* name, const char* caption, const char* handler,
                        const QKeySequence& key = {}) {
-        return addCommand(m, QString::fromLatin1(name), QString::fromUtf8(caption), QString::fromLatin1(handler), key);
+        return addCommand(m, QString::fromLatin1(name), QString::fromUtf8(caption),
+                          QString::fromLatin1(handler), key);
     };
     auto sub = [this](QMenu* parent, const char* name, const char* caption) {
         return addSubmenu(parent, QString::fromLatin1(name), QString::fromUtf8(caption));
@@ -165,7 +165,8 @@ void TfSheets::buildMenus() {
     addRecordItems(dog, "mnDogovor", "pmDogovorRefClick", false);
     dog->addSeparator();
     QMenu* dogFind = sub(dog, "mnDogovorFind", "Поиск");
-    item(dogFind, "mnDogovorFindNum", "По номеру договора", "mnDogovorFindNumClick", QKeySequence(Qt::CTRL | Qt::Key_D));
+    item(dogFind, "mnDogovorFindNum", "По номеру договора", "mnDogovorFindNumClick",
+         QKeySequence(Qt::CTRL | Qt::Key_D));
     sub(dog, "mnDogovorFilter", "Фильтр");
     item(dog, "mnDogovorPrint", "Печать", "mnDogovorPrintClick");
     item(dog, "mnDogovorMerge", "Слияние", "mnDogovorMergeClick");
@@ -177,11 +178,13 @@ void TfSheets::buildMenus() {
     addRecordItems(sub(uc, "mnTovUchCard", "Товары"), "mnTovUchCard", "pmTovUchCardRefClick", false);
     addRecordItems(sub(uc, "mnDocUchCard", "Документы"), "mnDocUchCard", "mnDocUchCardRefClick", false);
     QMenu* ucFind = sub(uc, "mnUchCardFind", "Поиск");
-    item(ucFind, "mnUchCardFindNumUC", "По номеру УК", "mnUchCardFindNumUCClick", QKeySequence(Qt::CTRL | Qt::Key_N));
+    item(ucFind, "mnUchCardFindNumUC", "По номеру УК", "mnUchCardFindNumUCClick",
+         QKeySequence(Qt::CTRL | Qt::Key_N));
     item(ucFind, "mnUchCardFindNumGTD", "По номеру ГТД", "mnUchCardFindNumGTDClick");
     item(ucFind, "mnUchCardFindSurname", "По ответственному", "mnUchCardFindSurnameClick");
     item(ucFind, "mnUchCardFindWithoutGTD", "УК без ГТД", "mnUchCardFindWithoutGTDClick");
-    item(ucFind, "mnUchCardFindCodes", "По кодам", "mnUchCardFindCodesClick", QKeySequence(Qt::CTRL | Qt::Key_K));
+    item(ucFind, "mnUchCardFindCodes", "По кодам", "mnUchCardFindCodesClick",
+         QKeySequence(Qt::CTRL | Qt::Key_K));
     sub(uc, "mnUchCardFilter", "Фильтр");
     item(uc, "mnUchCardPrint", "Печать", "mnUchCardPrintClick");
     uc->addSeparator();
@@ -376,10 +379,12 @@ void TfSheets::buildPopups() {
         menu->setObjectName(name);
         // The items are named after the menu: pmOrganizAdd, pmOrganizEdit, ...
         const QString prefix = QString::fromLatin1(p.prefix);
-        addCommand(menu, name + "Add", QStringLiteral("Добавить"), prefix + "AddClick", QKeySequence(Qt::Key_Insert));
+        addCommand(menu, name + "Add", QStringLiteral("Добавить"), prefix + "AddClick",
+                   QKeySequence(Qt::Key_Insert));
         addCommand(menu, name + "Edit", QStringLiteral("Редактировать"), prefix + "EditClick",
                    QKeySequence(Qt::Key_Return));
-        addCommand(menu, name + "Del", QStringLiteral("Удалить"), prefix + "DelClick", QKeySequence(Qt::Key_Delete));
+        addCommand(menu, name + "Del", QStringLiteral("Удалить"), prefix + "DelClick",
+                   QKeySequence(Qt::Key_Delete));
         addCommand(menu, name + "Ref", QStringLiteral("Обновить"), QString::fromLatin1(p.ref),
                    QKeySequence(Qt::CTRL | Qt::Key_R));
     }
@@ -426,7 +431,8 @@ void TfSheets::buildFilters() {
         {"pmddfltVirtBillDebit",
          {"mnVirtBillDebitFltAllClick", "mnVirtBillDebitFltPPClick", "mnVirtBillDebitFltPKOClick"}},
         {"pmddfltVirtBillCredit",
-         {"mnVirtBillCreditFiltUnpaidClick", "mnVirtBillCreditFiltAllClick", "mnVirtBillCreditFiltOrgAllClick"}}};
+         {"mnVirtBillCreditFiltUnpaidClick", "mnVirtBillCreditFiltAllClick",
+          "mnVirtBillCreditFiltOrgAllClick"}}};
 
     for (const FilterGroupDef& group : filterGroups()) {
         auto* dropDown = new QMenu(this);
@@ -444,8 +450,9 @@ void TfSheets::buildFilters() {
                     const QString dd = group.dropDown;
                     commands_[handler] = [this, dd, i] { applyFilter(dd, i); };
                 }
-                QAction* a = addCommand(target, (target == dropDown ? group.dropDown : target->objectName()) +
-                                                    QStringLiteral("Item%1").arg(i),
+                QAction* a = addCommand(target,
+                                        (target == dropDown ? group.dropDown : target->objectName()) +
+                                            QStringLiteral("Item%1").arg(i),
                                         group.items[i].caption, handler);
                 a->setCheckable(true);
                 a->setChecked(group.items[i].initial);
@@ -495,4 +502,3 @@ void TfSheets::buildActionList() {
         actionList_ << a;
     }
 }
-

@@ -26,22 +26,30 @@ bool TfmTitle::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
         const auto* w = static_cast<QWidget*>(watched);
         const Qt::WindowType type = w->windowType();
-        if (w->isWindow() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen && isVisible()) hide();
+        if (w->isWindow() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen &&
+            isVisible())
+            hide();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 TfmTitle::~TfmTitle() = default;
 
-void TfmTitle::SetProgressMax(int max) { ui->ProgressBar1->setMaximum(max); }
+void TfmTitle::SetProgressMax(int max) {
+    ui->ProgressBar1->setMaximum(max);
+}
 
 void TfmTitle::StepProgress() {
     ui->ProgressBar1->setValue(ui->ProgressBar1->value() + 1);
     ui->ProgressBar1->repaint();
 }
 
-QLabel* TfmTitle::lFileVersion() const { return ui->lFileVersion; }
-QProgressBar* TfmTitle::ProgressBar1() const { return ui->ProgressBar1; }
+QLabel* TfmTitle::lFileVersion() const {
+    return ui->lFileVersion;
+}
+QProgressBar* TfmTitle::ProgressBar1() const {
+    return ui->ProgressBar1;
+}
 
 void TfmTitle::paintEvent(QPaintEvent*) {
     // The picture stretched over the window.

@@ -9,15 +9,17 @@
 Tfulmexload::Tfulmexload(orv::SettingsIni& settings, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::Tfulmexload>()), settings_(settings) {
     ui->setupUi(this);
-    QAction* browseAction =
-        ui->DirectoryEdit1->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    QAction* browseAction = ui->DirectoryEdit1->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                                          QLineEdit::TrailingPosition);
     browseAction->setToolTip(QStringLiteral("Выбрать папку"));
     connect(browseAction, &QAction::triggered, this, &Tfulmexload::browse);
 }
 
 Tfulmexload::~Tfulmexload() = default;
 
-QLineEdit* Tfulmexload::DirectoryEdit1() const { return ui->DirectoryEdit1; }
+QLineEdit* Tfulmexload::DirectoryEdit1() const {
+    return ui->DirectoryEdit1;
+}
 
 void Tfulmexload::showEvent(QShowEvent* event) {
     ui->DirectoryEdit1->setText(settings_.readString(orv::cfg::Decl::ULMEX));

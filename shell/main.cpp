@@ -1,10 +1,10 @@
 #include "app/AppDatabase.h"
 #include "app/OrvApplication.h"
-#include "shell/Startup.h"
-#include "shell/program/Program.h"
 #include "platform/fb/Engine.h"
 #include "platform/office/OfficeProcesses.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/Startup.h"
+#include "shell/program/Program.h"
 
 #include <QStandardPaths>
 

@@ -30,7 +30,8 @@ struct CardWindowContext {
     // The name dialog of a sender or carrier with `owner` as its owner, prepared to add a row
     // or to edit the list's current row, shown modally. On OK: the key of the row it saved
     // (the dialog's last saved key); nothing when it closed without OK.
-    std::function<std::optional<int>(QWidget* owner, CardNameList list, orv::accounting::DialogMode mode)> openNameDialog;
+    std::function<std::optional<int>(QWidget* owner, CardNameList list, orv::accounting::DialogMode mode)>
+        openNameDialog;
     // "Услуги": the services of the current card, modally; true when it closed with OK.
     std::function<bool(QWidget* owner)> openServices;
     // "История движения груза": the transport stages of the current card, modally.

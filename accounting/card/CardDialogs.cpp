@@ -17,8 +17,7 @@ namespace {
 using orv::accounting::DialogMode;
 using orv::accounting::RecordList;
 
-template <typename Dialog>
-bool runPrepared(Dialog& dialog, DialogMode mode) {
+template <typename Dialog> bool runPrepared(Dialog& dialog, DialogMode mode) {
     if (mode == DialogMode::Add)
         dialog.PrepareAdd();
     else
@@ -35,8 +34,8 @@ bool hasCurrentCard(const CardContext& c) {
 
 } // namespace
 
-CardContext CardContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::accounting::UserQuestions& questions,
-                          CardWindowContext hooks) {
+CardContext CardContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings,
+                          orv::accounting::UserQuestions& questions, CardWindowContext hooks) {
     CardContext c;
     c.record = orv::accounting::RecordContextOf(dm, settings, questions);
     c.dm = &dm;
@@ -51,12 +50,14 @@ void registerCardDialogs(orv::accounting::RecordCommands& commands, const CardCo
     });
     commands.setDialogOpener(RecordList::TovUchCard, [context](QWidget* owner, DialogMode mode) {
         if (!hasCurrentCard(context)) return false;
-        TfTovUchCard dialog(context.record, context.record.lists.qTovUchCard, context.record.lists.qUchCard, owner);
+        TfTovUchCard dialog(context.record, context.record.lists.qTovUchCard, context.record.lists.qUchCard,
+                            owner);
         return runPrepared(dialog, mode);
     });
     commands.setDialogOpener(RecordList::DocUchCard, [context](QWidget* owner, DialogMode mode) {
         if (!hasCurrentCard(context)) return false;
-        TfDocUchCard dialog(context.record, context.record.lists.qDocUchCard, context.record.lists.qUchCard, owner);
+        TfDocUchCard dialog(context.record, context.record.lists.qDocUchCard, context.record.lists.qUchCard,
+                            owner);
         return runPrepared(dialog, mode);
     });
 }
@@ -64,16 +65,18 @@ void registerCardDialogs(orv::accounting::RecordCommands& commands, const CardCo
 bool openCardArchive(const CardContext& context, QWidget* owner) {
     if (!context.record.db) return false;
     orv::accounting::UserQuestions* questions = context.record.questions;
-    TfUCArchive archive(*context.record.db, context.record.lists.qUchCard,
-                        [questions](const QString& text) {
-                            if (questions) questions->message(text);
-                        },
-                        owner);
+    TfUCArchive archive(
+        *context.record.db, context.record.lists.qUchCard,
+        [questions](const QString& text) {
+            if (questions) questions->message(text);
+        },
+        owner);
     return archive.exec() == QDialog::Accepted;
 }
 
 QList<QPair<QString, std::function<void()>>> cardHandlers(const CardContext& context, QWidget* owner) {
-    return {{QStringLiteral("mnSystemArchiveUCClick"), [context, owner] { openCardArchive(context, owner); }}};
+    return {
+        {QStringLiteral("mnSystemArchiveUCClick"), [context, owner] { openCardArchive(context, owner); }}};
 }
 
 } // namespace orv::card

@@ -23,8 +23,8 @@ namespace orv::card {
 
 // The card context over the data module: its connection and lists, the store, the questions and
 // the hooks.
-CardContext CardContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::accounting::UserQuestions& questions,
-                          CardWindowContext hooks = {});
+CardContext CardContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings,
+                          orv::accounting::UserQuestions& questions, CardWindowContext hooks = {});
 
 // Sets the dialog openers of RecordList::UchCard (TfUchCard), RecordList::TovUchCard
 // (TfTovUchCard) and RecordList::DocUchCard (TfDocUchCard) on the commands. Goods and documents

@@ -4,7 +4,9 @@
 
 namespace orv::card {
 
-QDate calendarDayZero() { return QDate(1899, 12, 30); }
+QDate calendarDayZero() {
+    return QDate(1899, 12, 30);
+}
 
 QPair<QDate, QDate> quarterDates(int quarter, int year) {
     const int q = qBound(1, quarter, 4);
@@ -33,7 +35,9 @@ QList<QPair<QString, int>> codeGroupItems(const orv::data::Dataset& groups) {
         const orv::data::Record rec = groups.record(r);
         const QVariant id = rec.value(QStringLiteral("ID"));
         const QVariant name = rec.value(QStringLiteral("NAME"));
-        items << qMakePair(id.toString() + QStringLiteral("   ") + (name.isNull() ? QString() : name.toString()), id.toInt());
+        items << qMakePair(id.toString() + QStringLiteral("   ") +
+                               (name.isNull() ? QString() : name.toString()),
+                           id.toInt());
     }
     return items;
 }

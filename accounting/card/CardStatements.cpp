@@ -10,7 +10,9 @@ namespace {
 // Day zero of the calendar: a release date stored as zero counts as no release date.
 const QDate kDayZero(1899, 12, 30);
 
-orv::fb::Value valueOf(const QVariant& v) { return v.isValid() && !v.isNull() ? orv::fb::Value::fromVariant(v) : orv::fb::Value(); }
+orv::fb::Value valueOf(const QVariant& v) {
+    return v.isValid() && !v.isNull() ? orv::fb::Value::fromVariant(v) : orv::fb::Value();
+}
 
 } // namespace
 
@@ -27,19 +29,21 @@ QString GenerateUchCardNumber(orv::fb::Attachment& db, const QVariant& idDog, co
 
 bool CloseContractOffered(orv::fb::Attachment& db, const QVariant& idDog, const QString& currentCard) {
     if (currentCard.isEmpty()) return true;
-    const orv::fb::Value state =
-        db.scalar(QStringLiteral("SELECT STATE FROM DOGOVOR WHERE ID_DOG = :ID_DOG"), {{QStringLiteral("ID_DOG"), valueOf(idDog)}});
+    const orv::fb::Value state = db.scalar(QStringLiteral("SELECT STATE FROM DOGOVOR WHERE ID_DOG = :ID_DOG"),
+                                           {{QStringLiteral("ID_DOG"), valueOf(idDog)}});
     if (!state.isNull() && state.toString() == QStringLiteral("03")) return false;
     const orv::fb::Value open = db.scalar(
         QStringLiteral("SELECT COUNT(*) FROM UCHCARD WHERE ID_DOG = :ID_DOG AND ID_UCHCARD <> :CARD "
                        "AND (UCHCARD_OUT IS NULL OR UCHCARD_OUT = :DAY_ZERO OR ARCHIVED = 0)"),
-        {{QStringLiteral("ID_DOG"), valueOf(idDog)}, {QStringLiteral("CARD"), currentCard},
+        {{QStringLiteral("ID_DOG"), valueOf(idDog)},
+         {QStringLiteral("CARD"), currentCard},
          {QStringLiteral("DAY_ZERO"), kDayZero}});
     return open.isNull() || open.toVariant().toLongLong() == 0;
 }
 
 void CloseContract(orv::fb::Attachment& db, orv::fb::Transaction& tx, const QVariant& idDog) {
-    db.exec(tx, QStringLiteral("UPDATE DOGOVOR SET STATE = '03' WHERE ID_DOG = :ID_DOG"), {{QStringLiteral("ID_DOG"), valueOf(idDog)}});
+    db.exec(tx, QStringLiteral("UPDATE DOGOVOR SET STATE = '03' WHERE ID_DOG = :ID_DOG"),
+            {{QStringLiteral("ID_DOG"), valueOf(idDog)}});
 }
 
 int SetCardsArchived(orv::fb::Attachment& db, const QStringList& cards, bool archived) {

@@ -21,9 +21,13 @@ TfDocUchCard::TfDocUchCard(const orv::accounting::RecordContext& context, orv::d
 
 TfDocUchCard::~TfDocUchCard() = default;
 
-void TfDocUchCard::PrepareAdd() { beginAdd(QStringLiteral("Добавление документа")); }
+void TfDocUchCard::PrepareAdd() {
+    beginAdd(QStringLiteral("Добавление документа"));
+}
 
-void TfDocUchCard::PrepareEdit() { beginEdit(QStringLiteral("Редактирование документа")); }
+void TfDocUchCard::PrepareEdit() {
+    beginEdit(QStringLiteral("Редактирование документа"));
+}
 
 void TfDocUchCard::takeKey() {
     RecordDialog::takeKey();

@@ -21,8 +21,8 @@ class TfDocUchCard : public orv::accounting::RecordDialog {
 public:
     // Works on `list` (qDocUchCard of the data module); the card is the current row of `cards`
     // (qUchCard).
-    TfDocUchCard(const orv::accounting::RecordContext& context, orv::data::Dataset* list, orv::data::Dataset* cards,
-       QWidget* owner);
+    TfDocUchCard(const orv::accounting::RecordContext& context, orv::data::Dataset* list,
+                 orv::data::Dataset* cards, QWidget* owner);
     ~TfDocUchCard() override;
 
     void PrepareAdd();

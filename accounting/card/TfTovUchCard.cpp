@@ -22,9 +22,13 @@ TfTovUchCard::TfTovUchCard(const orv::accounting::RecordContext& context, orv::d
 
 TfTovUchCard::~TfTovUchCard() = default;
 
-void TfTovUchCard::PrepareAdd() { beginAdd(QStringLiteral("Добавление товара")); }
+void TfTovUchCard::PrepareAdd() {
+    beginAdd(QStringLiteral("Добавление товара"));
+}
 
-void TfTovUchCard::PrepareEdit() { beginEdit(QStringLiteral("Редактирование товара")); }
+void TfTovUchCard::PrepareEdit() {
+    beginEdit(QStringLiteral("Редактирование товара"));
+}
 
 void TfTovUchCard::takeKey() {
     RecordDialog::takeKey();

@@ -21,8 +21,8 @@ class TfTovUchCard : public orv::accounting::RecordDialog {
 public:
     // Works on `list` (qTovUchCard of the data module); the card is the current row of `cards`
     // (qUchCard).
-    TfTovUchCard(const orv::accounting::RecordContext& context, orv::data::Dataset* list, orv::data::Dataset* cards,
-       QWidget* owner);
+    TfTovUchCard(const orv::accounting::RecordContext& context, orv::data::Dataset* list,
+                 orv::data::Dataset* cards, QWidget* owner);
     ~TfTovUchCard() override;
 
     void PrepareAdd();

@@ -12,9 +12,9 @@
 #include "platform/data/TableModel.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
-#include <QKeyEvent>
 
 namespace orv::card {
 
@@ -22,15 +22,14 @@ namespace {
 
 using orv::data::Query;
 
-const QString kSelect = QStringLiteral(
-    "SELECT U.ID_UCHCARD, U.UCHCARD_DATE, D.NUM_DOG, O.NAME_ORGANIZ\n"
-    "FROM UCHCARD U, DOGOVOR D, ORGANIZ O\n");
-const QString kArchivedSql = kSelect + QStringLiteral(
-    "WHERE (U.ARCHIVED=1) AND (U.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ)\n"
-    "ORDER BY %ORDERFIELD");
-const QString kCurrentSql = kSelect + QStringLiteral(
-    "WHERE (U.ARCHIVED=0) AND (U.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ)\n"
-    "ORDER BY %ORDERFIELD");
+const QString kSelect = QStringLiteral("SELECT U.ID_UCHCARD, U.UCHCARD_DATE, D.NUM_DOG, O.NAME_ORGANIZ\n"
+                                       "FROM UCHCARD U, DOGOVOR D, ORGANIZ O\n");
+const QString kArchivedSql =
+    kSelect + QStringLiteral("WHERE (U.ARCHIVED=1) AND (U.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ)\n"
+                             "ORDER BY %ORDERFIELD");
+const QString kCurrentSql =
+    kSelect + QStringLiteral("WHERE (U.ARCHIVED=0) AND (U.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ)\n"
+                             "ORDER BY %ORDERFIELD");
 const QString kPeriodSql = QStringLiteral(
     "SELECT U.ID_UCHCARD, U.UCHCARD_DATE, D.NUM_DOG, O.NAME_ORGANIZ FROM UCHCARD U, DOGOVOR D, ORGANIZ O "
     "WHERE (U.ARCHIVED=0) AND (U.ID_DOG=D.ID_DOG) AND (D.ID_ORGANIZ=O.ID_ORGANIZ) "
@@ -40,9 +39,10 @@ const QString kPeriodOrder = QStringLiteral("ID_UCHCARD");
 
 } // namespace
 
-TfUCArchive::TfUCArchive(orv::fb::Attachment& db, orv::data::Dataset* cards, std::function<void(const QString&)> message,
-                         QWidget* owner)
-    : QDialog(owner), m_ui(std::make_unique<Ui::TfUCArchive>()), m_db(db), m_cards(cards), m_message(std::move(message)) {
+TfUCArchive::TfUCArchive(orv::fb::Attachment& db, orv::data::Dataset* cards,
+                         std::function<void(const QString&)> message, QWidget* owner)
+    : QDialog(owner), m_ui(std::make_unique<Ui::TfUCArchive>()), m_db(db), m_cards(cards),
+      m_message(std::move(message)) {
     m_ui->setupUi(this);
     m_year = QDate::currentDate().year();
     using orv::app::guarded;
@@ -67,8 +67,8 @@ TfUCArchive::TfUCArchive(orv::fb::Attachment& db, orv::data::Dataset* cards, std
             guarded(m_ui->EndDateEd, [this](const QDate&) { BegDateEdChange(); }));
     // The period list follows only dates that read; a text that is no date is named as soon as
     // its box is left (the message comes after the focus has moved, not inside the move).
-    const std::pair<orv::data::NullableDateEdit*, QLabel*> periodBoxes[] = {{m_ui->BegDateEd, m_ui->lBegDate},
-                                                                           {m_ui->EndDateEd, m_ui->lEndDate}};
+    const std::pair<orv::data::NullableDateEdit*, QLabel*> periodBoxes[] = {
+        {m_ui->BegDateEd, m_ui->lBegDate}, {m_ui->EndDateEd, m_ui->lEndDate}};
     for (const auto& [box, label] : periodBoxes) {
         connect(box, &QLineEdit::editingFinished, this, [this, box = box, label = label] {
             if (!box->hasInvalidText()) return;
@@ -78,9 +78,11 @@ TfUCArchive::TfUCArchive(orv::fb::Attachment& db, orv::data::Dataset* cards, std
             });
         });
     }
-    const QList<QRadioButton*> quarters{m_ui->rbQuarter1, m_ui->rbQuarter2, m_ui->rbQuarter3, m_ui->rbQuarter4};
+    const QList<QRadioButton*> quarters{m_ui->rbQuarter1, m_ui->rbQuarter2, m_ui->rbQuarter3,
+                                        m_ui->rbQuarter4};
     for (int i = 0; i < quarters.size(); ++i)
-        connect(quarters[i], &QRadioButton::clicked, this, guarded(quarters[i], [this, i](bool) { QuatersClick(i); }));
+        connect(quarters[i], &QRadioButton::clicked, this,
+                guarded(quarters[i], [this, i](bool) { QuatersClick(i); }));
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, guarded(m_ui->BitBtn1, [this] { BitBtn1Click(); }));
     connect(m_ui->BitBtn3, &QPushButton::clicked, this, guarded(m_ui->BitBtn3, [this] { BitBtn3Click(); }));
     connect(m_ui->bOk, &QPushButton::clicked, this, guarded(m_ui->bOk, [this] { bOkClick(); }));
@@ -104,8 +106,8 @@ Query* TfUCArchive::makeList(const QString& sql) {
 
 void TfUCArchive::attachGrid(QTableView* grid, Query* list) {
     auto* model = new orv::data::TableModel(list, grid);
-    model->setColumns({QStringLiteral("ID_UCHCARD"), QStringLiteral("UCHCARD_DATE"), QStringLiteral("NUM_DOG"),
-                       QStringLiteral("NAME_ORGANIZ")});
+    model->setColumns({QStringLiteral("ID_UCHCARD"), QStringLiteral("UCHCARD_DATE"),
+                       QStringLiteral("NUM_DOG"), QStringLiteral("NAME_ORGANIZ")});
     model->setColumnTitle(QStringLiteral("ID_UCHCARD"), QStringLiteral("№ УК"));
     model->setColumnTitle(QStringLiteral("UCHCARD_DATE"), QStringLiteral("Дата УК"));
     model->setColumnTitle(QStringLiteral("NUM_DOG"), QStringLiteral("Номер договора"));
@@ -124,7 +126,8 @@ void TfUCArchive::attachGrid(QTableView* grid, Query* list) {
     grid->setColumnWidth(2, 160);
     orv::app::installTitleSorting(grid);
     // A sort reopens the list: the choice starts afresh.
-    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, grid, [grid](int) { grid->clearSelection(); });
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, grid,
+            [grid](int) { grid->clearSelection(); });
 }
 
 QStringList TfUCArchive::chosenCards(QTableView* grid) const {
@@ -184,14 +187,19 @@ void TfUCArchive::move(QTableView* grid, bool archived, const QString& messageSt
     QDialog::accept();
 }
 
-void TfUCArchive::bOkClick() { move(m_ui->grUCArchivePack, true, QStringLiteral("Загружено в архив: ")); }
+void TfUCArchive::bOkClick() {
+    move(m_ui->grUCArchivePack, true, QStringLiteral("Загружено в архив: "));
+}
 
-void TfUCArchive::bOkPackClick() { move(m_ui->grUCArchive, false, QStringLiteral("Выгружено из архива: ")); }
+void TfUCArchive::bOkPackClick() {
+    move(m_ui->grUCArchive, false, QStringLiteral("Выгружено из архива: "));
+}
 
 bool TfUCArchive::eventFilter(QObject* watched, QEvent* event) {
     // Space toggles the choice of the upper list's current row.
     if (watched == m_ui->grUCArchive && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         QTableView* grid = m_ui->grUCArchive;
         if (m_qUCArchive->isActive() && !m_qUCArchive->isEmpty() && m_qUCArchive->recNo() >= 0) {
             const QModelIndex index = grid->model()->index(m_qUCArchive->recNo(), 0);

@@ -28,8 +28,8 @@ class TfUCArchive : public QDialog {
 public:
     // `cards`: the main window's card list (qUchCard), reopened on its card after a change.
     // `message`: the plain message box of the results.
-    TfUCArchive(orv::fb::Attachment& db, orv::data::Dataset* cards, std::function<void(const QString&)> message,
-                QWidget* owner);
+    TfUCArchive(orv::fb::Attachment& db, orv::data::Dataset* cards,
+                std::function<void(const QString&)> message, QWidget* owner);
     ~TfUCArchive() override;
 
     // "В архив": the chosen cards of the lower list go into the archive; the window closes.

@@ -17,8 +17,8 @@ class TfUCSklad : public orv::accounting::RecordDialog {
     Q_OBJECT
 public:
     // Works on `operations` (qTovSklad); the card is the current row of `cards` (qUchCard).
-    TfUCSklad(const orv::accounting::RecordContext& context, orv::data::Dataset* operations, orv::data::Dataset* cards,
-              QWidget* owner);
+    TfUCSklad(const orv::accounting::RecordContext& context, orv::data::Dataset* operations,
+              orv::data::Dataset* cards, QWidget* owner);
     ~TfUCSklad() override;
 
     // A new operation of the current card at the current time.

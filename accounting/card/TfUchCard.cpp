@@ -40,21 +40,27 @@ using orv::data::DatasetState;
 const QString kNumber = QStringLiteral("ID_UCHCARD");
 const QString kSkladKeys = QStringLiteral("ID_UCHCARD;OPERDATETIME");
 
-bool hasRows(const Dataset* ds) { return ds && ds->isActive() && !ds->isEmpty(); }
+bool hasRows(const Dataset* ds) {
+    return ds && ds->isActive() && !ds->isEmpty();
+}
 
 QVariant currentValue(const Dataset* ds, const QString& field) {
     if (!ds || !ds->isActive() || ds->recNo() < 0) return {};
     return ds->currentRecord().value(field);
 }
 
-QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString textOf(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
 
 void setupGrid(QTableView* grid, Dataset* list, const QList<QPair<QString, QString>>& columns) {
     auto* model = new orv::data::TableModel(list, grid);
     QStringList names;
-    for (const auto& [field, title] : columns) names << field;
+    for (const auto& [field, title] : columns)
+        names << field;
     model->setColumns(names);
-    for (const auto& [field, title] : columns) model->setColumnTitle(field, title);
+    for (const auto& [field, title] : columns)
+        model->setColumnTitle(field, title);
     model->setErrorHandler([grid](const std::exception&) {
         orv::app::handleApplicationException(orv::app::ErrorSender::of(grid), std::current_exception());
     });
@@ -78,13 +84,16 @@ TfUchCard::TfUchCard(const CardContext& context, QWidget* owner)
 
     orv::data::FieldBinder* b = binder();
     const std::pair<QLineEdit*, const char*> edits[] = {
-        {m_ui->edID_UCHCARD, "ID_UCHCARD"}, {m_ui->edNUM_POST, "NUM_POST"},   {m_ui->edWEIGTH, "WEIGTH"},
-        {m_ui->edPLACES, "PLACES"},         {m_ui->edCARNET, "CARNET"},       {m_ui->edVTT, "VTT"},
-        {m_ui->edTRANSP_DOC, "TRANSP_DOC"}, {m_ui->edTRANSP_SRED, "TRANSP_SRED"}, {m_ui->edTRANSP_COL, "TRANSP_COL"},
-        {m_ui->edINVOICE, "INVOICE"},       {m_ui->edNUM_KD, "NUM_KD"},       {m_ui->edSURNAME, "SURNAME"},
+        {m_ui->edID_UCHCARD, "ID_UCHCARD"}, {m_ui->edNUM_POST, "NUM_POST"},
+        {m_ui->edWEIGTH, "WEIGTH"},         {m_ui->edPLACES, "PLACES"},
+        {m_ui->edCARNET, "CARNET"},         {m_ui->edVTT, "VTT"},
+        {m_ui->edTRANSP_DOC, "TRANSP_DOC"}, {m_ui->edTRANSP_SRED, "TRANSP_SRED"},
+        {m_ui->edTRANSP_COL, "TRANSP_COL"}, {m_ui->edINVOICE, "INVOICE"},
+        {m_ui->edNUM_KD, "NUM_KD"},         {m_ui->edSURNAME, "SURNAME"},
         {m_ui->edADDR_DOST, "ADDR_DOST"},   {m_ui->cbREZIM->lineEdit(), "REZIM"},
     };
-    for (const auto& [edit, field] : edits) b->bind(edit, QString::fromLatin1(field));
+    for (const auto& [edit, field] : edits)
+        b->bind(edit, QString::fromLatin1(field));
     b->bind(m_ui->deUCHCARD_DATE, QStringLiteral("UCHCARD_DATE"));
     // The date reads with the line it stands on ("Учетная карточка № ... от ..."): the label
     // beside it alone says too little.
@@ -93,16 +102,17 @@ TfUchCard::TfUchCard(const CardContext& context, QWidget* owner)
     b->bind(m_ui->cbARCHIVED, QStringLiteral("ARCHIVED"), 1, 0);
     b->bind(m_ui->mADDITIONAL, QStringLiteral("ADDITIONAL"));
     if (dm) {
-        b->bindLookup(m_ui->cbGRUZ_FROM, QStringLiteral("GRUZ_FROM"), dm->tOtpravit, QStringLiteral("GRUZ_FROM"),
-                      QStringLiteral("NAME_OTPR"));
+        b->bindLookup(m_ui->cbGRUZ_FROM, QStringLiteral("GRUZ_FROM"), dm->tOtpravit,
+                      QStringLiteral("GRUZ_FROM"), QStringLiteral("NAME_OTPR"));
         b->bindLookup(m_ui->cbPEREVOZ, QStringLiteral("PEREVOZ"), dm->tPerevoz, QStringLiteral("ID_PEREVOZ"),
                       QStringLiteral("NAME_PEREVOZ"));
     }
     if (l.qOrganizLookup)
-        b->bindLookup(m_ui->cbGRUZ_TO, QStringLiteral("GRUZ_TO"), l.qOrganizLookup, QStringLiteral("ID_ORGANIZ"),
-                      QStringLiteral("NAME_ORGANIZ"));
+        b->bindLookup(m_ui->cbGRUZ_TO, QStringLiteral("GRUZ_TO"), l.qOrganizLookup,
+                      QStringLiteral("ID_ORGANIZ"), QStringLiteral("NAME_ORGANIZ"));
     // A mode chosen from the list is written like a typed one.
-    connect(m_ui->cbREZIM, &QComboBox::textActivated, this, orv::app::guarded(m_ui->cbREZIM, [this](const QString& text) {
+    connect(m_ui->cbREZIM, &QComboBox::textActivated, this,
+            orv::app::guarded(m_ui->cbREZIM, [this](const QString& text) {
                 Dataset* ds = dataset();
                 if (!ds->isEditing()) ds->edit();
                 ds->fieldByName(QStringLiteral("REZIM")).setValue(text);
@@ -122,7 +132,8 @@ TfUchCard::TfUchCard(const CardContext& context, QWidget* owner)
                    {QStringLiteral("TSK_SQ"), QStringLiteral("ТСК")},
                    {QStringLiteral("SSK_SQ"), QStringLiteral("ССК")}});
         setupGrid(m_ui->grUchCardCodes, dm->qUchCardCodes,
-                  {{QStringLiteral("NAME"), QStringLiteral("Название")}, {QStringLiteral("DATA"), QStringLiteral("Время вставки кода")}});
+                  {{QStringLiteral("NAME"), QStringLiteral("Название")},
+                   {QStringLiteral("DATA"), QStringLiteral("Время вставки кода")}});
         m_ui->grSklad->setColumnWidth(0, 130);
         m_ui->grUchCardCodes->setColumnWidth(0, 220);
         orv::app::keepGridLayout(m_ui->grSklad);
@@ -141,7 +152,8 @@ void TfUchCard::connectCommands() {
     using orv::app::guarded;
     connectButtons(m_ui->bOK, m_ui->bCancel);
     const auto on = [this](QAbstractButton* button, void (TfUchCard::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, guarded(button, [this, handler] { (this->*handler)(); }));
+        connect(button, &QAbstractButton::clicked, this,
+                guarded(button, [this, handler] { (this->*handler)(); }));
     };
     on(m_ui->siOtprAdd, &TfUchCard::siOtprAddClick);
     on(m_ui->siOtprEdit, &TfUchCard::siOtprEditClick);
@@ -162,7 +174,8 @@ void TfUchCard::connectCommands() {
 
     // The warehouse grid's pop-up menu; a double click edits.
     QTableView* grid = m_ui->grSklad;
-    const auto gridAction = [this, grid](const QString& text, const QKeySequence& key, void (TfUchCard::*handler)()) {
+    const auto gridAction = [this, grid](const QString& text, const QKeySequence& key,
+                                         void (TfUchCard::*handler)()) {
         auto* a = new QAction(text, grid);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetShortcut);
@@ -172,13 +185,17 @@ void TfUchCard::connectCommands() {
     };
     auto* skladMenu = new QMenu(grid);
     skladMenu->setObjectName(QStringLiteral("pmSklad"));
-    skladMenu->addAction(gridAction(QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert), &TfUchCard::siSkladAddClick));
-    skladMenu->addAction(gridAction(QStringLiteral("Редактировать"), QKeySequence(Qt::Key_Return), &TfUchCard::siSkladEditClick));
-    skladMenu->addAction(gridAction(QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete), &TfUchCard::siSkladDelClick));
+    skladMenu->addAction(
+        gridAction(QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert), &TfUchCard::siSkladAddClick));
+    skladMenu->addAction(gridAction(QStringLiteral("Редактировать"), QKeySequence(Qt::Key_Return),
+                                    &TfUchCard::siSkladEditClick));
+    skladMenu->addAction(
+        gridAction(QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete), &TfUchCard::siSkladDelClick));
     gridAction(QString(), QKeySequence(Qt::Key_Enter), &TfUchCard::siSkladEditClick);
     connect(grid, &QWidget::customContextMenuRequested, skladMenu,
             [grid, skladMenu](const QPoint& pos) { skladMenu->popup(grid->viewport()->mapToGlobal(pos)); });
-    connect(grid, &QAbstractItemView::doubleClicked, this, guarded(grid, [this](const QModelIndex&) { siSkladEditClick(); }));
+    connect(grid, &QAbstractItemView::doubleClicked, this,
+            guarded(grid, [this](const QModelIndex&) { siSkladEditClick(); }));
 
     // The code groups: the button's menu, also the pop-up menu of the notes.
     connect(m_groupMenu, &QMenu::aboutToShow, this, guarded(m_groupMenu, [this] { pmGroupPopup(); }));
@@ -200,7 +217,8 @@ void TfUchCard::FormCreate() {
 
     // The editor's own code catalogue.
     if (m_card.record.db) {
-        m_tUchCardCode = new orv::data::Query(m_card.record.db, QStringLiteral("SELECT * FROM ZZUCTYPE ORDER BY NAME"), this);
+        m_tUchCardCode = new orv::data::Query(m_card.record.db,
+                                              QStringLiteral("SELECT * FROM ZZUCTYPE ORDER BY NAME"), this);
         m_tUchCardCode->setObjectName(QStringLiteral("tUchCardCode"));
         m_tUchCardCode->setKeyFields(QStringLiteral("ID"));
         m_tUchCardCode->setReadOnly(true);
@@ -209,7 +227,8 @@ void TfUchCard::FormCreate() {
         fillCodeBox();
     }
 
-    m_ui->RxSpeedButtonTrans->setVisible(m_card.dm && m_card.dm->TableExists(QStringLiteral("UCHCARD_TRANS")));
+    m_ui->RxSpeedButtonTrans->setVisible(m_card.dm &&
+                                         m_card.dm->TableExists(QStringLiteral("UCHCARD_TRANS")));
 }
 
 QString TfUchCard::gridsSection() const {
@@ -238,7 +257,8 @@ void TfUchCard::showEvent(QShowEvent* event) {
 
 void TfUchCard::done(int result) {
     orv::SettingsIni* settings = m_card.record.settings;
-    if (settings && settings->readBool(orv::cfg::Settings::EnvirRestSave) && orv::app::gridHasLayout(m_ui->grSklad)) {
+    if (settings && settings->readBool(orv::cfg::Settings::EnvirRestSave) &&
+        orv::app::gridHasLayout(m_ui->grSklad)) {
         const QString section = gridsSection();
         settings->eraseSection(section);
         for (const QString& line : orv::app::gridLayoutLines(m_ui->grSklad)) {
@@ -254,12 +274,16 @@ void TfUchCard::done(int result) {
 void TfUchCard::PrepareAdd() {
     beginAdd(QStringLiteral("Добавление учетной карточки"));
     Dataset* ds = dataset();
-    ds->fieldByName(QStringLiteral("ID_DOG")).setValue(currentValue(m_card.record.lists.qDogovor, QStringLiteral("ID_DOG")));
+    ds->fieldByName(QStringLiteral("ID_DOG"))
+        .setValue(currentValue(m_card.record.lists.qDogovor, QStringLiteral("ID_DOG")));
     ds->fieldByName(QStringLiteral("ARCHIVED")).setValue(0);
-    if (m_card.record.settings) orv::accounting::ApplyFieldsDefaults(*ds, *m_card.record.settings, QStringLiteral("UCHCARD"));
+    if (m_card.record.settings)
+        orv::accounting::ApplyFieldsDefaults(*ds, *m_card.record.settings, QStringLiteral("UCHCARD"));
 }
 
-void TfUchCard::PrepareEdit() { beginEdit(QStringLiteral("Редактирование учетной карточки")); }
+void TfUchCard::PrepareEdit() {
+    beginEdit(QStringLiteral("Редактирование учетной карточки"));
+}
 
 // ---------------------------------------------------------------- saving
 
@@ -271,7 +295,8 @@ void TfUchCard::takeKey() {
     if (!number.isNull() && !number.asString().isEmpty()) return;
     const orv::data::Field& date = dataset()->fieldByName(QStringLiteral("UCHCARD_DATE"));
     const QDate day = date.isNull() ? QDate() : date.asDate();
-    number.setValue(GenerateUchCardNumber(*m_card.record.db, dataset()->fieldByName(QStringLiteral("ID_DOG")).value(), day));
+    number.setValue(GenerateUchCardNumber(*m_card.record.db,
+                                          dataset()->fieldByName(QStringLiteral("ID_DOG")).value(), day));
 }
 
 void TfUchCard::saveCard() {
@@ -299,7 +324,8 @@ bool TfUchCard::saveNewCardFirst(QWidget* detailGrid) {
         // editor must not go on with whichever card became current.
         if (m_card.record.questions)
             m_card.record.questions->message(
-                QStringLiteral("Учетная карточка № %1 сохранена, но не входит в список учетных карточек.").arg(textOf(number)));
+                QStringLiteral("Учетная карточка № %1 сохранена, но не входит в список учетных карточек.")
+                    .arg(textOf(number)));
         QDialog::accept();
         return false;
     }
@@ -329,10 +355,10 @@ struct NameListInfo {
 
 static NameListInfo nameListInfo(const CardContext& c, Ui::TfUchCard& ui, CardNameList list) {
     if (list == CardNameList::Otpravit)
-        return {c.dm ? c.dm->tOtpravit : nullptr, ui.cbGRUZ_FROM, QStringLiteral("GRUZ_FROM"), QStringLiteral("GRUZ_FROM"),
-                QStringLiteral("Отправитель")};
-    return {c.dm ? c.dm->tPerevoz : nullptr, ui.cbPEREVOZ, QStringLiteral("PEREVOZ"), QStringLiteral("ID_PEREVOZ"),
-            QStringLiteral("Перевозчик")};
+        return {c.dm ? c.dm->tOtpravit : nullptr, ui.cbGRUZ_FROM, QStringLiteral("GRUZ_FROM"),
+                QStringLiteral("GRUZ_FROM"), QStringLiteral("Отправитель")};
+    return {c.dm ? c.dm->tPerevoz : nullptr, ui.cbPEREVOZ, QStringLiteral("PEREVOZ"),
+            QStringLiteral("ID_PEREVOZ"), QStringLiteral("Перевозчик")};
 }
 
 void TfUchCard::nameAdd(CardNameList list) {
@@ -372,12 +398,24 @@ void TfUchCard::nameDel(CardNameList list) {
     info.table->reopenKeepBookmark();
 }
 
-void TfUchCard::siOtprAddClick() { nameAdd(CardNameList::Otpravit); }
-void TfUchCard::siOtprEditClick() { nameEdit(CardNameList::Otpravit); }
-void TfUchCard::siOtprDelClick() { nameDel(CardNameList::Otpravit); }
-void TfUchCard::siPerevozAddClick() { nameAdd(CardNameList::Perevoz); }
-void TfUchCard::siPerevozEditClick() { nameEdit(CardNameList::Perevoz); }
-void TfUchCard::siPerevozDelClick() { nameDel(CardNameList::Perevoz); }
+void TfUchCard::siOtprAddClick() {
+    nameAdd(CardNameList::Otpravit);
+}
+void TfUchCard::siOtprEditClick() {
+    nameEdit(CardNameList::Otpravit);
+}
+void TfUchCard::siOtprDelClick() {
+    nameDel(CardNameList::Otpravit);
+}
+void TfUchCard::siPerevozAddClick() {
+    nameAdd(CardNameList::Perevoz);
+}
+void TfUchCard::siPerevozEditClick() {
+    nameEdit(CardNameList::Perevoz);
+}
+void TfUchCard::siPerevozDelClick() {
+    nameDel(CardNameList::Perevoz);
+}
 
 // ---------------------------------------------------------------- warehouse operations
 
@@ -398,9 +436,13 @@ void TfUchCard::skladOpen(bool adding) {
     FormActivate();
 }
 
-void TfUchCard::siSkladAddClick() { skladOpen(true); }
+void TfUchCard::siSkladAddClick() {
+    skladOpen(true);
+}
 
-void TfUchCard::siSkladEditClick() { skladOpen(!hasRows(m_card.dm ? m_card.dm->qTovSklad : nullptr)); }
+void TfUchCard::siSkladEditClick() {
+    skladOpen(!hasRows(m_card.dm ? m_card.dm->qTovSklad : nullptr));
+}
 
 void TfUchCard::siSkladDelClick() {
     Dataset* operations = m_card.dm ? m_card.dm->qTovSklad : nullptr;
@@ -497,7 +539,8 @@ void TfUchCard::siAddCodeClick() {
     QComboBox* box = m_ui->lcUchCardCodes;
     if (box->currentIndex() < 0 || box->currentText().isEmpty()) {
         box->setFocus();
-        throw std::runtime_error(QStringLiteral("Перед добавлением кода выберите его из списка.").toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Перед добавлением кода выберите его из списка.").toStdString());
     }
     const QVariant code = box->currentData();
     Dataset* codes = m_card.dm ? m_card.dm->qUchCardCodes : nullptr;

@@ -10,7 +10,8 @@ namespace {
 
 QList<CatalogItem> itemsOf(const orv::fb::ResultSet& rs) {
     QList<CatalogItem> out;
-    for (int r = 0; r < rs.rowCount(); ++r) out << CatalogItem{rs.value(r, 0).toInt(), rs.value(r, 1).toString()};
+    for (int r = 0; r < rs.rowCount(); ++r)
+        out << CatalogItem{rs.value(r, 0).toInt(), rs.value(r, 1).toString()};
     return out;
 }
 
@@ -21,8 +22,9 @@ QList<CatalogItem> CodeCatalog::groups() const {
 }
 
 QList<CatalogItem> CodeCatalog::codesOfGroup(int groupId) const {
-    return itemsOf(m_db.query(QStringLiteral("SELECT ID, NAME FROM ZZUCTYPE WHERE IDTREE = :GROUPID ORDER BY ID"),
-                              {{QStringLiteral("GROUPID"), groupId}}));
+    return itemsOf(
+        m_db.query(QStringLiteral("SELECT ID, NAME FROM ZZUCTYPE WHERE IDTREE = :GROUPID ORDER BY ID"),
+                   {{QStringLiteral("GROUPID"), groupId}}));
 }
 
 void CodeCatalog::moveCode(int codeId, int groupId) {
@@ -39,7 +41,8 @@ int CodeCatalog::addGroup(const QString& name) {
 
 void CodeCatalog::deleteGroup(int groupId) {
     const QList<CatalogItem> codes = codesOfGroup(groupId);
-    for (auto it = codes.crbegin(); it != codes.crend(); ++it) moveCode(it->id, 0);
+    for (auto it = codes.crbegin(); it != codes.crend(); ++it)
+        moveCode(it->id, 0);
     m_db.exec(QStringLiteral("DELETE FROM ZZUCTYPETREE WHERE ID = :ID"), {{QStringLiteral("ID"), groupId}});
 }
 
@@ -50,8 +53,9 @@ void CodeCatalog::renameGroup(int groupId, const QString& name) {
 
 int CodeCatalog::addCode(const QString& name, int groupId) {
     const int id = GenerateID(m_db, QStringLiteral("ZZUCTYPE"));
-    m_db.exec(QStringLiteral("INSERT INTO ZZUCTYPE (ID, NAME, IDTREE) VALUES (:ID, :NAME, :IDTREE)"),
-              {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), name}, {QStringLiteral("IDTREE"), groupId}});
+    m_db.exec(
+        QStringLiteral("INSERT INTO ZZUCTYPE (ID, NAME, IDTREE) VALUES (:ID, :NAME, :IDTREE)"),
+        {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), name}, {QStringLiteral("IDTREE"), groupId}});
     return id;
 }
 

@@ -9,22 +9,24 @@ using orv::data::FieldType;
 
 namespace {
 
-const QString kExistsCode =
-    QStringLiteral("EXISTS (SELECT * FROM UCHCARD_CODES UC WHERE U.ID_UCHCARD=UC.ID_UCHCARD AND ID_CODE = :%1");
+const QString kExistsCode = QStringLiteral(
+    "EXISTS (SELECT * FROM UCHCARD_CODES UC WHERE U.ID_UCHCARD=UC.ID_UCHCARD AND ID_CODE = :%1");
 // The moments of a code range: from the first day's start up to, not including, the day after
 // the last day.
 const QString kCodeRange = QStringLiteral("AND UC.DATA >= :CODE_FROM AND UC.DATA < :CODE_TO_NEXT");
 
-QString text(const orv::fb::Value& v) { return v.isNull() ? QString() : v.toString(); }
+QString text(const orv::fb::Value& v) {
+    return v.isNull() ? QString() : v.toString();
+}
 
 } // namespace
 
 SearchStatement BuildCodeSearch(const CodeSearchCriteria& c) {
     SearchStatement s;
     QStringList lines;
-    lines << QStringLiteral(
-        "SELECT U.ID_UCHCARD, D.ID_DOG, O.ID_ORGANIZ, O.NAME_ORGANIZ, U.REZIM, U.WEIGTH, U.PLACES, U.INVOICE, "
-        "U.UCHCARD_DATE, U.SURNAME FROM UCHCARD U, DOGOVOR D, ORGANIZ O");
+    lines << QStringLiteral("SELECT U.ID_UCHCARD, D.ID_DOG, O.ID_ORGANIZ, O.NAME_ORGANIZ, U.REZIM, U.WEIGTH, "
+                            "U.PLACES, U.INVOICE, "
+                            "U.UCHCARD_DATE, U.SURNAME FROM UCHCARD U, DOGOVOR D, ORGANIZ O");
     lines << QStringLiteral("WHERE U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ");
     if (c.hasCardRange()) {
         lines << QStringLiteral("AND U.UCHCARD_DATE >= :CARD_FROM AND U.UCHCARD_DATE < :CARD_TO_NEXT");
@@ -33,13 +35,16 @@ SearchStatement BuildCodeSearch(const CodeSearchCriteria& c) {
     }
     if (c.hasCodeRange())
         s.params << orv::fb::Param{QStringLiteral("CODE_FROM"), QDateTime(c.codeFrom, QTime(0, 0))}
-                 << orv::fb::Param{QStringLiteral("CODE_TO_NEXT"), QDateTime(c.codeTo.addDays(1), QTime(0, 0))};
+                 << orv::fb::Param{QStringLiteral("CODE_TO_NEXT"),
+                                   QDateTime(c.codeTo.addDays(1), QTime(0, 0))};
     if (!c.required.isEmpty()) {
         lines << QStringLiteral("AND (");
         for (int i = 0; i < c.required.size(); ++i) {
             const QString name = QStringLiteral("CODE%1").arg(i);
             QString line = kExistsCode.arg(name);
-            if (i > 0) line.prepend(c.criterion == CodeCriterion::And ? QStringLiteral("AND ") : QStringLiteral("OR "));
+            if (i > 0)
+                line.prepend(c.criterion == CodeCriterion::And ? QStringLiteral("AND ")
+                                                               : QStringLiteral("OR "));
             lines << line;
             if (c.hasCodeRange()) lines << kCodeRange;
             lines << QStringLiteral(")");
@@ -47,14 +52,16 @@ SearchStatement BuildCodeSearch(const CodeSearchCriteria& c) {
         }
         lines << QStringLiteral(")");
     } else if (c.hasCodeRange()) {
-        lines << QStringLiteral("AND EXISTS (SELECT * FROM UCHCARD_CODES UC WHERE U.ID_UCHCARD=UC.ID_UCHCARD ") + kCodeRange +
-                     QStringLiteral(")");
+        lines << QStringLiteral(
+                     "AND EXISTS (SELECT * FROM UCHCARD_CODES UC WHERE U.ID_UCHCARD=UC.ID_UCHCARD ") +
+                     kCodeRange + QStringLiteral(")");
     }
     if (!c.excluded.isEmpty()) {
         lines << QStringLiteral("AND (");
         for (int i = 0; i < c.excluded.size(); ++i) {
             const QString name = QStringLiteral("NOTCODE%1").arg(i);
-            lines << (i > 0 ? QStringLiteral("AND NOT ") : QStringLiteral("NOT ")) + kExistsCode.arg(name) + QStringLiteral(")");
+            lines << (i > 0 ? QStringLiteral("AND NOT ") : QStringLiteral("NOT ")) + kExistsCode.arg(name) +
+                         QStringLiteral(")");
             s.params << orv::fb::Param{name, c.excluded.at(i)};
         }
         lines << QStringLiteral(")");
@@ -102,7 +109,8 @@ QString momentText(const QDateTime& moment) {
     return date + QLatin1Char(' ') + moment.time().toString(QStringLiteral("H:mm:ss"));
 }
 
-int FillMemUchcard(orv::fb::Attachment& db, const CodeSearchCriteria& criteria, orv::data::MemoryDataset& mem) {
+int FillMemUchcard(orv::fb::Attachment& db, const CodeSearchCriteria& criteria,
+                   orv::data::MemoryDataset& mem) {
     const SearchStatement s = BuildCodeSearch(criteria);
     const orv::fb::ResultSet cards = db.query(s.sql, s.params);
     if (!mem.isActive()) mem.open();
@@ -119,10 +127,11 @@ int FillMemUchcard(orv::fb::Attachment& db, const CodeSearchCriteria& criteria, 
         const QString card = text(cards.value(r, QStringLiteral("ID_UCHCARD")));
         const orv::fb::Params byCard{{QStringLiteral("P0"), card}};
         QStringList codes;
-        const orv::fb::ResultSet codeRows = db.query(
-            QStringLiteral("SELECT T.NAME, UC.DATA FROM ZZUCTYPE T, UCHCARD_CODES UC WHERE UC.ID_UCHCARD = :P0 "
-                           "AND T.ID = UC.ID_CODE ORDER BY UC.DATA, UC.ID"),
-            byCard);
+        const orv::fb::ResultSet codeRows =
+            db.query(QStringLiteral(
+                         "SELECT T.NAME, UC.DATA FROM ZZUCTYPE T, UCHCARD_CODES UC WHERE UC.ID_UCHCARD = :P0 "
+                         "AND T.ID = UC.ID_CODE ORDER BY UC.DATA, UC.ID"),
+                     byCard);
         for (int i = 0; i < codeRows.rowCount(); ++i) {
             const orv::fb::Value moment = codeRows.value(i, 1);
             codes << text(codeRows.value(i, 0)) + QLatin1Char('(') +
@@ -131,11 +140,13 @@ int FillMemUchcard(orv::fb::Attachment& db, const CodeSearchCriteria& criteria, 
         QStringList gtds;
         const orv::fb::ResultSet gtdRows =
             db.query(QStringLiteral("SELECT ID_GTD FROM GTD WHERE ID_UCHCARD = :P0 ORDER BY ID_GTD"), byCard);
-        for (int i = 0; i < gtdRows.rowCount(); ++i) gtds << text(gtdRows.value(i, 0));
-        const int goods = db.scalar(QStringLiteral("SELECT COUNT(*) AS TOV_NUM FROM GTD_TOV, GTD WHERE "
-                                                   "(GTD_TOV.ID_GTD = GTD.ID_GTD) AND (GTD.ID_UCHCARD = :P0)"),
-                                    byCard)
-                              .toInt();
+        for (int i = 0; i < gtdRows.rowCount(); ++i)
+            gtds << text(gtdRows.value(i, 0));
+        const int goods =
+            db.scalar(QStringLiteral("SELECT COUNT(*) AS TOV_NUM FROM GTD_TOV, GTD WHERE "
+                                     "(GTD_TOV.ID_GTD = GTD.ID_GTD) AND (GTD.ID_UCHCARD = :P0)"),
+                      byCard)
+                .toInt();
 
         mem.append();
         put("NN", r + 1);

@@ -22,11 +22,11 @@ class MemoryDataset;
 
 namespace orv::accounting {
 
-enum class CodeCriterion { And, Or };  // "И", "ИЛИ"
+enum class CodeCriterion { And, Or }; // "И", "ИЛИ"
 
 struct CodeSearchCriteria {
-    QList<int> required;   // codes the card must have, in the order they were checked
-    QList<int> excluded;   // codes the card must not have
+    QList<int> required; // codes the card must have, in the order they were checked
+    QList<int> excluded; // codes the card must not have
     CodeCriterion criterion = CodeCriterion::And;
     // A range counts only when both of its dates are given; each takes in its last day whole.
     QDate cardFrom, cardTo;
@@ -55,6 +55,7 @@ QString momentText(const QDateTime& moment);
 
 // Runs the search and fills `mem` (emptied first, opened when closed) with one row per card
 // in the order found. Returns the number of cards.
-int FillMemUchcard(orv::fb::Attachment& db, const CodeSearchCriteria& criteria, orv::data::MemoryDataset& mem);
+int FillMemUchcard(orv::fb::Attachment& db, const CodeSearchCriteria& criteria,
+                   orv::data::MemoryDataset& mem);
 
 } // namespace orv::accounting

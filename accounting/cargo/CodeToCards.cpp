@@ -14,8 +14,8 @@ QStringList memoLines(const QString& text) {
     return lines;
 }
 
-void AttachCodeToCards(orv::fb::Attachment& db, const std::optional<ChosenCode>& code, const QDateTime& moment,
-                       const QStringList& cardNumbers, QStringList& result) {
+void AttachCodeToCards(orv::fb::Attachment& db, const std::optional<ChosenCode>& code,
+                       const QDateTime& moment, const QStringList& cardNumbers, QStringList& result) {
     if (!code) {
         result << QStringLiteral("Не выбран код УК...");
         return;
@@ -33,14 +33,19 @@ void AttachCodeToCards(orv::fb::Attachment& db, const std::optional<ChosenCode>&
             continue;
         }
         // The sequence the card editor's GENERATE_ID("UCHCARD_CODES") draws on as well.
-        const int key = db.scalar(QStringLiteral("SELECT GEN_ID(GEN_ID_UCHCARDCODES, 1) AS VAL FROM RDB$DATABASE")).toInt();
+        const int key =
+            db.scalar(QStringLiteral("SELECT GEN_ID(GEN_ID_UCHCARDCODES, 1) AS VAL FROM RDB$DATABASE"))
+                .toInt();
         orv::fb::TransactionGuard tx(db);
         try {
-            db.exec(tx, QStringLiteral("INSERT INTO UCHCARD_CODES (ID, ID_UCHCARD, ID_CODE, DATA) VALUES (:P0, :P1, :P2, :P3)"),
-                    {{QStringLiteral("P0"), key},
-                     {QStringLiteral("P1"), card},
-                     {QStringLiteral("P2"), code->id},
-                     {QStringLiteral("P3"), moment}});
+            db.exec(
+                tx,
+                QStringLiteral(
+                    "INSERT INTO UCHCARD_CODES (ID, ID_UCHCARD, ID_CODE, DATA) VALUES (:P0, :P1, :P2, :P3)"),
+                {{QStringLiteral("P0"), key},
+                 {QStringLiteral("P1"), card},
+                 {QStringLiteral("P2"), code->id},
+                 {QStringLiteral("P3"), moment}});
             tx.commit();
         } catch (const orv::fb::Error& e) {
             tx.rollback();

@@ -25,7 +25,8 @@ class AskTextKeys : public QObject {
 public:
     explicit AskTextKeys(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && watched->objectName() == QLatin1String("getSimpleTextEdit")) {
+        if (event->type() == QEvent::KeyPress &&
+            watched->objectName() == QLatin1String("getSimpleTextEdit")) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 m_dialog->accept();
@@ -46,12 +47,15 @@ private:
 } // namespace
 
 TfCodesEdit::TfCodesEdit(orv::fb::Attachment& db, UserQuestions* questions, QWidget* owner)
-    : QDialog(owner), m_ui(std::make_unique<Ui::TfCodesEdit>()), m_catalog(db), m_questions(questions), m_ask(&AskText) {
+    : QDialog(owner), m_ui(std::make_unique<Ui::TfCodesEdit>()), m_catalog(db), m_questions(questions),
+      m_ask(&AskText) {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     using orv::app::guarded;
-    const auto menu = [this](QListWidget* list, const std::array<std::pair<QString, std::function<void()>>, 3>& items) {
-        const QKeySequence keys[] = {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F4)};
+    const auto menu = [this](QListWidget* list,
+                             const std::array<std::pair<QString, std::function<void()>>, 3>& items) {
+        const QKeySequence keys[] = {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::Key_Delete),
+                                     QKeySequence(Qt::Key_F4)};
         for (int i = 0; i < 3; ++i) {
             auto* action = new QAction(items[size_t(i)].first, list);
             action->setShortcut(keys[i]);
@@ -129,7 +133,9 @@ void TfCodesEdit::fillGroupCodes() {
         fill(m_ui->ListBoxGroupCodes, m_catalog.codesOfGroup(group));
 }
 
-void TfCodesEdit::fillFreeCodes() { fill(m_ui->ListBoxFreeCodes, m_catalog.freeCodes()); }
+void TfCodesEdit::fillFreeCodes() {
+    fill(m_ui->ListBoxFreeCodes, m_catalog.freeCodes());
+}
 
 void TfCodesEdit::selectRow(QListWidget* list, int row) {
     if (list->count() == 0) return;
@@ -146,9 +152,13 @@ int TfCodesEdit::idOf(const QListWidget* list) {
     return item ? item->data(Qt::UserRole).toInt() : -1;
 }
 
-int TfCodesEdit::selectedGroup() const { return idOf(m_ui->ListBoxGroups); }
+int TfCodesEdit::selectedGroup() const {
+    return idOf(m_ui->ListBoxGroups);
+}
 
-void TfCodesEdit::ListBoxGroupsClick() { fillGroupCodes(); }
+void TfCodesEdit::ListBoxGroupsClick() {
+    fillGroupCodes();
+}
 
 void TfCodesEdit::ListBoxFreeCodesDblClick() {
     const int group = selectedGroup();
@@ -193,7 +203,8 @@ void TfCodesEdit::N2Click() {
 void TfCodesEdit::N3Click() {
     const int group = selectedGroup();
     if (group < 0) return;
-    const QString name = m_ask(QStringLiteral("Задайте новое имя группы"), m_ui->ListBoxGroups->currentItem()->text());
+    const QString name =
+        m_ask(QStringLiteral("Задайте новое имя группы"), m_ui->ListBoxGroups->currentItem()->text());
     if (name.isEmpty()) return;
     m_catalog.renameGroup(group, name);
     fillGroups();
@@ -250,14 +261,24 @@ void TfCodesEdit::N4Click() {
     addCode(m_ui->ListBoxGroupCodes, group);
 }
 
-void TfCodesEdit::N5Click() { deleteCode(m_ui->ListBoxGroupCodes); }
+void TfCodesEdit::N5Click() {
+    deleteCode(m_ui->ListBoxGroupCodes);
+}
 
-void TfCodesEdit::N6Click() { renameCode(m_ui->ListBoxGroupCodes); }
+void TfCodesEdit::N6Click() {
+    renameCode(m_ui->ListBoxGroupCodes);
+}
 
-void TfCodesEdit::N7Click() { addCode(m_ui->ListBoxFreeCodes, 0); }
+void TfCodesEdit::N7Click() {
+    addCode(m_ui->ListBoxFreeCodes, 0);
+}
 
-void TfCodesEdit::N8Click() { deleteCode(m_ui->ListBoxFreeCodes); }
+void TfCodesEdit::N8Click() {
+    deleteCode(m_ui->ListBoxFreeCodes);
+}
 
-void TfCodesEdit::N9Click() { renameCode(m_ui->ListBoxFreeCodes); }
+void TfCodesEdit::N9Click() {
+    renameCode(m_ui->ListBoxFreeCodes);
+}
 
 } // namespace orv::accounting

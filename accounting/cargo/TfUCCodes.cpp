@@ -18,10 +18,14 @@ TfUCCodes::TfUCCodes(orv::fb::Attachment& db, orv::data::MemoryDataset& memUchca
     m_lower.groups = m_ui->lTree1;
     m_lower.codes = m_ui->lCodes1;
     using orv::app::guarded;
-    connect(m_ui->lTree, &QListWidget::currentRowChanged, this, guarded(m_ui->lTree, [this] { lTreeClick(); }));
-    connect(m_ui->lTree1, &QListWidget::currentRowChanged, this, guarded(m_ui->lTree1, [this] { lTree1Click(); }));
-    connect(m_ui->lCodes, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) { codeStateChange(m_upper, i); });
-    connect(m_ui->lCodes1, &QListWidget::itemChanged, this, [this](QListWidgetItem* i) { codeStateChange(m_lower, i); });
+    connect(m_ui->lTree, &QListWidget::currentRowChanged, this,
+            guarded(m_ui->lTree, [this] { lTreeClick(); }));
+    connect(m_ui->lTree1, &QListWidget::currentRowChanged, this,
+            guarded(m_ui->lTree1, [this] { lTree1Click(); }));
+    connect(m_ui->lCodes, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* i) { codeStateChange(m_upper, i); });
+    connect(m_ui->lCodes1, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* i) { codeStateChange(m_lower, i); });
     connect(m_ui->bApply, &QPushButton::clicked, this, [this] {
         // The button carries OK: the window closes with it whatever the search did, once the
         // date boxes read (an empty box sets no limit).
@@ -45,7 +49,8 @@ void TfUCCodes::FormCreate() {
     for (orv::data::NullableDateEdit* d : {m_ui->dUCFrom, m_ui->dUCTo, m_ui->dCodeFrom, m_ui->dCodeTo})
         d->setNullableDate(QDate());
     const QList<CatalogItem> groups = CodeCatalog(m_db).groups();
-    const orv::fb::ResultSet rs = m_db.query(QStringLiteral("SELECT ID, NAME, IDTREE FROM ZZUCTYPE ORDER BY ID"));
+    const orv::fb::ResultSet rs =
+        m_db.query(QStringLiteral("SELECT ID, NAME, IDTREE FROM ZZUCTYPE ORDER BY ID"));
     for (int r = 0; r < rs.rowCount(); ++r)
         m_codes << Code{rs.value(r, 0).toInt(), rs.value(r, 1).toString(), rs.value(r, 2).toInt()};
     for (Picker* p : {&m_upper, &m_lower}) {
@@ -112,9 +117,12 @@ CodeSearchCriteria TfUCCodes::criteria() const {
     return c;
 }
 
-void TfUCCodes::bApplyClick() { FillMemUchcard(m_db, criteria(), m_mem); }
+void TfUCCodes::bApplyClick() {
+    FillMemUchcard(m_db, criteria(), m_mem);
+}
 
-orv::data::Dataset* ChooseCardsByCodes(orv::fb::Attachment& db, orv::data::MemoryDataset& memUchcard, QWidget* owner) {
+orv::data::Dataset* ChooseCardsByCodes(orv::fb::Attachment& db, orv::data::MemoryDataset& memUchcard,
+                                       QWidget* owner) {
     TfUCCodes chooser(db, memUchcard, owner);
     return chooser.exec() == QDialog::Accepted ? &memUchcard : nullptr;
 }

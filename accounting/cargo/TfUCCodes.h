@@ -47,7 +47,7 @@ private:
     struct Picker {
         QListWidget* groups;
         QListWidget* codes;
-        QList<int> chosen;  // checked code IDs, in the order they were checked
+        QList<int> chosen; // checked code IDs, in the order they were checked
         bool filling = false;
     };
     struct Code {
@@ -68,6 +68,7 @@ private:
 
 // The main window's "По кодам" up to the results: the chooser with `owner`, modally. On OK
 // `memUchcard` holding the cards found; null when the chooser closed otherwise.
-orv::data::Dataset* ChooseCardsByCodes(orv::fb::Attachment& db, orv::data::MemoryDataset& memUchcard, QWidget* owner);
+orv::data::Dataset* ChooseCardsByCodes(orv::fb::Attachment& db, orv::data::MemoryDataset& memUchcard,
+                                       QWidget* owner);
 
 } // namespace orv::accounting

@@ -21,12 +21,15 @@ TfmCodeToUK::TfmCodeToUK(orv::fb::Attachment& db, QWidget* owner)
     using orv::app::guarded;
     connect(m_timer, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(m_ui->lTree, &QListWidget::itemClicked, this, guarded(m_ui->lTree, [this] { lTreeClick(); }));
-    connect(m_ui->lTree, &QListWidget::currentRowChanged, this, guarded(m_ui->lTree, [this] { lTreeClick(); }));
-    connect(m_ui->lCodes, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { codeChanged(item); });
+    connect(m_ui->lTree, &QListWidget::currentRowChanged, this,
+            guarded(m_ui->lTree, [this] { lTreeClick(); }));
+    connect(m_ui->lCodes, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* item) { codeChanged(item); });
     connect(m_ui->Button2, &QPushButton::clicked, this, guarded(m_ui->Button2, [this] { Button2Click(); }));
     connect(m_ui->Button1, &QPushButton::clicked, this, &QDialog::close);
     m_ui->Time->installEventFilter(this);
-    for (QObject* child : m_ui->Time->children()) child->installEventFilter(this);
+    for (QObject* child : m_ui->Time->children())
+        child->installEventFilter(this);
     const auto clearMenu = [this](QPlainTextEdit* memo, std::function<void()> clear) {
         connect(memo, &QWidget::customContextMenuRequested, this, [memo, clear](const QPoint& pos) {
             QMenu menu(memo);
@@ -60,7 +63,8 @@ void TfmCodeToUK::FormShow() {
     m_ui->lTree->setCurrentRow(-1);
     m_ui->lTree->blockSignals(false);
     m_codes.clear();
-    const orv::fb::ResultSet rs = m_db.query(QStringLiteral("SELECT ID, NAME, IDTREE FROM ZZUCTYPE ORDER BY ID"));
+    const orv::fb::ResultSet rs =
+        m_db.query(QStringLiteral("SELECT ID, NAME, IDTREE FROM ZZUCTYPE ORDER BY ID"));
     for (int r = 0; r < rs.rowCount(); ++r)
         m_codes << Code{rs.value(r, 0).toInt(), rs.value(r, 1).toString(), rs.value(r, 2).toInt()};
     m_shownGroup = -1;
@@ -99,7 +103,8 @@ void TfmCodeToUK::codeChanged(QListWidgetItem* item) {
 std::optional<ChosenCode> TfmCodeToUK::checkedCode() const {
     for (int i = 0; i < m_ui->lCodes->count(); ++i) {
         const QListWidgetItem* item = m_ui->lCodes->item(i);
-        if (item->checkState() == Qt::Checked) return ChosenCode{item->data(Qt::UserRole).toInt(), item->text()};
+        if (item->checkState() == Qt::Checked)
+            return ChosenCode{item->data(Qt::UserRole).toInt(), item->text()};
     }
     return std::nullopt;
 }
@@ -119,7 +124,9 @@ void TfmCodeToUK::Button2Click() {
     m_ui->mRes->setPlainText(result.join(QLatin1Char('\n')));
 }
 
-void TfmCodeToUK::Timer1Timer() { m_ui->Time->setTime(QTime::currentTime()); }
+void TfmCodeToUK::Timer1Timer() {
+    m_ui->Time->setTime(QTime::currentTime());
+}
 
 void TfmCodeToUK::TimeClick() {
     if (m_timer->isActive())
@@ -128,11 +135,17 @@ void TfmCodeToUK::TimeClick() {
         m_timer->start();
 }
 
-bool TfmCodeToUK::clockRunning() const { return m_timer->isActive(); }
+bool TfmCodeToUK::clockRunning() const {
+    return m_timer->isActive();
+}
 
-void TfmCodeToUK::NClearClick() { m_ui->mUK->clear(); }
+void TfmCodeToUK::NClearClick() {
+    m_ui->mUK->clear();
+}
 
-void TfmCodeToUK::NClearUKResClick() { m_ui->mRes->clear(); }
+void TfmCodeToUK::NClearUKResClick() {
+    m_ui->mRes->clear();
+}
 
 bool TfmCodeToUK::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress &&

@@ -27,8 +27,8 @@ struct BlankKey {
 // ADD_DROP_BLANKS for the range of the kind (ID_BLANK; null when none is chosen, which the
 // procedure refuses): an invalid `dropDate` receives the range into stock, a valid one writes
 // it off on that date. The numbers are passed as the user typed them, trimmed.
-void AddDropBlanks(orv::fb::Attachment& db, const QVariant& kind, const QString& firstNumber, const QString& lastNumber,
-                   const QDate& dropDate);
+void AddDropBlanks(orv::fb::Attachment& db, const QVariant& kind, const QString& firstNumber,
+                   const QString& lastNumber, const QDate& dropDate);
 
 // Frees the `release` blanks (ID_GTD := NULL), then gives the `assign` blanks to the
 // declaration `idGtd`, in that order and in one transaction.
@@ -44,9 +44,9 @@ enum class GTDDeleteCondition {
 
 struct GTDDeleteArgs {
     GTDDeleteCondition condition = GTDDeleteCondition::Organiz;
-    QVariant idOrganiz;  // Organiz
-    QDate from, to;      // Period (an empty date matches nothing)
-    QString prefix;      // NumberPrefix
+    QVariant idOrganiz; // Organiz
+    QDate from, to;     // Period (an empty date matches nothing)
+    QString prefix;     // NumberPrefix
 };
 
 // The statement of a condition (parameters ID_Organiz, BegDat/EndDat or ID_GTD).

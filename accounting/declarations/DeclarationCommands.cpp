@@ -14,7 +14,8 @@
 
 namespace orv::accounting {
 
-DeclarationContext DeclarationContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings, UserQuestions& questions) {
+DeclarationContext DeclarationContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings,
+                                        UserQuestions& questions) {
     DeclarationContext c;
     c.records = RecordContextOf(dm, settings, questions);
     c.tBlankTypes = dm.tBlankTypes;
@@ -23,7 +24,8 @@ DeclarationContext DeclarationContextOf(orv::dm::TDM& dm, orv::SettingsIni& sett
 
 bool WarnOkCancel(const DeclarationContext& context, QWidget* parent, const QString& text) {
     if (context.warnOkCancel) return context.warnOkCancel(parent, text);
-    return QMessageBox::warning(parent, QStringLiteral("Предупреждение"), text, QMessageBox::Ok | QMessageBox::Cancel,
+    return QMessageBox::warning(parent, QStringLiteral("Предупреждение"), text,
+                                QMessageBox::Ok | QMessageBox::Cancel,
                                 QMessageBox::Cancel) == QMessageBox::Ok;
 }
 

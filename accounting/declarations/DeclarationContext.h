@@ -18,14 +18,15 @@ namespace orv::accounting {
 
 struct DeclarationContext {
     RecordContext records;
-    orv::data::Dataset* tBlankTypes = nullptr;  // BLANK_TYPES, key ID_BLANK, written live
+    orv::data::Dataset* tBlankTypes = nullptr; // BLANK_TYPES, key ID_BLANK, written live
     // A warning with OK and Cancel (the batch deletion's question); true for OK. Empty: a
     // message box over the asking window.
     std::function<bool(QWidget* parent, const QString& text)> warnOkCancel;
 };
 
 // The context over the data module's datasets and connection.
-DeclarationContext DeclarationContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings, UserQuestions& questions);
+DeclarationContext DeclarationContextOf(orv::dm::TDM& dm, orv::SettingsIni& settings,
+                                        UserQuestions& questions);
 
 // The warning through the context's hook, or a message box.
 bool WarnOkCancel(const DeclarationContext& context, QWidget* parent, const QString& text);

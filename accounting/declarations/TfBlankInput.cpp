@@ -7,8 +7,8 @@
 #include "accounting/declarations/TfBlankTypes.h"
 #include "app/AppException.h"
 #include "app/AppMessages.h"
-#include "platform/data/NullableDateEdit.h"
 #include "platform/data/Dataset.h"
+#include "platform/data/NullableDateEdit.h"
 
 #include <QFocusEvent>
 #include <QTimer>
@@ -29,12 +29,16 @@ TfBlankInput::TfBlankInput(const DeclarationContext& context, QWidget* owner)
     fillKinds();
 
     using orv::app::guarded;
-    connect(m_ui->cbBlankType, qOverload<int>(&QComboBox::activated), this, guarded(m_ui->cbBlankType, [this](int i) {
-        if (Dataset* t = m_context.tBlankTypes; t && t->isActive()) t->moveTo(i);
-    }));
-    connect(m_ui->bAddType, &QToolButton::clicked, this, guarded(m_ui->bAddType, [this] { bAddTypeClick(); }));
-    connect(m_ui->bEditType, &QToolButton::clicked, this, guarded(m_ui->bEditType, [this] { bEditTypeClick(); }));
-    connect(m_ui->bDelType, &QToolButton::clicked, this, guarded(m_ui->bDelType, [this] { bDelTypeClick(); }));
+    connect(m_ui->cbBlankType, qOverload<int>(&QComboBox::activated), this,
+            guarded(m_ui->cbBlankType, [this](int i) {
+                if (Dataset* t = m_context.tBlankTypes; t && t->isActive()) t->moveTo(i);
+            }));
+    connect(m_ui->bAddType, &QToolButton::clicked, this,
+            guarded(m_ui->bAddType, [this] { bAddTypeClick(); }));
+    connect(m_ui->bEditType, &QToolButton::clicked, this,
+            guarded(m_ui->bEditType, [this] { bEditTypeClick(); }));
+    connect(m_ui->bDelType, &QToolButton::clicked, this,
+            guarded(m_ui->bDelType, [this] { bDelTypeClick(); }));
     connect(m_ui->bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
     connect(m_ui->bCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
@@ -96,11 +100,14 @@ void TfBlankInput::bOKClick() {
     const QString first = m_ui->edFirst->text().trimmed();
     const QString last = m_ui->edLast->text().trimmed();
     if (first.isEmpty() || last.isEmpty()) return;
-    if (m_ui->cbDrop->isChecked() && !orv::app::checkDateInputs({{m_ui->deDropDate, QStringLiteral("Дата списания")}}, this)) return;
+    if (m_ui->cbDrop->isChecked() &&
+        !orv::app::checkDateInputs({{m_ui->deDropDate, QStringLiteral("Дата списания")}}, this))
+        return;
     const bool done = orv::app::runGuarded(orv::app::ErrorSender::of(this), [&] {
         const Dataset* t = m_context.tBlankTypes;
-        const QVariant kind = t && t->isActive() && t->recNo() >= 0 ? t->currentRecord().value(QStringLiteral("ID_BLANK"))
-                                                                    : QVariant();
+        const QVariant kind = t && t->isActive() && t->recNo() >= 0
+                                  ? t->currentRecord().value(QStringLiteral("ID_BLANK"))
+                                  : QVariant();
         const QDate drop = m_ui->cbDrop->isChecked() ? m_ui->deDropDate->date() : QDate();
         AddDropBlanks(*m_context.records.db, kind, first, last, drop);
     });

@@ -12,7 +12,8 @@ const QString kName = QStringLiteral("BLANK_NAME");
 }
 
 TfBlankTypes::TfBlankTypes(const DeclarationContext& context, QWidget* owner)
-    : RecordDialog(context.records, context.tBlankTypes, QStringLiteral("ID_BLANK"), QStringLiteral("BLANK_TYPES"), owner),
+    : RecordDialog(context.records, context.tBlankTypes, QStringLiteral("ID_BLANK"),
+                   QStringLiteral("BLANK_TYPES"), owner),
       m_ui(std::make_unique<Ui::TfBlankTypes>()) {
     m_ui->setupUi(this);
     setFocusErrorColumn(false);
@@ -35,8 +36,12 @@ TfBlankTypes::~TfBlankTypes() {
     if (dataset()) dataset()->removeBeforePostHook(m_nameHook);
 }
 
-void TfBlankTypes::PrepareAdd() { beginAdd(QStringLiteral("Добавление типа бланка")); }
+void TfBlankTypes::PrepareAdd() {
+    beginAdd(QStringLiteral("Добавление типа бланка"));
+}
 
-void TfBlankTypes::PrepareEdit() { beginEdit(QStringLiteral("Редактирование типа бланка")); }
+void TfBlankTypes::PrepareEdit() {
+    beginEdit(QStringLiteral("Редактирование типа бланка"));
+}
 
 } // namespace orv::accounting

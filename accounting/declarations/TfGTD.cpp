@@ -32,7 +32,9 @@ QString text(const orv::data::Record& r, const char* field) {
 
 } // namespace
 
-QStringList TfGTD::builtInTypes() { return {QStringLiteral("ИМ40"), QStringLiteral("ЭК10"), QStringLiteral("ИМ74")}; }
+QStringList TfGTD::builtInTypes() {
+    return {QStringLiteral("ИМ40"), QStringLiteral("ЭК10"), QStringLiteral("ИМ74")};
+}
 
 TfGTD::TfGTD(const DeclarationContext& context, QWidget* owner)
     // The number is typed by the user: no key is taken.
@@ -76,17 +78,21 @@ TfGTD::TfGTD(const DeclarationContext& context, QWidget* owner)
     loadDeclarants();
 
     // The type box writes what is chosen or typed into the row.
-    connect(m_ui->cbGTD_TYPE, &QComboBox::editTextChanged, this, orv::app::guarded(m_ui->cbGTD_TYPE, [this](const QString& t) {
-        if (m_showing) return;
-        Dataset* ds = dataset();
-        if (!ds->isEditing()) ds->edit();
-        ds->fieldByName(kGtdType).setValue(t.isEmpty() ? QVariant() : QVariant(t));
-    }));
+    connect(m_ui->cbGTD_TYPE, &QComboBox::editTextChanged, this,
+            orv::app::guarded(m_ui->cbGTD_TYPE, [this](const QString& t) {
+                if (m_showing) return;
+                Dataset* ds = dataset();
+                if (!ds->isEditing()) ds->edit();
+                ds->fieldByName(kGtdType).setValue(t.isEmpty() ? QVariant() : QVariant(t));
+            }));
     connect(m_ui->cbDECL_FIO, &QComboBox::editTextChanged, this,
-            orv::app::guarded(m_ui->cbDECL_FIO, [this](const QString&) { if (!m_showing) DeclFioChange(); }));
+            orv::app::guarded(m_ui->cbDECL_FIO, [this](const QString&) {
+                if (!m_showing) DeclFioChange();
+            }));
     connect(m_ui->cbDECL_FIO, qOverload<int>(&QComboBox::activated), this,
             orv::app::guarded(m_ui->cbDECL_FIO, [this](int) { DeclFioChange(); }));
-    connect(m_ui->cbFromRef, &QCheckBox::clicked, this, orv::app::guarded(m_ui->cbFromRef, [this] { cbFromRefClick(); }));
+    connect(m_ui->cbFromRef, &QCheckBox::clicked, this,
+            orv::app::guarded(m_ui->cbFromRef, [this] { cbFromRefClick(); }));
 
     connect(m_ui->bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
     connect(m_ui->bCancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -94,8 +100,8 @@ TfGTD::TfGTD(const DeclarationContext& context, QWidget* owner)
     // Enter moves to the next control in every editor.
     const QList<QWidget*> editors = findChildren<QWidget*>();
     for (QWidget* w : editors)
-        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
-            qobject_cast<QCheckBox*>(w))
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QCheckBox*>(w))
             w->installEventFilter(this);
 }
 
@@ -106,7 +112,8 @@ void TfGTD::loadTypes() {
     const orv::fb::ResultSet rows = context().db->query(QStringLiteral("Select Name From ZZGTDTypes"));
     if (rows.isEmpty()) return;
     QStringList names;
-    for (int i = 0; i < rows.rowCount(); ++i) names << rows.value(i, 0).toVariant().toString();
+    for (int i = 0; i < rows.rowCount(); ++i)
+        names << rows.value(i, 0).toVariant().toString();
     m_ui->cbGTD_TYPE->clear();
     m_ui->cbGTD_TYPE->addItems(names);
 }
@@ -117,8 +124,11 @@ void TfGTD::loadDeclarants() {
     m_mdDecl->emptyTable();
     m_ui->cbDECL_FIO->clear();
     if (!context().db) return;
-    const orv::fb::ResultSet rows = context().db->query(QStringLiteral("select * from ZZDeclarants order by name"));
-    const auto col = [&](int row, const char* name) { return rows.value(row, QString::fromLatin1(name)).toVariant(); };
+    const orv::fb::ResultSet rows =
+        context().db->query(QStringLiteral("select * from ZZDeclarants order by name"));
+    const auto col = [&](int row, const char* name) {
+        return rows.value(row, QString::fromLatin1(name)).toVariant();
+    };
     for (int i = 0; i < rows.rowCount(); ++i) {
         m_mdDecl->append();
         m_mdDecl->fieldByName(kDeclFio).setValue(col(i, "NAME"));
@@ -165,7 +175,8 @@ void TfGTD::PrepareAdd() {
     beginAdd(QStringLiteral("Добавление ГТД"));
     Dataset* ds = dataset();
     if (Dataset* cards = context().lists.qUchCard; cards && cards->isActive() && cards->recNo() >= 0)
-        ds->fieldByName(QStringLiteral("ID_UCHCARD")).setValue(cards->currentRecord().value(QStringLiteral("ID_UCHCARD")));
+        ds->fieldByName(QStringLiteral("ID_UCHCARD"))
+            .setValue(cards->currentRecord().value(QStringLiteral("ID_UCHCARD")));
     if (context().settings) ApplyFieldsDefaults(*ds, *context().settings, QStringLiteral("GTD"));
     showRowInBoxes();
 }
@@ -210,7 +221,7 @@ void TfGTD::bOKClick() {
         Dataset* ds = dataset();
         if (!ds->isEditing()) return;
         const int kind = m_ui->cbKind->currentIndex();
-        ds->fieldByName(kTpo).setValue(kind == 1 ? QVariant(QStringLiteral("1"))
+        ds->fieldByName(kTpo).setValue(kind == 1   ? QVariant(QStringLiteral("1"))
                                        : kind == 2 ? QVariant(QStringLiteral("2"))
                                                    : QVariant());
         // An empty box leaves no surname (not an empty text), so a declaration without a

@@ -25,8 +25,8 @@ TfGTDBlank::TfGTDBlank(const DeclarationContext& context, QWidget* owner)
     const RecordLists& l = m_context.records.lists;
     // The used blanks are shown with their kind's name.
     if (l.qGTDBlanksSost && m_context.tBlankTypes && !l.qGTDBlanksSost->findField(kKindName))
-        l.qGTDBlanksSost->addLookupField(kKindName, orv::data::FieldType::Text, m_context.tBlankTypes, kKind, kKind,
-                                         kKindName, 10);
+        l.qGTDBlanksSost->addLookupField(kKindName, orv::data::FieldType::Text, m_context.tBlankTypes, kKind,
+                                         kKind, kKindName, 10);
 
     m_candModel = new orv::data::TableModel(l.qGTDBlanksCand, this);
     m_candModel->setColumns({kNum});
@@ -40,9 +40,10 @@ TfGTDBlank::TfGTDBlank(const DeclarationContext& context, QWidget* owner)
     fillKinds();
 
     using orv::app::guarded;
-    connect(m_ui->cbBlankType, qOverload<int>(&QComboBox::activated), this, guarded(m_ui->cbBlankType, [this](int i) {
-        if (Dataset* t = m_context.tBlankTypes; t && t->isActive()) t->moveTo(i);
-    }));
+    connect(m_ui->cbBlankType, qOverload<int>(&QComboBox::activated), this,
+            guarded(m_ui->cbBlankType, [this](int i) {
+                if (Dataset* t = m_context.tBlankTypes; t && t->isActive()) t->moveTo(i);
+            }));
     connect(m_ui->bSelectAllCand, &QPushButton::clicked, this, [this] { m_ui->grCand->selectAll(); });
     connect(m_ui->bClearCand, &QPushButton::clicked, this, [this] { m_ui->grCand->clearSelection(); });
     connect(m_ui->bSelectAllSost, &QPushButton::clicked, this, [this] { m_ui->grSost->selectAll(); });
@@ -74,7 +75,8 @@ void TfGTDBlank::fillKinds() {
     combo->clear();
     const Dataset* t = m_context.tBlankTypes;
     if (!t || !t->isActive()) return;
-    for (int r = 0; r < t->recordCount(); ++r) combo->addItem(t->record(r).displayText(kKindName));
+    for (int r = 0; r < t->recordCount(); ++r)
+        combo->addItem(t->record(r).displayText(kKindName));
     combo->setCurrentIndex(t->recNo());
 }
 
@@ -103,9 +105,13 @@ QList<BlankKey> TfGTDBlank::selected(const QTableView* view, const Dataset* ds) 
     return keys;
 }
 
-QList<BlankKey> TfGTDBlank::selectedCand() const { return selected(m_ui->grCand, m_context.records.lists.qGTDBlanksCand); }
+QList<BlankKey> TfGTDBlank::selectedCand() const {
+    return selected(m_ui->grCand, m_context.records.lists.qGTDBlanksCand);
+}
 
-QList<BlankKey> TfGTDBlank::selectedSost() const { return selected(m_ui->grSost, m_context.records.lists.qGTDBlanksSost); }
+QList<BlankKey> TfGTDBlank::selectedSost() const {
+    return selected(m_ui->grSost, m_context.records.lists.qGTDBlanksSost);
+}
 
 void TfGTDBlank::bMoveClick() {
     const RecordLists& l = m_context.records.lists;

@@ -31,9 +31,9 @@ public:
     QString organizName() const;
 
     // OK: tells the clerk when no declaration meets the condition (the dialog stays open);
-    // otherwise asks, naming how many declarations of whom go; Cancel closes without deleting. Otherwise the declarations go, the declaration
-    // list is reopened and the dialog closes with OK. An error rolls the deletion back, keeps
-    // the dialog open and is passed on.
+    // otherwise asks, naming how many declarations of whom go; Cancel closes without deleting. Otherwise the
+    // declarations go, the declaration list is reopened and the dialog closes with OK. An error rolls the
+    // deletion back, keeps the dialog open and is passed on.
     void bOKClick();
     // What the dialog's boxes ask for.
     GTDDeleteArgs args() const;

@@ -15,7 +15,9 @@ namespace orv::accounting::invoices {
 
 namespace {
 
-QString dotted(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
+QString dotted(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
 
 class OfficeDocument : public ActDocument {
 public:
@@ -24,7 +26,9 @@ public:
         m_doc = orv::office::TextDocument::fromTemplate(m_office, path, false);
         m_doc.setVisible(true);
     }
-    bool fillBookmark(const QString& name, const QString& text) override { return m_doc.setBookmarkText(name, text); }
+    bool fillBookmark(const QString& name, const QString& text) override {
+        return m_doc.setBookmarkText(name, text);
+    }
     void saveAs(const QString& path) override { m_doc.saveAs(path, QStringLiteral("MS Word 97")); }
 
 private:
@@ -38,12 +42,13 @@ void saveDocument(ActDocument& document, const QString& file, orv::accounting::U
             document.saveAs(file);
             return;
         } catch (const std::exception& e) {
-            const QString text = QStringLiteral("        Ошибка при сохранении документа ") + QLatin1Char('\n') + file +
-                                 QLatin1Char('\n') + QString::fromUtf8(e.what()) + QLatin1Char('\n') +
-                                 QStringLiteral("Возможно файл открыт для редактирования в MSWord") + QLatin1Char('\n') +
-                                 QStringLiteral("Если это так то закройте его и нажмите :") + QLatin1Char('\n') +
-                                 QStringLiteral("    Yes - попробовать еще раз") + QLatin1Char('\n') +
-                                 QStringLiteral("    No  - пропустить документ");
+            const QString text =
+                QStringLiteral("        Ошибка при сохранении документа ") + QLatin1Char('\n') + file +
+                QLatin1Char('\n') + QString::fromUtf8(e.what()) + QLatin1Char('\n') +
+                QStringLiteral("Возможно файл открыт для редактирования в MSWord") + QLatin1Char('\n') +
+                QStringLiteral("Если это так то закройте его и нажмите :") + QLatin1Char('\n') +
+                QStringLiteral("    Yes - попробовать еще раз") + QLatin1Char('\n') +
+                QStringLiteral("    No  - пропустить документ");
             if (!questions.askYesNo(text)) return;
         }
     }
@@ -51,20 +56,25 @@ void saveDocument(ActDocument& document, const QString& file, orv::accounting::U
 
 } // namespace
 
-std::unique_ptr<ActDocument> OfficeActDocument() { return std::make_unique<OfficeDocument>(); }
+std::unique_ptr<ActDocument> OfficeActDocument() {
+    return std::make_unique<OfficeDocument>();
+}
 
 QList<QPair<QString, QString>> ActBookmarks(const TfmBFAct& a) {
     const QString monthGen = orv::MonthNameGenitive(a.actDate);
     const QString actDate = a.actDate.isValid()
-                                ? a.actDate.toString(QStringLiteral("dd")) + QLatin1Char(' ') + monthGen + QLatin1Char(' ') +
-                                      a.actDate.toString(QStringLiteral("yyyy")) + QStringLiteral(" г.")
+                                ? a.actDate.toString(QStringLiteral("dd")) + QLatin1Char(' ') + monthGen +
+                                      QLatin1Char(' ') + a.actDate.toString(QStringLiteral("yyyy")) +
+                                      QStringLiteral(" г.")
                                 : QString();
     return {
         {QStringLiteral("IspolnitelNaim0"), a.executorOrg},
         {QStringLiteral("WorkMonth1"), a.workMonth},
-        {QStringLiteral("ActDateDay"), a.actDate.isValid() ? a.actDate.toString(QStringLiteral("dd")) : QString()},
+        {QStringLiteral("ActDateDay"),
+         a.actDate.isValid() ? a.actDate.toString(QStringLiteral("dd")) : QString()},
         {QStringLiteral("ActDateMonth"), monthGen},
-        {QStringLiteral("ActDateYear"), a.actDate.isValid() ? a.actDate.toString(QStringLiteral("yyyy")) : QString()},
+        {QStringLiteral("ActDateYear"),
+         a.actDate.isValid() ? a.actDate.toString(QStringLiteral("yyyy")) : QString()},
         {QStringLiteral("ZakazchikFIO00"), a.customer},
         {QStringLiteral("ActDate"), actDate},
         {QStringLiteral("ZakazchikNaim"), a.customerOrg},
@@ -107,8 +117,9 @@ void MakeAcceptanceAct(const TfmBFAct& act, ActDocument& document, orv::accounti
 
     if (act.reprint) {
         if (!QFileInfo::exists(file)) {
-            questions.message(QStringLiteral("АКТ приемки ") + file + QStringLiteral(" не найден.") + QLatin1Char('\n') +
-                              QStringLiteral("Возможно файл был удален.") + QLatin1Char('\n') +
+            questions.message(QStringLiteral("АКТ приемки ") + file + QStringLiteral(" не найден.") +
+                              QLatin1Char('\n') + QStringLiteral("Возможно файл был удален.") +
+                              QLatin1Char('\n') +
                               QStringLiteral("Для формирования акта заново выставьте Счет-Фактуру."));
             return;
         }

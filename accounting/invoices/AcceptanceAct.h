@@ -19,18 +19,18 @@ namespace orv::accounting::invoices {
 struct TfmBFAct {
     bool reprint = false;
     QString actFolder;
-    QString customerOrg;     // LegalFormFirst of the buyer's name
-    QString customerGen;     // "В лице заказчика"
-    QString customer;        // "Заказчик": job title and name
-    QString executorOrg;     // LegalFormFirst of the seller's name
-    QString executorGen;     // "В лице исполнителя"
-    QString executor;        // "Исполнитель"
+    QString customerOrg; // LegalFormFirst of the buyer's name
+    QString customerGen; // "В лице заказчика"
+    QString customer;    // "Заказчик": job title and name
+    QString executorOrg; // LegalFormFirst of the seller's name
+    QString executorGen; // "В лице исполнителя"
+    QString executor;    // "Исполнитель"
     QString workMonth;
     QString dogNum;
     QDate dogDate;
     QString doverNum;
     QDate doverDate;
-    QString number;          // the act number
+    QString number; // the act number
     QDate invoiceDate;
     QDate actDate;
     QString totalText, totalWords, vatText, vatWords;

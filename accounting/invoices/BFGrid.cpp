@@ -4,7 +4,8 @@
 
 namespace orv::accounting::invoices {
 
-QItemSelectionModel::SelectionFlags BFGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+QItemSelectionModel::SelectionFlags BFGrid::selectionCommand(const QModelIndex& index,
+                                                             const QEvent* event) const {
     // The current row follows the dataset (a reopen, a locate) without marking anything.
     if (!event) return QItemSelectionModel::NoUpdate;
     if (event->type() == QEvent::KeyPress &&

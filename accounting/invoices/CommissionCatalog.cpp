@@ -12,8 +12,8 @@ namespace {
 // Appends the subtree below `id` (depth first) to `ids` and its filter terms to `terms`. `seen`
 // guards against a catalogue whose parents form a loop.
 void descendants(orv::fb::Attachment& db, int id, QList<int>& ids, QStringList& terms, QSet<int>& seen) {
-    const orv::fb::ResultSet children =
-        db.query(QStringLiteral("select ID from COMISS_CATALOG where PARENT = :id"), {{QStringLiteral("id"), id}});
+    const orv::fb::ResultSet children = db.query(
+        QStringLiteral("select ID from COMISS_CATALOG where PARENT = :id"), {{QStringLiteral("id"), id}});
     for (int r = 0; r < children.rowCount(); ++r) {
         if (children.value(r, 0).isNull()) continue;
         const int child = children.value(r, 0).toInt();
@@ -33,8 +33,8 @@ std::optional<CatalogRestriction> TariffRestriction(orv::fb::Attachment& db, con
     bool ok = false;
     const int id = text.toInt(&ok);
     if (!ok) return std::nullopt;
-    const orv::fb::Value found =
-        db.scalar(QStringLiteral("select ID from COMISS_CATALOG where ID = :id"), {{QStringLiteral("id"), id}});
+    const orv::fb::Value found = db.scalar(QStringLiteral("select ID from COMISS_CATALOG where ID = :id"),
+                                           {{QStringLiteral("id"), id}});
     if (found.isNull()) return std::nullopt;
 
     CatalogRestriction r;
@@ -47,7 +47,8 @@ std::optional<CatalogRestriction> TariffRestriction(orv::fb::Attachment& db, con
     return r;
 }
 
-void ApplyCatalogRestriction(orv::data::Dataset& catalog, const std::optional<CatalogRestriction>& restriction) {
+void ApplyCatalogRestriction(orv::data::Dataset& catalog,
+                             const std::optional<CatalogRestriction>& restriction) {
     if (!restriction) {
         catalog.setFiltered(false);
         return;

@@ -30,6 +30,7 @@ std::optional<CatalogRestriction> TariffRestriction(orv::fb::Attachment& db, con
 
 // Puts the restriction on a catalogue dataset as its record filter (only rows whose ID is one of
 // the ids pass) and switches it on; nullopt switches the filter off.
-void ApplyCatalogRestriction(orv::data::Dataset& catalog, const std::optional<CatalogRestriction>& restriction);
+void ApplyCatalogRestriction(orv::data::Dataset& catalog,
+                             const std::optional<CatalogRestriction>& restriction);
 
 } // namespace orv::accounting::invoices

@@ -50,18 +50,20 @@ void ShowInvoiceReport(TfBF& dialog, ReportMode mode, orv::fb::Transaction* tx, 
     window.FormDestroy();
 }
 
-void registerInvoiceDialogs(orv::accounting::RecordCommands& commands, orv::dm::TDM& dm, orv::SettingsIni& settings,
-                            orv::accounting::UserQuestions& questions, InvoiceContext hooks) {
+void registerInvoiceDialogs(orv::accounting::RecordCommands& commands, orv::dm::TDM& dm,
+                            orv::SettingsIni& settings, orv::accounting::UserQuestions& questions,
+                            InvoiceContext hooks) {
     const RecordContext context = RecordContextOf(dm, settings, questions);
     if (!hooks.showReport) hooks.showReport = ShowInvoiceReport;
-    commands.setDialogOpener(RecordList::Comiss, [context, lists = CommissionListsOf(dm)](QWidget* owner, DialogMode mode) {
-        TfComiss dialog(context, lists, owner);
-        if (mode == DialogMode::Add)
-            dialog.PrepareAdd();
-        else
-            dialog.PrepareEdit();
-        return dialog.exec() == QDialog::Accepted;
-    });
+    commands.setDialogOpener(RecordList::Comiss,
+                             [context, lists = CommissionListsOf(dm)](QWidget* owner, DialogMode mode) {
+                                 TfComiss dialog(context, lists, owner);
+                                 if (mode == DialogMode::Add)
+                                     dialog.PrepareAdd();
+                                 else
+                                     dialog.PrepareEdit();
+                                 return dialog.exec() == QDialog::Accepted;
+                             });
     commands.setDialogOpener(RecordList::VirtBillCredit,
                              [context, lists = InvoiceListsOf(dm), hooks](QWidget* owner, DialogMode mode) {
                                  TfBF dialog(context, lists, hooks, owner);

@@ -29,7 +29,8 @@ void ShowInvoiceReport(TfBF& dialog, ReportMode mode, orv::fb::Transaction* tx, 
 
 // Registers TfComiss and TfBF as the openers of their lists. `hooks.checkKursOnDate` is the main
 // window's rate check (CheckKursOnDate); the other hooks default to the program's windows.
-void registerInvoiceDialogs(orv::accounting::RecordCommands& commands, orv::dm::TDM& dm, orv::SettingsIni& settings,
-                            orv::accounting::UserQuestions& questions, InvoiceContext hooks = {});
+void registerInvoiceDialogs(orv::accounting::RecordCommands& commands, orv::dm::TDM& dm,
+                            orv::SettingsIni& settings, orv::accounting::UserQuestions& questions,
+                            InvoiceContext hooks = {});
 
 } // namespace orv::accounting::invoices

@@ -68,14 +68,18 @@ orv::report::ReportPages UnpackReportCopy(const QByteArray& stored) {
 
 void StoreReportCopy(orv::fb::Attachment& db, orv::fb::Transaction& tx, const InvoiceKey& invoice,
                      const QByteArray& stored) {
-    const orv::fb::Params key{{QStringLiteral("NUM_BF"), invoice.numBf}, {QStringLiteral("DATE_BF"), invoice.dateBf}};
+    const orv::fb::Params key{{QStringLiteral("NUM_BF"), invoice.numBf},
+                              {QStringLiteral("DATE_BF"), invoice.dateBf}};
     orv::fb::Params withReport = key;
     withReport.append({QStringLiteral("REPORT"), stored});
     const auto updated = db.exec(
-        tx, QStringLiteral("UPDATE BF_REPORT SET REPORT = :REPORT WHERE NUM_BF = :NUM_BF AND DATE_BF = :DATE_BF"),
+        tx,
+        QStringLiteral("UPDATE BF_REPORT SET REPORT = :REPORT WHERE NUM_BF = :NUM_BF AND DATE_BF = :DATE_BF"),
         withReport);
     if (updated == 0)
-        db.exec(tx, QStringLiteral("INSERT INTO BF_REPORT (NUM_BF, DATE_BF, REPORT) VALUES (:NUM_BF, :DATE_BF, :REPORT)"),
+        db.exec(tx,
+                QStringLiteral(
+                    "INSERT INTO BF_REPORT (NUM_BF, DATE_BF, REPORT) VALUES (:NUM_BF, :DATE_BF, :REPORT)"),
                 withReport);
 }
 
@@ -88,7 +92,8 @@ QByteArray ReadReportCopy(orv::fb::Attachment& db, const InvoiceKey& invoice) {
 
 QString ContractAndRateText(orv::fb::Attachment& db, int idDog, const InvoiceKey& invoice) {
     const orv::fb::Value numDog =
-        db.scalar(QStringLiteral("SELECT NUM_DOG FROM DOGOVOR WHERE ID_DOG = :ID_DOG"), {{QStringLiteral("ID_DOG"), idDog}});
+        db.scalar(QStringLiteral("SELECT NUM_DOG FROM DOGOVOR WHERE ID_DOG = :ID_DOG"),
+                  {{QStringLiteral("ID_DOG"), idDog}});
     QString text = QStringLiteral("Договор № ") + (numDog.isNull() ? QString() : numDog.toString());
 
     const orv::fb::Value rate = db.scalar(
@@ -96,31 +101,36 @@ QString ContractAndRateText(orv::fb::Attachment& db, int idDog, const InvoiceKey
         {{QStringLiteral("D"), invoice.dateBf}});
     if (rate.isNull()) return text;
     const Decimal k = rate.toDecimal();
-    text += QStringLiteral("; курс $ на ") + invoice.dateBf.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('=') +
-            k.toPlainString(QLatin1Char(',')) + QStringLiteral("р.");
+    text += QStringLiteral("; курс $ на ") + invoice.dateBf.toString(QStringLiteral("dd.MM.yyyy")) +
+            QLatin1Char('=') + k.toPlainString(QLatin1Char(',')) + QStringLiteral("р.");
 
     const orv::fb::Value beznal = db.scalar(
-        QStringLiteral("SELECT RoundNum(BEZNAL) AS BEZNAL FROM BF WHERE NUM_BF = :NUM_BF AND DATE_BF = :DATE_BF"),
+        QStringLiteral(
+            "SELECT RoundNum(BEZNAL) AS BEZNAL FROM BF WHERE NUM_BF = :NUM_BF AND DATE_BF = :DATE_BF"),
         {{QStringLiteral("NUM_BF"), invoice.numBf}, {QStringLiteral("DATE_BF"), invoice.dateBf}});
     if (beznal.isNull()) return text;
     const Decimal pct = beznal.toDecimal();
     if (pct <= Decimal(1, 2)) return text;
     text += QLatin1Char('+') + pct.toPlainString(QLatin1Char(',')) + QStringLiteral("%=");
     const orv::fb::Value raised = db.scalar(
-        QStringLiteral("SELECT RoundN(CAST(:K AS NUMERIC(18,4)) * (CAST(:P AS NUMERIC(18,4)) / 100 + 1), 4) AS ROUNDED"
-                       " FROM RDB$DATABASE"),
+        QStringLiteral(
+            "SELECT RoundN(CAST(:K AS NUMERIC(18,4)) * (CAST(:P AS NUMERIC(18,4)) / 100 + 1), 4) AS ROUNDED"
+            " FROM RDB$DATABASE"),
         {{QStringLiteral("K"), k}, {QStringLiteral("P"), pct}});
     text += raised.toDecimal().rescaled(4).toString(QLatin1Char(',')) + QStringLiteral("р.");
     return text;
 }
 
 QString InvoiceGtdList(orv::fb::Attachment& db, const InvoiceKey& invoice) {
-    const orv::fb::Value v = db.scalar(QStringLiteral("SELECT GTD_LIST FROM GET_GTD_LIST(:NUM_BF, :DATE_BF)"),
-                                       {{QStringLiteral("NUM_BF"), invoice.numBf}, {QStringLiteral("DATE_BF"), invoice.dateBf}});
+    const orv::fb::Value v =
+        db.scalar(QStringLiteral("SELECT GTD_LIST FROM GET_GTD_LIST(:NUM_BF, :DATE_BF)"),
+                  {{QStringLiteral("NUM_BF"), invoice.numBf}, {QStringLiteral("DATE_BF"), invoice.dateBf}});
     return v.isNull() ? QString() : v.toString();
 }
 
-QString NameAndAddress(const QString& name, const QString& address) { return name + QStringLiteral(", ") + address; }
+QString NameAndAddress(const QString& name, const QString& address) {
+    return name + QStringLiteral(", ") + address;
+}
 
 QString BrokerShipper(orv::fb::Attachment& db) {
     const orv::fb::ResultSet r =

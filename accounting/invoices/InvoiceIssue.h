@@ -21,11 +21,11 @@ namespace orv::accounting::invoices {
 
 // What the parameters window gives DO_BF.
 struct IssueParams {
-    int tamNds = 0;       // VAT on customs payments, whole percent
-    int storgNds = 0;     // VAT on services of storage organisations
-    int comissNds = 0;    // VAT on the broker's own services
-    bool fullBf = true;   // "Полный счет-фактура": every line (FULL_BF 0), else the broker's own only
-    Decimal useProcent;   // the charge for the use of funds, percent
+    int tamNds = 0;    // VAT on customs payments, whole percent
+    int storgNds = 0;  // VAT on services of storage organisations
+    int comissNds = 0; // VAT on the broker's own services
+    bool fullBf = true; // "Полный счет-фактура": every line (FULL_BF 0), else the broker's own only
+    Decimal useProcent; // the charge for the use of funds, percent
 };
 
 // A VAT text of the parameters window as a whole percent: two digits ("18", "00"). Throws

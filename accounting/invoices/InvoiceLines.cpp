@@ -8,9 +8,13 @@ namespace orv::accounting::invoices {
 
 namespace {
 
-bool hasText(const QVariant& v) { return !v.isNull() && !v.toString().trimmed().isEmpty(); }
+bool hasText(const QVariant& v) {
+    return !v.isNull() && !v.toString().trimmed().isEmpty();
+}
 
-orv::fb::Value valueOf(const QVariant& v) { return orv::fb::Value::fromVariant(v); }
+orv::fb::Value valueOf(const QVariant& v) {
+    return orv::fb::Value::fromVariant(v);
+}
 
 } // namespace
 
@@ -50,12 +54,14 @@ void MoveInvoiceLines(orv::fb::Attachment& db, const InvoiceKey& invoice, const 
                     {{QStringLiteral("ID_GTD"), valueOf(l.idGtd)}});
             break;
         case InvoiceLine::Source::Commission:
-            db.exec(tx, QStringLiteral("UPDATE COMISSION SET ID_STAT = NULL WHERE ID_COMISSION = :ID_COMISSION"),
+            db.exec(tx,
+                    QStringLiteral("UPDATE COMISSION SET ID_STAT = NULL WHERE ID_COMISSION = :ID_COMISSION"),
                     {{QStringLiteral("ID_COMISSION"), valueOf(l.idComission)}});
             break;
         case InvoiceLine::Source::Service:
-            db.exec(tx, QStringLiteral("UPDATE OKAZALA_USLUGU SET ID_STAT = NULL WHERE NUM_BF_STORG = :N"
-                                       " AND DATE_BF_STORG = :D AND ID_STOR_ORGANIZ = :S"),
+            db.exec(tx,
+                    QStringLiteral("UPDATE OKAZALA_USLUGU SET ID_STAT = NULL WHERE NUM_BF_STORG = :N"
+                                   " AND DATE_BF_STORG = :D AND ID_STOR_ORGANIZ = :S"),
                     {{QStringLiteral("N"), valueOf(l.numBfStorg)},
                      {QStringLiteral("D"), valueOf(l.dateBfStorg)},
                      {QStringLiteral("S"), valueOf(l.idStorg)}});
@@ -64,8 +70,9 @@ void MoveInvoiceLines(orv::fb::Attachment& db, const InvoiceKey& invoice, const 
         db.exec(tx, QStringLiteral("DELETE FROM BF_SOSTAV WHERE ID_STAT = :ID_STAT"),
                 {{QStringLiteral("ID_STAT"), valueOf(l.idStat)}});
         if (l.source() == InvoiceLine::Source::Declaration)
-            db.exec(tx, QStringLiteral("DELETE FROM BF_SOSTAV WHERE NUM_BF = :NUM_BF AND DATE_BF = :DATE_BF"
-                                       " AND ID_GTD = :ID_GTD"),
+            db.exec(tx,
+                    QStringLiteral("DELETE FROM BF_SOSTAV WHERE NUM_BF = :NUM_BF AND DATE_BF = :DATE_BF"
+                                   " AND ID_GTD = :ID_GTD"),
                     {{QStringLiteral("NUM_BF"), numBf},
                      {QStringLiteral("DATE_BF"), dateBf},
                      {QStringLiteral("ID_GTD"), valueOf(l.idGtd)}});
@@ -73,34 +80,38 @@ void MoveInvoiceLines(orv::fb::Attachment& db, const InvoiceKey& invoice, const 
 
     for (const InvoiceLine& l : added) {
         const int key = GenerateID(db, QStringLiteral("BF_SOSTAV"));
-        db.exec(tx, QStringLiteral(
-            "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT, ID_COMISSION, NUM_BF_STORG,"
-            " DATE_BF_STORG, ID_STORG, ID_GTD) VALUES (:NUM_BF, :DATE_BF, :STATIA, :SUM_RUB, :STATUS, :ID_STAT,"
-            " :ID_COMISSION, :NUM_BF_STORG, :DATE_BF_STORG, :ID_STORG, :ID_GTD)"),
-            {{QStringLiteral("NUM_BF"), numBf},
-             {QStringLiteral("DATE_BF"), dateBf},
-             {QStringLiteral("STATIA"), l.statia},
-             {QStringLiteral("SUM_RUB"), valueOf(l.sumRub)},
-             {QStringLiteral("STATUS"), l.status},
-             {QStringLiteral("ID_STAT"), key},
-             {QStringLiteral("ID_COMISSION"), valueOf(l.idComission)},
-             {QStringLiteral("NUM_BF_STORG"), valueOf(l.numBfStorg)},
-             {QStringLiteral("DATE_BF_STORG"), valueOf(l.dateBfStorg)},
-             {QStringLiteral("ID_STORG"), valueOf(l.idStorg)},
-             {QStringLiteral("ID_GTD"), valueOf(l.idGtd)}});
+        db.exec(tx,
+                QStringLiteral("INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT, "
+                               "ID_COMISSION, NUM_BF_STORG,"
+                               " DATE_BF_STORG, ID_STORG, ID_GTD) VALUES (:NUM_BF, :DATE_BF, :STATIA, "
+                               ":SUM_RUB, :STATUS, :ID_STAT,"
+                               " :ID_COMISSION, :NUM_BF_STORG, :DATE_BF_STORG, :ID_STORG, :ID_GTD)"),
+                {{QStringLiteral("NUM_BF"), numBf},
+                 {QStringLiteral("DATE_BF"), dateBf},
+                 {QStringLiteral("STATIA"), l.statia},
+                 {QStringLiteral("SUM_RUB"), valueOf(l.sumRub)},
+                 {QStringLiteral("STATUS"), l.status},
+                 {QStringLiteral("ID_STAT"), key},
+                 {QStringLiteral("ID_COMISSION"), valueOf(l.idComission)},
+                 {QStringLiteral("NUM_BF_STORG"), valueOf(l.numBfStorg)},
+                 {QStringLiteral("DATE_BF_STORG"), valueOf(l.dateBfStorg)},
+                 {QStringLiteral("ID_STORG"), valueOf(l.idStorg)},
+                 {QStringLiteral("ID_GTD"), valueOf(l.idGtd)}});
         switch (l.source()) {
         case InvoiceLine::Source::Declaration:
             db.exec(tx, QStringLiteral("UPDATE GTD SET ID_STAT = :K WHERE ID_GTD = :ID_GTD"),
                     {{QStringLiteral("K"), key}, {QStringLiteral("ID_GTD"), valueOf(l.idGtd)}});
             break;
         case InvoiceLine::Source::Commission:
-            db.exec(tx, QStringLiteral("UPDATE COMISSION SET ID_STAT = :K WHERE ID_COMISSION = :ID_COMISSION"),
+            db.exec(tx,
+                    QStringLiteral("UPDATE COMISSION SET ID_STAT = :K WHERE ID_COMISSION = :ID_COMISSION"),
                     {{QStringLiteral("K"), key}, {QStringLiteral("ID_COMISSION"), valueOf(l.idComission)}});
             break;
         case InvoiceLine::Source::Service:
         case InvoiceLine::Source::None:
-            db.exec(tx, QStringLiteral("UPDATE OKAZALA_USLUGU SET ID_STAT = :K WHERE NUM_BF_STORG = :N"
-                                       " AND DATE_BF_STORG = :D AND ID_STOR_ORGANIZ = :S"),
+            db.exec(tx,
+                    QStringLiteral("UPDATE OKAZALA_USLUGU SET ID_STAT = :K WHERE NUM_BF_STORG = :N"
+                                   " AND DATE_BF_STORG = :D AND ID_STOR_ORGANIZ = :S"),
                     {{QStringLiteral("K"), key},
                      {QStringLiteral("N"), valueOf(l.numBfStorg)},
                      {QStringLiteral("D"), valueOf(l.dateBfStorg)},

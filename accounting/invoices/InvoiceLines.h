@@ -30,9 +30,9 @@ struct InvoiceKey {
 struct InvoiceLine {
     enum class Source { None, Declaration, Commission, Service };
 
-    QVariant idStat;        // the line's key; null on a candidate
+    QVariant idStat; // the line's key; null on a candidate
     QString statia;
-    QVariant sumRub;        // orv::Decimal, or null
+    QVariant sumRub; // orv::Decimal, or null
     int status = 0;
     QVariant idComission;
     QVariant numBfStorg;

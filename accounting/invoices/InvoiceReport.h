@@ -23,29 +23,29 @@ namespace orv::accounting::invoices {
 using OrganizFields = QHash<QString, QString>;
 
 struct InvoiceReportData {
-    int blank = 0;                 // BF\BFBlankType: 0 or 1
-    QString heading;               // by BF\Zagolovok
-    QString number;                // NUM_BF, or NUM_BF20 when that is not empty
-    QString dateText;              // the invoice date written out
+    int blank = 0;    // BF\BFBlankType: 0 or 1
+    QString heading;  // by BF\Zagolovok
+    QString number;   // NUM_BF, or NUM_BF20 when that is not empty
+    QString dateText; // the invoice date written out
     OrganizFields seller, buyer;
-    QString paymentDocument;       // "К платежно-расчетному документу №"
+    QString paymentDocument; // "К платежно-расчетному документу №"
     QString shipper, consignee;
-    QString addition;              // blank 0: "Дополнение"
-    QString dogNum;                // blank 1: "Договор №"
-    QString gtdNums;               // blank 1: "№ ГТД"
+    QString addition; // blank 0: "Дополнение"
+    QString dogNum;   // blank 1: "Договор №"
+    QString gtdNums;  // blank 1: "№ ГТД"
     QString chief, accounter, cashier;
     QString directorTitle, accounterTitle; // memo texts (one or two lines)
-    bool localNalog = true;        // BF\LocalNalog: the sales-tax note
-    bool getGive = true;           // BF\GetGive: "Получил" / "Выдал"
-    bool printSum5 = false;        // BF\printSum5: the sum of column 5
-    std::optional<QMarginsF> margins; // the printer margins, mm (left, top, right, bottom)
+    bool localNalog = true;                // BF\LocalNalog: the sales-tax note
+    bool getGive = true;                   // BF\GetGive: "Получил" / "Выдал"
+    bool printSum5 = false;                // BF\printSum5: the sum of column 5
+    std::optional<QMarginsF> margins;      // the printer margins, mm (left, top, right, bottom)
 };
 
 // The sums over all lines of the invoice.
 struct InvoiceTotals {
-    Decimal sum5;   // SUMMA: cost without tax
-    Decimal sum8;   // SUMMA_NDS: tax
-    Decimal itogo;  // ITOGO: cost with tax
+    Decimal sum5;  // SUMMA: cost without tax
+    Decimal sum8;  // SUMMA_NDS: tax
+    Decimal itogo; // ITOGO: cost with tax
     // The total label: sum5 + sum8 as "#,0.00;-#,0.00".
     QString totalText() const;
     // The tax total as shown: empty for zero.

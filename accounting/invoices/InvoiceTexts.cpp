@@ -82,7 +82,8 @@ QString ReplaceFirst(const QString& s, const QString& what, const QString& by) {
 
 QString SafeFileName(const QString& s) {
     QString out = s;
-    for (const char* c : {"\\", "/", "*", "?"}) out = ReplaceFirst(out, QString::fromLatin1(c), QStringLiteral("_"));
+    for (const char* c : {"\\", "/", "*", "?"})
+        out = ReplaceFirst(out, QString::fromLatin1(c), QStringLiteral("_"));
     return out;
 }
 

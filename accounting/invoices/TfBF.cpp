@@ -20,8 +20,8 @@
 #include "platform/settings/SettingsIni.h"
 
 #include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
@@ -49,8 +49,8 @@ RateCheck plainRateCheck(orv::fb::Attachment& db) {
 } // namespace
 
 TfBF::TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceContext hooks, QWidget* owner)
-    : RecordDialog(context, lists.qVirtBillCredit, QString(), QString(), owner), m_ui(std::make_unique<Ui::TfBF>()),
-      m_lists(lists), m_hooks(std::move(hooks)) {
+    : RecordDialog(context, lists.qVirtBillCredit, QString(), QString(), owner),
+      m_ui(std::make_unique<Ui::TfBF>()), m_lists(lists), m_hooks(std::move(hooks)) {
     m_ui->setupUi(this);
     if (!m_hooks.checkKursOnDate && context.db) m_hooks.checkKursOnDate = plainRateCheck(*context.db);
     if (!m_hooks.askBeznal)
@@ -81,17 +81,20 @@ TfBF::TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceConte
     m_ui->lNAME_ORGANIZ->setText(rowValue(m_lists.qOrganiz, QStringLiteral("NAME_ORGANIZ")).toString());
 
     m_sostav = std::make_unique<orv::data::Query>(
-        context.db, QStringLiteral("SELECT * FROM BF_SOSTAV WHERE (NUM_BF = :NUM_BF) AND (DATE_BF = :DATE_BF) "
-                                   "ORDER BY %ORDERFIELD"));
+        context.db,
+        QStringLiteral("SELECT * FROM BF_SOSTAV WHERE (NUM_BF = :NUM_BF) AND (DATE_BF = :DATE_BF) "
+                       "ORDER BY %ORDERFIELD"));
     m_sostav->setObjectName(QStringLiteral("qBFSostav"));
-    m_sostav->registerMacro(QStringLiteral("ORDERFIELD"), {QStringLiteral("STATIA")}, QStringLiteral("STATIA"));
+    m_sostav->registerMacro(QStringLiteral("ORDERFIELD"), {QStringLiteral("STATIA")},
+                            QStringLiteral("STATIA"));
     m_sostav->setKeyFields(QStringLiteral("ID_STAT"));
     m_sostav->setReadOnly(true);
     m_candidat = std::make_unique<orv::data::Query>(
         context.db, QStringLiteral("SELECT * FROM GET_DATA_FOR_BF(:ID_DOG, :DAT, :BEZNAL, :SEPARATE_DOPPLAT) "
                                    "ORDER BY %ORDERFIELD"));
     m_candidat->setObjectName(QStringLiteral("qBFCandidat"));
-    m_candidat->registerMacro(QStringLiteral("ORDERFIELD"), {QStringLiteral("STATIA")}, QStringLiteral("STATIA"));
+    m_candidat->registerMacro(QStringLiteral("ORDERFIELD"), {QStringLiteral("STATIA")},
+                              QStringLiteral("STATIA"));
     m_candidat->setReadOnly(true);
 
     for (orv::data::Query* q : {m_sostav.get(), m_candidat.get()})
@@ -99,22 +102,32 @@ TfBF::TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceConte
             .setDisplayFormat(QStringLiteral("#,0.00"));
     m_sostavModel = new orv::data::TableModel(m_sostav.get(), this);
     m_candidatModel = new orv::data::TableModel(m_candidat.get(), this);
-    m_candidatModel->setStyleRule([](const orv::data::Record& row, const orv::data::Field&, orv::data::CellStyle& s) {
-        switch (row.value(QStringLiteral("STATUS")).toInt()) {
-        case 1:
-        case 4: s.foreground = Qt::red; break;
-        case 2: s.foreground = Qt::darkGreen; break;
-        case 3: s.foreground = Qt::blue; break;
-        default: break;
-        }
-    });
+    m_candidatModel->setStyleRule(
+        [](const orv::data::Record& row, const orv::data::Field&, orv::data::CellStyle& s) {
+            switch (row.value(QStringLiteral("STATUS")).toInt()) {
+            case 1:
+            case 4:
+                s.foreground = Qt::red;
+                break;
+            case 2:
+                s.foreground = Qt::darkGreen;
+                break;
+            case 3:
+                s.foreground = Qt::blue;
+                break;
+            default:
+                break;
+            }
+        });
     setupGrid(m_ui->grBFSostav, m_sostavModel);
     setupGrid(m_ui->grBFCandidat, m_candidatModel);
 
     // Each change of the invoice date builds the candidates again.
-    m_dateLink = connect(m_lists.qVirtBillCredit, &orv::data::Dataset::fieldChanged, this, [this](orv::data::Field* f) {
-        if (f && f->name().compare(QStringLiteral("DATE_BF"), Qt::CaseInsensitive) == 0) dateChanged();
-    });
+    m_dateLink = connect(m_lists.qVirtBillCredit, &orv::data::Dataset::fieldChanged, this,
+                         [this](orv::data::Field* f) {
+                             if (f && f->name().compare(QStringLiteral("DATE_BF"), Qt::CaseInsensitive) == 0)
+                                 dateChanged();
+                         });
 
     auto cmd = [this](void (TfBF::*f)()) {
         return [this, f] { orv::app::runGuarded(orv::app::ErrorSender::of(this), [&] { (this->*f)(); }); };
@@ -122,8 +135,10 @@ TfBF::TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceConte
     auto selectAll = [](QTableView* g, bool on) {
         return [g, on] {
             g->setFocus();
-            if (on) g->selectAll();
-            else g->clearSelection();
+            if (on)
+                g->selectAll();
+            else
+                g->clearSelection();
         };
     };
     connect(m_ui->siSelAllSostav, &QToolButton::clicked, this, selectAll(m_ui->grBFSostav, true));
@@ -140,7 +155,8 @@ TfBF::TfBF(const RecordContext& context, const InvoiceLists& lists, InvoiceConte
 
 TfBF::~TfBF() {
     disconnect(m_dateLink);
-    for (int h : m_postHooks) m_lists.qVirtBillCredit->removeBeforePostHook(h);
+    for (int h : m_postHooks)
+        m_lists.qVirtBillCredit->removeBeforePostHook(h);
     m_sostav->close();
     m_candidat->close();
 }
@@ -194,7 +210,9 @@ InvoiceKey TfBF::invoiceKey() const {
                       rowValue(m_lists.qVirtBillCredit, QStringLiteral("DATE_BF")).toDate()};
 }
 
-int TfBF::currentDog() const { return rowValue(m_lists.qDogovor, QStringLiteral("ID_DOG")).toInt(); }
+int TfBF::currentDog() const {
+    return rowValue(m_lists.qDogovor, QStringLiteral("ID_DOG")).toInt();
+}
 
 void TfBF::openSostav() {
     const InvoiceKey key = invoiceKey();
@@ -215,7 +233,8 @@ void TfBF::PrepareAdd() {
 
     m_candidat->setParam(QStringLiteral("ID_DOG"), currentDog());
     m_candidat->setParam(QStringLiteral("DAT"), QVariant());
-    m_candidat->setParam(QStringLiteral("SEPARATE_DOPPLAT"), s && s->readBool(orv::cfg::BF::SeparateDopplat) ? 1 : 0);
+    m_candidat->setParam(QStringLiteral("SEPARATE_DOPPLAT"),
+                         s && s->readBool(orv::cfg::BF::SeparateDopplat) ? 1 : 0);
     m_candidat->setParam(QStringLiteral("BEZNAL"), QVariant::fromValue(beznal));
     try {
         openCandidates(QDate::currentDate());
@@ -285,7 +304,8 @@ bool TfBF::postInvoice() {
     orv::data::Dataset* bf = dataset();
     try {
         // Typed texts still in the editors reach the row (a tool button takes no focus).
-        for (const auto& write : m_numberWrites) write();
+        for (const auto& write : m_numberWrites)
+            write();
         binder()->flush();
         if (bf->isEditing()) bf->post();
     } catch (const orv::fb::Error& e) {
@@ -375,7 +395,8 @@ void TfBF::toggleSelection(QTableView* grid) {
     QList<SelectableRow> rows;
     for (int r = 0; r < ds->recordCount(); ++r) {
         const orv::data::Record rec = ds->record(r);
-        rows << SelectableRow{rec.value(QStringLiteral("ID_GTD")).toString(), rec.value(QStringLiteral("STATUS")).toInt()};
+        rows << SelectableRow{rec.value(QStringLiteral("ID_GTD")).toString(),
+                              rec.value(QStringLiteral("STATUS")).toInt()};
     }
     QItemSelectionModel* sel = grid->selectionModel();
     for (int r : DeclarationToggleRows(rows, current))

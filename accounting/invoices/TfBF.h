@@ -66,7 +66,8 @@ struct InvoiceContext {
     // The invoice report window: issue mode inside the issue's transaction with the parameters
     // window, or reprint mode (no transaction, no parameters). Its own failures are reported
     // where they happen and do not end the issue.
-    std::function<void(TfBF& dialog, ReportMode mode, orv::fb::Transaction* tx, TfBFParams* params)> showReport;
+    std::function<void(TfBF& dialog, ReportMode mode, orv::fb::Transaction* tx, TfBFParams* params)>
+        showReport;
 };
 
 class TfBF : public RecordDialog {

@@ -14,10 +14,13 @@ namespace {
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 } // namespace
 
-TfBFParams::TfBFParams(orv::fb::Attachment& db, orv::SettingsIni& settings, const BFParamsInput& input, QWidget* owner)
-    : QDialog(owner), m_ui(std::make_unique<Ui::TfBFParams>()), m_db(db), m_settings(settings), m_input(input) {
+TfBFParams::TfBFParams(orv::fb::Attachment& db, orv::SettingsIni& settings, const BFParamsInput& input,
+                       QWidget* owner)
+    : QDialog(owner), m_ui(std::make_unique<Ui::TfBFParams>()), m_db(db), m_settings(settings),
+      m_input(input) {
     m_ui->setupUi(this);
-    for (QLineEdit* e : {m_ui->MaskEdit1, m_ui->MaskEdit2, m_ui->MaskEdit3}) e->setInputMask(QStringLiteral("00"));
+    for (QLineEdit* e : {m_ui->MaskEdit1, m_ui->MaskEdit2, m_ui->MaskEdit3})
+        e->setInputMask(QStringLiteral("00"));
     m_ui->pnAct->setVisible(false);
     connect(m_ui->bOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->bCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -71,7 +74,8 @@ void TfBFParams::setNeedAct(bool on) {
         m_ui->Edit6->setText(m_input.organizAdrAdd);
         m_ui->Edit8->setText(m_settings.readString(orv::cfg::BF::Manager));
         m_ui->Edit10->setText(m_settings.readString(orv::cfg::BF::DoverNum));
-        const QString stored = m_settings.readString(orv::cfg::BF::DoverDate, QDate::currentDate().toString(kDateFormat));
+        const QString stored =
+            m_settings.readString(orv::cfg::BF::DoverDate, QDate::currentDate().toString(kDateFormat));
         const QDate d = QDate::fromString(stored, kDateFormat);
         const QSignalBlocker block(m_ui->doverDate);
         m_ui->doverDate->setDate(d.isValid() ? d : QDate::currentDate());
@@ -81,14 +85,17 @@ void TfBFParams::setNeedAct(bool on) {
 }
 
 void TfBFParams::setMonthIn(bool in) {
-    if (in) m_ui->rbIn->setChecked(true);
-    else m_ui->rbFor->setChecked(true);
+    if (in)
+        m_ui->rbIn->setChecked(true);
+    else
+        m_ui->rbFor->setChecked(true);
     fillWorkMonth();
 }
 
 void TfBFParams::fillWorkMonth() {
     const QDate d = m_input.invoice.dateBf;
-    const QString month = m_ui->rbIn->isChecked() ? orv::MonthNamePrepositional(d) : orv::MonthNameNominative(d);
+    const QString month =
+        m_ui->rbIn->isChecked() ? orv::MonthNamePrepositional(d) : orv::MonthNameNominative(d);
     m_ui->eWorkMonth->setText(month + QLatin1Char(' ') + d.toString(QStringLiteral("yyyy")));
 }
 
@@ -100,7 +107,8 @@ void TfBFParams::done(int result) {
     // Blank edits take their zero texts.
     for (QLineEdit* e : {m_ui->MaskEdit1, m_ui->MaskEdit2, m_ui->MaskEdit3})
         if (e->text().trimmed().isEmpty()) e->setText(QStringLiteral("00"));
-    if (m_ui->MaskEdit4->text().remove(QLatin1Char(',')).trimmed().isEmpty()) m_ui->MaskEdit4->setText(PercentMaskText());
+    if (m_ui->MaskEdit4->text().remove(QLatin1Char(',')).trimmed().isEmpty())
+        m_ui->MaskEdit4->setText(PercentMaskText());
     QDialog::done(result);
 }
 
@@ -114,12 +122,24 @@ IssueParams TfBFParams::issueParams() const {
     return p;
 }
 
-QString TfBFParams::paymentDocument() const { return m_ui->Edit1->text(); }
-QString TfBFParams::contractAndRate() const { return m_ui->Edit3->text(); }
-QString TfBFParams::gtdList() const { return m_ui->Edit2->text(); }
-QString TfBFParams::shipper() const { return m_ui->Edit4->text(); }
-QString TfBFParams::consignee() const { return m_ui->Edit5->text(); }
-bool TfBFParams::needAct() const { return m_ui->cbNeedAct->isChecked(); }
+QString TfBFParams::paymentDocument() const {
+    return m_ui->Edit1->text();
+}
+QString TfBFParams::contractAndRate() const {
+    return m_ui->Edit3->text();
+}
+QString TfBFParams::gtdList() const {
+    return m_ui->Edit2->text();
+}
+QString TfBFParams::shipper() const {
+    return m_ui->Edit4->text();
+}
+QString TfBFParams::consignee() const {
+    return m_ui->Edit5->text();
+}
+bool TfBFParams::needAct() const {
+    return m_ui->cbNeedAct->isChecked();
+}
 
 ActFields TfBFParams::actFields() const {
     ActFields a;

@@ -22,26 +22,27 @@ namespace orv::accounting::invoices {
 struct BFParamsInput {
     InvoiceKey invoice;
     int idDog = 0;
-    QString organizName;     // the current organisation (the consignee)
+    QString organizName; // the current organisation (the consignee)
     QString organizAddress;
-    QString organizAdrAdd;   // its additional address line: the customer's representative
+    QString organizAdrAdd; // its additional address line: the customer's representative
 };
 
 // The acceptance act's texts as the window holds them.
 struct ActFields {
-    QString customer;        // Edit6 "Заказчик"
-    QString customerGen;     // Edit7 "В лице заказчика"
-    QString executor;        // Edit8 "Исполнитель"
-    QString executorGen;     // Edit9 "В лице исполнителя"
-    QString doverNum;        // Edit10
+    QString customer;    // Edit6 "Заказчик"
+    QString customerGen; // Edit7 "В лице заказчика"
+    QString executor;    // Edit8 "Исполнитель"
+    QString executorGen; // Edit9 "В лице исполнителя"
+    QString doverNum;    // Edit10
     QDate doverDate;
-    QString workMonth;       // eWorkMonth
+    QString workMonth; // eWorkMonth
 };
 
 class TfBFParams : public QDialog {
     Q_OBJECT
 public:
-    TfBFParams(orv::fb::Attachment& db, orv::SettingsIni& settings, const BFParamsInput& input, QWidget* owner);
+    TfBFParams(orv::fb::Attachment& db, orv::SettingsIni& settings, const BFParamsInput& input,
+               QWidget* owner);
     ~TfBFParams() override;
 
     // Fills the window (what its show does); runs once.

@@ -24,10 +24,11 @@ namespace orv::accounting::invoices {
 
 namespace {
 
-const QStringList kOrganizFields{QStringLiteral("NAME_ORGANIZ"), QStringLiteral("ADR_ORGANIZ"), QStringLiteral("PHONE_ORGANIZ"),
-                                 QStringLiteral("INN"),          QStringLiteral("KPP"),         QStringLiteral("BANK"),
-                                 QStringLiteral("BANK_RS"),      QStringLiteral("BANK_KS"),     QStringLiteral("BANK_BIK"),
-                                 QStringLiteral("BANK_CITY")};
+const QStringList kOrganizFields{QStringLiteral("NAME_ORGANIZ"),  QStringLiteral("ADR_ORGANIZ"),
+                                 QStringLiteral("PHONE_ORGANIZ"), QStringLiteral("INN"),
+                                 QStringLiteral("KPP"),           QStringLiteral("BANK"),
+                                 QStringLiteral("BANK_RS"),       QStringLiteral("BANK_KS"),
+                                 QStringLiteral("BANK_BIK"),      QStringLiteral("BANK_CITY")};
 
 // The database's wait cursor while the window prepares.
 struct WaitCursor {
@@ -42,19 +43,25 @@ TfBFReport::TfBFReport(const BFReportContext& context, QWidget* owner)
     m_ui->setupUi(this);
     setWindowState(windowState() | Qt::WindowMaximized);
     m_bar = std::make_unique<orv::report::PreviewBarController>(orv::report::previewBarControlsOf(*m_ui),
-                                                                    m_ui->ppViewer1);
+                                                                m_ui->ppViewer1);
     m_bar->documentName = QStringLiteral("Счет-фактура");
 
     const WaitCursor wait;
     orv::app::runGuarded(orv::app::ErrorSender::of(this), [&] {
-        if (m_c.mode == ReportMode::Reprint) prepareReprint();
-        else prepareIssue();
+        if (m_c.mode == ReportMode::Reprint)
+            prepareReprint();
+        else
+            prepareIssue();
     });
 }
 
-TfBFReport::~TfBFReport() { FormDestroy(); }
+TfBFReport::~TfBFReport() {
+    FormDestroy();
+}
 
-orv::report::ReportPreview* TfBFReport::preview() const { return m_ui->ppViewer1; }
+orv::report::ReportPreview* TfBFReport::preview() const {
+    return m_ui->ppViewer1;
+}
 
 void TfBFReport::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -64,7 +71,8 @@ void TfBFReport::showEvent(QShowEvent* event) {
 OrganizFields TfBFReport::organiz(int id) const {
     OrganizFields f;
     const orv::fb::ResultSet r =
-        m_c.db->query(*m_c.tx, QStringLiteral("SELECT * FROM ORGANIZ WHERE ID_ORGANIZ = :ID"), {{QStringLiteral("ID"), id}});
+        m_c.db->query(*m_c.tx, QStringLiteral("SELECT * FROM ORGANIZ WHERE ID_ORGANIZ = :ID"),
+                      {{QStringLiteral("ID"), id}});
     if (r.isEmpty()) return f;
     for (const QString& name : kOrganizFields) {
         const int col = r.columnIndex(name);
@@ -87,8 +95,9 @@ void TfBFReport::prepareIssue() {
     m_data.heading = InvoiceHeading(s.readInteger(orv::cfg::BF::Zagolovok));
     m_data.number = m_c.numBf20.isEmpty() ? m_c.invoice.numBf : m_c.numBf20;
     // The date line is the server's text of the invoice date.
-    m_data.dateText = m_c.db->scalar(*m_c.tx, QStringLiteral("SELECT C FROM DATETOSTR(:D)"),
-                                     {{QStringLiteral("D"), m_c.invoice.dateBf}})
+    m_data.dateText = m_c.db
+                          ->scalar(*m_c.tx, QStringLiteral("SELECT C FROM DATETOSTR(:D)"),
+                                   {{QStringLiteral("D"), m_c.invoice.dateBf}})
                           .toString();
 
     const orv::fb::Value buyer = m_c.db->scalar(
@@ -105,7 +114,8 @@ void TfBFReport::prepareIssue() {
     if (!p.gtdList().isEmpty()) addition << p.gtdList();
     addition << QString();
     m_data.addition = addition.join(QLatin1Char('\n'));
-    if (!p.contractAndRate().isEmpty()) m_data.dogNum = TextAfter(p.contractAndRate(), QStringLiteral("Договор №"));
+    if (!p.contractAndRate().isEmpty())
+        m_data.dogNum = TextAfter(p.contractAndRate(), QStringLiteral("Договор №"));
     if (!p.gtdList().isEmpty()) m_data.gtdNums = p.gtdList();
     m_data.paymentDocument = p.paymentDocument();
     m_data.shipper = p.shipper();
@@ -154,22 +164,25 @@ void TfBFReport::prepareIssue() {
 void TfBFReport::prepareReprint() {
     m_pages = UnpackReportCopy(ReadReportCopy(*m_c.db, m_c.invoice));
     m_ui->ppViewer1->setPages(m_pages);
-    if (m_c.questions) m_actFlag = m_c.questions->askYesNo(QStringLiteral("Печатать АКТ приемки выполненных работ?"));
+    if (m_c.questions)
+        m_actFlag = m_c.questions->askYesNo(QStringLiteral("Печатать АКТ приемки выполненных работ?"));
 }
 
 TfmBFAct TfBFReport::actData() const {
     orv::SettingsIni& s = *m_c.settings;
     TfmBFAct a;
     a.reprint = m_c.mode == ReportMode::Reprint;
-    a.number = s.readBool(orv::cfg::BF::UseNUM_BF20) && !m_c.numBf20.isEmpty() ? m_c.numBf20 : m_c.invoice.numBf;
+    a.number =
+        s.readBool(orv::cfg::BF::UseNUM_BF20) && !m_c.numBf20.isEmpty() ? m_c.numBf20 : m_c.invoice.numBf;
     a.invoiceDate = m_c.invoice.dateBf;
     a.actFolder = s.readString(orv::cfg::BF::BFActDir);
     if (a.reprint) return a;
     a.actDate = a.invoiceDate;
     a.customerOrg = orv::LegalFormFirst(m_data.buyer.value(QStringLiteral("NAME_ORGANIZ")));
     a.executorOrg = orv::LegalFormFirst(m_data.seller.value(QStringLiteral("NAME_ORGANIZ")));
-    const orv::fb::ResultSet dog = m_c.db->query(QStringLiteral("SELECT NUM_DOG, DOG_DATE FROM DOGOVOR WHERE ID_DOG = :ID"),
-                                                 {{QStringLiteral("ID"), m_c.idDog}});
+    const orv::fb::ResultSet dog =
+        m_c.db->query(QStringLiteral("SELECT NUM_DOG, DOG_DATE FROM DOGOVOR WHERE ID_DOG = :ID"),
+                      {{QStringLiteral("ID"), m_c.idDog}});
     if (!dog.isEmpty()) {
         a.dogNum = dog.value(0, 0).isNull() ? QString() : dog.value(0, 0).toString();
         a.dogDate = dog.value(0, 1).toDate();
@@ -197,12 +210,14 @@ void TfBFReport::FormDestroy() {
     orv::app::runGuarded(orv::app::ErrorSender::plain(QStringLiteral("TfBFReport")), [&] {
         const TfmBFAct act = actData();
         std::unique_ptr<ActDocument> doc = m_c.actDocument ? m_c.actDocument() : OfficeActDocument();
-        const QString templ = !m_c.actTemplate.isEmpty()
-                                  ? m_c.actTemplate
-                                  : QDir(orv::app::ProgramPaths::resourcesDir()).filePath(QStringLiteral("DOTS/BF_Act.dot"));
-        const QString docs = !m_c.actDefaultFolder.isEmpty()
-                                 ? m_c.actDefaultFolder
-                                 : QDir(orv::app::ProgramPaths::writableDir()).filePath(QStringLiteral("DOCS"));
+        const QString templ =
+            !m_c.actTemplate.isEmpty()
+                ? m_c.actTemplate
+                : QDir(orv::app::ProgramPaths::resourcesDir()).filePath(QStringLiteral("DOTS/BF_Act.dot"));
+        const QString docs =
+            !m_c.actDefaultFolder.isEmpty()
+                ? m_c.actDefaultFolder
+                : QDir(orv::app::ProgramPaths::writableDir()).filePath(QStringLiteral("DOCS"));
         MakeAcceptanceAct(act, *doc, *m_c.questions, templ, docs);
     });
 }

@@ -35,12 +35,12 @@ struct BFReportContext {
     InvoiceKey invoice;
     QString numBf20;
     int idDog = 0;
-    orv::fb::Transaction* tx = nullptr;   // issue mode: the issue's transaction
-    TfBFParams* params = nullptr;         // issue mode: the parameters window
+    orv::fb::Transaction* tx = nullptr; // issue mode: the issue's transaction
+    TfBFParams* params = nullptr;       // issue mode: the parameters window
     // The act's document and files.
     std::function<std::unique_ptr<ActDocument>()> actDocument; // empty: LibreOffice Writer
-    QString actTemplate;       // empty: the program's "DOTS/BF_Act.dot"
-    QString actDefaultFolder;  // empty: the program's "DOCS"
+    QString actTemplate;                                       // empty: the program's "DOTS/BF_Act.dot"
+    QString actDefaultFolder;                                  // empty: the program's "DOCS"
 };
 
 class TfBFReport : public QDialog {

@@ -6,11 +6,16 @@
 
 namespace orv::accounting::invoices {
 
-QString PercentMask() { return QStringLiteral("00,0"); }
+QString PercentMask() {
+    return QStringLiteral("00,0");
+}
 
-QString PercentMaskText() { return QStringLiteral("00,0"); }
+QString PercentMaskText() {
+    return QStringLiteral("00,0");
+}
 
-TfBeznal::TfBeznal(orv::SettingsIni& settings, QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::TfBeznal>()) {
+TfBeznal::TfBeznal(orv::SettingsIni& settings, QWidget* owner)
+    : QDialog(owner), m_ui(std::make_unique<Ui::TfBeznal>()) {
     m_ui->setupUi(this);
     // No close box: the percent is always given.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -21,6 +26,8 @@ TfBeznal::TfBeznal(orv::SettingsIni& settings, QWidget* owner) : QDialog(owner),
 
 TfBeznal::~TfBeznal() = default;
 
-QString TfBeznal::text() const { return m_ui->edBeznal->text(); }
+QString TfBeznal::text() const {
+    return m_ui->edBeznal->text();
+}
 
 } // namespace orv::accounting::invoices

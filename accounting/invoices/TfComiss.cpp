@@ -25,7 +25,9 @@ const QString kDeleteNode = QStringLiteral("Удалить услугу из к�
 
 constexpr int IdRole = Qt::UserRole + 1;
 
-int intOf(const QVariant& v) { return v.isNull() ? 0 : v.toInt(); }
+int intOf(const QVariant& v) {
+    return v.isNull() ? 0 : v.toInt();
+}
 
 // The catalogue tree: a drop moves the dragged node under the node it falls on (or to the top)
 // through the dialog, which rewrites PARENT and builds the tree again.
@@ -42,14 +44,16 @@ protected:
         if (!dragged || !onMove) return;
         const int id = dragged->data(0, IdRole).toInt();
         const int parent = target ? target->data(0, IdRole).toInt() : 0;
-        QMetaObject::invokeMethod(this, [this, id, parent] { onMove(id, parent); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id, parent] { onMove(id, parent); }, Qt::QueuedConnection);
     }
 };
 
 } // namespace
 
 TfComiss::TfComiss(const RecordContext& context, const CommissionLists& lists, QWidget* owner)
-    : RecordDialog(context, lists.qComiss, QStringLiteral("ID_COMISSION"), QStringLiteral("COMISSION"), owner),
+    : RecordDialog(context, lists.qComiss, QStringLiteral("ID_COMISSION"), QStringLiteral("COMISSION"),
+                   owner),
       m_ui(std::make_unique<Ui::TfComiss>()), m_lists(lists) {
     m_ui->setupUi(this);
     // The form's plain tree gives way to the catalogue tree with its drop handling.
@@ -91,19 +95,21 @@ TfComiss::TfComiss(const RecordContext& context, const CommissionLists& lists, Q
     });
     m_catalogBinder->bind(m_ui->DBEdit3, QStringLiteral("ED_IZM"));
     m_catalogBinder->bind(m_ui->DBEdit4, QStringLiteral("TARIF"));
-    m_valuta = std::make_unique<orv::data::Query>(context.db, QStringLiteral("SELECT * FROM VALUTA ORDER BY NAME_VAL"));
+    m_valuta = std::make_unique<orv::data::Query>(context.db,
+                                                  QStringLiteral("SELECT * FROM VALUTA ORDER BY NAME_VAL"));
     m_valuta->setKeyFields(QStringLiteral("ID_VAL"));
     m_valuta->setReadOnly(true);
     m_valuta->open();
-    m_catalogBinder->bindLookup(m_ui->DBLcbKODVAL, QStringLiteral("ID_VAL"), m_valuta.get(), QStringLiteral("ID_VAL"),
-                                QStringLiteral("NAME_VAL"));
+    m_catalogBinder->bindLookup(m_ui->DBLcbKODVAL, QStringLiteral("ID_VAL"), m_valuta.get(),
+                                QStringLiteral("ID_VAL"), QStringLiteral("NAME_VAL"));
 
     rebuildTree();
     rebuildServiceBox();
 
     connect(m_ui->DBTreeView1, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { treeCurrentChanged(item); });
-    connect(m_ui->DBTreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { treeItemEdited(item); });
+    connect(m_ui->DBTreeView1, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item) { treeItemEdited(item); });
     connect(m_ui->DbTreeLookupComboBox1, &QComboBox::activated, this, [this](int index) {
         orv::app::runGuarded(orv::app::ErrorSender::of(this),
                              [&] { chooseService(m_ui->DbTreeLookupComboBox1->itemData(index).toInt()); });
@@ -117,10 +123,10 @@ TfComiss::TfComiss(const RecordContext& context, const CommissionLists& lists, Q
     connect(m_ui->bOk, &QPushButton::clicked, this, [this] { bOkClick(); });
     connect(m_ui->bCancel, &QPushButton::clicked, this, [this] { reject(); });
 
-    for (QWidget* w : {static_cast<QWidget*>(m_ui->DbTreeLookupComboBox1), static_cast<QWidget*>(m_ui->DBEdit1),
-                       static_cast<QWidget*>(m_ui->DBEdit2), static_cast<QWidget*>(m_ui->DBTreeView1),
-                       static_cast<QWidget*>(m_ui->DBEdit3), static_cast<QWidget*>(m_ui->DBEdit4),
-                       static_cast<QWidget*>(m_ui->DBLcbKODVAL)})
+    for (QWidget* w : {static_cast<QWidget*>(m_ui->DbTreeLookupComboBox1),
+                       static_cast<QWidget*>(m_ui->DBEdit1), static_cast<QWidget*>(m_ui->DBEdit2),
+                       static_cast<QWidget*>(m_ui->DBTreeView1), static_cast<QWidget*>(m_ui->DBEdit3),
+                       static_cast<QWidget*>(m_ui->DBEdit4), static_cast<QWidget*>(m_ui->DBLcbKODVAL)})
         w->installEventFilter(this);
 }
 
@@ -182,11 +188,13 @@ bool TfComiss::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Enter walks: service -> amount -> quantity -> tree -> unit -> tariff -> currency -> tree.
-            const QList<QPair<QObject*, QWidget*>> next{
-                {m_ui->DbTreeLookupComboBox1, m_ui->DBEdit1}, {m_ui->DBEdit1, m_ui->DBEdit2},
-                {m_ui->DBEdit2, tree},                        {tree, m_ui->DBEdit3},
-                {m_ui->DBEdit3, m_ui->DBEdit4},               {m_ui->DBEdit4, m_ui->DBLcbKODVAL},
-                {m_ui->DBLcbKODVAL, tree}};
+            const QList<QPair<QObject*, QWidget*>> next{{m_ui->DbTreeLookupComboBox1, m_ui->DBEdit1},
+                                                        {m_ui->DBEdit1, m_ui->DBEdit2},
+                                                        {m_ui->DBEdit2, tree},
+                                                        {tree, m_ui->DBEdit3},
+                                                        {m_ui->DBEdit3, m_ui->DBEdit4},
+                                                        {m_ui->DBEdit4, m_ui->DBLcbKODVAL},
+                                                        {m_ui->DBLcbKODVAL, tree}};
             for (const auto& [from, to] : next)
                 if (from == watched) {
                     to->setFocus();
@@ -197,7 +205,9 @@ bool TfComiss::eventFilter(QObject* watched, QEvent* event) {
     return RecordDialog::eventFilter(watched, event);
 }
 
-bool TfComiss::catalogEditing() const { return m_lists.tComissCatalogEdit->isEditing(); }
+bool TfComiss::catalogEditing() const {
+    return m_lists.tComissCatalogEdit->isEditing();
+}
 
 void TfComiss::siSumClick() {
     const QString qty = m_ui->DBEdit2->text().trimmed();
@@ -209,7 +219,8 @@ void TfComiss::siSumClick() {
     const QString tarif = m_ui->DBEdit4->text().trimmed();
     if (tarif.isEmpty()) {
         m_ui->DBEdit4->setFocus();
-        if (context().questions) context().questions->message(QStringLiteral("Задайте тариф выбранной услуги"));
+        if (context().questions)
+            context().questions->message(QStringLiteral("Задайте тариф выбранной услуги"));
         return;
     }
     m_ui->DBEdit1->setFocus();
@@ -241,7 +252,8 @@ void TfComiss::siComissCancelClick() {
     if (!cat->isEditing()) return;
     const bool inserted = cat->state() == orv::data::DatasetState::Insert;
     cat->cancel();
-    if (inserted) rebuildTree();
+    if (inserted)
+        rebuildTree();
     else if (QTreeWidgetItem* item = m_ui->DBTreeView1->currentItem()) {
         const QSignalBlocker block(m_ui->DBTreeView1);
         item->setText(0, cat->currentRecord().value(QStringLiteral("TEXT")).toString());
@@ -373,8 +385,10 @@ void TfComiss::rebuildTree() {
             if (placed.contains(id)) continue;
             placed.insert(id);
             QTreeWidgetItem* item = items.value(id);
-            if (parentItem) parentItem->addChild(item);
-            else m_ui->DBTreeView1->addTopLevelItem(item);
+            if (parentItem)
+                parentItem->addChild(item);
+            else
+                m_ui->DBTreeView1->addTopLevelItem(item);
             place(id, item);
         }
     };
@@ -400,9 +414,11 @@ void TfComiss::rebuildServiceBox() {
     // The tree in depth-first order, each level indented.
     std::function<void(QTreeWidgetItem*, int)> add = [&](QTreeWidgetItem* item, int depth) {
         box->addItem(QString(depth * 4, QLatin1Char(' ')) + item->text(0), item->data(0, IdRole));
-        for (int i = 0; i < item->childCount(); ++i) add(item->child(i), depth + 1);
+        for (int i = 0; i < item->childCount(); ++i)
+            add(item->child(i), depth + 1);
     };
-    for (int i = 0; i < m_ui->DBTreeView1->topLevelItemCount(); ++i) add(m_ui->DBTreeView1->topLevelItem(i), 0);
+    for (int i = 0; i < m_ui->DBTreeView1->topLevelItemCount(); ++i)
+        add(m_ui->DBTreeView1->topLevelItem(i), 0);
     int current = -1;
     if (dataset()->isActive() && dataset()->recNo() >= 0) {
         const QVariant id = dataset()->currentRecord().value(QStringLiteral("ID"));

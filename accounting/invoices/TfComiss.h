@@ -23,8 +23,8 @@ struct CommissionLists {
     orv::data::Dataset* qComiss = nullptr;
     orv::data::Dataset* qUchCard = nullptr;
     orv::data::Dataset* qDogovor = nullptr;
-    orv::data::Query* tComissCatalog = nullptr;      // the items' lookup source
-    orv::data::Query* tComissCatalogEdit = nullptr;  // the catalogue as this window edits it
+    orv::data::Query* tComissCatalog = nullptr;     // the items' lookup source
+    orv::data::Query* tComissCatalogEdit = nullptr; // the catalogue as this window edits it
 };
 
 class TfComiss : public RecordDialog {

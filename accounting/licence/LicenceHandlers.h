@@ -22,7 +22,7 @@ namespace orv::accounting::licence {
 void mnLicenseClick(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, QWidget* owner);
 
 // ("mnLicenseClick", its command); dbORV, settings and owner must outlive the commands.
-QList<QPair<QString, std::function<void()>>> licenceHandlers(orv::fb::Attachment& dbORV, orv::SettingsIni& settings,
-                                                             QWidget* owner);
+QList<QPair<QString, std::function<void()>>> licenceHandlers(orv::fb::Attachment& dbORV,
+                                                             orv::SettingsIni& settings, QWidget* owner);
 
 } // namespace orv::accounting::licence

@@ -1,8 +1,8 @@
 #include "accounting/licence/LicenceListEditor.h"
 
 #include "platform/core/Decimal.h"
-#include "platform/data/NullableDateEdit.h"
 #include "platform/data/GridColumns.h"
+#include "platform/data/NullableDateEdit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,7 +28,8 @@ class PickDelegate : public QStyledItemDelegate {
 public:
     PickDelegate(const FieldDef& list, QObject* parent) : QStyledItemDelegate(parent), m_list(list) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
         const FieldDef& f = m_list.fields.at(index.column());
         if (f.picks.isEmpty()) {
             QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -41,12 +42,16 @@ public:
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setCurrentText(index.data().toString());
-        else QStyledItemDelegate::setEditorData(editor, index);
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setCurrentText(index.data().toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) model->setData(index, combo->currentText());
-        else QStyledItemDelegate::setModelData(editor, model, index);
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            model->setData(index, combo->currentText());
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
     }
 
 private:
@@ -56,8 +61,9 @@ private:
 } // namespace
 
 bool IsDigitsField(const FieldDef& field) {
-    static const QStringList names{QStringLiteral("INN"),      QStringLiteral("OKPO"),     QStringLiteral("INNSTRAH"),
-                                   QStringLiteral("INNPL"),    QStringLiteral("OKPOGB"),   QStringLiteral("SCHET"),
+    static const QStringList names{QStringLiteral("INN"),      QStringLiteral("OKPO"),
+                                   QStringLiteral("INNSTRAH"), QStringLiteral("INNPL"),
+                                   QStringLiteral("OKPOGB"),   QStringLiteral("SCHET"),
                                    QStringLiteral("OKPOBANK"), QStringLiteral("INNFIRM")};
     return field.kind == FieldKind::Text && names.contains(field.name, Qt::CaseInsensitive);
 }
@@ -71,13 +77,15 @@ QString DisplayValue(const FieldDef& field, const QVariant& value) {
     if (value.isNull()) return QString();
     switch (field.kind) {
     case FieldKind::Date:
-    case FieldKind::DateOnly: return value.toDate().toString(kDateFormat);
+    case FieldKind::DateOnly:
+        return value.toDate().toString(kDateFormat);
     case FieldKind::Float: {
         const auto d = orv::Decimal::tryParse(value.toString());
         if (!d) return value.toString();
         return (d->scale() < 2 ? d->rescaled(2) : *d).toString(QLatin1Char(','));
     }
-    default: return value.toString();
+    default:
+        return value.toString();
     }
 }
 
@@ -99,7 +107,8 @@ QVariant ParseDisplayValue(const FieldDef& field, const QString& text) {
         } catch (const std::invalid_argument&) {
             throw std::invalid_argument(("Неверное число \"" + t + "\"").toStdString());
         }
-    default: return text.isEmpty() ? QVariant() : NormalizeValue(field, text);
+    default:
+        return text.isEmpty() ? QVariant() : NormalizeValue(field, text);
     }
 }
 
@@ -110,12 +119,14 @@ LicenceListEditor::LicenceListEditor(const FieldDef& list, QWidget* parent)
     m_grid->setObjectName(QStringLiteral("cds") + m_def.name.left(1) + m_def.name.mid(1).toLower());
     m_grid->setColumnCount(int(m_def.fields.size()));
     QStringList titles;
-    for (const FieldDef& f : m_def.fields) titles << f.label;
+    for (const FieldDef& f : m_def.fields)
+        titles << f.label;
     m_grid->setHorizontalHeaderLabels(titles);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     // Every title shown whole: the columns start as wide as their titles in bold.
     for (int c = 0; c < m_grid->columnCount(); ++c)
-        m_grid->setColumnWidth(c, std::max(m_grid->columnWidth(c), orv::data::headerColumnWidth(m_grid->horizontalHeader(), c)));
+        m_grid->setColumnWidth(
+            c, std::max(m_grid->columnWidth(c), orv::data::headerColumnWidth(m_grid->horizontalHeader(), c)));
     m_grid->setItemDelegate(new PickDelegate(m_def, m_grid));
     m_add->setText(QStringLiteral("Добавить"));
     m_delete->setText(QStringLiteral("Удалить"));
@@ -173,7 +184,8 @@ void LicenceListEditor::appendRow() {
     {
         const QSignalBlocker block(m_grid);
         m_grid->insertRow(r);
-        for (int c = 0; c < m_def.fields.size(); ++c) m_grid->setItem(r, c, new QTableWidgetItem());
+        for (int c = 0; c < m_def.fields.size(); ++c)
+            m_grid->setItem(r, c, new QTableWidgetItem());
     }
     m_grid->setCurrentCell(r, 0);
     emit changed();

@@ -15,8 +15,12 @@ public:
     void heading(const QString& text, const QString& value = QString()) {
         m_lines.append({text, QString(), QString(), value});
     }
-    void line(const QString& caption, const QString& value) { m_lines.append({QString(), takeNumber(), caption, value}); }
-    void field(const QString& caption, const char* name) { line(caption, valueOf(m_record.value(QString::fromLatin1(name)), name)); }
+    void line(const QString& caption, const QString& value) {
+        m_lines.append({QString(), takeNumber(), caption, value});
+    }
+    void field(const QString& caption, const char* name) {
+        line(caption, valueOf(m_record.value(QString::fromLatin1(name)), name));
+    }
     void rowField(const LicenceRow& row, const QString& caption, const char* name) {
         line(caption, valueOf(row.value(QString::fromLatin1(name)), name));
     }
@@ -137,8 +141,10 @@ QList<LicencePrintLine> LicencePrintLines(const LicenceRecord& r) {
 
 std::unique_ptr<orv::report::MemoryDataSource> LicencePrintData(const LicenceRecord& record) {
     auto data = std::make_unique<orv::report::MemoryDataSource>(
-        QStringList{QStringLiteral("HEADING"), QStringLiteral("NUMBER"), QStringLiteral("CAPTION"), QStringLiteral("VALUE")});
-    for (const LicencePrintLine& l : LicencePrintLines(record)) data->addRow({l.heading, l.number, l.caption, l.value});
+        QStringList{QStringLiteral("HEADING"), QStringLiteral("NUMBER"), QStringLiteral("CAPTION"),
+                    QStringLiteral("VALUE")});
+    for (const LicencePrintLine& l : LicencePrintLines(record))
+        data->addRow({l.heading, l.number, l.caption, l.value});
     return data;
 }
 
@@ -166,7 +172,8 @@ std::unique_ptr<orv::report::Report> LicencePrintLayout(const orv::report::Memor
     heading.field = QStringLiteral("HEADING");
     heading.font.bold = true;
     heading.stretch = true;
-    ReportComponent& number = detail.add(ReportComponent::Kind::Field, QStringLiteral("dbNumber"), QRectF(0, 0.5, 7, 4.5));
+    ReportComponent& number =
+        detail.add(ReportComponent::Kind::Field, QStringLiteral("dbNumber"), QRectF(0, 0.5, 7, 4.5));
     number.field = QStringLiteral("NUMBER");
     number.alignment = Qt::AlignRight | Qt::AlignTop;
     ReportComponent& caption =

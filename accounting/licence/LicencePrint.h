@@ -14,8 +14,8 @@ class Report;
 namespace orv::accounting::licence {
 
 struct LicencePrintLine {
-    QString heading;  // a section's title (bold), alone on its line
-    QString number;   // the row's number within its section ("1", "2" ...) on its first line
+    QString heading; // a section's title (bold), alone on its line
+    QString number;  // the row's number within its section ("1", "2" ...) on its first line
     QString caption;
     QString value;
     bool operator==(const LicencePrintLine&) const = default;

@@ -14,7 +14,8 @@ namespace orv::accounting::licence {
 namespace {
 
 FieldDef text(const char* name, const char* label, QStringList picks = {}, int size = 255) {
-    return FieldDef{QString::fromLatin1(name), FieldKind::Text, QString::fromUtf8(label), std::move(picks), size, {}};
+    return FieldDef{
+        QString::fromLatin1(name), FieldKind::Text, QString::fromUtf8(label), std::move(picks), size, {}};
 }
 FieldDef memo(const char* name, const char* label) {
     return FieldDef{QString::fromLatin1(name), FieldKind::Memo, QString::fromUtf8(label), {}, 0, {}};
@@ -26,11 +27,13 @@ FieldDef date(const char* name, const char* label) {
     return FieldDef{QString::fromLatin1(name), FieldKind::Date, QString::fromUtf8(label), {}, 0, {}};
 }
 FieldDef list(const char* name, const char* label, QList<FieldDef> fields) {
-    return FieldDef{QString::fromLatin1(name), FieldKind::List, QString::fromUtf8(label), {}, 0, std::move(fields)};
+    return FieldDef{QString::fromLatin1(name), FieldKind::List, QString::fromUtf8(label), {}, 0,
+                    std::move(fields)};
 }
 QStringList picks(std::initializer_list<const char*> texts) {
     QStringList out;
-    for (const char* t : texts) out << QString::fromUtf8(t);
+    for (const char* t : texts)
+        out << QString::fromUtf8(t);
     return out;
 }
 
@@ -76,13 +79,14 @@ QList<FieldDef> makeFields() {
         date("DATERESH", "Дата принятия решения"),
         date("DATEB", "Приостановлена с"),
         date("DATEE", "по"),
-        text("STATUSTB", "Статус таможенного брокера", picks({"Зональный", "Региональный", "Общероссийский"})),
+        text("STATUSTB", "Статус таможенного брокера",
+             picks({"Зональный", "Региональный", "Общероссийский"})),
         text("KODTAM", "Код там. органа, где действует"),
         list("LICTRANSES", "Вид транспорта",
              {text("VIDTRANS", "Вид транспорта",
-                   picks({"Морской", "Ж/д вагон на мор. судне", "Самоход. дор. ср-во на мор. судне", "Ж/д транспорт",
-                          "Автодорожный", "Воздушный", "Почта", "Стационар. трансп. ср-ва", "Внутр. водный",
-                          "Самодвиж, ср-ва"}))}),
+                   picks({"Морской", "Ж/д вагон на мор. судне", "Самоход. дор. ср-во на мор. судне",
+                          "Ж/д транспорт", "Автодорожный", "Воздушный", "Почта", "Стационар. трансп. ср-ва",
+                          "Внутр. водный", "Самодвиж, ср-ва"}))}),
         list("LICTNVEDS", "Диапазон кодов ТНВЭД", {text("KODBEG", "Начало"), text("KODEND", "Конец")}),
         list("LICCOPYS", "Копии лицензий",
              {text("NLICCOPY", "Номер копии лицензии"), date("DATELIC", "Дата выдачи"),
@@ -103,7 +107,8 @@ QList<FieldDef> makeFields() {
         date("DZALOG", "Дата договора залога"),
         date("DEZALOG", "Дата окончания действия"),
         list("SPECS", "Специалисты",
-             {text("FIO", "ФИО специалиста"), text("YEAR", "Год рождения"), date("DATEC", "Дата внесения в уч. карт."),
+             {text("FIO", "ФИО специалиста"), text("YEAR", "Год рождения"),
+              date("DATEC", "Дата внесения в уч. карт."),
               text("DOGTR", "Трудовой договор", picks({"Постоянно", "Временно"}), 20),
               date("DATEDOG", "Дата окончания труд. договора"), text("KATEG", "Категория специалиста"),
               text("NATT", "Номер аттестата"), text("BLANK", "Серия и номер бланка"),
@@ -118,20 +123,28 @@ QList<FieldDef> makeFields() {
         date("DATEFHD", "Последняя проверка ФХД"),
         memo("REZFHD", "Результаты последней проверки ФХД"),
         list("PREDLICS", "Представляемые лица",
-             {text("INNFIRM", "ИНН представляемого лица"), text("NAMEFIRM", "Наименование представляемого лица"),
-              text("NDOG", "Номер договора"), text("DATEDOG", "Срок действия договора")}),
+             {text("INNFIRM", "ИНН представляемого лица"),
+              text("NAMEFIRM", "Наименование представляемого лица"), text("NDOG", "Номер договора"),
+              text("DATEDOG", "Срок действия договора")}),
     };
 }
 
 const char* kindName(FieldKind kind) {
     switch (kind) {
-    case FieldKind::Text: return "text";
-    case FieldKind::Memo: return "memo";
-    case FieldKind::Float: return "float";
-    case FieldKind::Date: return "date";
-    case FieldKind::DateOnly: return "dateonly";
-    case FieldKind::Integer: return "integer";
-    case FieldKind::List: return "list";
+    case FieldKind::Text:
+        return "text";
+    case FieldKind::Memo:
+        return "memo";
+    case FieldKind::Float:
+        return "float";
+    case FieldKind::Date:
+        return "date";
+    case FieldKind::DateOnly:
+        return "dateonly";
+    case FieldKind::Integer:
+        return "integer";
+    case FieldKind::List:
+        return "list";
     }
     return "";
 }
@@ -140,9 +153,12 @@ QJsonValue toJson(const FieldDef& field, const QVariant& value) {
     if (value.isNull()) return QJsonValue(QJsonValue::Null);
     switch (field.kind) {
     case FieldKind::Date:
-    case FieldKind::DateOnly: return value.toDate().toString(Qt::ISODate);
-    case FieldKind::Integer: return value.toInt();
-    default: return value.toString();
+    case FieldKind::DateOnly:
+        return value.toDate().toString(Qt::ISODate);
+    case FieldKind::Integer:
+        return value.toInt();
+    default:
+        return value.toString();
     }
 }
 
@@ -155,15 +171,18 @@ QVariant fromJson(const FieldDef& field, const QJsonValue& json) {
         if (!d.isValid()) throw std::runtime_error("bad date");
         return d;
     }
-    case FieldKind::Integer: return json.toInt();
-    default: return NormalizeValue(field, json.toVariant());
+    case FieldKind::Integer:
+        return json.toInt();
+    default:
+        return NormalizeValue(field, json.toVariant());
     }
 }
 
 QJsonArray fieldsJson(const QList<FieldDef>& fields) {
     QJsonArray out;
     for (const FieldDef& f : fields) {
-        QJsonObject o{{QStringLiteral("name"), f.name}, {QStringLiteral("kind"), QString::fromLatin1(kindName(f.kind))}};
+        QJsonObject o{{QStringLiteral("name"), f.name},
+                      {QStringLiteral("kind"), QString::fromLatin1(kindName(f.kind))}};
         if (f.kind == FieldKind::Text) o.insert(QStringLiteral("size"), f.size);
         if (f.kind == FieldKind::List) o.insert(QStringLiteral("fields"), fieldsJson(f.fields));
         out.append(o);
@@ -173,7 +192,8 @@ QJsonArray fieldsJson(const QList<FieldDef>& fields) {
 
 QJsonObject rowJson(const QList<FieldDef>& fields, const LicenceRow& row) {
     QJsonObject o;
-    for (const FieldDef& f : fields) o.insert(f.name, toJson(f, row.value(f.name)));
+    for (const FieldDef& f : fields)
+        o.insert(f.name, toJson(f, row.value(f.name)));
     return o;
 }
 
@@ -199,8 +219,10 @@ const FieldDef& LicenceField(const QString& name) {
 QVariant NormalizeValue(const FieldDef& field, const QVariant& value) {
     if (value.isNull() || !value.isValid()) return QVariant();
     switch (field.kind) {
-    case FieldKind::Text: return value.toString().left(field.size);
-    case FieldKind::Memo: return value.toString();
+    case FieldKind::Text:
+        return value.toString().left(field.size);
+    case FieldKind::Memo:
+        return value.toString();
     case FieldKind::Float: {
         QString t = value.toString().trimmed();
         t.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -214,8 +236,10 @@ QVariant NormalizeValue(const FieldDef& field, const QVariant& value) {
         const QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         return d.isValid() ? QVariant(d) : QVariant();
     }
-    case FieldKind::Integer: return value.toInt();
-    case FieldKind::List: break;
+    case FieldKind::Integer:
+        return value.toInt();
+    case FieldKind::List:
+        break;
     }
     throw std::invalid_argument("a list field has no single value");
 }
@@ -223,8 +247,10 @@ QVariant NormalizeValue(const FieldDef& field, const QVariant& value) {
 void LicenceRecord::setValue(const QString& name, const QVariant& value) {
     const FieldDef& f = LicenceField(name);
     const QVariant v = NormalizeValue(f, value);
-    if (v.isNull()) m_values.remove(f.name);
-    else m_values.insert(f.name, v);
+    if (v.isNull())
+        m_values.remove(f.name);
+    else
+        m_values.insert(f.name, v);
 }
 
 const QList<LicenceRow>& LicenceRecord::list(const QString& name) const {
@@ -258,7 +284,8 @@ void SaveLicenceRecord(const LicenceRecord& record, const QString& path) {
     for (const FieldDef& f : LicenceFields()) {
         if (f.kind == FieldKind::List) {
             QJsonArray rows;
-            for (const LicenceRow& r : record.list(f.name)) rows.append(rowJson(f.fields, r));
+            for (const LicenceRow& r : record.list(f.name))
+                rows.append(rowJson(f.fields, r));
             lists.insert(f.name, rows);
         } else {
             values.insert(f.name, toJson(f, record.value(f.name)));
@@ -270,20 +297,23 @@ void SaveLicenceRecord(const LicenceRecord& record, const QString& path) {
                            {QStringLiteral("record"), values},
                            {QStringLiteral("lists"), lists}};
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error(("Не удалось создать файл " + path).toStdString());
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(("Не удалось создать файл " + path).toStdString());
     file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
     if (!file.commit()) throw std::runtime_error(("Не удалось записать файл " + path).toStdString());
 }
 
 LicenceRecord LoadLicenceRecord(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(("Не удалось открыть файл " + path).toStdString());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Не удалось открыть файл " + path).toStdString());
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
     const QJsonObject root = doc.object();
-    if (error.error != QJsonParseError::NoError || root.value(QStringLiteral("format")).toString() !=
-                                                       QStringLiteral("ORV licence record"))
-        throw std::runtime_error(("Файл " + path + " не является файлом сведений о таможенном брокере").toStdString());
+    if (error.error != QJsonParseError::NoError ||
+        root.value(QStringLiteral("format")).toString() != QStringLiteral("ORV licence record"))
+        throw std::runtime_error(
+            ("Файл " + path + " не является файлом сведений о таможенном брокере").toStdString());
 
     LicenceRecord record;
     try {

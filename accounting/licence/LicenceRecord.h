@@ -15,31 +15,31 @@
 namespace orv::accounting::licence {
 
 enum class FieldKind {
-    Text,      // up to size characters
+    Text, // up to size characters
     Memo,
-    Float,     // a number shown as "0.00"; kept as its exact decimal text
-    Date,      // date (and time of day, always midnight here)
+    Float, // a number shown as "0.00"; kept as its exact decimal text
+    Date,  // date (and time of day, always midnight here)
     DateOnly,
     Integer,
-    List       // a nested list with fields of its own
+    List // a nested list with fields of its own
 };
 
 struct FieldDef {
     QString name;
     FieldKind kind = FieldKind::Text;
     QString label;
-    QStringList picks;        // texts offered by a pick list (others may be typed)
-    int size = 255;           // characters of a text field
-    QList<FieldDef> fields;   // the fields of a list, in order
+    QStringList picks;      // texts offered by a pick list (others may be typed)
+    int size = 255;         // characters of a text field
+    QList<FieldDef> fields; // the fields of a list, in order
 };
 
 // The record's fields in order.
 const QList<FieldDef>& LicenceFields();
 // The field of that name among fields (case-insensitive); nullptr when absent.
 const FieldDef* FindField(const QList<FieldDef>& fields, const QString& name);
-const FieldDef& LicenceField(const QString& name);  // throws std::out_of_range when absent
+const FieldDef& LicenceField(const QString& name); // throws std::out_of_range when absent
 
-using LicenceRow = QMap<QString, QVariant>;  // field name (upper case) -> value
+using LicenceRow = QMap<QString, QVariant>; // field name (upper case) -> value
 
 class LicenceRecord {
 public:

@@ -24,7 +24,8 @@ void TbWriter::name(const QString& name) {
     // Names are ASCII: each character's 8-bit code in a 16-bit unit.
     const QByteArray codes = name.toLatin1();
     m_out << qint32(codes.size() * 2);
-    for (const char c : codes) m_out << quint16(static_cast<unsigned char>(c));
+    for (const char c : codes)
+        m_out << quint16(static_cast<unsigned char>(c));
 }
 
 void TbWriter::text(const QString& text) {
@@ -48,23 +49,42 @@ double TbWriter::dateValue(const QDate& date) {
 void TbWriter::field(const FieldDef& field, const QVariant& value) {
     PropertyType type = TextType;
     switch (field.kind) {
-    case FieldKind::Text: type = TextType; break;
-    case FieldKind::Memo: type = MemoType; break;
-    case FieldKind::Integer: type = IntegerType; break;
-    case FieldKind::Float: type = FloatType; break;
+    case FieldKind::Text:
+        type = TextType;
+        break;
+    case FieldKind::Memo:
+        type = MemoType;
+        break;
+    case FieldKind::Integer:
+        type = IntegerType;
+        break;
+    case FieldKind::Float:
+        type = FloatType;
+        break;
     case FieldKind::Date:
-    case FieldKind::DateOnly: type = DateType; break;
-    default: throw TbFieldTypeError();
+    case FieldKind::DateOnly:
+        type = DateType;
+        break;
+    default:
+        throw TbFieldTypeError();
     }
     m_out << qint32(PropertyTag);
     name(field.name);
     m_out << qint32(type);
     switch (type) {
     case TextType:
-    case MemoType: text(value.toString()); break;
-    case IntegerType: m_out << qint32(value.toInt()); break;
-    case FloatType: m_out << (value.isNull() ? 0.0 : value.toString().toDouble()); break;
-    case DateType: m_out << dateValue(value.toDate()); break;
+    case MemoType:
+        text(value.toString());
+        break;
+    case IntegerType:
+        m_out << qint32(value.toInt());
+        break;
+    case FloatType:
+        m_out << (value.isNull() ? 0.0 : value.toString().toDouble());
+        break;
+    case DateType:
+        m_out << dateValue(value.toDate());
+        break;
     }
     check();
 }
@@ -75,10 +95,16 @@ void TbWriter::emptyProperty(const QString& propertyName, PropertyType type) {
     m_out << qint32(type);
     switch (type) {
     case TextType:
-    case MemoType: m_out << qint32(0); break;
-    case IntegerType: m_out << qint32(0); break;
+    case MemoType:
+        m_out << qint32(0);
+        break;
+    case IntegerType:
+        m_out << qint32(0);
+        break;
     case FloatType:
-    case DateType: m_out << 0.0; break;
+    case DateType:
+        m_out << 0.0;
+        break;
     }
     check();
 }
@@ -92,7 +118,8 @@ void properties(TbWriter& w, const LicenceRecord& record, std::initializer_list<
     }
 }
 
-void group(TbWriter& w, const LicenceRecord& record, const char* nodeName, std::initializer_list<const char*> names) {
+void group(TbWriter& w, const LicenceRecord& record, const char* nodeName,
+           std::initializer_list<const char*> names) {
     w.node(QString::fromLatin1(nodeName), qint32(names.size()));
     properties(w, record, names);
 }
@@ -108,7 +135,8 @@ void listNode(TbWriter& w, const LicenceRecord& record, const char* nodeName, co
     w.node(name, qint32(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         w.node(QString::number(i + 1), qint32(def.fields.size() + (withConnections ? 1 : 0)));
-        for (const FieldDef& f : def.fields) w.field(f, rows.at(i).value(f.name));
+        for (const FieldDef& f : def.fields)
+            w.field(f, rows.at(i).value(f.name));
         if (withConnections) {
             w.node(QStringLiteral("Connections"), 1);
             w.node(QStringLiteral("Connections"), 0);
@@ -125,14 +153,14 @@ void WriteTbFile(const LicenceRecord& record, QIODevice& device) {
     properties(w, record, {"INN", "OKPO", "NAIMTB", "URADR", "FADR", "STATUS", "DATEZ", "DOP", "LINK"});
     group(w, record, "Fhd", {"IFR", "USTKAP", "FONDS", "ACTIVES", "PLAT", "DATEPLAT", "DATEFHD", "REZFHD"});
     group(w, record, "Obespech",
-          {"KODB", "KODVAL", "SUMMA", "INNPL", "DATEPL", "DATEGTK", "BANKGB", "OKPOGB", "NOMGB", "DATEGB", "DATEEGB",
-           "ZALOG", "NZALOG", "DZALOG", "DEZALOG"});
+          {"KODB", "KODVAL", "SUMMA", "INNPL", "DATEPL", "DATEGTK", "BANKGB", "OKPOGB", "NOMGB", "DATEGB",
+           "DATEEGB", "ZALOG", "NZALOG", "DZALOG", "DEZALOG"});
     group(w, record, "Strah", {"STRAH", "INNSTRAH", "NSTRAH", "DESTRAH", "USTRAH", "SSTRAH"});
     listNode(w, record, "Specs", "SPECS");
     w.node(QStringLiteral("License"), 16);
     properties(w, record,
-               {"KTAM", "NLIC", "NPRIK", "DATELIC", "DATEELIC", "BLANK", "STATUSL", "PRICH", "DATERESH", "DATEB",
-                "DATEE", "STATUSTB", "KODTAM"});
+               {"KTAM", "NLIC", "NPRIK", "DATELIC", "DATEELIC", "BLANK", "STATUSL", "PRICH", "DATERESH",
+                "DATEB", "DATEE", "STATUSTB", "KODTAM"});
     listNode(w, record, "Lictranses", "LICTRANSES");
     listNode(w, record, "Lictnveds", "LICTNVEDS");
     listNode(w, record, "Liccopys", "LICCOPYS");
@@ -144,14 +172,17 @@ void WriteTbFile(const LicenceRecord& record, QIODevice& device) {
 
     using T = TbWriter::PropertyType;
     const std::pair<const char*, T> card[] = {
-        {"NAIMTB", T::TextType},   {"INN", T::TextType},     {"STATUS", T::TextType},   {"KTAM", T::TextType},
-        {"NLIC", T::TextType},     {"DATEELIC", T::DateType}, {"STATUSTB", T::TextType}, {"STATUSL", T::TextType},
-        {"SUMMA", T::FloatType},   {"KODVAL", T::TextType},  {"KODB", T::TextType},     {"DATEEOB", T::DateType},
-        {"SPEC1", T::IntegerType}, {"SPEC2", T::IntegerType}, {"IFR", T::FloatType},     {"PLAT", T::FloatType},
-        {"DATEFHD", T::DateType},  {"KOLDOG", T::IntegerType}, {"KOLLIC", T::IntegerType},
+        {"NAIMTB", T::TextType},    {"INN", T::TextType},      {"STATUS", T::TextType},
+        {"KTAM", T::TextType},      {"NLIC", T::TextType},     {"DATEELIC", T::DateType},
+        {"STATUSTB", T::TextType},  {"STATUSL", T::TextType},  {"SUMMA", T::FloatType},
+        {"KODVAL", T::TextType},    {"KODB", T::TextType},     {"DATEEOB", T::DateType},
+        {"SPEC1", T::IntegerType},  {"SPEC2", T::IntegerType}, {"IFR", T::FloatType},
+        {"PLAT", T::FloatType},     {"DATEFHD", T::DateType},  {"KOLDOG", T::IntegerType},
+        {"KOLLIC", T::IntegerType},
     };
     w.node(QStringLiteral("Card"), qint32(std::size(card)));
-    for (const auto& [name, type] : card) w.emptyProperty(QString::fromLatin1(name), type);
+    for (const auto& [name, type] : card)
+        w.emptyProperty(QString::fromLatin1(name), type);
 }
 
 void WriteTbFile(const LicenceRecord& record, const QString& path) {

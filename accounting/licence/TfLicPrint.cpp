@@ -16,7 +16,7 @@ TfLicPrint::TfLicPrint(const LicenceRecord& record, QWidget* owner)
     m_ui->setupUi(this);
     setWindowState(windowState() | Qt::WindowMaximized);
     m_bar = std::make_unique<orv::report::PreviewBarController>(orv::report::previewBarControlsOf(*m_ui),
-                                                                    m_ui->ppViewer1);
+                                                                m_ui->ppViewer1);
     m_bar->documentName = QStringLiteral("Сведения о таможенном брокере");
 
     m_data = LicencePrintData(record);
@@ -27,7 +27,9 @@ TfLicPrint::TfLicPrint(const LicenceRecord& record, QWidget* owner)
 
 TfLicPrint::~TfLicPrint() = default;
 
-orv::report::ReportPreview* TfLicPrint::preview() const { return m_ui->ppViewer1; }
+orv::report::ReportPreview* TfLicPrint::preview() const {
+    return m_ui->ppViewer1;
+}
 
 void TfLicPrint::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -29,7 +29,8 @@ const QString kTbFilter = QStringLiteral("Формат для таможни (*.
 
 } // namespace
 
-QString DialogLicenceQuestions::saveFileName(QWidget* parent, const QString& filter, const QString& defaultSuffix) {
+QString DialogLicenceQuestions::saveFileName(QWidget* parent, const QString& filter,
+                                             const QString& defaultSuffix) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -50,17 +51,22 @@ QString DialogLicenceQuestions::openFileName(QWidget* parent, const QString& fil
 }
 
 LicenceWindowQuestions::Answer DialogLicenceQuestions::askSaveChanges(QWidget* parent) {
-    switch (QMessageBox::question(parent, QStringLiteral("Подтверждение"), QStringLiteral("Сохранить изменения?"),
+    switch (QMessageBox::question(parent, QStringLiteral("Подтверждение"),
+                                  QStringLiteral("Сохранить изменения?"),
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
     }
 }
 
 TfLicense::TfLicense(orv::fb::Attachment& dbORV, std::function<bool()> queriesOff, QWidget* owner,
                      LicenceWindowQuestions* questions)
-    : QDialog(owner), m_ui(std::make_unique<Ui::TfLicense>()), m_db(dbORV), m_queriesOff(std::move(queriesOff)) {
+    : QDialog(owner), m_ui(std::make_unique<Ui::TfLicense>()), m_db(dbORV),
+      m_queriesOff(std::move(queriesOff)) {
     if (!questions) {
         m_ownQuestions = std::make_unique<DialogLicenceQuestions>();
         questions = m_ownQuestions.get();
@@ -107,7 +113,8 @@ QWidget* TfLicense::makeEditor(const FieldDef& field, QWidget* parent) {
     return w;
 }
 
-void TfLicense::addFields(QWidget* page, std::initializer_list<const char*> names, const QString& groupTitle) {
+void TfLicense::addFields(QWidget* page, std::initializer_list<const char*> names,
+                          const QString& groupTitle) {
     QWidget* holder = page;
     if (!groupTitle.isEmpty()) {
         auto* box = new QGroupBox(groupTitle, page);
@@ -119,8 +126,10 @@ void TfLicense::addFields(QWidget* page, std::initializer_list<const char*> name
         const FieldDef& f = LicenceField(QString::fromLatin1(n));
         form->addRow(f.label + QLatin1Char(':'), makeEditor(f, holder));
     }
-    if (holder == page) static_cast<QVBoxLayout*>(page->layout())->addLayout(form);
-    else holder->setLayout(form);
+    if (holder == page)
+        static_cast<QVBoxLayout*>(page->layout())->addLayout(form);
+    else
+        holder->setLayout(form);
 }
 
 void TfLicense::addList(QWidget* page, const char* name) {
@@ -144,11 +153,12 @@ void TfLicense::buildPages() {
     addList(u.tsLicense, "LICTRANSES");
     addList(u.tsLicense, "LICTNVEDS");
     addList(u.tsLicense, "LICCOPYS");
-    addFields(u.tsLicense, {"KTAM", "NLIC", "NPRIK", "DATELIC", "DATEELIC", "BLANK", "STATUSL", "PRICH", "DATERESH",
-                            "DATEB", "DATEE", "STATUSTB", "KODTAM"});
+    addFields(u.tsLicense, {"KTAM", "NLIC", "NPRIK", "DATELIC", "DATEELIC", "BLANK", "STATUSL", "PRICH",
+                            "DATERESH", "DATEB", "DATEE", "STATUSTB", "KODTAM"});
     addFields(u.tsObespech, {"SUMMA", "KODVAL", "KODB"});
     addFields(u.tsObespech, {"INNPL", "DATEPL", "DATEGTK"}, QStringLiteral("Депозит"));
-    addFields(u.tsObespech, {"BANKGB", "OKPOGB", "NOMGB", "DATEGB", "DATEEGB"}, QStringLiteral("Гарантия банка"));
+    addFields(u.tsObespech, {"BANKGB", "OKPOGB", "NOMGB", "DATEGB", "DATEEGB"},
+              QStringLiteral("Гарантия банка"));
     addFields(u.tsObespech, {"ZALOG", "NZALOG", "DZALOG", "DEZALOG"}, QStringLiteral("Залог"));
     addList(u.tsSpecs, "SPECS");
     addFields(u.tsFhd, {"IFR", "USTKAP", "FONDS", "ACTIVES", "PLAT", "DATEPLAT", "DATEFHD", "REZFHD"});
@@ -172,9 +182,12 @@ LicenceRecord TfLicense::record() const {
         }
         QWidget* w = m_editors.value(f.name);
         QString text;
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) text = memo->toPlainText();
-        else if (auto* combo = qobject_cast<QComboBox*>(w)) text = combo->currentText();
-        else if (auto* edit = qobject_cast<QLineEdit*>(w)) text = edit->text();
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            text = memo->toPlainText();
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            text = combo->currentText();
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            text = edit->text();
         try {
             r.setValue(f.name, ParseDisplayValue(f, text));
         } catch (const std::invalid_argument& e) {
@@ -193,9 +206,12 @@ void TfLicense::setRecord(const LicenceRecord& record) {
         }
         const QString text = DisplayValue(f, record.value(f.name));
         QWidget* w = m_editors.value(f.name);
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) memo->setPlainText(text);
-        else if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentText(text);
-        else if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(text);
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            memo->setPlainText(text);
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            combo->setCurrentText(text);
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->setText(text);
     }
 }
 
@@ -206,7 +222,7 @@ bool TfLicense::run(const std::function<void()>& command) {
 bool TfLicense::bSaveClick() {
     bool saved = false;
     run([&] {
-        const LicenceRecord r = record();  // a mistyped value stops before the dialog
+        const LicenceRecord r = record(); // a mistyped value stops before the dialog
         const QString file = m_questions->saveFileName(this, kCdsFilter, QStringLiteral("cds"));
         if (file.isEmpty()) return;
         SaveLicenceRecord(r, file);
@@ -223,7 +239,9 @@ void TfLicense::bOpenClick() {
     });
 }
 
-void TfLicense::bExitClick() { close(); }
+void TfLicense::bExitClick() {
+    close();
+}
 
 void TfLicense::bLoadFromBKClick() {
     run([&] {
@@ -253,7 +271,9 @@ void TfLicense::bPrintClick() {
     });
 }
 
-void TfLicense::reject() { close(); }
+void TfLicense::reject() {
+    close();
+}
 
 void TfLicense::closeEvent(QCloseEvent* event) {
     if (m_queriesOff && m_queriesOff()) {
@@ -269,8 +289,11 @@ void TfLicense::closeEvent(QCloseEvent* event) {
             return;
         }
         break;
-    case LicenceWindowQuestions::Answer::No: break;
-    case LicenceWindowQuestions::Answer::Cancel: event->ignore(); return;
+    case LicenceWindowQuestions::Answer::No:
+        break;
+    case LicenceWindowQuestions::Answer::Cancel:
+        event->ignore();
+        return;
     }
     event->accept();
     done(QDialog::Rejected);

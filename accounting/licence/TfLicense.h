@@ -57,7 +57,9 @@ public:
     void setRecord(const LicenceRecord& record);
 
     QWidget* editor(const QString& fieldName) const { return m_editors.value(fieldName.toUpper()); }
-    LicenceListEditor* listEditor(const QString& fieldName) const { return m_lists.value(fieldName.toUpper()); }
+    LicenceListEditor* listEditor(const QString& fieldName) const {
+        return m_lists.value(fieldName.toUpper());
+    }
     Ui::TfLicense* ui() const { return m_ui.get(); }
 
     // The commands of the window's buttons.
@@ -76,7 +78,8 @@ protected:
 private:
     void buildPages();
     QWidget* makeEditor(const FieldDef& field, QWidget* parent);
-    void addFields(QWidget* page, std::initializer_list<const char*> names, const QString& groupTitle = QString());
+    void addFields(QWidget* page, std::initializer_list<const char*> names,
+                   const QString& groupTitle = QString());
     void addList(QWidget* page, const char* name);
     // Runs a command under the application's error guard; the window stays open on an error.
     bool run(const std::function<void()>& command);

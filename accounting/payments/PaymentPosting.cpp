@@ -19,29 +19,31 @@ QList<orv::Decimal> AmountsOf(const orv::data::Dataset& ds, const QStringList& f
 }
 
 const CustomsPaymentFields& CustomsPaymentFields::of(orv::dm::CardPaymentKind kind) {
-    static const CustomsPaymentFields rub{
-        orv::dm::CardPaymentKind::PP,
-        QStringLiteral("ID_RPAY"),
-        QStringLiteral("R_WHOPAID"),
-        QStringLiteral("PP_NUMBER"),
-        QStringLiteral("PP_DATE"),
-        {QStringLiteral("R_TAMPROC"), QStringLiteral("R_IMPPOSHL"), QStringLiteral("R_AKCIZ"), QStringLiteral("R_NDS"),
-         QStringLiteral("R_SPECPOSHL"), QStringLiteral("R_DOP3")}};
-    static const CustomsPaymentFields val{
-        orv::dm::CardPaymentKind::ZP,
-        QStringLiteral("ID_VPAY"),
-        QStringLiteral("V_WHOPAID"),
-        QStringLiteral("ZP_NUMBER"),
-        QStringLiteral("ZP_DATE"),
-        {QStringLiteral("V_TAMPROC"), QStringLiteral("V_IMPPOSHL"), QStringLiteral("V_AKCIZ"), QStringLiteral("V_NDS"),
-         QStringLiteral("V_SPECPOSHL"), QStringLiteral("V_DOP3")}};
+    static const CustomsPaymentFields rub{orv::dm::CardPaymentKind::PP,
+                                          QStringLiteral("ID_RPAY"),
+                                          QStringLiteral("R_WHOPAID"),
+                                          QStringLiteral("PP_NUMBER"),
+                                          QStringLiteral("PP_DATE"),
+                                          {QStringLiteral("R_TAMPROC"), QStringLiteral("R_IMPPOSHL"),
+                                           QStringLiteral("R_AKCIZ"), QStringLiteral("R_NDS"),
+                                           QStringLiteral("R_SPECPOSHL"), QStringLiteral("R_DOP3")}};
+    static const CustomsPaymentFields val{orv::dm::CardPaymentKind::ZP,
+                                          QStringLiteral("ID_VPAY"),
+                                          QStringLiteral("V_WHOPAID"),
+                                          QStringLiteral("ZP_NUMBER"),
+                                          QStringLiteral("ZP_DATE"),
+                                          {QStringLiteral("V_TAMPROC"), QStringLiteral("V_IMPPOSHL"),
+                                           QStringLiteral("V_AKCIZ"), QStringLiteral("V_NDS"),
+                                           QStringLiteral("V_SPECPOSHL"), QStringLiteral("V_DOP3")}};
     return kind == orv::dm::CardPaymentKind::PP ? rub : val;
 }
 
 // Sets the declaration's key and the broker as payer on a new row.
-void StartCustomsPayment(orv::data::Dataset& ds, const orv::data::Dataset* gtd, const CustomsPaymentFields& f) {
+void StartCustomsPayment(orv::data::Dataset& ds, const orv::data::Dataset* gtd,
+                         const CustomsPaymentFields& f) {
     if (gtd && gtd->isActive() && gtd->recNo() >= 0)
-        ds.fieldByName(QStringLiteral("ID_GTD")).setValue(gtd->currentRecord().value(QStringLiteral("ID_GTD")));
+        ds.fieldByName(QStringLiteral("ID_GTD"))
+            .setValue(gtd->currentRecord().value(QStringLiteral("ID_GTD")));
     ds.fieldByName(f.whoPaid).setValue(0);
 }
 
@@ -55,11 +57,13 @@ void TakePickedDocument(orv::data::Dataset& ds, const CustomsPaymentFields& f, c
 
 // Checks a broker's payment against the balance, then posts the row (off the customs card
 // when asked and no document was chosen).
-void SaveCustomsPayment(PaymentContext& env, orv::data::Dataset& ds, const CustomsPaymentFields& f, bool fromCard,
-                        const std::function<void(const QList<orv::Decimal>&, const QVariant&)>& checkBalance) {
+void SaveCustomsPayment(
+    PaymentContext& env, orv::data::Dataset& ds, const CustomsPaymentFields& f, bool fromCard,
+    const std::function<void(const QList<orv::Decimal>&, const QVariant&)>& checkBalance) {
     const bool broker = ds.fieldByName(f.whoPaid).asInteger() == 0;
     // A stored payment being changed gives its own amounts back to the balance first.
-    const QVariant stored = ds.state() == orv::data::DatasetState::Edit ? ds.fieldByName(f.key).value() : QVariant();
+    const QVariant stored =
+        ds.state() == orv::data::DatasetState::Edit ? ds.fieldByName(f.key).value() : QVariant();
     if (broker) checkBalance(AmountsOf(ds, f.amounts), stored);
     if (broker && fromCard && ds.fieldByName(f.number).asString().isEmpty())
         PostWithCardPayment(env, f.kind);

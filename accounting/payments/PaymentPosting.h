@@ -41,7 +41,8 @@ struct CustomsPaymentFields {
 
 // A new payment row: the key of the current declaration of `gtd` (when it has a row) and the
 // broker as the payer.
-void StartCustomsPayment(orv::data::Dataset& ds, const orv::data::Dataset* gtd, const CustomsPaymentFields& f);
+void StartCustomsPayment(orv::data::Dataset& ds, const orv::data::Dataset* gtd,
+                         const CustomsPaymentFields& f);
 
 // The document a picker returned (number, date as "dd.MM.yyyy") into the row being edited;
 // nothing when the picker was cancelled (an empty number) or the row is not being edited.
@@ -52,7 +53,8 @@ void TakePickedDocument(orv::data::Dataset& ds, const CustomsPaymentFields& f, c
 // `checkBalance` (its amounts and, for a stored row being changed, its key, so that its own
 // amounts go back to the balance), then the row is posted, written off the customs card when
 // `fromCard` and no document was chosen.
-void SaveCustomsPayment(PaymentContext& env, orv::data::Dataset& ds, const CustomsPaymentFields& f, bool fromCard,
+void SaveCustomsPayment(PaymentContext& env, orv::data::Dataset& ds, const CustomsPaymentFields& f,
+                        bool fromCard,
                         const std::function<void(const QList<orv::Decimal>&, const QVariant&)>& checkBalance);
 
 } // namespace orv::accounting

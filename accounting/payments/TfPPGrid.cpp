@@ -12,7 +12,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-
 namespace {
 
 const QChar nbsp(0x00A0);
@@ -63,8 +62,9 @@ TfPPGrid::TfPPGrid(orv::data::Dataset* lookup, QWidget* parent)
     KodTam.clear();
 
     m_model = new orv::data::TableModel(m_lookup, this);
-    const QStringList columns{QStringLiteral("PP_NUMBER"), QStringLiteral("PP_DATE"), QStringLiteral("SUMMA"),
-                              QStringLiteral("OSTATOK_RUB"), QStringLiteral("KOD_TAM"), QStringLiteral("PRIM")};
+    const QStringList columns{QStringLiteral("PP_NUMBER"), QStringLiteral("PP_DATE"),
+                              QStringLiteral("SUMMA"),     QStringLiteral("OSTATOK_RUB"),
+                              QStringLiteral("KOD_TAM"),   QStringLiteral("PRIM")};
     m_model->setColumns(columns);
     m_model->setColumnTitle(QStringLiteral("PP_NUMBER"), nbsp + QStringLiteral("Номер:"));
     m_model->setColumnTitle(QStringLiteral("PP_DATE"), nbsp + QStringLiteral("Дата:"));
@@ -74,7 +74,8 @@ TfPPGrid::TfPPGrid(orv::data::Dataset* lookup, QWidget* parent)
     m_model->setColumnTitle(QStringLiteral("PRIM"), QStringLiteral("Примечание"));
     setUpGrid(m_ui->RxDBGrid1, m_model, m_lookup);
     const int widths[] = {75, 70, 100, 100, 126};
-    for (int c = 0; c < 5; ++c) m_ui->RxDBGrid1->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 5; ++c)
+        m_ui->RxDBGrid1->setColumnWidth(c, widths[c]);
 
     m_ct = new QTimer(this);
     m_ct->setObjectName(QStringLiteral("CT"));
@@ -82,14 +83,16 @@ TfPPGrid::TfPPGrid(orv::data::Dataset* lookup, QWidget* parent)
     m_ct->setSingleShot(false);
     connect(m_ct, &QTimer::timeout, this, [this] { CTTimer(); });
     connect(m_ui->RxDBGrid1, &QTableView::clicked, this, [this](const QModelIndex&) { gridCellClick(); });
-    connect(m_ui->RxDBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex&) { gridDblClick(); });
+    connect(m_ui->RxDBGrid1, &QTableView::doubleClicked, this,
+            [this](const QModelIndex&) { gridDblClick(); });
 
     if (m_lookup) {
         connect(m_lookup, &orv::data::Dataset::activeRowChanged, this, [this] { showPrim(); });
         connect(m_lookup, &orv::data::Dataset::dataSetChanged, this, [this] { showPrim(); });
     }
     confirm = [this](const QString& question) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Подтвердите"), question, QMessageBox::Yes | QMessageBox::No, this);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Подтвердите"), question,
+                        QMessageBox::Yes | QMessageBox::No, this);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
         box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
         return box.exec() == QMessageBox::Yes;
@@ -111,11 +114,17 @@ void TfPPGrid::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TfPPGrid::focusList() { m_ui->RxDBGrid1->setFocus(); }
+void TfPPGrid::focusList() {
+    m_ui->RxDBGrid1->setFocus();
+}
 
-void TfPPGrid::gridCellClick() { m_ct->start(); }
+void TfPPGrid::gridCellClick() {
+    m_ct->start();
+}
 
-void TfPPGrid::CTTimer() { m_ct->stop(); }
+void TfPPGrid::CTTimer() {
+    m_ct->stop();
+}
 
 void TfPPGrid::gridDblClick() {
     if (!m_ct->isActive()) return;
@@ -126,10 +135,11 @@ void TfPPGrid::gridDblClick() {
 }
 
 void TfPPGrid::done(int r) {
-    if (r == QDialog::Accepted && !KodTam.isEmpty() && m_lookup && m_lookup->isActive() && !m_lookup->isEmpty() &&
-        m_lookup->fieldByName(QStringLiteral("KOD_TAM")).asString() != KodTam) {
-        const QString question = QStringLiteral("Код таможни платежного поручения отличается от кода таможни, указанного в ГТД!") +
-                                 QLatin1Char('\n') + QStringLiteral("Вы хотите продолжить?");
+    if (r == QDialog::Accepted && !KodTam.isEmpty() && m_lookup && m_lookup->isActive() &&
+        !m_lookup->isEmpty() && m_lookup->fieldByName(QStringLiteral("KOD_TAM")).asString() != KodTam) {
+        const QString question =
+            QStringLiteral("Код таможни платежного поручения отличается от кода таможни, указанного в ГТД!") +
+            QLatin1Char('\n') + QStringLiteral("Вы хотите продолжить?");
         if (!confirm || !confirm(question)) return;
     }
     QDialog::done(r);
@@ -138,7 +148,8 @@ void TfPPGrid::done(int r) {
 bool TfPPGrid::SelectPP(QString& number, QString& date, int maxLength) {
     const bool ok = exec() == QDialog::Accepted;
     if (ok && m_lookup) {
-        orv::load::currentNumberAndDate(*m_lookup, QStringLiteral("PP_NUMBER"), QStringLiteral("PP_DATE"), number, date, maxLength);
+        orv::load::currentNumberAndDate(*m_lookup, QStringLiteral("PP_NUMBER"), QStringLiteral("PP_DATE"),
+                                        number, date, maxLength);
     } else {
         number.clear();
         date.clear();
@@ -158,7 +169,8 @@ TfZPGrid::TfZPGrid(orv::data::Dataset* lookup, QWidget* parent)
     m_model->setColumnTitle(QStringLiteral("OSTATOK_VAL"), QStringLiteral("Остаток"));
     setUpGrid(m_ui->RxDBGrid1, m_model, m_lookup);
     const int widths[] = {75, 75, 100, 100, 160};
-    for (int c = 0; c < 5; ++c) m_ui->RxDBGrid1->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 5; ++c)
+        m_ui->RxDBGrid1->setColumnWidth(c, widths[c]);
 }
 
 TfZPGrid::~TfZPGrid() = default;
@@ -168,12 +180,15 @@ void TfZPGrid::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TfZPGrid::focusList() { m_ui->RxDBGrid1->setFocus(); }
+void TfZPGrid::focusList() {
+    m_ui->RxDBGrid1->setFocus();
+}
 
 bool TfZPGrid::SelectZP(QString& number, QString& date, int maxLength) {
     const bool ok = exec() == QDialog::Accepted;
     if (ok && m_lookup) {
-        orv::load::currentNumberAndDate(*m_lookup, QStringLiteral("ZP_NUMBER"), QStringLiteral("ZP_DATE"), number, date, maxLength);
+        orv::load::currentNumberAndDate(*m_lookup, QStringLiteral("ZP_NUMBER"), QStringLiteral("ZP_DATE"),
+                                        number, date, maxLength);
     } else {
         number.clear();
         date.clear();

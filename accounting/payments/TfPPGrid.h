@@ -36,7 +36,9 @@ public:
 
     // The picker as the write-off choice uses it: SelectPP on the grid.
     void focusList() override;
-    bool pick(QString& number, QString& date, int maxLength) override { return SelectPP(number, date, maxLength); }
+    bool pick(QString& number, QString& date, int maxLength) override {
+        return SelectPP(number, date, maxLength);
+    }
 
     // The confirmation asked when the chosen order's office differs from KodTam (Yes = true);
     // the program asks in a message box, tests answer themselves.
@@ -77,7 +79,9 @@ public:
     bool SelectZP(QString& number, QString& date, int maxLength = 255);
 
     void focusList() override;
-    bool pick(QString& number, QString& date, int maxLength) override { return SelectZP(number, date, maxLength); }
+    bool pick(QString& number, QString& date, int maxLength) override {
+        return SelectZP(number, date, maxLength);
+    }
 
     Ui::TfZPGrid* ui() const { return m_ui.get(); }
     orv::data::TableModel& model() const { return *m_model; }

@@ -15,7 +15,9 @@ namespace orv::accounting {
 
 namespace {
 
-const CustomsPaymentFields& fields() { return CustomsPaymentFields::of(orv::dm::CardPaymentKind::PP); }
+const CustomsPaymentFields& fields() {
+    return CustomsPaymentFields::of(orv::dm::CardPaymentKind::PP);
+}
 
 } // namespace
 
@@ -29,9 +31,10 @@ TfPayRub::TfPayRub(const PaymentContext& env, QWidget* owner)
     b->bind(m_ui->edPP_NUMBER, QStringLiteral("PP_NUMBER"));
     b->bind(m_ui->lPP_DATE, QStringLiteral("PP_DATE"));
     // In the order of the checked amounts.
-    QLineEdit* const amounts[] = {m_ui->edR_TAMPROC, m_ui->edR_IMPPOSHL, m_ui->edR_AKCIZ,
-                                  m_ui->edR_NDS, m_ui->edR_SPECPOSHL, m_ui->edR_DOP3};
-    for (int i = 0; i < 6; ++i) b->bind(amounts[i], fields().amounts.at(i));
+    QLineEdit* const amounts[] = {m_ui->edR_TAMPROC, m_ui->edR_IMPPOSHL,  m_ui->edR_AKCIZ,
+                                  m_ui->edR_NDS,     m_ui->edR_SPECPOSHL, m_ui->edR_DOP3};
+    for (int i = 0; i < 6; ++i)
+        b->bind(amounts[i], fields().amounts.at(i));
 
     // Clicks only: showing the row sets the buttons without writing anything.
     connect(m_ui->rbClient, &QRadioButton::clicked, this,

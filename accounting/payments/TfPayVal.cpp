@@ -16,7 +16,9 @@ namespace orv::accounting {
 
 namespace {
 
-const CustomsPaymentFields& fields() { return CustomsPaymentFields::of(orv::dm::CardPaymentKind::ZP); }
+const CustomsPaymentFields& fields() {
+    return CustomsPaymentFields::of(orv::dm::CardPaymentKind::ZP);
+}
 
 } // namespace
 
@@ -31,9 +33,10 @@ TfPayVal::TfPayVal(const PaymentContext& env, QWidget* owner)
     b->bind(m_ui->edZP_NUMBER, QStringLiteral("ZP_NUMBER"));
     b->bind(m_ui->lZP_DATE, QStringLiteral("ZP_DATE"));
     // In the order of the checked amounts.
-    QLineEdit* const amounts[] = {m_ui->edV_TAMPROC, m_ui->edV_IMPPOSHL, m_ui->edV_AKCIZ,
-                                  m_ui->edV_NDS, m_ui->edV_SPECPOSHL, m_ui->edV_DOP3};
-    for (int i = 0; i < 6; ++i) b->bind(amounts[i], fields().amounts.at(i));
+    QLineEdit* const amounts[] = {m_ui->edV_TAMPROC, m_ui->edV_IMPPOSHL,  m_ui->edV_AKCIZ,
+                                  m_ui->edV_NDS,     m_ui->edV_SPECPOSHL, m_ui->edV_DOP3};
+    for (int i = 0; i < 6; ++i)
+        b->bind(amounts[i], fields().amounts.at(i));
     m_ui->cbTK->setChecked(false);
     connect(m_ui->bSelZP, &QPushButton::clicked, this, orv::app::guarded(this, [this] { bSelZPClick(); }));
     connect(m_ui->bOK, &QPushButton::clicked, this, [this] { bOKClick(); });

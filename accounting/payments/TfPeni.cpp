@@ -47,7 +47,8 @@ orv::fb::Value dateOf(const QString& text) {
 TfPeni::TfPeni(const PaymentContext& env, QWidget* owner)
     : QDialog(owner), m_env(env), m_ui(std::make_unique<Ui::TfPeni>()) {
     m_ui->setupUi(this);
-    for (QLineEdit* amount : {m_ui->edPeni, m_ui->edKTS, m_ui->edDoplata}) orv::data::setNumberInput(amount, 2);
+    for (QLineEdit* amount : {m_ui->edPeni, m_ui->edKTS, m_ui->edDoplata})
+        orv::data::setNumberInput(amount, 2);
     connect(m_ui->rbClient, &QRadioButton::clicked, this, [this] { updateStates(); });
     connect(m_ui->rbBroker, &QRadioButton::clicked, this, [this] { updateStates(); });
     connect(m_ui->rbRecalcZP, &QRadioButton::clicked, this,
@@ -182,7 +183,8 @@ void TfPeni::bOKClick() {
         const bool intoGoods = m_mode == 0 && m_env.ask &&
                                m_env.ask->confirmYesNo(QStringLiteral("Занести пени и доплату в товары?"));
         // The goods line and the booking are written together or not at all.
-        orv::data::Query* goods = intoGoods ? qobject_cast<orv::data::Query*>(m_env.context.lists.qGTDTov) : nullptr;
+        orv::data::Query* goods =
+            intoGoods ? qobject_cast<orv::data::Query*>(m_env.context.lists.qGTDTov) : nullptr;
         orv::fb::TransactionGuard tx(*m_env.context.db);
         if (goods) goods->setTransaction(&tx.transaction());
         try {
@@ -195,7 +197,8 @@ void TfPeni::bOKClick() {
             tx.rollback();
             // The goods list shows again what is stored.
             if (goods)
-                orv::app::runGuarded(orv::app::ErrorSender::of(this), [goods] { goods->reopenKeepBookmark(); });
+                orv::app::runGuarded(orv::app::ErrorSender::of(this),
+                                     [goods] { goods->reopenKeepBookmark(); });
             throw;
         }
     });

@@ -49,7 +49,8 @@ orv::Decimal StoredBrokerAmounts(orv::fb::Attachment& db, bool rub, const QVaria
 // question throws PaymentRefused. `storedKey`: the key of the payment being changed (null for a
 // new one), whose stored amounts the balance gets back first.
 // Roubles: the debt is the sum of the amounts.
-void CheckRubShortfall(PaymentContext& env, const QList<orv::Decimal>& amounts, const QVariant& storedKey = {});
+void CheckRubShortfall(PaymentContext& env, const QList<orv::Decimal>& amounts,
+                       const QVariant& storedKey = {});
 // Currency: the debt is round(sum of the amounts times the dollar rate of the declaration's
 // date); without a rate a warning is shown and nothing is checked.
 void CheckValShortfall(PaymentContext& env, const QString& idGtd, const QList<orv::Decimal>& amounts,

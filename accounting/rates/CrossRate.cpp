@@ -12,8 +12,8 @@ namespace {
 constexpr int FactorScale = 10;
 
 struct RateMessages {
-    QString notFound;   // %1 the code, when the text has a place for it
-    QString incorrect;  // %1, %2 the codes, likewise
+    QString notFound;  // %1 the code, when the text has a place for it
+    QString incorrect; // %1, %2 the codes, likewise
 };
 
 // The newer layout's messages are plain texts without places for the codes.
@@ -33,7 +33,8 @@ orv::Decimal rateOf(LoadSession& session, const QString& code, const QDate& date
     return kurs.divided(units, FactorScale);
 }
 
-orv::Decimal crossRate(LoadSession& session, QString from, QString to, const QDate& date, const RateMessages& msg) {
+orv::Decimal crossRate(LoadSession& session, QString from, QString to, const QDate& date,
+                       const RateMessages& msg) {
     if (from.isEmpty()) from = QStringLiteral("643");
     if (to.isEmpty()) to = QStringLiteral("643");
     if (from == to || (isRoubleCode(from) && isRoubleCode(to))) return orv::Decimal(1, 0);
@@ -47,7 +48,6 @@ orv::Decimal amountOf(const QVariant& v) {
     if (v.isNull()) return orv::Decimal();
     return orv::data::decimalOf(v);
 }
-
 
 } // namespace
 
@@ -66,7 +66,8 @@ orv::Decimal GetCrossRateN(LoadSession& session, const QString& from, const QStr
     return crossRate(session, from, to, date, msg);
 }
 
-orv::Decimal CustomsValueRub(LoadSession& session, const QString& typeCode, const QDate& date, const orv::Decimal& value) {
+orv::Decimal CustomsValueRub(LoadSession& session, const QString& typeCode, const QDate& date,
+                             const orv::Decimal& value) {
     if (typeCode == QLatin1String("31") || typeCode == QLatin1String("32"))
         return value * GetCrossRate(session, QStringLiteral("840"), QStringLiteral("643"), date);
     return value;
@@ -79,8 +80,8 @@ CrossRateFunction crossRateOf(LoadSession& session) {
 }
 
 void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
-            const QVariant& amount, std::optional<orv::Decimal>* currencySum, std::optional<orv::Decimal>* roubleSum,
-            const QDate& date) {
+            const QVariant& amount, std::optional<orv::Decimal>* currencySum,
+            std::optional<orv::Decimal>* roubleSum, const QDate& date) {
     const orv::Decimal value = amountOf(amount);
     if (value.isZero()) return;
     if (isRoubleCode(currency)) {
@@ -98,7 +99,8 @@ void SetPay(const CrossRateFunction& rate, const QString& currency, const QStrin
 }
 
 void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
-            const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date) {
+            const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum,
+            const QDate& date) {
     const auto sumOf = [](orv::data::Field* f) {
         return f && !f->isNull() ? std::optional<orv::Decimal>(f->asDecimal()) : std::nullopt;
     };
@@ -110,8 +112,9 @@ void SetPay(const CrossRateFunction& rate, const QString& currency, const QStrin
     if (roubleSum && roubleValue != sumOf(roubleSum)) roubleSum->setValue(orv::data::toVariant(*roubleValue));
 }
 
-void SetPay(LoadSession& session, const QString& currency, const QString& sourceCurrency, const QVariant& amount,
-            orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date) {
+void SetPay(LoadSession& session, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum,
+            const QDate& date) {
     SetPay(crossRateOf(session), currency, sourceCurrency, amount, currencySum, roubleSum, date);
 }
 

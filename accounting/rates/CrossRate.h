@@ -27,18 +27,20 @@ orv::Decimal GetCrossRate(LoadSession& session, const QString& from, const QStri
 // "IDS_VAL_INCORRECT".
 orv::Decimal GetCrossRateN(LoadSession& session, const QString& from, const QString& to, const QDate& date);
 
-bool isRoubleCode(const QString& code);   // "643", "810" or empty
+bool isRoubleCode(const QString& code); // "643", "810" or empty
 
 // The customs value in roubles: for declaration types "31" and "32" the value is in US dollars
 // and is converted at the rate of the date.
-orv::Decimal CustomsValueRub(LoadSession& session, const QString& typeCode, const QDate& date, const orv::Decimal& value);
+orv::Decimal CustomsValueRub(LoadSession& session, const QString& typeCode, const QDate& date,
+                             const orv::Decimal& value);
 
 // Whether a percentage customs fee of goods with this commodity code (trimmed) is reckoned on
 // the declaration's total customs value rather than on the goods' own.
 bool IsWholeValueFeeCode(const QString& commodityCode);
 
 // A cross-rate source (the session's GET_VAL_KURS in the program, any function in a test).
-using CrossRateFunction = std::function<orv::Decimal(const QString& from, const QString& to, const QDate& date)>;
+using CrossRateFunction =
+    std::function<orv::Decimal(const QString& from, const QString& to, const QDate& date)>;
 CrossRateFunction crossRateOf(LoadSession& session);
 
 // Adds an amount to a payment row (the row being edited or inserted): nothing for a null or
@@ -47,13 +49,15 @@ CrossRateFunction crossRateOf(LoadSession& session);
 // 840)). Currency sums are US dollars. A missing field throws LoadError "Внутренняя ошибка в
 // процедуре SetPay (рубли)" / "(валюта)".
 void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
-            const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date);
-void SetPay(LoadSession& session, const QString& currency, const QString& sourceCurrency, const QVariant& amount,
-            orv::data::Field* currencySum, orv::data::Field* roubleSum, const QDate& date);
+            const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum,
+            const QDate& date);
+void SetPay(LoadSession& session, const QString& currency, const QString& sourceCurrency,
+            const QVariant& amount, orv::data::Field* currencySum, orv::data::Field* roubleSum,
+            const QDate& date);
 // The same on sums kept outside a dataset: an empty sum counts as 0 and holds a value once
 // something is added to it.
 void SetPay(const CrossRateFunction& rate, const QString& currency, const QString& sourceCurrency,
-            const QVariant& amount, std::optional<orv::Decimal>* currencySum, std::optional<orv::Decimal>* roubleSum,
-            const QDate& date);
+            const QVariant& amount, std::optional<orv::Decimal>* currencySum,
+            std::optional<orv::Decimal>* roubleSum, const QDate& date);
 
 } // namespace orv::load

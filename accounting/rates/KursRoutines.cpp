@@ -15,10 +15,10 @@ using orv::fb::TransactionOptions;
 
 // Runs `work` in the caller's transaction, or in one of its own that is committed when `work`
 // ends normally and rolled back otherwise.
-template <typename F>
-auto inTransaction(Attachment& db, Transaction* tx, bool readOnly, F&& work) {
+template <typename F> auto inTransaction(Attachment& db, Transaction* tx, bool readOnly, F&& work) {
     if (tx && tx->isActive()) return work(*tx);
-    orv::fb::TransactionGuard own(db, readOnly ? TransactionOptions::readOnlyCommitted() : TransactionOptions());
+    orv::fb::TransactionGuard own(db,
+                                  readOnly ? TransactionOptions::readOnlyCommitted() : TransactionOptions());
     if constexpr (std::is_void_v<decltype(work(own.transaction()))>) {
         work(own.transaction());
         own.commit();
@@ -35,12 +35,14 @@ orv::fb::Value scalarIn(Attachment& db, Transaction* tx, const QString& sql, con
 
 } // namespace
 
-bool getLastKursDate(Attachment& db, const QString& code, QDate& lastDate, const QDate& date, Transaction* tx) {
-    const orv::fb::Value last = scalarIn(db, tx,
-                                         QStringLiteral("SELECT MAX(DATE_KURS) FROM KURS\n"
-                                                        "WHERE ID_VAL = :ID_VAL\n"
-                                                        "AND DATE_KURS <= :DATE_KURS"),
-                                         {{QStringLiteral("ID_VAL"), code}, {QStringLiteral("DATE_KURS"), date}});
+bool getLastKursDate(Attachment& db, const QString& code, QDate& lastDate, const QDate& date,
+                     Transaction* tx) {
+    const orv::fb::Value last =
+        scalarIn(db, tx,
+                 QStringLiteral("SELECT MAX(DATE_KURS) FROM KURS\n"
+                                "WHERE ID_VAL = :ID_VAL\n"
+                                "AND DATE_KURS <= :DATE_KURS"),
+                 {{QStringLiteral("ID_VAL"), code}, {QStringLiteral("DATE_KURS"), date}});
     if (last.isNull()) {
         lastDate = date;
         return false;
@@ -49,16 +51,18 @@ bool getLastKursDate(Attachment& db, const QString& code, QDate& lastDate, const
     return true;
 }
 
-bool getKurs(Attachment& db, const QString& code, orv::Decimal& kurs, int& edinic, const QDate& date, Transaction* tx) {
+bool getKurs(Attachment& db, const QString& code, orv::Decimal& kurs, int& edinic, const QDate& date,
+             Transaction* tx) {
     struct Row {
         orv::Decimal kurs;
         int edinic = 0;
     };
     const std::optional<Row> row = inTransaction(db, tx, true, [&](Transaction& t) -> std::optional<Row> {
-        orv::fb::ResultSet rs = db.query(t,
-                                         QStringLiteral("SELECT KURS, EDINIC FROM KURS\n"
-                                                        "WHERE DATE_KURS = :DATE_KURS AND ID_VAL = :ID_VAL"),
-                                         {{QStringLiteral("DATE_KURS"), date}, {QStringLiteral("ID_VAL"), code}});
+        orv::fb::ResultSet rs =
+            db.query(t,
+                     QStringLiteral("SELECT KURS, EDINIC FROM KURS\n"
+                                    "WHERE DATE_KURS = :DATE_KURS AND ID_VAL = :ID_VAL"),
+                     {{QStringLiteral("DATE_KURS"), date}, {QStringLiteral("ID_VAL"), code}});
         if (rs.isEmpty()) return std::nullopt;
         return Row{rs.value(0, 0).toDecimal(), rs.value(0, 1).toInt()};
     });
@@ -72,27 +76,36 @@ bool getKurs(Attachment& db, const QString& code, orv::Decimal& kurs, int& edini
     return true;
 }
 
-void setKurs(Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs, const QDate& date, Transaction* tx) {
+void setKurs(Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs, const QDate& date,
+             Transaction* tx) {
     const orv::Decimal stored = kurs.rescaled(4);
     inTransaction(db, tx, false, [&](Transaction& t) {
         orv::Decimal oldKurs;
         int oldEdinic = 0;
         if (getKurs(db, code, oldKurs, oldEdinic, date, &t)) {
-            db.exec(t, QStringLiteral("UPDATE KURS SET KURS = :KURS\n"
-                                      "WHERE DATE_KURS = :DATE_KURS AND ID_VAL = :ID_VAL"),
-                    {{QStringLiteral("KURS"), stored}, {QStringLiteral("DATE_KURS"), date}, {QStringLiteral("ID_VAL"), code}});
+            db.exec(t,
+                    QStringLiteral("UPDATE KURS SET KURS = :KURS\n"
+                                   "WHERE DATE_KURS = :DATE_KURS AND ID_VAL = :ID_VAL"),
+                    {{QStringLiteral("KURS"), stored},
+                     {QStringLiteral("DATE_KURS"), date},
+                     {QStringLiteral("ID_VAL"), code}});
         } else {
-            db.exec(t, QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:DATE_KURS, :ID_VAL, :KURS, :EDINIC)"),
-                    {{QStringLiteral("DATE_KURS"), date}, {QStringLiteral("ID_VAL"), code},
-                     {QStringLiteral("KURS"), stored}, {QStringLiteral("EDINIC"), edinic}});
+            db.exec(t,
+                    QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:DATE_KURS, "
+                                   ":ID_VAL, :KURS, :EDINIC)"),
+                    {{QStringLiteral("DATE_KURS"), date},
+                     {QStringLiteral("ID_VAL"), code},
+                     {QStringLiteral("KURS"), stored},
+                     {QStringLiteral("EDINIC"), edinic}});
         }
     });
 }
 
 QString getValName(Attachment& db, const QString& code, Transaction* tx) {
     const orv::fb::Value name = inTransaction(db, tx, true, [&](Transaction& t) -> orv::fb::Value {
-        orv::fb::ResultSet rs = db.query(t, QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = :ID_VAL"),
-                                         {{QStringLiteral("ID_VAL"), code}});
+        orv::fb::ResultSet rs =
+            db.query(t, QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = :ID_VAL"),
+                     {{QStringLiteral("ID_VAL"), code}});
         if (rs.isEmpty()) return orv::fb::Value();
         return rs.value(0, 0).isNull() ? orv::fb::Value(QString()) : rs.value(0, 0);
     });
@@ -106,7 +119,9 @@ void EnsureValuta(Attachment& db, const QString& code, const QString& name, Tran
                                     {{QStringLiteral("ID_VAL"), code}})
                               .toInt();
         if (count == 0)
-            db.exec(t, QStringLiteral("INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES (:ID_VAL, :NAME_VAL, 0)"),
+            db.exec(t,
+                    QStringLiteral(
+                        "INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES (:ID_VAL, :NAME_VAL, 0)"),
                     {{QStringLiteral("ID_VAL"), code}, {QStringLiteral("NAME_VAL"), name.left(30)}});
     });
 }

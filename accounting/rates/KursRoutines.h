@@ -31,8 +31,8 @@ bool getKurs(orv::fb::Attachment& db, const QString& code, orv::Decimal& kurs, i
 
 // Stores the rate of the currency on the date: a row that exists gets the new rate and keeps
 // its units; otherwise a new row with the rate and the units. The rate is kept to four decimals.
-void setKurs(orv::fb::Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs, const QDate& date,
-             orv::fb::Transaction* tx = nullptr);
+void setKurs(orv::fb::Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs,
+             const QDate& date, orv::fb::Transaction* tx = nullptr);
 
 // The currency's name, or "ВАЛЮТА С КОДОМ " and the code when the currency is unknown.
 QString getValName(orv::fb::Attachment& db, const QString& code, orv::fb::Transaction* tx = nullptr);

@@ -18,16 +18,16 @@ namespace {
 const QString UserAgent = QStringLiteral("Mozilla/3.0 (compatible)");
 const QString AcceptTypes = QStringLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
 
-QString shortDate(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+QString shortDate(const QDate& d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
 
 // Cleans up after a command whatever way it ends.
-template <typename F>
-struct Finally {
+template <typename F> struct Finally {
     F f;
     ~Finally() { f(); }
 };
-template <typename F>
-Finally(F) -> Finally<F>;
+template <typename F> Finally(F) -> Finally<F>;
 
 } // namespace
 
@@ -46,7 +46,8 @@ QString RateDownload::tempPathOf(const QString& fileName) const {
 }
 
 void RateDownload::importReceived(const QString& path) {
-    ImportDownloadedKursFile(*m_context.db, path, [this](const QString& question) { return m_window.confirm(question); });
+    ImportDownloadedKursFile(*m_context.db, path,
+                             [this](const QString& question) { return m_window.confirm(question); });
 }
 
 void RateDownload::bFromIntClick_New() {
@@ -64,7 +65,8 @@ void RateDownload::bFromIntClick_New() {
 bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
     errorText.clear();
     // A folder of this command's own (owner only), gone with everything in it when it ends.
-    m_private = std::make_unique<QTemporaryDir>(QDir(tempFolder()).filePath(QStringLiteral("orv-rates-XXXXXX")));
+    m_private =
+        std::make_unique<QTemporaryDir>(QDir(tempFolder()).filePath(QStringLiteral("orv-rates-XXXXXX")));
     Finally dropPrivate{[this] { m_private.reset(); }};
     const orv::SettingsIni& settings = *m_context.settings;
     const QDate boxDate = m_window.boxDate();
@@ -95,7 +97,8 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
         QFile file(tempPath);
         // Created anew, never a file that is already there.
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw orv::net::NetError(orv::net::NetError::Kind::LocalFile, 0, file.errorString() + QStringLiteral(": ") + tempPath);
+            throw orv::net::NetError(orv::net::NetError::Kind::LocalFile, 0,
+                                     file.errorString() + QStringLiteral(": ") + tempPath);
         request.url = base + name;
         orv::net::HttpReply reply;
         try {
@@ -185,7 +188,8 @@ bool RateDownload::dialUp() {
 }
 
 void RateDownload::hangUpOwnConnection() {
-    if (m_dialed && m_context.dialer && !m_context.dialer->foundExistingConnection()) m_context.dialer->Cancel();
+    if (m_dialed && m_context.dialer && !m_context.dialer->foundExistingConnection())
+        m_context.dialer->Cancel();
     m_dialed = false;
 }
 
@@ -206,7 +210,8 @@ void RateDownload::bFromIntClick() {
         if (!options.proxy.user.isEmpty() && m_context.secret)
             options.proxy.password = m_context.secret(orv::cfg::Internet::ProxyPassword).value_or(QString());
     }
-    m_private = std::make_unique<QTemporaryDir>(QDir(tempFolder()).filePath(QStringLiteral("orv-rates-XXXXXX")));
+    m_private =
+        std::make_unique<QTemporaryDir>(QDir(tempFolder()).filePath(QStringLiteral("orv-rates-XXXXXX")));
     orv::net::FtpSession ftp(options);
     m_window.setBusy(true);
     Finally cleanup{[&] {
@@ -249,8 +254,8 @@ void RateDownload::bFromIntClick() {
         try {
             ftp.changeDir(QString::fromLatin1(RateFtpFolder));
         } catch (const orv::net::NetError&) {
-            m_window.error(QStringLiteral("Не удается получить доступ к курсам валют на сервере ") + m_context.server.webHost +
-                           QStringLiteral("!"));
+            m_window.error(QStringLiteral("Не удается получить доступ к курсам валют на сервере ") +
+                           m_context.server.webHost + QStringLiteral("!"));
             return;
         }
 
@@ -274,7 +279,8 @@ void RateDownload::bFromIntClick() {
         bool received = fetch(fileName);
         if (!received) {
             for (int i = 1; i <= 10 && !received; ++i) {
-                m_window.setStatus(QStringLiteral("Попытка загрузки курсов за предыдущий день, файл: ") + fileName);
+                m_window.setStatus(QStringLiteral("Попытка загрузки курсов за предыдущий день, файл: ") +
+                                   fileName);
                 const QDate earlier = d.addDays(-i);
                 fileName = GetCursFileName(earlier);
                 if (!fetch(fileName)) continue;
@@ -282,7 +288,8 @@ void RateDownload::bFromIntClick() {
                 const int weekday = d.dayOfWeek();
                 if (weekday != Qt::Sunday && weekday != Qt::Monday) {
                     // A weekday's rates are set the day before; an older file is not this date's.
-                    m_window.error(QStringLiteral("Файл курсов валют на %1 не обнаружен.").arg(shortDate(d)) + QLatin1Char('\n') +
+                    m_window.error(QStringLiteral("Файл курсов валют на %1 не обнаружен.").arg(shortDate(d)) +
+                                   QLatin1Char('\n') +
                                    QStringLiteral("Загружены курсы валют на %1.").arg(shortDate(earlier)));
                     m_window.setStatus(QStringLiteral("Курсы на указанную дату не найдены..."));
                     return;
@@ -295,9 +302,9 @@ void RateDownload::bFromIntClick() {
         try {
             importReceived(path);
         } catch (...) {
-            m_window.error(QStringLiteral("Не удается загрузить полученные данные в систему.") + QLatin1Char('\n') +
-                           QStringLiteral("Сообщение об ошибке: ") + importErrorText(std::current_exception()) +
-                           QLatin1Char('.'));
+            m_window.error(QStringLiteral("Не удается загрузить полученные данные в систему.") +
+                           QLatin1Char('\n') + QStringLiteral("Сообщение об ошибке: ") +
+                           importErrorText(std::current_exception()) + QLatin1Char('.'));
             m_window.setStatus(QStringLiteral("Ошибка загрузки курсов валют"));
             return;
         }
@@ -316,6 +323,8 @@ void RateDownload::bHangUpClick() {
     m_window.setStatus(QStringLiteral("Соединение остановлено"));
 }
 
-void RateDownload::windowClosing() { hangUpOwnConnection(); }
+void RateDownload::windowClosing() {
+    hangUpOwnConnection();
+}
 
 } // namespace orv::rates

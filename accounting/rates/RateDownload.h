@@ -58,12 +58,12 @@ public:
 struct DownloadContext {
     orv::fb::Attachment* db = nullptr;
     orv::SettingsIni* settings = nullptr;
-    orv::net::Dialer* dialer = nullptr;     // the program's dialer; null: no dial-up
+    orv::net::Dialer* dialer = nullptr; // the program's dialer; null: no dial-up
     RateServer server;
     // Where each command makes its private folder (owner only) for the received file; empty:
     // the system's temporary folder.
     QString tempFolder;
-    QString caFile;                         // certificates to trust; empty: the system's store
+    QString caFile; // certificates to trust; empty: the system's store
     // The secrets Internet\ProxyPassword and Internet\RASPassword, from where the program keeps
     // them (never the settings file); nothing when the user gave none.
     std::function<std::optional<QString>(const orv::SettingDef& secret)> secret;

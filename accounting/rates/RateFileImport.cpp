@@ -108,7 +108,8 @@ QString recordText(const CheckedRecord& r) {
 
 int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const ConfirmRecords& confirm) {
     const orv::OutsideTable table = orv::DbfReader::read(path);
-    for (const QString& f : {fKod, fDate, fName, fKurs, fUnits}) table.requireField(f);
+    for (const QString& f : {fKod, fDate, fName, fKurs, fUnits})
+        table.requireField(f);
 
     // 1. Every record is read and checked before anything is stored.
     QList<CheckedRecord> records;
@@ -131,23 +132,26 @@ int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const
         QDate lastDate;
         orv::Decimal lastKurs;
         int lastUnits = 0;
-        if (!getLastKursDate(db, r.code, lastDate, r.date) || !getKurs(db, r.code, lastKurs, lastUnits, lastDate) ||
-            lastKurs.sign() <= 0 || lastUnits <= 0)
+        if (!getLastKursDate(db, r.code, lastDate, r.date) ||
+            !getKurs(db, r.code, lastKurs, lastUnits, lastDate) || lastKurs.sign() <= 0 || lastUnits <= 0)
             continue;
         // Per unit: kurs/units against lastKurs/lastUnits, compared without dividing.
         const orv::Decimal now = r.kurs * orv::Decimal::fromInt(lastUnits);
         const orv::Decimal before = lastKurs * orv::Decimal::fromInt(r.units);
         if (now > before * factor || now * factor < before)
             doubts << QStringLiteral("курс %1 на %2: %3 за %4 ед., последний сохраненный на %5: %6 за %7 ед.")
-                          .arg(recordText(r), r.date.toString(QStringLiteral("dd.MM.yyyy")), r.kurs.toPlainString(QLatin1Char(',')))
+                          .arg(recordText(r), r.date.toString(QStringLiteral("dd.MM.yyyy")),
+                               r.kurs.toPlainString(QLatin1Char(',')))
                           .arg(r.units)
-                          .arg(lastDate.toString(QStringLiteral("dd.MM.yyyy")), lastKurs.toPlainString(QLatin1Char(',')))
+                          .arg(lastDate.toString(QStringLiteral("dd.MM.yyyy")),
+                               lastKurs.toPlainString(QLatin1Char(',')))
                           .arg(lastUnits);
     }
     if (!doubts.isEmpty()) {
-        const QString question = QStringLiteral("В полученном файле курсов есть сомнительные записи:\n") + doubts.join(QLatin1Char('\n')) +
-                                 QStringLiteral("\nЗагрузить файл?");
-        if (!confirm || !confirm(question)) throw KursFileRefused(QStringLiteral("Файл курсов не загружен: записи не подтверждены"));
+        const QString question = QStringLiteral("В полученном файле курсов есть сомнительные записи:\n") +
+                                 doubts.join(QLatin1Char('\n')) + QStringLiteral("\nЗагрузить файл?");
+        if (!confirm || !confirm(question))
+            throw KursFileRefused(QStringLiteral("Файл курсов не загружен: записи не подтверждены"));
     }
 
     // 2. All records in one transaction, or none.
@@ -180,7 +184,8 @@ int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSi
     orv::DbfReadOptions options;
     options.expectedCodePage = orv::CodePage::Cp866;
     const orv::OutsideTable table = orv::DbfReader::read(path, options);
-    for (const QString& f : {fKod, fDate, fName, fKurs, fUnits}) table.requireField(f);
+    for (const QString& f : {fKod, fDate, fName, fKurs, fUnits})
+        table.requireField(f);
 
     orv::fb::TransactionGuard tx(db);
     int stored = 0;
@@ -200,8 +205,8 @@ int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSi
         if (recordStored) {
             ++stored;
         } else if (showMessage) {
-            showMessage(QStringLiteral("Ошибка при загрузке курса валюты ") + row.text(fName) + QStringLiteral(" код:") +
-                        row.text(fKod));
+            showMessage(QStringLiteral("Ошибка при загрузке курса валюты ") + row.text(fName) +
+                        QStringLiteral(" код:") + row.text(fKod));
         }
     }
     tx.commit();
@@ -247,12 +252,13 @@ QString DiskImportResult::readMessage() const {
 }
 
 QString DiskImportResult::failureMessage() const {
-    return QStringLiteral("Считаны курсы за %1.").arg(QString::number(read) + DayWord(read)) + QStringLiteral("\n\r") +
+    return QStringLiteral("Считаны курсы за %1.").arg(QString::number(read) + DayWord(read)) +
+           QStringLiteral("\n\r") +
            QStringLiteral("Ошибка при чтении курсов за %1.").arg(QString::number(failed) + DayWord(failed));
 }
 
-DiskImportResult importKursFiles(orv::fb::Attachment& db, const QStringList& paths, const MessageSink& showMessage,
-                                 const std::function<void()>& afterEach) {
+DiskImportResult importKursFiles(orv::fb::Attachment& db, const QStringList& paths,
+                                 const MessageSink& showMessage, const std::function<void()>& afterEach) {
     DiskImportResult result;
     for (const QString& path : paths) {
         try {

@@ -69,7 +69,7 @@ QString importErrorText(std::exception_ptr error);
 struct DiskImportResult {
     int read = 0;
     int failed = 0;
-    QStringList failures;   // "Дата: dd.mm.yy. <error text>", one per failed file
+    QStringList failures; // "Дата: dd.mm.yy. <error text>", one per failed file
     bool ok() const { return failed == 0; }
     // "Считаны курсы за 3 дня"
     QString readMessage() const;
@@ -79,7 +79,7 @@ struct DiskImportResult {
 
 // Imports each file in order; a file whose import fails is counted and its error collected,
 // and the others go on. `afterEach` runs after every file (the window processes its events).
-DiskImportResult importKursFiles(orv::fb::Attachment& db, const QStringList& paths, const MessageSink& showMessage,
-                                 const std::function<void()>& afterEach = {});
+DiskImportResult importKursFiles(orv::fb::Attachment& db, const QStringList& paths,
+                                 const MessageSink& showMessage, const std::function<void()>& afterEach = {});
 
 } // namespace orv::rates

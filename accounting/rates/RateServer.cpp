@@ -10,8 +10,9 @@ RateServer RateServer::fromSettings(const orv::SettingsIni& settings) {
     s.ftpHost = settings.readString(cfg::RateFtpHost);
     s.ftpUser = settings.readString(cfg::RateFtpUser);
     s.ftpPassword = settings.readString(cfg::RateFtpPassword);
-    s.webScheme = settings.readString(cfg::RateWebScheme).trimmed().toLower() == QLatin1String("http") ? QStringLiteral("http")
-                                                                                                     : QStringLiteral("https");
+    s.webScheme = settings.readString(cfg::RateWebScheme).trimmed().toLower() == QLatin1String("http")
+                      ? QStringLiteral("http")
+                      : QStringLiteral("https");
     s.ftpTls = settings.readBool(cfg::RateFtpTls);
     return s;
 }

@@ -16,15 +16,18 @@ class SettingsIni;
 namespace orv::rates {
 
 namespace cfg {
-inline constexpr orv::SettingDef RateWebHost{"Internet", "RateWebHost", orv::SettingKind::Text, "www.velmaro.ru", ""};
-inline constexpr orv::SettingDef RateFtpHost{"Internet", "RateFtpHost", orv::SettingKind::Text, "ftp.velmaro.ru", ""};
-inline constexpr orv::SettingDef RateFtpUser{"Internet", "RateFtpUser", orv::SettingKind::Text, "velmarocs", ""};
-inline constexpr orv::SettingDef RateFtpPassword{"Internet", "RateFtpPassword", orv::SettingKind::Text, "140275",
-                                                  "never logged or shown"};
+inline constexpr orv::SettingDef RateWebHost{"Internet", "RateWebHost", orv::SettingKind::Text,
+                                             "www.velmaro.ru", ""};
+inline constexpr orv::SettingDef RateFtpHost{"Internet", "RateFtpHost", orv::SettingKind::Text,
+                                             "ftp.velmaro.ru", ""};
+inline constexpr orv::SettingDef RateFtpUser{"Internet", "RateFtpUser", orv::SettingKind::Text, "velmarocs",
+                                             ""};
+inline constexpr orv::SettingDef RateFtpPassword{"Internet", "RateFtpPassword", orv::SettingKind::Text,
+                                                 "140275", "never logged or shown"};
 inline constexpr orv::SettingDef RateWebScheme{"Internet", "RateWebScheme", orv::SettingKind::Text, "https",
-                                                "\"https\" or \"http\"; any other text is https"};
+                                               "\"https\" or \"http\"; any other text is https"};
 inline constexpr orv::SettingDef RateFtpTls{"Internet", "RateFtpTls", orv::SettingKind::Boolean, "1",
-                                             "off: plain FTP, user name and password in clear"};
+                                            "off: plain FTP, user name and password in clear"};
 } // namespace cfg
 
 inline const char* const RateHttpFolder = "/files/curs/";
@@ -32,9 +35,9 @@ inline const char* const RateFtpFolder = "/home/www/files/curs";
 
 struct RateServer {
     QString webScheme = QStringLiteral("https"); // "https" or "http"
-    bool ftpTls = true;   // FTP over TLS (AUTH TLS), required
-    QString webHost;      // "host" or "host:port"
-    QString ftpHost;      // "host" or "host:port" (port 21 when none)
+    bool ftpTls = true;                          // FTP over TLS (AUTH TLS), required
+    QString webHost;                             // "host" or "host:port"
+    QString ftpHost;                             // "host" or "host:port" (port 21 when none)
     QString ftpUser;
     QString ftpPassword;
 

@@ -14,7 +14,8 @@ namespace orv::rates {
 
 // Gives "mnSystemKursViewClick" to `setCommand` (the main window's setCommand) as the command
 // showing the rate window over `owner`. The context's pointers must outlive the window.
-void BindRateCommands(const RatesContext& context, QWidget* owner,
-                      const std::function<void(const QString& handler, std::function<void()> command)>& setCommand);
+void BindRateCommands(
+    const RatesContext& context, QWidget* owner,
+    const std::function<void(const QString& handler, std::function<void()> command)>& setCommand);
 
 } // namespace orv::rates

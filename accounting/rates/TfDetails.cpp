@@ -15,7 +15,9 @@ TfDetails::TfDetails(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui:
 
 TfDetails::~TfDetails() = default;
 
-void TfDetails::setMessage(const QString& message) { m_ui->lMessage->setText(message); }
+void TfDetails::setMessage(const QString& message) {
+    m_ui->lMessage->setText(message);
+}
 
 void TfDetails::setDetails(const QStringList& lines) {
     m_ui->lbDetails->clear();

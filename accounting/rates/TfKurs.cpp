@@ -19,7 +19,9 @@ TfKurs::TfKurs(orv::fb::Attachment& db, const QString& currentCode, QWidget* own
     : QDialog(owner), m_ui(std::make_unique<Ui::TfKurs>()), m_db(db) {
     m_ui->setupUi(this);
     installHelp(this, RatesHelpContext);
-    showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok); };
+    showError = [this](const QString& text) {
+        QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+    };
 
     // The columns the fields store, so that a validation error puts the focus on its field.
     m_ui->deDate->setProperty("dataField", QStringLiteral("DATE_KURS"));
@@ -34,9 +36,8 @@ TfKurs::TfKurs(orv::fb::Attachment& db, const QString& currentCode, QWidget* own
     selectNameOfCode();
     m_ui->edUnits->setText(QStringLiteral("1"));
 
-    connect(m_ui->cbName, &QComboBox::activated, this, [this](int index) {
-        m_ui->edCode->setText(m_ui->cbName->itemData(index).toString());
-    });
+    connect(m_ui->cbName, &QComboBox::activated, this,
+            [this](int index) { m_ui->edCode->setText(m_ui->cbName->itemData(index).toString()); });
     connect(m_ui->edCode, &QLineEdit::editingFinished, this, [this] { selectNameOfCode(); });
     connect(m_ui->bAdd, &QPushButton::clicked, this, orv::app::guarded(m_ui->bAdd, [this] { bAddClick(); }));
     connect(m_ui->bClose, &QPushButton::clicked, this, [this] { bCloseClick(); });
@@ -45,7 +46,8 @@ TfKurs::TfKurs(orv::fb::Attachment& db, const QString& currentCode, QWidget* own
 TfKurs::~TfKurs() = default;
 
 void TfKurs::fillCurrencies() {
-    const orv::fb::ResultSet rs = m_db.query(QStringLiteral("SELECT ID_VAL, NAME_VAL FROM VALUTA ORDER BY NAME_VAL"));
+    const orv::fb::ResultSet rs =
+        m_db.query(QStringLiteral("SELECT ID_VAL, NAME_VAL FROM VALUTA ORDER BY NAME_VAL"));
     for (int i = 0; i < rs.rowCount(); ++i)
         m_ui->cbName->addItem(rs.value(i, 1).toString(), rs.value(i, 0).toString().trimmed());
 }
@@ -57,7 +59,8 @@ void TfKurs::selectNameOfCode() {
 
 void TfKurs::keyPressEvent(QKeyEvent* event) {
     // Enter moves on to the next field.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !qobject_cast<QPushButton*>(focusWidget())) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !qobject_cast<QPushButton*>(focusWidget())) {
         focusNextChild();
         return;
     }

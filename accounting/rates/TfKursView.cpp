@@ -12,29 +12,32 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QDateTimeAxis>
 
-#include <algorithm>
-#include <cmath>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
 
 namespace orv::rates {
 
-TfKursView::TfKursView(orv::fb::Attachment& db, const orv::SettingsIni& settings, const QString& code, const QString& name,
-                       QWidget* owner)
+TfKursView::TfKursView(orv::fb::Attachment& db, const orv::SettingsIni& settings, const QString& code,
+                       const QString& name, QWidget* owner)
     : QDialog(owner), m_ui(std::make_unique<Ui::TfKursView>()), m_code(code) {
     m_ui->setupUi(this);
     installHelp(this, RatesHelpContext);
     setWindowTitle(QStringLiteral("Статистика курса \"") + name + QLatin1Char('"'));
 
-    m_query = std::make_unique<orv::data::Query>(&db, QStringLiteral("SELECT DATE_KURS, KURS, EDINIC\n"
-                                                                      "FROM KURS\n"
-                                                                      "WHERE (ID_VAL= :NEEDED_VAL)\n"
-                                                                      "AND (DATE_KURS BETWEEN :DATE_BEG AND :DATE_END)\n"
-                                                                      "ORDER BY DATE_KURS"));
+    m_query = std::make_unique<orv::data::Query>(
+        &db, QStringLiteral("SELECT DATE_KURS, KURS, EDINIC\n"
+                            "FROM KURS\n"
+                            "WHERE (ID_VAL= :NEEDED_VAL)\n"
+                            "AND (DATE_KURS BETWEEN :DATE_BEG AND :DATE_END)\n"
+                            "ORDER BY DATE_KURS"));
     m_query->setReadOnly(true);
     connect(m_query.get(), &orv::data::Dataset::afterOpen, this, [this] {
         m_query->fieldByName(QStringLiteral("DATE_KURS")).setDisplayLabel(QStringLiteral("Дата"));
-        m_query->fieldByName(QStringLiteral("KURS")).setDisplayLabel(QStringLiteral("Курс")).setDisplayFormat(QStringLiteral("0.00"));
+        m_query->fieldByName(QStringLiteral("KURS"))
+            .setDisplayLabel(QStringLiteral("Курс"))
+            .setDisplayFormat(QStringLiteral("0.00"));
         m_query->fieldByName(QStringLiteral("EDINIC")).setDisplayLabel(QStringLiteral("За"));
     });
     m_model = new orv::data::TableModel(m_query.get(), this);
@@ -66,7 +69,8 @@ TfKursView::TfKursView(orv::fb::Attachment& db, const orv::SettingsIni& settings
     const QDate today = QDate::currentDate();
     m_ui->deBeg->setNullableDate(today.addDays(-settings.readInteger(orv::cfg::KursView::Bottom_Window)));
     m_ui->deEnd->setNullableDate(today.addDays(settings.readInteger(orv::cfg::KursView::Top_Window)));
-    connect(m_ui->bShow, &QPushButton::clicked, this, orv::app::guarded(m_ui->bShow, [this] { bShowClick(); }));
+    connect(m_ui->bShow, &QPushButton::clicked, this,
+            orv::app::guarded(m_ui->bShow, [this] { bShowClick(); }));
 }
 
 TfKursView::~TfKursView() = default;
@@ -83,7 +87,9 @@ void TfKursView::hideEvent(QHideEvent* event) {
 
 void TfKursView::bShowClick() {
     // Both ends of the period must read as dates before the history is asked for.
-    if (!orv::app::checkDateInputs({{m_ui->deBeg, QStringLiteral("Период с")}, {m_ui->deEnd, QStringLiteral("Период по")}}, this)) return;
+    if (!orv::app::checkDateInputs(
+            {{m_ui->deBeg, QStringLiteral("Период с")}, {m_ui->deEnd, QStringLiteral("Период по")}}, this))
+        return;
     m_query->close();
     m_query->setParam(QStringLiteral("NEEDED_VAL"), m_code);
     m_query->setParam(QStringLiteral("DATE_BEG"), m_ui->deBeg->nullableDate());
@@ -102,7 +108,8 @@ void TfKursView::drawChart() {
         const QVariant kurs = r.value(QStringLiteral("KURS"));
         if (!date.isValid() || kurs.isNull()) continue;
         // The chart draws with floating numbers; the grid shows the exact rates.
-        const double y = kurs.canConvert<orv::Decimal>() ? kurs.value<orv::Decimal>().toDouble() : kurs.toDouble();
+        const double y =
+            kurs.canConvert<orv::Decimal>() ? kurs.value<orv::Decimal>().toDouble() : kurs.toDouble();
         points << QPointF(double(date.startOfDay().toMSecsSinceEpoch()), y);
         low = points.size() == 1 ? y : qMin(low, y);
         high = points.size() == 1 ? y : qMax(high, y);
@@ -114,7 +121,8 @@ void TfKursView::drawChart() {
             const QDate beg = m_ui->deBeg->nullableDate(), end = m_ui->deEnd->nullableDate();
             dates->setRange(beg.startOfDay(), end.startOfDay());
             // A tick per day while they fit (a handful of labels).
-            if (beg.isValid() && end.isValid()) dates->setTickCount(int(qBound(qint64(2), beg.daysTo(end) + 1, qint64(5))));
+            if (beg.isValid() && end.isValid())
+                dates->setTickCount(int(qBound(qint64(2), beg.daysTo(end) + 1, qint64(5))));
         } else if (auto* values = qobject_cast<QValueAxis*>(axis)) {
             const double margin = high > low ? (high - low) * 0.1 : std::max(std::abs(high) * 0.01, 0.01);
             values->setRange(low - margin, high + margin);

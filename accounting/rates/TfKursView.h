@@ -26,8 +26,8 @@ namespace orv::rates {
 class TfKursView : public QDialog {
     Q_OBJECT
 public:
-    TfKursView(orv::fb::Attachment& db, const orv::SettingsIni& settings, const QString& code, const QString& name,
-               QWidget* owner = nullptr);
+    TfKursView(orv::fb::Attachment& db, const orv::SettingsIni& settings, const QString& code,
+               const QString& name, QWidget* owner = nullptr);
     ~TfKursView() override;
 
     Ui::TfKursView* ui() const { return m_ui.get(); }

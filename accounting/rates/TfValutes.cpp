@@ -8,7 +8,8 @@
 namespace orv::rates {
 
 TfValutes::TfValutes(orv::fb::Attachment& db, std::function<void()> reopenRates, QWidget* owner)
-    : QDialog(owner), m_ui(std::make_unique<Ui::TfValutes>()), m_db(db), m_reopenRates(std::move(reopenRates)) {
+    : QDialog(owner), m_ui(std::make_unique<Ui::TfValutes>()), m_db(db),
+      m_reopenRates(std::move(reopenRates)) {
     m_ui->setupUi(this);
     fill();
     connect(m_ui->bMarkAll, &QPushButton::clicked, this, [this] { markAll(true); });
@@ -51,8 +52,10 @@ void TfValutes::apply() {
     for (int i = 0; i < m_ui->clbValutes->count(); ++i) {
         const bool checked = m_ui->clbValutes->item(i)->checkState() == Qt::Checked;
         int wanted = marks[i];
-        if (checked && marks[i] == 0) wanted = 1;
-        else if (!checked && marks[i] == 1) wanted = 0;
+        if (checked && marks[i] == 0)
+            wanted = 1;
+        else if (!checked && marks[i] == 1)
+            wanted = 0;
         if (wanted == marks[i]) continue;
         m_db.exec(tx, QStringLiteral("UPDATE VALUTA SET MARKED = :MARKED WHERE ID_VAL = :ID_VAL"),
                   {{QStringLiteral("MARKED"), wanted}, {QStringLiteral("ID_VAL"), m_codes[i]}});

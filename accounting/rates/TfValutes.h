@@ -35,8 +35,8 @@ private:
     std::unique_ptr<Ui::TfValutes> m_ui;
     orv::fb::Attachment& m_db;
     std::function<void()> m_reopenRates;
-    QStringList m_codes;   // by item
-    QList<int> m_marked;   // MARKED as read, by item
+    QStringList m_codes; // by item
+    QList<int> m_marked; // MARKED as read, by item
 };
 
 } // namespace orv::rates

@@ -41,11 +41,14 @@ TfmValuta::TfmValuta(const RatesContext& context, QWidget* owner)
     m_prompts.chooseRateFiles = [this](const QString& folder) {
         return QFileDialog::getOpenFileNames(this, QString(), folder, QStringLiteral("файлы dbf (*.dbf)"));
     };
-    m_prompts.information = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
+    m_prompts.information = [this](const QString& text) {
+        QMessageBox::information(this, windowTitle(), text);
+    };
     m_prompts.error = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
     m_prompts.askNoConnection = [this](const QString& text) {
-        const auto answer = QMessageBox::critical(this, windowTitle(), text,
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry, QMessageBox::Yes);
+        const auto answer =
+            QMessageBox::critical(this, windowTitle(), text,
+                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Retry, QMessageBox::Yes);
         if (answer == QMessageBox::Yes) return ConnectAnswer::Yes;
         if (answer == QMessageBox::Retry) return ConnectAnswer::Retry;
         return ConnectAnswer::No;
@@ -57,12 +60,13 @@ TfmValuta::TfmValuta(const RatesContext& context, QWidget* owner)
         dialog.exec();
     };
     m_prompts.confirm = [this](const QString& text) {
-        return QMessageBox::question(this, QStringLiteral("Подтвердите"), text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
+        return QMessageBox::question(this, QStringLiteral("Подтвердите"), text,
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
     m_prompts.askPassword = [this](const QString& caption) -> std::optional<QString> {
         bool ok = false;
-        const QString text = QInputDialog::getText(this, caption, caption, QLineEdit::Password, QString(), &ok);
+        const QString text =
+            QInputDialog::getText(this, caption, caption, QLineEdit::Password, QString(), &ok);
         if (!ok) return std::nullopt;
         return text;
     };
@@ -74,18 +78,21 @@ TfmValuta::TfmValuta(const RatesContext& context, QWidget* owner)
         m_rates->fieldByName(QStringLiteral("NAME_VAL")).setDisplayLabel(QStringLiteral("Валюта"));
         m_rates->fieldByName(QStringLiteral("ID_VAL")).setDisplayLabel(QStringLiteral("Код"));
         m_rates->fieldByName(QStringLiteral("EDINIC")).setDisplayLabel(QStringLiteral("За"));
-        m_rates->fieldByName(QStringLiteral("KURS")).setDisplayLabel(QStringLiteral("Курс")).setDisplayFormat(QStringLiteral("0.00"));
+        m_rates->fieldByName(QStringLiteral("KURS"))
+            .setDisplayLabel(QStringLiteral("Курс"))
+            .setDisplayFormat(QStringLiteral("0.00"));
         m_rates->fieldByName(QStringLiteral("DATE_KURS")).setDisplayLabel(QStringLiteral("Дата курса"));
     });
     m_model = new orv::data::TableModel(m_rates.get(), this);
-    m_model->setColumns({QStringLiteral("NAME_VAL"), QStringLiteral("ID_VAL"), QStringLiteral("EDINIC"), QStringLiteral("KURS"),
-                         QStringLiteral("DATE_KURS")});
+    m_model->setColumns({QStringLiteral("NAME_VAL"), QStringLiteral("ID_VAL"), QStringLiteral("EDINIC"),
+                         QStringLiteral("KURS"), QStringLiteral("DATE_KURS")});
     // A rate older than the date asked stands out.
-    m_model->setStyleRule([this](const orv::data::Record& row, const orv::data::Field&, orv::data::CellStyle& style) {
-        const QDate asked = m_rates->param(QStringLiteral("NEEDED_DATE")).toDate();
-        const QDate rateDate = row.value(QStringLiteral("DATE_KURS")).toDate();
-        if (asked.isValid() && rateDate.isValid() && rateDate < asked) style.foreground = oldRateColor();
-    });
+    m_model->setStyleRule(
+        [this](const orv::data::Record& row, const orv::data::Field&, orv::data::CellStyle& style) {
+            const QDate asked = m_rates->param(QStringLiteral("NEEDED_DATE")).toDate();
+            const QDate rateDate = row.value(QStringLiteral("DATE_KURS")).toDate();
+            if (asked.isValid() && rateDate.isValid() && rateDate < asked) style.foreground = oldRateColor();
+        });
     m_ui->grValuta->setModel(m_model);
     m_model->attachView(m_ui->grValuta);
     // Code, units, rate and date as wide as they need; the currency's name takes the rest.
@@ -107,9 +114,12 @@ TfmValuta::TfmValuta(const RatesContext& context, QWidget* owner)
     download.secret = [this](const orv::SettingDef& s) { return secretFor(s); };
     m_download = std::make_unique<RateDownload>(download, static_cast<DownloadWindow&>(*this));
 
-    connect(m_ui->bShow, &QPushButton::clicked, this, orv::app::guarded(m_ui->bShow, [this] { bShowClick(); }));
-    for (QPushButton* b : {m_ui->bManual, m_ui->bFromFile, m_ui->bFromInt, m_ui->bStatistics, m_ui->bValutes, m_ui->bHangUp})
-        connect(b, &QPushButton::clicked, this, orv::app::guarded(b, [this, b] { ButtonClick(b->property("tag").toInt()); }));
+    connect(m_ui->bShow, &QPushButton::clicked, this,
+            orv::app::guarded(m_ui->bShow, [this] { bShowClick(); }));
+    for (QPushButton* b :
+         {m_ui->bManual, m_ui->bFromFile, m_ui->bFromInt, m_ui->bStatistics, m_ui->bValutes, m_ui->bHangUp})
+        connect(b, &QPushButton::clicked, this,
+                orv::app::guarded(b, [this, b] { ButtonClick(b->property("tag").toInt()); }));
     connect(m_ui->grValuta, &QAbstractItemView::doubleClicked, this,
             orv::app::guarded(m_ui->grValuta, [this] { ButtonClick(4); }));
 }
@@ -187,7 +197,8 @@ void TfmValuta::ButtonClick(int tag) {
         break;
     }
     case 5: {
-        TfValutes dialog(*m_context.db, [this] { reopenRates(); }, this);
+        TfValutes dialog(
+            *m_context.db, [this] { reopenRates(); }, this);
         dialog.exec();
         break;
     }
@@ -200,13 +211,15 @@ void TfmValuta::ButtonClick(int tag) {
 }
 
 void TfmValuta::importFromFiles() {
-    const QStringList files = m_prompts.chooseRateFiles(m_context.settings->readString(orv::cfg::Decl::ValPath));
+    const QStringList files =
+        m_prompts.chooseRateFiles(m_context.settings->readString(orv::cfg::Decl::ValPath));
     if (files.isEmpty()) return;
     DiskImportResult result;
     {
         CursorGuard cursor;
-        result = importKursFiles(*m_context.db, files, [this](const QString& m) { recordMessage(m); },
-                                 [] { QApplication::processEvents(); });
+        result = importKursFiles(
+            *m_context.db, files, [this](const QString& m) { recordMessage(m); },
+            [] { QApplication::processEvents(); });
     }
     reopenRates();
     if (result.ok())
@@ -215,20 +228,30 @@ void TfmValuta::importFromFiles() {
         m_prompts.showDetails(result.failureMessage(), result.failures);
 }
 
-QString TfmValuta::statusText() const { return m_ui->StatusBar->currentMessage(); }
+QString TfmValuta::statusText() const {
+    return m_ui->StatusBar->currentMessage();
+}
 
 void TfmValuta::setStatus(const QString& text) {
     m_ui->StatusBar->showMessage(QLatin1Char(' ') + text);
     m_ui->StatusBar->repaint();
 }
 
-void TfmValuta::information(const QString& text) { m_prompts.information(text); }
+void TfmValuta::information(const QString& text) {
+    m_prompts.information(text);
+}
 
-void TfmValuta::error(const QString& text) { m_prompts.error(text); }
+void TfmValuta::error(const QString& text) {
+    m_prompts.error(text);
+}
 
-DownloadWindow::ConnectAnswer TfmValuta::askNoConnection(const QString& text) { return m_prompts.askNoConnection(text); }
+DownloadWindow::ConnectAnswer TfmValuta::askNoConnection(const QString& text) {
+    return m_prompts.askNoConnection(text);
+}
 
-void TfmValuta::setHangUpEnabled(bool on) { m_ui->bHangUp->setEnabled(on); }
+void TfmValuta::setHangUpEnabled(bool on) {
+    m_ui->bHangUp->setEnabled(on);
+}
 
 void TfmValuta::setBusy(bool on) {
     if (on) {
@@ -240,13 +263,21 @@ void TfmValuta::setBusy(bool on) {
     }
 }
 
-QDate TfmValuta::boxDate() const { return m_ui->deDate->nullableDate(); }
+QDate TfmValuta::boxDate() const {
+    return m_ui->deDate->nullableDate();
+}
 
-void TfmValuta::setBoxDate(const QDate& date) { m_ui->deDate->setNullableDate(date); }
+void TfmValuta::setBoxDate(const QDate& date) {
+    m_ui->deDate->setNullableDate(date);
+}
 
-void TfmValuta::recordMessage(const QString& text) { m_prompts.information(text); }
+void TfmValuta::recordMessage(const QString& text) {
+    m_prompts.information(text);
+}
 
-bool TfmValuta::confirm(const QString& text) { return m_prompts.confirm(text); }
+bool TfmValuta::confirm(const QString& text) {
+    return m_prompts.confirm(text);
+}
 
 std::optional<QString> TfmValuta::secretFor(const orv::SettingDef& secret) {
     if (m_context.secret) {
@@ -254,8 +285,9 @@ std::optional<QString> TfmValuta::secretFor(const orv::SettingDef& secret) {
     }
     const QString name = QString::fromUtf8(secret.name);
     const QString caption = name == QLatin1String("RASPassword") ? QStringLiteral("Пароль удаленного доступа")
-                                                                  : QStringLiteral("Пароль прокси-сервера");
-    std::optional<QString> given = m_context.askPassword ? m_context.askPassword(caption) : m_prompts.askPassword(caption);
+                                                                 : QStringLiteral("Пароль прокси-сервера");
+    std::optional<QString> given =
+        m_context.askPassword ? m_context.askPassword(caption) : m_prompts.askPassword(caption);
     if (given && !given->isEmpty() && m_context.keepSecret) m_context.keepSecret(secret, *given);
     return given;
 }

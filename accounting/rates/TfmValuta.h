@@ -31,9 +31,9 @@ class Dialer;
 namespace orv::rates {
 
 struct RatesContext {
-    orv::fb::Attachment* db = nullptr;          // the main database
-    orv::SettingsIni* settings = nullptr;       // the settings store
-    orv::net::Dialer* dialer = nullptr;         // the main window's dialer; null: no dial-up
+    orv::fb::Attachment* db = nullptr;    // the main database
+    orv::SettingsIni* settings = nullptr; // the settings store
+    orv::net::Dialer* dialer = nullptr;   // the main window's dialer; null: no dial-up
     // Internet\ProxyPassword and Internet\RASPassword as the desktop keyring keeps them
     // (nothing: none kept); a password the user is asked for, when none is kept, goes to
     // keepSecret. Null: nothing kept, the user is asked each time.
@@ -41,7 +41,7 @@ struct RatesContext {
     std::function<void(const orv::SettingDef& secret, const QString& value)> keepSecret;
     // Asks for a password; null: the window's password box.
     std::function<std::optional<QString>(const QString& caption)> askPassword;
-    QString tempFolder;                         // empty: the system's temporary folder
+    QString tempFolder; // empty: the system's temporary folder
 };
 
 // What the window shows and asks through message boxes and file dialogs; a test replaces them.

@@ -17,12 +17,14 @@ const QString kOrgKey = QStringLiteral("ID_STOR_ORGANIZ");
 const QString kUslKey = QStringLiteral("ID_POSSIB_USL");
 } // namespace
 
-LookupButtons::LookupButtons(const StorageContext& context, QDialog* owner, QComboBox* orgBox, QComboBox* uslBox,
-                             const Buttons& b)
+LookupButtons::LookupButtons(const StorageContext& context, QDialog* owner, QComboBox* orgBox,
+                             QComboBox* uslBox, const Buttons& b)
     : QObject(owner), m_context(context), m_owner(owner), m_orgBox(orgBox), m_uslBox(uslBox) {
     using orv::app::guarded;
     const auto wire = [this](QAbstractButton* button, void (LookupButtons::*handler)()) {
-        if (button) connect(button, &QAbstractButton::clicked, this, guarded(button, [this, handler] { (this->*handler)(); }));
+        if (button)
+            connect(button, &QAbstractButton::clicked, this,
+                    guarded(button, [this, handler] { (this->*handler)(); }));
     };
     wire(b.storOrgAdd, &LookupButtons::siStorOrgAddClick);
     wire(b.storOrgEdit, &LookupButtons::siStorOrgEditClick);
@@ -47,7 +49,8 @@ bool LookupButtons::confirmed() const {
 }
 
 void LookupButtons::siStorOrgAddClick() {
-    if (OpenStorOrgDialog(m_context, m_owner, StorOrgTable::StorOrg, true)) m_context.lists().qStOrgNameLookup->reopen();
+    if (OpenStorOrgDialog(m_context, m_owner, StorOrgTable::StorOrg, true))
+        m_context.lists().qStOrgNameLookup->reopen();
 }
 
 void LookupButtons::siStorOrgEditClick() {

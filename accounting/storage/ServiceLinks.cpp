@@ -13,12 +13,16 @@ void ToggleServiceLinks(orv::fb::Attachment& db, const QString& card, const QLis
                                      {QStringLiteral("ORG"), s.organiz},
                                      {QStringLiteral("CARD"), card}};
         if (s.linked)
-            db.exec(tx, QStringLiteral("DELETE FROM UCHCARD_USL WHERE (NUM_BF_STORG = :NUM) AND (DATE_BF_STORG = :DAT) "
-                                       "AND (ID_STOR_ORGANIZ = :ORG) AND (ID_UCHCARD = :CARD)"),
+            db.exec(tx,
+                    QStringLiteral(
+                        "DELETE FROM UCHCARD_USL WHERE (NUM_BF_STORG = :NUM) AND (DATE_BF_STORG = :DAT) "
+                        "AND (ID_STOR_ORGANIZ = :ORG) AND (ID_UCHCARD = :CARD)"),
                     params);
         else
-            db.exec(tx, QStringLiteral("INSERT INTO UCHCARD_USL (NUM_BF_STORG, DATE_BF_STORG, ID_STOR_ORGANIZ, ID_UCHCARD) "
-                                       "VALUES (:NUM, :DAT, :ORG, :CARD)"),
+            db.exec(tx,
+                    QStringLiteral(
+                        "INSERT INTO UCHCARD_USL (NUM_BF_STORG, DATE_BF_STORG, ID_STOR_ORGANIZ, ID_UCHCARD) "
+                        "VALUES (:NUM, :DAT, :ORG, :CARD)"),
                     params);
     }
     tx.commit();

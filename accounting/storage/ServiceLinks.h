@@ -14,9 +14,9 @@ namespace orv::accounting {
 
 // A service by its key triple, and whether it is linked to the card now.
 struct ServiceKey {
-    QString number;   // NUM_BF_STORG
-    QDate date;       // DATE_BF_STORG
-    int organiz = 0;  // ID_STOR_ORGANIZ
+    QString number;  // NUM_BF_STORG
+    QDate date;      // DATE_BF_STORG
+    int organiz = 0; // ID_STOR_ORGANIZ
     bool linked = false;
     bool operator==(const ServiceKey& o) const {
         return number == o.number && date == o.date && organiz == o.organiz;

@@ -14,10 +14,10 @@ namespace orv::accounting {
 
 struct StorageContext {
     RecordContext record;
-    orv::data::Dataset* tOtpravit = nullptr;       // cargo senders (OTPRAVIT, key GRUZ_FROM)
-    orv::data::Dataset* tPerevoz = nullptr;        // carriers (PEREVOZ, key ID_PEREVOZ)
-    orv::data::Dataset* qUCUsl = nullptr;          // services offered to the current card (COLUMN7 = linked)
-    orv::data::Dataset* qUchCardScroll = nullptr;  // the card of the navigation chain
+    orv::data::Dataset* tOtpravit = nullptr;      // cargo senders (OTPRAVIT, key GRUZ_FROM)
+    orv::data::Dataset* tPerevoz = nullptr;       // carriers (PEREVOZ, key ID_PEREVOZ)
+    orv::data::Dataset* qUCUsl = nullptr;         // services offered to the current card (COLUMN7 = linked)
+    orv::data::Dataset* qUchCardScroll = nullptr; // the card of the navigation chain
 
     orv::fb::Attachment* db() const { return record.db; }
     const RecordLists& lists() const { return record.lists; }

@@ -24,8 +24,8 @@ TfPayStOrg::TfPayStOrg(const StorageContext& context, QWidget* owner)
     b->bind(m_ui->deDATE_BF_STORG, QStringLiteral("DATE_BF_STORG"));
     b->bind(m_ui->edSUMMA_BF_STORG, QStringLiteral("SUMMA_BF_STORG"));
     m_buttons = new LookupButtons(context, this, m_ui->cbID_STOR_ORGANIZ, m_ui->cbID_POSSIB_USL,
-                                  {m_ui->siStorOrgAdd, m_ui->siStorOrgEdit, m_ui->siStorOrgDel, m_ui->siUslAdd,
-                                   m_ui->siUslEdit, m_ui->siUslDel});
+                                  {m_ui->siStorOrgAdd, m_ui->siStorOrgEdit, m_ui->siStorOrgDel,
+                                   m_ui->siUslAdd, m_ui->siUslEdit, m_ui->siUslDel});
     requireInput(m_ui->cbID_STOR_ORGANIZ);
     requireInput(m_ui->edNUM_BF_STORG);
     requireInput(m_ui->deDATE_BF_STORG);
@@ -38,9 +38,13 @@ void TfPayStOrg::PrepareAdd() {
     beginAdd(QStringLiteral("Добавление платежа сторонней организации"));
     const orv::data::Dataset* card = m_storage.lists().qUchCard;
     if (card && card->isActive() && card->recNo() >= 0)
-        dataset()->fieldByName(QStringLiteral("ID_UCHCARD")).setValue(card->currentRecord().value(QStringLiteral("ID_UCHCARD")));
+        dataset()
+            ->fieldByName(QStringLiteral("ID_UCHCARD"))
+            .setValue(card->currentRecord().value(QStringLiteral("ID_UCHCARD")));
 }
 
-void TfPayStOrg::PrepareEdit() { beginEdit(QStringLiteral("Редактирование платежа сторонней организации")); }
+void TfPayStOrg::PrepareEdit() {
+    beginEdit(QStringLiteral("Редактирование платежа сторонней организации"));
+}
 
 } // namespace orv::accounting

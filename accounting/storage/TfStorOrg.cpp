@@ -13,7 +13,7 @@ namespace orv::accounting {
 namespace {
 
 struct TableSpec {
-    orv::data::Dataset* StorageContext::*list;  // null member: the record lists' qStOrgNameLookup
+    orv::data::Dataset* StorageContext::*list; // null member: the record lists' qStOrgNameLookup
     const char* key;
     const char* name;
     const char* label;
@@ -71,12 +71,24 @@ void TfStorOrg::prepare(StorOrgTable table, bool add) {
     m_binder->bind(m_ui->edName, QString::fromLatin1(spec.name));
 }
 
-void TfStorOrg::PrepareAddStorOrg() { prepare(StorOrgTable::StorOrg, true); }
-void TfStorOrg::PrepareEditStorOrg() { prepare(StorOrgTable::StorOrg, false); }
-void TfStorOrg::PrepareAddOtpr() { prepare(StorOrgTable::Otpravit, true); }
-void TfStorOrg::PrepareEditOtpr() { prepare(StorOrgTable::Otpravit, false); }
-void TfStorOrg::PrepareAddPerevoz() { prepare(StorOrgTable::Perevoz, true); }
-void TfStorOrg::PrepareEditPerevoz() { prepare(StorOrgTable::Perevoz, false); }
+void TfStorOrg::PrepareAddStorOrg() {
+    prepare(StorOrgTable::StorOrg, true);
+}
+void TfStorOrg::PrepareEditStorOrg() {
+    prepare(StorOrgTable::StorOrg, false);
+}
+void TfStorOrg::PrepareAddOtpr() {
+    prepare(StorOrgTable::Otpravit, true);
+}
+void TfStorOrg::PrepareEditOtpr() {
+    prepare(StorOrgTable::Otpravit, false);
+}
+void TfStorOrg::PrepareAddPerevoz() {
+    prepare(StorOrgTable::Perevoz, true);
+}
+void TfStorOrg::PrepareEditPerevoz() {
+    prepare(StorOrgTable::Perevoz, false);
+}
 
 void TfStorOrg::bOkClick() {
     m_lastKey = -1;
@@ -86,8 +98,9 @@ void TfStorOrg::bOkClick() {
             // A nameless organisation could not be told apart in the lists that offer it.
             if (m_ui->edName->text().trimmed().isEmpty()) {
                 m_ui->edName->setFocus(Qt::OtherFocusReason);
-                throw orv::data::DataError(orv::data::DataError::Kind::Required,
-                                           QStringLiteral("Поле «%1» должно быть заполнено.").arg(m_ui->lName->text()));
+                throw orv::data::DataError(
+                    orv::data::DataError::Kind::Required,
+                    QStringLiteral("Поле «%1» должно быть заполнено.").arg(m_ui->lName->text()));
             }
             orv::data::Field& key = m_dataset->fieldByName(m_keyField);
             if (!key.isNull() && key.asInteger() == -1 && m_context.db())
@@ -123,7 +136,8 @@ bool OpenStorOrgDialog(const StorageContext& context, QWidget* owner, StorOrgTab
     return dialog.exec() == QDialog::Accepted;
 }
 
-std::optional<int> OpenSenderCarrierDialog(const StorageContext& context, QWidget* owner, StorOrgTable table, bool add) {
+std::optional<int> OpenSenderCarrierDialog(const StorageContext& context, QWidget* owner, StorOrgTable table,
+                                           bool add) {
     TfStorOrg dialog(context, owner);
     dialog.prepare(table, add);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;

@@ -63,6 +63,7 @@ private:
 bool OpenStorOrgDialog(const StorageContext& context, QWidget* owner, StorOrgTable table, bool add);
 // The same for the card editor's senders and carriers: on OK the key of the row saved
 // (the dialog's LastStorOrgKey), nothing otherwise.
-std::optional<int> OpenSenderCarrierDialog(const StorageContext& context, QWidget* owner, StorOrgTable table, bool add);
+std::optional<int> OpenSenderCarrierDialog(const StorageContext& context, QWidget* owner, StorOrgTable table,
+                                           bool add);
 
 } // namespace orv::accounting

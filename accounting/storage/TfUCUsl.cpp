@@ -19,7 +19,9 @@ namespace {
 
 const QString kNotOfCard = QStringLiteral("Услуга не относится к текущей учетной карточке.");
 
-bool isOne(const QVariant& v) { return !v.isNull() && v.toInt() == 1; }
+bool isOne(const QVariant& v) {
+    return !v.isNull() && v.toInt() == 1;
+}
 
 } // namespace
 
@@ -30,20 +32,21 @@ TfUCUsl::TfUCUsl(const StorageContext& context, QWidget* owner)
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [] { orv::app::showHelpContext(55); });
 
-    m_model->setColumns({QStringLiteral("NUM_BF_STORG"), QStringLiteral("DATE_BF_STORG"), QStringLiteral("STORG"),
-                         QStringLiteral("USLUGA")});
+    m_model->setColumns({QStringLiteral("NUM_BF_STORG"), QStringLiteral("DATE_BF_STORG"),
+                         QStringLiteral("STORG"), QStringLiteral("USLUGA")});
     m_model->setColumnTitle(QStringLiteral("NUM_BF_STORG"), QStringLiteral("Номер счета-фактуры"));
     m_model->setColumnTitle(QStringLiteral("DATE_BF_STORG"), QStringLiteral("Дата счета-фактуры"));
     m_model->setColumnTitle(QStringLiteral("STORG"), QStringLiteral("Название сторонней орг-ии"));
     m_model->setColumnTitle(QStringLiteral("USLUGA"), QStringLiteral("Оказанная услуга"));
     // Invoiced services are green, whether linked or not; other linked ones red.
-    m_model->setStyleRule([this](const orv::data::Record& row, const orv::data::Field&, orv::data::CellStyle& style) {
-        if (m_order.contains(keyOf(row))) style.background = QColor(0xC8, 0xDC, 0xF0);
-        if (!row.isNull(QStringLiteral("ID_STAT")))
-            style.foreground = QColor(Qt::darkGreen);
-        else if (isOne(row.value(QStringLiteral("COLUMN7"))))
-            style.foreground = QColor(Qt::red);
-    });
+    m_model->setStyleRule(
+        [this](const orv::data::Record& row, const orv::data::Field&, orv::data::CellStyle& style) {
+            if (m_order.contains(keyOf(row))) style.background = QColor(0xC8, 0xDC, 0xF0);
+            if (!row.isNull(QStringLiteral("ID_STAT")))
+                style.foreground = QColor(Qt::darkGreen);
+            else if (isOne(row.value(QStringLiteral("COLUMN7"))))
+                style.foreground = QColor(Qt::red);
+        });
     m_model->setErrorHandler([this](const std::exception&) {
         orv::app::handleApplicationException(orv::app::ErrorSender::of(this), std::current_exception());
     });
@@ -64,9 +67,8 @@ TfUCUsl::TfUCUsl(const StorageContext& context, QWidget* owner)
     action(QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert), [this] { pmPayStOrgAddClick(); });
     action(QStringLiteral("Редактировать"), QKeySequence(Qt::Key_Return), [this] { pmPayStOrgEditClick(); });
     action(QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete), [this] { pmPayStOrgDelClick(); });
-    action(QStringLiteral("Обновить"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
-        m_context.qUCUsl->reopenKeepBookmark();
-    });
+    action(QStringLiteral("Обновить"), QKeySequence(Qt::CTRL | Qt::Key_R),
+           [this] { m_context.qUCUsl->reopenKeepBookmark(); });
     connect(m_ui->siSelectAll, &QPushButton::clicked, this, [this] { siSelectAllClick(); });
     connect(m_ui->siUnselectAll, &QPushButton::clicked, this, [this] { siUnselectAllClick(); });
     connect(m_ui->bOk, &QPushButton::clicked, this, [this] { bOkClick(); });
@@ -75,7 +77,9 @@ TfUCUsl::TfUCUsl(const StorageContext& context, QWidget* owner)
 
 TfUCUsl::~TfUCUsl() = default;
 
-ServiceKey TfUCUsl::keyOfRow(int row) const { return keyOf(m_context.qUCUsl->record(row)); }
+ServiceKey TfUCUsl::keyOfRow(int row) const {
+    return keyOf(m_context.qUCUsl->record(row));
+}
 
 ServiceKey TfUCUsl::keyOf(const orv::data::Record& r) {
     ServiceKey k;
@@ -102,7 +106,8 @@ bool TfUCUsl::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_ui->grUCUsl->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto* me = static_cast<QMouseEvent*>(event);
         const QModelIndex index = m_ui->grUCUsl->indexAt(me->position().toPoint());
-        if (me->button() == Qt::LeftButton && (me->modifiers() & Qt::ControlModifier) && index.isValid()) toggle(index.row());
+        if (me->button() == Qt::LeftButton && (me->modifiers() & Qt::ControlModifier) && index.isValid())
+            toggle(index.row());
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -2,8 +2,8 @@
 // "Услуги по УК": the services of outside organisations that the current card has, or may take
 // (not yet invoiced, not linked to this card). Services linked to the card are drawn red,
 // services already put on the broker's invoice green. The user marks services (Space,
-// Ctrl+click, "Выделить все"); marked rows have a shaded background; OK toggles the link of every marked service to the card, all in one
-// transaction. The pop-up menu adds, edits and deletes services of the card.
+// Ctrl+click, "Выделить все"); marked rows have a shaded background; OK toggles the link of every marked
+// service to the card, all in one transaction. The pop-up menu adds, edits and deletes services of the card.
 
 #include "accounting/storage/ServiceLinks.h"
 #include "accounting/storage/StorageContext.h"

@@ -18,12 +18,17 @@ TfUchCardTrans::TfUchCardTrans(TfUchCardTransGrid& grid, QWidget* owner)
       m_ui(std::make_unique<Ui::TfUchCardTrans>()), m_storage(grid.context()) {
     m_ui->setupUi(this);
     setHelpContext(55);
-    m_tValName = new orv::data::Query(m_storage.db(), QStringLiteral("SELECT ID_VAL, NAME_VAL FROM VALUTA ORDER BY ID_VAL"), this);
+    m_tValName = new orv::data::Query(
+        m_storage.db(), QStringLiteral("SELECT ID_VAL, NAME_VAL FROM VALUTA ORDER BY ID_VAL"), this);
     m_tValName->setObjectName(QStringLiteral("tValName"));
     m_tValName->setReadOnly(true);
-    m_tValName->addCalculatedField(QStringLiteral("CODE_NAME"), orv::data::FieldType::Text, [](const orv::data::Record& r) -> QVariant {
-        return r.value(QStringLiteral("ID_VAL")).toString() + QStringLiteral("  ") + r.value(QStringLiteral("NAME_VAL")).toString();
-    }, 45);
+    m_tValName->addCalculatedField(
+        QStringLiteral("CODE_NAME"), orv::data::FieldType::Text,
+        [](const orv::data::Record& r) -> QVariant {
+            return r.value(QStringLiteral("ID_VAL")).toString() + QStringLiteral("  ") +
+                   r.value(QStringLiteral("NAME_VAL")).toString();
+        },
+        45);
 
     orv::data::FieldBinder* b = binder();
     const RecordLists& l = m_storage.lists();
@@ -37,12 +42,13 @@ TfUchCardTrans::TfUchCardTrans(TfUchCardTransGrid& grid, QWidget* owner)
     b->bind(m_ui->deDATA, QStringLiteral("DATA"));
     b->bind(m_ui->edSTAVKA, QStringLiteral("STAVKA"));
     b->bind(m_ui->edTR_CAR_NUM, QStringLiteral("TR_CAR_NUM"));
-    b->bindLookup(m_ui->cbKODVAL, QStringLiteral("KODVAL"), m_tValName, QStringLiteral("ID_VAL"), QStringLiteral("CODE_NAME"));
+    b->bindLookup(m_ui->cbKODVAL, QStringLiteral("KODVAL"), m_tValName, QStringLiteral("ID_VAL"),
+                  QStringLiteral("CODE_NAME"));
     m_ui->cbKODVAL->view()->setMinimumWidth(250);
     b->bind(m_ui->mPRIM, QStringLiteral("PRIM"), 250);
     m_buttons = new LookupButtons(m_storage, this, m_ui->cbID_STOR_ORGANIZ, m_ui->cbID_POSSIB_USL,
-                                  {m_ui->siStorOrgAdd, m_ui->siStorOrgEdit, m_ui->siStorOrgDel, m_ui->siUslAdd,
-                                   m_ui->siUslEdit, m_ui->siUslDel});
+                                  {m_ui->siStorOrgAdd, m_ui->siStorOrgEdit, m_ui->siStorOrgDel,
+                                   m_ui->siUslAdd, m_ui->siUslEdit, m_ui->siUslDel});
     connectButtons(m_ui->bOk, m_ui->bCancel);
 }
 
@@ -52,10 +58,14 @@ void TfUchCardTrans::PrepareAdd() {
     beginAdd(QStringLiteral("Добавление этапа перевозки груза"));
     const orv::data::Dataset* card = m_storage.lists().qUchCard;
     if (card && card->isActive() && card->recNo() >= 0)
-        dataset()->fieldByName(QStringLiteral("ID_UCHCARD")).setValue(card->currentRecord().value(QStringLiteral("ID_UCHCARD")));
+        dataset()
+            ->fieldByName(QStringLiteral("ID_UCHCARD"))
+            .setValue(card->currentRecord().value(QStringLiteral("ID_UCHCARD")));
 }
 
-void TfUchCardTrans::PrepareEdit() { beginEdit(QStringLiteral("Редактирование этапа перевозки груза")); }
+void TfUchCardTrans::PrepareEdit() {
+    beginEdit(QStringLiteral("Редактирование этапа перевозки груза"));
+}
 
 void TfUchCardTrans::takeKey() {
     orv::data::Field& key = dataset()->fieldByName(QStringLiteral("ID"));

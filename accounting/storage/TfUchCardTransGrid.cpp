@@ -3,13 +3,13 @@
 #include "ui_TfUchCardTransGrid.h"
 
 #include "accounting/UserQuestions.h"
+#include "accounting/rates/CrossRate.h"
 #include "accounting/storage/TfPayStOrg.h"
 #include "accounting/storage/TfUchCardTrans.h"
 #include "app/AppException.h"
 #include "app/HelpViewer.h"
-#include "app/dm/TDM.h"
-#include "accounting/rates/CrossRate.h"
 #include "app/dm/LoadSession.h"
+#include "app/dm/TDM.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 
@@ -42,18 +42,21 @@ TfUchCardTransGrid::TfUchCardTransGrid(const StorageContext& context, QWidget* o
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(f1, &QShortcut::activated, this, [] { orv::app::showHelpContext(55); });
 
-    m_trans = new orv::data::Query(context.db(), QStringLiteral("SELECT * FROM UCHCARD_TRANS WHERE ID_UCHCARD = :ID_UchCard"), this);
+    m_trans = new orv::data::Query(
+        context.db(), QStringLiteral("SELECT * FROM UCHCARD_TRANS WHERE ID_UCHCARD = :ID_UchCard"), this);
     m_trans->setObjectName(QStringLiteral("qUchCardTrans"));
     m_trans->setKeyFields(QStringLiteral("ID"));
     m_trans->setUpdateTable(QStringLiteral("UCHCARD_TRANS"), QStringLiteral("ID"));
     m_trans->setMaster(context.qUchCardScroll);
     const RecordLists& l = context.lists();
     if (l.qStOrgNameLookup)
-        m_trans->addLookupField(QStringLiteral("Org"), FieldType::Text, l.qStOrgNameLookup, QStringLiteral("ID_STOR_ORGANIZ"),
-                                QStringLiteral("ID_STOR_ORGANIZ"), QStringLiteral("NAME_STOR_ORGANIZ"), 100);
+        m_trans->addLookupField(QStringLiteral("Org"), FieldType::Text, l.qStOrgNameLookup,
+                                QStringLiteral("ID_STOR_ORGANIZ"), QStringLiteral("ID_STOR_ORGANIZ"),
+                                QStringLiteral("NAME_STOR_ORGANIZ"), 100);
     if (l.qStOrgUslLookup)
-        m_trans->addLookupField(QStringLiteral("Oper"), FieldType::Text, l.qStOrgUslLookup, QStringLiteral("ID_POSSIB_USL"),
-                                QStringLiteral("ID_POSSIB_USL"), QStringLiteral("NAME_POSSIB_USL"), 100);
+        m_trans->addLookupField(QStringLiteral("Oper"), FieldType::Text, l.qStOrgUslLookup,
+                                QStringLiteral("ID_POSSIB_USL"), QStringLiteral("ID_POSSIB_USL"),
+                                QStringLiteral("NAME_POSSIB_USL"), 100);
     m_usl = new orv::data::Query(context.db(), kServicesOfCard, this);
     m_usl->setObjectName(QStringLiteral("qUchUsl"));
     m_usl->setKeyFields(QStringLiteral("ID_STOR_ORGANIZ;NUM_BF_STORG;DATE_BF_STORG"));
@@ -79,7 +82,8 @@ TfUchCardTransGrid::TfUchCardTransGrid(const StorageContext& context, QWidget* o
     const auto report = [this](const std::exception&) {
         orv::app::handleApplicationException(orv::app::ErrorSender::of(this), std::current_exception());
     };
-    for (orv::data::TableModel* m : {m_transModel, m_uslModel}) m->setErrorHandler(report);
+    for (orv::data::TableModel* m : {m_transModel, m_uslModel})
+        m->setErrorHandler(report);
     m_ui->grUchCardTrans->setModel(m_transModel);
     m_transModel->attachView(m_ui->grUchCardTrans);
     m_ui->grUchUsl->setModel(m_uslModel);
@@ -97,18 +101,24 @@ TfUchCardTransGrid::TfUchCardTransGrid(const StorageContext& context, QWidget* o
         m_ui->grUchCardTrans->addAction(a);
     };
     action(QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert), [this] { pmUchCardTransAddClick(); });
-    action(QStringLiteral("Редактировать"), QKeySequence(Qt::Key_Return), [this] { pmUchCardTransEditClick(); });
+    action(QStringLiteral("Редактировать"), QKeySequence(Qt::Key_Return),
+           [this] { pmUchCardTransEditClick(); });
     action(QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete), [this] { pmUchCardTransDelClick(); });
-    action(QStringLiteral("Обновить"), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_trans->reopenKeepBookmark(); });
+    action(QStringLiteral("Обновить"), QKeySequence(Qt::CTRL | Qt::Key_R),
+           [this] { m_trans->reopenKeepBookmark(); });
     action(QStringLiteral("Оформить услугу"), QKeySequence(), [this] { pmUchCardTransUslClick(); });
-    connect(m_ui->BitCheckBoxUslUK, &QCheckBox::clicked, this, guarded(m_ui->BitCheckBoxUslUK, [this] { BitCheckBoxUslUKClick(); }));
-    connect(m_ui->BitCheckBoxUslOrg, &QCheckBox::clicked, this, guarded(m_ui->BitCheckBoxUslOrg, [this] { BitCheckBoxUslOrgClick(); }));
+    connect(m_ui->BitCheckBoxUslUK, &QCheckBox::clicked, this,
+            guarded(m_ui->BitCheckBoxUslUK, [this] { BitCheckBoxUslUKClick(); }));
+    connect(m_ui->BitCheckBoxUslOrg, &QCheckBox::clicked, this,
+            guarded(m_ui->BitCheckBoxUslOrg, [this] { BitCheckBoxUslOrgClick(); }));
     connect(m_ui->bOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->bCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
 }
 
-TfUchCardTransGrid::~TfUchCardTransGrid() { FormDestroy(); }
+TfUchCardTransGrid::~TfUchCardTransGrid() {
+    FormDestroy();
+}
 
 void TfUchCardTransGrid::FormCreate() {
     orv::dm::TDM::OpenStartupDataSet(*m_trans, false, false);
@@ -144,7 +154,8 @@ void TfUchCardTransGrid::servicesChoiceChanged() {
     if (ofOrganiz) {
         // A stage without an organisation shows no service.
         QVariant org;
-        if (m_trans->isActive() && m_trans->recNo() >= 0) org = m_trans->currentRecord().value(QStringLiteral("ID_STOR_ORGANIZ"));
+        if (m_trans->isActive() && m_trans->recNo() >= 0)
+            org = m_trans->currentRecord().value(QStringLiteral("ID_STOR_ORGANIZ"));
         m_usl->setParam(QStringLiteral("ID_STORG"), org.isNull() ? -1 : org.toInt());
     }
     m_usl->open();
@@ -152,8 +163,9 @@ void TfUchCardTransGrid::servicesChoiceChanged() {
 
 void TfUchCardTransGrid::afterStageDialog(bool ok) {
     if (!ok) return;
-    const QVariant id = m_trans->isActive() && m_trans->recNo() >= 0 ? m_trans->currentRecord().value(QStringLiteral("ID"))
-                                                                      : QVariant();
+    const QVariant id = m_trans->isActive() && m_trans->recNo() >= 0
+                            ? m_trans->currentRecord().value(QStringLiteral("ID"))
+                            : QVariant();
     if (id.isNull())
         m_trans->reopen();
     else
@@ -190,13 +202,15 @@ void TfUchCardTransGrid::pmUchCardTransUslClick() {
     const QDateTime now = QDateTime::currentDateTime();
     const QVariant stavka = stage.value(QStringLiteral("STAVKA"));
     orv::load::LoadSession session(*m_context.db());
-    const orv::Decimal rate =
-        orv::load::GetCrossRate(session, stage.value(QStringLiteral("KODVAL")).toString(), QString(), now.date());
+    const orv::Decimal rate = orv::load::GetCrossRate(
+        session, stage.value(QStringLiteral("KODVAL")).toString(), QString(), now.date());
     const orv::Decimal sum = (stavka.isNull() ? orv::Decimal() : orv::data::decimalOf(stavka)) * rate;
     orv::data::Dataset* service = dialog.dataset();
     const auto asText = [](const QVariant& v) { return v.isNull() ? QVariant() : QVariant(v.toString()); };
-    service->fieldByName(QStringLiteral("ID_STOR_ORGANIZ")).setValue(asText(stage.value(QStringLiteral("ID_STOR_ORGANIZ"))));
-    service->fieldByName(QStringLiteral("ID_POSSIB_USL")).setValue(asText(stage.value(QStringLiteral("ID_POSSIB_USL"))));
+    service->fieldByName(QStringLiteral("ID_STOR_ORGANIZ"))
+        .setValue(asText(stage.value(QStringLiteral("ID_STOR_ORGANIZ"))));
+    service->fieldByName(QStringLiteral("ID_POSSIB_USL"))
+        .setValue(asText(stage.value(QStringLiteral("ID_POSSIB_USL"))));
     service->fieldByName(QStringLiteral("DATE_BF_STORG")).setValue(now);
     service->fieldByName(QStringLiteral("SUMMA_BF_STORG")).setValue(orv::data::toVariant(sum));
     if (dialog.exec() != QDialog::Accepted) return;

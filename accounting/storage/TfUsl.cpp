@@ -7,8 +7,8 @@
 namespace orv::accounting {
 
 TfUsl::TfUsl(const RecordContext& context, QWidget* owner)
-    : RecordDialog(context, context.lists.qStOrgUslLookup, QStringLiteral("ID_POSSIB_USL"), QStringLiteral("STOR_ORG_USL"),
-                   owner),
+    : RecordDialog(context, context.lists.qStOrgUslLookup, QStringLiteral("ID_POSSIB_USL"),
+                   QStringLiteral("STOR_ORG_USL"), owner),
       m_ui(std::make_unique<Ui::TfUsl>()) {
     m_ui->setupUi(this);
     setFocusErrorColumn(false);
@@ -19,8 +19,12 @@ TfUsl::TfUsl(const RecordContext& context, QWidget* owner)
 
 TfUsl::~TfUsl() = default;
 
-void TfUsl::PrepareAdd() { beginAdd(QStringLiteral("Добавление услуги")); }
+void TfUsl::PrepareAdd() {
+    beginAdd(QStringLiteral("Добавление услуги"));
+}
 
-void TfUsl::PrepareEdit() { beginEdit(QStringLiteral("Редактирование услуги")); }
+void TfUsl::PrepareEdit() {
+    beginEdit(QStringLiteral("Редактирование услуги"));
+}
 
 } // namespace orv::accounting

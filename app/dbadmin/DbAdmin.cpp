@@ -30,9 +30,11 @@ QString upgradeDatabase(const orv::fb::ConnectParams& admin, const QString& scri
         att.detach();
     }
     if (current > latest)
-        throw orv::fb::Error(orv::fb::ErrorCategory::Usage,
-                             QStringLiteral("The database has version %1, newer than these scripts' %2; it is left as it is")
-                                 .arg(current).arg(latest));
+        throw orv::fb::Error(
+            orv::fb::ErrorCategory::Usage,
+            QStringLiteral("The database has version %1, newer than these scripts' %2; it is left as it is")
+                .arg(current)
+                .arg(latest));
     if (current == latest) return {};
     const QString backup = orv::fb::backupBeside(admin, current);
     orv::fb::Attachment att(admin);
@@ -48,14 +50,17 @@ bool isPlainUserName(const QString& name) {
 
 void addOfficeUser(const orv::fb::ConnectParams& admin, const QString& user, const QString& password) {
     if (!isPlainUserName(user))
-        throw orv::fb::Error(orv::fb::ErrorCategory::Usage, QStringLiteral("\"%1\" is not a plain user name").arg(user));
-    if (password.isEmpty()) throw orv::fb::Error(orv::fb::ErrorCategory::Usage, QStringLiteral("The user's password is empty"));
+        throw orv::fb::Error(orv::fb::ErrorCategory::Usage,
+                             QStringLiteral("\"%1\" is not a plain user name").arg(user));
+    if (password.isEmpty())
+        throw orv::fb::Error(orv::fb::ErrorCategory::Usage, QStringLiteral("The user's password is empty"));
     // User management takes no parameters: the password goes in as a quoted literal.
     QString quoted = password;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     orv::fb::Attachment att(admin);
     orv::fb::Transaction tx = att.begin();
-    att.executeImmediate(tx, QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(user.toUpper(), quoted));
+    att.executeImmediate(tx,
+                         QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'").arg(user.toUpper(), quoted));
     att.executeImmediate(tx, QStringLiteral("GRANT ORV_USER TO %1").arg(user.toUpper()));
     tx.commit();
     att.detach();

@@ -26,11 +26,16 @@
 
 namespace {
 
-void say(const QString& text) { std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData()); }
-void complain(const QString& text) { std::fprintf(stderr, "orv-dbadmin: %s\n", text.toLocal8Bit().constData()); }
+void say(const QString& text) {
+    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+}
+void complain(const QString& text) {
+    std::fprintf(stderr, "orv-dbadmin: %s\n", text.toLocal8Bit().constData());
+}
 
 int usage() {
-    complain(QStringLiteral("usage: orv-dbadmin [--scripts DIR] create|upgrade|version DATABASE | add-user DATABASE NAME"));
+    complain(QStringLiteral(
+        "usage: orv-dbadmin [--scripts DIR] create|upgrade|version DATABASE | add-user DATABASE NAME"));
     return 2;
 }
 
@@ -68,16 +73,22 @@ int run(const QStringList& args) {
 
     if (command == QLatin1String("create") && rest.size() == 2) {
         orv::dbadmin::createDatabase(admin, scripts);
-        say(QStringLiteral("Created %1 (schema version %2)").arg(admin.database).arg(orv::fb::latestSchemaVersion(steps)));
+        say(QStringLiteral("Created %1 (schema version %2)")
+                .arg(admin.database)
+                .arg(orv::fb::latestSchemaVersion(steps)));
         return 0;
     }
     if (command == QLatin1String("upgrade") && rest.size() == 2) {
         const QString backup = orv::dbadmin::upgradeDatabase(admin, scripts);
         if (backup.isEmpty())
-            say(QStringLiteral("%1 is up to date (schema version %2)").arg(admin.database).arg(orv::fb::latestSchemaVersion(steps)));
+            say(QStringLiteral("%1 is up to date (schema version %2)")
+                    .arg(admin.database)
+                    .arg(orv::fb::latestSchemaVersion(steps)));
         else
             say(QStringLiteral("Upgraded %1 to schema version %2; the backup before it is %3 on the server")
-                    .arg(admin.database).arg(orv::fb::latestSchemaVersion(steps)).arg(backup));
+                    .arg(admin.database)
+                    .arg(orv::fb::latestSchemaVersion(steps))
+                    .arg(backup));
         return 0;
     }
     if (command == QLatin1String("add-user") && rest.size() == 3) {
@@ -87,7 +98,9 @@ int run(const QStringList& args) {
     }
     if (command == QLatin1String("version") && rest.size() == 2) {
         orv::fb::Attachment att(admin);
-        say(QStringLiteral("database %1, program %2").arg(orv::fb::schemaVersionOf(att)).arg(orv::fb::latestSchemaVersion(steps)));
+        say(QStringLiteral("database %1, program %2")
+                .arg(orv::fb::schemaVersionOf(att))
+                .arg(orv::fb::latestSchemaVersion(steps)));
         return 0;
     }
     return usage();

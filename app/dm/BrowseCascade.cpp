@@ -37,8 +37,8 @@ void refreshDriver(Query* driver, const QString& param, const QVariant& value) {
 } // namespace
 
 BrowseCascade::BrowseCascade(const Lists& lists, const CascadeTimerFactory& timers, QObject* parent)
-    : QObject(parent), m_l(lists), m_timerOrg(timers(QStringLiteral("QTimerOrg"))), m_timerDog(timers(QStringLiteral("QTimerDog"))),
-      m_timerUch(timers(QStringLiteral("QTimerUch"))) {
+    : QObject(parent), m_l(lists), m_timerOrg(timers(QStringLiteral("QTimerOrg"))),
+      m_timerDog(timers(QStringLiteral("QTimerDog"))), m_timerUch(timers(QStringLiteral("QTimerUch"))) {
     for (auto* t : {m_timerOrg.get(), m_timerDog.get(), m_timerUch.get()}) {
         t->stop();
         t->setInterval(300);
@@ -62,21 +62,27 @@ void BrowseCascade::connectScroll(Query* q, void (BrowseCascade::*handler)()) {
 }
 
 void BrowseCascade::setTimersInterval(int ms) {
-    for (auto* t : {m_timerOrg.get(), m_timerDog.get(), m_timerUch.get()}) t->setInterval(ms);
+    for (auto* t : {m_timerOrg.get(), m_timerDog.get(), m_timerUch.get()})
+        t->setInterval(ms);
 }
 
 void BrowseCascade::stopTimers() {
-    for (auto* t : {m_timerOrg.get(), m_timerDog.get(), m_timerUch.get()}) t->stop();
+    for (auto* t : {m_timerOrg.get(), m_timerDog.get(), m_timerUch.get()})
+        t->stop();
 }
 
-bool BrowseCascade::inserting(const Query* q) const { return q->state() == DatasetState::Insert; }
+bool BrowseCascade::inserting(const Query* q) const {
+    return q->state() == DatasetState::Insert;
+}
 
 void BrowseCascade::setComboText(Level level, const QString& text) {
     m_texts[int(level)] = text;
     emit comboTextChanged(level, text);
 }
 
-QString BrowseCascade::comboText(Level level) const { return m_texts[int(level)]; }
+QString BrowseCascade::comboText(Level level) const {
+    return m_texts[int(level)];
+}
 
 // ---------------------------------------------------------------- organisation level
 
@@ -91,7 +97,8 @@ void BrowseCascade::qOrganizAfterScroll() {
 
 void BrowseCascade::QTimerOrgTimer() {
     m_timerOrg->stop();
-    refreshDriver(m_l.qOrganizScroll, QStringLiteral("ID_ORGANIZ"), currentValue(m_l.qOrganiz, QStringLiteral("ID_ORGANIZ")));
+    refreshDriver(m_l.qOrganizScroll, QStringLiteral("ID_ORGANIZ"),
+                  currentValue(m_l.qOrganiz, QStringLiteral("ID_ORGANIZ")));
     m_l.qOrganizVB->reopen();
     if (m_l.qDogovor->isActive() && m_l.qDogovor->isEmpty()) qDogovorAfterScroll();
 }
@@ -136,7 +143,8 @@ void BrowseCascade::qDogovorAfterScroll() {
 
 void BrowseCascade::QTimerDogTimer() {
     m_timerDog->stop();
-    refreshDriver(m_l.qDogovorScroll, QStringLiteral("ID_DOG"), currentValue(m_l.qDogovor, QStringLiteral("ID_DOG")));
+    refreshDriver(m_l.qDogovorScroll, QStringLiteral("ID_DOG"),
+                  currentValue(m_l.qDogovor, QStringLiteral("ID_DOG")));
     if (m_l.qUchCard->isActive() && m_l.qUchCard->isEmpty()) qUchCardAfterScroll();
 }
 
@@ -159,7 +167,8 @@ void BrowseCascade::qUchCardAfterScroll() {
 void BrowseCascade::QTimerUchTimer() {
     m_timerUch->stop();
     const QVariant id = currentValue(m_l.qUchCard, QStringLiteral("ID_UCHCARD"));
-    refreshDriver(m_l.qUchCardScroll, QStringLiteral("ID_UCHCARD"), id.isNull() ? QVariant() : QVariant(id.toString()));
+    refreshDriver(m_l.qUchCardScroll, QStringLiteral("ID_UCHCARD"),
+                  id.isNull() ? QVariant() : QVariant(id.toString()));
     if (m_l.qGetGTD->isActive() && m_l.qGetGTD->isEmpty()) m_l.qGetGTD->reopen();
 }
 
@@ -181,7 +190,9 @@ void BrowseCascade::comboExit(Level level) {
     runTimerEventsFrom(level);
 }
 
-void BrowseCascade::comboCloseUp(Level level) { runTimerEventsFrom(level); }
+void BrowseCascade::comboCloseUp(Level level) {
+    runTimerEventsFrom(level);
+}
 
 // ---------------------------------------------------------------- jump
 
@@ -193,7 +204,8 @@ int BrowseCascade::Jump(const QVariant& idOrganiz, const QVariant& idDog, const 
             found = 1;
             if (m_l.qDogovor->locate(QStringLiteral("ID_DOG"), idDog)) {
                 found = 2;
-                if (!idUchCard.isNull() && m_l.qUchCard->locate(QStringLiteral("ID_UCHCARD"), idUchCard)) found = 3;
+                if (!idUchCard.isNull() && m_l.qUchCard->locate(QStringLiteral("ID_UCHCARD"), idUchCard))
+                    found = 3;
             }
         }
     } catch (...) {

@@ -21,7 +21,7 @@ qint64 leadingNumber(const QString& digits) {
     for (QChar c : digits) {
         if (!c.isDigit() || c.unicode() > 127) break;
         n = n * 10 + (c.unicode() - '0');
-        if (n > kLastNumber * 10) break;   // far past the last number already
+        if (n > kLastNumber * 10) break; // far past the last number already
     }
     return n;
 }
@@ -29,13 +29,16 @@ qint64 leadingNumber(const QString& digits) {
 QString formatNumber(qint64 n) {
     if (n > kLastNumber)
         throw CardPaymentNumberOverflow(
-            QStringLiteral("Номера платежных поручений с Таможенной Карты на эту дату исчерпаны (последний %1%2).")
+            QStringLiteral(
+                "Номера платежных поручений с Таможенной Карты на эту дату исчерпаны (последний %1%2).")
                 .arg(kCardPaymentPrefix, QString::number(kLastNumber)));
     return kCardPaymentPrefix + QString::number(n).rightJustified(kDigits, QLatin1Char('0'));
 }
 
 // The numeric part of a number the module made itself.
-qint64 numberValue(const QString& number) { return leadingNumber(number.mid(kCardPaymentPrefix.size(), kDigits)); }
+qint64 numberValue(const QString& number) {
+    return leadingNumber(number.mid(kCardPaymentPrefix.size(), kDigits));
+}
 
 bool isKeyTaken(const orv::fb::Error& e) {
     return e.category() == orv::fb::ErrorCategory::UniqueViolation ||
@@ -44,7 +47,9 @@ bool isKeyTaken(const orv::fb::Error& e) {
 
 } // namespace
 
-QString kindName(CardPaymentKind kind) { return kind == CardPaymentKind::PP ? QStringLiteral("PP") : QStringLiteral("ZP"); }
+QString kindName(CardPaymentKind kind) {
+    return kind == CardPaymentKind::PP ? QStringLiteral("PP") : QStringLiteral("ZP");
+}
 
 CardPaymentKind cardPaymentKind(const QString& name) {
     if (name == QLatin1String("PP")) return CardPaymentKind::PP;
@@ -69,10 +74,11 @@ QString NextCardPaymentNumber(orv::fb::Attachment& db, orv::fb::Transaction& tx,
                               const QDate& date) {
     const auto& sql = DmStatements::instance();
     const QString statement = sql.text(kind == CardPaymentKind::PP ? QStringLiteral("ppNumbersOfDate")
-                                                                    : QStringLiteral("zpNumbersOfDate"));
+                                                                   : QStringLiteral("zpNumbersOfDate"));
     orv::fb::ResultSet rows = db.query(tx, statement, {{QStringLiteral("DAY"), date}});
     QStringList numbers;
-    for (int r = 0; r < rows.rowCount(); ++r) numbers << rows.value(r, 0).toString();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        numbers << rows.value(r, 0).toString();
     return NextCardNumberAfter(numbers);
 }
 
@@ -80,13 +86,14 @@ CardPayment InsertCardPayment(orv::fb::Attachment& db, orv::fb::Transaction& tx,
                               const QString& idGtd, const QList<orv::Decimal>& amounts, const QDate& today,
                               int maxAttempts) {
     orv::Decimal total;
-    for (const auto& a : amounts) total += a;
+    for (const auto& a : amounts)
+        total += a;
     CardPayment payment;
     payment.summa = orv::Round2(total);
     payment.date = today;
 
-    const QString insert = DmStatements::instance().text(kind == CardPaymentKind::PP ? QStringLiteral("insertPP")
-                                                                                      : QStringLiteral("insertZP"));
+    const QString insert = DmStatements::instance().text(
+        kind == CardPaymentKind::PP ? QStringLiteral("insertPP") : QStringLiteral("insertZP"));
     const QString savepoint = QStringLiteral("CARD_PAYMENT_NUMBER");
     qint64 lastTried = 0;
     for (int attempt = 1;; ++attempt) {

@@ -9,7 +9,8 @@ QtCascadeTimer::QtCascadeTimer(const QString& name) {
     m_timer.setObjectName(name);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         if (!onTimeout) return;
-        orv::app::runGuarded(orv::app::ErrorSender::named(QStringLiteral("TDM"), m_timer.objectName()), onTimeout);
+        orv::app::runGuarded(orv::app::ErrorSender::named(QStringLiteral("TDM"), m_timer.objectName()),
+                             onTimeout);
     });
 }
 

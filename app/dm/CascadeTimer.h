@@ -13,7 +13,7 @@ namespace orv::dm {
 class CascadeTimer {
 public:
     virtual ~CascadeTimer() = default;
-    virtual void start() = 0;   // (re)starts the interval
+    virtual void start() = 0; // (re)starts the interval
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
     virtual void setInterval(int ms) = 0;

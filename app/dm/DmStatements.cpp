@@ -6,7 +6,9 @@
 
 #include <stdexcept>
 
-static void initDmResources() { Q_INIT_RESOURCE(TDM); }
+static void initDmResources() {
+    Q_INIT_RESOURCE(TDM);
+}
 
 namespace orv::dm {
 
@@ -27,7 +29,8 @@ DmStatements DmStatements::fromText(const QString& text) {
     QString name;
     QStringList lines;
     auto flush = [&] {
-        if (!name.isEmpty()) result.m_sections.insert(name.toUpper(), lines.join(QLatin1Char('\n')).trimmed());
+        if (!name.isEmpty())
+            result.m_sections.insert(name.toUpper(), lines.join(QLatin1Char('\n')).trimmed());
         lines.clear();
     };
     for (const QString& line : text.split(QLatin1Char('\n'))) {
@@ -46,7 +49,8 @@ DmStatements DmStatements::fromText(const QString& text) {
 QString DmStatements::text(const QString& name) const {
     auto it = m_sections.constFind(name.toUpper());
     if (it == m_sections.constEnd())
-        throw std::logic_error(("No statement named " + name + " in the data module's statements").toStdString());
+        throw std::logic_error(
+            ("No statement named " + name + " in the data module's statements").toStdString());
     return *it;
 }
 

@@ -21,7 +21,7 @@ public:
     int size() const { return int(m_sections.size()); }
 
 private:
-    QHash<QString, QString> m_sections;   // by upper-case name
+    QHash<QString, QString> m_sections; // by upper-case name
 };
 
 } // namespace orv::dm

@@ -10,7 +10,8 @@ namespace orv::load {
 
 class LoadError : public std::runtime_error {
 public:
-    explicit LoadError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit LoadError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
     QString message() const { return m_message; }
 
 private:

@@ -46,7 +46,9 @@ void LoadSession::RollbackLoadTransaction() {
     tx.rollback();
 }
 
-bool LoadSession::inTransaction() const { return m_tx && m_tx->isActive(); }
+bool LoadSession::inTransaction() const {
+    return m_tx && m_tx->isActive();
+}
 
 orv::fb::Transaction& LoadSession::transaction() {
     if (!inTransaction()) throw LoadError(QStringLiteral("Нет активной транзакции загрузки"));
@@ -109,7 +111,8 @@ void LoadSession::DeferBalances() {
 void LoadSession::RecalcBalances(const QSet<int>& organisations) {
     QList<int> ids(organisations.begin(), organisations.end());
     std::sort(ids.begin(), ids.end());
-    for (int id : ids) exec(QStringLiteral("EXECUTE PROCEDURE RECALCVB(:ID_ORG)"), {{QStringLiteral("ID_ORG"), id}});
+    for (int id : ids)
+        exec(QStringLiteral("EXECUTE PROCEDURE RECALCVB(:ID_ORG)"), {{QStringLiteral("ID_ORG"), id}});
 }
 
 int LoadSession::generateId(const QString& keyString) {

@@ -35,7 +35,7 @@ public:
     // rolls the old one back first.
     void StartLoadTransaction();
     void CommitLoadTransaction();
-    void RollbackLoadTransaction();   // a no-op when none is active
+    void RollbackLoadTransaction(); // a no-op when none is active
     bool inTransaction() const;
     // The load transaction; throws LoadError when none is active.
     orv::fb::Transaction& transaction();

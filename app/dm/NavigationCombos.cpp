@@ -10,11 +10,13 @@ namespace orv::dm {
 
 using Level = BrowseCascade::Level;
 
-NavigationCombos::NavigationCombos(BrowseCascade& cascade, QObject* parent) : QObject(parent), m_cascade(cascade) {
+NavigationCombos::NavigationCombos(BrowseCascade& cascade, QObject* parent)
+    : QObject(parent), m_cascade(cascade) {
     connect(&m_cascade, &BrowseCascade::comboTextChanged, this, &NavigationCombos::showText);
 }
 
-void NavigationCombos::attach(Level level, QComboBox* combo, orv::data::Dataset* list, const QString& displayField) {
+void NavigationCombos::attach(Level level, QComboBox* combo, orv::data::Dataset* list,
+                              const QString& displayField) {
     Slot& slot = m_slots[int(level)];
     slot.comboObject = combo;
     slot.viewObject = combo->view();
@@ -78,14 +80,17 @@ bool NavigationCombos::eventFilter(QObject* watched, QEvent* event) {
     // A combo or list in its destructor is no longer of its class (qobject_cast sees that): its
     // last focus and hide events say nothing about the user's search and are left alone.
     const bool isView = i >= 0 && watched != m_slots[i].comboObject.data();
-    const bool alive = i >= 0 && liveCombo(m_slots[i]) != nullptr
-                       && (!isView || qobject_cast<QAbstractItemView*>(watched) != nullptr);
+    const bool alive = i >= 0 && liveCombo(m_slots[i]) != nullptr &&
+                       (!isView || qobject_cast<QAbstractItemView*>(watched) != nullptr);
     if (alive) {
         const Level level = Level(i);
         const auto* view = qobject_cast<const QWidget*>(m_slots[i].viewObject.data());
-        if (!isView && event->type() == QEvent::FocusIn) enter(level);
-        else if (!isView && event->type() == QEvent::FocusOut && !(view && view->isVisible())) exit(level);
-        else if (isView && event->type() == QEvent::Hide) closeUp(level);
+        if (!isView && event->type() == QEvent::FocusIn)
+            enter(level);
+        else if (!isView && event->type() == QEvent::FocusOut && !(view && view->isVisible()))
+            exit(level);
+        else if (isView && event->type() == QEvent::Hide)
+            closeUp(level);
     }
     return QObject::eventFilter(watched, event);
 }

@@ -24,7 +24,8 @@ public:
     explicit NavigationCombos(BrowseCascade& cascade, QObject* parent = nullptr);
 
     // Binds a combo to its level's list and display field.
-    void attach(BrowseCascade::Level level, QComboBox* combo, orv::data::Dataset* list, const QString& displayField);
+    void attach(BrowseCascade::Level level, QComboBox* combo, orv::data::Dataset* list,
+                const QString& displayField);
 
     // The combos' events (also what the attached combos send).
     void enter(BrowseCascade::Level level) { m_cascade.comboEnter(level); }

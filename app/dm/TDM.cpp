@@ -54,7 +54,8 @@ TDM::TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Context hooks, 
     defineDatasets();
     AttachFieldLabels(*this);
     // Database errors name a column by the title its grids show.
-    orv::app::setColumnTitleLookup([](const QString&, const QString& column) { return ColumnTitleOf(column); });
+    orv::app::setColumnTitleLookup(
+        [](const QString&, const QString& column) { return ColumnTitleOf(column); });
     BrowseCascade::Lists lists;
     lists.qOrganiz = qOrganiz;
     lists.qOrganizScroll = qOrganizScroll;
@@ -80,7 +81,8 @@ Query* TDM::makeQuery(const QString& name) {
 void TDM::defineDatasets() {
     // Organisations
     qOrganiz = makeQuery(QStringLiteral("qOrganiz"));
-    qOrganiz->registerMacro(QStringLiteral("ORDERFIELD"), {QStringLiteral("NAME_ORGANIZ")}, QStringLiteral("NAME_ORGANIZ"));
+    qOrganiz->registerMacro(QStringLiteral("ORDERFIELD"), {QStringLiteral("NAME_ORGANIZ")},
+                            QStringLiteral("NAME_ORGANIZ"));
     live(qOrganiz, QStringLiteral("V_ORGANIZ"), QStringLiteral("ID_ORGANIZ"));
     qOrganizScroll = makeQuery(QStringLiteral("qOrganizScroll"));
     keyed(qOrganizScroll, QStringLiteral("ID_ORGANIZ"));
@@ -130,21 +132,24 @@ void TDM::defineDatasets() {
                             QStringLiteral("NAME_ORGANIZ, NUM_DOG"));
     qDogovor->setMaster(qOrganizScroll);
     live(qDogovor, QStringLiteral("VIEWDOGOVOR"), QStringLiteral("ID_DOG"),
-         QStringLiteral("ID_DOG;ID_ORGANIZ;NUM_DOG;DOG_TYPE;DOG_DATE;SROK;KOD_CENTRA;STATE;TRANSPORT;SOTRUDNIK;"
-                        "RESURS;PAY_TYPE;PAY_DAYS;TEXT_DOG_FILE;BR_DOG;TARIF_ID"));
-    qDogovor->addLookupField(QStringLiteral("NAME_DOGTYPE"), FieldType::Text, tDogType, QStringLiteral("DOG_TYPE"),
-                             QStringLiteral("ID"), QStringLiteral("NAME"), 100);
-    qDogovor->addLookupField(QStringLiteral("NAME_TRANSPORT"), FieldType::Text, tTransport, QStringLiteral("TRANSPORT"),
-                             QStringLiteral("ID"), QStringLiteral("NAME"), 100);
-    qDogovor->addLookupField(QStringLiteral("NAME_PAYTYPE"), FieldType::Text, tPayType, QStringLiteral("PAY_TYPE"),
-                             QStringLiteral("ID"), QStringLiteral("NAME"), 100);
-    qDogovor->addCalculatedField(QStringLiteral("UCHCNT"), FieldType::Integer, [this](const Record& r) -> QVariant {
-        const QVariant id = r.value(QStringLiteral("ID_DOG"));
-        if (id.isNull()) return QVariant();
-        const orv::fb::Value cnt = m_db.scalar(DmStatements::instance().text(QStringLiteral("spGetUchcardCount")),
-                                               {{QStringLiteral("ID_DOG"), orv::fb::Value::fromVariant(id)}});
-        return cnt.isNull() ? QVariant() : cnt.toVariant();
-    });
+         QStringLiteral(
+             "ID_DOG;ID_ORGANIZ;NUM_DOG;DOG_TYPE;DOG_DATE;SROK;KOD_CENTRA;STATE;TRANSPORT;SOTRUDNIK;"
+             "RESURS;PAY_TYPE;PAY_DAYS;TEXT_DOG_FILE;BR_DOG;TARIF_ID"));
+    qDogovor->addLookupField(QStringLiteral("NAME_DOGTYPE"), FieldType::Text, tDogType,
+                             QStringLiteral("DOG_TYPE"), QStringLiteral("ID"), QStringLiteral("NAME"), 100);
+    qDogovor->addLookupField(QStringLiteral("NAME_TRANSPORT"), FieldType::Text, tTransport,
+                             QStringLiteral("TRANSPORT"), QStringLiteral("ID"), QStringLiteral("NAME"), 100);
+    qDogovor->addLookupField(QStringLiteral("NAME_PAYTYPE"), FieldType::Text, tPayType,
+                             QStringLiteral("PAY_TYPE"), QStringLiteral("ID"), QStringLiteral("NAME"), 100);
+    qDogovor->addCalculatedField(
+        QStringLiteral("UCHCNT"), FieldType::Integer, [this](const Record& r) -> QVariant {
+            const QVariant id = r.value(QStringLiteral("ID_DOG"));
+            if (id.isNull()) return QVariant();
+            const orv::fb::Value cnt =
+                m_db.scalar(DmStatements::instance().text(QStringLiteral("spGetUchcardCount")),
+                            {{QStringLiteral("ID_DOG"), orv::fb::Value::fromVariant(id)}});
+            return cnt.isNull() ? QVariant() : cnt.toVariant();
+        });
     qDogovorScroll = makeQuery(QStringLiteral("qDogovorScroll"));
     keyed(qDogovorScroll, QStringLiteral("ID_DOG"));
     qDogovorLookup = makeQuery(QStringLiteral("qDogovorLookup"));
@@ -157,9 +162,10 @@ void TDM::defineDatasets() {
                             QStringLiteral("UCHCARD_DATE, ID_UCHCARD"));
     qUchCard->setMaster(qDogovorScroll);
     live(qUchCard, QStringLiteral("UCHCARD"), QStringLiteral("ID_UCHCARD"),
-         QStringLiteral("ID_UCHCARD;ID_DOG;GRUZ_FROM;PEREVOZ;GRUZ_TO;UCHCARD_DATE;NUM_POST;CARNET;VTT;TRANSP_DOC;"
-                        "TRANSP_SRED;TRANSP_COL;WEIGTH;PLACES;REZIM;INVOICE;NUM_KD;ARCHIVED;SURNAME;UCHCARD_OUT;"
-                        "ADDITIONAL;ADDR_DOST"));
+         QStringLiteral(
+             "ID_UCHCARD;ID_DOG;GRUZ_FROM;PEREVOZ;GRUZ_TO;UCHCARD_DATE;NUM_POST;CARNET;VTT;TRANSP_DOC;"
+             "TRANSP_SRED;TRANSP_COL;WEIGTH;PLACES;REZIM;INVOICE;NUM_KD;ARCHIVED;SURNAME;UCHCARD_OUT;"
+             "ADDITIONAL;ADDR_DOST"));
     qUchCardScroll = makeQuery(QStringLiteral("qUchCardScroll"));
     keyed(qUchCardScroll, QStringLiteral("ID_UCHCARD"));
     qTovUchCard = makeQuery(QStringLiteral("qTovUchCard"));
@@ -171,8 +177,9 @@ void TDM::defineDatasets() {
     qUchCardCodes = makeQuery(QStringLiteral("qUchCardCodes"));
     qUchCardCodes->setMaster(qUchCard);
     live(qUchCardCodes, QStringLiteral("UCHCARD_CODES"), QStringLiteral("ID"));
-    qUchCardCodes->addLookupField(QStringLiteral("NAME"), FieldType::Text, tUchCardCode, QStringLiteral("ID_CODE"),
-                                  QStringLiteral("ID"), QStringLiteral("NAME"), 50);
+    qUchCardCodes->addLookupField(QStringLiteral("NAME"), FieldType::Text, tUchCardCode,
+                                  QStringLiteral("ID_CODE"), QStringLiteral("ID"), QStringLiteral("NAME"),
+                                  50);
     qTovSklad = makeQuery(QStringLiteral("qTovSklad"));
     qTovSklad->setMaster(qUchCard);
     live(qTovSklad, QStringLiteral("TOV_SKLAD"), QStringLiteral("ID_UCHCARD;OPERDATETIME"));
@@ -201,13 +208,15 @@ void TDM::defineDatasets() {
     qPayRub = makeQuery(QStringLiteral("qPayRub"));
     qPayRub->setMaster(qPaysRub);
     live(qPayRub, QStringLiteral("VIEW_PAY_RUB"), QStringLiteral("ID_RPAY"),
-         QStringLiteral("ID_GTD;ID_RPAY;PP_NUMBER;PP_DATE;R_WHOPAID;R_TAMPROC;R_IMPPOSHL;R_AKCIZ;R_NDS;R_SPECPOSHL;"
-                        "R_DOP3;R_PENI;R_DOPLATA;R_KTS"));
+         QStringLiteral(
+             "ID_GTD;ID_RPAY;PP_NUMBER;PP_DATE;R_WHOPAID;R_TAMPROC;R_IMPPOSHL;R_AKCIZ;R_NDS;R_SPECPOSHL;"
+             "R_DOP3;R_PENI;R_DOPLATA;R_KTS"));
     qPayVal = makeQuery(QStringLiteral("qPayVal"));
     qPayVal->setMaster(qGetGTD);
     live(qPayVal, QStringLiteral("VIEW_PAY_VAL"), QStringLiteral("ID_VPAY"),
-         QStringLiteral("ID_GTD;ID_VPAY;ZP_NUMBER;ZP_DATE;V_WHOPAID;V_TAMPROC;V_IMPPOSHL;V_AKCIZ;V_NDS;V_SPECPOSHL;"
-                        "V_DOP3;V_PENI;V_DOPLATA"));
+         QStringLiteral(
+             "ID_GTD;ID_VPAY;ZP_NUMBER;ZP_DATE;V_WHOPAID;V_TAMPROC;V_IMPPOSHL;V_AKCIZ;V_NDS;V_SPECPOSHL;"
+             "V_DOP3;V_PENI;V_DOPLATA"));
     qGTDTov = makeQuery(QStringLiteral("qGTDTov"));
     qGTDTov->setMaster(qGetGTD);
     live(qGTDTov, QStringLiteral("GTD_TOV"), QStringLiteral("ID_GTD;ID_TOV"));
@@ -216,12 +225,14 @@ void TDM::defineDatasets() {
     qPP = makeQuery(QStringLiteral("qPP"));
     qPP->registerMacro(QStringLiteral("WHERECONDITION"), {QStringLiteral("OSTATOK_RUB > 0.009")},
                        QStringLiteral("OSTATOK_RUB > 0.009"));
-    qPP->registerMacro(QStringLiteral("ORDERFIELD"), {QStringLiteral("PP_NUMBER")}, QStringLiteral("PP_NUMBER"));
+    qPP->registerMacro(QStringLiteral("ORDERFIELD"), {QStringLiteral("PP_NUMBER")},
+                       QStringLiteral("PP_NUMBER"));
     live(qPP, QStringLiteral("PP"), QStringLiteral("PP_NUMBER;PP_DATE"));
     qZP = makeQuery(QStringLiteral("qZP"));
     qZP->registerMacro(QStringLiteral("WHERECONDITION"), {QStringLiteral("OSTATOK_VAL > 0.009")},
                        QStringLiteral("OSTATOK_VAL > 0.009"));
-    qZP->registerMacro(QStringLiteral("ORDERFIELD"), {QStringLiteral("ZP_NUMBER")}, QStringLiteral("ZP_NUMBER"));
+    qZP->registerMacro(QStringLiteral("ORDERFIELD"), {QStringLiteral("ZP_NUMBER")},
+                       QStringLiteral("ZP_NUMBER"));
     live(qZP, QStringLiteral("ZP"), QStringLiteral("ZP_NUMBER;ZP_DATE"));
     qPPLookup = makeQuery(QStringLiteral("qPPLookup"));
     keyed(qPPLookup, QStringLiteral("PP_NUMBER;PP_DATE"));
@@ -230,15 +241,17 @@ void TDM::defineDatasets() {
 
     // Virtual account
     qVirtBillDebit = makeQuery(QStringLiteral("qVirtBillDebit"));
-    qVirtBillDebit->registerMacro(QStringLiteral("WHERECONDITION"), {QStringLiteral("(OI.ID_Organiz = :ID_Organiz)")},
+    qVirtBillDebit->registerMacro(QStringLiteral("WHERECONDITION"),
+                                  {QStringLiteral("(OI.ID_Organiz = :ID_Organiz)")},
                                   QStringLiteral("(OI.ID_Organiz = :ID_Organiz)"));
     qVirtBillDebit->setMaster(qOrganizScroll);
     live(qVirtBillDebit, QStringLiteral("OPER_IN"), QStringLiteral("NUM_PP_PKO;DATE_PP_PKO;ID_ORGANIZ"));
     qVirtBillCredit = makeQuery(QStringLiteral("qVirtBillCredit"));
     qVirtBillCredit->setMaster(qDogovorScroll);
     live(qVirtBillCredit, QStringLiteral("BF"), QStringLiteral("NUM_BF;DATE_BF"));
-    qVirtBillCredit->addLookupField(QStringLiteral("NUM_DOG"), FieldType::Text, qDogovorLookup, QStringLiteral("ID_DOG"),
-                                    QStringLiteral("ID_DOG"), QStringLiteral("NUM_DOG"), 50);
+    qVirtBillCredit->addLookupField(QStringLiteral("NUM_DOG"), FieldType::Text, qDogovorLookup,
+                                    QStringLiteral("ID_DOG"), QStringLiteral("ID_DOG"),
+                                    QStringLiteral("NUM_DOG"), 50);
     connect(qVirtBillCredit, &Dataset::fieldChanged, this, [this](Field* f) {
         if (!f || !qVirtBillCredit->isEditing()) return;
         Field& numBf = qVirtBillCredit->fieldByName(QStringLiteral("NUM_BF"));
@@ -258,8 +271,10 @@ void TDM::defineDatasets() {
     // Storage organisations, services, commission
     qStorOrg = makeQuery(QStringLiteral("qStorOrg"));
     qStorOrg->setMaster(qUchCardScroll);
-    live(qStorOrg, QStringLiteral("V_USL_STOR_ORG"), QStringLiteral("NUM_BF_STORG;DATE_BF_STORG;ID_STOR_ORGANIZ;ID_UCHCARD"),
-         QStringLiteral("ID_STOR_ORGANIZ;NUM_BF_STORG;DATE_BF_STORG;SUMMA_BF_STORG;ID_POSSIB_USL;ID_STAT;ID_UCHCARD"));
+    live(qStorOrg, QStringLiteral("V_USL_STOR_ORG"),
+         QStringLiteral("NUM_BF_STORG;DATE_BF_STORG;ID_STOR_ORGANIZ;ID_UCHCARD"),
+         QStringLiteral(
+             "ID_STOR_ORGANIZ;NUM_BF_STORG;DATE_BF_STORG;SUMMA_BF_STORG;ID_POSSIB_USL;ID_STAT;ID_UCHCARD"));
     qStOrgNameLookup = makeQuery(QStringLiteral("qStOrgNameLookup"));
     live(qStOrgNameLookup, QStringLiteral("STOR_ORGANIZ"), QStringLiteral("ID_STOR_ORGANIZ"));
     qStOrgUslLookup = makeQuery(QStringLiteral("qStOrgUslLookup"));
@@ -271,16 +286,21 @@ void TDM::defineDatasets() {
                             QStringLiteral("ID"), QStringLiteral("TEXT"), 100);
     qComiss->addLookupField(QStringLiteral("ID_VAL"), FieldType::Text, tComissCatalog, QStringLiteral("ID"),
                             QStringLiteral("ID"), QStringLiteral("ID_VAL"), 10);
-    qComiss->addCalculatedField(QStringLiteral("NAME_VAL"), FieldType::Text, [](const Record& r) -> QVariant {
-        return CommissionCurrencyName(textOf(r, QStringLiteral("ID_VAL")));
-    }, 3);
+    qComiss->addCalculatedField(
+        QStringLiteral("NAME_VAL"), FieldType::Text,
+        [](const Record& r) -> QVariant {
+            return CommissionCurrencyName(textOf(r, QStringLiteral("ID_VAL")));
+        },
+        3);
     qUCUsl = makeQuery(QStringLiteral("qUCUsl"));
     qUCUsl->setMaster(qUchCard);
     keyed(qUCUsl, QStringLiteral("NUM_BF_STORG;DATE_BF_STORG;ID_STOR_ORGANIZ"));
-    qUCUsl->addLookupField(QStringLiteral("STORG"), FieldType::Text, qStOrgNameLookup, QStringLiteral("ID_STOR_ORGANIZ"),
-                           QStringLiteral("ID_STOR_ORGANIZ"), QStringLiteral("NAME_STOR_ORGANIZ"), 70);
-    qUCUsl->addLookupField(QStringLiteral("USLUGA"), FieldType::Text, qStOrgUslLookup, QStringLiteral("ID_POSSIB_USL"),
-                           QStringLiteral("ID_POSSIB_USL"), QStringLiteral("NAME_POSSIB_USL"), 100);
+    qUCUsl->addLookupField(QStringLiteral("STORG"), FieldType::Text, qStOrgNameLookup,
+                           QStringLiteral("ID_STOR_ORGANIZ"), QStringLiteral("ID_STOR_ORGANIZ"),
+                           QStringLiteral("NAME_STOR_ORGANIZ"), 70);
+    qUCUsl->addLookupField(QStringLiteral("USLUGA"), FieldType::Text, qStOrgUslLookup,
+                           QStringLiteral("ID_POSSIB_USL"), QStringLiteral("ID_POSSIB_USL"),
+                           QStringLiteral("NAME_POSSIB_USL"), 100);
 
     // Blanks
     qGTDBlanksCand = makeQuery(QStringLiteral("qGTDBlanksCand"));
@@ -295,9 +315,13 @@ void TDM::defineDatasets() {
     // Receivers of the card dialog
     qOrganizLookup = makeQuery(QStringLiteral("qOrganizLookup"));
     keyed(qOrganizLookup, QStringLiteral("ID_ORGANIZ"));
-    qOrganizLookup->addCalculatedField(QStringLiteral("NAME"), FieldType::Text, [](const Record& r) -> QVariant {
-        return OrganizLookupName(textOf(r, QStringLiteral("NAME_ORGANIZ")), textOf(r, QStringLiteral("ADR_ORGANIZ")));
-    }, 181);
+    qOrganizLookup->addCalculatedField(
+        QStringLiteral("NAME"), FieldType::Text,
+        [](const Record& r) -> QVariant {
+            return OrganizLookupName(textOf(r, QStringLiteral("NAME_ORGANIZ")),
+                                     textOf(r, QStringLiteral("ADR_ORGANIZ")));
+        },
+        181);
 
     qKurs = makeQuery(QStringLiteral("qKurs"));
     live(qKurs, QStringLiteral("V_KURS"), QStringLiteral("DATE_KURS;ID_VAL"));
@@ -311,28 +335,50 @@ void TDM::defineDatasets() {
 
 QList<QPair<QString, Query*>> TDM::startupOrder() const {
     return {
-        {QStringLiteral("qOrganiz"), qOrganiz},             {QStringLiteral("qOrganizScroll"), qOrganizScroll},
-        {QStringLiteral("qOrganizVB"), qOrganizVB},         {QStringLiteral("qDogovor"), qDogovor},
-        {QStringLiteral("qDogovorScroll"), qDogovorScroll}, {QStringLiteral("tOtpravit"), tOtpravit},
-        {QStringLiteral("tPerevoz"), tPerevoz},             {QStringLiteral("qOrganizLookup"), qOrganizLookup},
-        {QStringLiteral("qUchCard"), qUchCard},             {QStringLiteral("qUchCardScroll"), qUchCardScroll},
-        {QStringLiteral("qTovUchCard"), qTovUchCard},       {QStringLiteral("qDocUchCard"), qDocUchCard},
-        {QStringLiteral("qUchCardCodes"), qUchCardCodes},   {QStringLiteral("qTovSklad"), qTovSklad},
-        {QStringLiteral("qGetGTD"), qGetGTD},               {QStringLiteral("qGTD"), qGTD},
-        {QStringLiteral("qPayRub"), qPayRub},               {QStringLiteral("qPayVal"), qPayVal},
-        {QStringLiteral("qGTDTov"), qGTDTov},               {QStringLiteral("qPP"), qPP},
-        {QStringLiteral("qZP"), qZP},                       {QStringLiteral("qVirtBillDebit"), qVirtBillDebit},
-        {QStringLiteral("qVirtBillCredit"), qVirtBillCredit}, {QStringLiteral("qDogovorLookup"), qDogovorLookup},
-        {QStringLiteral("qStorOrg"), qStorOrg},             {QStringLiteral("qStOrgNameLookup"), qStOrgNameLookup},
-        {QStringLiteral("qStOrgUslLookup"), qStOrgUslLookup}, {QStringLiteral("tComissCatalog"), tComissCatalog},
-        {QStringLiteral("qComiss"), qComiss},               {QStringLiteral("qUCUsl"), qUCUsl},
-        {QStringLiteral("qDoBF"), qDoBF},                   {QStringLiteral("qBFReport"), qBFReport},
-        {QStringLiteral("tDogType"), tDogType},             {QStringLiteral("tTransport"), tTransport},
-        {QStringLiteral("tDogState"), tDogState},           {QStringLiteral("tPayType"), tPayType},
-        {QStringLiteral("tBlankTypes"), tBlankTypes},       {QStringLiteral("tUchCardCode"), tUchCardCode},
-        {QStringLiteral("qGTDBlanksCand"), qGTDBlanksCand}, {QStringLiteral("qGTDBlanksCandAll"), qGTDBlanksCandAll},
-        {QStringLiteral("qGTDBlanksSost"), qGTDBlanksSost}, {QStringLiteral("tKodTam"), tKodTam},
-        {QStringLiteral("tDeclarants"), tDeclarants},       {QStringLiteral("tree"), tree},
+        {QStringLiteral("qOrganiz"), qOrganiz},
+        {QStringLiteral("qOrganizScroll"), qOrganizScroll},
+        {QStringLiteral("qOrganizVB"), qOrganizVB},
+        {QStringLiteral("qDogovor"), qDogovor},
+        {QStringLiteral("qDogovorScroll"), qDogovorScroll},
+        {QStringLiteral("tOtpravit"), tOtpravit},
+        {QStringLiteral("tPerevoz"), tPerevoz},
+        {QStringLiteral("qOrganizLookup"), qOrganizLookup},
+        {QStringLiteral("qUchCard"), qUchCard},
+        {QStringLiteral("qUchCardScroll"), qUchCardScroll},
+        {QStringLiteral("qTovUchCard"), qTovUchCard},
+        {QStringLiteral("qDocUchCard"), qDocUchCard},
+        {QStringLiteral("qUchCardCodes"), qUchCardCodes},
+        {QStringLiteral("qTovSklad"), qTovSklad},
+        {QStringLiteral("qGetGTD"), qGetGTD},
+        {QStringLiteral("qGTD"), qGTD},
+        {QStringLiteral("qPayRub"), qPayRub},
+        {QStringLiteral("qPayVal"), qPayVal},
+        {QStringLiteral("qGTDTov"), qGTDTov},
+        {QStringLiteral("qPP"), qPP},
+        {QStringLiteral("qZP"), qZP},
+        {QStringLiteral("qVirtBillDebit"), qVirtBillDebit},
+        {QStringLiteral("qVirtBillCredit"), qVirtBillCredit},
+        {QStringLiteral("qDogovorLookup"), qDogovorLookup},
+        {QStringLiteral("qStorOrg"), qStorOrg},
+        {QStringLiteral("qStOrgNameLookup"), qStOrgNameLookup},
+        {QStringLiteral("qStOrgUslLookup"), qStOrgUslLookup},
+        {QStringLiteral("tComissCatalog"), tComissCatalog},
+        {QStringLiteral("qComiss"), qComiss},
+        {QStringLiteral("qUCUsl"), qUCUsl},
+        {QStringLiteral("qDoBF"), qDoBF},
+        {QStringLiteral("qBFReport"), qBFReport},
+        {QStringLiteral("tDogType"), tDogType},
+        {QStringLiteral("tTransport"), tTransport},
+        {QStringLiteral("tDogState"), tDogState},
+        {QStringLiteral("tPayType"), tPayType},
+        {QStringLiteral("tBlankTypes"), tBlankTypes},
+        {QStringLiteral("tUchCardCode"), tUchCardCode},
+        {QStringLiteral("qGTDBlanksCand"), qGTDBlanksCand},
+        {QStringLiteral("qGTDBlanksCandAll"), qGTDBlanksCandAll},
+        {QStringLiteral("qGTDBlanksSost"), qGTDBlanksSost},
+        {QStringLiteral("tKodTam"), tKodTam},
+        {QStringLiteral("tDeclarants"), tDeclarants},
+        {QStringLiteral("tree"), tree},
         {QStringLiteral("codes2"), codes2},
     };
 }
@@ -341,7 +387,9 @@ void TDM::trace(const QString& line) const {
     if (m_hooks.trace) m_hooks.trace(line);
 }
 
-QDate TDM::today() const { return m_hooks.today(); }
+QDate TDM::today() const {
+    return m_hooks.today();
+}
 
 bool TDM::OpenStartupDataSet(Query& q, bool noOpen, bool noPrepare) {
     try {
@@ -413,21 +461,50 @@ void TDM::openStartupDatasets(orv::app::StartupProgress& progress) {
     };
     // Tables and the lookup lists open without preparing; qDoBF and qBFReport are only prepared.
     const QList<QList<Entry>> steps = {
-        {{qOrganiz, false, false}},        {{qOrganizScroll, false, false}}, {{qOrganizVB, false, false}},
-        {{qDogovor, false, false}},        {{qDogovorScroll, false, false}}, {{tOtpravit, false, true}},
-        {{tPerevoz, false, true}},         {{qOrganizLookup, false, true}},  {{qUchCard, false, false}},
-        {{qUchCardScroll, false, false}},  {{qTovUchCard, false, false}},    {{qDocUchCard, false, false}},
-        {{qUchCardCodes, false, false}},   {{qTovSklad, false, false}},      {{qGetGTD, false, false}},
-        {{qGTD, false, false}},            {{qPaysRub, false, true}, {qPayRub, false, false}},
-        {{qPayVal, false, false}},         {{qGTDTov, false, false}},        {{qPP, false, false}},
-        {{qZP, false, false}},             {{qVirtBillDebit, false, false}}, {{qVirtBillCredit, false, false}},
-        {{qDogovorLookup, false, true}},   {{qStorOrg, false, false}},       {{qStOrgNameLookup, false, true}},
-        {{qStOrgUslLookup, false, true}},  {{tComissCatalog, false, true}},  {{qComiss, false, false}},
-        {{qUCUsl, false, false}},          {{qDoBF, true, false}},           {{qBFReport, true, false}},
-        {{tDogType, false, true}},         {{tTransport, false, true}},      {{tDogState, false, true}},
-        {{tPayType, false, true}},         {{tBlankTypes, false, true}},     {{tUchCardCode, false, true}},
-        {{qGTDBlanksCand, false, false}},  {{qGTDBlanksCandAll, false, true}}, {{qGTDBlanksSost, false, false}},
-        {{tKodTam, false, true}},          {{tDeclarants, false, true}},     {{tree, false, true}},
+        {{qOrganiz, false, false}},
+        {{qOrganizScroll, false, false}},
+        {{qOrganizVB, false, false}},
+        {{qDogovor, false, false}},
+        {{qDogovorScroll, false, false}},
+        {{tOtpravit, false, true}},
+        {{tPerevoz, false, true}},
+        {{qOrganizLookup, false, true}},
+        {{qUchCard, false, false}},
+        {{qUchCardScroll, false, false}},
+        {{qTovUchCard, false, false}},
+        {{qDocUchCard, false, false}},
+        {{qUchCardCodes, false, false}},
+        {{qTovSklad, false, false}},
+        {{qGetGTD, false, false}},
+        {{qGTD, false, false}},
+        {{qPaysRub, false, true}, {qPayRub, false, false}},
+        {{qPayVal, false, false}},
+        {{qGTDTov, false, false}},
+        {{qPP, false, false}},
+        {{qZP, false, false}},
+        {{qVirtBillDebit, false, false}},
+        {{qVirtBillCredit, false, false}},
+        {{qDogovorLookup, false, true}},
+        {{qStorOrg, false, false}},
+        {{qStOrgNameLookup, false, true}},
+        {{qStOrgUslLookup, false, true}},
+        {{tComissCatalog, false, true}},
+        {{qComiss, false, false}},
+        {{qUCUsl, false, false}},
+        {{qDoBF, true, false}},
+        {{qBFReport, true, false}},
+        {{tDogType, false, true}},
+        {{tTransport, false, true}},
+        {{tDogState, false, true}},
+        {{tPayType, false, true}},
+        {{tBlankTypes, false, true}},
+        {{tUchCardCode, false, true}},
+        {{qGTDBlanksCand, false, false}},
+        {{qGTDBlanksCandAll, false, true}},
+        {{qGTDBlanksSost, false, false}},
+        {{tKodTam, false, true}},
+        {{tDeclarants, false, true}},
+        {{tree, false, true}},
         {{codes2, false, true}},
     };
 
@@ -437,13 +514,18 @@ void TDM::openStartupDatasets(orv::app::StartupProgress& progress) {
     };
     for (int i = 0; i < steps.size(); ++i) {
         const int step = i + 1;
-        if (step == 2) qOrganizScroll->setParam(QStringLiteral("ID_ORGANIZ"), current(qOrganiz, QStringLiteral("ID_ORGANIZ")));
-        if (step == 5) qDogovorScroll->setParam(QStringLiteral("ID_DOG"), current(qDogovor, QStringLiteral("ID_DOG")));
+        if (step == 2)
+            qOrganizScroll->setParam(QStringLiteral("ID_ORGANIZ"),
+                                     current(qOrganiz, QStringLiteral("ID_ORGANIZ")));
+        if (step == 5)
+            qDogovorScroll->setParam(QStringLiteral("ID_DOG"), current(qDogovor, QStringLiteral("ID_DOG")));
         if (step == 10) {
             const QVariant id = current(qUchCard, QStringLiteral("ID_UCHCARD"));
-            qUchCardScroll->setParam(QStringLiteral("ID_UCHCARD"), id.isNull() ? QVariant() : QVariant(id.toString()));
+            qUchCardScroll->setParam(QStringLiteral("ID_UCHCARD"),
+                                     id.isNull() ? QVariant() : QVariant(id.toString()));
         }
-        for (const Entry& e : steps[i]) OpenStartupDataSet(*e.q, e.noOpen, e.noPrepare);
+        for (const Entry& e : steps[i])
+            OpenStartupDataSet(*e.q, e.noOpen, e.noPrepare);
         // Step 17 opens the payments list with its detail and names the detail.
         trace(stamp() + QStringLiteral(" открыт ") + steps[i].last().q->objectName());
         progress.StepProgress();
@@ -504,18 +586,23 @@ void TDM::reopenAfterReconnect() {
 
 // ---------------------------------------------------------------- routines
 
-void TDM::ReopenQuery(Dataset& q) { q.reopen(); }
+void TDM::ReopenQuery(Dataset& q) {
+    q.reopen();
+}
 
 bool TDM::ReopenAndLocate(Dataset& q, const QString& keyFields, const QVariant& keyValues) {
     return q.reopenAndLocate(keyFields, keyValues);
 }
 
-void TDM::ReopenKeepBookmark(Dataset& t) { t.reopenKeepBookmark(); }
+void TDM::ReopenKeepBookmark(Dataset& t) {
+    t.reopenKeepBookmark();
+}
 
 Query& TDM::OpenSQL(const QString& sql, const orv::fb::Params& params) {
     QQ->close();
     QQ->setSql(sql);
-    for (const auto& p : params) QQ->setParam(p.name, p.value.toVariant());
+    for (const auto& p : params)
+        QQ->setParam(p.name, p.value.toVariant());
     QQ->open();
     return *QQ;
 }
@@ -541,16 +628,20 @@ CardPayment TDM::InsertCardPayment(orv::fb::Transaction& tx, CardPaymentKind kin
 
 CardPayment TDM::InsertCardPaymentPP(orv::fb::Transaction& tx) {
     QList<orv::Decimal> amounts;
-    for (const char* f : {"R_TAMPROC", "R_IMPPOSHL", "R_AKCIZ", "R_NDS", "R_SPECPOSHL", "R_DOP3", "R_PENI", "R_DOPLATA", "R_KTS"})
+    for (const char* f : {"R_TAMPROC", "R_IMPPOSHL", "R_AKCIZ", "R_NDS", "R_SPECPOSHL", "R_DOP3", "R_PENI",
+                          "R_DOPLATA", "R_KTS"})
         amounts << qPayRub->fieldByName(QString::fromLatin1(f)).asDecimal();
-    return InsertCardPayment(tx, CardPaymentKind::PP, qPayRub->fieldByName(QStringLiteral("ID_GTD")).asString(), amounts);
+    return InsertCardPayment(tx, CardPaymentKind::PP,
+                             qPayRub->fieldByName(QStringLiteral("ID_GTD")).asString(), amounts);
 }
 
 CardPayment TDM::InsertCardPaymentZP(orv::fb::Transaction& tx) {
     QList<orv::Decimal> amounts;
-    for (const char* f : {"V_TAMPROC", "V_IMPPOSHL", "V_AKCIZ", "V_NDS", "V_SPECPOSHL", "V_DOP3", "V_PENI", "V_DOPLATA"})
+    for (const char* f :
+         {"V_TAMPROC", "V_IMPPOSHL", "V_AKCIZ", "V_NDS", "V_SPECPOSHL", "V_DOP3", "V_PENI", "V_DOPLATA"})
         amounts << qPayVal->fieldByName(QString::fromLatin1(f)).asDecimal();
-    return InsertCardPayment(tx, CardPaymentKind::ZP, qPayVal->fieldByName(QStringLiteral("ID_GTD")).asString(), amounts);
+    return InsertCardPayment(tx, CardPaymentKind::ZP,
+                             qPayVal->fieldByName(QStringLiteral("ID_GTD")).asString(), amounts);
 }
 
 bool TDM::IsCardPaymentPP() const {
@@ -558,7 +649,9 @@ bool TDM::IsCardPaymentPP() const {
     return qPayRub->fieldByName(QStringLiteral("PP_NUMBER")).asString().left(3) == kCardPaymentPrefix;
 }
 
-QString TDM::MapDocumentCode(const QString& code) const { return orv::dm::MapDocumentCode(code); }
+QString TDM::MapDocumentCode(const QString& code) const {
+    return orv::dm::MapDocumentCode(code);
+}
 
 QString TDM::DefaultDogG44Num() const {
     return orv::dm::DefaultDogG44Num(m_hooks.g44HasGrDoc && m_hooks.g44HasGrDoc());
@@ -571,8 +664,8 @@ QColor TDM::balanceLabelColor(const QColor& windowText) const {
 
 // ---------------------------------------------------------------- start-up
 
-TDM* createDataModule(orv::app::AppDatabase& database, orv::SettingsIni& settings, orv::app::StartupProgress& progress,
-                      TDM::Context hooks) {
+TDM* createDataModule(orv::app::AppDatabase& database, orv::SettingsIni& settings,
+                      orv::app::StartupProgress& progress, TDM::Context hooks) {
     if (!database.isConnected()) database.connect();
     if (!hooks.repaintSplash) hooks.repaintSplash = [] { QCoreApplication::processEvents(); };
     auto* module = new TDM(database.attachment(), settings, std::move(hooks), QCoreApplication::instance());

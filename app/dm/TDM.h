@@ -59,7 +59,8 @@ public:
         CascadeTimerFactory timers;
     };
 
-    TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Context hooks = {}, QObject* parent = nullptr);
+    TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Context hooks = {},
+        QObject* parent = nullptr);
     ~TDM() override;
 
     // The creation event: binds the main window, checks today's dollar rate, prepares the
@@ -118,15 +119,16 @@ public:
     // ---- datasets ----
     orv::data::Query *qOrganiz, *qOrganizScroll, *qOrganizVB, *qDogovor, *qDogovorScroll, *qUchCard,
         *qUchCardScroll, *qTovUchCard, *qDocUchCard, *qUchCardCodes, *qTovSklad, *qGetGTD, *qGTD, *qPaysRub,
-        *qPayRub, *qPayVal, *qGTDTov, *qPP, *qZP, *qVirtBillDebit, *qVirtBillCredit, *qDogovorLookup, *qStorOrg,
-        *qStOrgNameLookup, *qStOrgUslLookup, *tComissCatalog, *qComiss, *qUCUsl, *qDoBF, *qBFReport, *tDogType,
-        *tTransport, *tDogState, *tPayType, *tBlankTypes, *tUchCardCode, *qGTDBlanksCand, *qGTDBlanksCandAll,
-        *qGTDBlanksSost, *tKodTam, *tDeclarants, *tree, *codes2, *tOtpravit, *tPerevoz, *qOrganizLookup,
-        *qPPLookup, *qZPLookup, *tComissCatalogEdit, *qKurs, *QQ, *QQ1;
+        *qPayRub, *qPayVal, *qGTDTov, *qPP, *qZP, *qVirtBillDebit, *qVirtBillCredit, *qDogovorLookup,
+        *qStorOrg, *qStOrgNameLookup, *qStOrgUslLookup, *tComissCatalog, *qComiss, *qUCUsl, *qDoBF,
+        *qBFReport, *tDogType, *tTransport, *tDogState, *tPayType, *tBlankTypes, *tUchCardCode,
+        *qGTDBlanksCand, *qGTDBlanksCandAll, *qGTDBlanksSost, *tKodTam, *tDeclarants, *tree, *codes2,
+        *tOtpravit, *tPerevoz, *qOrganizLookup, *qPPLookup, *qZPLookup, *tComissCatalogEdit, *qKurs, *QQ,
+        *QQ1;
 
     // The texts the macros take at start (more are registered by the filters and sorts).
-    static const QString kDogovorWhere;   // "(ID_Organiz = :ID_Organiz) AND (STATE = 2)"
-    static const QString kUchCardWhere;   // "(ID_DOG = :ID_Dog) AND (ARCHIVED=0)"
+    static const QString kDogovorWhere; // "(ID_Organiz = :ID_Organiz) AND (STATE = 2)"
+    static const QString kUchCardWhere; // "(ID_DOG = :ID_Dog) AND (ARCHIVED=0)"
 
 signals:
     // qOrganizVB's row changed: the balance label's colour is red for a debt.
@@ -152,7 +154,7 @@ private:
 // frees it before the connection closes), then its creation event. `hooks` carries the main
 // window's binding and the rate window; the trace, the splash repaint, the date and the timers
 // default to the program's own.
-TDM* createDataModule(orv::app::AppDatabase& database, orv::SettingsIni& settings, orv::app::StartupProgress& progress,
-                      TDM::Context hooks);
+TDM* createDataModule(orv::app::AppDatabase& database, orv::SettingsIni& settings,
+                      orv::app::StartupProgress& progress, TDM::Context hooks);
 
 } // namespace orv::dm

@@ -38,8 +38,8 @@ QList<FieldLabel> paymentAmounts(char prefix) {
     const QString p = QString(QLatin1Char(prefix)) + QLatin1Char('_');
     QList<FieldLabel> out;
     const QList<QPair<const char*, const char*>> amounts = {
-        {"TAMPROC", "Там. сборы"}, {"IMPPOSHL", "Пошлина"}, {"AKCIZ", "Акциз"},     {"NDS", "НДС"},
-        {"SPECPOSHL", "Спец. пошлина"}, {"DOP3", "Доп. 3%"}, {"PENI", "Пени"}, {"DOPLATA", "Доплата"},
+        {"TAMPROC", "Там. сборы"},      {"IMPPOSHL", "Пошлина"}, {"AKCIZ", "Акциз"}, {"NDS", "НДС"},
+        {"SPECPOSHL", "Спец. пошлина"}, {"DOP3", "Доп. 3%"},     {"PENI", "Пени"},   {"DOPLATA", "Доплата"},
     };
     for (const auto& [name, title] : amounts)
         out << FieldLabel{p + QString::fromLatin1(name), QString::fromUtf8(title), kMoney, true};
@@ -129,10 +129,8 @@ QHash<QString, QList<FieldLabel>> buildTables() {
         hidden("UCHCARD_WEEK_YEAR", "Год недели"),
     };
     t[QStringLiteral("qTovUchCard")] = {
-        hidden("ID_TOV", "Код товара"),
-        text("ID_UCHCARD", "№ УК"),
-        text("NAME_TOV", "Название товара"),
-        text("COL_MEST", "Начальное кол-во"),
+        hidden("ID_TOV", "Код товара"),         text("ID_UCHCARD", "№ УК"),
+        text("NAME_TOV", "Название товара"),    text("COL_MEST", "Начальное кол-во"),
         text("COL_MEST_CUR", "Текущее кол-во"),
     };
     t[QStringLiteral("qDocUchCard")] = {
@@ -142,17 +140,13 @@ QHash<QString, QList<FieldLabel>> buildTables() {
         text("COUNT_DOCS", "Количество"),
     };
     t[QStringLiteral("qTovSklad")] = {
-        text("ID_UCHCARD", "№ УК"),
-        dateTime("OPERDATETIME", "Дата и время"),
-        number("SVX_SQ", "СВХ", "0.00"),
-        number("TSK_SQ", "ТСК", "0.00"),
+        text("ID_UCHCARD", "№ УК"),      dateTime("OPERDATETIME", "Дата и время"),
+        number("SVX_SQ", "СВХ", "0.00"), number("TSK_SQ", "ТСК", "0.00"),
         number("SSK_SQ", "ССК", "0.00"),
     };
     t[QStringLiteral("qUchCardCodes")] = {
-        hidden("ID", "Код строки"),
-        text("ID_UCHCARD", "№ УК"),
-        hidden("ID_CODE", "Код"),
-        dateTime("DATA", "Время вставки кода"),
+        hidden("ID", "Код строки"), text("ID_UCHCARD", "№ УК"),
+        hidden("ID_CODE", "Код"),   dateTime("DATA", "Время вставки кода"),
         text("NAME", "Название"),
     };
     t[QStringLiteral("qGetGTD")] = {
@@ -173,11 +167,8 @@ QHash<QString, QList<FieldLabel>> buildTables() {
     };
 
     QList<FieldLabel> payRub = {
-        text("ID_GTD", "№ ГТД"),
-        hidden("ID_RPAY", "Код платежа"),
-        text("PP_NUMBER", "№ П/П"),
-        date("PP_DATE", "Дата П/П"),
-        text("KOD_TAM", "Код таможни"),
+        text("ID_GTD", "№ ГТД"),     hidden("ID_RPAY", "Код платежа"), text("PP_NUMBER", "№ П/П"),
+        date("PP_DATE", "Дата П/П"), text("KOD_TAM", "Код таможни"),
     };
     payRub << paymentAmounts('R');
     t[QStringLiteral("qPayRub")] = payRub;
@@ -187,11 +178,8 @@ QHash<QString, QList<FieldLabel>> buildTables() {
             << hidden("ID_ORGANIZ", "Код организации") << text("NAME_ORGANIZ", "Организация");
     t[QStringLiteral("qPaysRub")] = paysRub;
     QList<FieldLabel> payVal = {
-        text("ID_GTD", "№ ГТД"),
-        hidden("ID_VPAY", "Код платежа"),
-        text("ZP_NUMBER", "№ З/П"),
-        date("ZP_DATE", "Дата З/П"),
-        text("KOD_TAM", "Код таможни"),
+        text("ID_GTD", "№ ГТД"),     hidden("ID_VPAY", "Код платежа"), text("ZP_NUMBER", "№ З/П"),
+        date("ZP_DATE", "Дата З/П"), text("KOD_TAM", "Код таможни"),
     };
     payVal << paymentAmounts('V');
     t[QStringLiteral("qPayVal")] = payVal;
@@ -226,20 +214,12 @@ QHash<QString, QList<FieldLabel>> buildTables() {
     };
 
     t[QStringLiteral("qPP")] = {
-        text("PP_NUMBER", "№ П/П"),
-        date("PP_DATE", "Дата П/П"),
-        money("SUMMA", "Сумма"),
-        money("OSTATOK_RUB", "Остаток"),
-        text("KOD_TAM", "Код таможни"),
-        text("PRIM", "Примечание"),
+        text("PP_NUMBER", "№ П/П"),      date("PP_DATE", "Дата П/П"),    money("SUMMA", "Сумма"),
+        money("OSTATOK_RUB", "Остаток"), text("KOD_TAM", "Код таможни"), text("PRIM", "Примечание"),
     };
     t[QStringLiteral("qZP")] = {
-        text("ZP_NUMBER", "№ З/П"),
-        date("ZP_DATE", "Дата З/П"),
-        money("SUMMA", "Сумма"),
-        money("OSTATOK_VAL", "Остаток"),
-        text("KOD_TAM", "Код таможни"),
-        text("PRIM", "Примечание"),
+        text("ZP_NUMBER", "№ З/П"),      date("ZP_DATE", "Дата З/П"),    money("SUMMA", "Сумма"),
+        money("OSTATOK_VAL", "Остаток"), text("KOD_TAM", "Код таможни"), text("PRIM", "Примечание"),
     };
 
     t[QStringLiteral("qVirtBillDebit")] = {
@@ -279,14 +259,10 @@ QHash<QString, QList<FieldLabel>> buildTables() {
         text("ID_UCHCARD", "№ УК"),
     };
     t[QStringLiteral("qComiss")] = {
-        hidden("ID_COMISSION", "Код"),
-        text("ID_UCHCARD", "№ УК"),
-        hidden("ID", "Код услуги"),
-        money("SUM_VAL", "Сумма в USD"),
-        text("COL_USL", "Количество"),
-        hidden("ID_STAT", "Строка счета-фактуры"),
-        text("TEXT", "Услуга"),
-        hidden("ID_VAL", "Код валюты"),
+        hidden("ID_COMISSION", "Код"), text("ID_UCHCARD", "№ УК"),
+        hidden("ID", "Код услуги"),    money("SUM_VAL", "Сумма в USD"),
+        text("COL_USL", "Количество"), hidden("ID_STAT", "Строка счета-фактуры"),
+        text("TEXT", "Услуга"),        hidden("ID_VAL", "Код валюты"),
         text("NAME_VAL", "Валюта"),
     };
     return t;
@@ -299,7 +275,9 @@ const QHash<QString, QList<FieldLabel>>& tables() {
 
 } // namespace
 
-QList<FieldLabel> FieldLabelsOf(const QString& datasetName) { return tables().value(datasetName); }
+QList<FieldLabel> FieldLabelsOf(const QString& datasetName) {
+    return tables().value(datasetName);
+}
 
 QString ColumnTitleOf(const QString& column) {
     static const QHash<QString, QString> titles = [] {
@@ -331,7 +309,8 @@ void AttachFieldLabels(QObject& module) {
         if (labels.isEmpty()) continue;
         ApplyFieldLabels(*ds, labels);
         // Before the dataset tells its grids to rebuild.
-        QObject::connect(ds, &orv::data::Dataset::afterOpen, ds, [ds, labels] { ApplyFieldLabels(*ds, labels); });
+        QObject::connect(ds, &orv::data::Dataset::afterOpen, ds,
+                         [ds, labels] { ApplyFieldLabels(*ds, labels); });
     }
 }
 

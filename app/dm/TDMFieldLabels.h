@@ -18,7 +18,7 @@ namespace orv::dm {
 struct FieldLabel {
     QString field;
     QString title;
-    QString format;       // empty: the field's own display
+    QString format; // empty: the field's own display
     bool visible = true;
 };
 

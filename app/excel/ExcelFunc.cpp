@@ -17,7 +17,7 @@ namespace {
 
 struct ExcelApplication {
     std::shared_ptr<OfficeInstance> office;
-    std::vector<Workbook> workbooks;  // in the order opened; the last is the active one
+    std::vector<Workbook> workbooks; // in the order opened; the last is the active one
     bool visible = false;
 };
 
@@ -26,7 +26,9 @@ ExcelApplication& app() {
     return instance;
 }
 
-QVariant nullValue() { return QVariant(QMetaType::fromType<std::nullptr_t>()); }
+QVariant nullValue() {
+    return QVariant(QMetaType::fromType<std::nullptr_t>());
+}
 
 void quitOnExit() {
     // The office must go before the program's UNO runtime does.
@@ -36,13 +38,13 @@ void quitOnExit() {
 Workbook& activeWorkbook() {
     auto& a = app();
     if (!a.office) throw OfficeError(QStringLiteral("Excel не запущен"));
-    while (!a.workbooks.empty() && !a.workbooks.back().isOpen()) a.workbooks.pop_back();
+    while (!a.workbooks.empty() && !a.workbooks.back().isOpen())
+        a.workbooks.pop_back();
     if (a.workbooks.empty()) throw OfficeError(QStringLiteral("Нет открытой книги"));
     return a.workbooks.back();
 }
 
-template <typename F>
-bool guarded(F&& f) {
+template <typename F> bool guarded(F&& f) {
     try {
         f();
         return true;
@@ -51,12 +53,13 @@ bool guarded(F&& f) {
     } catch (const std::exception&) {
         return false;
     } catch (...) {
-        return false;  // the routines report every failure by their result
+        return false; // the routines report every failure by their result
     }
 }
 
 bool isText(const QVariant& v) {
-    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QChar;
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray ||
+           v.typeId() == QMetaType::QChar;
 }
 
 } // namespace
@@ -115,8 +118,10 @@ bool ExcelSetCell(const QVariant& sheet, const QString& cell, const QVariant& va
         const office::CellRange r = office::rangeOf(cell);
         for (int row = r.top; row <= r.bottom; ++row)
             for (int column = r.left; column <= r.right; ++column) {
-                if (isText(value)) s.setInput(row, column, value.toString());
-                else s.setValue(row, column, value);
+                if (isText(value))
+                    s.setInput(row, column, value.toString());
+                else
+                    s.setValue(row, column, value);
             }
     });
 }
@@ -170,6 +175,8 @@ office::Workbook ExcelActiveWorkbook() {
     }
 }
 
-std::shared_ptr<office::OfficeInstance> ExcelOffice() { return app().office; }
+std::shared_ptr<office::OfficeInstance> ExcelOffice() {
+    return app().office;
+}
 
 } // namespace orv

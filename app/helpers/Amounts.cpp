@@ -6,14 +6,24 @@
 namespace orv {
 namespace {
 
-const char* const kHundreds[] = {"",         "сто ",      "двести ",   "триста ",    "четыреста ",
+const char* const kHundreds[] = {"",         "сто ",      "двести ",  "триста ",    "четыреста ",
                                  "пятьсот ", "шестьсот ", "семьсот ", "восемьсот ", "девятьсот "};
-const char* const kTens[] = {"",           "",           "двадцать ",   "тридцать ",    "сорок ",
-                             "пятьдесят ", "шестьдесят ", "семьдесят ", "восемьдесят ", "девяносто "};
+const char* const kTens[] = {"",
+                             "",
+                             "двадцать ",
+                             "тридцать ",
+                             "сорок ",
+                             "пятьдесят ",
+                             "шестьдесят ",
+                             "семьдесят ",
+                             "восемьдесят ",
+                             "девяносто "};
 const char* const kTeens[] = {"десять",     "одиннадцать", "двенадцать", "тринадцать",   "четырнадцать",
                               "пятнадцать", "шестнадцать", "семнадцать", "восемнадцать", "девятнадцать"};
-const char* const kUnits[] = {"", "один", "два", "три", "четыре", "пять", "шесть", "семь", "восемь", "девять"};
-const char* const kUnitsFeminine[] = {"", "одна", "две", "три", "четыре", "пять", "шесть", "семь", "восемь", "девять"};
+const char* const kUnits[] = {"",     "один",  "два",  "три",    "четыре",
+                              "пять", "шесть", "семь", "восемь", "девять"};
+const char* const kUnitsFeminine[] = {"",     "одна",  "две",  "три",    "четыре",
+                                      "пять", "шесть", "семь", "восемь", "девять"};
 // Per group (units, thousands, millions, billions): the noun after 1, after 2-4, after the rest.
 const char* const kNouns[4][3] = {{"рубль", "рубля", "рублей"},
                                   {"тысяча", "тысячи", "тысяч"},
@@ -69,7 +79,8 @@ DecimalDigits digitsOf(double x) {
     QString mantissa = e.mid(i, ePos - i);
     mantissa.remove(QLatin1Char('.'));
     d.exp10 = e.mid(ePos + 1).toInt() + 1;
-    while (mantissa.size() > 1 && mantissa.endsWith(QLatin1Char('0'))) mantissa.chop(1);
+    while (mantissa.size() > 1 && mantissa.endsWith(QLatin1Char('0')))
+        mantissa.chop(1);
     d.digits = mantissa;
     if (d.digits == QLatin1String("0")) {
         d.negative = false;
@@ -84,13 +95,15 @@ QString fixedText(const DecimalDigits& d, int decimals, QChar sep) {
     QString intPart, frac;
     if (d.exp10 > 0) {
         intPart = d.digits.left(d.exp10);
-        while (intPart.size() < d.exp10) intPart += QLatin1Char('0');
+        while (intPart.size() < d.exp10)
+            intPart += QLatin1Char('0');
         frac = d.digits.mid(d.exp10);
     } else {
         intPart = QStringLiteral("0");
         frac = QString(-d.exp10, QLatin1Char('0')) + d.digits;
     }
-    while (frac.size() <= decimals) frac += QLatin1Char('0');
+    while (frac.size() <= decimals)
+        frac += QLatin1Char('0');
     const bool up = frac[decimals] >= QLatin1Char('5');
     QString kept = intPart + frac.left(decimals);
     if (up) {
@@ -107,7 +120,8 @@ QString fixedText(const DecimalDigits& d, int decimals, QChar sep) {
     }
     const qsizetype intDigits = kept.size() - decimals;
     QString out = kept.left(intDigits);
-    while (out.size() > 1 && out.startsWith(QLatin1Char('0'))) out.remove(0, 1);
+    while (out.size() > 1 && out.startsWith(QLatin1Char('0')))
+        out.remove(0, 1);
     if (decimals > 0) out += sep + kept.mid(intDigits);
     bool allZero = true;
     for (QChar c : kept)
@@ -132,7 +146,8 @@ QString generalText(double x, QChar sep) {
 
 QString finishFloatText(QString s, int decimals, bool showZero, QChar sep) {
     if (decimals > 0 && s.contains(sep)) {
-        while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
         if (s.endsWith(sep)) s.chop(1);
     }
     if (s == QLatin1String("-0")) s = QStringLiteral("0");
@@ -155,10 +170,12 @@ QString SumInWords(const Decimal& amount) {
     QString words;
     for (int group = 3; group >= 0; --group) {
         std::int64_t div = 1;
-        for (int i = 0; i < group; ++i) div *= 1000;
+        for (int i = 0; i < group; ++i)
+            div *= 1000;
         words += groupWords(static_cast<int>((roubles / div) % 1000), group);
     }
-    words += QLatin1Char(' ') + QStringLiteral("%1").arg(kopecks, 2, 10, QLatin1Char('0')) + kopeckWord(kopecks);
+    words +=
+        QLatin1Char(' ') + QStringLiteral("%1").arg(kopecks, 2, 10, QLatin1Char('0')) + kopeckWord(kopecks);
     words[0] = words[0].toUpper();
     return QLatin1Char('(') + words + QLatin1Char(')');
 }
@@ -174,7 +191,9 @@ Decimal Round2(const Decimal& x) {
     return atFour.rescaled(2, Decimal::Rounding::HalfUp);
 }
 
-Decimal Round2(double x) { return Round2(Decimal::fromDouble(x, 4)); }
+Decimal Round2(double x) {
+    return Round2(Decimal::fromDouble(x, 4));
+}
 
 Decimal RoundToPower(int digit, const Decimal& x) {
     if (digit <= 0) {
@@ -191,17 +210,23 @@ Decimal RoundToPower(int digit, const Decimal& x) {
     return x.divided(power, 0, Decimal::Rounding::HalfUp) * power;
 }
 
-Decimal RoundHalfUp(const Decimal& x) { return x.rescaled(0, Decimal::Rounding::HalfUp); }
+Decimal RoundHalfUp(const Decimal& x) {
+    return x.rescaled(0, Decimal::Rounding::HalfUp);
+}
 
-double RoundHalfUp(double x) { return std::round(x); }
+double RoundHalfUp(double x) {
+    return std::round(x);
+}
 
 double PowerInt(int n, double x) {
     if (n < 0 && x == 0.0) throw std::domain_error("zero to a negative power");
     double r = 1.0;
     if (n > 0)
-        for (int i = 0; i < n; ++i) r *= x;
+        for (int i = 0; i < n; ++i)
+            r *= x;
     else
-        for (int i = 0; i > n; --i) r /= x;
+        for (int i = 0; i > n; --i)
+            r /= x;
     return r;
 }
 

@@ -15,7 +15,8 @@ QString GetTempFile(const QString& prefix) {
     }
     QTemporaryFile file(QDir::tempPath() + QLatin1Char('/') + stem + QStringLiteral("XXXXXX.tmp"));
     file.setAutoRemove(false);
-    if (!file.open()) throw std::runtime_error(("Не удалось создать временный файл в " + QDir::tempPath()).toStdString());
+    if (!file.open())
+        throw std::runtime_error(("Не удалось создать временный файл в " + QDir::tempPath()).toStdString());
     const QString name = file.fileName();
     file.close();
     return name;

@@ -42,7 +42,8 @@ void expandBlock(const std::uint8_t* b, qint64 size, QByteArray& out) {
             if (distance != 0) {
                 const int length = (b[x + 1] & 0x0f) + 3;
                 if (distance > out.size() - start) throw LzError("LZRW1/KH copy before the block start");
-                for (int k = 0; k < length; ++k) out.append(out.at(out.size() - distance));
+                for (int k = 0; k < length; ++k)
+                    out.append(out.at(out.size() - distance));
                 x += 2;
             } else {
                 need(x, 4);

@@ -8,19 +8,19 @@
 namespace orv {
 namespace {
 
-constexpr int N = 4096;        // ring size
-constexpr int F = 60;          // look-ahead size, longest match
-constexpr int Threshold = 2;   // matches longer than this are coded as matches
-constexpr int Nil = N;         // no node in the search trees
+constexpr int N = 4096;                    // ring size
+constexpr int F = 60;                      // look-ahead size, longest match
+constexpr int Threshold = 2;               // matches longer than this are coded as matches
+constexpr int Nil = N;                     // no node in the search trees
 constexpr int NChar = 256 - Threshold + F; // literals 0..255, match lengths 3..60 as 256..313
 constexpr int T = NChar * 2 - 1;           // nodes of the Huffman tree
 constexpr int Root = T - 1;
-constexpr unsigned MaxFreq = 0x8000;       // the tree is rebuilt when the root reaches this
+constexpr unsigned MaxFreq = 0x8000; // the tree is rebuilt when the root reaches this
 
 // The fixed code of the upper six bits of a match position: lengths 3..8, canonical codes.
 struct PositionCode {
     std::uint8_t len[64];
-    std::uint8_t code[64];   // left-aligned in 8 bits
+    std::uint8_t code[64];    // left-aligned in 8 bits
     std::uint8_t byCode[256]; // decoding: the first 8 bits read -> upper six bits
     std::uint8_t lenByCode[256];
 };
@@ -83,7 +83,8 @@ struct HuffmanTree {
             const unsigned f = freq[i] + freq[i + 1];
             freq[k2] = f;
             int k = k2 - 1;
-            while (f < freq[k]) --k;
+            while (f < freq[k])
+                --k;
             ++k;
             const int moved = k2 - k;
             std::memmove(&freq[k + 1], &freq[k], sizeof(freq[0]) * moved);
@@ -157,7 +158,8 @@ private:
 
 class BitReader {
 public:
-    explicit BitReader(const QByteArray& b) : m_data(reinterpret_cast<const std::uint8_t*>(b.constData())), m_size(b.size()) {}
+    explicit BitReader(const QByteArray& b)
+        : m_data(reinterpret_cast<const std::uint8_t*>(b.constData())), m_size(b.size()) {}
     unsigned bit() {
         if ((m_pos >> 3) >= m_size) throw LzError("compressed data ends before the expanded length");
         const unsigned b = (m_data[m_pos >> 3] >> (7 - (m_pos & 7))) & 1u;
@@ -166,7 +168,8 @@ public:
     }
     unsigned bits(int count) {
         unsigned v = 0;
-        for (int i = 0; i < count; ++i) v = (v << 1) | bit();
+        for (int i = 0; i < count; ++i)
+            v = (v << 1) | bit();
         return v;
     }
     // Whole bytes never touched by the decoder.
@@ -192,8 +195,10 @@ public:
         int s = 0, r = N - F;
         std::memset(m_text, ' ', r);
         int len = 0;
-        for (; len < F && next < size; ++len) m_text[r + len] = in[next++];
-        for (int i = 1; i <= F; ++i) insertNode(r - i);
+        for (; len < F && next < size; ++len)
+            m_text[r + len] = in[next++];
+        for (int i = 1; i <= F; ++i)
+            insertNode(r - i);
         insertNode(r);
         do {
             if (m_matchLength > len) m_matchLength = len;
@@ -228,8 +233,10 @@ public:
 
 private:
     void initTree() {
-        for (int i = N + 1; i <= N + 256; ++i) m_rson[i] = Nil;
-        for (int i = 0; i < N; ++i) m_dad[i] = Nil;
+        for (int i = N + 1; i <= N + 256; ++i)
+            m_rson[i] = Nil;
+        for (int i = 0; i < N; ++i)
+            m_dad[i] = Nil;
     }
 
     // Inserts the string at r into its tree and finds the longest match among the strings there.
@@ -352,7 +359,8 @@ QByteArray LzhCoder::encode(const QByteArray& data) {
 QByteArray LzhCoder::decode(const QByteArray& coded, qint64 length) {
     if (length < 0) throw LzError("negative expanded length");
     // A match of 60 bytes takes at least 10 bits: no honest stream expands 64-fold.
-    if (length > 64 * static_cast<qint64>(coded.size()) + 64) throw LzError("expanded length does not fit the compressed data");
+    if (length > 64 * static_cast<qint64>(coded.size()) + 64)
+        throw LzError("expanded length does not fit the compressed data");
     QByteArray out;
     if (length == 0) {
         if (!coded.isEmpty()) throw LzError("compressed data left over after the expanded length");
@@ -371,7 +379,8 @@ QByteArray LzhCoder::decode(const QByteArray& coded, qint64 length) {
     qint64 count = 0;
     while (count < length) {
         int c = huff->son[Root];
-        while (c < T) c = huff->son[c + static_cast<int>(in.bit())];
+        while (c < T)
+            c = huff->son[c + static_cast<int>(in.bit())];
         c -= T;
         huff->update(c);
         if (c < 256) {
@@ -382,7 +391,8 @@ QByteArray LzhCoder::decode(const QByteArray& coded, qint64 length) {
         }
         unsigned i = in.bits(8);
         const unsigned upper = pc.byCode[i];
-        for (int extra = pc.lenByCode[i] - 2; extra > 0; --extra) i = (i << 1) | in.bit();
+        for (int extra = pc.lenByCode[i] - 2; extra > 0; --extra)
+            i = (i << 1) | in.bit();
         const int position = static_cast<int>((upper << 6) | (i & 0x3f));
         const int from = (r - position - 1) & (N - 1);
         const int matchLength = c - 255 + Threshold;

@@ -3,7 +3,9 @@
 namespace orv {
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F) || c == QLatin1Char('\t');
@@ -32,14 +34,16 @@ Decimal convert(const QString& original, const QString& plain) {
 } // namespace
 
 NumberConversionError::NumberConversionError(const QString& text)
-    : std::runtime_error(("'" + text + "' is not a valid floating point value").toStdString()), m_text(text) {}
+    : std::runtime_error(("'" + text + "' is not a valid floating point value").toStdString()), m_text(text) {
+}
 
 QString LeadingNumberStr(const QString& s, QChar decimalSeparator) {
     const QString t = s.trimmed();
     auto inSet = [&](QChar c) { return isAsciiDigit(c) || c == QLatin1Char('-') || c == decimalSeparator; };
     if (t.isEmpty() || !inSet(t[0])) return QString();
     qsizetype end = 0;
-    while (end < t.size() && inSet(t[end])) ++end;
+    while (end < t.size() && inSet(t[end]))
+        ++end;
     return t.left(end);
 }
 
@@ -53,7 +57,9 @@ Decimal LeadingFloat(const QString& s, QChar decimalSeparator) {
     return convert(s, n);
 }
 
-Decimal ParseFloat(const QString& s, QChar decimalSeparator) { return LeadingFloat(s, decimalSeparator); }
+Decimal ParseFloat(const QString& s, QChar decimalSeparator) {
+    return LeadingFloat(s, decimalSeparator);
+}
 
 Decimal StrToFloatLenient(const QString& s) {
     const QString t = s.trimmed();

@@ -44,7 +44,9 @@ QString PadLeft(const QString& s, int length, QChar fill) {
     return s.right(length);
 }
 
-bool StrInArray(const QString& s, const QStringList& list) { return list.contains(s, Qt::CaseSensitive); }
+bool StrInArray(const QString& s, const QStringList& list) {
+    return list.contains(s, Qt::CaseSensitive);
+}
 
 QString LegalFormFirst(const QString& name) {
     QString result = name;
@@ -89,15 +91,21 @@ QString monthName(const QDate& date, const char* const (&names)[12]) {
 
 const char* const kNominative[12] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
                                      "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
-const char* const kGenitive[12] = {"января", "февраля", "марта",     "апреля",  "мая",    "июня",
+const char* const kGenitive[12] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
                                    "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
-const char* const kPrepositional[12] = {"январе", "феврале", "марте",     "апреле",  "мае",    "июне",
+const char* const kPrepositional[12] = {"январе", "феврале", "марте",    "апреле",  "мае",    "июне",
                                         "июле",   "августе", "сентябре", "октябре", "ноябре", "декабре"};
 
 } // namespace
 
-QString MonthNameNominative(const QDate& date) { return monthName(date, kNominative); }
-QString MonthNameGenitive(const QDate& date) { return monthName(date, kGenitive); }
-QString MonthNamePrepositional(const QDate& date) { return monthName(date, kPrepositional); }
+QString MonthNameNominative(const QDate& date) {
+    return monthName(date, kNominative);
+}
+QString MonthNameGenitive(const QDate& date) {
+    return monthName(date, kGenitive);
+}
+QString MonthNamePrepositional(const QDate& date) {
+    return monthName(date, kPrepositional);
+}
 
 } // namespace orv

@@ -8,7 +8,9 @@
 namespace orv {
 
 // A text from a UTF-8 literal of the source ("ГТД", "ID_GTD").
-inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // A copy of s with `count` characters removed from the 1-based position `index`; an index
 // outside the text removes nothing, a count past the end removes to the end.

@@ -9,8 +9,14 @@ namespace orv::print {
 
 bool isFixedKind(GridFieldKind kind) {
     switch (kind) {
-    case GridFieldKind::SmallInt: case GridFieldKind::Integer: case GridFieldKind::Word: case GridFieldKind::Float:
-    case GridFieldKind::Currency: case GridFieldKind::BCD: case GridFieldKind::Date: case GridFieldKind::DateTime:
+    case GridFieldKind::SmallInt:
+    case GridFieldKind::Integer:
+    case GridFieldKind::Word:
+    case GridFieldKind::Float:
+    case GridFieldKind::Currency:
+    case GridFieldKind::BCD:
+    case GridFieldKind::Date:
+    case GridFieldKind::DateTime:
         return true;
     default:
         return false;
@@ -31,20 +37,38 @@ report::PageFont pageFont(const QFont& f) {
 GridFieldKind kindOfValue(const QVariant& v) {
     if (qstrcmp(v.metaType().name(), "orv::Decimal") == 0) return GridFieldKind::BCD;
     switch (v.typeId()) {
-    case QMetaType::Short: case QMetaType::UShort: return GridFieldKind::SmallInt;
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Long: return GridFieldKind::Integer;
-    case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::ULong: return GridFieldKind::Word;
-    case QMetaType::Double: case QMetaType::Float: return GridFieldKind::Float;
-    case QMetaType::QDate: return GridFieldKind::Date;
-    case QMetaType::QDateTime: return GridFieldKind::DateTime;
-    case QMetaType::QTime: return GridFieldKind::Time;
-    case QMetaType::Bool: return GridFieldKind::Boolean;
-    case QMetaType::QString: return GridFieldKind::String;
-    default: return GridFieldKind::Other;
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return GridFieldKind::SmallInt;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        return GridFieldKind::Integer;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        return GridFieldKind::Word;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return GridFieldKind::Float;
+    case QMetaType::QDate:
+        return GridFieldKind::Date;
+    case QMetaType::QDateTime:
+        return GridFieldKind::DateTime;
+    case QMetaType::QTime:
+        return GridFieldKind::Time;
+    case QMetaType::Bool:
+        return GridFieldKind::Boolean;
+    case QMetaType::QString:
+        return GridFieldKind::String;
+    default:
+        return GridFieldKind::Other;
     }
 }
 
-int alignmentOf(const QVariant& v, int fallback) { return v.isValid() ? v.toInt() : fallback; }
+int alignmentOf(const QVariant& v, int fallback) {
+    return v.isValid() ? v.toInt() : fallback;
+}
 } // namespace
 
 GridDescription GridDescription::fromView(const QTableView& view) {
@@ -52,7 +76,8 @@ GridDescription GridDescription::fromView(const QTableView& view) {
     const QAbstractItemModel* model = view.model();
     const QHeaderView* header = view.horizontalHeader();
     g.showTitles = !header->isHidden();
-    g.titleRowHeight = header->height() > 0 && header->isVisible() ? header->height() : header->sizeHint().height();
+    g.titleRowHeight =
+        header->height() > 0 && header->isVisible() ? header->height() : header->sizeHint().height();
     g.dataRowHeight = view.verticalHeader()->defaultSectionSize();
     g.lineWidth = view.showGrid() ? 1 : 0;
     if (!model) return g;
@@ -77,14 +102,19 @@ GridDescription GridDescription::fromView(const QTableView& view) {
                 }
             }
         }
-        const int defaultAlign = isFixedKind(col.kind) && col.kind != GridFieldKind::Date && col.kind != GridFieldKind::DateTime
-                                     ? int(Qt::AlignRight)
-                                     : int(Qt::AlignLeft);
-        col.alignment = alignmentOf(model->rowCount() > 0 ? model->data(model->index(0, c), Qt::TextAlignmentRole) : QVariant(),
-                                    defaultAlign) & Qt::AlignHorizontal_Mask;
+        const int defaultAlign =
+            isFixedKind(col.kind) && col.kind != GridFieldKind::Date && col.kind != GridFieldKind::DateTime
+                ? int(Qt::AlignRight)
+                : int(Qt::AlignLeft);
+        col.alignment =
+            alignmentOf(model->rowCount() > 0 ? model->data(model->index(0, c), Qt::TextAlignmentRole)
+                                              : QVariant(),
+                        defaultAlign) &
+            Qt::AlignHorizontal_Mask;
         if (!col.alignment) col.alignment = defaultAlign;
-        col.titleAlignment = alignmentOf(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole), Qt::AlignLeft)
-                             & Qt::AlignHorizontal_Mask;
+        col.titleAlignment =
+            alignmentOf(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole), Qt::AlignLeft) &
+            Qt::AlignHorizontal_Mask;
         if (!col.titleAlignment) col.titleAlignment = Qt::AlignLeft;
         col.font = pageFont(view.font());
         col.titleFont = pageFont(header->font());

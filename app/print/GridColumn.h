@@ -12,7 +12,21 @@ class QTableView;
 namespace orv::print {
 
 // The kinds of field a grid column can show; numbers and dates keep their width on paper.
-enum class GridFieldKind { SmallInt, Integer, Word, Float, Currency, BCD, Date, DateTime, String, Memo, Boolean, Time, Other };
+enum class GridFieldKind {
+    SmallInt,
+    Integer,
+    Word,
+    Float,
+    Currency,
+    BCD,
+    Date,
+    DateTime,
+    String,
+    Memo,
+    Boolean,
+    Time,
+    Other
+};
 
 // Whether a column of this kind keeps the grid's width (numbers and dates) or may be narrowed.
 bool isFixedKind(GridFieldKind kind);
@@ -20,9 +34,9 @@ bool isFixedKind(GridFieldKind kind);
 struct GridColumn {
     QString title;
     QString field;
-    int width = 64;                      // screen pixels
+    int width = 64; // screen pixels
     GridFieldKind kind = GridFieldKind::String;
-    int alignment = 0x0001;              // Qt::AlignLeft
+    int alignment = 0x0001; // Qt::AlignLeft
     int titleAlignment = 0x0001;
     report::PageFont font;
     report::PageFont titleFont;
@@ -31,7 +45,7 @@ struct GridColumn {
 struct GridDescription {
     QList<GridColumn> columns;
     bool showTitles = true;
-    int titleRowHeight = 18;             // screen pixels
+    int titleRowHeight = 18; // screen pixels
     int dataRowHeight = 18;
     int lineWidth = 1;
 

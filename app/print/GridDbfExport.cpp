@@ -16,20 +16,35 @@ namespace {
 GridFieldKind kindOf(const report::ReportValue& v) {
     if (v.isDecimal()) return GridFieldKind::BCD;
     switch (v.variant().typeId()) {
-    case QMetaType::Short: case QMetaType::UShort: return GridFieldKind::SmallInt;
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Long: case QMetaType::UInt:
-    case QMetaType::ULongLong: case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return GridFieldKind::SmallInt;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
         return GridFieldKind::Integer;
-    case QMetaType::Double: case QMetaType::Float: return GridFieldKind::Float;
-    case QMetaType::QDate: return GridFieldKind::Date;
-    case QMetaType::QDateTime: return GridFieldKind::DateTime;
-    case QMetaType::QTime: return GridFieldKind::Time;
-    case QMetaType::Bool: return GridFieldKind::Boolean;
-    default: return GridFieldKind::String;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return GridFieldKind::Float;
+    case QMetaType::QDate:
+        return GridFieldKind::Date;
+    case QMetaType::QDateTime:
+        return GridFieldKind::DateTime;
+    case QMetaType::QTime:
+        return GridFieldKind::Time;
+    case QMetaType::Bool:
+        return GridFieldKind::Boolean;
+    default:
+        return GridFieldKind::String;
     }
 }
 
-QString dateTimeText(const QDateTime& t) { return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")); }
+QString dateTimeText(const QDateTime& t) {
+    return t.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
 
 // dBASE field names: at most ten characters, no blanks, unique without regard to case.
 QString fieldName(const QString& source, QSet<QString>& used) {
@@ -65,7 +80,8 @@ OutsideValue outsideValue(const report::ReportValue& v, const DbfFieldSpec& spec
 
 } // namespace
 
-QList<DbfExportField> GridDbfExport::structureFor(const report::ReportDataSource& rows, const QList<GridFieldKind>& kinds) {
+QList<DbfExportField> GridDbfExport::structureFor(const report::ReportDataSource& rows,
+                                                  const QList<GridFieldKind>& kinds) {
     QList<DbfExportField> out;
     QSet<QString> used;
     const QStringList fields = rows.fieldNames();
@@ -83,7 +99,7 @@ QList<DbfExportField> GridDbfExport::structureFor(const report::ReportDataSource
                 known = true;
             }
             if (auto d = v.toDecimal(); d && (kind == GridFieldKind::BCD || kind == GridFieldKind::Currency ||
-                                               kind == GridFieldKind::Float))
+                                              kind == GridFieldKind::Float))
                 scale = std::max(scale, std::min(d->scale(), 8));
             textWidth = std::max(textWidth, int(v.plainText().size()));
         }
@@ -91,19 +107,42 @@ QList<DbfExportField> GridDbfExport::structureFor(const report::ReportDataSource
         e.source = f;
         e.spec.name = fieldName(f, used);
         switch (kind) {
-        case GridFieldKind::SmallInt: e.spec = {e.spec.name, 'N', 6, 0}; break;
-        case GridFieldKind::Word: e.spec = {e.spec.name, 'N', 11, 0}; break;
-        case GridFieldKind::Integer: e.spec = {e.spec.name, 'N', 11, 0}; break;
-        case GridFieldKind::Float: e.spec = {e.spec.name, 'N', 20, std::max(scale, 4)}; break;
-        case GridFieldKind::Currency: case GridFieldKind::BCD: e.spec = {e.spec.name, 'N', 20, std::max(scale, 2)}; break;
-        case GridFieldKind::Date: e.spec = {e.spec.name, 'D', 8, 0}; break;
-        case GridFieldKind::DateTime: e.spec = {e.spec.name, 'C', 19, 0}; break;
-        case GridFieldKind::Time: e.spec = {e.spec.name, 'C', 8, 0}; break;
-        case GridFieldKind::Boolean: e.spec = {e.spec.name, 'L', 1, 0}; break;
-        case GridFieldKind::Memo: e.spec = {e.spec.name, 'M', 10, 0}; break;
+        case GridFieldKind::SmallInt:
+            e.spec = {e.spec.name, 'N', 6, 0};
+            break;
+        case GridFieldKind::Word:
+            e.spec = {e.spec.name, 'N', 11, 0};
+            break;
+        case GridFieldKind::Integer:
+            e.spec = {e.spec.name, 'N', 11, 0};
+            break;
+        case GridFieldKind::Float:
+            e.spec = {e.spec.name, 'N', 20, std::max(scale, 4)};
+            break;
+        case GridFieldKind::Currency:
+        case GridFieldKind::BCD:
+            e.spec = {e.spec.name, 'N', 20, std::max(scale, 2)};
+            break;
+        case GridFieldKind::Date:
+            e.spec = {e.spec.name, 'D', 8, 0};
+            break;
+        case GridFieldKind::DateTime:
+            e.spec = {e.spec.name, 'C', 19, 0};
+            break;
+        case GridFieldKind::Time:
+            e.spec = {e.spec.name, 'C', 8, 0};
+            break;
+        case GridFieldKind::Boolean:
+            e.spec = {e.spec.name, 'L', 1, 0};
+            break;
+        case GridFieldKind::Memo:
+            e.spec = {e.spec.name, 'M', 10, 0};
+            break;
         default:
-            if (textWidth > 254) e.spec = {e.spec.name, 'M', 10, 0};
-            else e.spec = {e.spec.name, 'C', textWidth, 0};
+            if (textWidth > 254)
+                e.spec = {e.spec.name, 'M', 10, 0};
+            else
+                e.spec = {e.spec.name, 'C', textWidth, 0};
             break;
         }
         out << e;
@@ -111,8 +150,9 @@ QList<DbfExportField> GridDbfExport::structureFor(const report::ReportDataSource
     return out;
 }
 
-QString GridDbfExport::exportRows(const report::ReportDataSource& rows, const QList<DbfExportField>& structure,
-                                  QString folder, const QString& name, ExportFolderQuestion* question) {
+QString GridDbfExport::exportRows(const report::ReportDataSource& rows,
+                                  const QList<DbfExportField>& structure, QString folder, const QString& name,
+                                  ExportFolderQuestion* question) {
     if (folder.trimmed().isEmpty()) {
         folder = question ? question->askFolder() : QString();
         if (folder.trimmed().isEmpty()) return {};
@@ -131,7 +171,8 @@ QString GridDbfExport::exportRows(const report::ReportDataSource& rows, const QL
     DbfWriter writer(path);
     for (int r = 0; r < rows.rowCount(); ++r) {
         DbfValues values;
-        for (const DbfExportField& f : structure) values.emplace_back(f.spec.name, outsideValue(rows.value(r, f.source), f.spec));
+        for (const DbfExportField& f : structure)
+            values.emplace_back(f.spec.name, outsideValue(rows.value(r, f.source), f.spec));
         writer.append(values);
     }
     return path;

@@ -14,8 +14,8 @@ namespace orv::print {
 class ExportFolderQuestion;
 
 struct DbfExportField {
-    QString source;                      // field of the rows
-    DbfFieldSpec spec;                   // field of the table
+    QString source;    // field of the rows
+    DbfFieldSpec spec; // field of the table
 };
 
 class GridDbfExport {
@@ -27,7 +27,8 @@ public:
 
     // A table structure for the rows: one field per source field, typed by `kinds` (by the
     // values when a kind is missing), names cut to ten characters and made unique.
-    static QList<DbfExportField> structureFor(const report::ReportDataSource& rows, const QList<GridFieldKind>& kinds = {});
+    static QList<DbfExportField> structureFor(const report::ReportDataSource& rows,
+                                              const QList<GridFieldKind>& kinds = {});
 
     // Writes the table `name`.dbf into `folder`. An empty folder is asked for through
     // `question`; when none is given the export does nothing and returns an empty text.

@@ -20,7 +20,8 @@ report::PageFont printFont(report::PageFont f) {
     return f;
 }
 
-ReportComponent& rule(report::ReportBand& band, const QString& name, QRectF pxRect, bool vertical, double weight) {
+ReportComponent& rule(report::ReportBand& band, const QString& name, QRectF pxRect, bool vertical,
+                      double weight) {
     const QRectF mm(GridReportBuilder::toMm(pxRect.x()), GridReportBuilder::toMm(pxRect.y()),
                     GridReportBuilder::toMm(pxRect.width()), GridReportBuilder::toMm(pxRect.height()));
     ReportComponent& c = band.add(K::Line, name, mm);
@@ -30,7 +31,8 @@ ReportComponent& rule(report::ReportBand& band, const QString& name, QRectF pxRe
 }
 
 QRectF mmRect(double x, double y, double w, double h) {
-    return QRectF(GridReportBuilder::toMm(x), GridReportBuilder::toMm(y), GridReportBuilder::toMm(w), GridReportBuilder::toMm(h));
+    return QRectF(GridReportBuilder::toMm(x), GridReportBuilder::toMm(y), GridReportBuilder::toMm(w),
+                  GridReportBuilder::toMm(h));
 }
 } // namespace
 
@@ -44,7 +46,8 @@ ColumnLayout GridReportBuilder::layoutColumns(const GridDescription& grid, const
     const double w = grid.lineWidth;
     const int n = int(grid.columns.size());
     out.printableWidth = toPx(297.0 - margins.left() - margins.right());
-    for (const GridColumn& c : grid.columns) (isFixedKind(c.kind) ? out.fixedWidth : out.stretchWidth) += c.width;
+    for (const GridColumn& c : grid.columns)
+        (isFixedKind(c.kind) ? out.fixedWidth : out.stretchWidth) += c.width;
     if (out.stretchWidth > 0) {
         out.factor = (out.printableWidth - out.fixedWidth - 3 * w * (n + 1) + w) / out.stretchWidth;
         // Fixed columns wider than the paper would give a negative factor, and with it negative
@@ -70,7 +73,8 @@ ColumnLayout GridReportBuilder::layoutColumns(const GridDescription& grid, const
 }
 
 std::unique_ptr<report::Report> GridReportBuilder::build(const GridDescription& grid, const QString& title,
-                                                         const PrinterMargins& printer, const report::ReportDataSource* data) {
+                                                         const PrinterMargins& printer,
+                                                         const report::ReportDataSource* data) {
     auto r = std::make_unique<report::Report>();
     r->name = QStringLiteral("LineReport");
     r->documentName = QStringLiteral("\"Отчет\"");
@@ -103,7 +107,8 @@ std::unique_ptr<report::Report> GridReportBuilder::build(const GridDescription& 
     for (int i = 0; i < n; ++i) {
         const GridColumn& c = grid.columns[i];
         const ColumnPlacement& p = cols.columns[i];
-        ReportComponent& l = h.add(K::Label, QStringLiteral("HeadLabel%1").arg(i), mmRect(p.left, w, p.width, headH - w));
+        ReportComponent& l =
+            h.add(K::Label, QStringLiteral("HeadLabel%1").arg(i), mmRect(p.left, w, p.width, headH - w));
         l.text = c.title;
         l.wrap = report::PageItem::Wrap::Words;
         l.alignment = (c.titleAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop;
@@ -117,7 +122,8 @@ std::unique_ptr<report::Report> GridReportBuilder::build(const GridDescription& 
     report::ReportBand& d = r->detail();
     const double rowH = grid.dataRowHeight + 2 * w;
     d.height = toMm(rowH);
-    rule(d, QStringLiteral("RowLeftRule"), QRectF(0, 0, w, rowH), true, kLeftRuleWeight).stretchWithBand = true;
+    rule(d, QStringLiteral("RowLeftRule"), QRectF(0, 0, w, rowH), true, kLeftRuleWeight).stretchWithBand =
+        true;
     for (int i = 0; i < n; ++i) {
         const GridColumn& c = grid.columns[i];
         const ColumnPlacement& p = cols.columns[i];
@@ -128,13 +134,16 @@ std::unique_ptr<report::Report> GridReportBuilder::build(const GridDescription& 
             f.field = c.field;
             f.alignment = align;
             f.font = printFont(c.font);
-            if (c.kind == GridFieldKind::Date || c.kind == GridFieldKind::DateTime) f.displayFormat = QStringLiteral("dd/mm/yyyy");
-            if (c.kind == GridFieldKind::Float || c.kind == GridFieldKind::BCD) f.displayFormat = QStringLiteral("0.00");
+            if (c.kind == GridFieldKind::Date || c.kind == GridFieldKind::DateTime)
+                f.displayFormat = QStringLiteral("dd/mm/yyyy");
+            if (c.kind == GridFieldKind::Float || c.kind == GridFieldKind::BCD)
+                f.displayFormat = QStringLiteral("0.00");
         } else {
-            auto region = std::make_unique<ReportComponent>(K::Region, QStringLiteral("Region%1").arg(i), box);
+            auto region =
+                std::make_unique<ReportComponent>(K::Region, QStringLiteral("Region%1").arg(i), box);
             region->stretch = true;
             auto memo = std::make_unique<ReportComponent>(K::Memo, QStringLiteral("DBMemo%1").arg(i),
-                                                         QRectF(0, 0, box.width(), box.height()));
+                                                          QRectF(0, 0, box.width(), box.height()));
             memo->field = c.field;
             memo->alignment = align;
             memo->font = printFont(c.font);
@@ -144,10 +153,12 @@ std::unique_ptr<report::Report> GridReportBuilder::build(const GridDescription& 
             d.add(std::move(region));
         }
         const double ruleX = i == n - 1 ? P : p.left + p.width + 3 * w - 2 * w;
-        rule(d, QStringLiteral("RowRule%1").arg(i), QRectF(ruleX, 0, w, rowH), true, kRuleWeight).stretchWithBand = true;
+        rule(d, QStringLiteral("RowRule%1").arg(i), QRectF(ruleX, 0, w, rowH), true, kRuleWeight)
+            .stretchWithBand = true;
     }
     // The closing rule stays at the row's bottom when the row grows.
-    rule(d, QStringLiteral("RowBottomRule"), QRectF(0, grid.dataRowHeight + w, P, w), false, kRuleWeight).anchorBottom = true;
+    rule(d, QStringLiteral("RowBottomRule"), QRectF(0, grid.dataRowHeight + w, P, w), false, kRuleWeight)
+        .anchorBottom = true;
 
     r->pageFooter().height = 13.229;
     return r;

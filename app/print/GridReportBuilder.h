@@ -12,21 +12,21 @@
 namespace orv::print {
 
 struct PrinterMargins {
-    bool usePrinterSetup = false;        // PrinterSetup\UsePrinterSetup
+    bool usePrinterSetup = false;                     // PrinterSetup\UsePrinterSetup
     int left = 10, right = 10, top = 10, bottom = 10; // PrinterSetup\Margin*, mm
 };
 
 struct ColumnPlacement {
-    int width = 0;                       // pixels on paper
-    bool memo = false;                   // printed as a wrapping, growing memo
-    double left = 0;                     // pixels from the printable area's left edge
+    int width = 0;     // pixels on paper
+    bool memo = false; // printed as a wrapping, growing memo
+    double left = 0;   // pixels from the printable area's left edge
 };
 
 struct ColumnLayout {
-    double printableWidth = 0;           // P, pixels
-    double fixedWidth = 0;               // F
-    double stretchWidth = 0;             // S
-    double factor = 1;                   // c; 1 when nothing is scaled
+    double printableWidth = 0; // P, pixels
+    double fixedWidth = 0;     // F
+    double stretchWidth = 0;   // S
+    double factor = 1;         // c; 1 when nothing is scaled
     bool scaled = false;
     QList<ColumnPlacement> columns;
 };
@@ -34,8 +34,8 @@ struct ColumnLayout {
 class GridReportBuilder {
 public:
     static constexpr double PixelsPerInch = 96.0;
-    static constexpr double DefaultMargin = 6.35;   // mm
-    static constexpr int MinStretchWidth = 12;      // pixels a narrowed column keeps at least
+    static constexpr double DefaultMargin = 6.35; // mm
+    static constexpr int MinStretchWidth = 12;    // pixels a narrowed column keeps at least
     static double toMm(double px) { return px * 25.4 / PixelsPerInch; }
     static double toPx(double mm) { return mm * PixelsPerInch / 25.4; }
 
@@ -45,7 +45,8 @@ public:
     static ColumnLayout layoutColumns(const GridDescription& grid, const QMarginsF& margins);
     // The list report `LineReport` over `data` (a source whose fields are the columns' fields).
     static std::unique_ptr<report::Report> build(const GridDescription& grid, const QString& title,
-                                                 const PrinterMargins& printer, const report::ReportDataSource* data);
+                                                 const PrinterMargins& printer,
+                                                 const report::ReportDataSource* data);
 };
 
 } // namespace orv::print

@@ -18,8 +18,8 @@ TfPrint::TfPrint(QWidget* parent, PrintOptions options)
     : QDialog(parent), m_ui(std::make_unique<Ui::TfPrint>()), m_options(std::move(options)) {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("fPrint"));
-    m_bar = std::make_unique<report::PreviewBarController>(report::previewBarControlsOf(*m_ui),
-                                                               m_ui->ppViewer1);
+    m_bar =
+        std::make_unique<report::PreviewBarController>(report::previewBarControlsOf(*m_ui), m_ui->ppViewer1);
     m_bar->documentName = QStringLiteral("\"Отчет\"");
     connect(m_ui->spbExportDbf, &QAbstractButton::clicked, this, [this] { spbExportDbfClick(); });
     m_ui->spbExportDbf->setEnabled(false);
@@ -30,9 +30,12 @@ TfPrint::TfPrint(QWidget* parent, PrintOptions options)
 
 TfPrint::~TfPrint() = default;
 
-report::ReportPreview* TfPrint::preview() const { return m_ui->ppViewer1; }
+report::ReportPreview* TfPrint::preview() const {
+    return m_ui->ppViewer1;
+}
 
-void TfPrint::printGrid(QTableView* grid, const QString& title, QWidget* parent, const PrintOptions& options) {
+void TfPrint::printGrid(QTableView* grid, const QString& title, QWidget* parent,
+                        const PrintOptions& options) {
     TfPrint form(parent, options);
     form.BuildGridReport(grid, title);
     form.setWindowState(form.windowState() | Qt::WindowMaximized);
@@ -43,7 +46,8 @@ void TfPrint::BuildGridReport(QTableView* grid, const QString& title) {
     BuildGridReport(GridDescription::fromView(*grid), grid->model(), title);
 }
 
-void TfPrint::BuildGridReport(const GridDescription& grid, const QAbstractItemModel* model, const QString& title) {
+void TfPrint::BuildGridReport(const GridDescription& grid, const QAbstractItemModel* model,
+                              const QString& title) {
     m_rows = std::make_unique<report::ModelDataSource>(model);
     m_kinds.clear();
     m_report = GridReportBuilder::build(grid, title, m_options.printer, m_rows.get());
@@ -94,10 +98,12 @@ void TfPrint::spbExportDbfClick() {
             const QList<DbfExportField> structure = m_options.cardCodesStructure.isEmpty()
                                                         ? GridDbfExport::structureFor(*m_rows)
                                                         : m_options.cardCodesStructure;
-            GridDbfExport::exportRows(*m_rows, structure, m_options.exportDbfFolder, GridDbfExport::CardCodesTable, m_question);
+            GridDbfExport::exportRows(*m_rows, structure, m_options.exportDbfFolder,
+                                      GridDbfExport::CardCodesTable, m_question);
         } else {
-            GridDbfExport::exportRows(*m_rows, GridDbfExport::structureFor(*m_rows, m_kinds), m_options.exportDbfFolder,
-                                      GridDbfExport::tableNameFor(m_report->name), m_question);
+            GridDbfExport::exportRows(*m_rows, GridDbfExport::structureFor(*m_rows, m_kinds),
+                                      m_options.exportDbfFolder, GridDbfExport::tableNameFor(m_report->name),
+                                      m_question);
         }
     });
 }

@@ -29,8 +29,8 @@ namespace orv::print {
 class ExportFolderQuestion;
 
 struct PrintOptions {
-    PrinterMargins printer;              // PrinterSetup\UsePrinterSetup and the margins
-    QString exportDbfFolder;             // Reports\ExportDBF
+    PrinterMargins printer;  // PrinterSetup\UsePrinterSetup and the margins
+    QString exportDbfFolder; // Reports\ExportDBF
     // The DBF export is offered only for a dataset of the database or the card-code table.
     bool exportEnabled = true;
     // The rows are the search window's card codes: the table is "UCHCardsCodes" with the
@@ -47,7 +47,8 @@ public:
 
     // The main window's print commands: builds the list of `grid` under `title`, shows it
     // modally and frees it.
-    static void printGrid(QTableView* grid, const QString& title, QWidget* parent, const PrintOptions& options = {});
+    static void printGrid(QTableView* grid, const QString& title, QWidget* parent,
+                          const PrintOptions& options = {});
 
     // Builds the report from the grid and its model and generates it into the preview.
     void BuildGridReport(QTableView* grid, const QString& title);

@@ -1,7 +1,7 @@
 #include "import/framework/Declarants.h"
 
-#include "import/framework/LoadErrors.h"
 #include "app/dm/LoadSession.h"
+#include "import/framework/LoadErrors.h"
 
 namespace orv::load {
 
@@ -16,8 +16,9 @@ void fillIfEmpty(QString& target, const orv::fb::Value& v) {
 bool FindOrAddDeclarant(LoadSession& session, Declarant& d) {
     bool found = false;
     try {
-        const orv::fb::ResultSet r = session.query(
-            QStringLiteral("SELECT ID, NAME, FNAME, TNAME, DUL_SER, DUL_NUM, ATT_NUM, ATT_DAT FROM ZZDECLARANTS ORDER BY ID"));
+        const orv::fb::ResultSet r =
+            session.query(QStringLiteral("SELECT ID, NAME, FNAME, TNAME, DUL_SER, DUL_NUM, ATT_NUM, ATT_DAT "
+                                         "FROM ZZDECLARANTS ORDER BY ID"));
         const QString wanted = d.name.toUpper();
         for (int i = 0; i < r.rowCount() && !found; ++i) {
             if (r.value(i, 1).toString().toUpper() != wanted) continue;
@@ -63,8 +64,10 @@ bool FindOrAddDeclarant(LoadSession& session, Declarant& d) {
 
 bool LocateGTD(LoadSession& session, NavigationChain& chain, const QString& gtdNumber) {
     const orv::fb::ResultSet r = session.query(
-        QStringLiteral("SELECT O.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE "
-                       "G.ID_GTD = :ID_GTD AND G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ"),
+        QStringLiteral(
+            "SELECT O.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE "
+            "G.ID_GTD = :ID_GTD AND G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND "
+            "D.ID_ORGANIZ=O.ID_ORGANIZ"),
         {{QStringLiteral("ID_GTD"), gtdNumber}});
     chain.raiseSyncFlags();
     if (r.isEmpty()) return false;

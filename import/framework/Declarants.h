@@ -10,13 +10,13 @@ namespace orv::load {
 class LoadSession;
 
 struct Declarant {
-    QString name;          // surname (NAME)
-    QString firstName;     // FNAME
-    QString patronymic;    // TNAME
-    QDate attorneyDate;    // ATT_DAT; invalid = none
-    QString attorneyNumber;// ATT_NUM
-    QString documentNumber;// DUL_NUM
-    QString documentSeries;// DUL_SER
+    QString name;           // surname (NAME)
+    QString firstName;      // FNAME
+    QString patronymic;     // TNAME
+    QDate attorneyDate;     // ATT_DAT; invalid = none
+    QString attorneyNumber; // ATT_NUM
+    QString documentNumber; // DUL_NUM
+    QString documentSeries; // DUL_SER
 };
 
 // Finds the declarant by surname without regard to letter case (the first such row) and fills

@@ -31,9 +31,9 @@ struct WriteOffChoice {
 // The client organisation as the outside tables give it. The store finds it by its INN (a null
 // or empty INN never matches; of several with the INN, the lowest key) or adds it.
 struct DeclarationClient {
-    std::optional<QString> inn;      // none: the organisation is stored without one
-    QString name;                    // already cut to the column's width
-    std::optional<QString> address;  // none: stored without one
+    std::optional<QString> inn;     // none: the organisation is stored without one
+    QString name;                   // already cut to the column's width
+    std::optional<QString> address; // none: stored without one
     std::optional<QString> okpo;
     // A client found by its INN takes this name and address (each change noted in the message
     // list); otherwise it is left as it is stored.
@@ -52,7 +52,7 @@ struct DeclarationClient {
 // draw a new one for the brokerage's licence.
 struct DeclarationContract {
     QString number;
-    QDate date;              // invalid: stored without one
+    QDate date; // invalid: stored without one
     // A contract found without a date takes `date`.
     bool fillMissingDate = false;
     // Without a number, the client's first contract in force (the lowest key of state "02") is
@@ -64,13 +64,13 @@ struct DeclarationContract {
 // which the database reckons as the row is inserted.
 struct DeclarationHeader {
     QString idGtd;
-    QString idUchCard;     // the card the store chose; empty in a value a reader gives
+    QString idUchCard; // the card the store chose; empty in a value a reader gives
     QDate date;
-    QString type;          // direction followed by the regime
-    Declarant declarant;   // attorney number and date are null when absent
-    QString aktNumber;     // null when empty
+    QString type;        // direction followed by the regime
+    Declarant declarant; // attorney number and date are null when absent
+    QString aktNumber;   // null when empty
     QDate aktDate;
-    QString tpo;           // the kind: null for a customs declaration, "1" for a ТПО, "2" for a ДКД
+    QString tpo; // the kind: null for a customs declaration, "1" for a ТПО, "2" for a ДКД
     // The declarant is written as read: the declarants' directory is neither searched for the
     // rest of its particulars nor added to.
     bool declarantAsRead = false;
@@ -85,13 +85,13 @@ struct DeclarationHeader {
 
 // One goods row (GTD_TOV) with the payments of its box 47.
 struct DeclarationGoods {
-    qint64 number = 0;                     // ID_TOV
-    QString name;                          // NAME_TOV
-    QString tnved;                         // T_TNVED
-    std::optional<orv::Decimal> statCost;  // T_STATCOST
-    std::optional<orv::Decimal> custCost;  // T_CUSTCOST
-    std::optional<orv::Decimal> netto;     // T_NETTO
-    QString transport;                     // T_TRANSPORT
+    qint64 number = 0;                    // ID_TOV
+    QString name;                         // NAME_TOV
+    QString tnved;                        // T_TNVED
+    std::optional<orv::Decimal> statCost; // T_STATCOST
+    std::optional<orv::Decimal> custCost; // T_CUSTCOST
+    std::optional<orv::Decimal> netto;    // T_NETTO
+    QString transport;                    // T_TRANSPORT
     // T_* and U_T_* amounts (stored to two decimals) and the own-method flags T_*_U (whole numbers).
     AmountRow payments;
     // The form sheet (blank) the goods begins, which its loader writes off to the declaration
@@ -101,14 +101,14 @@ struct DeclarationGoods {
 
 // A payment order or transfer application that pays a payment row.
 struct PaymentDocument {
-    QString number;   // null when empty
+    QString number; // null when empty
     QDate date;
 };
 
 // The payment rows of box B: one rouble row (VIEW_PAY_RUB) and, when it is drawn on a transfer
 // application, one currency row (VIEW_PAY_VAL).
 struct BoxBPayments {
-    int whoPaid = 1;    // 1: the client pays; 0: the broker, from `pp` and `zp`
+    int whoPaid = 1; // 1: the client pays; 0: the broker, from `pp` and `zp`
     PaymentDocument pp;
     PaymentDocument zp;
     AmountRow rouble;   // R_* amounts
@@ -116,8 +116,8 @@ struct BoxBPayments {
 };
 
 struct ControlSums {
-    orv::Decimal gbSum;   // box B in roubles
-    orv::Decimal g47Sum;  // box 47 in roubles
+    orv::Decimal gbSum;  // box B in roubles
+    orv::Decimal g47Sum; // box 47 in roubles
 };
 // What becomes of the sums a declaration already carries.
 enum class StoredSums { Keep, Replace };
@@ -127,12 +127,12 @@ enum class StoredSums { Keep, Replace };
 struct KtsGoodsChange {
     qint64 number = 0;
     std::optional<orv::Decimal> statCost, custCost, netto;
-    AmountRow added;   // amounts are added to the kept ones; an own-method flag is set
+    AmountRow added; // amounts are added to the kept ones; an own-method flag is set
 };
 
 // A customs value adjustment of a declaration: its sheet (applied once only) and its goods.
 struct KtsAdjustment {
-    QString mark;   // the sheet number (NBLKTC1)
+    QString mark; // the sheet number (NBLKTC1)
     QList<KtsGoodsChange> goods;
     // Each goods row is emptied and filled again instead: the values given (a value not given
     // is emptied), the amounts given and no others; its own-method flags are kept and those
@@ -147,7 +147,7 @@ const QStringList& CurrencyPaymentColumns();
 
 // A whole declaration.
 struct Declaration {
-    QString number;                 // ID_GTD
+    QString number; // ID_GTD
     DeclarationClient client;
     DeclarationContract contract;
     DeclarationHeader header;

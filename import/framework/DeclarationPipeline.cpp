@@ -1,10 +1,10 @@
 #include "import/framework/DeclarationPipeline.h"
 
 #include "app/DBErrors.h"
+#include "app/dm/LoadSession.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
-#include "app/dm/LoadSession.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/MemoryDataset.h"
@@ -19,10 +19,15 @@ QString& phaseText() {
 }
 } // namespace
 
-void SetPhase(const QString& text) { phaseText() = text; }
-void ClearPhase() { phaseText().clear(); }
-QString Phase() { return phaseText(); }
-
+void SetPhase(const QString& text) {
+    phaseText() = text;
+}
+void ClearPhase() {
+    phaseText().clear();
+}
+QString Phase() {
+    return phaseText();
+}
 
 QString loadErrorMessage(std::exception_ptr error) {
     try {
@@ -56,9 +61,11 @@ bool DeclarationBatch::load(const QString& gtdNumber, const std::function<void()
         try {
             std::rethrow_exception(error);
         } catch (const EGTDexception& e) {
-            AddLoadErrorRow(m_errors, e.GetErrorClass(), e.GetGTDNumber(), e.GetErrorText(), e.GetTovarNumber());
+            AddLoadErrorRow(m_errors, e.GetErrorClass(), e.GetGTDNumber(), e.GetErrorText(),
+                            e.GetTovarNumber());
         } catch (...) {
-            AddLoadErrorRow(m_errors, UnexpectedErrorCode, gtdNumber, Phase() + QLatin1Char(' ') + loadErrorMessage(error), 0);
+            AddLoadErrorRow(m_errors, UnexpectedErrorCode, gtdNumber,
+                            Phase() + QLatin1Char(' ') + loadErrorMessage(error), 0);
         }
         ClearPhase();
         ++m_failed;

@@ -12,9 +12,15 @@ namespace orv::load {
 
 namespace {
 
-orv::fb::Value textOrNull(const QString& text) { return text.isEmpty() ? orv::fb::Value() : orv::fb::Value(text); }
-orv::fb::Value dateOrNull(const QDate& date) { return date.isValid() ? orv::fb::Value(date) : orv::fb::Value(); }
-orv::fb::Value decimalOrNull(const std::optional<orv::Decimal>& v) { return v ? orv::fb::Value(*v) : orv::fb::Value(); }
+orv::fb::Value textOrNull(const QString& text) {
+    return text.isEmpty() ? orv::fb::Value() : orv::fb::Value(text);
+}
+orv::fb::Value dateOrNull(const QDate& date) {
+    return date.isValid() ? orv::fb::Value(date) : orv::fb::Value();
+}
+orv::fb::Value decimalOrNull(const std::optional<orv::Decimal>& v) {
+    return v ? orv::fb::Value(*v) : orv::fb::Value();
+}
 
 // An amount of a row as it is stored: amounts to two decimals, the own-method flags (names
 // ending in "_U") as whole numbers, null when the row has none.
@@ -35,8 +41,10 @@ QString insertOf(const QString& table, const QStringList& columns, const QString
         params.append({c, storedAmount(amounts, c)});
     }
     QStringList marks;
-    for (const QString& c : all) marks << QLatin1Char(':') + c;
-    return S("INSERT INTO ") + table + S(" (") + all.join(S(", ")) + S(") VALUES (") + marks.join(S(", ")) + S(")");
+    for (const QString& c : all)
+        marks << QLatin1Char(':') + c;
+    return S("INSERT INTO ") + table + S(" (") + all.join(S(", ")) + S(") VALUES (") + marks.join(S(", ")) +
+           S(")");
 }
 
 // The insert with one more column, `keyColumn`, whose value is the next key of `keyString`
@@ -53,11 +61,12 @@ QString withKey(const QString& insert, const QString& keyColumn, const QString& 
 
 void DeclarationStore::writeHeader(const DeclarationHeader& h) {
     const Declarant& d = h.declarant;
-    static const QString sql = S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_I, DECL_O, "
-                                 "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT, TPO, GBSUM, "
-                                 "G47SUM) VALUES (:ID_GTD, :ID_UCHCARD, :GTD_DATE, :GTD_TYPE, :DECL_FIO, :DECL_I, :DECL_O, "
-                                 ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT, :TPO, "
-                                 ":GBSUM, :G47SUM)");
+    static const QString sql =
+        S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO, DECL_I, DECL_O, "
+          "DECL_DUL_SER, DECL_DUL_NUM, DECL_ATT_NUM, DECL_ATT_DAT, AKT_NUM, AKT_DAT, TPO, GBSUM, "
+          "G47SUM) VALUES (:ID_GTD, :ID_UCHCARD, :GTD_DATE, :GTD_TYPE, :DECL_FIO, :DECL_I, :DECL_O, "
+          ":DECL_DUL_SER, :DECL_DUL_NUM, :DECL_ATT_NUM, :DECL_ATT_DAT, :AKT_NUM, :AKT_DAT, :TPO, "
+          ":GBSUM, :G47SUM)");
     m_session.exec(sql, {{S("ID_GTD"), h.idGtd},
                          {S("ID_UCHCARD"), h.idUchCard},
                          {S("GTD_DATE"), dateOrNull(h.date)},
@@ -97,9 +106,10 @@ bool DeclarationStore::writePayments(const QString& idGtd, const BoxBPayments& p
                            {S("PP_NUMBER"), textOrNull(p.pp.number)},
                            {S("PP_DATE"), dateOrNull(p.pp.date)}};
     static const QStringList roubleColumns{S("ID_GTD"), S("R_WHOPAID"), S("PP_NUMBER"), S("PP_DATE")};
-    m_session.exec(withKey(insertOf(S("VIEW_PAY_RUB"), roubleColumns, RoublePaymentColumns(), p.rouble, rouble),
-                           S("ID_RPAY"), S("PAY_RUBLE")),
-                   rouble);
+    m_session.exec(
+        withKey(insertOf(S("VIEW_PAY_RUB"), roubleColumns, RoublePaymentColumns(), p.rouble, rouble),
+                S("ID_RPAY"), S("PAY_RUBLE")),
+        rouble);
 
     // Only a transfer application pays a currency row: without one it is not kept.
     if (p.zp.number.isEmpty()) return false;
@@ -108,20 +118,23 @@ bool DeclarationStore::writePayments(const QString& idGtd, const BoxBPayments& p
                              {S("ZP_NUMBER"), textOrNull(p.zp.number)},
                              {S("ZP_DATE"), dateOrNull(p.zp.date)}};
     static const QStringList currencyColumns{S("ID_GTD"), S("V_WHOPAID"), S("ZP_NUMBER"), S("ZP_DATE")};
-    m_session.exec(withKey(insertOf(S("VIEW_PAY_VAL"), currencyColumns, CurrencyPaymentColumns(), p.currency, currency),
-                           S("ID_VPAY"), S("PAY_VALUTE")),
-                   currency);
+    m_session.exec(
+        withKey(insertOf(S("VIEW_PAY_VAL"), currencyColumns, CurrencyPaymentColumns(), p.currency, currency),
+                S("ID_VPAY"), S("PAY_VALUTE")),
+        currency);
     return true;
 }
 
 void DeclarationStore::writeControlSums(const QString& idGtd, const ControlSums& sums, StoredSums stored) {
-    static const QString keep =
-        S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD AND GBSUM = 0 AND G47SUM = 0");
-    static const QString replace = S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD");
-    const auto touched =
-        m_session.exec(stored == StoredSums::Keep ? keep : replace,
-                       {{S("GBSUM"), Round2(sums.gbSum)}, {S("G47SUM"), Round2(sums.g47Sum)}, {S("ID_GTD"), idGtd}});
-    if (touched == 0 && m_session.query(S("SELECT 1 FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}}).isEmpty())
+    static const QString keep = S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD "
+                                  "AND GBSUM = 0 AND G47SUM = 0");
+    static const QString replace =
+        S("UPDATE GTD SET GBSUM = :GBSUM, G47SUM = :G47SUM WHERE ID_GTD = :ID_GTD");
+    const auto touched = m_session.exec(
+        stored == StoredSums::Keep ? keep : replace,
+        {{S("GBSUM"), Round2(sums.gbSum)}, {S("G47SUM"), Round2(sums.g47Sum)}, {S("ID_GTD"), idGtd}});
+    if (touched == 0 &&
+        m_session.query(S("SELECT 1 FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}}).isEmpty())
         throw LoadError(QStringLiteral("декларация не найдена"));
 }
 
@@ -133,11 +146,13 @@ bool DeclarationStore::ktsApplied(const QString& idGtd, const QString& mark) {
 }
 
 std::optional<KtsGoodsBefore> DeclarationStore::ktsGoods(const QString& idGtd, qint64 number) {
-    const auto found = m_session.query(S("SELECT T_STATCOST, T_CUSTCOST, T_NETTO, T_TAMPROC, T_TAMPROC_U, T_IMPPOSHL_U, "
-                                         "T_AKCIZ_U, T_NDS_U, T_TNVED FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
-                                       {{S("ID_GTD"), idGtd}, {S("ID_TOV"), number}});
+    const auto found = m_session.query(
+        S("SELECT T_STATCOST, T_CUSTCOST, T_NETTO, T_TAMPROC, T_TAMPROC_U, T_IMPPOSHL_U, "
+          "T_AKCIZ_U, T_NDS_U, T_TNVED FROM GTD_TOV WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV"),
+        {{S("ID_GTD"), idGtd}, {S("ID_TOV"), number}});
     if (found.isEmpty()) return std::nullopt;
-    KtsGoodsBefore g{found.value(0, 0), found.value(0, 1), found.value(0, 2), {}, found.value(0, 8).toString()};
+    KtsGoodsBefore g{
+        found.value(0, 0), found.value(0, 1), found.value(0, 2), {}, found.value(0, 8).toString()};
     static const char* const kept[] = {"T_TAMPROC", "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
     for (int i = 0; i < 5; ++i)
         if (!found.value(0, 3 + i).isNull()) g.kept[S(kept[i])] = found.value(0, 3 + i).toDecimal();
@@ -145,14 +160,16 @@ std::optional<KtsGoodsBefore> DeclarationStore::ktsGoods(const QString& idGtd, q
 }
 
 void DeclarationStore::writeKtsGoods(const QString& idGtd, const KtsGoods& g) {
-    static const char* const written[] = {"T_TAMPROC",   "T_IMPPOSHL",   "T_AKCIZ",   "T_NDS",    "T_DOP3",
-                                           "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
+    static const char* const written[] = {"T_TAMPROC",   "T_IMPPOSHL",   "T_AKCIZ",   "T_NDS",  "T_DOP3",
+                                          "T_TAMPROC_U", "T_IMPPOSHL_U", "T_AKCIZ_U", "T_NDS_U"};
     static const char* const emptied[] = {"T_SPECPOSHL", "T_PENI",       "T_DOPLATA", "T_OTSR",
                                           "U_T_TAMPROC", "U_T_IMPPOSHL", "U_T_AKCIZ", "U_T_NDS"};
     static const QString sql = [] {
         QString sets = S("T_STATCOST = :T_STATCOST, T_CUSTCOST = :T_CUSTCOST, T_NETTO = :T_NETTO");
-        for (const char* f : written) sets += S(", ") + S(f) + S(" = :") + S(f);
-        for (const char* f : emptied) sets += S(", ") + S(f) + S(" = NULL");
+        for (const char* f : written)
+            sets += S(", ") + S(f) + S(" = :") + S(f);
+        for (const char* f : emptied)
+            sets += S(", ") + S(f) + S(" = NULL");
         return S("UPDATE GTD_TOV SET ") + sets + S(" WHERE ID_GTD = :ID_GTD AND ID_TOV = :ID_TOV");
     }();
     orv::fb::Params p{{S("ID_GTD"), idGtd},
@@ -160,7 +177,8 @@ void DeclarationStore::writeKtsGoods(const QString& idGtd, const KtsGoods& g) {
                       {S("T_STATCOST"), g.statCost},
                       {S("T_CUSTCOST"), g.custCost},
                       {S("T_NETTO"), g.netto}};
-    for (const char* f : written) p.append({S(f), storedAmount(g.payments, S(f))});
+    for (const char* f : written)
+        p.append({S(f), storedAmount(g.payments, S(f))});
     m_session.exec(sql, p);
 }
 
@@ -171,14 +189,16 @@ void DeclarationStore::markKtsApplied(const QString& idGtd, const QString& mark)
 
 std::optional<OrganizationRow> DeclarationStore::findOrganizationByInn(const QVariant& inn) {
     if (inn.isNull() || inn.toString().isEmpty()) return std::nullopt;
-    const auto r = m_session.query(QStringLiteral("SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn "
-                                                "ORDER BY ID_Organiz"),
-                                 {{QStringLiteral("Inn"), inn.toString()}});
+    const auto r = m_session.query(
+        QStringLiteral("SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn "
+                       "ORDER BY ID_Organiz"),
+        {{QStringLiteral("Inn"), inn.toString()}});
     if (r.isEmpty()) return std::nullopt;
     return OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
 }
 
-ClientLookup DeclarationStore::lookUpClient(const QVariant& inn, const QString& contractNumber, const QString& idGtd) {
+ClientLookup DeclarationStore::lookUpClient(const QVariant& inn, const QString& contractNumber,
+                                            const QString& idGtd) {
     const bool noInn = inn.isNull() || inn.toString().isEmpty();
     const auto r = m_session.query(
         QStringLiteral(
@@ -195,7 +215,8 @@ ClientLookup DeclarationStore::lookUpClient(const QVariant& inn, const QString& 
     ClientLookup found;
     if (r.isEmpty()) return found;
     if (!r.value(0, 0).isNull())
-        found.organization = OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
+        found.organization =
+            OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
     if (found.organization && !r.value(0, 3).isNull()) found.contract = r.value(0, 3).toInt();
     found.declarationExists = r.value(0, 4).toInt() > 0;
     return found;
@@ -210,13 +231,15 @@ int DeclarationStore::insertOrganization(const QString& name, const QVariant& ad
                            {QStringLiteral("Inn"), orv::fb::Value::fromVariant(inn)}};
     if (okpo) {
         params.append({QStringLiteral("Okpo"), *okpo});
-        m_session.exec(QStringLiteral("INSERT INTO V_ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN, OKPO) VALUES "
-                                    "(:ID_Organiz, :Name_Organiz, :Adr_Organiz, :Inn, :Okpo)"),
-                     params);
+        m_session.exec(
+            QStringLiteral("INSERT INTO V_ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN, OKPO) VALUES "
+                           "(:ID_Organiz, :Name_Organiz, :Adr_Organiz, :Inn, :Okpo)"),
+            params);
     } else {
-        m_session.exec(QStringLiteral("INSERT INTO V_ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES "
-                                    "(:ID_Organiz, :Name_Organiz, :Adr_Organiz, :Inn)"),
-                     params);
+        m_session.exec(
+            QStringLiteral("INSERT INTO V_ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, INN) VALUES "
+                           "(:ID_Organiz, :Name_Organiz, :Adr_Organiz, :Inn)"),
+            params);
     }
     return id;
 }
@@ -240,11 +263,11 @@ std::optional<int> DeclarationStore::findContract(int idOrganiz, const QString& 
 int DeclarationStore::insertContract(int idOrganiz, const QString& number, const QDate& date) {
     const int id = m_session.generateId(QStringLiteral("DOGOVOR"));
     m_session.exec(QStringLiteral("INSERT INTO DOGOVOR(ID_DOG, ID_ORGANIZ, NUM_DOG, DOG_DATE, STATE) VALUES "
-                                "(:ID_Dog, :ID_Organiz, :Num_Dog, :Dog_Date, '02')"),
-                 {{QStringLiteral("ID_Dog"), id},
-                  {QStringLiteral("ID_Organiz"), idOrganiz},
-                  {QStringLiteral("Num_Dog"), number},
-                  {QStringLiteral("Dog_Date"), date}});
+                                  "(:ID_Dog, :ID_Organiz, :Num_Dog, :Dog_Date, '02')"),
+                   {{QStringLiteral("ID_Dog"), id},
+                    {QStringLiteral("ID_Organiz"), idOrganiz},
+                    {QStringLiteral("Num_Dog"), number},
+                    {QStringLiteral("Dog_Date"), date}});
     return id;
 }
 
@@ -254,29 +277,33 @@ QString DeclarationStore::addCard(int idDog, const QDate& today) {
     if (m_session.inTransaction()) {
         // In a load the number is drawn and the card inserted by one statement.
         return m_session
-            .scalar(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, GRUZ_TO, UCHCARD_DATE) VALUES "
-                                   "((SELECT GENERATED_ID FROM GENERATE_ID_UCHCARD(:ID_Dog, :UchCard_Date, NULL)), "
-                                   ":ID_Dog, 0, :UchCard_Date) RETURNING ID_UCHCARD"),
+            .scalar(QStringLiteral(
+                        "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, GRUZ_TO, UCHCARD_DATE) VALUES "
+                        "((SELECT GENERATED_ID FROM GENERATE_ID_UCHCARD(:ID_Dog, :UchCard_Date, NULL)), "
+                        ":ID_Dog, 0, :UchCard_Date) RETURNING ID_UCHCARD"),
                     params)
             .toString();
     }
-    const QString id = m_session
-                           .scalar(QStringLiteral("SELECT GENERATED_ID FROM GENERATE_ID_UCHCARD(:ID_DOG, :DAT, :OLD_GEN)"),
-                                   {{QStringLiteral("ID_DOG"), idDog},
-                                    {QStringLiteral("DAT"), today},
-                                    {QStringLiteral("OLD_GEN"), orv::fb::Value()}})
-                           .toString();
+    const QString id =
+        m_session
+            .scalar(QStringLiteral("SELECT GENERATED_ID FROM GENERATE_ID_UCHCARD(:ID_DOG, :DAT, :OLD_GEN)"),
+                    {{QStringLiteral("ID_DOG"), idDog},
+                     {QStringLiteral("DAT"), today},
+                     {QStringLiteral("OLD_GEN"), orv::fb::Value()}})
+            .toString();
     m_session.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, GRUZ_TO, UCHCARD_DATE) VALUES "
-                                "(:ID_Uchcard, :ID_Dog, 0, :UchCard_Date)"),
-                 {{QStringLiteral("ID_Uchcard"), id}, {QStringLiteral("ID_Dog"), idDog}, {QStringLiteral("UchCard_Date"), today}});
+                                  "(:ID_Uchcard, :ID_Dog, 0, :UchCard_Date)"),
+                   {{QStringLiteral("ID_Uchcard"), id},
+                    {QStringLiteral("ID_Dog"), idDog},
+                    {QStringLiteral("UchCard_Date"), today}});
     return id;
 }
 
 std::optional<DeclarationCard> DeclarationStore::cardOfDeclaration(const QString& idGtd) {
     const auto r =
         m_session.query(QStringLiteral("SELECT G.ID_UCHCARD, U.ID_DOG FROM GTD G LEFT JOIN UCHCARD U ON "
-                                     "U.ID_UCHCARD = G.ID_UCHCARD WHERE G.ID_GTD = :ID_GTD"),
-                      {{QStringLiteral("ID_GTD"), idGtd}});
+                                       "U.ID_UCHCARD = G.ID_UCHCARD WHERE G.ID_GTD = :ID_GTD"),
+                        {{QStringLiteral("ID_GTD"), idGtd}});
     if (r.isEmpty() || r.value(0, 0).isNull()) return std::nullopt;
     DeclarationCard card{r.value(0, 0).toString(), std::nullopt};
     if (!r.value(0, 1).isNull()) card.idDog = r.value(0, 1).toInt();
@@ -284,16 +311,17 @@ std::optional<DeclarationCard> DeclarationStore::cardOfDeclaration(const QString
 }
 
 QString DeclarationStore::cardForReplacement(const std::optional<DeclarationCard>& former, int idDog,
-                           const QDate& today) {
+                                             const QDate& today) {
     if (former && former->idDog == idDog) return former->idUchCard;
     return addCard(idDog, today);
 }
 
 void DeclarationStore::deleteReplacedDeclaration(const QString& idGtd,
-                               const std::optional<DeclarationCard>& former, const QString& newCard) {
+                                                 const std::optional<DeclarationCard>& former,
+                                                 const QString& newCard) {
     try {
         m_session.exec(QStringLiteral("DELETE FROM GTD WHERE ID_GTD = :ID_GTD"),
-                     {{QStringLiteral("ID_GTD"), idGtd}});
+                       {{QStringLiteral("ID_GTD"), idGtd}});
     } catch (const std::exception&) {
         throw LoadError(QStringLiteral("Ошибка при удалении декларации."));
     }
@@ -316,7 +344,8 @@ bool DeclarationStore::removeEmptyCard(const QString& idUchCard) {
 }
 
 void DeclarationStore::setAct(const QString& idGtd, const QString& number, const std::optional<QDate>& date) {
-    static const QString withDate = S("UPDATE GTD SET AKT_NUM = :AKT_NUM, AKT_DAT = :AKT_DAT WHERE ID_GTD = :ID_GTD");
+    static const QString withDate =
+        S("UPDATE GTD SET AKT_NUM = :AKT_NUM, AKT_DAT = :AKT_DAT WHERE ID_GTD = :ID_GTD");
     static const QString withoutDate = S("UPDATE GTD SET AKT_NUM = :AKT_NUM WHERE ID_GTD = :ID_GTD");
     orv::fb::Params params{{S("AKT_NUM"), number}, {S("ID_GTD"), idGtd}};
     if (date) params.append({S("AKT_DAT"), *date});
@@ -328,8 +357,8 @@ void DeclarationStore::setAct(const QString& idGtd, const QString& number, const
 bool ReplaceQuestion::ask(const QString& number) {
     if (!m_yesToAll && !m_noToAll && m_questions) {
         using Answer = LoadQuestions::Answer;
-        const Answer a =
-            m_questions->askReplace(QStringLiteral("Декларация ") + number + QStringLiteral(" уже существует, заменить?"));
+        const Answer a = m_questions->askReplace(QStringLiteral("Декларация ") + number +
+                                                 QStringLiteral(" уже существует, заменить?"));
         if (a == Answer::YesToAll) m_yesToAll = true;
         if (a == Answer::NoToAll) m_noToAll = true;
         if (a == Answer::Yes) return true;
@@ -395,8 +424,9 @@ void DeclarationStore::writeBody(const Declaration& d, const StoreContext& ctx, 
 void DeclarationStore::sumsNotWritten(const Declaration& d, const QString& why, const StoreContext& ctx) {
     if (!ctx.messages) return;
     *ctx.messages << QStringLiteral("ГТД № ") + d.number +
-                         QStringLiteral(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (") + why +
-                         S(")");
+                         QStringLiteral(
+                             ": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (") +
+                         why + S(")");
 }
 
 int DeclarationStore::client(const Declaration& d, const ClientLookup& found, const StoreContext& ctx) {
@@ -412,21 +442,25 @@ int DeclarationStore::client(const Declaration& d, const ClientLookup& found, co
         const QString newAddress = c.address.value_or(QString());
         if (o.name != c.name) {
             if (ctx.messages)
-                *ctx.messages << QStringLiteral("ГТД № ") + d.number + QStringLiteral(" изменилось название организации")
+                *ctx.messages << QStringLiteral("ГТД № ") + d.number +
+                                     QStringLiteral(" изменилось название организации")
                               << QStringLiteral(" Было  : ") + o.name << QStringLiteral(" Станет: ") + c.name;
             setOrganizationName(o.id, c.name);
         }
         if (o.address != newAddress) {
             if (ctx.messages)
-                *ctx.messages << QStringLiteral("ГТД № ") + d.number + QStringLiteral(" изменился адрес организации")
-                              << QStringLiteral(" Было  : ") + o.address << QStringLiteral(" Станет: ") + newAddress;
+                *ctx.messages << QStringLiteral("ГТД № ") + d.number +
+                                     QStringLiteral(" изменился адрес организации")
+                              << QStringLiteral(" Было  : ") + o.address
+                              << QStringLiteral(" Станет: ") + newAddress;
             setOrganizationAddress(o.id, newAddress);
         }
     }
     return o.id;
 }
 
-int DeclarationStore::contract(const Declaration& d, const ClientLookup& found, int idOrganiz, const StoreContext& ctx) {
+int DeclarationStore::contract(const Declaration& d, const ClientLookup& found, int idOrganiz,
+                               const StoreContext& ctx) {
     const DeclarationContract& c = d.contract;
     std::optional<int> idDog;
     QString number = c.number;
@@ -443,18 +477,22 @@ int DeclarationStore::contract(const Declaration& d, const ClientLookup& found, 
     if (!idDog) return insertContract(idOrganiz, number, c.date);
     // A contract found without a date takes the one read.
     if (c.fillMissingDate && c.date.isValid())
-        m_session.exec(S("UPDATE DOGOVOR SET DOG_DATE = :Dog_Date WHERE ID_DOG = :ID_DOG AND DOG_DATE IS NULL"),
-                       {{S("Dog_Date"), c.date}, {S("ID_DOG"), *idDog}});
+        m_session.exec(
+            S("UPDATE DOGOVOR SET DOG_DATE = :Dog_Date WHERE ID_DOG = :ID_DOG AND DOG_DATE IS NULL"),
+            {{S("Dog_Date"), c.date}, {S("ID_DOG"), *idDog}});
     return *idDog;
 }
 
-QString DeclarationStore::card(const Declaration& d, const ClientLookup& found, int idDog, const StoreContext& ctx) {
+QString DeclarationStore::card(const Declaration& d, const ClientLookup& found, int idDog,
+                               const StoreContext& ctx) {
     // A replaced declaration's card is kept for its replacement of the same contract; one that
     // the replace leaves with nothing on it goes with the declaration.
-    if (!found.declarationExists || !ctx.replace || !ctx.replace->ask(d.number)) return addCard(idDog, ctx.today);
+    if (!found.declarationExists || !ctx.replace || !ctx.replace->ask(d.number))
+        return addCard(idDog, ctx.today);
     if (ctx.group) {
         // The replaced declaration's client may be another: its balance changes too.
-        const auto owner = m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), d.number}});
+        const auto owner =
+            m_session.query(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID_GTD)"), {{S("ID_GTD"), d.number}});
         if (!owner.isEmpty() && !owner.value(0, 0).isNull()) ctx.group->touch(owner.value(0, 0).toInt());
     }
     const auto former = cardOfDeclaration(d.number);
@@ -530,7 +568,8 @@ StoredDeclaration DeclarationStore::writeOlderLayout(const Declaration& d, const
     begin(OlderStep::Client);
     std::optional<int> client;
     if (c.match == Match::Inn) {
-        if (const auto found = findOrganizationByInn(c.inn ? QVariant(*c.inn) : QVariant())) client = found->id;
+        if (const auto found = findOrganizationByInn(c.inn ? QVariant(*c.inn) : QVariant()))
+            client = found->id;
     } else if (c.match == Match::Name) {
         client = findOrganizationByName(c.name);
     }
@@ -567,13 +606,15 @@ StoredDeclaration DeclarationStore::writeOlderLayout(const Declaration& d, const
     begin(OlderStep::Payments);
     writePayments(d.number, d.payments);
     begin(OlderStep::Goods);
-    for (const DeclarationGoods& g : d.goods) writeGoods(d.number, g);
+    for (const DeclarationGoods& g : d.goods)
+        writeGoods(d.number, g);
     return stored;
 }
 
 std::optional<int> DeclarationStore::findOrganizationByName(const QString& name) {
-    const auto r = m_session.query(S("SELECT ID_Organiz FROM Organiz WHERE Name_Organiz = :N_O ORDER BY ID_Organiz"),
-                                   {{S("N_O"), name}});
+    const auto r =
+        m_session.query(S("SELECT ID_Organiz FROM Organiz WHERE Name_Organiz = :N_O ORDER BY ID_Organiz"),
+                        {{S("N_O"), name}});
     if (r.isEmpty()) return std::nullopt;
     return r.value(0, 0).toInt();
 }
@@ -605,7 +646,8 @@ void DeclarationStore::refillKts(const QString& idGtd, const KtsAdjustment& kts)
         if (change.netto) g.netto = *change.netto;
         for (auto it = found->kept.cbegin(); it != found->kept.cend(); ++it)
             if (it.key().endsWith(QLatin1String("_U"))) g.payments[it.key()] = it.value();
-        for (auto it = change.added.cbegin(); it != change.added.cend(); ++it) g.payments[it.key()] = it.value();
+        for (auto it = change.added.cbegin(); it != change.added.cend(); ++it)
+            g.payments[it.key()] = it.value();
         writeKtsGoods(idGtd, g);
     }
 }
@@ -614,7 +656,8 @@ void DeclarationStore::refillKts(const QString& idGtd, const KtsAdjustment& kts)
 
 void DeclarationStore::setDeclarationKind(const QString& idGtd, const QString& kind) {
     if (kind.isNull()) return;
-    m_session.exec(S("UPDATE GTD SET TPO = :TPO WHERE ID_GTD = :ID_GTD"), {{S("TPO"), kind}, {S("ID_GTD"), idGtd}});
+    m_session.exec(S("UPDATE GTD SET TPO = :TPO WHERE ID_GTD = :ID_GTD"),
+                   {{S("TPO"), kind}, {S("ID_GTD"), idGtd}});
 }
 
 } // namespace orv::load

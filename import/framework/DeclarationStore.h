@@ -41,11 +41,11 @@ private:
 
 // What the store needs of the command it writes for.
 struct StoreContext {
-    ReplaceQuestion* replace = nullptr;   // null: a stored number is never replaced
-    GroupedBatch* group = nullptr;        // a batch's group: the organisations it touches
-    QDate today;                          // the date of new accounting cards
-    QString license;                      // the brokerage's licence, for drawn contract numbers
-    QStringList* messages = nullptr;      // the store's own lines (a client's changed name, ...)
+    ReplaceQuestion* replace = nullptr; // null: a stored number is never replaced
+    GroupedBatch* group = nullptr;      // a batch's group: the organisations it touches
+    QDate today;                        // the date of new accounting cards
+    QString license;                    // the brokerage's licence, for drawn contract numbers
+    QStringList* messages = nullptr;    // the store's own lines (a client's changed name, ...)
 };
 
 // Where a declaration was written.
@@ -79,7 +79,7 @@ struct DeclarationCard {
 struct KtsGoodsBefore {
     orv::fb::Value statCost, custCost, netto;
     AmountRow kept;
-    QString tnved;   // T_TNVED, the goods code
+    QString tnved; // T_TNVED, the goods code
 };
 
 // A goods row as the adjustment leaves it: its values and its fee, duty, excise, VAT and the
@@ -89,7 +89,6 @@ struct KtsGoods {
     orv::fb::Value statCost, custCost, netto;
     AmountRow payments;
 };
-
 
 class DeclarationStore {
 public:
@@ -167,7 +166,8 @@ public:
     // Sets GBSUM and G47SUM (rounded to two decimals) while both are still 0: the sums a
     // declaration already carries are kept, unless `stored` says to replace them. Throws
     // LoadError "декларация не найдена" when there is no such declaration.
-    void writeControlSums(const QString& idGtd, const ControlSums& sums, StoredSums stored = StoredSums::Keep);
+    void writeControlSums(const QString& idGtd, const ControlSums& sums,
+                          StoredSums stored = StoredSums::Keep);
 
     // ---- customs value adjustments ----
     // Whether the adjustment of that mark (its sheet number) was applied to the declaration.

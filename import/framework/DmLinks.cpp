@@ -1,21 +1,24 @@
 #include "import/framework/DmLinks.h"
 
-#include "app/dm/TDM.h"
 #include "app/dm/LoadSession.h"
+#include "app/dm/TDM.h"
 #include "import/framework/TDM_F.h"
 
 namespace orv::load {
 
 bool LocateGTD(LoadSession& session, orv::dm::TDM& dm, const QString& gtdNumber) {
     const orv::fb::ResultSet r = session.query(
-        QStringLiteral("SELECT O.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE "
-                       "G.ID_GTD = :ID_GTD AND G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ"),
+        QStringLiteral(
+            "SELECT O.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE "
+            "G.ID_GTD = :ID_GTD AND G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND "
+            "D.ID_ORGANIZ=O.ID_ORGANIZ"),
         {{QStringLiteral("ID_GTD"), gtdNumber}});
     if (r.isEmpty()) {
         dm.cascade().Jump(QVariant(), QVariant());
         return false;
     }
-    const int levels = dm.cascade().Jump(r.value(0, 0).toVariant(), r.value(0, 1).toVariant(), r.value(0, 2).toVariant());
+    const int levels =
+        dm.cascade().Jump(r.value(0, 0).toVariant(), r.value(0, 1).toVariant(), r.value(0, 2).toVariant());
     if (levels < 3) return false;
     return dm.qGetGTD->locate(QStringLiteral("ID_GTD"), gtdNumber);
 }

@@ -26,7 +26,9 @@ void GroupedBatch::begin() {
     m_timer.start();
 }
 
-void GroupedBatch::touch(int idOrganiz) { m_touched.insert(idOrganiz); }
+void GroupedBatch::touch(int idOrganiz) {
+    m_touched.insert(idOrganiz);
+}
 
 void GroupedBatch::load(const std::function<void()>& body, Outcome outcome) {
     std::exception_ptr error;
@@ -65,7 +67,8 @@ void GroupedBatch::commit() {
     const QList<Pending> settled = std::move(m_pending);
     m_pending.clear();
     m_touched.clear();
-    for (const Pending& p : settled) p.outcome(p.error);
+    for (const Pending& p : settled)
+        p.outcome(p.error);
 }
 
 void GroupedBatch::abandon(std::exception_ptr error) {
@@ -76,9 +79,12 @@ void GroupedBatch::abandon(std::exception_ptr error) {
     const QList<Pending> settled = std::move(m_pending);
     m_pending.clear();
     m_touched.clear();
-    for (const Pending& p : settled) p.outcome(p.error ? p.error : error);
+    for (const Pending& p : settled)
+        p.outcome(p.error ? p.error : error);
 }
 
-void GroupedBatch::finish() { commit(); }
+void GroupedBatch::finish() {
+    commit();
+}
 
 } // namespace orv::load

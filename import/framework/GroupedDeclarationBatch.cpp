@@ -21,11 +21,13 @@ QList<GroupedDeclarationBatch::Recorded> GroupedDeclarationBatch::takeRowsFrom(i
     for (int r = row; r < m_errors.recordCount(); ++r)
         rows.append({m_errors.value(r, code).toInt(), m_errors.value(r, number).toString(),
                      m_errors.value(r, goods).toInt(), m_errors.value(r, text).toString()});
-    while (m_errors.recordCount() > row && m_errors.moveTo(row)) m_errors.deleteRecord();
+    while (m_errors.recordCount() > row && m_errors.moveTo(row))
+        m_errors.deleteRecord();
     return rows;
 }
 
-void GroupedDeclarationBatch::load(const QString& gtdNumber, const std::function<void()>& body, int successCode) {
+void GroupedDeclarationBatch::load(const QString& gtdNumber, const std::function<void()>& body,
+                                   int successCode) {
     // What the declaration leaves for its outcome: the rows it recorded, and for an error of
     // its own the phase it failed in.
     struct Waiting {
@@ -50,7 +52,8 @@ void GroupedDeclarationBatch::load(const QString& gtdNumber, const std::function
         waiting->rows = takeRowsFrom(firstRow);
     };
     m_group.load(write, [this, gtdNumber, successCode, waiting](std::exception_ptr error) {
-        for (const Recorded& r : waiting->rows) AddLoadErrorRow(m_errors, r.code, r.number, r.text, r.goods);
+        for (const Recorded& r : waiting->rows)
+            AddLoadErrorRow(m_errors, r.code, r.number, r.text, r.goods);
         if (!error) {
             AddLoadErrorRow(m_errors, successCode, gtdNumber, LoadErrorText(successCode), 0);
             ++m_loaded;
@@ -60,7 +63,8 @@ void GroupedDeclarationBatch::load(const QString& gtdNumber, const std::function
         try {
             std::rethrow_exception(error);
         } catch (const EGTDexception& e) {
-            AddLoadErrorRow(m_errors, e.GetErrorClass(), e.GetGTDNumber(), e.GetErrorText(), e.GetTovarNumber());
+            AddLoadErrorRow(m_errors, e.GetErrorClass(), e.GetGTDNumber(), e.GetErrorText(),
+                            e.GetTovarNumber());
         } catch (...) {
             // A declaration of a group that could not be committed failed in no phase of its own.
             const QString message = loadErrorMessage(error);
@@ -73,7 +77,8 @@ void GroupedDeclarationBatch::load(const QString& gtdNumber, const std::function
 }
 
 int RunGroupedLoadBatch(LoadSession& session, LoadBatchUi ui, const QString& caption, int total,
-                        GroupedBatch::Limits limits, const std::function<void(GroupedDeclarationBatch& batch)>& run) {
+                        GroupedBatch::Limits limits,
+                        const std::function<void(GroupedDeclarationBatch& batch)>& run) {
     struct TableGuard {
         ~TableGuard() { FreeLoadErrorTable(); }
     } guard;

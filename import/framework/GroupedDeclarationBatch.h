@@ -24,8 +24,8 @@ namespace orv::load {
 
 class GroupedDeclarationBatch {
 public:
-    GroupedDeclarationBatch(LoadSession& session, orv::data::Dataset& errors, LoadProgress* progress = nullptr,
-                            GroupedBatch::Limits limits = {});
+    GroupedDeclarationBatch(LoadSession& session, orv::data::Dataset& errors,
+                            LoadProgress* progress = nullptr, GroupedBatch::Limits limits = {});
 
     // Writes one declaration through `body` in the current group. Its outcome row (the success
     // code, or the error's row as DeclarationBatch makes it) follows when the group is settled.
@@ -59,6 +59,7 @@ private:
 // and protocol; `run` loads through the GroupedDeclarationBatch it is given, whose last group
 // is settled before the summary.
 int RunGroupedLoadBatch(LoadSession& session, LoadBatchUi ui, const QString& caption, int total,
-                        GroupedBatch::Limits limits, const std::function<void(GroupedDeclarationBatch& batch)>& run);
+                        GroupedBatch::Limits limits,
+                        const std::function<void(GroupedDeclarationBatch& batch)>& run);
 
 } // namespace orv::load

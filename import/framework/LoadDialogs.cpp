@@ -8,7 +8,8 @@
 namespace orv::load {
 
 LoadQuestions::Answer LoadQuestionsDialogs::askReplace(const QString& question) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтвердите"), question, QMessageBox::NoButton, m_parent);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтвердите"), question, QMessageBox::NoButton,
+                    m_parent);
     QPushButton* yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
     QPushButton* noToAll = box.addButton(QStringLiteral("Нет для всех"), QMessageBox::NoRole);
@@ -23,6 +24,8 @@ LoadQuestions::Answer LoadQuestionsDialogs::askReplace(const QString& question) 
     return Answer::No;
 }
 
-void LoadQuestionsDialogs::inform(const QString& message) { orv::app::showPlainMessage(message, m_parent); }
+void LoadQuestionsDialogs::inform(const QString& message) {
+    orv::app::showPlainMessage(message, m_parent);
+}
 
 } // namespace orv::load

@@ -15,7 +15,8 @@ using orv::data::MemoryDataset;
 
 const QHash<int, QString>& codeTexts() {
     static const QHash<int, QString> texts = {
-        {10, QStringLiteral("Невозможно загрузить организацию - графа 2 или 8 не заполнена (для ИМ72-графа 9)")},
+        {10,
+         QStringLiteral("Невозможно загрузить организацию - графа 2 или 8 не заполнена (для ИМ72-графа 9)")},
         {20, QStringLiteral("Невозможно выделить номер договора из графы 44")},
         {30, QStringLiteral("ГТД не найдена в базе данных программы \"Мирдекс для Windows\"")},
         {31, QStringLiteral("Неверный номер графы в таблице указания целевой организации")},
@@ -23,7 +24,8 @@ const QHash<int, QString>& codeTexts() {
         {50, QStringLiteral("Отсутствуют платежи по ДКД")},
         {80, QStringLiteral("Условная КТС пропущена")},
         {81, QStringLiteral("Не обнаружены товары по КТС")},
-        {85, QStringLiteral("Не удается распознать код вида платежа, отсутствует справочник типов платежей НСИ")},
+        {85,
+         QStringLiteral("Не удается распознать код вида платежа, отсутствует справочник типов платежей НСИ")},
         {86, QStringLiteral("Не удается загрузить номер ТПО")},
         {87, QStringLiteral("ТПО с таким номером уже присутствует в базе \"Ливорт\"")},
         {88, QStringLiteral("Не удается найти название организации (или имя физ. лица) в ТПО")},
@@ -71,11 +73,8 @@ QString LoadErrorText(int code) {
 } // namespace orv::load
 
 EGTDexception::EGTDexception(int code, const QString& gtdNumber, int tovarNumber, const QString& text)
-    : std::runtime_error(text.left(255).toStdString()),
-      m_code(code),
-      m_gtdNumber(gtdNumber.left(255)),
-      m_tovarNumber(tovarNumber),
-      m_text(text.left(255)) {}
+    : std::runtime_error(text.left(255).toStdString()), m_code(code), m_gtdNumber(gtdNumber.left(255)),
+      m_tovarNumber(tovarNumber), m_text(text.left(255)) {}
 
 namespace orv::load {
 
@@ -104,16 +103,21 @@ std::unique_ptr<MemoryDataset> makeLoadErrorTable() {
     return table;
 }
 
-MemoryDataset* Errors() { return currentTable().get(); }
+MemoryDataset* Errors() {
+    return currentTable().get();
+}
 
 MemoryDataset* CreateLoadErrorTable() {
     currentTable() = makeLoadErrorTable();
     return currentTable().get();
 }
 
-void FreeLoadErrorTable() { currentTable().reset(); }
+void FreeLoadErrorTable() {
+    currentTable().reset();
+}
 
-void AddLoadErrorRow(Dataset& table, int code, const QString& gtdNumber, const QString& errorText, int tovarNumber) {
+void AddLoadErrorRow(Dataset& table, int code, const QString& gtdNumber, const QString& errorText,
+                     int tovarNumber) {
     table.append();
     try {
         table.fieldByName(QStringLiteral("ErrorClass")).setValue(code);
@@ -177,7 +181,11 @@ void OpenOutsideTables(const QString& words, const std::function<void()>& open) 
     }
 }
 
-QString UlmexTablesWords() { return QStringLiteral("Не удается подключится к базе УЛМЕКС"); }
-QString MirdexTablesWords() { return QStringLiteral("Не удается подключится к базе Мирдекса"); }
+QString UlmexTablesWords() {
+    return QStringLiteral("Не удается подключится к базе УЛМЕКС");
+}
+QString MirdexTablesWords() {
+    return QStringLiteral("Не удается подключится к базе Мирдекса");
+}
 
 } // namespace orv::load

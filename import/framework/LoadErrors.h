@@ -8,10 +8,10 @@
 #include "app/dm/LoadError.h"
 
 #include <QString>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <exception>
 
 namespace orv::data {
 class Dataset;
@@ -29,7 +29,9 @@ constexpr int DKDLoadedCode = 1001;
 // "Неизвестная ошибка. Код: " with the code for any other.
 QString LoadErrorText(int code);
 // Whether an error of this code ends the declaration.
-inline bool EndsDeclaration(int code) { return code < 100; }
+inline bool EndsDeclaration(int code) {
+    return code < 100;
+}
 
 } // namespace orv::load
 
@@ -45,9 +47,9 @@ public:
 
 private:
     int m_code;
-    QString m_gtdNumber;   // at most 255 characters
-    int m_tovarNumber;     // 0 for an error of the declaration as a whole
-    QString m_text;        // at most 255 characters
+    QString m_gtdNumber; // at most 255 characters
+    int m_tovarNumber;   // 0 for an error of the declaration as a whole
+    QString m_text;      // at most 255 characters
 };
 
 namespace orv::load {
@@ -61,7 +63,7 @@ void hideZeroTovarNumber(orv::data::Dataset& table);
 // The table of the load in progress ("one global reference"): created at the start of a load,
 // freed by the same loader at its end. Null between loads.
 orv::data::MemoryDataset* Errors();
-orv::data::MemoryDataset* CreateLoadErrorTable();   // replaces a table left from before
+orv::data::MemoryDataset* CreateLoadErrorTable(); // replaces a table left from before
 void FreeLoadErrorTable();
 
 // Inserts and posts one row (texts cut to their column widths).
@@ -95,7 +97,7 @@ namespace orv::load {
 void OpenOutsideTables(const QString& words, const std::function<void()>& open);
 
 // The words of the loaders' table errors.
-QString UlmexTablesWords();   // "Не удается подключится к базе УЛМЕКС"
-QString MirdexTablesWords();  // "Не удается подключится к базе Мирдекса"
+QString UlmexTablesWords();  // "Не удается подключится к базе УЛМЕКС"
+QString MirdexTablesWords(); // "Не удается подключится к базе Мирдекса"
 
 } // namespace orv::load

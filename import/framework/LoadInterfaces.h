@@ -29,7 +29,7 @@ public:
     virtual int GetLoaded() const = 0;
     virtual int GetTotal() const = 0;
     virtual int GetErrors() const = 0;
-    virtual qint64 GetElapsed() const = 0;   // whole seconds
+    virtual qint64 GetElapsed() const = 0; // whole seconds
     // The window of a progress shown while a batch runs; nothing for a headless one.
     virtual void ShowProgress() {}
     virtual void HideProgress() {}

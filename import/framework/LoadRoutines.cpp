@@ -6,7 +6,9 @@
 
 namespace orv::load {
 
-QString FormatBox7Date(const QDate& date) { return date.toString(QStringLiteral("ddMMyy")); }
+QString FormatBox7Date(const QDate& date) {
+    return date.toString(QStringLiteral("ddMMyy"));
+}
 
 QString MakeGTDNumber(const QString& g071, const QDate& g072, const QString& g073) {
     return g071 + QLatin1Char('/') + FormatBox7Date(g072) + QLatin1Char('/') + g073;
@@ -43,19 +45,25 @@ QString ExtractWord(int index, const QString& text, const QString& delimiters) {
     int i = 0;
     const int n = int(text.size());
     while (i < n) {
-        while (i < n && delimiters.contains(text.at(i))) ++i;
+        while (i < n && delimiters.contains(text.at(i)))
+            ++i;
         if (i >= n) break;
         int j = i;
-        while (j < n && !delimiters.contains(text.at(j))) ++j;
+        while (j < n && !delimiters.contains(text.at(j)))
+            ++j;
         if (++word == index) return text.mid(i, j - i);
         i = j;
     }
     return QString();
 }
 
-QString FirstWord(const QString& text) { return ExtractWord(1, text, QStringLiteral(" ,;")); }
+QString FirstWord(const QString& text) {
+    return ExtractWord(1, text, QStringLiteral(" ,;"));
+}
 
-bool StrInList(const QString& text, const QStringList& list) { return list.contains(text, Qt::CaseSensitive); }
+bool StrInList(const QString& text, const QStringList& list) {
+    return list.contains(text, Qt::CaseSensitive);
+}
 
 QString CutToWidth(const QString& text, int width, const QString& label, const QString& number,
                    QStringList& messages) {
@@ -81,7 +89,8 @@ QString LoadTimeText(qint64 seconds) {
     const qint64 h = seconds / 3600;
     const qint64 m = (seconds / 60) % 60;
     const qint64 s = seconds % 60;
-    const QString ms = QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    const QString ms =
+        QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
     return h > 0 ? QString::number(h) + QLatin1Char(':') + ms : ms;
 }
 

@@ -23,8 +23,12 @@ PaymentKind kind(const char* code, const char* name, int cls) {
 
 } // namespace
 
-QDate edition1997() { return QDate(1997, 1, 1); }
-QDate edition2003() { return QDate(2003, 4, 22); }
+QDate edition1997() {
+    return QDate(1997, 1, 1);
+}
+QDate edition2003() {
+    return QDate(2003, 4, 22);
+}
 
 // Classes: 1 customs fees, 2 import duties, 3 excise, 4 VAT, 5 export duties, 7 payments at
 // single rates (refined by their code), 8 penalties.
@@ -149,7 +153,8 @@ void writeNsiTables(const QString& folder) {
     }
     {
         std::vector<std::vector<OutsideValue>> rows;
-        for (const auto& o : customsOffices()) rows.push_back({o.code, o.name});
+        for (const auto& o : customsOffices())
+            rows.push_back({o.code, o.name});
         sortByFirst(rows);
         ParadoxWriteOptions opt;
         opt.primaryKeyFields = 1;

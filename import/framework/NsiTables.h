@@ -31,7 +31,7 @@ QList<CustomsOffice> customsOffices();
 struct DeclarationType {
     QString type;
     QString abbreviation;
-    int condition;   // 3: temporary import or export; 7: ДКД
+    int condition; // 3: temporary import or export; 7: ДКД
 };
 QList<DeclarationType> declarationTypes();
 

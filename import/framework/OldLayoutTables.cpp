@@ -11,40 +11,33 @@ constexpr auto Px = OutsideTableSlot::Format::Paradox;
 } // namespace
 
 OldLayoutTables::OldLayoutTables(orv::SettingsIni& settings, QObject* parent)
-    : QObject(parent),
-      tDecl(dbDecl, QStringLiteral("Decl.Db"), Px),
-      tDobList(dbDecl, QStringLiteral("DobList.Db"), Px),
-      tG47(dbDecl, QStringLiteral("decl_g47.DB"), Px),
-      tGB(dbDecl, QStringLiteral("Decl_GB.Db"), Px),
-      tG44(dbDecl, QStringLiteral("Decl_g44.Db"), Px),
-      tKTSTov(dbDecl, QStringLiteral("KTS_Dob.Db"), Px),
-      tKTSG47(dbDecl, QStringLiteral("KTS_47.Db"), Px),
-      tKTS(dbDecl, QStringLiteral("KTS.Db"), Px),
-      tDeclBroker(dbDecl, QStringLiteral("Broker.Db"), Px),
+    : QObject(parent), tDecl(dbDecl, QStringLiteral("Decl.Db"), Px),
+      tDobList(dbDecl, QStringLiteral("DobList.Db"), Px), tG47(dbDecl, QStringLiteral("decl_g47.DB"), Px),
+      tGB(dbDecl, QStringLiteral("Decl_GB.Db"), Px), tG44(dbDecl, QStringLiteral("Decl_g44.Db"), Px),
+      tKTSTov(dbDecl, QStringLiteral("KTS_Dob.Db"), Px), tKTSG47(dbDecl, QStringLiteral("KTS_47.Db"), Px),
+      tKTS(dbDecl, QStringLiteral("KTS.Db"), Px), tDeclBroker(dbDecl, QStringLiteral("Broker.Db"), Px),
       tDeclA(dbULMEX, QStringLiteral("Dclhead.dbf"), Dbf),
       tDobListA(dbULMEX, QStringLiteral("Dcltovar.Dbf"), Dbf),
-      tG47A(dbULMEX, QStringLiteral("Dclplatr.Dbf"), Dbf),
-      tGBA(dbULMEX, QStringLiteral("Dclplatv.Dbf"), Dbf),
+      tG47A(dbULMEX, QStringLiteral("Dclplatr.Dbf"), Dbf), tGBA(dbULMEX, QStringLiteral("Dclplatv.Dbf"), Dbf),
       tG44A(dbULMEX, QStringLiteral("Dcltechd.Dbf"), Dbf),
-      tDeclCCSA(dbULMEX, QStringLiteral("DECL.ccs"), Dbf),
-      tKTSA(dbULMEX, QStringLiteral("KTCHead.Dbf"), Dbf),
+      tDeclCCSA(dbULMEX, QStringLiteral("DECL.ccs"), Dbf), tKTSA(dbULMEX, QStringLiteral("KTCHead.Dbf"), Dbf),
       tKTSTovA(dbULMEX, QStringLiteral("KTCTovIz.Dbf"), Dbf),
-      tKTSG47A(dbULMEX, QStringLiteral("KTCPltIz.Dbf"), Dbf),
-      m_settings(settings) {
+      tKTSG47A(dbULMEX, QStringLiteral("KTCPltIz.Dbf"), Dbf), m_settings(settings) {
     for (OutsideTableSlot* t : {&tDecl, &tDobList, &tG47, &tGB, &tG44, &tKTSTov, &tKTSG47, &tKTS})
         m_declGroup.add(t);
     m_declGroup.add(&tDeclBroker, true);
-    for (OutsideTableSlot* t : {&tDeclA, &tDobListA, &tG47A, &tGBA, &tG44A}) m_ulmexGroup.add(t);
+    for (OutsideTableSlot* t : {&tDeclA, &tDobListA, &tG47A, &tGBA, &tG44A})
+        m_ulmexGroup.add(t);
     m_ulmexGroup.add(&tDeclCCSA, true);
     m_ulmexGroup.addClosedAlso(&tKTSTovA);
     m_ulmexGroup.addClosedAlso(&tKTSG47A);
-    for (OutsideTableSlot* t : {&tDeclA, &tDobListA, &tG47A, &tGBA, &tG44A, &tDeclCCSA, &tKTSA, &tKTSTovA, &tKTSG47A})
+    for (OutsideTableSlot* t :
+         {&tDeclA, &tDobListA, &tG47A, &tGBA, &tG44A, &tDeclCCSA, &tKTSA, &tKTSTovA, &tKTSG47A})
         t->setBeforeOpen([this](const QString& path) { resetDbf(path); });
 }
 
 void OldLayoutTables::resetDbf(const QString& path) const {
-    if (m_settings.readBool(orv::cfg::Decl::ResetDBF))
-        ClearDbfHeaderBytes(path, 1 | 2);
+    if (m_settings.readBool(orv::cfg::Decl::ResetDBF)) ClearDbfHeaderBytes(path, 1 | 2);
 }
 
 void OldLayoutTables::OpenDbUlmex() {
@@ -67,10 +60,18 @@ void OldLayoutTables::CloseDbDecl() {
     if (dbDecl.connected()) dbDecl.disconnect();
 }
 
-void OldLayoutTables::OpenDeclTables() { m_declGroup.open(); }
-void OldLayoutTables::CloseDeclTables() { m_declGroup.close(); }
-void OldLayoutTables::OpenUlmexOldTables() { m_ulmexGroup.open(); }
-void OldLayoutTables::CloseUlmexOldTables() { m_ulmexGroup.close(); }
+void OldLayoutTables::OpenDeclTables() {
+    m_declGroup.open();
+}
+void OldLayoutTables::CloseDeclTables() {
+    m_declGroup.close();
+}
+void OldLayoutTables::OpenUlmexOldTables() {
+    m_ulmexGroup.open();
+}
+void OldLayoutTables::CloseUlmexOldTables() {
+    m_ulmexGroup.close();
+}
 
 bool OldLayoutTables::OpenKtsOldTables(bool raiseOnError) {
     try {

@@ -20,7 +20,8 @@ OutsideTableSlot::OutsideTableSlot(OutsideConnection& connection, QString fileNa
 
 QString OutsideTableSlot::filePath() const {
     const QString folder = m_connection->path();
-    const QString found = findFileNoCase(folder, m_fileName, m_format == Format::Dbf ? QStringLiteral("dbf") : QStringLiteral("db"));
+    const QString found = findFileNoCase(
+        folder, m_fileName, m_format == Format::Dbf ? QStringLiteral("dbf") : QStringLiteral("db"));
     return found.isEmpty() ? QDir(folder).filePath(m_fileName) : found;
 }
 
@@ -32,7 +33,7 @@ void OutsideTableSlot::open() {
     if (m_beforeOpen) m_beforeOpen(path);
     if (m_format == Format::Dbf) {
         DbfReadOptions options;
-        options.codePage = CodePage::Cp866;   // the connection's language driver "dBASE RUS cp866"
+        options.codePage = CodePage::Cp866; // the connection's language driver "dBASE RUS cp866"
         m_table = DbfReader::read(path, options);
     } else {
         ParadoxReadOptions options;
@@ -73,8 +74,10 @@ void OutsideTableGroup::close() {
 }
 
 void OutsideTableGroup::closeAll() {
-    for (const Member& m : m_members) m.slot->close();
-    for (OutsideTableSlot* s : m_closeAlso) s->close();
+    for (const Member& m : m_members)
+        m.slot->close();
+    for (OutsideTableSlot* s : m_closeAlso)
+        s->close();
 }
 
 } // namespace orv::load

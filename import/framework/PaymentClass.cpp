@@ -19,7 +19,7 @@ namespace {
 struct CachedTable {
     QString folder;
     std::optional<OutsideTable> table;
-    QHash<QString, int> classOfCode;   // Tamplat.db: the class of the first row of each code
+    QHash<QString, int> classOfCode; // Tamplat.db: the class of the first row of each code
 };
 
 struct NsiState {
@@ -50,7 +50,8 @@ const OutsideTable& tamplatDb() {
         const int classField = t.requireField(QStringLiteral("PR_PLAT"));
         for (int r = 0; r < t.rowCount(); ++r) {
             const QString code = t.text(r, codeField);
-            if (!c.classOfCode.contains(code)) c.classOfCode.insert(code, int(t.integer(r, classField).value_or(0)));
+            if (!c.classOfCode.contains(code))
+                c.classOfCode.insert(code, int(t.integer(r, classField).value_or(0)));
         }
     }
     return *c.table;
@@ -108,7 +109,8 @@ int GetPaymentClassDbf(int code, const QString& gtdNumber, int tovarNumber, cons
         const int shifrField = t.requireField(QStringLiteral("SHIFR"));
         const int dateField = t.requireField(QStringLiteral("DATBEG"));
         const int classField = t.requireField(QStringLiteral("PR_PLAT"));
-        const QString shifr = code < 10 && code >= 0 ? QStringLiteral("0") + QString::number(code) : QString::number(code);
+        const QString shifr =
+            code < 10 && code >= 0 ? QStringLiteral("0") + QString::number(code) : QString::number(code);
         for (int r = 0; r < t.rowCount() && !found; ++r) {
             if (t.text(r, shifrField) != shifr || t.date(r, dateField) != edition) continue;
             found = int(t.integer(r, classField).value_or(0));
@@ -122,10 +124,19 @@ int GetPaymentClassDbf(int code, const QString& gtdNumber, int tovarNumber, cons
     }
     if (edition1997) {
         switch (code) {
-        case 30: case 37: return 3;
-        case 32: case 38: return 4;
-        case 40: case 41: case 44: case 45: return 5;
-        default: break;
+        case 30:
+        case 37:
+            return 3;
+        case 32:
+        case 38:
+            return 4;
+        case 40:
+        case 41:
+        case 44:
+        case 45:
+            return 5;
+        default:
+            break;
         }
     }
     return *found;

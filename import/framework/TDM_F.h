@@ -21,7 +21,8 @@ public:
     orv::load::OutsideTableSlot tDbrHead, tDbrTovar, tDbrPlatr, tDbrPlatv, tDbrTrans, tDbrTechd;
     orv::load::OutsideTableSlot tKbrHead, tKbrToviz, tKbrPltiz;
     // Мирдекс, newer layout (read-only).
-    orv::load::OutsideTableSlot tDecl, tDoblist, tDecl_GB, tDecl_DKD, tDecl_Reg, tKts, tKts_47, tFactura, tKts_Dob;
+    orv::load::OutsideTableSlot tDecl, tDoblist, tDecl_GB, tDecl_DKD, tDecl_Reg, tKts, tKts_47, tFactura,
+        tKts_Dob;
     orv::load::OutsideTableSlot tDecl_G47, tDecl_G44;
 
     // The ULMEX tables in the order they are opened (the КТС three last).

@@ -11,19 +11,15 @@
 
 TfDeclData::TfDeclData(orv::data::Dataset* getGtd, QWidget* parent, orv::dm::DocumentPicker* ppGrid,
                        orv::dm::DocumentPicker* zpGrid)
-    : QDialog(parent),
-      m_ui(std::make_unique<Ui::TfDeclData>()),
-      m_getGtd(getGtd),
-      m_pp(ppGrid),
-      m_ppWindow(dynamic_cast<QObject*>(ppGrid)),
-      m_zp(zpGrid),
-      m_zpWindow(dynamic_cast<QObject*>(zpGrid)),
-      m_ppGuarded(m_ppWindow),
-      m_zpGuarded(m_zpWindow) {
+    : QDialog(parent), m_ui(std::make_unique<Ui::TfDeclData>()), m_getGtd(getGtd), m_pp(ppGrid),
+      m_ppWindow(dynamic_cast<QObject*>(ppGrid)), m_zp(zpGrid), m_zpWindow(dynamic_cast<QObject*>(zpGrid)),
+      m_ppGuarded(m_ppWindow), m_zpGuarded(m_zpWindow) {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    connect(m_ui->bSelPP, &QToolButton::clicked, this, orv::app::guarded(m_ui->bSelPP, [this] { bSelPPClick(); }));
-    connect(m_ui->bSelZP, &QToolButton::clicked, this, orv::app::guarded(m_ui->bSelZP, [this] { bSelZPClick(); }));
+    connect(m_ui->bSelPP, &QToolButton::clicked, this,
+            orv::app::guarded(m_ui->bSelPP, [this] { bSelPPClick(); }));
+    connect(m_ui->bSelZP, &QToolButton::clicked, this,
+            orv::app::guarded(m_ui->bSelZP, [this] { bSelZPClick(); }));
     connect(m_ui->bOK, &QPushButton::clicked, this, orv::app::guarded(m_ui->bOK, [this] { bOKClick(); }));
     connect(m_ui->CheckBoxTK, &QCheckBox::toggled, this, [this](bool on) { customsCardToggled(on); });
     if (m_getGtd) {
@@ -38,7 +34,8 @@ TfDeclData::TfDeclData(orv::data::Dataset* getGtd, QWidget* parent, orv::dm::Doc
         box.exec();
     };
     confirmCustomsCard = [this](const QString& text) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Информация"), text, QMessageBox::Ok | QMessageBox::Cancel, this);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Информация"), text,
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
         box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
         return box.exec() == QMessageBox::Ok;
     };
@@ -82,7 +79,8 @@ void TfDeclData::bSelZPClick() {
 }
 
 void TfDeclData::customsCardToggled(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->Edit1, m_ui->bSelPP, m_ui->Edit2, m_ui->bSelZP, m_ui->CheckBox1})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->Edit1, m_ui->bSelPP, m_ui->Edit2, m_ui->bSelZP,
+                                                      m_ui->CheckBox1})
         w->setEnabled(!on);
 }
 

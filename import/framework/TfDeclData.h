@@ -26,8 +26,8 @@ public:
     // `getGtd` is the data module's current declaration (qGetGTD, field ID_GTD); `ppGrid` and
     // `zpGrid` are the pickers of payment orders and transfer applications (the program's
     // fPPGrid and fZPGrid); a button without its picker does nothing.
-    explicit TfDeclData(orv::data::Dataset* getGtd, QWidget* parent = nullptr, orv::dm::DocumentPicker* ppGrid = nullptr,
-                        orv::dm::DocumentPicker* zpGrid = nullptr);
+    explicit TfDeclData(orv::data::Dataset* getGtd, QWidget* parent = nullptr,
+                        orv::dm::DocumentPicker* ppGrid = nullptr, orv::dm::DocumentPicker* zpGrid = nullptr);
     ~TfDeclData() override;
 
     // Read by the loaders once the window closed with OK.

@@ -20,7 +20,9 @@ TfLoadDlg::TfLoadDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
 
 TfLoadDlg::~TfLoadDlg() = default;
 
-void TfLoadDlg::SetCaption(const QString& caption) { setWindowTitle(caption); }
+void TfLoadDlg::SetCaption(const QString& caption) {
+    setWindowTitle(caption);
+}
 
 void TfLoadDlg::Start(int total) {
     m_total = total;
@@ -57,7 +59,9 @@ void TfLoadDlg::Stop() {
     updateLabels();
 }
 
-qint64 TfLoadDlg::GetElapsed() const { return ((m_stopped ? m_stopTick : m_clock()) - m_startTick) / 1000; }
+qint64 TfLoadDlg::GetElapsed() const {
+    return ((m_stopped ? m_stopTick : m_clock()) - m_startTick) / 1000;
+}
 
 void TfLoadDlg::updateLabels() {
     m_ui->lbOverall->setText(QString::number(m_total));

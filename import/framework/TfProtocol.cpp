@@ -24,8 +24,8 @@ TfProtocol::TfProtocol(QWidget* parent)
     m_rxd->setObjectName(QStringLiteral("RxD"));
     m_rxd->setReadOnly(true);
     m_model = new orv::data::TableModel(m_rxd.get(), this);
-    m_model->setColumns({QStringLiteral("ErrorClass"), QStringLiteral("GTDNumber"), QStringLiteral("TovarNumber"),
-                         QStringLiteral("ErrorText")});
+    m_model->setColumns({QStringLiteral("ErrorClass"), QStringLiteral("GTDNumber"),
+                         QStringLiteral("TovarNumber"), QStringLiteral("ErrorText")});
     m_model->setColumnTitle(QStringLiteral("ErrorClass"), QStringLiteral("Код ошибки"));
     m_model->setColumnTitle(QStringLiteral("GTDNumber"), QStringLiteral("Номер ГТД"));
     m_model->setColumnTitle(QStringLiteral("TovarNumber"), QStringLiteral("№ товара"));
@@ -40,24 +40,32 @@ TfProtocol::TfProtocol(QWidget* parent)
     m_ui->Gr->setModel(m_model);
     m_model->attachView(m_ui->Gr);
     const int widths[] = {85, 140, 70, 480};
-    for (int c = 0; c < 4; ++c) m_ui->Gr->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 4; ++c)
+        m_ui->Gr->setColumnWidth(c, widths[c]);
 
     m_rxd->setFilter([this](const Record& row) {
         const int code = row.value(QStringLiteral("ErrorClass")).toInt();
         switch (filter()) {
-        case Filter::Below100: return code < 100;
-        case Filter::Below900: return code < 900;
-        case Filter::Below1000: return code < 1000;
-        case Filter::Equal1000: return code == 1000;
-        case Filter::All: break;
+        case Filter::Below100:
+            return code < 100;
+        case Filter::Below900:
+            return code < 900;
+        case Filter::Below1000:
+            return code < 1000;
+        case Filter::Equal1000:
+            return code == 1000;
+        case Filter::All:
+            break;
         }
         return true;
     });
-    for (QRadioButton* rb : {m_ui->rbBelow100, m_ui->rbBelow900, m_ui->rbBelow1000, m_ui->rbEqual1000, m_ui->rbAll})
+    for (QRadioButton* rb :
+         {m_ui->rbBelow100, m_ui->rbBelow900, m_ui->rbBelow1000, m_ui->rbEqual1000, m_ui->rbAll})
         connect(rb, &QRadioButton::toggled, this, [this](bool on) {
             if (on) refreshFilter();
         });
-    connect(m_ui->prnButton, &QToolButton::clicked, this, orv::app::guarded(m_ui->prnButton, [this] { print(); }));
+    connect(m_ui->prnButton, &QToolButton::clicked, this,
+            orv::app::guarded(m_ui->prnButton, [this] { print(); }));
 }
 
 TfProtocol::~TfProtocol() = default;
@@ -85,7 +93,8 @@ TfProtocol::Filter TfProtocol::filter() const {
 }
 
 void TfProtocol::setFilter(Filter f) {
-    QRadioButton* buttons[] = {m_ui->rbBelow100, m_ui->rbBelow900, m_ui->rbBelow1000, m_ui->rbEqual1000, m_ui->rbAll};
+    QRadioButton* buttons[] = {m_ui->rbBelow100, m_ui->rbBelow900, m_ui->rbBelow1000, m_ui->rbEqual1000,
+                               m_ui->rbAll};
     buttons[int(f)]->setChecked(true);
 }
 

@@ -9,8 +9,8 @@ namespace orv::manifest {
 
 ManifestCommands::ManifestCommands(ManifestContext env, orv::SettingsIni& settings, QWidget* owner)
     : showManifest([](const ManifestContext& e, QWidget* o) { ShowManifest(e, o); }),
-      showManifest2([](const ManifestContext& e, QWidget* o) { ShowManifest2(e, o); }),
-      m_env(std::move(env)), m_settings(settings), m_owner(owner) {}
+      showManifest2([](const ManifestContext& e, QWidget* o) { ShowManifest2(e, o); }), m_env(std::move(env)),
+      m_settings(settings), m_owner(owner) {}
 
 void ManifestCommands::N37Click() {
     if (m_settings.readInteger(orv::cfg::Decl::Manifest_Command) == 1)

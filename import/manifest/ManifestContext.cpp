@@ -23,11 +23,14 @@ ManifestContext programEnvironment(orv::dm::TDM& dm) {
     env.showMessages = [](const QStringList& lines) { orv::load::ShowErrorList(lines); };
     env.showMessage = [](const QString& text, QWidget* owner) { orv::app::showPlainMessage(text, owner); };
     env.chooseFile = [](QWidget* owner) { return QFileDialog::getOpenFileName(owner); };
-    env.previewProtocol = [](const orv::report::ReportPages& pages, QWidget* owner) { PreviewManifestProtocol(pages, owner); };
+    env.previewProtocol = [](const orv::report::ReportPages& pages, QWidget* owner) {
+        PreviewManifestProtocol(pages, owner);
+    };
     env.logProtocol = [](const QString& line) { orv::app::LogProtocol(line); };
     orv::dm::TDM* module = &dm;
     env.cardsWritten = [module] {
-        if (module->qUchCard && module->qUchCard->isActive()) orv::dm::TDM::ReopenKeepBookmark(*module->qUchCard);
+        if (module->qUchCard && module->qUchCard->isActive())
+            orv::dm::TDM::ReopenKeepBookmark(*module->qUchCard);
     };
     return env;
 }

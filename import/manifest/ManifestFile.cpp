@@ -78,10 +78,12 @@ QString NormalizeInvoiceAmount(const QString& amount) {
 QVariant WholeNumber(const QString& text, const QString& fieldLabel) {
     if (text.isEmpty()) return QVariant();
     auto fail = [&]() -> QVariant {
-        throw ManifestError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, fieldLabel));
+        throw ManifestError(
+            QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, fieldLabel));
     };
     int i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
         negative = text.at(i) == QLatin1Char('-');

@@ -15,8 +15,8 @@
 namespace orv::manifest {
 
 QStringList ManifestGridColumns() {
-    return {QStringLiteral("NumberUK"), QStringLiteral("PLACES"), QStringLiteral("WEIGHT"),
-            QStringLiteral("INVOICE"),  QStringLiteral("CURNAME"), QStringLiteral("POLUCHAT"),
+    return {QStringLiteral("NumberUK"), QStringLiteral("PLACES"),       QStringLiteral("WEIGHT"),
+            QStringLiteral("INVOICE"),  QStringLiteral("CURNAME"),      QStringLiteral("POLUCHAT"),
             QStringLiteral("RECEIVER"), QStringLiteral("NumBrokerDog"), QStringLiteral("REZIM")};
 }
 
@@ -62,9 +62,10 @@ ManifestGridModel* SetupManifestGrid(QTableView* grid, ManifestList& list, const
     auto* model = new ManifestGridModel(rows, grid);
     model->setColumns(ManifestGridColumns());
     model->setEditable(true);
-    model->setStyleRule([](const orv::data::Record& row, const orv::data::Field&, orv::data::CellStyle& style) {
-        if (row.isNull(QStringLiteral("RECEIVER_ID"))) style.background = QColor(kNoReceiverColor);
-    });
+    model->setStyleRule(
+        [](const orv::data::Record& row, const orv::data::Field&, orv::data::CellStyle& style) {
+            if (row.isNull(QStringLiteral("RECEIVER_ID"))) style.background = QColor(kNoReceiverColor);
+        });
     model->setErrorHandler([grid](const std::exception&) {
         orv::app::handleApplicationException(orv::app::ErrorSender::of(grid), std::current_exception());
     });
@@ -81,9 +82,11 @@ ManifestGridModel* SetupManifestGrid(QTableView* grid, ManifestList& list, const
     }
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->horizontalHeader()->setSectionsClickable(true);
-    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, grid, [model, titleClicked](int column) {
-        if (model->isTitleButton(column) && titleClicked) titleClicked(model->fieldAt(column)->name());
-    });
+    QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, grid,
+                     [model, titleClicked](int column) {
+                         if (model->isTitleButton(column) && titleClicked)
+                             titleClicked(model->fieldAt(column)->name());
+                     });
     return model;
 }
 

@@ -32,7 +32,9 @@ private:
     Dataset& m_d;
 };
 
-QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString text(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
 
 // A value for a text column of the card: the row's own value, else the window's common input.
 QVariant cardText(const QVariant& rowValue, const QString& common) {
@@ -53,7 +55,8 @@ bool isUniqueViolation(std::exception_ptr e) {
 
 QString rightTrimmed(const QString& s) {
     qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
     return s.left(n);
 }
 
@@ -67,15 +70,21 @@ ManifestList::ManifestList(const ManifestContext& env, QObject* parent)
     d.addField(QStringLiteral("PLACES"), FieldType::Integer).setDisplayLabel(QStringLiteral("Кол-во мест"));
     d.addField(QStringLiteral("WEIGHT"), FieldType::Integer).setDisplayLabel(QStringLiteral("Вес"));
     d.addField(QStringLiteral("INVOICE"), FieldType::Text, 26).setDisplayLabel(QStringLiteral("Стоимость"));
-    d.addField(QStringLiteral("POLUCHAT"), FieldType::Text, 80).setDisplayLabel(QStringLiteral("Получатель (манифест)"));
-    d.addField(QStringLiteral("NumTSD"), FieldType::Integer).setDisplayLabel(QStringLiteral("№ общ. накл-ой (ТСД)"));
-    d.addField(QStringLiteral("NumTransSred"), FieldType::Text, 120).setDisplayLabel(QStringLiteral("№ Трасп. средства"));
-    d.addField(QStringLiteral("NumTir"), FieldType::Text, 150).setDisplayLabel(QStringLiteral("Номер манифеста (ТИР)"));
+    d.addField(QStringLiteral("POLUCHAT"), FieldType::Text, 80)
+        .setDisplayLabel(QStringLiteral("Получатель (манифест)"));
+    d.addField(QStringLiteral("NumTSD"), FieldType::Integer)
+        .setDisplayLabel(QStringLiteral("№ общ. накл-ой (ТСД)"));
+    d.addField(QStringLiteral("NumTransSred"), FieldType::Text, 120)
+        .setDisplayLabel(QStringLiteral("№ Трасп. средства"));
+    d.addField(QStringLiteral("NumTir"), FieldType::Text, 150)
+        .setDisplayLabel(QStringLiteral("Номер манифеста (ТИР)"));
     // A contract number takes up to 50 characters in DOGOVOR.
-    d.addField(QStringLiteral("NumBrokerDog"), FieldType::Text, 50).setDisplayLabel(QStringLiteral("№ договора брокера"));
+    d.addField(QStringLiteral("NumBrokerDog"), FieldType::Text, 50)
+        .setDisplayLabel(QStringLiteral("№ договора брокера"));
     d.addField(QStringLiteral("REZIM"), FieldType::Text, 2).setDisplayLabel(QStringLiteral("Режим"));
     d.addField(QStringLiteral("RECEIVER_ID"), FieldType::Integer).setVisible(false);
-    d.addField(QStringLiteral("RECEIVER"), FieldType::Text, 80).setDisplayLabel(QStringLiteral("Получатель в БД"));
+    d.addField(QStringLiteral("RECEIVER"), FieldType::Text, 80)
+        .setDisplayLabel(QStringLiteral("Получатель в БД"));
     d.addField(QStringLiteral("ID_DOG"), FieldType::Integer).setVisible(false);
     d.addField(QStringLiteral("CURNAME"), FieldType::Text, 3).setDisplayLabel(QStringLiteral("Валюта"));
     d.open();
@@ -87,12 +96,14 @@ ManifestList::~ManifestList() = default;
 
 bool ManifestList::LoadManifest(const QString& fileName) {
     if (!QFileInfo(fileName).isFile()) {
-        if (m_env.showMessage) m_env.showMessage(QStringLiteral("Файл с таким именем не существует..."), nullptr);
+        if (m_env.showMessage)
+            m_env.showMessage(QStringLiteral("Файл с таким именем не существует..."), nullptr);
         return false;
     }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ManifestError(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, file.errorString()));
+        throw ManifestError(
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw ManifestError(QStringLiteral("Ошибка чтения файла %1: %2").arg(fileName, file.errorString()));
@@ -124,7 +135,8 @@ void ManifestList::readLines(const QStringList& lines) {
         const QVariant receiver = findReceiver(l.receiver);
         if (!receiver.isNull()) d.fieldByName(QStringLiteral("RECEIVER_ID")).setValue(receiver);
         d.fieldByName(kNumberUK).setValue(l.cardNumber);
-        d.fieldByName(QStringLiteral("PLACES")).setValue(WholeNumber(l.places, QStringLiteral("Кол-во мест")));
+        d.fieldByName(QStringLiteral("PLACES"))
+            .setValue(WholeNumber(l.places, QStringLiteral("Кол-во мест")));
         d.fieldByName(QStringLiteral("WEIGHT")).setValue(WholeNumber(l.weight, QStringLiteral("Вес")));
         d.fieldByName(QStringLiteral("INVOICE")).setValue(NormalizeInvoiceAmount(l.amount));
         d.fieldByName(QStringLiteral("CURNAME")).setValue(l.currency);
@@ -162,7 +174,8 @@ bool ManifestList::AddUKToDB(QStringList& messages, const CardCommonData& common
         return false;
     }
     if (text(row.value(QStringLiteral("NumBrokerDog"))).isEmpty()) {
-        messages << QStringLiteral("УК № %1 не загружена: поле <№ договора брокера> не заполнено").arg(number);
+        messages
+            << QStringLiteral("УК № %1 не загружена: поле <№ договора брокера> не заполнено").arg(number);
         d.next();
         return false;
     }
@@ -170,7 +183,8 @@ bool ManifestList::AddUKToDB(QStringList& messages, const CardCommonData& common
         postCard(common, number);
     } catch (...) {
         if (m_env.qUchCard && m_env.qUchCard->isEditing()) m_env.qUchCard->cancel();
-        messages << QStringLiteral("УК № %1 не загружена: ").arg(number) + orv::app::shownMessage(std::current_exception());
+        messages << QStringLiteral("УК № %1 не загружена: ").arg(number) +
+                        orv::app::shownMessage(std::current_exception());
         d.next();
         return false;
     }
@@ -193,7 +207,8 @@ void ManifestList::postCard(const CardCommonData& common, QString& number) {
     set("UCHCARD_DATE", common.ukDate);
     set("PLACES", row.value(QStringLiteral("PLACES")));
     set("WEIGTH", row.value(QStringLiteral("WEIGHT")));
-    const QString invoice = text(row.value(QStringLiteral("INVOICE"))) + QLatin1Char(' ') + text(row.value(QStringLiteral("CURNAME")));
+    const QString invoice = text(row.value(QStringLiteral("INVOICE"))) + QLatin1Char(' ') +
+                            text(row.value(QStringLiteral("CURNAME")));
     set("INVOICE", invoice.left(20));
     set("GRUZ_TO", row.value(QStringLiteral("RECEIVER_ID")));
     set("REZIM", row.value(QStringLiteral("REZIM")));
@@ -254,8 +269,9 @@ void ManifestList::applyReceiver(const QVariant& idOrganiz, const QString& name)
         // The contract stays only when it belongs to the new receiver.
         keepContract = false;
         if (m_env.db && !idOrganiz.isNull()) {
-            const orv::fb::Value owner = m_env.db->scalar(
-                QStringLiteral("SELECT ID_ORGANIZ FROM DOGOVOR WHERE ID_DOG = :ID_DOG"), {{QStringLiteral("ID_DOG"), idDog.toInt()}});
+            const orv::fb::Value owner =
+                m_env.db->scalar(QStringLiteral("SELECT ID_ORGANIZ FROM DOGOVOR WHERE ID_DOG = :ID_DOG"),
+                                 {{QStringLiteral("ID_DOG"), idDog.toInt()}});
             keepContract = !owner.isNull() && owner.toInt() == idOrganiz.toInt();
         }
     }
@@ -308,7 +324,8 @@ QList<ContractEntry> ManifestList::contractsOf(int idOrganiz, bool inForceOnly) 
     QList<ContractEntry> list;
     if (!m_env.db) return list;
     const orv::fb::ResultSet rs = m_env.db->query(
-        QStringLiteral("SELECT ID_DOG, NUM_DOG, STATE FROM DOGOVOR WHERE ID_ORGANIZ = :ID_ORGANIZ ORDER BY ID_DOG"),
+        QStringLiteral(
+            "SELECT ID_DOG, NUM_DOG, STATE FROM DOGOVOR WHERE ID_ORGANIZ = :ID_ORGANIZ ORDER BY ID_DOG"),
         {{QStringLiteral("ID_ORGANIZ"), idOrganiz}});
     for (int i = 0; i < rs.rowCount(); ++i) {
         if (inForceOnly) {

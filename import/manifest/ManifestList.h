@@ -35,15 +35,14 @@ struct ContractEntry {
 
 // The window's inputs common to every card written.
 struct CardCommonData {
-    QDate ukDate;                // "Дата УК"
-    bool addStar = true;         // "Добавлять * к № УК если такая УК уже есть "
-    QString numTsd;              // "Номер общей накладной (№ ТСД)"
-    QString numTransSred;        // "Номер транспортного средства"
-    QString numTir;              // "Номер манифеста (№ ТИР)"
+    QDate ukDate;         // "Дата УК"
+    bool addStar = true;  // "Добавлять * к № УК если такая УК уже есть "
+    QString numTsd;       // "Номер общей накладной (№ ТСД)"
+    QString numTransSred; // "Номер транспортного средства"
+    QString numTir;       // "Номер манифеста (№ ТИР)"
 
     // The inputs as both manifest windows' forms hold them (the same editor names in each).
-    template <class Form>
-    static CardCommonData of(const Form& ui) {
+    template <class Form> static CardCommonData of(const Form& ui) {
         CardCommonData c;
         c.ukDate = ui.DateEditUKDate->date();
         c.addStar = ui.CheckBox1->isChecked();

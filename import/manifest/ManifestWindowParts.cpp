@@ -40,8 +40,9 @@ void LoadManifestFile(ManifestList& list, const QString& fileName, const std::fu
 }
 
 // Writes the current row or all rows as cards once the date was checked, and shows the messages.
-void WriteManifestCards(QWidget* window, ManifestList& list, const ManifestContext& env, orv::data::NullableDateEdit* date,
-                        const QString& dateLabel, const CardCommonData& common, bool all) {
+void WriteManifestCards(QWidget* window, ManifestList& list, const ManifestContext& env,
+                        orv::data::NullableDateEdit* date, const QString& dateLabel,
+                        const CardCommonData& common, bool all) {
     orv::data::MemoryDataset* rows = list.RxMD();
     if (!rows->isActive() || rows->isEmpty()) return;
     if (!orv::app::checkDateInputs({{date, dateLabel}}, window)) return;
@@ -57,7 +58,8 @@ void PrintManifestProtocol(QWidget* window, ManifestList& list, const ManifestCo
 }
 
 // Focuses the grid on the current row's cell of the field's column.
-void FocusManifestGridColumn(QTableView* grid, const ManifestGridModel& model, ManifestList& list, const QString& field) {
+void FocusManifestGridColumn(QTableView* grid, const ManifestGridModel& model, ManifestList& list,
+                             const QString& field) {
     grid->setFocus(Qt::OtherFocusReason);
     const int column = model.columnOf(field);
     const int row = std::max(0, list.RxMD()->recNo());
@@ -65,10 +67,11 @@ void FocusManifestGridColumn(QTableView* grid, const ManifestGridModel& model, M
 }
 
 // The chooser a printable key typed in the receiver or contract column goes to.
-QComboBox* ChooserForGridKey(QTableView* grid, const ManifestGridModel& model, const QKeyEvent& key, QComboBox* receivers,
-                             QComboBox* dogovors) {
+QComboBox* ChooserForGridKey(QTableView* grid, const ManifestGridModel& model, const QKeyEvent& key,
+                             QComboBox* receivers, QComboBox* dogovors) {
     const QString text = key.text();
-    if (text.size() != 1 || text.at(0).unicode() < 32 || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    if (text.size() != 1 || text.at(0).unicode() < 32 ||
+        (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return nullptr;
     const orv::data::Field* field = model.fieldAt(grid->currentIndex().column());
     if (field && field->name() == QLatin1String("RECEIVER")) return receivers;

@@ -33,4 +33,4 @@ private:
 namespace orv::manifest {
 // Shows the pages modally in the preview window.
 void PreviewManifestProtocol(const orv::report::ReportPages& pages, QWidget* owner);
-}
+} // namespace orv::manifest

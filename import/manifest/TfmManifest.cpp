@@ -8,8 +8,8 @@
 
 #include "app/AppException.h"
 #include "app/AppMessages.h"
-#include "platform/data/NullableDateEdit.h"
 #include "platform/data/MemoryDataset.h"
+#include "platform/data/NullableDateEdit.h"
 #include "platform/dbf/CodePage.h"
 
 #include <QAbstractItemView>
@@ -44,10 +44,10 @@ namespace {
 
 QStringList itemTexts(const QComboBox* box) {
     QStringList items;
-    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
     return items;
 }
-
 
 } // namespace
 
@@ -60,7 +60,8 @@ TfmManifest::TfmManifest(const orv::manifest::ManifestContext& env, QWidget* par
     auto* menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("MainMenu1"));
     QMenu* choose = menuBar->addMenu(QStringLiteral("Выбрать"));
-    auto addItem = [this, choose](const char* name, const QString& caption, Qt::Key key, void (TfmManifest::*slot)()) {
+    auto addItem = [this, choose](const char* name, const QString& caption, Qt::Key key,
+                                  void (TfmManifest::*slot)()) {
         QAction* a = choose->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcuts({QKeySequence(Qt::CTRL | key), QKeySequence(Qt::ALT | key)});
@@ -73,10 +74,10 @@ TfmManifest::TfmManifest(const orv::manifest::ManifestContext& env, QWidget* par
     addItem("nChooseList", QStringLiteral("Список"), Qt::Key_M, &TfmManifest::nChooseListClick);
     layout()->setMenuBar(menuBar);
 
-    m_model = orv::manifest::SetupManifestGrid(m_ui->DBGridEh1, *m_list, {100, 70, 0, 100, 42, 150, 150, 120, 50},
-                                               [this](const QString& field) {
-                                                   run(m_ui->DBGridEh1, [this, field] { DBGridEh1TitleBtnClick(field); });
-                                               });
+    m_model = orv::manifest::SetupManifestGrid(
+        m_ui->DBGridEh1, *m_list, {100, 70, 0, 100, 42, 150, 150, 120, 50}, [this](const QString& field) {
+            run(m_ui->DBGridEh1, [this, field] { DBGridEh1TitleBtnClick(field); });
+        });
 
     orv::manifest::ConnectManifestButtons(this, m_ui.get());
     connect(m_ui->ComboBoxReceivers, &QComboBox::activated, this,
@@ -86,7 +87,8 @@ TfmManifest::TfmManifest(const orv::manifest::ManifestContext& env, QWidget* par
 
     orv::data::MemoryDataset* rows = m_list->RxMD();
     connect(rows, &orv::data::Dataset::afterOpen, this, [this] { RxMDAfterOpen(); });
-    connect(rows, &orv::data::Dataset::afterScroll, this, [this] { run(m_ui->DBGridEh1, [this] { RxMDAfterScroll(); }); });
+    connect(rows, &orv::data::Dataset::afterScroll, this,
+            [this] { run(m_ui->DBGridEh1, [this] { RxMDAfterScroll(); }); });
 
     for (QComboBox* box : {m_ui->ComboBoxReceivers, m_ui->ComboBoxDogovors}) {
         box->installEventFilter(this);
@@ -103,8 +105,7 @@ TfmManifest::TfmManifest(const orv::manifest::ManifestContext& env, QWidget* par
 
 TfmManifest::~TfmManifest() = default;
 
-template <typename F>
-void TfmManifest::run(QObject* sender, F&& f) {
+template <typename F> void TfmManifest::run(QObject* sender, F&& f) {
     orv::app::runGuarded(orv::app::ErrorSender::of(sender), std::forward<F>(f));
 }
 
@@ -128,16 +129,18 @@ void TfmManifest::LoadManifest(const QString& fileName) {
 }
 
 void TfmManifest::btnAddCurrUKClick() {
-    orv::manifest::WriteManifestCards(this, *m_list, m_env, m_ui->DateEditUKDate, m_ui->Label4->text(), commonData(),
-                                      false);
+    orv::manifest::WriteManifestCards(this, *m_list, m_env, m_ui->DateEditUKDate, m_ui->Label4->text(),
+                                      commonData(), false);
 }
 
 void TfmManifest::btnAddAllUKClick() {
-    orv::manifest::WriteManifestCards(this, *m_list, m_env, m_ui->DateEditUKDate, m_ui->Label4->text(), commonData(),
-                                      true);
+    orv::manifest::WriteManifestCards(this, *m_list, m_env, m_ui->DateEditUKDate, m_ui->Label4->text(),
+                                      commonData(), true);
 }
 
-void TfmManifest::ButtonPrintManifestClick() { orv::manifest::PrintManifestProtocol(this, *m_list, m_env); }
+void TfmManifest::ButtonPrintManifestClick() {
+    orv::manifest::PrintManifestProtocol(this, *m_list, m_env);
+}
 
 // ---- new organisations and contracts ----
 
@@ -166,7 +169,8 @@ void TfmManifest::ButtonCreateDogovorClick() {
     trace(QStringLiteral("После FillComboBoxDogovors"));
     const QVariant idDog = m_env.qDogovor->currentRecord().value(QStringLiteral("ID_DOG"));
     // Nothing is selected when the new contract's state keeps it out of the list.
-    m_ui->ComboBoxDogovors->setCurrentIndex(idDog.isNull() ? -1 : m_ui->ComboBoxDogovors->findData(idDog.toInt()));
+    m_ui->ComboBoxDogovors->setCurrentIndex(idDog.isNull() ? -1
+                                                           : m_ui->ComboBoxDogovors->findData(idDog.toInt()));
 }
 
 void TfmManifest::DBGridEh1TitleBtnClick(const QString& field) {
@@ -210,7 +214,8 @@ void TfmManifest::FillComboBoxDogovors() {
     if (receiver.isNull()) return;
     QComboBox* box = m_ui->ComboBoxDogovors;
     box->clear();
-    for (const orv::manifest::ContractEntry& e : m_list->contractsOf(receiver.toInt(), true)) box->addItem(e.number, e.id);
+    for (const orv::manifest::ContractEntry& e : m_list->contractsOf(receiver.toInt(), true))
+        box->addItem(e.number, e.id);
     box->setCurrentIndex(-1);
 }
 
@@ -225,7 +230,8 @@ void TfmManifest::ComboBoxReceiversChange() {
     FillComboBoxDogovors();
     trace(QStringLiteral("После FillComboBoxDogovors"));
     const QVariant idDog = m_list->currentContract();
-    if (!idDog.isNull()) m_ui->ComboBoxDogovors->setCurrentIndex(m_ui->ComboBoxDogovors->findData(idDog.toInt()));
+    if (!idDog.isNull())
+        m_ui->ComboBoxDogovors->setCurrentIndex(m_ui->ComboBoxDogovors->findData(idDog.toInt()));
 }
 
 void TfmManifest::ComboBoxDogovorsChange() {
@@ -277,7 +283,8 @@ void TfmManifest::RxMDAfterScroll() {
     m_ui->ComboBoxReceivers->setCurrentIndex(m_ui->ComboBoxReceivers->findData(receiver.toInt()));
     FillComboBoxDogovors();
     const QVariant idDog = m_list->currentContract();
-    m_ui->ComboBoxDogovors->setCurrentIndex(idDog.isNull() ? -1 : m_ui->ComboBoxDogovors->findData(idDog.toInt()));
+    m_ui->ComboBoxDogovors->setCurrentIndex(idDog.isNull() ? -1
+                                                           : m_ui->ComboBoxDogovors->findData(idDog.toInt()));
 }
 
 // ---- focus and keys ----
@@ -341,7 +348,8 @@ bool TfmManifest::chooserKey(QComboBox* chooser, QKeyEvent* key) {
         break;
     }
     const QString text = key->text();
-    if (text.size() == 1 && text.at(0).unicode() >= 32 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (text.size() == 1 && text.at(0).unicode() >= 32 &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         IncrementalSearch(text.at(0), chooser);
         return true;
     }
@@ -358,9 +366,14 @@ bool TfmManifest::eventFilter(QObject* watched, QEvent* event) {
             if (watched != chooser->view() && !chooser->view()->isVisible()) {
                 SearchText.clear();
                 // The list drops down when the chooser gets the focus.
-                if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && chooser->count() > 0)
-                    QMetaObject::invokeMethod(chooser, [chooser] { if (chooser->hasFocus()) chooser->showPopup(); },
-                                              Qt::QueuedConnection);
+                if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
+                    chooser->count() > 0)
+                    QMetaObject::invokeMethod(
+                        chooser,
+                        [chooser] {
+                            if (chooser->hasFocus()) chooser->showPopup();
+                        },
+                        Qt::QueuedConnection);
             }
             break;
         case QEvent::KeyPress:
@@ -374,8 +387,9 @@ bool TfmManifest::eventFilter(QObject* watched, QEvent* event) {
         return QDialog::eventFilter(watched, event);
     }
     if (watched == m_ui->DBGridEh1 && event->type() == QEvent::KeyPress) {
-        if (QComboBox* next = orv::manifest::ChooserForGridKey(m_ui->DBGridEh1, *m_model, *static_cast<QKeyEvent*>(event),
-                                                               m_ui->ComboBoxReceivers, m_ui->ComboBoxDogovors)) {
+        if (QComboBox* next =
+                orv::manifest::ChooserForGridKey(m_ui->DBGridEh1, *m_model, *static_cast<QKeyEvent*>(event),
+                                                 m_ui->ComboBoxReceivers, m_ui->ComboBoxDogovors)) {
             next->setFocus(Qt::OtherFocusReason);
             return true;
         }

@@ -32,29 +32,29 @@ public:
     ~TfmManifest() override;
 
     // ---- commands ----
-    void Button4Click();                 // "Подгрузить манифест"
+    void Button4Click(); // "Подгрузить манифест"
     void LoadManifest(const QString& fileName);
-    void btnAddCurrUKClick();            // "Занести текущую УК в БД"
-    void btnAddAllUKClick();             // "Занести все УК в БД"
-    void ButtonPrintManifestClick();     // "Распечатать протокол"
-    void ButtonCreateOrganizClick();     // "Создать получателя"
-    void ButtonCreateDogovorClick();     // "Создать договор"
+    void btnAddCurrUKClick();        // "Занести текущую УК в БД"
+    void btnAddAllUKClick();         // "Занести все УК в БД"
+    void ButtonPrintManifestClick(); // "Распечатать протокол"
+    void ButtonCreateOrganizClick(); // "Создать получателя"
+    void ButtonCreateDogovorClick(); // "Создать договор"
     void DBGridEh1TitleBtnClick(const QString& field);
-    void nChooseOrgClick();              // Ctrl+O
-    void nChooseDogClick();              // Ctrl+D
-    void nChooseListClick();             // Ctrl+M
+    void nChooseOrgClick();  // Ctrl+O
+    void nChooseDogClick();  // Ctrl+D
+    void nChooseListClick(); // Ctrl+M
 
     // ---- choosers ----
     void FillComboBoxReceivers();
     void AddComboBoxReceivers(int key, const QString& name, const QString& label);
     void FillComboBoxDogovors();
-    void ComboBoxReceiversChange();      // applies the receiver chosen
-    void ComboBoxDogovorsChange();       // applies the contract chosen
+    void ComboBoxReceiversChange(); // applies the receiver chosen
+    void ComboBoxDogovorsChange();  // applies the contract chosen
     // The type-ahead search of a chooser with one typed character.
     void IncrementalSearch(QChar ch, QComboBox* chooser);
 
     // ---- the row list's events ----
-    void RxMDAfterOpen();                // the choosers' enabled state
+    void RxMDAfterOpen(); // the choosers' enabled state
     void RxMDAfterScroll();
 
     orv::manifest::CardCommonData commonData() const;
@@ -74,8 +74,7 @@ private:
     void trace(const QString& line) const;
     void focusGridColumn(const QString& field);
     bool chooserKey(QComboBox* chooser, QKeyEvent* key);
-    template <typename F>
-    void run(QObject* sender, F&& f);
+    template <typename F> void run(QObject* sender, F&& f);
 
     std::unique_ptr<Ui::TfmManifest> m_ui;
     orv::manifest::ManifestContext m_env;

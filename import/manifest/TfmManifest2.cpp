@@ -8,8 +8,8 @@
 
 #include "app/AppException.h"
 #include "app/AppMessages.h"
-#include "platform/data/NullableDateEdit.h"
 #include "platform/data/MemoryDataset.h"
+#include "platform/data/NullableDateEdit.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -36,8 +36,9 @@ namespace {
 
 const QString kNoReceiverAddress = QStringLiteral("<нет организации>");
 
-
-QString textOf(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+QString textOf(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
 
 } // namespace
 
@@ -59,14 +60,16 @@ TfmManifest2::TfmManifest2(const orv::manifest::ManifestContext& env, QWidget* p
     m_ui->cbReceivers->setEditable(false);
     m_ui->cbDogovors->setEditable(false);
 
-    m_model = orv::manifest::SetupManifestGrid(m_ui->DBGridEh1, *m_list, {100, 66, 60, 62, 42, 150, 150, 112, 40},
-                                               [this](const QString& field) {
-                                                   run(m_ui->DBGridEh1, [this, field] { DBGridEh1TitleBtnClick(field); });
-                                               });
+    m_model = orv::manifest::SetupManifestGrid(
+        m_ui->DBGridEh1, *m_list, {100, 66, 60, 62, 42, 150, 150, 112, 40}, [this](const QString& field) {
+            run(m_ui->DBGridEh1, [this, field] { DBGridEh1TitleBtnClick(field); });
+        });
 
     orv::manifest::ConnectManifestButtons(this, m_ui.get());
-    connect(m_ui->cbReceivers, &QComboBox::activated, this, [this] { run(m_ui->cbReceivers, [this] { cbReceiversChange(); }); });
-    connect(m_ui->cbDogovors, &QComboBox::activated, this, [this] { run(m_ui->cbDogovors, [this] { cbDogovorsChange(); }); });
+    connect(m_ui->cbReceivers, &QComboBox::activated, this,
+            [this] { run(m_ui->cbReceivers, [this] { cbReceiversChange(); }); });
+    connect(m_ui->cbDogovors, &QComboBox::activated, this,
+            [this] { run(m_ui->cbDogovors, [this] { cbDogovorsChange(); }); });
     // Browsing the receivers moves the list's current entry, which the label follows.
     auto follow = [this](int index) {
         if (m_filling || index < 0 || index >= m_receivers->recordCount()) return;
@@ -78,7 +81,8 @@ TfmManifest2::TfmManifest2(const orv::manifest::ManifestContext& env, QWidget* p
 
     MemoryDataset* rows = m_list->RxMD();
     connect(rows, &orv::data::Dataset::afterOpen, this, [this] { RxMDAfterOpen(); });
-    connect(rows, &orv::data::Dataset::afterScroll, this, [this] { run(m_ui->DBGridEh1, [this] { RxMDAfterScroll(); }); });
+    connect(rows, &orv::data::Dataset::afterScroll, this,
+            [this] { run(m_ui->DBGridEh1, [this] { RxMDAfterScroll(); }); });
 
     m_ui->cbReceivers->installEventFilter(this);
     m_ui->cbDogovors->installEventFilter(this);
@@ -93,8 +97,7 @@ TfmManifest2::TfmManifest2(const orv::manifest::ManifestContext& env, QWidget* p
 
 TfmManifest2::~TfmManifest2() = default;
 
-template <typename F>
-void TfmManifest2::run(QObject* sender, F&& f) {
+template <typename F> void TfmManifest2::run(QObject* sender, F&& f) {
     orv::app::runGuarded(orv::app::ErrorSender::of(sender), std::forward<F>(f));
 }
 
@@ -119,16 +122,18 @@ void TfmManifest2::LoadManifest(const QString& fileName) {
 }
 
 void TfmManifest2::btnAddCurrUKClick() {
-    orv::manifest::WriteManifestCards(this, *m_list, m_env, m_ui->DateEditUKDate, m_ui->Label4->text(), commonData(),
-                                      false);
+    orv::manifest::WriteManifestCards(this, *m_list, m_env, m_ui->DateEditUKDate, m_ui->Label4->text(),
+                                      commonData(), false);
 }
 
 void TfmManifest2::btnAddAllUKClick() {
-    orv::manifest::WriteManifestCards(this, *m_list, m_env, m_ui->DateEditUKDate, m_ui->Label4->text(), commonData(),
-                                      true);
+    orv::manifest::WriteManifestCards(this, *m_list, m_env, m_ui->DateEditUKDate, m_ui->Label4->text(),
+                                      commonData(), true);
 }
 
-void TfmManifest2::ButtonPrintManifestClick() { orv::manifest::PrintManifestProtocol(this, *m_list, m_env); }
+void TfmManifest2::ButtonPrintManifestClick() {
+    orv::manifest::PrintManifestProtocol(this, *m_list, m_env);
+}
 
 // ---- new organisations and contracts ----
 
@@ -188,9 +193,10 @@ void TfmManifest2::AddNoReceiverEntry() {
 
 void TfmManifest2::rebuildReceivers() {
     // Sorted on the name ignoring case; the no-receiver entry, named by a blank, comes first.
-    std::stable_sort(m_receiverEntries.begin(), m_receiverEntries.end(), [](const ReceiverEntry& a, const ReceiverEntry& b) {
-        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(m_receiverEntries.begin(), m_receiverEntries.end(),
+                     [](const ReceiverEntry& a, const ReceiverEntry& b) {
+                         return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+                     });
     m_receivers->close();
     m_receivers->open();
     m_receivers->disableControls();
@@ -199,7 +205,8 @@ void TfmManifest2::rebuildReceivers() {
         m_receivers->append();
         m_receivers->fieldByName(QStringLiteral("ID_ORGANIZ")).setValue(e.id);
         m_receivers->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(e.name.left(150));
-        m_receivers->fieldByName(QStringLiteral("ADR_ORGANIZ")).setValue(e.address.isEmpty() ? QVariant() : QVariant(e.address.left(150)));
+        m_receivers->fieldByName(QStringLiteral("ADR_ORGANIZ"))
+            .setValue(e.address.isEmpty() ? QVariant() : QVariant(e.address.left(150)));
         m_receivers->post();
     }
     m_receivers->enableControls();
@@ -282,17 +289,20 @@ void TfmManifest2::cbReceiversChange() {
     const orv::data::Record entry = m_receivers->record(i);
     const QString name = textOf(entry.value(QStringLiteral("NAME_ORGANIZ")));
     m_list->applyReceiver(entry.value(QStringLiteral("ID_ORGANIZ")), name);
-    m_ui->LabelReceiver->setText(name + QLatin1Char(' ') + textOf(entry.value(QStringLiteral("ADR_ORGANIZ"))));
+    m_ui->LabelReceiver->setText(name + QLatin1Char(' ') +
+                                 textOf(entry.value(QStringLiteral("ADR_ORGANIZ"))));
     FillDogovors();
     const QVariant idDog = m_list->currentContract();
-    if (!idDog.isNull()) m_ui->cbDogovors->setCurrentIndex(m_dogovors->findRow(QStringLiteral("ID_DOG"), idDog.toInt()));
+    if (!idDog.isNull())
+        m_ui->cbDogovors->setCurrentIndex(m_dogovors->findRow(QStringLiteral("ID_DOG"), idDog.toInt()));
 }
 
 void TfmManifest2::cbDogovorsChange() {
     const int i = m_ui->cbDogovors->currentIndex();
     if (i < 0 || i >= m_dogovors->recordCount()) return;
     const orv::data::Record entry = m_dogovors->record(i);
-    m_list->applyContract(entry.value(QStringLiteral("ID_DOG")), textOf(entry.value(QStringLiteral("NUM_DOG"))));
+    m_list->applyContract(entry.value(QStringLiteral("ID_DOG")),
+                          textOf(entry.value(QStringLiteral("NUM_DOG"))));
 }
 
 void TfmManifest2::dsReceiversDataChange() {
@@ -321,8 +331,8 @@ bool TfmManifest2::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (watched == m_ui->DBGridEh1) {
-            if (QComboBox* next = orv::manifest::ChooserForGridKey(m_ui->DBGridEh1, *m_model, *key, m_ui->cbReceivers,
-                                                                   m_ui->cbDogovors)) {
+            if (QComboBox* next = orv::manifest::ChooserForGridKey(m_ui->DBGridEh1, *m_model, *key,
+                                                                   m_ui->cbReceivers, m_ui->cbDogovors)) {
                 next->setFocus(Qt::OtherFocusReason);
                 return true;
             }

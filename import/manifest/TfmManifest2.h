@@ -67,8 +67,7 @@ private:
     void showReceivers();
     void showDogovors();
     void focusGridColumn(const QString& field);
-    template <typename F>
-    void run(QObject* sender, F&& f);
+    template <typename F> void run(QObject* sender, F&& f);
 
     std::unique_ptr<Ui::TfmManifest2> m_ui;
     orv::manifest::ManifestContext m_env;

@@ -14,7 +14,8 @@ namespace {
 
 OutsideTable readTable(const QString& folder, const QString& name) {
     const QString path = findFileNoCase(folder, name);
-    if (path.isEmpty()) throw OutsideTableError(QStringLiteral("Таблица не существует: ") + QDir(folder).filePath(name));
+    if (path.isEmpty())
+        throw OutsideTableError(QStringLiteral("Таблица не существует: ") + QDir(folder).filePath(name));
     return ParadoxTable::read(path, {std::nullopt, CodePage::Cp1251}); // "Pdox ANSI Cyrillic"
 }
 
@@ -31,7 +32,9 @@ QString fieldOf(const DeclListRow& r, const QString& field) {
 
 } // namespace
 
-QString DeclListRow::organiz() const { return g011 == QStringLiteral("ИМ") ? g082 : g022; }
+QString DeclListRow::organiz() const {
+    return g011 == QStringLiteral("ИМ") ? g082 : g022;
+}
 
 QString AddSqlCondition(const QString& sql, const QString& condition) {
     const QString upper = sql.toUpper();
@@ -59,7 +62,8 @@ const QStringList& DeclBrowseList::columnFields() {
 
 QString DeclBrowseList::baseSql() const {
     if (m_dkd)
-        return S("SELECT D.G07, D.G011, D.G022, D.G082, D.G542, D.G541fio, D.TYP_DCL FROM DECL D, \"..\\NSI\\PTYPES.DB\" P "
+        return S("SELECT D.G07, D.G011, D.G022, D.G082, D.G542, D.G541fio, D.TYP_DCL FROM DECL D, "
+                 "\"..\\NSI\\PTYPES.DB\" P "
                  "WHERE (D.TYP_DCL = P.TYPE) AND (P.IDCOND = 7) AND (D.G07 IS NOT NULL) AND (D.G07 <> '') "
                  "AND (D.G542 BETWEEN :BegDate AND :EndDate) ORDER BY D.G542");
     return S("SELECT G07, G011, G022, G082, G542, G541fio FROM DECL WHERE (G07 IS NOT NULL) AND (G07 <> '') "
@@ -90,8 +94,9 @@ QList<DeclListRow> DeclBrowseList::list(const QDate& begDate, const QDate& endDa
         if (!filed.isValid() || filed < begDate || filed > endDate) continue;
         if (deleted >= 0 && decl.logical(r, deleted).value_or(false)) continue;
         if (typDcl >= 0 && !dkdTypes.contains(decl.text(r, typDcl))) continue;
-        DeclListRow d{decl.text(r, g07),   row.text(S("G011")), row.text(S("G022")),
-                      row.text(S("G082")), filed,               row.text(S("G541fio"))};
+        DeclListRow d{
+            decl.text(r, g07),     row.text(S("G011")), row.text(S("G022")), row.text(S("G082")), filed,
+            row.text(S("G541fio"))};
         if (declName && d.g541fio.toUpper() != *declName) continue;
         rows << d;
     }
@@ -113,7 +118,8 @@ QStringList DeclBrowseList::declarantNames(const QDate& begDate, const QDate& en
     QStringList names;
     for (int r = 0; r < decl.rowCount(); ++r) {
         const QDate filed = decl.date(r, g542).value_or(QDate());
-        if (filed.isValid() && filed >= begDate && filed <= endDate && !decl.isNull(r, fio)) names << decl.text(r, fio);
+        if (filed.isValid() && filed >= begDate && filed <= endDate && !decl.isNull(r, fio))
+            names << decl.text(r, fio);
     }
     std::stable_sort(names.begin(), names.end());
     QStringList result;

@@ -47,7 +47,8 @@ public:
     // Reads DECL.DB (and PTYPES.DB in the ДКД mode) and gives the rows of the period, of the
     // declarant `declName` (compared with the upper-cased stored name, as typed) when given.
     // Throws OutsideTableError when a table cannot be read.
-    QList<DeclListRow> list(const QDate& begDate, const QDate& endDate, const std::optional<QString>& declName) const;
+    QList<DeclListRow> list(const QDate& begDate, const QDate& endDate,
+                            const std::optional<QString>& declName) const;
     // The declarants' names of the period, upper-cased, each once, in the order of the names.
     QStringList declarantNames(const QDate& begDate, const QDate& endDate) const;
 

@@ -34,7 +34,8 @@ void MirdexCommands::mnGTDDeclClick() {
 void MirdexCommands::mnGTDDeclPackedClick() {
     const std::optional<QStringList> list = m_hooks.browseDeclarations();
     if (!list) return;
-    m_loader.LoadDeclNBatch(*list, m_settings.readString(orv::cfg::Decl::Path), m_settings.readBool(orv::cfg::Decl::LoadKTS));
+    m_loader.LoadDeclNBatch(*list, m_settings.readString(orv::cfg::Decl::Path),
+                            m_settings.readBool(orv::cfg::Decl::LoadKTS));
 }
 
 void MirdexCommands::mnKTSDeclClick() {

@@ -37,9 +37,9 @@ public:
 
     MirdexCommands(orv::SettingsIni& settings, MirdexNLoader& loader, Context hooks);
 
-    void mnGTDDeclClick();         // "Считать из Мирдекса"
-    void mnGTDDeclPackedClick();   // "Пакетная загрузка из Мирдекса"
-    void mnKTSDeclClick();         // "КТС" > "Из Мирдекса"
+    void mnGTDDeclClick();       // "Считать из Мирдекса"
+    void mnGTDDeclPackedClick(); // "Пакетная загрузка из Мирдекса"
+    void mnKTSDeclClick();       // "КТС" > "Из Мирдекса"
 
     // The handler names of the main window with their commands.
     QList<QPair<QString, std::function<void()>>> handlers();
@@ -53,7 +53,7 @@ private:
 // Shows the declaration browser modally on the Мирдекс folder `declFolder` (ДКД list with
 // `dkdMode`, captioned `caption` when given) and gives the marked numbers on OK, nothing on
 // Cancel. An error opening the list goes on to the caller.
-std::optional<QStringList> BrowseDeclarations(const QString& declFolder, bool dkdMode, const QString& caption = {},
-                                              QWidget* parent = nullptr);
+std::optional<QStringList> BrowseDeclarations(const QString& declFolder, bool dkdMode,
+                                              const QString& caption = {}, QWidget* parent = nullptr);
 
 } // namespace orv::mirdex

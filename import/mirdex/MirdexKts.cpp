@@ -25,14 +25,16 @@ bool MirdexNLoader::LoadDeclNKtsBody(const QString& nd, const QDate& date) {
         // A correction applied once is not applied again (its customs fee would be added twice);
         // that is known before the correction is read.
         orv::load::DeclarationStore store(m_session);
-        if (store.ktsApplied(nd, MirdexNReader::ktsMark(sheet)) || !store.applyKts(nd, reader.readKts(nd, date))) {
+        if (store.ktsApplied(nd, MirdexNReader::ktsMark(sheet)) ||
+            !store.applyKts(nd, reader.readKts(nd, date))) {
             m_messages << QStringLiteral("КТС по ГТД №") + nd + QStringLiteral(" (КТС №") + sheet +
                               QStringLiteral(") уже загружена, повторно не загружается...");
             return false;
         }
         return true;
     } catch (const std::exception& e) {
-        throw LoadError(QStringLiteral("Ошибка загрузки КТС по ГТД №") + nd + S(" (") + MessageOf(e) + S(")"));
+        throw LoadError(QStringLiteral("Ошибка загрузки КТС по ГТД №") + nd + S(" (") + MessageOf(e) +
+                        S(")"));
     }
 }
 
@@ -54,7 +56,8 @@ MirdexSummary MirdexNLoader::LoadDeclNKts(const QString& idGtd, const QString& f
         m_session.RollbackLoadTransaction();
         m_messages << MessageOf(e);
     }
-    finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС..."));
+    finish(summary,
+           QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС..."));
     return summary;
 }
 

@@ -13,8 +13,9 @@ constexpr size_t DeclByNumber = 11;
 }
 
 QString MirdexNDatabase::fileName(MirdexTable t) {
-    static const char* const names[] = {"Decl.db",   "Doblist.db", "Decl_GB.db", "Decl_G47.db", "Decl_G44.db", "Decl_DKD.db",
-                                        "Decl_Reg.db", "Factura.db", "KTS.db",   "Kts_Dob.db",  "Kts_47"};
+    static const char* const names[] = {"Decl.db",     "Doblist.db",  "Decl_GB.db",  "Decl_G47.db",
+                                        "Decl_G44.db", "Decl_DKD.db", "Decl_Reg.db", "Factura.db",
+                                        "KTS.db",      "Kts_Dob.db",  "Kts_47"};
     return QString::fromLatin1(names[size_t(t)]);
 }
 
@@ -33,22 +34,35 @@ MirdexNDatabase::~MirdexNDatabase() {
 orv::load::OutsideTableSlot& MirdexNDatabase::slot(MirdexTable t) const {
     TDM_F& m = *m_module;
     switch (t) {
-    case MirdexTable::Decl: return m.tDecl;
-    case MirdexTable::Doblist: return m.tDoblist;
-    case MirdexTable::Decl_GB: return m.tDecl_GB;
-    case MirdexTable::Decl_G47: return m.tDecl_G47;
-    case MirdexTable::Decl_G44: return m.tDecl_G44;
-    case MirdexTable::Decl_DKD: return m.tDecl_DKD;
-    case MirdexTable::Decl_Reg: return m.tDecl_Reg;
-    case MirdexTable::Factura: return m.tFactura;
-    case MirdexTable::Kts: return m.tKts;
-    case MirdexTable::Kts_Dob: return m.tKts_Dob;
-    case MirdexTable::Kts_47: return m.tKts_47;
+    case MirdexTable::Decl:
+        return m.tDecl;
+    case MirdexTable::Doblist:
+        return m.tDoblist;
+    case MirdexTable::Decl_GB:
+        return m.tDecl_GB;
+    case MirdexTable::Decl_G47:
+        return m.tDecl_G47;
+    case MirdexTable::Decl_G44:
+        return m.tDecl_G44;
+    case MirdexTable::Decl_DKD:
+        return m.tDecl_DKD;
+    case MirdexTable::Decl_Reg:
+        return m.tDecl_Reg;
+    case MirdexTable::Factura:
+        return m.tFactura;
+    case MirdexTable::Kts:
+        return m.tKts;
+    case MirdexTable::Kts_Dob:
+        return m.tKts_Dob;
+    case MirdexTable::Kts_47:
+        return m.tKts_47;
     }
     return m.tDecl;
 }
 
-bool MirdexNDatabase::isOpen(MirdexTable t) const { return slot(t).isOpen(); }
+bool MirdexNDatabase::isOpen(MirdexTable t) const {
+    return slot(t).isOpen();
+}
 
 void MirdexNDatabase::connect(const QString& folder, bool withKts) {
     QStringList ignored;
@@ -56,10 +70,12 @@ void MirdexNDatabase::connect(const QString& folder, bool withKts) {
     try {
         m_module->DbD.setPath(folder);
         m_module->DbD.connect();
-        QList<MirdexTable> tables{MirdexTable::Decl,     MirdexTable::Doblist,  MirdexTable::Decl_G47, MirdexTable::Decl_GB,
-                                  MirdexTable::Decl_G44, MirdexTable::Decl_DKD, MirdexTable::Decl_Reg, MirdexTable::Factura};
+        QList<MirdexTable> tables{MirdexTable::Decl,     MirdexTable::Doblist,  MirdexTable::Decl_G47,
+                                  MirdexTable::Decl_GB,  MirdexTable::Decl_G44, MirdexTable::Decl_DKD,
+                                  MirdexTable::Decl_Reg, MirdexTable::Factura};
         if (withKts) tables << MirdexTable::Kts << MirdexTable::Kts_Dob << MirdexTable::Kts_47;
-        for (MirdexTable t : tables) slot(t).open();
+        for (MirdexTable t : tables)
+            slot(t).open();
     } catch (const std::exception& e) {
         disconnect(ignored);
         const auto* outside = dynamic_cast<const OutsideTableError*>(&e);
@@ -70,7 +86,8 @@ void MirdexNDatabase::connect(const QString& folder, bool withKts) {
 }
 
 bool MirdexNDatabase::disconnect(QStringList& messages) {
-    for (auto& index : m_index) index.reset();
+    for (auto& index : m_index)
+        index.reset();
     try {
         for (int t = 0; t <= int(MirdexTable::Kts_47); ++t)
             if (slot(MirdexTable(t)).isOpen()) slot(MirdexTable(t)).close();
@@ -91,7 +108,8 @@ void MirdexNDatabase::closeKts() {
 
 const OutsideTable& MirdexNDatabase::table(MirdexTable t) const {
     const auto& s = slot(t);
-    if (!s.isOpen()) throw orv::load::LoadError(QStringLiteral("Таблица ") + fileName(t) + QStringLiteral(" не открыта"));
+    if (!s.isOpen())
+        throw orv::load::LoadError(QStringLiteral("Таблица ") + fileName(t) + QStringLiteral(" не открыта"));
     return s.table();
 }
 
@@ -104,7 +122,8 @@ const QHash<QString, QList<int>>& MirdexNDatabase::indexOf(MirdexTable t, const 
     if (tab.rowCount() > 0) {
         const int f = tab.requireField(field);
         index.reserve(tab.rowCount());
-        for (int r = 0; r < tab.rowCount(); ++r) index[tab.text(r, f)].append(r);
+        for (int r = 0; r < tab.rowCount(); ++r)
+            index[tab.text(r, f)].append(r);
     }
     cached = std::move(index);
     return *cached;
@@ -126,7 +145,8 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
         const OutsideTable& decl = table(MirdexTable::Decl);
         if (decl.rowCount() > 0) {
             const int nd = decl.requireField(QStringLiteral("ND"));
-            for (int r = 0; r < decl.rowCount(); ++r) declarations.insert(decl.text(r, nd));
+            for (int r = 0; r < decl.rowCount(); ++r)
+                declarations.insert(decl.text(r, nd));
         }
     }
     for (MirdexTable t : tables) {

@@ -17,11 +17,23 @@ class TDM_F;
 namespace orv::load {
 class OutsideTableSlot;
 class DamagedSet;
-}
+} // namespace orv::load
 
 namespace orv::mirdex {
 
-enum class MirdexTable { Decl, Doblist, Decl_GB, Decl_G47, Decl_G44, Decl_DKD, Decl_Reg, Factura, Kts, Kts_Dob, Kts_47 };
+enum class MirdexTable {
+    Decl,
+    Doblist,
+    Decl_GB,
+    Decl_G47,
+    Decl_G44,
+    Decl_DKD,
+    Decl_Reg,
+    Factura,
+    Kts,
+    Kts_Dob,
+    Kts_47
+};
 
 class MirdexNDatabase {
 public:

@@ -49,14 +49,17 @@ void MirdexNLoader::DeclNConnect(const QString& folder, bool withKts) {
         {MirdexTable::Decl, MirdexTable::Doblist, MirdexTable::Decl_GB, MirdexTable::Decl_G47});
 }
 
-bool MirdexNLoader::DeclNDisconnect() { return m_decl.disconnect(m_messages); }
+bool MirdexNLoader::DeclNDisconnect() {
+    return m_decl.disconnect(m_messages);
+}
 
 // ---- one declaration ----
 
 MirdexNReader MirdexNLoader::reader() {
     MirdexReadRules rules;
     rules.contractFromBox44 = m_env.settings->readBool(orv::cfg::Decl::DogG44);
-    if (rules.contractFromBox44) rules.contractKind = m_env.settings->readString(orv::cfg::Decl::DogG44Num_Loaders);
+    if (rules.contractFromBox44)
+        rules.contractKind = m_env.settings->readString(orv::cfg::Decl::DogG44Num_Loaders);
     return MirdexNReader(m_decl, rateFunction(), rules, &m_damage);
 }
 
@@ -70,15 +73,18 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bo
         writeDeclaration(reader, idGtd, bodyOnly, date, !fromBatch);
 
         bool ktsFound = false;
-        if (loadKts) ktsFound = FindDeclNKts(idGtd);
-        else m_decl.closeKts();
+        if (loadKts)
+            ktsFound = FindDeclNKts(idGtd);
+        else
+            m_decl.closeKts();
         m_session.CommitLoadTransaction();
         if (ktsFound) {
             if (m_env.reopenOrganiz) m_env.reopenOrganiz();
             m_session.StartLoadTransaction();
             try {
                 if (LoadDeclNKtsBody(nd, date))
-                    m_messages << QStringLiteral("КТС по ГТД №") + idGtd + QStringLiteral(" загружена успешно...");
+                    m_messages << QStringLiteral("КТС по ГТД №") + idGtd +
+                                      QStringLiteral(" загружена успешно...");
                 m_session.CommitLoadTransaction();
             } catch (const std::exception& e) {
                 m_session.RollbackLoadTransaction();
@@ -89,8 +95,8 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bo
         return true;
     } catch (const std::exception& e) {
         m_session.RollbackLoadTransaction();
-        m_messages << QString() << QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не загружена:") << MessageOf(e)
-                   << QString();
+        m_messages << QString() << QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не загружена:")
+                   << MessageOf(e) << QString();
         return false;
     }
 }
@@ -142,7 +148,8 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
             m_session.Savepoint(kts);
             try {
                 if (LoadDeclNKtsBody(nd, date))
-                    m_messages << QStringLiteral("КТС по ГТД №") + idGtd + QStringLiteral(" загружена успешно...");
+                    m_messages << QStringLiteral("КТС по ГТД №") + idGtd +
+                                      QStringLiteral(" загружена успешно...");
                 m_session.ReleaseSavepoint(kts);
             } catch (const std::exception& e) {
                 m_messages << MessageOf(e);
@@ -158,7 +165,8 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
             return;
         }
         const QString text = MessageOf(error);
-        m_messages << QString() << QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не загружена:") << text << QString();
+        m_messages << QString() << QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не загружена:") << text
+                   << QString();
     });
 }
 
@@ -168,9 +176,11 @@ void MirdexNLoader::payAsChosen(orv::load::Declaration& d) {
     orv::load::BoxBPayments& p = d.payments;
     p.whoPaid = 0;
     if (m_choice.FromCustomsCard) {
-        if (!m_env.insertCardDocument) throw LoadError(QStringLiteral("Списание с таможенной карты недоступно"));
+        if (!m_env.insertCardDocument)
+            throw LoadError(QStringLiteral("Списание с таможенной карты недоступно"));
         auto& tx = m_session.transaction();
-        const CardDocument pp = m_env.insertCardDocument(tx, false, d.number, AmountsOf(p.rouble, roubleAmountFields()));
+        const CardDocument pp =
+            m_env.insertCardDocument(tx, false, d.number, AmountsOf(p.rouble, roubleAmountFields()));
         const CardDocument zp =
             m_env.insertCardDocument(tx, true, d.number, AmountsOf(p.currency, currencyAmountFields()));
         p.pp = {pp.number, pp.date};
@@ -192,7 +202,8 @@ void MirdexNLoader::finish(MirdexSummary& summary, const QString& text) {
     if (m_env.reopenOrganiz) m_env.reopenOrganiz();
 }
 
-MirdexSummary MirdexNLoader::LoadDeclNSingle(const QString& idGtd, bool loadKts, const WriteOffChoice& choice) {
+MirdexSummary MirdexNLoader::LoadDeclNSingle(const QString& idGtd, bool loadKts,
+                                             const WriteOffChoice& choice) {
     MirdexSummary summary;
     summary.total = 1;
     m_messages.clear();
@@ -205,7 +216,8 @@ MirdexSummary MirdexNLoader::LoadDeclNSingle(const QString& idGtd, bool loadKts,
         m_messages << MessageOf(e);
     }
     m_choice = {};
-    finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из 1 деклараций"));
+    finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) +
+                        QStringLiteral(" из 1 деклараций"));
     return summary;
 }
 

@@ -94,7 +94,8 @@ public:
     // One declaration in its transaction(s); false (with its lines in the message list) when it
     // was not loaded. Throws LoadError "ГТД №<n> не найдена" before any transaction when a
     // single load does not find it.
-    bool LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bool loadKts, const QDate& date, bool fromBatch);
+    bool LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bool loadKts, const QDate& date,
+                              bool fromBatch);
 
     // Whether KTS.db holds a КТС of the declaration.
     bool FindDeclNKts(const QString& nd) const;

@@ -14,7 +14,9 @@ using orv::ulmex::PayRow;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // An optional field of a row: its text, or empty when the table has no such field.
 QString optionalText(const OutsideTable& t, int row, const char* field) {
@@ -28,12 +30,14 @@ QDate optionalDate(const OutsideTable& t, int row, const char* field) {
     return t.date(row, f).value_or(QDate());
 }
 
-int paymentClassOf(const QString& code) { return orv::load::GetPaymentClass(code); }
+int paymentClassOf(const QString& code) {
+    return orv::load::GetPaymentClass(code);
+}
 
 } // namespace
 
-MirdexNReader::MirdexNReader(const MirdexNDatabase& tables, orv::ulmex::RateFunction rateOf, MirdexReadRules rules,
-                             const orv::load::DamagedSet* damage)
+MirdexNReader::MirdexNReader(const MirdexNDatabase& tables, orv::ulmex::RateFunction rateOf,
+                             MirdexReadRules rules, const orv::load::DamagedSet* damage)
     : m_tables(tables), m_rateOf(std::move(rateOf)), m_rules(std::move(rules)), m_damage(damage) {}
 
 int MirdexNReader::rowOf(const QString& idGtd) const {
@@ -73,7 +77,8 @@ orv::load::Declaration MirdexNReader::readBody(const QString& idGtd, const QDate
     return d;
 }
 
-void MirdexNReader::readBody(orv::load::Declaration& d, const QString& nd, int declRow, const QDate& date) const {
+void MirdexNReader::readBody(orv::load::Declaration& d, const QString& nd, int declRow,
+                             const QDate& date) const {
     d.goodsFailureNamed = true;
     d.payments = payments(nd, date);
     d.goods = goods(nd, date, m_tables.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23")));
@@ -96,13 +101,14 @@ orv::load::DeclarationClient MirdexNReader::client(int declRow) const {
     // one field is null).
     QString address;
     if (decl.hasField(box + S("3post")))
-        address = QStringList{row.text(box + S("3post")), row.text(box + S("3subd")), row.text(box + S("3city")),
-                              row.text(box + S("3street"))}
+        address = QStringList{row.text(box + S("3post")), row.text(box + S("3subd")),
+                              row.text(box + S("3city")), row.text(box + S("3street"))}
                       .join(S(", "));
     else if (decl.hasField(box + S("3")))
         address = row.text(box + S("3"));
     if (!address.isNull())
-        c.address = orv::load::CutToWidth(address, 100, QStringLiteral("Адрес организации"), number, c.notesWhenAdded);
+        c.address = orv::load::CutToWidth(address, 100, QStringLiteral("Адрес организации"), number,
+                                          c.notesWhenAdded);
     return c;
 }
 
@@ -235,11 +241,12 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const QString& nd, const
             for (const auto& l : lines)
                 if (l.paymentClass != 1)
                     orv::ulmex::AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods,
-                                             orv::ulmex::isSpecialMethod(l.method), rate, l.amount, m_rateOf, date);
+                                             orv::ulmex::isSpecialMethod(l.method), rate, l.amount, m_rateOf,
+                                             date);
             const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
             if (fee.inForce)
-                orv::ulmex::AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, rate, fee.value, m_rateOf,
-                                         date);
+                orv::ulmex::AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, rate, fee.value,
+                                         m_rateOf, date);
             orv::ulmex::CarryOwnMethodAmounts(pay);
 
             orv::load::DeclarationGoods g;
@@ -253,7 +260,8 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const QString& nd, const
             g.payments = pay;
             list << g;
         } catch (const std::exception& e) {
-            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + item + S("(") + MessageOf(e) + S(")"));
+            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + item + S("(") + MessageOf(e) +
+                            S(")"));
         }
     }
     return list;
@@ -273,7 +281,8 @@ void MirdexNReader::controlSums(orv::load::Declaration& d, const QDate& date) co
         for (int r : m_tables.rowsOf(MirdexTable::Decl_GB, d.number))
             if (CountsInBoxB(gb.row(r).text(S("IRET")))) gbSum += inRoubles(gb.row(r), "GB2", "GB3");
         const OutsideTable& g47 = m_tables.table(MirdexTable::Decl_G47);
-        for (int r : m_tables.rowsOf(MirdexTable::Decl_G47, d.number)) g47Sum += inRoubles(g47.row(r), "G474", "G4741");
+        for (int r : m_tables.rowsOf(MirdexTable::Decl_G47, d.number))
+            g47Sum += inRoubles(g47.row(r), "G474", "G4741");
         d.sums = orv::load::ControlSums{gbSum, g47Sum};
     } catch (const std::exception& e) {
         // The sums are a check, not part of the declaration: it still loads.
@@ -292,7 +301,9 @@ QString MirdexNReader::ktsSheet(const QString& nd) const {
     return kts.text(rows.last(), kts.requireField(S("NPP")));
 }
 
-QString MirdexNReader::ktsMark(const QString& sheet) { return (QStringLiteral("МД") + sheet).left(8); }
+QString MirdexNReader::ktsMark(const QString& sheet) {
+    return (QStringLiteral("МД") + sheet).left(8);
+}
 
 orv::load::KtsAdjustment MirdexNReader::readKts(const QString& nd, const QDate& date) const {
     const QString npp = ktsSheet(nd);
@@ -324,7 +335,8 @@ orv::load::KtsAdjustment MirdexNReader::readKts(const QString& nd, const QDate& 
         bool isNumber = false;
         const int goodsNumber = item.trimmed().toInt(&isNumber);
         if (!isNumber)
-            throw LoadError(QStringLiteral("ГТД №") + nd + QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
+            throw LoadError(QStringLiteral("ГТД №") + nd +
+                            QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
 
         orv::load::KtsGoodsChange change;
         change.number = goodsNumber;
@@ -339,11 +351,12 @@ orv::load::KtsAdjustment MirdexNReader::readKts(const QString& nd, const QDate& 
         }
         for (const auto& l : lines)
             if (l.paymentClass != 1)
-                AddKtsAmount(change.added, l.paymentClass, l.currency, l.amount, l.method, rate, m_rateOf, date);
+                AddKtsAmount(change.added, l.paymentClass, l.currency, l.amount, l.method, rate, m_rateOf,
+                             date);
         const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
         if (fee.inForce)
-            AddKtsAmount(change.added, 1, S("643"), fee.value, fee.special ? QStringLiteral("УН") : QString(), rate,
-                         m_rateOf, date);
+            AddKtsAmount(change.added, 1, S("643"), fee.value, fee.special ? QStringLiteral("УН") : QString(),
+                         rate, m_rateOf, date);
         kts.goods << change;
     }
     return kts;

@@ -60,10 +60,12 @@ private:
     int rowOf(const QString& idGtd) const;
     orv::load::DeclarationClient client(int declRow) const;
     orv::load::DeclarationContract contract(const QString& nd) const;
-    orv::load::DeclarationHeader header(const QString& idGtd, const QString& nd, int declRow, const QDate& date) const;
+    orv::load::DeclarationHeader header(const QString& idGtd, const QString& nd, int declRow,
+                                        const QDate& date) const;
     QString declarationType(const QString& idGtd, int declRow) const;
     orv::load::BoxBPayments payments(const QString& nd, const QDate& date) const;
-    QList<orv::load::DeclarationGoods> goods(const QString& nd, const QDate& date, const orv::Decimal& rate) const;
+    QList<orv::load::DeclarationGoods> goods(const QString& nd, const QDate& date,
+                                             const orv::Decimal& rate) const;
     QString transportOf(const QString& nd) const;
     void controlSums(orv::load::Declaration& d, const QDate& date) const;
     void readBody(orv::load::Declaration& d, const QString& nd, int declRow, const QDate& date) const;

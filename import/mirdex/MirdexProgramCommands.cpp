@@ -1,15 +1,16 @@
 #include "import/mirdex/MirdexProgramCommands.h"
 
+#include "app/dm/LoadSession.h"
 #include "app/dm/TDM.h"
 #include "import/framework/DmLinks.h"
-#include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
 #include "platform/data/Query.h"
 
 namespace orv::mirdex {
 
-MirdexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::LoadQuestions& questions,
-                                     orv::load::MessageListSink& messageList) {
+MirdexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings,
+                                 orv::load::LoadQuestions& questions,
+                                 orv::load::MessageListSink& messageList) {
     MirdexContext env;
     env.db = &dm.dbORV();
     env.settings = &settings;
@@ -26,17 +27,18 @@ MirdexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, o
     return env;
 }
 
-std::optional<QStringList> ChooseDeclarations(orv::load::OldLayoutTables& tables, bool dkdMode, const QString& caption,
-                                              QWidget* owner) {
+std::optional<QStringList> ChooseDeclarations(orv::load::OldLayoutTables& tables, bool dkdMode,
+                                              const QString& caption, QWidget* owner) {
     tables.OpenDbDecl();
     const std::optional<QStringList> list = BrowseDeclarations(tables.dbDecl.path(), dkdMode, caption, owner);
     if (list) tables.CloseDbDecl();
     return list;
 }
 
-MirdexProgramCommands::MirdexProgramCommands(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::OldLayoutTables& tables,
-                             orv::load::LoadQuestions& questions, orv::load::MessageListSink& messageList,
-                             QWidget* owner, std::function<std::optional<orv::load::WriteOffChoice>()> writeOffChoice) {
+MirdexProgramCommands::MirdexProgramCommands(
+    orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::OldLayoutTables& tables,
+    orv::load::LoadQuestions& questions, orv::load::MessageListSink& messageList, QWidget* owner,
+    std::function<std::optional<orv::load::WriteOffChoice>()> writeOffChoice) {
     m_loader = std::make_unique<MirdexNLoader>(programEnvironment(dm, settings, questions, messageList));
     MirdexCommands::Context hooks;
     hooks.currentGtd = [&dm]() -> QString {

@@ -26,8 +26,9 @@ class MessageListSink;
 namespace orv::mirdex {
 
 // The loader's environment on the data module: `dm` must outlive the loader.
-MirdexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::LoadQuestions& questions,
-                                     orv::load::MessageListSink& messageList);
+MirdexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings,
+                                 orv::load::LoadQuestions& questions,
+                                 orv::load::MessageListSink& messageList);
 
 // The declaration browser on the older connection dbDecl (connected to Decl\Path when it is
 // not): the marked numbers on OK, after which dbDecl is disconnected; nothing on Cancel. With
@@ -41,8 +42,9 @@ public:
     // `tables` gives the older connection dbDecl that the declaration browser lists from;
     // `writeOffChoice` shows TfDeclData (nothing on Cancel). All must outlive this object.
     MirdexProgramCommands(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::load::OldLayoutTables& tables,
-                  orv::load::LoadQuestions& questions, orv::load::MessageListSink& messageList, QWidget* owner,
-                  std::function<std::optional<orv::load::WriteOffChoice>()> writeOffChoice);
+                          orv::load::LoadQuestions& questions, orv::load::MessageListSink& messageList,
+                          QWidget* owner,
+                          std::function<std::optional<orv::load::WriteOffChoice>()> writeOffChoice);
     ~MirdexProgramCommands();
 
     // ("mnGTDDeclClick", ...), ("mnGTDDeclPackedClick", ...), ("mnKTSDeclClick", ...).

@@ -16,7 +16,9 @@ bool CountsInBoxB(const QString& iret) {
     return ok && v == 1;
 }
 
-bool IsImport(const OutsideRow& decl) { return decl.text(QStringLiteral("G011")) == QStringLiteral("ИМ"); }
+bool IsImport(const OutsideRow& decl) {
+    return decl.text(QStringLiteral("G011")) == QStringLiteral("ИМ");
+}
 
 orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const char* codeField, const char* percentField,
                                   const std::function<int(const QString&)>& classOf) {
@@ -32,13 +34,14 @@ orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const char* codeField, 
     return l;
 }
 
-void AddKtsAmount(orv::ulmex::PayRow& row, int paymentClass, const QString& currency, const orv::Decimal& amount,
-                  const QString& method, const orv::Decimal& rate, const orv::ulmex::RateFunction& rateOf,
-                  const QDate& date) {
+void AddKtsAmount(orv::ulmex::PayRow& row, int paymentClass, const QString& currency,
+                  const orv::Decimal& amount, const QString& method, const orv::Decimal& rate,
+                  const orv::ulmex::RateFunction& rateOf, const QDate& date) {
     static const char* const suffixes[] = {"TAMPROC", "IMPPOSHL", "AKCIZ", "NDS"};
     if (paymentClass < 1 || paymentClass > 4) return;
     // At the goods level without the own method the amount goes to T_<kind>.
-    orv::ulmex::AddPayAmount(row, paymentClass, currency, orv::ulmex::PayLevel::Goods, false, rate, amount, rateOf, date);
+    orv::ulmex::AddPayAmount(row, paymentClass, currency, orv::ulmex::PayLevel::Goods, false, rate, amount,
+                             rateOf, date);
     if (orv::ulmex::isSpecialMethod(method))
         row[QStringLiteral("T_") + QLatin1String(suffixes[paymentClass - 1]) + QStringLiteral("_U")] =
             orv::Decimal::fromInt(1);

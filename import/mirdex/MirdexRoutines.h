@@ -32,8 +32,8 @@ orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const char* codeField, 
 // a declaration's goods amount: × rate for a foreign currency when a rate is given, else into
 // US dollars at the cross rate), and with the method "УН" or "УР" their flag T_*_U becomes 1;
 // any other class adds nothing.
-void AddKtsAmount(orv::ulmex::PayRow& row, int paymentClass, const QString& currency, const orv::Decimal& amount,
-                  const QString& method, const orv::Decimal& rate, const orv::ulmex::RateFunction& rateOf,
-                  const QDate& date);
+void AddKtsAmount(orv::ulmex::PayRow& row, int paymentClass, const QString& currency,
+                  const orv::Decimal& amount, const QString& method, const orv::Decimal& rate,
+                  const orv::ulmex::RateFunction& rateOf, const QDate& date);
 
 } // namespace orv::mirdex

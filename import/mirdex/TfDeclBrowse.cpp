@@ -8,10 +8,10 @@
 #include "ui_TfDeclBrowse.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QItemSelectionModel>
-#include <QShowEvent>
+#include <QKeyEvent>
 #include <QSet>
+#include <QShowEvent>
 #include <algorithm>
 
 namespace orv::mirdex {
@@ -29,7 +29,8 @@ TfDeclBrowse::TfDeclBrowse(QString declFolder, QString nsiFolder, QWidget* paren
     grid->setColumnCount(int(titles.size()));
     grid->setHorizontalHeaderLabels(titles);
     const int widths[] = {150, 40, 64, 290, 150};
-    for (int c = 0; c < 5; ++c) grid->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 5; ++c)
+        grid->setColumnWidth(c, widths[c]);
     grid->verticalHeader()->setVisible(false);
     grid->installEventFilter(this);
 
@@ -44,7 +45,8 @@ TfDeclBrowse::TfDeclBrowse(QString declFolder, QString nsiFolder, QWidget* paren
             orv::app::guarded(m_ui->RxSpeedButton1, [this] { RxSpeedButton1Click(); }));
     connect(m_ui->BitcbFilterDecl, &QCheckBox::clicked, this,
             orv::app::guarded(m_ui->BitcbFilterDecl, [this] { BitcbFilterDeclClick(); }));
-    connect(m_ui->cbDeclName, &QComboBox::currentTextChanged, this, orv::app::guarded(m_ui->cbDeclName, [this] {
+    connect(m_ui->cbDeclName, &QComboBox::currentTextChanged, this,
+            orv::app::guarded(m_ui->cbDeclName, [this] {
                 if (!m_filling) RxSpeedButton1Click();
             }));
     connect(m_ui->sbSelectAll, &QToolButton::clicked, this, [this] { sbSelectAllClick(); });
@@ -60,7 +62,9 @@ TfDeclBrowse::~TfDeclBrowse() = default;
 
 void TfDeclBrowse::FormShow() {
     m_shown = true;
-    if (DKDMode) logProtocol(QStringLiteral("Перед TfDeclBrowse.FormShow :: grG07FromDecl.DataSource := dsDKDG07FromDecl"));
+    if (DKDMode)
+        logProtocol(
+            QStringLiteral("Перед TfDeclBrowse.FormShow :: grG07FromDecl.DataSource := dsDKDG07FromDecl"));
     m_list = std::make_unique<DeclBrowseList>(m_folder, m_nsi, DKDMode);
     SavedSQL = m_list->baseSql();
     m_ui->DateEdit1->setDate(m_today.addDays(-90));
@@ -104,7 +108,7 @@ void TfDeclBrowse::RxSpeedButton1Click() {
     m_sql = SavedSQL;
     if (m_ui->BitcbFilterDecl->isChecked() && !typed.isEmpty()) {
         m_sql = AddSqlCondition(SavedSQL, DeclBrowseList::declarantCondition());
-        name = typed;   // as typed: the stored names are compared upper-cased
+        name = typed; // as typed: the stored names are compared upper-cased
     }
     if (DKDMode) {
         m_sql = RewriteNsiPath(m_sql, m_nsi);
@@ -163,7 +167,8 @@ void TfDeclBrowse::fillGrid() {
     grid->setRowCount(int(m_rows.size()));
     for (int r = 0; r < m_rows.size(); ++r) {
         const DeclListRow& d = m_rows.at(r);
-        const QStringList cells{d.g07, d.g011, d.g542.toString(QStringLiteral("dd.MM.yyyy")), d.organiz(), d.g541fio};
+        const QStringList cells{d.g07, d.g011, d.g542.toString(QStringLiteral("dd.MM.yyyy")), d.organiz(),
+                                d.g541fio};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = grid->item(r, c);
             if (!item) {
@@ -179,9 +184,11 @@ void TfDeclBrowse::fillGrid() {
 void TfDeclBrowse::syncMarks() {
     if (m_filling) return;
     QSet<int> selected;
-    for (const QModelIndex& i : m_ui->grG07FromDecl->selectionModel()->selectedRows()) selected.insert(i.row());
-    m_marked.erase(std::remove_if(m_marked.begin(), m_marked.end(), [&](int r) { return !selected.contains(r); }),
-                   m_marked.end());
+    for (const QModelIndex& i : m_ui->grG07FromDecl->selectionModel()->selectedRows())
+        selected.insert(i.row());
+    m_marked.erase(
+        std::remove_if(m_marked.begin(), m_marked.end(), [&](int r) { return !selected.contains(r); }),
+        m_marked.end());
     QList<int> added;
     for (int r : selected)
         if (!m_marked.contains(r)) added << r;
@@ -205,7 +212,8 @@ void TfDeclBrowse::updateCounter() {
 }
 
 void TfDeclBrowse::GetSelected(QStringList& list) const {
-    for (int r : m_marked) list << m_rows.at(r).g07;
+    for (int r : m_marked)
+        list << m_rows.at(r).g07;
 }
 
 } // namespace orv::mirdex

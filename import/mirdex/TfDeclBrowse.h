@@ -33,8 +33,8 @@ public:
     void GetSelected(QStringList& list) const;
 
     // The window's actions (also run by its buttons).
-    void RxSpeedButton1Click();            // apply the period and the declarant filter
-    void SpeedButton1Click(int quarter);   // the quarter buttons, tags 1 to 4
+    void RxSpeedButton1Click();          // apply the period and the declarant filter
+    void SpeedButton1Click(int quarter); // the quarter buttons, tags 1 to 4
     void BitcbFilterDeclClick();
     void sbSelectAllClick();
     void sbUnselectAllClick();
@@ -71,7 +71,7 @@ private:
     std::unique_ptr<DeclBrowseList> m_list;
     QString m_sql;
     QList<DeclListRow> m_rows;
-    QList<int> m_marked;   // rows of m_rows in the order they were marked
+    QList<int> m_marked; // rows of m_rows in the order they were marked
     bool m_filling = false;
     bool m_shown = false;
 };

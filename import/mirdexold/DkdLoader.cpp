@@ -1,16 +1,16 @@
 #include "import/mirdexold/DkdLoader.h"
 
+#include "app/dm/LoadSession.h"
 #include "app/dm/TDM.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/DmLinks.h"
+#include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
-#include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/mirdexold/MirdexDeclaration.h"
-#include "import/framework/GroupedDeclarationBatch.h"
 #include "platform/data/Query.h"
 
 namespace orv::mirdexold {
@@ -26,7 +26,8 @@ int DkdLoader::LoadDeclarationHeadDKD(const QStringList& numbers) {
     const orv::load::StoreContext ctx = StoreContextOf(m_env);
     return RunMirdexBatch(
         m_env, numbers, true, orv::load::DKDLoadedCode, m_groupLimits,
-        [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl) {
+        [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch,
+                     MirdexDeclaration& decl) {
             MirdexOldSources sources = ReaderSources(session, m_env, decl.number, HeadRules::Dkd);
             sources.goodsLine = BlankWriteOff(session, decl, true);
             DkdReader reader(ReaderTables(m_env), std::move(sources));
@@ -71,7 +72,8 @@ void DkdLoader::UpdateDeclarationBodyDKD(LoadSession& session, const MirdexDecla
     DkdReader reader(ReaderTables(m_env), std::move(sources));
     const orv::load::Declaration d = reader.readGoods(decl);
     SetPhase(S("Фаза: загрузка товаров."));
-    for (const orv::load::DeclarationGoods& g : d.goods) store.writeGoods(decl.number, g);
+    for (const orv::load::DeclarationGoods& g : d.goods)
+        store.writeGoods(decl.number, g);
 }
 
 } // namespace orv::mirdexold

@@ -1,15 +1,15 @@
 #include "import/mirdexold/MirdexDeclaration.h"
 
 #include "accounting/rates/CrossRate.h"
+#include "app/dm/LoadSession.h"
 #include "app/dm/TDM.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
-#include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/DmLinks.h"
+#include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
-#include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/ulmexold/UlmexOldLoader.h"
 #include "platform/data/Query.h"
@@ -60,8 +60,10 @@ MirdexOldSources ReaderSources(LoadSession& session, const MirdexOldContext& env
     };
     s.record = [number](int code, int goods) { RaiseLoadError(code, number, goods); };
     s.phase = [](const QString& text) {
-        if (text.isEmpty()) orv::load::ClearPhase();
-        else SetPhase(text);
+        if (text.isEmpty())
+            orv::load::ClearPhase();
+        else
+            SetPhase(text);
     };
     auto& settings = *env.settings;
     s.contractByBox44 = settings.readBool(orv::cfg::Decl::DogG44);
@@ -88,12 +90,24 @@ orv::load::StoreContext StoreContextOf(const MirdexOldContext& env) {
 void StorePhase(orv::load::DeclarationStore::OlderStep step) {
     using Step = orv::load::DeclarationStore::OlderStep;
     switch (step) {
-    case Step::Client: SetPhase(S("Фаза: загрузка организации.")); break;
-    case Step::Contract: SetPhase(S("Фаза: загрузка договора.")); break;
-    case Step::Card: SetPhase(S("Фаза: создание учетной карточки.")); break;
-    case Step::Header: SetPhase(S("Фаза: создание заголовка ГТД.")); break;
-    case Step::Payments: SetPhase(S("Фаза: загрузка графы В.")); break;
-    case Step::Goods: SetPhase(S("Фаза: загрузка товаров.")); break;
+    case Step::Client:
+        SetPhase(S("Фаза: загрузка организации."));
+        break;
+    case Step::Contract:
+        SetPhase(S("Фаза: загрузка договора."));
+        break;
+    case Step::Card:
+        SetPhase(S("Фаза: создание учетной карточки."));
+        break;
+    case Step::Header:
+        SetPhase(S("Фаза: создание заголовка ГТД."));
+        break;
+    case Step::Payments:
+        SetPhase(S("Фаза: загрузка графы В."));
+        break;
+    case Step::Goods:
+        SetPhase(S("Фаза: загрузка товаров."));
+        break;
     }
 }
 
@@ -107,9 +121,10 @@ void WriteOffBlank(LoadSession& session, const MirdexDeclaration& d, const Outsi
     const bool ownKinds = kOwnBlankTypes.contains(int(d.head.integer(S("TYP_DCL")).value_or(0)));
     const int kind = (first ? 0 : 1) + (ownKinds ? 2 : 0);
     try {
-        const auto taken = session.exec(S("UPDATE BLANKS SET ID_GTD = :ID_GTD WHERE NUM_BLANK = :NUM_BLANK AND "
-                                          "ID_BLANK = :ID_BLANK AND ID_GTD IS NULL AND BAD_BLANK IS NULL"),
-                                        {{S("ID_GTD"), d.number}, {S("NUM_BLANK"), blank}, {S("ID_BLANK"), kind}});
+        const auto taken =
+            session.exec(S("UPDATE BLANKS SET ID_GTD = :ID_GTD WHERE NUM_BLANK = :NUM_BLANK AND "
+                           "ID_BLANK = :ID_BLANK AND ID_GTD IS NULL AND BAD_BLANK IS NULL"),
+                         {{S("ID_GTD"), d.number}, {S("NUM_BLANK"), blank}, {S("ID_BLANK"), kind}});
         if (taken == 0) RaiseLoadError(first ? 900 : 901, d.number, g32);
     } catch (const EGTDexception&) {
         throw;
@@ -126,8 +141,8 @@ std::function<void(const OutsideRow&)> BlankWriteOff(LoadSession& session, const
     };
 }
 
-int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets, int successCode,
-                   orv::load::GroupedBatch::Limits limits, const MirdexBody& body) {
+int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets,
+                   int successCode, orv::load::GroupedBatch::Limits limits, const MirdexBody& body) {
     orv::load::ClearPhase();
     auto& tables = *env.tables;
     auto& dm = *env.dm;
@@ -143,10 +158,12 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
         const MirdexOldContext& env;
         QList<orv::data::Query*> quiet;
         ~Finally() {
-            for (auto* q : quiet) q->enableControls();
+            for (auto* q : quiet)
+                q->enableControls();
             env.tables->CloseDeclTables();
             try {
-                if (env.dm->qOrganiz && env.dm->qOrganiz->isActive()) orv::dm::TDM::ReopenQuery(*env.dm->qOrganiz);
+                if (env.dm->qOrganiz && env.dm->qOrganiz->isActive())
+                    orv::dm::TDM::ReopenQuery(*env.dm->qOrganiz);
             } catch (...) {
                 // The list is read again at the user's next move; the load's outcome stands.
             }
@@ -160,21 +177,21 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
     }
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
     orv::load::LoadBatchUi ui{*env.progress, *env.questions, *env.protocol};
-    return orv::load::RunGroupedLoadBatch(
-        *session, ui, S("Загрузка деклараций"), int(numbers.size()), limits,
-        [&](orv::load::GroupedDeclarationBatch& batch) {
-            for (const QString& number : numbers) {
-                batch.load(
-                    number,
-                    [&] {
-                        const auto head = FindDeclarationRow(tables.tDecl.table(), number);
-                        if (!head) RaiseLoadError(30, number, 0);
-                        MirdexDeclaration decl = DeclarationOf(*head);
-                        body(*session, batch, decl);
-                    },
-                    successCode);
-            }
-        });
+    return orv::load::RunGroupedLoadBatch(*session, ui, S("Загрузка деклараций"), int(numbers.size()), limits,
+                                          [&](orv::load::GroupedDeclarationBatch& batch) {
+                                              for (const QString& number : numbers) {
+                                                  batch.load(
+                                                      number,
+                                                      [&] {
+                                                          const auto head = FindDeclarationRow(
+                                                              tables.tDecl.table(), number);
+                                                          if (!head) RaiseLoadError(30, number, 0);
+                                                          MirdexDeclaration decl = DeclarationOf(*head);
+                                                          body(*session, batch, decl);
+                                                      },
+                                                      successCode);
+                                              }
+                                          });
 }
 
 } // namespace orv::mirdexold

@@ -28,8 +28,8 @@ MirdexOldTables ReaderTables(const MirdexOldContext& env);
 // What the readers ask of the main database and the settings for the declaration `number`:
 // rates through the session, stored clients by the store's rules, the contract settings of
 // the load's rules; its coded messages go to the load's error table, its steps to the phase.
-MirdexOldSources ReaderSources(orv::load::LoadSession& session, const MirdexOldContext& env, const QString& number,
-                               HeadRules rules);
+MirdexOldSources ReaderSources(orv::load::LoadSession& session, const MirdexOldContext& env,
+                               const QString& number, HeadRules rules);
 // The store's context of a load: today's cards and the licence for drawn contract numbers.
 orv::load::StoreContext StoreContextOf(const MirdexOldContext& env);
 // The phase of each step of the store's older-layout write.
@@ -37,11 +37,12 @@ void StorePhase(orv::load::DeclarationStore::OlderStep step);
 
 // Writes off the blank of a goods line that opens a sheet (goods 1, 2, 5, 8 ...): codes 900
 // to 903 when it is not free or cannot be taken.
-void WriteOffBlank(orv::load::LoadSession& session, const MirdexDeclaration& decl, const orv::OutsideRow& goods);
+void WriteOffBlank(orv::load::LoadSession& session, const MirdexDeclaration& decl,
+                   const orv::OutsideRow& goods);
 // The reader's hook that writes off the blank of each goods line as reading begins it; with
 // `phases` in the phase of the blanks.
 std::function<void(const orv::OutsideRow&)> BlankWriteOff(orv::load::LoadSession& session,
-                                                           const MirdexDeclaration& decl, bool phases);
+                                                          const MirdexDeclaration& decl, bool phases);
 
 // The batch frame of the Мирдекс loads: the tables opened, the progress window and a new error
 // table; the declarations written in groups (each all-or-nothing, `limits` saying when a group
@@ -52,7 +53,7 @@ std::function<void(const orv::OutsideRow&)> BlankWriteOff(orv::load::LoadSession
 // the number loaded.
 using MirdexBody =
     std::function<void(orv::load::LoadSession&, orv::load::GroupedDeclarationBatch&, MirdexDeclaration&)>;
-int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets, int successCode,
-                   orv::load::GroupedBatch::Limits limits, const MirdexBody& body);
+int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets,
+                   int successCode, orv::load::GroupedBatch::Limits limits, const MirdexBody& body);
 
 } // namespace orv::mirdexold

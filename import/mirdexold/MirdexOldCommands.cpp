@@ -14,7 +14,8 @@ MirdexOldCommands::MirdexOldCommands(MirdexOldContext env, MirdexOldCommandConte
 void MirdexOldCommands::mnGTDAutoDeclClick() {
     if (!m_hooks.confirm || !m_hooks.confirm()) return;
     m_env.tables->OpenDbDecl();
-    const QStringList numbers = m_loader.NewDeclarations(m_env.settings->readInteger(orv::cfg::Decl::AutoLoad_Days));
+    const QStringList numbers =
+        m_loader.NewDeclarations(m_env.settings->readInteger(orv::cfg::Decl::AutoLoad_Days));
     m_loader.LoadDeclarationHeadAuto(numbers);
 }
 
@@ -36,11 +37,13 @@ std::optional<QStringList> MirdexOldCommands::chooseDkd(const QString& caption) 
 }
 
 void MirdexOldCommands::mnDKDDeclClick() {
-    if (const auto numbers = chooseDkd(QStringLiteral("Выбор ДКД для загрузки"))) m_dkd.LoadDeclarationHeadDKD(*numbers);
+    if (const auto numbers = chooseDkd(QStringLiteral("Выбор ДКД для загрузки")))
+        m_dkd.LoadDeclarationHeadDKD(*numbers);
 }
 
 void MirdexOldCommands::N35Click() {
-    if (const auto numbers = chooseDkd(QStringLiteral("Выбор ДКД для обновления"))) m_dkd.LoadDeclarationsBatch(*numbers);
+    if (const auto numbers = chooseDkd(QStringLiteral("Выбор ДКД для обновления")))
+        m_dkd.LoadDeclarationsBatch(*numbers);
 }
 
 QList<QPair<QString, std::function<void()>>> MirdexOldCommands::handlers() {

@@ -27,10 +27,10 @@ class MirdexOldCommands {
 public:
     MirdexOldCommands(MirdexOldContext env, MirdexOldCommandContext hooks);
 
-    void mnGTDAutoDeclClick();   // "Автоматическая загрузка"
-    void mnGTDTovLoadClick();    // "Считать из Мирдекса", "Считать только товары"
-    void mnDKDDeclClick();       // "ДКД" > "Пакетная загрузка из Мирдекса"
-    void N35Click();             // "ДКД" > "Пакетное обновление из Мирдекса"
+    void mnGTDAutoDeclClick(); // "Автоматическая загрузка"
+    void mnGTDTovLoadClick(); // "Считать из Мирдекса", "Считать только товары"
+    void mnDKDDeclClick(); // "ДКД" > "Пакетная загрузка из Мирдекса"
+    void N35Click();       // "ДКД" > "Пакетное обновление из Мирдекса"
 
     // The handler names of the main window with their commands on this object, which must
     // outlive the window's use of them.

@@ -1,16 +1,16 @@
 #include "import/mirdexold/MirdexOldLoader.h"
 
+#include "app/dm/LoadSession.h"
 #include "app/dm/TDM.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/DmLinks.h"
+#include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/LoadRoutines.h"
-#include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/mirdexold/MirdexDeclaration.h"
-#include "import/framework/GroupedDeclarationBatch.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 #include "platform/paradox/ParadoxTable.h"
@@ -33,7 +33,8 @@ QStringList MirdexOldLoader::NewDeclarations(int days) {
     OutsideTable decl;
     orv::load::OpenOutsideTables(orv::load::MirdexTablesWords(), [&] {
         tables.OpenDbDecl();
-        decl = ParadoxTable::read(tables.tDecl.filePath(), {std::nullopt, CodePage::Cp1251}); // "Pdox ANSI Cyrillic"
+        decl = ParadoxTable::read(tables.tDecl.filePath(),
+                                  {std::nullopt, CodePage::Cp1251}); // "Pdox ANSI Cyrillic"
     });
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(*m_env.dm);
     QStringList numbers;
@@ -45,8 +46,9 @@ QStringList MirdexOldLoader::NewDeclarations(int days) {
         if (!filed || *filed < begin || *filed > end) continue;
         if (orv::load::ExtractWord(3, number, S("/")).isEmpty()) continue;
         // Declarations already in the main database are never loaded again.
-        const int present = session->scalar(S("SELECT COUNT(ID_GTD) AS GTDCOUNT FROM GTD WHERE ID_GTD = :GTD"),
-                                            {{S("GTD"), number}})
+        const int present = session
+                                ->scalar(S("SELECT COUNT(ID_GTD) AS GTDCOUNT FROM GTD WHERE ID_GTD = :GTD"),
+                                         {{S("GTD"), number}})
                                 .toInt();
         if (present == 0) numbers << number;
     }
@@ -59,7 +61,8 @@ int MirdexOldLoader::LoadDeclarationHeadAuto(const QStringList& numbers) {
     const orv::load::StoreContext ctx = StoreContextOf(m_env);
     return RunMirdexBatch(
         m_env, numbers, true, orv::load::GTDLoadedCode, m_groupLimits,
-        [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl) {
+        [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch,
+                     MirdexDeclaration& decl) {
             MirdexOldSources sources = ReaderSources(session, m_env, decl.number, HeadRules::Automatic);
             sources.goodsLine = BlankWriteOff(session, decl, true);
             MirdexOldReader reader(ReaderTables(m_env), std::move(sources));
@@ -95,7 +98,8 @@ void MirdexOldLoader::LoadDeclarationGoods(const QString& number, const QDate& d
         MirdexOldReader reader(ReaderTables(m_env), std::move(sources));
         const QList<orv::load::DeclarationGoods> goods = reader.readGoods(decl);
         orv::load::DeclarationStore store(*session);
-        for (const orv::load::DeclarationGoods& g : goods) store.writeGoods(number, g);
+        for (const orv::load::DeclarationGoods& g : goods)
+            store.writeGoods(number, g);
         session->CommitLoadTransaction();
     } catch (...) {
         try {
@@ -108,14 +112,16 @@ void MirdexOldLoader::LoadDeclarationGoods(const QString& number, const QDate& d
     }
     reopenAfterGoods(number);
     tables.CloseDeclTables();
-    if (orv::data::MemoryDataset* errors = orv::load::Errors(); errors && !errors->isEmpty() && m_env.protocol)
+    if (orv::data::MemoryDataset* errors = orv::load::Errors();
+        errors && !errors->isEmpty() && m_env.protocol)
         m_env.protocol->showProtocol(*errors);
 }
 
 void MirdexOldLoader::reopenAfterGoods(const QString& number) {
     auto& dm = *m_env.dm;
     try {
-        if (dm.qGetGTD && dm.qGetGTD->isActive()) orv::dm::TDM::ReopenAndLocate(*dm.qGetGTD, S("ID_GTD"), number);
+        if (dm.qGetGTD && dm.qGetGTD->isActive())
+            orv::dm::TDM::ReopenAndLocate(*dm.qGetGTD, S("ID_GTD"), number);
         if (dm.qGTD && dm.qGTD->isActive() && !dm.qGTD->isEmpty())
             orv::dm::TDM::ReopenAndLocate(*dm.qGTD, S("ID_GTD"), dm.qGTD->fieldByName(S("ID_GTD")).value());
         for (orv::data::Query* q : {dm.qGTDBlanksSost, dm.qGTDBlanksCand, dm.qGTDBlanksCandAll})

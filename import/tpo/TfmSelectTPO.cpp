@@ -1,9 +1,9 @@
 #include "import/tpo/TfmSelectTPO.h"
 
+#include "app/AppMessages.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/tpo/TpoReader.h"
 #include "import/tpo/TpoRules.h"
-#include "app/AppMessages.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/NullableDateEdit.h"
 #include "platform/data/TableModel.h"
@@ -44,15 +44,23 @@ TfmSelectTPO::TfmSelectTPO(orv::tpo::TpoTables& tables, QWidget* parent)
     const struct {
         const char* field;
         const char* title;
-    } titles[] = {{"NUMBER_TPO", "Номер ТПО:"}, {"TPO_NUMBER", "Внутренний № ТПО:"}, {"TPO_DATE", "Дата ТПО:"},
-                  {"REGIM", "Тип:"},          {"PAYER", "Плательщик:"},            {"ORDER_TYPE", "Пр.:"},
-                  {"TOVCOST_PL", "Стоимость товаров:"}, {"SUM_RUB", "Сумма платежей:"}};
-    for (const auto& t : titles) l.fieldByName(QString::fromLatin1(t.field)).setDisplayLabel(kNbsp + S(t.title));
+    } titles[] = {{"NUMBER_TPO", "Номер ТПО:"},
+                  {"TPO_NUMBER", "Внутренний № ТПО:"},
+                  {"TPO_DATE", "Дата ТПО:"},
+                  {"REGIM", "Тип:"},
+                  {"PAYER", "Плательщик:"},
+                  {"ORDER_TYPE", "Пр.:"},
+                  {"TOVCOST_PL", "Стоимость товаров:"},
+                  {"SUM_RUB", "Сумма платежей:"}};
+    for (const auto& t : titles)
+        l.fieldByName(QString::fromLatin1(t.field)).setDisplayLabel(kNbsp + S(t.title));
 
     m_model = new orv::data::TableModel(m_list.get(), this);
     const QPalette palette = m_ui->grG07FromTPO->palette();
-    const QColor markBg = palette.color(QPalette::Highlight), markFg = palette.color(QPalette::HighlightedText);
-    m_model->setStyleRule([this, markBg, markFg](const orv::data::Record& row, const orv::data::Field&, orv::data::CellStyle& style) {
+    const QColor markBg = palette.color(QPalette::Highlight),
+                 markFg = palette.color(QPalette::HighlightedText);
+    m_model->setStyleRule([this, markBg, markFg](const orv::data::Record& row, const orv::data::Field&,
+                                                 orv::data::CellStyle& style) {
         if (m_marks.contains(row.value(S("ROW_NO")).toInt())) {
             style.background = markBg;
             style.foreground = markFg;
@@ -64,19 +72,24 @@ TfmSelectTPO::TfmSelectTPO(orv::tpo::TpoTables& tables, QWidget* parent)
     m_ui->grG07FromTPO->viewport()->installEventFilter(this);
 
     connect(m_ui->RxSpeedButton1, &QToolButton::clicked, this, &TfmSelectTPO::RxSpeedButton1Click);
-    for (QToolButton* b : {m_ui->RxSpeedButton2, m_ui->RxSpeedButton3, m_ui->RxSpeedButton4, m_ui->RxSpeedButton5})
+    for (QToolButton* b :
+         {m_ui->RxSpeedButton2, m_ui->RxSpeedButton3, m_ui->RxSpeedButton4, m_ui->RxSpeedButton5})
         connect(b, &QToolButton::clicked, this, &TfmSelectTPO::RxSpeedButton2Click);
     connect(m_ui->grG07FromTPO, &QTableView::clicked, this, &TfmSelectTPO::grG07FromTPOCellClick);
     connect(m_ui->sbSelectAll, &QToolButton::clicked, this, &TfmSelectTPO::sbSelectAllClick);
     connect(m_ui->sbUnselectAll, &QToolButton::clicked, this, &TfmSelectTPO::sbUnselectAllClick);
 }
 
-TfmSelectTPO::~TfmSelectTPO() { m_list->close(); }
+TfmSelectTPO::~TfmSelectTPO() {
+    m_list->close();
+}
 
 void TfmSelectTPO::FillTpoList(bool tpoT, const QString& folder) {
     const TpoForm form = tpoT ? TpoForm::TpoT : TpoForm::Paradox;
-    if (tpoT) m_tables.OpenTpoTTables(folder);
-    else m_tables.OpenTpoTables();
+    if (tpoT)
+        m_tables.OpenTpoTTables(folder);
+    else
+        m_tables.OpenTpoTables();
 
     auto& l = *m_list;
     if (!l.isActive()) l.open();
@@ -84,7 +97,7 @@ void TfmSelectTPO::FillTpoList(bool tpoT, const QString& folder) {
     l.emptyTable();
     m_marks.clear();
     m_anchor = -1;
-    QStringList columns{S("NUMBER_TPO"), S("TPO_NUMBER"), S("TPO_DATE"), S("REGIM"),
+    QStringList columns{S("NUMBER_TPO"), S("TPO_NUMBER"), S("TPO_DATE"),   S("REGIM"),
                         S("PAYER"),      S("ORDER_TYPE"), S("TOVCOST_PL"), S("SUM_RUB")};
     // The dBASE set has no full order number.
     if (tpoT) columns.removeFirst();
@@ -128,10 +141,12 @@ void TfmSelectTPO::FillTpoList(bool tpoT, const QString& folder) {
             const QString idPayer = text(orders, row, "IDPAYER");
             QString payer;
             if (orderType.toUpper() != S("Ф")) {
-                const int o = findRow(orgs, tpoT ? "COD" : "NUM_TPO", tpoT ? idPayer.left(8).trimmed() : tpoNumber);
+                const int o =
+                    findRow(orgs, tpoT ? "COD" : "NUM_TPO", tpoT ? idPayer.left(8).trimmed() : tpoNumber);
                 if (o >= 0) payer = text(orgs, orgs.row(o), "NAME");
             } else {
-                const int p = findRow(persons, tpoT ? "NUM_DOC" : "NUM_TPO", tpoT ? idPayer.left(10).trimmed() : tpoNumber);
+                const int p = findRow(persons, tpoT ? "NUM_DOC" : "NUM_TPO",
+                                      tpoT ? idPayer.left(10).trimmed() : tpoNumber);
                 if (p >= 0) {
                     const orv::OutsideRow pr = persons.row(p);
                     payer = orv::tpo::PersonName(text(persons, pr, "FAMILIA"), text(persons, pr, "IMYA"),
@@ -172,9 +187,10 @@ void TfmSelectTPO::RxSpeedButton1Click() {
     auto& l = *m_list;
     if (!l.isActive()) l.open();
     // An empty bound is no bound; with both empty the undated orders are listed too.
-    if (!orv::app::checkDateInputs({{m_ui->DateEdit1, QStringLiteral("Фильтр по дате оформления ТПО: с"), false},
-                                    {m_ui->DateEdit2, QStringLiteral("Фильтр по дате оформления ТПО: по"), false}},
-                                   this))
+    if (!orv::app::checkDateInputs(
+            {{m_ui->DateEdit1, QStringLiteral("Фильтр по дате оформления ТПО: с"), false},
+             {m_ui->DateEdit2, QStringLiteral("Фильтр по дате оформления ТПО: по"), false}},
+            this))
         return;
     const QDate from = m_ui->DateEdit1->date(), to = m_ui->DateEdit2->date();
     l.disableControls();
@@ -205,7 +221,9 @@ void TfmSelectTPO::applyQuarter(int quarter) {
     RxSpeedButton1Click();
 }
 
-int TfmSelectTPO::rowNo(int row) const { return m_list->value(row, m_list->fieldIndex(S("ROW_NO"))).toInt(); }
+int TfmSelectTPO::rowNo(int row) const {
+    return m_list->value(row, m_list->fieldIndex(S("ROW_NO"))).toInt();
+}
 
 bool TfmSelectTPO::isMarked(int row) const {
     return row >= 0 && row < m_list->recordCount() && m_marks.contains(rowNo(row));
@@ -213,8 +231,10 @@ bool TfmSelectTPO::isMarked(int row) const {
 
 void TfmSelectTPO::setMarked(int row, bool on) {
     if (row < 0 || row >= m_list->recordCount()) return;
-    if (on) m_marks.insert(rowNo(row));
-    else m_marks.remove(rowNo(row));
+    if (on)
+        m_marks.insert(rowNo(row));
+    else
+        m_marks.remove(rowNo(row));
     emit m_model->dataChanged(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
 }
 
@@ -226,12 +246,14 @@ void TfmSelectTPO::grG07FromTPOCellClick(const QModelIndex& index) {
             setMarked(row, !isMarked(row));
             m_anchor = row;
         } else if ((mods & Qt::ShiftModifier) && m_anchor >= 0) {
-            for (int r = qMin(m_anchor, row); r <= qMax(m_anchor, row); ++r) setMarked(r, true);
+            for (int r = qMin(m_anchor, row); r <= qMax(m_anchor, row); ++r)
+                setMarked(r, true);
         } else {
             // A plain click marks this row alone.
             m_marks.clear();
             m_marks.insert(rowNo(row));
-            emit m_model->dataChanged(m_model->index(0, 0), m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
+            emit m_model->dataChanged(m_model->index(0, 0),
+                                      m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
             m_anchor = row;
         }
     }
@@ -258,16 +280,19 @@ bool TfmSelectTPO::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfmSelectTPO::sbSelectAllClick() {
-    for (int r = 0; r < m_list->recordCount(); ++r) m_marks.insert(rowNo(r));
+    for (int r = 0; r < m_list->recordCount(); ++r)
+        m_marks.insert(rowNo(r));
     if (m_model->rowCount() > 0)
-        emit m_model->dataChanged(m_model->index(0, 0), m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
+        emit m_model->dataChanged(m_model->index(0, 0),
+                                  m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
     showSelectedCount();
 }
 
 void TfmSelectTPO::sbUnselectAllClick() {
     m_marks.clear();
     if (m_model->rowCount() > 0)
-        emit m_model->dataChanged(m_model->index(0, 0), m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
+        emit m_model->dataChanged(m_model->index(0, 0),
+                                  m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
     showSelectedCount();
 }
 

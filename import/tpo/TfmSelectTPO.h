@@ -26,7 +26,7 @@ public:
     // Created without owner by the batch command; `tables` are the ТПО tables the batch load
     // reads afterwards.
     explicit TfmSelectTPO(orv::tpo::TpoTables& tables, QWidget* parent = nullptr);
-    ~TfmSelectTPO() override;   // TPO_LIST is closed with the window
+    ~TfmSelectTPO() override; // TPO_LIST is closed with the window
 
     // Opens the ТПО-Т set of `folder` (tpoT) or the Paradox tables of Decl\TPO, whose errors go
     // on to the caller, and refills TPO_LIST with one row per order. The tables stay open.
@@ -44,19 +44,19 @@ public:
     bool isMarked(int row) const;
 
 public slots:
-    void RxSpeedButton1Click();       // the period filter
-    void RxSpeedButton2Click();       // a quarter button, by its tag
+    void RxSpeedButton1Click(); // the period filter
+    void RxSpeedButton2Click(); // a quarter button, by its tag
     void grG07FromTPOCellClick(const QModelIndex& index);
     void sbSelectAllClick();
     void sbUnselectAllClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;   // FormShow
+    void showEvent(QShowEvent* event) override; // FormShow
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
-    void grG07FromTPOKeyPress();      // the space key toggles the current row's mark
+    void grG07FromTPOKeyPress(); // the space key toggles the current row's mark
     void applyQuarter(int quarter);
     void showSelectedCount();
     int rowNo(int row) const;
@@ -66,7 +66,7 @@ private:
     std::unique_ptr<orv::data::MemoryDataset> m_list;
     orv::data::TableModel* m_model = nullptr;
     std::function<QDate()> m_today;
-    QSet<int> m_marks;    // ROW_NO of the marked orders
-    int m_anchor = -1;    // the row a shift-click extends from
-    Qt::KeyboardModifiers m_clickModifiers;   // of the last mouse press on the grid
+    QSet<int> m_marks;                      // ROW_NO of the marked orders
+    int m_anchor = -1;                      // the row a shift-click extends from
+    Qt::KeyboardModifiers m_clickModifiers; // of the last mouse press on the grid
 };

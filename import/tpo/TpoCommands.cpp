@@ -13,11 +13,13 @@ TpoCommands::TpoCommands(TpoContext env, TpoCommandContext hooks) : m_hooks(std:
     m_loader = std::make_unique<TpoLoader>(std::move(env));
     if (!m_hooks.chooseTpoTFolder)
         m_hooks.chooseTpoTFolder = []() -> std::optional<QString> {
-            const QString folder = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("ТПО в формате ТПО-Т:"));
+            const QString folder =
+                QFileDialog::getExistingDirectory(nullptr, QStringLiteral("ТПО в формате ТПО-Т:"));
             if (folder.isEmpty()) return std::nullopt;
             return folder;
         };
-    if (!m_hooks.execChooser) m_hooks.execChooser = [](TfmSelectTPO& chooser) { return chooser.exec() == QDialog::Accepted; };
+    if (!m_hooks.execChooser)
+        m_hooks.execChooser = [](TfmSelectTPO& chooser) { return chooser.exec() == QDialog::Accepted; };
 }
 
 TpoCommands::~TpoCommands() = default;

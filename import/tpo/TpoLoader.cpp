@@ -1,8 +1,9 @@
 #include "import/tpo/TpoLoader.h"
 
+#include "accounting/rates/CrossRate.h"
+#include "app/dm/LoadSession.h"
 #include "app/dm/TDM.h"
 #include "app/helpers/Amounts.h"
-#include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
@@ -10,7 +11,6 @@
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
-#include "app/dm/LoadSession.h"
 #include "import/tpo/TpoRules.h"
 #include "platform/data/Field.h"
 #include "platform/data/Query.h"
@@ -23,7 +23,9 @@ using orv::load::LoadSession;
 
 TpoLoader::TpoLoader(TpoContext env) : m_env(std::move(env)) {}
 
-QDate TpoLoader::today() const { return m_env.today ? m_env.today() : QDate::currentDate(); }
+QDate TpoLoader::today() const {
+    return m_env.today ? m_env.today() : QDate::currentDate();
+}
 
 void TpoLoader::reopenDeclaration(const QString& idGtd) {
     auto& dm = *m_env.dm;
@@ -57,12 +59,14 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
 
     auto& dm = *m_env.dm;
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
-    const TpoReader reader(tables, TpoReadSettings::of(*m_env.settings), orv::load::crossRateOf(*session), today());
+    const TpoReader reader(tables, TpoReadSettings::of(*m_env.settings), orv::load::crossRateOf(*session),
+                           today());
     session->StartLoadTransaction();
     try {
         orv::load::Declaration d = reader.readSingle(idGtd, choice);
         if (m_env.questions)
-            for (const QString& message : d.messages) m_env.questions->inform(message);
+            for (const QString& message : d.messages)
+                m_env.questions->inform(message);
         if (!choice.PaidByClient && choice.FromCustomsCard) {
             // The customs card's order pays the amounts as they are stored.
             QList<orv::Decimal> amounts;
@@ -105,7 +109,7 @@ void TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoForm
 }
 
 int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder) {
-    Q_UNUSED(folder);   // the chooser has opened the tables of the folder
+    Q_UNUSED(folder); // the chooser has opened the tables of the folder
     auto& dm = *m_env.dm;
     auto& tables = *m_env.tables;
     auto& progress = *m_env.progress;
@@ -124,7 +128,8 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
     progress.Start(int(numbers.size()));
     progress.ShowProgress();
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
-    const TpoReader reader(tables, TpoReadSettings::of(*m_env.settings), orv::load::crossRateOf(*session), today());
+    const TpoReader reader(tables, TpoReadSettings::of(*m_env.settings), orv::load::crossRateOf(*session),
+                           today());
     int loaded = 0;
     QStringList warnings;
     {
@@ -167,8 +172,8 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
     }
     progress.Stop();
     if (m_env.questions)
-        m_env.questions->inform(S("Успешно загружено %1 ТПО из %2.").arg(loaded).arg(numbers.size()) + S("\n") +
-                                S("Затрачено %1 секунд.").arg(progress.GetElapsed()));
+        m_env.questions->inform(S("Успешно загружено %1 ТПО из %2.").arg(loaded).arg(numbers.size()) +
+                                S("\n") + S("Затрачено %1 секунд.").arg(progress.GetElapsed()));
     progress.HideProgress();
     if (!warnings.isEmpty() && m_env.messageList) m_env.messageList->showMessages(warnings);
     return loaded;

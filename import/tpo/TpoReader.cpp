@@ -13,7 +13,9 @@ using orv::load::Declaration;
 
 namespace {
 
-QString L(const char* latin) { return QString::fromLatin1(latin); }
+QString L(const char* latin) {
+    return QString::fromLatin1(latin);
+}
 
 // A field's text, trimmed; empty when the table has no such field.
 QString text(const OutsideRow& row, const OutsideTable& table, const char* name) {
@@ -37,7 +39,9 @@ std::optional<OutsideRow> dutyRowOf(const QList<OutsideRow>& duties, const Outsi
     return std::nullopt;
 }
 
-int unitOf(const OutsideRow& row, const char* field) { return int(row.integer(L(field)).value_or(0)); }
+int unitOf(const OutsideRow& row, const char* field) {
+    return int(row.integer(L(field)).value_or(0));
+}
 
 // The duties of a declared item with a duty row, in roubles.
 struct ItemDuties {
@@ -113,13 +117,15 @@ struct TpoReader::Order {
     }
 };
 
-TpoReader::TpoReader(const TpoTables& tables, TpoReadSettings settings, orv::load::CrossRateFunction rate, QDate today)
+TpoReader::TpoReader(const TpoTables& tables, TpoReadSettings settings, orv::load::CrossRateFunction rate,
+                     QDate today)
     : m_tables(tables), m_settings(settings), m_rate(std::move(rate)), m_today(today) {}
 
 std::optional<int> TpoReader::findOrder(TpoForm form, const QString& number) const {
     const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
     for (int r = 0; r < orders.rowCount(); ++r)
-        if (orders.row(r).text(S("TPO_NUMBER")).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0) return r;
+        if (orders.row(r).text(S("TPO_NUMBER")).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0)
+            return r;
     return std::nullopt;
 }
 
@@ -156,7 +162,8 @@ orv::load::DeclarationClient TpoReader::clientOf(const Order& order) const {
             const QString k = text(row, persons, order.tpoT() ? "NUM_DOC" : "NUM_TPO");
             if (k.compare(key, Qt::CaseInsensitive) != 0 && !SameKey(k, key)) continue;
             found = true;
-            name = PersonName(text(row, persons, "FAMILIA"), text(row, persons, "IMYA"), text(row, persons, "OTCHESTVO"));
+            name = PersonName(text(row, persons, "FAMILIA"), text(row, persons, "IMYA"),
+                              text(row, persons, "OTCHESTVO"));
             inn = text(row, persons, "SER_DOC") + S("№") + text(row, persons, "NUM_DOC");
         }
     }
@@ -188,7 +195,8 @@ orv::load::DeclarationContract TpoReader::contractOf(const Order& order) const {
     } else {
         for (const OutsideRow& doc : rows) {
             if (order.tpoT()) {
-                if (const auto c = ContractFromDocument(text(doc, docs, "PDOC"), m_settings.contractDocumentKind, m_today)) {
+                if (const auto c = ContractFromDocument(text(doc, docs, "PDOC"),
+                                                        m_settings.contractDocumentKind, m_today)) {
                     contract = *c;
                     break;
                 }
@@ -221,11 +229,13 @@ Declaration TpoReader::read(TpoForm form, int row) const {
     d.header.date = date;
     d.header.type = regim == S("ИМ") ? S("ИМ40") : regim == S("ЭК") ? S("ЭК10") : QString();
     d.header.tpo = S("1");
-    d.header.declarantGiven = false;   // an order names no declarant
+    d.header.declarantGiven = false; // an order names no declarant
 
     const QList<OutsideRow> goods = rowsOf(m_tables.table(form, TpoRole::Goods), "NUM_TPO", order.tpoNumber);
-    const QList<OutsideRow> duties = rowsOf(m_tables.table(form, TpoRole::Duties), "NUM_TPO", order.tpoNumber);
-    const QList<OutsideRow> payments = rowsOf(m_tables.table(form, TpoRole::Payments), "NUM_TPO", order.tpoNumber);
+    const QList<OutsideRow> duties =
+        rowsOf(m_tables.table(form, TpoRole::Duties), "NUM_TPO", order.tpoNumber);
+    const QList<OutsideRow> payments =
+        rowsOf(m_tables.table(form, TpoRole::Payments), "NUM_TPO", order.tpoNumber);
     const FeeRate fee = TpoFeeRate(goods);
     const int K = CountCodedGoods(goods);
 
@@ -267,7 +277,8 @@ Declaration TpoReader::read(TpoForm form, int row) const {
         d.goods.append(item);
     }
     // Kept with the statistical value 0; the user is told which orders lack the rate.
-    if (!d.goods.isEmpty() && order.cursUsd.sign() <= 0) d.messages << d.number + S(": ") + orv::load::LoadErrorText(181);
+    if (!d.goods.isEmpty() && order.cursUsd.sign() <= 0)
+        d.messages << d.number + S(": ") + orv::load::LoadErrorText(181);
 
     // One rouble payment of the client: each kind the order paid, else the items' total.
     const auto pick = [&](TpoPayKind kind, const orv::Decimal& itemsTotal) {
@@ -290,14 +301,16 @@ Declaration TpoReader::readSingle(const QString& idGtd, const orv::load::WriteOf
     // The serial part of the declaration number is the order's number.
     const QString number = idGtd.mid(16);
     const OutsideTable& orders = m_tables.table(TpoForm::Paradox, TpoRole::Orders);
-    const QList<OutsideRow> goods = rowsOf(m_tables.table(TpoForm::Paradox, TpoRole::Goods), "NUM_TPO", number);
+    const QList<OutsideRow> goods =
+        rowsOf(m_tables.table(TpoForm::Paradox, TpoRole::Goods), "NUM_TPO", number);
     int orderRow = -1;
     for (int r = 0; r < orders.rowCount() && orderRow < 0; ++r)
         if (SameKey(orders.row(r).text(S("TPO_NUMBER")), number)) orderRow = r;
     if (number.trimmed().isEmpty() || goods.isEmpty() || orderRow < 0)
         throw orv::load::LoadError(S("ТПО с номером \"") + idGtd + S("\" нет в базе ТПО"));
     const Order order(orders, orderRow, TpoForm::Paradox);
-    const QList<OutsideRow> duties = rowsOf(m_tables.table(TpoForm::Paradox, TpoRole::Duties), "NUM_TPO", number);
+    const QList<OutsideRow> duties =
+        rowsOf(m_tables.table(TpoForm::Paradox, TpoRole::Duties), "NUM_TPO", number);
     const FeeRate fee = TpoFeeRate(goods);
     const int K = CountCodedGoods(goods);
     const QDate date = order.date();
@@ -330,7 +343,8 @@ Declaration TpoReader::readSingle(const QString& idGtd, const orv::load::WriteOf
             d.goods.append(item);
         }
         // The fee row's sum is the order's fee.
-        if (row.text(S("COD_PLAT")).trimmed().startsWith(QLatin1Char('1'))) feeRow = row.decimalOrZero(S("SUM_VAL"));
+        if (row.text(S("COD_PLAT")).trimmed().startsWith(QLatin1Char('1')))
+            feeRow = row.decimalOrZero(S("SUM_VAL"));
     }
     // An order with a declared item makes the declaration one of the kind ТПО.
     if (!d.goods.isEmpty()) d.header.tpo = S("1");
@@ -346,7 +360,8 @@ Declaration TpoReader::readSingle(const QString& idGtd, const orv::load::WriteOf
     if (!choice.PaidByClient) {
         pay.whoPaid = 0;
         // From the customs card the caller makes the payment order.
-        if (!choice.FromCustomsCard) pay.pp = {choice.PPNumber, QDate::fromString(choice.PPDate, S("dd.MM.yyyy"))};
+        if (!choice.FromCustomsCard)
+            pay.pp = {choice.PPNumber, QDate::fromString(choice.PPDate, S("dd.MM.yyyy"))};
     }
     return d;
 }

@@ -39,7 +39,8 @@ class TpoReader {
 public:
     // `tables` holds the open set(s) the orders are read from; `today` dates the contracts whose
     // document gives no date.
-    TpoReader(const TpoTables& tables, TpoReadSettings settings, orv::load::CrossRateFunction rate, QDate today);
+    TpoReader(const TpoTables& tables, TpoReadSettings settings, orv::load::CrossRateFunction rate,
+              QDate today);
 
     // ---- an order of a batch: a whole new declaration ----
 

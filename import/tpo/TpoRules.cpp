@@ -10,7 +10,9 @@ namespace orv::tpo {
 
 namespace {
 
-QStringList words(const QString& text) { return text.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList words(const QString& text) {
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
 
 // The word after the first word equal to `marker` (upper-cased comparison), unless it is last.
 QString wordAfter(const QString& text, const QString& marker) {
@@ -20,11 +22,15 @@ QString wordAfter(const QString& text, const QString& marker) {
     return {};
 }
 
-QString field(const OutsideRow& row, const char* name) { return row.text(QString::fromLatin1(name)).trimmed(); }
+QString field(const OutsideRow& row, const char* name) {
+    return row.text(QString::fromLatin1(name)).trimmed();
+}
 
 } // namespace
 
-QString NumberAfterSign(const QString& text) { return wordAfter(text, S("№")); }
+QString NumberAfterSign(const QString& text) {
+    return wordAfter(text, S("№"));
+}
 
 QDate DateAfterOt(const QString& text) {
     const QString word = wordAfter(text, S("ОТ"));
@@ -35,8 +41,10 @@ QDate DateAfterOt(const QString& text) {
     const int d = parts[0].toInt(&okD), m = parts[1].toInt(&okM);
     int y = parts[2].toInt(&okY);
     if (!okD || !okM || !okY) return {};
-    if (parts[2].size() <= 2) y += y < 50 ? 2000 : 1900;
-    else if (parts[2].size() != 4) return {};
+    if (parts[2].size() <= 2)
+        y += y < 50 ? 2000 : 1900;
+    else if (parts[2].size() != 4)
+        return {};
     return QDate(y, m, d);
 }
 
@@ -44,10 +52,18 @@ std::optional<ContractRef> ContractFromDocument(const QString& text, int kind, c
     const QString upper = text.toUpper();
     QStringList needed;
     switch (kind) {
-    case 1: needed = {S("ДОГ"), S("БРОК")}; break;
-    case 2: needed = {S("ИНВ"), S("ОЙС")}; break;
-    case 3: needed = {S("ТТН")}; break;
-    default: needed = {S("АВИА"), S("НАКЛ")}; break;
+    case 1:
+        needed = {S("ДОГ"), S("БРОК")};
+        break;
+    case 2:
+        needed = {S("ИНВ"), S("ОЙС")};
+        break;
+    case 3:
+        needed = {S("ТТН")};
+        break;
+    default:
+        needed = {S("АВИА"), S("НАКЛ")};
+        break;
     }
     for (const QString& w : needed)
         if (!upper.contains(w)) return std::nullopt;
@@ -57,14 +73,20 @@ std::optional<ContractRef> ContractFromDocument(const QString& text, int kind, c
 
 QString DocumentCodeOfKind(int kind) {
     switch (kind) {
-    case 1: return S("038");
-    case 2: return S("003");
-    case 3: return S("039");
-    default: return S("031");
+    case 1:
+        return S("038");
+    case 2:
+        return S("003");
+    case 3:
+        return S("039");
+    default:
+        return S("031");
     }
 }
 
-bool IsDeclaredItem(const OutsideRow& goodsRow) { return !field(goodsRow, "CODTNVED").isEmpty(); }
+bool IsDeclaredItem(const OutsideRow& goodsRow) {
+    return !field(goodsRow, "CODTNVED").isEmpty();
+}
 
 FeeRate TpoFeeRate(const QList<OutsideRow>& goods) {
     FeeRate fee{orv::Decimal(), true};
@@ -86,8 +108,9 @@ int CountCodedGoods(const QList<OutsideRow>& goods) {
     return n;
 }
 
-orv::Decimal ItemFee(const FeeRate& fee, int K, int k, const orv::Decimal& value, const std::optional<orv::Decimal>& sto) {
-    const orv::Decimal percent(1, 2);   // 0.01
+orv::Decimal ItemFee(const FeeRate& fee, int K, int k, const orv::Decimal& value,
+                     const std::optional<orv::Decimal>& sto) {
+    const orv::Decimal percent(1, 2); // 0.01
     if (sto && !sto->isZero()) return orv::Round2(value * *sto * percent);
     if (fee.shared) {
         if (K <= 0) return {};
@@ -108,9 +131,11 @@ orv::Decimal ConvertTpoAmount(const orv::load::CrossRateFunction& rate, int unit
 TpoPayKind PaymentKindOfCode(const QString& rawCode) {
     const QString code = rawCode.trimmed();
     if (code.startsWith(QLatin1Char('1')) || code == S("4410")) return TpoPayKind::Fee;
-    if (code.startsWith(QLatin1Char('2')) || QStringList{S("4420"), S("4422"), S("4423"), S("4425"), S("4427")}.contains(code))
+    if (code.startsWith(QLatin1Char('2')) ||
+        QStringList{S("4420"), S("4422"), S("4423"), S("4425"), S("4427")}.contains(code))
         return TpoPayKind::Duty;
-    if (QStringList{S("30"), S("37"), S("39"), S("4430"), S("4539")}.contains(code)) return TpoPayKind::Excise;
+    if (QStringList{S("30"), S("37"), S("39"), S("4430"), S("4539")}.contains(code))
+        return TpoPayKind::Excise;
     if (QStringList{S("32"), S("3232"), S("4538"), S("4432")}.contains(code)) return TpoPayKind::Vat;
     if (code.startsWith(S("95"))) return TpoPayKind::Penalty;
     return TpoPayKind::None;

@@ -53,7 +53,8 @@ bool IsDeclaredItem(const orv::OutsideRow& goodsRow);
 // The fee of declared item k (from 1) of K, worth `value` (TOVCOST_PL): its own percentage
 // `sto` when given and not 0; otherwise the shared sum in equal hundredths with the rest on the
 // last item, or the order's percentage of the value. Two decimals.
-orv::Decimal ItemFee(const FeeRate& fee, int K, int k, const orv::Decimal& value, const std::optional<orv::Decimal>& sto);
+orv::Decimal ItemFee(const FeeRate& fee, int K, int k, const orv::Decimal& value,
+                     const std::optional<orv::Decimal>& sto);
 
 // An amount in roubles: unit 2 is euro, 4 US dollars (converted at the rates of the date), any
 // other roubles. Two decimals.

@@ -16,10 +16,12 @@ namespace orv::tpo {
 
 namespace {
 
-int index(TpoRole role) { return static_cast<int>(role); }
+int index(TpoRole role) {
+    return static_cast<int>(role);
+}
 
 // The Paradox file of each role.
-const char* const kParadoxFiles[kTpoRoleCount] = {"DTPO.DB",  "DGOODS.DB", "DTPO_TDO.DB", "MTPO_DOC.DB",
+const char* const kParadoxFiles[kTpoRoleCount] = {"DTPO.DB",  "DGOODS.DB",  "DTPO_TDO.DB", "MTPO_DOC.DB",
                                                   "MOKPO.DB", "MFIZLIC.DB", "DTPO_ITP.DB"};
 // The ТПО-Т file of each role.
 const char* const kTpoTFiles[kTpoRoleCount] = {"ftpo.dbf",  "fgoods.dbf",  "ftpo_tdo.dbf", "ftpo_doc.dbf",
@@ -51,14 +53,16 @@ void TpoTables::OpenTpoTables() {
             const QString name = QString::fromLatin1(kParadoxFiles[index(role)]);
             QString path = orv::findFileNoCase(folder, name);
             if (path.isEmpty()) path = QDir(folder).filePath(name);
-            if (!QFileInfo(path).isFile()) throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
+            if (!QFileInfo(path).isFile())
+                throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
             m_paradox[index(role)] = orv::ParadoxTable::read(path, {std::nullopt, orv::CodePage::Cp1251});
         }
     } catch (const orv::OutsideTableError& e) {
         // A file the reader refuses is this loader's error, with the reader's words naming it.
         CloseTpoTables();
-        throw orv::load::LoadError(S("Не найдена база ТПО. Проверьте правильность пути в настройках программы! (") +
-                                   e.message() + S(")"));
+        throw orv::load::LoadError(
+            S("Не найдена база ТПО. Проверьте правильность пути в настройках программы! (") + e.message() +
+            S(")"));
     } catch (...) {
         CloseTpoTables();
         throw;
@@ -66,7 +70,8 @@ void TpoTables::OpenTpoTables() {
 }
 
 void TpoTables::CloseTpoTables() {
-    for (auto& t : m_paradox) t.reset();
+    for (auto& t : m_paradox)
+        t.reset();
 }
 
 QString TpoTables::FindTpoTFile(const QString& folder, const QString& name) {
@@ -81,7 +86,8 @@ void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
     QString names[kTpoRoleCount];
     for (int i = 0; i < kTpoRoleCount; ++i)
         names[i] = folder.isEmpty() ? QString() : FindTpoTFile(folder, QString::fromLatin1(kTpoTFiles[i]));
-    for (TpoRole required : {TpoRole::Orders, TpoRole::Goods, TpoRole::Documents, TpoRole::Persons, TpoRole::Organisations}) {
+    for (TpoRole required :
+         {TpoRole::Orders, TpoRole::Goods, TpoRole::Documents, TpoRole::Persons, TpoRole::Organisations}) {
         if (names[index(required)].isEmpty())
             throw orv::load::LoadError(
                 S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути!"));
@@ -89,8 +95,10 @@ void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
     try {
         for (int i = 0; i < kTpoRoleCount; ++i) {
             // The duties and payments are not checked above: a set without them fails here.
-            const QString path = QDir(folder).filePath(names[i].isEmpty() ? QString::fromLatin1(kTpoTFiles[i]) : names[i]);
-            if (!QFileInfo(path).isFile()) throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
+            const QString path =
+                QDir(folder).filePath(names[i].isEmpty() ? QString::fromLatin1(kTpoTFiles[i]) : names[i]);
+            if (!QFileInfo(path).isFile())
+                throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
             // The texts are read as cp866 whatever the header's language byte says; the order
             // program's files are not written.
             orv::DbfReadOptions options;
@@ -100,8 +108,8 @@ void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
     } catch (const orv::OutsideTableError& e) {
         CloseTpoTTables();
         throw orv::load::LoadError(
-            S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути! (") + e.message() +
-            S(")"));
+            S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути! (") +
+            e.message() + S(")"));
     } catch (...) {
         CloseTpoTTables();
         throw;
@@ -109,16 +117,21 @@ void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
 }
 
 void TpoTables::CloseTpoTTables() {
-    for (auto& t : m_tpoT) t.reset();
+    for (auto& t : m_tpoT)
+        t.reset();
 }
 
-bool TpoTables::isOpen(TpoForm form) const { return set(form)[index(TpoRole::Orders)].has_value(); }
+bool TpoTables::isOpen(TpoForm form) const {
+    return set(form)[index(TpoRole::Orders)].has_value();
+}
 
 const orv::OutsideTable& TpoTables::table(TpoForm form, TpoRole role) const {
     const auto& t = set(form)[index(role)];
-    if (!t) throw orv::OutsideTableError(S("Таблица ТПО %1 не открыта")
-                                             .arg(QString::fromLatin1(form == TpoForm::Paradox ? kParadoxFiles[index(role)]
-                                                                                               : kTpoTFiles[index(role)])));
+    if (!t)
+        throw orv::OutsideTableError(
+            S("Таблица ТПО %1 не открыта")
+                .arg(QString::fromLatin1(form == TpoForm::Paradox ? kParadoxFiles[index(role)]
+                                                                  : kTpoTFiles[index(role)])));
     return *t;
 }
 

@@ -16,13 +16,20 @@ namespace {
 }
 } // namespace
 
-UlmexCommands::UlmexCommands(orv::SettingsIni& settings, UlmexNLoader& loader, Context hooks, OlderLayout older)
+UlmexCommands::UlmexCommands(orv::SettingsIni& settings, UlmexNLoader& loader, Context hooks,
+                             OlderLayout older)
     : m_settings(settings), m_loader(loader), m_hooks(std::move(hooks)), m_older(std::move(older)) {}
 
-bool UlmexCommands::newLayout() const { return m_settings.readBool(orv::cfg::Decl::ULMEXNEW); }
-bool UlmexCommands::loadKts() const { return m_settings.readBool(orv::cfg::Decl::LoadKTS); }
+bool UlmexCommands::newLayout() const {
+    return m_settings.readBool(orv::cfg::Decl::ULMEXNEW);
+}
+bool UlmexCommands::loadKts() const {
+    return m_settings.readBool(orv::cfg::Decl::LoadKTS);
+}
 
-QDate UlmexCommands::dateOf(const QString& idGtd) { return orv::load::Box7Date(idGtd); }
+QDate UlmexCommands::dateOf(const QString& idGtd) {
+    return orv::load::Box7Date(idGtd);
+}
 
 void UlmexCommands::LoadCurrentGTDFromUlmex(const QString& idGtd, const orv::load::WriteOffChoice& choice) {
     struct CloseAfter {
@@ -32,7 +39,8 @@ void UlmexCommands::LoadCurrentGTDFromUlmex(const QString& idGtd, const orv::loa
         }
     } closeAfter{m_hooks.closeDbUlmex};
     if (idGtd.isEmpty()) {
-        if (m_hooks.showMessage) m_hooks.showMessage(QStringLiteral("Загрузка не возможна, так как ГТД не создана..."));
+        if (m_hooks.showMessage)
+            m_hooks.showMessage(QStringLiteral("Загрузка не возможна, так как ГТД не создана..."));
         return;
     }
     if (newLayout()) {
@@ -55,7 +63,8 @@ void UlmexCommands::LoadUlmexFolder(const QString& folder) {
 
 bool UlmexCommands::UlmexBatchAllowed() {
     if (!m_settings.readString(orv::cfg::Settings::License).isEmpty()) return true;
-    if (m_hooks.showError) m_hooks.showError(QStringLiteral("Не заполнен номер лицензии таможенного брокера"));
+    if (m_hooks.showError)
+        m_hooks.showError(QStringLiteral("Не заполнен номер лицензии таможенного брокера"));
     return false;
 }
 

@@ -7,7 +7,9 @@
 
 namespace orv::ulmex {
 
-bool IsImport(const OutsideRow& head) { return head.text(S("G011")) == QStringLiteral("ИМ"); }
+bool IsImport(const OutsideRow& head) {
+    return head.text(S("G011")) == QStringLiteral("ИМ");
+}
 
 QString DeclarationType(const UlmexNDatabase& db, const DeclKey& key, int headRow) {
     const OutsideTable& head = db.table(UlmexTable::DbrHead);
@@ -74,7 +76,8 @@ QString TransportOf(const UlmexNDatabase& db, const DeclKey& key) {
 int WholePaymentCode(const QString& code) {
     bool ok = false;
     const int v = code.trimmed().toInt(&ok);
-    if (!ok) throw orv::load::LoadError(QStringLiteral("'") + code + QStringLiteral("' не является целым числом"));
+    if (!ok)
+        throw orv::load::LoadError(QStringLiteral("'") + code + QStringLiteral("' не является целым числом"));
     return v;
 }
 

@@ -14,7 +14,9 @@ namespace {
 quint64 g_setGeneration = 1;
 } // namespace
 
-QString DeclKey::number() const { return orv::load::MakeGTDNumber(g071, g072, g073); }
+QString DeclKey::number() const {
+    return orv::load::MakeGTDNumber(g071, g072, g073);
+}
 
 namespace {
 // The registration date of a row; none when the cell is empty or holds no date.
@@ -43,8 +45,9 @@ bool DeclKey::matches(const OutsideRow& row) const {
 }
 
 QString UlmexNDatabase::fileName(UlmexTable t) {
-    static const char* const names[] = {"DBRHEAD.DBF", "DBRTOVAR.DBF", "DBRPLATR.DBF", "DBRPLATV.DBF", "DBRTRANS.DBF",
-                                        "DBRTECHD.DBF", "KBRHEAD.DBF",  "KBRTOVIZ.DBF", "KBRPLTIZ.DBF"};
+    static const char* const names[] = {"DBRHEAD.DBF",  "DBRTOVAR.DBF", "DBRPLATR.DBF",
+                                        "DBRPLATV.DBF", "DBRTRANS.DBF", "DBRTECHD.DBF",
+                                        "KBRHEAD.DBF",  "KBRTOVIZ.DBF", "KBRPLTIZ.DBF"};
     return QString::fromLatin1(names[size_t(t)]);
 }
 
@@ -64,9 +67,15 @@ orv::load::OutsideTableSlot& UlmexNDatabase::slot(UlmexTable t) const {
     return *m_module->ulmexTables(true).at(int(t));
 }
 
-bool UlmexNDatabase::isConnected() const { return m_module->DbN.connected(); }
-QString UlmexNDatabase::folder() const { return m_module->DbN.path(); }
-bool UlmexNDatabase::hasTable(UlmexTable t) const { return slot(t).isOpen(); }
+bool UlmexNDatabase::isConnected() const {
+    return m_module->DbN.connected();
+}
+QString UlmexNDatabase::folder() const {
+    return m_module->DbN.path();
+}
+bool UlmexNDatabase::hasTable(UlmexTable t) const {
+    return slot(t).isOpen();
+}
 
 void UlmexNDatabase::connect(const QString& folder, bool withKts) {
     QStringList ignored;
@@ -76,7 +85,8 @@ void UlmexNDatabase::connect(const QString& folder, bool withKts) {
         m_module->DbN.setPath(folder);
         m_module->DbN.connect();
         // Each file has its language byte cleared as it is opened (the module's rule).
-        for (auto* table : m_module->ulmexTables(withKts)) table->open();
+        for (auto* table : m_module->ulmexTables(withKts))
+            table->open();
     } catch (const std::exception& e) {
         disconnect(ignored);
         const auto* outside = dynamic_cast<const OutsideTableError*>(&e);
@@ -88,7 +98,8 @@ void UlmexNDatabase::connect(const QString& folder, bool withKts) {
 
 bool UlmexNDatabase::disconnect(QStringList& messages) {
     ++g_setGeneration;
-    for (auto& index : m_index) index.reset();
+    for (auto& index : m_index)
+        index.reset();
     try {
         for (auto* table : m_module->ulmexTables(true))
             if (table->isOpen()) table->close();
@@ -102,7 +113,8 @@ bool UlmexNDatabase::disconnect(QStringList& messages) {
 
 const OutsideTable& UlmexNDatabase::table(UlmexTable t) const {
     const auto& s = slot(t);
-    if (!s.isOpen()) throw orv::load::LoadError(QStringLiteral("Таблица ") + fileName(t) + QStringLiteral(" не открыта"));
+    if (!s.isOpen())
+        throw orv::load::LoadError(QStringLiteral("Таблица ") + fileName(t) + QStringLiteral(" не открыта"));
     return s.table();
 }
 
@@ -117,13 +129,15 @@ const UlmexNDatabase::RowIndex& UlmexNDatabase::indexOf(UlmexTable t, const Outs
         const int g073 = tab.requireField(QStringLiteral("G073"));
         index.g072 = tab.fieldIndex(QStringLiteral("G072"));
         index.rows.reserve(tab.rowCount());
-        for (int r = 0; r < tab.rowCount(); ++r) index.rows[{tab.text(r, g071), tab.text(r, g073)}].append(r);
+        for (int r = 0; r < tab.rowCount(); ++r)
+            index.rows[{tab.text(r, g071), tab.text(r, g073)}].append(r);
     }
     cached = std::move(index);
     return *cached;
 }
 
-bool UlmexNDatabase::sameDate(const OutsideTable& tab, const RowIndex& index, int row, const DeclKey& key) const {
+bool UlmexNDatabase::sameDate(const OutsideTable& tab, const RowIndex& index, int row,
+                              const DeclKey& key) const {
     const int field = index.g072 >= 0 ? index.g072 : tab.requireField(QStringLiteral("G072"));
     return tab.date(row, field).value_or(QDate()) == key.g072;
 }
@@ -154,7 +168,8 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
     // The keys of the headers as their cells read: a row of another table with one of them
     // belongs to that header, which answers for its own number.
     const auto rawKey = [](const OutsideTable& tab, int row, int g071, int g072, int g073) {
-        return tab.text(row, g071) + QLatin1Char('|') + tab.text(row, g072) + QLatin1Char('|') + tab.text(row, g073);
+        return tab.text(row, g071) + QLatin1Char('|') + tab.text(row, g072) + QLatin1Char('|') +
+               tab.text(row, g073);
     };
     QSet<QString> headers;
     if (hasTable(UlmexTable::DbrHead)) {
@@ -163,7 +178,8 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
             const int g071 = head.requireField(QStringLiteral("G071"));
             const int g072 = head.requireField(QStringLiteral("G072"));
             const int g073 = head.requireField(QStringLiteral("G073"));
-            for (int r = 0; r < head.rowCount(); ++r) headers.insert(rawKey(head, r, g071, g072, g073));
+            for (int r = 0; r < head.rowCount(); ++r)
+                headers.insert(rawKey(head, r, g071, g072, g073));
         }
     }
     for (UlmexTable t : tables) {

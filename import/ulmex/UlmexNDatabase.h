@@ -18,11 +18,21 @@ class TDM_F;
 namespace orv::load {
 class OutsideTableSlot;
 class DamagedSet;
-}
+} // namespace orv::load
 
 namespace orv::ulmex {
 
-enum class UlmexTable { DbrHead, DbrTovar, DbrPlatr, DbrPlatv, DbrTrans, DbrTechd, KbrHead, KbrToviz, KbrPltiz };
+enum class UlmexTable {
+    DbrHead,
+    DbrTovar,
+    DbrPlatr,
+    DbrPlatv,
+    DbrTrans,
+    DbrTechd,
+    KbrHead,
+    KbrToviz,
+    KbrPltiz
+};
 
 // The three parts that identify a declaration in every table.
 struct DeclKey {

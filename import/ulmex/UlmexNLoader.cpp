@@ -1,7 +1,7 @@
 #include "import/ulmex/UlmexNLoader.h"
 
-#include "app/helpers/Amounts.h"
 #include "accounting/rates/CrossRate.h"
+#include "app/helpers/Amounts.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
@@ -40,12 +40,14 @@ void UlmexNLoader::UlmexNConnect(const QString& folder, bool withKts) {
     m_rowDamage = m_dbn.damageOf({UlmexTable::DbrTovar, UlmexTable::DbrPlatr, UlmexTable::DbrPlatv});
 }
 
-bool UlmexNLoader::UlmexNDisconnect() { return m_dbn.disconnect(m_messages); }
+bool UlmexNLoader::UlmexNDisconnect() {
+    return m_dbn.disconnect(m_messages);
+}
 
 // ---- one declaration ----
 
-bool UlmexNLoader::LoadUlmexNDeclaration(const QString& g071, const QString& g073, bool bodyOnly, const QDate& g072,
-                                         bool loadKts, bool inBatch) {
+bool UlmexNLoader::LoadUlmexNDeclaration(const QString& g071, const QString& g073, bool bodyOnly,
+                                         const QDate& g072, bool loadKts, bool inBatch) {
     m_inBatch = inBatch;
     const DeclKey key{g071, g072, g073};
     const int headRow = m_dbn.findHead(key);
@@ -103,7 +105,8 @@ bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnl
             m_session.StartLoadTransaction();
             try {
                 if (LoadUlmexNKts(key.g071, key.g073, key.g072))
-                    m_messages << QStringLiteral("  КТС по ГТД №") + number + QStringLiteral(" загружена успешно...");
+                    m_messages << QStringLiteral("  КТС по ГТД №") + number +
+                                      QStringLiteral(" загружена успешно...");
                 m_session.CommitLoadTransaction();
             } catch (const std::exception& e) {
                 m_session.RollbackLoadTransaction();
@@ -116,8 +119,8 @@ bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnl
         return true;
     } catch (const std::exception& e) {
         m_session.RollbackLoadTransaction();
-        m_messages << QString() << QStringLiteral("ГТД №") + number + QStringLiteral(" не загружена:") << MessageOf(e)
-                   << QString();
+        m_messages << QString() << QStringLiteral("ГТД №") + number + QStringLiteral(" не загружена:")
+                   << MessageOf(e) << QString();
         return false;
     }
 }
@@ -130,12 +133,12 @@ void UlmexNLoader::whoPays(orv::load::Declaration& d) {
     p.whoPaid = 0;
     if (m_choice.FromCustomsCard) {
         auto& tx = m_session.transaction();
-        const CardDocument pp =
-            m_env.insertCardDocument(tx, false, d.number, AmountsOf(p.rouble, orv::load::RoublePaymentColumns()));
+        const CardDocument pp = m_env.insertCardDocument(
+            tx, false, d.number, AmountsOf(p.rouble, orv::load::RoublePaymentColumns()));
         p.pp = {pp.number, pp.date};
         if (HasAmount(p.currency, orv::load::CurrencyPaymentColumns())) {
-            const CardDocument zp =
-                m_env.insertCardDocument(tx, true, d.number, AmountsOf(p.currency, orv::load::CurrencyPaymentColumns()));
+            const CardDocument zp = m_env.insertCardDocument(
+                tx, true, d.number, AmountsOf(p.currency, orv::load::CurrencyPaymentColumns()));
             p.zp = {zp.number, zp.date};
         }
     } else {
@@ -163,7 +166,8 @@ bool UlmexNLoader::LoadUlmexNKts(const QString& g071, const QString& g073, const
         m_messages << skipped;
         return store.applyKts(number, *kts);
     } catch (const std::exception& e) {
-        throw LoadError(QStringLiteral(" Ошибка загрузки КТС по ГТД №") + number + S(" (") + MessageOf(e) + S(")"));
+        throw LoadError(QStringLiteral(" Ошибка загрузки КТС по ГТД №") + number + S(" (") + MessageOf(e) +
+                        S(")"));
     }
 }
 
@@ -178,7 +182,8 @@ void UlmexNLoader::finishCommand(UlmexSummary& summary, const QString& text, boo
     if (m_env.reopenOrganiz) m_env.reopenOrganiz();
 }
 
-UlmexSummary UlmexNLoader::LoadUlmexNSingle(const QString& number, bool loadKts, const WriteOffChoice& choice) {
+UlmexSummary UlmexNLoader::LoadUlmexNSingle(const QString& number, bool loadKts,
+                                            const WriteOffChoice& choice) {
     UlmexSummary summary;
     summary.total = 1;
     m_messages.clear();
@@ -193,8 +198,9 @@ UlmexSummary UlmexNLoader::LoadUlmexNSingle(const QString& number, bool loadKts,
     } catch (const std::exception& e) {
         m_messages << MessageOf(e);
     }
-    finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) +
-                               QStringLiteral(" из 1 декларации."),
+    finishCommand(summary,
+                  QStringLiteral("Загружено ") + QString::number(summary.loaded) +
+                      QStringLiteral(" из 1 декларации."),
                   true);
     m_choice = {};
     return summary;
@@ -215,7 +221,8 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
         UlmexNConnect(folder, loadKts);
         const OutsideTable& head = m_dbn.table(UlmexTable::DbrHead);
         summary.total = head.rowCount();
-        for (int r = 0; r < head.rowCount(); ++r) batchDeclaration(DeclKey::of(head.row(r)), r, loadKts, summary);
+        for (int r = 0; r < head.rowCount(); ++r)
+            batchDeclaration(DeclKey::of(head.row(r)), r, loadKts, summary);
         group.finish();
     } catch (const std::exception& e) {
         group.finish();
@@ -225,8 +232,9 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
     m_batchSettings.reset();
     m_rates.clear();
     m_inBatch = false;
-    finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
-                               QString::number(summary.total) + QStringLiteral(" деклараций"),
+    finishCommand(summary,
+                  QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
+                      QString::number(summary.total) + QStringLiteral(" деклараций"),
                   false);
     return summary;
 }
@@ -253,7 +261,8 @@ void UlmexNLoader::batchDeclaration(const DeclKey& key, int headRow, bool loadKt
             m_session.Savepoint(kts);
             try {
                 if (LoadUlmexNKts(key.g071, key.g073, key.g072))
-                    m_messages << QStringLiteral("  КТС по ГТД №") + key.number() + QStringLiteral(" загружена успешно...");
+                    m_messages << QStringLiteral("  КТС по ГТД №") + key.number() +
+                                      QStringLiteral(" загружена успешно...");
                 m_session.ReleaseSavepoint(kts);
             } catch (const std::exception& e) {
                 m_messages << MessageOf(e);
@@ -269,7 +278,8 @@ void UlmexNLoader::batchDeclaration(const DeclKey& key, int headRow, bool loadKt
             return;
         }
         const QString text = MessageOf(error);
-        m_messages << QString() << QStringLiteral("ГТД №") + number + QStringLiteral(" не загружена:") << text << QString();
+        m_messages << QString() << QStringLiteral("ГТД №") + number + QStringLiteral(" не загружена:") << text
+                   << QString();
     });
 }
 
@@ -294,7 +304,8 @@ UlmexSummary UlmexNLoader::LoadUlmexNKtsSingle(const QString& number, const QStr
         m_session.RollbackLoadTransaction();
         m_messages << MessageOf(e);
     }
-    finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС..."),
+    finishCommand(summary,
+                  QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС..."),
                   true);
     return summary;
 }
@@ -315,7 +326,8 @@ UlmexSummary UlmexNLoader::LoadUlmexNKtsBatch(const QString& folder) {
                     m_session.StartLoadTransaction();
                     if (LoadUlmexNKts(key.g071, key.g073, key.g072)) {
                         ++summary.loaded;
-                        m_messages << QStringLiteral("КТС по ГТД №") + number + QStringLiteral(" загружена успешно...");
+                        m_messages << QStringLiteral("КТС по ГТД №") + number +
+                                          QStringLiteral(" загружена успешно...");
                     }
                     m_session.CommitLoadTransaction();
                 } catch (const std::exception& e) {
@@ -328,7 +340,9 @@ UlmexSummary UlmexNLoader::LoadUlmexNKtsBatch(const QString& folder) {
     } catch (const std::exception& e) {
         m_messages << MessageOf(e);
     }
-    finishCommand(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС"), true);
+    finishCommand(summary,
+                  QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" КТС"),
+                  true);
     return summary;
 }
 

@@ -9,13 +9,13 @@
 
 #include "app/dm/LoadSession.h"
 #include "import/framework/DamagedSet.h"
+#include "import/framework/Declaration.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
-#include "import/framework/Declaration.h"
 #include "import/ulmex/UlmexDeclaration.h"
-#include "import/ulmex/UlmexNReader.h"
 #include "import/ulmex/UlmexNDatabase.h"
+#include "import/ulmex/UlmexNReader.h"
 
 #include <QDate>
 #include <QHash>
@@ -131,7 +131,7 @@ private:
     WriteOffChoice m_choice;
     bool m_inBatch = false;
     orv::load::GroupedBatch* m_group = nullptr;
-    QHash<QString, orv::Decimal> m_rates;   // the rates asked for in the current batch
+    QHash<QString, orv::Decimal> m_rates; // the rates asked for in the current batch
     orv::load::GroupedBatch::Limits m_groupLimits;
     // The settings a batch reads once: where the contract comes from (box 44 and its kind).
     struct ContractSettings {

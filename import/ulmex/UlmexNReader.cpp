@@ -38,22 +38,24 @@ orv::load::Declaration UlmexNReader::read(const DeclKey& key, int headRow) const
 
     const OrganizData org = OrganizationOf(heads, headRow);
     d.client.inn = org.inn;
-    d.client.name = orv::load::CutToWidth(org.name, 80, QStringLiteral("Название организации"), d.number, d.messages);
+    d.client.name =
+        orv::load::CutToWidth(org.name, 80, QStringLiteral("Название организации"), d.number, d.messages);
     d.client.address =
         orv::load::CutToWidth(org.address, 100, QStringLiteral("Адрес организации"), d.number, d.messages);
     d.client.refreshStored = true;
 
-    const ContractData contract = ContractOf(m_db, key, head, m_reading.contractFromBox44, m_reading.box44Kind);
+    const ContractData contract =
+        ContractOf(m_db, key, head, m_reading.contractFromBox44, m_reading.box44Kind);
     d.contract.number = contract.number;
     d.contract.date = contract.date;
 
     orv::load::Declarant& decl = d.header.declarant;
-    decl.name = orv::load::CutToWidth(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"), d.number,
-                                      d.messages);
-    decl.firstName = orv::load::CutToWidth(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"), d.number,
-                                           d.messages);
-    decl.patronymic = orv::load::CutToWidth(head.text(S("G5441MDNM")), 50, QStringLiteral("Отчество декларанта"),
-                                            d.number, d.messages);
+    decl.name = orv::load::CutToWidth(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"),
+                                      d.number, d.messages);
+    decl.firstName = orv::load::CutToWidth(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"),
+                                           d.number, d.messages);
+    decl.patronymic = orv::load::CutToWidth(head.text(S("G5441MDNM")), 50,
+                                            QStringLiteral("Отчество декларанта"), d.number, d.messages);
     decl.documentSeries = head.text(S("G54521"));
     decl.documentNumber = head.text(S("G54522"));
     d.header.idGtd = d.number;
@@ -95,8 +97,8 @@ void UlmexNReader::boxB(const DeclKey& key, orv::load::Declaration& d) const {
             const orv::Decimal amount = row.decimalOrZero(S("GB2"));
             const QString currency = row.text(S("GB3"));
             if (amount.isZero() || currency.isEmpty()) continue;
-            AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount, m_reading.rate,
-                         key.g072);
+            AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount,
+                         m_reading.rate, key.g072);
         }
     } catch (const std::exception& e) {
         const QString shown = code.isEmpty() ? QStringLiteral("<пусто>") : code;
@@ -129,11 +131,12 @@ void UlmexNReader::goods(const DeclKey& key, int headRow, orv::load::Declaration
             const auto lines = Box47Of(m_db, key, goodsNumber, m_reading.paymentClass);
             for (const auto& l : lines)
                 if (l.paymentClass != 1)
-                    AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods, isSpecialMethod(l.method), g23,
-                                 l.amount, m_reading.rate, key.g072);
+                    AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods, isSpecialMethod(l.method),
+                                 g23, l.amount, m_reading.rate, key.g072);
             const auto fee = spread.next(position, lines, row.decimalOrZero(S("G45")));
             if (fee.inForce)
-                AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, g23, fee.value, m_reading.rate, key.g072);
+                AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, g23, fee.value, m_reading.rate,
+                             key.g072);
             CarryOwnMethodAmounts(pay);
             if (!transport) transport = TransportOf(m_db, key);
 
@@ -148,7 +151,8 @@ void UlmexNReader::goods(const DeclKey& key, int headRow, orv::load::Declaration
             item.payments = pay;
             d.goods.append(item);
         } catch (const std::exception& e) {
-            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + g32 + S("(") + MessageOf(e) + S(")"));
+            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + g32 + S("(") + MessageOf(e) +
+                            S(")"));
         }
     }
 }
@@ -163,7 +167,8 @@ void UlmexNReader::sums(const DeclKey& key, orv::load::Declaration& d) const {
     }
 }
 
-std::optional<orv::load::KtsAdjustment> UlmexNReader::readKts(const DeclKey& key, QStringList& skipped) const {
+std::optional<orv::load::KtsAdjustment> UlmexNReader::readKts(const DeclKey& key,
+                                                              QStringList& skipped) const {
     // The goods rows of the final sheet that change the customs value (kinds 2 and 3): their new
     // values and the payments of their box 47 with the customs fee spread over them.
     const QString number = key.number();
@@ -207,7 +212,8 @@ std::optional<orv::load::KtsAdjustment> UlmexNReader::readKts(const DeclKey& key
                 AddPayAmountKts(change.added, l.paymentClass, l.currency, isSpecialMethod(l.method), l.amount,
                                 m_reading.rate, key.g072);
         const auto fee = spread.next(position, lines, k451.value_or(orv::Decimal()));
-        if (fee.inForce) AddPayAmountKts(change.added, 1, S("643"), fee.special, fee.value, m_reading.rate, key.g072);
+        if (fee.inForce)
+            AddPayAmountKts(change.added, 1, S("643"), fee.special, fee.value, m_reading.rate, key.g072);
         kts.goods.append(change);
     }
     return kts;

@@ -29,7 +29,8 @@ struct UlmexNReading {
 
 class UlmexNReader {
 public:
-    UlmexNReader(const UlmexNDatabase& tables, UlmexNReading reading) : m_db(tables), m_reading(std::move(reading)) {}
+    UlmexNReader(const UlmexNDatabase& tables, UlmexNReading reading)
+        : m_db(tables), m_reading(std::move(reading)) {}
 
     // The damage of the set as it was connected: of its headers, and of its goods and payment rows.
     void setDamage(orv::load::DamagedSet heads, orv::load::DamagedSet rows);

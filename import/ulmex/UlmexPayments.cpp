@@ -14,17 +14,23 @@ void addTo(PayRow& row, const QString& field, const orv::Decimal& value) {
 
 QString classSuffix(int paymentClass) {
     switch (paymentClass) {
-    case 1: return QStringLiteral("TAMPROC");
-    case 2: return QStringLiteral("IMPPOSHL");
-    case 3: return QStringLiteral("AKCIZ");
-    case 4: return QStringLiteral("NDS");
-    default: return {};
+    case 1:
+        return QStringLiteral("TAMPROC");
+    case 2:
+        return QStringLiteral("IMPPOSHL");
+    case 3:
+        return QStringLiteral("AKCIZ");
+    case 4:
+        return QStringLiteral("NDS");
+    default:
+        return {};
     }
 }
 
 // The value in the field's money and whether it was converted to US dollars.
-std::pair<orv::Decimal, bool> valueOf(const QString& currency, const orv::Decimal& rate, const orv::Decimal& amount,
-                                      const RateFunction& rateOf, const QDate& date) {
+std::pair<orv::Decimal, bool> valueOf(const QString& currency, const orv::Decimal& rate,
+                                      const orv::Decimal& amount, const RateFunction& rateOf,
+                                      const QDate& date) {
     if (!isForeignCurrency(currency)) return {amount, false};
     if (!rate.isZero()) return {amount * rate, false};
     if (currency == kDollar) return {amount, true};
@@ -42,13 +48,16 @@ bool isSpecialMethod(const QString& method) {
 }
 
 void AddPayAmount(PayRow& row, int paymentClass, const QString& currency, PayLevel level, bool special,
-                  const orv::Decimal& rate, const orv::Decimal& amount, const RateFunction& rateOf, const QDate& date) {
+                  const orv::Decimal& rate, const orv::Decimal& amount, const RateFunction& rateOf,
+                  const QDate& date) {
     const QString suffix = classSuffix(paymentClass);
     if (suffix.isEmpty() && paymentClass != 8) return;
     const auto [value, inDollars] = valueOf(currency, rate, amount, rateOf, date);
     if (paymentClass == 8) {
-        if (level == PayLevel::Goods) addTo(row, QStringLiteral("T_PENI"), value);
-        else addTo(row, inDollars ? QStringLiteral("V_PENI") : QStringLiteral("R_PENI"), value);
+        if (level == PayLevel::Goods)
+            addTo(row, QStringLiteral("T_PENI"), value);
+        else
+            addTo(row, inDollars ? QStringLiteral("V_PENI") : QStringLiteral("R_PENI"), value);
         return;
     }
     if (level == PayLevel::Declaration) {
@@ -59,8 +68,8 @@ void AddPayAmount(PayRow& row, int paymentClass, const QString& currency, PayLev
     if (paymentClass == 1 && special) row[QStringLiteral("T_TAMPROC_U")] = orv::Decimal::fromInt(1);
 }
 
-void AddPayAmountKts(PayRow& row, int paymentClass, const QString& currency, bool special, const orv::Decimal& amount,
-                     const RateFunction& rateOf, const QDate& date) {
+void AddPayAmountKts(PayRow& row, int paymentClass, const QString& currency, bool special,
+                     const orv::Decimal& amount, const RateFunction& rateOf, const QDate& date) {
     const QString suffix = classSuffix(paymentClass);
     if (suffix.isEmpty()) return;
     const orv::Decimal value = valueOf(currency, orv::Decimal(), amount, rateOf, date).first;
@@ -113,7 +122,8 @@ void CarryOwnMethodAmounts(PayRow& row) {
 
 QList<orv::Decimal> AmountsOf(const PayRow& row, const QStringList& fields) {
     QList<orv::Decimal> list;
-    for (const auto& f : fields) list.append(row.value(f));
+    for (const auto& f : fields)
+        list.append(row.value(f));
     return list;
 }
 

@@ -36,22 +36,23 @@ bool isSpecialMethod(const QString& method);
 //   or T_* (goods level); class 8 to V_PENI/R_PENI or T_PENI; other classes add nothing;
 // - a customs fee added at the goods level with the special method sets T_TAMPROC_U to 1.
 void AddPayAmount(PayRow& row, int paymentClass, const QString& currency, PayLevel level, bool special,
-                  const orv::Decimal& rate, const orv::Decimal& amount, const RateFunction& rateOf, const QDate& date);
+                  const orv::Decimal& rate, const orv::Decimal& amount, const RateFunction& rateOf,
+                  const QDate& date);
 
 // The variant of a customs value adjustment: classes 1..4 are added to T_TAMPROC ... T_NDS
 // (foreign amounts converted to US dollars, as with rate 0 above) and, with the special method,
 // their flag T_*_U is set to 1; other classes add nothing.
-void AddPayAmountKts(PayRow& row, int paymentClass, const QString& currency, bool special, const orv::Decimal& amount,
-                     const RateFunction& rateOf, const QDate& date);
+void AddPayAmountKts(PayRow& row, int paymentClass, const QString& currency, bool special,
+                     const orv::Decimal& amount, const RateFunction& rateOf, const QDate& date);
 
 // One payment line of box 47 (of a goods or of a goods changed by an adjustment).
 struct Box47Line {
     int paymentClass = 0;
-    QString kind;            // G4731 / K4731: "*" when `amount` is an amount, else `percent` counts
-    orv::Decimal percent;    // G473 / K473
-    orv::Decimal amount;     // G474 / K474
-    QString currency;        // G4741 / K4741
-    QString method;          // G475 / K475
+    QString kind;         // G4731 / K4731: "*" when `amount` is an amount, else `percent` counts
+    orv::Decimal percent; // G473 / K473
+    orv::Decimal amount;  // G474 / K474
+    QString currency;     // G4741 / K4741
+    QString method;       // G475 / K475
 };
 
 // The customs fee over the goods of one declaration, in table order. A goods whose class-1 lines
@@ -63,9 +64,9 @@ public:
     explicit CustomsFeeSpread(int goodsCount) : m_count(goodsCount) {}
 
     struct Fee {
-        bool inForce = false;  // false: nothing is added for this goods
-        orv::Decimal value;    // in roubles
-        bool special = false;  // the method of the goods' last class-1 line
+        bool inForce = false; // false: nothing is added for this goods
+        orv::Decimal value;   // in roubles
+        bool special = false; // the method of the goods' last class-1 line
     };
     // The fee of the goods at `position` (1-based) with these lines and customs value.
     Fee next(int position, const QList<Box47Line>& lines, const orv::Decimal& customsValue);

@@ -6,7 +6,9 @@
 
 namespace orv::ulmex {
 
-void UlmexDialogs::showMessages(const QStringList& lines) { orv::load::ShowErrorList(lines); }
+void UlmexDialogs::showMessages(const QStringList& lines) {
+    orv::load::ShowErrorList(lines);
+}
 
 UlmexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, UlmexDialogs& dialogs) {
     UlmexContext env;

@@ -9,9 +9,15 @@ namespace orv::ulmex {
 
 namespace {
 
-DbfFieldSpec C(const char* name, int width) { return {QString::fromLatin1(name), 'C', width, 0}; }
-DbfFieldSpec N(const char* name, int width, int decimals) { return {QString::fromLatin1(name), 'N', width, decimals}; }
-DbfFieldSpec D(const char* name) { return {QString::fromLatin1(name), 'D', 8, 0}; }
+DbfFieldSpec C(const char* name, int width) {
+    return {QString::fromLatin1(name), 'C', width, 0};
+}
+DbfFieldSpec N(const char* name, int width, int decimals) {
+    return {QString::fromLatin1(name), 'N', width, decimals};
+}
+DbfFieldSpec D(const char* name) {
+    return {QString::fromLatin1(name), 'D', 8, 0};
+}
 
 UlmexTableSpec table(const char* name, QList<DbfFieldSpec> rest) {
     QList<DbfFieldSpec> fields{C("GUID", 36), C("G071", 8), D("G072"), C("G073", 7)};
@@ -22,12 +28,12 @@ UlmexTableSpec table(const char* name, QList<DbfFieldSpec> rest) {
 
 QList<UlmexTableSpec> makeSpecs() {
     return {
-        table("DBRHEAD", {C("G011", 2), C("G0121", 2), C("G07", 3), C("G081", 12), C("G082", 150),
-                          C("G083POST", 9), C("G083SUBD", 50), C("G083CITY", 35), C("G083STREET", 50),
-                          C("G021", 12), C("G022", 150), C("G023POST", 9), C("G023SUBD", 50), C("G023CITY", 35),
-                          C("G023STREET", 50), N("G23", 11, 4), C("G5411", 50), D("G5411D"), C("G5441", 150),
-                          C("G5441NM", 150), C("G5441MDNM", 150), C("G54521", 12), C("G54522", 25),
-                          C("VID_KTC", 1)}),
+        table("DBRHEAD", {C("G011", 2),        C("G0121", 2),     C("G07", 3),         C("G081", 12),
+                          C("G082", 150),      C("G083POST", 9),  C("G083SUBD", 50),   C("G083CITY", 35),
+                          C("G083STREET", 50), C("G021", 12),     C("G022", 150),      C("G023POST", 9),
+                          C("G023SUBD", 50),   C("G023CITY", 35), C("G023STREET", 50), N("G23", 11, 4),
+                          C("G5411", 50),      D("G5411D"),       C("G5441", 150),     C("G5441NM", 150),
+                          C("G5441MDNM", 150), C("G54521", 12),   C("G54522", 25),     C("VID_KTC", 1)}),
         table("DBRTOVAR", {N("G32", 5, 0), C("G31_1", 250), C("G33", 10), C("G37", 7), N("G38", 19, 6),
                            N("G45", 19, 2), N("G46", 19, 2)}),
         table("DBRTECHD", {N("G32", 5, 0), C("G441", 5), C("G442", 50), D("G443")}),

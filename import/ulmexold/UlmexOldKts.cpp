@@ -2,15 +2,15 @@
 #include "app/helpers/StringHelpers.h"
 #include "import/ulmexold/UlmexOldLoader.h"
 
-#include "app/dm/TDM.h"
 #include "accounting/rates/CrossRate.h"
+#include "app/dm/LoadSession.h"
+#include "app/dm/TDM.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/LoadRoutines.h"
-#include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemoryDataset.h"
@@ -29,7 +29,8 @@ namespace {
 void requireStoredDeclaration(LoadSession& session, const QString& number) {
     const auto chain = session.query(
         S("SELECT O.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE "
-          "G.ID_GTD = :ID_GTD AND G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ"),
+          "G.ID_GTD = :ID_GTD AND G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND "
+          "D.ID_ORGANIZ=O.ID_ORGANIZ"),
         {{S("ID_GTD"), number}});
     if (chain.rowCount() == 0) throw orv::load::LoadError(S("Не найден товар для корректировки"));
 }
@@ -67,9 +68,12 @@ void UlmexOldKtsLoader::loadKts(LoadSession& session, const QString& number, con
     store.refillKts(number, kts);
 }
 
-void UlmexOldKtsLoader::LoadKtsOld(const QString& number, const QDate& rateDate) { LoadKtsOld(number, true, true, rateDate); }
+void UlmexOldKtsLoader::LoadKtsOld(const QString& number, const QDate& rateDate) {
+    LoadKtsOld(number, true, true, rateDate);
+}
 
-void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool single, const QDate& rateDate) {
+void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool single,
+                                   const QDate& rateDate) {
     auto& tables = *m_env.tables;
     auto& dm = *m_env.dm;
     const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
@@ -118,9 +122,11 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
 
     const auto reopen = [&dm, &number] {
         try {
-            if (dm.qGetGTD && dm.qGetGTD->isActive()) orv::dm::TDM::ReopenAndLocate(*dm.qGetGTD, S("ID_GTD"), number);
+            if (dm.qGetGTD && dm.qGetGTD->isActive())
+                orv::dm::TDM::ReopenAndLocate(*dm.qGetGTD, S("ID_GTD"), number);
             if (dm.qGTD && dm.qGTD->isActive() && !dm.qGTD->isEmpty())
-                orv::dm::TDM::ReopenAndLocate(*dm.qGTD, S("ID_GTD"), dm.qGTD->fieldByName(S("ID_GTD")).value());
+                orv::dm::TDM::ReopenAndLocate(*dm.qGTD, S("ID_GTD"),
+                                              dm.qGTD->fieldByName(S("ID_GTD")).value());
         } catch (...) {
             // Read again at the next move; the adjustment's own outcome stands.
         }
@@ -159,7 +165,8 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
         UlmexOldKtsLoader* self;
         QList<orv::data::Query*> disabled;
         ~Finally() {
-            for (auto* q : disabled) q->enableControls();
+            for (auto* q : disabled)
+                q->enableControls();
             orv::load::FreeLoadErrorTable();
             self->m_env.tables->tKTSA.close();
             self->m_env.tables->CloseUlmexOldTables();
@@ -187,8 +194,8 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
     int loaded = 0;
     for (int r = 0; r < heads.rowCount(); ++r) {
         const OutsideRow head = heads.row(r);
-        const QString number = orv::load::MakeGTDNumber(head.text(S("G071")), head.date(S("G072")).value_or(QDate()),
-                                                        head.text(S("G073")));
+        const QString number = orv::load::MakeGTDNumber(
+            head.text(S("G071")), head.date(S("G072")).value_or(QDate()), head.text(S("G073")));
         try {
             session->StartLoadTransaction();
             const QDate rateDate = orv::load::Box7Date(number);
@@ -217,9 +224,9 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
         }
     }
     progress.Stop();
-    m_env.questions->inform(QStringLiteral("Успешно загружено %1 КТС из %2.").arg(loaded).arg(heads.rowCount()) +
-                            QStringLiteral("\n\r") +
-                            QStringLiteral("Затрачено %1 секунд.").arg(progress.GetElapsed()));
+    m_env.questions->inform(
+        QStringLiteral("Успешно загружено %1 КТС из %2.").arg(loaded).arg(heads.rowCount()) +
+        QStringLiteral("\n\r") + QStringLiteral("Затрачено %1 секунд.").arg(progress.GetElapsed()));
     progress.HideProgress();
     if (m_env.protocol) m_env.protocol->showProtocol(*errors);
     return loaded;

@@ -1,7 +1,8 @@
 #include "import/ulmexold/UlmexOldLoader.h"
 
-#include "app/dm/TDM.h"
 #include "accounting/rates/CrossRate.h"
+#include "app/dm/LoadSession.h"
+#include "app/dm/TDM.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
@@ -10,7 +11,6 @@
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/LoadRoutines.h"
-#include "app/dm/LoadSession.h"
 #include "import/framework/OldLayoutTables.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemoryDataset.h"
@@ -20,18 +20,20 @@
 
 namespace orv::ulmexold {
 
+using orv::load::ClearPhase;
 using orv::load::LoadSession;
 using orv::load::RaiseLoadError;
 using orv::load::SetPhase;
-using orv::load::ClearPhase;
 
-UlmexDeclarationNotFound::UlmexDeclarationNotFound() : orv::load::LoadError(S("ГТД не найдена в базе УЛМЕКС")) {}
+UlmexDeclarationNotFound::UlmexDeclarationNotFound()
+    : orv::load::LoadError(S("ГТД не найдена в базе УЛМЕКС")) {}
 
 UlmexOldLoader::UlmexOldLoader(UlmexOldContext env) : m_env(std::move(env)) {}
 
 // ---- the single load ----
 
-void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date, const orv::load::WriteOffChoice& choice) {
+void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date,
+                                        const orv::load::WriteOffChoice& choice) {
     ClearPhase();
     auto& tables = *m_env.tables;
     struct Finally {
@@ -96,11 +98,13 @@ void UlmexOldLoader::reopenLists(const QString& number) {
     auto& dm = *m_env.dm;
     auto currentValues = [](orv::data::Dataset* q, const QStringList& fields) {
         QVariantList values;
-        for (const QString& f : fields) values << q->fieldByName(f).value();
+        for (const QString& f : fields)
+            values << q->fieldByName(f).value();
         return values;
     };
     try {
-        if (dm.qGetGTD && dm.qGetGTD->isActive()) orv::dm::TDM::ReopenAndLocate(*dm.qGetGTD, S("ID_GTD"), number);
+        if (dm.qGetGTD && dm.qGetGTD->isActive())
+            orv::dm::TDM::ReopenAndLocate(*dm.qGetGTD, S("ID_GTD"), number);
         if (dm.qGTD && dm.qGTD->isActive()) orv::dm::TDM::ReopenAndLocate(*dm.qGTD, S("ID_GTD"), number);
         if (dm.qPP && dm.qPP->isActive() && !dm.qPP->isEmpty())
             orv::dm::TDM::ReopenAndLocate(*dm.qPP, S("PP_NUMBER;PP_DATE"),
@@ -127,8 +131,10 @@ UlmexOldReaderEnv UlmexOldLoader::readerEnv(LoadSession& session, orv::load::Dec
         env.contractDocument = code;
     }
     env.phase = [](const QString& text) {
-        if (text.isEmpty()) ClearPhase();
-        else SetPhase(text);
+        if (text.isEmpty())
+            ClearPhase();
+        else
+            SetPhase(text);
     };
     return env;
 }
@@ -143,9 +149,10 @@ void UlmexOldLoader::writeOffBlanks(LoadSession& session, const orv::load::Decla
         const bool main = g.number == 1;
         const int goods = int(g.number);
         try {
-            const auto taken = session.exec(S("UPDATE BLANKS SET ID_GTD = :ID_GTD WHERE NUM_BLANK = :NUM_BLANK AND "
-                                              "ID_BLANK = :ID_BLANK AND ID_GTD IS NULL AND BAD_BLANK IS NULL"),
-                                            {{S("ID_GTD"), d.number}, {S("NUM_BLANK"), g.blank}, {S("ID_BLANK"), main ? 0 : 1}});
+            const auto taken = session.exec(
+                S("UPDATE BLANKS SET ID_GTD = :ID_GTD WHERE NUM_BLANK = :NUM_BLANK AND "
+                  "ID_BLANK = :ID_BLANK AND ID_GTD IS NULL AND BAD_BLANK IS NULL"),
+                {{S("ID_GTD"), d.number}, {S("NUM_BLANK"), g.blank}, {S("ID_BLANK"), main ? 0 : 1}});
             if (taken == 0) RaiseLoadError(main ? 900 : 901, d.number, goods);
         } catch (const EGTDexception&) {
             throw;
@@ -174,7 +181,8 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
         UlmexOldLoader* self;
         QList<orv::data::Query*> disabled;
         ~Finally() {
-            for (auto* q : disabled) q->enableControls();
+            for (auto* q : disabled)
+                q->enableControls();
             self->m_env.tables->CloseUlmexOldTables();
             self->m_env.tables->CloseDbUlmex();
             try {
@@ -200,21 +208,21 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
     ctx.license = m_env.settings->readString(orv::cfg::Settings::License);
     // Each declaration all-or-nothing; a group of them committed at a time. A number already
     // stored is not replaced: the declaration fails at its header.
-    return orv::load::RunGroupedLoadBatch(
-        *session, ui, S("Загрузка деклараций"), heads.rowCount(), m_groupLimits,
-        [&](orv::load::GroupedDeclarationBatch& batch) {
-            for (int r = 0; r < heads.rowCount(); ++r) {
-                const OutsideRow head = heads.row(r);
-                const QDate date = head.date(S("G072")).value_or(QDate());
-                const QString number = orv::load::MakeGTDNumber(head.text(S("G071")), date, head.text(S("G073")));
-                batch.load(number, [&] {
-                    const orv::load::Declaration d = reader.read(head);
-                    SetPhase(S("Фаза: создание заголовка ГТД."));
-                    batch.touch(store.write(d, ctx).idOrganiz);
-                    writeOffBlanks(*session, d);
-                });
-            }
-        });
+    return orv::load::RunGroupedLoadBatch(*session, ui, S("Загрузка деклараций"), heads.rowCount(),
+                                          m_groupLimits, [&](orv::load::GroupedDeclarationBatch& batch) {
+                                              for (int r = 0; r < heads.rowCount(); ++r) {
+                                                  const OutsideRow head = heads.row(r);
+                                                  const QDate date = head.date(S("G072")).value_or(QDate());
+                                                  const QString number = orv::load::MakeGTDNumber(
+                                                      head.text(S("G071")), date, head.text(S("G073")));
+                                                  batch.load(number, [&] {
+                                                      const orv::load::Declaration d = reader.read(head);
+                                                      SetPhase(S("Фаза: создание заголовка ГТД."));
+                                                      batch.touch(store.write(d, ctx).idOrganiz);
+                                                      writeOffBlanks(*session, d);
+                                                  });
+                                              }
+                                          });
 }
 
 } // namespace orv::ulmexold

@@ -6,9 +6,9 @@
 // writes it; the loader writes off the blanks of its goods.
 
 #include "app/HelpViewer.h"
+#include "import/framework/Declaration.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
-#include "import/framework/Declaration.h"
 #include "import/ulmexold/UlmexOldReader.h"
 
 #include <QDate>
@@ -64,7 +64,8 @@ public:
     // in a transaction of its own; the payments are the broker's from the orders of `choice`
     // unless the client pays. "ГТД не найдена в базе УЛМЕКС" when the folder does not hold it.
     // The protocol is shown at the end whatever happened; an error goes on to the caller.
-    void LoadUlmexOldSingle(const QString& number, const QDate& date, const orv::load::WriteOffChoice& choice);
+    void LoadUlmexOldSingle(const QString& number, const QDate& date,
+                            const orv::load::WriteOffChoice& choice);
 
     // Every declaration of Dclhead.dbf as a new declaration, each all-or-nothing, written in
     // groups committed together (GroupedBatch). Returns how many were loaded.

@@ -117,9 +117,9 @@ struct KtsSource {
     QList<KtsPayment> payments;
 };
 
-KtsPayment paymentOf(const OutsideRow& p, const QString& goods, const QString& code, const QString& paymentClass,
-                     const QString& unit, const QString& rate, const QString& amount, const QString& method,
-                     bool classGiven) {
+KtsPayment paymentOf(const OutsideRow& p, const QString& goods, const QString& code,
+                     const QString& paymentClass, const QString& unit, const QString& rate,
+                     const QString& amount, const QString& method, bool classGiven) {
     KtsPayment out;
     out.goods = int(p.integer(goods).value_or(0));
     out.code = p.text(code).trimmed();
@@ -140,15 +140,16 @@ KtsSource ulmexSource(const orv::load::OldLayoutTables& tables, const QString& n
     const std::optional<OutsideRow> head = findKtsHead(tables.tDeclA.table(), office, keyDate, serial);
     if (!head) throw NotInUlmexFolder();
 
-    KtsSource src{head->text(S("G012")).trimmed(), head->decimalOrZero(S("G12")), head->text(S("G121")), {}, {}};
+    KtsSource src{
+        head->text(S("G012")).trimmed(), head->decimalOrZero(S("G12")), head->text(S("G121")), {}, {}};
     for (const OutsideRow& row : rowsOf(tables.tKTSTovA.table(), *head))
         src.goods.append({int(row.integer(S("K32")).value_or(0)), row.text(S("K013")).trimmed() == S("2"),
                           row.decimal(S("K46")), row.decimalOrZero(S("K451"))});
     const OutsideTable& payments = tables.tKTSG47A.table();
     const bool classGiven = payments.hasField(S("K470"));
     for (const OutsideRow& p : rowsOf(payments, *head))
-        src.payments.append(
-            paymentOf(p, S("K32"), S("K471"), S("K470"), S("K4731"), S("K473"), S("K474"), S("K475"), classGiven));
+        src.payments.append(paymentOf(p, S("K32"), S("K471"), S("K470"), S("K4731"), S("K473"), S("K474"),
+                                      S("K475"), classGiven));
     return src;
 }
 
@@ -168,7 +169,8 @@ KtsSource mirdexSource(const orv::load::OldLayoutTables& tables, const QString& 
         throw orv::load::LoadError(
             S("Не найдена ГТД в базе Мирдекса. Проверьте правильность пути в настройках программы!"));
 
-    KtsSource src{head->text(S("G012")).trimmed(), head->decimalOrZero(S("G12")), head->text(S("G121")), {}, {}};
+    KtsSource src{
+        head->text(S("G012")).trimmed(), head->decimalOrZero(S("G12")), head->text(S("G121")), {}, {}};
     const QString nd = head->text(S("ND")).trimmed();
     const auto sameNd = [&nd](const OutsideRow& row) { return row.text(S("ND")).trimmed() == nd; };
 
@@ -187,16 +189,16 @@ KtsSource mirdexSource(const orv::load::OldLayoutTables& tables, const QString& 
     for (int r = 0; r < goods.rowCount(); ++r) {
         const OutsideRow row = goods.row(r);
         if (ofLatest(goods, row))
-            src.goods.append(
-                {int(row.integer(S("G32")).value_or(0)), true, row.decimal(S("G46")), row.decimalOrZero(S("G45"))});
+            src.goods.append({int(row.integer(S("G32")).value_or(0)), true, row.decimal(S("G46")),
+                              row.decimalOrZero(S("G45"))});
     }
     const OutsideTable& payments = tables.tKTSG47.table();
     const bool classGiven = payments.hasField(S("G470"));
     for (int r = 0; r < payments.rowCount(); ++r) {
         const OutsideRow p = payments.row(r);
         if (ofLatest(payments, p))
-            src.payments.append(
-                paymentOf(p, S("G32"), S("G471"), S("G470"), S("G4731"), S("G473"), S("G474"), S("G475"), classGiven));
+            src.payments.append(paymentOf(p, S("G32"), S("G471"), S("G470"), S("G4731"), S("G473"), S("G474"),
+                                          S("G475"), classGiven));
     }
     return src;
 }
@@ -226,8 +228,8 @@ struct UlmexOldReader::Head {
     OutsideRow row;
     QString number;
     QDate date;
-    QString direction;   // G011
-    QString type;        // G012
+    QString direction; // G011
+    QString type;      // G012
     bool isImport() const { return direction == S("ИМ"); }
 };
 
@@ -244,7 +246,8 @@ std::optional<OutsideRow> UlmexOldReader::findHead(const QString& number, const 
     const OutsideTable& heads = m_tables.tDeclA.table();
     for (int r = 0; r < heads.rowCount(); ++r) {
         const OutsideRow row = heads.row(r);
-        if (row.text(S("G071")) == g071 && row.text(S("G073")) == g073 && row.date(S("G072")).value_or(QDate()) == date)
+        if (row.text(S("G071")) == g071 && row.text(S("G073")) == g073 &&
+            row.date(S("G072")).value_or(QDate()) == date)
             return row;
     }
     return std::nullopt;
@@ -286,11 +289,13 @@ orv::load::DeclarationClient UlmexOldReader::client(const Head& h) const {
     // box 9 (the party settling the payments) for the types that name it there. An import of
     // type 75 is looked up and created by box 8 alike, so a second load finds it again.
     enum class Box { Two, Eight, Nine } box;
-    if (!imp) box = h.type == S("73") ? Box::Nine : Box::Two;
-    else box = h.type == S("72") ? Box::Nine : Box::Eight;
+    if (!imp)
+        box = h.type == S("73") ? Box::Nine : Box::Two;
+    else
+        box = h.type == S("72") ? Box::Nine : Box::Eight;
     const char* const names[3][4] = {{"G021", "G022", "G023", "G024C"},
-                                      {"G081", "G082", "G083", "G084C"},
-                                      {"G091", "G092", "G093", "G094C"}};
+                                     {"G081", "G082", "G083", "G084C"},
+                                     {"G091", "G092", "G093", "G094C"}};
     const auto f = [&](int i) { return row.text(QString::fromLatin1(names[int(box)][i])).trimmed(); };
 
     orv::load::DeclarationClient c;
@@ -304,7 +309,7 @@ orv::load::DeclarationClient UlmexOldReader::client(const Head& h) const {
                           !row.text(S("G092")).trimmed().isEmpty());
     if (!allowed || f(1).isEmpty()) RaiseLoadError(10, h.number, 0);
     c.name = orv::load::TruncField(f(1), 80, 200, h.number, 0);
-    c.address = orv::load::TruncField(f(2), 100, 201, h.number, 0);   // stored as read, also empty
+    c.address = orv::load::TruncField(f(2), 100, 201, h.number, 0); // stored as read, also empty
     const QString okpo = f(3);
     if (!okpo.isEmpty()) c.okpo = okpo;
     return c;
@@ -350,7 +355,8 @@ orv::load::DeclarationContract UlmexOldReader::contract(const Head& h) const {
 // ---- the body ----
 
 orv::load::Declaration UlmexOldReader::readBody(const OutsideRow& row, const QString& number) const {
-    const Head h{row, number, row.date(S("G072")).value_or(QDate()), row.text(S("G011")), row.text(S("G012"))};
+    const Head h{row, number, row.date(S("G072")).value_or(QDate()), row.text(S("G011")),
+                 row.text(S("G012"))};
     orv::load::Declaration d;
     d.number = number;
     d.header.idGtd = number;
@@ -372,7 +378,8 @@ void UlmexOldReader::body(const Head& h, orv::load::Declaration& d) const {
     phase("Фаза: загрузка товаров.");
     const QList<OutsideRow> goodsRows = rowsOf(m_tables.tDobListA.table(), h.row);
     if (goodsRows.isEmpty()) RaiseLoadError(40, h.number, 0);
-    for (const OutsideRow& row : goodsRows) d.goods.append(goods(h, row));
+    for (const OutsideRow& row : goodsRows)
+        d.goods.append(goods(h, row));
     phase("");
 }
 
@@ -399,23 +406,31 @@ void UlmexOldReader::boxB(const Head& h, orv::load::BoxBPayments& pays) const {
         switch (kind) {
         case 1:
             if (code == 10 || code == 12)
-                addPay(rate, S("643"), S("643"), amountOf(row, S("GB2")), {}, {&pays.rouble, "R_TAMPROC"}, h.date);
+                addPay(rate, S("643"), S("643"), amountOf(row, S("GB2")), {}, {&pays.rouble, "R_TAMPROC"},
+                       h.date);
             else
                 pair(row, "V_TAMPROC", "R_TAMPROC");
             break;
         case 2:
-            if (code == 23) pair(row, "V_DOP3", "R_DOP3");
-            else pair(row, "V_IMPPOSHL", "R_IMPPOSHL");
+            if (code == 23)
+                pair(row, "V_DOP3", "R_DOP3");
+            else
+                pair(row, "V_IMPPOSHL", "R_IMPPOSHL");
             break;
-        case 3: pair(row, "V_AKCIZ", "R_AKCIZ"); break;
-        case 4: pair(row, "V_NDS", "R_NDS"); break;
+        case 3:
+            pair(row, "V_AKCIZ", "R_AKCIZ");
+            break;
+        case 4:
+            pair(row, "V_NDS", "R_NDS");
+            break;
         case 8:
             if (code == 95) {
                 pair(row, "V_PENI", "R_PENI");
                 break;
             }
             [[fallthrough]];
-        default: RaiseLoadError(112, h.number, 0);
+        default:
+            RaiseLoadError(112, h.number, 0);
         }
     }
 }
@@ -433,14 +448,19 @@ orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRo
     phase("Фаза: загрузка заголовка товара.");
     item.name = orv::load::TruncField(row.text(S("G31_1")), 250, 203, h.number, g32);
     const QString tnved = row.text(S("G33")).trimmed();
-    if (tnved.isEmpty()) RaiseLoadError(150, h.number, g32);
-    else item.tnved = tnved;
+    if (tnved.isEmpty())
+        RaiseLoadError(150, h.number, g32);
+    else
+        item.tnved = tnved;
     item.statCost = row.decimal(S("G46"));
     const QString inland = h.row.text(S("G26")).trimmed(), border = h.row.text(S("G25")).trimmed();
     QString transport = S("00");
-    if (!inland.isEmpty() && inland != S("00")) transport = inland;
-    else if (!border.isEmpty() && border != S("00")) transport = border;
-    else RaiseLoadError(151, h.number, 0);
+    if (!inland.isEmpty() && inland != S("00"))
+        transport = inland;
+    else if (!border.isEmpty() && border != S("00"))
+        transport = border;
+    else
+        RaiseLoadError(151, h.number, 0);
     item.transport = transport;
 
     orv::load::AmountRow& pay = item.payments;
@@ -501,8 +521,9 @@ orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRo
 
 // ---- the adjustment ----
 
-orv::load::KtsAdjustment UlmexOldReader::readKts(const QString& number, const QDate& rateDate, bool fromUlmex,
-                                                 const std::function<QString(qint64 goods)>& storedGoodsCode) const {
+orv::load::KtsAdjustment
+UlmexOldReader::readKts(const QString& number, const QDate& rateDate, bool fromUlmex,
+                        const std::function<QString(qint64 goods)>& storedGoodsCode) const {
     const KtsSource src = fromUlmex ? ulmexSource(m_tables, number) : mirdexSource(m_tables, number);
     if (src.goods.isEmpty()) RaiseLoadError(81, number, 0);
 
@@ -551,16 +572,19 @@ orv::load::KtsAdjustment UlmexOldReader::readKts(const QString& number, const QD
             bool numeric = false;
             const int code = p.code.toInt(&numeric);
             int kind = 0;
-            if (p.paymentClass) kind = *p.paymentClass;
-            else if (numeric) kind = orv::load::GetPaymentClassDbf(code, number, k32, rateDate);
+            if (p.paymentClass)
+                kind = *p.paymentClass;
+            else if (numeric)
+                kind = orv::load::GetPaymentClassDbf(code, number, k32, rateDate);
             if (kind == 1) continue;
             const auto [target, flag] = orv::load::GoodsPaymentTargetOf(kind, numeric ? code : 0);
             if (!target) {
                 RaiseLoadError(120, number, k32);
                 continue;
             }
-            orv::load::SetPay(rate, S("643"), currency, p.amount ? orv::data::toVariant(*p.amount) : QVariant(),
-                              nullptr, &sums[S(target)], rateDate);
+            orv::load::SetPay(rate, S("643"), currency,
+                              p.amount ? orv::data::toVariant(*p.amount) : QVariant(), nullptr,
+                              &sums[S(target)], rateDate);
             if (flag) markMethod(target, flag, p.method);
         }
 

@@ -8,8 +8,8 @@
 // end the declaration. What it needs of the main database it is given as functions.
 
 #include "accounting/rates/CrossRate.h"
-#include "import/framework/LoadErrors.h"
 #include "import/framework/Declaration.h"
+#include "import/framework/LoadErrors.h"
 #include "platform/dbf/OutsideTable.h"
 
 #include <QDate>

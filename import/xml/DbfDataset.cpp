@@ -13,16 +13,26 @@ namespace {
 
 FieldType typeOf(const OutsideField& f) {
     switch (f.kind) {
-    case OutsideFieldKind::Number: return FieldType::Decimal;
-    case OutsideFieldKind::Integer: return FieldType::BigInt;
-    case OutsideFieldKind::Float: return FieldType::Double;
-    case OutsideFieldKind::Date: return FieldType::Date;
-    case OutsideFieldKind::Time: return FieldType::Time;
-    case OutsideFieldKind::Timestamp: return FieldType::Timestamp;
-    case OutsideFieldKind::Logical: return FieldType::Boolean;
-    case OutsideFieldKind::Memo: return FieldType::Memo;
-    case OutsideFieldKind::Binary: return FieldType::Blob;
-    case OutsideFieldKind::Text: break;
+    case OutsideFieldKind::Number:
+        return FieldType::Decimal;
+    case OutsideFieldKind::Integer:
+        return FieldType::BigInt;
+    case OutsideFieldKind::Float:
+        return FieldType::Double;
+    case OutsideFieldKind::Date:
+        return FieldType::Date;
+    case OutsideFieldKind::Time:
+        return FieldType::Time;
+    case OutsideFieldKind::Timestamp:
+        return FieldType::Timestamp;
+    case OutsideFieldKind::Logical:
+        return FieldType::Boolean;
+    case OutsideFieldKind::Memo:
+        return FieldType::Memo;
+    case OutsideFieldKind::Binary:
+        return FieldType::Blob;
+    case OutsideFieldKind::Text:
+        break;
     }
     return FieldType::Text;
 }
@@ -42,39 +52,53 @@ QVariant variantOf(const OutsideValue& v) {
 OutsideValue outsideOf(const orv::data::Field& field, const QVariant& v) {
     if (v.isNull() || !v.isValid()) return std::monostate{};
     switch (field.type()) {
-    case FieldType::Decimal: return orv::data::decimalOf(v);
+    case FieldType::Decimal:
+        return orv::data::decimalOf(v);
     case FieldType::SmallInt:
     case FieldType::Integer:
-    case FieldType::BigInt: return qint64(v.toLongLong());
-    case FieldType::Double: return v.toDouble();
-    case FieldType::Date: return v.toDate();
-    case FieldType::Timestamp: return v.toDateTime();
-    case FieldType::Time: return v.toTime();
-    case FieldType::Boolean: return v.toBool();
-    default: return v.toString();
+    case FieldType::BigInt:
+        return qint64(v.toLongLong());
+    case FieldType::Double:
+        return v.toDouble();
+    case FieldType::Date:
+        return v.toDate();
+    case FieldType::Timestamp:
+        return v.toDateTime();
+    case FieldType::Time:
+        return v.toTime();
+    case FieldType::Boolean:
+        return v.toBool();
+    default:
+        return v.toString();
     }
 }
 
 } // namespace
 
-QString DbfDataset::recordField() { return QStringLiteral("__RECORD__"); }
+QString DbfDataset::recordField() {
+    return QStringLiteral("__RECORD__");
+}
 
 void DbfDataset::doOpen() {
     const OutsideTable table = DbfReader::read(m_path);
     beginColumns();
-    for (const OutsideField& f : table.fields()) addColumn(f.name, typeOf(f), f.width, f.decimals, true);
+    for (const OutsideField& f : table.fields())
+        addColumn(f.name, typeOf(f), f.width, f.decimals, true);
     addColumn(recordField(), FieldType::Integer, 0, 0, false);
     endColumns();
-    if (orv::data::Field* rec = findField(recordField())) rec->setVisible(false).setReadOnly(true).setInUpdate(false);
+    if (orv::data::Field* rec = findField(recordField()))
+        rec->setVisible(false).setReadOnly(true).setInUpdate(false);
     for (const OutsideField& f : table.fields()) {
-        if (orv::data::Field* field = findField(f.name); field && typeOf(f) == FieldType::Text) field->setSize(f.width);
+        if (orv::data::Field* field = findField(f.name); field && typeOf(f) == FieldType::Text)
+            field->setSize(f.width);
     }
     QVector<QVector<QVariant>> rows;
     rows.reserve(table.rowCount());
     for (int r = 0; r < table.rowCount(); ++r) {
         QVector<QVariant> row;
         row.reserve(table.fieldCount() + 1);
-        for (int c = 0; c < table.fieldCount(); ++c) row << variantOf(table.value(r, c));
+        for (int c = 0; c < table.fieldCount(); ++c)
+            row << variantOf(table.value(r, c));
         row << table.recordNumber(r);
         rows << row;
     }
@@ -82,14 +106,17 @@ void DbfDataset::doOpen() {
 }
 
 void DbfDataset::doInsert(const orv::data::Record&) {
-    throw DataError(DataError::Kind::NotEditable, QStringLiteral("Добавление записей в %1 не предусмотрено").arg(m_path));
+    throw DataError(DataError::Kind::NotEditable,
+                    QStringLiteral("Добавление записей в %1 не предусмотрено").arg(m_path));
 }
 
 void DbfDataset::doDelete(const orv::data::Record&) {
-    throw DataError(DataError::Kind::NotEditable, QStringLiteral("Удаление записей из %1 не предусмотрено").arg(m_path));
+    throw DataError(DataError::Kind::NotEditable,
+                    QStringLiteral("Удаление записей из %1 не предусмотрено").arg(m_path));
 }
 
-void DbfDataset::doUpdate(const orv::data::Record& original, const orv::data::Record& row, const QList<int>& changed) {
+void DbfDataset::doUpdate(const orv::data::Record& original, const orv::data::Record& row,
+                          const QList<int>& changed) {
     DbfValues values;
     for (int index : changed) {
         const orv::data::Field* f = field(index);

@@ -24,7 +24,8 @@ public:
 protected:
     void doOpen() override;
     void doInsert(const orv::data::Record& row) override;
-    void doUpdate(const orv::data::Record& original, const orv::data::Record& row, const QList<int>& changed) override;
+    void doUpdate(const orv::data::Record& original, const orv::data::Record& row,
+                  const QList<int>& changed) override;
     void doDelete(const orv::data::Record& original) override;
 
 private:

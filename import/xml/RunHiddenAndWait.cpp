@@ -8,7 +8,8 @@
 
 namespace orv::xmlimport {
 
-void RunHiddenAndWait(const QString& program, const QStringList& arguments, const QString& folder, int timeoutSeconds) {
+void RunHiddenAndWait(const QString& program, const QStringList& arguments, const QString& folder,
+                      int timeoutSeconds) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -17,7 +18,8 @@ void RunHiddenAndWait(const QString& program, const QStringList& arguments, cons
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QIODevice::NotOpen);
     if (!process.waitForStarted(-1))
-        throw orv::load::LoadError(QStringLiteral("Не удается запустить %1: %2").arg(program, process.errorString()));
+        throw orv::load::LoadError(
+            QStringLiteral("Не удается запустить %1: %2").arg(program, process.errorString()));
 
     // The windows repaint while the converter runs; the user's input waits.
     QEventLoop loop;
@@ -41,7 +43,8 @@ void RunHiddenAndWait(const QString& program, const QStringList& arguments, cons
     if (process.exitStatus() != QProcess::NormalExit)
         throw orv::load::LoadError(QStringLiteral("Конвертер завершился аварийно"));
     if (process.exitCode() != 0)
-        throw orv::load::LoadError(QStringLiteral("Конвертер завершился с ошибкой, код %1").arg(process.exitCode()));
+        throw orv::load::LoadError(
+            QStringLiteral("Конвертер завершился с ошибкой, код %1").arg(process.exitCode()));
 }
 
 } // namespace orv::xmlimport

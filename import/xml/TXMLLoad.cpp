@@ -15,14 +15,14 @@
 #include <QStyle>
 
 TXMLLoad::TXMLLoad(orv::SettingsIni& settings, const QString& exePath, QWidget* parent)
-    : QDialog(parent),
-      m_conversion(exePath.isEmpty() ? orv::app::ProgramPaths::programDir() : exePath, this),
+    : QDialog(parent), m_conversion(exePath.isEmpty() ? orv::app::ProgramPaths::programDir() : exePath, this),
       ExePath(m_conversion.ExePath), XMLPath(m_conversion.XMLPath), DBFPath(m_conversion.DBFPath),
       ClearDBFPath(m_conversion.ClearDBFPath), SchemaList(m_conversion.SchemaList),
       ui(std::make_unique<Ui::TXMLLoad>()), m_settings(settings) {
     ui->setupUi(this);
     for (QLineEdit* edit : {ui->deXMLin, ui->deDBFout, ui->deDBFclear}) {
-        QAction* a = edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+        QAction* a =
+            edit->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
         a->setToolTip(QStringLiteral("Выбрать папку"));
         connect(a, &QAction::triggered, this, [this, edit] { browse(edit); });
     }
@@ -41,17 +41,32 @@ TXMLLoad::TXMLLoad(orv::SettingsIni& settings, const QString& exePath, QWidget* 
 
 TXMLLoad::~TXMLLoad() = default;
 
-QLineEdit* TXMLLoad::deXMLin() const { return ui->deXMLin; }
-QLineEdit* TXMLLoad::deDBFout() const { return ui->deDBFout; }
-QLineEdit* TXMLLoad::deDBFclear() const { return ui->deDBFclear; }
-QCheckBox* TXMLLoad::cbSetXMLSchema() const { return ui->cbSetXMLSchema; }
-QComboBox* TXMLLoad::cbXMLSchemas() const { return ui->cbXMLSchemas; }
-QProgressBar* TXMLLoad::pbGTDcnt() const { return ui->pbGTDcnt; }
-QPushButton* TXMLLoad::bOK() const { return ui->bOK; }
+QLineEdit* TXMLLoad::deXMLin() const {
+    return ui->deXMLin;
+}
+QLineEdit* TXMLLoad::deDBFout() const {
+    return ui->deDBFout;
+}
+QLineEdit* TXMLLoad::deDBFclear() const {
+    return ui->deDBFclear;
+}
+QCheckBox* TXMLLoad::cbSetXMLSchema() const {
+    return ui->cbSetXMLSchema;
+}
+QComboBox* TXMLLoad::cbXMLSchemas() const {
+    return ui->cbXMLSchemas;
+}
+QProgressBar* TXMLLoad::pbGTDcnt() const {
+    return ui->pbGTDcnt;
+}
+QPushButton* TXMLLoad::bOK() const {
+    return ui->bOK;
+}
 
 void TXMLLoad::FormCreate() {
     SchemaList.clear();
-    if (orv::xmlimport::ReadXmlSchemaList(ExePath, SchemaList, [this](const QString& t) { showWarning(t); })) {
+    if (orv::xmlimport::ReadXmlSchemaList(ExePath, SchemaList,
+                                          [this](const QString& t) { showWarning(t); })) {
         ui->cbXMLSchemas->addItems(m_conversion.schemaNames());
         ui->cbXMLSchemas->setCurrentIndex(ui->cbXMLSchemas->count() - 1);
     }
@@ -73,7 +88,8 @@ void TXMLLoad::bOKClick() {
         // Without the program's folder there is no schema to convert with.
         showWarning(QStringLiteral("Не найдены схемы для загрузки из формата XML") + QLatin1Char('\n') +
                     QStringLiteral("При установленном Мирдексе схемы берутся из него") + QLatin1Char('\n') +
-                    QStringLiteral("иначе из каталога ") + orv::app::ProgramPaths::programDir() + QStringLiteral("/xml"));
+                    QStringLiteral("иначе из каталога ") + orv::app::ProgramPaths::programDir() +
+                    QStringLiteral("/xml"));
         reject();
         return;
     }
@@ -82,11 +98,14 @@ void TXMLLoad::bOKClick() {
     ClearDBFPath = ui->deDBFclear->text();
     const bool converted = orv::app::runGuarded(orv::app::ErrorSender::of(ui->bOK), [this] {
         ConvertAll();
-        if (orv::xmlimport::XmlConversion::HasMissingCustomsNumber(DBFPath) && m_openEditor) m_openEditor(DBFPath);
+        if (orv::xmlimport::XmlConversion::HasMissingCustomsNumber(DBFPath) && m_openEditor)
+            m_openEditor(DBFPath);
     });
     // A conversion that stopped leaves no set worth loading: the dialog ends as cancelled.
-    if (converted) accept();
-    else reject();
+    if (converted)
+        accept();
+    else
+        reject();
 }
 
 void TXMLLoad::ConvertAll() {
@@ -97,13 +116,16 @@ void TXMLLoad::ConvertAll() {
 
 void TXMLLoad::mouseDoubleClickEvent(QMouseEvent* event) {
     // On the dialog's background: an empty table set in the output folder last set.
-    orv::app::runGuarded(orv::app::ErrorSender::of(this), [this] { orv::ulmex::CreateUlmexNTables(DBFPath); });
+    orv::app::runGuarded(orv::app::ErrorSender::of(this),
+                         [this] { orv::ulmex::CreateUlmexNTables(DBFPath); });
     event->accept();
 }
 
 void TXMLLoad::showWarning(const QString& text) {
-    if (m_warn) m_warn(text);
-    else QMessageBox::warning(this, QStringLiteral("Предупреждение"), text);
+    if (m_warn)
+        m_warn(text);
+    else
+        QMessageBox::warning(this, QStringLiteral("Предупреждение"), text);
 }
 
 void TXMLLoad::browse(QLineEdit* edit) {
@@ -111,7 +133,9 @@ void TXMLLoad::browse(QLineEdit* edit) {
     if (!dir.isEmpty()) edit->setText(dir);
 }
 
-void TXMLLoad::warning(const QString& text) { showWarning(text); }
+void TXMLLoad::warning(const QString& text) {
+    showWarning(text);
+}
 
 void TXMLLoad::progressRange(int maximum) {
     ui->pbGTDcnt->setRange(0, maximum);

@@ -44,7 +44,9 @@ public:
     orv::xmlimport::XmlConversion& conversion() { return m_conversion; }
 
     // The editor of missing customs numbers over a folder (TfmGTDDBF, modally, by default).
-    void setEditorOpener(std::function<void(const QString& folder)> opener) { m_openEditor = std::move(opener); }
+    void setEditorOpener(std::function<void(const QString& folder)> opener) {
+        m_openEditor = std::move(opener);
+    }
     // Where warnings go instead of a message box.
     void setWarningSink(std::function<void(const QString&)> sink) { m_warn = std::move(sink); }
 

@@ -49,28 +49,33 @@ QVariant headerValue(const DbfDataset& head, const QString& field) {
 
 bool sameValue(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
-    if (a.metaType().id() == QMetaType::QDate || b.metaType().id() == QMetaType::QDate) return a.toDate() == b.toDate();
+    if (a.metaType().id() == QMetaType::QDate || b.metaType().id() == QMetaType::QDate)
+        return a.toDate() == b.toDate();
     return a.toString() == b.toString();
 }
 
 } // namespace
 
 TfmGTDDBF::TfmGTDDBF(orv::SettingsIni& settings, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfmGTDDBF>()), m_settings(settings), m_tGTD(new DbfDataset(this)),
-      m_tGoods(new DbfDataset(this)), m_gtdModel(new orv::data::TableModel(m_tGTD, this)),
+    : QDialog(parent), ui(std::make_unique<Ui::TfmGTDDBF>()), m_settings(settings),
+      m_tGTD(new DbfDataset(this)), m_tGoods(new DbfDataset(this)),
+      m_gtdModel(new orv::data::TableModel(m_tGTD, this)),
       m_goodsModel(new orv::data::TableModel(m_tGoods, this)) {
     ui->setupUi(this);
     m_tGTD->setObjectName(QStringLiteral("tGTD"));
     m_tGoods->setObjectName(QStringLiteral("tGoods"));
     m_gtdModel->setEditable(true);
     m_gtdModel->setErrorHandler([this](const std::exception& e) {
-        orv::app::handleApplicationException(orv::app::ErrorSender::of(ui->grGTD), std::make_exception_ptr(e));
+        orv::app::handleApplicationException(orv::app::ErrorSender::of(ui->grGTD),
+                                             std::make_exception_ptr(e));
     });
     m_goodsModel->setErrorHandler([this](const std::exception& e) {
-        orv::app::handleApplicationException(orv::app::ErrorSender::of(ui->grGoods), std::make_exception_ptr(e));
+        orv::app::handleApplicationException(orv::app::ErrorSender::of(ui->grGoods),
+                                             std::make_exception_ptr(e));
     });
     m_tGoods->setReadOnly(true);
-    m_tGoods->setFilter([this](const orv::data::Record& r) { return tGoodsFilterRecord(r.value(GUID).toString()); });
+    m_tGoods->setFilter(
+        [this](const orv::data::Record& r) { return tGoodsFilterRecord(r.value(GUID).toString()); });
 
     // dsGTD: the cursor or the data of the header changed.
     connect(m_tGTD, &orv::data::Dataset::afterScroll, this, [this] { dsGTDDataChange(); });
@@ -90,9 +95,15 @@ TfmGTDDBF::~TfmGTDDBF() {
     m_tGoods->close();
 }
 
-QString TfmGTDDBF::LG011() const { return ui->LG011->text(); }
-QString TfmGTDDBF::LG022() const { return ui->LG022->text(); }
-QString TfmGTDDBF::LG082() const { return ui->LG082->text(); }
+QString TfmGTDDBF::LG011() const {
+    return ui->LG011->text();
+}
+QString TfmGTDDBF::LG022() const {
+    return ui->LG022->text();
+}
+QString TfmGTDDBF::LG082() const {
+    return ui->LG082->text();
+}
 
 void TfmGTDDBF::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -117,23 +128,25 @@ void TfmGTDDBF::FormShow() {
         m_tGoods->open();
         // G071, G072 and G073 are the header's: hidden here.
         QStringList columns;
-        for (const QString& n :
-             arranged(*m_tGoods, {QStringLiteral("G32"), QStringLiteral("G33"), QStringLiteral("G31_1")}, GUID)) {
+        for (const QString& n : arranged(
+                 *m_tGoods, {QStringLiteral("G32"), QStringLiteral("G33"), QStringLiteral("G31_1")}, GUID)) {
             if (!NumberFields.contains(n, Qt::CaseInsensitive)) columns << n;
         }
         m_goodsModel->setColumns(columns);
     }
     m_goodsModel->attachView(ui->grGoods);
     m_tGTD->open();
-    m_gtdModel->setColumns(arranged(*m_tGTD,
-                                    NumberFields + QStringList{QStringLiteral("G011"), QStringLiteral("G022"),
-                                                               QStringLiteral("G082")},
-                                    GUID));
+    m_gtdModel->setColumns(arranged(
+        *m_tGTD,
+        NumberFields + QStringList{QStringLiteral("G011"), QStringLiteral("G022"), QStringLiteral("G082")},
+        GUID));
     m_gtdModel->attachView(ui->grGTD);
     dsGTDDataChange();
 }
 
-bool TfmGTDDBF::tGoodsFilterRecord(const QString& guid) const { return guid == CurrentGUID; }
+bool TfmGTDDBF::tGoodsFilterRecord(const QString& guid) const {
+    return guid == CurrentGUID;
+}
 
 void TfmGTDDBF::dsGTDDataChange() {
     if (!m_tGTD->isActive() || m_tGTD->isEmpty()) return;
@@ -146,7 +159,8 @@ void TfmGTDDBF::dsGTDDataChange() {
     QString direction = fieldText("G011");
     if (direction == QStringLiteral("ЭК")) direction += QStringLiteral("С");
     direction += QStringLiteral("ПОРТ");
-    if (m_tGoods->isActive()) direction += QStringLiteral("  ТОВАРОВ: ") + QString::number(m_tGoods->recordCount());
+    if (m_tGoods->isActive())
+        direction += QStringLiteral("  ТОВАРОВ: ") + QString::number(m_tGoods->recordCount());
     ui->LG011->setText(direction);
     ui->LG022->setText(QStringLiteral("Отправитель : ") + fieldText("G022"));
     ui->LG082->setText(QStringLiteral("Получатель   : ") + fieldText("G082"));
@@ -181,7 +195,8 @@ void TfmGTDDBF::dsGTDUpdateData() {
 
 void TfmGTDDBF::copyIntoOtherTables() {
     const QString headName = QFileInfo(m_tGTD->fileName()).fileName().toUpper();
-    const QString goodsName = m_tGoods->fileName().isEmpty() ? QString() : QFileInfo(m_tGoods->fileName()).fileName().toUpper();
+    const QString goodsName =
+        m_tGoods->fileName().isEmpty() ? QString() : QFileInfo(m_tGoods->fileName()).fileName().toUpper();
     const QDir dir(DBFPath);
     for (const QString& name : orv::xmlimport::XmlConversion::filesOf(DBFPath, QStringLiteral("*.dbf"))) {
         if (name.toUpper() == headName || name.toUpper() == goodsName) continue;
@@ -200,7 +215,9 @@ void TfmGTDDBF::copyIntoOtherTables() {
                 if (field == QStringLiteral("G072")) {
                     const std::optional<QDate> have = row.isNull(field) ? std::nullopt : row.date(field);
                     const QDate want = v.toDate();
-                    if ((have ? *have : QDate()) != want) values.emplace_back(field, want.isValid() ? orv::OutsideValue(want) : std::monostate{});
+                    if ((have ? *have : QDate()) != want)
+                        values.emplace_back(field,
+                                            want.isValid() ? orv::OutsideValue(want) : std::monostate{});
                 } else if (row.text(field) != v.toString()) {
                     values.emplace_back(field, v.toString());
                 }

@@ -5,7 +5,8 @@
 
 namespace orv::xmlimport {
 
-XmlCommands::XmlCommands(orv::SettingsIni& settings, Context hooks) : m_settings(settings), m_hooks(std::move(hooks)) {}
+XmlCommands::XmlCommands(orv::SettingsIni& settings, Context hooks)
+    : m_settings(settings), m_hooks(std::move(hooks)) {}
 
 bool XmlCommands::convert() {
     if (!m_hooks.showDialog) return false;
@@ -25,7 +26,8 @@ void XmlCommands::pmGTDXMLClick() {
     if (m_hooks.singleLoad) m_hooks.singleLoad();
 }
 
-std::optional<XmlFolders> showXmlLoadDialog(orv::SettingsIni& settings, const XmlFolders& folders, QWidget* owner) {
+std::optional<XmlFolders> showXmlLoadDialog(orv::SettingsIni& settings, const XmlFolders& folders,
+                                            QWidget* owner) {
     TXMLLoad dialog(settings, QString(), owner);
     dialog.XMLPath = folders.XMLPath;
     dialog.DBFPath = folders.DBFPath;
@@ -37,7 +39,9 @@ std::optional<XmlFolders> showXmlLoadDialog(orv::SettingsIni& settings, const Xm
 std::unique_ptr<XmlCommands> registerXmlCommands(orv::SettingsIni& settings, orv::ulmex::UlmexCommands& ulmex,
                                                  std::function<void()> singleLoad, QWidget* owner) {
     XmlCommands::Context hooks;
-    hooks.showDialog = [&settings, owner](const XmlFolders& f) { return showXmlLoadDialog(settings, f, owner); };
+    hooks.showDialog = [&settings, owner](const XmlFolders& f) {
+        return showXmlLoadDialog(settings, f, owner);
+    };
     hooks.batchLoad = [&ulmex](const QString& folder) { ulmex.LoadUlmexFolder(folder); };
     hooks.singleLoad = std::move(singleLoad);
     return std::make_unique<XmlCommands>(settings, std::move(hooks));

@@ -51,7 +51,8 @@ private:
 };
 
 // TXMLLoad shown modally over `owner`.
-std::optional<XmlFolders> showXmlLoadDialog(orv::SettingsIni& settings, const XmlFolders& folders, QWidget* owner);
+std::optional<XmlFolders> showXmlLoadDialog(orv::SettingsIni& settings, const XmlFolders& folders,
+                                            QWidget* owner);
 
 // The commands as the running program has them: the dialog over `owner`, the batch through
 // `ulmex`, the single load through `singleLoad` (the main window's "Считать из УЛМЕКС"

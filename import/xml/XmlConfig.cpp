@@ -29,7 +29,8 @@ QString schemaListFile(const QString& folder) {
     return QDir(folder).filePath(QStringLiteral("plib/gtd/xmlmap/__init__.py"));
 }
 
-bool ReadXmlSchemaList(const QString& folder, QStringList& list, const std::function<void(const QString&)>& warn) {
+bool ReadXmlSchemaList(const QString& folder, QStringList& list,
+                       const std::function<void(const QString&)>& warn) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         if (warn) warn(QStringLiteral("Не найден каталог ") + folder);
         return false;
@@ -42,7 +43,8 @@ bool ReadXmlSchemaList(const QString& folder, QStringList& list, const std::func
         const QByteArray raw = file.readLine();
         if (raw.isEmpty() && file.error() != QFileDevice::NoError) break;
         QByteArray bytes = raw;
-        while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
         const QString line = decodeLine(bytes).trimmed();
         if (line == QStringLiteral(")")) break;
         if (line.left(8) != marker) continue;
@@ -74,7 +76,8 @@ QDomElement FindChildNode(const QDomNode& node, const QString& name) {
 QString GetXmlDocumentID(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw orv::load::LoadError(QStringLiteral("Не удается открыть файл %1: %2").arg(fileName, file.errorString()));
+        throw orv::load::LoadError(
+            QStringLiteral("Не удается открыть файл %1: %2").arg(fileName, file.errorString()));
     QDomDocument doc(QStringLiteral("1.0"));
     QString error;
     int line = 0;
@@ -102,14 +105,16 @@ QString GetXmlDocumentID(const QString& fileName) {
 QString LeftPad(const QString& s, const QString& fill, int len) {
     QString result = s.trimmed();
     if (fill.isEmpty()) return result;
-    while (result.size() < len) result.prepend(fill);
+    while (result.size() < len)
+        result.prepend(fill);
     return result;
 }
 
 bool CreateFolderChain(const QString& path) {
     QString p = QDir::fromNativeSeparators(path);
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
     if (p.isEmpty()) return false;
     QStringList chain;
     for (QString q = p; !q.isEmpty();) {

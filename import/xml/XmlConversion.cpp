@@ -41,7 +41,9 @@ std::optional<QDate> listDate(const OutsideRow& row) {
     return std::nullopt;
 }
 
-bool blankText(const OutsideRow& row, const QString& field) { return row.text(field).trimmed().isEmpty(); }
+bool blankText(const OutsideRow& row, const QString& field) {
+    return row.text(field).trimmed().isEmpty();
+}
 
 bool blankDate(const OutsideRow& row, const QString& field) {
     if (row.isNull(field)) return true;
@@ -69,8 +71,12 @@ QString XmlConversion::resolved(const QString& path) const {
     return QDir::cleanPath(ExePath + path);
 }
 
-QString XmlConversion::converterProgram() const { return resolved(m_program); }
-QString XmlConversion::converterScript() const { return resolved(m_script); }
+QString XmlConversion::converterProgram() const {
+    return resolved(m_program);
+}
+QString XmlConversion::converterScript() const {
+    return resolved(m_script);
+}
 
 void XmlConversion::setSchemaChoice(bool useSchema, int index) {
     m_useSchema = useSchema;
@@ -79,7 +85,8 @@ void XmlConversion::setSchemaChoice(bool useSchema, int index) {
 
 QStringList XmlConversion::schemaNames() const {
     QStringList names;
-    for (const QString& entry : SchemaList) names << entry.section(QLatin1Char('='), 0, 0);
+    for (const QString& entry : SchemaList)
+        names << entry.section(QLatin1Char('='), 0, 0);
     return names;
 }
 
@@ -87,7 +94,8 @@ QString XmlConversion::schemaValue(const QString& name) const {
     for (const QString& entry : SchemaList) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
         const QString n = eq < 0 ? entry : entry.left(eq);
-        if (n.compare(name, Qt::CaseInsensitive) == 0) return eq < 0 ? QString(QLatin1String("")) : entry.mid(eq + 1);
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return eq < 0 ? QString(QLatin1String("")) : entry.mid(eq + 1);
     }
     return {};
 }
@@ -103,7 +111,8 @@ QStringList XmlConversion::setFilesOf(const QString& folder) {
     QSet<QString> names;
     for (const auto& spec : orv::ulmex::ulmexNTableSpecs()) {
         const QString base = QFileInfo(spec.fileName).completeBaseName().toUpper();
-        names << base + QStringLiteral(".DBF") << base + QStringLiteral(".DBT") << base + QStringLiteral(".FPT");
+        names << base + QStringLiteral(".DBF") << base + QStringLiteral(".DBT")
+              << base + QStringLiteral(".FPT");
     }
     QStringList files;
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
@@ -115,7 +124,8 @@ int XmlConversion::setRowCount(const QString& folder) {
     int rows = 0;
     const QDir dir(folder);
     for (const QString& name : setFilesOf(folder))
-        if (name.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)) rows += DbfReader::read(dir.filePath(name)).rowCount();
+        if (name.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive))
+            rows += DbfReader::read(dir.filePath(name)).rowCount();
     return rows;
 }
 
@@ -135,15 +145,18 @@ QStringList XmlConversion::converterArguments(const QString& xmlFile, const QStr
 ConversionResult XmlConversion::ConvertAll() {
     // 1. The output folder.
     if (DBFPath.isEmpty() || !QFileInfo(DBFPath).isDir()) {
-        if (DBFPath.isEmpty() || (!QDir().mkpath(DBFPath) && !CreateFolderChain(DBFPath)) || !QFileInfo(DBFPath).isDir())
+        if (DBFPath.isEmpty() || (!QDir().mkpath(DBFPath) && !CreateFolderChain(DBFPath)) ||
+            !QFileInfo(DBFPath).isDir())
             throw LoadError(QStringLiteral("Невозможно создать каталог: ") + DBFPath);
     }
     // Every DBF file of the output folder is deleted below: the input folder's number list
     // must not be among them.
     if (!XMLPath.isEmpty() && QFileInfo(XMLPath).isDir() &&
         QFileInfo(XMLPath).canonicalFilePath() == QFileInfo(DBFPath).canonicalFilePath())
-        throw LoadError(QStringLiteral("Каталог с результирующими файлами не должен совпадать с каталогом входных файлов: ") +
-                        DBFPath);
+        throw LoadError(
+            QStringLiteral(
+                "Каталог с результирующими файлами не должен совпадать с каталогом входных файлов: ") +
+            DBFPath);
     // 2. No table of an earlier conversion; the folder's other files are the user's and stay.
     const QDir out(DBFPath);
     for (const QString& name : setFilesOf(DBFPath)) {
@@ -186,8 +199,8 @@ void XmlConversion::ConvertFile(const QString& xmlFile, const QString& outFolder
     try {
         RunHiddenAndWait(converterProgram(), arguments, ExePath, m_timeoutSeconds);
     } catch (const LoadError& e) {
-        throw LoadError(QStringLiteral("Файл %1 не преобразован: %2").arg(QDir::toNativeSeparators(xmlFile),
-                                                                          QString::fromUtf8(e.what())));
+        throw LoadError(QStringLiteral("Файл %1 не преобразован: %2")
+                            .arg(QDir::toNativeSeparators(xmlFile), QString::fromUtf8(e.what())));
     }
     if (setRowCount(outFolder) <= rowsBefore)
         throw LoadError(QStringLiteral("Файл %1 не преобразован: конвертер не записал ни одной строки")
@@ -198,7 +211,8 @@ void XmlConversion::ConvertFile(const QString& xmlFile, const QString& outFolder
 void XmlConversion::OpenNumberList(const QString& inFolder) {
     m_numberList = OutsideTable();
     HaveNumberList = false;
-    const QString path = inFolder.isEmpty() ? QString() : findFileNoCase(inFolder, QStringLiteral("g07esad.dbf"));
+    const QString path =
+        inFolder.isEmpty() ? QString() : findFileNoCase(inFolder, QStringLiteral("g07esad.dbf"));
     if (path.isEmpty()) return;
     m_numberList = DbfReader::read(path);
     HaveNumberList = true;
@@ -246,7 +260,8 @@ void XmlConversion::RemoveEmptyDuplicates() {
     const QString head = findFileNoCase(DBFPath, QStringLiteral("dbrhead.dbf"));
     if (!head.isEmpty()) {
         const OutsideTable table = DbfReader::read(head);
-        const bool canTell = table.hasField(QStringLiteral("G011")) && table.hasField(QStringLiteral("G0121"));
+        const bool canTell =
+            table.hasField(QStringLiteral("G011")) && table.hasField(QStringLiteral("G0121"));
         std::optional<DbfWriter> writer;
         for (int r = 0; r < table.rowCount(); ++r) {
             const OutsideRow row = table.row(r);
@@ -276,13 +291,15 @@ void XmlConversion::RemoveEmptyDuplicates() {
 }
 
 int XmlConversion::CountDeclarations(const QString& outFolder) {
-    const QString head = outFolder.isEmpty() ? QString() : findFileNoCase(outFolder, QStringLiteral("dbrhead.dbf"));
+    const QString head =
+        outFolder.isEmpty() ? QString() : findFileNoCase(outFolder, QStringLiteral("dbrhead.dbf"));
     if (head.isEmpty()) return 0;
     return DbfReader::read(head).rowCount();
 }
 
 bool XmlConversion::HasMissingCustomsNumber(const QString& outFolder) {
-    const QString head = outFolder.isEmpty() ? QString() : findFileNoCase(outFolder, QStringLiteral("dbrhead.dbf"));
+    const QString head =
+        outFolder.isEmpty() ? QString() : findFileNoCase(outFolder, QStringLiteral("dbrhead.dbf"));
     if (head.isEmpty()) return false;
     const OutsideTable table = DbfReader::read(head);
     for (int r = 0; r < table.rowCount(); ++r) {

@@ -32,10 +32,10 @@ public:
     // `exePath`: the program folder (the converter's working folder and the home of its scripts).
     explicit XmlConversion(const QString& exePath, XmlConversionUi* ui = nullptr);
 
-    QString ExePath;      // with a trailing separator
-    QString XMLPath;      // input folder of the *.xml files
-    QString DBFPath;      // output folder of the converted set
-    QString ClearDBFPath; // folder of empty templates; kept for the caller only
+    QString ExePath;        // with a trailing separator
+    QString XMLPath;        // input folder of the *.xml files
+    QString DBFPath;        // output folder of the converted set
+    QString ClearDBFPath;   // folder of empty templates; kept for the caller only
     QStringList SchemaList; // "name=value" entries offered by the converter
     bool HaveNumberList = false;
 

@@ -11,7 +11,8 @@ namespace {
 
 // A value of the section; a missing one is the catalogue's default in the writable program folder.
 QString folderSetting(const orv::SettingsIni& settings, const orv::SettingDef& def) {
-    return settings.readString(def, QDir(orv::app::ProgramPaths::writableDir()).filePath(QString::fromUtf8(def.defaultText)));
+    return settings.readString(
+        def, QDir(orv::app::ProgramPaths::writableDir()).filePath(QString::fromUtf8(def.defaultText)));
 }
 
 } // namespace
@@ -31,7 +32,9 @@ void writeXmlFolders(orv::SettingsIni& settings, const XmlFolders& folders) {
     settings.writeString(orv::cfg::Decl::ULMEX, folders.DBFPath);
 }
 
-QString xmlDbfPath(const orv::SettingsIni& settings) { return folderSetting(settings, orv::cfg::XML::DBFPath); }
+QString xmlDbfPath(const orv::SettingsIni& settings) {
+    return folderSetting(settings, orv::cfg::XML::DBFPath);
+}
 
 // The converter's two values are kept beside the folders of section XML.
 QString converterProgramSetting(const orv::SettingsIni& settings) {

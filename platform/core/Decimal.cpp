@@ -44,7 +44,8 @@ void checkScale(int scale) {
 i128 dropDigits(i128 v, int drop, Decimal::Rounding mode) {
     if (drop <= 0) return v;
     i128 div = 1;
-    for (int i = 0; i < drop; ++i) div *= 10;
+    for (int i = 0; i < drop; ++i)
+        div *= 10;
     i128 q = v / div;
     i128 r = v % div;
     if (r == 0 || mode == Decimal::Rounding::Down) return q;
@@ -60,13 +61,16 @@ i128 dropDigits(i128 v, int drop, Decimal::Rounding mode) {
 
 i128 widen(const Decimal& d, int toScale) {
     i128 v = d.units();
-    for (int i = d.scale(); i < toScale; ++i) v *= 10;
+    for (int i = d.scale(); i < toScale; ++i)
+        v *= 10;
     return v;
 }
 
 } // namespace
 
-Decimal::Decimal(std::int64_t units, int scale) : m_units(units), m_scale(scale) { checkScale(scale); }
+Decimal::Decimal(std::int64_t units, int scale) : m_units(units), m_scale(scale) {
+    checkScale(scale);
+}
 
 Decimal Decimal::fromDouble(double v, int scale) {
     checkScale(scale);
@@ -199,25 +203,30 @@ Decimal Decimal::divided(const Decimal& by, int scale, Rounding mode) const {
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
     int s = std::max(a.m_scale, b.m_scale);
     i128 x = widen(a, s), y = widen(b, s);
-    return x < y ? std::strong_ordering::less : (x > y ? std::strong_ordering::greater : std::strong_ordering::equal);
+    return x < y ? std::strong_ordering::less
+                 : (x > y ? std::strong_ordering::greater : std::strong_ordering::equal);
 }
 
-double Decimal::toDouble() const { return static_cast<double>(m_units) / static_cast<double>(kPow10[m_scale]); }
+double Decimal::toDouble() const {
+    return static_cast<double>(m_units) / static_cast<double>(kPow10[m_scale]);
+}
 
-std::int64_t Decimal::truncated() const { return m_units / kPow10[m_scale]; }
+std::int64_t Decimal::truncated() const {
+    return m_units / kPow10[m_scale];
+}
 
 QString Decimal::toString(QChar sep) const {
     i128 v = m_units;
     bool neg = v < 0;
     if (neg) v = -v;
     QString digits;
-    if (v == 0)
-        digits = QStringLiteral("0");
+    if (v == 0) digits = QStringLiteral("0");
     while (v > 0) {
         digits.prepend(QChar('0' + int(v % 10)));
         v /= 10;
     }
-    while (digits.size() <= m_scale) digits.prepend(QLatin1Char('0'));
+    while (digits.size() <= m_scale)
+        digits.prepend(QLatin1Char('0'));
     QString out = m_scale > 0 ? digits.left(digits.size() - m_scale) + sep + digits.right(m_scale) : digits;
     if (neg && m_units != 0) out.prepend(QLatin1Char('-'));
     return out;
@@ -226,7 +235,8 @@ QString Decimal::toString(QChar sep) const {
 QString Decimal::toPlainString(QChar sep) const {
     QString s = toString(sep);
     if (m_scale == 0) return s;
-    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
     if (s.endsWith(sep)) s.chop(1);
     if (s == QLatin1String("-0")) s = QStringLiteral("0");
     return s;

@@ -11,13 +11,13 @@ namespace orv::data {
 class DataError : public std::runtime_error {
 public:
     enum class Kind {
-        State,              // operation not allowed in the dataset's state (closed, editing ...)
-        UnknownField,       // no field of that name
-        Conversion,         // a value or text the field cannot take
-        Required,           // a required field left empty on post
-        MacroRefused,       // a macro text outside the registered set, or an unknown macro
-        RecordChanged,      // UPDATE/DELETE touched no row: changed or removed by another user
-        NotEditable,        // no write target, or a read-only field
+        State,         // operation not allowed in the dataset's state (closed, editing ...)
+        UnknownField,  // no field of that name
+        Conversion,    // a value or text the field cannot take
+        Required,      // a required field left empty on post
+        MacroRefused,  // a macro text outside the registered set, or an unknown macro
+        RecordChanged, // UPDATE/DELETE touched no row: changed or removed by another user
+        NotEditable,   // no write target, or a read-only field
     };
 
     DataError(Kind kind, const QString& message)
@@ -32,7 +32,8 @@ public:
 
     // The message of the changed-record condition, as users of the program know it.
     static QString recordChangedText() {
-        return QStringLiteral("Запись изменена другим пользователем.\r\nПеречитайте данные и повторите операцию.");
+        return QStringLiteral(
+            "Запись изменена другим пользователем.\r\nПеречитайте данные и повторите операцию.");
     }
 
 private:

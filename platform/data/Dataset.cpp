@@ -7,8 +7,12 @@
 namespace orv::data {
 namespace {
 
-QString closedText() { return QStringLiteral("Операция невозможна: набор данных закрыт"); }
-QString notEditingText() { return QStringLiteral("Набор данных не в режиме редактирования или вставки"); }
+QString closedText() {
+    return QStringLiteral("Операция невозможна: набор данных закрыт");
+}
+QString notEditingText() {
+    return QStringLiteral("Набор данных не в режиме редактирования или вставки");
+}
 
 // Rows asked of a source at a time when every row is wanted.
 constexpr qsizetype RemainingFetchRows = 32768;
@@ -41,7 +45,8 @@ QString Record::displayText(const QString& fieldName) const {
 Dataset::Dataset(QObject* parent) : QObject(parent) {}
 
 Dataset::~Dataset() {
-    for (const auto& c : m_masterConnections) disconnect(c);
+    for (const auto& c : m_masterConnections)
+        disconnect(c);
     if (m_master) m_master->m_details.removeAll(QPointer<Dataset>(this));
 }
 
@@ -56,9 +61,11 @@ QStringList Dataset::splitNames(const QString& names) {
 
 Field& Dataset::addFieldObject(std::unique_ptr<Field> f, bool declared) {
     if (findField(f->name()))
-        throw DataError(DataError::Kind::UnknownField, QStringLiteral("Поле '%1' уже есть в наборе данных").arg(f->name()));
+        throw DataError(DataError::Kind::UnknownField,
+                        QStringLiteral("Поле '%1' уже есть в наборе данных").arg(f->name()));
     if (isActive() && f->kind() == FieldKind::Data)
-        throw DataError(DataError::Kind::State, QStringLiteral("Поле данных '%1' нельзя добавить в открытый набор").arg(f->name()));
+        throw DataError(DataError::Kind::State,
+                        QStringLiteral("Поле данных '%1' нельзя добавить в открытый набор").arg(f->name()));
     f->m_declared = declared;
     m_fields.push_back(std::move(f));
     reindexFields();
@@ -86,7 +93,8 @@ Field& Dataset::addField(const QString& name, FieldType type, int size, int scal
     return addFieldObject(std::move(f), true);
 }
 
-Field& Dataset::addCalculatedField(const QString& name, FieldType type, Field::CalcFunction calc, int size, int scale) {
+Field& Dataset::addCalculatedField(const QString& name, FieldType type, Field::CalcFunction calc, int size,
+                                   int scale) {
     auto f = std::make_unique<Field>(this, name, type, FieldKind::Calculated);
     f->setSize(size).setScale(scale);
     f->m_calc = std::move(calc);
@@ -99,12 +107,14 @@ Field& Dataset::addLookupField(const QString& name, FieldType type, Dataset* lis
     f->setSize(size);
     f->m_lookup = {list, splitNames(keyFields), splitNames(lookupKeyFields), resultField};
     if (f->m_lookup.keyFields.size() != f->m_lookup.lookupKeyFields.size() || !list)
-        throw DataError(DataError::Kind::UnknownField, QStringLiteral("Неверное описание поля подстановки '%1'").arg(name));
+        throw DataError(DataError::Kind::UnknownField,
+                        QStringLiteral("Неверное описание поля подстановки '%1'").arg(name));
     return addFieldObject(std::move(f), true);
 }
 
 void Dataset::reindexFields() {
-    for (size_t i = 0; i < m_fields.size(); ++i) m_fields[i]->m_index = int(i);
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        m_fields[i]->m_index = int(i);
 }
 
 Field* Dataset::findField(const QString& name) const {
@@ -126,7 +136,8 @@ int Dataset::fieldIndex(const QString& name) const {
 
 QList<Field*> Dataset::fields() const {
     QList<Field*> out;
-    for (const auto& f : m_fields) out << f.get();
+    for (const auto& f : m_fields)
+        out << f.get();
     return out;
 }
 
@@ -137,8 +148,10 @@ void Dataset::beginColumns() {
     // pointers handed out earlier stay valid.
     std::vector<std::unique_ptr<Field>> kept;
     for (auto& f : m_fields) {
-        if (f->m_declared || f->kind() != FieldKind::Data) kept.push_back(std::move(f));
-        else m_retiredFields.push_back(std::move(f));
+        if (f->m_declared || f->kind() != FieldKind::Data)
+            kept.push_back(std::move(f));
+        else
+            m_retiredFields.push_back(std::move(f));
     }
     m_fields = std::move(kept);
     reindexFields();
@@ -191,7 +204,8 @@ int Dataset::addColumn(const QString& name, FieldType type, int size, int scale,
 void Dataset::endColumns() {
     for (const auto& f : m_fields) {
         if (f->kind() == FieldKind::Data && !m_columnTargets.contains(f->index()))
-            throw DataError(DataError::Kind::UnknownField, QStringLiteral("Поле '%1' не найдено").arg(f->name()));
+            throw DataError(DataError::Kind::UnknownField,
+                            QStringLiteral("Поле '%1' не найдено").arg(f->name()));
     }
 }
 
@@ -305,7 +319,8 @@ bool Dataset::fetchVisible(qsizetype visibleRows) const {
 
 void Dataset::fetchRemaining() const {
     auto* self = const_cast<Dataset*>(this);
-    while (m_morePending) self->fetchStep(RemainingFetchRows);
+    while (m_morePending)
+        self->fetchStep(RemainingFetchRows);
 }
 
 int Dataset::recordCount() const {
@@ -317,7 +332,9 @@ void Dataset::fetchMore(int rows) {
     if (m_morePending && rows > 0) fetchStep(rows);
 }
 
-void Dataset::fetchAll() { fetchRemaining(); }
+void Dataset::fetchAll() {
+    fetchRemaining();
+}
 
 QVariant Dataset::fetchedValue(qsizetype fetchedRow, int fieldIndex) const {
     if (!m_fetched || fieldIndex < 0 || fieldIndex >= m_fetchedColumn.size()) return QVariant();
@@ -377,14 +394,16 @@ QVariant Dataset::lookupValue(const Field& f, const Record& row) const {
         if (v.isNull()) return QVariant();
         keys << v;
     }
-    return s.dataset->lookup(s.lookupKeyFields.join(QLatin1Char(';')), keys.size() == 1 ? keys[0] : QVariant(keys), s.resultField);
+    return s.dataset->lookup(s.lookupKeyFields.join(QLatin1Char(';')),
+                             keys.size() == 1 ? keys[0] : QVariant(keys), s.resultField);
 }
 
 QVariantList Dataset::valueList(const QVariant& values, int count) const {
     if (count > 1 || values.metaType().id() == QMetaType::QVariantList) {
         QVariantList l = values.toList();
         if (l.size() != count)
-            throw DataError(DataError::Kind::Conversion, QStringLiteral("Число значений не совпадает с числом полей"));
+            throw DataError(DataError::Kind::Conversion,
+                            QStringLiteral("Число значений не совпадает с числом полей"));
         return l;
     }
     return QVariantList{values};
@@ -398,7 +417,8 @@ void Dataset::requireActive() const {
 
 void Dataset::requireBrowse() const {
     requireActive();
-    if (isEditing()) throw DataError(DataError::Kind::State, QStringLiteral("Набор данных в режиме редактирования"));
+    if (isEditing())
+        throw DataError(DataError::Kind::State, QStringLiteral("Набор данных в режиме редактирования"));
 }
 
 void Dataset::open() {
@@ -517,9 +537,12 @@ void Dataset::rebuildVisible(quint64 keepRowId, int fallbackPos) {
             m_visible << int(i);
         }
     }
-    if (m_visible.isEmpty()) m_pos = -1;
-    else if (keepPos >= 0) m_pos = keepPos;
-    else m_pos = std::clamp(fallbackPos, 0, int(m_visible.size()) - 1);
+    if (m_visible.isEmpty())
+        m_pos = -1;
+    else if (keepPos >= 0)
+        m_pos = keepPos;
+    else
+        m_pos = std::clamp(fallbackPos, 0, int(m_visible.size()) - 1);
 }
 
 Record Dataset::rowRecord(int visibleRow) const {
@@ -539,7 +562,9 @@ Record Dataset::currentRecord() const {
     return rowRecord(m_pos);
 }
 
-QVariant Dataset::value(int row, int fieldIndex) const { return record(row).value(fieldIndex); }
+QVariant Dataset::value(int row, int fieldIndex) const {
+    return record(row).value(fieldIndex);
+}
 
 void Dataset::setPos(int pos) {
     if (pos == m_pos) return;
@@ -547,7 +572,9 @@ void Dataset::setPos(int pos) {
     notifyActiveRowChanged();
 }
 
-void Dataset::emitScroll(ScrollCause cause) { emit afterScroll(cause); }
+void Dataset::emitScroll(ScrollCause cause) {
+    emit afterScroll(cause);
+}
 
 void Dataset::first() {
     requireActive();
@@ -614,7 +641,8 @@ bool Dataset::rowMatches(const Record& rec, const QList<int>& fieldIdx, const QV
         const bool ci = options & int(LocateOption::CaseInsensitive);
         if ((options & int(LocateOption::PartialKey)) && !have.isNull() && !vals[i].isNull() &&
             (f.type() == FieldType::Text || f.type() == FieldType::Memo || f.kind() == FieldKind::Lookup)) {
-            if (!have.toString().startsWith(vals[i].toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive)) return false;
+            if (!have.toString().startsWith(vals[i].toString(), ci ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                return false;
             continue;
         }
         if (!f.sameValue(have, vals[i], ci)) return false;
@@ -626,7 +654,8 @@ int Dataset::findRow(const QString& fields, const QVariant& values, LocateOption
     if (!isActive()) return -1;
     const QStringList names = splitNames(fields);
     QList<int> idx;
-    for (const QString& n : names) idx << fieldByName(n).index();
+    for (const QString& n : names)
+        idx << fieldByName(n).index();
     const QVariantList vals = valueList(values, int(names.size()));
     // The rows fetched so far first, then the source's further rows step by step.
     for (int r = 0; r < m_visible.size() || fetchVisible(qsizetype(r) + 1); ++r)
@@ -645,7 +674,8 @@ bool Dataset::locate(const QString& fields, const QVariant& values, LocateOption
     return true;
 }
 
-QVariant Dataset::lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultField) const {
+QVariant Dataset::lookup(const QString& keyFields, const QVariant& keyValues,
+                         const QString& resultField) const {
     int r = findRow(keyFields, keyValues);
     if (r < 0) return QVariant();
     return record(r).value(resultField);
@@ -661,14 +691,16 @@ Bookmark Dataset::bookmark() const {
         bm.byRowId = true;
         bm.rowId = m_rows[size_t(m_visible[m_pos])].id;
         for (const auto& f : m_fields) {
-            if (f->kind() != FieldKind::Data || f->type() == FieldType::Blob || f->type() == FieldType::Memo) continue;
+            if (f->kind() != FieldKind::Data || f->type() == FieldType::Blob || f->type() == FieldType::Memo)
+                continue;
             bm.fields << f->name();
             bm.values << rec.value(f->index());
         }
         return bm;
     }
     bm.fields = m_keyFields;
-    for (const QString& k : m_keyFields) bm.values << rec.value(k);
+    for (const QString& k : m_keyFields)
+        bm.values << rec.value(k);
     return bm;
 }
 
@@ -684,7 +716,9 @@ int Dataset::findBookmark(const Bookmark& bm) const {
     return findRow(bm.fields.join(QLatin1Char(';')), QVariant(bm.values));
 }
 
-bool Dataset::bookmarkValid(const Bookmark& bm) const { return findBookmark(bm) >= 0; }
+bool Dataset::bookmarkValid(const Bookmark& bm) const {
+    return findBookmark(bm) >= 0;
+}
 
 bool Dataset::gotoBookmark(const Bookmark& bm) {
     requireActive();
@@ -726,7 +760,9 @@ void Dataset::refilter() {
 
 // ---------------------------------------------------------------- controls
 
-void Dataset::disableControls() { ++m_disableCount; }
+void Dataset::disableControls() {
+    ++m_disableCount;
+}
 
 void Dataset::enableControls() {
     if (m_disableCount == 0) return;
@@ -737,17 +773,26 @@ void Dataset::enableControls() {
 }
 
 void Dataset::notifyDataSetChanged() {
-    if (m_disableCount > 0) { m_heldBack = true; return; }
+    if (m_disableCount > 0) {
+        m_heldBack = true;
+        return;
+    }
     emit dataSetChanged();
 }
 
 void Dataset::notifyRecordChanged(Field* field) {
-    if (m_disableCount > 0) { m_heldBack = true; return; }
+    if (m_disableCount > 0) {
+        m_heldBack = true;
+        return;
+    }
     emit recordChanged(field);
 }
 
 void Dataset::notifyActiveRowChanged() {
-    if (m_disableCount > 0) { m_heldBack = true; return; }
+    if (m_disableCount > 0) {
+        m_heldBack = true;
+        return;
+    }
     emit activeRowChanged();
 }
 
@@ -765,14 +810,16 @@ int Dataset::addBeforePostHook(std::function<void()> hook) {
 }
 
 void Dataset::removeBeforePostHook(int handle) {
-    m_postHooks.erase(std::remove_if(m_postHooks.begin(), m_postHooks.end(), [&](const auto& p) { return p.first == handle; }),
+    m_postHooks.erase(std::remove_if(m_postHooks.begin(), m_postHooks.end(),
+                                     [&](const auto& p) { return p.first == handle; }),
                       m_postHooks.end());
 }
 
 void Dataset::startNewRow(bool atEnd) {
     requireActive();
     checkBrowseMode();
-    if (!canModify()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    if (!canModify())
+        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
     // A new row goes among all the rows, and a row written while the source's cursor is still
     // open could come from it once more.
     fetchRemaining();
@@ -797,13 +844,18 @@ void Dataset::startNewRow(bool atEnd) {
     emitScroll(ScrollCause::User);
 }
 
-void Dataset::append() { startNewRow(true); }
-void Dataset::insert() { startNewRow(false); }
+void Dataset::append() {
+    startNewRow(true);
+}
+void Dataset::insert() {
+    startNewRow(false);
+}
 
 void Dataset::edit() {
     requireActive();
     if (isEditing()) return;
-    if (!canModify()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    if (!canModify())
+        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
     if (m_pos < 0) {
         append();
         return;
@@ -821,11 +873,12 @@ void Dataset::setFieldValue(int fieldIndex, const QVariant& value) {
     if (!isEditing()) throw DataError(DataError::Kind::State, notEditingText());
     Field* f = field(fieldIndex);
     if (f->readOnly())
-        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Поле '%1' нельзя изменить").arg(f->displayLabel()));
+        throw DataError(DataError::Kind::NotEditable,
+                        QStringLiteral("Поле '%1' нельзя изменить").arg(f->displayLabel()));
     QVariant v = f->convert(value);
     const QVariant& old = m_buffer[fieldIndex];
-    const bool same = (old.isNull() && v.isNull()) ||
-                      (!old.isNull() && !v.isNull() && f->sameValue(old, v) && old.metaType() == v.metaType());
+    const bool same = (old.isNull() && v.isNull()) || (!old.isNull() && !v.isNull() && f->sameValue(old, v) &&
+                                                       old.metaType() == v.metaType());
     m_modified = true;
     if (same) return;
     m_buffer[fieldIndex] = v;
@@ -837,12 +890,14 @@ void Dataset::setFieldValue(int fieldIndex, const QVariant& value) {
 void Dataset::post() {
     requireActive();
     if (!isEditing()) return;
-    for (auto& h : m_postHooks) h.second();
+    for (auto& h : m_postHooks)
+        h.second();
     checkDetailsBrowseMode(); // they are reopened once this row is written
     emit beforePost();
     for (const auto& f : m_fields) {
         if (f->kind() == FieldKind::Data && f->required() && m_buffer[f->index()].isNull())
-            throw DataError(DataError::Kind::Required, QStringLiteral("Поле '%1' должно иметь значение").arg(f->displayLabel()));
+            throw DataError(DataError::Kind::Required,
+                            QStringLiteral("Поле '%1' должно иметь значение").arg(f->displayLabel()));
     }
     // A row changed while the source's cursor is still open could come from it once more (as
     // its new version, further on in the order).
@@ -885,7 +940,9 @@ void Dataset::post() {
     notifyDataSetChanged();
 }
 
-void Dataset::cancel() { cancelEdit(true); }
+void Dataset::cancel() {
+    cancelEdit(true);
+}
 
 void Dataset::cancelEdit(bool checkDetails) {
     if (!isEditing()) return;
@@ -923,7 +980,8 @@ void Dataset::deleteRecord() {
     }
     if (isEditing()) cancel();
     if (m_pos < 0) throw DataError(DataError::Kind::State, QStringLiteral("Нет текущей записи"));
-    if (!canModify()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    if (!canModify())
+        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
     checkDetailsBrowseMode();
     emit beforeDelete();
     const int si = m_visible[m_pos];
@@ -946,14 +1004,17 @@ void Dataset::checkDetailsBrowseMode() {
 void Dataset::checkBrowseMode() {
     checkDetailsBrowseMode();
     if (!isEditing()) return;
-    if (m_modified) post();
-    else cancel();
+    if (m_modified)
+        post();
+    else
+        cancel();
 }
 
 // ---------------------------------------------------------------- master-detail
 
 void Dataset::setMaster(Dataset* master, FollowMode mode) {
-    for (const auto& c : m_masterConnections) disconnect(c);
+    for (const auto& c : m_masterConnections)
+        disconnect(c);
     m_masterConnections.clear();
     if (m_master) m_master->m_details.removeAll(QPointer<Dataset>(this));
     m_master = master;
@@ -961,8 +1022,10 @@ void Dataset::setMaster(Dataset* master, FollowMode mode) {
     m_masterPending = false;
     if (!master) return;
     if (mode == FollowMode::Immediate) master->m_details.append(QPointer<Dataset>(this));
-    m_masterConnections << connect(master, &Dataset::activeRowChanged, this, [this] { masterLinkChanged(nullptr); });
-    m_masterConnections << connect(master, &Dataset::dataSetChanged, this, [this] { masterLinkChanged(nullptr); });
+    m_masterConnections << connect(master, &Dataset::activeRowChanged, this,
+                                   [this] { masterLinkChanged(nullptr); });
+    m_masterConnections << connect(master, &Dataset::dataSetChanged, this,
+                                   [this] { masterLinkChanged(nullptr); });
     m_masterConnections << connect(master, &Dataset::recordChanged, this, [this](Field* f) {
         if (!f) masterLinkChanged(nullptr);
     });

@@ -45,9 +45,9 @@ enum class DatasetState { Inactive, Browse, Edit, Insert };
 
 // What moved the current row.
 enum class ScrollCause {
-    User,    // navigation, append/insert, delete, cancel of a new row
-    Reopen,  // the dataset was (re)opened
-    Locate,  // Locate or a bookmark jump
+    User,   // navigation, append/insert, delete, cancel of a new row
+    Reopen, // the dataset was (re)opened
+    Locate, // Locate or a bookmark jump
 };
 
 enum class LocateOption { CaseInsensitive = 1, PartialKey = 2 };
@@ -57,7 +57,7 @@ using LocateOptions = int; // LocateOption values or-ed
 // the values of its data fields (blobs aside), so that after a reopen the bookmark finds the
 // first row with the same values.
 struct Bookmark {
-    QStringList fields;  // the fields whose values identify the row
+    QStringList fields; // the fields whose values identify the row
     QVariantList values;
     bool byRowId = false; // no key fields: rowId marks the row while the dataset stays open
     quint64 rowId = 0;
@@ -87,8 +87,8 @@ class Dataset : public QObject {
     Q_OBJECT
 public:
     enum class FollowMode {
-        Immediate,  // reopen at once whenever the master's current row changes
-        OnRequest,  // only note it (masterMoved) and reopen on followMaster()
+        Immediate, // reopen at once whenever the master's current row changes
+        OnRequest, // only note it (masterMoved) and reopen on followMaster()
     };
 
     explicit Dataset(QObject* parent = nullptr);
@@ -98,16 +98,17 @@ public:
     // Declared fields are kept across close/open and keep their presentation. A declared data
     // field must be a column of the rows when the dataset opens.
     Field& addField(const QString& name, FieldType type, int size = 0, int scale = 0);
-    Field& addCalculatedField(const QString& name, FieldType type, Field::CalcFunction calc, int size = 0, int scale = 0);
+    Field& addCalculatedField(const QString& name, FieldType type, Field::CalcFunction calc, int size = 0,
+                              int scale = 0);
     // A value of `list`: the row whose `lookupKeyFields` equal this row's `keyFields` ("A;B"
     // lists allowed), its `resultField`.
     Field& addLookupField(const QString& name, FieldType type, Dataset* list, const QString& keyFields,
                           const QString& lookupKeyFields, const QString& resultField, int size = 0);
     int fieldCount() const { return int(m_fields.size()); }
     Field* field(int index) const { return m_fields.at(size_t(index)).get(); }
-    Field* findField(const QString& name) const; // case-insensitive; nullptr when absent
+    Field* findField(const QString& name) const;   // case-insensitive; nullptr when absent
     Field& fieldByName(const QString& name) const; // throws DataError(UnknownField)
-    int fieldIndex(const QString& name) const;    // -1 when absent
+    int fieldIndex(const QString& name) const;     // -1 when absent
     QList<Field*> fields() const;
 
     // The fields that identify a row ("ID_ORGANIZ" or "NUM_BF;DATE_BF"): bookmarks and live
@@ -149,8 +150,8 @@ public:
     void prior();
     // Moves to a visible row; false when out of range.
     bool moveTo(int row, ScrollCause cause = ScrollCause::User);
-    Record record(int row) const;   // the row as shown (the edit buffer for the row being edited)
-    Record currentRecord() const;   // throws DataError(State) when there is no current row
+    Record record(int row) const; // the row as shown (the edit buffer for the row being edited)
+    Record currentRecord() const; // throws DataError(State) when there is no current row
     QVariant value(int row, int fieldIndex) const;
 
     // ---- searching ----
@@ -185,12 +186,12 @@ public:
     void setReadOnly(bool on) { m_readOnly = on; }
     bool readOnly() const { return m_readOnly; }
     virtual bool canModify() const { return !m_readOnly; }
-    void append();        // new row at the end
-    void insert();        // new row before the current one
-    void edit();          // the current row into edit state
-    void post();          // writes the edit; on failure the state and the typed values stay
+    void append(); // new row at the end
+    void insert(); // new row before the current one
+    void edit();   // the current row into edit state
+    void post();   // writes the edit; on failure the state and the typed values stay
     void cancel();
-    void deleteRecord();  // deletes the current row
+    void deleteRecord(); // deletes the current row
     // Posts an edit with modifications, cancels one without (what moving away does). The
     // details that follow this dataset at once do the same first, here and before a post,
     // cancel or delete of this dataset, since those reopen them.
@@ -219,12 +220,12 @@ signals:
     void beforePost();
     void afterPost();
     void afterCancel();
-    void newRecord();      // a new row was started; set defaults here
+    void newRecord(); // a new row was started; set defaults here
     void beforeDelete();
     void afterDelete();
     void stateChanged(orv::data::DatasetState state);
     void fieldChanged(orv::data::Field* field);
-    void masterMoved();    // OnRequest details: the master's row changed
+    void masterMoved(); // OnRequest details: the master's row changed
 
     // Link notifications, held back while controls are disabled.
     void dataSetChanged();
@@ -242,7 +243,10 @@ protected:
     // After a successful doInsert (or a doUpdate that wrote something): brings the written row
     // in line with what the target stored (a key or defaults the database gave). Must not throw:
     // the write is done by then. Nothing by default.
-    virtual void refreshPostedRow(QVector<QVariant>& values, bool inserted) { (void)values; (void)inserted; }
+    virtual void refreshPostedRow(QVector<QVariant>& values, bool inserted) {
+        (void)values;
+        (void)inserted;
+    }
     // Takes parameters from the master's current row (Query); nothing by default.
     virtual void applyMasterValues(const Dataset& master) { (void)master; }
 
@@ -264,7 +268,10 @@ protected:
     // A source delivering rows in steps: appends up to `rows` more rows to the buffer given to
     // setFetchedRows and returns whether rows may remain (false: the source is exhausted and
     // closed). Throws when the fetch fails. None by default.
-    virtual bool doFetchMore(qsizetype rows) { (void)rows; return false; }
+    virtual bool doFetchMore(qsizetype rows) {
+        (void)rows;
+        return false;
+    }
     // Row storage in field order, for subclasses that keep their own rows.
     void clearRows();
 
@@ -305,7 +312,8 @@ private:
     void fetchStep(qsizetype rows);
     void takeNewFetchedRows();
     void resetFetchState();
-    bool rowMatches(const Record& row, const QList<int>& fieldIdx, const QVariantList& vals, LocateOptions options) const;
+    bool rowMatches(const Record& row, const QList<int>& fieldIdx, const QVariantList& vals,
+                    LocateOptions options) const;
     bool passesFilter(const Record& row) const;
     int findBookmark(const Bookmark& bm) const;
     void rebuildVisible(quint64 keepRowId, int fallbackPos);

@@ -35,7 +35,9 @@ void SetMacroValue(Query& query, const QString& macroName, const QString& value)
     query.enableControls();
 }
 
-void SetQuerySQL(Query& query, const QString& sql) { query.setSql(sql); }
+void SetQuerySQL(Query& query, const QString& sql) {
+    query.setSql(sql);
+}
 
 void ClearFieldsExcept(Dataset& dataset, const QStringList& keep) {
     const bool started = !dataset.isEditing();

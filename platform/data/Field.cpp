@@ -16,14 +16,23 @@ const QString kTimeFormat = QStringLiteral("hh:mm:ss");
 
 DataError conversionError(const Field& f, const QVariant& v) {
     return DataError(DataError::Kind::Conversion,
-                     QStringLiteral("\"%1\" не является допустимым значением поля %2").arg(v.toString(), f.displayLabel()));
+                     QStringLiteral("\"%1\" не является допустимым значением поля %2")
+                         .arg(v.toString(), f.displayLabel()));
 }
 
 bool isIntegralVariant(const QVariant& v) {
     switch (v.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
         return true;
     default:
         return false;
@@ -51,8 +60,8 @@ QDate parseDate(const QString& text) {
 
 QDateTime parseDateTime(const QString& text) {
     const QString t = text.trimmed();
-    for (const char* fmt : {"dd.MM.yyyy hh:mm:ss.zzz", "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm", "yyyy-MM-ddThh:mm:ss.zzz",
-                            "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss"}) {
+    for (const char* fmt : {"dd.MM.yyyy hh:mm:ss.zzz", "dd.MM.yyyy hh:mm:ss", "dd.MM.yyyy hh:mm",
+                            "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm:ss"}) {
         QDateTime d = QDateTime::fromString(t, QLatin1String(fmt));
         if (d.isValid()) return d;
         // A wall-clock time the local zone skips (clocks moved on): kept as typed.
@@ -66,7 +75,11 @@ QDateTime parseDateTime(const QString& text) {
 
 bool isNumericType(FieldType t) {
     switch (t) {
-    case FieldType::SmallInt: case FieldType::Integer: case FieldType::BigInt: case FieldType::Decimal: case FieldType::Double:
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::BigInt:
+    case FieldType::Decimal:
+    case FieldType::Double:
         return true;
     default:
         return false;
@@ -75,24 +88,39 @@ bool isNumericType(FieldType t) {
 
 QString fieldTypeName(FieldType t) {
     switch (t) {
-    case FieldType::Unknown: return QStringLiteral("Unknown");
-    case FieldType::Boolean: return QStringLiteral("Boolean");
-    case FieldType::SmallInt: return QStringLiteral("SmallInt");
-    case FieldType::Integer: return QStringLiteral("Integer");
-    case FieldType::BigInt: return QStringLiteral("BigInt");
-    case FieldType::Decimal: return QStringLiteral("Decimal");
-    case FieldType::Double: return QStringLiteral("Double");
-    case FieldType::Text: return QStringLiteral("Text");
-    case FieldType::Memo: return QStringLiteral("Memo");
-    case FieldType::Blob: return QStringLiteral("Blob");
-    case FieldType::Date: return QStringLiteral("Date");
-    case FieldType::Time: return QStringLiteral("Time");
-    case FieldType::Timestamp: return QStringLiteral("Timestamp");
+    case FieldType::Unknown:
+        return QStringLiteral("Unknown");
+    case FieldType::Boolean:
+        return QStringLiteral("Boolean");
+    case FieldType::SmallInt:
+        return QStringLiteral("SmallInt");
+    case FieldType::Integer:
+        return QStringLiteral("Integer");
+    case FieldType::BigInt:
+        return QStringLiteral("BigInt");
+    case FieldType::Decimal:
+        return QStringLiteral("Decimal");
+    case FieldType::Double:
+        return QStringLiteral("Double");
+    case FieldType::Text:
+        return QStringLiteral("Text");
+    case FieldType::Memo:
+        return QStringLiteral("Memo");
+    case FieldType::Blob:
+        return QStringLiteral("Blob");
+    case FieldType::Date:
+        return QStringLiteral("Date");
+    case FieldType::Time:
+        return QStringLiteral("Time");
+    case FieldType::Timestamp:
+        return QStringLiteral("Timestamp");
     }
     return {};
 }
 
-bool isDecimalVariant(const QVariant& v) { return v.metaType() == QMetaType::fromType<orv::Decimal>(); }
+bool isDecimalVariant(const QVariant& v) {
+    return v.metaType() == QMetaType::fromType<orv::Decimal>();
+}
 
 orv::Decimal decimalOf(const QVariant& v) {
     if (isDecimalVariant(v)) return v.value<orv::Decimal>();
@@ -103,7 +131,8 @@ orv::Decimal decimalOf(const QVariant& v) {
         if (!std::isfinite(d)) throw orv::DecimalError("not a finite number");
         // Six decimals; large values keep as many as 64 bits leave room for.
         int scale = 6;
-        while (scale > 0 && std::fabs(d) * std::pow(10.0, scale) >= 9.2e18) --scale;
+        while (scale > 0 && std::fabs(d) * std::pow(10.0, scale) >= 9.2e18)
+            --scale;
         return orv::Decimal::fromDouble(d, scale);
     }
     return orv::Decimal::parse(trimmedNumberText(v.toString()));
@@ -117,8 +146,12 @@ QVariant Field::value() const {
     return r.value(m_index);
 }
 
-bool Field::isNull() const { return value().isNull(); }
-QString Field::asString() const { return text(); }
+bool Field::isNull() const {
+    return value().isNull();
+}
+QString Field::asString() const {
+    return text();
+}
 
 qint64 Field::asInteger() const {
     QVariant v = value();
@@ -157,7 +190,8 @@ bool Field::asBoolean() const {
     if (isDecimalVariant(v)) return !v.value<orv::Decimal>().isZero();
     if (v.metaType().id() == QMetaType::QString) {
         const QString s = v.toString().trimmed().toUpper();
-        return !(s.isEmpty() || s == QLatin1String("0") || s == QLatin1String("FALSE") || s == QLatin1String("F"));
+        return !(s.isEmpty() || s == QLatin1String("0") || s == QLatin1String("FALSE") ||
+                 s == QLatin1String("F"));
     }
     return v.toBool();
 }
@@ -178,9 +212,13 @@ QDateTime Field::asDateTime() const {
     return parseDateTime(v.toString());
 }
 
-void Field::setValue(const QVariant& v) { m_owner->setFieldValue(m_index, v); }
+void Field::setValue(const QVariant& v) {
+    m_owner->setFieldValue(m_index, v);
+}
 
-void Field::setText(const QString& text) { setValue(parseText(text)); }
+void Field::setText(const QString& text) {
+    setValue(parseText(text));
+}
 
 QVariant Field::parseText(const QString& text) const {
     if (m_type == FieldType::Text || m_type == FieldType::Memo) return convert(text);
@@ -216,13 +254,18 @@ QVariant Field::convert(const QVariant& v) const {
         case FieldType::Text:
         case FieldType::Memo: {
             QString s;
-            if (isDecimalVariant(v)) s = v.value<orv::Decimal>().toPlainString(QLatin1Char('.'));
-            else if (v.metaType().id() == QMetaType::QDate) s = v.toDate().toString(kDateFormat);
-            else if (v.metaType().id() == QMetaType::QByteArray) s = QString::fromUtf8(v.toByteArray());
-            else s = v.toString();
+            if (isDecimalVariant(v))
+                s = v.value<orv::Decimal>().toPlainString(QLatin1Char('.'));
+            else if (v.metaType().id() == QMetaType::QDate)
+                s = v.toDate().toString(kDateFormat);
+            else if (v.metaType().id() == QMetaType::QByteArray)
+                s = QString::fromUtf8(v.toByteArray());
+            else
+                s = v.toString();
             if (m_type == FieldType::Text && m_size > 0 && s.size() > m_size)
-                throw DataError(DataError::Kind::Conversion,
-                                QStringLiteral("Значение поля %1 длиннее %2 символов").arg(displayLabel()).arg(m_size));
+                throw DataError(
+                    DataError::Kind::Conversion,
+                    QStringLiteral("Значение поля %1 длиннее %2 символов").arg(displayLabel()).arg(m_size));
             return s;
         }
         case FieldType::SmallInt:
@@ -237,7 +280,8 @@ QVariant Field::convert(const QVariant& v) const {
                 r = d.truncated();
             }
             if (m_type == FieldType::SmallInt && (r < -32768 || r > 32767)) throw conversionError(*this, v);
-            if (m_type == FieldType::Integer && (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max()))
+            if (m_type == FieldType::Integer &&
+                (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max()))
                 throw conversionError(*this, v);
             if (m_type == FieldType::BigInt) return QVariant::fromValue<qlonglong>(r);
             return QVariant(int(r));
@@ -251,7 +295,8 @@ QVariant Field::convert(const QVariant& v) const {
             if (isDecimalVariant(v)) return v.value<orv::Decimal>().toDouble();
             if (v.metaType().id() == QMetaType::QString) {
                 bool ok = false;
-                double d = trimmedNumberText(v.toString()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+                double d =
+                    trimmedNumberText(v.toString()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
                 if (!ok) throw conversionError(*this, v);
                 return d;
             }
@@ -265,7 +310,8 @@ QVariant Field::convert(const QVariant& v) const {
             if (isIntegralVariant(v)) return v.toLongLong() != 0;
             const QString s = v.toString().trimmed().toUpper();
             if (s == QLatin1String("1") || s == QLatin1String("TRUE") || s == QLatin1String("T")) return true;
-            if (s == QLatin1String("0") || s == QLatin1String("FALSE") || s == QLatin1String("F")) return false;
+            if (s == QLatin1String("0") || s == QLatin1String("FALSE") || s == QLatin1String("F"))
+                return false;
             throw conversionError(*this, v);
         }
         case FieldType::Date: {
@@ -311,7 +357,8 @@ QString Field::formatEdit(const QVariant& v) const {
         return v.toTime().toString(kTimeFormat);
     case QMetaType::QDateTime: {
         QDateTime d = v.toDateTime();
-        return d.time() == QTime(0, 0) ? d.date().toString(kDateFormat) : d.toString(kDateFormat + QLatin1Char(' ') + kTimeFormat);
+        return d.time() == QTime(0, 0) ? d.date().toString(kDateFormat)
+                                       : d.toString(kDateFormat + QLatin1Char(' ') + kTimeFormat);
     }
     case QMetaType::QByteArray:
         return QString::fromUtf8(v.toByteArray());
@@ -335,11 +382,13 @@ QString Field::formatDisplay(const QVariant& v) const {
         case QMetaType::QDateTime:
             return v.toDateTime().toString(m_displayFormat);
         default:
-            if (isIntegralVariant(v)) return formatNumber(orv::Decimal::fromInt(v.toLongLong()), m_displayFormat);
+            if (isIntegralVariant(v))
+                return formatNumber(orv::Decimal::fromInt(v.toLongLong()), m_displayFormat);
             break;
         }
     }
-    if (m_type == FieldType::Decimal && isDecimalVariant(v)) return v.value<orv::Decimal>().toPlainString(kDecimalSeparator);
+    if (m_type == FieldType::Decimal && isDecimalVariant(v))
+        return v.value<orv::Decimal>().toPlainString(kDecimalSeparator);
     return formatEdit(v);
 }
 
@@ -353,9 +402,11 @@ bool Field::sameValue(const QVariant& a, const QVariant& b, bool ignoreCase) con
     } catch (const DataError&) {
         return false;
     }
-    if (isDecimalVariant(ca) && isDecimalVariant(cb)) return ca.value<orv::Decimal>() == cb.value<orv::Decimal>();
+    if (isDecimalVariant(ca) && isDecimalVariant(cb))
+        return ca.value<orv::Decimal>() == cb.value<orv::Decimal>();
     if (ca.metaType().id() == QMetaType::QString && cb.metaType().id() == QMetaType::QString)
-        return QString::compare(ca.toString(), cb.toString(), ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+        return QString::compare(ca.toString(), cb.toString(),
+                                ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
     if (m_type == FieldType::Unknown && ca.metaType() != cb.metaType()) return ca.toString() == cb.toString();
     return ca == cb;
 }

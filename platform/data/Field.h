@@ -21,12 +21,26 @@ namespace orv::data {
 class Dataset;
 class Record;
 
-enum class FieldType { Unknown, Boolean, SmallInt, Integer, BigInt, Decimal, Double, Text, Memo, Blob, Date, Time, Timestamp };
+enum class FieldType {
+    Unknown,
+    Boolean,
+    SmallInt,
+    Integer,
+    BigInt,
+    Decimal,
+    Double,
+    Text,
+    Memo,
+    Blob,
+    Date,
+    Time,
+    Timestamp
+};
 
 enum class FieldKind {
-    Data,        // a column of the dataset's rows
-    Calculated,  // computed per row by a callback
-    Lookup,      // a value of another dataset, found by key
+    Data,       // a column of the dataset's rows
+    Calculated, // computed per row by a callback
+    Lookup,     // a value of another dataset, found by key
 };
 
 bool isNumericType(FieldType t);
@@ -69,18 +83,51 @@ public:
     // Whether live editing writes this field to the target table (data fields only).
     bool inUpdate() const { return m_inUpdate && m_kind == FieldKind::Data; }
 
-    Field& setType(FieldType type) { m_type = type; return *this; }
-    Field& setSize(int size) { m_size = size; return *this; }
-    Field& setScale(int scale) { m_scale = scale; return *this; }
-    Field& setRequired(bool on) { m_required = on; return *this; }
-    Field& setDisplayLabel(const QString& label) { m_label = label; return *this; }
-    Field& setDisplayFormat(const QString& format) { m_displayFormat = format; return *this; }
-    Field& setVisible(bool on) { m_visible = on; return *this; }
-    Field& setAlignRight(bool on) { m_alignRight = on; return *this; }
-    Field& setReadOnly(bool on) { m_readOnly = on; return *this; }
-    Field& setInUpdate(bool on) { m_inUpdate = on; return *this; }
+    Field& setType(FieldType type) {
+        m_type = type;
+        return *this;
+    }
+    Field& setSize(int size) {
+        m_size = size;
+        return *this;
+    }
+    Field& setScale(int scale) {
+        m_scale = scale;
+        return *this;
+    }
+    Field& setRequired(bool on) {
+        m_required = on;
+        return *this;
+    }
+    Field& setDisplayLabel(const QString& label) {
+        m_label = label;
+        return *this;
+    }
+    Field& setDisplayFormat(const QString& format) {
+        m_displayFormat = format;
+        return *this;
+    }
+    Field& setVisible(bool on) {
+        m_visible = on;
+        return *this;
+    }
+    Field& setAlignRight(bool on) {
+        m_alignRight = on;
+        return *this;
+    }
+    Field& setReadOnly(bool on) {
+        m_readOnly = on;
+        return *this;
+    }
+    Field& setInUpdate(bool on) {
+        m_inUpdate = on;
+        return *this;
+    }
     // A custom display text (the value given, the field); empty function = default display.
-    Field& setDisplayFunction(std::function<QString(const QVariant&, const Field&)> f) { m_displayFn = std::move(f); return *this; }
+    Field& setDisplayFunction(std::function<QString(const QVariant&, const Field&)> f) {
+        m_displayFn = std::move(f);
+        return *this;
+    }
 
     const CalcFunction& calcFunction() const { return m_calc; }
     const LookupSpec& lookupSpec() const { return m_lookup; }
@@ -88,13 +135,13 @@ public:
     // ---- the value in the current row ----
     QVariant value() const;
     bool isNull() const;
-    QString asString() const;      // edit text (see text())
-    qint64 asInteger() const;      // 0 for null
+    QString asString() const;       // edit text (see text())
+    qint64 asInteger() const;       // 0 for null
     orv::Decimal asDecimal() const; // 0 for null
-    double asDouble() const;       // 0 for null
-    bool asBoolean() const;        // false for null
-    QDate asDate() const;          // invalid for null
-    QDateTime asDateTime() const;  // invalid for null
+    double asDouble() const;        // 0 for null
+    bool asBoolean() const;         // false for null
+    QDate asDate() const;           // invalid for null
+    QDateTime asDateTime() const;   // invalid for null
 
     // The text shown in grids and labels (display format applied).
     QString displayText() const { return formatDisplay(value()); }
@@ -141,6 +188,8 @@ private:
 // Helpers shared by the layer.
 bool isDecimalVariant(const QVariant& v);
 orv::Decimal decimalOf(const QVariant& v); // from Decimal, integer, double or text; throws on failure
-inline QVariant toVariant(const orv::Decimal& d) { return QVariant::fromValue(d); }
+inline QVariant toVariant(const orv::Decimal& d) {
+    return QVariant::fromValue(d);
+}
 
 } // namespace orv::data

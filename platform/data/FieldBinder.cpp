@@ -118,7 +118,8 @@ void FieldBinder::bind(QPlainTextEdit* memo, const QString& fieldName, int maxLe
     show(b);
 }
 
-void FieldBinder::bind(QCheckBox* box, const QString& fieldName, const QVariant& checkedValue, const QVariant& uncheckedValue) {
+void FieldBinder::bind(QCheckBox* box, const QString& fieldName, const QVariant& checkedValue,
+                       const QVariant& uncheckedValue) {
     Binding& b = add(box, fieldName, Binding::Kind::Check);
     b.checkedValue = checkedValue;
     b.uncheckedValue = uncheckedValue;
@@ -159,8 +160,8 @@ void FieldBinder::bind(QLabel* label, const QString& fieldName) {
     show(b);
 }
 
-void FieldBinder::bindLookup(QComboBox* combo, const QString& fieldName, Dataset* list, const QString& keyField,
-                             const QString& displayField) {
+void FieldBinder::bindLookup(QComboBox* combo, const QString& fieldName, Dataset* list,
+                             const QString& keyField, const QString& displayField) {
     Binding& b = add(combo, fieldName, Binding::Kind::Lookup);
     b.list = list;
     b.keyField = keyField;
@@ -197,7 +198,9 @@ void FieldBinder::fillLookup(Binding& b) {
 
 QWidget* FieldBinder::widgetFor(const QString& fieldName) const {
     for (const auto& b : m_bindings)
-        if (b->kind != Binding::Kind::Label && b->widget && b->field.compare(fieldName, Qt::CaseInsensitive) == 0) return b->widget;
+        if (b->kind != Binding::Kind::Label && b->widget &&
+            b->field.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return b->widget;
     return nullptr;
 }
 
@@ -226,7 +229,8 @@ bool FieldBinder::reportOnLeaving(Binding& b, QWidget* editor) {
     const bool enter = std::exchange(b.returnPressed, false);
     QWidget* window = editor->window();
     QWidget* focus = QApplication::focusWidget();
-    if (focus && focus != editor && focus->window() == window && qobject_cast<QPushButton*>(focus)) return false;
+    if (focus && focus != editor && focus->window() == window && qobject_cast<QPushButton*>(focus))
+        return false;
     if (enter) {
         for (const QPushButton* button : window->findChildren<QPushButton*>())
             if (button->isDefault() && button->isVisible() && button->isEnabled()) return false;
@@ -280,7 +284,8 @@ void FieldBinder::checkRequired() {
 }
 
 void FieldBinder::refresh() {
-    for (auto& b : m_bindings) show(*b);
+    for (auto& b : m_bindings)
+        show(*b);
 }
 
 void FieldBinder::show(Binding& b) {
@@ -312,8 +317,10 @@ void FieldBinder::show(Binding& b) {
     case Binding::Kind::Date: {
         auto* d = static_cast<NullableDateEdit*>(b.widget.data());
         QDate date;
-        if (v.metaType().id() == QMetaType::QDateTime) date = v.toDateTime().date();
-        else if (v.metaType().id() == QMetaType::QDate) date = v.toDate();
+        if (v.metaType().id() == QMetaType::QDateTime)
+            date = v.toDateTime().date();
+        else if (v.metaType().id() == QMetaType::QDate)
+            date = v.toDate();
         d->setNullableDate(date);
         break;
     }
@@ -359,8 +366,10 @@ bool FieldBinder::prepareWrite(Binding& b) {
 }
 
 void FieldBinder::report(const std::exception& e) const {
-    if (m_onError) m_onError(e);
-    else qCritical("%s", e.what());
+    if (m_onError)
+        m_onError(e);
+    else
+        qCritical("%s", e.what());
 }
 
 void FieldBinder::write(Binding& b, OnError mode) {
@@ -393,7 +402,8 @@ void FieldBinder::write(Binding& b, OnError mode) {
             break;
         }
         case Binding::Kind::Check:
-            f->setValue(static_cast<QCheckBox*>(b.widget.data())->isChecked() ? b.checkedValue : b.uncheckedValue);
+            f->setValue(static_cast<QCheckBox*>(b.widget.data())->isChecked() ? b.checkedValue
+                                                                              : b.uncheckedValue);
             break;
         case Binding::Kind::Date: {
             auto* edit = static_cast<NullableDateEdit*>(b.widget.data());

@@ -93,7 +93,7 @@ private:
         QPointer<Dataset> list;
         QString keyField, displayField;
         bool pending = false;
-        bool constrained = false; // the field's limits were put on the editor
+        bool constrained = false;   // the field's limits were put on the editor
         bool returnPressed = false; // Enter ended the editing
     };
 

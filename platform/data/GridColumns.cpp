@@ -16,23 +16,37 @@ int formatColumnWidth(const QFontMetrics& fm, const Field* field) {
     if (!field) return 0;
     QString sample;
     switch (field->type()) {
-    case FieldType::Date: sample = QStringLiteral("00.00.0000"); break;
-    case FieldType::Timestamp: sample = QStringLiteral("00.00.0000 00:00"); break;
-    case FieldType::Time: sample = QStringLiteral("00:00:00"); break;
+    case FieldType::Date:
+        sample = QStringLiteral("00.00.0000");
+        break;
+    case FieldType::Timestamp:
+        sample = QStringLiteral("00.00.0000 00:00");
+        break;
+    case FieldType::Time:
+        sample = QStringLiteral("00:00:00");
+        break;
     case FieldType::Decimal:
-    case FieldType::Double: sample = QStringLiteral("0 000 000,00"); break;
+    case FieldType::Double:
+        sample = QStringLiteral("0 000 000,00");
+        break;
     case FieldType::SmallInt:
     case FieldType::Integer:
-    case FieldType::BigInt: sample = QStringLiteral("000000"); break;
-    case FieldType::Text: sample = QString(std::clamp(field->size(), 2, 24), QLatin1Char('0')); break;
-    default: return 0;
+    case FieldType::BigInt:
+        sample = QStringLiteral("000000");
+        break;
+    case FieldType::Text:
+        sample = QString(std::clamp(field->size(), 2, 24), QLatin1Char('0'));
+        break;
+    default:
+        return 0;
     }
     return fm.horizontalAdvance(sample) + 16;
 }
 
 int headerColumnWidth(const QHeaderView* header, int section) {
     if (!header || !header->model()) return 0;
-    const QString title = header->model()->headerData(section, header->orientation(), Qt::DisplayRole).toString();
+    const QString title =
+        header->model()->headerData(section, header->orientation(), Qt::DisplayRole).toString();
     QFont bold = header->font();
     bold.setBold(true);
     const QStyle* style = header->style();

@@ -27,7 +27,8 @@ QIcon calendarIcon(const QPalette& pal) {
     p.drawRect(1, 2, 13, 12);
     p.fillRect(2, 3, 12, 3, pal.color(QPalette::Highlight));
     for (int y = 8; y <= 12; y += 2)
-        for (int x = 3; x <= 12; x += 3) p.drawPoint(x, y);
+        for (int x = 3; x <= 12; x += 3)
+            p.drawPoint(x, y);
     return QIcon(pm);
 }
 
@@ -44,7 +45,8 @@ int yearOf(const QString& digits, const QDate& today) {
 } // namespace
 
 NullableDateEdit::NullableDateEdit(QWidget* parent) : QLineEdit(parent) {
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,/\\- ]{0,10}")), this));
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,/\\- ]{0,10}")), this));
     setPlaceholderText(QString());
     // Wide enough for "dd.MM.yyyy" and the button.
     setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 40);
@@ -121,7 +123,8 @@ QString NullableDateEdit::inputProblem(const QString& title, bool required) cons
     if (hasInvalidText())
         return QStringLiteral("\"%1\" не является допустимой датой. Поле \"%2\": введите дату как ДД.ММ.ГГГГ")
             .arg(text().trimmed(), title);
-    if (required && !nullableDate().isValid()) return QStringLiteral("Поле «%1» должно быть заполнено.").arg(title);
+    if (required && !nullableDate().isValid())
+        return QStringLiteral("Поле «%1» должно быть заполнено.").arg(title);
     return {};
 }
 
@@ -162,7 +165,8 @@ void NullableDateEdit::markInvalid(bool invalid) {
 
 void NullableDateEdit::keyPressEvent(QKeyEvent* event) {
     // Alt+Down or F4 opens the calendar, as in a combo box.
-    if ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) || event->key() == Qt::Key_F4) {
+    if ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) ||
+        event->key() == Qt::Key_F4) {
         showCalendar();
         event->accept();
         return;
@@ -200,7 +204,8 @@ void NullableDateEdit::showCalendar() {
     QPoint pos = mapToGlobal(QPoint(0, height()));
     if (const QScreen* scr = screen()) {
         const QRect avail = scr->availableGeometry();
-        if (pos.y() + m_popup->height() > avail.bottom()) pos.setY(mapToGlobal(QPoint(0, 0)).y() - m_popup->height());
+        if (pos.y() + m_popup->height() > avail.bottom())
+            pos.setY(mapToGlobal(QPoint(0, 0)).y() - m_popup->height());
         if (pos.x() + m_popup->width() > avail.right()) pos.setX(avail.right() - m_popup->width());
         pos.setX(std::max(pos.x(), avail.left()));
     }

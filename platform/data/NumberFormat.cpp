@@ -32,9 +32,9 @@ QStringList sections(const QString& mask) {
 
 struct Layout {
     QString prefix, suffix;
-    int minInt = 0;      // '0's before the point
-    int minFrac = 0;     // '0's after the point
-    int maxFrac = 0;     // '0's and '#'s after the point
+    int minInt = 0;  // '0's before the point
+    int minFrac = 0; // '0's after the point
+    int maxFrac = 0; // '0's and '#'s after the point
     bool grouping = false;
     bool hasDigits = false;
 };
@@ -46,27 +46,42 @@ Layout parse(const QString& sec) {
     for (int i = 0; i < sec.size(); ++i) {
         QChar c = sec[i];
         if (!quote.isNull()) {
-            if (c == quote) quote = QChar();
-            else (afterNumber || inNumber ? l.suffix : l.prefix) += c;
+            if (c == quote)
+                quote = QChar();
+            else
+                (afterNumber || inNumber ? l.suffix : l.prefix) += c;
             continue;
         }
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            if (inNumber) { inNumber = false; afterNumber = true; }
+            if (inNumber) {
+                inNumber = false;
+                afterNumber = true;
+            }
             quote = c;
             continue;
         }
         bool digit = c == QLatin1Char('0') || c == QLatin1Char('#');
-        bool numberChar = digit || ((c == QLatin1Char(',') || c == QLatin1Char('.')) && (inNumber || (i + 1 < sec.size() && (sec[i + 1] == QLatin1Char('0') || sec[i + 1] == QLatin1Char('#')))));
+        bool numberChar = digit || ((c == QLatin1Char(',') || c == QLatin1Char('.')) &&
+                                    (inNumber || (i + 1 < sec.size() && (sec[i + 1] == QLatin1Char('0') ||
+                                                                         sec[i + 1] == QLatin1Char('#')))));
         if (numberChar && !afterNumber) {
             inNumber = true;
             l.hasDigits = l.hasDigits || digit;
-            if (c == QLatin1Char('.')) afterPoint = true;
-            else if (c == QLatin1Char(',')) { if (!afterPoint) l.grouping = true; }
-            else if (afterPoint) { ++l.maxFrac; if (c == QLatin1Char('0')) l.minFrac = l.maxFrac; }
-            else if (c == QLatin1Char('0')) ++l.minInt;
+            if (c == QLatin1Char('.'))
+                afterPoint = true;
+            else if (c == QLatin1Char(',')) {
+                if (!afterPoint) l.grouping = true;
+            } else if (afterPoint) {
+                ++l.maxFrac;
+                if (c == QLatin1Char('0')) l.minFrac = l.maxFrac;
+            } else if (c == QLatin1Char('0'))
+                ++l.minInt;
             continue;
         }
-        if (inNumber) { inNumber = false; afterNumber = true; }
+        if (inNumber) {
+            inNumber = false;
+            afterNumber = true;
+        }
         (afterNumber ? l.suffix : l.prefix) += c;
     }
     return l;
@@ -77,10 +92,15 @@ QString render(const orv::Decimal& absValue, const Layout& l) {
     QString digits = v.toString(QLatin1Char('.')); // "1234.50" or "1234"
     QString intPart = digits, frac;
     int dot = digits.indexOf(QLatin1Char('.'));
-    if (dot >= 0) { intPart = digits.left(dot); frac = digits.mid(dot + 1); }
-    while (frac.size() > l.minFrac && frac.endsWith(QLatin1Char('0'))) frac.chop(1);
+    if (dot >= 0) {
+        intPart = digits.left(dot);
+        frac = digits.mid(dot + 1);
+    }
+    while (frac.size() > l.minFrac && frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
     if (intPart == QLatin1String("0") && l.minInt == 0) intPart.clear();
-    while (intPart.size() < l.minInt) intPart.prepend(QLatin1Char('0'));
+    while (intPart.size() < l.minInt)
+        intPart.prepend(QLatin1Char('0'));
     if (l.grouping && intPart.size() > 3) {
         QString g;
         int n = intPart.size();
@@ -117,7 +137,8 @@ QString formatNumber(double value, const QString& mask) {
     if (!std::isfinite(value)) return QString::number(value);
     int decimals = 0;
     if (!mask.isEmpty()) {
-        for (const QString& s : sections(mask)) decimals = std::max(decimals, parse(s).maxFrac);
+        for (const QString& s : sections(mask))
+            decimals = std::max(decimals, parse(s).maxFrac);
     } else {
         return QString::number(value, 'g', 15).replace(QLatin1Char('.'), kDecimalSeparator);
     }

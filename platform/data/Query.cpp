@@ -14,8 +14,12 @@
 namespace orv::data {
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isIdentStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool isIdentChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 // A column name in a written statement: plain when it is an ordinary upper-case identifier,
 // otherwise double-quoted.
@@ -31,23 +35,37 @@ FieldType fieldTypeOf(const orv::fb::Column& c) {
     using orv::fb::SqlType;
     if (c.isExactNumeric()) return FieldType::Decimal;
     switch (c.type) {
-    case SqlType::Char: case SqlType::VarChar: return FieldType::Text;
-    case SqlType::SmallInt: return FieldType::SmallInt;
-    case SqlType::Integer: return FieldType::Integer;
-    case SqlType::BigInt: return FieldType::BigInt;
-    case SqlType::Float: case SqlType::Double: return FieldType::Double;
-    case SqlType::Date: return FieldType::Date;
-    case SqlType::Time: return FieldType::Time;
-    case SqlType::Timestamp: return FieldType::Timestamp;
-    case SqlType::Blob: return c.subType == 1 ? FieldType::Memo : FieldType::Blob;
-    case SqlType::Boolean: return FieldType::Boolean;
-    default: return FieldType::Unknown;
+    case SqlType::Char:
+    case SqlType::VarChar:
+        return FieldType::Text;
+    case SqlType::SmallInt:
+        return FieldType::SmallInt;
+    case SqlType::Integer:
+        return FieldType::Integer;
+    case SqlType::BigInt:
+        return FieldType::BigInt;
+    case SqlType::Float:
+    case SqlType::Double:
+        return FieldType::Double;
+    case SqlType::Date:
+        return FieldType::Date;
+    case SqlType::Time:
+        return FieldType::Time;
+    case SqlType::Timestamp:
+        return FieldType::Timestamp;
+    case SqlType::Blob:
+        return c.subType == 1 ? FieldType::Memo : FieldType::Blob;
+    case SqlType::Boolean:
+        return FieldType::Boolean;
+    default:
+        return FieldType::Unknown;
     }
 }
 
 orv::fb::Params toParams(const QList<QPair<QString, QVariant>>& ps) {
     orv::fb::Params out;
-    for (const auto& p : ps) out.append({p.first, orv::fb::Value::fromVariant(p.second)});
+    for (const auto& p : ps)
+        out.append({p.first, orv::fb::Value::fromVariant(p.second)});
     return out;
 }
 
@@ -63,7 +81,10 @@ QString expandMacros(const QString& sql, const QHash<QString, QString>& macros) 
             int j = i + 1;
             while (j < n) {
                 if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -82,11 +103,13 @@ QString expandMacros(const QString& sql, const QHash<QString, QString>& macros) 
             i = j;
         } else if (c == QLatin1Char('%') && i + 1 < n && isIdentStart(sql[i + 1])) {
             int j = i + 1;
-            while (j < n && isIdentChar(sql[j])) ++j;
+            while (j < n && isIdentChar(sql[j]))
+                ++j;
             const QString name = sql.mid(i + 1, j - i - 1).toUpper();
             auto it = macros.constFind(name);
             if (it == macros.constEnd())
-                throw DataError(DataError::Kind::MacroRefused, QStringLiteral("Макрос %1 не задан").arg(name));
+                throw DataError(DataError::Kind::MacroRefused,
+                                QStringLiteral("Макрос %1 не задан").arg(name));
             out += it.value();
             i = j;
         } else {
@@ -122,7 +145,8 @@ void Query::setSql(const QString& sql) {
 
 void Query::registerMacro(const QString& name, const QStringList& allowedTexts, const QString& initial) {
     Macro m;
-    for (const QString& t : allowedTexts) m.allowed << t.trimmed();
+    for (const QString& t : allowedTexts)
+        m.allowed << t.trimmed();
     if (!m.allowed.contains(initial.trimmed())) m.allowed << initial.trimmed();
     m.text = initial.trimmed();
     m_macros.insert(name.toUpper(), m);
@@ -138,7 +162,8 @@ void Query::allowMacroTexts(const QString& name, const QStringList& texts) {
 
 void Query::allowSortFields(const QString& macroName, const QStringList& fieldNames) {
     QStringList texts;
-    for (const QString& f : fieldNames) texts << f.trimmed() << f.trimmed() + QStringLiteral(" DESC");
+    for (const QString& f : fieldNames)
+        texts << f.trimmed() << f.trimmed() + QStringLiteral(" DESC");
     allowMacroTexts(macroName, texts);
 }
 
@@ -171,7 +196,8 @@ void Query::setMacro(const QString& name, const QString& text) {
 
 QString Query::expandedSql() const {
     QHash<QString, QString> texts;
-    for (auto it = m_macros.constBegin(); it != m_macros.constEnd(); ++it) texts.insert(it.key(), it->text);
+    for (auto it = m_macros.constBegin(); it != m_macros.constEnd(); ++it)
+        texts.insert(it.key(), it->text);
     return expandMacros(m_sql, texts);
 }
 
@@ -187,7 +213,9 @@ QVariant Query::param(const QString& name) const {
     return m_params.value(n.toUpper());
 }
 
-QStringList Query::paramNames() const { return orv::fb::parseNamedSql(expandedSql()).names(); }
+QStringList Query::paramNames() const {
+    return orv::fb::parseNamedSql(expandedSql()).names();
+}
 
 void Query::applyMasterValues(const Dataset& master) {
     const Record rec = master.currentRecord();
@@ -199,12 +227,15 @@ void Query::applyMasterValues(const Dataset& master) {
 // ---------------------------------------------------------------- open
 
 std::int64_t Query::execSql() {
-    if (!m_attachment) throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
+    if (!m_attachment)
+        throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
     close();
     const QString sql = expandedSql();
     QList<QPair<QString, QVariant>> ps;
-    for (const QString& name : orv::fb::parseNamedSql(sql).names()) ps.append({name, m_params.value(name.toUpper())});
-    if (m_transaction && m_transaction->isActive()) return m_attachment->exec(*m_transaction, sql, toParams(ps));
+    for (const QString& name : orv::fb::parseNamedSql(sql).names())
+        ps.append({name, m_params.value(name.toUpper())});
+    if (m_transaction && m_transaction->isActive())
+        return m_attachment->exec(*m_transaction, sql, toParams(ps));
     orv::fb::TransactionGuard guard(*m_attachment);
     const std::int64_t n = m_attachment->exec(guard, sql, toParams(ps));
     guard.commit();
@@ -212,24 +243,25 @@ std::int64_t Query::execSql() {
 }
 
 void Query::prepare() {
-    if (!m_attachment) throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
+    if (!m_attachment)
+        throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
     const QString sql = expandedSql();
     if (m_transaction && m_transaction->isActive()) {
         orv::fb::Statement st = m_attachment->prepare(*m_transaction, sql);
         return;
     }
     orv::fb::Transaction tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
-    {
-        orv::fb::Statement st = m_attachment->prepare(tx, sql);
-    }
+    { orv::fb::Statement st = m_attachment->prepare(tx, sql); }
     tx.commit();
 }
 
 void Query::doOpen() {
-    if (!m_attachment) throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
+    if (!m_attachment)
+        throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
     const QString sql = expandedSql();
     QList<QPair<QString, QVariant>> ps;
-    for (const QString& name : orv::fb::parseNamedSql(sql).names()) ps.append({name, m_params.value(name.toUpper())});
+    for (const QString& name : orv::fb::parseNamedSql(sql).names())
+        ps.append({name, m_params.value(name.toUpper())});
     endCursor(false);
     // A select's rows are kept as fetched (one compact copy); any other statement (a procedure
     // call with an output row) comes as values.
@@ -239,8 +271,10 @@ void Query::doOpen() {
     if (m_transaction && m_transaction->isActive()) {
         orv::fb::Statement st = m_attachment->prepare(*m_transaction, sql);
         st.bind(toParams(ps));
-        if (st.isSelect()) fetched = std::make_shared<orv::fb::RowBuffer>(st.fetchInto(*m_transaction));
-        else rs = st.execute(*m_transaction);
+        if (st.isSelect())
+            fetched = std::make_shared<orv::fb::RowBuffer>(st.fetchInto(*m_transaction));
+        else
+            rs = st.execute(*m_transaction);
     } else {
         auto cursor = std::make_unique<OpenCursor>();
         cursor->tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
@@ -250,7 +284,8 @@ void Query::doOpen() {
             cursor->st.openCursor(cursor->tx);
             cursor->rows = std::make_shared<orv::fb::RowBuffer>(cursor->st.columns());
             cursor->st.fetchMore(cursor->tx, *cursor->rows,
-                                 m_fetchStep > 0 ? qsizetype(m_fetchStep) : std::numeric_limits<qsizetype>::max());
+                                 m_fetchStep > 0 ? qsizetype(m_fetchStep)
+                                                 : std::numeric_limits<qsizetype>::max());
             fetched = cursor->rows;
             more = cursor->st.cursorOpen();
         } else {
@@ -281,13 +316,16 @@ void Query::doOpen() {
     for (const orv::fb::Row& r : rs.rows()) {
         QVector<QVariant> vals;
         vals.reserve(r.size());
-        for (const orv::fb::Value& v : r) vals << v.toVariant();
+        for (const orv::fb::Value& v : r)
+            vals << v.toVariant();
         rows << vals;
     }
     setRows(rows);
 }
 
-void Query::doClose() { endCursor(true); }
+void Query::doClose() {
+    endCursor(true);
+}
 
 bool Query::doFetchMore(qsizetype rows) {
     if (!m_cursor) return false;
@@ -321,30 +359,39 @@ void Query::endCursor(bool commit) {
 void Query::setUpdateTable(const QString& table, const QString& keyFields) {
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
     if (!table.isEmpty() && !ident.match(table).hasMatch())
-        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Недопустимое имя таблицы: %1").arg(table));
+        throw DataError(DataError::Kind::NotEditable,
+                        QStringLiteral("Недопустимое имя таблицы: %1").arg(table));
     m_updateTable = table;
     m_updateKeys = splitNames(keyFields);
 }
 
-bool Query::canModify() const { return Dataset::canModify() && !m_updateTable.isEmpty(); }
+bool Query::canModify() const {
+    return Dataset::canModify() && !m_updateTable.isEmpty();
+}
 
-QStringList Query::writeKeyFields() const { return m_updateKeys.isEmpty() ? keyFields() : m_updateKeys; }
+QStringList Query::writeKeyFields() const {
+    return m_updateKeys.isEmpty() ? keyFields() : m_updateKeys;
+}
 
 bool Query::writes(const Field& f) const {
     if (!f.inUpdate()) return false;
     return m_updateFields.isEmpty() || m_updateFields.contains(f.name(), Qt::CaseInsensitive);
 }
 
-orv::fb::ResultSet Query::runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params, bool mustTouchRow) {
-    if (!m_attachment) throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
+orv::fb::ResultSet Query::runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params,
+                                   bool mustTouchRow) {
+    if (!m_attachment)
+        throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
     orv::fb::ResultSet rs;
     if (m_transaction && m_transaction->isActive()) {
         rs = m_attachment->query(*m_transaction, sql, toParams(params));
-        if (mustTouchRow && rs.rowsAffected() == 0) throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
+        if (mustTouchRow && rs.rowsAffected() == 0)
+            throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
     } else {
         orv::fb::TransactionGuard guard(*m_attachment);
         rs = m_attachment->query(guard, sql, toParams(params));
-        if (mustTouchRow && rs.rowsAffected() == 0) throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
+        if (mustTouchRow && rs.rowsAffected() == 0)
+            throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
         guard.commit();
     }
     return rs;
@@ -361,19 +408,23 @@ QString Query::whereOriginal(const Record& original, QList<QPair<QString, QVaria
         conds << QStringLiteral("%1 IS NOT DISTINCT FROM :%2").arg(sqlIdent(f.name()), p);
         params.append({p, original.value(f.index())});
     };
-    for (const QString& k : keys) add(fieldByName(k));
+    for (const QString& k : keys)
+        add(fieldByName(k));
     for (Field* f : fields()) {
-        if (!writes(*f) || f->type() == FieldType::Memo || f->type() == FieldType::Blob || f->type() == FieldType::Unknown)
+        if (!writes(*f) || f->type() == FieldType::Memo || f->type() == FieldType::Blob ||
+            f->type() == FieldType::Unknown)
             continue;
         add(*f);
     }
     if (conds.isEmpty())
-        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Не заданы ключевые поля для %1").arg(m_updateTable));
+        throw DataError(DataError::Kind::NotEditable,
+                        QStringLiteral("Не заданы ключевые поля для %1").arg(m_updateTable));
     return conds.join(QStringLiteral(" AND "));
 }
 
 void Query::doInsert(const Record& row) {
-    if (m_updateTable.isEmpty()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    if (m_updateTable.isEmpty())
+        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
     QStringList cols, vals;
     QList<QPair<QString, QVariant>> params;
     for (Field* f : fields()) {
@@ -387,7 +438,8 @@ void Query::doInsert(const Record& row) {
     }
     QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_updateTable)
                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                       .arg(m_updateTable, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+                                       .arg(m_updateTable, cols.join(QStringLiteral(", ")),
+                                            vals.join(QStringLiteral(", ")));
     // The key as stored: a trigger may give one in place of a null or -1.
     QStringList keyCols;
     for (const QString& k : writeKeyFields()) {
@@ -402,7 +454,8 @@ void Query::doInsert(const Record& row) {
     m_insertedKeys.clear();
     const orv::fb::ResultSet rs = runWrite(sql, params, false);
     if (!keyCols.isEmpty() && rs.rowCount() == 1 && rs.columnCount() == keyCols.size())
-        for (const orv::fb::Value& v : rs.row(0)) m_insertedKeys << v.toVariant();
+        for (const orv::fb::Value& v : rs.row(0))
+            m_insertedKeys << v.toVariant();
 }
 
 void Query::refreshPostedRow(QVector<QVariant>& values, bool inserted) {
@@ -431,8 +484,9 @@ void Query::refreshPostedRow(QVector<QVariant>& values, bool inserted) {
             names << sqlIdent(f->name());
         }
         if (cols.isEmpty()) return;
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                                .arg(names.join(QStringLiteral(", ")), m_updateTable, conds.join(QStringLiteral(" AND ")));
+        const QString sql =
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                .arg(names.join(QStringLiteral(", ")), m_updateTable, conds.join(QStringLiteral(" AND ")));
         orv::fb::ResultSet rs;
         if (m_transaction && m_transaction->isActive()) {
             rs = m_attachment->query(*m_transaction, sql, toParams(params));
@@ -442,7 +496,8 @@ void Query::refreshPostedRow(QVector<QVariant>& values, bool inserted) {
             tx.commit();
         }
         if (rs.rowCount() != 1) return;
-        for (int c = 0; c < cols.size(); ++c) values[cols.at(c)->index()] = cols.at(c)->convert(rs.value(0, c).toVariant());
+        for (int c = 0; c < cols.size(); ++c)
+            values[cols.at(c)->index()] = cols.at(c)->convert(rs.value(0, c).toVariant());
     } catch (const std::exception& e) {
         // The row is written; only the copy in memory may differ from it until a reread.
         qWarning("Rereading the posted row of %s failed: %s", qPrintable(m_updateTable), e.what());
@@ -450,7 +505,8 @@ void Query::refreshPostedRow(QVector<QVariant>& values, bool inserted) {
 }
 
 void Query::doUpdate(const Record& original, const Record& row, const QList<int>& changed) {
-    if (m_updateTable.isEmpty()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    if (m_updateTable.isEmpty())
+        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
     QStringList sets;
     QList<QPair<QString, QVariant>> params;
     for (int idx : changed) {
@@ -462,11 +518,14 @@ void Query::doUpdate(const Record& original, const Record& row, const QList<int>
     }
     if (sets.isEmpty()) return;
     const QString where = whereOriginal(original, params);
-    runWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_updateTable, sets.join(QStringLiteral(", ")), where), params, true);
+    runWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                 .arg(m_updateTable, sets.join(QStringLiteral(", ")), where),
+             params, true);
 }
 
 void Query::doDelete(const Record& original) {
-    if (m_updateTable.isEmpty()) throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
+    if (m_updateTable.isEmpty())
+        throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
     QList<QPair<QString, QVariant>> params;
     const QString where = whereOriginal(original, params);
     runWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where), params, true);

@@ -125,17 +125,18 @@ private:
     QStringList writeKeyFields() const;
     bool writes(const Field& f) const;
     QString whereOriginal(const Record& original, QList<QPair<QString, QVariant>>& params) const;
-    orv::fb::ResultSet runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params, bool mustTouchRow);
+    orv::fb::ResultSet runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params,
+                                bool mustTouchRow);
 
     orv::fb::Attachment* m_attachment = nullptr;
     orv::fb::Transaction* m_transaction = nullptr;
     QString m_sql;
-    QHash<QString, Macro> m_macros;   // by upper-case name
+    QHash<QString, Macro> m_macros;    // by upper-case name
     QHash<QString, QVariant> m_params; // by upper-case name
     QString m_updateTable;
     QStringList m_updateKeys;
     QStringList m_updateFields;
-    QVariantList m_insertedKeys;   // the key values the last INSERT returned
+    QVariantList m_insertedKeys; // the key values the last INSERT returned
     int m_fetchStep = 256;
     std::unique_ptr<OpenCursor> m_cursor; // rows still to come
 };

@@ -72,7 +72,9 @@ void TableModel::setStyleRule(StyleRule rule) {
     if (m_rows > 0) emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
 }
 
-void TableModel::setSortMacro(const QString& macroName) { m_sortMacro = macroName; }
+void TableModel::setSortMacro(const QString& macroName) {
+    m_sortMacro = macroName;
+}
 
 Query* TableModel::sortQuery() const {
     if (m_sortMacro.isEmpty()) return nullptr;
@@ -84,13 +86,15 @@ int TableModel::sortColumn() const {
     Query* q = sortQuery();
     if (!q) return -1;
     QString text = q->macro(m_sortMacro).trimmed();
-    if (text.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)) text = text.left(text.size() - 5).trimmed();
+    if (text.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive))
+        text = text.left(text.size() - 5).trimmed();
     return columnOf(text);
 }
 
 Qt::SortOrder TableModel::sortOrder() const {
     Query* q = sortQuery();
-    if (q && q->macro(m_sortMacro).trimmed().endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive)) return Qt::DescendingOrder;
+    if (q && q->macro(m_sortMacro).trimmed().endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive))
+        return Qt::DescendingOrder;
     return Qt::AscendingOrder;
 }
 
@@ -111,7 +115,9 @@ void TableModel::toggleSort(int column) {
     sort(column, ascendingNow ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+int TableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
 
 // Rows a view is given at a time as it scrolls to the end.
 constexpr int FetchRows = 256;
@@ -125,7 +131,8 @@ void TableModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || !m_dataset || !m_dataset->isActive()) return;
     const int want = m_rows + FetchRows;
     try {
-        while (m_dataset->fetchedRecordCount() < want && m_dataset->canFetchMore()) m_dataset->fetchMore(FetchRows);
+        while (m_dataset->fetchedRecordCount() < want && m_dataset->canFetchMore())
+            m_dataset->fetchMore(FetchRows);
     } catch (const std::exception& e) {
         report(e);
     }
@@ -141,7 +148,9 @@ void TableModel::takeFetchedRows(int upTo) {
     endInsertRows();
 }
 
-int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
 
 QVariant TableModel::data(const QModelIndex& idx, int role) const {
     if (!idx.isValid() || !m_dataset || !m_dataset->isActive() || idx.row() >= m_rows ||
@@ -156,7 +165,8 @@ QVariant TableModel::data(const QModelIndex& idx, int role) const {
     case Qt::EditRole:
         return f->formatEdit(rec.value(f->index()));
     case Qt::TextAlignmentRole:
-        return f->alignRight() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+        return f->alignRight() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                               : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
     case Qt::ForegroundRole:
     case Qt::BackgroundRole:
     case Qt::FontRole: {
@@ -199,8 +209,10 @@ bool TableModel::setData(const QModelIndex& idx, const QVariant& value, int role
     try {
         if (m_dataset->recNo() != idx.row()) m_dataset->moveTo(idx.row());
         if (!m_dataset->isEditing()) m_dataset->edit();
-        if (value.metaType().id() == QMetaType::QString) f->setText(value.toString());
-        else f->setValue(value);
+        if (value.metaType().id() == QMetaType::QString)
+            f->setText(value.toString());
+        else
+            f->setValue(value);
     } catch (const std::exception& e) {
         report(e);
         return false;
@@ -209,23 +221,26 @@ bool TableModel::setData(const QModelIndex& idx, const QVariant& value, int role
 }
 
 void TableModel::report(const std::exception& e) const {
-    if (m_onError) m_onError(e);
-    else qCritical("%s", e.what());
+    if (m_onError)
+        m_onError(e);
+    else
+        qCritical("%s", e.what());
 }
 
 void TableModel::attachView(QAbstractItemView* view) {
     m_view = view;
     view->setModel(this);
-    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
-        if (m_syncing || !cur.isValid() || !m_dataset || !m_dataset->isActive()) return;
-        if (cur.row() == m_dataset->recNo()) return;
-        try {
-            m_dataset->moveTo(cur.row(), ScrollCause::User);
-        } catch (const std::exception& e) {
-            report(e);
-            syncViewToDataset(); // the row could not be left: the view goes back to it
-        }
-    });
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur) {
+                if (m_syncing || !cur.isValid() || !m_dataset || !m_dataset->isActive()) return;
+                if (cur.row() == m_dataset->recNo()) return;
+                try {
+                    m_dataset->moveTo(cur.row(), ScrollCause::User);
+                } catch (const std::exception& e) {
+                    report(e);
+                    syncViewToDataset(); // the row could not be left: the view goes back to it
+                }
+            });
     syncViewToDataset();
 }
 

@@ -14,13 +14,33 @@ enum class CodePage {
     Cp866,
     Cp1251,
     // DOS code pages
-    Cp437, Cp737, Cp850, Cp852, Cp857, Cp860, Cp861, Cp863, Cp865, Cp874,
+    Cp437,
+    Cp737,
+    Cp850,
+    Cp852,
+    Cp857,
+    Cp860,
+    Cp861,
+    Cp863,
+    Cp865,
+    Cp874,
     // Windows code pages
-    Cp1250, Cp1252, Cp1253, Cp1254, Cp1255, Cp1256, Cp1257,
+    Cp1250,
+    Cp1252,
+    Cp1253,
+    Cp1254,
+    Cp1255,
+    Cp1256,
+    Cp1257,
     // Macintosh
-    MacRoman, MacCyrillic, MacLatin2,
+    MacRoman,
+    MacCyrillic,
+    MacLatin2,
     // East Asian code pages of one or two bytes a character
-    Cp932, Cp936, Cp949, Cp950,
+    Cp932,
+    Cp936,
+    Cp949,
+    Cp950,
 };
 
 QString decodeText(CodePage cp, const char* data, qsizetype size);

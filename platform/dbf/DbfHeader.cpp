@@ -15,7 +15,8 @@ constexpr int kPrefix7 = 68;
 constexpr int kDescriptor7 = 48;
 
 [[noreturn]] void damaged(const QString& path, const QString& what) {
-    throw OutsideTableError(QStringLiteral("Файл %1 повреждён или не является таблицей dBASE: %2").arg(path, what));
+    throw OutsideTableError(
+        QStringLiteral("Файл %1 повреждён или не является таблицей dBASE: %2").arg(path, what));
 }
 
 [[noreturn]] void unsupported(const QString& path, const QString& what) {
@@ -24,13 +25,26 @@ constexpr int kDescriptor7 = 48;
 
 std::optional<DbfFamily> familyOf(unsigned char v) {
     switch (v) {
-    case 0x03: case 0x05: case 0x0B: case 0x43: case 0x63: case 0x7B: case 0x83: case 0x8B: case 0x8E: case 0xCB:
+    case 0x03:
+    case 0x05:
+    case 0x0B:
+    case 0x43:
+    case 0x63:
+    case 0x7B:
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+    case 0xCB:
         return DbfFamily::DBase;
-    case 0x04: case 0x8C:
+    case 0x04:
+    case 0x8C:
         return DbfFamily::DBase7;
-    case 0xF5: case 0xFB:
+    case 0xF5:
+    case 0xFB:
         return DbfFamily::FoxPro;
-    case 0x30: case 0x31: case 0x32:
+    case 0x30:
+    case 0x31:
+    case 0x32:
         return DbfFamily::VisualFoxPro;
     default:
         return std::nullopt;
@@ -42,17 +56,31 @@ int binaryWidth(DbfFamily family, char type, int width) {
     switch (family) {
     case DbfFamily::VisualFoxPro:
         switch (type) {
-        case 'I': return 4;
-        case 'Y': case 'T': return 8;
-        case 'B': return width == 10 ? 0 : 8; // a double; 10 wide it is a binary memo reference
-        case 'M': case 'G': case 'P': case 'W': return width == 10 ? 0 : 4;
-        default: return 0;
+        case 'I':
+            return 4;
+        case 'Y':
+        case 'T':
+            return 8;
+        case 'B':
+            return width == 10 ? 0 : 8; // a double; 10 wide it is a binary memo reference
+        case 'M':
+        case 'G':
+        case 'P':
+        case 'W':
+            return width == 10 ? 0 : 4;
+        default:
+            return 0;
         }
     case DbfFamily::DBase7:
         switch (type) {
-        case 'I': case '+': return 4;
-        case 'O': case '@': return 8;
-        default: return 0;
+        case 'I':
+        case '+':
+            return 4;
+        case 'O':
+        case '@':
+            return 8;
+        default:
+            return 0;
         }
     default:
         return 0;
@@ -61,15 +89,29 @@ int binaryWidth(DbfFamily family, char type, int width) {
 
 bool knownType(DbfFamily family, char type) {
     switch (type) {
-    case 'C': case 'N': case 'F': case 'D': case 'L': case 'M': case 'B': case 'G':
+    case 'C':
+    case 'N':
+    case 'F':
+    case 'D':
+    case 'L':
+    case 'M':
+    case 'B':
+    case 'G':
         return true;
     case 'P':
         return family == DbfFamily::FoxPro || family == DbfFamily::VisualFoxPro;
     case 'I':
         return family == DbfFamily::VisualFoxPro || family == DbfFamily::DBase7;
-    case 'Y': case 'T': case 'V': case 'Q': case 'W': case '0':
+    case 'Y':
+    case 'T':
+    case 'V':
+    case 'Q':
+    case 'W':
+    case '0':
         return family == DbfFamily::VisualFoxPro;
-    case '+': case 'O': case '@':
+    case '+':
+    case 'O':
+    case '@':
         return family == DbfFamily::DBase7;
     default:
         return false;
@@ -80,9 +122,15 @@ bool knownType(DbfFamily family, char type) {
 
 bool DbfHeader::isMemoField(const Field& f) const {
     switch (f.spec.type) {
-    case 'M': case 'G': case 'P': case 'W': return true;
-    case 'B': return family != DbfFamily::VisualFoxPro || f.spec.width == 10;
-    default: return false;
+    case 'M':
+    case 'G':
+    case 'P':
+    case 'W':
+        return true;
+    case 'B':
+        return family != DbfFamily::VisualFoxPro || f.spec.width == 10;
+    default:
+        return false;
     }
 }
 
@@ -108,7 +156,8 @@ DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QStrin
     h.version = p[0];
     if (h.version == 0x02) unsupported(path, QStringLiteral("формат dBASE II (FoxBASE) не поддерживается"));
     const auto family = familyOf(h.version);
-    if (!family) damaged(path, QStringLiteral("неизвестная версия 0x%1").arg(h.version, 2, 16, QLatin1Char('0')));
+    if (!family)
+        damaged(path, QStringLiteral("неизвестная версия 0x%1").arg(h.version, 2, 16, QLatin1Char('0')));
     h.family = *family;
     h.recordCount = qFromLittleEndian<quint32>(p + 4);
     h.headerLength = qFromLittleEndian<quint16>(p + 8);
@@ -132,11 +181,14 @@ DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QStrin
         if (p[pos] == 0x0D) break;
         // No terminator: the descriptors end with the header (some writers leave it out).
         if (pos + descriptor > h.headerLength - 1 && !h.fields.isEmpty()) break;
-        if (pos + descriptor > available) damaged(path, QStringLiteral("описания полей выходят за пределы файла"));
-        if (pos + descriptor > h.headerLength) damaged(path, QStringLiteral("описания полей выходят за пределы заголовка"));
+        if (pos + descriptor > available)
+            damaged(path, QStringLiteral("описания полей выходят за пределы файла"));
+        if (pos + descriptor > h.headerLength)
+            damaged(path, QStringLiteral("описания полей выходят за пределы заголовка"));
         const uchar* d = p + pos;
         int nameLength = 0;
-        while (nameLength < nameSize && d[nameLength] != 0) ++nameLength;
+        while (nameLength < nameSize && d[nameLength] != 0)
+            ++nameLength;
         Field f;
         f.spec.name = decodeText(cp, reinterpret_cast<const char*>(d), nameLength).trimmed();
         f.spec.type = static_cast<char>(d[typeAt]);
@@ -145,9 +197,11 @@ DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QStrin
         if (h.family == DbfFamily::VisualFoxPro) f.flags = d[18];
         if (f.spec.width == 0) damaged(path, QStringLiteral("поле нулевой длины"));
         if (!knownType(h.family, f.spec.type))
-            unsupported(path, QStringLiteral("поле %1 неизвестного типа \"%2\"").arg(f.spec.name, QString::fromLatin1(&f.spec.type, 1)));
+            unsupported(path, QStringLiteral("поле %1 неизвестного типа \"%2\"")
+                                  .arg(f.spec.name, QString::fromLatin1(&f.spec.type, 1)));
         const int fixed = binaryWidth(h.family, f.spec.type, f.spec.width);
-        if (fixed != 0 && f.spec.width != fixed) damaged(path, QStringLiteral("неверная длина поля %1").arg(f.spec.name));
+        if (fixed != 0 && f.spec.width != fixed)
+            damaged(path, QStringLiteral("неверная длина поля %1").arg(f.spec.name));
         f.offset = offset;
         offset += f.spec.width;
         if (offset > h.recordLength) damaged(path, QStringLiteral("поля длиннее записи"));
@@ -166,18 +220,21 @@ DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QStrin
     }
     if (h.fields.isEmpty()) damaged(path, QStringLiteral("нет полей"));
     if (h.headerLength > fileSize) damaged(path, QStringLiteral("заголовок длиннее файла"));
-    if (pos + 1 > h.headerLength) damaged(path, QStringLiteral("описания полей выходят за пределы заголовка"));
+    if (pos + 1 > h.headerLength)
+        damaged(path, QStringLiteral("описания полей выходят за пределы заголовка"));
     if (h.nullFlagsOffset < 0) {
         // Some writers mark fields nullable without the _NullFlags field: nothing then marks a
         // value null or shorter than its field.
-        for (Field& f : h.fields) f.nullBit = f.varLengthBit = -1;
+        for (Field& f : h.fields)
+            f.nullBit = f.varLengthBit = -1;
     } else if (nullBits > h.nullFlagsWidth * 8) {
         damaged(path, QStringLiteral("поле _NullFlags короче, чем нужно для его полей"));
     }
 
     const qint64 dataSize = fileSize - h.headerLength;
     if (h.recordCount > dataSize / h.recordLength || h.recordCount > std::numeric_limits<int>::max())
-        damaged(path, QStringLiteral("число записей в заголовке (%1) больше, чем помещается в файле").arg(h.recordCount));
+        damaged(path, QStringLiteral("число записей в заголовке (%1) больше, чем помещается в файле")
+                          .arg(h.recordCount));
     return h;
 }
 

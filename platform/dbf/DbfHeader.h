@@ -22,19 +22,19 @@ struct DbfFieldSpec {
 };
 
 enum class DbfFamily {
-    DBase,   // dBASE III and IV, FoxBASE
-    DBase7,  // dBASE 7: binary integers, doubles and timestamps of its own
-    FoxPro,  // FoxPro 2: memo references as text into a .fpt file
+    DBase,        // dBASE III and IV, FoxBASE
+    DBase7,       // dBASE 7: binary integers, doubles and timestamps of its own
+    FoxPro,       // FoxPro 2: memo references as text into a .fpt file
     VisualFoxPro, // binary integers, currency, doubles, date-times, memo references
 };
 
 struct DbfHeader {
     struct Field {
         DbfFieldSpec spec;
-        int offset = 0; // within the record; byte 0 is the deletion mark
+        int offset = 0;          // within the record; byte 0 is the deletion mark
         unsigned char flags = 0; // Visual FoxPro: 0x01 system field, 0x02 nullable, 0x04 binary
-        int nullBit = -1;      // bit of _NullFlags that marks the value null
-        int varLengthBit = -1; // bit of _NullFlags telling that the last byte holds the length
+        int nullBit = -1;        // bit of _NullFlags that marks the value null
+        int varLengthBit = -1;   // bit of _NullFlags telling that the last byte holds the length
         bool hidden() const { return flags & 0x01; }
     };
 
@@ -54,7 +54,9 @@ struct DbfHeader {
     bool isMemoField(const Field& f) const;
     // dBASE III memo files (.dbt in 512-byte blocks ended by 0x1A) or dBASE IV ones (blocks
     // with a length prefix); the version byte tells them apart.
-    bool dbase4Memo() const { return version == 0x8B || version == 0xCB || version == 0x0B || version == 0x8C; }
+    bool dbase4Memo() const {
+        return version == 0x8B || version == 0xCB || version == 0x0B || version == 0x8C;
+    }
     // FoxPro keeps memo texts in a .fpt file of blocks with a type and a length.
     bool foxMemo() const { return family == DbfFamily::FoxPro || family == DbfFamily::VisualFoxPro; }
     // The code page of texts and names: `force` when given, else the language byte's, else

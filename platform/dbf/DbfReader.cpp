@@ -19,14 +19,16 @@ constexpr qint64 kMsPerDay = 86400000;
 
 QString trimRight(const QString& s) {
     qsizetype n = s.size();
-    while (n > 0 && (s[n - 1] == QLatin1Char(' ') || s[n - 1].unicode() == 0)) --n;
+    while (n > 0 && (s[n - 1] == QLatin1Char(' ') || s[n - 1].unicode() == 0))
+        --n;
     return s.left(n);
 }
 
 QByteArray readWhole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw OutsideTableError(QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
+        throw OutsideTableError(
+            QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw OutsideTableError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path, file.errorString()));
@@ -40,7 +42,8 @@ QString cellText(const char* cell, int width) {
         ++cell;
         --width;
     }
-    while (width > 0 && (cell[width - 1] == ' ' || cell[width - 1] == 0)) --width;
+    while (width > 0 && (cell[width - 1] == ' ' || cell[width - 1] == 0))
+        --width;
     QString t = QString::fromLatin1(cell, width);
     t.replace(QChar(0), QLatin1Char(' '));
     return t.trimmed();
@@ -76,10 +79,13 @@ public:
             if (!ok || block < 0) damaged(QStringLiteral("неверная ссылка на memo \"%1\"").arg(t));
         }
         if (block == 0) return {};
-        if (!m_data) damaged(m_fox ? QStringLiteral("нет файла memo (.fpt)") : QStringLiteral("нет файла memo (.dbt)"));
+        if (!m_data)
+            damaged(m_fox ? QStringLiteral("нет файла memo (.fpt)")
+                          : QStringLiteral("нет файла memo (.dbt)"));
         if (m_blockSize <= 0) damaged(QStringLiteral("неверный размер блока в файле memo"));
         const qint64 size = m_data->size();
-        if (size == 0 || block > (size - 1) / m_blockSize) damaged(QStringLiteral("ссылка на memo за концом файла memo"));
+        if (size == 0 || block > (size - 1) / m_blockSize)
+            damaged(QStringLiteral("ссылка на memo за концом файла memo"));
         const qint64 start = block * m_blockSize;
         const char* p = m_data->constData();
         QByteArrayView body;
@@ -91,14 +97,15 @@ public:
             if (length > size - start - 8) damaged(QStringLiteral("неверная длина memo"));
             body = QByteArrayView(p + start + 8, length);
             binary = binary || kind != 1;
-        } else if (size - start >= 8 && static_cast<uchar>(p[start]) == 0xFF && static_cast<uchar>(p[start + 1]) == 0xFF &&
-                   p[start + 2] == 0x08 && p[start + 3] == 0x00) {
+        } else if (size - start >= 8 && static_cast<uchar>(p[start]) == 0xFF &&
+                   static_cast<uchar>(p[start + 1]) == 0xFF && p[start + 2] == 0x08 && p[start + 3] == 0x00) {
             const qint64 length = qFromLittleEndian<quint32>(p + start + 4);
             if (length < 8 || length > size - start) damaged(QStringLiteral("неверная длина memo"));
             body = QByteArrayView(p + start + 8, length - 8);
         } else {
             qint64 end = start;
-            while (end < size && p[end] != 0x1A) ++end;
+            while (end < size && p[end] != 0x1A)
+                ++end;
             body = QByteArrayView(p + start, end - start);
         }
         if (body.isEmpty()) return {};
@@ -120,8 +127,21 @@ private:
 
 // How a cell is read, chosen once per field from its type and the table's family.
 enum class Decode {
-    Text, VarText, VarBytes, Number, Date, Logical, TextMemo, BinaryMemo,
-    FoxInteger, FoxCurrency, FoxDouble, FoxDateTime, SortableInteger, SortableDouble, SortableTimestamp,
+    Text,
+    VarText,
+    VarBytes,
+    Number,
+    Date,
+    Logical,
+    TextMemo,
+    BinaryMemo,
+    FoxInteger,
+    FoxCurrency,
+    FoxDouble,
+    FoxDateTime,
+    SortableInteger,
+    SortableDouble,
+    SortableTimestamp,
 };
 
 struct Cell {
@@ -136,36 +156,68 @@ Decode decodeOf(const DbfHeader& h, const DbfHeader::Field& f) {
     const bool vfp = h.family == DbfFamily::VisualFoxPro;
     const bool dbase7 = h.family == DbfFamily::DBase7;
     switch (f.spec.type) {
-    case 'N': case 'F': return Decode::Number;
-    case 'D': return Decode::Date;
-    case 'L': return Decode::Logical;
-    case 'M': return Decode::TextMemo;
-    case 'G': case 'P': case 'W': return Decode::BinaryMemo;
-    case 'B': return vfp && f.spec.width == 8 ? Decode::FoxDouble : Decode::BinaryMemo;
-    case 'I': return dbase7 ? Decode::SortableInteger : Decode::FoxInteger;
-    case '+': return Decode::SortableInteger;
-    case 'O': return Decode::SortableDouble;
-    case '@': return Decode::SortableTimestamp;
-    case 'Y': return Decode::FoxCurrency;
-    case 'T': return Decode::FoxDateTime;
-    case 'V': return Decode::VarText; // marked binary, it is only kept from code-page translation
-    case 'Q': return Decode::VarBytes;
-    default: return Decode::Text;
+    case 'N':
+    case 'F':
+        return Decode::Number;
+    case 'D':
+        return Decode::Date;
+    case 'L':
+        return Decode::Logical;
+    case 'M':
+        return Decode::TextMemo;
+    case 'G':
+    case 'P':
+    case 'W':
+        return Decode::BinaryMemo;
+    case 'B':
+        return vfp && f.spec.width == 8 ? Decode::FoxDouble : Decode::BinaryMemo;
+    case 'I':
+        return dbase7 ? Decode::SortableInteger : Decode::FoxInteger;
+    case '+':
+        return Decode::SortableInteger;
+    case 'O':
+        return Decode::SortableDouble;
+    case '@':
+        return Decode::SortableTimestamp;
+    case 'Y':
+        return Decode::FoxCurrency;
+    case 'T':
+        return Decode::FoxDateTime;
+    case 'V':
+        return Decode::VarText; // marked binary, it is only kept from code-page translation
+    case 'Q':
+        return Decode::VarBytes;
+    default:
+        return Decode::Text;
     }
 }
 
 OutsideFieldKind kindOf(Decode d) {
     switch (d) {
-    case Decode::Number: return OutsideFieldKind::Number;
-    case Decode::Date: return OutsideFieldKind::Date;
-    case Decode::Logical: return OutsideFieldKind::Logical;
-    case Decode::TextMemo: return OutsideFieldKind::Memo;
-    case Decode::BinaryMemo: case Decode::VarBytes: return OutsideFieldKind::Binary;
-    case Decode::FoxInteger: case Decode::SortableInteger: return OutsideFieldKind::Integer;
-    case Decode::FoxCurrency: return OutsideFieldKind::Number;
-    case Decode::FoxDouble: case Decode::SortableDouble: return OutsideFieldKind::Float;
-    case Decode::FoxDateTime: case Decode::SortableTimestamp: return OutsideFieldKind::Timestamp;
-    default: return OutsideFieldKind::Text;
+    case Decode::Number:
+        return OutsideFieldKind::Number;
+    case Decode::Date:
+        return OutsideFieldKind::Date;
+    case Decode::Logical:
+        return OutsideFieldKind::Logical;
+    case Decode::TextMemo:
+        return OutsideFieldKind::Memo;
+    case Decode::BinaryMemo:
+    case Decode::VarBytes:
+        return OutsideFieldKind::Binary;
+    case Decode::FoxInteger:
+    case Decode::SortableInteger:
+        return OutsideFieldKind::Integer;
+    case Decode::FoxCurrency:
+        return OutsideFieldKind::Number;
+    case Decode::FoxDouble:
+    case Decode::SortableDouble:
+        return OutsideFieldKind::Float;
+    case Decode::FoxDateTime:
+    case Decode::SortableTimestamp:
+        return OutsideFieldKind::Timestamp;
+    default:
+        return OutsideFieldKind::Text;
     }
 }
 
@@ -180,7 +232,8 @@ bool allZero(const char* data, int len) {
 // with all its bits inverted), so that their bytes sort as the numbers do; all zero is blank.
 quint64 sortableBits(const char* data, int len) {
     quint64 u = 0;
-    for (int i = 0; i < len; ++i) u = (u << 8) | static_cast<uchar>(data[i]);
+    for (int i = 0; i < len; ++i)
+        u = (u << 8) | static_cast<uchar>(data[i]);
     return u;
 }
 
@@ -192,7 +245,8 @@ double sortableDouble(const char* data) {
     return v;
 }
 
-OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFile& memo, const char* nullFlags) {
+OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFile& memo,
+                      const char* nullFlags) {
     const char* cell = rec + c.offset;
     const int width = c.width;
     if (c.nullBit >= 0 && (static_cast<uchar>(nullFlags[c.nullBit / 8]) >> (c.nullBit % 8)) & 1) return {};
@@ -212,9 +266,18 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
     }
     case Decode::Logical:
         switch (cell[0]) {
-        case 'T': case 't': case 'Y': case 'y': return true;
-        case 'F': case 'f': case 'N': case 'n': return false;
-        default: return {};
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            return true;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            return false;
+        default:
+            return {};
         }
     case Decode::TextMemo:
         return memo.read(cell, width, false, cp);
@@ -224,7 +287,8 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
     case Decode::VarBytes: {
         // A variable-length value shorter than the field keeps its length in the last byte.
         int length = width;
-        if (c.varLengthBit >= 0 && (static_cast<uchar>(nullFlags[c.varLengthBit / 8]) >> (c.varLengthBit % 8)) & 1)
+        if (c.varLengthBit >= 0 &&
+            (static_cast<uchar>(nullFlags[c.varLengthBit / 8]) >> (c.varLengthBit % 8)) & 1)
             length = std::min<int>(static_cast<uchar>(cell[width - 1]), width - 1);
         if (length == 0) return {};
         if (c.decode == Decode::VarBytes) return QByteArray(cell, length);
@@ -273,7 +337,8 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
     default: {
         // Trailing blanks and NULs are single bytes in every code page: dropped before decoding.
         int n = width;
-        while (n > 0 && (cell[n - 1] == ' ' || cell[n - 1] == 0)) --n;
+        while (n > 0 && (cell[n - 1] == ' ' || cell[n - 1] == 0))
+            --n;
         QString t = trimRight(decodeText(cp, cell, n));
         if (t.isEmpty()) return {};
         return t;
@@ -296,7 +361,8 @@ QString DbfReader::foxMemoPath(const QString& tablePath) {
 OutsideTable DbfReader::read(const QString& path, const DbfReadOptions& options) {
     const QByteArray table = readWhole(path);
     std::optional<QByteArray> memo;
-    DbfHeader header = DbfHeader::parse(table, table.size(), path, options.codePage, options.expectedCodePage);
+    DbfHeader header =
+        DbfHeader::parse(table, table.size(), path, options.codePage, options.expectedCodePage);
     if (header.hasMemo()) {
         const QString mp = header.foxMemo() ? foxMemoPath(path) : memoPath(path);
         if (!mp.isEmpty()) memo = readWhole(mp);
@@ -306,7 +372,8 @@ OutsideTable DbfReader::read(const QString& path, const DbfReadOptions& options)
 
 OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* memoData, const QString& name,
                                   const DbfReadOptions& options) {
-    const DbfHeader h = DbfHeader::parse(table, table.size(), name, options.codePage, options.expectedCodePage);
+    const DbfHeader h =
+        DbfHeader::parse(table, table.size(), name, options.codePage, options.expectedCodePage);
     const CodePage cp = h.codePage(options.codePage, options.expectedCodePage);
     QList<OutsideField> fields;
     std::vector<Cell> cells;
@@ -327,7 +394,8 @@ OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* mem
         const char* nullFlags = h.nullFlagsOffset >= 0 ? rec + h.nullFlagsOffset : kNoFlags;
         std::vector<OutsideValue> values;
         values.reserve(cells.size());
-        for (const Cell& c : cells) values.push_back(readCell(c, rec, cp, memo, nullFlags));
+        for (const Cell& c : cells)
+            values.push_back(readCell(c, rec, cp, memo, nullFlags));
         result.appendRow(std::move(values), static_cast<int>(r));
     }
     return result;

@@ -20,29 +20,42 @@ void checkSpec(const QString& path, const DbfFieldSpec& f, CodePage cp) {
     const QByteArray name = encodeText(cp, f.name);
     if (name.isEmpty() || name.size() > 10 || !encodable(cp, f.name) || f.name.contains(QLatin1Char(' ')))
         badSpec(path, QStringLiteral("имя поля \"%1\"").arg(f.name));
-    const auto bad = [&] { badSpec(path, QStringLiteral("поле %1: тип %2, длина %3, дес. %4")
-                                             .arg(f.name, QString(QLatin1Char(f.type)))
-                                             .arg(f.width)
-                                             .arg(f.decimals)); };
+    const auto bad = [&] {
+        badSpec(path, QStringLiteral("поле %1: тип %2, длина %3, дес. %4")
+                          .arg(f.name, QString(QLatin1Char(f.type)))
+                          .arg(f.width)
+                          .arg(f.decimals));
+    };
     switch (f.type) {
-    case 'C': if (f.width < 1 || f.width > 254 || f.decimals != 0) bad(); break;
+    case 'C':
+        if (f.width < 1 || f.width > 254 || f.decimals != 0) bad();
+        break;
     case 'N':
     case 'F':
         if (f.width < 1 || f.width > 20 || f.decimals < 0 || f.decimals > 15 ||
             (f.decimals > 0 && f.decimals > f.width - 2))
             bad();
         break;
-    case 'D': if (f.width != 8 || f.decimals != 0) bad(); break;
-    case 'L': if (f.width != 1 || f.decimals != 0) bad(); break;
-    case 'M': if (f.width != 10 || f.decimals != 0) bad(); break;
-    default: bad();
+    case 'D':
+        if (f.width != 8 || f.decimals != 0) bad();
+        break;
+    case 'L':
+        if (f.width != 1 || f.decimals != 0) bad();
+        break;
+    case 'M':
+        if (f.width != 10 || f.decimals != 0) bad();
+        break;
+    default:
+        bad();
     }
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw OutsideTableError(QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+        !file.flush())
+        throw OutsideTableError(
+            QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
 }
 
 void putDate(char* p) {
@@ -105,14 +118,16 @@ void DbfWriter::create(const QString& path, const QList<DbfFieldSpec>& fields, u
         }
         const QFileInfo info(path);
         QString memoFile = DbfReader::memoPath(path);
-        if (memoFile.isEmpty()) memoFile = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dbt");
+        if (memoFile.isEmpty())
+            memoFile = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dbt");
         writeFile(memoFile, m);
     }
 }
 
 DbfWriter::DbfWriter(const QString& path, std::optional<CodePage> codePage) : m_path(path), m_file(path) {
     if (!m_file.open(QIODevice::ReadWrite))
-        throw OutsideTableError(QStringLiteral("Не удается открыть файл %1: %2").arg(path, m_file.errorString()));
+        throw OutsideTableError(
+            QStringLiteral("Не удается открыть файл %1: %2").arg(path, m_file.errorString()));
     const QByteArray head = m_file.read(65535 + 1);
     m_header = DbfHeader::parse(head, m_file.size(), path, codePage);
     m_codePage = m_header.codePage(codePage);
@@ -188,8 +203,10 @@ QByteArray DbfWriter::encodeField(const DbfHeader::Field& field, const OutsideVa
     case 'N':
     case 'F': {
         std::optional<Decimal> d;
-        if (auto v = std::get_if<Decimal>(&value)) d = *v;
-        else if (auto i = std::get_if<qint64>(&value)) d = Decimal(*i, 0);
+        if (auto v = std::get_if<Decimal>(&value))
+            d = *v;
+        else if (auto i = std::get_if<qint64>(&value))
+            d = Decimal(*i, 0);
         else if (auto x = std::get_if<double>(&value)) {
             try {
                 d = Decimal::fromDouble(*x, f.decimals);
@@ -207,14 +224,18 @@ QByteArray DbfWriter::encodeField(const DbfHeader::Field& field, const OutsideVa
         } catch (const DecimalError&) {
             fail(QStringLiteral("число не помещается в поле %1").arg(f.name));
         }
-        if (text.size() > width) fail(QStringLiteral("число %1 не помещается в поле %2").arg(QString::fromLatin1(text), f.name));
+        if (text.size() > width)
+            fail(QStringLiteral("число %1 не помещается в поле %2").arg(QString::fromLatin1(text), f.name));
         return text.rightJustified(width, ' ');
     }
     case 'D': {
         QDate d;
-        if (auto v = std::get_if<QDate>(&value)) d = *v;
-        else if (auto dt = std::get_if<QDateTime>(&value)) d = dt->date();
-        else wrongType(f);
+        if (auto v = std::get_if<QDate>(&value))
+            d = *v;
+        else if (auto dt = std::get_if<QDateTime>(&value))
+            d = dt->date();
+        else
+            wrongType(f);
         if (!d.isValid()) return blank;
         if (d.year() < 1 || d.year() > 9999) fail(QStringLiteral("дата вне диапазона в поле %1").arg(f.name));
         return d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
@@ -233,10 +254,14 @@ QByteArray DbfWriter::encodeField(const DbfHeader::Field& field, const OutsideVa
     }
     case 'C': {
         QString text;
-        if (auto s = std::get_if<QString>(&value)) text = *s;
-        else if (auto d = std::get_if<Decimal>(&value)) text = d->toPlainString();
-        else if (auto i = std::get_if<qint64>(&value)) text = QString::number(*i);
-        else wrongType(f);
+        if (auto s = std::get_if<QString>(&value))
+            text = *s;
+        else if (auto d = std::get_if<Decimal>(&value))
+            text = d->toPlainString();
+        else if (auto i = std::get_if<qint64>(&value))
+            text = QString::number(*i);
+        else
+            wrongType(f);
         QByteArray bytes = encodeText(m_codePage, text).left(width);
         return bytes.leftJustified(width, ' ');
     }
@@ -256,7 +281,8 @@ void DbfWriter::writeCountAndDate() {
 int DbfWriter::append(const DbfValues& values) {
     QByteArray record(m_header.recordLength, ' ');
     std::vector<const DbfHeader::Field*> named;
-    for (const auto& [name, value] : values) named.push_back(&fieldNamed(name));
+    for (const auto& [name, value] : values)
+        named.push_back(&fieldNamed(name));
     for (size_t i = 0; i < values.size(); ++i) {
         const QByteArray bytes = encodeField(*named[i], values[i].second);
         record.replace(named[i]->offset, bytes.size(), bytes);
@@ -284,7 +310,8 @@ void DbfWriter::update(int record, const DbfValues& values) {
 
 void DbfWriter::markDeleted(int record, bool deleted) {
     checkRecord(record);
-    writeAt(m_file, m_header.headerLength + qint64(record) * m_header.recordLength, QByteArray(1, deleted ? '*' : ' '));
+    writeAt(m_file, m_header.headerLength + qint64(record) * m_header.recordLength,
+            QByteArray(1, deleted ? '*' : ' '));
     if (!m_file.flush()) fail(m_file.errorString());
 }
 

@@ -25,8 +25,8 @@ public:
     // Creates (or replaces) the table and, when it has memo fields, its .dbt file. Names of at
     // most 10 bytes in the code page, unique; C 1..254, N and F 1..20 with decimals below the
     // width, D 8, L 1, M 10. Throws OutsideTableError on a bad specification or a write failure.
-    static void create(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte = 0x65,
-                       DbfVersion version = DbfVersion::DBase3);
+    static void create(const QString& path, const QList<DbfFieldSpec>& fields,
+                       unsigned char languageByte = 0x65, DbfVersion version = DbfVersion::DBase3);
 
     // Opens an existing table for writing; texts are encoded by the language byte's code page
     // (cp866 when it names none) unless `codePage` is given.

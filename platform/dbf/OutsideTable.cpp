@@ -8,18 +8,22 @@
 namespace orv {
 namespace {
 
-QString foldName(const QString& name) { return name.trimmed().toCaseFolded(); }
+QString foldName(const QString& name) {
+    return name.trimmed().toCaseFolded();
+}
 
 // A double of an outside table as the decimal its program meant: 15 significant digits, plain
 // notation, no trailing zeros. The shortest exact text would keep binary tails (0.1 + 0.2 as
 // 0.30000000000000004) whose 17 decimals overflow any later sum with money.
 QString doubleText(double v) {
-    if (v == 0 || !std::isfinite(v)) return QString::number(v == 0 ? 0.0 : v, 'f', QLocale::FloatingPointShortest);
+    if (v == 0 || !std::isfinite(v))
+        return QString::number(v == 0 ? 0.0 : v, 'f', QLocale::FloatingPointShortest);
     const QString e = QString::number(std::fabs(v), 'e', 14); // exponent after rounding to 15 digits
     const int exp10 = e.mid(e.indexOf(QLatin1Char('e')) + 1).toInt();
     QString t = QString::number(v, 'f', std::clamp(14 - exp10, 0, Decimal::MaxScale));
     if (t.contains(QLatin1Char('.'))) {
-        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
         if (t.endsWith(QLatin1Char('.'))) t.chop(1);
     }
     if (t == QLatin1String("-0")) t = QStringLiteral("0");
@@ -40,21 +44,27 @@ const OutsideValue kNull{};
 // Rank of a value's kind for ordering values of different kinds (nulls first).
 int kindRank(const OutsideValue& v) {
     switch (v.index()) {
-    case 0: return 0;
+    case 0:
+        return 0;
     case 2:
     case 3:
-    case 4: return 1; // numbers
+    case 4:
+        return 1; // numbers
     case 5:
-    case 7: return 2; // dates
-    case 6: return 3;
-    case 8: return 4;
-    case 9: return 6; // bytes
-    default: return 5; // text
+    case 7:
+        return 2; // dates
+    case 6:
+        return 3;
+    case 8:
+        return 4;
+    case 9:
+        return 6; // bytes
+    default:
+        return 5; // text
     }
 }
 
-template <typename T>
-int cmp(const T& a, const T& b) {
+template <typename T> int cmp(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -86,8 +96,10 @@ int compareOutsideValues(const OutsideValue& a, const OutsideValue& b) {
     const int rb = kindRank(b);
     if (ra != rb) return ra < rb ? -1 : 1;
     switch (ra) {
-    case 0: return 0;
-    case 1: return compareNumbers(a, b);
+    case 0:
+        return 0;
+    case 1:
+        return compareNumbers(a, b);
     case 2: {
         auto dt = [](const OutsideValue& v) {
             if (auto d = std::get_if<QDate>(&v)) return QDateTime(*d, QTime(0, 0));
@@ -95,9 +107,12 @@ int compareOutsideValues(const OutsideValue& a, const OutsideValue& b) {
         };
         return cmp(dt(a), dt(b));
     }
-    case 3: return cmp(std::get<QTime>(a), std::get<QTime>(b));
-    case 4: return cmp(std::get<bool>(a), std::get<bool>(b));
-    case 6: return cmp(std::get<QByteArray>(a), std::get<QByteArray>(b));
+    case 3:
+        return cmp(std::get<QTime>(a), std::get<QTime>(b));
+    case 4:
+        return cmp(std::get<bool>(a), std::get<bool>(b));
+    case 6:
+        return cmp(std::get<QByteArray>(a), std::get<QByteArray>(b));
     default: {
         const int c = QString::compare(std::get<QString>(a), std::get<QString>(b), Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -113,7 +128,9 @@ OutsideTable::OutsideTable(QString source, QList<OutsideField> fields)
     }
 }
 
-int OutsideTable::fieldIndex(const QString& name) const { return m_byName.value(foldName(name), -1); }
+int OutsideTable::fieldIndex(const QString& name) const {
+    return m_byName.value(foldName(name), -1);
+}
 
 int OutsideTable::requireField(const QString& name) const {
     const int i = fieldIndex(name);
@@ -142,16 +159,26 @@ void OutsideTable::typeError(int row, int field, const char* wanted) const {
 QString OutsideTable::text(int row, int field) const {
     const OutsideValue& v = value(row, field);
     switch (v.index()) {
-    case 0: return {};
-    case 1: return std::get<QString>(v);
-    case 2: return std::get<Decimal>(v).toPlainString();
-    case 3: return QString::number(std::get<qint64>(v));
-    case 4: return doubleText(std::get<double>(v));
-    case 5: return std::get<QDate>(v).toString(QStringLiteral("dd.MM.yyyy"));
-    case 6: return std::get<QTime>(v).toString(QStringLiteral("hh:mm:ss"));
-    case 7: return std::get<QDateTime>(v).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    case 8: return std::get<bool>(v) ? QStringLiteral("True") : QStringLiteral("False");
-    default: return QString::fromLatin1(std::get<QByteArray>(v).toHex());
+    case 0:
+        return {};
+    case 1:
+        return std::get<QString>(v);
+    case 2:
+        return std::get<Decimal>(v).toPlainString();
+    case 3:
+        return QString::number(std::get<qint64>(v));
+    case 4:
+        return doubleText(std::get<double>(v));
+    case 5:
+        return std::get<QDate>(v).toString(QStringLiteral("dd.MM.yyyy"));
+    case 6:
+        return std::get<QTime>(v).toString(QStringLiteral("hh:mm:ss"));
+    case 7:
+        return std::get<QDateTime>(v).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case 8:
+        return std::get<bool>(v) ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return QString::fromLatin1(std::get<QByteArray>(v).toHex());
     }
 }
 
@@ -230,7 +257,8 @@ void OutsideTable::sortBy(const QList<int>& fields) {
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         for (int f : fields) {
-            const int c = compareOutsideValues(m_rows[a][static_cast<size_t>(f)], m_rows[b][static_cast<size_t>(f)]);
+            const int c =
+                compareOutsideValues(m_rows[a][static_cast<size_t>(f)], m_rows[b][static_cast<size_t>(f)]);
             if (c != 0) return c < 0;
         }
         return false;
@@ -248,25 +276,35 @@ void OutsideTable::sortBy(const QList<int>& fields) {
 }
 
 // Rows by field name.
-bool OutsideRow::isNull(const QString& f) const { return m_table->isNull(m_row, m_table->requireField(f)); }
-QString OutsideRow::text(const QString& f) const { return m_table->text(m_row, m_table->requireField(f)); }
+bool OutsideRow::isNull(const QString& f) const {
+    return m_table->isNull(m_row, m_table->requireField(f));
+}
+QString OutsideRow::text(const QString& f) const {
+    return m_table->text(m_row, m_table->requireField(f));
+}
 std::optional<Decimal> OutsideRow::decimal(const QString& f) const {
     return m_table->decimal(m_row, m_table->requireField(f));
 }
-Decimal OutsideRow::decimalOrZero(const QString& f) const { return decimal(f).value_or(Decimal()); }
+Decimal OutsideRow::decimalOrZero(const QString& f) const {
+    return decimal(f).value_or(Decimal());
+}
 std::optional<qint64> OutsideRow::integer(const QString& f) const {
     return m_table->integer(m_row, m_table->requireField(f));
 }
 std::optional<double> OutsideRow::number(const QString& f) const {
     return m_table->number(m_row, m_table->requireField(f));
 }
-std::optional<QDate> OutsideRow::date(const QString& f) const { return m_table->date(m_row, m_table->requireField(f)); }
+std::optional<QDate> OutsideRow::date(const QString& f) const {
+    return m_table->date(m_row, m_table->requireField(f));
+}
 std::optional<QDateTime> OutsideRow::dateTime(const QString& f) const {
     return m_table->dateTime(m_row, m_table->requireField(f));
 }
 std::optional<bool> OutsideRow::logical(const QString& f) const {
     return m_table->logical(m_row, m_table->requireField(f));
 }
-const OutsideValue& OutsideRow::value(const QString& f) const { return m_table->value(m_row, m_table->requireField(f)); }
+const OutsideValue& OutsideRow::value(const QString& f) const {
+    return m_table->value(m_row, m_table->requireField(f));
+}
 
 } // namespace orv

@@ -11,12 +11,16 @@ using namespace detail;
 
 namespace detail {
 
-AttachmentState::~AttachmentState() { detach(true); }
+AttachmentState::~AttachmentState() {
+    detach(true);
+}
 
 void AttachmentState::detach(bool quiet) {
     // Statements and transactions die with the attachment: end them first.
-    for (StatementState* s : std::vector<StatementState*>(statements)) s->release();
-    for (TransactionState* t : std::vector<TransactionState*>(transactions)) t->endQuietly();
+    for (StatementState* s : std::vector<StatementState*>(statements))
+        s->release();
+    for (TransactionState* t : std::vector<TransactionState*>(transactions))
+        t->endQuietly();
     if (!att) return;
     Firebird::IAttachment* a = att;
     att = nullptr;
@@ -34,17 +38,23 @@ Firebird::IAttachment* AttachmentState::require() const {
     return att;
 }
 
-void registerTransaction(TransactionState* t) { t->attachment->transactions.push_back(t); }
+void registerTransaction(TransactionState* t) {
+    t->attachment->transactions.push_back(t);
+}
 
-void registerStatement(StatementState* s) { s->attachment->statements.push_back(s); }
+void registerStatement(StatementState* s) {
+    s->attachment->statements.push_back(s);
+}
 
 bool isDdlText(const QString& sql) {
-    static const QStringList words = {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("RECREATE"),
-                                      QStringLiteral("DROP"), QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
-                                      QStringLiteral("GRANT"), QStringLiteral("REVOKE")};
+    static const QStringList words = {QStringLiteral("CREATE"),   QStringLiteral("ALTER"),
+                                      QStringLiteral("RECREATE"), QStringLiteral("DROP"),
+                                      QStringLiteral("DECLARE"),  QStringLiteral("COMMENT"),
+                                      QStringLiteral("GRANT"),    QStringLiteral("REVOKE")};
     const QString t = sql.trimmed();
     qsizetype i = 0;
-    while (i < t.size() && (t.at(i).isLetter() || t.at(i) == QLatin1Char('_'))) ++i;
+    while (i < t.size() && (t.at(i).isLetter() || t.at(i) == QLatin1Char('_')))
+        ++i;
     return words.contains(t.left(i).toUpper());
 }
 
@@ -59,7 +69,8 @@ Firebird::IXpbBuilder* dpbFor(Status& st, const ConnectParams& p) {
     if (!p.user.isEmpty()) dpb->insertString(st.get(), isc_dpb_user_name, p.user.toUtf8().constData());
     if (!p.password.isEmpty()) dpb->insertString(st.get(), isc_dpb_password, p.password.toUtf8().constData());
     if (!p.role.isEmpty()) dpb->insertString(st.get(), isc_dpb_sql_role_name, p.role.toUtf8().constData());
-    dpb->insertString(st.get(), isc_dpb_lc_ctype, (p.charset.isEmpty() ? QStringLiteral("UTF8") : p.charset).toUtf8().constData());
+    dpb->insertString(st.get(), isc_dpb_lc_ctype,
+                      (p.charset.isEmpty() ? QStringLiteral("UTF8") : p.charset).toUtf8().constData());
     if (p.forcedWrites) dpb->insertInt(st.get(), isc_dpb_force_write, *p.forcedWrites ? 1 : 0);
     return dpb;
 }
@@ -94,8 +105,8 @@ Attachment::Attachment(const ConnectParams& params) {
     Firebird::IXpbBuilder* dpb = dpbFor(st, params);
     st.check(QStringLiteral("attach"));
     const QByteArray name = params.database.toUtf8();
-    Firebird::IAttachment* att =
-        prov->attachDatabase(st.get(), name.constData(), dpb->getBufferLength(st.get()), dpb->getBuffer(st.get()));
+    Firebird::IAttachment* att = prov->attachDatabase(
+        st.get(), name.constData(), dpb->getBufferLength(st.get()), dpb->getBuffer(st.get()));
     dpb->dispose();
     st.check(QStringLiteral("attach %1").arg(params.database));
     m_state = newState(params, att);
@@ -130,8 +141,8 @@ Attachment Attachment::create(const ConnectParams& params, const CreateOptions& 
     dpb->insertInt(st.get(), isc_dpb_force_write, options.forcedWrites ? 1 : 0);
     st.check(QStringLiteral("create"));
     const QByteArray name = params.database.toUtf8();
-    Firebird::IAttachment* att =
-        prov->createDatabase(st.get(), name.constData(), dpb->getBufferLength(st.get()), dpb->getBuffer(st.get()));
+    Firebird::IAttachment* att = prov->createDatabase(
+        st.get(), name.constData(), dpb->getBufferLength(st.get()), dpb->getBuffer(st.get()));
     dpb->dispose();
     st.check(QStringLiteral("create %1").arg(params.database));
     Attachment a;
@@ -151,7 +162,9 @@ Attachment Attachment::create(const ConnectParams& params, const CreateOptions& 
     return a;
 }
 
-bool Attachment::isAttached() const { return m_state && m_state->att; }
+bool Attachment::isAttached() const {
+    return m_state && m_state->att;
+}
 
 const ConnectParams& Attachment::params() const {
     static const ConnectParams none;
@@ -165,12 +178,14 @@ void Attachment::detach() {
 void Attachment::dropDatabase() {
     if (!m_state) throw Error(ErrorCategory::Usage, QStringLiteral("The database is not attached"));
     m_state->require();
-    for (StatementState* s : std::vector<StatementState*>(m_state->statements)) s->release();
-    for (TransactionState* t : std::vector<TransactionState*>(m_state->transactions)) t->endQuietly();
+    for (StatementState* s : std::vector<StatementState*>(m_state->statements))
+        s->release();
+    for (TransactionState* t : std::vector<TransactionState*>(m_state->transactions))
+        t->endQuietly();
     Status st;
     m_state->att->dropDatabase(st.get());
     st.check(QStringLiteral("drop database"));
-    m_state->att = nullptr;   // released by a successful drop
+    m_state->att = nullptr; // released by a successful drop
 }
 
 ResultSet Attachment::query(Transaction& tx, const QString& sql, const Params& params) {
@@ -191,11 +206,12 @@ Value Attachment::scalar(Transaction& tx, const QString& sql, const Params& para
 void Attachment::executeImmediate(Transaction& tx, const QString& sql) {
     Firebird::IAttachment* att = m_state ? m_state->require() : nullptr;
     if (!att) throw Error(ErrorCategory::Usage, QStringLiteral("The database is not attached"));
-    if (!tx.state() || !tx.state()->tra) throw Error(ErrorCategory::Usage, QStringLiteral("The transaction is not active"));
+    if (!tx.state() || !tx.state()->tra)
+        throw Error(ErrorCategory::Usage, QStringLiteral("The transaction is not active"));
     const QByteArray text = sql.toUtf8();
     Status st;
-    att->execute(st.get(), tx.state()->require(), static_cast<unsigned>(text.size()), text.constData(), 3, nullptr,
-                 nullptr, nullptr, nullptr);
+    att->execute(st.get(), tx.state()->require(), static_cast<unsigned>(text.size()), text.constData(), 3,
+                 nullptr, nullptr, nullptr, nullptr);
     st.check();
 }
 

@@ -9,15 +9,15 @@
 #include "platform/fb/Transaction.h"
 
 #include <QString>
-#include <optional>
 #include <memory>
+#include <optional>
 
 namespace orv::fb {
 
 struct ConnectParams {
-    QString database;              // file path, or "host:path", "host/port:path", a server alias
+    QString database; // file path, or "host:path", "host/port:path", a server alias
     QString user = QStringLiteral("SYSDBA");
-    QString password;              // empty: none sent (embedded access)
+    QString password; // empty: none sent (embedded access)
     QString role;
     QString charset = QStringLiteral("UTF8");
     // When set, the attachment switches the database's forced writes (the owner's right).
@@ -36,8 +36,8 @@ struct CreateOptions {
 
 class Attachment {
 public:
-    Attachment() = default;   // not attached
-    explicit Attachment(const ConnectParams& params);   // attaches; throws Error
+    Attachment() = default;                           // not attached
+    explicit Attachment(const ConnectParams& params); // attaches; throws Error
     Attachment(Attachment&&) noexcept;
     Attachment& operator=(Attachment&&) noexcept;
     Attachment(const Attachment&) = delete;
@@ -62,8 +62,9 @@ public:
 
     // One-shot helpers in a given transaction.
     ResultSet query(Transaction& tx, const QString& sql, const Params& params = {});
-    std::int64_t exec(Transaction& tx, const QString& sql, const Params& params = {});   // rows affected
-    Value scalar(Transaction& tx, const QString& sql, const Params& params = {});        // first column of the first row, null if none
+    std::int64_t exec(Transaction& tx, const QString& sql, const Params& params = {}); // rows affected
+    Value scalar(Transaction& tx, const QString& sql,
+                 const Params& params = {}); // first column of the first row, null if none
     // Runs SQL as it is, without parameter rewriting (DDL, PSQL with ":variables").
     void executeImmediate(Transaction& tx, const QString& sql);
 

@@ -16,11 +16,13 @@ QStringList sqlFilesOf(const QString& sqlFolder) {
     QStringList names = dir.entryList({QStringLiteral("*.sql")}, QDir::Files);
     std::sort(names.begin(), names.end());
     QStringList paths;
-    for (const QString& n : names) paths.append(dir.filePath(n));
+    for (const QString& n : names)
+        paths.append(dir.filePath(n));
     return paths;
 }
 
-Attachment createDatabaseFromFolder(const ConnectParams& params, const QString& sqlFolder, const CreateOptions& options) {
+Attachment createDatabaseFromFolder(const ConnectParams& params, const QString& sqlFolder,
+                                    const CreateOptions& options) {
     const QStringList files = sqlFilesOf(sqlFolder);
     // The scripts commit after every DDL statement; with forced writes each commit would wait
     // for the disk. They run without, and forced writes are switched on once the schema is in.
@@ -28,7 +30,8 @@ Attachment createDatabaseFromFolder(const ConnectParams& params, const QString& 
     building.forcedWrites = false;
     Attachment att = Attachment::create(params, building);
     try {
-        for (const QString& f : files) runScriptFile(att, f);
+        for (const QString& f : files)
+            runScriptFile(att, f);
         if (options.forcedWrites) {
             att.detach();
             ConnectParams withForcedWrites = params;
@@ -46,7 +49,8 @@ Attachment createDatabaseFromFolder(const ConnectParams& params, const QString& 
     return att;
 }
 
-Attachment createDatabaseFromFolder(const QString& dbPath, const QString& sqlFolder, const CreateOptions& options) {
+Attachment createDatabaseFromFolder(const QString& dbPath, const QString& sqlFolder,
+                                    const CreateOptions& options) {
     return createDatabaseFromFolder(ConnectParams::local(dbPath), sqlFolder, options);
 }
 
@@ -54,7 +58,8 @@ bool ensureDatabase(const QString& dbPath, const QString& sqlFolder, const Creat
     if (QFileInfo::exists(dbPath)) return false;
     const QFileInfo info(dbPath);
     if (!QDir().mkpath(info.absolutePath()))
-        throw Error(ErrorCategory::Usage, QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()));
+        throw Error(ErrorCategory::Usage,
+                    QStringLiteral("Cannot create the folder %1").arg(info.absolutePath()));
     // Built under another name and renamed when complete, so a crash midway never leaves a
     // half-built database under the real name.
     const QString building = info.absoluteFilePath() + QStringLiteral(".building");
@@ -63,7 +68,7 @@ bool ensureDatabase(const QString& dbPath, const QString& sqlFolder, const Creat
     createDatabaseFromFolder(building, sqlFolder, options).detach();
     if (!QFile::rename(building, info.absoluteFilePath())) {
         QFile::remove(building);
-        if (QFileInfo::exists(dbPath)) return false;   // another process made it meanwhile
+        if (QFileInfo::exists(dbPath)) return false; // another process made it meanwhile
         throw Error(ErrorCategory::Usage, QStringLiteral("Cannot move the new database to %1").arg(dbPath));
     }
     return true;

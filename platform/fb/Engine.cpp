@@ -22,7 +22,9 @@ Firebird::IProvider* g_dispatcher = nullptr;
 std::atomic<bool> g_shutDown{false};
 } // namespace
 
-bool engineShutDown() { return g_shutDown.load(); }
+bool engineShutDown() {
+    return g_shutDown.load();
+}
 
 Firebird::IMaster* master() {
     // fb_get_master_interface() returns the one master of the process; it is never released.
@@ -38,11 +40,15 @@ Firebird::IProvider* dispatcher() {
     return g_dispatcher;
 }
 
-Firebird::IUtil* util() { return master()->getUtilInterface(); }
+Firebird::IUtil* util() {
+    return master()->getUtilInterface();
+}
 
 Status::Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
 
-Status::~Status() { m_status->dispose(); }
+Status::~Status() {
+    m_status->dispose();
+}
 
 bool Status::failed() const {
     return (m_wrapper.getState() & Firebird::IStatus::STATE_ERRORS) != 0;
@@ -52,7 +58,9 @@ void Status::check(const QString& context) {
     if (failed()) throw error(context);
 }
 
-Error Status::error(const QString& context) const { return errorFromStatus(m_status, context); }
+Error Status::error(const QString& context) const {
+    return errorFromStatus(m_status, context);
+}
 
 Error errorFromStatus(const Firebird::IStatus* status, const QString& context) {
     const intptr_t* vector = const_cast<Firebird::IStatus*>(status)->getErrors();
@@ -101,7 +109,8 @@ Error errorFromStatus(const Firebird::IStatus* status, const QString& context) {
         sqlState = QString::fromLatin1(state, 5);
         char buf[2048];
         const ISC_STATUS* cursor = pv;
-        while (fb_interpret(buf, sizeof buf, &cursor) > 0) lines.append(QString::fromUtf8(buf));
+        while (fb_interpret(buf, sizeof buf, &cursor) > 0)
+            lines.append(QString::fromUtf8(buf));
     }
     if (lines.isEmpty()) lines.append(QStringLiteral("Unknown Firebird error"));
     return Error(std::move(entries), std::move(lines), sqlCode, sqlState, context);
@@ -111,11 +120,17 @@ int toIscDate(const QDate& d) {
     return static_cast<int>(d.toJulianDay() - QDate(1858, 11, 17).toJulianDay());
 }
 
-QDate fromIscDate(int d) { return QDate::fromJulianDay(QDate(1858, 11, 17).toJulianDay() + d); }
+QDate fromIscDate(int d) {
+    return QDate::fromJulianDay(QDate(1858, 11, 17).toJulianDay() + d);
+}
 
-unsigned toIscTime(const QTime& t) { return static_cast<unsigned>(t.msecsSinceStartOfDay()) * 10u; }
+unsigned toIscTime(const QTime& t) {
+    return static_cast<unsigned>(t.msecsSinceStartOfDay()) * 10u;
+}
 
-QTime fromIscTime(unsigned t) { return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10u)); }
+QTime fromIscTime(unsigned t) {
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10u));
+}
 
 } // namespace detail
 

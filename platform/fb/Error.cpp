@@ -53,11 +53,8 @@ Error::Error(ErrorCategory category, const QString& message)
 
 Error::Error(QList<StatusEntry> status, QStringList messageLines, int sqlCode, QString sqlState,
              const QString& context)
-    : std::runtime_error(whatText(context, messageLines)),
-      m_status(std::move(status)),
-      m_lines(std::move(messageLines)),
-      m_sqlCode(sqlCode),
-      m_sqlState(std::move(sqlState)),
+    : std::runtime_error(whatText(context, messageLines)), m_status(std::move(status)),
+      m_lines(std::move(messageLines)), m_sqlCode(sqlCode), m_sqlState(std::move(sqlState)),
       m_context(context) {
     parse();
 }
@@ -81,7 +78,9 @@ std::int64_t Error::primaryCode() const {
     return 0;
 }
 
-QString Error::message() const { return m_lines.join(QLatin1Char('\n')); }
+QString Error::message() const {
+    return m_lines.join(QLatin1Char('\n'));
+}
 
 Error Error::withContext(const QString& context) const {
     Error e = *this;
@@ -97,7 +96,9 @@ void Error::parse() {
             if (e.code == code) return &e;
         return nullptr;
     };
-    auto arg = [](const StatusEntry* e, int i) { return e && i < e->args.size() ? e->args.at(i) : QString(); };
+    auto arg = [](const StatusEntry* e, int i) {
+        return e && i < e->args.size() ? e->args.at(i) : QString();
+    };
 
     if (const StatusEntry* e = entry(isc_except2); e || hasCode(isc_except)) {
         // Firebird 3 sends "exception <number>" followed by one string entry with the exception's
@@ -139,7 +140,8 @@ void Error::parse() {
         m_table = arg(e, 1);
         return;
     }
-    for (std::int64_t code : {std::int64_t(isc_not_valid_for), std::int64_t(isc_not_valid), std::int64_t(isc_not_valid_for_var)}) {
+    for (std::int64_t code : {std::int64_t(isc_not_valid_for), std::int64_t(isc_not_valid),
+                              std::int64_t(isc_not_valid_for_var)}) {
         if (const StatusEntry* e = entry(code)) {
             const bool isNull = arg(e, 1) == nullMarker;
             m_category = isNull ? ErrorCategory::NotNull : ErrorCategory::CheckViolation;
@@ -177,17 +179,18 @@ void Error::parse() {
         m_privilege = arg(e, 0);
         m_objectType = arg(e, 1);
         m_objectName = arg(e, 2);
-        if (m_objectType == QLatin1String("TABLE") || m_objectType == QLatin1String("VIEW")) m_table = m_objectName;
+        if (m_objectType == QLatin1String("TABLE") || m_objectType == QLatin1String("VIEW"))
+            m_table = m_objectName;
         return;
     }
     if (hasCode(isc_login) || hasCode(isc_login_error)) {
         m_category = ErrorCategory::LoginFailed;
         return;
     }
-    for (std::int64_t code : {std::int64_t(isc_network_error), std::int64_t(isc_net_read_err),
-                              std::int64_t(isc_net_write_err), std::int64_t(isc_lost_db_connection),
-                              std::int64_t(isc_conn_lost), std::int64_t(isc_att_shutdown),
-                              std::int64_t(isc_shutdown), std::int64_t(isc_net_connect_err)}) {
+    for (std::int64_t code :
+         {std::int64_t(isc_network_error), std::int64_t(isc_net_read_err), std::int64_t(isc_net_write_err),
+          std::int64_t(isc_lost_db_connection), std::int64_t(isc_conn_lost), std::int64_t(isc_att_shutdown),
+          std::int64_t(isc_shutdown), std::int64_t(isc_net_connect_err)}) {
         if (hasCode(code)) {
             m_category = ErrorCategory::ConnectionLost;
             return;
@@ -203,21 +206,36 @@ void Error::parse() {
 
 QString Error::categoryName(ErrorCategory c) {
     switch (c) {
-    case ErrorCategory::Other: return QStringLiteral("Other");
-    case ErrorCategory::UniqueViolation: return QStringLiteral("UniqueViolation");
-    case ErrorCategory::ForeignKeyParentMissing: return QStringLiteral("ForeignKeyParentMissing");
-    case ErrorCategory::ForeignKeyChildrenPresent: return QStringLiteral("ForeignKeyChildrenPresent");
-    case ErrorCategory::NotNull: return QStringLiteral("NotNull");
-    case ErrorCategory::CheckViolation: return QStringLiteral("CheckViolation");
-    case ErrorCategory::UserException: return QStringLiteral("UserException");
-    case ErrorCategory::LockConflict: return QStringLiteral("LockConflict");
-    case ErrorCategory::Deadlock: return QStringLiteral("Deadlock");
-    case ErrorCategory::NoPermission: return QStringLiteral("NoPermission");
-    case ErrorCategory::LoginFailed: return QStringLiteral("LoginFailed");
-    case ErrorCategory::TruncationOrOverflow: return QStringLiteral("TruncationOrOverflow");
-    case ErrorCategory::ConnectionLost: return QStringLiteral("ConnectionLost");
-    case ErrorCategory::Conversion: return QStringLiteral("Conversion");
-    case ErrorCategory::Usage: return QStringLiteral("Usage");
+    case ErrorCategory::Other:
+        return QStringLiteral("Other");
+    case ErrorCategory::UniqueViolation:
+        return QStringLiteral("UniqueViolation");
+    case ErrorCategory::ForeignKeyParentMissing:
+        return QStringLiteral("ForeignKeyParentMissing");
+    case ErrorCategory::ForeignKeyChildrenPresent:
+        return QStringLiteral("ForeignKeyChildrenPresent");
+    case ErrorCategory::NotNull:
+        return QStringLiteral("NotNull");
+    case ErrorCategory::CheckViolation:
+        return QStringLiteral("CheckViolation");
+    case ErrorCategory::UserException:
+        return QStringLiteral("UserException");
+    case ErrorCategory::LockConflict:
+        return QStringLiteral("LockConflict");
+    case ErrorCategory::Deadlock:
+        return QStringLiteral("Deadlock");
+    case ErrorCategory::NoPermission:
+        return QStringLiteral("NoPermission");
+    case ErrorCategory::LoginFailed:
+        return QStringLiteral("LoginFailed");
+    case ErrorCategory::TruncationOrOverflow:
+        return QStringLiteral("TruncationOrOverflow");
+    case ErrorCategory::ConnectionLost:
+        return QStringLiteral("ConnectionLost");
+    case ErrorCategory::Conversion:
+        return QStringLiteral("Conversion");
+    case ErrorCategory::Usage:
+        return QStringLiteral("Usage");
     }
     return QStringLiteral("Other");
 }

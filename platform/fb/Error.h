@@ -12,20 +12,20 @@ namespace orv::fb {
 
 enum class ErrorCategory {
     Other,
-    UniqueViolation,            // PRIMARY or UNIQUE KEY; constraint, table
-    ForeignKeyParentMissing,    // insert/update of a child whose parent does not exist; constraint, table
-    ForeignKeyChildrenPresent,  // delete/update of a parent that still has children; constraint, table
-    NotNull,                    // NULL into a NOT NULL column; table, column
-    CheckViolation,             // CHECK constraint; constraint, table
-    UserException,              // EXCEPTION raised by PSQL; exceptionName, exceptionText
-    LockConflict,               // lock conflict, lock time-out, update conflict with a concurrent transaction
-    Deadlock,                   // a true deadlock (no update conflict in the status)
-    NoPermission,               // privilege, objectType, object
+    UniqueViolation,           // PRIMARY or UNIQUE KEY; constraint, table
+    ForeignKeyParentMissing,   // insert/update of a child whose parent does not exist; constraint, table
+    ForeignKeyChildrenPresent, // delete/update of a parent that still has children; constraint, table
+    NotNull,                   // NULL into a NOT NULL column; table, column
+    CheckViolation,            // CHECK constraint; constraint, table
+    UserException,             // EXCEPTION raised by PSQL; exceptionName, exceptionText
+    LockConflict,              // lock conflict, lock time-out, update conflict with a concurrent transaction
+    Deadlock,                  // a true deadlock (no update conflict in the status)
+    NoPermission,              // privilege, objectType, object
     LoginFailed,
-    TruncationOrOverflow,       // string truncation, arithmetic overflow, numeric out of range
-    ConnectionLost,             // network error, lost connection, shutdown
-    Conversion,                 // a value the client could not convert for a parameter or a getter
-    Usage                       // misuse of the client layer (unknown parameter, not attached, ...)
+    TruncationOrOverflow, // string truncation, arithmetic overflow, numeric out of range
+    ConnectionLost,       // network error, lost connection, shutdown
+    Conversion,           // a value the client could not convert for a parameter or a getter
+    Usage                 // misuse of the client layer (unknown parameter, not attached, ...)
 };
 
 // One clustered entry of the status vector: a GDS code and its arguments (strings as they came,
@@ -64,9 +64,9 @@ public:
     QString constraint() const { return m_constraint; }
     QString exceptionName() const { return m_exceptionName; }
     QString exceptionText() const { return m_exceptionText; }
-    QString privilege() const { return m_privilege; }     // e.g. "INSERT", "SELECT"
-    QString objectType() const { return m_objectType; }   // e.g. "TABLE"
-    QString objectName() const { return m_objectName; }   // e.g. "ORGANIZ"
+    QString privilege() const { return m_privilege; }   // e.g. "INSERT", "SELECT"
+    QString objectType() const { return m_objectType; } // e.g. "TABLE"
+    QString objectName() const { return m_objectName; } // e.g. "ORGANIZ"
 
     // A copy with more context put in front of the current one ("file.sql:12").
     Error withContext(const QString& context) const;

@@ -1,12 +1,15 @@
 #include "platform/fb/NamedSql.h"
 
-
 namespace orv::fb {
 
 namespace {
 
-bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isNameStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_');
+}
+bool isNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 // The first words of the text, upper case, comments skipped.
 QStringList leadingWords(const QString& sql, int count) {
@@ -18,13 +21,15 @@ QStringList leadingWords(const QString& sql, int count) {
         if (c.isSpace()) {
             ++i;
         } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && sql.at(i) != QLatin1Char('\n')) ++i;
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
         } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
             const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
             i = end < 0 ? n : end + 2;
         } else if (isNameStart(c)) {
             const qsizetype start = i;
-            while (i < n && isNameChar(sql.at(i))) ++i;
+            while (i < n && isNameChar(sql.at(i)))
+                ++i;
             words.append(sql.mid(start, i - start).toUpper());
         } else {
             break;
@@ -35,7 +40,9 @@ QStringList leadingWords(const QString& sql, int count) {
 
 } // namespace
 
-QString firstKeyword(const QString& sql) { return leadingWords(sql, 1).value(0); }
+QString firstKeyword(const QString& sql) {
+    return leadingWords(sql, 1).value(0);
+}
 
 QStringList NamedSql::names() const {
     QStringList out;
@@ -47,14 +54,16 @@ QStringList NamedSql::names() const {
 NamedSql parseNamedSql(const QString& sql) {
     NamedSql result;
     const QStringList words = leadingWords(sql, 2);
-    static const QStringList ddl = {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("RECREATE"),
-                                    QStringLiteral("DROP"), QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
-                                    QStringLiteral("GRANT"), QStringLiteral("REVOKE"), QStringLiteral("SET")};
+    static const QStringList ddl = {
+        QStringLiteral("CREATE"), QStringLiteral("ALTER"),   QStringLiteral("RECREATE"),
+        QStringLiteral("DROP"),   QStringLiteral("DECLARE"), QStringLiteral("COMMENT"),
+        QStringLiteral("GRANT"),  QStringLiteral("REVOKE"),  QStringLiteral("SET")};
     if (!words.isEmpty() && ddl.contains(words.first())) {
         result.sql = sql;
         return result;
     }
-    const bool executeBlock = words.size() == 2 && words.at(0) == QLatin1String("EXECUTE") && words.at(1) == QLatin1String("BLOCK");
+    const bool executeBlock =
+        words.size() == 2 && words.at(0) == QLatin1String("EXECUTE") && words.at(1) == QLatin1String("BLOCK");
 
     QString out;
     out.reserve(sql.size());
@@ -80,7 +89,8 @@ NamedSql parseNamedSql(const QString& sql) {
             out.append(QStringView(sql).mid(start, i - start));
         } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
             const qsizetype start = i;
-            while (i < n && sql.at(i) != QLatin1Char('\n')) ++i;
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
             out.append(QStringView(sql).mid(start, i - start));
         } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
             const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
@@ -89,7 +99,8 @@ NamedSql parseNamedSql(const QString& sql) {
             i = stop;
         } else if (c == QLatin1Char(':') && i + 1 < n && isNameStart(sql.at(i + 1))) {
             qsizetype j = i + 1;
-            while (j < n && isNameChar(sql.at(j))) ++j;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
             result.markers.append(sql.mid(i + 1, j - i - 1).toUpper());
             out.append(QLatin1Char('?'));
             i = j;
@@ -99,7 +110,8 @@ NamedSql parseNamedSql(const QString& sql) {
             ++i;
         } else if (executeBlock && isNameStart(c)) {
             qsizetype j = i;
-            while (j < n && isNameChar(sql.at(j))) ++j;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
             const QStringView word = QStringView(sql).mid(i, j - i);
             out.append(word);
             i = j;

@@ -12,9 +12,9 @@
 namespace orv::fb {
 
 struct NamedSql {
-    QString sql;                 // the rewritten text
-    QStringList markers;         // one entry per "?" in order: the parameter name, or empty for a plain "?"
-    QStringList names() const;   // distinct names in order of first occurrence
+    QString sql;               // the rewritten text
+    QStringList markers;       // one entry per "?" in order: the parameter name, or empty for a plain "?"
+    QStringList names() const; // distinct names in order of first occurrence
 };
 
 NamedSql parseNamedSql(const QString& sql);

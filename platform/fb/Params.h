@@ -9,7 +9,7 @@
 namespace orv::fb {
 
 struct Param {
-    QString name;   // without the colon; case-insensitive
+    QString name; // without the colon; case-insensitive
     Value value;
 };
 

@@ -14,7 +14,8 @@ int ResultSet::columnIndex(const QString& name) const {
 
 const Value& ResultSet::value(int row, const QString& columnName) const {
     const int c = columnIndex(columnName);
-    if (c < 0) throw Error(ErrorCategory::Usage, QStringLiteral("No column %1 in the result").arg(columnName));
+    if (c < 0)
+        throw Error(ErrorCategory::Usage, QStringLiteral("No column %1 in the result").arg(columnName));
     return m_rows.at(row).at(c);
 }
 

@@ -10,23 +10,43 @@
 namespace orv::fb {
 
 // The SQL type of a column or parameter as the database describes it.
-enum class SqlType { Char, VarChar, SmallInt, Integer, BigInt, Float, Double, Date, Time, Timestamp, Blob, Boolean, Null, Other };
+enum class SqlType {
+    Char,
+    VarChar,
+    SmallInt,
+    Integer,
+    BigInt,
+    Float,
+    Double,
+    Date,
+    Time,
+    Timestamp,
+    Blob,
+    Boolean,
+    Null,
+    Other
+};
 
 struct Column {
-    QString name;          // the alias (what the select list calls it), upper case unless quoted
-    QString field;         // the underlying field name, empty for expressions
-    QString relation;      // the table or view, empty for expressions
+    QString name;     // the alias (what the select list calls it), upper case unless quoted
+    QString field;    // the underlying field name, empty for expressions
+    QString relation; // the table or view, empty for expressions
     SqlType type = SqlType::Other;
-    int sqlType = 0;       // Firebird's SQL_* code without the null bit
-    int subType = 0;       // blob sub-type (1 text) or numeric sub-type (1 NUMERIC, 2 DECIMAL)
-    int scale = 0;         // 0 or negative: -2 for NUMERIC(18,2)
-    int length = 0;        // bytes in the message (for text: chars * bytes per char)
-    int charLength = 0;    // characters for text columns, else 0
-    int charSet = 0;       // Firebird character set id (4 = UTF8, 1 = OCTETS)
+    int sqlType = 0;    // Firebird's SQL_* code without the null bit
+    int subType = 0;    // blob sub-type (1 text) or numeric sub-type (1 NUMERIC, 2 DECIMAL)
+    int scale = 0;      // 0 or negative: -2 for NUMERIC(18,2)
+    int length = 0;     // bytes in the message (for text: chars * bytes per char)
+    int charLength = 0; // characters for text columns, else 0
+    int charSet = 0;    // Firebird character set id (4 = UTF8, 1 = OCTETS)
     bool nullable = true;
 
-    bool isExactNumeric() const { return (type == SqlType::SmallInt || type == SqlType::Integer || type == SqlType::BigInt) && scale < 0; }
-    bool isText() const { return type == SqlType::Char || type == SqlType::VarChar || (type == SqlType::Blob && subType == 1); }
+    bool isExactNumeric() const {
+        return (type == SqlType::SmallInt || type == SqlType::Integer || type == SqlType::BigInt) &&
+               scale < 0;
+    }
+    bool isText() const {
+        return type == SqlType::Char || type == SqlType::VarChar || (type == SqlType::Blob && subType == 1);
+    }
 };
 
 using Row = QList<Value>;

@@ -177,7 +177,8 @@ std::uint16_t loadU16(const unsigned char* p) {
 } // namespace
 
 RowBuffer::RowBuffer(QList<Column> columns) : m_columns(std::move(columns)) {
-    for (const Column& c : m_columns) m_fixedSize.push_back(fixedSizeOf(c));
+    for (const Column& c : m_columns)
+        m_fixedSize.push_back(fixedSizeOf(c));
     m_bitmapBytes = int((m_columns.size() + 7) / 8);
     m_messageRowBytes = std::size_t(m_bitmapBytes);
     for (const Column& c : m_columns) {
@@ -193,8 +194,10 @@ RowBuffer::RowBuffer(QList<Column> columns) : m_columns(std::move(columns)) {
 
 void RowBuffer::BlockUnmap::operator()(unsigned char* p) const {
     if (!p) return;
-    if (mapped) munmap(p, size);
-    else delete[] p;
+    if (mapped)
+        munmap(p, size);
+    else
+        delete[] p;
 }
 
 // A block of `size` bytes. From HugePage on (then a multiple of it) on a huge-page boundary, the
@@ -227,7 +230,8 @@ int RowBuffer::columnIndex(const QString& name) const {
 
 std::size_t RowBuffer::memoryBytes() const {
     std::size_t n = m_rows.capacity() * sizeof(RowRef);
-    for (std::size_t s : m_blockSizes) n += s;
+    for (std::size_t s : m_blockSizes)
+        n += s;
     return n;
 }
 
@@ -273,8 +277,11 @@ void RowBuffer::addBlob(const QByteArray& data) {
 
 unsigned char* RowBuffer::reserve(std::size_t n) {
     if (m_blocks.empty() || m_used + n > m_blockSizes.back()) {
-        const std::size_t grown = m_blockSizes.empty() ? FirstBlock : std::min(BlockSize, m_blockSizes.back() * 2);
-        const std::size_t size = n <= grown ? grown : n < HugePage ? n : (n + HugePage - 1) / HugePage * HugePage;
+        const std::size_t grown =
+            m_blockSizes.empty() ? FirstBlock : std::min(BlockSize, m_blockSizes.back() * 2);
+        const std::size_t size = n <= grown     ? grown
+                                 : n < HugePage ? n
+                                                : (n + HugePage - 1) / HugePage * HugePage;
         m_blocks.push_back(mapBlock(size));
         m_blockSizes.push_back(size);
         m_used = 0;
@@ -284,16 +291,20 @@ unsigned char* RowBuffer::reserve(std::size_t n) {
 
 void RowBuffer::endRow() {
     if (m_nextColumn != columnCount())
-        throw Error(ErrorCategory::Usage, QStringLiteral("A row of %1 values for %2 columns").arg(m_nextColumn).arg(columnCount()));
+        throw Error(ErrorCategory::Usage,
+                    QStringLiteral("A row of %1 values for %2 columns").arg(m_nextColumn).arg(columnCount()));
     const std::size_t n = m_row.size();
     unsigned char* to = reserve(n);
     std::memcpy(to, m_row.data(), n);
-    m_rows.push_back(RowRef{static_cast<std::uint32_t>(m_blocks.size() - 1), static_cast<std::uint32_t>(m_used)});
+    m_rows.push_back(
+        RowRef{static_cast<std::uint32_t>(m_blocks.size() - 1), static_cast<std::uint32_t>(m_used)});
     m_used += n;
 }
 
-void RowBuffer::appendMessage(const unsigned char* message, const unsigned* offsets, const unsigned* nullOffsets) {
-    if (m_messageRowBytes == 0) throw Error(ErrorCategory::Usage, QStringLiteral("A row with a blob comes by its values"));
+void RowBuffer::appendMessage(const unsigned char* message, const unsigned* offsets,
+                              const unsigned* nullOffsets) {
+    if (m_messageRowBytes == 0)
+        throw Error(ErrorCategory::Usage, QStringLiteral("A row with a blob comes by its values"));
     unsigned char* const start = reserve(m_messageRowBytes);
     std::memset(start, 0, size_t(m_bitmapBytes));
     unsigned char* to = start + m_bitmapBytes;
@@ -319,7 +330,8 @@ void RowBuffer::appendMessage(const unsigned char* message, const unsigned* offs
         std::memcpy(to, from, size);
         to += size;
     }
-    m_rows.push_back(RowRef{static_cast<std::uint32_t>(m_blocks.size() - 1), static_cast<std::uint32_t>(m_used)});
+    m_rows.push_back(
+        RowRef{static_cast<std::uint32_t>(m_blocks.size() - 1), static_cast<std::uint32_t>(m_used)});
     m_used += std::size_t(to - start);
 }
 
@@ -340,12 +352,14 @@ const unsigned char* RowBuffer::find(qsizetype row, int column) const {
     for (int c = 0; c < column; ++c) {
         if (nullAt(c)) continue;
         const int size = m_fixedSize[size_t(c)];
-        if (size >= 0) p += size;
+        if (size >= 0)
+            p += size;
         else if (size == Varying)
             p = skipVarying(p);
         else if (size == Packed)
             p = skipPacked(p);
-        else p += 4 + loadU32(p);
+        else
+            p += 4 + loadU32(p);
     }
     return p;
 }

@@ -82,7 +82,7 @@ private:
     std::size_t m_messageRowBytes = 0; // the most a row from a message takes; 0 with a blob column
     std::vector<Block> m_blocks;
     std::vector<std::size_t> m_blockSizes;
-    std::size_t m_used = 0;          // bytes used in the last block
+    std::size_t m_used = 0; // bytes used in the last block
     std::vector<RowRef> m_rows;
     std::vector<unsigned char> m_row; // the row being filled
     int m_nextColumn = 0;

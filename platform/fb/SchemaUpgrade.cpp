@@ -8,11 +8,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
-#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 
@@ -26,13 +26,15 @@ QList<UpgradeStep> upgradeStepsOf(const QString& stepsFolder) {
         const QString file = QFileInfo(path).fileName();
         const QRegularExpressionMatch m = name.match(file);
         if (!m.hasMatch())
-            throw Error(ErrorCategory::Usage, QStringLiteral("Upgrade step %1 does not start with its version number").arg(file));
+            throw Error(ErrorCategory::Usage,
+                        QStringLiteral("Upgrade step %1 does not start with its version number").arg(file));
         steps.append(UpgradeStep{m.captured(1).toInt(), path});
     }
     for (qsizetype i = 0; i < steps.size(); ++i) {
         if (steps.at(i).version != int(i) + 2)
             throw Error(ErrorCategory::Usage, QStringLiteral("Upgrade step %1 should make version %2")
-                                                  .arg(QFileInfo(steps.at(i).path).fileName()).arg(i + 2));
+                                                  .arg(QFileInfo(steps.at(i).path).fileName())
+                                                  .arg(i + 2));
     }
     return steps;
 }
@@ -43,21 +45,24 @@ int latestSchemaVersion(const QString& stepsFolder) {
 }
 
 int schemaVersionOf(Attachment& attachment) {
-    const QString text = attachment.scalar(QStringLiteral("SELECT DB_VERSION FROM ZZSYSINFO")).toString().trimmed();
+    const QString text =
+        attachment.scalar(QStringLiteral("SELECT DB_VERSION FROM ZZSYSINFO")).toString().trimmed();
     // The first builds wrote "1.0".
     if (text == QLatin1String("1.0")) return 1;
     bool ok = false;
     const int version = text.toInt(&ok);
     if (!ok || version < 1)
-        throw Error(ErrorCategory::Usage, QStringLiteral("The database's version \"%1\" is not a schema version").arg(text));
+        throw Error(ErrorCategory::Usage,
+                    QStringLiteral("The database's version \"%1\" is not a schema version").arg(text));
     return version;
 }
 
 bool canChangeSchema(Attachment& attachment) {
-    const Value v = attachment.scalar(QStringLiteral(
-        "SELECT CASE WHEN CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN' "
-        "OR CURRENT_USER = (SELECT TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ZZSYSINFO') "
-        "THEN 1 ELSE 0 END FROM RDB$DATABASE"));
+    const Value v = attachment.scalar(
+        QStringLiteral("SELECT CASE WHEN CURRENT_USER = 'SYSDBA' OR CURRENT_ROLE = 'RDB$ADMIN' "
+                       "OR CURRENT_USER = (SELECT TRIM(RDB$OWNER_NAME) FROM RDB$RELATIONS WHERE "
+                       "RDB$RELATION_NAME = 'ZZSYSINFO') "
+                       "THEN 1 ELSE 0 END FROM RDB$DATABASE"));
     return v.toInt() == 1;
 }
 
@@ -73,14 +78,17 @@ int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
     const int latest = steps.isEmpty() ? 1 : steps.last().version;
     const int current = schemaVersionOf(attachment);
     if (current > latest)
-        throw Error(ErrorCategory::Usage, QStringLiteral("The database has schema version %1, newer than this program's %2")
-                                              .arg(current).arg(latest));
+        throw Error(ErrorCategory::Usage,
+                    QStringLiteral("The database has schema version %1, newer than this program's %2")
+                        .arg(current)
+                        .arg(latest));
     int run = 0;
     for (const UpgradeStep& step : steps) {
         if (step.version <= current) continue;
         Transaction tx = attachment.begin();
         runScriptFileIn(attachment, tx, step.path);
-        attachment.exec(tx, QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"), {{"V", QString::number(step.version)}});
+        attachment.exec(tx, QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
+                        {{"V", QString::number(step.version)}});
         tx.commit();
         ++run;
     }
@@ -89,8 +97,8 @@ int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
 }
 
 void grantOfficeRights(Attachment& attachment) {
-    const Value exists = attachment.scalar(QStringLiteral(
-        "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'ORV_GRANT_RIGHTS'"));
+    const Value exists = attachment.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'ORV_GRANT_RIGHTS'"));
     if (exists.toInt() == 0) return;
     Transaction tx = attachment.begin();
     attachment.executeImmediate(tx, QStringLiteral("EXECUTE PROCEDURE ORV_GRANT_RIGHTS"));
@@ -107,14 +115,19 @@ QString backupBeside(const ConnectParams& params, int version) {
         path = path.mid(colon + 1);
     }
     if (!path.contains(QLatin1Char('/')))
-        throw Error(ErrorCategory::Usage, QStringLiteral("%1 names no folder to put a backup in").arg(params.database));
+        throw Error(ErrorCategory::Usage,
+                    QStringLiteral("%1 names no folder to put a backup in").arg(params.database));
     const QFileInfo info(path);
-    const QString backup = info.dir().filePath(QStringLiteral("%1-v%2-%3.fbk")
-                                                   .arg(info.completeBaseName())
-                                                   .arg(version)
-                                                   .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString backup = info.dir().filePath(
+        QStringLiteral("%1-v%2-%3.fbk")
+            .arg(info.completeBaseName())
+            .arg(version)
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
     QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
-    if (gbak.isEmpty()) gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/bin")});
+    if (gbak.isEmpty())
+        gbak = QStandardPaths::findExecutable(
+            QStringLiteral("gbak"),
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/bin")});
     if (gbak.isEmpty()) throw Error(ErrorCategory::Other, QStringLiteral("gbak is not installed"));
 
     const bool onThisMachine = server.isEmpty();
@@ -135,7 +148,8 @@ QString backupBeside(const ConnectParams& params, int version) {
     // gbak creates the file: with this mask it is the owner's alone from its first byte.
     p.setChildProcessModifier([] { ::umask(S_IRWXG | S_IRWXO); });
     p.start(gbak, args);
-    if (!p.waitForStarted(10000)) throw Error(ErrorCategory::Other, QStringLiteral("gbak did not start: %1").arg(p.errorString()));
+    if (!p.waitForStarted(10000))
+        throw Error(ErrorCategory::Other, QStringLiteral("gbak did not start: %1").arg(p.errorString()));
     p.closeWriteChannel();
     p.waitForFinished(-1);
     const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();

@@ -17,7 +17,7 @@
 namespace orv::fb {
 
 struct UpgradeStep {
-    int version = 0;   // the version the step makes
+    int version = 0; // the version the step makes
     QString path;
 };
 

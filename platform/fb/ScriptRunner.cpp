@@ -23,11 +23,13 @@ QStringList firstWords(const QString& sql, int count) {
 // isql's own settings: nothing for the engine to run.
 bool isClientSetting(const QStringList& w) {
     static const QStringList settings = {
-        QStringLiteral("SQL"),   QStringLiteral("NAMES"),    QStringLiteral("AUTODDL"), QStringLiteral("ECHO"),
-        QStringLiteral("LIST"),  QStringLiteral("BAIL"),     QStringLiteral("WARNINGS"), QStringLiteral("COUNT"),
-        QStringLiteral("HEADING"), QStringLiteral("PLAN"),   QStringLiteral("PLANONLY"), QStringLiteral("STATS"),
-        QStringLiteral("TIME"),  QStringLiteral("BLOB"),     QStringLiteral("BLOBDISPLAY"), QStringLiteral("WIDTH"),
-        QStringLiteral("ROWCOUNT"), QStringLiteral("EXPLAIN"), QStringLiteral("WNG"), QStringLiteral("SQLDA_DISPLAY")};
+        QStringLiteral("SQL"),      QStringLiteral("NAMES"),        QStringLiteral("AUTODDL"),
+        QStringLiteral("ECHO"),     QStringLiteral("LIST"),         QStringLiteral("BAIL"),
+        QStringLiteral("WARNINGS"), QStringLiteral("COUNT"),        QStringLiteral("HEADING"),
+        QStringLiteral("PLAN"),     QStringLiteral("PLANONLY"),     QStringLiteral("STATS"),
+        QStringLiteral("TIME"),     QStringLiteral("BLOB"),         QStringLiteral("BLOBDISPLAY"),
+        QStringLiteral("WIDTH"),    QStringLiteral("ROWCOUNT"),     QStringLiteral("EXPLAIN"),
+        QStringLiteral("WNG"),      QStringLiteral("SQLDA_DISPLAY")};
     return w.size() >= 2 && w.at(0) == QLatin1String("SET") && settings.contains(w.at(1));
 }
 
@@ -91,21 +93,29 @@ QList<ScriptStatement> splitScript(const QString& text) {
                     advance(i + 1);
                 }
                 if (!closed)
-                    throw Error(ErrorCategory::Usage, QStringLiteral("Line %1: quoted text not closed").arg(litLine));
+                    throw Error(ErrorCategory::Usage,
+                                QStringLiteral("Line %1: quoted text not closed").arg(litLine));
                 continue;
             }
-            if ((ch == QLatin1Char('q') || ch == QLatin1Char('Q')) && i + 2 < n && text.at(i + 1) == QLatin1Char('\'') &&
+            if ((ch == QLatin1Char('q') || ch == QLatin1Char('Q')) && i + 2 < n &&
+                text.at(i + 1) == QLatin1Char('\'') &&
                 (i == 0 || !(text.at(i - 1).isLetterOrNumber() || text.at(i - 1) == QLatin1Char('_')))) {
                 // q'{...}' literal: closes with the matching delimiter and a quote.
                 const QChar open = text.at(i + 2);
                 QChar close = open;
-                if (open == QLatin1Char('(')) close = QLatin1Char(')');
-                else if (open == QLatin1Char('[')) close = QLatin1Char(']');
-                else if (open == QLatin1Char('{')) close = QLatin1Char('}');
-                else if (open == QLatin1Char('<')) close = QLatin1Char('>');
+                if (open == QLatin1Char('('))
+                    close = QLatin1Char(')');
+                else if (open == QLatin1Char('['))
+                    close = QLatin1Char(']');
+                else if (open == QLatin1Char('{'))
+                    close = QLatin1Char('}');
+                else if (open == QLatin1Char('<'))
+                    close = QLatin1Char('>');
                 const QString closing = QString(close) + QLatin1Char('\'');
                 const qsizetype e = text.indexOf(closing, i + 3);
-                if (e < 0) throw Error(ErrorCategory::Usage, QStringLiteral("Line %1: quoted text not closed").arg(line));
+                if (e < 0)
+                    throw Error(ErrorCategory::Usage,
+                                QStringLiteral("Line %1: quoted text not closed").arg(line));
                 advance(e + 2);
                 continue;
             }
@@ -116,15 +126,18 @@ QList<ScriptStatement> splitScript(const QString& text) {
             }
             if (ch == QLatin1Char('/') && i + 1 < n && text.at(i + 1) == QLatin1Char('*')) {
                 const qsizetype e = text.indexOf(QStringLiteral("*/"), i + 2);
-                if (e < 0) throw Error(ErrorCategory::Usage, QStringLiteral("Line %1: comment not closed").arg(line));
+                if (e < 0)
+                    throw Error(ErrorCategory::Usage,
+                                QStringLiteral("Line %1: comment not closed").arg(line));
                 advance(e + 2);
                 continue;
             }
             advance(i + 1);
         }
         if (end < 0)
-            throw Error(ErrorCategory::Usage,
-                        QStringLiteral("Line %1: statement without the terminator \"%2\"").arg(startLine).arg(term));
+            throw Error(
+                ErrorCategory::Usage,
+                QStringLiteral("Line %1: statement without the terminator \"%2\"").arg(startLine).arg(term));
 
         const QString sql = text.mid(start, end - start).trimmed();
         if (sql.isEmpty()) continue;
@@ -133,7 +146,8 @@ QList<ScriptStatement> splitScript(const QString& text) {
             const QString rest = sql.simplified().section(QLatin1Char(' '), 2);
             const QString newTerm = rest.section(QLatin1Char(' '), 0, 0);
             if (newTerm.isEmpty())
-                throw Error(ErrorCategory::Usage, QStringLiteral("Line %1: SET TERM without a terminator").arg(startLine));
+                throw Error(ErrorCategory::Usage,
+                            QStringLiteral("Line %1: SET TERM without a terminator").arg(startLine));
             term = newTerm;
             continue;
         }
@@ -155,14 +169,16 @@ void runScript(Attachment& attachment, const QString& text, const QString& sourc
         const QString first = w.value(0);
         try {
             if (isClientSetting(w) || first == QLatin1String("CONNECT") ||
-                (first == QLatin1String("CREATE") && (w.value(1) == QLatin1String("DATABASE") || w.value(1) == QLatin1String("SCHEMA"))))
+                (first == QLatin1String("CREATE") &&
+                 (w.value(1) == QLatin1String("DATABASE") || w.value(1) == QLatin1String("SCHEMA"))))
                 continue;
             if (first == QLatin1String("COMMIT")) {
                 tx.commit();
                 tx = Transaction(attachment);
                 continue;
             }
-            if (first == QLatin1String("ROLLBACK") && (w.size() == 1 || w.value(1) == QLatin1String("WORK"))) {
+            if (first == QLatin1String("ROLLBACK") &&
+                (w.size() == 1 || w.value(1) == QLatin1String("WORK"))) {
                 tx.rollback();
                 tx = Transaction(attachment);
                 continue;
@@ -207,10 +223,15 @@ void runScriptFileIn(Attachment& attachment, Transaction& tx, const QString& pat
         const QStringList w = firstWords(st.sql, 2);
         const QString first = w.value(0);
         if (isClientSetting(w)) continue;
-        if (first == QLatin1String("COMMIT") || first == QLatin1String("ROLLBACK") || first == QLatin1String("CONNECT") ||
-            (first == QLatin1String("CREATE") && (w.value(1) == QLatin1String("DATABASE") || w.value(1) == QLatin1String("SCHEMA"))))
-            throw Error(ErrorCategory::Usage, QStringLiteral("%1:%2: %3 is not allowed in a script run in one transaction")
-                                                  .arg(sourceName).arg(st.line).arg(first));
+        if (first == QLatin1String("COMMIT") || first == QLatin1String("ROLLBACK") ||
+            first == QLatin1String("CONNECT") ||
+            (first == QLatin1String("CREATE") &&
+             (w.value(1) == QLatin1String("DATABASE") || w.value(1) == QLatin1String("SCHEMA"))))
+            throw Error(ErrorCategory::Usage,
+                        QStringLiteral("%1:%2: %3 is not allowed in a script run in one transaction")
+                            .arg(sourceName)
+                            .arg(st.line)
+                            .arg(first));
         try {
             attachment.executeImmediate(tx, st.sql);
         } catch (const Error& e) {

@@ -15,8 +15,8 @@ class Attachment;
 class Transaction;
 
 struct ScriptStatement {
-    QString sql;   // without the terminator, trimmed
-    int line = 0;  // 1-based line where the statement starts
+    QString sql;  // without the terminator, trimmed
+    int line = 0; // 1-based line where the statement starts
 };
 
 // Splits a script into statements (SET TERM handled here and not returned).
@@ -24,7 +24,8 @@ struct ScriptStatement {
 QList<ScriptStatement> splitScript(const QString& text);
 
 // Runs the statements; throws Error with context "<sourceName>:<line>".
-void runScript(Attachment& attachment, const QString& text, const QString& sourceName = QStringLiteral("script"));
+void runScript(Attachment& attachment, const QString& text,
+               const QString& sourceName = QStringLiteral("script"));
 // Reads the file as UTF-8 and runs it.
 void runScriptFile(Attachment& attachment, const QString& path);
 // Runs the file's statements in `tx` and commits nothing (an upgrade step: all of it or nothing;

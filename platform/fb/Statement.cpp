@@ -1,6 +1,6 @@
 #include "platform/fb/Statement.h"
-#include "platform/fb/RowBuffer.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/RowBuffer.h"
 #include "platform/fb/Transaction.h"
 #include "platform/fb/detail/Internal.h"
 
@@ -22,29 +22,46 @@ constexpr unsigned SegmentSize = 32768;
 
 SqlType sqlTypeOf(unsigned t) {
     switch (t) {
-    case SQL_TEXT: return SqlType::Char;
-    case SQL_VARYING: return SqlType::VarChar;
-    case SQL_SHORT: return SqlType::SmallInt;
-    case SQL_LONG: return SqlType::Integer;
-    case SQL_INT64: return SqlType::BigInt;
-    case SQL_FLOAT: return SqlType::Float;
+    case SQL_TEXT:
+        return SqlType::Char;
+    case SQL_VARYING:
+        return SqlType::VarChar;
+    case SQL_SHORT:
+        return SqlType::SmallInt;
+    case SQL_LONG:
+        return SqlType::Integer;
+    case SQL_INT64:
+        return SqlType::BigInt;
+    case SQL_FLOAT:
+        return SqlType::Float;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return SqlType::Double;
-    case SQL_TYPE_DATE: return SqlType::Date;
-    case SQL_TYPE_TIME: return SqlType::Time;
-    case SQL_TIMESTAMP: return SqlType::Timestamp;
-    case SQL_BLOB: return SqlType::Blob;
-    case SQL_BOOLEAN: return SqlType::Boolean;
-    case SQL_NULL: return SqlType::Null;
-    default: return SqlType::Other;
+    case SQL_D_FLOAT:
+        return SqlType::Double;
+    case SQL_TYPE_DATE:
+        return SqlType::Date;
+    case SQL_TYPE_TIME:
+        return SqlType::Time;
+    case SQL_TIMESTAMP:
+        return SqlType::Timestamp;
+    case SQL_BLOB:
+        return SqlType::Blob;
+    case SQL_BOOLEAN:
+        return SqlType::Boolean;
+    case SQL_NULL:
+        return SqlType::Null;
+    default:
+        return SqlType::Other;
     }
 }
 
 int bytesPerChar(int charSet) {
     switch (charSet) {
-    case 4: return 4;   // UTF8
-    case 3: return 3;   // UNICODE_FSS
-    default: return 1;
+    case 4:
+        return 4; // UTF8
+    case 3:
+        return 3; // UNICODE_FSS
+    default:
+        return 1;
     }
 }
 
@@ -80,15 +97,20 @@ Slot slotFor(const Column& p, const Value& v, const QString& name) {
     s.charSet = static_cast<unsigned>(p.charSet);
     if (v.isNull()) {
         s.isNull = true;
-        if (s.type == SQL_NULL || s.type == 0) { s.type = SQL_LONG; s.length = 4; s.scale = 0; }
+        if (s.type == SQL_NULL || s.type == 0) {
+            s.type = SQL_LONG;
+            s.length = 4;
+            s.scale = 0;
+        }
         return s;
     }
-    const bool exactTarget = p.type == SqlType::SmallInt || p.type == SqlType::Integer || p.type == SqlType::BigInt;
+    const bool exactTarget =
+        p.type == SqlType::SmallInt || p.type == SqlType::Integer || p.type == SqlType::BigInt;
     const bool floatTarget = p.type == SqlType::Float || p.type == SqlType::Double;
     try {
         if (p.type == SqlType::Blob) {
             s.bytes = v.type() == Value::Type::Binary ? v.toBytes() : v.toString().toUtf8();
-            return s;   // the blob itself is written later
+            return s; // the blob itself is written later
         }
         if (p.type == SqlType::Boolean && v.type() != Value::Type::Text) {
             s = Slot{};
@@ -99,7 +121,8 @@ Slot slotFor(const Column& p, const Value& v, const QString& name) {
         }
         s = Slot{};
         switch (v.type()) {
-        case Value::Type::Null: break;
+        case Value::Type::Null:
+            break;
         case Value::Type::Boolean:
             if (exactTarget || floatTarget) {
                 s.type = SQL_SHORT;
@@ -118,7 +141,9 @@ Slot slotFor(const Column& p, const Value& v, const QString& name) {
             s.length = 8;
             s.i64 = v.toInt64();
             break;
-        case Value::Type::Decimal: setExact(s, v.toDecimal()); break;
+        case Value::Type::Decimal:
+            setExact(s, v.toDecimal());
+            break;
         case Value::Type::Double:
             s.type = SQL_DOUBLE;
             s.length = 8;
@@ -165,7 +190,8 @@ Slot slotFor(const Column& p, const Value& v, const QString& name) {
             s.timestamp.timestamp_time = toIscTime(dt.time());
         }
     } catch (const orv::DecimalError& e) {
-        throw Error(ErrorCategory::Conversion, QStringLiteral("Parameter %1: %2").arg(name, QString::fromUtf8(e.what())));
+        throw Error(ErrorCategory::Conversion,
+                    QStringLiteral("Parameter %1: %2").arg(name, QString::fromUtf8(e.what())));
     } catch (const Error& e) {
         if (e.category() == ErrorCategory::Conversion)
             throw Error(ErrorCategory::Conversion, QStringLiteral("Parameter %1: %2").arg(name, e.message()));
@@ -202,7 +228,7 @@ QByteArray readBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC
     Status st;
     Firebird::IBlob* blob = att->openBlob(st.get(), tra, &id, 0, nullptr);
     st.check(QStringLiteral("open blob"));
-    QByteArray data(0, '\0');   // an empty blob is an empty value, not a null one
+    QByteArray data(0, '\0'); // an empty blob is an empty value, not a null one
     char buf[SegmentSize];
     for (;;) {
         unsigned len = 0;
@@ -221,15 +247,13 @@ QByteArray readBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC
     return data;
 }
 
-template <typename T>
-T load(const unsigned char* p) {
+template <typename T> T load(const unsigned char* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <typename T>
-void store(unsigned char* p, T v) {
+template <typename T> void store(unsigned char* p, T v) {
     std::memcpy(p, &v, sizeof v);
 }
 
@@ -237,7 +261,8 @@ Value scaled(std::int64_t units, int scale) {
     return scale < 0 ? Value(orv::Decimal(units, -scale)) : Value(static_cast<long long>(units));
 }
 
-Value readField(const Column& c, const unsigned char* p, Firebird::IAttachment* att, Firebird::ITransaction* tra) {
+Value readField(const Column& c, const unsigned char* p, Firebird::IAttachment* att,
+                Firebird::ITransaction* tra) {
     if (static_cast<unsigned>(c.sqlType) == SQL_BLOB) {
         const QByteArray data = readBlob(att, tra, load<ISC_QUAD>(p));
         if (c.subType == 1) return textValue(data);
@@ -248,22 +273,31 @@ Value readField(const Column& c, const unsigned char* p, Firebird::IAttachment* 
 
 StatementType statementTypeOf(unsigned t) {
     switch (t) {
-    case isc_info_sql_stmt_select: return StatementType::Select;
-    case isc_info_sql_stmt_select_for_upd: return StatementType::SelectForUpdate;
-    case isc_info_sql_stmt_insert: return StatementType::Insert;
-    case isc_info_sql_stmt_update: return StatementType::Update;
-    case isc_info_sql_stmt_delete: return StatementType::Delete;
-    case isc_info_sql_stmt_exec_procedure: return StatementType::ExecProcedure;
-    case isc_info_sql_stmt_ddl: return StatementType::Ddl;
-    case isc_info_sql_stmt_set_generator: return StatementType::SetGenerator;
-    default: return StatementType::Other;
+    case isc_info_sql_stmt_select:
+        return StatementType::Select;
+    case isc_info_sql_stmt_select_for_upd:
+        return StatementType::SelectForUpdate;
+    case isc_info_sql_stmt_insert:
+        return StatementType::Insert;
+    case isc_info_sql_stmt_update:
+        return StatementType::Update;
+    case isc_info_sql_stmt_delete:
+        return StatementType::Delete;
+    case isc_info_sql_stmt_exec_procedure:
+        return StatementType::ExecProcedure;
+    case isc_info_sql_stmt_ddl:
+        return StatementType::Ddl;
+    case isc_info_sql_stmt_set_generator:
+        return StatementType::SetGenerator;
+    default:
+        return StatementType::Other;
     }
 }
 
 // The input message of an execution: the statement's cached description of it (see
 // StatementState) and the bytes of the bound values.
 struct InputMessage {
-    Firebird::IMessageMetadata* meta = nullptr;   // the statement's, not released here
+    Firebird::IMessageMetadata* meta = nullptr; // the statement's, not released here
     std::vector<unsigned char> buf;
     unsigned char* data() { return buf.empty() ? nullptr : buf.data(); }
 };
@@ -274,15 +308,17 @@ struct InputMessage {
 // the room is used.
 unsigned varyingRoom(unsigned length, const Column& p) {
     constexpr unsigned largest = 32765;
-    if (p.isText() && p.length > 0 && length <= static_cast<unsigned>(p.length)) return static_cast<unsigned>(p.length);
+    if (p.isText() && p.length > 0 && length <= static_cast<unsigned>(p.length))
+        return static_cast<unsigned>(p.length);
     if (length > largest) return length;
     unsigned room = 32;
-    while (room < length) room *= 2;
+    while (room < length)
+        room *= 2;
     return std::min(room, largest);
 }
 
-void buildInput(StatementState& s, Firebird::IAttachment* att, Firebird::ITransaction* tra, const QString& ctx,
-                InputMessage& in) {
+void buildInput(StatementState& s, Firebird::IAttachment* att, Firebird::ITransaction* tra,
+                const QString& ctx, InputMessage& in) {
     Status st;
     const int nIn = int(s.inColumns.size());
     std::vector<Slot> inSlots;
@@ -290,11 +326,13 @@ void buildInput(StatementState& s, Firebird::IAttachment* att, Firebird::ITransa
     for (int i = 0; i < nIn; ++i) {
         const auto& b = s.bound[static_cast<size_t>(i)];
         if (!b) {
-            const QString name = s.named.markers.at(i).isEmpty() ? QStringLiteral("#%1").arg(i + 1) : s.named.markers.at(i);
+            const QString name =
+                s.named.markers.at(i).isEmpty() ? QStringLiteral("#%1").arg(i + 1) : s.named.markers.at(i);
             throw Error(ErrorCategory::Usage, QStringLiteral("Parameter %1 is not bound: %2").arg(name, ctx));
         }
         const QString& marker = s.named.markers.at(i);
-        inSlots.push_back(slotFor(s.inColumns.at(i), *b, marker.isEmpty() ? QStringLiteral("#%1").arg(i + 1) : marker));
+        inSlots.push_back(
+            slotFor(s.inColumns.at(i), *b, marker.isEmpty() ? QStringLiteral("#%1").arg(i + 1) : marker));
         Slot& sl = inSlots.back();
         if (sl.type == SQL_VARYING && !sl.isNull) sl.length = varyingRoom(sl.length, s.inColumns.at(i));
     }
@@ -304,7 +342,8 @@ void buildInput(StatementState& s, Firebird::IAttachment* att, Firebird::ITransa
 
     std::vector<StatementState::InputShape> shape;
     shape.reserve(inSlots.size());
-    for (const Slot& sl : inSlots) shape.push_back({sl.type, sl.subType, sl.length, sl.scale, sl.charSet});
+    for (const Slot& sl : inSlots)
+        shape.push_back({sl.type, sl.subType, sl.length, sl.scale, sl.charSet});
     if (!s.inputMeta || shape != s.inputShape) {
         if (s.inputMeta) s.inputMeta->release();
         s.inputMeta = nullptr;
@@ -349,23 +388,44 @@ void buildInput(StatementState& s, Firebird::IAttachment* att, Firebird::ITransa
         store<std::int16_t>(in.buf.data() + s.inputNullOffsets[idx], sl.isNull ? -1 : 0);
         if (sl.isNull) continue;
         switch (sl.type) {
-        case SQL_SHORT: store<std::int16_t>(p, static_cast<std::int16_t>(sl.i64)); break;
-        case SQL_LONG: store<std::int32_t>(p, static_cast<std::int32_t>(sl.i64)); break;
-        case SQL_INT64: store<std::int64_t>(p, sl.i64); break;
-        case SQL_DOUBLE: store<double>(p, sl.dbl); break;
-        case SQL_BOOLEAN: store<FB_BOOLEAN>(p, sl.boolean ? FB_TRUE : FB_FALSE); break;
-        case SQL_TYPE_DATE: store<ISC_DATE>(p, static_cast<ISC_DATE>(sl.i64)); break;
-        case SQL_TYPE_TIME: store<ISC_TIME>(p, static_cast<ISC_TIME>(sl.i64)); break;
-        case SQL_TIMESTAMP: store(p, sl.timestamp); break;
-        case SQL_BLOB: store(p, sl.blobId); break;
+        case SQL_SHORT:
+            store<std::int16_t>(p, static_cast<std::int16_t>(sl.i64));
+            break;
+        case SQL_LONG:
+            store<std::int32_t>(p, static_cast<std::int32_t>(sl.i64));
+            break;
+        case SQL_INT64:
+            store<std::int64_t>(p, sl.i64);
+            break;
+        case SQL_DOUBLE:
+            store<double>(p, sl.dbl);
+            break;
+        case SQL_BOOLEAN:
+            store<FB_BOOLEAN>(p, sl.boolean ? FB_TRUE : FB_FALSE);
+            break;
+        case SQL_TYPE_DATE:
+            store<ISC_DATE>(p, static_cast<ISC_DATE>(sl.i64));
+            break;
+        case SQL_TYPE_TIME:
+            store<ISC_TIME>(p, static_cast<ISC_TIME>(sl.i64));
+            break;
+        case SQL_TIMESTAMP:
+            store(p, sl.timestamp);
+            break;
+        case SQL_BLOB:
+            store(p, sl.blobId);
+            break;
         case SQL_VARYING:
             if (sl.bytes.size() > std::numeric_limits<std::uint16_t>::max() - 2)
                 throw Error(ErrorCategory::TruncationOrOverflow,
-                            QStringLiteral("Parameter %1: text of %2 bytes is too long").arg(s.named.markers.value(i)).arg(sl.bytes.size()));
+                            QStringLiteral("Parameter %1: text of %2 bytes is too long")
+                                .arg(s.named.markers.value(i))
+                                .arg(sl.bytes.size()));
             store<std::uint16_t>(p, static_cast<std::uint16_t>(sl.bytes.size()));
             std::memcpy(p + 2, sl.bytes.constData(), static_cast<size_t>(sl.bytes.size()));
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -385,8 +445,8 @@ void describeOutput(StatementState& s, const QString&, OutputMessage& out) {
 
 // Opens the select's cursor, calls onRow after each fetch (the row in out.buf) and closes it.
 template <typename F>
-void fetchSelect(StatementState& s, Firebird::ITransaction* tra, const QString& ctx, InputMessage& in, OutputMessage& out,
-                 F onRow) {
+void fetchSelect(StatementState& s, Firebird::ITransaction* tra, const QString& ctx, InputMessage& in,
+                 OutputMessage& out, F onRow) {
     Status st;
     Firebird::IResultSet* rs = s.stmt->openCursor(st.get(), tra, in.meta, in.data(), s.outMeta, 0);
     st.check(ctx);
@@ -431,7 +491,8 @@ Value readMessageValue(const Column& c, const unsigned char* p) {
         if (c.charLength > 0 && bytesPerChar(c.charSet) > 1 && s.size() > c.charLength) {
             s.truncate(c.charLength);
             // A character beyond the BMP counts once in Firebird but twice here; trailing pad only.
-            while (s.endsWith(QLatin1Char(' ')) && s.toUcs4().size() > c.charLength) s.chop(1);
+            while (s.endsWith(QLatin1Char(' ')) && s.toUcs4().size() > c.charLength)
+                s.chop(1);
         }
         return Value(s);
     }
@@ -449,18 +510,25 @@ Value readMessageValue(const Column& c, const unsigned char* p) {
         const auto v = load<std::int32_t>(p);
         return c.scale < 0 ? scaled(v, c.scale) : Value(static_cast<int>(v));
     }
-    case SQL_INT64: return scaled(load<std::int64_t>(p), c.scale);
-    case SQL_FLOAT: return Value(static_cast<double>(load<float>(p)));
+    case SQL_INT64:
+        return scaled(load<std::int64_t>(p), c.scale);
+    case SQL_FLOAT:
+        return Value(static_cast<double>(load<float>(p)));
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return Value(load<double>(p));
-    case SQL_TYPE_DATE: return Value(fromIscDate(load<ISC_DATE>(p)));
-    case SQL_TYPE_TIME: return Value(fromIscTime(load<ISC_TIME>(p)));
+    case SQL_D_FLOAT:
+        return Value(load<double>(p));
+    case SQL_TYPE_DATE:
+        return Value(fromIscDate(load<ISC_DATE>(p)));
+    case SQL_TYPE_TIME:
+        return Value(fromIscTime(load<ISC_TIME>(p)));
     case SQL_TIMESTAMP: {
         const auto ts = load<ISC_TIMESTAMP>(p);
         return Value(QDateTime(fromIscDate(ts.timestamp_date), fromIscTime(ts.timestamp_time)));
     }
-    case SQL_BOOLEAN: return Value(load<FB_BOOLEAN>(p) != 0);
-    default: return {};
+    case SQL_BOOLEAN:
+        return Value(load<FB_BOOLEAN>(p) != 0);
+    default:
+        return {};
     }
 }
 
@@ -482,7 +550,8 @@ QList<Column> describe(Firebird::IMessageMetadata* meta) {
         c.length = static_cast<int>(meta->getLength(st.get(), i));
         c.charSet = static_cast<int>(meta->getCharSet(st.get(), i) & 0xFF);
         c.nullable = meta->isNullable(st.get(), i);
-        if (c.type == SqlType::Char || c.type == SqlType::VarChar) c.charLength = c.length / bytesPerChar(c.charSet);
+        if (c.type == SqlType::Char || c.type == SqlType::VarChar)
+            c.charLength = c.length / bytesPerChar(c.charSet);
         st.check();
         cols.append(c);
     }
@@ -532,7 +601,8 @@ void StatementState::forget() {
 } // namespace detail
 
 Statement::Statement(Attachment& attachment, Transaction& tx, const QString& sql) {
-    if (!attachment.state()) throw Error(ErrorCategory::Usage, QStringLiteral("The database is not attached"));
+    if (!attachment.state())
+        throw Error(ErrorCategory::Usage, QStringLiteral("The database is not attached"));
     Firebird::IAttachment* att = attachment.state()->require();
     if (!tx.state()) throw Error(ErrorCategory::Usage, QStringLiteral("The transaction is not active"));
     Firebird::ITransaction* tra = tx.state()->require();
@@ -559,18 +629,20 @@ Statement::Statement(Attachment& attachment, Transaction& tx, const QString& sql
     if (state->inColumns.size() != state->named.markers.size()) {
         // The statement was not rewritten (DDL) or has markers we did not see: keep them positional.
         state->named.markers = QStringList();
-        for (int i = 0; i < state->inColumns.size(); ++i) state->named.markers.append(QString());
+        for (int i = 0; i < state->inColumns.size(); ++i)
+            state->named.markers.append(QString());
     }
     state->bound.assign(static_cast<size_t>(state->inColumns.size()), std::nullopt);
     state->context = sql.simplified().left(200);
     const QString verb = firstKeyword(sql);
-    state->dml = verb == QLatin1String("INSERT") || verb == QLatin1String("UPDATE") || verb == QLatin1String("DELETE") ||
-                 verb == QLatin1String("MERGE");
+    state->dml = verb == QLatin1String("INSERT") || verb == QLatin1String("UPDATE") ||
+                 verb == QLatin1String("DELETE") || verb == QLatin1String("MERGE");
     if (!state->outColumns.isEmpty()) {
         state->outLength = state->outMeta->getMessageLength(st.get());
         for (int i = 0; i < state->outColumns.size(); ++i) {
             state->outOffsets.push_back(state->outMeta->getOffset(st.get(), static_cast<unsigned>(i)));
-            state->outNullOffsets.push_back(state->outMeta->getNullOffset(st.get(), static_cast<unsigned>(i)));
+            state->outNullOffsets.push_back(
+                state->outMeta->getNullOffset(st.get(), static_cast<unsigned>(i)));
         }
         st.check(QStringLiteral("prepare"));
     }
@@ -582,8 +654,12 @@ Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
 Statement::~Statement() = default;
 
-QString Statement::sql() const { return m_state ? m_state->sql : QString(); }
-QString Statement::preparedSql() const { return m_state ? m_state->named.sql : QString(); }
+QString Statement::sql() const {
+    return m_state ? m_state->sql : QString();
+}
+QString Statement::preparedSql() const {
+    return m_state ? m_state->named.sql : QString();
+}
 StatementType Statement::type() const {
     if (!m_state) return StatementType::Other;
     if (m_state->type == isc_info_sql_stmt_exec_procedure) {
@@ -595,10 +671,18 @@ StatementType Statement::type() const {
     }
     return statementTypeOf(m_state->type);
 }
-QStringList Statement::parameterNames() const { return m_state ? m_state->named.names() : QStringList(); }
-int Statement::parameterCount() const { return m_state ? int(m_state->inColumns.size()) : 0; }
-QList<Column> Statement::parameters() const { return m_state ? m_state->inColumns : QList<Column>(); }
-QList<Column> Statement::columns() const { return m_state ? m_state->outColumns : QList<Column>(); }
+QStringList Statement::parameterNames() const {
+    return m_state ? m_state->named.names() : QStringList();
+}
+int Statement::parameterCount() const {
+    return m_state ? int(m_state->inColumns.size()) : 0;
+}
+QList<Column> Statement::parameters() const {
+    return m_state ? m_state->inColumns : QList<Column>();
+}
+QList<Column> Statement::columns() const {
+    return m_state ? m_state->outColumns : QList<Column>();
+}
 
 Statement& Statement::bind(const QString& name, const Value& value) {
     if (!m_state) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
@@ -623,12 +707,14 @@ Statement& Statement::bind(const QString& name, const Value& value) {
         }
     }
     if (!found)
-        throw Error(ErrorCategory::Usage, QStringLiteral("The statement has no parameter %1: %2").arg(key.toString().toUpper(), m_state->sql));
+        throw Error(ErrorCategory::Usage, QStringLiteral("The statement has no parameter %1: %2")
+                                              .arg(key.toString().toUpper(), m_state->sql));
     return *this;
 }
 
 Statement& Statement::bind(const Params& params) {
-    for (const Param& p : params) bind(p.name, p.value);
+    for (const Param& p : params)
+        bind(p.name, p.value);
     return *this;
 }
 
@@ -653,14 +739,17 @@ namespace {
 
 // The statement's state, checked ready to run in the transaction.
 StatementState& runnable(const std::unique_ptr<StatementState>& state, Transaction& tx) {
-    if (!state || !state->stmt) throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
+    if (!state || !state->stmt)
+        throw Error(ErrorCategory::Usage, QStringLiteral("The statement is not prepared"));
     StatementState& s = *state;
     s.attachment->require();
     if (!tx.state()) throw Error(ErrorCategory::Usage, QStringLiteral("The transaction is not active"));
     tx.state()->require();
     if (s.type == isc_info_sql_stmt_start_trans || s.type == isc_info_sql_stmt_commit ||
         s.type == isc_info_sql_stmt_rollback)
-        throw Error(ErrorCategory::Usage, QStringLiteral("Transactions are controlled through Transaction, not SQL: %1").arg(s.sql));
+        throw Error(
+            ErrorCategory::Usage,
+            QStringLiteral("Transactions are controlled through Transaction, not SQL: %1").arg(s.sql));
     return s;
 }
 
@@ -700,7 +789,8 @@ ResultSet Statement::execute(Transaction& tx) {
     if (selects(s)) {
         fetchSelect(s, tra, ctx, in, out, [&] { rows.append(readRow()); });
     } else {
-        s.stmt->execute(st.get(), tra, in.meta, in.data(), nOut > 0 ? s.outMeta : nullptr, nOut > 0 ? out.buf.data() : nullptr);
+        s.stmt->execute(st.get(), tra, in.meta, in.data(), nOut > 0 ? s.outMeta : nullptr,
+                        nOut > 0 ? out.buf.data() : nullptr);
         st.check(ctx);
         if (s.type != isc_info_sql_stmt_ddl) {
             affected = static_cast<std::int64_t>(s.stmt->getAffectedRecords(st.get()));
@@ -716,7 +806,9 @@ ResultSet Statement::execute(Transaction& tx) {
     return ResultSet(s.outColumns, std::move(rows), affected);
 }
 
-bool Statement::isSelect() const { return m_state && selects(*m_state); }
+bool Statement::isSelect() const {
+    return m_state && selects(*m_state);
+}
 
 RowBuffer Statement::fetchInto(Transaction& tx) {
     openCursor(tx);
@@ -746,7 +838,9 @@ void Statement::openCursor(Transaction& tx) {
     s.cursorNullOffsets = std::move(out.nullOffsets);
 }
 
-bool Statement::cursorOpen() const { return m_state && m_state->cursor; }
+bool Statement::cursorOpen() const {
+    return m_state && m_state->cursor;
+}
 
 void Statement::closeCursor() {
     if (m_state) m_state->closeCursor();
@@ -764,10 +858,13 @@ qsizetype Statement::fetchMore(Transaction& tx, RowBuffer& rows, qsizetype maxRo
     try {
         Firebird::IAttachment* att = s.attachment->require();
         if (!tx.state() || tx.state()->tra != s.cursorTra)
-            throw Error(ErrorCategory::Usage, QStringLiteral("The cursor's transaction is not active: %1").arg(ctx));
+            throw Error(ErrorCategory::Usage,
+                        QStringLiteral("The cursor's transaction is not active: %1").arg(ctx));
         Firebird::ITransaction* tra = s.cursorTra;
         if (rows.columnCount() != int(s.outColumns.size()))
-            throw Error(ErrorCategory::Usage, QStringLiteral("Rows of %1 columns for a select of %2").arg(rows.columnCount()).arg(s.outColumns.size()));
+            throw Error(ErrorCategory::Usage, QStringLiteral("Rows of %1 columns for a select of %2")
+                                                  .arg(rows.columnCount())
+                                                  .arg(s.outColumns.size()));
         unsigned char* msg = s.cursorBuf.data();
         const int nOut = int(s.outColumns.size());
         Status st;

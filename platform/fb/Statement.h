@@ -22,7 +22,17 @@ namespace detail {
 struct StatementState;
 } // namespace detail
 
-enum class StatementType { Select, SelectForUpdate, Insert, Update, Delete, ExecProcedure, Ddl, SetGenerator, Other };
+enum class StatementType {
+    Select,
+    SelectForUpdate,
+    Insert,
+    Update,
+    Delete,
+    ExecProcedure,
+    Ddl,
+    SetGenerator,
+    Other
+};
 
 class Statement {
 public:
@@ -36,12 +46,12 @@ public:
     ~Statement();
 
     bool isPrepared() const { return m_state != nullptr; }
-    QString sql() const;            // as given
-    QString preparedSql() const;    // as sent to the database ("?" markers)
+    QString sql() const;         // as given
+    QString preparedSql() const; // as sent to the database ("?" markers)
     StatementType type() const;
     // Distinct parameter names, upper case, in order of first occurrence.
     QStringList parameterNames() const;
-    int parameterCount() const;      // "?" markers, named or not
+    int parameterCount() const; // "?" markers, named or not
     // The declared types of the markers and of the output columns.
     QList<Column> parameters() const;
     QList<Column> columns() const;

@@ -41,7 +41,8 @@ Firebird::ITransaction* TransactionState::require() const {
 } // namespace detail
 
 Transaction::Transaction(Attachment& attachment, const TransactionOptions& options) : m_options(options) {
-    if (!attachment.state()) throw Error(ErrorCategory::Usage, QStringLiteral("The database is not attached"));
+    if (!attachment.state())
+        throw Error(ErrorCategory::Usage, QStringLiteral("The database is not attached"));
     Firebird::IAttachment* att = attachment.state()->require();
     Status st;
     Firebird::IXpbBuilder* tpb = util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::TPB, nullptr, 0);
@@ -63,7 +64,8 @@ Transaction::Transaction(Attachment& attachment, const TransactionOptions& optio
         tpb->dispose();
         st.check();
     }
-    Firebird::ITransaction* tra = att->startTransaction(st.get(), tpb->getBufferLength(st.get()), tpb->getBuffer(st.get()));
+    Firebird::ITransaction* tra =
+        att->startTransaction(st.get(), tpb->getBufferLength(st.get()), tpb->getBuffer(st.get()));
     tpb->dispose();
     st.check(QStringLiteral("start transaction"));
     m_state = std::make_shared<TransactionState>();
@@ -76,7 +78,7 @@ Transaction::Transaction(Transaction&&) noexcept = default;
 
 Transaction& Transaction::operator=(Transaction&& other) noexcept {
     if (this != &other) {
-        m_state = std::move(other.m_state);   // the old state's destructor rolls back
+        m_state = std::move(other.m_state); // the old state's destructor rolls back
         m_options = other.m_options;
     }
     return *this;
@@ -84,9 +86,13 @@ Transaction& Transaction::operator=(Transaction&& other) noexcept {
 
 Transaction::~Transaction() = default;
 
-bool Transaction::isActive() const { return m_state && m_state->tra; }
+bool Transaction::isActive() const {
+    return m_state && m_state->tra;
+}
 
-const TransactionOptions& Transaction::options() const { return m_options; }
+const TransactionOptions& Transaction::options() const {
+    return m_options;
+}
 
 void Transaction::commit() {
     if (!m_state) throw Error(ErrorCategory::Usage, QStringLiteral("The transaction is not active"));
@@ -94,7 +100,7 @@ void Transaction::commit() {
     Status st;
     t->commit(st.get());
     st.check(QStringLiteral("commit"));
-    m_state->tra = nullptr;   // released by a successful commit
+    m_state->tra = nullptr; // released by a successful commit
 }
 
 void Transaction::commitRetaining() {

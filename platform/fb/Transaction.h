@@ -15,31 +15,53 @@ struct TransactionState;
 
 struct TransactionOptions {
     enum class Isolation {
-        ReadCommitted,   // read committed with record versions: sees the last committed version
-        Snapshot         // concurrency: a stable view from the start of the transaction
+        ReadCommitted, // read committed with record versions: sees the last committed version
+        Snapshot       // concurrency: a stable view from the start of the transaction
     };
     enum class LockWait { NoWait, Wait };
 
     Isolation isolation = Isolation::ReadCommitted;
     bool readOnly = false;
     LockWait lockWait = LockWait::Wait;
-    int lockTimeoutSeconds = 10;   // with Wait; never 0 = forever (values < 1 are taken as 1)
+    int lockTimeoutSeconds = 10; // with Wait; never 0 = forever (values < 1 are taken as 1)
 
     static TransactionOptions readCommitted() { return {}; }
-    static TransactionOptions readOnlyCommitted() { TransactionOptions o; o.readOnly = true; return o; }
-    static TransactionOptions snapshot() { TransactionOptions o; o.isolation = Isolation::Snapshot; return o; }
-    static TransactionOptions noWait() { TransactionOptions o; o.lockWait = LockWait::NoWait; return o; }
-    TransactionOptions& withReadOnly(bool v = true) { readOnly = v; return *this; }
-    TransactionOptions& withNoWait() { lockWait = LockWait::NoWait; return *this; }
-    TransactionOptions& withTimeout(int seconds) { lockWait = LockWait::Wait; lockTimeoutSeconds = seconds; return *this; }
+    static TransactionOptions readOnlyCommitted() {
+        TransactionOptions o;
+        o.readOnly = true;
+        return o;
+    }
+    static TransactionOptions snapshot() {
+        TransactionOptions o;
+        o.isolation = Isolation::Snapshot;
+        return o;
+    }
+    static TransactionOptions noWait() {
+        TransactionOptions o;
+        o.lockWait = LockWait::NoWait;
+        return o;
+    }
+    TransactionOptions& withReadOnly(bool v = true) {
+        readOnly = v;
+        return *this;
+    }
+    TransactionOptions& withNoWait() {
+        lockWait = LockWait::NoWait;
+        return *this;
+    }
+    TransactionOptions& withTimeout(int seconds) {
+        lockWait = LockWait::Wait;
+        lockTimeoutSeconds = seconds;
+        return *this;
+    }
 };
 
 class Transaction {
 public:
-    Transaction() = default;   // not started; use Attachment::begin or the constructor below
+    Transaction() = default; // not started; use Attachment::begin or the constructor below
     explicit Transaction(Attachment& attachment, const TransactionOptions& options = {});
     Transaction(Transaction&&) noexcept;
-    Transaction& operator=(Transaction&&) noexcept;   // rolls back the transaction it held
+    Transaction& operator=(Transaction&&) noexcept; // rolls back the transaction it held
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
@@ -47,9 +69,9 @@ public:
     bool isActive() const;
     const TransactionOptions& options() const;
 
-    void commit();            // ends the transaction
-    void commitRetaining();   // commits and keeps the transaction (and its context) open
-    void rollback();          // ends the transaction; a no-op when not active
+    void commit();          // ends the transaction
+    void commitRetaining(); // commits and keeps the transaction (and its context) open
+    void rollback();        // ends the transaction; a no-op when not active
     void rollbackRetaining();
 
     // For the statement layer.

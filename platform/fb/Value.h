@@ -19,7 +19,20 @@ namespace orv::fb {
 
 class Value {
 public:
-    enum class Type { Null, Boolean, Int16, Int32, Int64, Decimal, Double, Text, Binary, Date, Time, Timestamp };
+    enum class Type {
+        Null,
+        Boolean,
+        Int16,
+        Int32,
+        Int64,
+        Decimal,
+        Double,
+        Text,
+        Binary,
+        Date,
+        Time,
+        Timestamp
+    };
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -31,12 +44,12 @@ public:
     Value(double v);
     Value(const orv::Decimal& v);
     Value(const QString& v);
-    Value(const char* utf8);          // text; a null pointer is a null value
-    Value(const QByteArray& bytes);   // binary (OCTETS text, binary blob)
-    Value(const QDate& v);            // an invalid date is a null value
-    Value(const QTime& v);            // an invalid time is a null value
-    Value(const QDateTime& v);        // date and time fields as they are (no time-zone shift); a
-                                      // time the local zone skips (clocks moved on) is kept too
+    Value(const char* utf8);        // text; a null pointer is a null value
+    Value(const QByteArray& bytes); // binary (OCTETS text, binary blob)
+    Value(const QDate& v);          // an invalid date is a null value
+    Value(const QTime& v);          // an invalid time is a null value
+    Value(const QDateTime& v);      // date and time fields as they are (no time-zone shift); a
+                                    // time the local zone skips (clocks moved on) is kept too
 
     // A null QVariant (or an invalid one) gives a null value; orv::Decimal inside a QVariant is
     // recognised. Unknown types go through QVariant::toString(). Throws Error(Conversion)
@@ -47,8 +60,8 @@ public:
 
     Type type() const;
     bool isNull() const { return type() == Type::Null; }
-    bool isInteger() const;          // Int16, Int32 or Int64
-    bool isNumeric() const;          // integers, Decimal, Double
+    bool isInteger() const; // Int16, Int32 or Int64
+    bool isNumeric() const; // integers, Decimal, Double
 
     // Conversions. Exact where possible; each throws Error (category Conversion) when the value
     // cannot be represented (text that is no number, a fraction asked as an integer, overflow).
@@ -56,13 +69,13 @@ public:
     bool toBool() const;
     std::int64_t toInt64() const;
     int toInt() const;
-    orv::Decimal toDecimal() const;   // integers at scale 0, doubles at up to 6 decimals, text parsed
+    orv::Decimal toDecimal() const; // integers at scale 0, doubles at up to 6 decimals, text parsed
     double toDouble() const;
-    QString toString() const;         // decimals with all their scale ("12.50"), dates ISO
-    QByteArray toBytes() const;       // text as UTF-8
-    QDate toDate() const;             // a timestamp gives its date; text "yyyy-MM-dd" or "dd.MM.yyyy"
+    QString toString() const;   // decimals with all their scale ("12.50"), dates ISO
+    QByteArray toBytes() const; // text as UTF-8
+    QDate toDate() const;       // a timestamp gives its date; text "yyyy-MM-dd" or "dd.MM.yyyy"
     QTime toTime() const;
-    QDateTime toDateTime() const;     // a date gives its midnight
+    QDateTime toDateTime() const; // a date gives its midnight
 
     // Same type and same content; Decimal compares by value (1.50 == 1.5).
     friend bool operator==(const Value& a, const Value& b);

@@ -2,7 +2,9 @@
 
 namespace orv::net {
 
-void NoDialer::setup(const DialerSettings&, const DialerEvents& events) { m_events = events; }
+void NoDialer::setup(const DialerSettings&, const DialerEvents& events) {
+    m_events = events;
+}
 
 bool NoDialer::Dial() {
     if (m_events.onError) m_events.onError(QStringLiteral("Ошибка загрузки сервиса удаленного доступа"));

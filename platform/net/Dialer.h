@@ -10,11 +10,11 @@
 namespace orv::net {
 
 struct DialerSettings {
-    QString entry;               // the connection entry's name; empty: none
+    QString entry; // the connection entry's name; empty: none
     QString login;
-    QString password;            // never logged or shown
-    int timeoutSeconds = 100;    // per attempt
-    int redialCount = 10;        // attempts
+    QString password;         // never logged or shown
+    int timeoutSeconds = 100; // per attempt
+    int redialCount = 10;     // attempts
     int redialIntervalSeconds = 15;
 };
 

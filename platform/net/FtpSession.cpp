@@ -41,7 +41,9 @@ FtpSession::FtpSession(const FtpOptions& options) : m_options(options) {
     detail::ensureCurlInitialised();
 }
 
-FtpSession::~FtpSession() { disconnect(); }
+FtpSession::~FtpSession() {
+    disconnect();
+}
 
 QString FtpSession::urlOf(const QString& path) const {
     // Through a proxy the connection goes to the proxy, which is told the host in the login.
@@ -73,7 +75,8 @@ void FtpSession::perform(const QString& path, bool noBody, const QString& localP
     QString password = m_options.password;
     if (viaProxy) {
         user += QLatin1Char('@') + m_options.proxy.user + QLatin1Char('@') + m_options.host;
-        if (m_options.port > 0 && m_options.port != 21) user += QLatin1Char(':') + QString::number(m_options.port);
+        if (m_options.port > 0 && m_options.port != 21)
+            user += QLatin1Char(':') + QString::number(m_options.port);
         password += QLatin1Char('@') + m_options.proxy.password;
     }
     const QByteArray url = urlOf(path).toUtf8();
@@ -100,7 +103,8 @@ void FtpSession::perform(const QString& path, bool noBody, const QString& localP
     curl_easy_setopt(h, CURLOPT_NOBODY, noBody ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeFile);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    if (m_options.timeoutSeconds > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(m_options.timeoutSeconds));
+    if (m_options.timeoutSeconds > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, long(m_options.timeoutSeconds));
     const QByteArray caFile = QFile::encodeName(m_options.caFile);
     curl_easy_setopt(h, CURLOPT_USE_SSL, long(m_options.requireTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -110,7 +114,8 @@ void FtpSession::perform(const QString& path, bool noBody, const QString& localP
     const int code = detail::performOffThread(h);
     if (sink.file) file.close();
     if (code == CURLE_OK) return;
-    const NetError error = detail::transferError(code, sink.writeFailed, file.errorString(), errorBuffer, kFtpCodes);
+    const NetError error =
+        detail::transferError(code, sink.writeFailed, file.errorString(), errorBuffer, kFtpCodes);
     if (error.connectionLost()) m_connected = false;
     throw error;
 }

@@ -18,19 +18,19 @@ struct FtpOptions {
     QString host;
     int port = 21;
     QString user;
-    QString password;        // never logged or shown
-    Proxy proxy;             // an FTP proxy; empty host: none
-    int timeoutSeconds = 0;  // the limit of connecting and logging in; 0: libcurl's default
+    QString password;       // never logged or shown
+    Proxy proxy;            // an FTP proxy; empty host: none
+    int timeoutSeconds = 0; // the limit of connecting and logging in; 0: libcurl's default
     // TLS (AUTH TLS) required on the control and data connections, the server's certificate
     // verified; off: plain FTP, the password in clear.
     bool requireTls = false;
-    QString caFile;          // certificates to trust (PEM); empty: the system's store
+    QString caFile; // certificates to trust (PEM); empty: the system's store
 };
 
 class FtpSession {
 public:
     explicit FtpSession(const FtpOptions& options);
-    ~FtpSession();   // disconnects
+    ~FtpSession(); // disconnects
     FtpSession(const FtpSession&) = delete;
     FtpSession& operator=(const FtpSession&) = delete;
 

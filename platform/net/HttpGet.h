@@ -18,18 +18,18 @@ struct Proxy {
 };
 
 struct HttpRequest {
-    QString url;              // "https://..." is verified against the certificate store;
-                              // an https request follows redirects only to https
+    QString url; // "https://..." is verified against the certificate store;
+                 // an https request follows redirects only to https
     QString userAgent;
-    QString accept;           // the Accept header; empty: libcurl's own
+    QString accept; // the Accept header; empty: libcurl's own
     Proxy proxy;
     int connectTimeoutSeconds = 0; // 0: libcurl's default
-    QString caFile;           // certificates to trust (PEM); empty: the system's store
+    QString caFile;                // certificates to trust (PEM); empty: the system's store
 };
 
 struct HttpReply {
-    int status = 0;           // the server's status code (of the last response after redirects)
-    QString statusText;       // the status line after the protocol: "404 Not Found"
+    int status = 0;     // the server's status code (of the last response after redirects)
+    QString statusText; // the status line after the protocol: "404 Not Found"
     bool isSuccess() const { return status >= 200 && status < 300; }
 };
 

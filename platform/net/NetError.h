@@ -10,12 +10,12 @@ namespace orv::net {
 class NetError : public std::runtime_error {
 public:
     enum class Kind {
-        Connect,      // the server could not be reached, or the connection broke
-        Timeout,      // the server did not answer in time
-        Login,        // the server refused the account
-        Access,       // the server refused a folder or a file
-        NotFound,     // the server has no such file
-        LocalFile,    // the local file could not be written
+        Connect,   // the server could not be reached, or the connection broke
+        Timeout,   // the server did not answer in time
+        Login,     // the server refused the account
+        Access,    // the server refused a folder or a file
+        NotFound,  // the server has no such file
+        LocalFile, // the local file could not be written
         Other,
     };
 

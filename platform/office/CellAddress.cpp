@@ -45,8 +45,8 @@ std::optional<CellRange> parseRange(const QString& address) {
     const auto a = parseCellAddress(parts[0]);
     const auto b = parseCellAddress(parts[1]);
     if (!a || !b) return std::nullopt;
-    return CellRange{std::min(a->top, b->top), std::min(a->left, b->left),
-                     std::max(a->bottom, b->bottom), std::max(a->right, b->right)};
+    return CellRange{std::min(a->top, b->top), std::min(a->left, b->left), std::max(a->bottom, b->bottom),
+                     std::max(a->right, b->right)};
 }
 
 CellRange rangeOf(const QString& address) {

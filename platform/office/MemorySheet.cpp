@@ -14,9 +14,16 @@ namespace {
 
 bool isNumeric(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
         return true;
     default:
         return false;
@@ -30,7 +37,9 @@ QString numberText(double d) {
 } // namespace
 
 void MemorySheet::checkCell(int row, int column) {
-    if (row < 1 || column < 1) throw OfficeError(QStringLiteral("Неверный адрес ячейки: строка %1, столбец %2").arg(row).arg(column));
+    if (row < 1 || column < 1)
+        throw OfficeError(
+            QStringLiteral("Неверный адрес ячейки: строка %1, столбец %2").arg(row).arg(column));
 }
 
 QVariant MemorySheet::value(int row, int column) const {
@@ -42,7 +51,8 @@ QString MemorySheet::text(int row, int column) const {
     if (!v.isValid()) return {};
     if (v.typeId() == QMetaType::Double) return numberText(v.toDouble());
     if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     return v.toString();
 }
 
@@ -58,7 +68,10 @@ void MemorySheet::setValue(int row, int column, const QVariant& value) {
         m_values.insert(key, value);
     } else {
         const QString s = value.toString();
-        if (s.isEmpty()) m_values.remove(key); else m_values.insert(key, s);
+        if (s.isEmpty())
+            m_values.remove(key);
+        else
+            m_values.insert(key, s);
     }
 }
 
@@ -77,9 +90,12 @@ void MemorySheet::setInput(int row, int column, const QString& input) {
         setValue(row, column, input);
         return;
     }
-    if (const auto number = typedNumber(input)) setValue(row, column, *number);
-    else if (const auto date = typedDate(input)) setValue(row, column, *date);
-    else setValue(row, column, input);
+    if (const auto number = typedNumber(input))
+        setValue(row, column, *number);
+    else if (const auto date = typedDate(input))
+        setValue(row, column, *date);
+    else
+        setValue(row, column, input);
 }
 
 QString MemorySheet::formula(int row, int column) const {
@@ -92,7 +108,8 @@ QString MemorySheet::formula(int row, int column) const {
 
 void MemorySheet::writeBlock(int row, int column, const QList<QVariantList>& rows) {
     int width = 0;
-    for (const auto& r : rows) width = std::max(width, int(r.size()));
+    for (const auto& r : rows)
+        width = std::max(width, int(r.size()));
     for (int i = 0; i < rows.size(); ++i)
         for (int j = 0; j < width; ++j)
             setValue(row + i, column + j, j < rows[i].size() ? rows[i][j] : QVariant());
@@ -102,7 +119,8 @@ QList<QVariantList> MemorySheet::readBlock(int top, int left, int bottom, int ri
     QList<QVariantList> result;
     for (int r = top; r <= bottom; ++r) {
         QVariantList line;
-        for (int c = left; c <= right; ++c) line.append(value(r, c));
+        for (int c = left; c <= right; ++c)
+            line.append(value(r, c));
         result.append(line);
     }
     return result;
@@ -119,7 +137,8 @@ QString MemorySheet::numberFormat(int row, int column) const {
 
 int MemorySheet::usedRowCount() const {
     int last = 0;
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it) last = std::max(last, it.key().first);
+    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
+        last = std::max(last, it.key().first);
     return last;
 }
 

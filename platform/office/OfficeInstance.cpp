@@ -3,8 +3,8 @@
 #include "platform/office/OfficeProcesses.h"
 #include "platform/office/UnoSupport.h"
 
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <cppuhelper/bootstrap.hxx>
@@ -56,9 +56,11 @@ Reference<css::uno::XComponentContext> localContext() {
         try {
             ctx = cppu::defaultBootstrap_InitialComponentContext();
         } catch (const cppu::BootstrapException& e) {
-            throw OfficeUnavailable(QStringLiteral("Не удалось подготовить связь с LibreOffice: %1").arg(toQ(e.getMessage())));
+            throw OfficeUnavailable(
+                QStringLiteral("Не удалось подготовить связь с LibreOffice: %1").arg(toQ(e.getMessage())));
         } catch (const css::uno::Exception& e) {
-            throw OfficeUnavailable(QStringLiteral("Не удалось подготовить связь с LibreOffice: %1").arg(toQ(e.Message)));
+            throw OfficeUnavailable(
+                QStringLiteral("Не удалось подготовить связь с LibreOffice: %1").arg(toQ(e.Message)));
         }
         context = new Reference<css::uno::XComponentContext>(ctx); // never freed: lives until exit
     }
@@ -68,7 +70,8 @@ Reference<css::uno::XComponentContext> localContext() {
 // Windows need a display and an office built with a windowing part (a "nogui" office has no
 // window plugin and ends when asked to show a window).
 bool canShowWindowsHere() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return false;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
     const QDir programDir = QFileInfo(QFileInfo(OfficeInstance::sofficePath()).canonicalFilePath()).dir();
     return !programDir.entryList({QStringLiteral("libvclplug_*")}, QDir::Files).isEmpty();
 }
@@ -126,9 +129,11 @@ std::vector<QByteArray> officeEnvironment() {
 pid_t spawnOffice(const QString& program, const QStringList& args) {
     std::vector<QByteArray> storage;
     storage.push_back(QFile::encodeName(program));
-    for (const QString& a : args) storage.push_back(a.toUtf8());
+    for (const QString& a : args)
+        storage.push_back(a.toUtf8());
     std::vector<char*> argv;
-    for (auto& s : storage) argv.push_back(s.data());
+    for (auto& s : storage)
+        argv.push_back(s.data());
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
@@ -142,7 +147,8 @@ pid_t spawnOffice(const QString& program, const QStringList& args) {
     posix_spawnattr_setpgroup(&attr, 0);
     std::vector<QByteArray> envStorage = officeEnvironment();
     std::vector<char*> envp;
-    for (auto& e : envStorage) envp.push_back(e.data());
+    for (auto& e : envStorage)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
@@ -196,7 +202,8 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
     impl->headless = headless;
     {
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orv-office-XXXXXX"));
-        if (!dir.isValid()) throw OfficeUnavailable(QStringLiteral("Не удалось создать папку профиля LibreOffice"));
+        if (!dir.isValid())
+            throw OfficeUnavailable(QStringLiteral("Не удалось создать папку профиля LibreOffice"));
         dir.setAutoRemove(false);
         impl->profileDir = dir.path();
         // Names this process as the profile's owner, for the clean-up after a crash.
@@ -209,8 +216,10 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
 
     QStringList args{QStringLiteral("-env:UserInstallation=") + fileUrl(impl->profileDir),
                      QStringLiteral("--accept=pipe,name=%1;urp;").arg(impl->pipeName),
-                     QStringLiteral("--invisible"), QStringLiteral("--nologo"),
-                     QStringLiteral("--norestore"), QStringLiteral("--nodefault"),
+                     QStringLiteral("--invisible"),
+                     QStringLiteral("--nologo"),
+                     QStringLiteral("--norestore"),
+                     QStringLiteral("--nodefault"),
                      QStringLiteral("--nolockcheck")};
     if (headless) args.prepend(QStringLiteral("--headless"));
 
@@ -229,9 +238,11 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
     try {
         resolver = css::bridge::UnoUrlResolver::create(context);
     } catch (const css::uno::Exception& e) {
-        throw OfficeUnavailable(QStringLiteral("Не удалось подключиться к LibreOffice: %1").arg(toQ(e.Message)));
+        throw OfficeUnavailable(
+            QStringLiteral("Не удалось подключиться к LibreOffice: %1").arg(toQ(e.Message)));
     }
-    const rtl::OUString url = toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(d.pipeName));
+    const rtl::OUString url =
+        toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(d.pipeName));
     const auto deadline = std::chrono::steady_clock::now() + startTimeout();
     for (;;) {
         try {
@@ -243,12 +254,14 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
         } catch (const css::connection::NoConnectException&) {
             // still starting
         } catch (const css::uno::Exception& e) {
-            throw OfficeUnavailable(QStringLiteral("Не удалось подключиться к LibreOffice: %1").arg(toQ(e.Message)));
+            throw OfficeUnavailable(
+                QStringLiteral("Не удалось подключиться к LibreOffice: %1").arg(toQ(e.Message)));
         }
         if (processExited(pid)) {
             OfficeProcesses::remove(pid);
             d.pid = 0;
-            throw OfficeUnavailable(QStringLiteral("LibreOffice завершился при запуске: %1").arg(sofficePath()));
+            throw OfficeUnavailable(
+                QStringLiteral("LibreOffice завершился при запуске: %1").arg(sofficePath()));
         }
         if (std::chrono::steady_clock::now() > deadline)
             throw OfficeUnavailable(QStringLiteral("LibreOffice не ответил за отведённое время"));
@@ -290,7 +303,9 @@ bool OfficeInstance::isConnected() const {
     }
 }
 
-bool OfficeInstance::canShowWindows() const { return !m_impl->headless; }
+bool OfficeInstance::canShowWindows() const {
+    return !m_impl->headless;
+}
 
 void OfficeInstance::leaveOpenForUser() {
     if (m_impl->headless) return;
@@ -299,10 +314,16 @@ void OfficeInstance::leaveOpenForUser() {
     OfficeProcesses::remove(m_impl->pid);
 }
 
-bool OfficeInstance::isLeftForUser() const { return m_impl->leftForUser; }
+bool OfficeInstance::isLeftForUser() const {
+    return m_impl->leftForUser;
+}
 
-long OfficeInstance::processId() const { return m_impl->pid; }
+long OfficeInstance::processId() const {
+    return m_impl->pid;
+}
 
-QString OfficeInstance::profileFolder() const { return m_impl->profileDir; }
+QString OfficeInstance::profileFolder() const {
+    return m_impl->profileDir;
+}
 
 } // namespace orv::office

@@ -17,9 +17,9 @@ namespace orv::office {
 class OfficeInstance {
 public:
     enum class Mode {
-        Hidden,   // headless: exports, imports, tests
-        ForUser   // can show windows later (a document left open for the user); headless when
-                  // there is no display or the office has no windowing part
+        Hidden, // headless: exports, imports, tests
+        ForUser // can show windows later (a document left open for the user); headless when
+                // there is no display or the office has no windowing part
     };
 
     // The running instance of that mode, or a new one. Throws OfficeUnavailable when

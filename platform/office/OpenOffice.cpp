@@ -46,7 +46,8 @@ bool IsTemplateFile(const QString& S) {
     return ext.toUpper() == QLatin1String("DOT");
 }
 
-office::TextDocument::LoadArguments TOpenOfficeWriterDocument::LoadArguments(const QString& URL, bool Hidden) {
+office::TextDocument::LoadArguments TOpenOfficeWriterDocument::LoadArguments(const QString& URL,
+                                                                             bool Hidden) {
     office::TextDocument::LoadArguments args;
     if (Hidden) args.append({QStringLiteral("Hidden"), true});
     if (IsTemplateFile(URL)) args.append({QStringLiteral("AsTemplate"), true});
@@ -99,7 +100,8 @@ void TOpenOfficeWriterDocument::GoDown(int Count) {
     Document.goDown(Count);
 }
 
-bool TOpenOfficeWriterDocument::SetBookmarkText(const QString& Text, const QString& Bookmark, bool ShowError) {
+bool TOpenOfficeWriterDocument::SetBookmarkText(const QString& Text, const QString& Bookmark,
+                                                bool ShowError) {
     documentOrThrow(); // no document: the error goes to the caller
     bool done = false;
     try {
@@ -134,17 +136,22 @@ void TOpenOfficeWriterDocument::DeleteTableRow(TextTable& Table, int Index) {
 }
 
 void TOpenOfficeWriterDocument::documentOrThrow() const {
-    if (Document.isNull() || !Document.isOpen()) throw OfficeError(QStringLiteral("Документ OpenOffice не загружен"));
+    if (Document.isNull() || !Document.isOpen())
+        throw OfficeError(QStringLiteral("Документ OpenOffice не загружен"));
 }
 
 void TOpenOfficeWriterDocument::warning(const QString& text) {
-    if (m_messages) m_messages->warning(text);
-    else if (qobject_cast<QApplication*>(QCoreApplication::instance())) QMessageBox::warning(nullptr, QString(), text);
+    if (m_messages)
+        m_messages->warning(text);
+    else if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::warning(nullptr, QString(), text);
 }
 
 void TOpenOfficeWriterDocument::message(const QString& text) {
-    if (m_messages) m_messages->message(text);
-    else if (qobject_cast<QApplication*>(QCoreApplication::instance())) QMessageBox::information(nullptr, QString(), text);
+    if (m_messages)
+        m_messages->message(text);
+    else if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::information(nullptr, QString(), text);
 }
 
 } // namespace orv

@@ -41,7 +41,8 @@ Reference<css::container::XIndexAccess> tables(const TextDocument::Impl& d) {
 }
 
 Reference<css::frame::XController> controller(const TextDocument::Impl& d) {
-    Reference<css::frame::XController> c = Reference<css::frame::XModel>(d.doc, UNO_QUERY_THROW)->getCurrentController();
+    Reference<css::frame::XController> c =
+        Reference<css::frame::XModel>(d.doc, UNO_QUERY_THROW)->getCurrentController();
     if (!c.is()) throw OfficeError(QStringLiteral("У документа нет окна"));
     return c;
 }
@@ -52,9 +53,8 @@ TextDocument TextDocument::load(const std::shared_ptr<OfficeInstance>& office, c
                                 const LoadArguments& arguments) {
     if (!office) throw OfficeError(QStringLiteral("Нет связи с LibreOffice"));
     auto doc = loadComponent(*office, url, arguments);
-    const bool isText = unoCall(QStringLiteral("Не удалось открыть документ"), [&] {
-        return Reference<css::text::XTextDocument>(doc, UNO_QUERY).is();
-    });
+    const bool isText = unoCall(QStringLiteral("Не удалось открыть документ"),
+                                [&] { return Reference<css::text::XTextDocument>(doc, UNO_QUERY).is(); });
     if (!isText) {
         closeComponent(doc);
         throw OfficeError(QStringLiteral("Документ %1 не является текстовым").arg(url));
@@ -76,7 +76,8 @@ TextDocument TextDocument::fromTemplate(const std::shared_ptr<OfficeInstance>& o
                 {{QStringLiteral("Hidden"), hidden}, {QStringLiteral("AsTemplate"), true}});
 }
 
-TextDocument TextDocument::open(const std::shared_ptr<OfficeInstance>& office, const QString& path, bool hidden) {
+TextDocument TextDocument::open(const std::shared_ptr<OfficeInstance>& office, const QString& path,
+                                bool hidden) {
     if (!QFileInfo(path).isFile()) throw OfficeError(QStringLiteral("Файл %1 не найден.").arg(path));
     return load(office, fileUrl(QFileInfo(path).absoluteFilePath()), {{QStringLiteral("Hidden"), hidden}});
 }
@@ -86,7 +87,9 @@ TextDocument::Impl& TextDocument::d() const {
     return *m_impl;
 }
 
-bool TextDocument::isOpen() const { return m_impl && m_impl->doc.is(); }
+bool TextDocument::isOpen() const {
+    return m_impl && m_impl->doc.is();
+}
 
 bool TextDocument::isUntitled() const {
     return unoCall(QStringLiteral("Не удалось прочитать документ"), [&] {
@@ -95,7 +98,8 @@ bool TextDocument::isUntitled() const {
 }
 
 QString TextDocument::text() const {
-    return unoCall(QStringLiteral("Не удалось прочитать документ"), [&] { return toQ(bodyText(d())->getString()); });
+    return unoCall(QStringLiteral("Не удалось прочитать документ"),
+                   [&] { return toQ(bodyText(d())->getString()); });
 }
 
 void TextDocument::setText(const QString& text) {
@@ -105,7 +109,8 @@ void TextDocument::setText(const QString& text) {
 QStringList TextDocument::bookmarkNames() const {
     return unoCall(QStringLiteral("Не удалось прочитать закладки"), [&] {
         QStringList names;
-        for (const auto& n : bookmarks(d())->getElementNames()) names.append(toQ(n));
+        for (const auto& n : bookmarks(d())->getElementNames())
+            names.append(toQ(n));
         return names;
     });
 }
@@ -116,12 +121,13 @@ bool TextDocument::hasBookmark(const QString& name) const {
 }
 
 std::optional<QString> TextDocument::bookmarkText(const QString& name) const {
-    return unoCall(QStringLiteral("Не удалось прочитать закладку %1").arg(name), [&]() -> std::optional<QString> {
-        auto b = bookmarks(d());
-        if (!b->hasByName(toOU(name))) return std::nullopt;
-        Reference<css::text::XTextContent> content(b->getByName(toOU(name)), UNO_QUERY_THROW);
-        return toQ(content->getAnchor()->getString());
-    });
+    return unoCall(QStringLiteral("Не удалось прочитать закладку %1").arg(name),
+                   [&]() -> std::optional<QString> {
+                       auto b = bookmarks(d());
+                       if (!b->hasByName(toOU(name))) return std::nullopt;
+                       Reference<css::text::XTextContent> content(b->getByName(toOU(name)), UNO_QUERY_THROW);
+                       return toQ(content->getAnchor()->getString());
+                   });
 }
 
 bool TextDocument::setBookmarkText(const QString& name, const QString& text) {
@@ -150,7 +156,8 @@ void TextDocument::appendBookmark(const QString& name, const QString& text) {
 }
 
 int TextDocument::tableCount() const {
-    return unoCall(QStringLiteral("Не удалось прочитать таблицы"), [&] { return int(tables(d())->getCount()); });
+    return unoCall(QStringLiteral("Не удалось прочитать таблицы"),
+                   [&] { return int(tables(d())->getCount()); });
 }
 
 TextTable TextDocument::table(int number) const {
@@ -177,7 +184,8 @@ TextTable TextDocument::selectTable(int number) {
 void TextDocument::removeTable(int number) {
     TextTable t = table(number);
     unoCall(QStringLiteral("Не удалось удалить таблицу %1").arg(number), [&] {
-        bodyText(d())->removeTextContent(Reference<css::text::XTextContent>(t.m_impl->table, UNO_QUERY_THROW));
+        bodyText(d())->removeTextContent(
+            Reference<css::text::XTextContent>(t.m_impl->table, UNO_QUERY_THROW));
     });
 }
 
@@ -188,7 +196,8 @@ TextTable TextDocument::appendTable(int rows, int columns) {
             factory->createInstance(toOU(QStringLiteral("com.sun.star.text.TextTable"))), UNO_QUERY_THROW);
         table->initialize(rows, columns);
         auto body = bodyText(d());
-        body->insertTextContent(body->getEnd(), Reference<css::text::XTextContent>(table, UNO_QUERY_THROW), false);
+        body->insertTextContent(body->getEnd(), Reference<css::text::XTextContent>(table, UNO_QUERY_THROW),
+                                false);
         auto impl = std::make_shared<TextTable::Impl>();
         impl->doc = m_impl;
         impl->table = table;
@@ -217,7 +226,8 @@ TextTable TextDocument::insertTableAfter(const TextTable& anchor, int rows, int 
             break;
         }
         if (!next.is()) throw OfficeError(QStringLiteral("Таблица не найдена в тексте документа"));
-        body->insertTextContent(next->getStart(), Reference<css::text::XTextContent>(table, UNO_QUERY_THROW), false);
+        body->insertTextContent(next->getStart(), Reference<css::text::XTextContent>(table, UNO_QUERY_THROW),
+                                false);
         auto impl = std::make_shared<TextTable::Impl>();
         impl->doc = m_impl;
         impl->table = table;

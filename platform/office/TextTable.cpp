@@ -31,7 +31,8 @@ QString TextTable::name() const {
 }
 
 int TextTable::rowCount() const {
-    return unoCall(QStringLiteral("Не удалось прочитать таблицу"), [&] { return int(d().table->getRows()->getCount()); });
+    return unoCall(QStringLiteral("Не удалось прочитать таблицу"),
+                   [&] { return int(d().table->getRows()->getCount()); });
 }
 
 int TextTable::columnCount() const {
@@ -91,7 +92,8 @@ void TextTable::setHeaderRows(int count) {
         Reference<css::beans::XPropertySet> props(d().table, UNO_QUERY_THROW);
         // The count first takes effect once repeating is on.
         props->setPropertyValue(toOU(QStringLiteral("RepeatHeadline")), css::uno::Any(count > 0));
-        if (count > 0) props->setPropertyValue(toOU(QStringLiteral("HeaderRowCount")), css::uno::Any(sal_Int32(count)));
+        if (count > 0)
+            props->setPropertyValue(toOU(QStringLiteral("HeaderRowCount")), css::uno::Any(sal_Int32(count)));
     });
 }
 
@@ -122,8 +124,12 @@ namespace {
 
 using css::text::TableColumnSeparator;
 
-double toPoints(double mm100) { return mm100 * 72.0 / 2540.0; }
-double toMm100(double points) { return points * 2540.0 / 72.0; }
+double toPoints(double mm100) {
+    return mm100 * 72.0 / 2540.0;
+}
+double toMm100(double points) {
+    return points * 2540.0 / 72.0;
+}
 
 Reference<css::beans::XPropertySet> tableProps(const TextTable::Impl& d) {
     return Reference<css::beans::XPropertySet>(d.table, UNO_QUERY_THROW);
@@ -171,15 +177,17 @@ Reference<css::beans::XPropertySet> cellParagraphs(const TextTable::Impl& d, int
     return Reference<css::beans::XPropertySet>(cursor, UNO_QUERY_THROW);
 }
 
-const char* const kCellFormat[] = {"TopBorder",         "BottomBorder",         "LeftBorder",         "RightBorder",
-                                   "TopBorderDistance", "BottomBorderDistance", "LeftBorderDistance", "RightBorderDistance"};
+const char* const kCellFormat[] = {"TopBorder",          "BottomBorder",       "LeftBorder",
+                                   "RightBorder",        "TopBorderDistance",  "BottomBorderDistance",
+                                   "LeftBorderDistance", "RightBorderDistance"};
 
 } // namespace
 
 QList<double> TextTable::columnWidths() const {
     return unoCall(QStringLiteral("Не удалось прочитать ширину столбцов таблицы"), [&] {
         QList<double> out;
-        for (double w : widthsMm100(d())) out << toPoints(w);
+        for (double w : widthsMm100(d()))
+            out << toPoints(w);
         return out;
     });
 }
@@ -191,7 +199,8 @@ void TextTable::setColumnWidth(int column, double points) {
             throw OfficeError(QStringLiteral("В таблице нет столбца %1").arg(column + 1));
         widths[column] = std::max(toMm100(points), 1.0);
         double total = 0;
-        for (double w : widths) total += w;
+        for (double w : widths)
+            total += w;
         auto props = tableProps(d());
         // A table spanning the text area has no width of its own: it keeps its left edge.
         sal_Int16 orient = 0;
@@ -211,7 +220,8 @@ void TextTable::setColumnWidth(int column, double points) {
         if (props->getPropertyValue(toOU(QStringLiteral("TableColumnSeparators"))).hasValue())
             props->setPropertyValue(toOU(QStringLiteral("TableColumnSeparators")), css::uno::Any(seps));
         else
-            lastRowProps(d())->setPropertyValue(toOU(QStringLiteral("TableColumnSeparators")), css::uno::Any(seps));
+            lastRowProps(d())->setPropertyValue(toOU(QStringLiteral("TableColumnSeparators")),
+                                                css::uno::Any(seps));
     });
 }
 
@@ -225,7 +235,8 @@ void TextTable::copyTableWidth(const TextTable& source) {
         }
     });
     const QList<double> widths = source.columnWidths();
-    for (int i = 0; i < widths.size(); ++i) setColumnWidth(i, widths[i]);
+    for (int i = 0; i < widths.size(); ++i)
+        setColumnWidth(i, widths[i]);
 }
 
 TextTable::Alignment TextTable::cellAlignment(int row, int column) const {
@@ -233,10 +244,14 @@ TextTable::Alignment TextTable::cellAlignment(int row, int column) const {
         sal_Int16 adjust = 0;
         cellParagraphs(d(), row, column)->getPropertyValue(toOU(QStringLiteral("ParaAdjust"))) >>= adjust;
         switch (adjust) {
-        case 1: return Alignment::Right;
-        case 2: return Alignment::Justify;
-        case 3: return Alignment::Center;
-        default: return Alignment::Left;
+        case 1:
+            return Alignment::Right;
+        case 2:
+            return Alignment::Justify;
+        case 3:
+            return Alignment::Center;
+        default:
+            return Alignment::Left;
         }
     });
 }
@@ -245,10 +260,14 @@ namespace {
 
 sal_Int16 paraAdjust(TextTable::Alignment alignment) {
     switch (alignment) {
-    case TextTable::Alignment::Right: return 1;
-    case TextTable::Alignment::Justify: return 2;
-    case TextTable::Alignment::Center: return 3;
-    case TextTable::Alignment::Left: break;
+    case TextTable::Alignment::Right:
+        return 1;
+    case TextTable::Alignment::Justify:
+        return 2;
+    case TextTable::Alignment::Center:
+        return 3;
+    case TextTable::Alignment::Left:
+        break;
     }
     return 0;
 }
@@ -267,8 +286,8 @@ void TextTable::setColumnAlignment(int column, Alignment alignment, int firstRow
         const int rows = int(d().table->getRows()->getCount());
         if (firstRow >= rows) return;
         Reference<css::table::XCellRange> range(d().table, UNO_QUERY_THROW);
-        Reference<css::beans::XPropertySet> cells(range->getCellRangeByPosition(column, firstRow, column, rows - 1),
-                                                  UNO_QUERY_THROW);
+        Reference<css::beans::XPropertySet> cells(
+            range->getCellRangeByPosition(column, firstRow, column, rows - 1), UNO_QUERY_THROW);
         cells->setPropertyValue(toOU(QStringLiteral("ParaAdjust")), css::uno::Any(paraAdjust(alignment)));
     });
 }
@@ -298,7 +317,8 @@ void TextTable::setCellPadding(int row, int column, const Padding& padding) {
     });
 }
 
-void TextTable::copyCellFormat(int row, int column, const TextTable& source, int sourceRow, int sourceColumn) {
+void TextTable::copyCellFormat(int row, int column, const TextTable& source, int sourceRow,
+                               int sourceColumn) {
     unoCall(QStringLiteral("Не удалось записать ячейку таблицы (%1, %2)").arg(row).arg(column), [&] {
         auto from = cellProps(source.d(), sourceRow, sourceColumn);
         auto to = cellProps(d(), row, column);

@@ -31,11 +31,18 @@ css::uno::Any toAny(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Bool:
         return css::uno::Any(v.toBool());
-    case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
         return css::uno::Any(sal_Int32(v.toInt()));
-    case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::ULong:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
         return css::uno::Any(sal_Int64(v.toLongLong()));
-    case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::Float:
         return css::uno::Any(v.toDouble());
     default:
         return css::uno::Any(toOU(v.toString()));
@@ -44,13 +51,19 @@ css::uno::Any toAny(const QVariant& v) {
 
 QVariant fromAny(const css::uno::Any& a) {
     switch (a.getValueTypeClass()) {
-    case css::uno::TypeClass_BOOLEAN: return a.get<bool>();
-    case css::uno::TypeClass_BYTE: case css::uno::TypeClass_SHORT: case css::uno::TypeClass_UNSIGNED_SHORT:
+    case css::uno::TypeClass_BOOLEAN:
+        return a.get<bool>();
+    case css::uno::TypeClass_BYTE:
+    case css::uno::TypeClass_SHORT:
+    case css::uno::TypeClass_UNSIGNED_SHORT:
     case css::uno::TypeClass_LONG:
         return int(a.get<sal_Int32>());
-    case css::uno::TypeClass_UNSIGNED_LONG: case css::uno::TypeClass_HYPER: case css::uno::TypeClass_UNSIGNED_HYPER:
+    case css::uno::TypeClass_UNSIGNED_LONG:
+    case css::uno::TypeClass_HYPER:
+    case css::uno::TypeClass_UNSIGNED_HYPER:
         return qlonglong(a.get<sal_Int64>());
-    case css::uno::TypeClass_FLOAT: case css::uno::TypeClass_DOUBLE:
+    case css::uno::TypeClass_FLOAT:
+    case css::uno::TypeClass_DOUBLE:
         return a.get<double>();
     case css::uno::TypeClass_STRING:
         return toQ(a.get<rtl::OUString>());
@@ -97,8 +110,10 @@ void closeComponent(const Reference<css::lang::XComponent>& doc) {
     if (!doc.is()) return;
     unoCall(QStringLiteral("Не удалось закрыть документ"), [&] {
         Reference<css::util::XCloseable> closeable(doc, UNO_QUERY);
-        if (closeable.is()) closeable->close(true);
-        else doc->dispose();
+        if (closeable.is())
+            closeable->close(true);
+        else
+            doc->dispose();
     });
 }
 

@@ -31,8 +31,8 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
 struct OfficeInstance::Impl {
-    long pid = 0;                // the process we started (its own process group)
-    QString profileDir;          // the private user profile, removed when the instance ends
+    long pid = 0;       // the process we started (its own process group)
+    QString profileDir; // the private user profile, removed when the instance ends
     QString pipeName;
     bool headless = true;
     bool leftForUser = false;
@@ -66,8 +66,7 @@ void setComponentVisible(const Reference<css::lang::XComponent>& doc, bool visib
 void countOfficeCall();
 
 // Runs f and turns any UNO exception into OfficeError carrying `what` and the office's message.
-template <typename F>
-auto unoCall(const QString& what, F&& f) -> decltype(f()) {
+template <typename F> auto unoCall(const QString& what, F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const css::uno::Exception& e) {

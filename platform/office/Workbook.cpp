@@ -44,7 +44,8 @@ std::shared_ptr<Workbook::Impl> makeBook(const std::shared_ptr<OfficeInstance>& 
 
 Workbook Workbook::create(const std::shared_ptr<OfficeInstance>& office, bool hidden) {
     if (!office) throw OfficeError(QStringLiteral("Нет связи с LibreOffice"));
-    auto doc = loadComponent(*office, QStringLiteral("private:factory/scalc"), {{QStringLiteral("Hidden"), hidden}});
+    auto doc =
+        loadComponent(*office, QStringLiteral("private:factory/scalc"), {{QStringLiteral("Hidden"), hidden}});
     return Workbook(makeBook(office, doc));
 }
 
@@ -58,11 +59,17 @@ Workbook Workbook::open(const std::shared_ptr<OfficeInstance>& office, const QSt
     return Workbook(makeBook(office, doc));
 }
 
-Workbook::Impl& Workbook::d() const { return *checkOpen(m_impl); }
+Workbook::Impl& Workbook::d() const {
+    return *checkOpen(m_impl);
+}
 
-bool Workbook::isOpen() const { return m_impl && m_impl->doc.is(); }
+bool Workbook::isOpen() const {
+    return m_impl && m_impl->doc.is();
+}
 
-std::shared_ptr<OfficeInstance> Workbook::office() const { return m_impl ? m_impl->office : nullptr; }
+std::shared_ptr<OfficeInstance> Workbook::office() const {
+    return m_impl ? m_impl->office : nullptr;
+}
 
 int Workbook::sheetCount() const {
     return unoCall(QStringLiteral("Не удалось прочитать листы книги"), [&] {
@@ -74,7 +81,8 @@ int Workbook::sheetCount() const {
 QStringList Workbook::sheetNames() const {
     return unoCall(QStringLiteral("Не удалось прочитать листы книги"), [&] {
         QStringList names;
-        for (const auto& n : d().spreadsheetDoc()->getSheets()->getElementNames()) names.append(toQ(n));
+        for (const auto& n : d().spreadsheetDoc()->getSheets()->getElementNames())
+            names.append(toQ(n));
         return names;
     });
 }
@@ -94,7 +102,8 @@ Worksheet Workbook::sheet(int number) const {
 Worksheet Workbook::sheet(const QString& name) const {
     return unoCall(QStringLiteral("Не удалось выбрать лист %1").arg(name), [&] {
         auto sheets = d().spreadsheetDoc()->getSheets();
-        if (!sheets->hasByName(toOU(name))) throw OfficeError(QStringLiteral("В книге нет листа %1").arg(name));
+        if (!sheets->hasByName(toOU(name)))
+            throw OfficeError(QStringLiteral("В книге нет листа %1").arg(name));
         auto impl = std::make_shared<Worksheet::Impl>();
         impl->book = m_impl;
         impl->sheet.set(sheets->getByName(toOU(name)), UNO_QUERY_THROW);
@@ -104,10 +113,17 @@ Worksheet Workbook::sheet(const QString& name) const {
 
 Worksheet Workbook::sheet(const QVariant& numberOrName) const {
     switch (numberOrName.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
         return sheet(numberOrName.toInt());
-    case QMetaType::Double: case QMetaType::Float: {
+    case QMetaType::Double:
+    case QMetaType::Float: {
         const double v = numberOrName.toDouble();
         if (v != int(v)) throw OfficeError(QStringLiteral("В книге нет листа %1").arg(v));
         return sheet(int(v));

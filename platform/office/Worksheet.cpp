@@ -53,15 +53,23 @@ constexpr double kHundredthMmPerPoint = 2540.0 / 72.0;
 constexpr double kHundredthMmPerPixel = 2540.0 / 96.0;
 
 const css::lang::Locale& formatLocale() {
-    static const css::lang::Locale locale(toOU(QStringLiteral("en")), toOU(QStringLiteral("US")), rtl::OUString());
+    static const css::lang::Locale locale(toOU(QStringLiteral("en")), toOU(QStringLiteral("US")),
+                                          rtl::OUString());
     return locale;
 }
 
 bool isNumeric(const QVariant& v) {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
         return true;
     default:
         return false;
@@ -70,19 +78,22 @@ bool isNumeric(const QVariant& v) {
 
 void checkCell(int row, int column) {
     if (row < 1 || column < 1 || row > 1048576 || column > 16384)
-        throw OfficeError(QStringLiteral("Неверный адрес ячейки: строка %1, столбец %2").arg(row).arg(column));
+        throw OfficeError(
+            QStringLiteral("Неверный адрес ячейки: строка %1, столбец %2").arg(row).arg(column));
 }
 
 void checkRange(const CellRange& r) {
     checkCell(r.top, r.left);
     checkCell(r.bottom, r.right);
-    if (r.bottom < r.top || r.right < r.left) throw OfficeError(QStringLiteral("Неверный диапазон %1").arg(rangeName(r)));
+    if (r.bottom < r.top || r.right < r.left)
+        throw OfficeError(QStringLiteral("Неверный диапазон %1").arg(rangeName(r)));
 }
 
 } // namespace
 
 Worksheet::Impl& Worksheet::d() const {
-    if (!m_impl || !m_impl->book || !m_impl->book->doc.is()) throw OfficeError(QStringLiteral("Книга закрыта"));
+    if (!m_impl || !m_impl->book || !m_impl->book->doc.is())
+        throw OfficeError(QStringLiteral("Книга закрыта"));
     return *m_impl;
 }
 
@@ -197,12 +208,15 @@ void setCellValue(const Worksheet::Impl& d, const Reference<css::table::XCell>& 
         if (!(formatType(d, cellFormatKey(cell)) & css::util::NumberFormat::DATE)) {
             const QString fmt = value.typeId() == QMetaType::QDate ? QStringLiteral("DD.MM.YYYY")
                                                                    : QStringLiteral("DD.MM.YYYY HH:MM:SS");
-            props(cell)->setPropertyValue(toOU(QStringLiteral("NumberFormat")), css::uno::Any(formatKey(d, fmt)));
+            props(cell)->setPropertyValue(toOU(QStringLiteral("NumberFormat")),
+                                          css::uno::Any(formatKey(d, fmt)));
         }
     } else {
         const QString s = value.toString();
-        if (s.isEmpty()) cell->setFormula(rtl::OUString());
-        else Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(s));
+        if (s.isEmpty())
+            cell->setFormula(rtl::OUString());
+        else
+            Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(s));
     }
 }
 
@@ -216,7 +230,8 @@ css::uno::Any blockAny(const QVariant& v, const QDate& nullDay) {
     if (v.typeId() == QMetaType::QDate) return css::uno::Any(double(nullDay.daysTo(v.toDate())));
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = v.toDateTime();
-        return css::uno::Any(double(nullDay.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0);
+        return css::uno::Any(double(nullDay.daysTo(dt.date())) +
+                             dt.time().msecsSinceStartOfDay() / 86400000.0);
     }
     return css::uno::Any(toOU(v.toString()));
 }
@@ -245,7 +260,8 @@ css::table::BorderLine2 thinLine() {
 bool hasLine(const css::uno::Any& a) {
     css::table::BorderLine2 line;
     if (!(a >>= line)) return false;
-    return line.LineStyle != css::table::BorderLineStyle::NONE && (line.OuterLineWidth > 0 || line.InnerLineWidth > 0);
+    return line.LineStyle != css::table::BorderLineStyle::NONE &&
+           (line.OuterLineWidth > 0 || line.InnerLineWidth > 0);
 }
 
 Reference<css::beans::XPropertySet> pageStyle(const Worksheet::Impl& d) {
@@ -306,8 +322,10 @@ void Worksheet::setText(int row, int column, const QString& text) {
     unoCall(QStringLiteral("Не удалось записать ячейку %1").arg(cellName(row, column)), [&] {
         auto cell = cellAt(d(), row, column);
         countOfficeCall();
-        if (text.isEmpty()) cell->setFormula(rtl::OUString());
-        else Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(text));
+        if (text.isEmpty())
+            cell->setFormula(rtl::OUString());
+        else
+            Reference<css::text::XTextRange>(cell, UNO_QUERY_THROW)->setString(toOU(text));
     });
 }
 
@@ -341,20 +359,23 @@ QString Worksheet::formula(int row, int column) const {
 void Worksheet::writeBlock(int row, int column, const QList<QVariantList>& rows) {
     if (rows.isEmpty()) return;
     int width = 0;
-    for (const auto& r : rows) width = std::max(width, int(r.size()));
+    for (const auto& r : rows)
+        width = std::max(width, int(r.size()));
     if (width == 0) return;
     const CellRange target{row, column, row + int(rows.size()) - 1, column + width - 1};
     unoCall(QStringLiteral("Не удалось записать диапазон %1").arg(rangeName(target)), [&] {
         bool dates = false;
         for (const auto& r : rows)
-            for (const QVariant& v : r) dates = dates || isDateValue(v);
+            for (const QVariant& v : r)
+                dates = dates || isDateValue(v);
         const QDate nullDay = dates ? nullDate(d()) : QDate();
         css::uno::Sequence<css::uno::Sequence<css::uno::Any>> data(rows.size());
         auto* out = data.getArray();
         for (int i = 0; i < rows.size(); ++i) {
             out[i].realloc(width);
             auto* line = out[i].getArray();
-            for (int j = 0; j < width; ++j) line[j] = blockAny(j < rows[i].size() ? rows[i][j] : QVariant(), nullDay);
+            for (int j = 0; j < width; ++j)
+                line[j] = blockAny(j < rows[i].size() ? rows[i][j] : QVariant(), nullDay);
         }
         Reference<css::sheet::XCellRangeData> rd(rangeAt(d(), target), UNO_QUERY_THROW);
         countOfficeCall();
@@ -419,14 +440,14 @@ QList<QVariantList> Worksheet::readBlock(int top, int left, int bottom, int righ
 }
 
 void Worksheet::merge(const CellRange& range, bool merged) {
-    unoCall(QStringLiteral("Не удалось объединить ячейки %1").arg(rangeName(range)), [&] {
-        Reference<css::util::XMergeable>(rangeAt(d(), range), UNO_QUERY_THROW)->merge(merged);
-    });
+    unoCall(QStringLiteral("Не удалось объединить ячейки %1").arg(rangeName(range)),
+            [&] { Reference<css::util::XMergeable>(rangeAt(d(), range), UNO_QUERY_THROW)->merge(merged); });
 }
 
 bool Worksheet::isMerged(int row, int column) const {
     return unoCall(QStringLiteral("Не удалось прочитать ячейку %1").arg(cellName(row, column)), [&] {
-        Reference<css::sheet::XSheetCellRange> cellRange(rangeAt(d(), CellRange::cell(row, column)), UNO_QUERY_THROW);
+        Reference<css::sheet::XSheetCellRange> cellRange(rangeAt(d(), CellRange::cell(row, column)),
+                                                         UNO_QUERY_THROW);
         Reference<css::sheet::XSheetCellCursor> cursor = d().sheet->createCursorByRange(cellRange);
         cursor->collapseToMergedArea();
         Reference<css::sheet::XCellRangeAddressable> addr(cursor, UNO_QUERY_THROW);
@@ -436,9 +457,8 @@ bool Worksheet::isMerged(int row, int column) const {
 }
 
 void Worksheet::setNumberFormat(const CellRange& range, const QString& format) {
-    unoCall(QStringLiteral("Не удалось задать формат %1").arg(format), [&] {
-        setProperty(rangeAt(d(), range), "NumberFormat", css::uno::Any(formatKey(d(), format)));
-    });
+    unoCall(QStringLiteral("Не удалось задать формат %1").arg(format),
+            [&] { setProperty(rangeAt(d(), range), "NumberFormat", css::uno::Any(formatKey(d(), format))); });
 }
 
 QString Worksheet::numberFormat(int row, int column) const {
@@ -451,11 +471,21 @@ QString Worksheet::numberFormat(int row, int column) const {
 void Worksheet::setHorizontalAlignment(const CellRange& range, HorizontalAlignment alignment) {
     css::table::CellHoriJustify j = css::table::CellHoriJustify_STANDARD;
     switch (alignment) {
-    case HorizontalAlignment::General: j = css::table::CellHoriJustify_STANDARD; break;
-    case HorizontalAlignment::Left: j = css::table::CellHoriJustify_LEFT; break;
-    case HorizontalAlignment::Center: j = css::table::CellHoriJustify_CENTER; break;
-    case HorizontalAlignment::Right: j = css::table::CellHoriJustify_RIGHT; break;
-    case HorizontalAlignment::Justify: j = css::table::CellHoriJustify_BLOCK; break;
+    case HorizontalAlignment::General:
+        j = css::table::CellHoriJustify_STANDARD;
+        break;
+    case HorizontalAlignment::Left:
+        j = css::table::CellHoriJustify_LEFT;
+        break;
+    case HorizontalAlignment::Center:
+        j = css::table::CellHoriJustify_CENTER;
+        break;
+    case HorizontalAlignment::Right:
+        j = css::table::CellHoriJustify_RIGHT;
+        break;
+    case HorizontalAlignment::Justify:
+        j = css::table::CellHoriJustify_BLOCK;
+        break;
     }
     unoCall(QStringLiteral("Не удалось задать выравнивание"),
             [&] { setProperty(rangeAt(d(), range), "HoriJustify", css::uno::Any(j)); });
@@ -466,11 +496,16 @@ HorizontalAlignment Worksheet::horizontalAlignment(int row, int column) const {
         css::table::CellHoriJustify j = css::table::CellHoriJustify_STANDARD;
         getProperty(cellAt(d(), row, column), "HoriJustify") >>= j;
         switch (j) {
-        case css::table::CellHoriJustify_LEFT: return HorizontalAlignment::Left;
-        case css::table::CellHoriJustify_CENTER: return HorizontalAlignment::Center;
-        case css::table::CellHoriJustify_RIGHT: return HorizontalAlignment::Right;
-        case css::table::CellHoriJustify_BLOCK: return HorizontalAlignment::Justify;
-        default: return HorizontalAlignment::General;
+        case css::table::CellHoriJustify_LEFT:
+            return HorizontalAlignment::Left;
+        case css::table::CellHoriJustify_CENTER:
+            return HorizontalAlignment::Center;
+        case css::table::CellHoriJustify_RIGHT:
+            return HorizontalAlignment::Right;
+        case css::table::CellHoriJustify_BLOCK:
+            return HorizontalAlignment::Justify;
+        default:
+            return HorizontalAlignment::General;
         }
     });
 }
@@ -506,12 +541,16 @@ void Worksheet::setFont(const CellRange& range, const FontSpec& font) {
         if (font.name) setProperty(r, "CharFontName", css::uno::Any(toOU(*font.name)));
         if (font.size) setProperty(r, "CharHeight", css::uno::Any(float(*font.size)));
         if (font.bold)
-            setProperty(r, "CharWeight", css::uno::Any(*font.bold ? css::awt::FontWeight::BOLD : css::awt::FontWeight::NORMAL));
+            setProperty(
+                r, "CharWeight",
+                css::uno::Any(*font.bold ? css::awt::FontWeight::BOLD : css::awt::FontWeight::NORMAL));
         if (font.italic)
-            setProperty(r, "CharPosture", css::uno::Any(*font.italic ? css::awt::FontSlant_ITALIC : css::awt::FontSlant_NONE));
+            setProperty(r, "CharPosture",
+                        css::uno::Any(*font.italic ? css::awt::FontSlant_ITALIC : css::awt::FontSlant_NONE));
         if (font.underline)
             setProperty(r, "CharUnderline",
-                        css::uno::Any(sal_Int16(*font.underline ? css::awt::FontUnderline::SINGLE : css::awt::FontUnderline::NONE)));
+                        css::uno::Any(sal_Int16(*font.underline ? css::awt::FontUnderline::SINGLE
+                                                                : css::awt::FontUnderline::NONE)));
         if (font.strikeout) setProperty(r, "CharCrossedOut", css::uno::Any(*font.strikeout));
         if (font.color) setProperty(r, "CharColor", css::uno::Any(sal_Int32(font.color->rgb() & 0xFFFFFF)));
     });
@@ -566,7 +605,8 @@ CellBorders Worksheet::borders(int row, int column) const {
 
 void Worksheet::setRowHeight(int row, double points) {
     unoCall(QStringLiteral("Не удалось задать высоту строки"), [&] {
-        setProperty(rowAt(d(), row), "Height", css::uno::Any(sal_Int32(std::lround(points * kHundredthMmPerPoint))));
+        setProperty(rowAt(d(), row), "Height",
+                    css::uno::Any(sal_Int32(std::lround(points * kHundredthMmPerPoint))));
     });
 }
 
@@ -580,20 +620,23 @@ void Worksheet::setColumnWidth(int column, double characters) {
     // Excel's width counts characters of the standard font: about 7 pixels each plus 5 of margin.
     const double pixels = characters <= 0 ? 0 : characters * 7.0 + 5.0;
     unoCall(QStringLiteral("Не удалось задать ширину столбца"), [&] {
-        setProperty(columnAt(d(), column), "Width", css::uno::Any(sal_Int32(std::lround(pixels * kHundredthMmPerPixel))));
+        setProperty(columnAt(d(), column), "Width",
+                    css::uno::Any(sal_Int32(std::lround(pixels * kHundredthMmPerPixel))));
     });
 }
 
 double Worksheet::columnWidth(int column) const {
     return unoCall(QStringLiteral("Не удалось прочитать ширину столбца"), [&] {
-        const double pixels = getProperty(columnAt(d(), column), "Width").get<sal_Int32>() / kHundredthMmPerPixel;
+        const double pixels =
+            getProperty(columnAt(d(), column), "Width").get<sal_Int32>() / kHundredthMmPerPixel;
         return pixels <= 5.0 ? 0.0 : (pixels - 5.0) / 7.0;
     });
 }
 
 void Worksheet::autoFitColumns(int firstColumn, int lastColumn) {
     unoCall(QStringLiteral("Не удалось подобрать ширину столбцов"), [&] {
-        for (int c = firstColumn; c <= lastColumn; ++c) setProperty(columnAt(d(), c), "OptimalWidth", css::uno::Any(true));
+        for (int c = firstColumn; c <= lastColumn; ++c)
+            setProperty(columnAt(d(), c), "OptimalWidth", css::uno::Any(true));
     });
 }
 
@@ -633,17 +676,19 @@ void Worksheet::copyFrom(const Worksheet& source, const CellRange& range, int ro
             Reference<css::sheet::XSpreadsheets2> sheets2(sheets, UNO_QUERY_THROW);
             Reference<css::container::XIndexAccess> index(sheets, UNO_QUERY_THROW);
             Reference<css::sheet::XSpreadsheetDocument> srcDoc(src.book->doc, UNO_QUERY_THROW);
-            const rtl::OUString srcName = Reference<css::container::XNamed>(src.sheet, UNO_QUERY_THROW)->getName();
+            const rtl::OUString srcName =
+                Reference<css::container::XNamed>(src.sheet, UNO_QUERY_THROW)->getName();
             const sal_Int32 pos = sheets2->importSheet(srcDoc, srcName, index->getCount());
             from.set(index->getByIndex(pos), UNO_QUERY_THROW);
             tempName = Reference<css::container::XNamed>(from, UNO_QUERY_THROW)->getName();
         }
         try {
             Reference<css::sheet::XCellRangeAddressable> srcAddr(
-                from->getCellRangeByPosition(range.left - 1, range.top - 1, range.right - 1, range.bottom - 1),
+                from->getCellRangeByPosition(range.left - 1, range.top - 1, range.right - 1,
+                                             range.bottom - 1),
                 UNO_QUERY_THROW);
-            Reference<css::sheet::XCellRangeAddressable> dstAddr(target.sheet->getCellByPosition(column - 1, row - 1),
-                                                                 UNO_QUERY_THROW);
+            Reference<css::sheet::XCellRangeAddressable> dstAddr(
+                target.sheet->getCellByPosition(column - 1, row - 1), UNO_QUERY_THROW);
             const auto dst = dstAddr->getRangeAddress();
             css::table::CellAddress at(dst.Sheet, dst.StartColumn, dst.StartRow);
             movement->copyRange(at, srcAddr->getRangeAddress());
@@ -696,7 +741,8 @@ void Worksheet::setComment(int row, int column, const QString& text) {
         Reference<css::sheet::XSheetAnnotationsSupplier> supplier(d().sheet, UNO_QUERY_THROW);
         Reference<css::sheet::XCellRangeAddressable> addr(cellAt(d(), row, column), UNO_QUERY_THROW);
         const auto a = addr->getRangeAddress();
-        supplier->getAnnotations()->insertNew(css::table::CellAddress(a.Sheet, a.StartColumn, a.StartRow), toOU(text));
+        supplier->getAnnotations()->insertNew(css::table::CellAddress(a.Sheet, a.StartColumn, a.StartRow),
+                                              toOU(text));
     });
 }
 

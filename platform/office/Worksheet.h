@@ -19,7 +19,7 @@ enum class VerticalAlignment { Standard, Top, Center, Bottom, Justify };
 
 struct FontSpec {
     std::optional<QString> name;
-    std::optional<double> size;     // points
+    std::optional<double> size; // points
     std::optional<bool> bold;
     std::optional<bool> italic;
     std::optional<bool> underline;

@@ -13,27 +13,53 @@ extern "C" {
 namespace orv {
 
 void paradoxDamaged(const QString& name, const QString& what) {
-    throw OutsideTableError(QStringLiteral("Таблица Paradox %1 повреждена или не читается: %2").arg(name, what));
+    throw OutsideTableError(
+        QStringLiteral("Таблица Paradox %1 повреждена или не читается: %2").arg(name, what));
 }
 
 namespace {
 
 int fixedSize(int type) {
     switch (type) {
-    case pxfDate: case pxfLong: case pxfTime: case pxfAutoInc: return 4;
-    case pxfShort: return 2;
-    case pxfCurrency: case pxfNumber: case pxfTimestamp: return 8;
-    case pxfLogical: return 1;
-    case pxfBCD: return 17;
-    default: return 0;
+    case pxfDate:
+    case pxfLong:
+    case pxfTime:
+    case pxfAutoInc:
+        return 4;
+    case pxfShort:
+        return 2;
+    case pxfCurrency:
+    case pxfNumber:
+    case pxfTimestamp:
+        return 8;
+    case pxfLogical:
+        return 1;
+    case pxfBCD:
+        return 17;
+    default:
+        return 0;
     }
 }
 
 bool knownType(int type) {
     switch (type) {
-    case pxfAlpha: case pxfDate: case pxfShort: case pxfLong: case pxfCurrency: case pxfNumber:
-    case pxfLogical: case pxfMemoBLOb: case pxfBLOb: case pxfFmtMemoBLOb: case pxfOLE: case pxfGraphic:
-    case pxfTime: case pxfTimestamp: case pxfAutoInc: case pxfBCD: case pxfBytes:
+    case pxfAlpha:
+    case pxfDate:
+    case pxfShort:
+    case pxfLong:
+    case pxfCurrency:
+    case pxfNumber:
+    case pxfLogical:
+    case pxfMemoBLOb:
+    case pxfBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfOLE:
+    case pxfGraphic:
+    case pxfTime:
+    case pxfTimestamp:
+    case pxfAutoInc:
+    case pxfBCD:
+    case pxfBytes:
         return true;
     default:
         return false;
@@ -41,7 +67,8 @@ bool knownType(int type) {
 }
 
 bool isBlob(int type) {
-    return type == pxfMemoBLOb || type == pxfBLOb || type == pxfFmtMemoBLOb || type == pxfOLE || type == pxfGraphic;
+    return type == pxfMemoBLOb || type == pxfBLOb || type == pxfFmtMemoBLOb || type == pxfOLE ||
+           type == pxfGraphic;
 }
 
 } // namespace
@@ -72,11 +99,12 @@ ParadoxHeader ParadoxHeader::parse(const QByteArray& data, const QString& name) 
     if (fileType != pxfFileTypIndexDB && fileType != pxfFileTypNonIndexDB)
         paradoxDamaged(name, QStringLiteral("это не файл таблицы"));
     if (h.headerSize < 0x58) paradoxDamaged(name, QStringLiteral("неверная длина заголовка"));
-    if (maxTableSize != 1 && maxTableSize != 2 && maxTableSize != 3 && maxTableSize != 4 && maxTableSize != 8 &&
-        maxTableSize != 16 && maxTableSize != 32)
+    if (maxTableSize != 1 && maxTableSize != 2 && maxTableSize != 3 && maxTableSize != 4 &&
+        maxTableSize != 8 && maxTableSize != 16 && maxTableSize != 32)
         paradoxDamaged(name, QStringLiteral("неверный размер блока"));
     h.blockSize = qint64(maxTableSize) * 0x400;
-    if (h.recordSize < 1 || h.recordSize > h.blockSize - 6) paradoxDamaged(name, QStringLiteral("неверная длина записи"));
+    if (h.recordSize < 1 || h.recordSize > h.blockSize - 6)
+        paradoxDamaged(name, QStringLiteral("неверная длина записи"));
     if (numFields < 1 || numFields > 255 || keyFields > numFields)
         paradoxDamaged(name, QStringLiteral("неверное число полей"));
     // Field types and sizes, a pointer to the table name and one per field name, the table
@@ -86,7 +114,8 @@ ParadoxHeader ParadoxHeader::parse(const QByteArray& data, const QString& name) 
     const qint64 tableName = infoStart + qint64(numFields) * 2 + 4 + qint64(numFields) * 4;
     const qint64 namesStart = tableName + (version >= 0x0C ? 261 : 79);
     const qint64 headerEnd = std::min<qint64>(h.headerSize, size);
-    if (namesStart >= headerEnd) paradoxDamaged(name, QStringLiteral("описания полей выходят за пределы заголовка или файла"));
+    if (namesStart >= headerEnd)
+        paradoxDamaged(name, QStringLiteral("описания полей выходят за пределы заголовка или файла"));
     int sum = 0;
     qint64 at = namesStart;
     for (int i = 0; i < numFields; ++i) {
@@ -105,8 +134,10 @@ ParadoxHeader ParadoxHeader::parse(const QByteArray& data, const QString& name) 
             paradoxDamaged(name, QStringLiteral("неверная длина поля %1").arg(i + 1));
         sum += f.size;
         qint64 end = at;
-        while (end < headerEnd && p[end] != 0) ++end;
-        if (end >= headerEnd) paradoxDamaged(name, QStringLiteral("имена полей выходят за пределы заголовка или файла"));
+        while (end < headerEnd && p[end] != 0)
+            ++end;
+        if (end >= headerEnd)
+            paradoxDamaged(name, QStringLiteral("имена полей выходят за пределы заголовка или файла"));
         f.name = QByteArray(reinterpret_cast<const char*>(p + at), static_cast<qsizetype>(end - at));
         at = end + 1;
         h.fields.append(f);
@@ -115,7 +146,8 @@ ParadoxHeader ParadoxHeader::parse(const QByteArray& data, const QString& name) 
     // After the names: the field numbers, then the sort order's name (not always present).
     at += qint64(numFields) * 2;
     qint64 end = at;
-    while (end < headerEnd && p[end] != 0) ++end;
+    while (end < headerEnd && p[end] != 0)
+        ++end;
     if (end < headerEnd) {
         h.sortOrder = QByteArray(reinterpret_cast<const char*>(p + at), static_cast<qsizetype>(end - at));
         h.sortOrderOffset = at;
@@ -124,7 +156,9 @@ ParadoxHeader ParadoxHeader::parse(const QByteArray& data, const QString& name) 
     // Some programs count a block more than the file holds; each block is checked against the
     // file when it is read, so such a table still reads whole.
     if (qint64(numRecords) > qint64(h.fileBlocks) * ((h.blockSize - 6) / h.recordSize))
-        paradoxDamaged(name, QStringLiteral("число записей в заголовке (%1) больше, чем помещается в файле").arg(numRecords));
+        paradoxDamaged(
+            name,
+            QStringLiteral("число записей в заголовке (%1) больше, чем помещается в файле").arg(numRecords));
     h.keyFields = fileType == pxfFileTypIndexDB ? keyFields : 0;
     if (extended && h.headerSize >= 0x6C) h.codePage = qFromLittleEndian<quint16>(p + 0x6A);
     return h;

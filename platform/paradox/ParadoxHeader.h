@@ -17,18 +17,18 @@ inline constexpr qint64 kParadoxMsPerDay = 86400000;
 
 struct ParadoxHeader {
     struct Field {
-        int type = 0; // Paradox type code (pxlib's pxf* values)
-        int size = 0; // bytes in the record
+        int type = 0;     // Paradox type code (pxlib's pxf* values)
+        int size = 0;     // bytes in the record
         int decimals = 0; // BCD: the digits after the point (the header's size byte)
-        QByteArray name; // in the table's code page
+        QByteArray name;  // in the table's code page
     };
     int recordSize = 0;
     int headerSize = 0;
     qint64 blockSize = 0;
     int fileBlocks = 0;
     int firstBlock = 0;
-    int keyFields = 0; // 0 for a table without a primary key
-    int codePage = 0;  // as the header names it; 0 when the header has none
+    int keyFields = 0;    // 0 for a table without a primary key
+    int codePage = 0;     // as the header names it; 0 when the header has none
     QByteArray sortOrder; // the language driver's short name: "ancyrr", "ANSIINTL", "cyrr", ...
     qint64 sortOrderOffset = 0;
     QList<Field> fields;

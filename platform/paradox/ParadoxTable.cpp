@@ -20,27 +20,43 @@ namespace {
 
 OutsideFieldKind kindOf(int type) {
     switch (type) {
-    case pxfAlpha: return OutsideFieldKind::Text;
-    case pxfDate: return OutsideFieldKind::Date;
-    case pxfShort: case pxfLong: case pxfAutoInc: return OutsideFieldKind::Integer;
-    case pxfCurrency: case pxfNumber: return OutsideFieldKind::Float;
-    case pxfLogical: return OutsideFieldKind::Logical;
-    case pxfMemoBLOb: return OutsideFieldKind::Memo;
-    case pxfBCD: return OutsideFieldKind::Number;
-    case pxfTime: return OutsideFieldKind::Time;
-    case pxfTimestamp: return OutsideFieldKind::Timestamp;
-    default: return OutsideFieldKind::Binary;
+    case pxfAlpha:
+        return OutsideFieldKind::Text;
+    case pxfDate:
+        return OutsideFieldKind::Date;
+    case pxfShort:
+    case pxfLong:
+    case pxfAutoInc:
+        return OutsideFieldKind::Integer;
+    case pxfCurrency:
+    case pxfNumber:
+        return OutsideFieldKind::Float;
+    case pxfLogical:
+        return OutsideFieldKind::Logical;
+    case pxfMemoBLOb:
+        return OutsideFieldKind::Memo;
+    case pxfBCD:
+        return OutsideFieldKind::Number;
+    case pxfTime:
+        return OutsideFieldKind::Time;
+    case pxfTimestamp:
+        return OutsideFieldKind::Timestamp;
+    default:
+        return OutsideFieldKind::Binary;
     }
 }
 
 QString trimRight(QString s) {
     qsizetype n = s.size();
-    while (n > 0 && (s[n - 1] == QLatin1Char(' ') || s[n - 1].unicode() == 0)) --n;
+    while (n > 0 && (s[n - 1] == QLatin1Char(' ') || s[n - 1].unicode() == 0))
+        --n;
     s.truncate(n);
     return s;
 }
 
-QDate dateOfDays(qint64 days) { return QDate::fromJulianDay(days + kParadoxJulianOffset); }
+QDate dateOfDays(qint64 days) {
+    return QDate::fromJulianDay(days + kParadoxJulianOffset);
+}
 
 bool allZero(const char* data, int len) {
     for (int i = 0; i < len; ++i) {
@@ -55,7 +71,8 @@ std::optional<qint64> longOf(const char* data, int len) {
     if (len != 2 && len != 4) return std::nullopt;
     if (allZero(data, len)) return std::nullopt;
     quint32 u = 0;
-    for (int i = 0; i < len; ++i) u = (u << 8) | static_cast<uchar>(data[i]);
+    for (int i = 0; i < len; ++i)
+        u = (u << 8) | static_cast<uchar>(data[i]);
     if (len == 2) return qint64(static_cast<qint16>(static_cast<quint16>(u ^ 0x8000u)));
     return qint64(static_cast<qint32>(u ^ 0x80000000u));
 }
@@ -64,7 +81,8 @@ std::optional<qint64> longOf(const char* data, int len) {
 std::optional<double> doubleOf(const char* data, int len) {
     if (len != 8 || allZero(data, len)) return std::nullopt;
     quint64 u = 0;
-    for (int i = 0; i < 8; ++i) u = (u << 8) | static_cast<uchar>(data[i]);
+    for (int i = 0; i < 8; ++i)
+        u = (u << 8) | static_cast<uchar>(data[i]);
     u = (u & 0x8000000000000000ull) ? (u ^ 0x8000000000000000ull) : ~u;
     double v = 0;
     std::memcpy(&v, &u, sizeof v);
@@ -89,9 +107,11 @@ OutsideValue bcdOf(const char* data, int decimals) {
         digits[i] = static_cast<char>('0' + d);
     }
     int first = 0;
-    while (first < 32 - decimals - 1 && digits[first] == '0') ++first;
+    while (first < 32 - decimals - 1 && digits[first] == '0')
+        ++first;
     int last = 32;
-    while (last > 32 - decimals && digits[last - 1] == '0') --last;
+    while (last > 32 - decimals && digits[last - 1] == '0')
+        --last;
     const int scale = last - (32 - decimals);
     QString text = QString::fromLatin1(digits + first, 32 - decimals - first);
     if (scale > 0) text += QLatin1Char('.') + QString::fromLatin1(digits + 32 - decimals, scale);
@@ -122,7 +142,8 @@ public:
         const qint64 mbSize = m_mb->size();
         const qint64 block = offset & 0xFFFFFF00u;
         const int slot = static_cast<int>(offset & 0xFFu);
-        if (block == 0 || block + 12 > mbSize) paradoxDamaged(m_name, QStringLiteral("ссылка на memo за концом файла memo"));
+        if (block == 0 || block + 12 > mbSize)
+            paradoxDamaged(m_name, QStringLiteral("ссылка на memo за концом файла memo"));
         qint64 start = 0;
         if (slot == 0xFF) {
             if (mb[block] != 2) paradoxDamaged(m_name, QStringLiteral("неверный блок memo"));
@@ -143,7 +164,8 @@ public:
             return bcdOf(data, decimals);
         case pxfAlpha: {
             int n = 0;
-            while (n < len && data[n] != 0) ++n;
+            while (n < len && data[n] != 0)
+                ++n;
             QString t = trimRight(decodeText(m_cp, data, n));
             if (t.isEmpty()) return {};
             return t;
@@ -189,7 +211,8 @@ public:
         case pxfMemoBLOb: {
             const QByteArray bytes = memo(data, len);
             int n = static_cast<int>(bytes.size());
-            while (n > 0 && bytes[n - 1] == 0) --n;
+            while (n > 0 && bytes[n - 1] == 0)
+                --n;
             if (n == 0) return {};
             return decodeText(m_cp, bytes.constData(), n);
         }
@@ -219,7 +242,8 @@ private:
 QByteArray readWhole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw OutsideTableError(QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
+        throw OutsideTableError(
+            QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw OutsideTableError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path, file.errorString()));
@@ -248,14 +272,17 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
     // code page whatever DOS code page the header names; a DOS driver with 866 means cp866.
     CodePage cp = options.expectedCodePage;
     const bool ansiDriver = h.sortOrder.toLower().startsWith("an");
-    if (options.codePage) cp = *options.codePage;
-    else if (h.codePage == 866 && !ansiDriver) cp = CodePage::Cp866;
+    if (options.codePage)
+        cp = *options.codePage;
+    else if (h.codePage == 866 && !ansiDriver)
+        cp = CodePage::Cp866;
 
     QList<OutsideField> fields;
     std::vector<int> offsets;
     int offset = 0;
     for (const auto& f : h.fields) {
-        fields.append(OutsideField{decodeText(cp, f.name).trimmed(), kindOf(f.type), f.size, f.decimals, f.type});
+        fields.append(
+            OutsideField{decodeText(cp, f.name).trimmed(), kindOf(f.type), f.size, f.decimals, f.type});
         offsets.push_back(offset);
         offset += f.size;
     }
@@ -268,11 +295,14 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
     std::vector<bool> seen(static_cast<size_t>(h.fileBlocks) + 1, false);
     int recordNumber = 0;
     for (int block = h.firstBlock; block != 0;) {
-        if (block > h.fileBlocks) paradoxDamaged(name, QStringLiteral("ссылка на блок %1 за концом файла").arg(block));
-        if (seen[static_cast<size_t>(block)]) paradoxDamaged(name, QStringLiteral("блоки данных замкнуты в кольцо"));
+        if (block > h.fileBlocks)
+            paradoxDamaged(name, QStringLiteral("ссылка на блок %1 за концом файла").arg(block));
+        if (seen[static_cast<size_t>(block)])
+            paradoxDamaged(name, QStringLiteral("блоки данных замкнуты в кольцо"));
         seen[static_cast<size_t>(block)] = true;
         const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
-        if (start + 6 > table.size()) paradoxDamaged(name, QStringLiteral("ссылка на блок %1 за концом файла").arg(block));
+        if (start + 6 > table.size())
+            paradoxDamaged(name, QStringLiteral("ссылка на блок %1 за концом файла").arg(block));
         const auto* bh = reinterpret_cast<const uchar*>(base + start);
         const int next = qFromLittleEndian<quint16>(bh);
         const int lastOffset = qFromLittleEndian<qint16>(bh + 4);
@@ -287,8 +317,8 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
                 std::vector<OutsideValue> values;
                 values.reserve(static_cast<size_t>(fields.size()));
                 for (qsizetype i = 0; i < fields.size(); ++i)
-                    values.push_back(reader.cell(fields[i].nativeType, rec + offsets[static_cast<size_t>(i)], fields[i].width,
-                                                 fields[i].decimals));
+                    values.push_back(reader.cell(fields[i].nativeType, rec + offsets[static_cast<size_t>(i)],
+                                                 fields[i].width, fields[i].decimals));
                 result.appendRow(std::move(values), recordNumber);
             }
         }
@@ -296,14 +326,16 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
     }
     if (h.keyFields > 0) {
         QList<int> key;
-        for (int i = 0; i < h.keyFields; ++i) key.append(i);
+        for (int i = 0; i < h.keyFields; ++i)
+            key.append(i);
         result.sortBy(key);
     }
     return result;
 }
 
 void ParadoxTable::write(const QString& path, const QList<ParadoxFieldSpec>& fields,
-                         const std::vector<std::vector<OutsideValue>>& rows, const ParadoxWriteOptions& options) {
+                         const std::vector<std::vector<OutsideValue>>& rows,
+                         const ParadoxWriteOptions& options) {
     ParadoxWriter::write(path, fields, rows, options);
 }
 

@@ -24,7 +24,19 @@ struct ParadoxReadOptions {
     CodePage expectedCodePage = CodePage::Cp1251;
 };
 
-enum class ParadoxFieldType { Alpha, Date, Short, Long, Currency, Number, Logical, Memo, Time, Timestamp, AutoInc };
+enum class ParadoxFieldType {
+    Alpha,
+    Date,
+    Short,
+    Long,
+    Currency,
+    Number,
+    Logical,
+    Memo,
+    Time,
+    Timestamp,
+    AutoInc
+};
 
 struct ParadoxFieldSpec {
     QString name;
@@ -56,7 +68,8 @@ public:
     // numbers (Decimal, qint64, double), dates, times, date-times, logicals; null leaves a
     // field blank. Memo fields go to "name.mb" beside it.
     static void write(const QString& path, const QList<ParadoxFieldSpec>& fields,
-                      const std::vector<std::vector<OutsideValue>>& rows, const ParadoxWriteOptions& options = {});
+                      const std::vector<std::vector<OutsideValue>>& rows,
+                      const ParadoxWriteOptions& options = {});
 };
 
 } // namespace orv

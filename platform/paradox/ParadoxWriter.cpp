@@ -30,11 +30,15 @@ void onPxError(pxdoc_t*, int type, const char* msg, void* data) {
     if (ctx->firstError.isEmpty()) ctx->firstError = QString::fromLocal8Bit(msg ? msg : "").trimmed();
 }
 
-void* pxAlloc(pxdoc_t*, size_t size, const char*) { return size > kAllocLimit ? nullptr : std::malloc(size); }
+void* pxAlloc(pxdoc_t*, size_t size, const char*) {
+    return size > kAllocLimit ? nullptr : std::malloc(size);
+}
 void* pxRealloc(pxdoc_t*, void* mem, size_t size, const char*) {
     return size > kAllocLimit ? nullptr : std::realloc(mem, size);
 }
-void pxFree(pxdoc_t*, void* mem) { std::free(mem); }
+void pxFree(pxdoc_t*, void* mem) {
+    std::free(mem);
+}
 
 void bootOnce() {
     static std::once_flag flag;
@@ -85,17 +89,28 @@ TypeInfo typeInfo(const ParadoxFieldSpec& f, const QString& path) {
         throw OutsideTableError(QStringLiteral("Неверное описание таблицы %1: поле %2").arg(path, f.name));
     };
     switch (f.type) {
-    case ParadoxFieldType::Alpha: return f.size >= 1 && f.size <= 255 ? TypeInfo{pxfAlpha, f.size} : bad();
-    case ParadoxFieldType::Memo: return f.size >= 1 && f.size <= 240 ? TypeInfo{pxfMemoBLOb, f.size + 10} : bad();
-    case ParadoxFieldType::Date: return {pxfDate, 4};
-    case ParadoxFieldType::Short: return {pxfShort, 2};
-    case ParadoxFieldType::Long: return {pxfLong, 4};
-    case ParadoxFieldType::AutoInc: return {pxfAutoInc, 4};
-    case ParadoxFieldType::Currency: return {pxfCurrency, 8};
-    case ParadoxFieldType::Number: return {pxfNumber, 8};
-    case ParadoxFieldType::Logical: return {pxfLogical, 1};
-    case ParadoxFieldType::Time: return {pxfTime, 4};
-    case ParadoxFieldType::Timestamp: return {pxfTimestamp, 8};
+    case ParadoxFieldType::Alpha:
+        return f.size >= 1 && f.size <= 255 ? TypeInfo{pxfAlpha, f.size} : bad();
+    case ParadoxFieldType::Memo:
+        return f.size >= 1 && f.size <= 240 ? TypeInfo{pxfMemoBLOb, f.size + 10} : bad();
+    case ParadoxFieldType::Date:
+        return {pxfDate, 4};
+    case ParadoxFieldType::Short:
+        return {pxfShort, 2};
+    case ParadoxFieldType::Long:
+        return {pxfLong, 4};
+    case ParadoxFieldType::AutoInc:
+        return {pxfAutoInc, 4};
+    case ParadoxFieldType::Currency:
+        return {pxfCurrency, 8};
+    case ParadoxFieldType::Number:
+        return {pxfNumber, 8};
+    case ParadoxFieldType::Logical:
+        return {pxfLogical, 1};
+    case ParadoxFieldType::Time:
+        return {pxfTime, 4};
+    case ParadoxFieldType::Timestamp:
+        return {pxfTimestamp, 8};
     }
     return bad();
 }
@@ -119,7 +134,8 @@ std::optional<qint64> asInteger(const OutsideValue& v) {
 void patchCodePage(const QString& path, CodePage cp) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
-        throw OutsideTableError(QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
+        throw OutsideTableError(
+            QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
     const ParadoxHeader h = ParadoxHeader::parse(file.readAll(), path);
     QByteArray cpBytes(2, '\0');
     qToLittleEndian<quint16>(static_cast<quint16>(codePageNumber(cp)), cpBytes.data());
@@ -127,11 +143,13 @@ void patchCodePage(const QString& path, CodePage cp) {
     bool ok = file.seek(0x6A) && file.write(cpBytes) == 2;
     if (ok && h.sortOrderOffset > 0 && driver.size() <= h.sortOrder.size() + 1)
         ok = file.seek(h.sortOrderOffset) && file.write(driver) == driver.size();
-    if (!ok) throw OutsideTableError(QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
+    if (!ok)
+        throw OutsideTableError(
+            QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
 }
 
 void writeUnguarded(const QString& path, const QList<ParadoxFieldSpec>& fields,
-                           const std::vector<std::vector<OutsideValue>>& rows, const ParadoxWriteOptions& options) {
+                    const std::vector<std::vector<OutsideValue>>& rows, const ParadoxWriteOptions& options) {
     if (fields.isEmpty() || fields.size() > 255 || options.primaryKeyFields < 0 ||
         options.primaryKeyFields > fields.size())
         throw OutsideTableError(QStringLiteral("Неверное описание таблицы %1").arg(path));
@@ -143,10 +161,12 @@ void writeUnguarded(const QString& path, const QList<ParadoxFieldSpec>& fields,
     for (const auto& f : fields) {
         const QByteArray name = encodeText(cp, f.name);
         if (name.isEmpty() || name.size() > 25)
-            throw OutsideTableError(QStringLiteral("Неверное описание таблицы %1: имя поля \"%2\"").arg(path, f.name));
+            throw OutsideTableError(
+                QStringLiteral("Неверное описание таблицы %1: имя поля \"%2\"").arg(path, f.name));
         for (const auto& other : fields) {
             if (&other != &f && other.name.compare(f.name, Qt::CaseInsensitive) == 0)
-                throw OutsideTableError(QStringLiteral("Неверное описание таблицы %1: поле %2 повторяется").arg(path, f.name));
+                throw OutsideTableError(
+                    QStringLiteral("Неверное описание таблицы %1: поле %2 повторяется").arg(path, f.name));
         }
         names.push_back(name);
         types.push_back(typeInfo(f, path));
@@ -155,7 +175,8 @@ void writeUnguarded(const QString& path, const QList<ParadoxFieldSpec>& fields,
     // pxlib takes ownership of the field list and frees it with its own allocator.
     PxDoc doc(path);
     pxdoc_t* d = doc.get();
-    auto* list = static_cast<pxfield_t*>(d->malloc(d, sizeof(pxfield_t) * static_cast<size_t>(fields.size()), "fields"));
+    auto* list = static_cast<pxfield_t*>(
+        d->malloc(d, sizeof(pxfield_t) * static_cast<size_t>(fields.size()), "fields"));
     if (!list) doc.fail(QStringLiteral("нет памяти"));
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const QByteArray& n = names[static_cast<size_t>(i)];
@@ -170,7 +191,8 @@ void writeUnguarded(const QString& path, const QList<ParadoxFieldSpec>& fields,
     if (PX_create_file(d, list, static_cast<int>(fields.size()), localPath.constData(),
                        options.primaryKeyFields > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
         doc.fail(QStringLiteral("не создается файл"));
-    if (options.primaryKeyFields > 0) PX_set_value(d, "numprimkeys", static_cast<float>(options.primaryKeyFields));
+    if (options.primaryKeyFields > 0)
+        PX_set_value(d, "numprimkeys", static_cast<float>(options.primaryKeyFields));
     PX_set_value(d, "codepage", static_cast<float>(codePageNumber(cp)));
 
     pxblob_t* blob = nullptr;
@@ -179,7 +201,8 @@ void writeUnguarded(const QString& path, const QList<ParadoxFieldSpec>& fields,
         QString mp = ParadoxTable::memoPath(path);
         if (mp.isEmpty()) {
             const bool upper = info.suffix() == info.suffix().toUpper();
-            mp = info.path() + QLatin1Char('/') + info.completeBaseName() + (upper ? QStringLiteral(".MB") : QStringLiteral(".mb"));
+            mp = info.path() + QLatin1Char('/') + info.completeBaseName() +
+                 (upper ? QStringLiteral(".MB") : QStringLiteral(".mb"));
         }
         QFile::remove(mp);
         blob = PX_new_blob(d);
@@ -222,10 +245,14 @@ void writeUnguarded(const QString& path, const QList<ParadoxFieldSpec>& fields,
             }
             case pxfDate: {
                 QDate date;
-                if (auto x = std::get_if<QDate>(&v)) date = *x;
-                else if (auto x = std::get_if<QDateTime>(&v)) date = x->date();
-                else wrong();
-                if (date.isValid()) PX_put_data_long(d, at, 4, static_cast<int>(date.toJulianDay() - kParadoxJulianOffset));
+                if (auto x = std::get_if<QDate>(&v))
+                    date = *x;
+                else if (auto x = std::get_if<QDateTime>(&v))
+                    date = x->date();
+                else
+                    wrong();
+                if (date.isValid())
+                    PX_put_data_long(d, at, 4, static_cast<int>(date.toJulianDay() - kParadoxJulianOffset));
                 break;
             }
             case pxfTime: {
@@ -236,11 +263,15 @@ void writeUnguarded(const QString& path, const QList<ParadoxFieldSpec>& fields,
             }
             case pxfTimestamp: {
                 QDateTime dt;
-                if (auto x = std::get_if<QDateTime>(&v)) dt = *x;
-                else if (auto x = std::get_if<QDate>(&v)) dt = QDateTime(*x, QTime(0, 0));
-                else wrong();
-                const double ms = static_cast<double>((dt.date().toJulianDay() - kParadoxJulianOffset) * kParadoxMsPerDay +
-                                                      dt.time().msecsSinceStartOfDay());
+                if (auto x = std::get_if<QDateTime>(&v))
+                    dt = *x;
+                else if (auto x = std::get_if<QDate>(&v))
+                    dt = QDateTime(*x, QTime(0, 0));
+                else
+                    wrong();
+                const double ms =
+                    static_cast<double>((dt.date().toJulianDay() - kParadoxJulianOffset) * kParadoxMsPerDay +
+                                        dt.time().msecsSinceStartOfDay());
                 PX_put_data_double(d, at, 8, ms);
                 break;
             }
@@ -283,7 +314,8 @@ void writeUnguarded(const QString& path, const QList<ParadoxFieldSpec>& fields,
 } // namespace
 
 void ParadoxWriter::write(const QString& path, const QList<ParadoxFieldSpec>& fields,
-                          const std::vector<std::vector<OutsideValue>>& rows, const ParadoxWriteOptions& options) {
+                          const std::vector<std::vector<OutsideValue>>& rows,
+                          const ParadoxWriteOptions& options) {
     try {
         writeUnguarded(path, fields, rows, options);
     } catch (...) {

@@ -25,8 +25,8 @@ Encoded encode(const QString& data) {
     sym->show_hrt = 0;
     sym->input_mode = UNICODE_MODE;
     const QByteArray bytes = data.toUtf8();
-    const int rc = ZBarcode_Encode_and_Buffer_Vector(sym.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                                     int(bytes.size()), 0);
+    const int rc = ZBarcode_Encode_and_Buffer_Vector(
+        sym.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()), 0);
     if (rc >= ZINT_ERROR) throw BarcodeError(std::string("cannot encode the barcode: ") + sym->errtxt);
     Encoded out;
     out.modules = sym->width;
@@ -40,7 +40,9 @@ Encoded encode(const QString& data) {
 }
 } // namespace
 
-int Barcode128::modules(const QString& data) { return encode(data).modules; }
+int Barcode128::modules(const QString& data) {
+    return encode(data).modules;
+}
 
 std::vector<QRectF> Barcode128::bars(const QString& data, const QRectF& box, double barWidth, int alignment) {
     const Encoded e = encode(data);
@@ -48,8 +50,10 @@ std::vector<QRectF> Barcode128::bars(const QString& data, const QRectF& box, dou
     if (e.modules * module > box.width()) module = box.width() / e.modules;
     const double total = e.modules * module;
     double left = box.left();
-    if (alignment & Qt::AlignRight) left = box.right() - total;
-    else if (alignment & Qt::AlignHCenter) left = box.left() + (box.width() - total) / 2;
+    if (alignment & Qt::AlignRight)
+        left = box.right() - total;
+    else if (alignment & Qt::AlignHCenter)
+        left = box.left() + (box.width() - total) / 2;
     std::vector<QRectF> out;
     out.reserve(e.bars.size());
     for (const auto& [start, width] : e.bars)

@@ -46,8 +46,14 @@ QString applySection(const Decimal& absValue, const QString& section) {
     QChar quote;
     for (int i = 0; i < section.size(); ++i) {
         const QChar c = section[i];
-        if (!quote.isNull()) { if (c == quote) quote = QChar(); continue; }
-        if (c == u'"' || c == u'\'') { quote = c; continue; }
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+            continue;
+        }
         if (c == u'0' || c == u'#' || c == u'.' || c == u',') {
             if (first < 0) first = i;
             last = i;
@@ -57,8 +63,17 @@ QString applySection(const Decimal& absValue, const QString& section) {
         QString out;
         QChar q;
         for (QChar c : s) {
-            if (!q.isNull()) { if (c == q) q = QChar(); else out += c; continue; }
-            if (c == u'"' || c == u'\'') { q = c; continue; }
+            if (!q.isNull()) {
+                if (c == q)
+                    q = QChar();
+                else
+                    out += c;
+                continue;
+            }
+            if (c == u'"' || c == u'\'') {
+                q = c;
+                continue;
+            }
             out += c;
         }
         return out;
@@ -81,8 +96,10 @@ QString applySection(const Decimal& absValue, const QString& section) {
         frac = digits.mid(p + 1);
     }
     if (whole == u"0" && minInt == 0) whole.clear();
-    while (whole.size() < minInt) whole.prepend(u'0');
-    while (frac.size() > minFrac && frac.endsWith(u'0')) frac.chop(1);
+    while (whole.size() < minInt)
+        whole.prepend(u'0');
+    while (frac.size() > minFrac && frac.endsWith(u'0'))
+        frac.chop(1);
     if (thousands) whole = groupThousands(whole);
     QString number = whole;
     if (!frac.isEmpty()) number += DecimalSeparator + frac;
@@ -94,11 +111,13 @@ QString applySection(const Decimal& absValue, const QString& section) {
 QString formatNumber(const Decimal& value, const QString& format) {
     const QStringList parts = sections(format);
     if (value.isZero() && parts.size() >= 3 && !parts[2].isEmpty()) return applySection(value, parts[2]);
-    if (value.isNegative() && parts.size() >= 2 && !parts[1].isEmpty()) return applySection(value.abs(), parts[1]);
+    if (value.isNegative() && parts.size() >= 2 && !parts[1].isEmpty())
+        return applySection(value.abs(), parts[1]);
     const QString text = applySection(value.abs(), parts[0]);
     // A negative value that rounds to zero prints without its sign.
     bool nonZeroDigit = false;
-    for (QChar c : text) if (c.isDigit() && c != u'0') nonZeroDigit = true;
+    for (QChar c : text)
+        if (c.isDigit() && c != u'0') nonZeroDigit = true;
     return value.isNegative() && nonZeroDigit ? u'-' + text : text;
 }
 
@@ -107,7 +126,12 @@ QString formatDateTime(const QDateTime& value, const QString& format) {
     const QDate d = value.date();
     const QTime t = value.time();
     int i = 0;
-    auto run = [&](QChar c) { int n = 0; while (i + n < format.size() && format[i + n].toLower() == c) ++n; return n; };
+    auto run = [&](QChar c) {
+        int n = 0;
+        while (i + n < format.size() && format[i + n].toLower() == c)
+            ++n;
+        return n;
+    };
     while (i < format.size()) {
         const QChar c = format[i];
         const QChar lc = c.toLower();
@@ -118,14 +142,31 @@ QString formatDateTime(const QDateTime& value, const QString& format) {
             continue;
         }
         int n = 0;
-        if (lc == u'd') { n = run(u'd'); out += n >= 2 ? QString::asprintf("%02d", d.day()) : QString::number(d.day()); }
-        else if (lc == u'm') { n = run(u'm'); out += n >= 2 ? QString::asprintf("%02d", d.month()) : QString::number(d.month()); }
-        else if (lc == u'y') { n = run(u'y'); out += n >= 3 ? QString::asprintf("%04d", d.year()) : QString::asprintf("%02d", d.year() % 100); }
-        else if (lc == u'h') { n = run(u'h'); out += n >= 2 ? QString::asprintf("%02d", t.hour()) : QString::number(t.hour()); }
-        else if (lc == u'n') { n = run(u'n'); out += n >= 2 ? QString::asprintf("%02d", t.minute()) : QString::number(t.minute()); }
-        else if (lc == u's') { n = run(u's'); out += n >= 2 ? QString::asprintf("%02d", t.second()) : QString::number(t.second()); }
-        else if (c == u'/') { n = 1; out += DateSeparator; }
-        else { n = 1; out += c; }
+        if (lc == u'd') {
+            n = run(u'd');
+            out += n >= 2 ? QString::asprintf("%02d", d.day()) : QString::number(d.day());
+        } else if (lc == u'm') {
+            n = run(u'm');
+            out += n >= 2 ? QString::asprintf("%02d", d.month()) : QString::number(d.month());
+        } else if (lc == u'y') {
+            n = run(u'y');
+            out += n >= 3 ? QString::asprintf("%04d", d.year()) : QString::asprintf("%02d", d.year() % 100);
+        } else if (lc == u'h') {
+            n = run(u'h');
+            out += n >= 2 ? QString::asprintf("%02d", t.hour()) : QString::number(t.hour());
+        } else if (lc == u'n') {
+            n = run(u'n');
+            out += n >= 2 ? QString::asprintf("%02d", t.minute()) : QString::number(t.minute());
+        } else if (lc == u's') {
+            n = run(u's');
+            out += n >= 2 ? QString::asprintf("%02d", t.second()) : QString::number(t.second());
+        } else if (c == u'/') {
+            n = 1;
+            out += DateSeparator;
+        } else {
+            n = 1;
+            out += c;
+        }
         i += n;
     }
     return out;

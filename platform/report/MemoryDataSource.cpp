@@ -2,12 +2,15 @@
 
 namespace orv::report {
 
-MemoryDataSource::MemoryDataSource(const QStringList& fields) { setFields(fields); }
+MemoryDataSource::MemoryDataSource(const QStringList& fields) {
+    setFields(fields);
+}
 
 void MemoryDataSource::setFields(const QStringList& fields) {
     m_fields = fields;
     m_index.clear();
-    for (int i = 0; i < fields.size(); ++i) m_index.insert(fields[i].toUpper(), i);
+    for (int i = 0; i < fields.size(); ++i)
+        m_index.insert(fields[i].toUpper(), i);
 }
 
 void MemoryDataSource::addRow(const std::vector<ReportValue>& values) {
@@ -16,9 +19,13 @@ void MemoryDataSource::addRow(const std::vector<ReportValue>& values) {
     m_rows.push_back(std::move(row));
 }
 
-void MemoryDataSource::clear() { m_rows.clear(); }
+void MemoryDataSource::clear() {
+    m_rows.clear();
+}
 
-int MemoryDataSource::fieldIndex(const QString& field) const { return m_index.value(field.toUpper(), -1); }
+int MemoryDataSource::fieldIndex(const QString& field) const {
+    return m_index.value(field.toUpper(), -1);
+}
 
 ReportValue MemoryDataSource::value(int row, const QString& field) const {
     const int col = fieldIndex(field);

@@ -13,8 +13,8 @@ constexpr quint32 kMaxCount = 10'000'000;
 
 void writeItem(QDataStream& out, const PageItem& it) {
     out << quint8(it.kind) << it.rect << it.text << it.font.family << it.font.pointSize << it.font.bold
-        << it.font.italic << it.font.underline << qint32(it.alignment) << quint8(it.wrap) << it.color << it.fill
-        << it.penWidth;
+        << it.font.italic << it.font.underline << qint32(it.alignment) << quint8(it.wrap) << it.color
+        << it.fill << it.penWidth;
     out << bool(!it.image.isNull());
     if (!it.image.isNull()) out << it.image;
 }
@@ -24,8 +24,9 @@ PageItem readItem(QDataStream& in) {
     quint8 kind = 0, wrap = 0;
     qint32 align = 0;
     bool hasImage = false;
-    in >> kind >> it.rect >> it.text >> it.font.family >> it.font.pointSize >> it.font.bold >> it.font.italic >>
-        it.font.underline >> align >> wrap >> it.color >> it.fill >> it.penWidth >> hasImage;
+    in >> kind >> it.rect >> it.text >> it.font.family >> it.font.pointSize >> it.font.bold >>
+        it.font.italic >> it.font.underline >> align >> wrap >> it.color >> it.fill >> it.penWidth >>
+        hasImage;
     if (kind > quint8(PageItem::Kind::Image) || wrap > quint8(PageItem::Wrap::Anywhere))
         throw PageArchiveError("damaged page archive: unknown item");
     it.kind = PageItem::Kind(kind);
@@ -37,7 +38,8 @@ PageItem readItem(QDataStream& in) {
 
 void writePage(QDataStream& out, const ReportPage& p) {
     out << p.size << quint32(p.items.size());
-    for (const PageItem& it : p.items) writeItem(out, it);
+    for (const PageItem& it : p.items)
+        writeItem(out, it);
 }
 
 ReportPage readPage(QDataStream& in) {
@@ -46,7 +48,8 @@ ReportPage readPage(QDataStream& in) {
     in >> p.size >> n;
     if (n > kMaxCount) throw PageArchiveError("damaged page archive");
     p.items.reserve(std::min<quint32>(n, 100000));
-    for (quint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k) p.items.push_back(readItem(in));
+    for (quint32 k = 0; k < n && in.status() == QDataStream::Ok; ++k)
+        p.items.push_back(readItem(in));
     return p;
 }
 } // namespace
@@ -56,7 +59,8 @@ QByteArray PageArchive::save(const ReportPages& pages) {
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
     out << Magic << Version << quint32(pages.size());
-    for (const ReportPage& p : pages) writePage(out, p);
+    for (const ReportPage& p : pages)
+        writePage(out, p);
     return bytes;
 }
 
@@ -71,7 +75,8 @@ ReportPages PageArchive::load(const QByteArray& bytes) {
     in >> count;
     if (count > kMaxCount) throw PageArchiveError("damaged page archive");
     ReportPages pages;
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) pages.push_back(readPage(in));
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i)
+        pages.push_back(readPage(in));
     if (in.status() != QDataStream::Ok || !in.atEnd()) throw PageArchiveError("damaged page archive");
     return pages;
 }

@@ -16,6 +16,7 @@ QString resolveFamily(const QString& family);
 QFont toQFont(const PageFont& font);
 int textFlags(int alignment, PageItem::Wrap wrap);
 // Height in mm that `text` takes in a box `widthMm` wide.
-double textHeight(const PageFont& font, double widthMm, PageItem::Wrap wrap, int alignment, const QString& text);
+double textHeight(const PageFont& font, double widthMm, PageItem::Wrap wrap, int alignment,
+                  const QString& text);
 
 } // namespace orv::report::PageFonts

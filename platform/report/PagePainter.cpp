@@ -4,17 +4,17 @@
 #include "platform/report/PageStore.h"
 #include "platform/report/PdfPageWriter.h"
 
-#include <QRegularExpression>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRawFont>
-#include <QTextLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTextLayout>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -25,7 +25,9 @@ namespace orv::report {
 namespace {
 constexpr double U = PageFonts::UnitsPerMm;
 
-QRectF units(const QRectF& mm) { return QRectF(mm.x() * U, mm.y() * U, mm.width() * U, mm.height() * U); }
+QRectF units(const QRectF& mm) {
+    return QRectF(mm.x() * U, mm.y() * U, mm.width() * U, mm.height() * U);
+}
 
 QPageLayout layoutFor(const QSizeF& mm) {
     const bool landscape = mm.width() > mm.height();
@@ -96,11 +98,14 @@ struct ShapeKey {
     int flags = 0;
     double width = 0, height = 0;
     friend bool operator==(const ShapeKey& a, const ShapeKey& b) {
-        return a.font == b.font && a.flags == b.flags && a.width == b.width && a.height == b.height && a.text == b.text;
+        return a.font == b.font && a.flags == b.flags && a.width == b.width && a.height == b.height &&
+               a.text == b.text;
     }
 };
 
-size_t qHash(const ShapeKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.flags, k.width, k.height); }
+size_t qHash(const ShapeKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.font, k.flags, k.width, k.height);
+}
 
 // Characters QPainter::drawText treats in its own way (line breaks, tabs, length variants).
 bool plainText(const QString& text) {
@@ -143,23 +148,30 @@ ShapedText shape(const QString& text, const QFont& font, int flags, const QSizeF
     // Centred lines of a wrapped text are placed by QPainter in its own way: left to it.
     if (layout.lineCount() > 1 && (flags & Qt::AlignHCenter)) return out;
     qreal yoff = 0, xoff = 0;
-    if (flags & Qt::AlignBottom) yoff = box.height() - height;
-    else if (flags & Qt::AlignVCenter) yoff = (box.height() - height) / 2;
-    if (flags & Qt::AlignRight) xoff = box.width() - width;
-    else if (flags & Qt::AlignHCenter) xoff = (box.width() - width) / 2;
+    if (flags & Qt::AlignBottom)
+        yoff = box.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        yoff = (box.height() - height) / 2;
+    if (flags & Qt::AlignRight)
+        xoff = box.width() - width;
+    else if (flags & Qt::AlignHCenter)
+        xoff = (box.width() - width) / 2;
     out.clipped = !QRectF(QPointF(0, 0), box).contains(QRectF(xoff, yoff, width, height));
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         const qreal advance = line.horizontalAdvance();
         xoff = 0;
-        if (flags & Qt::AlignRight) xoff = box.width() - advance;
-        else if (flags & Qt::AlignHCenter) xoff = (box.width() - advance) / 2;
+        if (flags & Qt::AlignRight)
+            xoff = box.width() - advance;
+        else if (flags & Qt::AlignHCenter)
+            xoff = (box.width() - advance) / 2;
         for (const QGlyphRun& run : line.glyphRuns()) {
             ShapedText::Run r;
             r.font = run.rawFont();
             r.glyphs = run.glyphIndexes();
             r.positions = run.positions();
-            for (QPointF& pt : r.positions) pt += QPointF(xoff, yoff);
+            for (QPointF& pt : r.positions)
+                pt += QPointF(xoff, yoff);
             out.runs.push_back(std::move(r));
         }
     }
@@ -172,7 +184,8 @@ ShapedText shape(const QString& text, const QFont& font, int flags, const QSizeF
 bool figures(const QString& text) {
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || u == ' ' || u == ',' || u == '.' || u == '-' || u == '/' || u == ':')) return false;
+        if (!((u >= '0' && u <= '9') || u == ' ' || u == ',' || u == '.' || u == '-' || u == '/' || u == ':'))
+            return false;
     }
     return true;
 }
@@ -196,12 +209,17 @@ ShapedText shapeFigures(const QString& text, const QRawFont& raw, int flags, con
     const qreal width = x;
     if ((flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere)) && width > box.width()) return out; // wraps
     qreal yoff = 0, xoff = 0;
-    if (flags & Qt::AlignBottom) yoff = box.height() - height;
-    else if (flags & Qt::AlignVCenter) yoff = (box.height() - height) / 2;
-    if (flags & Qt::AlignRight) xoff = box.width() - width;
-    else if (flags & Qt::AlignHCenter) xoff = (box.width() - width) / 2;
+    if (flags & Qt::AlignBottom)
+        yoff = box.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        yoff = (box.height() - height) / 2;
+    if (flags & Qt::AlignRight)
+        xoff = box.width() - width;
+    else if (flags & Qt::AlignHCenter)
+        xoff = (box.width() - width) / 2;
     out.clipped = !QRectF(QPointF(0, 0), box).contains(QRectF(xoff, yoff, width, height));
-    for (QPointF& pt : run.positions) pt += QPointF(xoff, yoff);
+    for (QPointF& pt : run.positions)
+        pt += QPointF(xoff, yoff);
     out.runs.push_back(std::move(run));
     out.simple = true;
     return out;
@@ -229,7 +247,8 @@ public:
         if (m_shapes.size() >= 50000) m_shapes.clear();
         Font& f = m_fonts[std::size_t(fontId)];
         ShapedText shaped;
-        if (figures(text) && !text.back().isSpace() && !f.font.underline() && !f.font.strikeOut() && !f.font.overline()) {
+        if (figures(text) && !text.back().isSpace() && !f.font.underline() && !f.font.strikeOut() &&
+            !f.font.overline()) {
             if (!f.raw.isValid()) f.raw = QRawFont::fromFont(f.font);
             shaped = shapeFigures(text, f.raw, flags, box.size());
         }
@@ -291,7 +310,8 @@ public:
                 g = &m_glyphs.back();
             }
             g->glyphs.append(run.glyphs);
-            for (const QPointF& pt : run.positions) g->positions.append(pt + at);
+            for (const QPointF& pt : run.positions)
+                g->positions.append(pt + at);
         }
     }
 
@@ -367,7 +387,8 @@ void paintPage(QPainter& p, const ReportPage& page, double pxPerMm, PagePainter:
             break;
         }
         case PageItem::Kind::Line:
-            batch.line(it.color, std::max(it.penWidth, 0.0) * U, QPointF(it.rect.left() * U, it.rect.top() * U),
+            batch.line(it.color, std::max(it.penWidth, 0.0) * U,
+                       QPointF(it.rect.left() * U, it.rect.top() * U),
                        QPointF(it.rect.right() * U, it.rect.bottom() * U));
             break;
         case PageItem::Kind::Rect:
@@ -422,7 +443,9 @@ void PagePainter::paint(QPainter& p, const ReportPage& page, double pxPerMm, Tex
     paintPage(p, page, pxPerMm, cache);
 }
 
-std::shared_ptr<PagePainter::TextCache> PagePainter::newTextCache() { return std::make_shared<TextCache>(); }
+std::shared_ptr<PagePainter::TextCache> PagePainter::newTextCache() {
+    return std::make_shared<TextCache>();
+}
 
 namespace {
 // The pages of a vector, read in place.
@@ -437,12 +460,15 @@ private:
 };
 } // namespace
 
-bool PagePainter::print(const ReportPages& pages, QPrinter& printer) { return print(PagesOf(pages), printer); }
+bool PagePainter::print(const ReportPages& pages, QPrinter& printer) {
+    return print(PagesOf(pages), printer);
+}
 
 bool PagePainter::print(const PageSource& pages, QPrinter& printer) {
     printer.setFullPage(true);
     const int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
-    const int to = printer.toPage() > 0 ? std::min<int>(printer.toPage(), pages.pageCount()) : pages.pageCount();
+    const int to =
+        printer.toPage() > 0 ? std::min<int>(printer.toPage(), pages.pageCount()) : pages.pageCount();
     if (from > to) return true; // nothing asked for
     ReportPage page = pages.page(from - 1);
     printer.setPageLayout(layoutFor(page.size));
@@ -484,18 +510,24 @@ bool PagePainter::printWithDialog(const PageSource& pages, const QString& docume
     dialog.setMinMax(1, std::max<int>(1, pages.pageCount()));
     if (dialog.exec() != QDialog::Accepted) return false;
     // A printer's queue shows the job under the report's job name; a file keeps the title.
-    if (printer.outputFileName().isEmpty() && !documentName.trimmed().isEmpty()) printer.setDocName(documentName);
+    if (printer.outputFileName().isEmpty() && !documentName.trimmed().isEmpty())
+        printer.setDocName(documentName);
     return print(pages, printer);
 }
 
 bool PagePainter::writePdf(const ReportPages& pages, const QString& path, const QString& title) {
     PdfPageWriter pdf(path, title);
-    for (const ReportPage& page : pages) pdf.add(page);
+    for (const ReportPage& page : pages)
+        pdf.add(page);
     return pdf.finish();
 }
 
-QPageLayout PagePainter::pageLayout(const QSizeF& mm) { return layoutFor(mm); }
+QPageLayout PagePainter::pageLayout(const QSizeF& mm) {
+    return layoutFor(mm);
+}
 
-void PagePainter::reusePageBuffers() { keepPageBuffers(); }
+void PagePainter::reusePageBuffers() {
+    keepPageBuffers();
+}
 
 } // namespace orv::report

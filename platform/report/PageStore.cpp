@@ -27,8 +27,10 @@ void PageStore::addPage(ReportPage&& page) {
             m_packed.push_back(m_file.read(p.size));
         }
     }
-    if (!m_onDisk) m_packed.push_back(packed);
-    else m_end += packed.size();
+    if (!m_onDisk)
+        m_packed.push_back(packed);
+    else
+        m_end += packed.size();
     m_places.push_back(place);
 }
 
@@ -38,9 +40,11 @@ ReportPage PageStore::page(int index) const {
     const Place& place = m_places[std::size_t(index)];
     QByteArray packed;
     if (m_onDisk) {
-        if (!m_file.seek(place.offset)) throw std::runtime_error("Страницы отчёта не удаётся прочитать из временного файла");
+        if (!m_file.seek(place.offset))
+            throw std::runtime_error("Страницы отчёта не удаётся прочитать из временного файла");
         packed = m_file.read(place.size);
-        if (packed.size() != place.size) throw std::runtime_error("Страницы отчёта не удаётся прочитать из временного файла");
+        if (packed.size() != place.size)
+            throw std::runtime_error("Страницы отчёта не удаётся прочитать из временного файла");
     } else {
         packed = m_packed[std::size_t(index)];
     }

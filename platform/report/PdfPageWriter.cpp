@@ -39,7 +39,9 @@ PdfPageWriter::PdfPageWriter(const QString& path, const QString& title) : m_file
     m_thread->start();
 }
 
-PdfPageWriter::~PdfPageWriter() { stop(); }
+PdfPageWriter::~PdfPageWriter() {
+    stop();
+}
 
 void PdfPageWriter::addPage(ReportPage&& page) {
     std::unique_lock lock(m_mutex);
@@ -116,7 +118,8 @@ void PdfPageWriter::drawPages() {
     if (!ended) m_failed = true;
 }
 
-bool PdfPageWriter::write(Report& report, const QString& path, const QString& title, const QDateTime& printTime) {
+bool PdfPageWriter::write(Report& report, const QString& path, const QString& title,
+                          const QDateTime& printTime) {
     PdfPageWriter pdf(path, title);
     ReportEngine::generate(report, pdf, printTime);
     return pdf.finish();

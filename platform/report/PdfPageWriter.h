@@ -49,9 +49,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<ReportPage> m_waiting;
-    bool m_closing = false;  // no more pages will come
-    bool m_failed = false;   // the file could not be opened or the painter not started
-    bool m_written = false;  // the drawing thread ended the file
+    bool m_closing = false; // no more pages will come
+    bool m_failed = false;  // the file could not be opened or the painter not started
+    bool m_written = false; // the drawing thread ended the file
     bool m_finished = false;
     int m_pages = 0;
 };

@@ -19,7 +19,8 @@ std::optional<int> digitsOf(const QString& text) {
 }
 } // namespace
 
-PreviewBarController::PreviewBarController(const PreviewBarControls& c, ReportPreview* preview, QObject* parent)
+PreviewBarController::PreviewBarController(const PreviewBarControls& c, ReportPreview* preview,
+                                           QObject* parent)
     : QObject(parent), m_c(c), m_preview(preview) {
     for (QAbstractButton* b : {m_c.whole, m_c.width, m_c.percent100})
         if (b) b->setCheckable(true);
@@ -39,10 +40,14 @@ PreviewBarController::PreviewBarController(const PreviewBarControls& c, ReportPr
     bind(m_c.last, &ReportPreview::lastPage);
     if (m_c.print)
         connect(m_c.print, &QAbstractButton::clicked, this, [this] {
-            if (onPrint) onPrint();
-            else PagePainter::printWithDialog(m_preview->pages(), documentName, m_preview->window(), documentTitle);
+            if (onPrint)
+                onPrint();
+            else
+                PagePainter::printWithDialog(m_preview->pages(), documentName, m_preview->window(),
+                                             documentTitle);
         });
-    if (m_c.percentage) connect(m_c.percentage, &QLineEdit::returnPressed, this, &PreviewBarController::applyPercentage);
+    if (m_c.percentage)
+        connect(m_c.percentage, &QLineEdit::returnPressed, this, &PreviewBarController::applyPercentage);
     if (m_c.page) connect(m_c.page, &QLineEdit::returnPressed, this, &PreviewBarController::applyPage);
     connect(m_preview, &ReportPreview::pageChanged, this, &PreviewBarController::showState);
     connect(m_preview, &ReportPreview::zoomChanged, this, &PreviewBarController::showState);
@@ -55,8 +60,10 @@ void PreviewBarController::zoomButton(QAbstractButton* button, int mode) {
         // One group: pressing a button releases the others; the pressed one stays down.
         for (QAbstractButton* b : {m_c.whole, m_c.width, m_c.percent100})
             if (b) b->setChecked(b == button);
-        if (ReportPreview::ZoomMode(mode) == ReportPreview::ZoomMode::Percentage) m_preview->setZoomPercent(100);
-        else m_preview->setZoomMode(ReportPreview::ZoomMode(mode));
+        if (ReportPreview::ZoomMode(mode) == ReportPreview::ZoomMode::Percentage)
+            m_preview->setZoomPercent(100);
+        else
+            m_preview->setZoomMode(ReportPreview::ZoomMode(mode));
         showState();
         if (m_c.bar) m_c.bar->setFocus();
     });
@@ -81,7 +88,8 @@ void PreviewBarController::applyPage() {
 }
 
 void PreviewBarController::showState() {
-    if (m_c.percentage) m_c.percentage->setText(QString::number(m_preview->zoomPercent()).rightJustified(3, u' '));
+    if (m_c.percentage)
+        m_c.percentage->setText(QString::number(m_preview->zoomPercent()).rightJustified(3, u' '));
     if (m_c.page) m_c.page->setText(QString::number(m_preview->currentPage()));
 }
 

@@ -15,7 +15,7 @@ namespace orv::report {
 class ReportPreview;
 
 struct PreviewBarControls {
-    QWidget* bar = nullptr;                 // takes the focus after a zoom button
+    QWidget* bar = nullptr; // takes the focus after a zoom button
     QAbstractButton* print = nullptr;
     QAbstractButton* whole = nullptr;
     QAbstractButton* width = nullptr;
@@ -24,14 +24,13 @@ struct PreviewBarControls {
     QAbstractButton* prior = nullptr;
     QAbstractButton* next = nullptr;
     QAbstractButton* last = nullptr;
-    QLineEdit* percentage = nullptr;        // "999 %"
-    QLineEdit* page = nullptr;              // "99999"
+    QLineEdit* percentage = nullptr; // "999 %"
+    QLineEdit* page = nullptr;       // "99999"
 };
 
 // The controls of a window's preview bar, named as the preview windows name them
 // (pnlPreviewBar, spbPreview..., mskPreviewPercentage, mskPreviewPage).
-template <class Form>
-PreviewBarControls previewBarControlsOf(const Form& ui) {
+template <class Form> PreviewBarControls previewBarControlsOf(const Form& ui) {
     PreviewBarControls c;
     c.bar = ui.pnlPreviewBar;
     c.print = ui.spbPreviewPrint;
@@ -50,7 +49,8 @@ PreviewBarControls previewBarControlsOf(const Form& ui) {
 class PreviewBarController : public QObject {
     Q_OBJECT
 public:
-    PreviewBarController(const PreviewBarControls& controls, ReportPreview* preview, QObject* parent = nullptr);
+    PreviewBarController(const PreviewBarControls& controls, ReportPreview* preview,
+                         QObject* parent = nullptr);
 
     // What the print button does; by default the print dialog, then the printer.
     std::function<void()> onPrint;

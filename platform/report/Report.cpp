@@ -25,13 +25,17 @@ QSizeF Report::pageSize() const {
     return orientation == Orientation::Portrait ? QSizeF(a, b) : QSizeF(b, a);
 }
 
-double Report::printableWidth() const { return pageSize().width() - margins.left() - margins.right(); }
+double Report::printableWidth() const {
+    return pageSize().width() - margins.left() - margins.right();
+}
 
 std::vector<ReportBand*> Report::bands() const {
     std::vector<ReportBand*> out{m_title.get(), m_pageHeader.get()};
-    for (const ReportGroup& g : m_groups) out.push_back(g.header.get());
+    for (const ReportGroup& g : m_groups)
+        out.push_back(g.header.get());
     out.push_back(m_detail.get());
-    for (auto it = m_groups.rbegin(); it != m_groups.rend(); ++it) out.push_back(it->footer.get());
+    for (auto it = m_groups.rbegin(); it != m_groups.rend(); ++it)
+        out.push_back(it->footer.get());
     out.push_back(m_summary.get());
     out.push_back(m_pageFooter.get());
     return out;

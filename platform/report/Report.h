@@ -1,8 +1,8 @@
 #pragma once
 // A report layout built in code: paper, margins, bands, groups and the rows it prints.
 
-#include "platform/report/ReportBand.h"
 #include "platform/report/PrintContext.h"
+#include "platform/report/ReportBand.h"
 #include "platform/report/ReportDataSource.h"
 
 #include <QMarginsF>
@@ -11,8 +11,8 @@
 namespace orv::report {
 
 struct ReportGroup {
-    QString keyField;           // a break happens when the value of this field changes
-    bool newPage = false;       // every group starts on a new page
+    QString keyField;     // a break happens when the value of this field changes
+    bool newPage = false; // every group starts on a new page
     std::unique_ptr<ReportBand> header = std::make_unique<ReportBand>(ReportBand::Kind::GroupHeader);
     std::unique_ptr<ReportBand> footer = std::make_unique<ReportBand>(ReportBand::Kind::GroupFooter);
 };

@@ -19,7 +19,7 @@ private:
     Kind m_kind;
 
 public:
-    double height;              // mm as designed; stretching components may make it taller
+    double height; // mm as designed; stretching components may make it taller
     bool visible = true;
     // Runs before each print of the band, e.g. to fill labels from the current row.
     std::function<void(ReportBand& band, const PrintContext& context)> beforePrint;

@@ -23,17 +23,17 @@ using TextHook = std::function<QString(const QString& text, const PrintContext& 
 class ReportComponent {
 public:
     enum class Kind {
-        Label,      // fixed text
-        Field,      // one field of the current row in a display format
-        Memo,       // text or field, wrapped, growing its band when `stretch` is on
-        Region,     // holds children; hiding it hides them
-        Line,       // horizontal at the top edge of its box, or vertical at its left edge
-        Frame,      // rectangle
-        SystemVar,  // print date and time, page number, page count
-        RowNumber,  // 1, 2, 3 ... running, or starting again in each group
-        Sum,        // sum of a field over the group or over the report
-        SubReport,  // a child report printed inside the band
-        Barcode,    // Code 128 of a field or text
+        Label,     // fixed text
+        Field,     // one field of the current row in a display format
+        Memo,      // text or field, wrapped, growing its band when `stretch` is on
+        Region,    // holds children; hiding it hides them
+        Line,      // horizontal at the top edge of its box, or vertical at its left edge
+        Frame,     // rectangle
+        SystemVar, // print date and time, page number, page count
+        RowNumber, // 1, 2, 3 ... running, or starting again in each group
+        Sum,       // sum of a field over the group or over the report
+        SubReport, // a child report printed inside the band
+        Barcode,   // Code 128 of a field or text
         Picture,
     };
     enum class SystemVarKind { PrintDateTime, PageNumber, PageCount };
@@ -49,23 +49,23 @@ public:
     QRectF rect;
     bool visible = true;
     int tag = 0;
-    QString text;               // label caption, memo text, barcode text without a field
-    QString field;              // data field (Field, Memo, Sum, Barcode)
-    QString displayFormat;      // "0.00", "#,0.00;-#,0.00", "dd/mm/yyyy" ...
+    QString text;          // label caption, memo text, barcode text without a field
+    QString field;         // data field (Field, Memo, Sum, Barcode)
+    QString displayFormat; // "0.00", "#,0.00;-#,0.00", "dd/mm/yyyy" ...
     TextHook textHook;
     PageFont font;
     int alignment = Qt::AlignLeft | Qt::AlignTop;
     PageItem::Wrap wrap = PageItem::Wrap::None;
-    bool stretch = false;       // Memo, Region: grows to hold its text or children
-    bool anchorBottom = false;  // keeps its distance to the band's bottom when the band grows
+    bool stretch = false;         // Memo, Region: grows to hold its text or children
+    bool anchorBottom = false;    // keeps its distance to the band's bottom when the band grows
     bool stretchWithBand = false; // Line (vertical), Frame: reaches the band's bottom
-    bool vertical = false;      // Line
-    double penWidth = 0.2;      // Line, Frame; mm
+    bool vertical = false;        // Line
+    double penWidth = 0.2;        // Line, Frame; mm
     QColor color = Qt::black;
-    QColor fill;                // Frame
+    QColor fill; // Frame
     SystemVarKind systemVar = SystemVarKind::PrintDateTime;
-    int resetGroup = -1;        // RowNumber, Sum: group whose break starts it again; -1 never
-    double barWidth = 0.254;    // Barcode: width of the narrowest bar, mm
+    int resetGroup = -1;     // RowNumber, Sum: group whose break starts it again; -1 never
+    double barWidth = 0.254; // Barcode: width of the narrowest bar, mm
     QImage picture;
 
     // Region children.

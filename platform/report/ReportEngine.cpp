@@ -88,7 +88,8 @@ public:
 
     static void fillPageCount(ReportPage& page, const QString& count) {
         for (PageItem& it : page.items)
-            if (it.kind == PageItem::Kind::Text && it.text.contains(kPageCountMark)) it.text.replace(kPageCountMark, count);
+            if (it.kind == PageItem::Kind::Text && it.text.contains(kPageCountMark))
+                it.text.replace(kPageCountMark, count);
     }
 
 private:
@@ -114,10 +115,12 @@ class Run : public PrintContext {
 public:
     // `rows`: the rows of the report's data source to print, in order; every row of the source
     // when empty (std::nullopt), read as the layout reaches it.
-    Run(Report& report, std::optional<std::vector<int>> rows, Paginator& pag, std::vector<GroupFooterRecord>* out,
-        double x, QDateTime printTime)
-        : m_report(report), m_rows(std::move(rows)), m_pag(pag), m_out(out), m_x(x), m_printTime(std::move(printTime)) {
-        for (ReportBand* b : m_report.bands()) collect(b->components());
+    Run(Report& report, std::optional<std::vector<int>> rows, Paginator& pag,
+        std::vector<GroupFooterRecord>* out, double x, QDateTime printTime)
+        : m_report(report), m_rows(std::move(rows)), m_pag(pag), m_out(out), m_x(x),
+          m_printTime(std::move(printTime)) {
+        for (ReportBand* b : m_report.bands())
+            collect(b->components());
     }
 
     ReportValue value(const QString& field) const override {
@@ -152,7 +155,8 @@ public:
                 level = 0;
             } else {
                 for (int g = 0; g < n; ++g) {
-                    if (!(source(prev, groups[size_t(g)].keyField) == source(row, groups[size_t(g)].keyField))) {
+                    if (!(source(prev, groups[size_t(g)].keyField) ==
+                          source(row, groups[size_t(g)].keyField))) {
                         level = g;
                         break;
                     }
@@ -160,7 +164,8 @@ public:
             }
             if (prev >= 0 && level < n) {
                 m_row = prev;
-                for (int g = n - 1; g >= level; --g) printFooter(g);
+                for (int g = n - 1; g >= level; --g)
+                    printFooter(g);
                 restart(level);
             }
             m_row = row;
@@ -174,7 +179,8 @@ public:
         }
         if (prev >= 0) {
             m_row = prev;
-            for (int g = n - 1; g >= 0; --g) printFooter(g);
+            for (int g = n - 1; g >= 0; --g)
+                printFooter(g);
         }
         printBand(m_report.summary(), true);
     }
@@ -197,7 +203,8 @@ private:
     void accumulate() {
         for (auto& [c, v] : m_sums)
             if (auto d = value(c->field).toDecimal()) v += *d;
-        for (auto& [c, v] : m_numbers) ++v;
+        for (auto& [c, v] : m_numbers)
+            ++v;
     }
 
     // A break of group `level` starts that group's and the inner groups' sums and numbers again.
@@ -229,7 +236,8 @@ private:
         std::vector<const ReportComponent*> subs;
         Chunk c = render(band, &subs);
         m_pag.place(c, m_x, body);
-        for (const ReportComponent* s : subs) runSubReport(*s);
+        for (const ReportComponent* s : subs)
+            runSubReport(*s);
     }
 
     void recordHidden(const std::vector<std::unique_ptr<ReportComponent>>& list) {
@@ -255,7 +263,13 @@ private:
     static bool hasText(const ReportComponent& c) {
         using K = ReportComponent::Kind;
         switch (c.kind()) {
-        case K::Label: case K::Field: case K::Memo: case K::SystemVar: case K::RowNumber: case K::Sum: case K::Barcode:
+        case K::Label:
+        case K::Field:
+        case K::Memo:
+        case K::SystemVar:
+        case K::RowNumber:
+        case K::Sum:
+        case K::Barcode:
             return true;
         default:
             return false;
@@ -273,8 +287,12 @@ private:
         using K = ReportComponent::Kind;
         QString t;
         switch (c.kind()) {
-        case K::Label: t = c.text; break;
-        case K::Field: t = DisplayFormat::formatValue(value(c.field), c.displayFormat); break;
+        case K::Label:
+            t = c.text;
+            break;
+        case K::Field:
+            t = DisplayFormat::formatValue(value(c.field), c.displayFormat);
+            break;
         case K::Memo:
         case K::Barcode:
             t = c.field.isEmpty() ? c.text : DisplayFormat::formatValue(value(c.field), c.displayFormat);
@@ -282,11 +300,16 @@ private:
         case K::SystemVar:
             switch (c.systemVar) {
             case ReportComponent::SystemVarKind::PrintDateTime:
-                t = DisplayFormat::formatDateTime(m_printTime, c.displayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn")
-                                                                                         : c.displayFormat);
+                t = DisplayFormat::formatDateTime(m_printTime, c.displayFormat.isEmpty()
+                                                                   ? QStringLiteral("dd/mm/yyyy hh:nn")
+                                                                   : c.displayFormat);
                 break;
-            case ReportComponent::SystemVarKind::PageNumber: t = QString::number(m_pag.pageNumber()); break;
-            case ReportComponent::SystemVarKind::PageCount: t = kPageCountMark; break;
+            case ReportComponent::SystemVarKind::PageNumber:
+                t = QString::number(m_pag.pageNumber());
+                break;
+            case ReportComponent::SystemVarKind::PageCount:
+                t = kPageCountMark;
+                break;
             }
             break;
         case K::RowNumber:
@@ -299,14 +322,15 @@ private:
                                           : DisplayFormat::formatNumber(s, c.displayFormat);
             break;
         }
-        default: break;
+        default:
+            break;
         }
         return c.textHook ? c.textHook(t, *this) : t;
     }
 
     // Lays out visible components at `origin`; returns the bottom they need.
-    double layout(const std::vector<std::unique_ptr<ReportComponent>>& list, QPointF origin, std::vector<Pending>& out,
-                  std::vector<const ReportComponent*>* subs) {
+    double layout(const std::vector<std::unique_ptr<ReportComponent>>& list, QPointF origin,
+                  std::vector<Pending>& out, std::vector<const ReportComponent*>* subs) {
         using K = ReportComponent::Kind;
         double bottom = 0;
         for (const auto& cp : list) {
@@ -377,7 +401,8 @@ private:
                 p.item.color = c.color;
                 if (m_record) m_record->values.insert(c.name(), {sumOf(c), p.item.text, true});
                 if (c.stretch && c.kind() == K::Memo) {
-                    const double h = PageFonts::textHeight(c.font, r.width(), c.wrap, c.alignment, p.item.text);
+                    const double h =
+                        PageFonts::textHeight(c.font, r.width(), c.wrap, c.alignment, p.item.text);
                     r.setHeight(std::max(r.height(), h));
                 }
                 p.item.rect = r;
@@ -465,7 +490,8 @@ public:
 
 bool listShowsPageCount(const std::vector<std::unique_ptr<ReportComponent>>& list) {
     for (const auto& c : list) {
-        if (c->kind() == ReportComponent::Kind::SystemVar && c->systemVar == ReportComponent::SystemVarKind::PageCount)
+        if (c->kind() == ReportComponent::Kind::SystemVar &&
+            c->systemVar == ReportComponent::SystemVarKind::PageCount)
             return true;
         if (c->subReport() && ReportEngine::showsPageCount(*c->subReport())) return true;
         if (listShowsPageCount(c->children())) return true;
@@ -480,11 +506,13 @@ GeneratedReport ReportEngine::generate(Report& report, const QDateTime& printTim
     PageList pages(out.pages);
     layOut(report, pages, printTime, QString(), &out.groupFooters);
     const QString count = QString::number(out.pages.size());
-    for (ReportPage& p : out.pages) Paginator::fillPageCount(p, count);
+    for (ReportPage& p : out.pages)
+        Paginator::fillPageCount(p, count);
     return out;
 }
 
-std::vector<GroupFooterRecord> ReportEngine::generate(Report& report, PageSink& sink, const QDateTime& printTime) {
+std::vector<GroupFooterRecord> ReportEngine::generate(Report& report, PageSink& sink,
+                                                      const QDateTime& printTime) {
     QString count;
     if (!sink.fillsPageCount() && showsPageCount(report)) {
         PageCounter counter;

@@ -19,9 +19,9 @@ struct FooterValue {
 };
 
 struct GroupFooterRecord {
-    int group = 0;                // index of the group in the layout
-    ReportValue key;              // the group's key value
-    int page = 0;                 // page (1-based) the footer printed on; 0 when the band is hidden
+    int group = 0;                      // index of the group in the layout
+    ReportValue key;                    // the group's key value
+    int page = 0;                       // page (1-based) the footer printed on; 0 when the band is hidden
     QHash<QString, FooterValue> values; // by component name
 };
 
@@ -44,7 +44,8 @@ public:
 class ReportEngine {
 public:
     // Generates the report. `printTime` is what the print date and time components show.
-    static GeneratedReport generate(Report& report, const QDateTime& printTime = QDateTime::currentDateTime());
+    static GeneratedReport generate(Report& report,
+                                    const QDateTime& printTime = QDateTime::currentDateTime());
     // Generates the report page by page into `sink`, holding no more than the page being laid
     // out. A report that shows the page count is laid out twice: the first pass only counts
     // its pages, so that the page count is known on the first page. Returns the group footers.

@@ -25,22 +25,22 @@ struct PageItem {
     enum class Wrap { None, Words, Anywhere };
 
     Kind kind = Kind::Text;
-    QRectF rect;                 // text box, frame, image box; for a line its two ends are
-                                 // rect.topLeft() and rect.bottomRight()
+    QRectF rect; // text box, frame, image box; for a line its two ends are
+                 // rect.topLeft() and rect.bottomRight()
     QString text;
     PageFont font;
-    int alignment = 0;           // Qt::Alignment flags
+    int alignment = 0; // Qt::Alignment flags
     Wrap wrap = Wrap::None;
-    QColor color = Qt::black;    // text, line and frame colour
-    QColor fill;                 // frame fill; invalid = none
-    double penWidth = 0.2;       // lines and frames, mm
-    QImage image;                // Image items
+    QColor color = Qt::black; // text, line and frame colour
+    QColor fill;              // frame fill; invalid = none
+    double penWidth = 0.2;    // lines and frames, mm
+    QImage image;             // Image items
 
     friend bool operator==(const PageItem& a, const PageItem& b);
 };
 
 struct ReportPage {
-    QSizeF size{210, 297};       // paper size, mm
+    QSizeF size{210, 297}; // paper size, mm
     std::vector<PageItem> items;
     friend bool operator==(const ReportPage&, const ReportPage&) = default;
 };

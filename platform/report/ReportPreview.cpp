@@ -44,7 +44,9 @@ ReportPreview::ReportPreview(QWidget* parent)
     relayout();
 }
 
-void ReportPreview::setPages(ReportPages pages) { setPages(std::make_shared<PageVector>(std::move(pages))); }
+void ReportPreview::setPages(ReportPages pages) {
+    setPages(std::make_shared<PageVector>(std::move(pages)));
+}
 
 void ReportPreview::setPages(std::shared_ptr<const PageSource> pages) {
     m_pages = pages ? std::move(pages) : std::make_shared<PageVector>();
@@ -61,17 +63,24 @@ void ReportPreview::showPage(int page) {
         m_shown = page >= 1 ? m_pages->page(page - 1) : ReportPage();
     } catch (const std::exception& e) {
         m_shown = ReportPage();
-        QMessageBox::warning(this, QStringLiteral("Просмотр отчёта"),
-                             QStringLiteral("Страница %1 не показана: %2").arg(page).arg(QString::fromUtf8(e.what())));
+        QMessageBox::warning(
+            this, QStringLiteral("Просмотр отчёта"),
+            QStringLiteral("Страница %1 не показана: %2").arg(page).arg(QString::fromUtf8(e.what())));
     }
     m_page = page;
 }
 
-const ReportPage* ReportPreview::page() const { return m_page >= 1 ? &m_shown : nullptr; }
+const ReportPage* ReportPreview::page() const {
+    return m_page >= 1 ? &m_shown : nullptr;
+}
 
-double ReportPreview::realPxPerMm() const { return logicalDpiX() / 25.4; }
+double ReportPreview::realPxPerMm() const {
+    return logicalDpiX() / 25.4;
+}
 
-int ReportPreview::zoomPercent() const { return int(std::lround(m_pxPerMm / realPxPerMm() * 100.0)); }
+int ReportPreview::zoomPercent() const {
+    return int(std::lround(m_pxPerMm / realPxPerMm() * 100.0));
+}
 
 void ReportPreview::setZoomMode(ZoomMode mode) {
     m_mode = mode;
@@ -86,10 +95,18 @@ void ReportPreview::setZoomPercent(int percent) {
     emit zoomChanged(zoomPercent());
 }
 
-void ReportPreview::firstPage() { gotoPage(1); }
-void ReportPreview::priorPage() { gotoPage(m_page - 1); }
-void ReportPreview::nextPage() { gotoPage(m_page + 1); }
-void ReportPreview::lastPage() { gotoPage(pageCount()); }
+void ReportPreview::firstPage() {
+    gotoPage(1);
+}
+void ReportPreview::priorPage() {
+    gotoPage(m_page - 1);
+}
+void ReportPreview::nextPage() {
+    gotoPage(m_page + 1);
+}
+void ReportPreview::lastPage() {
+    gotoPage(pageCount());
+}
 
 void ReportPreview::gotoPage(int page) {
     if (pageCount() == 0) return;
@@ -116,9 +133,15 @@ void ReportPreview::relayout() {
     const double availW = std::max(1, view.width() - 2 * kGap - 4);
     const double availH = std::max(1, view.height() - 2 * kGap - 4);
     switch (m_mode) {
-    case ZoomMode::WholePage: m_pxPerMm = std::min(availW / paper.width(), availH / paper.height()); break;
-    case ZoomMode::PageWidth: m_pxPerMm = availW / paper.width(); break;
-    case ZoomMode::Percentage: m_pxPerMm = realPxPerMm() * m_percent / 100.0; break;
+    case ZoomMode::WholePage:
+        m_pxPerMm = std::min(availW / paper.width(), availH / paper.height());
+        break;
+    case ZoomMode::PageWidth:
+        m_pxPerMm = availW / paper.width();
+        break;
+    case ZoomMode::Percentage:
+        m_pxPerMm = realPxPerMm() * m_percent / 100.0;
+        break;
     }
     m_canvas->resize(int(std::ceil(paper.width() * m_pxPerMm)) + 2 * kGap + 4,
                      int(std::ceil(paper.height() * m_pxPerMm)) + 2 * kGap + 4);

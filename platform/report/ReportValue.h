@@ -12,14 +12,14 @@ namespace orv::report {
 class ReportValue {
 public:
     ReportValue() = default;
-    ReportValue(const QVariant& v) : m_variant(v) {}          // NOLINT: implicit on purpose
-    ReportValue(const Decimal& d) : m_decimal(d) {}           // NOLINT
-    ReportValue(const QString& s) : m_variant(s) {}           // NOLINT
+    ReportValue(const QVariant& v) : m_variant(v) {}                // NOLINT: implicit on purpose
+    ReportValue(const Decimal& d) : m_decimal(d) {}                 // NOLINT
+    ReportValue(const QString& s) : m_variant(s) {}                 // NOLINT
     ReportValue(const char* s) : m_variant(QString::fromUtf8(s)) {} // NOLINT
-    ReportValue(int v) : m_variant(v) {}                      // NOLINT
-    ReportValue(qlonglong v) : m_variant(v) {}                // NOLINT
-    ReportValue(const QDate& d) : m_variant(d) {}             // NOLINT
-    ReportValue(const QDateTime& d) : m_variant(d) {}         // NOLINT
+    ReportValue(int v) : m_variant(v) {}                            // NOLINT
+    ReportValue(qlonglong v) : m_variant(v) {}                      // NOLINT
+    ReportValue(const QDate& d) : m_variant(d) {}                   // NOLINT
+    ReportValue(const QDateTime& d) : m_variant(d) {}               // NOLINT
 
     // Empty: no value, or a date, time or moment that is not valid (a missing date).
     bool isNull() const;

@@ -25,9 +25,21 @@ QString decodeName(const QString& stored) {
     for (qsizetype i = 0; i < stored.size(); ++i) {
         if (stored[i] == QLatin1Char('%') && i + 2 < stored.size()) {
             const QStringView code = QStringView(stored).mid(i + 1, 2);
-            if (code == QLatin1String("25")) { out += QLatin1Char('%'); i += 2; continue; }
-            if (code.compare(QLatin1String("2F"), Qt::CaseInsensitive) == 0) { out += QLatin1Char('/'); i += 2; continue; }
-            if (code.compare(QLatin1String("5C"), Qt::CaseInsensitive) == 0) { out += QLatin1Char('\\'); i += 2; continue; }
+            if (code == QLatin1String("25")) {
+                out += QLatin1Char('%');
+                i += 2;
+                continue;
+            }
+            if (code.compare(QLatin1String("2F"), Qt::CaseInsensitive) == 0) {
+                out += QLatin1Char('/');
+                i += 2;
+                continue;
+            }
+            if (code.compare(QLatin1String("5C"), Qt::CaseInsensitive) == 0) {
+                out += QLatin1Char('\\');
+                i += 2;
+                continue;
+            }
         }
         out += stored[i];
     }
@@ -46,7 +58,8 @@ QString variantText(const QVariant& v) {
 
 } // namespace
 
-SettingsIni::SettingsIni(const QString& filePath) : m_ini(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
+SettingsIni::SettingsIni(const QString& filePath)
+    : m_ini(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
 }
 
@@ -55,14 +68,21 @@ SettingsIni::~SettingsIni() = default;
 QString SettingsIni::configFolder() {
     const QString overridden = qEnvironmentVariable("ORV_CONFIG_DIR");
     if (!overridden.isEmpty()) return QDir::cleanPath(overridden);
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Velmaro");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Velmaro");
 }
 
-QString SettingsIni::settingsFilePath() { return configFolder() + QStringLiteral("/ORV.ini"); }
+QString SettingsIni::settingsFilePath() {
+    return configFolder() + QStringLiteral("/ORV.ini");
+}
 
-QString SettingsIni::layoutFilePath() { return configFolder() + QStringLiteral("/Ливорт.ini"); }
+QString SettingsIni::layoutFilePath() {
+    return configFolder() + QStringLiteral("/Ливорт.ini");
+}
 
-QString SettingsIni::filePath() const { return m_ini->fileName(); }
+QString SettingsIni::filePath() const {
+    return m_ini->fileName();
+}
 
 // The group path under which `section` is stored, matched level by level without regard to case.
 // Levels not found keep the caller's spelling; *exists tells whether every level was found.
@@ -134,7 +154,9 @@ int SettingsIni::readInteger(const QString& section, const QString& name, int de
     return ok ? v : def;
 }
 
-void SettingsIni::setNumberProblemHandler(NumberProblemHandler handler) { m_numberProblem = std::move(handler); }
+void SettingsIni::setNumberProblemHandler(NumberProblemHandler handler) {
+    m_numberProblem = std::move(handler);
+}
 
 bool SettingsIni::readBool(const QString& section, const QString& name, bool def) const {
     return readInteger(section, name, def ? 1 : 0) != 0;
@@ -180,7 +202,8 @@ void SettingsIni::readSectionValues(const QString& section, QStringList& list) c
     if (!found) return;
     m_ini->beginGroup(group);
     const QStringList keys = m_ini->childKeys();
-    for (const QString& k : keys) list << decodeName(k) + QLatin1Char('=') + variantText(m_ini->value(k));
+    for (const QString& k : keys)
+        list << decodeName(k) + QLatin1Char('=') + variantText(m_ini->value(k));
     m_ini->endGroup();
 }
 
@@ -220,15 +243,18 @@ void SettingsIni::eraseSection(const QString& section) {
 }
 
 QString SettingsIni::readString(const SettingDef& s) const {
-    return readString(QString::fromUtf8(s.section), QString::fromUtf8(s.name), QString::fromUtf8(s.defaultText));
+    return readString(QString::fromUtf8(s.section), QString::fromUtf8(s.name),
+                      QString::fromUtf8(s.defaultText));
 }
 
 int SettingsIni::readInteger(const SettingDef& s) const {
-    return readInteger(QString::fromUtf8(s.section), QString::fromUtf8(s.name), QByteArray(s.defaultText).toInt());
+    return readInteger(QString::fromUtf8(s.section), QString::fromUtf8(s.name),
+                       QByteArray(s.defaultText).toInt());
 }
 
 bool SettingsIni::readBool(const SettingDef& s) const {
-    return readBool(QString::fromUtf8(s.section), QString::fromUtf8(s.name), QByteArray(s.defaultText).toInt() != 0);
+    return readBool(QString::fromUtf8(s.section), QString::fromUtf8(s.name),
+                    QByteArray(s.defaultText).toInt() != 0);
 }
 
 QByteArray SettingsIni::readBinary(const SettingDef& s) const {
@@ -243,7 +269,9 @@ int SettingsIni::readInteger(const SettingDef& s, int def) const {
     return readInteger(sectionOf(s), QString::fromUtf8(s.name), def);
 }
 
-bool SettingsIni::valueExists(const SettingDef& s) const { return valueExists(sectionOf(s), QString::fromUtf8(s.name)); }
+bool SettingsIni::valueExists(const SettingDef& s) const {
+    return valueExists(sectionOf(s), QString::fromUtf8(s.name));
+}
 
 void SettingsIni::writeString(const SettingDef& s, const QString& value) {
     writeString(sectionOf(s), QString::fromUtf8(s.name), value);
@@ -253,7 +281,9 @@ void SettingsIni::writeInteger(const SettingDef& s, int value) {
     writeInteger(sectionOf(s), QString::fromUtf8(s.name), value);
 }
 
-void SettingsIni::writeBool(const SettingDef& s, bool value) { writeBool(sectionOf(s), QString::fromUtf8(s.name), value); }
+void SettingsIni::writeBool(const SettingDef& s, bool value) {
+    writeBool(sectionOf(s), QString::fromUtf8(s.name), value);
+}
 
 void SettingsIni::writeBinary(const SettingDef& s, const QByteArray& value) {
     writeBinary(sectionOf(s), QString::fromUtf8(s.name), value);

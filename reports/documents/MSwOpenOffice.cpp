@@ -136,7 +136,8 @@ int TMSwOpenOffice::ColumnCount(int TableNo) {
 }
 
 void TMSwOpenOffice::DeleteRow(int TableNo, int RowNo) {
-    if (UseWord) wordTable(TableNo).removeRows(RowNo - 1, 1);
+    if (UseWord)
+        wordTable(TableNo).removeRows(RowNo - 1, 1);
     else if (UseWriter) {
         TextTable t = writerTable(TableNo);
         WriterDoc->DeleteTableRow(t, RowNo - 1);
@@ -144,7 +145,8 @@ void TMSwOpenOffice::DeleteRow(int TableNo, int RowNo) {
 }
 
 void TMSwOpenOffice::AppendRow(int TableNo) {
-    if (UseWord) wordTable(TableNo).appendRow();
+    if (UseWord)
+        wordTable(TableNo).appendRow();
     else if (UseWriter) {
         TextTable t = writerTable(TableNo);
         WriterDoc->AppendTableRow(t);
@@ -152,7 +154,8 @@ void TMSwOpenOffice::AppendRow(int TableNo) {
 }
 
 void TMSwOpenOffice::InsertRow(int TableNo, int RowNo) {
-    if (UseWord) wordTable(TableNo).insertRows(RowNo - 1, 1);
+    if (UseWord)
+        wordTable(TableNo).insertRows(RowNo - 1, 1);
     else if (UseWriter) {
         TextTable t = writerTable(TableNo);
         WriterDoc->InsertTableRow(t, RowNo - 1);
@@ -160,8 +163,10 @@ void TMSwOpenOffice::InsertRow(int TableNo, int RowNo) {
 }
 
 void TMSwOpenOffice::SetCellText(int TableNo, int RowNo, int ColNo, const QString& Text) {
-    if (UseWord) wordTable(TableNo).setCellText(RowNo - 1, ColNo - 1, Text);
-    else if (UseWriter) writerTable(TableNo).setCellText(RowNo - 1, ColNo - 1, Text);
+    if (UseWord)
+        wordTable(TableNo).setCellText(RowNo - 1, ColNo - 1, Text);
+    else if (UseWriter)
+        writerTable(TableNo).setCellText(RowNo - 1, ColNo - 1, Text);
 }
 
 QString TMSwOpenOffice::GetCellText(int TableNo, int RowNo, int ColNo) {
@@ -190,8 +195,10 @@ void TMSwOpenOffice::progress(int units) {
 }
 
 void TMSwOpenOffice::FillTable(int PatternTable, const QStringList& Lines) {
-    if (UseWord) fillWord(PatternTable, Lines);
-    else if (UseWriter) fillWriter(PatternTable, Lines);
+    if (UseWord)
+        fillWord(PatternTable, Lines);
+    else if (UseWriter)
+        fillWriter(PatternTable, Lines);
 }
 
 // Word mode. The pattern's last row is the model of a data row and the rows above it are
@@ -214,13 +221,15 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     // The lines become the rows of the new table (an empty list one empty row).
     TextTable fresh = WordDoc.insertTableAfter(pattern, qMax(N, 1), C);
     for (int i = 0; i < N; ++i)
-        for (int j = 1; j <= C; ++j) fresh.setCellText(i, j - 1, GetDelimitedField(Lines.at(i), j));
+        for (int j = 1; j <= C; ++j)
+            fresh.setCellText(i, j - 1, GetDelimitedField(Lines.at(i), j));
     progress(Step);
     progress(Step);
 
     // Borders, then the distances to the text, as the pattern has them.
     fresh.copyTableBorders(pattern);
-    for (int i = 0; i < 4; ++i) progress(Step);
+    for (int i = 0; i < 4; ++i)
+        progress(Step);
 
     // Paragraph alignment of each column as in the model row.
     for (int i = 0; i < C; ++i) {
@@ -237,7 +246,8 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
             // A cell the pattern does not have (merged cells) stays as far as it got.
             try {
                 QString text = pattern.cellText(k - 1, i - 1);
-                while (!text.isEmpty() && (text.back() == QChar(7) || text.back() == QChar(10) || text.back() == QChar(13)))
+                while (!text.isEmpty() &&
+                       (text.back() == QChar(7) || text.back() == QChar(10) || text.back() == QChar(13)))
                     text.chop(1);
                 fresh.setCellText(0, i - 1, text);
                 fresh.copyCellFormat(0, i - 1, pattern, k - 1, i - 1);
@@ -287,7 +297,8 @@ void TMSwOpenOffice::fillWriter(int P, const QStringList& Lines) {
     StopFilling = false;
     for (int i = 0; i < Lines.size(); ++i) {
         const int R = RowCount(P);
-        for (int j = 1; j <= C; ++j) SetCellText(P, R, j, GetDelimitedField(Lines.at(i), j));
+        for (int j = 1; j <= C; ++j)
+            SetCellText(P, R, j, GetDelimitedField(Lines.at(i), j));
         if (i != Lines.size() - 1) AppendRow(P);
         progress(0);
         if (StopFilling) {

@@ -9,8 +9,8 @@
 // mode builds a new table after the pattern with one row per line, gives it the pattern's
 // borders, paddings, alignment, header rows (repeated on every page) and column widths, keeps its
 // rows whole, and then deletes the pattern; it reports its progress in C + 8 steps and can be
-// cancelled only while column widths are taken over. The layer never saves, prints or closes the filled document: it is left open for the
-// user.
+// cancelled only while column widths are taken over. The layer never saves, prints or closes the filled
+// document: it is left open for the user.
 
 #include "platform/office/OfficeInstance.h"
 #include "platform/office/OpenOffice.h"
@@ -65,7 +65,7 @@ public:
     int ColumnCount(int TableNo);
     void DeleteRow(int TableNo, int RowNo);
     void AppendRow(int TableNo);
-    void InsertRow(int TableNo, int RowNo);  // a new row before RowNo
+    void InsertRow(int TableNo, int RowNo); // a new row before RowNo
     void SetCellText(int TableNo, int RowNo, int ColNo, const QString& Text);
     QString GetCellText(int TableNo, int RowNo, int ColNo);
     // Width in points; Word mode only (Writer mode does nothing).

@@ -17,7 +17,8 @@ namespace {
 class CalcExcelBook : public ExcelBook {
 public:
     CalcExcelBook(office::Workbook book, std::shared_ptr<office::OfficeInstance> office, bool visible)
-        : m_office(std::move(office)), m_book(std::move(book)), m_sheet(m_book.sheet(1)), m_visible(visible) {}
+        : m_office(std::move(office)), m_book(std::move(book)), m_sheet(m_book.sheet(1)), m_visible(visible) {
+    }
     ~CalcExcelBook() override {
         try {
             quit();
@@ -67,7 +68,9 @@ ExcelBookFactory calcBookFactory() {
 MemoryExcelBook::MemoryExcelBook() : m_sheet(std::make_unique<MemoryExcelSheet>()) {}
 MemoryExcelBook::~MemoryExcelBook() = default;
 
-ExcelSheet& MemoryExcelBook::sheet() { return *m_sheet; }
+ExcelSheet& MemoryExcelBook::sheet() {
+    return *m_sheet;
+}
 
 void MemoryExcelBook::saveAs(const QString& path) {
     QFile f(path);

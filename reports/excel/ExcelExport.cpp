@@ -15,8 +15,9 @@
 namespace orv::excelexport {
 
 const QStringList& exportableLayouts() {
-    static const QStringList layouts = {QStringLiteral("ppPril81"), QStringLiteral("ppPril82"), QStringLiteral("ppPril83"),
-                                        QStringLiteral("ppPril6"),  QStringLiteral("ppYear"),   QStringLiteral("ppSverka"),
+    static const QStringList layouts = {QStringLiteral("ppPril81"), QStringLiteral("ppPril82"),
+                                        QStringLiteral("ppPril83"), QStringLiteral("ppPril6"),
+                                        QStringLiteral("ppYear"),   QStringLiteral("ppSverka"),
                                         QStringLiteral("ppPril7"),  QStringLiteral("ppPril7Dop")};
     return layouts;
 }
@@ -30,7 +31,8 @@ void SpeedButton1Click(orv::reports::TfReports& window, ExportUi& ui, const Exce
     }
     ReportTexts texts(session.layout(), window.generated());
     ExportContext context{session.qReport(), session.settings(), texts, ui, books, QString()};
-    if (shown == QLatin1String("ppPril81") || shown == QLatin1String("ppPril82") || shown == QLatin1String("ppPril83")) {
+    if (shown == QLatin1String("ppPril81") || shown == QLatin1String("ppPril82") ||
+        shown == QLatin1String("ppPril83")) {
         Pril8Export(context, shown.right(1).toInt()).run();
     } else if (shown == QLatin1String("ppPril6")) {
         Pril6Export(context).run();

@@ -35,7 +35,8 @@ QString fieldText(const orv::data::Field& field) {
 
 QString exportPath(const QString& folder, const QString& fileName) {
     QString f = folder;
-    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\')))) f.chop(1);
+    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
+        f.chop(1);
     return f + QLatin1Char('/') + fileName;
 }
 

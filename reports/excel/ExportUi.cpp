@@ -14,7 +14,9 @@ WindowExportUi::WindowExportUi(QWidget* owner) : m_owner(owner) {}
 
 WindowExportUi::~WindowExportUi() = default;
 
-void WindowExportUi::message(const QString& text) { orv::app::showPlainMessage(text, m_owner); }
+void WindowExportUi::message(const QString& text) {
+    orv::app::showPlainMessage(text, m_owner);
+}
 
 void WindowExportUi::information(const QString& text) {
     QMessageBox::information(m_owner, orv::app::applicationTitle(), text, QMessageBox::Ok);
@@ -39,6 +41,8 @@ bool WindowExportUi::cancelled() {
     return m_progress && m_progress->ExportCancelled();
 }
 
-void WindowExportUi::endProgress() { m_progress.reset(); }
+void WindowExportUi::endProgress() {
+    m_progress.reset();
+}
 
 } // namespace orv::excelexport

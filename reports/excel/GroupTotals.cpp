@@ -52,7 +52,8 @@ void GroupTotals::CorrectGroupTotal(ExcelSheet& sheet, int position, const QStri
     const Decimal oldValue = amountOf(old).value_or(Decimal());
     sheet.put(row, col, amountText(oldValue + difference));
     sheet.setComment(row, col,
-                     old + (difference.sign() > 0 ? QStringLiteral("+") : QString()) + FloatToStrN(difference, 2, true));
+                     old + (difference.sign() > 0 ? QStringLiteral("+") : QString()) +
+                         FloatToStrN(difference, 2, true));
     sheet.setFont(CellRange::cell(row, col), FontSpec{.color = QColor(255, 0, 0)});
 }
 

@@ -36,7 +36,8 @@ public:
     // Compares the sum of `position` with the report's group total text and corrects the cell of
     // the column `column` (a letter) as described above. Nothing is touched when the two are
     // equal in value, when the total is no number, or when the group has no data row.
-    void CorrectGroupTotal(ExcelSheet& sheet, int position, const QString& column, const QString& reportTotal) const;
+    void CorrectGroupTotal(ExcelSheet& sheet, int position, const QString& column,
+                           const QString& reportTotal) const;
 
     Decimal sum(int position) const { return m_sum.at(index(position)); }
     Decimal max(int position) const { return m_max.at(index(position)); }

@@ -38,11 +38,15 @@ struct RunCleanup {
 
 } // namespace
 
-FontSpec timesFont(double size) { return FontSpec{.name = QStringLiteral("Times New Roman"), .size = size}; }
+FontSpec timesFont(double size) {
+    return FontSpec{.name = QStringLiteral("Times New Roman"), .size = size};
+}
 
 GroupedExport::~GroupedExport() = default;
 
-QString GroupedExport::text(const QString& component) const { return m_c.texts.text(component); }
+QString GroupedExport::text(const QString& component) const {
+    return m_c.texts.text(component);
+}
 
 bool GroupedExport::statCostRub() const {
     return m_c.settings.readBool(orv::cfg::Reports::StatCostRub);
@@ -124,8 +128,9 @@ void GroupedExport::writeField(int row, int column, const orv::data::Field& fiel
         return;
     }
     const QString own = fieldText(field);
-    const QString written =
-        field.name().compare(QLatin1String("R_STATCOST"), Qt::CaseInsensitive) == 0 ? own : RubToThousands(own);
+    const QString written = field.name().compare(QLatin1String("R_STATCOST"), Qt::CaseInsensitive) == 0
+                                ? own
+                                : RubToThousands(own);
     setCell(column, written);
     // The cell is a text cell: it holds exactly what was written.
     m_totals.track(position, amountOf(written).value_or(Decimal()), row);
@@ -135,7 +140,8 @@ void GroupedExport::formatFieldCells(int first, int last, const QList<int>& colu
     ExcelSheet& s = sheet();
     for (int i = 0; i < columns.size();) {
         int j = i + 1;
-        while (j < columns.size() && columns[j] == columns[j - 1] + 1) ++j;
+        while (j < columns.size() && columns[j] == columns[j - 1] + 1)
+            ++j;
         const CellRange r{first, columns[i], last, columns[j - 1]};
         s.setFont(r, timesFont(8));
         s.setHorizontalAlignment(r, HorizontalAlignment::Right);
@@ -146,7 +152,8 @@ void GroupedExport::formatFieldCells(int first, int last, const QList<int>& colu
 
 void GroupedExport::setCell(int column, const QVariant& value) {
     QVariantList& line = m_lines.last();
-    while (line.size() < column) line.append(QVariant());
+    while (line.size() < column)
+        line.append(QVariant());
     line[column - 1] = value;
 }
 
@@ -181,7 +188,8 @@ QString GroupedExport::run() {
     if (writesTrace()) orv::app::LogProtocol(QStringLiteral("Before TExcelApplication.Create(Self)"));
     RunCleanup cleanup{m_book, m_c.ui};
     m_c.ui.startProgress(rows.recordCount());
-    if (writesTrace()) orv::app::LogProtocol(QStringLiteral("Before ExcelApplication1.Workbooks.Add(NULL, 0)"));
+    if (writesTrace())
+        orv::app::LogProtocol(QStringLiteral("Before ExcelApplication1.Workbooks.Add(NULL, 0)"));
     m_book = m_c.books(false);
 
     DatasetPositionGuard position(rows);
@@ -230,7 +238,8 @@ QString GroupedExport::run() {
     }
 
     flushRows();
-    for (int r : m_pageBreaks) sheet().setPageBreak(r);
+    for (int r : m_pageBreaks)
+        sheet().setPageBreak(r);
     position.restore();
     checkTotals();
     writeFooter(row);

@@ -5,11 +5,15 @@
 namespace orv::excelexport {
 
 void MemoryExcelSheet::put(int row, int column, const QString& text) {
-    if (text.startsWith(QLatin1Char('='))) m_cells.setText(row, column, text);
-    else m_cells.setInput(row, column, text);
+    if (text.startsWith(QLatin1Char('=')))
+        m_cells.setText(row, column, text);
+    else
+        m_cells.setInput(row, column, text);
 }
 
-void MemoryExcelSheet::putText(int row, int column, const QString& text) { m_cells.setText(row, column, text); }
+void MemoryExcelSheet::putText(int row, int column, const QString& text) {
+    m_cells.setText(row, column, text);
+}
 
 void MemoryExcelSheet::writeBlock(int row, int column, const QList<QVariantList>& lines) {
     m_cells.writeBlock(row, column, lines);
@@ -17,7 +21,8 @@ void MemoryExcelSheet::writeBlock(int row, int column, const QList<QVariantList>
 
 QString MemoryExcelSheet::valueText(int row, int column) const {
     const QVariant v = m_cells.value(row, column);
-    if (v.typeId() == QMetaType::Double) return m_cells.text(row, column).replace(QLatin1Char('.'), QLatin1Char(','));
+    if (v.typeId() == QMetaType::Double)
+        return m_cells.text(row, column).replace(QLatin1Char('.'), QLatin1Char(','));
     return m_cells.text(row, column);
 }
 
@@ -54,12 +59,24 @@ void MemoryExcelSheet::setWrap(const CellRange& range, bool wrap) {
     each(range, [&](Key k) { m_wrap.insert(k, wrap); });
 }
 
-void MemoryExcelSheet::setRowHeight(int row, double points) { m_rowHeights.insert(row, points); }
-void MemoryExcelSheet::setColumnWidth(int column, double characters) { m_columnWidths.insert(column, characters); }
-void MemoryExcelSheet::setGrid(const CellRange& range) { m_grids.append(range); }
-void MemoryExcelSheet::setPageBreak(int row) { m_pageBreaks.insert(row); }
-void MemoryExcelSheet::setComment(int row, int column, const QString& text) { m_comments.insert({row, column}, text); }
-void MemoryExcelSheet::setLandscape() { m_landscape = true; }
+void MemoryExcelSheet::setRowHeight(int row, double points) {
+    m_rowHeights.insert(row, points);
+}
+void MemoryExcelSheet::setColumnWidth(int column, double characters) {
+    m_columnWidths.insert(column, characters);
+}
+void MemoryExcelSheet::setGrid(const CellRange& range) {
+    m_grids.append(range);
+}
+void MemoryExcelSheet::setPageBreak(int row) {
+    m_pageBreaks.insert(row);
+}
+void MemoryExcelSheet::setComment(int row, int column, const QString& text) {
+    m_comments.insert({row, column}, text);
+}
+void MemoryExcelSheet::setLandscape() {
+    m_landscape = true;
+}
 
 std::optional<HorizontalAlignment> MemoryExcelSheet::horizontalAlignment(int row, int column) const {
     const auto it = m_hAlign.constFind({row, column});

@@ -53,10 +53,10 @@ public:
 
 private:
     using Key = QPair<int, int>;
-    template <typename F>
-    static void each(const CellRange& range, F&& f) {
+    template <typename F> static void each(const CellRange& range, F&& f) {
         for (int r = range.top; r <= range.bottom; ++r)
-            for (int c = range.left; c <= range.right; ++c) f(Key{r, c});
+            for (int c = range.left; c <= range.right; ++c)
+                f(Key{r, c});
     }
 
     office::MemorySheet m_cells;

@@ -43,16 +43,15 @@ const char* const kTotals[] = {"ppPril6DBCalc2",  "ppPril6DBCalc3",  "ppPril6DBC
                                "ppPril6DBCalc8",  "ppPril6DBCalc9",  "ppPril6DBCalc10", "ppPril6DBCalc11",
                                "ppPril6DBCalc12", "ppPril6DBCalc13", "ppPril6DBCalc14"};
 
-
 } // namespace
 
 const QStringList& Pril6Export::exportedColumns() {
     static const QStringList columns = {
-        QStringLiteral("R_TAMORG"),     QStringLiteral("R_NAME"),      QStringLiteral("R_IDGTD"),
-        QStringLiteral("R_REZIM"),      QStringLiteral("R_STATCOST"),  QStringLiteral("R_TAMPROC"),
-        QStringLiteral("R_IMPPOSHL"),   QStringLiteral("R_AKCIZ"),     QStringLiteral("R_NDS"),
-        QStringLiteral("R_OTSR"),       QStringLiteral("R_PENI"),      QStringLiteral("R_DOPLATA"),
-        QStringLiteral("R_U_TAMPROC"),  QStringLiteral("R_U_IMPPOSHL"), QStringLiteral("R_U_AKCIZ"),
+        QStringLiteral("R_TAMORG"),    QStringLiteral("R_NAME"),       QStringLiteral("R_IDGTD"),
+        QStringLiteral("R_REZIM"),     QStringLiteral("R_STATCOST"),   QStringLiteral("R_TAMPROC"),
+        QStringLiteral("R_IMPPOSHL"),  QStringLiteral("R_AKCIZ"),      QStringLiteral("R_NDS"),
+        QStringLiteral("R_OTSR"),      QStringLiteral("R_PENI"),       QStringLiteral("R_DOPLATA"),
+        QStringLiteral("R_U_TAMPROC"), QStringLiteral("R_U_IMPPOSHL"), QStringLiteral("R_U_AKCIZ"),
         QStringLiteral("R_U_NDS")};
     return columns;
 }
@@ -82,7 +81,8 @@ void Pril6Export::Excel_CreateReportHat_6(int row, int row2) {
         s.setWrap(c, true);
         s.setRowHeight(r + 7, 36);
         s.setColumnWidth(column, h.width);
-        s.setHorizontalAlignment(c, letter == QLatin1String("C") ? HorizontalAlignment::Left : HorizontalAlignment::Center);
+        s.setHorizontalAlignment(c, letter == QLatin1String("C") ? HorizontalAlignment::Left
+                                                                 : HorizontalAlignment::Center);
         QString headText = h.text ? S(h.text) : QString();
         if (letter == QLatin1String("F"))
             headText = statCostRub() ? S("Статистическая стоимость USD/РУБ") : S("Статистическая стоимость");
@@ -93,15 +93,17 @@ void Pril6Export::Excel_CreateReportHat_6(int row, int row2) {
             s.setVerticalAlignment(merged, VerticalAlignment::Top);
             s.setWrap(merged, true);
             s.setHorizontalAlignment(merged, letter == QLatin1String("C") ? HorizontalAlignment::Left
-                                                                         : HorizontalAlignment::Center);
+                                                                          : HorizontalAlignment::Center);
         }
         s.put(top, column, headText);
         ++column;
     }
     // The column numbers.
     writeColumnNumbers(r + 8, 17);
-    for (int c = 1; c <= 6; ++c) s.merge(CellRange::rows(r + 5, r + 7, c, c));
-    for (int c = 7; c <= 13; ++c) s.merge(CellRange::rows(r + 6, r + 7, c, c));
+    for (int c = 1; c <= 6; ++c)
+        s.merge(CellRange::rows(r + 5, r + 7, c, c));
+    for (int c = 7; c <= 13; ++c)
+        s.merge(CellRange::rows(r + 6, r + 7, c, c));
     writeAmountGroupHeads(r + 5, 7, 14, 17);
 }
 
@@ -113,7 +115,8 @@ void Pril6Export::writeRow(int row, int number) {
         const int column = k + 1;
         if (!f) continue;
         writeField(row, column, *f, k);
-        if (k == 5 && statCostRub()) appendRubStatCost(column, rows.findField(QStringLiteral("R_STATCOST_RUB")));
+        if (k == 5 && statCostRub())
+            appendRubStatCost(column, rows.findField(QStringLiteral("R_STATCOST_RUB")));
     }
     setCell(1, double(number));
 }
@@ -144,7 +147,8 @@ void Pril6Export::CheckPril6GroupTotals() {
     for (int position = 6; position <= 16; ++position) {
         QString letter;
         ExcelColumnLetter(position + 1, letter);
-        m_totals.CorrectGroupTotal(sheet(), position, letter, text(QString::fromLatin1(kTotals[position - 6])));
+        m_totals.CorrectGroupTotal(sheet(), position, letter,
+                                   text(QString::fromLatin1(kTotals[position - 6])));
     }
     m_totals.ResetGroupTotals();
 }
@@ -158,14 +162,16 @@ void Pril6Export::Excel_CreateReportFooter_6(int row) {
     s.setFont(totals, timesFont(8));
     s.setHorizontalAlignment(totals, HorizontalAlignment::Right);
     s.put(t, 6, stat);
-    for (int i = 0; i < 11; ++i) s.put(t, 7 + i, text(QString::fromLatin1(kTotals[i])));
+    for (int i = 0; i < 11; ++i)
+        s.put(t, 7 + i, text(QString::fromLatin1(kTotals[i])));
 
     const CellRange payments = range(QStringLiteral("I"), t + 2, QStringLiteral("Q"), t + 2);
     s.merge(payments);
     s.setFont(payments, FontSpec{.name = QStringLiteral("Times New Roman"), .size = 10.0, .bold = true});
     s.put(t + 2, 9, text(QStringLiteral("ppPril6Label43")));
 
-    writeSignatures(t + 4, text(QStringLiteral("ppPril6ChiefLabel")), text(QStringLiteral("ppPril6AccounterLabel")));
+    writeSignatures(t + 4, text(QStringLiteral("ppPril6ChiefLabel")),
+                    text(QStringLiteral("ppPril6AccounterLabel")));
 
     s.setGrid(range(QStringLiteral("A"), 4, QStringLiteral("Q"), t));
 }

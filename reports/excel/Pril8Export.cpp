@@ -43,12 +43,13 @@ const Column kColumns[] = {
 
 // The result columns by position (9 is R_DOP3, which has no column); position 1 by variant.
 QString resultName(int variant, int position) {
-    static const char* const names[] = {nullptr,      nullptr,        "R_COUNT",    "R_STATCOST",   "R_TAMPROC",
-                                        "R_IMPPOSHL", "R_AKCIZ",      "R_NDS",      "R_SPECPOSHL",  "R_DOP3",
-                                        "R_OTSR",     "R_PENI",       "R_DOPLATA",  "R_U_TAMPROC",  "R_U_IMPPOSHL",
+    static const char* const names[] = {nullptr,      nullptr,   "R_COUNT",   "R_STATCOST",  "R_TAMPROC",
+                                        "R_IMPPOSHL", "R_AKCIZ", "R_NDS",     "R_SPECPOSHL", "R_DOP3",
+                                        "R_OTSR",     "R_PENI",  "R_DOPLATA", "R_U_TAMPROC", "R_U_IMPPOSHL",
                                         "R_U_AKCIZ",  "R_U_NDS"};
     if (position == 1)
-        return variant == 1 ? QStringLiteral("R_REZIM") : (variant == 2 ? QStringLiteral("R_TNVED") : QStringLiteral("R_TRANSPORT"));
+        return variant == 1 ? QStringLiteral("R_REZIM")
+                            : (variant == 2 ? QStringLiteral("R_TNVED") : QStringLiteral("R_TRANSPORT"));
     return QString::fromLatin1(names[position]);
 }
 
@@ -58,7 +59,9 @@ Pril8Export::Pril8Export(ExportContext& context, int variant) : GroupedExport(co
     if (variant < 1 || variant > 3) throw std::invalid_argument("Приложение 8 variant must be 1, 2 or 3");
 }
 
-QString Pril8Export::fileName() const { return QStringLiteral("Rep_Pril_8_%1.xls").arg(m_variant); }
+QString Pril8Export::fileName() const {
+    return QStringLiteral("Rep_Pril_8_%1.xls").arg(m_variant);
+}
 
 QString Pril8Export::totalComponent(const QString& column) const {
     for (const Column& c : kColumns) {
@@ -85,7 +88,7 @@ void Pril8Export::Excel_CreateReportHat(int row, int row2) {
                         {text(p + QStringLiteral("TBLabel")), false},
                     });
 
-    const QString firstHead = m_variant == 1   ? S("Код таможенного режима(тип ГТД)")
+    const QString firstHead = m_variant == 1 ? S("Код таможенного режима(тип ГТД)")
                               : m_variant == 2 ? S("Группа товаров в соответстии с ТН-ВЭД")
                                                : S("Вид транспорта");
     const QString statHead = m_c.settings.readBool(orv::cfg::Reports::StatCostRub)
@@ -107,8 +110,10 @@ void Pril8Export::Excel_CreateReportHat(int row, int row2) {
         ++column;
     }
     writeColumnNumbers(r + 9, 15);
-    for (int c = 1; c <= 3; ++c) s.merge(CellRange::rows(r + 6, r + 8, c, c));
-    for (int c = 4; c <= 11; ++c) s.merge(CellRange::rows(r + 7, r + 8, c, c));
+    for (int c = 1; c <= 3; ++c)
+        s.merge(CellRange::rows(r + 6, r + 8, c, c));
+    for (int c = 4; c <= 11; ++c)
+        s.merge(CellRange::rows(r + 7, r + 8, c, c));
     writeAmountGroupHeads(r + 6, 4, 12, 15);
 }
 
@@ -148,7 +153,8 @@ void Pril8Export::CheckGroupTotals() {
         if (c.position < 4) continue;
         QString letter;
         ExcelColumnLetter(c.position <= 8 ? c.position : c.position - 1, letter);
-        m_totals.CorrectGroupTotal(sheet(), c.position, letter, text(totalComponent(QString::fromLatin1(c.letter))));
+        m_totals.CorrectGroupTotal(sheet(), c.position, letter,
+                                   text(totalComponent(QString::fromLatin1(c.letter))));
     }
     m_totals.ResetGroupTotals();
 }
@@ -164,14 +170,16 @@ void Pril8Export::Excel_CreateReportFooter(int row) {
         s.setHorizontalAlignment(c, HorizontalAlignment::Right);
         const QString component = totalComponent(office::columnLetters(column));
         QString value = component.isEmpty() ? QString() : text(component);
-        if (column == 3 && rub) value += QLatin1Char('\n') + text(QStringLiteral("ppRubStatCostSum8%1").arg(m_variant));
+        if (column == 3 && rub)
+            value += QLatin1Char('\n') + text(QStringLiteral("ppRubStatCostSum8%1").arg(m_variant));
         s.put(t, column, value);
     }
     const CellRange payments = cell(QStringLiteral("L"), t + 2);
     s.setFont(payments, FontSpec{.name = QStringLiteral("Times New Roman"), .size = 10.0, .bold = true});
     s.put(t + 2, 12, text(m_variant == 1 ? QStringLiteral("ppPril81Label37") : p + QStringLiteral("Label3")));
 
-    writeSignatures(t + 4, text(p + QStringLiteral("ChiefLabel")), text(p + QStringLiteral("AccounterLabel")));
+    writeSignatures(t + 4, text(p + QStringLiteral("ChiefLabel")),
+                    text(p + QStringLiteral("AccounterLabel")));
 
     s.setGrid(range(QStringLiteral("A"), 5, QStringLiteral("O"), t));
 }

@@ -6,8 +6,8 @@
 #include "reports/excel/ReportTexts.h"
 
 #include "platform/data/Dataset.h"
-#include "platform/office/TypedInput.h"
 #include "platform/data/Field.h"
+#include "platform/office/TypedInput.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <functional>
@@ -131,7 +131,8 @@ void ExportSverkaToExcel(ExportContext& c) {
     }
     std::unique_ptr<ExcelBook> book = c.books(true);
     ExcelSheet& s = book->sheet();
-    titleLine(s, range(QStringLiteral("A"), 1, QStringLiteral("E"), 1), S("Реестр начислений и уплаты таможенных платежей"), true);
+    titleLine(s, range(QStringLiteral("A"), 1, QStringLiteral("E"), 1),
+              S("Реестр начислений и уплаты таможенных платежей"), true);
     titleLine(s, range(QStringLiteral("A"), 2, QStringLiteral("E"), 2),
               c.periodCaption.isEmpty() ? S("за период") : c.periodCaption, true);
     titleLine(s, range(QStringLiteral("A"), 3, QStringLiteral("H"), 3), QString(), false);
@@ -146,12 +147,14 @@ void ExportSverkaToExcel(ExportContext& c) {
                        {15, "Код ИНН указанный в гр.8 (гр.2)"},
                        {10, "Тип документа (ГТД, КТС и т.д.)"}};
     s.setRowHeight(6, 25);
-    for (int i = 0; i < 5; ++i) head(s, CellRange::rows(4, 6, i + 1, i + 1), heads[i].width, 10, S(heads[i].text));
+    for (int i = 0; i < 5; ++i)
+        head(s, CellRange::rows(4, 6, i + 1, i + 1), heads[i].width, 10, S(heads[i].text));
     for (int i = 1; i <= 5; ++i) {
         cellFormat(s, 7, i, 10, HorizontalAlignment::Center);
         s.put(7, i, QString::number(i));
     }
-    for (int i = 1; i <= 5; ++i) s.merge(CellRange::rows(4, 6, i, i));
+    for (int i = 1; i <= 5; ++i)
+        s.merge(CellRange::rows(4, 6, i, i));
 
     orv::data::Dataset& rows = c.qReport;
     static const char* const names[] = {"ND", "KVAL", "SUMMA", "INN", "NOTE"};
@@ -164,7 +167,8 @@ void ExportSverkaToExcel(ExportContext& c) {
         });
         for (rows.first(); !rows.eof(); rows.next()) {
             QVariantList& line = lines.next();
-            for (int i = 0; i < 5; ++i) line << fieldValue(resultField(rows, QString::fromLatin1(names[i]), i));
+            for (int i = 0; i < 5; ++i)
+                line << fieldValue(resultField(rows, QString::fromLatin1(names[i]), i));
             ++row;
         }
         lines.flush();
@@ -184,7 +188,8 @@ QString ExportPril7ToExcel(ExportContext& c, int detailed) {
     ExcelSheet& s = book->sheet();
 
     titleLine(s, range(QStringLiteral("A"), 1, QStringLiteral("E"), 1),
-              c.texts.text(detailed == 1 ? QStringLiteral("ppPril7DopCaptionLabel") : QStringLiteral("ppPril7CaptionLabel")),
+              c.texts.text(detailed == 1 ? QStringLiteral("ppPril7DopCaptionLabel")
+                                         : QStringLiteral("ppPril7CaptionLabel")),
               true);
 
     // The columns: head, width, result column (name, position; -1 the running number), alignment.
@@ -219,7 +224,8 @@ QString ExportPril7ToExcel(ExportContext& c, int detailed) {
         RegisterRows lines(s, row, [&s, &cols](int first, int last) {
             for (int i = 0; i < cols.size();) {
                 int j = i + 1;
-                while (j < cols.size() && cols[j].right == cols[i].right) ++j;
+                while (j < cols.size() && cols[j].right == cols[i].right)
+                    ++j;
                 rangeFormat(s, CellRange::rows(first, last, i + 1, j), 10,
                             cols[i].right ? HorizontalAlignment::Right : HorizontalAlignment::Left);
                 i = j;
@@ -228,8 +234,11 @@ QString ExportPril7ToExcel(ExportContext& c, int detailed) {
         for (rows.first(); !rows.eof(); rows.next()) {
             QVariantList& line = lines.next();
             for (int i = 0; i < cols.size(); ++i) {
-                if (cols[i].position < 0) line << double(number);
-                else line << fieldValue(resultField(rows, QString::fromLatin1(cols[i].field), cols[i].position));
+                if (cols[i].position < 0)
+                    line << double(number);
+                else
+                    line << fieldValue(
+                        resultField(rows, QString::fromLatin1(cols[i].field), cols[i].position));
             }
             ++row;
             ++number;
@@ -254,28 +263,30 @@ QString ExportYearToExcel(ExportContext& c) {
     c.texts.setBlock(0, rows.isEmpty() ? -1 : 0);
 
     titleLine(s, range(QStringLiteral("A"), 1, QStringLiteral("G"), 1), S("Годовой отчет"), true);
-    titleLine(s, range(QStringLiteral("A"), 2, QStringLiteral("G"), 2), c.texts.text(QStringLiteral("ppYearCaptionLabel")), true);
-    titleLine(s, range(QStringLiteral("A"), 3, QStringLiteral("G"), 3), c.texts.text(QStringLiteral("ppYearTBLabel")), false);
+    titleLine(s, range(QStringLiteral("A"), 2, QStringLiteral("G"), 2),
+              c.texts.text(QStringLiteral("ppYearCaptionLabel")), true);
+    titleLine(s, range(QStringLiteral("A"), 3, QStringLiteral("G"), 3),
+              c.texts.text(QStringLiteral("ppYearTBLabel")), false);
 
     struct H {
         double width;
         const char* text;
     };
-    const H heads[] = {{13.71, "Код таможенного режима(тип ГТД)"},
-                       {6, "Кол-во ГТД"},
-                       {11, "Статистическая стоимость"},
-                       {15, "Сумма уплаченных ТП, Акциза, НДС"},
-                       {8, "Количество"},
-                       {10, "Статья"},
-                       {11, "Сумма штрафных санкций тыс. руб."}};
+    const H heads[] = {
+        {13.71, "Код таможенного режима(тип ГТД)"}, {6, "Кол-во ГТД"}, {11, "Статистическая стоимость"},
+        {15, "Сумма уплаченных ТП, Акциза, НДС"},   {8, "Количество"}, {10, "Статья"},
+        {11, "Сумма штрафных санкций тыс. руб."}};
     s.setRowHeight(6, 25);
-    for (int i = 0; i < 7; ++i) head(s, CellRange::rows(i < 4 ? 4 : 5, 6, i + 1, i + 1), heads[i].width, 8, S(heads[i].text));
+    for (int i = 0; i < 7; ++i)
+        head(s, CellRange::rows(i < 4 ? 4 : 5, 6, i + 1, i + 1), heads[i].width, 8, S(heads[i].text));
     for (int i = 1; i <= 7; ++i) {
         cellFormat(s, 7, i, 8, HorizontalAlignment::Center);
         s.put(7, i, QString::number(i));
     }
-    for (int i = 1; i <= 4; ++i) s.merge(CellRange::rows(4, 6, i, i));
-    for (int i = 5; i <= 7; ++i) s.merge(CellRange::rows(5, 6, i, i));
+    for (int i = 1; i <= 4; ++i)
+        s.merge(CellRange::rows(4, 6, i, i));
+    for (int i = 5; i <= 7; ++i)
+        s.merge(CellRange::rows(5, 6, i, i));
     const CellRange group = range(QStringLiteral("E"), 4, QStringLiteral("G"), 4);
     s.merge(group);
     s.setFont(group, FontSpec{.name = QStringLiteral("Times New Roman"), .size = 8.0});
@@ -288,7 +299,8 @@ QString ExportYearToExcel(ExportContext& c) {
         const char* field;
         int position;
     };
-    const Col cols[] = {{1, "R_REZIM", 1}, {2, "R_COUNT", 2}, {3, "R_STATCOST", 3}, {4, "R_OTSR", 12}, {7, "R_DOPLATA", 11}};
+    const Col cols[] = {
+        {1, "R_REZIM", 1}, {2, "R_COUNT", 2}, {3, "R_STATCOST", 3}, {4, "R_OTSR", 12}, {7, "R_DOPLATA", 11}};
     const int count = rows.recordCount();
     int row = 8;
     int written = 0;
@@ -302,7 +314,8 @@ QString ExportYearToExcel(ExportContext& c) {
             QVariantList& line = lines.next();
             line = QVariantList(7);
             for (const Col& col : cols)
-                line[col.column - 1] = fieldValue(resultField(rows, QString::fromLatin1(col.field), col.position));
+                line[col.column - 1] =
+                    fieldValue(resultField(rows, QString::fromLatin1(col.field), col.position));
             ++row;
             ++written;
             c.ui.stepProgress(QStringLiteral("Обработано %1 из %2 записей").arg(written).arg(count));

@@ -78,7 +78,8 @@ QString ReportTexts::text(const QString& componentName) const {
     ReportComponent* c = m_layout->component(componentName);
     if (!c) return {};
     BlockContext context(*m_layout, f, m_firstRow);
-    if (orv::report::ReportBand* band = bandOf(c); band && band->beforePrint) band->beforePrint(*band, context);
+    if (orv::report::ReportBand* band = bandOf(c); band && band->beforePrint)
+        band->beforePrint(*band, context);
 
     using K = ReportComponent::Kind;
     QString t;
@@ -91,8 +92,9 @@ QString ReportTexts::text(const QString& componentName) const {
         break;
     case K::Memo:
     case K::Barcode:
-        t = c->field.isEmpty() ? c->text
-                               : orv::report::DisplayFormat::formatValue(context.value(c->field), c->displayFormat);
+        t = c->field.isEmpty()
+                ? c->text
+                : orv::report::DisplayFormat::formatValue(context.value(c->field), c->displayFormat);
         break;
     case K::Sum: {
         const Decimal s = context.sum(c->name()).value_or(Decimal());
@@ -103,7 +105,8 @@ QString ReportTexts::text(const QString& componentName) const {
     case K::SystemVar:
         if (c->systemVar == ReportComponent::SystemVarKind::PrintDateTime)
             t = orv::report::DisplayFormat::formatDateTime(
-                context.printTime(), c->displayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : c->displayFormat);
+                context.printTime(),
+                c->displayFormat.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : c->displayFormat);
         else
             t = QString::number(context.pageNumber());
         break;

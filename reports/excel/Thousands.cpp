@@ -10,6 +10,8 @@ std::optional<Decimal> amountOf(const QString& text) {
     return Decimal::tryParse(t);
 }
 
-QString amountText(const Decimal& value) { return value.toPlainString(QLatin1Char(',')); }
+QString amountText(const Decimal& value) {
+    return value.toPlainString(QLatin1Char(','));
+}
 
 } // namespace orv::excelexport

@@ -15,8 +15,8 @@ void showTransportGraph(QWidget* owner, orv::fb::Attachment& dbORV) {
 
 void showReport2636(QWidget* owner, orv::fb::Attachment& dbORV, orv::SettingsIni& settings, int reportKind,
                     const QString& programDir) {
-    TfmRep_2636 window(dbORV, settings, programDir.isEmpty() ? orv::app::ProgramPaths::resourcesDir() : programDir,
-                       owner);
+    TfmRep_2636 window(dbORV, settings,
+                       programDir.isEmpty() ? orv::app::ProgramPaths::resourcesDir() : programDir, owner);
     window.ReportKind = reportKind;
     window.AppKey = QStringLiteral("Ливорт");
     window.exec();
@@ -29,7 +29,8 @@ QList<QPair<QString, std::function<void()>>> order2636Handlers(QWidget* owner, o
         return [window, &dbORV, &settings, kind] { showReport2636(window.data(), dbORV, settings, kind); };
     };
     return {
-        {QStringLiteral("SystemTranspGraphClick"), [window, &dbORV] { showTransportGraph(window.data(), dbORV); }},
+        {QStringLiteral("SystemTranspGraphClick"),
+         [window, &dbORV] { showTransportGraph(window.data(), dbORV); }},
         {QStringLiteral("mnReport2636TamPredstClick"), report(1)},
         {QStringLiteral("mnReport2636TranzitClick"), report(2)},
         {QStringLiteral("mnReport2636BesposhlClick"), report(3)},

@@ -10,7 +10,8 @@ namespace orv::order2636 {
 
 bool IsOfficeAppRegistered(const QString& name) {
     // LibreOffice plays the parts of Word, Excel and OpenOffice here.
-    if (name == QLatin1String("MSWord") || name == QLatin1String("OpenOffice") || name == QLatin1String("MSExcel"))
+    if (name == QLatin1String("MSWord") || name == QLatin1String("OpenOffice") ||
+        name == QLatin1String("MSExcel"))
         return orv::office::OfficeInstance::isInstalled();
     return false;
 }
@@ -48,7 +49,8 @@ void openDocument(Rep2636Document& doc, const QString& templatePath, const Docum
     doc.SetBookmark(QStringLiteral("DateEnd"), header.endDate.toString(dateFormat));
 }
 
-void fillDocument(Rep2636Document& doc, const QStringList& lines, const std::function<void(int)>& progressStep) {
+void fillDocument(Rep2636Document& doc, const QStringList& lines,
+                  const std::function<void(int)>& progressStep) {
     doc.FillTable(2, lines, progressStep);
     doc.SetVisible(true);
     doc.Release();

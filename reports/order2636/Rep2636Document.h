@@ -26,7 +26,8 @@ public:
     virtual bool SetBookmark(const QString& name, const QString& value) = 0;
     // Fills the pattern table with the lines; `progressStep(units)` is called while it works
     // (0 counts as one unit).
-    virtual void FillTable(int patternTable, const QStringList& lines, const std::function<void(int)>& progressStep) = 0;
+    virtual void FillTable(int patternTable, const QStringList& lines,
+                           const std::function<void(int)>& progressStep) = 0;
     virtual void SetVisible(bool visible) = 0;
     // Lets go of the document, which stays open for the user.
     virtual void Release() = 0;
@@ -62,6 +63,7 @@ struct DocumentHeader {
 void openDocument(Rep2636Document& doc, const QString& templatePath, const DocumentHeader& header);
 // Fills table 2 from the lines, shows the document and lets go of it (it stays open for the
 // user). The document object is the caller's.
-void fillDocument(Rep2636Document& doc, const QStringList& lines, const std::function<void(int)>& progressStep);
+void fillDocument(Rep2636Document& doc, const QStringList& lines,
+                  const std::function<void(int)>& progressStep);
 
 } // namespace orv::order2636

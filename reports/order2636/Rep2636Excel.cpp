@@ -6,10 +6,10 @@
 #include "platform/office/CellAddress.h"
 #include "platform/office/TypedInput.h"
 
+#include <QCursor>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 
 namespace orv::order2636 {
@@ -24,8 +24,12 @@ constexpr int kCopyColumns = 21;
 constexpr int kFormatColumns = 20;
 constexpr int kSearchRows = 100;
 
-QString cell(int column, int row) { return excelColumnLetter(column) + QString::number(row); }
-QString range(int c1, int r1, int c2, int r2) { return cell(c1, r1) + QLatin1Char(':') + cell(c2, r2); }
+QString cell(int column, int row) {
+    return excelColumnLetter(column) + QString::number(row);
+}
+QString range(int c1, int r1, int c2, int r2) {
+    return cell(c1, r1) + QLatin1Char(':') + cell(c2, r2);
+}
 
 bool lineHasValues(const QVariantList& line) {
     for (const QVariant& v : line)
@@ -77,16 +81,22 @@ bool ExcelCells::setLines(int row, const QList<QVariantList>& texts, const QList
     return ok;
 }
 
-bool SharedExcelCells::setCellFormat(const QString& c, const QString& format) { return ExcelSetCellFormat(1, c, format); }
-bool SharedExcelCells::setCell(const QString& c, const QVariant& value) { return ExcelSetCell(1, c, value); }
+bool SharedExcelCells::setCellFormat(const QString& c, const QString& format) {
+    return ExcelSetCellFormat(1, c, format);
+}
+bool SharedExcelCells::setCell(const QString& c, const QVariant& value) {
+    return ExcelSetCell(1, c, value);
+}
 
-bool SharedExcelCells::setLines(int row, const QList<QVariantList>& texts, const QList<QStringList>& formats) {
+bool SharedExcelCells::setLines(int row, const QList<QVariantList>& texts,
+                                const QList<QStringList>& formats) {
     if (texts.isEmpty()) return true;
     auto formatAt = [&](int r, int c) {
         return r < formats.size() && c < formats[r].size() ? formats[r][c] : QString();
     };
     int width = 0;
-    for (const auto& line : texts) width = std::max(width, int(line.size()));
+    for (const auto& line : texts)
+        width = std::max(width, int(line.size()));
     try {
         Worksheet s = ExcelActiveWorkbook().sheet(1);
         // The formats first, so that the values are read as their cells' formats say. A format is
@@ -122,9 +132,12 @@ bool SharedExcelCells::setLines(int row, const QList<QVariantList>& texts, const
             line.reserve(texts[r].size());
             for (int c = 0; c < texts[r].size(); ++c) {
                 const QVariant& v = texts[r][c];
-                if (!v.isValid()) line << QVariant();
-                else if (formatAt(r, c) == QLatin1String("@")) line << v.toString();
-                else line << orv::office::typedValue(v.toString());
+                if (!v.isValid())
+                    line << QVariant();
+                else if (formatAt(r, c) == QLatin1String("@"))
+                    line << v.toString();
+                else
+                    line << orv::office::typedValue(v.toString());
             }
             values << line;
         }
@@ -135,12 +148,16 @@ bool SharedExcelCells::setLines(int row, const QList<QVariantList>& texts, const
     }
 }
 
-QString excelColumnLetter(int column) { return orv::office::columnLetters(column); }
+QString excelColumnLetter(int column) {
+    return orv::office::columnLetters(column);
+}
 
 QString fieldText(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return {};
-    if (v.metaType() == QMetaType::fromType<orv::Decimal>()) return v.value<orv::Decimal>().toPlainString(QLatin1Char(','));
-    if (v.metaType().id() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    if (v.metaType() == QMetaType::fromType<orv::Decimal>())
+        return v.value<orv::Decimal>().toPlainString(QLatin1Char(','));
+    if (v.metaType().id() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
     if (v.metaType().id() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     return v.toString();
 }
@@ -149,7 +166,8 @@ void exportRows(ExcelCells& cells, const orv::data::Dataset& table, const QStrin
                 const std::function<bool()>& afterRow) {
     using orv::data::FieldType;
     QList<const orv::data::Field*> fields;
-    for (const QString& name : columns) fields << &table.fieldByName(name);
+    for (const QString& name : columns)
+        fields << &table.fieldByName(name);
     // The lines are gathered and go to the sheet in one call for the whole table.
     QList<QVariantList> texts;
     QList<QStringList> formats;
@@ -163,7 +181,8 @@ void exportRows(ExcelCells& cells, const orv::data::Dataset& table, const QStrin
     };
     if (titles) {
         QVariantList line;
-        for (const auto* f : fields) line << f->displayLabel();
+        for (const auto* f : fields)
+            line << f->displayLabel();
         texts << line;
         formats << QStringList();
     }
@@ -184,7 +203,8 @@ void exportRows(ExcelCells& cells, const orv::data::Dataset& table, const QStrin
                 format = QStringLiteral("@");
             } else if (f->type() == FieldType::Decimal || f->type() == FieldType::Double) {
                 text.replace(QLatin1Char(','), QLatin1Char('.'));
-                if (f->name().compare(QLatin1String("TovNetto"), Qt::CaseInsensitive) != 0) format = QStringLiteral("0.00");
+                if (f->name().compare(QLatin1String("TovNetto"), Qt::CaseInsensitive) != 0)
+                    format = QStringLiteral("0.00");
             }
             line << text;
             lineFormats << format;
@@ -243,7 +263,7 @@ bool ApplyExcelTemplate(const orv::office::Workbook& workbook, int columnCount, 
     } closer{tb};
     Worksheet t = tb.sheet(1);
 
-    d.deleteRows(1);   // the column titles
+    d.deleteRows(1); // the column titles
     int m = kSearchRows + 1;
     for (int r = 1; r <= kSearchRows; ++r)
         if (t.text(r, 1) == QLatin1String("%ReportTable%")) {
@@ -256,7 +276,8 @@ bool ApplyExcelTemplate(const orv::office::Workbook& workbook, int columnCount, 
         for (int r = 1; r < m; ++r) {
             d.setRowHeight(r, t.rowHeight(r));
             if (r == 1)
-                for (int c = 1; c <= kFormatColumns; ++c) d.setColumnWidth(c, t.columnWidth(c));
+                for (int c = 1; c <= kFormatColumns; ++c)
+                    d.setColumnWidth(c, t.columnWidth(c));
         }
     }
 
@@ -276,7 +297,8 @@ bool ApplyExcelTemplate(const orv::office::Workbook& workbook, int columnCount, 
         }
     if (end - 1 >= m + 1) {
         d.copyFrom(t, CellRange::rows(m + 1, end - 1, 1, kCopyColumns), last + 1, 1);
-        for (int r = m + 1; r < end; ++r) d.setRowHeight(last + 1 + (r - m - 1), t.rowHeight(r));
+        for (int r = m + 1; r < end; ++r)
+            d.setRowHeight(last + 1 + (r - m - 1), t.rowHeight(r));
     }
 
     const auto table = CellRange::rows(first, last, 1, columnCount);

@@ -12,10 +12,15 @@ public:
         m_layer.UseWord = mode == DocumentMode::Word;
         m_layer.UseWriter = mode == DocumentMode::Writer;
     }
-    void NewDocument(const QString& templatePath, bool hidden) override { m_layer.NewDocument(templatePath, hidden); }
+    void NewDocument(const QString& templatePath, bool hidden) override {
+        m_layer.NewDocument(templatePath, hidden);
+    }
     bool AttachDocument() override { return m_layer.AttachDocument(); }
-    bool SetBookmark(const QString& name, const QString& value) override { return m_layer.SetBookmark(name, value); }
-    void FillTable(int patternTable, const QStringList& lines, const std::function<void(int)>& progressStep) override {
+    bool SetBookmark(const QString& name, const QString& value) override {
+        return m_layer.SetBookmark(name, value);
+    }
+    void FillTable(int patternTable, const QStringList& lines,
+                   const std::function<void(int)>& progressStep) override {
         m_step = progressStep;
         m_layer.ProgressWnd = this;
         struct Reset {
@@ -41,6 +46,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Rep2636Document> makeLayerDocument(DocumentMode mode) { return std::make_unique<LayerDocument>(mode); }
+std::unique_ptr<Rep2636Document> makeLayerDocument(DocumentMode mode) {
+    return std::make_unique<LayerDocument>(mode);
+}
 
 } // namespace orv::order2636

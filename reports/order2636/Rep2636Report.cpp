@@ -19,24 +19,32 @@ QString namePart(const QString& line) {
     return eq < 0 ? line : line.left(eq);
 }
 
-int column(const orv::fb::ResultSet& rs, const char* name) { return rs.columnIndex(QString::fromLatin1(name)); }
+int column(const orv::fb::ResultSet& rs, const char* name) {
+    return rs.columnIndex(QString::fromLatin1(name));
+}
 
 // The value of a column that may be missing from the result: null when absent.
 orv::fb::Value optionalValue(const orv::fb::ResultSet& rs, int row, int col) {
     return col < 0 ? orv::fb::Value() : rs.value(row, col);
 }
 
-QString text(const orv::fb::Value& v) { return v.isNull() ? QString() : v.toString(); }
+QString text(const orv::fb::Value& v) {
+    return v.isNull() ? QString() : v.toString();
+}
 
 QString dateText(const orv::fb::Value& v) {
     if (v.isNull()) return {};
     return v.toDate().toString(kDateFormat);
 }
 
-orv::Decimal decimalOrZero(const orv::fb::Value& v) { return v.isNull() ? orv::Decimal() : v.toDecimal(); }
+orv::Decimal decimalOrZero(const orv::fb::Value& v) {
+    return v.isNull() ? orv::Decimal() : v.toDecimal();
+}
 
 // Texts keep to the size of their field in the report table.
-QString fit(const QString& s, int size) { return s.size() > size ? s.left(size) : s; }
+QString fit(const QString& s, int size) {
+    return s.size() > size ? s.left(size) : s;
+}
 
 } // namespace
 
@@ -100,11 +108,15 @@ void loadDeclarants(orv::fb::Attachment& db, Rep2636Lists& lists) {
         const QString name = text(rs.value(r, QStringLiteral("NAME")));
         const QString s = name.toUpper();
         if (nameIndex(lists.DeclarantNames, name) < 0)
-            lists.DeclarantNames << s + QLatin1Char('=') + text(rs.value(r, QStringLiteral("FNAME"))).toUpper() +
-                                        QLatin1Char(' ') + text(rs.value(r, QStringLiteral("TNAME"))).toUpper();
+            lists.DeclarantNames << s + QLatin1Char('=') +
+                                        text(rs.value(r, QStringLiteral("FNAME"))).toUpper() +
+                                        QLatin1Char(' ') +
+                                        text(rs.value(r, QStringLiteral("TNAME"))).toUpper();
         if (nameIndex(lists.DeclarantDocs, name) < 0)
-            lists.DeclarantDocs << s + QStringLiteral("=ПасРФ ") + text(rs.value(r, QStringLiteral("DUL_SER"))).toUpper() +
-                                       QStringLiteral(" №") + text(rs.value(r, QStringLiteral("DUL_NUM"))).toUpper();
+            lists.DeclarantDocs << s + QStringLiteral("=ПасРФ ") +
+                                       text(rs.value(r, QStringLiteral("DUL_SER"))).toUpper() +
+                                       QStringLiteral(" №") +
+                                       text(rs.value(r, QStringLiteral("DUL_NUM"))).toUpper();
         if (nameIndex(lists.DeclarantAttestats, name) < 0) {
             QString att = s + QLatin1Char('=') + text(rs.value(r, QStringLiteral("ATT_NUM")));
             const auto& date = rs.value(r, QStringLiteral("ATT_DAT"));
@@ -145,7 +157,9 @@ orv::fb::ResultSet runReportQuery(orv::fb::Attachment& db, const QString& kindFi
 
 Rep2636Row makeRow(const orv::fb::ResultSet& rs, int row, int npp, const Rep2636Lists& lists,
                    const QString& brokerName) {
-    auto req = [&](const char* name) -> const orv::fb::Value& { return rs.value(row, QString::fromLatin1(name)); };
+    auto req = [&](const char* name) -> const orv::fb::Value& {
+        return rs.value(row, QString::fromLatin1(name));
+    };
     auto opt = [&](const char* name) { return optionalValue(rs, row, column(rs, name)); };
 
     Rep2636Row r;
@@ -176,7 +190,8 @@ Rep2636Row makeRow(const orv::fb::ResultSet& rs, int row, int npp, const Rep2636
     if (cost >= 0 && !rs.value(row, cost).isNull()) r.TovCost = rs.value(row, cost).toDecimal();
     const int netto = column(rs, "T_NETTO");
     if (netto >= 0 && !rs.value(row, netto).isNull()) r.TovNetto = rs.value(row, netto).toDecimal();
-    for (const char* name : {"T_TAMPROC", "T_IMPPOSHL", "T_AKCIZ", "T_NDS", "T_SPECPOSHL", "T_DOP3", "T_PENI", "T_DOPLATA"})
+    for (const char* name :
+         {"T_TAMPROC", "T_IMPPOSHL", "T_AKCIZ", "T_NDS", "T_SPECPOSHL", "T_DOP3", "T_PENI", "T_DOPLATA"})
         r.TovPlats += decimalOrZero(req(name));
 
     if (column(rs, "AKT_NUM") >= 0) r.AktNumDate = text(opt("AKT_NUM"));
@@ -203,7 +218,8 @@ Rep2636Row makeRow(const orv::fb::ResultSet& rs, int row, int npp, const Rep2636
     const QString attNum = text(opt("DECL_ATT_NUM"));
     if (!attNum.isEmpty()) {
         r.DeclAttestat = attNum;
-        if (!opt("DECL_ATT_DAT").isNull()) r.DeclAttestat += QStringLiteral(" от ") + dateText(opt("DECL_ATT_DAT"));
+        if (!opt("DECL_ATT_DAT").isNull())
+            r.DeclAttestat += QStringLiteral(" от ") + dateText(opt("DECL_ATT_DAT"));
     } else if (const auto att = nameValue(lists.DeclarantAttestats, fio)) {
         r.DeclAttestat = *att;
     }
@@ -225,10 +241,12 @@ QList<Rep2636Row> buildRows(const orv::fb::ResultSet& rs, int startNpp, const Re
 void declareTamPredstFields(orv::data::Dataset& t) {
     using orv::data::FieldType;
     auto text = [&](const char* name, int size, const char* label) {
-        t.addField(QString::fromLatin1(name), FieldType::Text, size).setDisplayLabel(QString::fromUtf8(label));
+        t.addField(QString::fromLatin1(name), FieldType::Text, size)
+            .setDisplayLabel(QString::fromUtf8(label));
     };
     auto number = [&](const char* name, int scale, const char* label) {
-        t.addField(QString::fromLatin1(name), FieldType::Decimal, 18, scale).setDisplayLabel(QString::fromUtf8(label));
+        t.addField(QString::fromLatin1(name), FieldType::Decimal, 18, scale)
+            .setDisplayLabel(QString::fromUtf8(label));
     };
     t.addField(QStringLiteral("NPP"), FieldType::Integer).setDisplayLabel(QStringLiteral("№ п/п"));
     text("CustCode", 8, "Код таможенного органа");

@@ -51,13 +51,16 @@ TfTSGraph::TfTSGraph(orv::fb::Attachment& dbORV, QWidget* parent, const QDate& t
     ui->splitter->setStretchFactor(0, 1);
     ui->splitter->setStretchFactor(1, 3);
     ui->splitter->setSizes({250, 750});
-    connect(ui->RxSpeedButton1, &QToolButton::clicked, this, orv::app::guarded(ui->RxSpeedButton1, [this] { BitBtn1Click(); }));
+    connect(ui->RxSpeedButton1, &QToolButton::clicked, this,
+            orv::app::guarded(ui->RxSpeedButton1, [this] { BitBtn1Click(); }));
     for (QRadioButton* rb : {ui->rbDays, ui->rbWeeks, ui->rbMonths})
         connect(rb, &QRadioButton::toggled, this, orv::app::guarded(ui->RadioGroup1, [this](bool on) {
                     if (on) RadioGroup1Click();
                 }));
-    connect(ui->CheckBox1, &QCheckBox::toggled, this, orv::app::guarded(ui->CheckBox1, [this] { CheckBox1Click(); }));
-    connect(ui->bkPrint, &QPushButton::clicked, this, orv::app::guarded(ui->bkPrint, [this] { bkPrintClick(); }));
+    connect(ui->CheckBox1, &QCheckBox::toggled, this,
+            orv::app::guarded(ui->CheckBox1, [this] { CheckBox1Click(); }));
+    connect(ui->bkPrint, &QPushButton::clicked, this,
+            orv::app::guarded(ui->bkPrint, [this] { bkPrintClick(); }));
     connect(ui->bOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->bCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate(today);
@@ -78,17 +81,31 @@ void TfTSGraph::FormCreate(const QDate& today) {
     m_models[0]->attachView(ui->RxDBGrid1);
 }
 
-orv::data::Query* TfTSGraph::currentQuery() const { return m_queries[index(m_current)]; }
-QChartView* TfTSGraph::currentChart() const { return chartOf(ui.get(), index(m_current)); }
-QChartView* TfTSGraph::chart(TsGrouping g) const { return chartOf(ui.get(), index(g)); }
-orv::data::Query* TfTSGraph::query(TsGrouping g) const { return m_queries[index(g)]; }
-QList<TsBar> TfTSGraph::currentBars() const { return m_bars[index(m_current)]; }
-bool TfTSGraph::marksVisible(TsGrouping g) const { return m_marks[index(g)]; }
-QString TfTSGraph::chartTitle(TsGrouping g) const { return chart(g)->chart()->title(); }
+orv::data::Query* TfTSGraph::currentQuery() const {
+    return m_queries[index(m_current)];
+}
+QChartView* TfTSGraph::currentChart() const {
+    return chartOf(ui.get(), index(m_current));
+}
+QChartView* TfTSGraph::chart(TsGrouping g) const {
+    return chartOf(ui.get(), index(g));
+}
+orv::data::Query* TfTSGraph::query(TsGrouping g) const {
+    return m_queries[index(g)];
+}
+QList<TsBar> TfTSGraph::currentBars() const {
+    return m_bars[index(m_current)];
+}
+bool TfTSGraph::marksVisible(TsGrouping g) const {
+    return m_marks[index(g)];
+}
+QString TfTSGraph::chartTitle(TsGrouping g) const {
+    return chart(g)->chart()->title();
+}
 
 bool TfTSGraph::openCurrent() {
-    if (!orv::app::checkDateInputs({{ui->DateEdit1, ui->lbDate1->text(), false}, {ui->DateEdit2, ui->lbDate2->text(), false}},
-                                   this))
+    if (!orv::app::checkDateInputs(
+            {{ui->DateEdit1, ui->lbDate1->text(), false}, {ui->DateEdit2, ui->lbDate2->text(), false}}, this))
         return false;
     auto* q = currentQuery();
     q->close();
@@ -101,9 +118,9 @@ bool TfTSGraph::openCurrent() {
 }
 
 void TfTSGraph::setTitle(TsGrouping g) {
-    chart(g)->chart()->setTitle(orv::order2636::tsGraphTitle(g) + QStringLiteral("<br>") +
-                                orv::order2636::tsGraphPeriodLine(ui->DateEdit1->nullableDate(),
-                                                                  ui->DateEdit2->nullableDate()));
+    chart(g)->chart()->setTitle(
+        orv::order2636::tsGraphTitle(g) + QStringLiteral("<br>") +
+        orv::order2636::tsGraphPeriodLine(ui->DateEdit1->nullableDate(), ui->DateEdit2->nullableDate()));
 }
 
 namespace {
@@ -111,10 +128,10 @@ namespace {
 // The colours of the bars, one after another from the first bar: red first, then the usual
 // chart palette (without white, which would vanish on the white back wall).
 QColor barColor(int bar) {
-    static const QColor palette[] = {Qt::red,         Qt::green,         Qt::yellow,     Qt::blue,
-                                     Qt::gray,        Qt::magenta,       Qt::darkCyan,   Qt::darkBlue,
-                                     Qt::darkRed,     QColor(0, 255, 0), Qt::darkYellow, Qt::darkMagenta,
-                                     Qt::lightGray,   Qt::cyan,          Qt::black};
+    static const QColor palette[] = {Qt::red,       Qt::green,         Qt::yellow,     Qt::blue,
+                                     Qt::gray,      Qt::magenta,       Qt::darkCyan,   Qt::darkBlue,
+                                     Qt::darkRed,   QColor(0, 255, 0), Qt::darkYellow, Qt::darkMagenta,
+                                     Qt::lightGray, Qt::cyan,          Qt::black};
     return palette[bar % int(std::size(palette))];
 }
 
@@ -150,7 +167,8 @@ void TfTSGraph::drawChart(TsGrouping g) {
         set->setColor(barColor(b));
         set->setBorderColor(Qt::black);
         set->setLabelColor(Qt::black);
-        for (int k = 0; k < bars.size(); ++k) *set << (k == b ? double(bars[b].value) : 0.0);
+        for (int k = 0; k < bars.size(); ++k)
+            *set << (k == b ? double(bars[b].value) : 0.0);
         series->append(set);
         labels << bars[b].label;
         top = std::max(top, bars[b].value);
@@ -181,10 +199,11 @@ void TfTSGraph::BitBtn1Click() {
 
 void TfTSGraph::RadioGroup1Click() {
     currentQuery()->close();
-    m_current = ui->rbWeeks->isChecked() ? TsGrouping::Weeks
-              : ui->rbMonths->isChecked() ? TsGrouping::Months
-                                           : TsGrouping::Days;
-    for (int i = 0; i < 3; ++i) chartOf(ui.get(), i)->setVisible(i == index(m_current));
+    m_current = ui->rbWeeks->isChecked()    ? TsGrouping::Weeks
+                : ui->rbMonths->isChecked() ? TsGrouping::Months
+                                            : TsGrouping::Days;
+    for (int i = 0; i < 3; ++i)
+        chartOf(ui.get(), i)->setVisible(i == index(m_current));
     ui->RxDBGrid1->setModel(m_models[index(m_current)]);
     m_models[index(m_current)]->attachView(ui->RxDBGrid1);
     {
@@ -218,7 +237,8 @@ void TfTSGraph::bkPrintClick() {
     QPainter painter;
     if (!painter.begin(&printer)) return;
     const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
-    const QRectF target = orv::order2636::chartPrintRect(QRectF(0, 0, page.width(), page.height()), ui->edMargin->value());
+    const QRectF target =
+        orv::order2636::chartPrintRect(QRectF(0, 0, page.width(), page.height()), ui->edMargin->value());
     // The painter's origin is the printable area's corner; the margins count from the sheet's.
     const QRectF paintable = printer.pageLayout().paintRectPixels(printer.resolution());
     currentChart()->render(&painter, target.translated(-paintable.topLeft()));

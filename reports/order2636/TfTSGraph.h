@@ -26,7 +26,8 @@ class TfTSGraph : public QDialog {
     Q_OBJECT
 public:
     // `today` fixes the proposed period (the previous calendar month); tests pass their own.
-    TfTSGraph(orv::fb::Attachment& dbORV, QWidget* parent = nullptr, const QDate& today = QDate::currentDate());
+    TfTSGraph(orv::fb::Attachment& dbORV, QWidget* parent = nullptr,
+              const QDate& today = QDate::currentDate());
     ~TfTSGraph() override;
 
     void FormCreate(const QDate& today);

@@ -60,17 +60,26 @@ TfmRep_2636::TfmRep_2636(orv::fb::Attachment& dbORV, orv::SettingsIni& settings,
     ui->bbBreak->hide();
     ui->pbTamPredst->hide();
 
-    connect(ui->bbRepPredst, &QPushButton::clicked, this, orv::app::guarded(ui->bbRepPredst, [this] { bbRepPredstClick(); }));
-    connect(ui->bbUnloadExcel, &QPushButton::clicked, this, orv::app::guarded(ui->bbUnloadExcel, [this] { bbUnloadExcelClick(); }));
-    connect(ui->bbUnloadWord, &QPushButton::clicked, this, orv::app::guarded(ui->bbUnloadWord, [this] { bbUnloadWordClick(); }));
+    connect(ui->bbRepPredst, &QPushButton::clicked, this,
+            orv::app::guarded(ui->bbRepPredst, [this] { bbRepPredstClick(); }));
+    connect(ui->bbUnloadExcel, &QPushButton::clicked, this,
+            orv::app::guarded(ui->bbUnloadExcel, [this] { bbUnloadExcelClick(); }));
+    connect(ui->bbUnloadWord, &QPushButton::clicked, this,
+            orv::app::guarded(ui->bbUnloadWord, [this] { bbUnloadWordClick(); }));
     connect(ui->bbBreak, &QPushButton::clicked, this, [this] { bbBreakClick(); });
     FormCreate();
 }
 
-TfmRep_2636::~TfmRep_2636() { FormDestroy(); }
+TfmRep_2636::~TfmRep_2636() {
+    FormDestroy();
+}
 
-void TfmRep_2636::FormCreate() { Lists = {}; }
-void TfmRep_2636::FormDestroy() { Lists = {}; }
+void TfmRep_2636::FormCreate() {
+    Lists = {};
+}
+void TfmRep_2636::FormDestroy() {
+    Lists = {};
+}
 
 void TfmRep_2636::setupGrid() {
     m_model = new orv::data::TableModel(m_table, this);
@@ -96,7 +105,8 @@ void TfmRep_2636::showEvent(QShowEvent* event) {
 }
 
 void TfmRep_2636::PrepareShow() {
-    for (int i = 1; i < ui->pcReports->count(); ++i) ui->pcReports->setTabVisible(i, false);
+    for (int i = 1; i < ui->pcReports->count(); ++i)
+        ui->pcReports->setTabVisible(i, false);
     ui->pcReports->setCurrentIndex(std::clamp(ReportKind - 1, 0, ui->pcReports->count() - 1));
     const auto sender = orv::app::ErrorSender::of(this);
     orv::app::runGuarded(sender, [this] {
@@ -112,27 +122,33 @@ void TfmRep_2636::PrepareShow() {
     ui->cbUseTemplate->setChecked(hasTemplate);
 }
 
-void TfmRep_2636::LoadCustomsNames() { Lists.CustomsNames = loadCustomsNames(ktamPath(m_programDir)); }
-void TfmRep_2636::GetBrokerName(QString& Name) { Name = getBrokerName(m_db); }
+void TfmRep_2636::LoadCustomsNames() {
+    Lists.CustomsNames = loadCustomsNames(ktamPath(m_programDir));
+}
+void TfmRep_2636::GetBrokerName(QString& Name) {
+    Name = getBrokerName(m_db);
+}
 void TfmRep_2636::LoadPayers() {
     Lists.Payers = loadPayers(m_db, ui->eBegDate->nullableDate(), ui->eEndDate->nullableDate());
 }
-void TfmRep_2636::LoadDeclarants() { loadDeclarants(m_db, Lists); }
+void TfmRep_2636::LoadDeclarants() {
+    loadDeclarants(m_db, Lists);
+}
 void TfmRep_2636::GetKindFilter(QString& Filter) const {
     Filter = getKindFilter(ui->cbGTD->isChecked(), ui->cbTPO->isChecked(), ui->cbDKD->isChecked());
 }
 
 void TfmRep_2636::DisableInputs() {
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->eNpp, ui->mBrokerName, ui->eBrokerLicNum, ui->eBegDate, ui->eEndDate,
-                                                      ui->cbGTD, ui->cbTPO, ui->cbDKD, ui->grTamPredst, ui->bbRepPredst,
-                                                      ui->bbUnloadExcel, ui->bbUnloadWord})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui->eNpp, ui->mBrokerName, ui->eBrokerLicNum, ui->eBegDate, ui->eEndDate, ui->cbGTD, ui->cbTPO,
+             ui->cbDKD, ui->grTamPredst, ui->bbRepPredst, ui->bbUnloadExcel, ui->bbUnloadWord})
         w->setEnabled(false);
 }
 
 void TfmRep_2636::EnableInputs() {
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->eNpp, ui->mBrokerName, ui->eBrokerLicNum, ui->eBegDate, ui->eEndDate,
-                                                      ui->cbGTD, ui->cbTPO, ui->cbDKD, ui->grTamPredst, ui->bbRepPredst,
-                                                      ui->bbUnloadExcel, ui->bbUnloadWord})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui->eNpp, ui->mBrokerName, ui->eBrokerLicNum, ui->eBegDate, ui->eEndDate, ui->cbGTD, ui->cbTPO,
+             ui->cbDKD, ui->grTamPredst, ui->bbRepPredst, ui->bbUnloadExcel, ui->bbUnloadWord})
         w->setEnabled(true);
 }
 
@@ -166,7 +182,8 @@ void TfmRep_2636::endOperation() {
 void TfmRep_2636::bbRepPredstClick() {
     // A text that is no date is named first, at its box; an empty box gets the report's own
     // messages below.
-    for (const auto& [box, label] : {std::pair{ui->eBegDate, ui->lbBegDate}, std::pair{ui->eEndDate, ui->lbEndDate}}) {
+    for (const auto& [box, label] :
+         {std::pair{ui->eBegDate, ui->lbBegDate}, std::pair{ui->eEndDate, ui->lbEndDate}}) {
         const QString problem = box->inputProblem(label->text(), false);
         if (problem.isEmpty()) continue;
         box->setFocus();
@@ -230,10 +247,13 @@ QStringList TfmRep_2636::visibleColumns() const {
     return names;
 }
 
-void TfmRep_2636::bbUnloadExcelClick() { ExportGridToExcel(); }
+void TfmRep_2636::bbUnloadExcelClick() {
+    ExportGridToExcel();
+}
 
 void TfmRep_2636::ExportGridToExcel() {
-    startOperation(QStringLiteral("Производится выгрузка в Excel, пожалуйста, подождите..."), m_table->recordCount());
+    startOperation(QStringLiteral("Производится выгрузка в Excel, пожалуйста, подождите..."),
+                   m_table->recordCount());
     ui->pbTamPredst->show();
     m_table->disableControls();
     struct Cleanup {
@@ -265,14 +285,17 @@ void TfmRep_2636::bbUnloadWordClick() {
     else if (m_isRegistered(QStringLiteral("OpenOffice")))
         mode = DocumentMode::Writer;
     else
-        return warning(QStringLiteral("На компьютере не установлен MSWord либо OOWriter\r\nВыгрузка невозможна."));
+        return warning(
+            QStringLiteral("На компьютере не установлен MSWord либо OOWriter\r\nВыгрузка невозможна."));
     const QString dots = QDir(m_programDir).filePath(QStringLiteral("DOTS"));
     const QString path = documentTemplatePath(m_programDir);
     if (!QFileInfo::exists(path))
-        return warning(QStringLiteral("Не найден шаблон TamPredst.dot в каталоге :\r\n") + QDir::toNativeSeparators(dots) +
-                       QStringLiteral("\r\n") + QStringLiteral("Выгрузка невозможна."));
+        return warning(QStringLiteral("Не найден шаблон TamPredst.dot в каталоге :\r\n") +
+                       QDir::toNativeSeparators(dots) + QStringLiteral("\r\n") +
+                       QStringLiteral("Выгрузка невозможна."));
 
-    startOperation(QStringLiteral("Производится выгрузка в Word, пожалуйста, подождите..."), m_table->recordCount());
+    startOperation(QStringLiteral("Производится выгрузка в Word, пожалуйста, подождите..."),
+                   m_table->recordCount());
     ui->pbTamPredst->show();
     m_table->disableControls();
     std::unique_ptr<Rep2636Document> doc;
@@ -292,8 +315,8 @@ void TfmRep_2636::bbUnloadWordClick() {
     doc = m_documents(mode);
     m_runningDocument = doc.get();
     openDocument(*doc, path,
-                 DocumentHeader{ui->mBrokerName->toPlainText(), ui->eBrokerLicNum->text(), ui->eBegDate->nullableDate(),
-                                ui->eEndDate->nullableDate()});
+                 DocumentHeader{ui->mBrokerName->toPlainText(), ui->eBrokerLicNum->text(),
+                                ui->eBegDate->nullableDate(), ui->eEndDate->nullableDate()});
     const QStringList lines = documentLines(*m_table, [this] { return afterRow(); });
     ui->pbTamPredst->setRange(0, int(lines.size()));
     ui->pbTamPredst->setValue(0);
@@ -307,7 +330,8 @@ void TfmRep_2636::bbBreakClick() {
 }
 
 void TfmRep_2636::WMProgressStep(int units) {
-    if (ui->pcReports->currentIndex() == 0) ui->pbTamPredst->setValue(ui->pbTamPredst->value() + (units == 0 ? 1 : units));
+    if (ui->pcReports->currentIndex() == 0)
+        ui->pbTamPredst->setValue(ui->pbTamPredst->value() + (units == 0 ? 1 : units));
     QCoreApplication::processEvents();
     if (m_rowHook) m_rowHook();
 }

@@ -65,7 +65,9 @@ public:
     // Where warnings go (message boxes unless set), how the document layer is made and how an
     // office application is looked for; tests set their own.
     void setWarningSink(std::function<void(const QString&)> sink) { m_warn = std::move(sink); }
-    void setDocumentFactory(orv::order2636::Rep2636DocumentFactory factory) { m_documents = std::move(factory); }
+    void setDocumentFactory(orv::order2636::Rep2636DocumentFactory factory) {
+        m_documents = std::move(factory);
+    }
     void setOfficeProbe(std::function<bool(const QString&)> probe) { m_isRegistered = std::move(probe); }
     // Called after every row of the build and of the exports (after pending events ran).
     void setRowHook(std::function<void()> hook) { m_rowHook = std::move(hook); }

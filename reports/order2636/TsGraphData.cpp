@@ -14,17 +14,23 @@ std::pair<QDate, QDate> previousMonth(const QDate& today) {
 QStringList tsGraphSqlLines(TsGrouping grouping) {
     switch (grouping) {
     case TsGrouping::Days:
-        return {QStringLiteral("select uchcard_date_wotime as uc_date, sum(transp_col)"), QStringLiteral("from uchcard"),
+        return {QStringLiteral("select uchcard_date_wotime as uc_date, sum(transp_col)"),
+                QStringLiteral("from uchcard"),
                 QStringLiteral("where uchcard_date between :date_beg and :date_end"),
                 QStringLiteral("group by uchcard_date_wotime")};
     case TsGrouping::Weeks:
-        return {QStringLiteral("select uchcard_num_week as uc_date, uchcard_year*52+uchcard_num_week as test, sum(transp_col)"),
-                QStringLiteral("from uchcard"), QStringLiteral("where uchcard_date between :Date_Beg and :Date_End"),
+        return {QStringLiteral("select uchcard_num_week as uc_date, uchcard_year*52+uchcard_num_week as "
+                               "test, sum(transp_col)"),
+                QStringLiteral("from uchcard"),
+                QStringLiteral("where uchcard_date between :Date_Beg and :Date_End"),
                 QStringLiteral("group by uchcard_year, uchcard_num_week")};
     case TsGrouping::Months:
-        return {QStringLiteral("select uchcard_month, uchcard_year, uchcard_year*12+uchcard_month as test, sum(transp_col)"),
-                QStringLiteral("from uchcard"), QStringLiteral("where uchcard_date between :Date_Beg and :Date_End"),
-                QStringLiteral("group by uchcard_year, uchcard_month")};
+        return {
+            QStringLiteral(
+                "select uchcard_month, uchcard_year, uchcard_year*12+uchcard_month as test, sum(transp_col)"),
+            QStringLiteral("from uchcard"),
+            QStringLiteral("where uchcard_date between :Date_Beg and :Date_End"),
+            QStringLiteral("group by uchcard_year, uchcard_month")};
     }
     return {};
 }
@@ -41,7 +47,8 @@ void prepareTsGraphQuery(orv::data::Query& q, TsGrouping grouping) {
         q.addField(QStringLiteral("TEST"), FieldType::BigInt).setVisible(false);
         break;
     case TsGrouping::Months:
-        q.addField(QStringLiteral("UCHCARD_MONTH"), FieldType::Integer).setDisplayLabel(QStringLiteral("Месяц"));
+        q.addField(QStringLiteral("UCHCARD_MONTH"), FieldType::Integer)
+            .setDisplayLabel(QStringLiteral("Месяц"));
         q.addField(QStringLiteral("UCHCARD_YEAR"), FieldType::Integer).setDisplayLabel(QStringLiteral("Год"));
         q.addField(QStringLiteral("TEST"), FieldType::BigInt).setVisible(false);
         break;
@@ -51,9 +58,12 @@ void prepareTsGraphQuery(orv::data::Query& q, TsGrouping grouping) {
 
 QString tsGraphTitle(TsGrouping grouping) {
     switch (grouping) {
-    case TsGrouping::Days: return QStringLiteral("Отчет о движении ТС. Группировка по дням.");
-    case TsGrouping::Weeks: return QStringLiteral("Отчет о движении ТС. Группировка по неделям.");
-    case TsGrouping::Months: return QStringLiteral("Отчет о движении ТС. Группировка по месяцам.");
+    case TsGrouping::Days:
+        return QStringLiteral("Отчет о движении ТС. Группировка по дням.");
+    case TsGrouping::Weeks:
+        return QStringLiteral("Отчет о движении ТС. Группировка по неделям.");
+    case TsGrouping::Months:
+        return QStringLiteral("Отчет о движении ТС. Группировка по месяцам.");
     }
     return {};
 }

@@ -1,18 +1,18 @@
 #include "shell/program/Program.h"
 
-#include "app/AppGlobals.h"
-#include "app/AppDatabase.h"
-#include "app/ConnectionKeeper.h"
-#include "shell/SheetsDataModule.h"
-#include "shell/TfSheets.h"
-#include "app/dm/TDM.h"
-#include "shell/program/ProgramCommands.h"
-#include "import/framework/DmLinks.h"
-#include "import/framework/TDM_F.h"
 #include "accounting/payments/PaymentContext.h"
 #include "accounting/payments/TfPPGrid.h"
+#include "app/AppDatabase.h"
+#include "app/AppGlobals.h"
+#include "app/ConnectionKeeper.h"
+#include "app/dm/TDM.h"
+#include "import/framework/DmLinks.h"
+#include "import/framework/TDM_F.h"
 #include "platform/secrets/KeychainStore.h"
 #include "platform/secrets/SecretVault.h"
+#include "shell/SheetsDataModule.h"
+#include "shell/TfSheets.h"
+#include "shell/program/ProgramCommands.h"
 
 #include <QCoreApplication>
 #include <QInputDialog>
@@ -42,9 +42,13 @@ Program::Program(orv::SettingsIni& settings, CommandWindows windows)
         };
 }
 
-Program::~Program() { release(); }
+Program::~Program() {
+    release();
+}
 
-orv::dm::TDM* Program::dataModule() const { return m_dm.data(); }
+orv::dm::TDM* Program::dataModule() const {
+    return m_dm.data();
+}
 
 orv::app::StartupModules Program::modules() {
     orv::app::StartupModules m;
@@ -89,8 +93,8 @@ void Program::createDM(orv::app::AppDatabase& database, orv::app::StartupProgres
         m_pickers = std::make_unique<orv::accounting::ProgramPaymentPickers>(dm);
         TfSheets* sheets = m_sheets.data();
         if (!sheets) return;
-        m_commands =
-            std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows, m_vault.get(), m_pickers.get());
+        m_commands = std::make_unique<ProgramCommands>(*sheets, dm, m_settings, m_windows, m_vault.get(),
+                                                       m_pickers.get());
         m_commands->bind();
         orv::app::BindSheetsToDataModule(*sheets, dm);
     };

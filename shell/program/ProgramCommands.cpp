@@ -7,58 +7,58 @@
 #include "accounting/RecordCommands.h"
 #include "accounting/RecordHandlers.h"
 #include "accounting/UserQuestions.h"
-#include "app/AppMessages.h"
-#include "shell/TfSheets.h"
-#include "shell/Tfulmexload.h"
-#include "app/dm/TDM.h"
-#include "import/ActNumberImport.h"
-#include "import/framework/DmLinks.h"
-#include "app/dm/LoadSession.h"
-#include "import/framework/OldLayoutTables.h"
-#include "import/ulmex/UlmexCommands.h"
-#include "import/ulmex/UlmexNLoader.h"
-#include "import/ulmex/UlmexProgram.h"
-#include "import/ulmexold/UlmexOldKts.h"
-#include "import/ulmexold/UlmexOldLoader.h"
-#include "accounting/invoices/InvoiceDialogs.h"
-#include "accounting/declarations/DeclarationCommands.h"
-#include "accounting/declarations/DeclarationContext.h"
-#include "import/mirdex/MirdexProgramCommands.h"
-#include "import/mirdexold/MirdexOldCommands.h"
-#include "import/tpo/TpoCommands.h"
-#include "import/xml/XmlCommands.h"
-#include "shell/setup/SetupContext.h"
-#include "shell/setup/SetupHandlers.h"
-#include "platform/dialup/TmvDialer.h"
-#include "platform/settings/SettingsCatalog.h"
-#include "import/framework/TfLoadDlg.h"
-#include "import/framework/TfProtocol.h"
 #include "accounting/card/CardDialogs.h"
 #include "accounting/cargo/CargoCommands.h"
 #include "accounting/cargo/CodeSearch.h"
 #include "accounting/cargo/TfUCCodes.h"
-#include "accounting/storage/StorageDialogs.h"
-#include "accounting/storage/TfStorOrg.h"
-#include "accounting/storage/TfUCUsl.h"
-#include "accounting/storage/TfUchCardTransGrid.h"
-#include "platform/data/MemoryDataset.h"
+#include "accounting/declarations/DeclarationCommands.h"
+#include "accounting/declarations/DeclarationContext.h"
+#include "accounting/invoices/InvoiceDialogs.h"
+#include "accounting/licence/LicenceHandlers.h"
 #include "accounting/payments/PaymentContext.h"
 #include "accounting/payments/PaymentDialogs.h"
 #include "accounting/payments/TfPPGrid.h"
 #include "accounting/rates/RatesHandlers.h"
 #include "accounting/rates/TfmValuta.h"
-#include "shell/search/SearchCommands.h"
-#include "shell/search/SearchHandlers.h"
-#include "reports/ReportCommands.h"
-#include "shell/program/ReportHandlers.h"
-#include "reports/CardPrint.h"
-#include "accounting/licence/LicenceHandlers.h"
-#include "shell/service/ServiceCommands.h"
+#include "accounting/storage/StorageDialogs.h"
+#include "accounting/storage/TfStorOrg.h"
+#include "accounting/storage/TfUCUsl.h"
+#include "accounting/storage/TfUchCardTransGrid.h"
+#include "app/AppMessages.h"
+#include "app/dm/LoadSession.h"
+#include "app/dm/TDM.h"
+#include "import/ActNumberImport.h"
+#include "import/framework/DmLinks.h"
+#include "import/framework/OldLayoutTables.h"
+#include "import/framework/TfLoadDlg.h"
+#include "import/framework/TfProtocol.h"
 #include "import/manifest/ManifestCommands.h"
 #include "import/manifest/ManifestContext.h"
-#include "reports/order2636/Order2636Handlers.h"
-#include "reports/excel/ExcelExport.h"
+#include "import/mirdex/MirdexProgramCommands.h"
+#include "import/mirdexold/MirdexOldCommands.h"
+#include "import/tpo/TpoCommands.h"
+#include "import/ulmex/UlmexCommands.h"
+#include "import/ulmex/UlmexNLoader.h"
+#include "import/ulmex/UlmexProgram.h"
+#include "import/ulmexold/UlmexOldKts.h"
+#include "import/ulmexold/UlmexOldLoader.h"
+#include "import/xml/XmlCommands.h"
+#include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
+#include "platform/dialup/TmvDialer.h"
+#include "platform/settings/SettingsCatalog.h"
+#include "reports/CardPrint.h"
+#include "reports/ReportCommands.h"
+#include "reports/excel/ExcelExport.h"
+#include "reports/order2636/Order2636Handlers.h"
+#include "shell/TfSheets.h"
+#include "shell/Tfulmexload.h"
+#include "shell/program/ReportHandlers.h"
+#include "shell/search/SearchCommands.h"
+#include "shell/search/SearchHandlers.h"
+#include "shell/service/ServiceCommands.h"
+#include "shell/setup/SetupContext.h"
+#include "shell/setup/SetupHandlers.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -71,7 +71,8 @@ namespace {
 // the other questions and messages are message boxes over it.
 class SheetsQuestions : public orv::accounting::UserQuestions {
 public:
-    SheetsQuestions(TfSheets& sheets, orv::SettingsIni& settings) : m_sheets(sheets), m_boxes(settings, &sheets) {}
+    SheetsQuestions(TfSheets& sheets, orv::SettingsIni& settings)
+        : m_sheets(sheets), m_boxes(settings, &sheets) {}
     bool ConfirmAction() override { return m_sheets.ConfirmAction(); }
     bool askYesNo(const QString& question) override { return m_boxes.askYesNo(question); }
     void message(const QString& text) override { m_boxes.message(text); }
@@ -93,8 +94,9 @@ orv::manifest::ManifestContext manifestEnvironment(orv::dm::TDM& dm, orv::Settin
 
 } // namespace
 
-ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings, CommandWindows windows,
-                                 orv::secrets::SecretVault* secrets, orv::accounting::ProgramPaymentPickers* pickers)
+ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings,
+                                 CommandWindows windows, orv::secrets::SecretVault* secrets,
+                                 orv::accounting::ProgramPaymentPickers* pickers)
     : m_sheets(sheets), m_dm(dm), m_settings(settings), m_windows(std::move(windows)), m_secrets(secrets) {
     // The program's own windows where none was given.
     TfSheets* owner = &sheets;
@@ -113,18 +115,21 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         };
     if (!m_windows.actListFile)
         m_windows.actListFile = [owner] {
-            return QFileDialog::getOpenFileName(owner, QStringLiteral("Укажите путь к файлу со списком актов"), QString(),
-                                                QStringLiteral("Файлы Excel (*.xls)"));
+            return QFileDialog::getOpenFileName(owner,
+                                                QStringLiteral("Укажите путь к файлу со списком актов"),
+                                                QString(), QStringLiteral("Файлы Excel (*.xls)"));
         };
     if (!m_windows.showMessage)
         m_windows.showMessage = [owner](const QString& text) { orv::app::showPlainMessage(text, owner); };
     if (!m_windows.warnOkCancel)
         m_windows.warnOkCancel = [owner](const QString& text) {
-            return QMessageBox::warning(owner, QStringLiteral("Предупреждение"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
-                   QMessageBox::Ok;
+            return QMessageBox::warning(owner, QStringLiteral("Предупреждение"), text,
+                                        QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
         };
     if (!m_windows.showError)
-        m_windows.showError = [owner](const QString& text) { showTypedMessage(owner, QMessageBox::Critical, text); };
+        m_windows.showError = [owner](const QString& text) {
+            showTypedMessage(owner, QMessageBox::Critical, text);
+        };
     m_ulmexDialogs = std::make_unique<orv::ulmex::UlmexDialogs>(owner);
     if (!m_windows.loadQuestions) m_windows.loadQuestions = m_ulmexDialogs.get();
     if (!m_windows.messageList) m_windows.messageList = m_ulmexDialogs.get();
@@ -155,14 +160,19 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         m_protocolViewer = std::make_unique<orv::load::ProtocolWindowViewer>();
         m_windows.protocol = m_protocolViewer.get();
     }
-    const orv::ulmexold::UlmexOldContext oldEnv{&dm, m_oldLayout.get(), &settings, m_windows.loadProgress,
-                                                    m_windows.loadQuestions, m_windows.protocol,
-                                                    [] { return QDate::currentDate(); }};
+    const orv::ulmexold::UlmexOldContext oldEnv{&dm,
+                                                m_oldLayout.get(),
+                                                &settings,
+                                                m_windows.loadProgress,
+                                                m_windows.loadQuestions,
+                                                m_windows.protocol,
+                                                [] { return QDate::currentDate(); }};
     m_ulmexOld = std::make_unique<orv::ulmexold::UlmexOldLoader>(oldEnv);
     m_ulmexOldKts = std::make_unique<orv::ulmexold::UlmexOldKtsLoader>(oldEnv);
     orv::ulmex::UlmexCommands::OlderLayout older;
     orv::ulmexold::UlmexOldLoader* oldLoader = m_ulmexOld.get();
-    older.LoadUlmexOldBody = [oldLoader](const QString& idGtd, const QDate& date, const orv::load::WriteOffChoice& choice) {
+    older.LoadUlmexOldBody = [oldLoader](const QString& idGtd, const QDate& date,
+                                         const orv::load::WriteOffChoice& choice) {
         oldLoader->LoadUlmexOldSingle(idGtd, date, choice);
     };
     older.LoadUlmexOldBatch = [oldLoader] { oldLoader->LoadUlmexOldBatch(); };
@@ -181,7 +191,8 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     hooks.closeDbUlmex = [old] { old->CloseDbUlmex(); };
     m_ulmex = std::make_unique<orv::ulmex::UlmexCommands>(settings, *m_ulmexLoader, hooks, older);
     // Declarations in XML, converted to a ULMEX table set and loaded from it.
-    m_xml = orv::xmlimport::registerXmlCommands(settings, *m_ulmex, [this] { mnGTDULMEXClick(); }, owner);
+    m_xml = orv::xmlimport::registerXmlCommands(
+        settings, *m_ulmex, [this] { mnGTDULMEXClick(); }, owner);
 
     // Storage organisations, their services and the transport stages; the card editor, which
     // opens them.
@@ -192,16 +203,19 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     orv::card::CardWindowContext cardHooks;
     cardHooks.openNameDialog = [storage](QWidget* o, orv::card::CardNameList list,
                                          orv::accounting::DialogMode mode) -> std::optional<int> {
-        return orv::accounting::OpenSenderCarrierDialog(
-            *storage, o,
-            list == orv::card::CardNameList::Otpravit ? orv::accounting::StorOrgTable::Otpravit
-                                                      : orv::accounting::StorOrgTable::Perevoz,
-            mode == orv::accounting::DialogMode::Add);
+        return orv::accounting::OpenSenderCarrierDialog(*storage, o,
+                                                        list == orv::card::CardNameList::Otpravit
+                                                            ? orv::accounting::StorOrgTable::Otpravit
+                                                            : orv::accounting::StorOrgTable::Perevoz,
+                                                        mode == orv::accounting::DialogMode::Add);
     };
     cardHooks.openServices = [storage](QWidget* o) { return orv::accounting::ShowUCUsl(*storage, o); };
-    cardHooks.openTransportHistory = [storage](QWidget* o) { orv::accounting::ShowUchCardTransGrid(*storage, o); };
+    cardHooks.openTransportHistory = [storage](QWidget* o) {
+        orv::accounting::ShowUchCardTransGrid(*storage, o);
+    };
     cardHooks.printCard = orv::reports::uchCardPrinter(dm.dbORV(), settings);
-    m_card = std::make_unique<orv::card::CardContext>(orv::card::CardContextOf(dm, settings, *m_questions, cardHooks));
+    m_card = std::make_unique<orv::card::CardContext>(
+        orv::card::CardContextOf(dm, settings, *m_questions, cardHooks));
     orv::card::registerCardDialogs(*m_records, *m_card);
 
     // Payment orders, transfer applications, the declaration's payments, money received, penalties
@@ -226,11 +240,16 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     tpoHooks.currentGtd = [this] { return currentGtd(); };
     tpoHooks.writeOffChoice = m_windows.writeOffChoice;
     m_tpo = std::make_unique<orv::tpo::TpoCommands>(tpoEnv, tpoHooks);
-    m_mirdex = std::make_unique<orv::mirdex::MirdexProgramCommands>(dm, settings, *m_oldLayout, *m_windows.loadQuestions,
-                                                             *m_windows.messageList, owner, m_windows.writeOffChoice);
-    orv::mirdexold::MirdexOldContext mirdexEnv{&dm, m_oldLayout.get(), &settings, m_windows.loadProgress,
-                                                m_windows.loadQuestions, m_windows.protocol,
-                                                [] { return QDate::currentDate(); }};
+    m_mirdex = std::make_unique<orv::mirdex::MirdexProgramCommands>(
+        dm, settings, *m_oldLayout, *m_windows.loadQuestions, *m_windows.messageList, owner,
+        m_windows.writeOffChoice);
+    orv::mirdexold::MirdexOldContext mirdexEnv{&dm,
+                                               m_oldLayout.get(),
+                                               &settings,
+                                               m_windows.loadProgress,
+                                               m_windows.loadQuestions,
+                                               m_windows.protocol,
+                                               [] { return QDate::currentDate(); }};
     orv::mirdexold::MirdexOldCommandContext mirdexHooks;
     mirdexHooks.confirm = [&sheets] { return sheets.ConfirmAction(); };
     orv::load::OldLayoutTables* tables = m_oldLayout.get();
@@ -238,7 +257,6 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         return orv::mirdex::ChooseDeclarations(*tables, true, caption, owner);
     };
     m_mirdexOld = std::make_unique<orv::mirdexold::MirdexOldCommands>(mirdexEnv, mirdexHooks);
-
 
     // Currencies and rates, their files and their download.
     m_rates = std::make_unique<orv::rates::RatesContext>();
@@ -259,7 +277,9 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     }
     orv::secrets::SecretVault* vault = m_secrets;
     m_rates->secret = [vault](const orv::SettingDef& def) { return vault->read(def); };
-    m_rates->keepSecret = [vault](const orv::SettingDef& def, const QString& value) { vault->write(def, value); };
+    m_rates->keepSecret = [vault](const orv::SettingDef& def, const QString& value) {
+        vault->write(def, value);
+    };
     if (m_windows.askPassword) m_rates->askPassword = m_windows.askPassword;
     if (!m_windows.missingRate) {
         orv::rates::RatesContext* rates = m_rates.get();
@@ -272,9 +292,10 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     serviceHooks.heavyDeletionWarning = [this] { return HeavyDeletionWarning(); };
     serviceHooks.showKursWindow = [this, owner] { orv::rates::ShowKursWindow(*m_rates, owner); };
     // The manifest windows; "Загрузка манифеста" opens the kind Decl\Manifest names.
-    m_manifest = std::make_unique<orv::manifest::ManifestCommands>(manifestEnvironment(dm, settings),
-                                                                   settings, owner);
-    m_service = std::make_unique<orv::service::ServiceCommands>(dm, settings, *m_questions, serviceHooks, owner);
+    m_manifest =
+        std::make_unique<orv::manifest::ManifestCommands>(manifestEnvironment(dm, settings), settings, owner);
+    m_service =
+        std::make_unique<orv::service::ServiceCommands>(dm, settings, *m_questions, serviceHooks, owner);
 
     // Commission items with their catalogue, invoices, their printing and acceptance acts.
     orv::accounting::invoices::InvoiceContext invoiceHooks;
@@ -298,37 +319,51 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     m_search = std::make_unique<orv::search::SearchCommands>(dm, settings, owner);
     m_memUchcard.reset(orv::accounting::CreateMemUchcard(nullptr));
     orv::data::MemoryDataset* mem = m_memUchcard.get();
-    m_search->setCodeChooser([&dm, mem](QWidget* o) { return orv::accounting::ChooseCardsByCodes(dm.dbORV(), *mem, o); });
+    m_search->setCodeChooser(
+        [&dm, mem](QWidget* o) { return orv::accounting::ChooseCardsByCodes(dm.dbORV(), *mem, o); });
 }
 
 ProgramCommands::~ProgramCommands() = default;
 
 void ProgramCommands::bind() {
-    orv::accounting::BindRecordCommands(*m_records, [this](const QString& handler, std::function<void()> command) {
-        m_sheets.setCommand(handler, std::move(command));
-    });
+    orv::accounting::BindRecordCommands(*m_records,
+                                        [this](const QString& handler, std::function<void()> command) {
+                                            m_sheets.setCommand(handler, std::move(command));
+                                        });
     orv::search::BindSearchCommands(*m_search, [this](const QString& handler, std::function<void()> command) {
         m_sheets.setCommand(handler, std::move(command));
     });
-    for (const auto& [handler, command] : orv::card::cardHandlers(*m_card, &m_sheets)) m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : orv::card::cardHandlers(*m_card, &m_sheets))
+        m_sheets.setCommand(handler, command);
     for (const auto& h : orv::accounting::cargoHandlers(m_dm.dbORV(), m_questions.get(), &m_sheets))
         m_sheets.setCommand(h.name, h.run);
-    for (const auto& h : orv::accounting::declarationHandlers(*m_declarations, &m_sheets, [this] { return HeavyDeletionWarning(); }))
+    for (const auto& h : orv::accounting::declarationHandlers(*m_declarations, &m_sheets,
+                                                              [this] { return HeavyDeletionWarning(); }))
         m_sheets.setCommand(h.name, h.run);
-    for (const auto& [handler, command] : orv::tpo::tpoHandlers(*m_tpo)) m_sheets.setCommand(handler, command);
-    for (const auto& [handler, command] : orv::xmlimport::xmlHandlers(*m_xml)) m_sheets.setCommand(handler, command);
-    for (const auto& [handler, command] : m_mirdex->handlers()) m_sheets.setCommand(handler, command);
-    for (const auto& [handler, command] : m_mirdexOld->handlers()) m_sheets.setCommand(handler, command);
-    for (const auto& [handler, command] : orv::setup::setupHandlers(*m_setup, &m_sheets)) m_sheets.setCommand(handler, command);
-    for (const auto& [handler, command] : m_service->handlers()) m_sheets.setCommand(handler, command);
-    for (const auto& [handler, command] : m_manifest->handlers()) m_sheets.setCommand(handler, command);
-    for (const auto& [handler, command] : orv::order2636::order2636Handlers(&m_sheets, m_dm.dbORV(), m_settings))
+    for (const auto& [handler, command] : orv::tpo::tpoHandlers(*m_tpo))
         m_sheets.setCommand(handler, command);
-    for (const auto& [handler, command] : orv::accounting::licence::licenceHandlers(m_dm.dbORV(), m_settings, &m_sheets))
+    for (const auto& [handler, command] : orv::xmlimport::xmlHandlers(*m_xml))
         m_sheets.setCommand(handler, command);
-    orv::rates::BindRateCommands(*m_rates, &m_sheets, [this](const QString& handler, std::function<void()> command) {
-        m_sheets.setCommand(handler, std::move(command));
-    });
+    for (const auto& [handler, command] : m_mirdex->handlers())
+        m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : m_mirdexOld->handlers())
+        m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : orv::setup::setupHandlers(*m_setup, &m_sheets))
+        m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : m_service->handlers())
+        m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] : m_manifest->handlers())
+        m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] :
+         orv::order2636::order2636Handlers(&m_sheets, m_dm.dbORV(), m_settings))
+        m_sheets.setCommand(handler, command);
+    for (const auto& [handler, command] :
+         orv::accounting::licence::licenceHandlers(m_dm.dbORV(), m_settings, &m_sheets))
+        m_sheets.setCommand(handler, command);
+    orv::rates::BindRateCommands(*m_rates, &m_sheets,
+                                 [this](const QString& handler, std::function<void()> command) {
+                                     m_sheets.setCommand(handler, std::move(command));
+                                 });
     // The report items of the main window open the report window.
     m_reports = orv::reports::registerReportCommands(m_sheets, m_dm.dbORV(), m_settings);
     orv::excelexport::registerExcelExport(*m_reports);
@@ -389,9 +424,13 @@ void ProgramCommands::mnGTDULMEXPackedClick() {
     m_ulmex->UlmexBatchFolderChosen(*folder);
 }
 
-void ProgramCommands::mnKTSULMEXClick() { m_ulmex->KtsFromUlmex(currentGtd()); }
+void ProgramCommands::mnKTSULMEXClick() {
+    m_ulmex->KtsFromUlmex(currentGtd());
+}
 
-void ProgramCommands::mnKTSULMEXPackedClick() { m_ulmex->KtsBatchFromUlmex(); }
+void ProgramCommands::mnKTSULMEXPackedClick() {
+    m_ulmex->KtsBatchFromUlmex();
+}
 
 void ProgramCommands::miUpdateGTDAktClick() {
     const QString file = m_windows.actListFile();
@@ -399,7 +438,8 @@ void ProgramCommands::miUpdateGTDAktClick() {
     orv::ActNumberImport import(m_dm.dbORV(), *m_windows.actMessages);
     import.run(file);
     // The declaration list shows the act numbers written.
-    if (m_dm.qGetGTD->isActive()) orv::accounting::RecordCommands::relocate(m_dm.qGetGTD, QStringLiteral("ID_GTD"));
+    if (m_dm.qGetGTD->isActive())
+        orv::accounting::RecordCommands::relocate(m_dm.qGetGTD, QStringLiteral("ID_GTD"));
 }
 
 } // namespace orv::program

@@ -23,7 +23,7 @@ class ProtocolWindowViewer;
 namespace orv::ulmexold {
 class UlmexOldLoader;
 class UlmexOldKtsLoader;
-}
+} // namespace orv::ulmexold
 namespace orv::search {
 class SearchCommands;
 }
@@ -94,8 +94,8 @@ public:
     // or over the desktop's keyring); `pickers`: the program's payment-order and transfer
     // pickers, which outlive the commands (null: the payment dialogs make their own on first
     // use, and the write-off choice has none).
-    ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings, CommandWindows windows = {},
-                    orv::secrets::SecretVault* secrets = nullptr,
+    ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::SettingsIni& settings,
+                    CommandWindows windows = {}, orv::secrets::SecretVault* secrets = nullptr,
                     orv::accounting::ProgramPaymentPickers* pickers = nullptr);
     ~ProgramCommands();
     ProgramCommands(const ProgramCommands&) = delete;
@@ -105,11 +105,11 @@ public:
     void bind();
 
     // The loading commands (each is also the handler of its menu items).
-    void mnGTDULMEXClick();        // "Считать из УЛМЕКС"
-    void mnGTDULMEXPackedClick();  // "Пакетная загрузка из УЛМЕКС"
-    void mnKTSULMEXClick();        // "КТС" > "Из УЛМЕКС"
-    void mnKTSULMEXPackedClick();  // "КТС" > "Пакетная загрузка из УЛМЕКС"
-    void miUpdateGTDAktClick();    // "Загрузить акты"
+    void mnGTDULMEXClick();       // "Считать из УЛМЕКС"
+    void mnGTDULMEXPackedClick(); // "Пакетная загрузка из УЛМЕКС"
+    void mnKTSULMEXClick();       // "КТС" > "Из УЛМЕКС"
+    void mnKTSULMEXPackedClick(); // "КТС" > "Пакетная загрузка из УЛМЕКС"
+    void miUpdateGTDAktClick();   // "Загрузить акты"
 
     // The warning before a deletion that may slow the database down; true to go on.
     bool HeavyDeletionWarning();

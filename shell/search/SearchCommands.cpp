@@ -1,10 +1,10 @@
 #include "shell/search/SearchCommands.h"
 
 #include "app/dm/TDM.h"
+#include "platform/data/Query.h"
 #include "shell/search/SearchDialogs.h"
 #include "shell/search/SearchPeriod.h"
 #include "shell/search/TfSearch.h"
-#include "platform/data/Query.h"
 
 namespace orv::search {
 
@@ -16,25 +16,29 @@ namespace {
 // ---- the statements of the finds ----
 
 const QString kByInn = QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ O WHERE O.INN=:INN");
-const QString kByNumDog = QStringLiteral(
-    "SELECT D.ID_DOG, O.ID_ORGANIZ FROM ORGANIZ O, DOGOVOR D WHERE D.ID_ORGANIZ=O.ID_ORGANIZ AND D.NUM_DOG=:NUM_DOG");
+const QString kByNumDog = QStringLiteral("SELECT D.ID_DOG, O.ID_ORGANIZ FROM ORGANIZ O, DOGOVOR D WHERE "
+                                         "D.ID_ORGANIZ=O.ID_ORGANIZ AND D.NUM_DOG=:NUM_DOG");
 const QString kByNumUchCard = QStringLiteral(
     "SELECT U.ID_UCHCARD, U.ID_DOG, O.ID_ORGANIZ, U.ARCHIVED FROM ORGANIZ O, DOGOVOR D, UCHCARD U "
     "WHERE D.ID_ORGANIZ=O.ID_ORGANIZ AND D.ID_DOG=U.ID_DOG AND U.ID_UCHCARD=:ID_UCHCARD");
 const QString kUchCardByGtd = QStringLiteral(
     "SELECT U.ID_UCHCARD, U.ID_DOG, O.ID_ORGANIZ, U.ARCHIVED FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G "
-    "WHERE G.ID_UCHCARD=U.ID_UCHCARD AND D.ID_ORGANIZ=O.ID_ORGANIZ AND D.ID_DOG=U.ID_DOG AND G.ID_GTD=:ID_GTD");
-const QString kGtdLike = QStringLiteral(
-    "SELECT G.ID_GTD, U.ID_UCHCARD, U.ID_DOG, O.ID_ORGANIZ, U.ARCHIVED FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G "
-    "WHERE G.ID_UCHCARD=U.ID_UCHCARD AND D.ID_ORGANIZ=O.ID_ORGANIZ AND D.ID_DOG=U.ID_DOG AND G.ID_GTD LIKE :ID_GTD");
+    "WHERE G.ID_UCHCARD=U.ID_UCHCARD AND D.ID_ORGANIZ=O.ID_ORGANIZ AND D.ID_DOG=U.ID_DOG AND "
+    "G.ID_GTD=:ID_GTD");
+const QString kGtdLike = QStringLiteral("SELECT G.ID_GTD, U.ID_UCHCARD, U.ID_DOG, O.ID_ORGANIZ, U.ARCHIVED "
+                                        "FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G "
+                                        "WHERE G.ID_UCHCARD=U.ID_UCHCARD AND D.ID_ORGANIZ=O.ID_ORGANIZ AND "
+                                        "D.ID_DOG=U.ID_DOG AND G.ID_GTD LIKE :ID_GTD");
 
-const QString kBySurname = QStringLiteral(
-    "SELECT U.ID_UCHCARD, U.ID_DOG, O.ID_ORGANIZ, U.SURNAME, O.NAME_ORGANIZ FROM ORGANIZ O, DOGOVOR D, UCHCARD U "
-    "WHERE U.ARCHIVED=0 AND D.ID_ORGANIZ=O.ID_ORGANIZ AND D.ID_DOG=U.ID_DOG AND U.SURNAME STARTING WITH :SURNAME");
+const QString kBySurname = QStringLiteral("SELECT U.ID_UCHCARD, U.ID_DOG, O.ID_ORGANIZ, U.SURNAME, "
+                                          "O.NAME_ORGANIZ FROM ORGANIZ O, DOGOVOR D, UCHCARD U "
+                                          "WHERE U.ARCHIVED=0 AND D.ID_ORGANIZ=O.ID_ORGANIZ AND "
+                                          "D.ID_DOG=U.ID_DOG AND U.SURNAME STARTING WITH :SURNAME");
 const QString kWithoutGtd = QStringLiteral(
     "SELECT U.ID_UCHCARD, U.ID_DOG, O.ID_ORGANIZ, O.NAME_ORGANIZ, U.UCHCARD_OUT, U.UCHCARD_DATE "
     "FROM UCHCARD U, DOGOVOR D, ORGANIZ O "
-    "WHERE NOT EXISTS(SELECT ID_GTD FROM GTD G WHERE G.ID_UCHCARD=U.ID_UCHCARD) AND D.ID_ORGANIZ=O.ID_ORGANIZ "
+    "WHERE NOT EXISTS(SELECT ID_GTD FROM GTD G WHERE G.ID_UCHCARD=U.ID_UCHCARD) AND "
+    "D.ID_ORGANIZ=O.ID_ORGANIZ "
     "AND D.ID_DOG=U.ID_DOG");
 const QString kGtdWithoutBF = QStringLiteral("SELECT * FROM GET_GTD_WITHOUT_BF");
 const QString kGtdOut = QStringLiteral(
@@ -43,7 +47,8 @@ const QString kGtdOut = QStringLiteral(
     "AND D.ID_ORGANIZ=O.ID_ORGANIZ AND G.GTD_OUT BETWEEN :BEGDATE AND :ENDDATE ORDER BY G.ID_GTD");
 const QString kGtdCurClient = QStringLiteral(
     "SELECT G.ID_GTD, U.ID_UCHCARD, D.ID_DOG, O.ID_ORGANIZ FROM GTD G, UCHCARD U, DOGOVOR D, V_ORGANIZ O "
-    "WHERE G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ AND O.ID_ORGANIZ = :ID_ORGANIZ");
+    "WHERE G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ AND O.ID_ORGANIZ = "
+    ":ID_ORGANIZ");
 const QString kCheckGtd = QStringLiteral("SELECT * FROM CHECK_GTD (:BEGDATE, :ENDDATE)");
 // The columns keep the names COLUMN1 to COLUMN4 that the results window reads. The contracts
 // with declarations not yet invoiced are those GET_GTD_WITHOUT_BF lists, read here straight from
@@ -53,17 +58,21 @@ const QString kCandidates = QStringLiteral(
     "SELECT O.NAME_ORGANIZ AS COLUMN1, O.ID_ORGANIZ AS COLUMN2, D.ID_DOG AS COLUMN3, D.NUM_DOG AS COLUMN4 "
     "FROM DOGOVOR D, ORGANIZ O WHERE (O.ID_ORGANIZ=D.ID_ORGANIZ) AND EXISTS (SELECT 1 FROM UCHCARD U, GTD G "
     "WHERE (U.ID_DOG=D.ID_DOG) AND (G.ID_UCHCARD=U.ID_UCHCARD) AND (G.ID_STAT IS NULL)) "
-    "UNION SELECT O.NAME_ORGANIZ, O.ID_ORGANIZ, D.ID_DOG, D.NUM_DOG FROM COMISSION C, UCHCARD U, DOGOVOR D, ORGANIZ O "
+    "UNION SELECT O.NAME_ORGANIZ, O.ID_ORGANIZ, D.ID_DOG, D.NUM_DOG FROM COMISSION C, UCHCARD U, DOGOVOR D, "
+    "ORGANIZ O "
     "WHERE (C.ID_STAT IS NULL) AND (C.SUM_VAL>0) AND (C.ID_UCHCARD=U.ID_UCHCARD) AND (D.ID_DOG=U.ID_DOG) "
     "AND (O.ID_ORGANIZ=D.ID_ORGANIZ) "
-    "UNION SELECT O.NAME_ORGANIZ, O.ID_ORGANIZ, D.ID_DOG, D.NUM_DOG FROM OKAZALA_USLUGU OU, UCHCARD_USL UU, UCHCARD U, "
+    "UNION SELECT O.NAME_ORGANIZ, O.ID_ORGANIZ, D.ID_DOG, D.NUM_DOG FROM OKAZALA_USLUGU OU, UCHCARD_USL UU, "
+    "UCHCARD U, "
     "DOGOVOR D, ORGANIZ O WHERE (OU.ID_STAT IS NULL) AND (OU.NUM_BF_STORG=UU.NUM_BF_STORG) "
-    "AND (OU.DATE_BF_STORG=UU.DATE_BF_STORG) AND (OU.ID_STOR_ORGANIZ=UU.ID_STOR_ORGANIZ) AND (UU.ID_UCHCARD=U.ID_UCHCARD) "
+    "AND (OU.DATE_BF_STORG=UU.DATE_BF_STORG) AND (OU.ID_STOR_ORGANIZ=UU.ID_STOR_ORGANIZ) AND "
+    "(UU.ID_UCHCARD=U.ID_UCHCARD) "
     "AND (D.ID_DOG=U.ID_DOG) AND (O.ID_ORGANIZ=D.ID_ORGANIZ) ORDER BY 1,4 ");
 // Kept in the statement's own words: the results window cuts it at SELECT, FROM, WHERE and
 // ORDER to add its declarant filters.
 const QString kAllGtd = QStringLiteral(
-    "SELECT G.ID_GTD, G.GTD_DATE, G.GTD_TYPE, U.ID_UCHCARD, D.ID_DOG, O.ID_ORGANIZ, O.NAME_ORGANIZ, G.DECL_FIO "
+    "SELECT G.ID_GTD, G.GTD_DATE, G.GTD_TYPE, U.ID_UCHCARD, D.ID_DOG, O.ID_ORGANIZ, O.NAME_ORGANIZ, "
+    "G.DECL_FIO "
     "FROM GTD G, UCHCARD U, DOGOVOR D, ORGANIZ O WHERE (G.GTD_DATE BETWEEN :BEGST AND :ENDST) "
     "AND G.ID_UCHCARD=U.ID_UCHCARD AND U.ID_DOG=D.ID_DOG AND D.ID_ORGANIZ=O.ID_ORGANIZ ORDER BY G.ID_GTD");
 
@@ -84,10 +93,10 @@ bool archived(const Query& q) {
     return !v.isNull() && v.toInt() != 0;
 }
 
-
 orv::fb::Params toParams(const QList<std::pair<QString, QVariant>>& params) {
     orv::fb::Params out;
-    for (const auto& [name, value] : params) out << orv::fb::Param{name, orv::fb::Value::fromVariant(value)};
+    for (const auto& [name, value] : params)
+        out << orv::fb::Param{name, orv::fb::Value::fromVariant(value)};
     return out;
 }
 
@@ -100,7 +109,8 @@ struct SearchCommands::Look {
     QList<std::pair<QString, QString>> formats; // field, display format
 };
 
-SearchCommands::SearchCommands(orv::dm::TDM& dm, orv::SettingsIni& settings, QWidget* owner, SearchDialogs* dialogs)
+SearchCommands::SearchCommands(orv::dm::TDM& dm, orv::SettingsIni& settings, QWidget* owner,
+                               SearchDialogs* dialogs)
     : m_dm(dm), m_settings(settings), m_owner(owner), m_dialogs(dialogs) {
     if (!m_dialogs) {
         m_ownDialogs = std::make_unique<WidgetSearchDialogs>(owner);
@@ -127,10 +137,12 @@ void SearchCommands::period(QVariant& start, QVariant& end, QString* startText, 
     if (endText) *endText = e;
 }
 
-void SearchCommands::show(TfSearch& window) { m_dialogs->showResults(window); }
+void SearchCommands::show(TfSearch& window) {
+    m_dialogs->showResults(window);
+}
 
-void SearchCommands::showList(const QString& sql, const QList<std::pair<QString, QVariant>>& params, const Look& look,
-                              const std::function<void(TfSearch&)>& setup) {
+void SearchCommands::showList(const QString& sql, const QList<std::pair<QString, QVariant>>& params,
+                              const Look& look, const std::function<void(TfSearch&)>& setup) {
     Query& q = m_dm.OpenSQL(sql, toParams(params));
     TfSearch::ResetColumns(q);
     for (const auto& [field, label] : look.labels)
@@ -160,7 +172,9 @@ void SearchCommands::mnOrganizFindClick() {
 }
 
 void SearchCommands::mnDogovorFindNumClick() {
-    if (!ask(QStringLiteral("Запрос по номеру договора"), QStringLiteral("Введите номер договора"), m_last.numDog)) return;
+    if (!ask(QStringLiteral("Запрос по номеру договора"), QStringLiteral("Введите номер договора"),
+             m_last.numDog))
+        return;
     const Query& q = m_dm.OpenSQL(kByNumDog, {{QStringLiteral("NUM_DOG"), m_last.numDog}});
     if (q.isEmpty()) {
         m_dialogs->warning(kNoDogovor);
@@ -180,21 +194,23 @@ void SearchCommands::jumpToCard(const QString& sql, const QString& param, const 
 }
 
 void SearchCommands::mnUchCardFindNumUCClick() {
-    if (!ask(QStringLiteral("Запрос по номеру учетной карточки"), QStringLiteral("Введите номер учетной карточки"),
-             m_last.numUchCard))
+    if (!ask(QStringLiteral("Запрос по номеру учетной карточки"),
+             QStringLiteral("Введите номер учетной карточки"), m_last.numUchCard))
         return;
     jumpToCard(kByNumUchCard, QStringLiteral("ID_UCHCARD"), m_last.numUchCard);
 }
 
 void SearchCommands::mnUchCardFindNumGTDClick() {
-    if (!ask(QStringLiteral("Запрос по номеру ГТД"), QStringLiteral("Введите номер ГТД"), m_last.uchCardGtd)) return;
+    if (!ask(QStringLiteral("Запрос по номеру ГТД"), QStringLiteral("Введите номер ГТД"), m_last.uchCardGtd))
+        return;
     jumpToCard(kUchCardByGtd, QStringLiteral("ID_GTD"), m_last.uchCardGtd);
 }
 
 void SearchCommands::mnGTDFindGTDClick() {
     if (!ask(QStringLiteral("Запрос по номеру ГТД"), QStringLiteral("Введите номер ГТД"), m_last.gtd)) return;
     // Any declaration whose number contains the text; the first row the server returns counts.
-    const Query& q = m_dm.OpenSQL(kGtdLike, {{QStringLiteral("ID_GTD"), QStringLiteral("%") + m_last.gtd + QStringLiteral("%")}});
+    const Query& q = m_dm.OpenSQL(
+        kGtdLike, {{QStringLiteral("ID_GTD"), QStringLiteral("%") + m_last.gtd + QStringLiteral("%")}});
     const QVariant gtd = first(q, QStringLiteral("ID_GTD"));
     if (gtd.isNull() || archived(q)) {
         m_dialogs->warning(kNoGtd);
@@ -208,8 +224,8 @@ void SearchCommands::mnGTDFindGTDClick() {
 // ---------------------------------------------------------------- lists
 
 void SearchCommands::mnUchCardFindSurnameClick() {
-    if (!ask(QStringLiteral("Запрос по фамилии ответственного"), QStringLiteral("Введите фамилию ответственного"),
-             m_last.surname))
+    if (!ask(QStringLiteral("Запрос по фамилии ответственного"),
+             QStringLiteral("Введите фамилию ответственного"), m_last.surname))
         return;
     m_last.surname = m_last.surname.toUpper();
     Look look;
@@ -276,7 +292,8 @@ void SearchCommands::mnGTDFindCurClientClick() {
     // No current organisation: nothing to list.
     QVariant org;
     const Query* orgs = m_dm.qOrganiz;
-    if (orgs && orgs->isActive() && orgs->recNo() >= 0) org = orgs->currentRecord().value(QStringLiteral("ID_ORGANIZ"));
+    if (orgs && orgs->isActive() && orgs->recNo() >= 0)
+        org = orgs->currentRecord().value(QStringLiteral("ID_ORGANIZ"));
     Look look;
     look.labels = {{QStringLiteral("ID_GTD"), QStringLiteral("№ ГТД")}};
     look.hidden = {QStringLiteral("ID_ORGANIZ"), QStringLiteral("ID_DOG"), QStringLiteral("ID_UCHCARD")};
@@ -324,7 +341,9 @@ void SearchCommands::mnGTDFindAllClick() {
         ~CloseQQ() { q->close(); }
     } closeQQ{m_dm.QQ};
     showList(kAllGtd, {{QStringLiteral("BEGST"), start}, {QStringLiteral("ENDST"), end}}, look,
-             [startText, endText](TfSearch& w) { w.ShowDeclFilter(parseShortDate(startText), parseShortDate(endText)); });
+             [startText, endText](TfSearch& w) {
+                 w.ShowDeclFilter(parseShortDate(startText), parseShortDate(endText));
+             });
 }
 
 } // namespace orv::search

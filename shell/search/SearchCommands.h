@@ -39,7 +39,8 @@ public:
 
     // `owner` is the main window (the owner of the windows opened); `dialogs` null: the
     // program's own windows over the owner.
-    SearchCommands(orv::dm::TDM& dm, orv::SettingsIni& settings, QWidget* owner, SearchDialogs* dialogs = nullptr);
+    SearchCommands(orv::dm::TDM& dm, orv::SettingsIni& settings, QWidget* owner,
+                   SearchDialogs* dialogs = nullptr);
     ~SearchCommands();
     SearchCommands(const SearchCommands&) = delete;
     SearchCommands& operator=(const SearchCommands&) = delete;

@@ -13,7 +13,8 @@ WidgetSearchDialogs::WidgetSearchDialogs(QWidget* owner) : m_owner(owner) {}
 
 WidgetSearchDialogs::~WidgetSearchDialogs() = default;
 
-std::optional<QString> WidgetSearchDialogs::InputQuery(const QString& caption, const QString& prompt, const QString& value) {
+std::optional<QString> WidgetSearchDialogs::InputQuery(const QString& caption, const QString& prompt,
+                                                       const QString& value) {
     QInputDialog box(m_owner);
     box.setWindowTitle(caption);
     box.setLabelText(prompt);
@@ -37,6 +38,8 @@ void WidgetSearchDialogs::choosePeriod(QString& begDate, QString& endDate) {
     chooser->GetDates(begDate, endDate);
 }
 
-void WidgetSearchDialogs::showResults(TfSearch& window) { window.exec(); }
+void WidgetSearchDialogs::showResults(TfSearch& window) {
+    window.exec();
+}
 
 } // namespace orv::search

@@ -20,7 +20,8 @@ class SearchDialogs {
 public:
     virtual ~SearchDialogs() = default;
     // An input box with its caption, prompt and default text; nothing on Cancel.
-    virtual std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& value) = 0;
+    virtual std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
+                                              const QString& value) = 0;
     // A warning with an OK button.
     virtual void warning(const QString& text) = 0;
     // The period chooser shown modally; then its dates as text in the short date format
@@ -37,7 +38,8 @@ public:
     explicit WidgetSearchDialogs(QWidget* owner);
     ~WidgetSearchDialogs() override;
 
-    std::optional<QString> InputQuery(const QString& caption, const QString& prompt, const QString& value) override;
+    std::optional<QString> InputQuery(const QString& caption, const QString& prompt,
+                                      const QString& value) override;
     void warning(const QString& text) override;
     void choosePeriod(QString& begDate, QString& endDate) override;
     void showResults(TfSearch& window) override;

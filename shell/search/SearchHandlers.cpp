@@ -24,8 +24,9 @@ const QList<SearchHandler>& searchHandlers() {
     return handlers;
 }
 
-void BindSearchCommands(SearchCommands& commands,
-                        const std::function<void(const QString& handler, std::function<void()> command)>& setCommand) {
+void BindSearchCommands(
+    SearchCommands& commands,
+    const std::function<void(const QString& handler, std::function<void()> command)>& setCommand) {
     for (const SearchHandler& h : searchHandlers()) {
         SearchCommands* c = &commands;
         const auto run = h.run;

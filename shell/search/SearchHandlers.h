@@ -20,7 +20,8 @@ const QList<SearchHandler>& searchHandlers();
 
 // Gives each handler to `setCommand` (the main window's setCommand) as a command running on
 // `commands`, which must outlive the window's use of them.
-void BindSearchCommands(SearchCommands& commands,
-                        const std::function<void(const QString& handler, std::function<void()> command)>& setCommand);
+void BindSearchCommands(
+    SearchCommands& commands,
+    const std::function<void(const QString& handler, std::function<void()> command)>& setCommand);
 
 } // namespace orv::search

@@ -10,7 +10,9 @@
 
 namespace orv::search {
 
-QDate periodEpoch() { return QDate(1899, 12, 30); }
+QDate periodEpoch() {
+    return QDate(1899, 12, 30);
+}
 
 QByteArray encodePeriodDate(const QDate& date) {
     const double days = date.isValid() ? double(periodEpoch().daysTo(date)) : 0.0;
@@ -34,8 +36,12 @@ QDate decodePeriodDate(const QByteArray& bytes) {
     return periodEpoch().addDays(day);
 }
 
-QDate lowerBound(const QDate& start) { return start.isValid() ? start : QDate(1, 1, 1); }
-QDate upperBound(const QDate& end) { return end.isValid() ? end : QDate(9999, 12, 31); }
+QDate lowerBound(const QDate& start) {
+    return start.isValid() ? start : QDate(1, 1, 1);
+}
+QDate upperBound(const QDate& end) {
+    return end.isValid() ? end : QDate(9999, 12, 31);
+}
 
 SearchPeriod SearchPeriod::read(const orv::SettingsIni& settings) {
     return {decodePeriodDate(settings.readBinary(orv::cfg::UCDate::Datest)),

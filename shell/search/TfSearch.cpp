@@ -6,15 +6,15 @@
 #include "app/AppMessages.h"
 #include "app/dm/TDM.h"
 #include "app/print/TfPrint.h"
-#include "shell/search/SearchPeriod.h"
-#include "shell/search/TfmDeclChos.h"
+#include "platform/data/GridColumns.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/NullableDateEdit.h"
 #include "platform/data/Query.h"
-#include "platform/data/GridColumns.h"
 #include "platform/data/TableModel.h"
 #include "platform/fb/Attachment.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/search/SearchPeriod.h"
+#include "shell/search/TfmDeclChos.h"
 
 #include <QHash>
 #include <QHeaderView>
@@ -32,7 +32,8 @@ namespace {
 const QString kCardsWithoutGTD = QStringLiteral(
     "SELECT U.ID_UCHCARD, U.ID_DOG, O.ID_ORGANIZ, O.NAME_ORGANIZ, U.UCHCARD_OUT, U.UCHCARD_DATE "
     "FROM UCHCARD U, DOGOVOR D, ORGANIZ O "
-    "WHERE NOT EXISTS(SELECT ID_GTD FROM GTD G WHERE G.ID_UCHCARD=U.ID_UCHCARD) AND D.ID_ORGANIZ=O.ID_ORGANIZ "
+    "WHERE NOT EXISTS(SELECT ID_GTD FROM GTD G WHERE G.ID_UCHCARD=U.ID_UCHCARD) AND "
+    "D.ID_ORGANIZ=O.ID_ORGANIZ "
     "AND D.ID_DOG=U.ID_DOG");
 
 const QString kNamesOfPeriod =
@@ -87,10 +88,10 @@ TfSearch::TfSearch(orv::dm::TDM& dm, orv::SettingsIni& settings, QWidget* owner)
     connect(grid, &QTableView::doubleClicked, this, orv::app::guarded(grid, [this](const QModelIndex& index) {
                 if (index.isValid()) RxDBGrid1DblClick();
             }));
-    connect(grid, &QTableView::clicked, this, [grid](const QModelIndex& index) {
-        grid->setToolTip(index.data(Qt::DisplayRole).toString());
-    });
-    connect(m_ui->prnButton, &QPushButton::clicked, this, orv::app::guarded(m_ui->prnButton, [this] { prnButtonClick(); }));
+    connect(grid, &QTableView::clicked, this,
+            [grid](const QModelIndex& index) { grid->setToolTip(index.data(Qt::DisplayRole).toString()); });
+    connect(m_ui->prnButton, &QPushButton::clicked, this,
+            orv::app::guarded(m_ui->prnButton, [this] { prnButtonClick(); }));
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, [this] { reject(); });
     connectPanels();
 }
@@ -109,7 +110,8 @@ void TfSearch::connectPanels() {
     };
     connect(m_ui->sbAll, &QToolButton::clicked, this, orv::app::guarded(m_ui->sbAll, refresh));
     connect(m_ui->sbNotOut, &QToolButton::clicked, this, orv::app::guarded(m_ui->sbNotOut, refresh));
-    connect(m_ui->sbDateFilter, &QToolButton::toggled, this, orv::app::guarded(m_ui->sbDateFilter, [this, refresh](bool on) {
+    connect(m_ui->sbDateFilter, &QToolButton::toggled, this,
+            orv::app::guarded(m_ui->sbDateFilter, [this, refresh](bool on) {
                 m_ui->dtStart->setEnabled(on);
                 m_ui->dtEnd->setEnabled(on);
                 refresh();
@@ -133,27 +135,33 @@ void TfSearch::connectPanels() {
         fillNames();
         RebuildResult();
     };
-    connect(m_ui->cbDecl, &QCheckBox::toggled, this, orv::app::guarded(m_ui->cbDecl, [this, namesAndRebuild](bool on) {
+    connect(m_ui->cbDecl, &QCheckBox::toggled, this,
+            orv::app::guarded(m_ui->cbDecl, [this, namesAndRebuild](bool on) {
                 m_ui->cbFio->setVisible(on);
                 namesAndRebuild();
             }));
     for (orv::data::NullableDateEdit* e : {m_ui->DateEdit1, m_ui->DateEdit2}) {
-        connect(e, &orv::data::NullableDateEdit::nullableDateChanged, this, orv::app::guarded(e, namesAndRebuild));
+        connect(e, &orv::data::NullableDateEdit::nullableDateChanged, this,
+                orv::app::guarded(e, namesAndRebuild));
         connect(e, &QLineEdit::editingFinished, this, [this, e, namesAndRebuild] {
             QTimer::singleShot(0, this, orv::app::guarded(e, [e, namesAndRebuild] {
                                    if (e->hasInvalidText()) namesAndRebuild();
                                }));
         });
     }
-    connect(m_ui->cbFio, &QComboBox::activated, this, orv::app::guarded(m_ui->cbFio, [this] { RebuildResult(); }));
+    connect(m_ui->cbFio, &QComboBox::activated, this,
+            orv::app::guarded(m_ui->cbFio, [this] { RebuildResult(); }));
     connect(m_ui->cbDeclList, &QCheckBox::toggled, this, orv::app::guarded(m_ui->cbDeclList, [this](bool on) {
                 m_ui->cbDecl->setEnabled(!on);
                 m_ui->cbFio->setEnabled(!on);
                 m_ui->bDeclList->setVisible(on);
-                if (on) ShowDeclarantList();
-                else RebuildResult();
+                if (on)
+                    ShowDeclarantList();
+                else
+                    RebuildResult();
             }));
-    connect(m_ui->bDeclList, &QPushButton::clicked, this, orv::app::guarded(m_ui->bDeclList, [this] { ShowDeclarantList(); }));
+    connect(m_ui->bDeclList, &QPushButton::clicked, this,
+            orv::app::guarded(m_ui->bDeclList, [this] { ShowDeclarantList(); }));
 }
 
 void TfSearch::setDataset(Dataset* dataset) {
@@ -172,14 +180,17 @@ void TfSearch::setDataset(Dataset* dataset) {
     }
     m_model = new orv::data::TableModel(dataset, this);
     m_model->setErrorHandler([this](const std::exception&) {
-        orv::app::handleApplicationException(orv::app::ErrorSender::of(m_ui->RxDBGrid1), std::current_exception());
+        orv::app::handleApplicationException(orv::app::ErrorSender::of(m_ui->RxDBGrid1),
+                                             std::current_exception());
     });
     // Until a layout is stored, columns fit their rows, their displayed form and their titles.
     connect(m_model, &QAbstractItemModel::modelReset, m_ui->RxDBGrid1, [g = m_ui->RxDBGrid1] {
-        if (g->model() && g->model()->columnCount() > 0 && !g->property("orvStoredLayout").toBool()) orv::data::fitColumns(g);
+        if (g->model() && g->model()->columnCount() > 0 && !g->property("orvStoredLayout").toBool())
+            orv::data::fitColumns(g);
     });
     m_model->attachView(m_ui->RxDBGrid1);
-    if (m_model->columnCount() > 0 && !m_ui->RxDBGrid1->property("orvStoredLayout").toBool()) orv::data::fitColumns(m_ui->RxDBGrid1);
+    if (m_model->columnCount() > 0 && !m_ui->RxDBGrid1->property("orvStoredLayout").toBool())
+        orv::data::fitColumns(m_ui->RxDBGrid1);
     orv::app::keepGridLayout(m_ui->RxDBGrid1);
     delete old;
 }
@@ -215,18 +226,26 @@ bool TfSearch::checkDates(std::initializer_list<orv::app::DateInput> inputs) {
     return ok;
 }
 
-QDate TfSearch::periodStart() const { return m_ui->dtStart->date(); }
-QDate TfSearch::periodEnd() const { return m_ui->dtEnd->date(); }
+QDate TfSearch::periodStart() const {
+    return m_ui->dtStart->date();
+}
+QDate TfSearch::periodEnd() const {
+    return m_ui->dtEnd->date();
+}
 
 // ---------------------------------------------------------------- panels
 
-void TfSearch::ShowCardsWithoutGTD() { m_ui->GroupBox1->setVisible(true); }
+void TfSearch::ShowCardsWithoutGTD() {
+    m_ui->GroupBox1->setVisible(true);
+}
 
 void TfSearch::ShowDeclFilter(const QDate& start, const QDate& end) {
-    for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2}) e->blockSignals(true);
+    for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2})
+        e->blockSignals(true);
     m_ui->DateEdit1->setDate(start);
     m_ui->DateEdit2->setDate(end);
-    for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2}) e->blockSignals(false);
+    for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2})
+        e->blockSignals(false);
     m_ui->pFilter->setVisible(true);
     m_ui->Panel1->setFixedHeight(40);
     m_ui->lCount->setVisible(true);
@@ -310,7 +329,8 @@ void TfSearch::RebuildResult() {
         QString format;
     };
     QHash<QString, Look> looks;
-    for (Field* f : q->fields()) looks.insert(f->name().toUpper(), {f->visible(), f->displayLabel(), f->displayFormat()});
+    for (Field* f : q->fields())
+        looks.insert(f->name().toUpper(), {f->visible(), f->displayLabel(), f->displayFormat()});
 
     try {
         QString sql = m_parts.select + m_parts.from + m_parts.where;
@@ -332,7 +352,8 @@ void TfSearch::RebuildResult() {
         if (!m_parts.order.isEmpty() && !sql.isEmpty() && !sql.back().isSpace()) sql += QLatin1Char(' ');
         sql += m_parts.order;
         q->setSql(sql);
-        for (const auto& [name, value] : names) q->setParam(name, value);
+        for (const auto& [name, value] : names)
+            q->setParam(name, value);
         q->setParam(QStringLiteral("BegSt"), lowerBound(m_ui->DateEdit1->date()));
         q->setParam(QStringLiteral("EndSt"), upperBound(m_ui->DateEdit2->date()));
         q->open();
@@ -343,8 +364,10 @@ void TfSearch::RebuildResult() {
     for (Field* f : q->fields()) {
         const auto it = looks.constFind(f->name().toUpper());
         if (it == looks.constEnd()) continue;
-        if (!it->visible) f->setVisible(false);
-        else f->setDisplayLabel(it->label);
+        if (!it->visible)
+            f->setVisible(false);
+        else
+            f->setDisplayLabel(it->label);
         f->setDisplayFormat(it->format);
     }
     setDataset(q);
@@ -378,9 +401,15 @@ void TfSearch::RxDBGrid1DblClick() {
     if (m_jump != Jump::None) jump(m_jump);
 }
 
-void TfSearch::GoToDogovor() { jump(Jump::Dogovor); }
-void TfSearch::GoToUchCard() { jump(Jump::UchCard); }
-void TfSearch::GoToGTD() { jump(Jump::GTD); }
+void TfSearch::GoToDogovor() {
+    jump(Jump::Dogovor);
+}
+void TfSearch::GoToUchCard() {
+    jump(Jump::UchCard);
+}
+void TfSearch::GoToGTD() {
+    jump(Jump::GTD);
+}
 
 void TfSearch::jump(Jump kind) {
     Dataset* ds = m_dataset;
@@ -395,11 +424,12 @@ void TfSearch::jump(Jump kind) {
         card = textOf(ds, QStringLiteral("ID_UCHCARD"));
         if (kind == Jump::GTD) gtd = textOf(ds, QStringLiteral("ID_GTD"));
         // The cards found by their codes carry the card number alone.
-        if (!card.isNull() && (!ds->findField(QStringLiteral("ID_ORGANIZ")) || !ds->findField(QStringLiteral("ID_DOG")))) {
-            const orv::fb::ResultSet rs = m_dm.dbORV().query(
-                QStringLiteral("SELECT D.ID_ORGANIZ, U.ID_DOG FROM UCHCARD U, DOGOVOR D "
-                               "WHERE D.ID_DOG=U.ID_DOG AND U.ID_UCHCARD=:ID_UCHCARD"),
-                {{QStringLiteral("ID_UCHCARD"), card.toString()}});
+        if (!card.isNull() &&
+            (!ds->findField(QStringLiteral("ID_ORGANIZ")) || !ds->findField(QStringLiteral("ID_DOG")))) {
+            const orv::fb::ResultSet rs =
+                m_dm.dbORV().query(QStringLiteral("SELECT D.ID_ORGANIZ, U.ID_DOG FROM UCHCARD U, DOGOVOR D "
+                                                  "WHERE D.ID_DOG=U.ID_DOG AND U.ID_UCHCARD=:ID_UCHCARD"),
+                                   {{QStringLiteral("ID_UCHCARD"), card.toString()}});
             if (!rs.isEmpty()) {
                 org = rs.value(0, 0).isNull() ? QVariant() : QVariant(rs.value(0, 0).toString());
                 dog = rs.value(0, 1).isNull() ? QVariant() : QVariant(rs.value(0, 1).toString());

@@ -86,7 +86,8 @@ public:
 
     // The declarant chooser: gets the available and chosen names, returns the chosen names on
     // OK and nothing otherwise. Empty: TfmDeclChos shown modally.
-    std::function<std::optional<QStringList>(const QStringList& available, const QStringList& chosen)> chooseDeclarants;
+    std::function<std::optional<QStringList>(const QStringList& available, const QStringList& chosen)>
+        chooseDeclarants;
     // The print window. Empty: the grid print preview shown modally.
     std::function<void(TfSearch&)> printResults;
 

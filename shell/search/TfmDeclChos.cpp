@@ -19,7 +19,8 @@ bool moveCurrent(QListWidget* from, QListWidget* to) {
 
 QStringList itemsOf(const QListWidget* list) {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
     return out;
 }
 
@@ -27,7 +28,9 @@ QStringList itemsOf(const QListWidget* list) {
 
 TfmDeclChos::TfmDeclChos(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TfmDeclChos>()) {
     m_ui->setupUi(this);
-    inform = [this](const QString& text) { QMessageBox::information(this, QStringLiteral("Информация"), text); };
+    inform = [this](const QString& text) {
+        QMessageBox::information(this, QStringLiteral("Информация"), text);
+    };
     connect(m_ui->bAdd, &QPushButton::clicked, this, [this] { AddClick(); });
     connect(m_ui->bRemove, &QPushButton::clicked, this, [this] { RemoveClick(); });
     connect(m_ui->lbAvailable, &QListWidget::itemDoubleClicked, this, [this] { AddClick(); });

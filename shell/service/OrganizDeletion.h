@@ -39,8 +39,8 @@ struct DeletionCount {
     int deleted = 0;
     int skipped = 0;
 };
-DeletionCount DeleteOrganizations(orv::fb::Attachment& db, const QList<OrganizRow>& rows, QStringList& messages,
-                                  const std::function<void(int done)>& progress = {});
+DeletionCount DeleteOrganizations(orv::fb::Attachment& db, const QList<OrganizRow>& rows,
+                                  QStringList& messages, const std::function<void(int done)>& progress = {});
 
 // The closing line of a batch's message list.
 QString DeletionSummary(const DeletionCount& count);

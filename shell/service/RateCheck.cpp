@@ -2,8 +2,8 @@
 
 #include "accounting/rates/KursRoutines.h"
 #include "app/LogProtocol.h"
-#include "shell/service/ServiceQuestions.h"
 #include "platform/fb/Attachment.h"
+#include "shell/service/ServiceQuestions.h"
 
 namespace orv::service {
 
@@ -11,14 +11,16 @@ namespace {
 
 const QString kGoToRates = QStringLiteral("Перейти к вводу курсов валют ?");
 
-void offerRateWindow(ServiceQuestions& questions, const std::function<void()>& showKursWindow, const QString& text) {
+void offerRateWindow(ServiceQuestions& questions, const std::function<void()>& showKursWindow,
+                     const QString& text) {
     if (questions.confirmation(text) && showKursWindow) showKursWindow();
 }
 
 } // namespace
 
-bool CheckKursOnDate(orv::fb::Attachment& db, ServiceQuestions& questions, const std::function<void()>& showKursWindow,
-                     const QString& valCode, const QDate& onDate) {
+bool CheckKursOnDate(orv::fb::Attachment& db, ServiceQuestions& questions,
+                     const std::function<void()>& showKursWindow, const QString& valCode,
+                     const QDate& onDate) {
     QDate lastDate;
     if (!orv::rates::getLastKursDate(db, valCode, lastDate, onDate)) {
         offerRateWindow(questions, showKursWindow,

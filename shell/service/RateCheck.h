@@ -18,7 +18,8 @@ namespace orv::service {
 
 class ServiceQuestions;
 
-bool CheckKursOnDate(orv::fb::Attachment& db, ServiceQuestions& questions, const std::function<void()>& showKursWindow,
-                     const QString& valCode, const QDate& onDate);
+bool CheckKursOnDate(orv::fb::Attachment& db, ServiceQuestions& questions,
+                     const std::function<void()>& showKursWindow, const QString& valCode,
+                     const QDate& onDate);
 
 } // namespace orv::service

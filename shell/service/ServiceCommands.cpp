@@ -9,13 +9,13 @@
 #include "app/LogProtocol.h"
 #include "app/dm/DmStatements.h"
 #include "app/dm/TDM.h"
-#include "shell/service/OrganizDeletion.h"
-#include "shell/service/RateCheck.h"
-#include "shell/service/ServiceQuestions.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
 #include "platform/settings/SettingsCatalog.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/service/OrganizDeletion.h"
+#include "shell/service/RateCheck.h"
+#include "shell/service/ServiceQuestions.h"
 
 #include <stdexcept>
 
@@ -36,14 +36,12 @@ QVariant currentValue(const orv::data::Dataset* ds, const QString& field) {
 
 } // namespace
 
-ServiceCommands::ServiceCommands(TDM& dm, orv::SettingsIni& settings, orv::accounting::UserQuestions& userQuestions,
-                                 ServiceContext hooks, QWidget* owner, ServiceQuestions* questions)
-    : m_dm(dm),
-      m_settings(settings),
-      m_context(orv::accounting::RecordContextOf(dm, settings, userQuestions)),
-      m_hooks(std::move(hooks)),
-      m_owner(owner),
-      m_questions(questions) {
+ServiceCommands::ServiceCommands(TDM& dm, orv::SettingsIni& settings,
+                                 orv::accounting::UserQuestions& userQuestions, ServiceContext hooks,
+                                 QWidget* owner, ServiceQuestions* questions)
+    : m_dm(dm), m_settings(settings),
+      m_context(orv::accounting::RecordContextOf(dm, settings, userQuestions)), m_hooks(std::move(hooks)),
+      m_owner(owner), m_questions(questions) {
     if (!m_questions) {
         m_ownQuestions = std::make_unique<ServiceWindows>(owner);
         m_questions = m_ownQuestions.get();
@@ -62,7 +60,9 @@ ServiceCommands::ServiceCommands(TDM& dm, orv::SettingsIni& settings, orv::accou
 
 ServiceCommands::~ServiceCommands() = default;
 
-QDate ServiceCommands::today() const { return m_hooks.today ? m_hooks.today() : QDate::currentDate(); }
+QDate ServiceCommands::today() const {
+    return m_hooks.today ? m_hooks.today() : QDate::currentDate();
+}
 
 bool ServiceCommands::CheckKursOnDate(const QString& valCode, const QDate& onDate) {
     return orv::service::CheckKursOnDate(m_dm.dbORV(), *m_questions, m_hooks.showKursWindow, valCode, onDate);
@@ -98,7 +98,8 @@ void ServiceCommands::mnDogovorMergeClick() {
 
 void ServiceCommands::recalc(const QString& firstLine, const QString& sql, const orv::fb::Params& params,
                              orv::data::Dataset* dataset, const QString& keyFields) {
-    const QString text = firstLine + kCrLf + QStringLiteral("Не рекомендуется без необходимости проводить эту операцию!") +
+    const QString text = firstLine + kCrLf +
+                         QStringLiteral("Не рекомендуется без необходимости проводить эту операцию!") +
                          kCrLf + QStringLiteral("Вы уверены?");
     if (!m_questions->warning(text)) return;
     {
@@ -114,7 +115,8 @@ void ServiceCommands::mnVirtBillRecalcClick() {
     const QVariant id = currentValue(m_dm.qOrganiz, QStringLiteral("ID_ORGANIZ"));
     recalc(QStringLiteral("Сумма на виртуальном счете будет пересчитана!"),
            orv::dm::DmStatements::instance().text(QStringLiteral("spRecalcVB")),
-           {{QStringLiteral("ID_ORG"), orv::fb::Value::fromVariant(id)}}, m_dm.qOrganizVB, QStringLiteral("ID_ORGANIZ"));
+           {{QStringLiteral("ID_ORG"), orv::fb::Value::fromVariant(id)}}, m_dm.qOrganizVB,
+           QStringLiteral("ID_ORGANIZ"));
 }
 
 void ServiceCommands::mnPPRecalcClick() {
@@ -122,7 +124,8 @@ void ServiceCommands::mnPPRecalcClick() {
     const QVariant date = currentValue(m_dm.qPP, QStringLiteral("PP_DATE"));
     recalc(QStringLiteral("Остаток по текущему платежному поручению будет пересчитан!"),
            QStringLiteral("EXECUTE PROCEDURE RecalcPP(:Pp_Number, :Pp_Date)"),
-           {{QStringLiteral("Pp_Number"), number.isNull() ? orv::fb::Value() : orv::fb::Value(number.toString())},
+           {{QStringLiteral("Pp_Number"),
+             number.isNull() ? orv::fb::Value() : orv::fb::Value(number.toString())},
             {QStringLiteral("Pp_Date"), orv::fb::Value(date.toDate())}},
            m_dm.qPP, QStringLiteral("PP_NUMBER;PP_DATE"));
 }
@@ -132,7 +135,8 @@ void ServiceCommands::mnZPRecalcClick() {
     const QVariant date = currentValue(m_dm.qZP, QStringLiteral("ZP_DATE"));
     recalc(QStringLiteral("Остаток по текущему заявлению на перевод будет пересчитан!"),
            QStringLiteral("EXECUTE PROCEDURE RecalcZP(:Zp_Number, :Zp_Date)"),
-           {{QStringLiteral("Zp_Number"), number.isNull() ? orv::fb::Value() : orv::fb::Value(number.toString())},
+           {{QStringLiteral("Zp_Number"),
+             number.isNull() ? orv::fb::Value() : orv::fb::Value(number.toString())},
             {QStringLiteral("Zp_Date"), orv::fb::Value(date.toDate())}},
            m_dm.qZP, QStringLiteral("ZP_NUMBER;ZP_DATE"));
 }
@@ -144,12 +148,14 @@ void ServiceCommands::mnOrganizDeleteOneClick() {
     if (id.toInt() == 0) {
         // The brokerage's own record stays (the procedure refuses it as well).
         if (m_context.questions)
-            m_context.questions->message(QStringLiteral("Нельзя удалить организацию с кодом 0: это сам таможенный брокер."));
+            m_context.questions->message(
+                QStringLiteral("Нельзя удалить организацию с кодом 0: это сам таможенный брокер."));
         return;
     }
     const QString name = currentValue(m_dm.qOrganiz, QStringLiteral("NAME_ORGANIZ")).toString();
     const QString lfCr = QStringLiteral("\n\r");
-    if (!m_questions->warning(QStringLiteral("Вы собираетесь удалить организацию ") + lfCr + name + QLatin1Char(' ') + lfCr +
+    if (!m_questions->warning(QStringLiteral("Вы собираетесь удалить организацию ") + lfCr + name +
+                              QLatin1Char(' ') + lfCr +
                               QStringLiteral("вместе со всеми данными, относящимися к ней! Вы уверены?")))
         return;
     if (m_hooks.heavyDeletionWarning && !m_hooks.heavyDeletionWarning()) return;
@@ -167,7 +173,8 @@ void ServiceCommands::mnOrganizDeleteManyClick() {
     const QDate lastDate = QDate::fromString(dateText, orv::app::shortDateFormat());
     if (!lastDate.isValid())
         throw std::invalid_argument(
-            (QStringLiteral("\"") + *typed + QStringLiteral("\" не является датой (ДД.ММ.ГГГГ)")).toStdString());
+            (QStringLiteral("\"") + *typed + QStringLiteral("\" не является датой (ДД.ММ.ГГГГ)"))
+                .toStdString());
 
     const QString text = QStringLiteral("Произвести удаление организаций все УК которых ") + kCrLf +
                          QStringLiteral("закрыты и отправлены в архив не позднее ") + dateText + kCrLf +
@@ -182,8 +189,8 @@ void ServiceCommands::mnOrganizDeleteManyClick() {
     try {
         m_questions->progressStart(QStringLiteral("Удаление организаций"), int(rows.size()));
         progressShown = true;
-        const DeletionCount count = DeleteOrganizations(m_dm.dbORV(), rows, messages,
-                                                        [this](int done) { m_questions->progressPosition(done); });
+        const DeletionCount count = DeleteOrganizations(
+            m_dm.dbORV(), rows, messages, [this](int done) { m_questions->progressPosition(done); });
         progressShown = false;
         m_questions->progressEnd();
         messages << DeletionSummary(count);
@@ -198,8 +205,9 @@ void ServiceCommands::mnOrganizDeleteManyClick() {
 }
 
 void ServiceCommands::N37Click() {
-    const std::function<void()>& show =
-        m_settings.readInteger(orv::cfg::Decl::Manifest_Command) == 1 ? m_hooks.showManifest2 : m_hooks.showManifest;
+    const std::function<void()>& show = m_settings.readInteger(orv::cfg::Decl::Manifest_Command) == 1
+                                            ? m_hooks.showManifest2
+                                            : m_hooks.showManifest;
     if (show) show();
 }
 

@@ -58,8 +58,9 @@ class ServiceCommands {
 public:
     // `questions` null: the program's windows over `owner`. The references must outlive the
     // commands.
-    ServiceCommands(orv::dm::TDM& dm, orv::SettingsIni& settings, orv::accounting::UserQuestions& userQuestions,
-                    ServiceContext hooks, QWidget* owner, ServiceQuestions* questions = nullptr);
+    ServiceCommands(orv::dm::TDM& dm, orv::SettingsIni& settings,
+                    orv::accounting::UserQuestions& userQuestions, ServiceContext hooks, QWidget* owner,
+                    ServiceQuestions* questions = nullptr);
     ~ServiceCommands();
     ServiceCommands(const ServiceCommands&) = delete;
     ServiceCommands& operator=(const ServiceCommands&) = delete;
@@ -67,15 +68,15 @@ public:
     // The rate check of the invoice dialog (InvoiceContext::checkKursOnDate).
     bool CheckKursOnDate(const QString& valCode, const QDate& onDate);
 
-    void mnSystemTBDataClick();       // "Система" > "Данные о ТБ"
-    void mnOrganizMergeClick();       // "Организации" > "Слияние"
-    void mnDogovorMergeClick();       // "Договоры" > "Слияние"
-    void mnVirtBillRecalcClick();     // "Виртуальный счет" > "Пересчитать"
-    void mnPPRecalcClick();           // "Платежные поручения" > "Пересчитать"
-    void mnZPRecalcClick();           // "Заявления на перевод" > "Пересчитать"
-    void mnOrganizDeleteOneClick();   // "Полное удаление" > "Текущей организации"
-    void mnOrganizDeleteManyClick();  // "Полное удаление" > "Старых организаций"
-    void N37Click();                  // "Учетные карточки" > "Загрузка манифеста"
+    void mnSystemTBDataClick();     // "Система" > "Данные о ТБ"
+    void mnOrganizMergeClick();     // "Организации" > "Слияние"
+    void mnDogovorMergeClick();     // "Договоры" > "Слияние"
+    void mnVirtBillRecalcClick();   // "Виртуальный счет" > "Пересчитать"
+    void mnPPRecalcClick();         // "Платежные поручения" > "Пересчитать"
+    void mnZPRecalcClick();         // "Заявления на перевод" > "Пересчитать"
+    void mnOrganizDeleteOneClick(); // "Полное удаление" > "Текущей организации"
+    void mnOrganizDeleteManyClick(); // "Полное удаление" > "Старых организаций"
+    void N37Click(); // "Учетные карточки" > "Загрузка манифеста"
 
     // The main window's handler names with their commands (on this object, which must outlive
     // them). The licence and XML commands are listed only when their hooks are given.

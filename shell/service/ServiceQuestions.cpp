@@ -15,16 +15,17 @@ ServiceWindows::ServiceWindows(QWidget* owner) : m_owner(owner) {}
 ServiceWindows::~ServiceWindows() = default;
 
 bool ServiceWindows::warning(const QString& text) {
-    return QMessageBox::warning(m_owner, QStringLiteral("Предупреждение"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
-           QMessageBox::Ok;
+    return QMessageBox::warning(m_owner, QStringLiteral("Предупреждение"), text,
+                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool ServiceWindows::confirmation(const QString& text) {
-    return QMessageBox::question(m_owner, QStringLiteral("Подтверждение"), text, QMessageBox::Ok | QMessageBox::Cancel) ==
-           QMessageBox::Ok;
+    return QMessageBox::question(m_owner, QStringLiteral("Подтверждение"), text,
+                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
-std::optional<QString> ServiceWindows::inputQuery(const QString& caption, const QString& prompt, const QString& value) {
+std::optional<QString> ServiceWindows::inputQuery(const QString& caption, const QString& prompt,
+                                                  const QString& value) {
     bool ok = false;
     const QString text = QInputDialog::getText(m_owner, caption, prompt, QLineEdit::Normal, value, &ok);
     if (!ok) return std::nullopt;
@@ -46,8 +47,12 @@ void ServiceWindows::progressPosition(int position) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void ServiceWindows::progressEnd() { m_progress.reset(); }
+void ServiceWindows::progressEnd() {
+    m_progress.reset();
+}
 
-void ServiceWindows::showMessageList(const QStringList& lines) { orv::load::ShowErrorList(lines); }
+void ServiceWindows::showMessageList(const QStringList& lines) {
+    orv::load::ShowErrorList(lines);
+}
 
 } // namespace orv::service

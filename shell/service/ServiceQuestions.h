@@ -42,7 +42,8 @@ public:
 
     bool warning(const QString& text) override;
     bool confirmation(const QString& text) override;
-    std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& value) override;
+    std::optional<QString> inputQuery(const QString& caption, const QString& prompt,
+                                      const QString& value) override;
     void progressStart(const QString& caption, int maximum) override;
     void progressPosition(int position) override;
     void progressEnd() override;

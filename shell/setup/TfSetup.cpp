@@ -3,20 +3,20 @@
 #include "app/AppException.h"
 #include "app/AppMessages.h"
 #include "app/HelpViewer.h"
-#include "shell/setup/ReferenceTables.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/dialup/TmvDialer.h"
 #include "platform/fb/Attachment.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/setup/ReferenceTables.h"
 #include "ui_TfSetup.h"
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QStyle>
 

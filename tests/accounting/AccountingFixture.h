@@ -11,10 +11,10 @@
 #include "support/db/TestDatabase.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -46,7 +46,9 @@ class ErrorRecorder {
 public:
     ErrorRecorder() {
         m_previous = orv::app::setApplicationExceptionHandler(
-            [this](const orv::app::ErrorSender&, std::exception_ptr e) { messages << orv::app::rawMessage(e); });
+            [this](const orv::app::ErrorSender&, std::exception_ptr e) {
+                messages << orv::app::rawMessage(e);
+            });
     }
     ~ErrorRecorder() { orv::app::setApplicationExceptionHandler(m_previous); }
     QStringList messages;
@@ -57,13 +59,13 @@ private:
 
 // Types text into a widget key by key, as the user would (any alphabet).
 inline void typeText(QWidget* widget, const QString& text) {
-    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
 // Runs `action` on the modal dialog that the next step opens (a single-shot timer fires once
 // the dialog's own event loop runs).
-template <typename Dialog>
-void onNextModal(std::function<void(Dialog&)> action) {
+template <typename Dialog> void onNextModal(std::function<void(Dialog&)> action) {
     QTimer::singleShot(0, [action] {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         if (!dialog) {
@@ -81,7 +83,9 @@ protected:
     void TearDown() override;
 
     orv::fb::Attachment& att() { return db.attachment(); }
-    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) { return att().scalar(sql, params); }
+    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) {
+        return att().scalar(sql, params);
+    }
     void exec(const QString& sql, const orv::fb::Params& params = {}) { att().exec(sql, params); }
     int addOrganiz(const QString& name, const QString& inn);
     int addDogovor(int idOrganiz, const QString& number);

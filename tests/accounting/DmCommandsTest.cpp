@@ -87,8 +87,11 @@ TEST_F(DmCommands, OrganisationAndContractAddedEditedAndDeleted) {
     const int dog = current(dm->qDogovor, "ID_DOG").toInt();
     EXPECT_GT(dog, 0);
     EXPECT_EQ(current(dm->qDogovor, "NUM_DOG").toString(), QStringLiteral("S-1"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOGOVOR WHERE ID_DOG = :D AND ID_ORGANIZ = :O AND STATE = '02'"),
-                    {{"D", dog}, {"O", org}}), 1);
+    EXPECT_EQ(
+        count(QStringLiteral(
+                  "SELECT COUNT(*) FROM DOGOVOR WHERE ID_DOG = :D AND ID_ORGANIZ = :O AND STATE = '02'"),
+              {{"D", dog}, {"O", org}}),
+        1);
 
     // Edit the contract.
     onNextModal<TfDogovor>([](TfDogovor& d) {

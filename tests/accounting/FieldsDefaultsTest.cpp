@@ -20,7 +20,9 @@ struct DefaultsCase {
     QList<QPair<QString, QVariant>> expected;
 };
 // Shown by the test runner (and in the test names ctest lists) by the case name.
-void PrintTo(const DefaultsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DefaultsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FieldsDefaultsCases : public ::testing::TestWithParam<DefaultsCase> {};
 
@@ -54,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DefaultsCase{"StateMakesNewContractsActive", {"DOGOVOR.STATE=2"}, "DOGOVOR", {{"STATE", "2"}}},
         DefaultsCase{"UnknownFieldIsSkippedAndTheNextLineApplies",
-                     {"DOGOVOR.NO_SUCH_FIELD=1", "DOGOVOR.STATE=02"}, "DOGOVOR", {{"STATE", "02"}}},
+                     {"DOGOVOR.NO_SUCH_FIELD=1", "DOGOVOR.STATE=02"},
+                     "DOGOVOR",
+                     {{"STATE", "02"}}},
         DefaultsCase{"TableWordDiffersInCase", {"dogovor.STATE=2"}, "DOGOVOR", {{"STATE", null}}},
         DefaultsCase{"OtherTableIgnored", {"UCHCARD.NUM_POST=10"}, "DOGOVOR", {{"NUM_POST", null}}},
         DefaultsCase{"EmptyTextSetsTheEmptyText", {"UCHCARD.NUM_POST="}, "UCHCARD", {{"NUM_POST", ""}}},
@@ -62,10 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultsCase{"RunOfSeparatorsIsOne", {"DOGOVOR..STATE==03"}, "DOGOVOR", {{"STATE", "03"}}},
         DefaultsCase{"LaterLineWins", {"DOGOVOR.STATE=01", "DOGOVOR.STATE=03"}, "DOGOVOR", {{"STATE", "03"}}},
         DefaultsCase{"TextTheFieldCannotTakeIsSkipped",
-                     {"DOGOVOR.KOD_CENTRA=abc", "DOGOVOR.DOG_DATE=31", "DOGOVOR.STATE=02"}, "DOGOVOR",
+                     {"DOGOVOR.KOD_CENTRA=abc", "DOGOVOR.DOG_DATE=31", "DOGOVOR.STATE=02"},
+                     "DOGOVOR",
                      {{"KOD_CENTRA", null}, {"DOG_DATE", null}, {"STATE", "02"}}},
         DefaultsCase{"NumberParsed", {"DOGOVOR.KOD_CENTRA=12"}, "DOGOVOR", {{"KOD_CENTRA", 12}}},
-        DefaultsCase{"SwitchesOfTheSectionMatchNoTable", {"Dogovor_SHOW_ALL=1", "UCHCARD_SHOW_ALL=1"}, "DOGOVOR",
+        DefaultsCase{"SwitchesOfTheSectionMatchNoTable",
+                     {"Dogovor_SHOW_ALL=1", "UCHCARD_SHOW_ALL=1"},
+                     "DOGOVOR",
                      {{"STATE", null}, {"ID_DOG", -1}}},
         DefaultsCase{"DefaultReplacesTheKeySetBefore", {"DOGOVOR.ID_DOG=7"}, "DOGOVOR", {{"ID_DOG", 7}}}),
     [](const ::testing::TestParamInfo<DefaultsCase>& info) { return std::string(info.param.name); });
@@ -74,8 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FieldsDefaultsStore, ReadsTheWholeSection) {
     QTemporaryDir dir;
     orv::SettingsIni settings(dir.filePath(QStringLiteral("ORV.ini")));
-    settings.writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("DOGOVOR.STATE"), QStringLiteral("02"));
-    settings.writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("UCHCARD.NUM_POST"), QStringLiteral("10"));
+    settings.writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("DOGOVOR.STATE"),
+                         QStringLiteral("02"));
+    settings.writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("UCHCARD.NUM_POST"),
+                         QStringLiteral("10"));
     settings.writeBool(QStringLiteral("FieldsDefaults"), QStringLiteral("Dogovor_SHOW_ALL"), true);
 
     MemoryDataset ds;

@@ -19,22 +19,26 @@ class MergeDb : public AccountingDb {
 protected:
     int count(const QString& sql, const orv::fb::Params& params = {}) { return scalar(sql, params).toInt(); }
     void addReceipt(int org, const QString& number, const QString& amount) {
-        exec(QStringLiteral("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, ATTR_PP_PKO) "
-                            "VALUES (:N, DATE '2026-02-01', :O, :S, 'П/П')"),
+        exec(QStringLiteral(
+                 "INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, ATTR_PP_PKO) "
+                 "VALUES (:N, DATE '2026-02-01', :O, :S, 'П/П')"),
              {{"N", number}, {"O", org}, {"S", amount}});
     }
     QString balance(int org) {
-        return scalar(QStringLiteral("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :O"), {{"O", org}}).toString();
+        return scalar(QStringLiteral("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :O"), {{"O", org}})
+            .toString();
     }
     // Everything that belongs to an organisation, as one line, to compare before and after.
     QString holdings(int org) {
         return QStringLiteral("%1 contracts, %2 cards, %3 payments, %4 receipts, %5 receiving")
             .arg(count(QStringLiteral("SELECT COUNT(*) FROM DOGOVOR WHERE ID_ORGANIZ = :O"), {{"O", org}}))
             .arg(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
-                                      "WHERE D.ID_ORGANIZ = :O"), {{"O", org}}))
+                                      "WHERE D.ID_ORGANIZ = :O"),
+                       {{"O", org}}))
             .arg(count(QStringLiteral("SELECT COUNT(*) FROM PAY_RUBLE P JOIN GTD G ON G.ID_GTD = P.ID_GTD "
                                       "JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
-                                      "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE D.ID_ORGANIZ = :O"), {{"O", org}}))
+                                      "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE D.ID_ORGANIZ = :O"),
+                       {{"O", org}}))
             .arg(count(QStringLiteral("SELECT COUNT(*) FROM OPER_IN WHERE ID_ORGANIZ = :O"), {{"O", org}}))
             .arg(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD WHERE GRUZ_TO = :O"), {{"O", org}}));
     }
@@ -60,14 +64,16 @@ protected:
 TEST_F(MergeDb, OrganisationMergeMovesEverythingAndRemovesTheDuplicate) {
     seedTwo();
     ASSERT_EQ(holdings(dup), QStringLiteral("2 contracts, 2 cards, 2 payments, 1 receipts, 1 receiving"));
-    ASSERT_EQ(balance(dup), QStringLiteral("699.50"));  // 1000 received less 2 x 150.25 paid
+    ASSERT_EQ(balance(dup), QStringLiteral("699.50")); // 1000 received less 2 x 150.25 paid
     MergeOrganizations(att(), keep, dup);
     EXPECT_EQ(holdings(keep), QStringLiteral("3 contracts, 3 cards, 2 payments, 2 receipts, 1 receiving"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE ID_ORGANIZ = :O"), {{"O", dup}}), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ_VB WHERE ID_ORGANIZ = :O"), {{"O", dup}}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ_VB WHERE ID_ORGANIZ = :O"), {{"O", dup}}),
+              0);
     EXPECT_EQ(balance(keep), QStringLiteral("749.50"));
     // The organisation merged into keeps its own details.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :O"), {{"O", keep}}).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :O"), {{"O", keep}})
+                  .toString(),
               QStringLiteral("Омега"));
 }
 
@@ -75,7 +81,8 @@ TEST_F(MergeDb, FailedOrganisationMergeLeavesNothingHalfDone) {
     seedTwo();
     // The same receipt recorded for both: the merge is refused after the checks that pass.
     addReceipt(keep, QStringLiteral("15"), QStringLiteral("1000.00"));
-    const QString before = holdings(dup) + QLatin1Char('|') + holdings(keep) + QLatin1Char('|') + balance(dup);
+    const QString before =
+        holdings(dup) + QLatin1Char('|') + holdings(keep) + QLatin1Char('|') + balance(dup);
     try {
         MergeOrganizations(att(), keep, dup);
         ADD_FAILURE() << "merge went through";
@@ -91,19 +98,23 @@ TEST_F(MergeDb, LateFailureTakesTheWholeMergeBack) {
     seedTwo();
     {
         auto tx = att().begin();
-        att().executeImmediate(tx, QStringLiteral(
-            "CREATE TRIGGER TEST_NO_RECEIVER_CHANGE FOR UCHCARD BEFORE UPDATE AS BEGIN "
-            "IF (NEW.GRUZ_TO IS DISTINCT FROM OLD.GRUZ_TO) THEN EXCEPTION E_ORV 'receiver locked'; END"));
+        att().executeImmediate(
+            tx,
+            QStringLiteral(
+                "CREATE TRIGGER TEST_NO_RECEIVER_CHANGE FOR UCHCARD BEFORE UPDATE AS BEGIN "
+                "IF (NEW.GRUZ_TO IS DISTINCT FROM OLD.GRUZ_TO) THEN EXCEPTION E_ORV 'receiver locked'; END"));
         tx.commit();
     }
-    const QString before = holdings(dup) + QLatin1Char('|') + holdings(keep) + QLatin1Char('|') + balance(dup);
+    const QString before =
+        holdings(dup) + QLatin1Char('|') + holdings(keep) + QLatin1Char('|') + balance(dup);
     EXPECT_THROW(MergeOrganizations(att(), keep, dup), orv::fb::Error);
     EXPECT_EQ(holdings(dup) + QLatin1Char('|') + holdings(keep) + QLatin1Char('|') + balance(dup), before);
 }
 
 TEST_F(MergeDb, ContractMergeMovesCardsAndInvoicesAndRemovesTheDuplicate) {
     seedTwo();
-    exec(QStringLiteral("INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, SUM_FACT) VALUES ('1', DATE '2026-03-05', :D, 10)"),
+    exec(QStringLiteral(
+             "INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, SUM_FACT) VALUES ('1', DATE '2026-03-05', :D, 10)"),
          {{"D", dupDog1}});
     MergeContracts(att(), keepDog, dupDog1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOGOVOR WHERE ID_DOG = :D"), {{"D", dupDog1}}), 0);
@@ -121,7 +132,9 @@ struct RefusedCase {
     QVariant away;
 };
 // Shown by the test runner (and in the test names ctest lists) by the case name.
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusedMerges : public MergeDb, public ::testing::WithParamInterface<RefusedCase> {};
 
@@ -142,16 +155,17 @@ TEST_P(RefusedMerges, ChangeNothing) {
     EXPECT_EQ(holdings(dup) + holdings(keep) + holdings(0), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RefusedMerges,
-    ::testing::Values(RefusedCase{"OrganisationIntoItself", true, -1, -1},
-                      RefusedCase{"OrganisationMissingSide", true, -1, QVariant()},
-                      RefusedCase{"TheBrokerIsNeverMergedAway", true, -1, 0},
-                      RefusedCase{"UnknownOrganisation", true, -1, 99999},
-                      RefusedCase{"ContractIntoItself", false, -1, -1},
-                      RefusedCase{"ContractMissingSide", false, QVariant(), -1},
-                      RefusedCase{"UnknownContract", false, -1, 99999}),
-    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RefusedMerges,
+                         ::testing::Values(RefusedCase{"OrganisationIntoItself", true, -1, -1},
+                                           RefusedCase{"OrganisationMissingSide", true, -1, QVariant()},
+                                           RefusedCase{"TheBrokerIsNeverMergedAway", true, -1, 0},
+                                           RefusedCase{"UnknownOrganisation", true, -1, 99999},
+                                           RefusedCase{"ContractIntoItself", false, -1, -1},
+                                           RefusedCase{"ContractMissingSide", false, QVariant(), -1},
+                                           RefusedCase{"UnknownContract", false, -1, 99999}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- the window ----
 
@@ -170,9 +184,11 @@ TEST_F(MergeWindow, LeftOrganisationMovesTheRightListToANamesakeByInn) {
     TfOrgMerge window(context, nullptr);
     window.PrepareOrganizMerge();
     ASSERT_TRUE(window.qOrg1()->locate(QStringLiteral("ID_ORGANIZ"), other));
-    EXPECT_EQ(window.qOrg2()->currentRecord().value(QStringLiteral("INN")).toString(), QStringLiteral("5000000000"));
+    EXPECT_EQ(window.qOrg2()->currentRecord().value(QStringLiteral("INN")).toString(),
+              QStringLiteral("5000000000"));
     ASSERT_TRUE(window.qOrg1()->locate(QStringLiteral("ID_ORGANIZ"), dup));
-    EXPECT_EQ(window.qOrg2()->currentRecord().value(QStringLiteral("INN")).toString(), QStringLiteral("7700000001"));
+    EXPECT_EQ(window.qOrg2()->currentRecord().value(QStringLiteral("INN")).toString(),
+              QStringLiteral("7700000001"));
 }
 
 // Choosing a name in the left lookup box moves the left list (and the right one follows by
@@ -187,7 +203,8 @@ TEST_F(MergeWindow, LookupBoxMovesItsListAndTitlesSort) {
     lookup->setCurrentIndex(index);
     emit lookup->activated(index);
     EXPECT_EQ(window.qOrg1()->currentRecord().value(QStringLiteral("ID_ORGANIZ")).toInt(), other);
-    EXPECT_EQ(window.qOrg2()->currentRecord().value(QStringLiteral("INN")).toString(), QStringLiteral("5000000000"));
+    EXPECT_EQ(window.qOrg2()->currentRecord().value(QStringLiteral("INN")).toString(),
+              QStringLiteral("5000000000"));
     EXPECT_EQ(window.ui()->LookupOrganiz2->currentText(),
               window.qOrg2()->currentRecord().value(QStringLiteral("NAME_ORGANIZ")).toString());
 
@@ -208,19 +225,22 @@ TEST_F(MergeWindow, LeftContractMovesTheRightListByInnAndName) {
     EXPECT_EQ(right.value(QStringLiteral("NAME_ORGANIZ")).toString(), QStringLiteral("Омега (дубль)"));
     // The namesake by INN alone (the other organisation with that INN) is not enough.
     ASSERT_TRUE(window.qDog1()->locate(QStringLiteral("ID_DOG"), keepDog));
-    EXPECT_EQ(window.qDog2()->currentRecord().value(QStringLiteral("NAME_ORGANIZ")).toString(), QStringLiteral("Омега"));
+    EXPECT_EQ(window.qDog2()->currentRecord().value(QStringLiteral("NAME_ORGANIZ")).toString(),
+              QStringLiteral("Омега"));
 }
 
 struct WindowCase {
     const char* name;
-    int right;        // 0: organisation 0; 1: the duplicate; 2: the same as the left
+    int right; // 0: organisation 0; 1: the duplicate; 2: the same as the left
     bool answer;
     bool asked;
-    bool refused;     // a message explains the refusal
+    bool refused; // a message explains the refusal
     bool merged;
 };
 // Shown by the test runner (and in the test names ctest lists) by the case name.
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MergeWindowCases : public MergeWindow, public ::testing::WithParamInterface<WindowCase> {};
 
@@ -239,7 +259,8 @@ TEST_P(MergeWindowCases, AsksNamingBothAndRefusesWhatCannotBeMerged) {
         EXPECT_TRUE(answers.questions.first().contains(QStringLiteral("\"Омега (дубль)\"")));
     }
     EXPECT_EQ(answers.messages.size(), c.refused ? 1 : 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE ID_ORGANIZ = :O"), {{"O", dup}}), c.merged ? 0 : 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE ID_ORGANIZ = :O"), {{"O", dup}}),
+              c.merged ? 0 : 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE ID_ORGANIZ = 0")), 1);
     if (c.merged) {
         // Both lists were read again: the duplicate is gone from them.
@@ -248,13 +269,14 @@ TEST_P(MergeWindowCases, AsksNamingBothAndRefusesWhatCannotBeMerged) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MergeWindowCases,
-    ::testing::Values(WindowCase{"Confirmed", 1, true, true, false, true},
-                      WindowCase{"Declined", 1, false, true, false, false},
-                      WindowCase{"SameOnBothSides", 2, true, false, true, false},
-                      WindowCase{"BrokerOnTheRight", 0, true, false, true, false}),
-    [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MergeWindowCases,
+                         ::testing::Values(WindowCase{"Confirmed", 1, true, true, false, true},
+                                           WindowCase{"Declined", 1, false, true, false, false},
+                                           WindowCase{"SameOnBothSides", 2, true, false, true, false},
+                                           WindowCase{"BrokerOnTheRight", 0, true, false, true, false}),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MergeWindow, ErrorUndoesTheMergeAndKeepsTheLists) {
     addReceipt(keep, QStringLiteral("15"), QStringLiteral("1000.00"));
@@ -285,11 +307,13 @@ TEST_F(MergeWindow, ClosingRereadsTheOrganisationListOnItsOrganisation) {
     {
         TfOrgMerge window(context, nullptr);
         window.PrepareOrganizMerge();
-        exec(QStringLiteral("UPDATE ORGANIZ SET NAME_ORGANIZ = 'Омега новая' WHERE ID_ORGANIZ = :O"), {{"O", keep}});
+        exec(QStringLiteral("UPDATE ORGANIZ SET NAME_ORGANIZ = 'Омега новая' WHERE ID_ORGANIZ = :O"),
+             {{"O", keep}});
         window.reject();
     }
     EXPECT_EQ(qOrganiz->currentRecord().value(QStringLiteral("ID_ORGANIZ")).toInt(), keep);
-    EXPECT_EQ(qOrganiz->currentRecord().value(QStringLiteral("NAME_ORGANIZ")).toString(), QStringLiteral("Омега новая"));
+    EXPECT_EQ(qOrganiz->currentRecord().value(QStringLiteral("NAME_ORGANIZ")).toString(),
+              QStringLiteral("Омега новая"));
 }
 
 } // namespace

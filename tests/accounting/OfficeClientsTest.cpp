@@ -29,15 +29,16 @@ const QDate kDay(2024, 3, 15);
 struct Made {
     QList<int> organisations, contracts;
     QStringList contractNumbers, cards, declarations, orders;
-    int edits = 0;       // increments of the shared row that went through
-    int refusals = 0;    // posts refused because another workstation changed the row first
-    QStringList errors;  // anything else
+    int edits = 0;      // increments of the shared row that went through
+    int refusals = 0;   // posts refused because another workstation changed the row first
+    QStringList errors; // anything else
 };
 
 // One increment of ADR_ADD (a number as text) of organisation 999999 as a user does it: read the row,
 // edit, post; a post refused because the row changed meanwhile is read again and repeated.
 void incrementShared(orv::fb::Attachment& db, Made& made) {
-    orv::data::Query q(&db, QStringLiteral("SELECT ID_ORGANIZ, ADR_ADD FROM ORGANIZ WHERE ID_ORGANIZ = 999999"));
+    orv::data::Query q(&db,
+                       QStringLiteral("SELECT ID_ORGANIZ, ADR_ADD FROM ORGANIZ WHERE ID_ORGANIZ = 999999"));
     q.setKeyFields(QStringLiteral("ID_ORGANIZ"));
     q.setUpdateTable(QStringLiteral("ORGANIZ"));
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -61,7 +62,9 @@ void incrementShared(orv::fb::Attachment& db, Made& made) {
             ++made.refusals;
         } catch (const orv::fb::Error& e) {
             // The other workstation's change was not committed yet when ours arrived.
-            if (e.category() != orv::fb::ErrorCategory::LockConflict && e.category() != orv::fb::ErrorCategory::Deadlock) throw;
+            if (e.category() != orv::fb::ErrorCategory::LockConflict &&
+                e.category() != orv::fb::ErrorCategory::Deadlock)
+                throw;
             ++made.refusals;
         }
         q.cancel();
@@ -80,22 +83,29 @@ void workstation(const orv::fb::ConnectParams& params, int client, Made& made) {
 
             const int dog = orv::accounting::GenerateID(db, QStringLiteral("DOGOVOR"));
             const QString number = orv::accounting::GenerateDogovorNumber(db, QStringLiteral("0123"));
-            db.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (:I, :O, :N, '02')"),
+            db.exec(QStringLiteral(
+                        "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (:I, :O, :N, '02')"),
                     {{"I", dog}, {"O", org}, {"N", number}});
             made.contracts << dog;
             made.contractNumbers << number;
 
             const QString card = orv::card::GenerateUchCardNumber(db, dog, kDay);
-            db.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES (:C, :D, :T)"),
-                    {{"C", card}, {"D", dog}, {"T", kDay}});
+            db.exec(
+                QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES (:C, :D, :T)"),
+                {{"C", card}, {"D", dog}, {"T", kDay}});
             made.cards << card;
 
-            const QString gtd = QStringLiteral("10216100/150324/%1").arg(client * 1000 + r, 7, 10, QLatin1Char('0'));
+            const QString gtd =
+                QStringLiteral("10216100/150324/%1").arg(client * 1000 + r, 7, 10, QLatin1Char('0'));
             orv::fb::TransactionGuard tx(db);
-            db.exec(tx, QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) VALUES (:G, :C, :T, 'ИМ 40')"),
-                    {{"G", gtd}, {"C", card}, {"T", kDay}});
-            const auto order = orv::dm::InsertCardPayment(db, tx, orv::dm::CardPaymentKind::PP, gtd,
-                                                          {orv::Decimal::parse(QStringLiteral("100.50"))}, kDay);
+            db.exec(
+                tx,
+                QStringLiteral(
+                    "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) VALUES (:G, :C, :T, 'ИМ 40')"),
+                {{"G", gtd}, {"C", card}, {"T", kDay}});
+            const auto order =
+                orv::dm::InsertCardPayment(db, tx, orv::dm::CardPaymentKind::PP, gtd,
+                                           {orv::Decimal::parse(QStringLiteral("100.50"))}, kDay);
             tx.commit();
             made.declarations << gtd;
             made.orders << order.number;
@@ -107,8 +117,7 @@ void workstation(const orv::fb::ConnectParams& params, int client, Made& made) {
     }
 }
 
-template <typename T>
-QList<T> duplicatesOf(const QList<T>& all) {
+template <typename T> QList<T> duplicatesOf(const QList<T>& all) {
     QSet<T> seen;
     QList<T> twice;
     for (const T& v : all) {
@@ -120,13 +129,16 @@ QList<T> duplicatesOf(const QList<T>& all) {
 
 TEST(OfficeClients, FourWorkstationsWritingAtOnce) {
     orv::test::TestDatabase db;
-    db.attachment().exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ADD) VALUES (999999, 'Общая', '0')"));
+    db.attachment().exec(QStringLiteral(
+        "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ADD) VALUES (999999, 'Общая', '0')"));
     const orv::fb::ConnectParams params = db.connectParams();
 
     Made made[kClients];
     std::vector<std::thread> threads;
-    for (int c = 0; c < kClients; ++c) threads.emplace_back(workstation, params, c, std::ref(made[c]));
-    for (std::thread& t : threads) t.join();
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back(workstation, params, c, std::ref(made[c]));
+    for (std::thread& t : threads)
+        t.join();
 
     Made all;
     for (const Made& m : made) {
@@ -146,7 +158,8 @@ TEST(OfficeClients, FourWorkstationsWritingAtOnce) {
     // No number given twice.
     EXPECT_TRUE(duplicatesOf(all.organisations).isEmpty());
     EXPECT_TRUE(duplicatesOf(all.contracts).isEmpty());
-    EXPECT_TRUE(duplicatesOf(all.contractNumbers).isEmpty()) << all.contractNumbers.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(duplicatesOf(all.contractNumbers).isEmpty())
+        << all.contractNumbers.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(duplicatesOf(all.cards).isEmpty()) << all.cards.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(duplicatesOf(all.orders).isEmpty()) << all.orders.join(QLatin1Char(' ')).toStdString();
 
@@ -154,15 +167,20 @@ TEST(OfficeClients, FourWorkstationsWritingAtOnce) {
     // orders run from 1 without a gap.
     orv::fb::Attachment& check = db.attachment();
     auto count = [&](const QString& sql) { return check.scalar(sql).toInt(); };
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE NAME_ORGANIZ STARTING WITH 'Клиент '")), total);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE NAME_ORGANIZ STARTING WITH 'Клиент '")),
+        total);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT NUM_DOG) FROM DOGOVOR")), total);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD")), total);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GTD")), total);
     QStringList expected;
-    for (int i = 1; i <= total; ++i) expected << QStringLiteral("ТК-%1").arg(i, 7, 10, QLatin1Char('0'));
+    for (int i = 1; i <= total; ++i)
+        expected << QStringLiteral("ТК-%1").arg(i, 7, 10, QLatin1Char('0'));
     QStringList stored;
-    const orv::fb::ResultSet rows = check.query(QStringLiteral("SELECT PP_NUMBER FROM PP WHERE PP_DATE = :D ORDER BY PP_NUMBER"), {{"D", kDay}});
-    for (const auto& row : rows.rows()) stored << row.at(0).toString();
+    const orv::fb::ResultSet rows = check.query(
+        QStringLiteral("SELECT PP_NUMBER FROM PP WHERE PP_DATE = :D ORDER BY PP_NUMBER"), {{"D", kDay}});
+    for (const auto& row : rows.rows())
+        stored << row.at(0).toString();
     EXPECT_EQ(stored, expected);
     QStringList sortedOrders = all.orders;
     sortedOrders.sort();
@@ -170,7 +188,9 @@ TEST(OfficeClients, FourWorkstationsWritingAtOnce) {
 
     // No update lost: every increment that went through is in the shared row.
     EXPECT_EQ(all.edits, total);
-    EXPECT_EQ(check.scalar(QStringLiteral("SELECT ADR_ADD FROM ORGANIZ WHERE ID_ORGANIZ = 999999")).toString(), QString::number(total));
+    EXPECT_EQ(
+        check.scalar(QStringLiteral("SELECT ADR_ADD FROM ORGANIZ WHERE ID_ORGANIZ = 999999")).toString(),
+        QString::number(total));
     std::printf("shared row: %d posts refused because another workstation changed it first\n", all.refusals);
 }
 

@@ -66,22 +66,25 @@ TEST_F(RecordCommandsDb, EditedOrganisationIsRereadAndStaysCurrentInItsNewPlace)
     EXPECT_EQ(current(qOrganiz, "ID_ORGANIZ").toInt(), a);
     // Reread in name order: the renamed organisation now comes last.
     EXPECT_EQ(qOrganiz->recNo(), qOrganiz->recordCount() - 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", a}}).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", a}})
+                  .toString(),
               QStringLiteral("Яблоко"));
 }
 
 struct DeleteOrgCase {
     const char* name;
-    bool brokerItself;   // the current row is organisation 0
+    bool brokerItself; // the current row is organisation 0
     bool hasContract;
     bool answer;
     bool deleted;
     int questions;
-    bool message;        // a refusal message was shown
-    bool error;          // the database refused
+    bool message; // a refusal message was shown
+    bool error;   // the database refused
 };
 // Shown by the test runner (and in the test names ctest lists) by the case name.
-void PrintTo(const DeleteOrgCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DeleteOrgCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeleteOrganisation : public RecordCommandsDb, public ::testing::WithParamInterface<DeleteOrgCase> {};
 
@@ -102,8 +105,9 @@ TEST_P(DeleteOrganisation, AsksRefusesOrDeletes) {
     EXPECT_EQ(deleted, c.deleted);
     EXPECT_EQ(answers.confirmCount, c.questions);
     EXPECT_EQ(!answers.messages.isEmpty(), c.message);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}}).toInt(),
-              c.deleted ? 0 : 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}}).toInt(),
+        c.deleted ? 0 : 1);
     if (c.deleted) {
         EXPECT_LT(qOrganizLookup->findRow(QStringLiteral("ID_ORGANIZ"), id), 0);
         EXPECT_LT(qOrganiz->findRow(QStringLiteral("ID_ORGANIZ"), id), 0);
@@ -112,10 +116,11 @@ TEST_P(DeleteOrganisation, AsksRefusesOrDeletes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeleteOrganisation,
-    ::testing::Values(DeleteOrgCase{"Confirmed", false, false, true, true, 1, false, false},
-                      DeleteOrgCase{"Refused", false, false, false, false, 1, false, false},
-                      DeleteOrgCase{"TheBrokerItselfIsNeverDeleted", true, false, true, false, 0, true, false},
-                      DeleteOrgCase{"WithContractsTheDatabaseRefuses", false, true, true, false, 1, false, true}),
+    ::testing::Values(
+        DeleteOrgCase{"Confirmed", false, false, true, true, 1, false, false},
+        DeleteOrgCase{"Refused", false, false, false, false, 1, false, false},
+        DeleteOrgCase{"TheBrokerItselfIsNeverDeleted", true, false, true, false, 0, true, false},
+        DeleteOrgCase{"WithContractsTheDatabaseRefuses", false, true, true, false, 1, false, true}),
     [](const ::testing::TestParamInfo<DeleteOrgCase>& info) { return std::string(info.param.name); });
 
 // A refused write is tried once: no second attempt behind the user's back, the error goes to
@@ -128,9 +133,9 @@ TEST_F(RecordCommandsDb, RefusedWritesAreTriedOnce) {
     }
     {
         auto tx = att().begin();
-        att().executeImmediate(tx, QStringLiteral(
-            "CREATE TRIGGER TEST_COUNT_WRITES FOR ORGANIZ BEFORE INSERT OR DELETE AS "
-            "DECLARE N BIGINT; BEGIN N = GEN_ID(TEST_ATTEMPTS, 1); END"));
+        att().executeImmediate(
+            tx, QStringLiteral("CREATE TRIGGER TEST_COUNT_WRITES FOR ORGANIZ BEFORE INSERT OR DELETE AS "
+                               "DECLARE N BIGINT; BEGIN N = GEN_ID(TEST_ATTEMPTS, 1); END"));
         tx.commit();
     }
     const auto attempts = [this] {
@@ -162,7 +167,8 @@ TEST_F(RecordCommandsDb, EditOnAnEmptyContractListAddsAContractOfTheCurrentOrgan
     const int org = addOrganiz(QStringLiteral("Дельта"), QStringLiteral("4"));
     qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), org);
     ASSERT_TRUE(qDogovor->isEmpty());
-    settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("DOGOVOR.STATE"), QStringLiteral("02"));
+    settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("DOGOVOR.STATE"),
+                          QStringLiteral("02"));
     QString caption, shownName;
     onNextModal<TfDogovor>([&](TfDogovor& d) {
         caption = d.windowTitle();
@@ -177,7 +183,8 @@ TEST_F(RecordCommandsDb, EditOnAnEmptyContractListAddsAContractOfTheCurrentOrgan
     EXPECT_GT(id, 0);
     EXPECT_EQ(current(qDogovor, "NUM_DOG").toString(), QStringLiteral("77/2026"));
     EXPECT_EQ(qDogovor->recordCount(), 1);
-    const auto row = att().query(QStringLiteral("SELECT ID_ORGANIZ, STATE FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", id}});
+    const auto row =
+        att().query(QStringLiteral("SELECT ID_ORGANIZ, STATE FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", id}});
     ASSERT_EQ(row.rowCount(), 1);
     EXPECT_EQ(row.value(0, 0).toInt(), org);
     EXPECT_EQ(row.value(0, 1).toString(), QStringLiteral("02"));
@@ -210,15 +217,19 @@ TEST_F(RecordCommandsDb, ContractDeleteRereadsTheListAlsoWhenTheDatabaseRefuses)
 
     ASSERT_TRUE(qDogovor->locate(QStringLiteral("ID_DOG"), free));
     EXPECT_TRUE(commands->del(RecordList::Dogovor));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", free}}).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", free}}).toInt(),
+              0);
     EXPECT_EQ(qDogovor->recordCount(), 1);
 
     // A contract with cards stays; the list is read again all the same.
-    exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (999, :O, 'C-3')"), {{"O", org}});
+    exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (999, :O, 'C-3')"),
+         {{"O", org}});
     ASSERT_TRUE(qDogovor->locate(QStringLiteral("ID_DOG"), withCard));
     EXPECT_THROW(commands->del(RecordList::Dogovor), orv::fb::Error);
     EXPECT_EQ(qDogovor->recordCount(), 2); // reread: the contract added meanwhile shows
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", withCard}}).toInt(), 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", withCard}}).toInt(),
+        1);
 }
 
 TEST_F(RecordCommandsDb, CancelledDialogLeavesTheListsAsTheyWere) {
@@ -236,8 +247,12 @@ TEST_F(RecordCommandsDb, CancelledDialogLeavesTheListsAsTheyWere) {
 TEST_F(RecordCommandsDb, ListWithoutItsDialogStillDeletesAndRefreshes) {
     const int org = addOrganiz(QStringLiteral("Дзета"), QStringLiteral("6"));
     const int dog = addDogovor(org, QStringLiteral("Z-1"));
-    exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('UC-1', :D, DATE '2026-01-05')"), {{"D", dog}});
-    exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('UC-2', :D, DATE '2026-01-06')"), {{"D", dog}});
+    exec(QStringLiteral(
+             "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('UC-1', :D, DATE '2026-01-05')"),
+         {{"D", dog}});
+    exec(QStringLiteral(
+             "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('UC-2', :D, DATE '2026-01-06')"),
+         {{"D", dog}});
     qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), org);
     ASSERT_EQ(qUchCard->recordCount(), 2);
     ASSERT_TRUE(qUchCard->locate(QStringLiteral("ID_UCHCARD"), QStringLiteral("UC-2")));
@@ -248,7 +263,9 @@ TEST_F(RecordCommandsDb, ListWithoutItsDialogStillDeletesAndRefreshes) {
     EXPECT_EQ(qUchCard->state(), orv::data::DatasetState::Browse);
 
     // Refresh rereads and stands on the same card though another one came first meanwhile.
-    exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('UC-0', :D, DATE '2026-01-01')"), {{"D", dog}});
+    exec(QStringLiteral(
+             "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('UC-0', :D, DATE '2026-01-01')"),
+         {{"D", dog}});
     commands->refresh(RecordList::UchCard);
     EXPECT_EQ(qUchCard->recordCount(), 3);
     EXPECT_EQ(current(qUchCard, "ID_UCHCARD").toString(), QStringLiteral("UC-2"));

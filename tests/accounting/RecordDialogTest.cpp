@@ -30,7 +30,8 @@ TEST_F(RecordDialogProtocol, FailedPostFocusesTheNamedColumnAndTheSecondOkReuses
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(errors->messages.size(), 1);
-    EXPECT_TRUE(errors->messages.first().contains(QStringLiteral("INN"))) << errors->messages.first().toStdString();
+    EXPECT_TRUE(errors->messages.first().contains(QStringLiteral("INN")))
+        << errors->messages.first().toStdString();
     EXPECT_EQ(dialog.focusWidget(), dialog.ui()->edINN);
     EXPECT_EQ(qOrganiz->state(), orv::data::DatasetState::Insert);
     const int key = qOrganiz->fieldByName(QStringLiteral("ID_ORGANIZ")).value().toInt();
@@ -41,7 +42,8 @@ TEST_F(RecordDialogProtocol, FailedPostFocusesTheNamedColumnAndTheSecondOkReuses
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(errors->messages.size(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", key}}).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", key}})
+                  .toString(),
               QStringLiteral("ООО Ромашка"));
     // No second key was drawn.
     EXPECT_EQ(scalar(QStringLiteral("SELECT GEN_ID(GEN_ORGANIZATION, 0) FROM RDB$DATABASE")).toInt(), key);
@@ -66,7 +68,8 @@ TEST_F(RecordDialogProtocol, InputIsCheckedAtTheFieldBeforeSaving) {
     EXPECT_EQ(qOrganiz->state(), orv::data::DatasetState::Insert);
 
     // Letters do not go into ИНН, КПП, БИК or the accounts.
-    for (QLineEdit* digits : {dialog.ui()->edINN, dialog.ui()->edKPP, dialog.ui()->edBANK_BIK, dialog.ui()->edBANK_RS}) {
+    for (QLineEdit* digits :
+         {dialog.ui()->edINN, dialog.ui()->edKPP, dialog.ui()->edBANK_BIK, dialog.ui()->edBANK_RS}) {
         digits->setFocus();
         QTest::keyClicks(digits, QStringLiteral("77a01b"));
         EXPECT_EQ(digits->text(), QStringLiteral("7701")) << digits->objectName().toStdString();
@@ -161,12 +164,14 @@ struct CancelCase {
     const char* name;
     bool adding;
     bool typeSomething;
-    bool answer;         // the answer to "Вы уверены?"
+    bool answer; // the answer to "Вы уверены?"
     int questionsAsked;
     bool staysOpen;
 };
 // Shown by the test runner (and in the test names ctest lists) by the case name.
-void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CancelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CancelCases : public AccountingDb, public ::testing::WithParamInterface<CancelCase> {};
 
@@ -199,7 +204,8 @@ TEST_P(CancelCases, AskOnlyWhenTheRowChanged) {
     EXPECT_EQ(qOrganiz->recordCount(), rows);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ")).toInt(), 2);
-    EXPECT_TRUE(scalar(QStringLiteral("SELECT PHONE_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}}).isNull());
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT PHONE_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}})
+                    .isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,10 +242,14 @@ TEST_F(RecordDialogProtocol, EditPostsTheTypedValuesUnderTheSameKey) {
     QTest::keyClicks(dialog.ui()->mADR_ADD, QString(300, QLatin1Char('x')));
     dialog.bOKClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT BANK_BIK FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}}).toString(),
-              QStringLiteral("044525225"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT BANK_BIK FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}}).toString(),
+        QStringLiteral("044525225"));
     // The note keeps at most 250 characters.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CHAR_LENGTH(ADR_ADD) FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}}).toInt(), 250);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT CHAR_LENGTH(ADR_ADD) FROM ORGANIZ WHERE ID_ORGANIZ = :I"), {{"I", id}})
+            .toInt(),
+        250);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ")).toInt(), 2);
 }
 

@@ -213,7 +213,10 @@ private:
             return;
         }
         // One press, one message (leaving the box for the button says nothing of its own).
-        if (told.size() > 1) fault(editor, QStringLiteral("OK gave %1 messages: %2").arg(told.size()).arg(told.join(QStringLiteral(" | "))));
+        if (told.size() > 1)
+            fault(editor, QStringLiteral("OK gave %1 messages: %2")
+                              .arg(told.size())
+                              .arg(told.join(QStringLiteral(" | "))));
         const QString label = labelNextTo(editor);
         const QString message = told.last();
         if (label.isEmpty()) {

@@ -20,7 +20,8 @@ TEST(RecordHandlers, CoverEveryRecordCommandTheMainWindowBinds) {
     }
     EXPECT_EQ(provided.size(), 15 * 4 + 4);
     QList<orv::app::ButtonBinding> bindings;
-    for (int page = 0; page < orv::app::SheetsPageCount; ++page) bindings << orv::app::pageBinding(page);
+    for (int page = 0; page < orv::app::SheetsPageCount; ++page)
+        bindings << orv::app::pageBinding(page);
     for (const QString& grid : orv::app::focusBindingGrids()) {
         const auto b = orv::app::gridFocusBinding(grid);
         ASSERT_TRUE(b.has_value());
@@ -49,7 +50,8 @@ TEST(RecordHandlers, BindingRunsTheCommandOnItsList) {
         return false;
     });
     QHash<QString, std::function<void()>> bound;
-    BindRecordCommands(commands, [&bound](const QString& name, std::function<void()> command) { bound[name] = command; });
+    BindRecordCommands(
+        commands, [&bound](const QString& name, std::function<void()> command) { bound[name] = command; });
     ASSERT_TRUE(bound.contains(QStringLiteral("mnPPAddClick")));
     bound[QStringLiteral("mnPPAddClick")]();
     EXPECT_EQ(opened, QList<RecordList>{RecordList::PP});
@@ -65,8 +67,10 @@ protected:
         const int org = addOrganiz(QStringLiteral("Тета"), QStringLiteral("8"));
         const int dog = addDogovor(org, QStringLiteral("P-1"));
         addCardWithPayment(dog, QStringLiteral("UC-P"), gtd);
-        exec(QStringLiteral("INSERT INTO PAY_RUBLE (ID_GTD, R_WHOPAID, R_NDS) VALUES (:G, 1, 10)"), {{"G", gtd}});
-        qPayRub = makeQuery(QStringLiteral("SELECT * FROM VIEW_PAY_RUB WHERE ID_GTD = :ID_GTD ORDER BY ID_RPAY"));
+        exec(QStringLiteral("INSERT INTO PAY_RUBLE (ID_GTD, R_WHOPAID, R_NDS) VALUES (:G, 1, 10)"),
+             {{"G", gtd}});
+        qPayRub =
+            makeQuery(QStringLiteral("SELECT * FROM VIEW_PAY_RUB WHERE ID_GTD = :ID_GTD ORDER BY ID_RPAY"));
         qPayRub->setParam(QStringLiteral("ID_GTD"), gtd);
         qPayRub->open();
         context.lists.qPayRub = qPayRub;
@@ -91,7 +95,8 @@ TEST_F(PaymentTools, BrokersPaymentIsNotSplit) {
 
     qPayRub->last(); // the client's payment
     const QVariant id = qPayRub->currentRecord().value(QStringLiteral("ID_RPAY"));
-    exec(QStringLiteral("UPDATE PAY_RUBLE SET R_NDS = 12 WHERE ID_RPAY = :I"), {{"I", orv::fb::Value::fromVariant(id)}});
+    exec(QStringLiteral("UPDATE PAY_RUBLE SET R_NDS = 12 WHERE ID_RPAY = :I"),
+         {{"I", orv::fb::Value::fromVariant(id)}});
     EXPECT_TRUE(commands->split(true));
     EXPECT_EQ(splits, 1);
     // The payments were read again.

@@ -17,7 +17,9 @@ struct RelocationCase {
     Op op;
     QStringList opened; // the lists opened, in order
 };
-void PrintTo(const RelocationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RelocationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Relocation : public AccountingDb, public ::testing::WithParamInterface<RelocationCase> {
 protected:
@@ -26,7 +28,8 @@ protected:
         seed();
         RecordLists& l = context.lists;
         l = RecordLists{};
-        l.qOrganiz = track("qOrganiz", "SELECT * FROM V_ORGANIZ ORDER BY NAME_ORGANIZ", "V_ORGANIZ", "ID_ORGANIZ");
+        l.qOrganiz =
+            track("qOrganiz", "SELECT * FROM V_ORGANIZ ORDER BY NAME_ORGANIZ", "V_ORGANIZ", "ID_ORGANIZ");
         l.qOrganizLookup = track("qOrganizLookup", "SELECT ID_ORGANIZ, NAME_ORGANIZ FROM ORGANIZ");
         l.qDogovor = track("qDogovor", "SELECT * FROM VIEWDOGOVOR");
         l.qUchCard = track("qUchCard", "SELECT * FROM UCHCARD", "UCHCARD", "ID_UCHCARD");
@@ -35,7 +38,8 @@ protected:
         l.qGetGTD = track("qGetGTD", "SELECT * FROM GTD");
         l.qGTD = track("qGTD", "SELECT * FROM GTD", "GTD", "ID_GTD");
         l.qPaysRub = track("qPaysRub", "SELECT * FROM VIEW_PAY_RUB ORDER BY ID_RPAY DESC");
-        l.qPayRub = track("qPayRub", "SELECT * FROM VIEW_PAY_RUB ORDER BY ID_RPAY", "VIEW_PAY_RUB", "ID_RPAY");
+        l.qPayRub =
+            track("qPayRub", "SELECT * FROM VIEW_PAY_RUB ORDER BY ID_RPAY", "VIEW_PAY_RUB", "ID_RPAY");
         l.qPayVal = track("qPayVal", "SELECT * FROM VIEW_PAY_VAL", "VIEW_PAY_VAL", "ID_VPAY");
         l.qGTDTov = track("qGTDTov", "SELECT * FROM GTD_TOV");
         l.qGTDBlanksCand = track("qGTDBlanksCand", "SELECT * FROM BLANKS");
@@ -43,7 +47,8 @@ protected:
         l.qGTDBlanksSost = track("qGTDBlanksSost", "SELECT * FROM BLANKS");
         l.qPP = track("qPP", "SELECT * FROM PP");
         l.qZP = track("qZP", "SELECT * FROM ZP");
-        debit = track("qVirtBillDebit", "SELECT * FROM OPER_IN", "OPER_IN", "NUM_PP_PKO;DATE_PP_PKO;ID_ORGANIZ");
+        debit =
+            track("qVirtBillDebit", "SELECT * FROM OPER_IN", "OPER_IN", "NUM_PP_PKO;DATE_PP_PKO;ID_ORGANIZ");
         credit = track("qVirtBillCredit", "SELECT * FROM BF");
         l.qVirtBillDebit = debit;
         l.qVirtBillCredit = credit;
@@ -58,11 +63,13 @@ protected:
         // Every dialog and tool closes with OK at once.
         for (int i = 0; i < RecordListCount; ++i)
             commands->setDialogOpener(RecordList(i), [](QWidget*, DialogMode) { return true; });
-        for (PaymentTool t : {PaymentTool::PeniRub, PaymentTool::PeniVal, PaymentTool::SplitRub, PaymentTool::SplitVal})
+        for (PaymentTool t :
+             {PaymentTool::PeniRub, PaymentTool::PeniVal, PaymentTool::SplitRub, PaymentTool::SplitVal})
             commands->setToolOpener(t, [](QWidget*) { return true; });
     }
 
-    orv::data::Query* track(const char* name, const char* sql, const char* table = nullptr, const char* keys = nullptr) {
+    orv::data::Query* track(const char* name, const char* sql, const char* table = nullptr,
+                            const char* keys = nullptr) {
         orv::data::Query* q = makeQuery(QString::fromLatin1(sql));
         if (table) {
             q->setKeyFields(QString::fromLatin1(keys));
@@ -80,11 +87,15 @@ protected:
         const int dog = addDogovor(org, QStringLiteral("L-1"));
         addDogovor(org, QStringLiteral("L-2"));
         addCardWithPayment(dog, QStringLiteral("UC-L"), QStringLiteral("10001/010326/0000011"));
-        exec(QStringLiteral("INSERT INTO PAY_VALUTE (ID_GTD, V_WHOPAID, V_NDS) VALUES ('10001/010326/0000011', 1, 5)"));
-        exec(QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('1', DATE '2026-03-01', 500)"));
-        exec(QStringLiteral("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('2', DATE '2026-03-01', 50)"));
+        exec(QStringLiteral(
+            "INSERT INTO PAY_VALUTE (ID_GTD, V_WHOPAID, V_NDS) VALUES ('10001/010326/0000011', 1, 5)"));
+        exec(QStringLiteral(
+            "INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('1', DATE '2026-03-01', 500)"));
+        exec(
+            QStringLiteral("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('2', DATE '2026-03-01', 50)"));
         exec(QStringLiteral("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO) "
-                            "VALUES ('7', DATE '2026-03-01', :O, 100)"), {{"O", org}});
+                            "VALUES ('7', DATE '2026-03-01', :O, 100)"),
+             {{"O", org}});
     }
 
     orv::data::Query* debit = nullptr;
@@ -103,12 +114,24 @@ TEST_P(Relocation, ReadsAgainTheListsTheChangeAffects) {
         ASSERT_TRUE(ds->locate(QStringLiteral("NUM_DOG"), QStringLiteral("L-2")));
     }
     switch (c.op) {
-    case Op::Add: EXPECT_TRUE(commands->add(c.list)); break;
-    case Op::Edit: EXPECT_TRUE(commands->edit(c.list)); break;
-    case Op::Delete: EXPECT_TRUE(commands->del(c.list)); break;
-    case Op::Refresh: commands->refresh(c.list); break;
-    case Op::PeniRub: EXPECT_TRUE(commands->peni(true)); break;
-    case Op::SplitVal: EXPECT_TRUE(commands->split(false)); break;
+    case Op::Add:
+        EXPECT_TRUE(commands->add(c.list));
+        break;
+    case Op::Edit:
+        EXPECT_TRUE(commands->edit(c.list));
+        break;
+    case Op::Delete:
+        EXPECT_TRUE(commands->del(c.list));
+        break;
+    case Op::Refresh:
+        commands->refresh(c.list);
+        break;
+    case Op::PeniRub:
+        EXPECT_TRUE(commands->peni(true));
+        break;
+    case Op::SplitVal:
+        EXPECT_TRUE(commands->split(false));
+        break;
     }
     EXPECT_EQ(opened, c.opened) << opened.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(answers.messages.isEmpty());
@@ -129,11 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
         RelocationCase{"DocUchCardAdd", L::DocUchCard, Op::Add, {"qDocUchCard"}},
         RelocationCase{"GTDEdit", L::GTD, Op::Edit, {"qGetGTD", "qGTD"}},
         RelocationCase{"GTDRefresh", L::GTD, Op::Refresh, {"qGetGTD", "qGTD"}},
-        RelocationCase{"GTDDelete", L::GTD, Op::Delete,
+        RelocationCase{"GTDDelete",
+                       L::GTD,
+                       Op::Delete,
                        {"qGetGTD", "qPP", "qZP", "qGTDBlanksCand", "qGTDBlanksCandAll", "qGTDBlanksSost"}},
         RelocationCase{"PayRubAdd", L::PayRub, Op::Add, {"qGetGTD", "qPayRub", "qPP"}},
         // The payment chosen in the combined list is made current before the dialog.
-        RelocationCase{"PayRubEdit", L::PayRub, Op::Edit, {"qPayRub", "qGetGTD", "qPaysRub", "qPayRub", "qPP"}},
+        RelocationCase{
+            "PayRubEdit", L::PayRub, Op::Edit, {"qPayRub", "qGetGTD", "qPaysRub", "qPayRub", "qPP"}},
         RelocationCase{"PayRubDelete", L::PayRub, Op::Delete, {"qPP", "qGetGTD"}},
         RelocationCase{"PayRubRefresh", L::PayRub, Op::Refresh, {"qPayRub"}},
         RelocationCase{"PayValEdit", L::PayVal, Op::Edit, {"qGetGTD", "qPayVal", "qZP"}},
@@ -141,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         RelocationCase{"GTDTovAdd", L::GTDTov, Op::Add, {"qGTDTov"}},
         RelocationCase{"ComissAdd", L::Comiss, Op::Add, {"qComiss"}},
         RelocationCase{"StorOrgAdd", L::StorOrg, Op::Add, {"qStorOrg"}},
-        RelocationCase{"StorOrgRefresh", L::StorOrg, Op::Refresh, {"qStorOrg", "qStOrgNameLookup", "qStOrgUslLookup"}},
+        RelocationCase{
+            "StorOrgRefresh", L::StorOrg, Op::Refresh, {"qStorOrg", "qStOrgNameLookup", "qStOrgUslLookup"}},
         RelocationCase{"PPEdit", L::PP, Op::Edit, {"qPP"}},
         RelocationCase{"ZPRefresh", L::ZP, Op::Refresh, {"qZP"}},
         RelocationCase{"VirtBillDebitEdit", L::VirtBillDebit, Op::Edit, {"qVirtBillDebit", "qOrganizVB"}},
@@ -154,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Editing a rouble payment edits the one selected in the combined payments list, not the one
 // last current in the rouble list.
 TEST_F(Relocation, RoublePaymentEditTakesTheCombinedListsChoice) {
-    exec(QStringLiteral("INSERT INTO PAY_RUBLE (ID_GTD, R_WHOPAID, R_NDS) VALUES ('10001/010326/0000011', 1, 7)"));
+    exec(QStringLiteral(
+        "INSERT INTO PAY_RUBLE (ID_GTD, R_WHOPAID, R_NDS) VALUES ('10001/010326/0000011', 1, 7)"));
     RecordLists& l = context.lists;
     l.qPaysRub->reopen();
     l.qPayRub->reopen();

@@ -25,20 +25,23 @@ protected:
         qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), org);
     }
     QVariant brDog(int id) {
-        return scalar(QStringLiteral("SELECT BR_DOG FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", id}}).toVariant();
+        return scalar(QStringLiteral("SELECT BR_DOG FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", id}})
+            .toVariant();
     }
     int org = 0;
 };
 
 struct BrDogCase {
     const char* name;
-    QVariant stored;  // BR_DOG before the edit
+    QVariant stored; // BR_DOG before the edit
     bool shownChecked;
-    bool click;       // the user clicks the check box
-    QVariant saved;   // BR_DOG after OK
+    bool click;     // the user clicks the check box
+    QVariant saved; // BR_DOG after OK
 };
 // Shown by the test runner (and in the test names ctest lists) by the case name.
-void PrintTo(const BrDogCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrDogCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BrDogCases : public TfDogovorDb, public ::testing::WithParamInterface<BrDogCase> {};
 
@@ -146,7 +149,8 @@ TEST_F(TfDogovorDb, GeneratedNumberReplacesTheTypedOneAndIsStoredOnOk) {
     const QString number = dialog.ui()->edNUM_DOG->text();
     EXPECT_TRUE(number.startsWith(QStringLiteral("0777/"))) << number.toStdString();
     dialog.bOKClick();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NUM_DOG FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", id}}).toString(), number);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NUM_DOG FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", id}}).toString(),
+              number);
 }
 
 TEST_F(TfDogovorDb, NumberWithoutLicenceIsRefusedAndTheTypedNumberStays) {
@@ -156,7 +160,8 @@ TEST_F(TfDogovorDb, NumberWithoutLicenceIsRefusedAndTheTypedNumberStays) {
     QTest::keyClicks(dialog.ui()->edNUM_DOG, QStringLiteral("typed"));
     QTest::mouseClick(dialog.ui()->btnGenDogNumber, Qt::LeftButton);
     ASSERT_EQ(errors->messages.size(), 1);
-    EXPECT_TRUE(errors->messages.first().contains(QStringLiteral("лицензии"))) << errors->messages.first().toStdString();
+    EXPECT_TRUE(errors->messages.first().contains(QStringLiteral("лицензии")))
+        << errors->messages.first().toStdString();
     EXPECT_EQ(dialog.ui()->edNUM_DOG->text(), QStringLiteral("typed"));
     EXPECT_TRUE(dialog.isVisible());
 }
@@ -183,14 +188,16 @@ TEST_F(TfDogovorDb, TariffIsChosenAmongTheTopLevelWhileTheDialogExists) {
         dialog.bOKClick();
     }
     EXPECT_EQ(tComissCatalog->recordCount(), 3);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT TARIF_ID FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", id}}).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TARIF_ID FROM DOGOVOR WHERE ID_DOG = :I"), {{"I", id}}).toInt(),
+              3);
 }
 
 TEST_F(TfDogovorDb, ContractFileOpensThroughTheOfficeHook) {
     QStringList opened;
     context.openContractDocument = [&opened](const QString& path) { opened << path; };
     const int id = addDogovor(org, QStringLiteral("F-1"));
-    exec(QStringLiteral("UPDATE DOGOVOR SET TEXT_DOG_FILE = '/srv/dogovor.doc' WHERE ID_DOG = :I"), {{"I", id}});
+    exec(QStringLiteral("UPDATE DOGOVOR SET TEXT_DOG_FILE = '/srv/dogovor.doc' WHERE ID_DOG = :I"),
+         {{"I", id}});
     qDogovor->reopenAndLocate(QStringLiteral("ID_DOG"), id);
     TfDogovor dialog(context, nullptr);
     dialog.PrepareEdit();

@@ -25,7 +25,9 @@ using orv::app::DatabasePasswords;
 using orv::app::DatabaseVersionError;
 using orv::test::TestDatabase;
 
-int latestVersion() { return orv::fb::latestSchemaVersion(TestDatabase::sqlFolder() + QStringLiteral("/upgrade")); }
+int latestVersion() {
+    return orv::fb::latestSchemaVersion(TestDatabase::sqlFolder() + QStringLiteral("/upgrade"));
+}
 
 bool onServer() {
     return !TestDatabase::server().isEmpty();
@@ -67,7 +69,8 @@ int versionOf(const TestDatabase& db) {
 int scriptsWithOneMoreStep(const QTemporaryDir& scripts, const QByteArray& text) {
     const QString steps = scripts.filePath(QStringLiteral("upgrade"));
     QDir().mkpath(steps);
-    for (const orv::fb::UpgradeStep& s : orv::fb::upgradeStepsOf(TestDatabase::sqlFolder() + QStringLiteral("/upgrade")))
+    for (const orv::fb::UpgradeStep& s :
+         orv::fb::upgradeStepsOf(TestDatabase::sqlFolder() + QStringLiteral("/upgrade")))
         QFile::copy(s.path, QDir(steps).filePath(QFileInfo(s.path).fileName()));
     const int version = latestVersion() + 1;
     QFile f(QDir(steps).filePath(QStringLiteral("%1_more.sql").arg(version, 4, 10, QLatin1Char('0'))));
@@ -90,14 +93,17 @@ QString refusalOf(AppDatabase& database) {
 TEST(AppDatabaseUpgrade, AnOlderDatabaseIsBackedUpThenUpgraded) {
     if (onServer()) GTEST_SKIP() << "a server database is upgraded by the administrator's tool only";
     TestDatabase db(TestDatabase::Kind::Base);
-    db.attachment().exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (5, 'Ромашка')"));
+    db.attachment().exec(
+        QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (5, 'Ромашка')"));
     db.attachment().detach();
 
     AppDatabase database(locationOf(db), TestDatabase::sqlFolder());
     database.connect();
     ASSERT_TRUE(database.isConnected());
     EXPECT_EQ(database.dbVersion(), QString::number(latestVersion()));
-    EXPECT_EQ(database.attachment().scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = 5")).toString(),
+    EXPECT_EQ(database.attachment()
+                  .scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = 5"))
+                  .toString(),
               QStringLiteral("Ромашка"));
 
     // The backup lies beside the database, named after it and the version it keeps.
@@ -163,7 +169,8 @@ TEST(AppDatabaseUpgrade, ABackupThatCannotBeMadeStopsTheUpgrade) {
 
 TEST(AppDatabaseUpgrade, ANewerDatabaseIsRefusedUntouched) {
     TestDatabase db;
-    db.attachment().exec(QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"), {{"V", QString::number(latestVersion() + 1)}});
+    db.attachment().exec(QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
+                         {{"V", QString::number(latestVersion() + 1)}});
     const DatabaseLocation location = workstationOf(db);
     db.attachment().detach();
 
@@ -202,7 +209,8 @@ TEST(AppDatabaseUpgrade, AFailedStepIsReportedWithTheBackup) {
     db.attachment().detach();
     AppDatabase database(locationOf(db), scripts.path());
     const QString message = refusalOf(database);
-    EXPECT_TRUE(message.contains(QStringLiteral("осталась в версии %1").arg(broken - 1))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("осталась в версии %1").arg(broken - 1)))
+        << message.toStdString();
     ASSERT_EQ(backupsIn(db).size(), 1);
     EXPECT_TRUE(message.contains(backupsIn(db).first())) << message.toStdString();
     EXPECT_EQ(versionOf(db), broken - 1);

@@ -36,7 +36,8 @@ protected:
         Attachment& att = db->attachment();
         auto tx = att.begin();
         for (const char* ddl : {
-                 "CREATE TABLE ORGANIZ (ID_ORGANIZ INTEGER NOT NULL PRIMARY KEY, NAME_ORGANIZ VARCHAR(100) NOT NULL, "
+                 "CREATE TABLE ORGANIZ (ID_ORGANIZ INTEGER NOT NULL PRIMARY KEY, NAME_ORGANIZ VARCHAR(100) "
+                 "NOT NULL, "
                  "INN VARCHAR(12), CONSTRAINT CHK_INN CHECK (INN IS NULL OR CHAR_LENGTH(INN) >= 10))",
                  "CREATE TABLE DOGOVOR (ID_DOGOVOR INTEGER NOT NULL PRIMARY KEY, ID_ORGANIZ INTEGER NOT NULL "
                  "REFERENCES ORGANIZ (ID_ORGANIZ), NUM_DOG VARCHAR(20))",
@@ -48,7 +49,8 @@ protected:
         tx.commit();
         auto tx2 = att.begin();
         att.exec(tx2, QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'Ромашка')"));
-        att.exec(tx2, QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ, NUM_DOG) VALUES (1, 1, 'Д-1')"));
+        att.exec(tx2, QStringLiteral(
+                          "INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ, NUM_DOG) VALUES (1, 1, 'Д-1')"));
         tx2.commit();
     }
     static void TearDownTestSuite() {
@@ -83,27 +85,41 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
         const char* what;
         std::function<Error()> raise;
         int engineCode;
-        QString text;   // the whole translated message, or its beginning when `prefixOnly`
+        QString text; // the whole translated message, or its beginning when `prefixOnly`
         bool prefixOnly;
     };
     const QString missingDb = QDir(db->folder()).filePath(QStringLiteral("missing/none.fdb"));
     const Case cases[] = {
         {"key violation",
-         [] { return execError(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'Дубль')")); },
-         9729, QStringLiteral("Таблица ORGANIZ") + kCrLf + QStringLiteral("Запись с такими ключевыми полями уже существует.."),
+         [] {
+             return execError(
+                 QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'Дубль')"));
+         },
+         9729,
+         QStringLiteral("Таблица ORGANIZ") + kCrLf +
+             QStringLiteral("Запись с такими ключевыми полями уже существует.."),
          false},
         {"not null",
-         [] { return execError(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (2, NULL)")); },
+         [] {
+             return execError(
+                 QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (2, NULL)"));
+         },
          9732,
          QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + kCrLf +
              QStringLiteral("Поле «Наименование» должно быть заполнено."),
          false},
         {"parent missing",
-         [] { return execError(QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) VALUES (2, 99)")); }, 9733,
-         QStringLiteral("Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой привязаны другие записи"),
+         [] {
+             return execError(QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) VALUES (2, 99)"));
+         },
+         9733,
+         QStringLiteral("Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой "
+                        "привязаны другие записи"),
          false},
-        {"children present", [] { return execError(QStringLiteral("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 1")); }, 9733,
-         QStringLiteral("Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой привязаны другие записи"),
+        {"children present",
+         [] { return execError(QStringLiteral("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 1")); }, 9733,
+         QStringLiteral("Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой "
+                        "привязаны другие записи"),
          false},
         {"lock conflict",
          [] {
@@ -112,10 +128,13 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
              other.exec(holder, QStringLiteral("UPDATE ORGANIZ SET INN = NULL WHERE ID_ORGANIZ = 1"));
              return provoke([] {
                  auto tx = db->attachment().begin(orv::fb::TransactionOptions::noWait());
-                 db->attachment().exec(tx, QStringLiteral("UPDATE ORGANIZ SET INN = NULL WHERE ID_ORGANIZ = 1"));
+                 db->attachment().exec(tx,
+                                       QStringLiteral("UPDATE ORGANIZ SET INN = NULL WHERE ID_ORGANIZ = 1"));
              });
          },
-         10261, QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf + QStringLiteral("Попробуйте еще раз."),
+         10261,
+         QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf +
+             QStringLiteral("Попробуйте еще раз."),
          false},
         {"no permission",
          [] {
@@ -125,20 +144,29 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
          10504, QStringLiteral("Недостаточно прав для выполнения операции над данными"), false},
         {"database not found: the message says why",
          [missingDb] { return provoke([&] { Attachment::openLocal(missingDb); }); }, 10036,
-         QStringLiteral("Неверное имя пользователя или пароль") + kCrLf + QStringLiteral("или невозможно найти базу данных.") +
-             kCrLf + QStringLiteral("Файл базы данных не найден"),
+         QStringLiteral("Неверное имя пользователя или пароль") + kCrLf +
+             QStringLiteral("или невозможно найти базу данных.") + kCrLf +
+             QStringLiteral("Файл базы данных не найден"),
          true},
         {"check constraint",
-         [] { return execError(QStringLiteral("UPDATE ORGANIZ SET INN = '123' WHERE ID_ORGANIZ = 1")); }, 13059,
-         QStringLiteral("Недопустимое значение: проверьте одно из полей."), false},
+         [] { return execError(QStringLiteral("UPDATE ORGANIZ SET INN = '123' WHERE ID_ORGANIZ = 1")); },
+         13059, QStringLiteral("Недопустимое значение: проверьте одно из полей."), false},
         {"text longer than its column",
-         [] { return execError(QStringLiteral("UPDATE ORGANIZ SET INN = '1234567890123' WHERE ID_ORGANIZ = 1")); },
+         [] {
+             return execError(
+                 QStringLiteral("UPDATE ORGANIZ SET INN = '1234567890123' WHERE ID_ORGANIZ = 1"));
+         },
          13059, QStringLiteral("Слишком длинный текст: допускается не более 12 символов."), false},
         {"letters where a number belongs",
-         [] { return execError(QStringLiteral("UPDATE DOGOVOR SET ID_ORGANIZ = 'abc' WHERE ID_DOGOVOR = 1")); }, 13059,
-         QStringLiteral("Неверное число или дата в одном из полей."), false},
+         [] {
+             return execError(QStringLiteral("UPDATE DOGOVOR SET ID_ORGANIZ = 'abc' WHERE ID_DOGOVOR = 1"));
+         },
+         13059, QStringLiteral("Неверное число или дата в одном из полей."), false},
         {"number too large",
-         [] { return execError(QStringLiteral("UPDATE DOGOVOR SET ID_ORGANIZ = 99999999999 WHERE ID_DOGOVOR = 1")); },
+         [] {
+             return execError(
+                 QStringLiteral("UPDATE DOGOVOR SET ID_ORGANIZ = 99999999999 WHERE ID_DOGOVOR = 1"));
+         },
          13059, QStringLiteral("Число слишком велико для поля."), false},
     };
     // Columns are named by the titles the data module gives them.
@@ -159,7 +187,8 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
         EXPECT_EQ(TranslateDBError(fbError), e.Message());
         // Nothing of the engine's own words or the column names reaches the clerk.
         for (const char* engineWord : {"error", "SQL", "validation", "NAME_ORGANIZ", "null", "directory"})
-            EXPECT_FALSE(e.Message().contains(QLatin1String(engineWord), Qt::CaseInsensitive)) << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().contains(QLatin1String(engineWord), Qt::CaseInsensitive))
+                << e.Message().toStdString();
     }
     setColumnTitleLookup({});
 }
@@ -168,15 +197,19 @@ TEST_F(DbErrors, DetailsListTheEntriesAndEndAtAUserException) {
     struct Case {
         const char* what;
         QString sql;
-        QStringList detailLines;   // after the leading line break
+        QStringList detailLines; // after the leading line break
     };
     const Case cases[] = {
-        {"not null names the column", QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (3, NULL)"),
+        {"not null names the column",
+         QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (3, NULL)"),
          {QStringLiteral("Field value required."),
-          QStringLiteral("validation error for column \"ORGANIZ\".\"NAME_ORGANIZ\", value \"*** null ***\"")}},
-        {"user exception with its own text", QStringLiteral("EXECUTE PROCEDURE CHECK_CARD(-1)"),
+          QStringLiteral(
+              "validation error for column \"ORGANIZ\".\"NAME_ORGANIZ\", value \"*** null ***\"")}},
+        {"user exception with its own text",
+         QStringLiteral("EXECUTE PROCEDURE CHECK_CARD(-1)"),
          {QStringLiteral("General SQL error."), QStringLiteral("Учетная карточка не найдена")}},
-        {"user exception with a text of the procedure", QStringLiteral("EXECUTE PROCEDURE CHECK_CARD(0)"),
+        {"user exception with a text of the procedure",
+         QStringLiteral("EXECUTE PROCEDURE CHECK_CARD(0)"),
          {QStringLiteral("General SQL error."), QStringLiteral("Карточка 0 закрыта")}},
     };
     for (const Case& c : cases) {
@@ -188,7 +221,8 @@ TEST_F(DbErrors, DetailsListTheEntriesAndEndAtAUserException) {
     }
 
     // A user exception: the procedure's own text is the whole message.
-    EDBEngineError e = EDBEngineError::fromFirebird(execError(QStringLiteral("EXECUTE PROCEDURE CHECK_CARD(-5)")));
+    EDBEngineError e =
+        EDBEngineError::fromFirebird(execError(QStringLiteral("EXECUTE PROCEDURE CHECK_CARD(-5)")));
     EXPECT_EQ(e.Errors(1).nativeError, -836);
     TranslateDBError(e);
     EXPECT_EQ(e.Message(), QStringLiteral("Учетная карточка не найдена"));
@@ -206,17 +240,24 @@ TEST(DbErrorTexts, EntriesBuiltByHand) {
          QStringLiteral("Запись не может быть отредактирована или удалена.") + kCrLf +
              QStringLiteral("Снимите наложенный фильтр или перечитайте данные.")},
         {{{10259, 0, QString()}},
-         QStringLiteral("Запись изменена другим пользователем.") + kCrLf + QStringLiteral("Перечитайте данные и повторите операцию.")},
+         QStringLiteral("Запись изменена другим пользователем.") + kCrLf +
+             QStringLiteral("Перечитайте данные и повторите операцию.")},
         {{{10014, 0, QString()}},
-         QStringLiteral("Неверное имя пользователя или пароль") + kCrLf + QStringLiteral("или невозможно найти базу данных.")},
+         QStringLiteral("Неверное имя пользователя или пароль") + kCrLf +
+             QStringLiteral("или невозможно найти базу данных.")},
         {{{10255, 0, QString()}},
-         QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf + QStringLiteral("Попробуйте еще раз.")},
-        {{{9729, 0, QStringLiteral("Key violation.")}}, QStringLiteral("Запись с такими ключевыми полями уже существует..")},
-        {{{12345, 0, QStringLiteral("  Something.  ")}, {13059, -1, QStringLiteral("   ")}, {13059, -2, QStringLiteral("line")}},
+         QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf +
+             QStringLiteral("Попробуйте еще раз.")},
+        {{{9729, 0, QStringLiteral("Key violation.")}},
+         QStringLiteral("Запись с такими ключевыми полями уже существует..")},
+        {{{12345, 0, QStringLiteral("  Something.  ")},
+          {13059, -1, QStringLiteral("   ")},
+          {13059, -2, QStringLiteral("line")}},
          QStringLiteral("Ошибка: 12345") + kCrLf + QStringLiteral("Ошибка при обращении к базе данных.")},
         // A required field rebuilt from entries alone: the column still comes from the server's line.
         {{{9732, 0, QStringLiteral("Field value required.")},
-          {13059, -625, QStringLiteral("validation error for column \"PP\".\"PP_DATE\", value \"*** null ***\"")}},
+          {13059, -625,
+           QStringLiteral("validation error for column \"PP\".\"PP_DATE\", value \"*** null ***\"")}},
          QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + kCrLf +
              QStringLiteral("Поле «Дата П/П» должно быть заполнено.")},
     };
@@ -230,7 +271,8 @@ TEST(DbErrorTexts, EntriesBuiltByHand) {
     }
     setColumnTitleLookup({});
 
-    const orv::data::DataError changed(orv::data::DataError::Kind::RecordChanged, QStringLiteral("no row updated"));
+    const orv::data::DataError changed(orv::data::DataError::Kind::RecordChanged,
+                                       QStringLiteral("no row updated"));
     EDBEngineError e = EDBEngineError::fromDataError(changed);
     TranslateDBError(e);
     EXPECT_EQ(e.Message(), orv::data::DataError::recordChangedText());
@@ -239,7 +281,7 @@ TEST(DbErrorTexts, EntriesBuiltByHand) {
 TEST_F(DbErrors, FocusGoesToTheEditorOfTheColumnAValidationErrorNames) {
     QDialog form;
     auto* layout = new QVBoxLayout(&form);
-    auto* cbNameFlag = new QCheckBox(&form);   // a check box bound to the column is passed over
+    auto* cbNameFlag = new QCheckBox(&form); // a check box bound to the column is passed over
     cbNameFlag->setProperty("dataField", QStringLiteral("NAME_ORGANIZ"));
     auto* edInn = new QLineEdit(&form);
     edInn->setObjectName(QStringLiteral("edInn"));
@@ -251,27 +293,32 @@ TEST_F(DbErrors, FocusGoesToTheEditorOfTheColumnAValidationErrorNames) {
     cbDogovor->setProperty("dataField", QStringLiteral("ID_ORGANIZ"));
     auto* deDate = new QDateEdit(&form);
     deDate->setProperty("dataField", QStringLiteral("NUM_DOG"));
-    for (QWidget* w : std::initializer_list<QWidget*>{cbNameFlag, edInn, edName, cbDogovor, deDate}) layout->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{cbNameFlag, edInn, edName, cbDogovor, deDate})
+        layout->addWidget(w);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     edInn->setFocus();
 
     // Not-null errors from the server name the column with its table, in quotes.
-    const Error notNull = execError(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (4, NULL)"));
+    const Error notNull =
+        execError(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (4, NULL)"));
     EXPECT_EQ(validationErrorColumn(EDBEngineError::fromFirebird(notNull)), QStringLiteral("NAME_ORGANIZ"));
     EXPECT_EQ(FocusErrorColumn(&form, notNull), edName);
     EXPECT_EQ(form.focusWidget(), edName);
 
-    const Error notNullFk = execError(QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) VALUES (5, NULL)"));
+    const Error notNullFk =
+        execError(QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) VALUES (5, NULL)"));
     EXPECT_EQ(FocusErrorColumn(&form, notNullFk), cbDogovor);
     EXPECT_EQ(form.focusWidget(), cbDogovor);
 
     // A column no editor shows, and errors that are no validation errors: the focus stays.
     edInn->setFocus();
-    const Error noEditor = execError(QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) VALUES (NULL, 1)"));
+    const Error noEditor =
+        execError(QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) VALUES (NULL, 1)"));
     EXPECT_EQ(validationErrorColumn(EDBEngineError::fromFirebird(noEditor)), QStringLiteral("ID_DOGOVOR"));
     EXPECT_EQ(FocusErrorColumn(&form, noEditor), nullptr);
-    const Error duplicate = execError(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'X')"));
+    const Error duplicate =
+        execError(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'X')"));
     EXPECT_EQ(FocusErrorColumn(&form, duplicate), nullptr);
     EXPECT_EQ(form.focusWidget(), edInn);
 }
@@ -283,19 +330,21 @@ TEST(DbErrorColumn, TheMessageMustStartWithTheFourWordsInThatCase) {
     };
     const Case cases[] = {
         {QStringLiteral("validation error for column NAME, value \"*** null ***\""), QStringLiteral("NAME")},
-        {QStringLiteral("validation error for column \"T\".\"A,B\", value \"*** null ***\""), QStringLiteral("A,B")},
+        {QStringLiteral("validation error for column \"T\".\"A,B\", value \"*** null ***\""),
+         QStringLiteral("A,B")},
         {QStringLiteral("validation error for column   ORGANIZ.INN, value \"1\""), QStringLiteral("INN")},
         {QStringLiteral("Validation error for column NAME, value \"*** null ***\""), QString()},
         {QStringLiteral("validation  error for column NAME,"), QStringLiteral("NAME")},
         {QStringLiteral("validation error in column NAME, value"), QString()},
     };
     for (const Case& c : cases) {
-        const EDBEngineError e({{9732, 0, QStringLiteral("Field value required.")}, {13059, -625, c.message}}, c.message);
+        const EDBEngineError e({{9732, 0, QStringLiteral("Field value required.")}, {13059, -625, c.message}},
+                               c.message);
         EXPECT_EQ(validationErrorColumn(e), c.column) << c.message.toStdString();
     }
     // The second entry must carry the general SQL code.
-    const EDBEngineError other({{9732, 0, QString()}, {9732, -625, QStringLiteral("validation error for column NAME,")}},
-                               QString());
+    const EDBEngineError other(
+        {{9732, 0, QString()}, {9732, -625, QStringLiteral("validation error for column NAME,")}}, QString());
     EXPECT_TRUE(validationErrorColumn(other).isEmpty());
 }
 
@@ -321,7 +370,8 @@ TEST_F(DbErrors, EditorsBoundByAFieldBinderAreFoundToo) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     edNum->setFocus();
 
-    const Error noKey = execError(QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) VALUES (NULL, 1)"));
+    const Error noKey =
+        execError(QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) VALUES (NULL, 1)"));
     EXPECT_EQ(FocusErrorColumn(&form, noKey), edId);
     EXPECT_EQ(form.focusWidget(), edId);
 }

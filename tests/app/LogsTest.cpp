@@ -50,7 +50,8 @@ TEST_F(DebugLog, LinesAreDateTimeMessageAppendedToOneFile) {
     const QStringList lines = readLines(path);
     ASSERT_EQ(lines.size(), 3);
     const QRegularExpression shape(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d (.*)$"));
-    const QStringList messages = {QStringLiteral("first"), QStringLiteral("After TfSheets.FormCreate...write registry key "),
+    const QStringList messages = {QStringLiteral("first"),
+                                  QStringLiteral("After TfSheets.FormCreate...write registry key "),
                                   QStringLiteral("Курс сохранен")};
     for (int i = 0; i < lines.size(); ++i) {
         const auto m = shape.match(lines[i]);
@@ -118,8 +119,10 @@ TEST_F(ErrorLogFile, SectionIsTheMomentKeyTheSenderValueTheMessage) {
 
     const QDateTime moment(QDate(2012, 3, 30), QTime(9, 5, 7));
     ASSERT_TRUE(log.write(QStringLiteral("TDM/DM"), QStringLiteral("connection rejected"), moment));
-    ASSERT_TRUE(log.write(QStringLiteral("TfOrganiz/fOrganiz"), QStringLiteral("Key violation."), moment.addSecs(1)));
-    ASSERT_TRUE(log.write(QStringLiteral("TLoader"), QStringLiteral("строка 1\nстрока 2"), moment.addSecs(2)));
+    ASSERT_TRUE(
+        log.write(QStringLiteral("TfOrganiz/fOrganiz"), QStringLiteral("Key violation."), moment.addSecs(1)));
+    ASSERT_TRUE(
+        log.write(QStringLiteral("TLoader"), QStringLiteral("строка 1\nстрока 2"), moment.addSecs(2)));
 
     EXPECT_EQ(readLines(log.path()), (QStringList{
                                          QStringLiteral("[30.03.2012 9:05:07]"),
@@ -138,7 +141,8 @@ TEST_F(ErrorLogFile, EveryErrorOfOneSenderInOneSecondIsKept) {
     ASSERT_TRUE(log.write(QStringLiteral("TDM/DM"), QStringLiteral("other sender"), moment));
     ASSERT_TRUE(log.write(QStringLiteral("TfSheets/fSheets"), QStringLiteral("second"), moment));
     ASSERT_TRUE(log.write(QStringLiteral("TfSheets/fSheets"), QStringLiteral("third"), moment));
-    ASSERT_TRUE(log.write(QStringLiteral("TfSheets/fSheets"), QStringLiteral("next second"), moment.addSecs(1)));
+    ASSERT_TRUE(
+        log.write(QStringLiteral("TfSheets/fSheets"), QStringLiteral("next second"), moment.addSecs(1)));
 
     EXPECT_EQ(readLines(log.path()), (QStringList{
                                          QStringLiteral("[12.12.2026 13:45:00]"),
@@ -194,20 +198,55 @@ TEST(ProgramFolder, TheLayoutAroundTheExecutable) {
     };
     using K = ProgramPaths::Kind;
     const QList<Case> cases = {
-        {"installed", {"usr/bin", "usr/share/orv/db", "usr/share/orv/help"}, {}, "usr/bin", K::Installed,
-         "usr/share/orv", "usr/share/orv/db"},
-        {"the build folder's top", {"src/db", "src/resources/help", "build"}, {"build=@/src"}, "build", K::BuildTree,
-         "src/resources", "src/db"},
-        {"a test program below the build folder", {"src/db", "src/resources/help", "build/tests/app"},
-         {"build=@/src"}, "build/tests/app", K::BuildTree, "src/resources", "src/db"},
-        {"a marker naming a source folder that is gone", {"build"}, {"build=@/gone"}, "build", K::ProgramFolder,
-         "build", "build/db"},
-        {"a marker with a relative folder", {"src/db", "build"}, {"build=src"}, "build", K::ProgramFolder, "build",
+        {"installed",
+         {"usr/bin", "usr/share/orv/db", "usr/share/orv/help"},
+         {},
+         "usr/bin",
+         K::Installed,
+         "usr/share/orv",
+         "usr/share/orv/db"},
+        {"the build folder's top",
+         {"src/db", "src/resources/help", "build"},
+         {"build=@/src"},
+         "build",
+         K::BuildTree,
+         "src/resources",
+         "src/db"},
+        {"a test program below the build folder",
+         {"src/db", "src/resources/help", "build/tests/app"},
+         {"build=@/src"},
+         "build/tests/app",
+         K::BuildTree,
+         "src/resources",
+         "src/db"},
+        {"a marker naming a source folder that is gone",
+         {"build"},
+         {"build=@/gone"},
+         "build",
+         K::ProgramFolder,
+         "build",
          "build/db"},
-        {"a program folder as on Windows", {"prog/help", "prog/db", "prog/NSI"}, {}, "prog", K::ProgramFolder, "prog",
+        {"a marker with a relative folder",
+         {"src/db", "build"},
+         {"build=src"},
+         "build",
+         K::ProgramFolder,
+         "build",
+         "build/db"},
+        {"a program folder as on Windows",
+         {"prog/help", "prog/db", "prog/NSI"},
+         {},
+         "prog",
+         K::ProgramFolder,
+         "prog",
          "prog/db"},
-        {"an installed tree inside a build folder", {"src/db", "build/stage/bin", "build/stage/share/orv/db"},
-         {"build=@/src"}, "build/stage/bin", K::Installed, "build/stage/share/orv", "build/stage/share/orv/db"},
+        {"an installed tree inside a build folder",
+         {"src/db", "build/stage/bin", "build/stage/share/orv/db"},
+         {"build=@/src"},
+         "build/stage/bin",
+         K::Installed,
+         "build/stage/share/orv",
+         "build/stage/share/orv/db"},
         {"nothing around it", {"lone"}, {}, "lone", K::ProgramFolder, "lone", "lone/db"},
     };
     for (const Case& c : cases) {
@@ -215,7 +254,8 @@ TEST(ProgramFolder, TheLayoutAroundTheExecutable) {
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
         const QDir r(root.path());
-        for (const QString& d : c.dirs) ASSERT_TRUE(r.mkpath(d));
+        for (const QString& d : c.dirs)
+            ASSERT_TRUE(r.mkpath(d));
         for (const QString& m : c.markers) {
             const QString folder = m.section(QLatin1Char('='), 0, 0);
             QString text = m.section(QLatin1Char('='), 1);

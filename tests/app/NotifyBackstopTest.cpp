@@ -24,10 +24,11 @@ public:
 
 TEST(NotifyBackstop, AnEscapingExceptionReachesTheHandler) {
     QStringList keys, messages;
-    orv::app::setApplicationExceptionHandler([&](const orv::app::ErrorSender& sender, std::exception_ptr error) {
-        keys << sender.key();
-        messages << orv::app::rawMessage(error);
-    });
+    orv::app::setApplicationExceptionHandler(
+        [&](const orv::app::ErrorSender& sender, std::exception_ptr error) {
+            keys << sender.key();
+            messages << orv::app::rawMessage(error);
+        });
     Thrower thrower;
     thrower.setObjectName(QStringLiteral("qOrganiz"));
     QEvent failing(QEvent::User);
@@ -36,7 +37,8 @@ TEST(NotifyBackstop, AnEscapingExceptionReachesTheHandler) {
     QCoreApplication::processEvents();
     orv::app::setApplicationExceptionHandler({});
 
-    EXPECT_EQ(messages, (QStringList{QStringLiteral("unguarded handler failed"), QStringLiteral("unguarded handler failed")}));
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("unguarded handler failed"),
+                                     QStringLiteral("unguarded handler failed")}));
     ASSERT_EQ(keys.size(), 2);
     EXPECT_TRUE(keys[0].endsWith(QStringLiteral("/qOrganiz"))) << keys[0].toStdString();
 }

@@ -10,14 +10,14 @@
 
 namespace {
 
-template <typename T>
-T* child(QWidget& w, const char* name) {
+template <typename T> T* child(QWidget& w, const char* name) {
     return w.findChild<T*>(QString::fromLatin1(name));
 }
 
 QStringList buttonTexts(QWidget& w) {
     QStringList texts;
-    for (QPushButton* b : w.findChildren<QPushButton*>()) texts << b->text();
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        texts << b->text();
     return texts;
 }
 
@@ -75,7 +75,6 @@ TEST(PeriodChooser, KeepsTheLastPeriodWhateverWayItClosed) {
     EXPECT_EQ(b, QStringLiteral("03.02.2011"));
     EXPECT_EQ(e, QStringLiteral("31.12.2011"));
 }
-
 
 TEST(PeriodChooser, TypedDatesAreTakenAndAnImpossibleOneIsNamed) {
     QStringList messages;

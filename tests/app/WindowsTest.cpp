@@ -8,14 +8,14 @@
 #include "platform/settings/SettingsIni.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
-#include <QLineEdit>
-#include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -24,8 +24,7 @@
 
 namespace {
 
-template <typename T = QLabel>
-T* child(QWidget& w, const char* name) {
+template <typename T = QLabel> T* child(QWidget& w, const char* name) {
     return w.findChild<T*>(QString::fromLatin1(name));
 }
 
@@ -41,11 +40,13 @@ TEST(TimeStamp, PackedFileDateIsTheDosDateAndTime) {
         {QDateTime(QDate(1980, 1, 1), QTime(0, 0, 0)), 2162688u},
         {QDateTime(QDate(2107, 12, 31), QTime(23, 59, 59)), 4288659325u},
     };
-    for (const Case& c : cases) EXPECT_EQ(TTimeStamp::packedFileDate(c.moment), c.packed);
+    for (const Case& c : cases)
+        EXPECT_EQ(TTimeStamp::packedFileDate(c.moment), c.packed);
 
     TTimeStamp stamp;
     EXPECT_EQ(stamp.Display(), TTimeStamp::dtString);
-    EXPECT_TRUE(QDateTime::fromString(stamp.text(), QStringLiteral("dd.MM.yyyy H:mm:ss")).isValid()) << stamp.text().toStdString();
+    EXPECT_TRUE(QDateTime::fromString(stamp.text(), QStringLiteral("dd.MM.yyyy H:mm:ss")).isValid())
+        << stamp.text().toStdString();
     stamp.setDisplay(TTimeStamp::dtNumber);
     bool ok = false;
     stamp.text().toUInt(&ok);
@@ -59,7 +60,6 @@ TEST(ProgressWindow, IsAPlainWindowWithOneBar) {
     EXPECT_EQ(progress.ProgressBar()->maximum(), 100);
     EXPECT_FALSE(progress.isVisible());
 }
-
 
 // Every help context of the program's windows and messages opens a page of the shipped help
 // that explains it (its own page, not the contents), at its own anchor; every link of the
@@ -75,9 +75,10 @@ TEST(Help, EveryContextOpensItsPageOfTheShippedHelp) {
     };
     // Main window and its pages, the main menu, the settings dialog's pages, the rate windows,
     // merging, the messages and the load protocol.
-    const QList<int> contexts = {17, 22, 23, 24, 25, 26, 27, 28, 43, 50, 51, 52, 53,  54,
-                                 55, 56, 57, 59, 68, 73, 74, 75, 101, 260, 270};
-    for (int context : contexts) EXPECT_TRUE(orv::app::helpContexts().contains(context)) << context;
+    const QList<int> contexts = {17, 22, 23, 24, 25, 26, 27, 28, 43, 50,  51,  52, 53,
+                                 54, 55, 56, 57, 59, 68, 73, 74, 75, 101, 260, 270};
+    for (int context : contexts)
+        EXPECT_TRUE(orv::app::helpContexts().contains(context)) << context;
     for (int context : orv::app::helpContexts()) {
         SCOPED_TRACE(context);
         const QString page = orv::app::helpPage(context);
@@ -99,7 +100,8 @@ TEST(Help, EveryContextOpensItsPageOfTheShippedHelp) {
     int links = 0;
     for (auto it = link.globalMatch(contents); it.hasNext(); ++links) {
         const auto m = it.next();
-        EXPECT_TRUE(read(m.captured(1)).contains(QStringLiteral("id=\"%1\"").arg(m.captured(2)))) << m.captured(0).toStdString();
+        EXPECT_TRUE(read(m.captured(1)).contains(QStringLiteral("id=\"%1\"").arg(m.captured(2))))
+            << m.captured(0).toStdString();
     }
     EXPECT_GE(links, 16);
     orv::app::HelpViewer::instance()->close();
@@ -124,7 +126,8 @@ TEST(Help, EachPageExplainsTheFieldsAndCommandsOfItsWindow) {
         {56, {"Платежные поручения", "Заявления на перевод", "С остатком"}},
         {57, {"Дебет", "Кредит", "Кандидаты"}},
         {24, {"Основные", "Запрашивать курс доллара при загрузке"}},
-        {73, {"На дату", "Ручной ввод", "Из файлов", "Из интернет", "Статистика", "Показ валют", "Сброс модема"}},
+        {73,
+         {"На дату", "Ручной ввод", "Из файлов", "Из интернет", "Статистика", "Показ валют", "Сброс модема"}},
         {74, {"Куда лить", "Что лить", "Слить", "Ctrl-A", "Закрыть"}},
         {101, {"Код ошибки", "Номер ГТД", "№ товара", "Описание ошибки", "=1000", "Печать"}},
         {59, {"Счет-фактура еще не выставлен!", "ГТД не найдена в базе УЛМЕКС"}},
@@ -134,8 +137,10 @@ TEST(Help, EachPageExplainsTheFieldsAndCommandsOfItsWindow) {
         QFile f(help.filePath(orv::app::helpPage(c.context)));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(f.readAll());
-        text.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
-        for (const QString& t : c.texts) EXPECT_TRUE(text.contains(t)) << t.toStdString();
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+        for (const QString& t : c.texts)
+            EXPECT_TRUE(text.contains(t)) << t.toStdString();
     }
 }
 

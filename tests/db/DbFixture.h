@@ -14,10 +14,13 @@
 #include <ostream>
 
 // Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '{';
-    for (const QString& s : l) *os << '"' << s.toStdString() << "\" ";
+    for (const QString& s : l)
+        *os << '"' << s.toStdString() << "\" ";
     *os << '}';
 }
 
@@ -27,9 +30,15 @@ class DbFixture : public ::testing::Test {
 protected:
     orv::fb::Attachment& db() { return m_db.attachment(); }
 
-    std::int64_t exec(const QString& sql, const orv::fb::Params& params = {}) { return db().exec(sql, params); }
-    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) { return db().scalar(sql, params); }
-    orv::fb::ResultSet query(const QString& sql, const orv::fb::Params& params = {}) { return db().query(sql, params); }
+    std::int64_t exec(const QString& sql, const orv::fb::Params& params = {}) {
+        return db().exec(sql, params);
+    }
+    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) {
+        return db().scalar(sql, params);
+    }
+    orv::fb::ResultSet query(const QString& sql, const orv::fb::Params& params = {}) {
+        return db().query(sql, params);
+    }
 
     // The value as text: decimals with their scale ("12.50"), dates ISO, null as "NULL".
     QString text(const QString& sql, const orv::fb::Params& params = {}) {
@@ -55,7 +64,8 @@ protected:
         exec("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (7, 5, 'Д-7', '02')");
         exec("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('1/24', 7, DATE '2024-12-31')");
     }
-    void addDeclaration(const QString& id, const QString& date, const QString& card = QStringLiteral("1/24")) {
+    void addDeclaration(const QString& id, const QString& date,
+                        const QString& card = QStringLiteral("1/24")) {
         exec("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) VALUES (:ID, :UC, :D, 'ИМ 40')",
              {{"ID", id}, {"UC", card}, {"D", QDate::fromString(date, Qt::ISODate)}});
     }

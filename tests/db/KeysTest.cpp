@@ -18,14 +18,14 @@ protected:
 };
 
 TEST_F(KeysTest, EveryKeyStringGivesFreshKeys) {
-    const char* const keyStrings[] = {"ORGANIZATION", "DOGOVOR", "TOVUCHCARD", "UCHCARD_CODES",
-                                      "UCHCARD_TRANS", "DIF_ORG", "STOR_ORG_USL", "PAY_RUBLE",
-                                      "PAY_VALUTE", "COMISSION", "BLANK_TYPES", "BF_SOSTAV",
-                                      "ZZDECLARANTS", "ZZUCTYPE", "ZZUCTYPETREE"};
+    const char* const keyStrings[] = {"ORGANIZATION",  "DOGOVOR",   "TOVUCHCARD",   "UCHCARD_CODES",
+                                      "UCHCARD_TRANS", "DIF_ORG",   "STOR_ORG_USL", "PAY_RUBLE",
+                                      "PAY_VALUTE",    "COMISSION", "BLANK_TYPES",  "BF_SOSTAV",
+                                      "ZZDECLARANTS",  "ZZUCTYPE",  "ZZUCTYPETREE"};
     for (const char* k : keyStrings) {
         const auto a = generateId(QString::fromLatin1(k));
         const auto b = generateId(QString::fromLatin1(k));
-        EXPECT_GT(a, 0) << k;   // never 0 (the brokerage's organisation) or the unsaved -1
+        EXPECT_GT(a, 0) << k; // never 0 (the brokerage's organisation) or the unsaved -1
         EXPECT_GT(b, a) << k;
     }
     // Also read as a selectable procedure, and regardless of letter case.
@@ -41,7 +41,10 @@ TEST_F(KeysTest, UnknownKeyStringIsAnError) {
 // Card codes: the batch assignment advances GEN_ID_UCHCARDCODES, the card editor calls
 // GENERATE_ID("UCHCARD_CODES"); pay keys: GENERATE_ID vs GENERATE_ID_PAYRUB/PAYVAL.
 TEST_F(KeysTest, TwoSourcesOfOneKeyColumnNeverCollide) {
-    struct Pair { const char* first; const char* second; };
+    struct Pair {
+        const char* first;
+        const char* second;
+    };
     const Pair pairs[] = {
         {"EXECUTE PROCEDURE GENERATE_ID('UCHCARD_CODES')",
          "select GEN_ID(GEN_ID_UCHCARDCODES,1) AS Val From RDB$DATABASE"},
@@ -64,19 +67,26 @@ TEST_F(KeysTest, CardCodeRowsFromBothSourcesCoexist) {
     addOrgContractCard();
     exec("INSERT INTO ZZUCTYPE (ID, NAME) VALUES (1, 'Опасный груз')");
     const auto k1 = query("EXECUTE PROCEDURE GENERATE_ID('UCHCARD_CODES')").value(0, 0).toInt64();
-    exec("INSERT INTO UCHCARD_CODES (ID, ID_UCHCARD, ID_CODE, DATA) VALUES (:K, '1/24', 1, CURRENT_TIMESTAMP)", {{"K", k1}});
+    exec(
+        "INSERT INTO UCHCARD_CODES (ID, ID_UCHCARD, ID_CODE, DATA) VALUES (:K, '1/24', 1, CURRENT_TIMESTAMP)",
+        {{"K", k1}});
     const auto k2 = scalar("select GEN_ID(GEN_ID_UCHCARDCODES,1) AS Val From RDB$DATABASE").toInt64();
-    exec("INSERT INTO UCHCARD_CODES (ID, ID_UCHCARD, ID_CODE, DATA) VALUES (:K, '1/24', 1, CURRENT_TIMESTAMP)", {{"K", k2}});
-    exec("INSERT INTO UCHCARD_CODES (ID_UCHCARD, ID_CODE) VALUES ('1/24', 1)");   // key from the sequence
+    exec(
+        "INSERT INTO UCHCARD_CODES (ID, ID_UCHCARD, ID_CODE, DATA) VALUES (:K, '1/24', 1, CURRENT_TIMESTAMP)",
+        {{"K", k2}});
+    exec("INSERT INTO UCHCARD_CODES (ID_UCHCARD, ID_CODE) VALUES ('1/24', 1)"); // key from the sequence
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT ID) FROM UCHCARD_CODES").toInt(), 3);
 }
 
 // Groups, codes and declarants: a key the caller chose (largest plus one) and keys from the
 // sequence never meet.
 TEST_F(KeysTest, ReferenceKeysFromSequenceSkipKeysGivenByCallers) {
-    struct Case { const char* table; const char* keyString; };
-    const Case cases[] = {{"ZZUCTYPETREE", "ZZUCTYPETREE"}, {"ZZUCTYPE", "ZZUCTYPE"},
-                          {"ZZDECLARANTS", "ZZDECLARANTS"}};
+    struct Case {
+        const char* table;
+        const char* keyString;
+    };
+    const Case cases[] = {
+        {"ZZUCTYPETREE", "ZZUCTYPETREE"}, {"ZZUCTYPE", "ZZUCTYPE"}, {"ZZDECLARANTS", "ZZDECLARANTS"}};
     for (const Case& c : cases) {
         const QString t = QString::fromLatin1(c.table);
         exec("INSERT INTO " + t + " (ID, NAME) VALUES (10, 'десять')");
@@ -91,23 +101,29 @@ TEST_F(KeysTest, ReferenceKeysFromSequenceSkipKeysGivenByCallers) {
 
 TEST_F(KeysTest, CardNumbers) {
     addOrgContractCard();
-    const auto a = query("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(7, DATE '2025-03-01', NULL)").value(0, 0).toString();
+    const auto a =
+        query("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(7, DATE '2025-03-01', NULL)").value(0, 0).toString();
     const auto b = query("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(7, NULL, NULL)").value(0, 0).toString();
     EXPECT_TRUE(a.endsWith(QLatin1String("/25"))) << a.toStdString();
     EXPECT_NE(a, b);
     EXPECT_LE(a.size(), 23);
     // A number already taken by a card is skipped.
     exec("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES (:N, 7)", {{"N", a}});
-    const auto c = query("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(7, DATE '2025-03-01', NULL)").value(0, 0).toString();
+    const auto c =
+        query("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(7, DATE '2025-03-01', NULL)").value(0, 0).toString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :N", {{"N", c}}).toInt(), 0);
     // No contract: no number.
-    EXPECT_EQ(errorOf("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(999, NULL, NULL)"), ErrorCategory::UserException);
-    EXPECT_EQ(errorOf("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(NULL, NULL, NULL)"), ErrorCategory::UserException);
+    EXPECT_EQ(errorOf("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(999, NULL, NULL)"),
+              ErrorCategory::UserException);
+    EXPECT_EQ(errorOf("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(NULL, NULL, NULL)"),
+              ErrorCategory::UserException);
     // An old running number that is taken is refused.
     exec("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES ('500/25', 7)");
-    EXPECT_EQ(errorOf("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(7, DATE '2025-01-10', 500)"), ErrorCategory::UserException);
-    EXPECT_EQ(query("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(7, DATE '2025-01-10', 501)").value(0, 0).toString(),
-              QStringLiteral("501/25"));
+    EXPECT_EQ(errorOf("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(7, DATE '2025-01-10', 500)"),
+              ErrorCategory::UserException);
+    EXPECT_EQ(
+        query("EXECUTE PROCEDURE GENERATE_ID_UCHCARD(7, DATE '2025-01-10', 501)").value(0, 0).toString(),
+        QStringLiteral("501/25"));
 }
 
 TEST_F(KeysTest, ContractNumbers) {

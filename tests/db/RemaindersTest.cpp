@@ -14,8 +14,10 @@ protected:
     void SetUp() override {
         addOrgContractCard();
         addDeclaration(QString::fromLatin1(kGtd), QStringLiteral("2024-12-31"));
-        exec("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, KOD_TAM) VALUES ('11', DATE '2024-12-30', 1000, '10130010')");
-        exec("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, KOD_TAM) VALUES ('12', DATE '2024-12-30', 500, '10130010')");
+        exec("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, KOD_TAM) VALUES ('11', DATE '2024-12-30', 1000, "
+             "'10130010')");
+        exec("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, KOD_TAM) VALUES ('12', DATE '2024-12-30', 500, "
+             "'10130010')");
         exec("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('21', DATE '2024-12-30', 300)");
     }
     QString ppRest(const char* number) {
@@ -26,13 +28,18 @@ protected:
 };
 
 TEST_F(RemaindersTest, PaymentOrderRemainderFollowsItsPayments) {
-    struct Step { const char* sql; const char* rest11; const char* rest12; };
+    struct Step {
+        const char* sql;
+        const char* rest11;
+        const char* rest12;
+    };
     const Step steps[] = {
         {"SELECT 1 FROM RDB$DATABASE", "1000.00", "500.00"},
         // A broker's payment drawn on order 11: all nine amounts count.
         {"INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, PP_NUMBER, PP_DATE, R_WHOPAID, R_TAMPROC, R_IMPPOSHL, "
          "R_AKCIZ, R_NDS, R_SPECPOSHL, R_DOP3, R_PENI, R_DOPLATA, R_KTS) VALUES "
-         "(:G, 1, '11', DATE '2024-12-30', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9.99)", "954.01", "500.00"},
+         "(:G, 1, '11', DATE '2024-12-30', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9.99)",
+         "954.01", "500.00"},
         {"UPDATE VIEW_PAY_RUB SET R_TAMPROC = 101 WHERE ID_RPAY = 1", "854.01", "500.00"},
         // The amount changed in the table itself, not through the view.
         {"UPDATE PAY_RUBLE SET R_KTS = 0 WHERE ID_RPAY = 1", "864.00", "500.00"},
@@ -43,7 +50,8 @@ TEST_F(RemaindersTest, PaymentOrderRemainderFollowsItsPayments) {
         {"UPDATE VIEW_PAY_RUB SET PP_NUMBER = '12' WHERE ID_RPAY = 1", "1000.00", "364.00"},
         // A second payment, more than the order holds: the remainder goes below zero.
         {"INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, PP_NUMBER, PP_DATE, R_WHOPAID, R_NDS) VALUES "
-         "(:G, 2, '12', DATE '2024-12-30', 0, 400)", "1000.00", "-36.00"},
+         "(:G, 2, '12', DATE '2024-12-30', 0, 400)",
+         "1000.00", "-36.00"},
         // The order's sum is corrected.
         {"UPDATE PP SET SUMMA = 600 WHERE PP_NUMBER = '12'", "1000.00", "64.00"},
         {"DELETE FROM VIEW_PAY_RUB WHERE ID_RPAY = 1", "1000.00", "200.00"},
@@ -52,9 +60,12 @@ TEST_F(RemaindersTest, PaymentOrderRemainderFollowsItsPayments) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.sql);
         const QString sql = QString::fromLatin1(s.sql);
-        if (sql.startsWith(QLatin1String("SELECT"))) query(sql);
-        else if (sql.contains(QLatin1String(":G"))) exec(sql, {{"G", QString::fromLatin1(kGtd)}});
-        else exec(sql);
+        if (sql.startsWith(QLatin1String("SELECT")))
+            query(sql);
+        else if (sql.contains(QLatin1String(":G")))
+            exec(sql, {{"G", QString::fromLatin1(kGtd)}});
+        else
+            exec(sql);
         EXPECT_EQ(ppRest("11"), QString::fromLatin1(s.rest11));
         EXPECT_EQ(ppRest("12"), QString::fromLatin1(s.rest12));
     }
@@ -65,18 +76,22 @@ TEST_F(RemaindersTest, PaymentOrderRemainderFollowsItsPayments) {
 // A payment order renamed or redated keeps its payments and its remainder.
 TEST_F(RemaindersTest, RenamedOrderKeepsItsPayments) {
     exec("INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, PP_NUMBER, PP_DATE, R_WHOPAID, R_NDS) VALUES "
-         "(:G, 1, '11', DATE '2024-12-30', 0, 250)", {{"G", QString::fromLatin1(kGtd)}});
+         "(:G, 1, '11', DATE '2024-12-30', 0, 250)",
+         {{"G", QString::fromLatin1(kGtd)}});
     exec("UPDATE PP SET PP_NUMBER = '13', PP_DATE = DATE '2024-12-29' WHERE PP_NUMBER = '11'");
     EXPECT_EQ(ppRest("13"), QStringLiteral("750.00"));
     EXPECT_EQ(text("SELECT PP_NUMBER || ' ' || PP_DATE FROM VIEW_PAY_RUB WHERE ID_RPAY = 1"),
               QStringLiteral("13 2024-12-29"));
     // An order that payments are drawn on cannot be deleted.
-    EXPECT_EQ(errorOf("DELETE FROM PP WHERE PP_NUMBER = '13'"), orv::fb::ErrorCategory::ForeignKeyChildrenPresent);
+    EXPECT_EQ(errorOf("DELETE FROM PP WHERE PP_NUMBER = '13'"),
+              orv::fb::ErrorCategory::ForeignKeyChildrenPresent);
 }
 
 TEST_F(RemaindersTest, TransferApplicationRemainderFollowsItsPayments) {
-    exec("INSERT INTO VIEW_PAY_VAL (ID_GTD, ID_VPAY, ZP_NUMBER, ZP_DATE, V_WHOPAID, V_TAMPROC, V_IMPPOSHL, V_AKCIZ, "
-         "V_NDS, V_SPECPOSHL, V_DOP3, V_PENI, V_DOPLATA) VALUES (:G, 1, '21', DATE '2024-12-30', 0, 1, 2, 3, 4, 5, 6, 7, 8)",
+    exec("INSERT INTO VIEW_PAY_VAL (ID_GTD, ID_VPAY, ZP_NUMBER, ZP_DATE, V_WHOPAID, V_TAMPROC, V_IMPPOSHL, "
+         "V_AKCIZ, "
+         "V_NDS, V_SPECPOSHL, V_DOP3, V_PENI, V_DOPLATA) VALUES (:G, 1, '21', DATE '2024-12-30', 0, 1, 2, 3, "
+         "4, 5, 6, 7, 8)",
          {{"G", QString::fromLatin1(kGtd)}});
     EXPECT_EQ(zpRest(), QStringLiteral("264.00"));
     exec("UPDATE VIEW_PAY_VAL SET V_NDS = 104 WHERE ID_VPAY = 1");
@@ -90,7 +105,8 @@ TEST_F(RemaindersTest, TransferApplicationRemainderFollowsItsPayments) {
 
 TEST_F(RemaindersTest, RecalcProceduresRepairAStoredRemainder) {
     exec("INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, PP_NUMBER, PP_DATE, R_WHOPAID, R_NDS) VALUES "
-         "(:G, 1, '11', DATE '2024-12-30', 0, 250)", {{"G", QString::fromLatin1(kGtd)}});
+         "(:G, 1, '11', DATE '2024-12-30', 0, 250)",
+         {{"G", QString::fromLatin1(kGtd)}});
     exec("EXECUTE PROCEDURE RecalcPP(:N, :D)", {{"N", QStringLiteral("11")}, {"D", QDate(2024, 12, 30)}});
     EXPECT_EQ(ppRest("11"), QStringLiteral("750.00"));
     exec("EXECUTE PROCEDURE RecalcZP(:N, :D)", {{"N", QStringLiteral("21")}, {"D", QDate(2024, 12, 30)}});
@@ -101,9 +117,11 @@ TEST_F(RemaindersTest, DeletingADeclarationRemovesItsGoodsAndPaymentsAndFreesIts
     const QString g = QString::fromLatin1(kGtd);
     exec("INSERT INTO GTD_TOV (ID_GTD, ID_TOV, NAME_TOV) VALUES (:G, 1, 'Товар')", {{"G", g}});
     exec("INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, PP_NUMBER, PP_DATE, R_WHOPAID, R_NDS) VALUES "
-         "(:G, 1, '11', DATE '2024-12-30', 0, 250)", {{"G", g}});
+         "(:G, 1, '11', DATE '2024-12-30', 0, 250)",
+         {{"G", g}});
     exec("INSERT INTO VIEW_PAY_VAL (ID_GTD, ID_VPAY, ZP_NUMBER, ZP_DATE, V_WHOPAID, V_NDS) VALUES "
-         "(:G, 1, '21', DATE '2024-12-30', 0, 30)", {{"G", g}});
+         "(:G, 1, '21', DATE '2024-12-30', 0, 30)",
+         {{"G", g}});
     exec("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ГТД') MATCHING (ID_BLANK)");
     exec("INSERT INTO BLANKS (NUM_BLANK, ID_BLANK, ID_GTD) VALUES ('0001', 1, :G)", {{"G", g}});
     EXPECT_EQ(ppRest("11"), QStringLiteral("750.00"));
@@ -129,8 +147,9 @@ TEST_F(RemaindersTest, RenumberedDeclarationKeepsItsBlanksAndPayments) {
 }
 
 TEST_F(RemaindersTest, DefaultsOfSumsAndArchiveFlag) {
-    EXPECT_EQ(text("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :G", {{"G", QString::fromLatin1(kGtd)}}),
-              QStringLiteral("0.00|0.00"));
+    EXPECT_EQ(
+        text("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :G", {{"G", QString::fromLatin1(kGtd)}}),
+        QStringLiteral("0.00|0.00"));
     EXPECT_EQ(errorOf("UPDATE GTD SET GBSUM = NULL"), orv::fb::ErrorCategory::NotNull);
     EXPECT_EQ(text("SELECT ARCHIVED FROM UCHCARD WHERE ID_UCHCARD = '1/24'"), QStringLiteral("0"));
     // The card filter "current cards" finds a card made without the flag.
@@ -141,26 +160,34 @@ TEST_F(RemaindersTest, DefaultsOfSumsAndArchiveFlag) {
 // declaration's date) - issued invoice lines other than customs payments.
 TEST_F(RemaindersTest, VirtualAccountBalance) {
     const QString g = QString::fromLatin1(kGtd);
-    struct Step { const char* sql; const char* balance; };
+    struct Step {
+        const char* sql;
+        const char* balance;
+    };
     const Step steps[] = {
         {"INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, ATTR_PP_PKO) "
-         "VALUES ('1', DATE '2024-12-01', 5, 5000, 'П/П')", "5000.00"},
+         "VALUES ('1', DATE '2024-12-01', 5, 5000, 'П/П')",
+         "5000.00"},
         {"UPDATE OPER_IN SET STORNO = 100 WHERE NUM_PP_PKO = '1'", "4900.00"},
         {"INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, PP_NUMBER, PP_DATE, R_WHOPAID, R_NDS, R_PENI) "
-         "VALUES (:G, 1, '11', DATE '2024-12-30', 0, 1000, 0.5)", "3899.50"},
+         "VALUES (:G, 1, '11', DATE '2024-12-30', 0, 1000, 0.5)",
+         "3899.50"},
         // The client's own payments do not touch the account.
         {"INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, R_WHOPAID, R_NDS) VALUES (:G, 2, 1, 777)", "3899.50"},
         // A currency payment without a dollar rate is not counted yet ...
         {"INSERT INTO VIEW_PAY_VAL (ID_GTD, ID_VPAY, V_WHOPAID, V_NDS) VALUES (:G, 1, 0, 10)", "3899.50"},
         // ... and is once the rate is there and the balance is recalculated.
-        {"INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-12-28', '840', 100.5, 1)", "3899.50"},
+        {"INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-12-28', '840', 100.5, 1)",
+         "3899.50"},
         {"EXECUTE PROCEDURE RECALCVB(5)", "2894.50"},
         // An issued invoice: its service lines count, its customs-payment lines do not.
         {"INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES ('1', DATE '2025-01-10', 7, 0)", "2894.50"},
         {"INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
-         "VALUES ('1', DATE '2025-01-10', 'Оформление', 300, 3, 1)", "2894.50"},
+         "VALUES ('1', DATE '2025-01-10', 'Оформление', 300, 3, 1)",
+         "2894.50"},
         {"INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
-         "VALUES ('1', DATE '2025-01-10', 'Платежи', 1000.5, 1, 2)", "2894.50"},
+         "VALUES ('1', DATE '2025-01-10', 'Платежи', 1000.5, 1, 2)",
+         "2894.50"},
         {"UPDATE BF SET CLOSED = 1", "2594.50"},
         {"DELETE FROM BF", "2894.50"},
         {"DELETE FROM OPER_IN", "-2005.50"},
@@ -168,8 +195,10 @@ TEST_F(RemaindersTest, VirtualAccountBalance) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.sql);
         const QString sql = QString::fromUtf8(s.sql);
-        if (sql.contains(QLatin1String(":G"))) exec(sql, {{"G", g}});
-        else exec(sql);
+        if (sql.contains(QLatin1String(":G")))
+            exec(sql, {{"G", g}});
+        else
+            exec(sql);
         EXPECT_EQ(balance(), QString::fromLatin1(s.balance));
     }
     // A stored balance that went wrong is put right by the recalculation.

@@ -93,7 +93,7 @@ proc RECALCZP (ZP_NUMBER text10, ZP_DATE date) ->
 )";
 
 struct FieldType {
-    int type = 0;      // RDB$FIELD_TYPE
+    int type = 0; // RDB$FIELD_TYPE
     int scale = 0;
     int subType = 0;
     int charLength = 0;
@@ -106,7 +106,10 @@ bool matches(const QString& token, const FieldType& f, QString& why) {
     static const QRegularExpression numRe(QStringLiteral("^num(\\d*)$"));
     const bool exactInt = f.type == 7 || f.type == 8 || f.type == 16;
     why = QStringLiteral("type %1 scale %2 sub %3 length %4")
-              .arg(f.type).arg(f.scale).arg(f.subType).arg(f.charLength);
+              .arg(f.type)
+              .arg(f.scale)
+              .arg(f.subType)
+              .arg(f.charLength);
     if (token == QLatin1String("any")) return true;
     if (token == QLatin1String("int")) return f.type == 8 && f.scale == 0;
     if (token == QLatin1String("small")) return f.type == 7 && f.scale == 0;
@@ -117,7 +120,7 @@ bool matches(const QString& token, const FieldType& f, QString& why) {
     if (token == QLatin1String("memo")) return f.type == 261 && f.subType == 1;
     if (token == QLatin1String("blob")) return f.type == 261 && f.subType != 1;
     if (const auto m = textRe.match(token); m.hasMatch()) {
-        if (f.type != 37) return false;   // VARCHAR only, never CHAR
+        if (f.type != 37) return false; // VARCHAR only, never CHAR
         return m.captured(1).isEmpty() || m.captured(1).toInt() == f.charLength;
     }
     if (const auto m = numRe.match(token); m.hasMatch()) {
@@ -133,8 +136,10 @@ QList<QPair<QString, QString>> parseColumns(const QString& text) {
     QList<QPair<QString, QString>> out;
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList w = part.simplified().split(QLatin1Char(' '));
-        if (w.size() == 2) out.append({w[0], w[1]});
-        else ADD_FAILURE() << "bad entry in the list: " << part.toStdString();
+        if (w.size() == 2)
+            out.append({w[0], w[1]});
+        else
+            ADD_FAILURE() << "bad entry in the list: " << part.toStdString();
     }
     return out;
 }
@@ -143,13 +148,13 @@ class SchemaTest : public DbFixture {
 protected:
     QMap<QString, FieldType> relationFields(const QString& relation) {
         QMap<QString, FieldType> out;
-        const auto rs = query(
-            "SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE, "
-            "F.RDB$FIELD_SUB_TYPE, F.RDB$CHARACTER_LENGTH, "
-            "CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END "
-            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-            "WHERE RF.RDB$RELATION_NAME = :R",
-            {{"R", relation}});
+        const auto rs =
+            query("SELECT TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_TYPE, F.RDB$FIELD_SCALE, "
+                  "F.RDB$FIELD_SUB_TYPE, F.RDB$CHARACTER_LENGTH, "
+                  "CASE WHEN F.RDB$COMPUTED_BLR IS NULL THEN 0 ELSE 1 END "
+                  "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                  "WHERE RF.RDB$RELATION_NAME = :R",
+                  {{"R", relation}});
         for (const auto& row : rs.rows())
             out.insert(row[0].toString(), FieldType{row[1].toInt(), row[2].toInt(), row[3].toInt(),
                                                     row[4].toInt(), row[5].toInt() != 0});
@@ -166,14 +171,17 @@ protected:
             "ORDER BY P.RDB$PARAMETER_NUMBER",
             {{"P", proc}, {"D", direction}});
         for (const auto& row : rs.rows())
-            out.append({row[0].toString(), FieldType{row[1].toInt(), row[2].toInt(), row[3].toInt(), row[4].toInt()}});
+            out.append({row[0].toString(),
+                        FieldType{row[1].toInt(), row[2].toInt(), row[3].toInt(), row[4].toInt()}});
         return out;
     }
     void checkRelation(const QString& name, bool isView, const QString& columns) {
         const int viewFlag = scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :R "
-                                    "AND RDB$VIEW_BLR IS NOT NULL", {{"R", name}}).toInt();
-        const int exists = scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :R",
-                                  {{"R", name}}).toInt();
+                                    "AND RDB$VIEW_BLR IS NOT NULL",
+                                    {{"R", name}})
+                                 .toInt();
+        const int exists =
+            scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :R", {{"R", name}}).toInt();
         ASSERT_EQ(exists, 1) << "missing " << name.toStdString();
         EXPECT_EQ(viewFlag == 1, isView) << name.toStdString() << (isView ? " is not a view" : " is a view");
         const auto fields = relationFields(name);
@@ -185,8 +193,8 @@ protected:
             }
             QString why;
             EXPECT_TRUE(matches(token, *it, why))
-                << name.toStdString() << "." << col.toStdString() << " is not " << token.toStdString()
-                << ": " << why.toStdString();
+                << name.toStdString() << "." << col.toStdString() << " is not " << token.toStdString() << ": "
+                << why.toStdString();
         }
     }
     void checkParams(const QString& proc, int direction, const QString& list) {
@@ -217,17 +225,26 @@ TEST_F(SchemaTest, EveryNamedObjectExistsWithItsColumnsAndTypes) {
             checkRelation(name, isView, line.mid(colon + 1));
         } else if (line.startsWith(QLatin1String("seq "))) {
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :G",
-                             {{"G", line.mid(4)}}).toInt(), 1);
+                             {{"G", line.mid(4)}})
+                          .toInt(),
+                      1);
         } else if (line.startsWith(QLatin1String("func "))) {
             const QStringList p = line.mid(5).split(QLatin1Char('/'));
-            EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = :F",
-                             {{"F", p[0]}}).toInt(), 1);
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = :F", {{"F", p[0]}})
+                          .toInt(),
+                      1);
             // The arguments, not counting the return value (position 0).
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$FUNCTION_ARGUMENTS WHERE RDB$FUNCTION_NAME = :F "
-                             "AND RDB$ARGUMENT_POSITION > 0", {{"F", p[0]}}).toInt(), p[1].toInt());
+                             "AND RDB$ARGUMENT_POSITION > 0",
+                             {{"F", p[0]}})
+                          .toInt(),
+                      p[1].toInt());
         } else if (const auto m = procRe.match(line); m.hasMatch()) {
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :P",
-                             {{"P", m.captured(1)}}).toInt(), 1) << m.captured(1).toStdString();
+                             {{"P", m.captured(1)}})
+                          .toInt(),
+                      1)
+                << m.captured(1).toStdString();
             checkParams(m.captured(1), 0, m.captured(2));
             checkParams(m.captured(1), 1, m.captured(3));
         } else {
@@ -240,26 +257,25 @@ TEST_F(SchemaTest, EveryNamedObjectExistsWithItsColumnsAndTypes) {
 
 // The type reader itself must reject what it should, or the test above proves nothing.
 TEST(SchemaTypeTokens, RejectWrongTypes) {
-    struct Case { const char* token; FieldType f; bool ok; };
+    struct Case {
+        const char* token;
+        FieldType f;
+        bool ok;
+    };
     const Case cases[] = {
-        {"int", {8, 0, 0, 0}, true},
-        {"int", {7, 0, 0, 0}, false},
-        {"money", {16, -2, 1, 0}, true},
-        {"money", {27, 0, 0, 0}, false},      // double
-        {"money", {16, -4, 1, 0}, false},
-        {"text10", {37, 0, 0, 10}, true},
-        {"text10", {14, 0, 0, 10}, false},    // CHAR
-        {"text10", {37, 0, 0, 12}, false},
-        {"text", {37, 0, 0, 255}, true},
-        {"num6", {16, -6, 1, 0}, true},
-        {"num", {16, 0, 0, 0}, false},
-        {"memo", {261, 0, 1, 0}, true},
-        {"memo", {261, 0, 0, 0}, false},
+        {"int", {8, 0, 0, 0}, true},       {"int", {7, 0, 0, 0}, false},
+        {"money", {16, -2, 1, 0}, true},   {"money", {27, 0, 0, 0}, false}, // double
+        {"money", {16, -4, 1, 0}, false},  {"text10", {37, 0, 0, 10}, true},
+        {"text10", {14, 0, 0, 10}, false}, // CHAR
+        {"text10", {37, 0, 0, 12}, false}, {"text", {37, 0, 0, 255}, true},
+        {"num6", {16, -6, 1, 0}, true},    {"num", {16, 0, 0, 0}, false},
+        {"memo", {261, 0, 1, 0}, true},    {"memo", {261, 0, 0, 0}, false},
         {"date", {35, 0, 0, 0}, false},
     };
     for (const Case& c : cases) {
         QString why;
-        EXPECT_EQ(matches(QString::fromLatin1(c.token), c.f, why), c.ok) << c.token << " " << why.toStdString();
+        EXPECT_EQ(matches(QString::fromLatin1(c.token), c.f, why), c.ok)
+            << c.token << " " << why.toStdString();
     }
 }
 
@@ -268,7 +284,8 @@ TEST_F(SchemaTest, TextColumnsUseUnicodeCollation) {
     exec("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'ёж')");
     exec("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (2, 'Жук')");
     exec("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (3, 'Ель')");
-    const auto rs = query("SELECT UPPER(NAME_ORGANIZ) FROM ORGANIZ WHERE ID_ORGANIZ > 0 ORDER BY NAME_ORGANIZ");
+    const auto rs =
+        query("SELECT UPPER(NAME_ORGANIZ) FROM ORGANIZ WHERE ID_ORGANIZ > 0 ORDER BY NAME_ORGANIZ");
     ASSERT_EQ(rs.rowCount(), 3);
     // Byte order would put "ёж" last (and "Ель" first).
     EXPECT_EQ(rs.value(0, 0).toString(), QStringLiteral("ЁЖ"));

@@ -14,58 +14,81 @@ namespace {
 
 using orv::test::TestDatabase;
 
-QString stepsFolder() { return TestDatabase::sqlFolder() + QStringLiteral("/upgrade"); }
+QString stepsFolder() {
+    return TestDatabase::sqlFolder() + QStringLiteral("/upgrade");
+}
 
 // One line per metadata fact, sorted: columns, views, routines and their parameters, triggers,
 // indexes, constraints, sequences, exceptions, roles and privileges. Sources are compared
 // with their surrounding blanks trimmed.
 QStringList metadataOf(orv::fb::Attachment& att) {
     static const char* const queries[] = {
-        "SELECT 'column ' || TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) || ' type ' || F.RDB$FIELD_TYPE"
-        " || '/' || COALESCE(F.RDB$FIELD_SUB_TYPE, 0) || ' len ' || COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH)"
+        "SELECT 'column ' || TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) || ' type ' || "
+        "F.RDB$FIELD_TYPE"
+        " || '/' || COALESCE(F.RDB$FIELD_SUB_TYPE, 0) || ' len ' || COALESCE(F.RDB$CHARACTER_LENGTH, "
+        "F.RDB$FIELD_LENGTH)"
         " || ' scale ' || COALESCE(F.RDB$FIELD_SCALE, 0) || ' prec ' || COALESCE(F.RDB$FIELD_PRECISION, 0)"
         " || ' null ' || COALESCE(RF.RDB$NULL_FLAG, 0) || ' pos ' || RF.RDB$FIELD_POSITION"
         " || ' default ' || TRIM(COALESCE(CAST(RF.RDB$DEFAULT_SOURCE AS VARCHAR(500)), ''))"
         " || ' computed ' || TRIM(COALESCE(CAST(F.RDB$COMPUTED_SOURCE AS VARCHAR(2000)), ''))"
         " FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE"
-        " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0",
+        " JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE "
+        "COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0",
         "SELECT 'view ' || TRIM(RDB$RELATION_NAME), RDB$VIEW_SOURCE"
         " FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_SOURCE IS NOT NULL",
         "SELECT 'procedure ' || TRIM(RDB$PROCEDURE_NAME) || ' type ' || COALESCE(RDB$PROCEDURE_TYPE, 0),"
         " RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
-        "SELECT 'parameter ' || TRIM(P.RDB$PROCEDURE_NAME) || '.' || TRIM(P.RDB$PARAMETER_NAME) || ' ' || P.RDB$PARAMETER_TYPE"
-        " || ' #' || P.RDB$PARAMETER_NUMBER || ' type ' || F.RDB$FIELD_TYPE || ' len ' || COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH)"
+        "SELECT 'parameter ' || TRIM(P.RDB$PROCEDURE_NAME) || '.' || TRIM(P.RDB$PARAMETER_NAME) || ' ' || "
+        "P.RDB$PARAMETER_TYPE"
+        " || ' #' || P.RDB$PARAMETER_NUMBER || ' type ' || F.RDB$FIELD_TYPE || ' len ' || "
+        "COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH)"
         " || ' scale ' || COALESCE(F.RDB$FIELD_SCALE, 0) FROM RDB$PROCEDURE_PARAMETERS P"
-        " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE WHERE COALESCE(P.RDB$SYSTEM_FLAG, 0) = 0",
+        " JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE WHERE COALESCE(P.RDB$SYSTEM_FLAG, 0) = "
+        "0",
         "SELECT 'function ' || TRIM(RDB$FUNCTION_NAME), RDB$FUNCTION_SOURCE"
         " FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
-        "SELECT 'argument ' || TRIM(A.RDB$FUNCTION_NAME) || '.' || COALESCE(TRIM(A.RDB$ARGUMENT_NAME), '') || ' #'"
+        "SELECT 'argument ' || TRIM(A.RDB$FUNCTION_NAME) || '.' || COALESCE(TRIM(A.RDB$ARGUMENT_NAME), '') "
+        "|| ' #'"
         " || A.RDB$ARGUMENT_POSITION || ' type ' || COALESCE(F.RDB$FIELD_TYPE, A.RDB$FIELD_TYPE) || ' len '"
-        " || COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH, 0) || ' scale ' || COALESCE(F.RDB$FIELD_SCALE, 0)"
+        " || COALESCE(F.RDB$CHARACTER_LENGTH, F.RDB$FIELD_LENGTH, 0) || ' scale ' || "
+        "COALESCE(F.RDB$FIELD_SCALE, 0)"
         " FROM RDB$FUNCTION_ARGUMENTS A LEFT JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = A.RDB$FIELD_SOURCE"
         " WHERE COALESCE(A.RDB$SYSTEM_FLAG, 0) = 0",
-        "SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME) || ' on ' || COALESCE(TRIM(RDB$RELATION_NAME), '') || ' type '"
-        " || RDB$TRIGGER_TYPE || ' seq ' || COALESCE(RDB$TRIGGER_SEQUENCE, 0) || ' inactive ' || COALESCE(RDB$TRIGGER_INACTIVE, 0)"
+        "SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME) || ' on ' || COALESCE(TRIM(RDB$RELATION_NAME), '') || ' "
+        "type '"
+        " || RDB$TRIGGER_TYPE || ' seq ' || COALESCE(RDB$TRIGGER_SEQUENCE, 0) || ' inactive ' || "
+        "COALESCE(RDB$TRIGGER_INACTIVE, 0)"
         ", RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
-        "SELECT 'index ' || TRIM(I.RDB$INDEX_NAME) || ' on ' || TRIM(I.RDB$RELATION_NAME) || ' unique ' || COALESCE(I.RDB$UNIQUE_FLAG, 0)"
-        " || ' desc ' || COALESCE(I.RDB$INDEX_TYPE, 0) || ' field ' || TRIM(S.RDB$FIELD_NAME) || ' #' || S.RDB$FIELD_POSITION"
-        " || ' fk ' || COALESCE(TRIM(I.RDB$FOREIGN_KEY), '') FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
+        "SELECT 'index ' || TRIM(I.RDB$INDEX_NAME) || ' on ' || TRIM(I.RDB$RELATION_NAME) || ' unique ' || "
+        "COALESCE(I.RDB$UNIQUE_FLAG, 0)"
+        " || ' desc ' || COALESCE(I.RDB$INDEX_TYPE, 0) || ' field ' || TRIM(S.RDB$FIELD_NAME) || ' #' || "
+        "S.RDB$FIELD_POSITION"
+        " || ' fk ' || COALESCE(TRIM(I.RDB$FOREIGN_KEY), '') FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON "
+        "S.RDB$INDEX_NAME = I.RDB$INDEX_NAME"
         " WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0",
-        "SELECT 'constraint ' || TRIM(RDB$CONSTRAINT_NAME) || ' ' || TRIM(RDB$CONSTRAINT_TYPE) || ' on ' || TRIM(RDB$RELATION_NAME)"
-        " || ' index ' || COALESCE(TRIM(RDB$INDEX_NAME), '') FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME NOT STARTING WITH 'INTEG_'",
-        "SELECT 'refers ' || TRIM(RDB$CONSTRAINT_NAME) || ' ' || TRIM(RDB$CONST_NAME_UQ) || ' update ' || TRIM(RDB$UPDATE_RULE)"
+        "SELECT 'constraint ' || TRIM(RDB$CONSTRAINT_NAME) || ' ' || TRIM(RDB$CONSTRAINT_TYPE) || ' on ' || "
+        "TRIM(RDB$RELATION_NAME)"
+        " || ' index ' || COALESCE(TRIM(RDB$INDEX_NAME), '') FROM RDB$RELATION_CONSTRAINTS WHERE "
+        "RDB$CONSTRAINT_NAME NOT STARTING WITH 'INTEG_'",
+        "SELECT 'refers ' || TRIM(RDB$CONSTRAINT_NAME) || ' ' || TRIM(RDB$CONST_NAME_UQ) || ' update ' || "
+        "TRIM(RDB$UPDATE_RULE)"
         " || ' delete ' || TRIM(RDB$DELETE_RULE) FROM RDB$REF_CONSTRAINTS",
         "SELECT 'check ' || TRIM(C.RDB$CONSTRAINT_NAME), T.RDB$TRIGGER_SOURCE"
         " FROM RDB$CHECK_CONSTRAINTS C JOIN RDB$TRIGGERS T ON T.RDB$TRIGGER_NAME = C.RDB$TRIGGER_NAME"
         " WHERE C.RDB$CONSTRAINT_NAME NOT STARTING WITH 'INTEG_'",
-        "SELECT 'sequence ' || TRIM(RDB$GENERATOR_NAME) || ' increment ' || COALESCE(RDB$GENERATOR_INCREMENT, 1)"
+        "SELECT 'sequence ' || TRIM(RDB$GENERATOR_NAME) || ' increment ' || "
+        "COALESCE(RDB$GENERATOR_INCREMENT, 1)"
         " FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
         "SELECT 'exception ' || TRIM(RDB$EXCEPTION_NAME) || ' ' || COALESCE(RDB$MESSAGE, '')"
         " FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
-        "SELECT 'role ' || TRIM(RDB$ROLE_NAME) || ' owner ' || TRIM(RDB$OWNER_NAME) FROM RDB$ROLES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
-        "SELECT 'privilege ' || TRIM(RDB$USER) || '/' || RDB$USER_TYPE || ' ' || TRIM(RDB$PRIVILEGE) || ' on '"
-        " || TRIM(RDB$RELATION_NAME) || '/' || RDB$OBJECT_TYPE || ' field ' || COALESCE(TRIM(RDB$FIELD_NAME), '')"
-        " || ' option ' || COALESCE(RDB$GRANT_OPTION, 0) FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME NOT STARTING WITH 'RDB$'"
+        "SELECT 'role ' || TRIM(RDB$ROLE_NAME) || ' owner ' || TRIM(RDB$OWNER_NAME) FROM RDB$ROLES WHERE "
+        "COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+        "SELECT 'privilege ' || TRIM(RDB$USER) || '/' || RDB$USER_TYPE || ' ' || TRIM(RDB$PRIVILEGE) || ' on "
+        "'"
+        " || TRIM(RDB$RELATION_NAME) || '/' || RDB$OBJECT_TYPE || ' field ' || "
+        "COALESCE(TRIM(RDB$FIELD_NAME), '')"
+        " || ' option ' || COALESCE(RDB$GRANT_OPTION, 0) FROM RDB$USER_PRIVILEGES WHERE RDB$RELATION_NAME "
+        "NOT STARTING WITH 'RDB$'"
         " AND RDB$RELATION_NAME NOT STARTING WITH 'MON$' AND RDB$RELATION_NAME NOT STARTING WITH 'SEC$'",
     };
     QStringList lines;
@@ -73,7 +96,8 @@ QStringList metadataOf(orv::fb::Attachment& att) {
         orv::fb::ResultSet rows = att.query(QString::fromUtf8(q));
         for (const auto& row : rows.rows()) {
             QStringList parts;
-            for (const orv::fb::Value& v : row) parts.append(v.isNull() ? QString() : v.toString().trimmed());
+            for (const orv::fb::Value& v : row)
+                parts.append(v.isNull() ? QString() : v.toString().trimmed());
             lines.append(parts.join(QLatin1Char(' ')));
         }
     }
@@ -106,7 +130,7 @@ TEST(Upgrade, TheFirstVersionUpgradedMatchesANewDatabase) {
     base.attachment().detach();
     orv::fb::Attachment upgraded = base.attach();
     const QStringList freshLines = metadataOf(fresh.attachment());
-    ASSERT_GT(freshLines.size(), 1000);   // the comparison sees the whole schema
+    ASSERT_GT(freshLines.size(), 1000); // the comparison sees the whole schema
     const QStringList diff = differences(metadataOf(upgraded), freshLines);
     EXPECT_TRUE(diff.isEmpty()) << diff.join(QLatin1Char('\n')).toStdString();
     // Nothing left to do the second time.
@@ -117,20 +141,31 @@ TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
     TestDatabase fresh;
     // Tables and views, procedures (but the granting one), functions, sequences and exceptions
     // that the role has no right on.
-    const QString missing = fresh.attachment().scalar(QStringLiteral(
-        "SELECT LIST(N) FROM ("
-        " SELECT TRIM(RDB$RELATION_NAME) N FROM RDB$RELATIONS R WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
-        "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$PRIVILEGE = 'U')"
-        " UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES R WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
-        "  AND RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS' AND NOT EXISTS ("
-        "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND P.RDB$RELATION_NAME = R.RDB$PROCEDURE_NAME AND P.RDB$PRIVILEGE = 'X')"
-        " UNION ALL SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS R WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
-        "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND P.RDB$RELATION_NAME = R.RDB$FUNCTION_NAME AND P.RDB$PRIVILEGE = 'X')"
-        " UNION ALL SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS R WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
-        "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND P.RDB$RELATION_NAME = R.RDB$GENERATOR_NAME AND P.RDB$PRIVILEGE = 'G')"
-        " UNION ALL SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS R WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
-        "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND P.RDB$RELATION_NAME = R.RDB$EXCEPTION_NAME AND P.RDB$PRIVILEGE = 'G'))"))
-                                .toString();
+    const QString missing =
+        fresh.attachment()
+            .scalar(QStringLiteral("SELECT LIST(N) FROM ("
+                                   " SELECT TRIM(RDB$RELATION_NAME) N FROM RDB$RELATIONS R WHERE "
+                                   "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
+                                   "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND "
+                                   "P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$PRIVILEGE = 'U')"
+                                   " UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES R WHERE "
+                                   "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+                                   "  AND RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS' AND NOT EXISTS ("
+                                   "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND "
+                                   "P.RDB$RELATION_NAME = R.RDB$PROCEDURE_NAME AND P.RDB$PRIVILEGE = 'X')"
+                                   " UNION ALL SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS R WHERE "
+                                   "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
+                                   "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND "
+                                   "P.RDB$RELATION_NAME = R.RDB$FUNCTION_NAME AND P.RDB$PRIVILEGE = 'X')"
+                                   " UNION ALL SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS R WHERE "
+                                   "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
+                                   "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND "
+                                   "P.RDB$RELATION_NAME = R.RDB$GENERATOR_NAME AND P.RDB$PRIVILEGE = 'G')"
+                                   " UNION ALL SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS R WHERE "
+                                   "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
+                                   "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND "
+                                   "P.RDB$RELATION_NAME = R.RDB$EXCEPTION_NAME AND P.RDB$PRIVILEGE = 'G'))"))
+            .toString();
     EXPECT_TRUE(missing.isEmpty()) << missing.toStdString();
 }
 
@@ -150,12 +185,17 @@ QString stepsWith(const QTemporaryDir& dir, const QList<std::pair<QString, QByte
 TEST(Upgrade, AFailedStepLeavesTheVersionBeforeIt) {
     QTemporaryDir dir;
     const int latest = orv::fb::latestSchemaVersion(stepsFolder());
-    const auto name = [](int v, const char* what) { return QStringLiteral("%1_%2.sql").arg(v, 4, 10, QLatin1Char('0')).arg(QLatin1String(what)); };
-    const QString folder = stepsWith(dir, {
-        {name(latest + 1, "notes"), "CREATE TABLE ZZNOTES (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));\n"},
-        // The table is made, then the step fails: neither stays.
-        {name(latest + 2, "broken"), "CREATE TABLE ZZBROKEN (ID INTEGER);\nALTER TABLE NO_SUCH_TABLE ADD X INTEGER;\n"},
-    });
+    const auto name = [](int v, const char* what) {
+        return QStringLiteral("%1_%2.sql").arg(v, 4, 10, QLatin1Char('0')).arg(QLatin1String(what));
+    };
+    const QString folder = stepsWith(
+        dir, {
+                 {name(latest + 1, "notes"),
+                  "CREATE TABLE ZZNOTES (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20));\n"},
+                 // The table is made, then the step fails: neither stays.
+                 {name(latest + 2, "broken"),
+                  "CREATE TABLE ZZBROKEN (ID INTEGER);\nALTER TABLE NO_SUCH_TABLE ADD X INTEGER;\n"},
+             });
     TestDatabase base(TestDatabase::Kind::Base);
     try {
         orv::fb::upgradeSchema(base.attachment(), folder);
@@ -165,8 +205,10 @@ TEST(Upgrade, AFailedStepLeavesTheVersionBeforeIt) {
     }
     EXPECT_EQ(orv::fb::schemaVersionOf(base.attachment()), latest + 1);
     auto count = [&](const char* table) {
-        return base.attachment().scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N"),
-                                        {{"N", QString::fromLatin1(table)}}).toInt();
+        return base.attachment()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N"),
+                    {{"N", QString::fromLatin1(table)}})
+            .toInt();
     };
     EXPECT_EQ(count("ZZNOTES"), 1);
     EXPECT_EQ(count("ZZBROKEN"), 0);
@@ -178,8 +220,8 @@ TEST(Upgrade, VersionsAndStepNames) {
     const int latest = orv::fb::latestSchemaVersion(stepsFolder());
     const struct {
         const char* name;
-        const char* version;   // DB_VERSION as stored
-        int expected;          // 0: refused
+        const char* version; // DB_VERSION as stored
+        int expected;        // 0: refused
     } versions[] = {
         {"the first builds' text", "1.0", 1},
         {"a plain number", "2", 2},
@@ -188,7 +230,8 @@ TEST(Upgrade, VersionsAndStepNames) {
     };
     for (const auto& c : versions) {
         SCOPED_TRACE(c.name);
-        db.attachment().exec(QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"), {{"V", QString::fromLatin1(c.version)}});
+        db.attachment().exec(QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
+                             {{"V", QString::fromLatin1(c.version)}});
         if (c.expected == 0)
             EXPECT_THROW(orv::fb::schemaVersionOf(db.attachment()), orv::fb::Error);
         else
@@ -196,12 +239,15 @@ TEST(Upgrade, VersionsAndStepNames) {
     }
 
     // A database newer than the steps is refused and left as it is.
-    db.attachment().exec(QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"), {{"V", QString::number(latest + 1)}});
+    db.attachment().exec(QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
+                         {{"V", QString::number(latest + 1)}});
     EXPECT_THROW(orv::fb::upgradeSchema(db.attachment(), stepsFolder()), orv::fb::Error);
     EXPECT_EQ(orv::fb::schemaVersionOf(db.attachment()), latest + 1);
 
     // Step files must number the versions 2, 3, ... without a gap.
-    const QString gap = stepsWith(dir, {{QStringLiteral("%1_gap.sql").arg(latest + 2, 4, 10, QLatin1Char('0')), "SELECT 1 FROM RDB$DATABASE;\n"}});
+    const QString gap =
+        stepsWith(dir, {{QStringLiteral("%1_gap.sql").arg(latest + 2, 4, 10, QLatin1Char('0')),
+                         "SELECT 1 FROM RDB$DATABASE;\n"}});
     EXPECT_THROW(orv::fb::upgradeStepsOf(gap), orv::fb::Error);
 }
 

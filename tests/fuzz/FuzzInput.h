@@ -34,28 +34,53 @@ inline Input split(const uint8_t* data, size_t size) {
     const size_t length = std::min<size_t>(size - 3, size_t(data[1]) | (size_t(data[2]) << 8));
     in.table = QByteArray(reinterpret_cast<const char*>(data + 3), static_cast<qsizetype>(length));
     if (flags & 1)
-        in.memo = QByteArray(reinterpret_cast<const char*>(data + 3 + length), static_cast<qsizetype>(size - 3 - length));
+        in.memo = QByteArray(reinterpret_cast<const char*>(data + 3 + length),
+                             static_cast<qsizetype>(size - 3 - length));
     if (flags & 8) in.expectedCodePage = CodePage::Cp932;
     switch ((flags >> 1) & 3) {
-    case 1: in.codePage = CodePage::Cp866; break;
-    case 2: in.codePage = CodePage::Cp1251; break;
-    default: break;
+    case 1:
+        in.codePage = CodePage::Cp866;
+        break;
+    case 2:
+        in.codePage = CodePage::Cp1251;
+        break;
+    default:
+        break;
     }
     return in;
 }
 
 inline void walk(const OutsideTable& t) {
-    for (const auto& f : t.fields()) t.fieldIndex(f.name);
+    for (const auto& f : t.fields())
+        t.fieldIndex(f.name);
     for (int r = 0; r < t.rowCount(); ++r) {
         for (int c = 0; c < t.fieldCount(); ++c) {
             t.text(r, c);
             t.isNull(r, c);
-            try { t.decimal(r, c); } catch (const OutsideTableError&) {}
-            try { t.integer(r, c); } catch (const OutsideTableError&) {}
-            try { t.date(r, c); } catch (const OutsideTableError&) {}
-            try { t.dateTime(r, c); } catch (const OutsideTableError&) {}
-            try { t.number(r, c); } catch (const OutsideTableError&) {}
-            try { t.logical(r, c); } catch (const OutsideTableError&) {}
+            try {
+                t.decimal(r, c);
+            } catch (const OutsideTableError&) {
+            }
+            try {
+                t.integer(r, c);
+            } catch (const OutsideTableError&) {
+            }
+            try {
+                t.date(r, c);
+            } catch (const OutsideTableError&) {
+            }
+            try {
+                t.dateTime(r, c);
+            } catch (const OutsideTableError&) {
+            }
+            try {
+                t.number(r, c);
+            } catch (const OutsideTableError&) {
+            }
+            try {
+                t.logical(r, c);
+            } catch (const OutsideTableError&) {
+            }
         }
     }
 }

@@ -6,8 +6,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const orv::fuzz::Input in = orv::fuzz::split(data, size);
     try {
-        const orv::OutsideTable t = orv::ParadoxTable::readBytes(in.table, in.memo ? &*in.memo : nullptr,
-                                                                 QStringLiteral("fuzz.db"), {in.codePage, in.expectedCodePage});
+        const orv::OutsideTable t =
+            orv::ParadoxTable::readBytes(in.table, in.memo ? &*in.memo : nullptr, QStringLiteral("fuzz.db"),
+                                         {in.codePage, in.expectedCodePage});
         orv::fuzz::walk(t);
     } catch (const orv::OutsideTableError&) {
     }

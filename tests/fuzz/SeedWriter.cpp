@@ -38,7 +38,8 @@ QString memoBeside(const QString& table, const QStringList& extensions) {
     const QStringList names = info.dir().entryList(QDir::Files);
     for (const QString& ext : extensions) {
         for (const QString& n : names) {
-            if (n.compare(info.completeBaseName() + ext, Qt::CaseInsensitive) == 0) return info.dir().filePath(n);
+            if (n.compare(info.completeBaseName() + ext, Qt::CaseInsensitive) == 0)
+                return info.dir().filePath(n);
         }
     }
     return {};
@@ -52,11 +53,13 @@ void writeOutsideSeeds(const QString& folder, const QString& dbfSeeds, const QSt
         const QString suffix = QFileInfo(path).suffix().toLower();
         const bool dbf = suffix == QLatin1String("dbf");
         if (!dbf && suffix != QLatin1String("db")) continue;
-        const QString memo = memoBeside(path, dbf ? QStringList{QStringLiteral(".fpt"), QStringLiteral(".dbt")}
-                                                  : QStringList{QStringLiteral(".mb")});
+        const QString memo =
+            memoBeside(path, dbf ? QStringList{QStringLiteral(".fpt"), QStringLiteral(".dbt")}
+                                 : QStringList{QStringLiteral(".mb")});
         // Seeds past the fuzzers' length limit would only be cut short.
         const QByteArray memoBytes = readAll(memo).left(65536);
-        writeSeed((dbf ? dbfSeeds : pxSeeds) + QStringLiteral("/outside%1").arg(n++), readAll(path), memoBytes, !memo.isEmpty());
+        writeSeed((dbf ? dbfSeeds : pxSeeds) + QStringLiteral("/outside%1").arg(n++), readAll(path),
+                  memoBytes, !memo.isEmpty());
     }
 }
 
@@ -64,7 +67,8 @@ void writeOutsideSeeds(const QString& folder, const QString& dbfSeeds, const QSt
 
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s <dbf seed folder> <paradox seed folder> [outside tables folder]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <dbf seed folder> <paradox seed folder> [outside tables folder]\n",
+                     argv[0]);
         return 2;
     }
     using namespace orv;
@@ -78,26 +82,32 @@ int main(int argc, char** argv) {
     for (DbfVersion version : {DbfVersion::DBase3, DbfVersion::DBase4}) {
         const QString path = tmp.filePath(QStringLiteral("t%1.dbf").arg(n));
         DbfWriter::create(path,
-                          {{QStringLiteral("КОД"), 'C', 6, 0}, {QStringLiteral("КУРС"), 'N', 11, 4},
-                           {QStringLiteral("F"), 'F', 8, 2}, {QStringLiteral("ДАТА"), 'D', 8, 0},
-                           {QStringLiteral("L"), 'L', 1, 0}, {QStringLiteral("M"), 'M', 10, 0}},
+                          {{QStringLiteral("КОД"), 'C', 6, 0},
+                           {QStringLiteral("КУРС"), 'N', 11, 4},
+                           {QStringLiteral("F"), 'F', 8, 2},
+                           {QStringLiteral("ДАТА"), 'D', 8, 0},
+                           {QStringLiteral("L"), 'L', 1, 0},
+                           {QStringLiteral("M"), 'M', 10, 0}},
                           n == 0 ? 0x65 : 0xC9, version);
         DbfWriter w(path);
-        w.append({{QStringLiteral("КОД"), QStringLiteral("840")}, {QStringLiteral("КУРС"), Decimal(925000, 4)},
-                  {QStringLiteral("ДАТА"), QDate(2004, 1, 1)}, {QStringLiteral("L"), true},
+        w.append({{QStringLiteral("КОД"), QStringLiteral("840")},
+                  {QStringLiteral("КУРС"), Decimal(925000, 4)},
+                  {QStringLiteral("ДАТА"), QDate(2004, 1, 1)},
+                  {QStringLiteral("L"), true},
                   {QStringLiteral("M"), QStringLiteral("Доллар")}});
         w.append({{QStringLiteral("M"), QString(600, QLatin1Char('x'))}});
         w.markDeleted(w.append({{QStringLiteral("КОД"), QStringLiteral("1")}}));
-        writeSeed(dbfSeeds + QStringLiteral("/seed%1").arg(n), readAll(path), readAll(DbfReader::memoPath(path)), true);
+        writeSeed(dbfSeeds + QStringLiteral("/seed%1").arg(n), readAll(path),
+                  readAll(DbfReader::memoPath(path)), true);
         ++n;
     }
 
     const QString px = tmp.filePath(QStringLiteral("t.db"));
     std::vector<std::vector<OutsideValue>> rows;
     for (int i = 0; i < 12; ++i)
-        rows.push_back({qint64(12 - i), QStringLiteral("строка %1").arg(i), qint64(i), double(i) / 4, QDate(2000, 1, 1 + i),
-                        i % 2 == 0, QTime(1, 2, 3), QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)),
-                        QString(i * 20, QChar(0x0416))});
+        rows.push_back({qint64(12 - i), QStringLiteral("строка %1").arg(i), qint64(i), double(i) / 4,
+                        QDate(2000, 1, 1 + i), i % 2 == 0, QTime(1, 2, 3),
+                        QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6)), QString(i * 20, QChar(0x0416))});
     ParadoxTable::write(px,
                         {{QStringLiteral("ND"), ParadoxFieldType::Long, 0},
                          {QStringLiteral("ИМЯ"), ParadoxFieldType::Alpha, 20},

@@ -56,7 +56,8 @@ TEST_F(BlankReports, SpoiltBlanksAreChosenByTheirWriteOffDates) {
     // The blank used in March and written off in April belongs to April's spoilt blanks.
     setPeriod(QStringLiteral("01.04.2024"), QStringLiteral("30.04.2024"));
     PrepareBlankBad(*session);
-    EXPECT_EQ(rows(session->qReport(), {"NUM_BLANK", "BAD_BLANK"}), (QList<QVariantList>{{"101", "10.04.2024"}}));
+    EXPECT_EQ(rows(session->qReport(), {"NUM_BLANK", "BAD_BLANK"}),
+              (QList<QVariantList>{{"101", "10.04.2024"}}));
     EXPECT_EQ(session->layout()->component(QStringLiteral("ppBlankBadCaptionLabel"))->text,
               S("Испорченные бланки строгой отчетности за период: 01.04.2024 - 30.04.2024"));
     EXPECT_TRUE(texts(session->generate()).contains(QStringLiteral("10.04.2024")));
@@ -76,7 +77,8 @@ TEST_F(BlankReports, FreeBlanksIgnoreThePeriodAndCountPerKind) {
     const qsizetype total = t.indexOf(S("Итого:"));
     ASSERT_GE(total, 0);
     EXPECT_GT(total, t.indexOf(QStringLiteral("202")));
-    EXPECT_EQ(t.mid(total), (QStringList{S("Итого:"), S("Тип бланка"), S("Количество"), S("ТД1"), "2", S("ТД2"), "1"}));
+    EXPECT_EQ(t.mid(total),
+              (QStringList{S("Итого:"), S("Тип бланка"), S("Количество"), S("ТД1"), "2", S("ТД2"), "1"}));
 }
 
 TEST_F(BlankReports, NoFreeBlanksLeavesBothListsEmpty) {

@@ -1,7 +1,7 @@
 // The reports on declarations that came in through the loaders: a ULMEX table set of two
-// customs offices is loaded (and the same declarations from a Мирдекс database), and the split-by-office reports, Приложение 6 and 8-1 and the use
-// of payment orders are run on what was loaded. A database made before declarations carried
-// their office (CUSTOMS_CODE empty) gives the same reports.
+// customs offices is loaded (and the same declarations from a Мирдекс database), and the split-by-office
+// reports, Приложение 6 and 8-1 and the use of payment orders are run on what was loaded. A database made
+// before declarations carried their office (CUSTOMS_CODE empty) gives the same reports.
 
 #include "ReportsFixture.h"
 
@@ -31,7 +31,8 @@ QStringList lines(const QList<QVariantList>& rows) {
     QStringList out;
     for (const QVariantList& r : rows) {
         QStringList cells;
-        for (const QVariant& v : r) cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        for (const QVariant& v : r)
+            cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
         out << cells.join(QLatin1Char('|'));
     }
     return out;
@@ -64,7 +65,8 @@ protected:
     }
 
     static UlmexDecl decl(const char* office, int n) {
-        return UlmexDecl{.g071 = QString::fromLatin1(office), .g073 = QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'))};
+        return UlmexDecl{.g071 = QString::fromLatin1(office),
+                         .g073 = QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'))};
     }
 
     // Three import declarations (ИМ40), two at Moscow and one at the Baltic office, each with one
@@ -92,7 +94,8 @@ protected:
         orv::load::WriteOffChoice choice;
         choice.PPNumber = S("15");
         choice.PPDate = S("16.03.2004");
-        for (const UlmexDecl& d : decls) ASSERT_EQ(loader.LoadUlmexNSingle(d.number(), false, choice).loaded, 1);
+        for (const UlmexDecl& d : decls)
+            ASSERT_EQ(loader.LoadUlmexNSingle(d.number(), false, choice).loaded, 1);
     }
 
     // The same three declarations from a Мирдекс database: their headers as a batch from one
@@ -131,7 +134,9 @@ protected:
         }
     }
 
-    void setReports(const char* name, int value) { settings->writeInteger(QStringLiteral("Reports"), QString::fromLatin1(name), value); }
+    void setReports(const char* name, int value) {
+        settings->writeInteger(QStringLiteral("Reports"), QString::fromLatin1(name), value);
+    }
 
     // What the reports show, split by office.
     QList<QStringList> splitReports() {
@@ -139,7 +144,8 @@ protected:
         setReports("PrilChopCust", 1);
         settings->writeBool(QStringLiteral("Reports"), QStringLiteral("SZTUYear"), false);
         PrepareSZTUYear(*session);
-        out << lines(rows(session->qReport(), {"R_CUSTOMS_CODE", "CUSTOMS_NAME", "GTD_COUNT", "GTD_NACHSL", "GTD_UPLACH"}));
+        out << lines(rows(session->qReport(),
+                          {"R_CUSTOMS_CODE", "CUSTOMS_NAME", "GTD_COUNT", "GTD_NACHSL", "GTD_UPLACH"}));
         settings->writeBool(QStringLiteral("Reports"), QStringLiteral("SZTUYear"), true);
         PrepareSZTUYear(*session);
         out << lines(rows(session->qReport(), {"R_CUSTOMS_CODE", "GTD_COUNT", "GTD_NACHSL", "GTD_UPLACH"}));
@@ -147,7 +153,8 @@ protected:
         // Within an office the list keeps no particular order.
         QList<QVariantList> use = rows(session->qReport(), {"CUSTOMS_CODE", "NUM", "ID_GTD", "SUM_GTD_BR"});
         std::sort(use.begin(), use.end(), [](const QVariantList& a, const QVariantList& b) {
-            return a.value(0).toString() + a.value(2).toString() < b.value(0).toString() + b.value(2).toString();
+            return a.value(0).toString() + a.value(2).toString() <
+                   b.value(0).toString() + b.value(2).toString();
         });
         out << lines(use);
         PreparePPZPUseDetail(*session, true);
@@ -164,13 +171,18 @@ protected:
 
 // What the split-by-office reports show for the three declarations, whichever loader brought them.
 QList<QList<QVariantList>> expectedSplitRows() {
-    const QString m1 = S("10130010/150304/0000001"), b2 = S("10216100/150304/0000002"), m3 = S("10130010/150304/0000003");
+    const QString m1 = S("10130010/150304/0000001"), b2 = S("10216100/150304/0000002"),
+                  m3 = S("10130010/150304/0000003");
     const QList<QList<QVariantList>> expectedRows{
-        {{"10130010", S("Московская"), "2", "200.00", "200.00"}, {"10216100", S("Балтийская"), "1", "100.00", "100.00"}},
+        {{"10130010", S("Московская"), "2", "200.00", "200.00"},
+         {"10216100", S("Балтийская"), "1", "100.00", "100.00"}},
         {{"10130010", "2", "200.00", "200.00"}, {"10216100", "1", "100.00", "100.00"}},
-        {{"10130010", "15", m1, "100.00"}, {"10130010", "15", m3, "100.00"}, {"10216100", "15", b2, "100.00"}},
+        {{"10130010", "15", m1, "100.00"},
+         {"10130010", "15", m3, "100.00"},
+         {"10216100", "15", b2, "100.00"}},
         {{"10130010", m1, "100.00"}, {"10130010", m3, "100.00"}, {"10216100", b2, "100.00"}},
-        {{"10130010", "10130010", m1, "1000.00"}, {"10130010", "10130010", m3, "3000.00"},
+        {{"10130010", "10130010", m1, "1000.00"},
+         {"10130010", "10130010", m3, "3000.00"},
          {"10216100", "10216100", b2, "2000.00"}},
         {{"10130010", S("ИМ40"), "2", "4000.00"}, {"10216100", S("ИМ40"), "1", "2000.00"}},
     };
@@ -182,7 +194,8 @@ TEST_F(LoadedReports, SplitByOfficeReportsGroupTheLoadedDeclarationsByTheirOffic
     const auto expectedRows = expectedSplitRows();
     const auto got = splitReports();
     ASSERT_EQ(got.size(), expectedRows.size());
-    for (int i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], lines(expectedRows[i])) << "report " << i;
+    for (int i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], lines(expectedRows[i])) << "report " << i;
 
     // A database made before declarations carried their office gives the same reports.
     exec(S("UPDATE GTD SET CUSTOMS_CODE = NULL"));
@@ -195,7 +208,8 @@ TEST_F(LoadedReports, DeclarationsLoadedFromMirdexGroupByTheirOfficesToo) {
     const auto expectedRows = expectedSplitRows();
     const auto got = splitReports();
     ASSERT_EQ(got.size(), expectedRows.size());
-    for (int i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], lines(expectedRows[i])) << "report " << i;
+    for (int i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], lines(expectedRows[i])) << "report " << i;
 }
 
 TEST_F(LoadedReports, Pril81CountsEachProcedureOnceWhateverTheKindsOfItsDeclarations) {
@@ -208,9 +222,11 @@ TEST_F(LoadedReports, Pril81CountsEachProcedureOnceWhateverTheKindsOfItsDeclarat
               lines({{S("ИМ40"), "3", "6000.00", "300.00"}}));
     // The kind variants still name the kind when a procedure has one kind only.
     PreparePril81(*session, 4);
-    EXPECT_EQ(lines(rows(session->qReport(), {"R_REZIM", "R_COUNT", "R_TPO"})), lines({{S("ИМ40"), "3", QVariant()}}));
+    EXPECT_EQ(lines(rows(session->qReport(), {"R_REZIM", "R_COUNT", "R_TPO"})),
+              lines({{S("ИМ40"), "3", QVariant()}}));
     PreparePril81(*session, 2);
-    EXPECT_EQ(lines(rows(session->qReport(), {"R_REZIM", "R_COUNT", "R_TPO"})), lines({{S("ИМ40"), "1", "1"}}));
+    EXPECT_EQ(lines(rows(session->qReport(), {"R_REZIM", "R_COUNT", "R_TPO"})),
+              lines({{S("ИМ40"), "1", "1"}}));
 }
 
 } // namespace

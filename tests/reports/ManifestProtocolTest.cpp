@@ -3,10 +3,10 @@
 
 #include "ReportsFixture.h"
 
-#include "reports/ManifestProtocol.h"
-#include "shell/program/ReportHandlers.h"
-#include "reports/TfReports.h"
 #include "platform/report/ReportPreview.h"
+#include "reports/ManifestProtocol.h"
+#include "reports/TfReports.h"
+#include "shell/program/ReportHandlers.h"
 
 #include "shell/TfSheets.h"
 
@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         ReportsDb::SetUp();
         const int org = addOrganiz(S("Альфа"));
-        exec(S("UPDATE ORGANIZ SET ADR_ORGANIZ = 'Москва, Тверская 1', PHONE_ORGANIZ = '495-000' WHERE ID_ORGANIZ = :ID"),
+        exec(S("UPDATE ORGANIZ SET ADR_ORGANIZ = 'Москва, Тверская 1', PHONE_ORGANIZ = '495-000' WHERE "
+               "ID_ORGANIZ = :ID"),
              {{"ID", org}});
         const int dog = addDogovor(org);
         exec(S("UPDATE DOGOVOR SET SOTRUDNIK = 'Козлов' WHERE ID_DOG = :ID"), {{"ID", dog}});
@@ -37,13 +38,16 @@ TEST_F(ManifestProtocol, PageShowsTheClientAndEmployeeOfTheCardsContract) {
     const orv::report::GeneratedReport g = session->generate();
     ASSERT_EQ(g.pages.size(), 1u);
     const QStringList t = pageTexts(g.pages[0]);
-    for (const QString& expected : {S("Альфа"), S("495-000"), S("Москва, Тверская 1"), S("Козлов"), withContract,
-                                    QStringLiteral("17.05.2024"), QStringLiteral("1"), QStringLiteral("5")})
+    for (const QString& expected :
+         {S("Альфа"), S("495-000"), S("Москва, Тверская 1"), S("Козлов"), withContract,
+          QStringLiteral("17.05.2024"), QStringLiteral("1"), QStringLiteral("5")})
         EXPECT_TRUE(t.contains(expected)) << expected.toStdString() << " in " << t.join(u'|').toStdString();
     // The barcode: filled bars inside its box at the right of the header.
     int bars = 0;
     for (const auto& it : g.pages[0].items)
-        if (it.kind == orv::report::PageItem::Kind::Rect && it.rect.left() >= 161.9 && it.rect.top() < 6.35 + 18.6) ++bars;
+        if (it.kind == orv::report::PageItem::Kind::Rect && it.rect.left() >= 161.9 &&
+            it.rect.top() < 6.35 + 18.6)
+            ++bars;
     EXPECT_GT(bars, 10);
     EXPECT_EQ(session->layout()->margins, QMarginsF(6.35, 6.35, 6.35, 6.35));
 }

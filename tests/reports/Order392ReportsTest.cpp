@@ -23,18 +23,14 @@ TEST(Order392Texts, RubToThousandsRoundsOneDigitAtATime) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"", "0"},
-        {"1235", "1,23"},           // the rouble digit 5 rounds down
-        {"1236", "1,24"},
-        {"123456,78", "123,46"},
-        {"123456.78", "123,46"},
-        {"1234,56", "1,23"},        // kopecks 6 -> 1234,6 -> 1235 -> 123 tens
-        {"1249,99", "1,25"},        // 1250,0 -> 1250 -> 125 tens
-        {"0,00", "0"},
-        {"-1236", "-1,24"},
-        {"1000000", "1000"},
+        {"", "0"},           {"1235", "1,23"}, // the rouble digit 5 rounds down
+        {"1236", "1,24"},    {"123456,78", "123,46"}, {"123456.78", "123,46"},
+        {"1234,56", "1,23"}, // kopecks 6 -> 1234,6 -> 1235 -> 123 tens
+        {"1249,99", "1,25"}, // 1250,0 -> 1250 -> 125 tens
+        {"0,00", "0"},       {"-1236", "-1,24"},      {"1000000", "1000"},
     };
-    for (const auto& c : cases) EXPECT_EQ(RubToThousands(S(c.in)), S(c.out)) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(RubToThousands(S(c.in)), S(c.out)) << c.in;
 }
 
 TEST(Order392Texts, RoubleStatisticalCostIsCutToThousandsWhenAsked) {
@@ -49,9 +45,10 @@ TEST(Order392Texts, VariantsNameTheirKindsAndProcedures) {
         int variant;
         const char* kinds;
         const char* prefix;
-    } cases[] = {{0, "ГТД, ТПО, ДКД", "REP_"}, {1, "ГТД", "GTD_"},          {2, "ТПО", "TPO_"},
-                 {3, "ДКД", "DKD_"},           {4, "ГТД, ТПО", "GTD_TPO_"}, {5, "ГТД, ДКД", "GTD_DKD_"},
-                 {6, "ТПО, ДКД", "DKD_TPO_"},   {7, "", "REP_"}};
+    } cases[] = {{0, "ГТД, ТПО, ДКД", "REP_"}, {1, "ГТД", "GTD_"},
+                 {2, "ТПО", "TPO_"},           {3, "ДКД", "DKD_"},
+                 {4, "ГТД, ТПО", "GTD_TPO_"},  {5, "ГТД, ДКД", "GTD_DKD_"},
+                 {6, "ТПО, ДКД", "DKD_TPO_"},  {7, "", "REP_"}};
     for (const auto& c : cases) {
         EXPECT_EQ(docsTypeText(c.variant), S(c.kinds)) << c.variant;
         EXPECT_EQ(procedurePrefix(c.variant), QString::fromLatin1(c.prefix)) << c.variant;
@@ -133,34 +130,62 @@ protected:
         addGtd(g3, QDate(2024, 3, 10), dog);
         addGtd(g4, QDate(2024, 2, 5), dog);
         addGtd(g5, QDate(2024, 4, 1), dog);
-        for (const QString& g : {g1, g2, g3, g4, g5}) setGtd(g, "GTD_TYPE", S("ИМ40"));
+        for (const QString& g : {g1, g2, g3, g4, g5})
+            setGtd(g, "GTD_TYPE", S("ИМ40"));
         setGtd(g2, "GTD_TYPE", S("ЭК10"));
         setGtd(g3, "TPO", "1");
         setGtd(g4, "TPO", "2");
         setGtd(g1, "GBSUM", D("130000"));
         setGtd(g4, "GBSUM", D("700"));
-        addGoods(g1, 1, {{"T_STATCOST", D("1000")}, {"T_TAMPROC", D("1235")}, {"T_IMPPOSHL", D("123456.78")},
-                         {"T_NDS", D("500")}, {"T_TNVED", "8471300000"}, {"T_TRANSPORT", "30"}});
-        addGoods(g1, 2, {{"T_STATCOST", D("500")}, {"T_NDS", D("100")}, {"U_T_NDS", D("50")}, {"T_DOPLATA", D("20")},
-                         {"T_TNVED", "8528720000"}, {"T_TRANSPORT", "30"}});
-        addGoods(g2, 1, {{"T_STATCOST", D("2000")}, {"T_IMPPOSHL", D("3000")}, {"T_TNVED", "2709000000"}, {"T_TRANSPORT", "10"}});
-        addGoods(g3, 1, {{"T_STATCOST", D("100")}, {"T_TAMPROC", D("500")}, {"T_TNVED", "8471000000"}, {"T_TRANSPORT", "30"}});
-        addGoods(g4, 1, {{"T_STATCOST", D("300")}, {"T_NDS", D("700")}, {"T_TNVED", "8471000000"}, {"T_TRANSPORT", "30"}});
+        addGoods(g1, 1,
+                 {{"T_STATCOST", D("1000")},
+                  {"T_TAMPROC", D("1235")},
+                  {"T_IMPPOSHL", D("123456.78")},
+                  {"T_NDS", D("500")},
+                  {"T_TNVED", "8471300000"},
+                  {"T_TRANSPORT", "30"}});
+        addGoods(g1, 2,
+                 {{"T_STATCOST", D("500")},
+                  {"T_NDS", D("100")},
+                  {"U_T_NDS", D("50")},
+                  {"T_DOPLATA", D("20")},
+                  {"T_TNVED", "8528720000"},
+                  {"T_TRANSPORT", "30"}});
+        addGoods(g2, 1,
+                 {{"T_STATCOST", D("2000")},
+                  {"T_IMPPOSHL", D("3000")},
+                  {"T_TNVED", "2709000000"},
+                  {"T_TRANSPORT", "10"}});
+        addGoods(g3, 1,
+                 {{"T_STATCOST", D("100")},
+                  {"T_TAMPROC", D("500")},
+                  {"T_TNVED", "8471000000"},
+                  {"T_TRANSPORT", "30"}});
+        addGoods(g4, 1,
+                 {{"T_STATCOST", D("300")},
+                  {"T_NDS", D("700")},
+                  {"T_TNVED", "8471000000"},
+                  {"T_TRANSPORT", "30"}});
         addGoods(g5, 1, {{"T_STATCOST", D("999")}, {"T_NDS", D("999")}});
         addRate(QStringLiteral("840"), QDate(2024, 1, 1), "90");
         addRate(QStringLiteral("840"), QDate(2024, 2, 1), "91.5");
     }
 
-    void setReports(const char* name, int value) { settings->writeInteger(QStringLiteral("Reports"), QString::fromLatin1(name), value); }
+    void setReports(const char* name, int value) {
+        settings->writeInteger(QStringLiteral("Reports"), QString::fromLatin1(name), value);
+    }
 
-    ReportComponent* component(const char* name) { return session->layout()->component(QString::fromLatin1(name)); }
+    ReportComponent* component(const char* name) {
+        return session->layout()->component(QString::fromLatin1(name));
+    }
 
     // The numbers of the row-number column (the first column, 0.5 mm into it) of a page.
     QStringList rowNumbers(const orv::report::ReportPage& page) const {
         QStringList out;
         const double x = session->layout()->margins.left() + 0.5;
         for (const auto& it : page.items)
-            if (it.kind == orv::report::PageItem::Kind::Text && qAbs(it.rect.left() - x) < 0.01 && it.text.toInt() > 0)
+            if (it.kind == orv::report::PageItem::Kind::Text && qAbs(it.rect.left() - x) < 0.01 &&
+                it.text.toInt() > 0)
                 out << it.text;
         return out;
     }
@@ -170,7 +195,8 @@ protected:
         QList<QHash<QString, QString>> out;
         for (const auto& f : g.groupFooters) {
             QHash<QString, QString> values;
-            for (auto it = f.values.begin(); it != f.values.end(); ++it) values.insert(it.key(), it.value().text);
+            for (auto it = f.values.begin(); it != f.values.end(); ++it)
+                values.insert(it.key(), it.value().text);
             out << values;
         }
         return out;
@@ -181,11 +207,13 @@ TEST_F(Order392, Pril6TakesTheDeclarationsOfItsVariantsKinds) {
     const struct {
         int variant;
         QStringList gtds;
-    } cases[] = {{0, {g1, g4, g2, g3}}, {1, {g1, g2}}, {2, {g3}}, {3, {g4}}, {4, {g1, g2, g3}}, {5, {g1, g4, g2}}, {6, {g4, g3}}};
+    } cases[] = {{0, {g1, g4, g2, g3}}, {1, {g1, g2}},     {2, {g3}},    {3, {g4}},
+                 {4, {g1, g2, g3}},     {5, {g1, g4, g2}}, {6, {g4, g3}}};
     for (const auto& c : cases) {
         PreparePril6(*session, c.variant);
         QStringList got;
-        for (const auto& r : rows(session->qReport(), {"R_IDGTD"})) got << r[0].toString();
+        for (const auto& r : rows(session->qReport(), {"R_IDGTD"}))
+            got << r[0].toString();
         EXPECT_EQ(got, c.gtds) << c.variant;
         EXPECT_EQ(component("ppPril6DocTypeLabel")->text, docsTypeText(c.variant));
     }
@@ -193,19 +221,26 @@ TEST_F(Order392, Pril6TakesTheDeclarationsOfItsVariantsKinds) {
 
 TEST_F(Order392, Pril6RowSumsTheGoodsOfEachDeclaration) {
     PreparePril6(*session, 1);
-    const QVariantList first = rows(session->qReport(), {"R_TAMORG", "R_REZIM", "R_STATCOST", "R_TAMPROC", "R_IMPPOSHL", "R_NDS",
-                                                         "R_U_NDS", "R_DOPLATA", "R_CUSTOMS_CODE", "R_STATCOST_RUB"})
-                                   .first();
-    EXPECT_EQ(first, (QVariantList{"10130010", S("ИМ40"), "1500.00", "1235.00", "123456.78", "600.00", "50.00", "20.00",
-                                   QVariant(), QVariant()}));
-    EXPECT_TRUE(session->qReport().record(0).value(QStringLiteral("R_NAME")).toString().startsWith(S("Альфа, договор № Д-")));
+    const QVariantList first =
+        rows(session->qReport(), {"R_TAMORG", "R_REZIM", "R_STATCOST", "R_TAMPROC", "R_IMPPOSHL", "R_NDS",
+                                  "R_U_NDS", "R_DOPLATA", "R_CUSTOMS_CODE", "R_STATCOST_RUB"})
+            .first();
+    EXPECT_EQ(first, (QVariantList{"10130010", S("ИМ40"), "1500.00", "1235.00", "123456.78", "600.00",
+                                   "50.00", "20.00", QVariant(), QVariant()}));
+    EXPECT_TRUE(session->qReport()
+                    .record(0)
+                    .value(QStringLiteral("R_NAME"))
+                    .toString()
+                    .startsWith(S("Альфа, договор № Д-")));
     // The order of the Excel export's positions: the sort key first, the office code and the
     // rouble cost last.
     QStringList names;
-    for (const auto* f : session->qReport().fields()) names << f->name();
-    EXPECT_EQ(names, (QStringList{"R_DATESTRING", "R_TAMORG", "R_NAME", "R_IDGTD", "R_REZIM", "R_STATCOST", "R_TAMPROC",
-                                  "R_IMPPOSHL", "R_AKCIZ", "R_NDS", "R_OTSR", "R_PENI", "R_DOPLATA", "R_U_TAMPROC",
-                                  "R_U_IMPPOSHL", "R_U_AKCIZ", "R_U_NDS", "R_CUSTOMS_CODE", "R_STATCOST_RUB"}));
+    for (const auto* f : session->qReport().fields())
+        names << f->name();
+    EXPECT_EQ(names, (QStringList{"R_DATESTRING", "R_TAMORG", "R_NAME", "R_IDGTD", "R_REZIM", "R_STATCOST",
+                                  "R_TAMPROC", "R_IMPPOSHL", "R_AKCIZ", "R_NDS", "R_OTSR", "R_PENI",
+                                  "R_DOPLATA", "R_U_TAMPROC", "R_U_IMPPOSHL", "R_U_AKCIZ", "R_U_NDS",
+                                  "R_CUSTOMS_CODE", "R_STATCOST_RUB"}));
 }
 
 TEST_F(Order392, StatisticalCostInRoublesAtTheDollarRateOfTheDeclarationsDate) {
@@ -295,12 +330,15 @@ TEST_F(Order392, Pril8SelectsTheKindColumnOnlyForTheKindVariantsOf81) {
         int variant;
         bool hasTpo;
         const char* layout;
-    } cases[] = {{PreparePril81, 0, false, "ppPril81"}, {PreparePril81, 3, true, "ppPril81"},
-                 {PreparePril82, 3, false, "ppPril82"}, {PreparePril83, 5, false, "ppPril83"}};
+    } cases[] = {{PreparePril81, 0, false, "ppPril81"},
+                 {PreparePril81, 3, true, "ppPril81"},
+                 {PreparePril82, 3, false, "ppPril82"},
+                 {PreparePril83, 5, false, "ppPril83"}};
     for (const auto& c : cases) {
         c.build(*session, c.variant);
         EXPECT_EQ(session->layoutName(), QString::fromLatin1(c.layout));
-        EXPECT_EQ(session->qReport().fieldIndex(QStringLiteral("R_TPO")) >= 0, c.hasTpo) << c.layout << c.variant;
+        EXPECT_EQ(session->qReport().fieldIndex(QStringLiteral("R_TPO")) >= 0, c.hasTpo)
+            << c.layout << c.variant;
         EXPECT_EQ(session->qReport().field(0)->name(), QStringLiteral("R_CUSTOMS_CODE"));
     }
     EXPECT_EQ(session->layout()->documentName, S("\"Приложение 8-3\""));
@@ -343,7 +381,8 @@ TEST_F(Order392, AnnualReportCountsAndSumsPerProcedureInRoubles) {
     setReports("StatCostRub", 1);
     setReports("Pril6Sum", 1);
     PrepareYear(*session);
-    EXPECT_EQ(rows(session->qReport(), {"R_REZIM", "R_COUNT", "R_STATCOST", "R_STATCOST_RUB", "R_OTSR", "R_DOPLATA"}),
+    EXPECT_EQ(rows(session->qReport(),
+                   {"R_REZIM", "R_COUNT", "R_STATCOST", "R_STATCOST_RUB", "R_OTSR", "R_DOPLATA"}),
               (QList<QVariantList>{{S("ИМ40"), "3", "1900.00", "171600.00", "130700.00", "20.00"},
                                    {S("ЭК10"), "1", "2000.00", "183000.00", "0.00", "0.00"}}));
     EXPECT_EQ(component("lbR_STATCOST")->text, S("Статистическая стоимость (USD/RUB)"));

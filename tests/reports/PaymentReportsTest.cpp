@@ -18,24 +18,33 @@ protected:
         gamma = addOrganiz(S("Гамма"));
         dogAlfa = addDogovor(alfa, QStringLiteral("01"));
         dogBeta = addDogovor(beta, QStringLiteral("02"));
-        exec(QStringLiteral("INSERT INTO ZZTAM (KOD, NAME) VALUES ('10130010', :N)"), {{"N", S("Кировский таможенный пост")}});
-        exec(QStringLiteral("INSERT INTO ZZTAM (KOD, NAME) VALUES ('10216100', :N)"), {{"N", S("Балтийская таможня")}});
+        exec(QStringLiteral("INSERT INTO ZZTAM (KOD, NAME) VALUES ('10130010', :N)"),
+             {{"N", S("Кировский таможенный пост")}});
+        exec(QStringLiteral("INSERT INTO ZZTAM (KOD, NAME) VALUES ('10216100', :N)"),
+             {{"N", S("Балтийская таможня")}});
     }
 
     // Payment orders of two offices used by declarations in and out of the period.
     void paymentOrders() {
         addPP(QStringLiteral("11"), QDate(2024, 1, 5), "1000.00", QStringLiteral("10216100"));
         addPP(QStringLiteral("12"), QDate(2024, 1, 6), "500.00", QStringLiteral("10130010"));
-        addGtd(QStringLiteral("10216100/100124/0000001"), QDate(2024, 1, 10), dogAlfa, QStringLiteral("10216100"));
-        addGtd(QStringLiteral("10130010/120124/0000002"), QDate(2024, 1, 12), dogBeta, QStringLiteral("10130010"));
-        addGtd(QStringLiteral("10130010/050424/0000003"), QDate(2024, 4, 5), dogBeta, QStringLiteral("10130010"));
+        addGtd(QStringLiteral("10216100/100124/0000001"), QDate(2024, 1, 10), dogAlfa,
+               QStringLiteral("10216100"));
+        addGtd(QStringLiteral("10130010/120124/0000002"), QDate(2024, 1, 12), dogBeta,
+               QStringLiteral("10130010"));
+        addGtd(QStringLiteral("10130010/050424/0000003"), QDate(2024, 4, 5), dogBeta,
+               QStringLiteral("10130010"));
         // Two broker's payments of one declaration from order 11; a client's payment is left out.
-        addPayRub(QStringLiteral("10216100/100124/0000001"), 0, {"100.00", "50.50", "0", "19.50"}, QStringLiteral("11"), QDate(2024, 1, 5));
-        addPayRub(QStringLiteral("10216100/100124/0000001"), 0, {"0", "0", "0", "0", "0", "0", "7.25", "2.75"}, QStringLiteral("11"), QDate(2024, 1, 5));
+        addPayRub(QStringLiteral("10216100/100124/0000001"), 0, {"100.00", "50.50", "0", "19.50"},
+                  QStringLiteral("11"), QDate(2024, 1, 5));
+        addPayRub(QStringLiteral("10216100/100124/0000001"), 0,
+                  {"0", "0", "0", "0", "0", "0", "7.25", "2.75"}, QStringLiteral("11"), QDate(2024, 1, 5));
         addPayRub(QStringLiteral("10216100/100124/0000001"), 1, {"900.00"});
-        addPayRub(QStringLiteral("10130010/120124/0000002"), 0, {"0", "0", "0", "300.00"}, QStringLiteral("12"), QDate(2024, 1, 6));
+        addPayRub(QStringLiteral("10130010/120124/0000002"), 0, {"0", "0", "0", "300.00"},
+                  QStringLiteral("12"), QDate(2024, 1, 6));
         // After the period.
-        addPayRub(QStringLiteral("10130010/050424/0000003"), 0, {"10.00"}, QStringLiteral("12"), QDate(2024, 1, 6));
+        addPayRub(QStringLiteral("10130010/050424/0000003"), 0, {"10.00"}, QStringLiteral("12"),
+                  QDate(2024, 1, 6));
     }
 
     int alfa = 0, beta = 0, gamma = 0, dogAlfa = 0, dogBeta = 0;
@@ -58,8 +67,11 @@ TEST_F(PaymentReports, VirtualAccountModesLeaveOutZeroBalancesOnlyWhenFiltering)
         PrepareVBSums(*session, c.mode);
         QList<QVariantList> got = rows(session->qReport(), {"NAME_ORGANIZ", "VIRT_SUMMA"});
         // Organisation 0 (the brokerage itself) and any seed rows: only the test's own count.
-        got.erase(std::remove_if(got.begin(), got.end(),
-                                 [](const QVariantList& r) { return !QStringList{S("Альфа"), S("Бета"), S("Гамма")}.contains(r[0].toString()); }),
+        got.erase(std::remove_if(
+                      got.begin(), got.end(),
+                      [](const QVariantList& r) {
+                          return !QStringList{S("Альфа"), S("Бета"), S("Гамма")}.contains(r[0].toString());
+                      }),
                   got.end());
         EXPECT_EQ(got, c.expected) << "mode " << c.mode;
         EXPECT_EQ(session->layout()->component(QStringLiteral("ppVBSumsCaptionLabel"))->text,
@@ -71,10 +83,12 @@ TEST_F(PaymentReports, VirtualAccountModesLeaveOutZeroBalancesOnlyWhenFiltering)
 TEST_F(PaymentReports, PaymentOrderUseSumsTheBrokersPaymentsPerOrderAndDeclaration) {
     paymentOrders();
     PreparePPZPUse(*session, true);
-    EXPECT_EQ(rows(session->qReport(), {"NUM", "DAT", "SUMMA", "OSTATOK", "NAME_ORGANIZ", "ID_GTD", "SUM_GTD_BR", "CUSTOMS_CODE"}),
-              (QList<QVariantList>{
-                  {"11", "05.01.2024", "1000.00", "820.00", S("Альфа"), "10216100/100124/0000001", "180.00", "10216100"},
-                  {"12", "06.01.2024", "500.00", "190.00", S("Бета"), "10130010/120124/0000002", "300.00", "10130010"}}));
+    EXPECT_EQ(rows(session->qReport(), {"NUM", "DAT", "SUMMA", "OSTATOK", "NAME_ORGANIZ", "ID_GTD",
+                                        "SUM_GTD_BR", "CUSTOMS_CODE"}),
+              (QList<QVariantList>{{"11", "05.01.2024", "1000.00", "820.00", S("Альфа"),
+                                    "10216100/100124/0000001", "180.00", "10216100"},
+                                   {"12", "06.01.2024", "500.00", "190.00", S("Бета"),
+                                    "10130010/120124/0000002", "300.00", "10130010"}}));
     EXPECT_EQ(session->layout()->component(QStringLiteral("ppPPZPUseCaptionLabel"))->text,
               S("Использование П/П за период: 01.01.2024 - 31.03.2024"));
     // Unsplit: one list, no office heading, no group.
@@ -169,7 +183,8 @@ TEST_F(PaymentReports, SplitOrderUsePutsCustomsCardOrdersUnderTheirDeclarationsO
 TEST_F(PaymentReports, TransferApplicationUseReadsTheCurrencyPayments) {
     addZP(QStringLiteral("7"), QDate(2024, 2, 1), "2000.00");
     addGtd(QStringLiteral("10130010/020224/0000009"), QDate(2024, 2, 2), dogAlfa);
-    addPayVal(QStringLiteral("10130010/020224/0000009"), 0, {"10.00", "20.00", "0", "70.00"}, QStringLiteral("7"), QDate(2024, 2, 1));
+    addPayVal(QStringLiteral("10130010/020224/0000009"), 0, {"10.00", "20.00", "0", "70.00"},
+              QStringLiteral("7"), QDate(2024, 2, 1));
     settings->writeInteger(QStringLiteral("Reports"), QStringLiteral("PrilChopCust"), 1); // not for З/П
     PreparePPZPUse(*session, false);
     EXPECT_EQ(rows(session->qReport(), {"NUM", "SUMMA", "OSTATOK", "NAME_ORGANIZ", "SUM_GTD_BR"}),
@@ -194,7 +209,8 @@ TEST_F(PaymentReports, DetailListsEachBrokersPaymentWithBlankZeroKinds) {
     EXPECT_TRUE(t.contains(QStringLiteral("06.01.2024")));          // the date under the number
     // Totals once, after the last row: the eight kinds and the declarations' sum.
     ASSERT_EQ(g.groupFooters.size(), 0u);
-    EXPECT_EQ(t.mid(total), (QStringList{S("Итого:"), "100,00", "50,50", "0,00", "319,50", "0,00", "0,00", "7,25", "2,75", "480,00"}));
+    EXPECT_EQ(t.mid(total), (QStringList{S("Итого:"), "100,00", "50,50", "0,00", "319,50", "0,00", "0,00",
+                                         "7,25", "2,75", "480,00"}));
 }
 
 TEST_F(PaymentReports, DetailSplitGroupsByTheOfficeOfTheDeclarationNumber) {
@@ -218,8 +234,10 @@ TEST_F(PaymentReports, DetailSplitGroupsByTheOfficeOfTheDeclarationNumber) {
 TEST_F(PaymentReports, DetailOfTransferApplications) {
     addZP(QStringLiteral("7"), QDate(2024, 2, 1), "2000.00");
     addGtd(QStringLiteral("10130010/020224/0000009"), QDate(2024, 2, 2), dogAlfa);
-    addPayVal(QStringLiteral("10130010/020224/0000009"), 0, {"10.00", "20.00"}, QStringLiteral("7"), QDate(2024, 2, 1));
-    addPayVal(QStringLiteral("10130010/020224/0000009"), 1, {"99.00"}, QStringLiteral("7"), QDate(2024, 2, 1));
+    addPayVal(QStringLiteral("10130010/020224/0000009"), 0, {"10.00", "20.00"}, QStringLiteral("7"),
+              QDate(2024, 2, 1));
+    addPayVal(QStringLiteral("10130010/020224/0000009"), 1, {"99.00"}, QStringLiteral("7"),
+              QDate(2024, 2, 1));
     PreparePPZPUseDetail(*session, false);
     EXPECT_EQ(rows(session->qReport(), {"ID_GTD", "NAME_ORGANIZ", "NUM", "DAT", "GTD_SUMMA"}),
               (QList<QVariantList>{{"10130010/020224/0000009", S("Альфа"), "7", "01.02.2024", "30.00"}}));
@@ -243,7 +261,8 @@ TEST_F(PaymentReports, DebitTotalsPerOrganisationAndOverall) {
     EXPECT_EQ(g.groupFooters[1].values.value(QStringLiteral("sumOrg")).text, QStringLiteral("300,00"));
     const QStringList t = texts(g);
     EXPECT_TRUE(t.contains(QStringLiteral("0,00")));
-    EXPECT_EQ(t.mid(t.indexOf(S("Итого по всем организациям:"))), (QStringList{S("Итого по всем организациям:"), "1300,00"}));
+    EXPECT_EQ(t.mid(t.indexOf(S("Итого по всем организациям:"))),
+              (QStringList{S("Итого по всем организациям:"), "1300,00"}));
 }
 
 TEST_F(PaymentReports, UnpaidInvoicesIgnoreThePeriod) {
@@ -260,17 +279,17 @@ TEST_F(PaymentReports, UnpaidInvoicesIgnoreThePeriod) {
 }
 
 TEST_F(PaymentReports, SalesCountStates3And100AndTheSettingsContractTypes) {
-    addInvoice(QStringLiteral("1"), QDate(2024, 2, 1), dogAlfa, 1, "0");   // contract type 01
+    addInvoice(QStringLiteral("1"), QDate(2024, 2, 1), dogAlfa, 1, "0"); // contract type 01
     addInvoiceLine(QStringLiteral("1"), QDate(2024, 2, 1), 3, "100.00");
     addInvoiceLine(QStringLiteral("1"), QDate(2024, 2, 1), 100, "10.00");
     addInvoiceLine(QStringLiteral("1"), QDate(2024, 2, 1), 1, "1000.00");
     addInvoiceLine(QStringLiteral("1"), QDate(2024, 2, 1), 2, "5000.00");
-    addInvoice(QStringLiteral("2"), QDate(2024, 2, 2), dogBeta, 2, "0");   // contract type 02
+    addInvoice(QStringLiteral("2"), QDate(2024, 2, 2), dogBeta, 2, "0"); // contract type 02
     addInvoiceLine(QStringLiteral("2"), QDate(2024, 2, 2), 4, "40.00");
     addInvoiceLine(QStringLiteral("2"), QDate(2024, 2, 2), 3, "1.00");
-    addInvoice(QStringLiteral("3"), QDate(2024, 2, 3), dogBeta, 0, "0");   // not issued
+    addInvoice(QStringLiteral("3"), QDate(2024, 2, 3), dogBeta, 0, "0"); // not issued
     addInvoiceLine(QStringLiteral("3"), QDate(2024, 2, 3), 3, "700.00");
-    addInvoice(QStringLiteral("4"), QDate(2024, 4, 3), dogBeta, 1, "0");   // after the period
+    addInvoice(QStringLiteral("4"), QDate(2024, 4, 3), dogBeta, 1, "0"); // after the period
     addInvoiceLine(QStringLiteral("4"), QDate(2024, 4, 3), 3, "800.00");
     const struct {
         const char* setting;
@@ -281,13 +300,15 @@ TEST_F(PaymentReports, SalesCountStates3And100AndTheSettingsContractTypes) {
         {"1, '02'", {{S("Альфа"), "1110.00"}, {S("Бета"), "41.00"}}},
     };
     for (const auto& c : cases) {
-        settings->writeString(QStringLiteral("Reports"), QStringLiteral("IncludeRealiz"), QString::fromLatin1(c.setting));
+        settings->writeString(QStringLiteral("Reports"), QStringLiteral("IncludeRealiz"),
+                              QString::fromLatin1(c.setting));
         PrepareOrgRealiz(*session);
         EXPECT_EQ(rows(session->qReport(), {"NAME_ORGANIZ", "REALIZ"}), c.expected) << c.setting;
     }
     // A text that is no list of types reaches the statement only as a compared value, which the
     // database refuses (no contract type is that long): the builder ends with its error.
-    settings->writeString(QStringLiteral("Reports"), QStringLiteral("IncludeRealiz"), QStringLiteral("0) OR (1=1"));
+    settings->writeString(QStringLiteral("Reports"), QStringLiteral("IncludeRealiz"),
+                          QStringLiteral("0) OR (1=1"));
     EXPECT_THROW(PrepareOrgRealiz(*session), orv::fb::Error);
     settings->writeString(QStringLiteral("Reports"), QStringLiteral("IncludeRealiz"), QString());
     PrepareOrgRealiz(*session);
@@ -309,7 +330,8 @@ TEST(RealizContractTypes, ItemsOfTheSetting) {
         {"1, 4", {"1", "01", "4", "04"}},
         {"01, 1", {"01", "1"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(realizContractTypes(QString::fromLatin1(c.setting)), c.expected) << c.setting;
+    for (const auto& c : cases)
+        EXPECT_EQ(realizContractTypes(QString::fromLatin1(c.setting)), c.expected) << c.setting;
 }
 
 } // namespace

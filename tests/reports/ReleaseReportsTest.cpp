@@ -18,7 +18,8 @@ protected:
     void SetUp() override {
         ReportsDb::SetUp();
         const int org = addOrganiz(S("Альфа"));
-        exec(S("UPDATE ORGANIZ SET ADR_ORGANIZ = 'Москва', PHONE_ORGANIZ = '123-45-67', ADR_ADD = 'Звонить заранее' "
+        exec(S("UPDATE ORGANIZ SET ADR_ORGANIZ = 'Москва', PHONE_ORGANIZ = '123-45-67', ADR_ADD = 'Звонить "
+               "заранее' "
                "WHERE ID_ORGANIZ = :ID"),
              {{"ID", org}});
         const int dog = addDogovor(org);
@@ -28,26 +29,33 @@ protected:
         c1 = cardOf(g1);
         c2 = cardOf(g2);
         c3 = cardOf(g3);
-        setGtd(g1, "GTD_OUT", QDate(2024, 1, 20));   // released in the period
-        setGtd(g3, "GTD_OUT", QDate(2024, 3, 30));   // released in the period, dated after it
+        setGtd(g1, "GTD_OUT", QDate(2024, 1, 20)); // released in the period
+        setGtd(g3, "GTD_OUT", QDate(2024, 3, 30)); // released in the period, dated after it
         for (const auto& [g, fio, type] : {std::tuple{g1, "Иванов", "ИМ40"}, std::tuple{g2, "Иванов", "ЭК10"},
-                                          std::tuple{g3, "Петров", "ИМ40"}}) {
+                                           std::tuple{g3, "Петров", "ИМ40"}}) {
             setGtd(g, "DECL_FIO", S(fio));
             setGtd(g, "GTD_TYPE", S(type));
         }
-        exec(QStringLiteral("UPDATE UCHCARD SET UCHCARD_OUT = :D, SURNAME = 'Сидоров', PLACES = 3, WEIGTH = 150, "
-                            "ADDR_DOST = 'Склад 5' WHERE ID_UCHCARD = :ID"),
+        exec(QStringLiteral(
+                 "UPDATE UCHCARD SET UCHCARD_OUT = :D, SURNAME = 'Сидоров', PLACES = 3, WEIGTH = 150, "
+                 "ADDR_DOST = 'Склад 5' WHERE ID_UCHCARD = :ID"),
              {{"D", QDate(2024, 2, 1)}, {"ID", c1}});
-        exec(QStringLiteral("UPDATE UCHCARD SET PLACES = 7, WEIGTH = 900 WHERE ID_UCHCARD = :ID"), {{"ID", c2}});
-        exec(QStringLiteral("UPDATE UCHCARD SET UCHCARD_OUT = :D WHERE ID_UCHCARD = :ID"), {{"D", QDate(2024, 5, 1)}, {"ID", c3}});
+        exec(QStringLiteral("UPDATE UCHCARD SET PLACES = 7, WEIGTH = 900 WHERE ID_UCHCARD = :ID"),
+             {{"ID", c2}});
+        exec(QStringLiteral("UPDATE UCHCARD SET UCHCARD_OUT = :D WHERE ID_UCHCARD = :ID"),
+             {{"D", QDate(2024, 5, 1)}, {"ID", c3}});
         exec(S("INSERT INTO ZZUCTYPE (ID, NAME) VALUES (1, 'Досмотр')"));
         exec(S("INSERT INTO ZZUCTYPE (ID, NAME) VALUES (2, 'Хранение')"));
-        exec(QStringLiteral("INSERT INTO UCHCARD_CODES (ID, ID_UCHCARD, ID_CODE) VALUES (1, :C, 2)"), {{"C", c1}});
-        exec(QStringLiteral("INSERT INTO UCHCARD_CODES (ID, ID_UCHCARD, ID_CODE) VALUES (2, :C, 1)"), {{"C", c1}});
+        exec(QStringLiteral("INSERT INTO UCHCARD_CODES (ID, ID_UCHCARD, ID_CODE) VALUES (1, :C, 2)"),
+             {{"C", c1}});
+        exec(QStringLiteral("INSERT INTO UCHCARD_CODES (ID, ID_UCHCARD, ID_CODE) VALUES (2, :C, 1)"),
+             {{"C", c1}});
     }
 
     QString caption(const char* layout) {
-        return session->layout()->component(QString::fromLatin1(layout) + QStringLiteral("CaptionLabel"))->text;
+        return session->layout()
+            ->component(QString::fromLatin1(layout) + QStringLiteral("CaptionLabel"))
+            ->text;
     }
 };
 
@@ -74,7 +82,8 @@ TEST_F(ReleaseReports, UnreleasedCardsAddThePlacesAndWeightColumns) {
     EXPECT_EQ(caption("ppOutUC"), S("Выпущенные УК за период: 01.01.2024 - 31.03.2024"));
 
     PrepareOutUC(*session, 4);
-    EXPECT_EQ(rows(session->qReport(), {"ID_UCHCARD", "PLACES", "WEIGTH"}), (QList<QVariantList>{{c2, "7", "900"}}));
+    EXPECT_EQ(rows(session->qReport(), {"ID_UCHCARD", "PLACES", "WEIGTH"}),
+              (QList<QVariantList>{{c2, "7", "900"}}));
     EXPECT_EQ(caption("ppOutUC"), S("Невыпущенные УК"));
     const QStringList t = texts(session->generate());
     EXPECT_TRUE(t.contains(S("Кол-во мест")));
@@ -83,7 +92,8 @@ TEST_F(ReleaseReports, UnreleasedCardsAddThePlacesAndWeightColumns) {
 
 TEST_F(ReleaseReports, DeclarationsOfThePeriodWithTheirCardsCodes) {
     PrepareOutGTDWithCodes(*session);
-    EXPECT_EQ(rows(session->qReport(), {"ID_GTD", "GTD_OUT"}), (QList<QVariantList>{{g1, "20.01.2024"}, {g2, QVariant()}}));
+    EXPECT_EQ(rows(session->qReport(), {"ID_GTD", "GTD_OUT"}),
+              (QList<QVariantList>{{g1, "20.01.2024"}, {g2, QVariant()}}));
     EXPECT_EQ(caption("ppOutGTDWithCodes"), S("Выпущенные ГТД за период: 01.01.2024 - 31.03.2024"));
     // Under the first declaration its card's codes in the order given; the second has none.
     const QStringList t = texts(session->generate());
@@ -91,7 +101,8 @@ TEST_F(ReleaseReports, DeclarationsOfThePeriodWithTheirCardsCodes) {
     ASSERT_GE(first, 0);
     ASSERT_GT(second, first);
     const QStringList between = t.mid(first, second - first);
-    EXPECT_EQ(between.mid(between.indexOf(QStringLiteral("2"))), (QStringList{"2", S("Хранение"), "1", S("Досмотр")}));
+    EXPECT_EQ(between.mid(between.indexOf(QStringLiteral("2"))),
+              (QStringList{"2", S("Хранение"), "1", S("Досмотр")}));
     EXPECT_FALSE(t.mid(second).contains(S("Досмотр")));
 }
 
@@ -99,10 +110,12 @@ TEST_F(ReleaseReports, CardPrintoutWithItsCodesAndCaption) {
     PrepareUchCard(*session, c1, QString());
     EXPECT_EQ(session->layoutName(), QStringLiteral("ppUchCard"));
     EXPECT_EQ(caption("ppUchCard"), S("Учетная карточка"));
-    EXPECT_EQ(rows(session->qReport(), {"ID_UCHCARD", "NAME_ORGANIZ", "ADR_ORGANIZ", "PHONE_ORGANIZ", "ADR_ADD", "WEIGTH",
-                                        "PLACES", "ADDR_DOST"}),
-              (QList<QVariantList>{{c1, S("Альфа"), S("Москва"), "123-45-67", S("Звонить заранее"), "150", "3", S("Склад 5")}}));
-    EXPECT_EQ(rows(session->qReport1(), {"ID_CODE", "NAME"}), (QList<QVariantList>{{"2", S("Хранение")}, {"1", S("Досмотр")}}));
+    EXPECT_EQ(rows(session->qReport(), {"ID_UCHCARD", "NAME_ORGANIZ", "ADR_ORGANIZ", "PHONE_ORGANIZ",
+                                        "ADR_ADD", "WEIGTH", "PLACES", "ADDR_DOST"}),
+              (QList<QVariantList>{{c1, S("Альфа"), S("Москва"), "123-45-67", S("Звонить заранее"), "150",
+                                    "3", S("Склад 5")}}));
+    EXPECT_EQ(rows(session->qReport1(), {"ID_CODE", "NAME"}),
+              (QList<QVariantList>{{"2", S("Хранение")}, {"1", S("Досмотр")}}));
     const QStringList t = texts(session->generate());
     EXPECT_TRUE(t.contains(S("Адр.доставки")));
     EXPECT_TRUE(t.contains(S("Склад 5")));
@@ -121,7 +134,9 @@ TEST_F(ReleaseReports, DeclarantsCountedPerProcedure) {
     setPeriod(QStringLiteral("01.01.2024"), QStringLiteral("30.04.2024"));
     PrepareDeclFIO(*session);
     EXPECT_EQ(rows(session->qReport(), {"DECL_FIO", "GTD_TYPE", "GTD_COUNT"}),
-              (QList<QVariantList>{{S("Иванов"), S("ИМ40"), "1"}, {S("Иванов"), S("ЭК10"), "1"}, {S("Петров"), S("ИМ40"), "1"}}));
+              (QList<QVariantList>{{S("Иванов"), S("ИМ40"), "1"},
+                                   {S("Иванов"), S("ЭК10"), "1"},
+                                   {S("Петров"), S("ИМ40"), "1"}}));
     EXPECT_EQ(caption("ppDeclFIO"), S("Декларирование за период: 01.01.2024 - 30.04.2024"));
 }
 

@@ -50,7 +50,8 @@ protected:
             shownPages = w.ppViewer1()->pageCount();
             onSverka = w.session().reportOnSverka();
             if (w.session().reportOnSverka() && w.session().pipeReport().rowCount() > 1)
-                secondNumber = w.session().pipeReport().value(1, QStringLiteral("ORDER_PLAT")).variant().toString();
+                secondNumber =
+                    w.session().pipeReport().value(1, QStringLiteral("ORDER_PLAT")).variant().toString();
         };
     }
 
@@ -68,21 +69,22 @@ TEST_F(ReportCommandTags, EachTagRunsItsBuilder) {
         const char* layout;
         const char* sqlPart;
     } cases[] = {
-        {1, "ppOutGTD", "GTD_OUT BETWEEN"},         {2, "ppOutGTD", "GTD_OUT IS NULL"},
-        {3, "ppOutUC", "UCHCARD_OUT BETWEEN"},      {4, "ppOutUC", "UCHCARD_OUT IS NULL"},
-        {10, "ppPril7", "D.STATE = '02'"},          {11, "ppPril7", "Count(*)"},
-        {166, "ppPril7Dop", "T_TNVED"},             {12, "ppPril6", "GTD_TPO_PRIL_6"},
-        {13, "ppPril81", "GTD_TPO_PRIL_8_1"},       {14, "ppPril82", "GTD_TPO_PRIL_8_2"},
-        {15, "ppPril83", "GTD_TPO_PRIL_8_3"},       {30, "ppOutGTDWithCodes", "ORDER BY GTD_DATE"},
-        {31, "ppDeclFIO", "DECL_FIO"},              {32, "ppSZTUYear", "GBSum"},
-        {33, "ppSverka", "REP_SVERKA"},             {34, "ppYear", "REP_Year"},
+        {1, "ppOutGTD", "GTD_OUT BETWEEN"},    {2, "ppOutGTD", "GTD_OUT IS NULL"},
+        {3, "ppOutUC", "UCHCARD_OUT BETWEEN"}, {4, "ppOutUC", "UCHCARD_OUT IS NULL"},
+        {10, "ppPril7", "D.STATE = '02'"},     {11, "ppPril7", "Count(*)"},
+        {166, "ppPril7Dop", "T_TNVED"},        {12, "ppPril6", "GTD_TPO_PRIL_6"},
+        {13, "ppPril81", "GTD_TPO_PRIL_8_1"},  {14, "ppPril82", "GTD_TPO_PRIL_8_2"},
+        {15, "ppPril83", "GTD_TPO_PRIL_8_3"},  {30, "ppOutGTDWithCodes", "ORDER BY GTD_DATE"},
+        {31, "ppDeclFIO", "DECL_FIO"},         {32, "ppSZTUYear", "GBSum"},
+        {33, "ppSverka", "REP_SVERKA"},        {34, "ppYear", "REP_Year"},
     };
     for (const auto& c : cases) {
         chooserShown = 0;
         shownLayout.clear();
         commands->PrintReports(c.tag);
         EXPECT_EQ(shownLayout, QString::fromLatin1(c.layout)) << c.tag;
-        EXPECT_TRUE(shownSql.contains(QString::fromLatin1(c.sqlPart))) << c.tag << " " << shownSql.toStdString();
+        EXPECT_TRUE(shownSql.contains(QString::fromLatin1(c.sqlPart)))
+            << c.tag << " " << shownSql.toStdString();
         EXPECT_EQ(chooserShown, c.tag == 10 ? 0 : 1) << c.tag;
         EXPECT_GE(shownPages, 1) << c.tag;
     }
@@ -99,8 +101,8 @@ TEST_F(ReportCommandTags, Pril6FollowsTheIncludeFlags) {
     const struct {
         bool gtd, tpo, dkd;
         const char* procedure;
-    } cases[] = {{true, true, true, "FROM REP_PRIL_6"},     {false, false, true, "FROM DKD_PRIL_6"},
-                 {false, true, false, "FROM TPO_PRIL_6"},   {true, false, false, "FROM GTD_PRIL_6"},
+    } cases[] = {{true, true, true, "FROM REP_PRIL_6"},      {false, false, true, "FROM DKD_PRIL_6"},
+                 {false, true, false, "FROM TPO_PRIL_6"},    {true, false, false, "FROM GTD_PRIL_6"},
                  {true, false, true, "FROM GTD_DKD_PRIL_6"}, {false, true, true, "FROM DKD_TPO_PRIL_6"},
                  {false, false, false, "FROM REP_PRIL_6"}};
     for (const auto& c : cases) {
@@ -110,13 +112,14 @@ TEST_F(ReportCommandTags, Pril6FollowsTheIncludeFlags) {
         commands->PrintReports(12);
         EXPECT_TRUE(shownSql.contains(QString::fromLatin1(c.procedure))) << shownSql.toStdString();
         commands->PrintReports(13);
-        EXPECT_TRUE(shownSql.contains(QString::fromLatin1(c.procedure).replace(QStringLiteral("PRIL_6"), QStringLiteral("PRIL_8_1"))))
+        EXPECT_TRUE(shownSql.contains(
+            QString::fromLatin1(c.procedure).replace(QStringLiteral("PRIL_6"), QStringLiteral("PRIL_8_1"))))
             << shownSql.toStdString();
     }
 }
 
 TEST_F(ReportCommandTags, Pril6OverAllKindsShowsItsOwnErrorAndTheWindowStillOpens) {
-    settings->writeBool(QStringLiteral("Reports"), QStringLiteral("PrilIncludeDKD"), true);   // all three kinds
+    settings->writeBool(QStringLiteral("Reports"), QStringLiteral("PrilIncludeDKD"), true); // all three kinds
     QStringList messages;
     commands->prepareWindow = [&messages](TfReports& w) {
         w.showMessage = [&messages](const QString& m) { messages << m; };

@@ -12,12 +12,12 @@
 
 #include "app/AppException.h"
 #include "app/TfDateChos.h"
-#include "shell/TfSheets.h"
-#include "shell/program/ReportHandlers.h"
 #include "platform/data/NullableDateEdit.h"
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"
 #include "platform/report/ReportPreview.h"
+#include "shell/TfSheets.h"
+#include "shell/program/ReportHandlers.h"
 
 #include <QDir>
 #include <QProgressBar>
@@ -60,11 +60,10 @@ TEST_F(ReportWindow, EveryReportButTheCurrentContractsAsksForAPeriod) {
         int asked;
         const char* layout;
     } cases[] = {
-        {10, 0, "ppPril7"},      // the contracts in force: no period asked
-        {6, 1, "ppBlankFree"},   // asked although the report takes no period
-        {20, 1, "ppVBSums"},
-        {28, 1, "ppUnpayedBF"},
-        {999, 1, ""},            // a tag without a builder opens the window empty
+        {10, 0, "ppPril7"},    // the contracts in force: no period asked
+        {6, 1, "ppBlankFree"}, // asked although the report takes no period
+        {20, 1, "ppVBSums"},   {28, 1, "ppUnpayedBF"},
+        {999, 1, ""}, // a tag without a builder opens the window empty
     };
     for (const auto& c : cases) {
         chooserShown = 0;
@@ -91,7 +90,9 @@ TEST_F(ReportWindow, BuildersTakeTheChoosersDates) {
 
 TEST_F(ReportWindow, AFailingBuilderFreesTheWindowAndPassesTheErrorOn) {
     commands->setBuilder(12, [](TfReports& w, int) {
-        w.runBuilder([](ReportSession& s) { ReportSession::fill(s.qReport(), {QStringLiteral("SELECT * FROM NO_SUCH_TABLE")}); });
+        w.runBuilder([](ReportSession& s) {
+            ReportSession::fill(s.qReport(), {QStringLiteral("SELECT * FROM NO_SUCH_TABLE")});
+        });
     });
     bool shown = false;
     commands->showWindow = [&shown](TfReports&) { shown = true; };
@@ -105,9 +106,11 @@ TEST_F(ReportWindow, VariantOfTheIncludeFlags) {
     const struct {
         bool gtd, tpo, dkd;
         int variant;
-    } cases[] = {{true, true, true, 0},   {true, false, false, 1}, {false, true, false, 2}, {false, false, true, 3},
-                 {true, true, false, 4},  {true, false, true, 5},  {false, true, true, 6},  {false, false, false, 0}};
-    for (const auto& c : cases) EXPECT_EQ(reportVariant(c.gtd, c.tpo, c.dkd), c.variant) << c.gtd << c.tpo << c.dkd;
+    } cases[] = {{true, true, true, 0},   {true, false, false, 1}, {false, true, false, 2},
+                 {false, false, true, 3}, {true, true, false, 4},  {true, false, true, 5},
+                 {false, true, true, 6},  {false, false, false, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(reportVariant(c.gtd, c.tpo, c.dkd), c.variant) << c.gtd << c.tpo << c.dkd;
     // Defaults: ГТД and ТПО on, ДКД off.
     EXPECT_EQ(reportVariant(*settings), 4);
     int seen = -1;
@@ -119,7 +122,9 @@ TEST_F(ReportWindow, VariantOfTheIncludeFlags) {
 
 TEST_F(ReportWindow, PrintReportsIsBoundByItsHandlerName) {
     QHash<QString, std::function<void()>> bound;
-    BindReportCommands(*commands, [] { return 6; }, [&bound](const QString& h, std::function<void()> f) { bound.insert(h, f); });
+    BindReportCommands(
+        *commands, [] { return 6; },
+        [&bound](const QString& h, std::function<void()> f) { bound.insert(h, f); });
     ASSERT_TRUE(bound.contains(QStringLiteral("PrintReports")));
     bound.value(QStringLiteral("PrintReports"))();
     EXPECT_EQ(shownLayout, QStringLiteral("ppBlankFree"));
@@ -151,7 +156,8 @@ TEST_F(ReportWindow, ExportErrorsReachTheErrorHandler) {
         [&errors](const orv::app::ErrorSender& sender, std::exception_ptr e) {
             errors << sender.componentName + QStringLiteral(": ") + orv::app::rawMessage(e);
         });
-    settings->writeString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), dir.filePath(QStringLiteral("missing/folder")));
+    settings->writeString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"),
+                          dir.filePath(QStringLiteral("missing/folder")));
     TfReports w(att(), *settings);
     w.PrepareBlankFree();
     w.findChild<QAbstractButton*>(QStringLiteral("spbExportDbf"))->click();
@@ -197,7 +203,8 @@ TEST_F(ReportWindow, DbfExportWritesTheRowsUnderTheLayoutsShortName) {
     const int dog = addDogovor(addOrganiz(S("Альфа")));
     addPP(QStringLiteral("11"), QDate(2024, 1, 5), "1000.00");
     addGtd(QStringLiteral("10216100/100124/0000001"), QDate(2024, 1, 10), dog);
-    addPayRub(QStringLiteral("10216100/100124/0000001"), 0, {"100.00", "50.50"}, QStringLiteral("11"), QDate(2024, 1, 5));
+    addPayRub(QStringLiteral("10216100/100124/0000001"), 0, {"100.00", "50.50"}, QStringLiteral("11"),
+              QDate(2024, 1, 5));
     settings->writeString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), dir.path());
     TfReports w(att(), *settings);
     w.session().getDates = session->getDates;
@@ -234,19 +241,25 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
     const QString templates = dir.filePath(QStringLiteral("TEMPLATE"));
     const QString out = dir.filePath(QStringLiteral("out"));
     ASSERT_TRUE(QDir().mkpath(templates) && QDir().mkpath(out));
-    DbfWriter::create(QDir(templates).filePath(QStringLiteral("ppSverka.dbf")),
-                      {{"ND", 'C', 26, 0}, {"KVAL", 'N', 5, 0}, {"SUMMA", 'N', 15, 2}, {"INN", 'C', 12, 0},
-                       {"NOTE", 'C', 50, 0}, {"PERIOD", 'N', 1, 0}});
+    DbfWriter::create(QDir(templates).filePath(QStringLiteral("ppSverka.dbf")), {{"ND", 'C', 26, 0},
+                                                                                 {"KVAL", 'N', 5, 0},
+                                                                                 {"SUMMA", 'N', 15, 2},
+                                                                                 {"INN", 'C', 12, 0},
+                                                                                 {"NOTE", 'C', 50, 0},
+                                                                                 {"PERIOD", 'N', 1, 0}});
     exec(QStringLiteral("UPDATE ORGANIZ SET INN = '7801234567' WHERE ID_ORGANIZ = 0"));
     settings->writeString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), out);
 
     TfReports w(att(), *settings);
     w.templateFolder = templates;
     w.runBuilder([](ReportSession& s) {
-        ReportSession::fill(s.qReport(), {QStringLiteral("SELECT '10130010/150124/0000001' AS ND, CAST(3 AS INTEGER) AS KVAL, "
-                                                         "CAST(1234.56 AS NUMERIC(18,2)) AS SUMMA, '7700000001' AS INN, "
-                                                         "'note' AS NOTE FROM RDB$DATABASE")});
-        auto r = layout::newLayout(QStringLiteral("ppSverka"), S("Приложение 6"), orv::report::Report::Orientation::Portrait);
+        ReportSession::fill(
+            s.qReport(),
+            {QStringLiteral("SELECT '10130010/150124/0000001' AS ND, CAST(3 AS INTEGER) AS KVAL, "
+                            "CAST(1234.56 AS NUMERIC(18,2)) AS SUMMA, '7700000001' AS INN, "
+                            "'note' AS NOTE FROM RDB$DATABASE")});
+        auto r = layout::newLayout(QStringLiteral("ppSverka"), S("Приложение 6"),
+                                   orv::report::Report::Orientation::Portrait);
         r->dataSource = &s.pipeReport();
         s.bind(std::move(r));
     });
@@ -278,10 +291,13 @@ TEST_F(ReportWindow, ReconciliationExportWorksWithTheShippedTemplate) {
     settings->writeString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), out);
     TfReports w(att(), *settings);
     w.runBuilder([](ReportSession& s) {
-        ReportSession::fill(s.qReport(), {QStringLiteral("SELECT '10130010/150124/0000001' AS ND, CAST(840 AS INTEGER) AS KVAL, "
-                                                         "CAST(99.5 AS NUMERIC(18,2)) AS SUMMA, '7700000001' AS INN, "
-                                                         "'ПП' AS NOTE FROM RDB$DATABASE")});
-        auto r = layout::newLayout(QStringLiteral("ppSverka"), S("Приложение 6"), orv::report::Report::Orientation::Portrait);
+        ReportSession::fill(
+            s.qReport(),
+            {QStringLiteral("SELECT '10130010/150124/0000001' AS ND, CAST(840 AS INTEGER) AS KVAL, "
+                            "CAST(99.5 AS NUMERIC(18,2)) AS SUMMA, '7700000001' AS INN, "
+                            "'ПП' AS NOTE FROM RDB$DATABASE")});
+        auto r = layout::newLayout(QStringLiteral("ppSverka"), S("Приложение 6"),
+                                   orv::report::Report::Orientation::Portrait);
         r->dataSource = &s.pipeReport();
         s.bind(std::move(r));
     });
@@ -302,8 +318,10 @@ TEST(ExportProgress, ClosingTheWindowCancelsTheExport) {
         w.stepIt();
         EXPECT_EQ(w.pb()->value(), 1);
         w.show();
-        if (byButton) w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-        else w.close();
+        if (byButton)
+            w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        else
+            w.close();
         EXPECT_TRUE(w.ExportCancelled());
         EXPECT_FALSE(w.isVisible());
     }

@@ -27,7 +27,8 @@ int ReportsDb::addOrganiz(const QString& name) {
 
 int ReportsDb::addDogovor(int idOrganiz, const QString& dogType) {
     const int id = ++nextKey;
-    exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, DOG_TYPE, STATE) VALUES (:ID, :ORG, :NUM, :T, '02')"),
+    exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, DOG_TYPE, STATE) VALUES (:ID, "
+                        ":ORG, :NUM, :T, '02')"),
          {{"ID", id}, {"ORG", idOrganiz}, {"NUM", QStringLiteral("Д-%1").arg(id)}, {"T", dogType}});
     return id;
 }
@@ -40,22 +41,36 @@ QString ReportsDb::addCard(int idDog) {
 }
 
 void ReportsDb::addGtd(const QString& idGtd, const QDate& date, int idDog, const QString& customsCode) {
-    exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, CUSTOMS_CODE) VALUES (:ID, :UC, :D, :C)"),
-         {{"ID", idGtd}, {"UC", addCard(idDog)}, {"D", date}, {"C", customsCode.isEmpty() ? orv::fb::Value() : orv::fb::Value(customsCode)}});
+    exec(QStringLiteral(
+             "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, CUSTOMS_CODE) VALUES (:ID, :UC, :D, :C)"),
+         {{"ID", idGtd},
+          {"UC", addCard(idDog)},
+          {"D", date},
+          {"C", customsCode.isEmpty() ? orv::fb::Value() : orv::fb::Value(customsCode)}});
 }
 
 void ReportsDb::addBlankType(int id, const QString& name) {
-    exec(QStringLiteral("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (:ID, :N) MATCHING (ID_BLANK)"), {{"ID", id}, {"N", name}});
+    exec(QStringLiteral(
+             "UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (:ID, :N) MATCHING (ID_BLANK)"),
+         {{"ID", id}, {"N", name}});
 }
 
 void ReportsDb::addBlank(int kind, const QString& number, const QString& idGtd, const QDate& bad) {
-    exec(QStringLiteral("INSERT INTO BLANKS (NUM_BLANK, ID_BLANK, ID_GTD, BAD_BLANK) VALUES (:N, :K, :G, :B)"),
-         {{"N", number}, {"K", kind}, {"G", idGtd.isEmpty() ? orv::fb::Value() : orv::fb::Value(idGtd)}, {"B", bad}});
+    exec(
+        QStringLiteral("INSERT INTO BLANKS (NUM_BLANK, ID_BLANK, ID_GTD, BAD_BLANK) VALUES (:N, :K, :G, :B)"),
+        {{"N", number},
+         {"K", kind},
+         {"G", idGtd.isEmpty() ? orv::fb::Value() : orv::fb::Value(idGtd)},
+         {"B", bad}});
 }
 
 void ReportsDb::addPP(const QString& number, const QDate& date, const char* sum, const QString& kodTam) {
-    exec(QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, OSTATOK_RUB, KOD_TAM) VALUES (:N, :D, :S, :S, :K)"),
-         {{"N", number}, {"D", date}, {"S", D(sum)}, {"K", kodTam.isEmpty() ? orv::fb::Value() : orv::fb::Value(kodTam)}});
+    exec(QStringLiteral(
+             "INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, OSTATOK_RUB, KOD_TAM) VALUES (:N, :D, :S, :S, :K)"),
+         {{"N", number},
+          {"D", date},
+          {"S", D(sum)},
+          {"K", kodTam.isEmpty() ? orv::fb::Value() : orv::fb::Value(kodTam)}});
 }
 
 void ReportsDb::addZP(const QString& number, const QDate& date, const char* sum) {
@@ -66,15 +81,17 @@ void ReportsDb::addZP(const QString& number, const QDate& date, const char* sum)
 namespace {
 orv::fb::Params amountParams(const QStringList& names, const QList<const char*>& amounts) {
     orv::fb::Params p;
-    for (int i = 0; i < names.size(); ++i) p.append({names[i], D(i < amounts.size() ? amounts[i] : "0")});
+    for (int i = 0; i < names.size(); ++i)
+        p.append({names[i], D(i < amounts.size() ? amounts[i] : "0")});
     return p;
 }
 } // namespace
 
-int ReportsDb::addPayRub(const QString& idGtd, int who, const QList<const char*>& amounts, const QString& ppNumber,
-                         const QDate& ppDate) {
+int ReportsDb::addPayRub(const QString& idGtd, int who, const QList<const char*>& amounts,
+                         const QString& ppNumber, const QDate& ppDate) {
     const int id = ++nextKey;
-    const QStringList names{"R_TAMPROC", "R_IMPPOSHL", "R_AKCIZ", "R_NDS", "R_SPECPOSHL", "R_DOP3", "R_PENI", "R_DOPLATA"};
+    const QStringList names{"R_TAMPROC",   "R_IMPPOSHL", "R_AKCIZ", "R_NDS",
+                            "R_SPECPOSHL", "R_DOP3",     "R_PENI",  "R_DOPLATA"};
     orv::fb::Params p = amountParams(names, amounts);
     p.append({"ID", id});
     p.append({"G", idGtd});
@@ -88,10 +105,11 @@ int ReportsDb::addPayRub(const QString& idGtd, int who, const QList<const char*>
     return id;
 }
 
-int ReportsDb::addPayVal(const QString& idGtd, int who, const QList<const char*>& amounts, const QString& zpNumber,
-                         const QDate& zpDate) {
+int ReportsDb::addPayVal(const QString& idGtd, int who, const QList<const char*>& amounts,
+                         const QString& zpNumber, const QDate& zpDate) {
     const int id = ++nextKey;
-    const QStringList names{"V_TAMPROC", "V_IMPPOSHL", "V_AKCIZ", "V_NDS", "V_SPECPOSHL", "V_DOP3", "V_PENI", "V_DOPLATA"};
+    const QStringList names{"V_TAMPROC",   "V_IMPPOSHL", "V_AKCIZ", "V_NDS",
+                            "V_SPECPOSHL", "V_DOP3",     "V_PENI",  "V_DOPLATA"};
     orv::fb::Params p = amountParams(names, amounts);
     p.append({"ID", id});
     p.append({"G", idGtd});
@@ -104,37 +122,42 @@ int ReportsDb::addPayVal(const QString& idGtd, int who, const QList<const char*>
     return id;
 }
 
-void ReportsDb::addReceipt(int idOrganiz, const QString& num, const QDate& date, const char* sum, const char* storno,
-                           const QString& doc) {
-    exec(QStringLiteral("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO, DOC_OPER) "
-                        "VALUES (:N, :D, :O, :S, :R, :DOC)"),
+void ReportsDb::addReceipt(int idOrganiz, const QString& num, const QDate& date, const char* sum,
+                           const char* storno, const QString& doc) {
+    exec(QStringLiteral(
+             "INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO, DOC_OPER) "
+             "VALUES (:N, :D, :O, :S, :R, :DOC)"),
          {{"N", num}, {"D", date}, {"O", idOrganiz}, {"S", D(sum)}, {"R", D(storno)}, {"DOC", doc}});
 }
 
 void ReportsDb::addInvoice(const QString& num, const QDate& date, int idDog, int closed, const char* sum,
                            const QDate& dateClient) {
-    exec(QStringLiteral("INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED, SUM_FACT, DATE_CLIENT) VALUES (:N, :D, :G, :C, :S, :DC)"),
+    exec(QStringLiteral("INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED, SUM_FACT, DATE_CLIENT) VALUES (:N, "
+                        ":D, :G, :C, :S, :DC)"),
          {{"N", num}, {"D", date}, {"G", idDog}, {"C", closed}, {"S", D(sum)}, {"DC", dateClient}});
 }
 
 void ReportsDb::addInvoiceLine(const QString& num, const QDate& date, int status, const char* sum) {
-    exec(QStringLiteral("INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATUS, SUM_RUB, ID_STAT) VALUES (:N, :D, :ST, :S, :ID)"),
+    exec(QStringLiteral("INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATUS, SUM_RUB, ID_STAT) VALUES (:N, :D, "
+                        ":ST, :S, :ID)"),
          {{"N", num}, {"D", date}, {"ST", status}, {"S", D(sum)}, {"ID", ++nextKey}});
 }
 
 void ReportsDb::setGtd(const QString& idGtd, const char* column, const orv::fb::Value& value) {
-    exec(QStringLiteral("UPDATE GTD SET %1 = :V WHERE ID_GTD = :ID").arg(QString::fromLatin1(column)), {{"V", value}, {"ID", idGtd}});
+    exec(QStringLiteral("UPDATE GTD SET %1 = :V WHERE ID_GTD = :ID").arg(QString::fromLatin1(column)),
+         {{"V", value}, {"ID", idGtd}});
 }
 
-void ReportsDb::addGoods(const QString& idGtd, int idTov, const QList<QPair<const char*, orv::fb::Value>>& values) {
+void ReportsDb::addGoods(const QString& idGtd, int idTov,
+                         const QList<QPair<const char*, orv::fb::Value>>& values) {
     QStringList names{QStringLiteral("ID_GTD"), QStringLiteral("ID_TOV")};
     orv::fb::Params p{{"ID_GTD", idGtd}, {"ID_TOV", idTov}};
     for (const auto& v : values) {
         names << QString::fromLatin1(v.first);
         p.append({QString::fromLatin1(v.first), v.second});
     }
-    exec(QStringLiteral("INSERT INTO GTD_TOV (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (:") +
-             names.join(QStringLiteral(", :")) + QStringLiteral(")"),
+    exec(QStringLiteral("INSERT INTO GTD_TOV (") + names.join(QStringLiteral(", ")) +
+             QStringLiteral(") VALUES (:") + names.join(QStringLiteral(", :")) + QStringLiteral(")"),
          p);
 }
 
@@ -148,7 +171,10 @@ void ReportsDb::addRate(const QString& currency, const QDate& date, const char* 
 }
 
 QString ReportsDb::cardOf(const QString& idGtd) {
-    return att().scalar(QStringLiteral("SELECT ID_UCHCARD FROM GTD WHERE ID_GTD = :ID"), {{"ID", idGtd}}).toVariant().toString();
+    return att()
+        .scalar(QStringLiteral("SELECT ID_UCHCARD FROM GTD WHERE ID_GTD = :ID"), {{"ID", idGtd}})
+        .toVariant()
+        .toString();
 }
 
 QList<QVariantList> ReportsDb::rows(const orv::data::Dataset& q, const QStringList& fields) {
@@ -157,9 +183,12 @@ QList<QVariantList> ReportsDb::rows(const orv::data::Dataset& q, const QStringLi
         QVariantList row;
         for (const QString& f : fields) {
             QVariant v = q.record(r).value(f);
-            if (v.metaType() == QMetaType::fromType<orv::Decimal>()) v = v.value<orv::Decimal>().toString();
-            else if (v.metaType().id() == QMetaType::QDate) v = v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-            else if (!v.isNull()) v = v.toString();
+            if (v.metaType() == QMetaType::fromType<orv::Decimal>())
+                v = v.value<orv::Decimal>().toString();
+            else if (v.metaType().id() == QMetaType::QDate)
+                v = v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+            else if (!v.isNull())
+                v = v.toString();
             row << v;
         }
         out << row;
@@ -176,7 +205,8 @@ QStringList ReportsDb::pageTexts(const orv::report::ReportPage& p) {
 
 QStringList ReportsDb::texts(const orv::report::GeneratedReport& g) {
     QStringList out;
-    for (const orv::report::ReportPage& p : g.pages) out << pageTexts(p);
+    for (const orv::report::ReportPage& p : g.pages)
+        out << pageTexts(p);
     return out;
 }
 

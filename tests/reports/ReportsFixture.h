@@ -16,8 +16,12 @@
 
 namespace orv::reports::test {
 
-inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-inline orv::Decimal D(const char* text) { return orv::Decimal::parse(QString::fromLatin1(text)); }
+inline QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+inline orv::Decimal D(const char* text) {
+    return orv::Decimal::parse(QString::fromLatin1(text));
+}
 
 class ReportsDb : public ::testing::Test {
 protected:
@@ -44,8 +48,8 @@ protected:
     void addZP(const QString& number, const QDate& date, const char* sum);
     // A rouble payment of the declaration; `who` 0 broker, 1 client; drawn on an order when
     // `ppNumber` is given. Amounts: tamproc, imposhl, akciz, nds, specposhl, dop3, peni, doplata.
-    int addPayRub(const QString& idGtd, int who, const QList<const char*>& amounts, const QString& ppNumber = {},
-                  const QDate& ppDate = {});
+    int addPayRub(const QString& idGtd, int who, const QList<const char*>& amounts,
+                  const QString& ppNumber = {}, const QDate& ppDate = {});
     int addPayVal(const QString& idGtd, int who, const QList<const char*>& amounts, const QString& zpNumber,
                   const QDate& zpDate);
     void addReceipt(int idOrganiz, const QString& num, const QDate& date, const char* sum, const char* storno,

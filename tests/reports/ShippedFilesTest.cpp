@@ -45,7 +45,8 @@ TEST(ShippedFiles, EveryNamedFileIsThereAndOpens) {
     for (const Shipped& f : shipped()) {
         SCOPED_TRACE(std::string(f.folder) + "/" + f.name);
         // Looked up as the program looks: without regard to case.
-        const QString path = orv::findFileNoCase(root.filePath(QString::fromLatin1(f.folder)), QString::fromLatin1(f.name));
+        const QString path =
+            orv::findFileNoCase(root.filePath(QString::fromLatin1(f.folder)), QString::fromLatin1(f.name));
         ASSERT_FALSE(path.isEmpty());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -56,13 +57,15 @@ TEST(ShippedFiles, EveryNamedFileIsThereAndOpens) {
             EXPECT_TRUE(head.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")));
             break;
         case Kind::Html:
-            EXPECT_TRUE(QString::fromUtf8(head + file.readAll()).contains(QLatin1String("<html"), Qt::CaseInsensitive));
+            EXPECT_TRUE(QString::fromUtf8(head + file.readAll())
+                            .contains(QLatin1String("<html"), Qt::CaseInsensitive));
             break;
         case Kind::Dbf:
         case Kind::Paradox: {
-            const orv::OutsideTable t = f.kind == Kind::Dbf ? orv::DbfReader::read(path)
-                                                                  : orv::ParadoxTable::read(path);
-            for (const QString& field : f.fields) EXPECT_TRUE(t.hasField(field)) << field.toStdString();
+            const orv::OutsideTable t =
+                f.kind == Kind::Dbf ? orv::DbfReader::read(path) : orv::ParadoxTable::read(path);
+            for (const QString& field : f.fields)
+                EXPECT_TRUE(t.hasField(field)) << field.toStdString();
             break;
         }
         }

@@ -5,11 +5,11 @@
 #include "SheetsSeed.h"
 #include "SheetsTestSupport.h"
 
-#include "shell/SheetsDataModule.h"
 #include "app/TfmCore.h"
 #include "app/dm/TDMFieldLabels.h"
 #include "app/print/GridColumn.h"
 #include "platform/data/TableModel.h"
+#include "shell/SheetsDataModule.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -25,7 +25,8 @@ const QString kNbsp = QString(QChar(0x00A0));
 
 QStringList headerTitles(const QAbstractItemModel& model) {
     QStringList out;
-    for (int c = 0; c < model.columnCount(); ++c) out << model.headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < model.columnCount(); ++c)
+        out << model.headerData(c, Qt::Horizontal).toString();
     return out;
 }
 
@@ -45,9 +46,10 @@ protected:
 // A misspelt field name in a table would leave that column raw: every name must be a column
 // (or a declared field) of its dataset once the module has opened it.
 TEST_F(LabelsOnModule, EveryTableNamesFieldsItsDatasetHas) {
-    const char* names[] = {"qOrganiz", "qOrganizVB", "qDogovor", "qUchCard", "qTovUchCard", "qDocUchCard",
-                           "qTovSklad", "qUchCardCodes", "qGetGTD", "qPayRub", "qPaysRub", "qPayVal", "qGTDTov",
-                           "qPP", "qZP", "qVirtBillDebit", "qVirtBillCredit", "qStorOrg", "qComiss"};
+    const char* names[] = {"qOrganiz",       "qOrganizVB",      "qDogovor",      "qUchCard", "qTovUchCard",
+                           "qDocUchCard",    "qTovSklad",       "qUchCardCodes", "qGetGTD",  "qPayRub",
+                           "qPaysRub",       "qPayVal",         "qGTDTov",       "qPP",      "qZP",
+                           "qVirtBillDebit", "qVirtBillCredit", "qStorOrg",      "qComiss"};
     for (const char* n : names) {
         const QString name = QString::fromLatin1(n);
         orv::data::Query* q = byName(name);
@@ -151,11 +153,12 @@ TEST_F(LabelsOnModule, TitlesSurviveReopeningAndSortingUsesFieldNames) {
 TEST(FieldLabelsAttach, AppliesAtEachOpenOfANamedDataset) {
     DmFixture f;
     QObject module;
-    auto* q = new orv::data::Query(&f.database.attachment(),
-                                   QStringLiteral("SELECT ID_ORGANIZ, NAME_ORGANIZ, INN FROM ORGANIZ"), &module);
+    auto* q =
+        new orv::data::Query(&f.database.attachment(),
+                             QStringLiteral("SELECT ID_ORGANIZ, NAME_ORGANIZ, INN FROM ORGANIZ"), &module);
     q->setObjectName(QStringLiteral("qOrganiz"));
-    auto* other = new orv::data::Query(&f.database.attachment(), QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ"),
-                                       &module);
+    auto* other = new orv::data::Query(&f.database.attachment(),
+                                       QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ"), &module);
     other->setObjectName(QStringLiteral("QQ"));
     orv::dm::AttachFieldLabels(module);
     q->open();
@@ -218,10 +221,13 @@ TEST_F(LabelsInMainWindow, GridsShowRussianTitlesAndKeepFieldNamesForSortingAndL
     EXPECT_EQ(model->columnOf(QStringLiteral("ID_RPAY")), -1);
     const int fee = model->columnOf(QStringLiteral("R_TAMPROC"));
     ASSERT_GE(fee, 0);
-    EXPECT_EQ(pays->horizontalHeader()->model()->headerData(fee, Qt::Horizontal).toString(), QStringLiteral("Там. сборы"));
+    EXPECT_EQ(pays->horizontalHeader()->model()->headerData(fee, Qt::Horizontal).toString(),
+              QStringLiteral("Там. сборы"));
     QStringList fees;
-    for (int r = 0; r < model->rowCount(); ++r) fees << model->index(r, fee).data().toString();
-    EXPECT_TRUE(fees.contains(QStringLiteral("5") + kNbsp + QStringLiteral("500,00"))) << fees.join('|').toStdString();
+    for (int r = 0; r < model->rowCount(); ++r)
+        fees << model->index(r, fee).data().toString();
+    EXPECT_TRUE(fees.contains(QStringLiteral("5") + kNbsp + QStringLiteral("500,00")))
+        << fees.join('|').toStdString();
 
     // The layout memory names columns by field, never by title.
     const QStringList layout = orv::app::gridLayoutLines(pays);
@@ -250,7 +256,9 @@ TEST_F(LabelsInMainWindow, GridsShowRussianTitlesAndKeepFieldNamesForSortingAndL
     EXPECT_EQ(org->model()->headerData(name, Qt::Horizontal).toString(), QStringLiteral("Наименование"));
     emit org->horizontalHeader()->sectionClicked(name);
     EXPECT_EQ(dm->qOrganiz->macro(QStringLiteral("ORDERFIELD")), QStringLiteral("NAME_ORGANIZ DESC"));
-    EXPECT_EQ(org->model()->headerData(orgModel->columnOf(QStringLiteral("NAME_ORGANIZ")), Qt::Horizontal).toString(),
+    EXPECT_EQ(org->model()
+                  ->headerData(orgModel->columnOf(QStringLiteral("NAME_ORGANIZ")), Qt::Horizontal)
+                  .toString(),
               QStringLiteral("Наименование"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -1,11 +1,11 @@
 // Layout memory of the TfmCore windows, the user toolbars' line format and the environment.
 #include "SheetsTestSupport.h"
 
-#include "shell/TCustomizeDialog.h"
-#include "shell/TFileToolbar.h"
 #include "app/TfmCore.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/TableModel.h"
+#include "shell/TCustomizeDialog.h"
+#include "shell/TFileToolbar.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -15,12 +15,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
-#include <QTreeWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,14 +54,16 @@ class LayoutMemory : public SheetsWindow {
 protected:
     void SetUp() override {
         SheetsWindow::SetUp();
-        for (const char* f : {"A", "B", "C", "D"}) ds.addField(QString::fromLatin1(f), orv::data::FieldType::Text, 10);
+        for (const char* f : {"A", "B", "C", "D"})
+            ds.addField(QString::fromLatin1(f), orv::data::FieldType::Text, 10);
         ds.addField("HIDDEN", orv::data::FieldType::Text, 10).setVisible(false);
         ds.open();
     }
     QStringList columnOrder(QTableView* g) {
         QStringList names;
         auto* m = qobject_cast<orv::data::TableModel*>(g->model());
-        for (int v = 0; v < g->horizontalHeader()->count(); ++v) names << m->fieldAt(g->horizontalHeader()->logicalIndex(v))->name();
+        for (int v = 0; v < g->horizontalHeader()->count(); ++v)
+            names << m->fieldAt(g->horizontalHeader()->logicalIndex(v))->name();
         return names;
     }
     orv::SettingsIni layouts() { return orv::SettingsIni(QDir(dir.path()).filePath("Ливорт.ini")); }
@@ -116,17 +118,19 @@ TEST_F(LayoutMemory, BadStoredValuesArePassedOver) {
     store.writeString("Окна\\fmSearch", "Height", "x");
     store.writeString("Окна\\fmSearch", "WindowState", "zz");
     store.writeString("Окна\\fmSearch", "SizeCount", "9999999999");
-    const char* lines[][2] = {{"0", "NOFIELD:50"}, {"1", "HIDDEN:40"}, {"2", "D:abc"}, {"3", "B"}, {"10", "A:90"}};
-    for (const auto& l : lines) store.writeString("Окна\\fmSearch\\RxDBGrid1", l[0], l[1]);
+    const char* lines[][2] = {
+        {"0", "NOFIELD:50"}, {"1", "HIDDEN:40"}, {"2", "D:abc"}, {"3", "B"}, {"10", "A:90"}};
+    for (const auto& l : lines)
+        store.writeString("Окна\\fmSearch\\RxDBGrid1", l[0], l[1]);
     store.writeString("Окна\\fmSearch\\Splitter1", "Top", "oops");
 
     LayoutWindow w(&ds);
     const int widthB = w.grid->horizontalHeader()->sectionSize(1);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_EQ(w.x(), 0);             // -30 raised to 0
-    EXPECT_EQ(w.width(), 1000);      // wider than the screen plus 10: the screen's width
-    EXPECT_EQ(w.SizeCount, 0);       // not an integer: no zoom
+    EXPECT_EQ(w.x(), 0);        // -30 raised to 0
+    EXPECT_EQ(w.width(), 1000); // wider than the screen plus 10: the screen's width
+    EXPECT_EQ(w.SizeCount, 0);  // not an integer: no zoom
     EXPECT_EQ(columnOrder(w.grid), QStringList({"D", "B", "A", "C"})); // "10" after "3"
     EXPECT_EQ(w.grid->horizontalHeader()->sectionSize(0), 90);
     EXPECT_EQ(w.grid->horizontalHeader()->sectionSize(1), widthB);
@@ -154,8 +158,8 @@ TEST_F(LayoutMemory, ToolbarLinesAreWrittenAndReadBackInOrder) {
 
     QStringList stored;
     orv::SettingsIni(file).readSectionValues("tbU739000123", stored);
-    for (const char* line : {"Caption=Мои команды", "zz.GT_Action=actTwo", "tbS1.Separator=X", "aa.T_Action=actOne",
-                             "mm.G_Action="})
+    for (const char* line : {"Caption=Мои команды", "zz.GT_Action=actTwo", "tbS1.Separator=X",
+                             "aa.T_Action=actOne", "mm.G_Action="})
         EXPECT_TRUE(stored.contains(QString::fromUtf8(line))) << line;
 
     TFileToolbar back;
@@ -222,7 +226,8 @@ TEST_F(LayoutMemory, OnlyUserToolbarsTakeCommandsFromTheCommandList) {
         QMimeData mime;
         mime.setData(TFileToolbar::commandMimeType(), "actHelpAbout");
         mime.setData(TFileToolbar::sourceMimeType(), source.toUtf8());
-        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
         event.setAccepted(false);
         QApplication::sendEvent(target, &event);
         return event.isAccepted();
@@ -290,7 +295,8 @@ TEST_F(LayoutMemory, TheCustomisingDialogManagesUserToolbarsAndListsCommandsByCa
     // The built-in toolbars are listed too; only the user's own can be renamed or deleted, every
     // one can be hidden and shown.
     QStringList captions;
-    for (int i = 0; i < list->count(); ++i) captions << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        captions << list->item(i)->text();
     ASSERT_EQ(captions, QStringList({"Основные", "Быстрый поиск", "Страницы", "<По умолчанию>"}));
     const int userRow = 3;
     list->setCurrentRow(-1);
@@ -311,13 +317,15 @@ TEST_F(LayoutMemory, TheCustomisingDialogManagesUserToolbarsAndListsCommandsByCa
 
     // Categories: "(Все)" and each category once; a category lists its commands only.
     QStringList categories;
-    for (int i = 0; i < cats->count(); ++i) categories << cats->item(i)->text();
+    for (int i = 0; i < cats->count(); ++i)
+        categories << cats->item(i)->text();
     EXPECT_EQ(categories.count("(Все)"), 1);
     EXPECT_EQ(categories.count("Помощь"), 1);
     EXPECT_EQ(commands->topLevelItemCount(), window->actionList().size());
     cats->setCurrentItem(cats->findItems("Помощь", Qt::MatchExactly).value(0));
     QStringList helpCommands;
-    for (int i = 0; i < commands->topLevelItemCount(); ++i) helpCommands << commands->topLevelItem(i)->text(1);
+    for (int i = 0; i < commands->topLevelItemCount(); ++i)
+        helpCommands << commands->topLevelItem(i)->text(1);
     EXPECT_EQ(helpCommands, QStringList({"Содержание помощи", "О программе"}));
     commands->setCurrentItem(commands->topLevelItem(1));
     EXPECT_EQ(dialog->findChild<QLabel*>("Label3")->text(), "О программе");
@@ -376,7 +384,8 @@ TEST_F(LayoutMemory, ADroppedCommandLandsWhereItWasDropped) {
     QDragEnterEvent enter(first->geometry().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tb, &enter);
     ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(first->geometry().center()), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(first->geometry().center()), Qt::CopyAction, &mime, Qt::LeftButton,
+                    Qt::NoModifier);
     QApplication::sendEvent(tb, &drop);
     const QList<TFileToolbar::Entry> entries = tb->entries();
     ASSERT_EQ(entries.size(), 3);

@@ -1,5 +1,5 @@
-#include "shell/TfSheets.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/TfSheets.h"
 
 #include <QDir>
 #include <QTemporaryDir>

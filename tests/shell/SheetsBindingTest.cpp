@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QMenu>
-#include <QToolBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -21,24 +21,76 @@ struct Expected {
     QString add, edit, del, ref, print, filter;
 };
 
-const QStringList kAllHandlers = {
-    "mnOrganizAddClick", "mnOrganizEditClick", "mnOrganizDelClick", "pmOrganizRefClick", "mnOrganizPrintClick",
-    "mnDogovorAddClick", "mnDogovorEditClick", "mnDogovorDelClick", "pmDogovorRefClick", "mnDogovorPrintClick",
-    "mnUchCardAddClick", "mnUchCardEditClick", "mnUchCardDelClick", "pmUchCardRefClick", "mnUchCardPrintClick",
-    "mnTovUchCardAddClick", "mnTovUchCardEditClick", "mnTovUchCardDelClick", "pmTovUchCardRefClick",
-    "mnDocUchCardAddClick", "mnDocUchCardEditClick", "mnDocUchCardDelClick", "mnDocUchCardRefClick",
-    "mnGTDAddClick", "mnGTDEditClick", "mnGTDDelClick", "mnGTDRefClick", "mnGTDPrintClick",
-    "mnPayRubAddClick", "mnPayRubEditClick", "mnPayRubDelClick", "pmPayRubRefClick",
-    "mnPayValAddClick", "mnPayValEditClick", "mnPayValDelClick", "pmPayValRefClick",
-    "mnGTDTovAddClick", "mnGTDTovEditClick", "mnGTDTovDelClick", "mnGTDTovRefClick", "mnGTDTovPrintClick",
-    "mnComissAddClick", "mnComissEditClick", "mnComissDelClick", "mnComissRefClick",
-    "mnStorOrgAddClick", "mnStorOrgEditClick", "mnStorOrgDelClick", "mnStorOrgRefClick", "mnStorOrgPrintClick",
-    "mnPPAddClick", "mnPPEditClick", "mnPPDelClick", "pmPPRefClick", "mnPPPrintClick",
-    "mnZPAddClick", "mnZPEditClick", "mnZPDelClick", "pmZPRefClick", "mnZPPrintClick",
-    "mnVirtBillDebitAddClick", "mnVirtBillDebitEditClick", "mnVirtBillDebitDelClick", "mnVirtBillDebitRefClick",
-    "mnVirtBillDebitPrintClick",
-    "mnVirtBillCreditAddClick", "mnVirtBillCreditEditClick", "mnVirtBillCreditDelClick", "mnVirtBillCreditRefClick",
-    "mnVirtBillCreditPrintClick"};
+const QStringList kAllHandlers = {"mnOrganizAddClick",
+                                  "mnOrganizEditClick",
+                                  "mnOrganizDelClick",
+                                  "pmOrganizRefClick",
+                                  "mnOrganizPrintClick",
+                                  "mnDogovorAddClick",
+                                  "mnDogovorEditClick",
+                                  "mnDogovorDelClick",
+                                  "pmDogovorRefClick",
+                                  "mnDogovorPrintClick",
+                                  "mnUchCardAddClick",
+                                  "mnUchCardEditClick",
+                                  "mnUchCardDelClick",
+                                  "pmUchCardRefClick",
+                                  "mnUchCardPrintClick",
+                                  "mnTovUchCardAddClick",
+                                  "mnTovUchCardEditClick",
+                                  "mnTovUchCardDelClick",
+                                  "pmTovUchCardRefClick",
+                                  "mnDocUchCardAddClick",
+                                  "mnDocUchCardEditClick",
+                                  "mnDocUchCardDelClick",
+                                  "mnDocUchCardRefClick",
+                                  "mnGTDAddClick",
+                                  "mnGTDEditClick",
+                                  "mnGTDDelClick",
+                                  "mnGTDRefClick",
+                                  "mnGTDPrintClick",
+                                  "mnPayRubAddClick",
+                                  "mnPayRubEditClick",
+                                  "mnPayRubDelClick",
+                                  "pmPayRubRefClick",
+                                  "mnPayValAddClick",
+                                  "mnPayValEditClick",
+                                  "mnPayValDelClick",
+                                  "pmPayValRefClick",
+                                  "mnGTDTovAddClick",
+                                  "mnGTDTovEditClick",
+                                  "mnGTDTovDelClick",
+                                  "mnGTDTovRefClick",
+                                  "mnGTDTovPrintClick",
+                                  "mnComissAddClick",
+                                  "mnComissEditClick",
+                                  "mnComissDelClick",
+                                  "mnComissRefClick",
+                                  "mnStorOrgAddClick",
+                                  "mnStorOrgEditClick",
+                                  "mnStorOrgDelClick",
+                                  "mnStorOrgRefClick",
+                                  "mnStorOrgPrintClick",
+                                  "mnPPAddClick",
+                                  "mnPPEditClick",
+                                  "mnPPDelClick",
+                                  "pmPPRefClick",
+                                  "mnPPPrintClick",
+                                  "mnZPAddClick",
+                                  "mnZPEditClick",
+                                  "mnZPDelClick",
+                                  "pmZPRefClick",
+                                  "mnZPPrintClick",
+                                  "mnVirtBillDebitAddClick",
+                                  "mnVirtBillDebitEditClick",
+                                  "mnVirtBillDebitDelClick",
+                                  "mnVirtBillDebitRefClick",
+                                  "mnVirtBillDebitPrintClick",
+                                  "mnVirtBillCreditAddClick",
+                                  "mnVirtBillCreditEditClick",
+                                  "mnVirtBillCreditDelClick",
+                                  "mnVirtBillCreditRefClick",
+                                  "mnVirtBillCreditPrintClick"};
 
 const char* const kPageMenus[] = {"mnOrganiz", "mnDogovor", "mnUchCard", "mnPay",
                                   "mnComiss",  "mnStorOrg", "mnPPZP",    "mnVirtBill"};
@@ -70,19 +122,22 @@ protected:
 
 TEST_F(SheetsBinding, EachPageBindsItsCommandsAndShowsOnlyItsMenu) {
     const Expected pages[] = {
-        {"mnOrganizAddClick", "mnOrganizEditClick", "mnOrganizDelClick", "pmOrganizRefClick", "mnOrganizPrintClick", ""},
-        {"mnDogovorAddClick", "mnDogovorEditClick", "mnDogovorDelClick", "pmDogovorRefClick", "mnDogovorPrintClick",
-         "pmddfltDogovor"},
+        {"mnOrganizAddClick", "mnOrganizEditClick", "mnOrganizDelClick", "pmOrganizRefClick",
+         "mnOrganizPrintClick", ""},
+        {"mnDogovorAddClick", "mnDogovorEditClick", "mnDogovorDelClick", "pmDogovorRefClick",
+         "mnDogovorPrintClick", "pmddfltDogovor"},
         // Pages whose record commands belong to their grids put the focus into the main grid:
         // its commands work at once.
-        {"mnUchCardAddClick", "mnUchCardEditClick", "mnUchCardDelClick", "pmUchCardRefClick", "mnUchCardPrintClick",
-         "pmddfltUchcard"},
-        {"mnGTDAddClick", "mnGTDEditClick", "mnGTDDelClick", "mnGTDRefClick", "mnGTDPrintClick", "pmddfltGTD"},
+        {"mnUchCardAddClick", "mnUchCardEditClick", "mnUchCardDelClick", "pmUchCardRefClick",
+         "mnUchCardPrintClick", "pmddfltUchcard"},
+        {"mnGTDAddClick", "mnGTDEditClick", "mnGTDDelClick", "mnGTDRefClick", "mnGTDPrintClick",
+         "pmddfltGTD"},
         {"mnComissAddClick", "mnComissEditClick", "mnComissDelClick", "mnComissRefClick", "", ""},
-        {"mnStorOrgAddClick", "mnStorOrgEditClick", "mnStorOrgDelClick", "mnStorOrgRefClick", "mnStorOrgPrintClick", ""},
+        {"mnStorOrgAddClick", "mnStorOrgEditClick", "mnStorOrgDelClick", "mnStorOrgRefClick",
+         "mnStorOrgPrintClick", ""},
         {"mnPPAddClick", "mnPPEditClick", "mnPPDelClick", "pmPPRefClick", "mnPPPrintClick", "pmddfltPP"},
-        {"mnVirtBillDebitAddClick", "mnVirtBillDebitEditClick", "mnVirtBillDebitDelClick", "mnVirtBillDebitRefClick",
-         "mnVirtBillDebitPrintClick", "pmddfltVirtBillDebit"},
+        {"mnVirtBillDebitAddClick", "mnVirtBillDebitEditClick", "mnVirtBillDebitDelClick",
+         "mnVirtBillDebitRefClick", "mnVirtBillDebitPrintClick", "pmddfltVirtBillDebit"},
     };
     // Walk forwards and back, so every page is entered from a neighbour on both sides.
     const int order[] = {1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, 7, 0};
@@ -90,7 +145,8 @@ TEST_F(SheetsBinding, EachPageBindsItsCommandsAndShowsOnlyItsMenu) {
         clickTab(page);
         expectButtons(pages[page], QStringLiteral("page %1").arg(page));
         for (int p = 0; p < 8; ++p)
-            EXPECT_EQ(window->menuNamed(QString::fromLatin1(kPageMenus[p]))->menuAction()->isVisible(), p == page)
+            EXPECT_EQ(window->menuNamed(QString::fromLatin1(kPageMenus[p]))->menuAction()->isVisible(),
+                      p == page)
                 << "menu " << kPageMenus[p] << " on page " << page;
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -104,40 +160,70 @@ TEST_F(SheetsBinding, EachGridBindsOnEnteringAndUnbindsOnLeaving) {
         Expected enter, leave;
     };
     const Row rows[] = {
-        {"grUchCard", 2, -1,
-         {"mnUchCardAddClick", "mnUchCardEditClick", "mnUchCardDelClick", "pmUchCardRefClick", "mnUchCardPrintClick",
-          "pmddfltUchcard"},
+        {"grUchCard",
+         2,
+         -1,
+         {"mnUchCardAddClick", "mnUchCardEditClick", "mnUchCardDelClick", "pmUchCardRefClick",
+          "mnUchCardPrintClick", "pmddfltUchcard"},
          {"", "", "", "pmUchCardRefClick", "", ""}},
-        {"grTovUchCard", 2, -1,
-         {"mnTovUchCardAddClick", "mnTovUchCardEditClick", "mnTovUchCardDelClick", "pmTovUchCardRefClick", "", ""},
+        {"grTovUchCard",
+         2,
+         -1,
+         {"mnTovUchCardAddClick", "mnTovUchCardEditClick", "mnTovUchCardDelClick", "pmTovUchCardRefClick", "",
+          ""},
          {"", "", "", "pmUchCardRefClick", "", ""}},
-        {"grDocsUchcard", 2, -1,
-         {"mnDocUchCardAddClick", "mnDocUchCardEditClick", "mnDocUchCardDelClick", "mnDocUchCardRefClick", "", ""},
+        {"grDocsUchcard",
+         2,
+         -1,
+         {"mnDocUchCardAddClick", "mnDocUchCardEditClick", "mnDocUchCardDelClick", "mnDocUchCardRefClick", "",
+          ""},
          {"", "", "", "pmUchCardRefClick", "", ""}},
-        {"grGTD", 3, 0,
-         {"mnGTDAddClick", "mnGTDEditClick", "mnGTDDelClick", "mnGTDRefClick", "mnGTDPrintClick", "pmddfltGTD"},
+        {"grGTD",
+         3,
+         0,
+         {"mnGTDAddClick", "mnGTDEditClick", "mnGTDDelClick", "mnGTDRefClick", "mnGTDPrintClick",
+          "pmddfltGTD"},
          {"", "", "", "mnGTDRefClick", "", ""}},
-        {"grPayRub", 3, 0,
+        {"grPayRub",
+         3,
+         0,
          {"mnPayRubAddClick", "mnPayRubEditClick", "mnPayRubDelClick", "pmPayRubRefClick", "", ""},
          {"", "", "", "mnGTDRefClick", "", ""}},
-        {"grEhGTDPays", 3, 2,
+        {"grEhGTDPays",
+         3,
+         2,
          {"mnPayRubAddClick", "mnPayRubEditClick", "mnPayRubDelClick", "pmPayRubRefClick", "", ""},
          {"", "", "", "mnGTDRefClick", "", ""}},
-        {"grPayVal", 3, 0,
+        {"grPayVal",
+         3,
+         0,
          {"mnPayValAddClick", "mnPayValEditClick", "mnPayValDelClick", "pmPayValRefClick", "", ""},
          {"", "", "", "mnGTDRefClick", "", ""}},
-        {"grGTDTov", 3, 1,
-         {"mnGTDTovAddClick", "mnGTDTovEditClick", "mnGTDTovDelClick", "mnGTDTovRefClick", "mnGTDTovPrintClick", ""},
+        {"grGTDTov",
+         3,
+         1,
+         {"mnGTDTovAddClick", "mnGTDTovEditClick", "mnGTDTovDelClick", "mnGTDTovRefClick",
+          "mnGTDTovPrintClick", ""},
          {"", "", "", "mnGTDRefClick", "", "pmddfltGTD"}},
-        {"grPP", 6, -1, {"mnPPAddClick", "mnPPEditClick", "mnPPDelClick", "pmPPRefClick", "mnPPPrintClick", "pmddfltPP"},
+        {"grPP",
+         6,
+         -1,
+         {"mnPPAddClick", "mnPPEditClick", "mnPPDelClick", "pmPPRefClick", "mnPPPrintClick", "pmddfltPP"},
          {"", "", "", "", "", ""}},
-        {"grZP", 6, -1, {"mnZPAddClick", "mnZPEditClick", "mnZPDelClick", "pmZPRefClick", "mnZPPrintClick", "pmddfltZP"},
+        {"grZP",
+         6,
+         -1,
+         {"mnZPAddClick", "mnZPEditClick", "mnZPDelClick", "pmZPRefClick", "mnZPPrintClick", "pmddfltZP"},
          {"", "", "", "", "", ""}},
-        {"grDebit", 7, -1,
-         {"mnVirtBillDebitAddClick", "mnVirtBillDebitEditClick", "mnVirtBillDebitDelClick", "mnVirtBillDebitRefClick",
-          "mnVirtBillDebitPrintClick", "pmddfltVirtBillDebit"},
+        {"grDebit",
+         7,
+         -1,
+         {"mnVirtBillDebitAddClick", "mnVirtBillDebitEditClick", "mnVirtBillDebitDelClick",
+          "mnVirtBillDebitRefClick", "mnVirtBillDebitPrintClick", "pmddfltVirtBillDebit"},
          {"", "", "", "", "", ""}},
-        {"grCredit", 7, -1,
+        {"grCredit",
+         7,
+         -1,
          {"mnVirtBillCreditAddClick", "mnVirtBillCreditEditClick", "mnVirtBillCreditDelClick",
           "mnVirtBillCreditRefClick", "mnVirtBillCreditPrintClick", "pmddfltVirtBillCredit"},
          {"", "", "", "", "", ""}},
@@ -202,7 +288,8 @@ TEST_F(SheetsBinding, PopupKeysAndDoubleClickRunTheGridsCommands) {
     QTest::keyClick(g, Qt::Key_Delete);
     QTest::keyClick(g, Qt::Key_R, Qt::ControlModifier);
     QTest::mouseDClick(g->viewport(), Qt::LeftButton);
-    EXPECT_EQ(ran, QStringList({"mnOrganizAddClick", "mnOrganizDelClick", "pmOrganizRefClick", "mnOrganizEditClick"}));
+    EXPECT_EQ(ran, QStringList({"mnOrganizAddClick", "mnOrganizDelClick", "pmOrganizRefClick",
+                                "mnOrganizEditClick"}));
 }
 
 TEST_F(SheetsBinding, ConfirmActionAsksUnlessQueriesAreOff) {
@@ -281,7 +368,8 @@ TEST_F(SheetsBinding, CtrlAltEnterTwiceReturnsThePaymentOrderGridToItsFirstState
         };
         auto state = [&] {
             return State{box->title(), box->palette().color(QPalette::WindowText), int(g->editTriggers()),
-                         window->actionNamed(popup + "Edit")->shortcut(), window->actionNamed(popup + "Del")->shortcut()};
+                         window->actionNamed(popup + "Edit")->shortcut(),
+                         window->actionNamed(popup + "Del")->shortcut()};
         };
         const State first = state();
         g->setFocus(Qt::OtherFocusReason);

@@ -2,7 +2,6 @@
 #include "SheetsSeed.h"
 #include "SheetsTestSupport.h"
 
-#include "shell/SheetsDataModule.h"
 #include "app/StartupProgress.h"
 #include "app/dm/TDM.h"
 #include "app/print/TfPrint.h"
@@ -10,12 +9,13 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportBand.h"
 #include "platform/report/ReportComponent.h"
+#include "shell/SheetsDataModule.h"
 #include "support/db/TestDatabase.h"
 
 #include <QComboBox>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 
@@ -58,9 +58,10 @@ TEST_F(SheetsOnDataModule, GridsLabelsAndCombosFollowTheModule) {
     ASSERT_EQ(dm->cascade().Jump(1, 10, QStringLiteral("0001/0124")), 3);
     // Every browsing grid shows its dataset.
     const QPair<const char*, orv::data::Query*> grids[] = {
-        {"grOrganiz", dm->qOrganiz}, {"grDogovor", dm->qDogovor}, {"grUchCard", dm->qUchCard},
+        {"grOrganiz", dm->qOrganiz},       {"grDogovor", dm->qDogovor},        {"grUchCard", dm->qUchCard},
         {"grTovUchCard", dm->qTovUchCard}, {"grDocsUchcard", dm->qDocUchCard}, {"grGTD", dm->qGetGTD},
-        {"grPayRub", dm->qPayRub}, {"grEhGTDPays", dm->qPaysRub}, {"grPP", dm->qPP}, {"grCredit", dm->qVirtBillCredit}};
+        {"grPayRub", dm->qPayRub},         {"grEhGTDPays", dm->qPaysRub},      {"grPP", dm->qPP},
+        {"grCredit", dm->qVirtBillCredit}};
     for (const auto& [name, query] : grids) {
         QTableView* g = window->grid(QString::fromLatin1(name));
         ASSERT_NE(g->model(), nullptr) << name;
@@ -77,7 +78,8 @@ TEST_F(SheetsOnDataModule, GridsLabelsAndCombosFollowTheModule) {
     EXPECT_FALSE(balance->text().isEmpty());
     EXPECT_EQ(balance->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     // The payments footer counts the declaration's two payment-order payments.
-    EXPECT_TRUE(window->findChild<QLabel*>("lblGTDPaysFooter")->text().startsWith("Количество ГТД платежей : 2"));
+    EXPECT_TRUE(
+        window->findChild<QLabel*>("lblGTDPaysFooter")->text().startsWith("Количество ГТД платежей : 2"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -120,8 +122,10 @@ TEST_F(SheetsOnDataModule, AmountsStandRightAndTheDeclarationNumberIsWhole) {
                 for (int r = 0; r < m->rowCount(); ++r) {
                     const QModelIndex i = m->index(r, c);
                     if (!amount.match(i.data().toString()).hasMatch()) continue;
-                    const QString where = g->objectName() + QLatin1Char('.') + m->headerData(c, Qt::Horizontal).toString();
-                    EXPECT_TRUE(Qt::Alignment(i.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight) << where.toStdString();
+                    const QString where =
+                        g->objectName() + QLatin1Char('.') + m->headerData(c, Qt::Horizontal).toString();
+                    EXPECT_TRUE(Qt::Alignment(i.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight)
+                        << where.toStdString();
                     if (!amountColumns.contains(where)) amountColumns << where;
                 }
             }
@@ -135,10 +139,13 @@ TEST_F(SheetsOnDataModule, AmountsStandRightAndTheDeclarationNumberIsWhole) {
     ASSERT_GT(gtd->model()->rowCount(), 0);
     int column = -1;
     for (int c = 0; c < gtd->model()->columnCount(); ++c)
-        if (gtd->model()->index(0, c).data().toString() == dm->qGetGTD->currentRecord().value("ID_GTD").toString()) column = c;
+        if (gtd->model()->index(0, c).data().toString() ==
+            dm->qGetGTD->currentRecord().value("ID_GTD").toString())
+            column = c;
     ASSERT_GE(column, 0);
     const QString number = gtd->model()->index(0, column).data().toString();
-    EXPECT_GE(gtd->columnWidth(column), gtd->fontMetrics().horizontalAdvance(number) + 6) << number.toStdString();
+    EXPECT_GE(gtd->columnWidth(column), gtd->fontMetrics().horizontalAdvance(number) + 6)
+        << number.toStdString();
 }
 
 } // namespace
@@ -158,10 +165,13 @@ TEST_F(SheetsOnDataModule, PrintCommandsNameTheCurrentRecord) {
         {"mnUchCardPrintClick", dm->qUchCard, QStringLiteral("Учетные карточки по договору № 15/24")},
         {"mnPPPrintClick", dm->qPP, QStringLiteral("Платежные поручения на таможне")},
         {"mnZPPrintClick", dm->qZP, QStringLiteral("Заявления на перевод на таможне")},
-        {"mnVirtBillDebitPrintClick", dm->qVirtBillDebit, QStringLiteral("Дебит по виртуальному счету организации: ") + org},
+        {"mnVirtBillDebitPrintClick", dm->qVirtBillDebit,
+         QStringLiteral("Дебит по виртуальному счету организации: ") + org},
         {"mnVirtBillCreditPrintClick", dm->qVirtBillCredit,
-         QStringLiteral("Кредит по виртуальному счету организации: ") + org + QStringLiteral(" , договор: 15/24")},
-        {"mnStorOrgPrintClick", dm->qStorOrg, QStringLiteral("Услуги сторонних организаций по УК № 0001/0124")},
+         QStringLiteral("Кредит по виртуальному счету организации: ") + org +
+             QStringLiteral(" , договор: 15/24")},
+        {"mnStorOrgPrintClick", dm->qStorOrg,
+         QStringLiteral("Услуги сторонних организаций по УК № 0001/0124")},
         {"mnGTDPrintClick", dm->qGetGTD, QStringLiteral("ГТД по УК № 0001/0124")},
         {"mnGTDTovPrintClick", dm->qGTDTov, QStringLiteral("Товары по ГТД № 10216100/190124/0001234")},
     };

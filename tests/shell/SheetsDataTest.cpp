@@ -1,12 +1,12 @@
 // The main window over real queries: filters, sorting by titles, colours, grid layouts.
 #include "SheetsTestSupport.h"
 
-#include "shell/GridColors.h"
 #include "app/GridsSorting.h"
-#include "shell/SheetsFilters.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
+#include "shell/GridColors.h"
+#include "shell/SheetsFilters.h"
 #include "support/db/TestDatabase.h"
 
 #include <QHeaderView>
@@ -23,27 +23,29 @@ protected:
     void SetUp() override {
         SheetsWindow::SetUp();
         auto tx = db.attachment().begin();
-        for (const char* sql : {
-                 "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'Альфа')",
-                 "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (2, 'Бета')",
-                 "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (10, 1, 'Б-1', '02')",
-                 "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (11, 1, 'А-2', '03')",
-                 "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (12, 2, 'В-3', '02')",
-                 // the remainder is the sum less the payments (a trigger keeps it)
-                 "INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, OSTATOK_RUB) VALUES ('1', '2024-01-10', 0, 0)",
-                 // the remainder is the sum less the payments (a trigger keeps it)
-                 "INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, OSTATOK_RUB) VALUES ('2', '2024-01-11', 50, 50)"})
+        for (const char* sql :
+             {"INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'Альфа')",
+              "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (2, 'Бета')",
+              "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (10, 1, 'Б-1', '02')",
+              "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (11, 1, 'А-2', '03')",
+              "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (12, 2, 'В-3', '02')",
+              // the remainder is the sum less the payments (a trigger keeps it)
+              "INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, OSTATOK_RUB) VALUES ('1', '2024-01-10', 0, 0)",
+              // the remainder is the sum less the payments (a trigger keeps it)
+              "INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, OSTATOK_RUB) VALUES ('2', '2024-01-11', 50, 50)"})
             db.attachment().executeImmediate(tx, QString::fromUtf8(sql));
         tx.commit();
 
-        qDogovor = new Query(&db.attachment(), "SELECT * FROM VIEWDOGOVOR WHERE %WHERECONDITION ORDER BY %ORDERFIELD");
+        qDogovor = new Query(&db.attachment(),
+                             "SELECT * FROM VIEWDOGOVOR WHERE %WHERECONDITION ORDER BY %ORDERFIELD");
         qDogovor->registerMacro("WHERECONDITION", {"(ID_Organiz = :ID_Organiz) AND (STATE = 2)"},
                                 "(ID_Organiz = :ID_Organiz) AND (STATE = 2)");
         qDogovor->registerMacro("ORDERFIELD", {"ID_DOG"}, "ID_DOG");
         qDogovor->setParam("ID_ORGANIZ", 1);
         qDogovor->setKeyFields("ID_DOG");
-        qDogovor->addCalculatedField("CALC", orv::data::FieldType::Text,
-                                     [](const orv::data::Record& r) { return r.value("NUM_DOG"); }, 20);
+        qDogovor->addCalculatedField(
+            "CALC", orv::data::FieldType::Text, [](const orv::data::Record& r) { return r.value("NUM_DOG"); },
+            20);
         qPP = new Query(&db.attachment(), "SELECT * FROM PP WHERE %WHERECONDITION ORDER BY %ORDERFIELD");
         qPP->registerMacro("WHERECONDITION", {"OSTATOK_RUB > 0.009"}, "OSTATOK_RUB > 0.009");
         qPP->registerMacro("ORDERFIELD", {"PP_DATE"}, "PP_DATE");
@@ -67,7 +69,8 @@ protected:
     }
     QStringList column(Query* q, const char* field) {
         QStringList values;
-        for (int i = 0; i < q->recordCount(); ++i) values << q->record(i).displayText(QString::fromLatin1(field));
+        for (int i = 0; i < q->recordCount(); ++i)
+            values << q->record(i).displayText(QString::fromLatin1(field));
         return values;
     }
 
@@ -79,11 +82,11 @@ protected:
 
 TEST_F(SheetsData, FilterItemsRewriteTheirMacroAndReopenOnlyOnAChange) {
     struct Case {
-        const char* menu;   // where the item is chosen: the drop-down or the main-menu submenu
+        const char* menu; // where the item is chosen: the drop-down or the main-menu submenu
         int item;
-        const char* where;  // the macro afterwards
-        int reopens;        // reopens this choice caused
-        QStringList rows;   // NUM_DOG shown
+        const char* where; // the macro afterwards
+        int reopens;       // reopens this choice caused
+        QStringList rows;  // NUM_DOG shown
     };
     const Case cases[] = {
         {"pmddfltDogovor", 1, "(ID_Organiz = :ID_Organiz) AND (STATE = 2)", 0, {"Б-1"}},
@@ -104,7 +107,8 @@ TEST_F(SheetsData, FilterItemsRewriteTheirMacroAndReopenOnlyOnAChange) {
         // The item is ticked in both menus, its siblings in neither.
         for (const char* name : {"pmddfltDogovor", "mnDogovorFilter"}) {
             const QList<QAction*> items = window->menuNamed(QString::fromLatin1(name))->actions();
-            for (int i = 0; i < items.size(); ++i) EXPECT_EQ(items[i]->isChecked(), i == c.item) << name << " " << i;
+            for (int i = 0; i < items.size(); ++i)
+                EXPECT_EQ(items[i]->isChecked(), i == c.item) << name << " " << i;
         }
     }
     // Payment orders: "Все" then "С остатком".
@@ -239,7 +243,8 @@ TEST(SheetsRules, SortToggleAndMarkers) {
                           {"num_dog", "NUM_DOG", "NUM_DOG DESC"},
                           {"NUM_DOG DESC", "NUM_DOG", "NUM_DOG"},
                           {"", "NUM_DOG", "NUM_DOG"}};
-    for (const Case& c : cases) EXPECT_EQ(nextOrderField(c.current, c.field), QString::fromLatin1(c.next)) << c.current;
+    for (const Case& c : cases)
+        EXPECT_EQ(nextOrderField(c.current, c.field), QString::fromLatin1(c.next)) << c.current;
     EXPECT_EQ(sortMarker("NUM_DOG", "NUM_DOG", true), SortMarker::Down);
     EXPECT_EQ(sortMarker("NUM_DOG DESC", "NUM_DOG", true), SortMarker::Up);
     EXPECT_EQ(sortMarker("ID_DOG", "NUM_DOG", true), SortMarker::None);
@@ -250,9 +255,11 @@ TEST(SheetsRules, ColourRules) {
     using namespace orv::app::gridcolors;
     using orv::data::FieldType;
     orv::data::MemoryDataset ds;
-    for (const char* f : {"ID_ORGANIZ", "UCHCNT", "ARCHIVED", "R_WHOPAID", "V_WHOPAID", "T_NDS_U", "T_AKCIZ_U", "CLOSED"})
+    for (const char* f :
+         {"ID_ORGANIZ", "UCHCNT", "ARCHIVED", "R_WHOPAID", "V_WHOPAID", "T_NDS_U", "T_AKCIZ_U", "CLOSED"})
         ds.addField(QString::fromLatin1(f), FieldType::Integer);
-    for (const char* f : {"BR_DOG", "STATE", "ID_STAT"}) ds.addField(QString::fromLatin1(f), FieldType::Text, 10);
+    for (const char* f : {"BR_DOG", "STATE", "ID_STAT"})
+        ds.addField(QString::fromLatin1(f), FieldType::Text, 10);
     ds.addField("OSTATOK_RUB", FieldType::Decimal, 0, 2);
     ds.addField("OSTATOK_VAL", FieldType::Decimal, 0, 2);
     ds.addField("DATE_CLIENT", FieldType::Date);
@@ -262,7 +269,8 @@ TEST(SheetsRules, ColourRules) {
     using Values = QList<QPair<QString, QVariant>>;
     auto row = [&](const Values& values) {
         ds.append();
-        for (const auto& [name, v] : values) ds.fieldByName(name).setValue(v);
+        for (const auto& [name, v] : values)
+            ds.fieldByName(name).setValue(v);
         ds.post();
         return ds.currentRecord();
     };
@@ -281,10 +289,22 @@ TEST(SheetsRules, ColourRules) {
     const Case cases[] = {
         {"brokerage itself bold", organiz, {{"ID_ORGANIZ", 0}}, "ID_ORGANIZ", none, none, true},
         {"client organisation plain", organiz, {{"ID_ORGANIZ", 5}}, "ID_ORGANIZ", none, none, false},
-        {"broker contract dark red", organiz, {{"ID_ORGANIZ", 5}, {"BR_DOG", "1"}}, "ID_ORGANIZ", kDarkRed, none, false},
+        {"broker contract dark red",
+         organiz,
+         {{"ID_ORGANIZ", 5}, {"BR_DOG", "1"}},
+         "ID_ORGANIZ",
+         kDarkRed,
+         none,
+         false},
         {"contract in force", dogovor, {{"STATE", "02"}, {"UCHCNT", 1}}, "STATE", none, none, false},
         {"closed contract red", dogovor, {{"STATE", "03"}}, "STATE", kRed, none, false},
-        {"broker contract over closed", dogovor, {{"STATE", "03"}, {"BR_DOG", "1"}}, "STATE", kDarkRed, none, false},
+        {"broker contract over closed",
+         dogovor,
+         {{"STATE", "03"}, {"BR_DOG", "1"}},
+         "STATE",
+         kDarkRed,
+         none,
+         false},
         {"two cards bold", dogovor, {{"STATE", "02"}, {"UCHCNT", 2}}, "STATE", none, none, true},
         {"archived card", uchCard, {{"ARCHIVED", 1}}, "ARCHIVED", kRed, none, false},
         {"invoiced declaration", getGTD, {{"ID_STAT", "7"}}, "ID_STAT", kGreen, none, false},
@@ -293,12 +313,42 @@ TEST(SheetsRules, ColourRules) {
         {"VAT paid by client red", gtdTov, {{"T_NDS_U", 1}}, "T_NDS", kRed, none, false},
         {"other cell stays", gtdTov, {{"T_NDS_U", 1}}, "T_AKCIZ", none, none, false},
         {"invoiced commission", comiss, {{"ID_STAT", "1"}}, "ID_STAT", kGreen, kAqua, false},
-        {"order used up", pp, {{"OSTATOK_RUB", QVariant::fromValue(orv::Decimal(0, 2))}}, "OSTATOK_RUB", kRed, none, false},
-        {"order with remainder", pp, {{"OSTATOK_RUB", QVariant::fromValue(orv::Decimal(1, 2))}}, "OSTATOK_RUB", none, none, false},
-        {"application overdrawn", zp, {{"OSTATOK_VAL", QVariant::fromValue(orv::Decimal(-5, 2))}}, "OSTATOK_VAL", kRed, none, false},
+        {"order used up",
+         pp,
+         {{"OSTATOK_RUB", QVariant::fromValue(orv::Decimal(0, 2))}},
+         "OSTATOK_RUB",
+         kRed,
+         none,
+         false},
+        {"order with remainder",
+         pp,
+         {{"OSTATOK_RUB", QVariant::fromValue(orv::Decimal(1, 2))}},
+         "OSTATOK_RUB",
+         none,
+         none,
+         false},
+        {"application overdrawn",
+         zp,
+         {{"OSTATOK_VAL", QVariant::fromValue(orv::Decimal(-5, 2))}},
+         "OSTATOK_VAL",
+         kRed,
+         none,
+         false},
         {"invoice closed", credit, {{"CLOSED", 1}}, "CLOSED", kRed, none, false},
-        {"invoice paid by client", credit, {{"CLOSED", 1}, {"DATE_CLIENT", QDate(2024, 1, 1)}}, "CLOSED", kGreen, none, false},
-        {"invoice state 2 wins", credit, {{"CLOSED", 2}, {"DATE_CLIENT", QDate(2024, 1, 1)}}, "CLOSED", kBlue, none, false},
+        {"invoice paid by client",
+         credit,
+         {{"CLOSED", 1}, {"DATE_CLIENT", QDate(2024, 1, 1)}},
+         "CLOSED",
+         kGreen,
+         none,
+         false},
+        {"invoice state 2 wins",
+         credit,
+         {{"CLOSED", 2}, {"DATE_CLIENT", QDate(2024, 1, 1)}},
+         "CLOSED",
+         kBlue,
+         none,
+         false},
     };
     for (const Case& c : cases) {
         const orv::data::Record r = row(c.values);

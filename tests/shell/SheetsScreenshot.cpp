@@ -4,14 +4,14 @@
 // organisation dialog on the current organisation), setup (the settings dialog); WxH the main
 // window's size (default 1280x800). A dialog is shown at the size it opens with.
 // Run under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
-#include "shell/SheetsDataModule.h"
+#include "SheetsSeed.h"
 #include "app/StartupProgress.h"
-#include "shell/TfSheets.h"
 #include "app/dm/TDM.h"
 #include "platform/fb/Transaction.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/SheetsDataModule.h"
+#include "shell/TfSheets.h"
 #include "support/db/TestDatabase.h"
-#include "SheetsSeed.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -25,15 +25,15 @@
 #include <memory>
 
 #ifdef ORV_HAVE_ACCOUNTING
+#include "accounting/DmRecordLists.h"
+#include "accounting/RecordCommands.h"
+#include "accounting/RecordHandlers.h"
 #include "accounting/TfOrganiz.h"
+#include "accounting/UserQuestions.h"
 #include "accounting/card/CardDialogs.h"
 #include "accounting/card/TfUchCard.h"
 #include "shell/setup/SetupContext.h"
 #include "shell/setup/TfSetup.h"
-#include "accounting/DmRecordLists.h"
-#include "accounting/RecordCommands.h"
-#include "accounting/RecordHandlers.h"
-#include "accounting/UserQuestions.h"
 #endif
 
 namespace {
@@ -73,30 +73,36 @@ int main(int argc, char** argv) {
     dm.DMCreate(progress);
 #ifdef ORV_HAVE_ACCOUNTING
     orv::accounting::MessageBoxQuestions questions(settings, &sheets);
-    orv::accounting::RecordCommands commands(orv::accounting::RecordContextOf(dm, settings, questions), &sheets);
-    orv::accounting::BindRecordCommands(commands, [&sheets](const QString& handler, std::function<void()> command) {
-        sheets.setCommand(handler, std::move(command));
-    });
+    orv::accounting::RecordCommands commands(orv::accounting::RecordContextOf(dm, settings, questions),
+                                             &sheets);
+    orv::accounting::BindRecordCommands(commands,
+                                        [&sheets](const QString& handler, std::function<void()> command) {
+                                            sheets.setCommand(handler, std::move(command));
+                                        });
 #endif
     dm.cascade().Jump(1, 10, QStringLiteral("0001/0124"));
     dm.qGetGTD->first();
 
     const QString window = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("main");
-    const QStringList size = (argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("1280x800")).split(QLatin1Char('x'));
+    const QStringList size =
+        (argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("1280x800")).split(QLatin1Char('x'));
     sheets.resize(size.value(0).toInt(), size.value(1).toInt());
     sheets.show();
     sheets.selectPage(page);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
     QWidget* shown = &sheets;
     std::unique_ptr<QDialog> dialog;
 #ifdef ORV_HAVE_ACCOUNTING
     if (window == QLatin1String("card")) {
         dm.qUchCard->first();
-        auto card = std::make_unique<orv::card::TfUchCard>(orv::card::CardContextOf(dm, settings, questions), &sheets);
+        auto card = std::make_unique<orv::card::TfUchCard>(orv::card::CardContextOf(dm, settings, questions),
+                                                           &sheets);
         card->PrepareEdit();
         dialog = std::move(card);
     } else if (window == QLatin1String("organiz")) {
-        auto org = std::make_unique<orv::accounting::TfOrganiz>(orv::accounting::RecordContextOf(dm, settings, questions), &sheets);
+        auto org = std::make_unique<orv::accounting::TfOrganiz>(
+            orv::accounting::RecordContextOf(dm, settings, questions), &sheets);
         org->PrepareEdit();
         dialog = std::move(org);
     } else if (window == QLatin1String("setup")) {
@@ -109,7 +115,8 @@ int main(int argc, char** argv) {
 #endif
     if (dialog) {
         dialog->show();
-        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
         shown = dialog.get();
         std::printf("%s %dx%d\n", qPrintable(window), dialog->width(), dialog->height());
     }

@@ -4,8 +4,8 @@
 
 #include "app/AppException.h"
 #include "app/AppMessages.h"
-#include "shell/TfSheets.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/TfSheets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +25,9 @@ protected:
         settings = std::make_unique<orv::SettingsIni>(QDir(dir.path()).filePath(QStringLiteral("ORV.ini")));
         settings->writeBool(QStringLiteral("Settings"), QStringLiteral("ErrorLog"), false);
         previousHandler = orv::app::setApplicationExceptionHandler(
-            [this](const orv::app::ErrorSender&, std::exception_ptr e) { errors << orv::app::rawMessage(e); });
+            [this](const orv::app::ErrorSender&, std::exception_ptr e) {
+                errors << orv::app::rawMessage(e);
+            });
         previousSink = orv::app::setPlainMessageSink([this](const QString& text) { errors << text; });
     }
     void TearDown() override {
@@ -52,7 +54,8 @@ protected:
     }
     // Every named command records its name when it runs.
     void recordCommands(const QStringList& handlers) {
-        for (const QString& h : handlers) window->setCommand(h, [this, h] { ran << h; });
+        for (const QString& h : handlers)
+            window->setCommand(h, [this, h] { ran << h; });
     }
     // What a click on a common button ran (empty: nothing).
     QString clickResult(TfSheets::CommonButton button) {

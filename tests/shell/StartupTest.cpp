@@ -1,38 +1,38 @@
 // The start-up block, the main window's activation rules and the application's error handler.
+#include "shell/Startup.h"
 #include "app/AppDatabase.h"
 #include "app/AppException.h"
 #include "app/AppGlobals.h"
-#include "app/TFormProgress.h"
-#include "shell/Tfulmexload.h"
 #include "app/AppMessages.h"
 #include "app/ErrorLog.h"
 #include "app/HelpViewer.h"
 #include "app/LogProtocol.h"
-#include "shell/Startup.h"
+#include "app/TFormProgress.h"
 #include "app/TfDateChos.h"
-#include "shell/TfSheets.h"
-#include "shell/TfmTitle.h"
 #include "app/VersionInfo.h"
 #include "platform/data/DataError.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/TfSheets.h"
+#include "shell/TfmTitle.h"
+#include "shell/Tfulmexload.h"
 #include "support/db/TestDatabase.h"
 
 #include <QAction>
 #include <QDialog>
-#include <QMessageBox>
-#include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPushButton>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,7 +54,8 @@ QStringList readLines(const QString& path) {
 // The message part of the debug log's lines (after date and time).
 QStringList protocolMessages() {
     QStringList messages;
-    for (const QString& line : readLines(protocolPath())) messages << line.section(QLatin1Char(' '), 2);
+    for (const QString& line : readLines(protocolPath()))
+        messages << line.section(QLatin1Char(' '), 2);
     return messages;
 }
 
@@ -99,7 +100,8 @@ StartupModules modulesStepping45(int* barAfterSteps) {
     modules.createDM = [barAfterSteps](AppDatabase& database, StartupProgress& progress) {
         database.connect();
         progress.SetProgressMax(45);
-        for (int i = 0; i < 45; ++i) progress.StepProgress();
+        for (int i = 0; i < 45; ++i)
+            progress.StepProgress();
         if (auto* title = dynamic_cast<TfmTitle*>(&progress)) *barAfterSteps = title->ProgressBar1()->value();
     };
     return modules;
@@ -193,8 +195,10 @@ TEST_F(StartupBlock, AFreshStartCreatesTheDatabaseAndRecordsItsVersion) {
     const QString dbVersion = AppDatabase::readDbVersion(startup.database().attachment());
     EXPECT_FALSE(dbVersion.isEmpty());
     EXPECT_EQ(startup.database().dbVersion().value_or(QString()), dbVersion);
-    EXPECT_EQ(settings->readString(QStringLiteral("Version"), QStringLiteral("Version.ORV.GDB"), QString()), dbVersion);
-    EXPECT_EQ(settings->readString(QStringLiteral("Version"), QStringLiteral("Version"), QString()), productVersion());
+    EXPECT_EQ(settings->readString(QStringLiteral("Version"), QStringLiteral("Version.ORV.GDB"), QString()),
+              dbVersion);
+    EXPECT_EQ(settings->readString(QStringLiteral("Version"), QStringLiteral("Version"), QString()),
+              productVersion());
     EXPECT_EQ(historyShown, 1);
     EXPECT_EQ(bar, 45);
 }
@@ -282,10 +286,15 @@ TEST_F(StartupBlock, LettersInANumberSettingAreAnnouncedOncePerSetting) {
     EXPECT_EQ(settings->readInteger(QStringLiteral("Reports"), QStringLiteral("Missing"), 7), 7);
     EXPECT_TRUE(messages.isEmpty()) << "the message waits for the event loop";
     QCoreApplication::processEvents();
-    EXPECT_EQ(messages, QStringList({QStringLiteral("В файле настроек ORV.ini параметр «Port» раздела «Proxy» содержит «80a», а не число.\n"
-                                                    "Используется значение по умолчанию: 8080."),
-                                     QStringLiteral("В файле настроек ORV.ini параметр «392» раздела «Settings» содержит «да», а не число.\n"
-                                                    "Используется значение по умолчанию: 1.")}));
+    EXPECT_EQ(
+        messages,
+        QStringList(
+            {QStringLiteral(
+                 "В файле настроек ORV.ini параметр «Port» раздела «Proxy» содержит «80a», а не число.\n"
+                 "Используется значение по умолчанию: 8080."),
+             QStringLiteral(
+                 "В файле настроек ORV.ini параметр «392» раздела «Settings» содержит «да», а не число.\n"
+                 "Используется значение по умолчанию: 1.")}));
 }
 
 TEST_F(StartupBlock, TheStartUpAnnouncesLettersInItsOwnSettings) {
@@ -298,15 +307,17 @@ TEST_F(StartupBlock, TheStartUpAnnouncesLettersInItsOwnSettings) {
     ASSERT_TRUE(waitForActivation(startup.sheets()));
     QCoreApplication::processEvents();
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("«ErrorLog» раздела «Settings» содержит «нет»"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("«ErrorLog» раздела «Settings» содержит «нет»")))
+        << messages[0].toStdString();
 }
 
 // "Выход" with the help window open ends the event loop (the process would end there), closes
 // the help and leaves no connection to the database behind.
 TEST_F(StartupBlock, ExitWithTheHelpOpenEndsTheLoopAndReleasesTheDatabase) {
     const auto userAttachments = [](orv::fb::Attachment& a) {
-        return a.query(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 AND "
-                                      "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+        return a
+            .query(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 AND "
+                                  "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
             .value(0, 0)
             .toInt();
     };
@@ -359,7 +370,7 @@ using MainWindowActivation = Sandbox;
 TEST_F(MainWindowActivation, TheVersionHistoryShowsOncePerChangeOfTheVersion) {
     struct Case {
         const char* what;
-        std::optional<QString> stored;   // Version\Version before the activation
+        std::optional<QString> stored; // Version\Version before the activation
         bool whatsNew;
         int shown;
     };
@@ -409,8 +420,10 @@ TEST(FirstStart, TheSplashStepsAsideForAnyWindowOfTheStartUp) {
     };
     const Case cases[] = {
         {"a dialog (the rate window)", [] { return static_cast<QWidget*>(new QDialog); }},
-        {"a message", [] {
-             return static_cast<QWidget*>(new QMessageBox(QMessageBox::Warning, QStringLiteral("Ливорт"), QStringLiteral("Курс")));
+        {"a message",
+         [] {
+             return static_cast<QWidget*>(
+                 new QMessageBox(QMessageBox::Warning, QStringLiteral("Ливорт"), QStringLiteral("Курс")));
          }},
     };
     for (const Case& c : cases) {
@@ -447,8 +460,10 @@ TEST(SharedEmbeddedDatabase, ASecondProcessOpensTheDatabaseTheFirstHolds) {
     const QString lockDir = AppDatabase::prepareSharedEmbeddedAccess(runtime.path());
     const QByteArray root = qgetenv("FIREBIRD"), lock = qgetenv("FIREBIRD_LOCK");
     auto restore = [](const char* name, const QByteArray& value) {
-        if (value.isNull()) qunsetenv(name);
-        else qputenv(name, value);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
     };
     restore("FIREBIRD", oldRoot);
     restore("FIREBIRD_LOCK", oldLock);
@@ -476,7 +491,8 @@ TEST(SharedEmbeddedDatabase, ASecondProcessOpensTheDatabaseTheFirstHolds) {
     {
         QProcess create;
         isqlRun({QStringLiteral("-q")},
-                "CREATE DATABASE '" + file.toUtf8() + "'; CREATE TABLE T (I INTEGER); COMMIT; INSERT INTO T VALUES (7); COMMIT;\n",
+                "CREATE DATABASE '" + file.toUtf8() +
+                    "'; CREATE TABLE T (I INTEGER); COMMIT; INSERT INTO T VALUES (7); COMMIT;\n",
                 create);
         create.closeWriteChannel();
         ASSERT_TRUE(create.waitForFinished(60000));
@@ -487,7 +503,8 @@ TEST(SharedEmbeddedDatabase, ASecondProcessOpensTheDatabaseTheFirstHolds) {
     isqlRun({QStringLiteral("-q"), file}, "SELECT COUNT(*) FROM T;\n", first);
     ASSERT_TRUE(first.waitForReadyRead(30000));
     QByteArray firstOut = first.readAll();
-    while (!firstOut.contains("1") && first.waitForReadyRead(10000)) firstOut += first.readAll();
+    while (!firstOut.contains("1") && first.waitForReadyRead(10000))
+        firstOut += first.readAll();
     ASSERT_TRUE(firstOut.contains("1")) << firstOut.toStdString();
 
     QProcess second;
@@ -527,17 +544,17 @@ using ErrorHandler = Sandbox;
 TEST_F(ErrorHandler, AGuardedSlotLogsTranslatesAndShowsTheError) {
     TfSheets sheets(*settings);
     ASSERT_NE(sheets.ErrorLogIni(), nullptr);
-    setApplicationExceptionHandler([&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
+    setApplicationExceptionHandler(
+        [&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
 
     QPushButton button;
     button.setObjectName(QStringLiteral("siAdd"));
     QObject::connect(&button, &QPushButton::clicked, &sheets, guarded(&button, [] {
-                         throw orv::data::DataError(orv::data::DataError::Kind::RecordChanged,
-                                                    QStringLiteral("no row updated"));
-                     }));
-    QObject::connect(&button, &QPushButton::clicked, &sheets, guarded(&button, [](bool) {
-                         throw std::runtime_error("второй обработчик");
-                     }));
+        throw orv::data::DataError(orv::data::DataError::Kind::RecordChanged,
+                                   QStringLiteral("no row updated"));
+    }));
+    QObject::connect(&button, &QPushButton::clicked, &sheets,
+                     guarded(&button, [](bool) { throw std::runtime_error("второй обработчик"); }));
     button.click();
 
     ASSERT_EQ(messages.size(), 2);
@@ -551,8 +568,10 @@ TEST_F(ErrorHandler, AGuardedSlotLogsTranslatesAndShowsTheError) {
 
 TEST_F(ErrorHandler, ASenderThatIsNoComponentIsLoggedByItsClassName) {
     TfSheets sheets(*settings);
-    setApplicationExceptionHandler([&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
-    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TLoader")), [] { throw std::runtime_error("bad file"); }));
+    setApplicationExceptionHandler(
+        [&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
+    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TLoader")),
+                            [] { throw std::runtime_error("bad file"); }));
     const QStringList log = readLines(sheets.ErrorLogIni()->path());
     ASSERT_EQ(log.size(), 2);
     EXPECT_EQ(log[1], QStringLiteral("TLoader=bad file"));
@@ -563,7 +582,8 @@ TEST_F(ErrorHandler, WithTheLogOffErrorsAreStillTranslatedAndShown) {
     settings->writeBool(QStringLiteral("Settings"), QStringLiteral("ErrorLog"), false);
     TfSheets sheets(*settings);
     EXPECT_EQ(sheets.ErrorLogIni(), nullptr);
-    setApplicationExceptionHandler([&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
+    setApplicationExceptionHandler(
+        [&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
     runGuarded(ErrorSender::of(&sheets), [] {
         throw orv::data::DataError(orv::data::DataError::Kind::RecordChanged, QStringLiteral("raw"));
     });
@@ -578,14 +598,16 @@ TEST_F(ErrorHandler, AnErrorLogThatCannotBeWrittenDoesNotStopTheMessage) {
     blocker.close();
     setLogFolder(path(QStringLiteral("blocked")));
     TfSheets sheets(*settings);
-    setApplicationExceptionHandler([&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
+    setApplicationExceptionHandler(
+        [&](const ErrorSender& s, std::exception_ptr e) { sheets.AppException(s, e); });
     EXPECT_FALSE(runGuarded(ErrorSender::of(&sheets), [] { throw std::runtime_error("still shown"); }));
     EXPECT_EQ(messages, QStringList{QStringLiteral("still shown")});
 }
 
 TEST_F(ErrorHandler, BeforeTheHandlerIsInstalledErrorsAreOnlyShown) {
     setApplicationExceptionHandler({});
-    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")), [] { throw std::runtime_error("early"); }));
+    EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")),
+                            [] { throw std::runtime_error("early"); }));
     EXPECT_EQ(messages, QStringList{QStringLiteral("early")});
     EXPECT_FALSE(QFile::exists(ErrorLog::defaultPath()));
 }
@@ -661,7 +683,9 @@ TEST(DatabasePassword, AServerWithoutAKeptPasswordAsksAndCancelSendsNothing) {
         FAIL() << "connected without a password";
     } catch (const orv::fb::Error& e) {
         EXPECT_EQ(e.category(), orv::fb::ErrorCategory::LoginFailed);
-        EXPECT_EQ(e.message(), QStringLiteral("Не указан пароль для подключения к базе данных 127.0.0.1/1:/srv/orv/ORV.fdb"));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral("Не указан пароль для подключения к базе данных 127.0.0.1/1:/srv/orv/ORV.fdb"));
     }
     EXPECT_EQ(log.kept, 1);
     EXPECT_EQ(log.asked, QStringList{QStringLiteral("CLERK@127.0.0.1/1 try 1")});

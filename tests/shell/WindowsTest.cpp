@@ -4,22 +4,22 @@
 #include "app/ProgramPaths.h"
 #include "app/TFormProgress.h"
 #include "app/TTimeStamp.h"
+#include "app/VersionInfo.h"
+#include "platform/settings/SettingsIni.h"
 #include "shell/TWhatsNewFrm.h"
 #include "shell/TfAbout.h"
 #include "shell/TfmTitle.h"
-#include "app/VersionInfo.h"
 #include "shell/Tfulmexload.h"
-#include "platform/settings/SettingsIni.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
-#include <QLineEdit>
-#include <QTemporaryDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -28,8 +28,7 @@
 
 namespace {
 
-template <typename T = QLabel>
-T* child(QWidget& w, const char* name) {
+template <typename T = QLabel> T* child(QWidget& w, const char* name) {
     return w.findChild<T*>(QString::fromLatin1(name));
 }
 
@@ -41,7 +40,8 @@ TEST(Splash, ShowsTheVersionAndCountsItsSteps) {
     EXPECT_EQ(title.lFileVersion()->text(), QStringLiteral("Версия ") + orv::app::productVersion());
     EXPECT_EQ(title.ProgressBar1()->value(), 0);
     title.SetProgressMax(45);
-    for (int i = 0; i < 45; ++i) title.StepProgress();
+    for (int i = 0; i < 45; ++i)
+        title.StepProgress();
     EXPECT_EQ(title.ProgressBar1()->maximum(), 45);
     EXPECT_EQ(title.ProgressBar1()->value(), 45);
 }
@@ -50,7 +50,8 @@ TEST(AboutBox, ShowsProductVersionCopyrightMemoryAndDatabaseVersion) {
     TfAbout about([] { return QStringLiteral("12"); });
     EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе \"Ливорт\""));
     EXPECT_EQ(child(about, "lbProductName")->text(), orv::app::productName());
-    EXPECT_EQ(child(about, "lbProductVersion")->text(), QStringLiteral("Версия ") + orv::app::productVersion());
+    EXPECT_EQ(child(about, "lbProductVersion")->text(),
+              QStringLiteral("Версия ") + orv::app::productVersion());
     EXPECT_EQ(child(about, "lbLegalCopyright")->text(), orv::app::legalCopyright());
     EXPECT_EQ(child(about, "lbDBVersion")->text(), QStringLiteral("Версия БД: 12"));
     EXPECT_EQ(child(about, "lbPhysMem")->text(), TfAbout::physMemText(TfAbout::totalPhysicalMemoryKb()));
@@ -102,7 +103,8 @@ TEST(AboutBox, MemoryIsInKilobytesWithThousandsSeparators) {
         {16314000, QStringLiteral("16") + sep + QStringLiteral("314") + sep + QStringLiteral("000")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TfAbout::physMemText(c.kb), QStringLiteral("Доступная физическая память: ") + c.text + QStringLiteral(" КБ"));
+        EXPECT_EQ(TfAbout::physMemText(c.kb),
+                  QStringLiteral("Доступная физическая память: ") + c.text + QStringLiteral(" КБ"));
 }
 
 TEST(AboutBox, TheKeyChordShowsTheCreditsAndADoubleClickBringsTheLabelsBack) {
@@ -125,7 +127,8 @@ TEST(VersionHistory, HeadsTheHistoryNewestFirst) {
     EXPECT_EQ(history.windowTitle(), QStringLiteral("Что нового в программе?"));
     EXPECT_EQ(child(history, "lHeader")->text(), QStringLiteral("Что нового в программе \"Ливорт\"."));
     const QString text = child<QTextBrowser>(history, "reHistory")->toPlainText();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Версия ") + orv::app::productVersion())) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Версия ") + orv::app::productVersion()))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Версия 2.28 (30.03.2012)")));
 }
 
@@ -137,7 +140,8 @@ TEST(UlmexFolderDialog, OffersTheFolderOfTheSettingsOnShow) {
 
     Tfulmexload dialog(settings);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Пакетная загрузка из УЛМЕКС"));
-    EXPECT_EQ(child(dialog, "Label1")->text(), QStringLiteral("Будет произведена пакетная загрузка из формата УЛМЕКС"));
+    EXPECT_EQ(child(dialog, "Label1")->text(),
+              QStringLiteral("Будет произведена пакетная загрузка из формата УЛМЕКС"));
     EXPECT_TRUE(dialog.DirectoryEdit1()->text().isEmpty());
     dialog.show();
     EXPECT_EQ(dialog.DirectoryEdit1()->text(), QStringLiteral("/data/ulmex/out"));

@@ -59,8 +59,8 @@ struct AttachmentState {
     std::vector<StatementState*> statements;
 
     ~AttachmentState();
-    void detach(bool quiet);   // rolls back transactions, frees statements, detaches
-    Firebird::IAttachment* require() const;   // throws Error(Usage) when detached
+    void detach(bool quiet);                // rolls back transactions, frees statements, detaches
+    Firebird::IAttachment* require() const; // throws Error(Usage) when detached
 };
 
 struct TransactionState {
@@ -68,8 +68,8 @@ struct TransactionState {
     Firebird::ITransaction* tra = nullptr;
 
     ~TransactionState();
-    void forget();   // unregisters from the attachment
-    void endQuietly();   // rollback, errors swallowed
+    void forget();     // unregisters from the attachment
+    void endQuietly(); // rollback, errors swallowed
     Firebird::ITransaction* require() const;
 };
 
@@ -113,9 +113,9 @@ struct StatementState {
     std::vector<unsigned> cursorOffsets, cursorNullOffsets;
 
     ~StatementState();
-    void release();   // frees the statement (closing an open cursor first), quietly
-    void closeCursor();   // closes an open cursor, quietly
-    void forget();    // unregisters from the attachment
+    void release();     // frees the statement (closing an open cursor first), quietly
+    void closeCursor(); // closes an open cursor, quietly
+    void forget();      // unregisters from the attachment
 };
 
 // Registers with / unregisters from an attachment's lists.
@@ -134,7 +134,9 @@ Value readMessageValue(const Column& c, const unsigned char* p);
 Value textValue(const QByteArray& raw);
 
 // Text of a message, UTF-8 both ways.
-inline QByteArray utf8(const QString& s) { return s.toUtf8(); }
+inline QByteArray utf8(const QString& s) {
+    return s.toUtf8();
+}
 
 // ISC_DATE counts days from 1858-11-17; ISC_TIME counts 1/10000 s from midnight.
 int toIscDate(const QDate& d);

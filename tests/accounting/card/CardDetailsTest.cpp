@@ -57,10 +57,12 @@ TEST_F(CardDetails, GoodsAndDocumentsShareOneKeySequence) {
     ASSERT_TRUE(commands.add(RecordList::DocUchCard));
     const int doc = current(dm->qDocUchCard, "ID_DOCS").toInt();
     EXPECT_EQ(doc, goods + 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TOV_UCHCARD WHERE ID_TOV = :I AND ID_UCHCARD = '1/26' AND COL_MEST = 12"),
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TOV_UCHCARD WHERE ID_TOV = :I AND ID_UCHCARD = "
+                                   "'1/26' AND COL_MEST = 12"),
                     {{"I", goods}}),
               1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCS_UCHCARD WHERE ID_DOCS = :I AND ID_UCHCARD = '1/26' AND COUNT_DOCS = 3"),
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCS_UCHCARD WHERE ID_DOCS = :I AND ID_UCHCARD = "
+                                   "'1/26' AND COUNT_DOCS = 3"),
                     {{"I", doc}}),
               1);
 
@@ -72,7 +74,8 @@ TEST_F(CardDetails, GoodsAndDocumentsShareOneKeySequence) {
     });
     ASSERT_TRUE(commands.edit(RecordList::TovUchCard));
     EXPECT_EQ(current(dm->qTovUchCard, "ID_TOV").toInt(), goods);
-    EXPECT_EQ(count(QStringLiteral("SELECT COL_MEST_CUR FROM TOV_UCHCARD WHERE ID_TOV = :I"), {{"I", goods}}), 7);
+    EXPECT_EQ(count(QStringLiteral("SELECT COL_MEST_CUR FROM TOV_UCHCARD WHERE ID_TOV = :I"), {{"I", goods}}),
+              7);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TOV_UCHCARD")), 1);
     EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join(QLatin1Char('\n')).toStdString();
 }
@@ -85,8 +88,9 @@ TEST_F(CardDetails, GoodsNeedACard) {
     RecordCommands commands(c.record, nullptr);
     registerCardDialogs(commands, c);
     EXPECT_FALSE(commands.add(RecordList::TovUchCard));
-    EXPECT_EQ(answers.messages, QStringList{QStringLiteral("Не выбрана учетная карточка. Сначала выберите учетную карточку "
-                                                           "на странице «Учетные карточки».")});
+    EXPECT_EQ(answers.messages,
+              QStringList{QStringLiteral("Не выбрана учетная карточка. Сначала выберите учетную карточку "
+                                         "на странице «Учетные карточки».")});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TOV_UCHCARD")), 0);
 }
 
@@ -109,9 +113,11 @@ TEST_F(CardDetails, WarehouseOperations) {
                                    "AND OPERDATETIME = TIMESTAMP '1899-12-30 09:30:15' AND SVX_SQ = 12.5")),
               1);
 
-    exec(QStringLiteral("INSERT INTO TOV_SKLAD (ID_UCHCARD, OPERDATETIME, TSK_SQ) VALUES ('1/26', TIMESTAMP '2026-03-04 00:00:00', 3)"));
+    exec(QStringLiteral("INSERT INTO TOV_SKLAD (ID_UCHCARD, OPERDATETIME, TSK_SQ) VALUES ('1/26', TIMESTAMP "
+                        "'2026-03-04 00:00:00', 3)"));
     dm->qTovSklad->reopen();
-    ASSERT_TRUE(dm->qTovSklad->locate(QStringLiteral("OPERDATETIME"), QDateTime(QDate(2026, 3, 4), QTime(0, 0))));
+    ASSERT_TRUE(
+        dm->qTovSklad->locate(QStringLiteral("OPERDATETIME"), QDateTime(QDate(2026, 3, 4), QTime(0, 0))));
     onNextModal<TfUCSklad>([](TfUCSklad& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Редактирование операции по складу"));
         EXPECT_EQ(d.ui()->teTime->time(), QTime(0, 0));
@@ -120,8 +126,11 @@ TEST_F(CardDetails, WarehouseOperations) {
         d.bOKClick();
     });
     editor.siSkladEditClick();
-    EXPECT_EQ(current(dm->qTovSklad, "OPERDATETIME").toDateTime(), QDateTime(QDate(2026, 3, 4), QTime(14, 5, 0)));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TOV_SKLAD WHERE OPERDATETIME = TIMESTAMP '2026-03-04 14:05:00' AND TSK_SQ = 3")), 1);
+    EXPECT_EQ(current(dm->qTovSklad, "OPERDATETIME").toDateTime(),
+              QDateTime(QDate(2026, 3, 4), QTime(14, 5, 0)));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TOV_SKLAD WHERE OPERDATETIME = TIMESTAMP "
+                                   "'2026-03-04 14:05:00' AND TSK_SQ = 3")),
+              1);
 
     answers.confirmAnswer = false;
     editor.siSkladDelClick();
@@ -148,7 +157,8 @@ TEST_F(CardDetails, WarehouseOperationOfANewCard) {
     const QString number = current(dm->qUchCard, "ID_UCHCARD").toString();
     EXPECT_NE(number, QStringLiteral("1/26"));
     EXPECT_EQ(dm->qUchCard->state(), orv::data::DatasetState::Edit);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TOV_SKLAD WHERE ID_UCHCARD = :C AND OPERDATETIME = TIMESTAMP '2026-04-01 11:00:00'"),
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TOV_SKLAD WHERE ID_UCHCARD = :C AND OPERDATETIME = "
+                                   "TIMESTAMP '2026-04-01 11:00:00'"),
                     {{"C", number}}),
               1);
     EXPECT_EQ(dm->qTovSklad->recordCount(), 1);

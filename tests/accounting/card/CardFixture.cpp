@@ -30,7 +30,8 @@ void CardDb::TearDown() {
 
 int CardDb::addOrganiz(const QString& name) {
     const int id = scalar(QStringLiteral("SELECT GEN_ID(GEN_ORGANIZATION, 1) FROM RDB$DATABASE")).toInt();
-    exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (:I, :N)"), {{"I", id}, {"N", name}});
+    exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (:I, :N)"),
+         {{"I", id}, {"N", name}});
     return id;
 }
 
@@ -44,7 +45,10 @@ int CardDb::addDogovor(int idOrganiz, const QString& number, const QString& stat
 void CardDb::addCard(int idDog, const QString& number, const QDate& out, int archived) {
     exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE, UCHCARD_OUT, ARCHIVED) "
                         "VALUES (:C, :D, DATE '2026-03-02', :O, :A)"),
-         {{"C", number}, {"D", idDog}, {"O", out.isValid() ? orv::fb::Value(out) : orv::fb::Value()}, {"A", archived}});
+         {{"C", number},
+          {"D", idDog},
+          {"O", out.isValid() ? orv::fb::Value(out) : orv::fb::Value()},
+          {"A", archived}});
 }
 
 void CardDb::choose(int idOrganiz, int idDog, const QString& card) {
@@ -60,7 +64,9 @@ void CardDb::choose(int idOrganiz, int idDog, const QString& card) {
     }
 }
 
-CardContext CardDb::context() { return CardContextOf(*dm, *settings, answers, hooks); }
+CardContext CardDb::context() {
+    return CardContextOf(*dm, *settings, answers, hooks);
+}
 
 QVariant CardDb::current(orv::data::Dataset* ds, const char* field) const {
     return ds->recNo() < 0 ? QVariant() : ds->currentRecord().value(QString::fromLatin1(field));

@@ -12,8 +12,8 @@
 namespace orv::card::test {
 
 using orv::accounting::test::ErrorRecorder;
-using orv::accounting::test::ScriptedQuestions;
 using orv::accounting::test::onNextModal;
+using orv::accounting::test::ScriptedQuestions;
 using orv::accounting::test::typeText;
 
 class CardDb : public ::testing::Test {
@@ -22,7 +22,9 @@ protected:
     void TearDown() override;
 
     orv::fb::Attachment& att() { return db.attachment(); }
-    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) { return att().scalar(sql, params); }
+    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) {
+        return att().scalar(sql, params);
+    }
     void exec(const QString& sql, const orv::fb::Params& params = {}) { att().exec(sql, params); }
     int count(const QString& sql, const orv::fb::Params& params = {}) { return scalar(sql, params).toInt(); }
 

@@ -29,7 +29,8 @@ TEST(CardRules, OperationMomentAndItsTime) {
     // An empty date box stores the operation on day zero at the picker's time.
     EXPECT_EQ(operationMoment(QDate(), QTime(10, 15, 30)), QDateTime(QDate(1899, 12, 30), QTime(10, 15, 30)));
     // Milliseconds of the picker are not kept.
-    EXPECT_EQ(operationMoment(QDate(2026, 3, 2), QTime(8, 0, 5, 700)), QDateTime(QDate(2026, 3, 2), QTime(8, 0, 5)));
+    EXPECT_EQ(operationMoment(QDate(2026, 3, 2), QTime(8, 0, 5, 700)),
+              QDateTime(QDate(2026, 3, 2), QTime(8, 0, 5)));
     // An operation at midnight, or without a moment, shows midnight in the picker.
     EXPECT_EQ(operationTime(QDateTime(QDate(2026, 3, 2), QTime(0, 0))), QTime(0, 0));
     EXPECT_EQ(operationTime(QVariant()), QTime(0, 0));

@@ -8,10 +8,10 @@
 #include "platform/data/Query.h"
 #include "ui_TfUCArchive.h"
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QRadioButton>
 #include <QTableView>
-#include <QCoreApplication>
 #include <QTest>
 
 namespace orv::card::test {
@@ -29,10 +29,12 @@ protected:
         choose(org, dog, QStringLiteral("2/26"));
     }
     std::unique_ptr<TfUCArchive> archive() {
-        return std::make_unique<TfUCArchive>(att(), dm->qUchCard, [this](const QString& t) { messages << t; }, nullptr);
+        return std::make_unique<TfUCArchive>(
+            att(), dm->qUchCard, [this](const QString& t) { messages << t; }, nullptr);
     }
     static void chooseRow(QTableView* grid, int row) {
-        grid->selectionModel()->select(grid->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid->selectionModel()->select(grid->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     int archived() { return count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD WHERE ARCHIVED = 1")); }
     QStringList messages;
@@ -87,7 +89,8 @@ TEST_F(CardArchive, PeriodNarrowsTheLowerList) {
     EXPECT_EQ(w->ui()->BegDateEd->nullableDate(), QDate(2024, 4, 1));
     EXPECT_EQ(w->ui()->EndDateEd->nullableDate(), QDate(2024, 6, 30));
     ASSERT_EQ(w->qUCArchivePack()->recordCount(), 1);
-    EXPECT_EQ(w->qUCArchivePack()->currentRecord().value(QStringLiteral("ID_UCHCARD")).toString(), QStringLiteral("3/26"));
+    EXPECT_EQ(w->qUCArchivePack()->currentRecord().value(QStringLiteral("ID_UCHCARD")).toString(),
+              QStringLiteral("3/26"));
     EXPECT_EQ(w->qUCArchivePack()->macro(QStringLiteral("ORDERFIELD")), QStringLiteral("ID_UCHCARD"));
 
     w->ui()->EndDateEd->setNullableDate(QDate());
@@ -110,8 +113,9 @@ TEST_F(CardArchive, APeriodDateThatIsNoDateIsNamedWhenItsBoxIsLeft) {
     QTest::keyClick(w->ui()->BegDateEd, Qt::Key_Return);
     QCoreApplication::processEvents(); // the message comes once the box has been left
     orv::app::setPlainMessageSink(previous);
-    EXPECT_EQ(told, QStringList{QStringLiteral("\"31.04.2024\" не является допустимой датой. Поле \"Начальная дата\": "
-                                               "введите дату как ДД.ММ.ГГГГ")});
+    EXPECT_EQ(told, QStringList{QStringLiteral(
+                        "\"31.04.2024\" не является допустимой датой. Поле \"Начальная дата\": "
+                        "введите дату как ДД.ММ.ГГГГ")});
     EXPECT_EQ(w->qUCArchivePack()->recordCount(), 1);
     EXPECT_EQ(w->focusWidget(), w->ui()->BegDateEd);
     EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join(QLatin1Char('\n')).toStdString();
@@ -121,9 +125,10 @@ TEST_F(CardArchive, APeriodDateThatIsNoDateIsNamedWhenItsBoxIsLeft) {
 TEST_F(CardArchive, AnErrorChangesNoCard) {
     {
         auto tx = att().begin();
-        att().executeImmediate(tx, QStringLiteral(
-            "CREATE TRIGGER UCHCARD_NO_3 FOR UCHCARD BEFORE UPDATE AS BEGIN "
-            "IF (NEW.ID_UCHCARD = '3/26' AND NEW.ARCHIVED = 1) THEN EXCEPTION E_ORV 'нельзя'; END"));
+        att().executeImmediate(
+            tx, QStringLiteral(
+                    "CREATE TRIGGER UCHCARD_NO_3 FOR UCHCARD BEFORE UPDATE AS BEGIN "
+                    "IF (NEW.ID_UCHCARD = '3/26' AND NEW.ARCHIVED = 1) THEN EXCEPTION E_ORV 'нельзя'; END"));
         tx.commit();
     }
     auto w = archive();

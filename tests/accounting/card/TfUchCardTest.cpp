@@ -26,13 +26,16 @@ using orv::data::DatasetState;
 
 class CardEditor : public CardDb {
 protected:
-    QString yearSuffix() const { return QStringLiteral("/") + QDate::currentDate().toString(QStringLiteral("yy")); }
+    QString yearSuffix() const {
+        return QStringLiteral("/") + QDate::currentDate().toString(QStringLiteral("yy"));
+    }
 };
 
 // With numbering on, a new card without a date takes the procedure's number (the current year
 // stands in for the missing date) and the defaults of FieldsDefaults; editing never renumbers.
 TEST_F(CardEditor, NewCardIsNumberedOnOkAndKeepsItsNumberWhenEdited) {
-    settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("UCHCARD.NUM_POST"), QStringLiteral("10.1"));
+    settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("UCHCARD.NUM_POST"),
+                          QStringLiteral("10.1"));
     QString number;
     {
         TfUchCard dialog(context(), nullptr);
@@ -51,8 +54,9 @@ TEST_F(CardEditor, NewCardIsNumberedOnOkAndKeepsItsNumberWhenEdited) {
         number = current(dm->qUchCard, "ID_UCHCARD").toString();
     }
     ASSERT_TRUE(number.endsWith(yearSuffix())) << number.toStdString();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C AND ID_DOG = :D AND ARCHIVED = 0 "
-                                   "AND NUM_POST = '10' AND SURNAME = 'Петров' AND UCHCARD_DATE IS NULL"),
+    EXPECT_EQ(count(QStringLiteral(
+                        "SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C AND ID_DOG = :D AND ARCHIVED = 0 "
+                        "AND NUM_POST = '10' AND SURNAME = 'Петров' AND UCHCARD_DATE IS NULL"),
                     {{"C", number}, {"D", dog}}),
               1);
 
@@ -65,8 +69,11 @@ TEST_F(CardEditor, NewCardIsNumberedOnOkAndKeepsItsNumberWhenEdited) {
         dialog.bOKClick();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(scalar(QStringLiteral("SELECT UCHCARD_DATE FROM UCHCARD WHERE ID_UCHCARD = :C"), {{"C", number}}).toVariant().toDate(),
-              QDate(2025, 6, 1));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT UCHCARD_DATE FROM UCHCARD WHERE ID_UCHCARD = :C"), {{"C", number}})
+            .toVariant()
+            .toDate(),
+        QDate(2025, 6, 1));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD")), 1);
     EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join(QLatin1Char('\n')).toStdString();
 }
@@ -113,7 +120,9 @@ struct CloseCase {
     int otherArchived;
     bool offered;
 };
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CloseContractOffer : public CardEditor, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -124,10 +133,12 @@ TEST_P(CloseContractOffer, ByTheContractAndItsOtherCards) {
     addCard(dog, QStringLiteral("1/26"));
     if (c.otherCard)
         addCard(dog, QStringLiteral("2/26"),
-                c.otherDayZero ? QDate(1899, 12, 30) : (c.otherReleased ? QDate(2026, 3, 5) : QDate()), c.otherArchived);
+                c.otherDayZero ? QDate(1899, 12, 30) : (c.otherReleased ? QDate(2026, 3, 5) : QDate()),
+                c.otherArchived);
     choose(org, dog, QStringLiteral("1/26"));
     // The contract list shows active contracts only: the state changes once it is chosen.
-    exec(QStringLiteral("UPDATE DOGOVOR SET STATE = :S WHERE ID_DOG = :D"), {{"S", c.contractState}, {"D", dog}});
+    exec(QStringLiteral("UPDATE DOGOVOR SET STATE = :S WHERE ID_DOG = :D"),
+         {{"S", c.contractState}, {"D", dog}});
     TfUchCard dialog(context(), nullptr);
     EXPECT_EQ(!dialog.ui()->BitBtnCloseDogovor->isHidden(), c.offered);
 }
@@ -149,7 +160,8 @@ TEST_F(CardEditor, ClosingTheContractIsOneStepWithTheCard) {
     choose(org, dog, QStringLiteral("1/26"));
     {
         auto tx = att().begin();
-        att().executeImmediate(tx, QStringLiteral("ALTER TABLE UCHCARD ADD CONSTRAINT CHK_SURNAME CHECK (SURNAME IS NOT NULL)"));
+        att().executeImmediate(
+            tx, QStringLiteral("ALTER TABLE UCHCARD ADD CONSTRAINT CHK_SURNAME CHECK (SURNAME IS NOT NULL)"));
         tx.commit();
     }
     TfUchCard dialog(context(), nullptr);
@@ -158,7 +170,8 @@ TEST_F(CardEditor, ClosingTheContractIsOneStepWithTheCard) {
     QTest::mouseClick(dialog.ui()->BitBtnCloseDogovor, Qt::LeftButton);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(errors->messages.size(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT STATE FROM DOGOVOR WHERE ID_DOG = :D"), {{"D", dog}}).toString(), QStringLiteral("02"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT STATE FROM DOGOVOR WHERE ID_DOG = :D"), {{"D", dog}}).toString(),
+              QStringLiteral("02"));
     EXPECT_EQ(count(QStringLiteral("SELECT ARCHIVED FROM UCHCARD WHERE ID_UCHCARD = '1/26'")), 0);
     EXPECT_TRUE(dialog.ui()->cbARCHIVED->isChecked());
 
@@ -166,7 +179,8 @@ TEST_F(CardEditor, ClosingTheContractIsOneStepWithTheCard) {
     QTest::mouseClick(dialog.ui()->BitBtnCloseDogovor, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(errors->messages.size(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT STATE FROM DOGOVOR WHERE ID_DOG = :D"), {{"D", dog}}).toString(), QStringLiteral("03"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT STATE FROM DOGOVOR WHERE ID_DOG = :D"), {{"D", dog}}).toString(),
+              QStringLiteral("03"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = '1/26' AND ARCHIVED = 1 "
                                    "AND UCHCARD_OUT = CURRENT_DATE")),
               1);
@@ -180,7 +194,9 @@ TEST_F(CardEditor, ClosingTheContractKeepsAReleaseDate) {
     dialog.PrepareEdit();
     dialog.BitBtnCloseDogovorClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT UCHCARD_OUT FROM UCHCARD WHERE ID_UCHCARD = '1/26'")).toVariant().toDate(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT UCHCARD_OUT FROM UCHCARD WHERE ID_UCHCARD = '1/26'"))
+                  .toVariant()
+                  .toDate(),
               QDate(2026, 3, 10));
 }
 
@@ -226,11 +242,15 @@ TEST_F(CardCodes, CodeOnANewCardSavesTheCardFirst) {
         dialog.reject();
         EXPECT_EQ(answers.confirmCount, 0);
     }
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C AND SURNAME = 'Иванов'"), {{"C", number}}), 1);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD_CODES WHERE ID_UCHCARD = :C AND ID_CODE = 21 "
-                                   "AND ID = GEN_ID(GEN_ID_UCHCARDCODES, 0)"),
-                    {{"C", number}}),
-              1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C AND SURNAME = 'Иванов'"),
+              {{"C", number}}),
+        1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD_CODES WHERE ID_UCHCARD = :C AND ID_CODE = 21 "
+                             "AND ID = GEN_ID(GEN_ID_UCHCARDCODES, 0)"),
+              {{"C", number}}),
+        1);
     EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -265,8 +285,10 @@ TEST_F(CardCodes, GroupMenuFiltersTheCodeBox) {
     dialog.PrepareAdd();
     dialog.pmGroupPopup();
     QStringList captions;
-    for (QAction* a : dialog.groupMenu()->actions()) captions << a->text();
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("0   Все"), QStringLiteral("1   Опасные"), QStringLiteral("2   Прочие")}));
+    for (QAction* a : dialog.groupMenu()->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("0   Все"), QStringLiteral("1   Опасные"),
+                                     QStringLiteral("2   Прочие")}));
     dialog.pmGroupPopup(); // rebuilt, not added to
     EXPECT_EQ(dialog.groupMenu()->actions().size(), 3);
 
@@ -287,7 +309,8 @@ TEST_F(CardEditor, SenderAddedBecomesTheCardsSender) {
     exec(QStringLiteral("INSERT INTO OTPRAVIT (GRUZ_FROM, NAME_OTPR) VALUES (5, 'Старый отправитель')"));
     dm->tOtpravit->reopen();
     QList<orv::accounting::DialogMode> opened;
-    hooks.openNameDialog = [&](QWidget*, CardNameList list, orv::accounting::DialogMode mode) -> std::optional<int> {
+    hooks.openNameDialog = [&](QWidget*, CardNameList list,
+                               orv::accounting::DialogMode mode) -> std::optional<int> {
         EXPECT_EQ(list, CardNameList::Otpravit);
         opened << mode;
         if (mode == orv::accounting::DialogMode::Edit) {
@@ -336,13 +359,15 @@ TEST_F(CardEditor, NoteWindowWritesIntoTheCardRow) {
     dialog.bEditAdditions();
     EXPECT_EQ(dialog.ui()->mADDITIONAL->toPlainText(), QStringLiteral("Хрупкое"));
     dialog.bOKClick();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT ADDITIONAL FROM UCHCARD WHERE ID_UCHCARD = '1/26'")).toString(), QStringLiteral("Хрупкое"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ADDITIONAL FROM UCHCARD WHERE ID_UCHCARD = '1/26'")).toString(),
+              QStringLiteral("Хрупкое"));
 }
 
 // Services and transport stages of a new card save it first; the printout gets the number and
 // the heading; a window nobody provides is reported and changes nothing.
 TEST_F(CardEditor, WindowsReachedThroughHooks) {
-    settings->writeString(QStringLiteral("Reports"), QStringLiteral("UCCaption"), QStringLiteral("Карточка склада"));
+    settings->writeString(QStringLiteral("Reports"), QStringLiteral("UCCaption"),
+                          QStringLiteral("Карточка склада"));
     QString servicesFor, printed, heading;
     hooks.openServices = [&](QWidget*) {
         servicesFor = current(dm->qUchCard, "ID_UCHCARD").toString();
@@ -356,12 +381,14 @@ TEST_F(CardEditor, WindowsReachedThroughHooks) {
     dialog.PrepareAdd();
     dialog.show();
     dialog.RxSpeedButtonTransClick();
-    EXPECT_EQ(answers.messages, QStringList{QStringLiteral("Окно «История движения груза» пока недоступно.")});
+    EXPECT_EQ(answers.messages,
+              QStringList{QStringLiteral("Окно «История движения груза» пока недоступно.")});
     EXPECT_EQ(dm->qUchCard->state(), DatasetState::Insert);
 
     dialog.bUslClick();
     EXPECT_FALSE(servicesFor.isEmpty());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C"), {{"C", servicesFor}}), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD = :C"), {{"C", servicesFor}}), 1);
     dialog.RxSpeedButton1Click();
     EXPECT_EQ(printed, servicesFor);
     EXPECT_EQ(heading, QStringLiteral("Карточка склада"));

@@ -13,11 +13,14 @@ namespace {
 
 QStringList itemsOf(const QListWidget* list) {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
     return out;
 }
 
-QString currentOf(const QListWidget* list) { return list->currentItem() ? list->currentItem()->text() : QString(); }
+QString currentOf(const QListWidget* list) {
+    return list->currentItem() ? list->currentItem()->text() : QString();
+}
 
 class CodesEditDb : public CargoDb {
 protected:
@@ -80,7 +83,8 @@ TEST_F(CodesEditDb, RenamedGroupIsSelectedByItsNewName) {
     select(e->ui()->ListBoxGroups, QStringLiteral("Бета"));
     e->N3Click();
     EXPECT_EQ(prompts, QStringList{QStringLiteral("Задайте новое имя группы|Бета")});
-    EXPECT_EQ(itemsOf(e->ui()->ListBoxGroups), (QStringList{QStringLiteral("Альфа"), QStringLiteral("Гамма")}));
+    EXPECT_EQ(itemsOf(e->ui()->ListBoxGroups),
+              (QStringList{QStringLiteral("Альфа"), QStringLiteral("Гамма")}));
     EXPECT_EQ(currentOf(e->ui()->ListBoxGroups), QStringLiteral("Гамма"));
 }
 
@@ -115,7 +119,8 @@ TEST_F(CodesEditDb, OpeningShowsFirstGroupWithItsCodesAndTheFreeCodes) {
 // item before it (the first when it was the first).
 TEST_F(CodesEditDb, DoubleClickMovesCodesBetweenGroupAndFreeList) {
     const int g = addGroup(QStringLiteral("Альфа"));
-    for (const char* n : {"К1", "К2", "К3"}) addCode(QString::fromUtf8(n), 0);
+    for (const char* n : {"К1", "К2", "К3"})
+        addCode(QString::fromUtf8(n), 0);
     auto e = editor();
     select(e->ui()->ListBoxFreeCodes, QStringLiteral("К2"));
     e->ListBoxFreeCodesDblClick();
@@ -141,10 +146,12 @@ TEST_F(CodesEditDb, DeletingGroupFreesItsCodes) {
     const int b = addGroup(QStringLiteral("Бета"));
     const int k1 = addCode(QStringLiteral("Б1"), b);
     addCode(QStringLiteral("Б2"), b);
-    giveCode([&] {
-        addCard(QStringLiteral("УК-1"), QDate(2024, 3, 1));
-        return QStringLiteral("УК-1");
-    }(), k1, QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
+    giveCode(
+        [&] {
+            addCard(QStringLiteral("УК-1"), QDate(2024, 3, 1));
+            return QStringLiteral("УК-1");
+        }(),
+        k1, QDateTime(QDate(2024, 3, 1), QTime(10, 0)));
     auto e = editor();
     select(e->ui()->ListBoxGroups, QStringLiteral("Бета"));
     e->N2Click();
@@ -167,7 +174,8 @@ TEST_F(CodesEditDb, CodeGivenToCardCannotBeDeleted) {
     auto e = editor();
     select(e->ui()->ListBoxFreeCodes, QStringLiteral("Занятый"));
     e->N8Click();
-    EXPECT_EQ(answers.messages, QStringList{QStringLiteral("     Нельзя удалить код\r\nприсвоенный хотя бы одной УК")});
+    EXPECT_EQ(answers.messages,
+              QStringList{QStringLiteral("     Нельзя удалить код\r\nприсвоенный хотя бы одной УК")});
     EXPECT_EQ(codeNamesOf(0), (QStringList{QStringLiteral("Занятый"), QStringLiteral("Лишний")}));
     EXPECT_TRUE(errors->messages.isEmpty());
 

@@ -43,7 +43,8 @@ protected:
     QStringList found(const CodeSearchCriteria& criteria) {
         FillMemUchcard(att(), criteria, mem);
         QStringList out;
-        for (int r = 0; r < mem.recordCount(); ++r) out << mem.record(r).value(QStringLiteral("ID_UCHCARD")).toString();
+        for (int r = 0; r < mem.recordCount(); ++r)
+            out << mem.record(r).value(QStringLiteral("ID_UCHCARD")).toString();
         return out;
     }
     int g1 = 0, g2 = 0, a = 0, b = 0, c = 0;
@@ -58,15 +59,28 @@ struct SearchCase {
 
 TEST_F(CodeSearchDb, CriteriaSelectTheCards) {
     const SearchCase cases[] = {
-        {"NothingChosenListsEveryCard", [](int, int, int) { return CodeSearchCriteria{}; },
+        {"NothingChosenListsEveryCard",
+         [](int, int, int) { return CodeSearchCriteria{}; },
          {"УК-1", "УК-2", "УК-3", "УК-4"}},
-        {"AndNeedsBothCodes", [](int a, int b, int) { return CodeSearchCriteria{{a, b}, {}, CodeCriterion::And}; },
+        {"AndNeedsBothCodes",
+         [](int a, int b, int) {
+             return CodeSearchCriteria{{a, b}, {}, CodeCriterion::And};
+         },
          {"УК-1"}},
-        {"OrTakesEitherCode", [](int a, int b, int) { return CodeSearchCriteria{{a, b}, {}, CodeCriterion::Or}; },
+        {"OrTakesEitherCode",
+         [](int a, int b, int) {
+             return CodeSearchCriteria{{a, b}, {}, CodeCriterion::Or};
+         },
          {"УК-1", "УК-2", "УК-3"}},
-        {"ExcludedCodeRemovesCards", [](int a, int b, int) { return CodeSearchCriteria{{a}, {b}, CodeCriterion::And}; },
+        {"ExcludedCodeRemovesCards",
+         [](int a, int b, int) {
+             return CodeSearchCriteria{{a}, {b}, CodeCriterion::And};
+         },
          {"УК-2"}},
-        {"OnlyExclusions", [](int a, int, int c) { return CodeSearchCriteria{{}, {a, c}, CodeCriterion::And}; },
+        {"OnlyExclusions",
+         [](int a, int, int c) {
+             return CodeSearchCriteria{{}, {a, c}, CodeCriterion::And};
+         },
          {"УК-4"}},
         // The code range applies inside the test of every chosen code: А of УК-1 was given on
         // 1 March, Б of УК-1 on 20 March.
@@ -116,7 +130,8 @@ TEST_F(CodeSearchDb, CriteriaSelectTheCards) {
     };
     for (const SearchCase& sc : cases) {
         QStringList expected;
-        for (const QString& s : sc.cards) expected << s;
+        for (const QString& s : sc.cards)
+            expected << s;
         EXPECT_EQ(found(sc.criteria(a, b, c)), expected) << sc.name;
     }
 }
@@ -124,17 +139,22 @@ TEST_F(CodeSearchDb, CriteriaSelectTheCards) {
 // One row per card: its running number, the card's columns, its codes with their moments in
 // the order given, its declarations and its count of declared goods.
 TEST_F(CodeSearchDb, RowsCarryCodesDeclarationsAndGoods) {
-    exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10001000/010324/0000001', 'УК-1', DATE '2024-03-02')"));
-    exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10001000/020324/0000002', 'УК-1', DATE '2024-03-03')"));
+    exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10001000/010324/0000001', "
+                        "'УК-1', DATE '2024-03-02')"));
+    exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10001000/020324/0000002', "
+                        "'УК-1', DATE '2024-03-03')"));
     for (int i = 1; i <= 3; ++i)
         exec(QStringLiteral("INSERT INTO GTD_TOV (ID_TOV, ID_GTD) VALUES (:I, :G)"),
-             {{"I", i}, {"G", i < 3 ? QStringLiteral("10001000/010324/0000001") : QStringLiteral("10001000/020324/0000002")}});
+             {{"I", i},
+              {"G", i < 3 ? QStringLiteral("10001000/010324/0000001")
+                          : QStringLiteral("10001000/020324/0000002")}});
     CodeSearchCriteria k{{a}, {}, CodeCriterion::And};
     ASSERT_EQ(found(k), (QStringList{QStringLiteral("УК-1"), QStringLiteral("УК-2")}));
     const orv::data::Record r = mem.record(0);
     EXPECT_EQ(r.value(QStringLiteral("NN")).toInt(), 1);
     EXPECT_EQ(r.value(QStringLiteral("NAME_ORGANIZ")).toString(), QStringLiteral("Груз-Сервис"));
-    EXPECT_EQ(r.value(QStringLiteral("UCCODE")).toString(), QStringLiteral("А(01.03.2024 9:00:00), Б(20.03.2024)"));
+    EXPECT_EQ(r.value(QStringLiteral("UCCODE")).toString(),
+              QStringLiteral("А(01.03.2024 9:00:00), Б(20.03.2024)"));
     EXPECT_EQ(r.value(QStringLiteral("GTDNUM")).toString(),
               QStringLiteral("10001000/010324/0000001, 10001000/020324/0000002"));
     EXPECT_EQ(r.value(QStringLiteral("TOV_NUM")).toInt(), 3);
@@ -148,7 +168,8 @@ TEST_F(CodeSearchDb, RowsCarryCodesDeclarationsAndGoods) {
     EXPECT_EQ(r2.value(QStringLiteral("NN")).toInt(), 2);
     EXPECT_EQ(r2.value(QStringLiteral("GTDNUM")).toString(), QString());
     EXPECT_EQ(r2.value(QStringLiteral("TOV_NUM")).toInt(), 0);
-    EXPECT_EQ(mem.fieldByName(QStringLiteral("UCCODE")).displayLabel(), QStringLiteral("Код учетной карточки"));
+    EXPECT_EQ(mem.fieldByName(QStringLiteral("UCCODE")).displayLabel(),
+              QStringLiteral("Код учетной карточки"));
 
     // A new search replaces the rows of the last one.
     EXPECT_EQ(found(CodeSearchCriteria{{c}, {}, CodeCriterion::And}), QStringList{QStringLiteral("УК-3")});
@@ -194,8 +215,9 @@ TEST_F(CodeSearchDb, ChooserNamesAFilterDateThatIsNoDate) {
     w.setCodeChecked(true, QStringLiteral("А"), true);
     QTest::keyClicks(w.ui()->dCodeTo, QStringLiteral("30.02.26"));
     w.ui()->bApply->click();
-    EXPECT_EQ(told, QStringList{QStringLiteral("\"30.02.26\" не является допустимой датой. Поле \"Фильтр по дате кода: по\": "
-                                               "введите дату как ДД.ММ.ГГГГ")});
+    EXPECT_EQ(told, QStringList{QStringLiteral(
+                        "\"30.02.26\" не является допустимой датой. Поле \"Фильтр по дате кода: по\": "
+                        "введите дату как ДД.ММ.ГГГГ")});
     EXPECT_TRUE(w.isVisible());
     EXPECT_NE(w.result(), QDialog::Accepted);
 

@@ -19,14 +19,11 @@ TEST(MemoLines, AsTheUserTypedThem) {
         QStringList lines;
     };
     const Case cases[] = {
-        {"", {}},
-        {"A", {"A"}},
-        {"A\n", {"A"}},
-        {"A\r\nB", {"A", "B"}},
-        {"A\n\nB", {"A", "", "B"}},
+        {"", {}},     {"A", {"A"}}, {"A\n", {"A"}}, {"A\r\nB", {"A", "B"}}, {"A\n\nB", {"A", "", "B"}},
         {"\n", {""}},
     };
-    for (const Case& c : cases) EXPECT_EQ(memoLines(QString::fromUtf8(c.text)), c.lines) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(memoLines(QString::fromUtf8(c.text)), c.lines) << c.text;
 }
 
 class CodeToCardsDb : public CargoDb {
@@ -39,8 +36,9 @@ protected:
         addCard(QStringLiteral("УК-2"), QDate(2024, 3, 2));
     }
     int codesOf(const QString& card) {
-        return count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD_CODES WHERE ID_UCHCARD = :C AND ID_CODE = :K"),
-                     {{"C", card}, {"K", code}});
+        return count(
+            QStringLiteral("SELECT COUNT(*) FROM UCHCARD_CODES WHERE ID_UCHCARD = :C AND ID_CODE = :K"),
+            {{"C", card}, {"K", code}});
     }
     int group = 0;
     int code = 0;
@@ -52,12 +50,16 @@ protected:
 TEST_F(CodeToCardsDb, MissingCardsAreReportedAndTheOthersCoded) {
     QStringList result;
     AttachCodeToCards(att(), ChosenCode{code, QStringLiteral("СВХ")}, moment,
-                      {QStringLiteral("УК-1"), QStringLiteral("УК-9"), QString(), QStringLiteral("УК-2")}, result);
-    EXPECT_EQ(result, (QStringList{QStringLiteral("Код №СВХ занесен в УК №УК-1"), QStringLiteral("УК №УК-9 отсутствует в базе"),
-                                   QStringLiteral("УК № отсутствует в базе"), QStringLiteral("Код №СВХ занесен в УК №УК-2")}));
+                      {QStringLiteral("УК-1"), QStringLiteral("УК-9"), QString(), QStringLiteral("УК-2")},
+                      result);
+    EXPECT_EQ(result, (QStringList{QStringLiteral("Код №СВХ занесен в УК №УК-1"),
+                                   QStringLiteral("УК №УК-9 отсутствует в базе"),
+                                   QStringLiteral("УК № отсутствует в базе"),
+                                   QStringLiteral("Код №СВХ занесен в УК №УК-2")}));
     EXPECT_EQ(codesOf(QStringLiteral("УК-1")), 1);
     EXPECT_EQ(codesOf(QStringLiteral("УК-2")), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT DATA FROM UCHCARD_CODES WHERE ID_UCHCARD = 'УК-2'")).toDateTime(), moment);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DATA FROM UCHCARD_CODES WHERE ID_UCHCARD = 'УК-2'")).toDateTime(),
+              moment);
 }
 
 TEST_F(CodeToCardsDb, NothingToDoWithoutCodeOrNumbers) {
@@ -75,15 +77,17 @@ TEST_F(CodeToCardsDb, NothingToDoWithoutCodeOrNumbers) {
 TEST_F(CodeToCardsDb, RefusedInsertIsReportedAndTheRunGoesOn) {
     exec(QStringLiteral("CREATE EXCEPTION E_NO_CODE 'Карточка закрыта для кодирования'"));
     auto tx = att().begin();
-    att().executeImmediate(tx, QStringLiteral(
-        "CREATE TRIGGER UCHCARD_CODES_CLOSED FOR UCHCARD_CODES BEFORE INSERT POSITION 5 AS BEGIN "
-        "IF (NEW.ID_UCHCARD = 'УК-1') THEN EXCEPTION E_NO_CODE; END"));
+    att().executeImmediate(
+        tx, QStringLiteral(
+                "CREATE TRIGGER UCHCARD_CODES_CLOSED FOR UCHCARD_CODES BEFORE INSERT POSITION 5 AS BEGIN "
+                "IF (NEW.ID_UCHCARD = 'УК-1') THEN EXCEPTION E_NO_CODE; END"));
     tx.commit();
     QStringList result;
     AttachCodeToCards(att(), ChosenCode{code, QStringLiteral("СВХ")}, moment,
                       {QStringLiteral("УК-1"), QStringLiteral("УК-2")}, result);
     ASSERT_EQ(result.size(), 2);
-    EXPECT_TRUE(result.at(0).contains(QStringLiteral("Карточка закрыта для кодирования"))) << result.at(0).toStdString();
+    EXPECT_TRUE(result.at(0).contains(QStringLiteral("Карточка закрыта для кодирования")))
+        << result.at(0).toStdString();
     EXPECT_EQ(result.at(1), QStringLiteral("Код №СВХ занесен в УК №УК-2"));
     EXPECT_EQ(codesOf(QStringLiteral("УК-1")), 0);
     EXPECT_EQ(codesOf(QStringLiteral("УК-2")), 1);
@@ -94,7 +98,8 @@ TEST_F(CodeToCardsDb, RefusedInsertIsReportedAndTheRunGoesOn) {
 TEST_F(CodeToCardsDb, KeysNeverCollideWithTheCardEditorsKeys) {
     const int editorKey = GenerateID(att(), QStringLiteral("UCHCARD_CODES"));
     QStringList result;
-    AttachCodeToCards(att(), ChosenCode{code, QStringLiteral("СВХ")}, moment, {QStringLiteral("УК-1")}, result);
+    AttachCodeToCards(att(), ChosenCode{code, QStringLiteral("СВХ")}, moment, {QStringLiteral("УК-1")},
+                      result);
     const int batchKey = scalar(QStringLiteral("SELECT ID FROM UCHCARD_CODES")).toInt();
     EXPECT_NE(batchKey, editorKey);
     EXPECT_GT(GenerateID(att(), QStringLiteral("UCHCARD_CODES")), batchKey);
@@ -121,8 +126,10 @@ TEST_F(CodeToCardsDb, WindowWritesTheCheckedCode) {
     w.Button2Click();
     EXPECT_EQ(w.ui()->mRes->toPlainText(),
               QStringLiteral("Код №Таможня занесен в УК №УК-1\nУК №УК-7 отсутствует в базе"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT ID_CODE FROM UCHCARD_CODES WHERE ID_UCHCARD = 'УК-1'")).toInt(), other);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT DATA FROM UCHCARD_CODES WHERE ID_UCHCARD = 'УК-1'")).toDateTime(), moment);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ID_CODE FROM UCHCARD_CODES WHERE ID_UCHCARD = 'УК-1'")).toInt(),
+              other);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DATA FROM UCHCARD_CODES WHERE ID_UCHCARD = 'УК-1'")).toDateTime(),
+              moment);
     w.TimeClick();
     EXPECT_TRUE(w.clockRunning());
 }

@@ -28,7 +28,9 @@ struct EmptyNumberCase {
     const char* first;
     const char* last;
 };
-void PrintTo(const EmptyNumberCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EmptyNumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EmptyNumberCases : public DeclDb, public ::testing::WithParamInterface<EmptyNumberCase> {};
 
@@ -47,9 +49,12 @@ TEST_P(EmptyNumberCases, OkDoesNothingAndStaysOpenSilently) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EmptyNumberCases,
-                         ::testing::Values(EmptyNumberCase{"LastEmpty", "7", ""}, EmptyNumberCase{"FirstEmpty", "", "7"},
+                         ::testing::Values(EmptyNumberCase{"LastEmpty", "7", ""},
+                                           EmptyNumberCase{"FirstEmpty", "", "7"},
                                            EmptyNumberCase{"BothEmpty", "", ""}),
-                         [](const ::testing::TestParamInfo<EmptyNumberCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EmptyNumberCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(BlankInputDb, ReceivesAndWritesOffTheRangeOfTheChosenKind) {
     {
@@ -68,7 +73,7 @@ TEST_F(BlankInputDb, ReceivesAndWritesOffTheRangeOfTheChosenKind) {
     {
         TfBlankInput dialog(context, nullptr);
         dialog.show();
-        EXPECT_EQ(dialog.ui()->cbBlankType->currentIndex(), 1);  // the kind table stays on its row
+        EXPECT_EQ(dialog.ui()->cbBlankType->currentIndex(), 1); // the kind table stays on its row
         QTest::keyClicks(dialog.ui()->edFirst, QStringLiteral("201"));
         QTest::keyClicks(dialog.ui()->edLast, QStringLiteral("202"));
         dialog.ui()->cbDrop->setChecked(true);
@@ -148,7 +153,8 @@ TEST_F(BlankInputDb, KindsAreAddedEditedAndDeleted) {
         if (d.isVisible()) d.reject();
     });
     dialog.bAddTypeClick();
-    const int newId = scalar(QStringLiteral("SELECT ID_BLANK FROM BLANK_TYPES WHERE BLANK_NAME = 'ДТС'")).toInt();
+    const int newId =
+        scalar(QStringLiteral("SELECT ID_BLANK FROM BLANK_TYPES WHERE BLANK_NAME = 'ДТС'")).toInt();
     EXPECT_EQ(newId, 2);
     EXPECT_EQ(dialog.ui()->cbBlankType->count(), 3);
     EXPECT_EQ(dialog.ui()->cbBlankType->currentText(), QStringLiteral("ДТС"));
@@ -165,7 +171,8 @@ TEST_F(BlankInputDb, KindsAreAddedEditedAndDeleted) {
     });
     dialog.bEditTypeClick();
     EXPECT_EQ(errors->messages.size(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT BLANK_NAME FROM BLANK_TYPES WHERE ID_BLANK = :I"), {{"I", newId}}).toString(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT BLANK_NAME FROM BLANK_TYPES WHERE ID_BLANK = :I"), {{"I", newId}})
+                  .toString(),
               QStringLiteral("КТС"));
     EXPECT_EQ(dialog.ui()->cbBlankType->currentText(), QStringLiteral("КТС"));
 
@@ -217,7 +224,8 @@ TEST_F(BlankInputDb, MenuCommandReopensTheKindTableOnOk) {
 using GTDBlankDb = DeclDb;
 
 void mark(QTableView* view, int row) {
-    view->selectionModel()->select(view->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view->selectionModel()->select(view->model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 TEST_F(GTDBlankDb, ShowsFreeBlanksOfTheKindAndTheDeclarationsBlanksWithTheirKind) {
@@ -279,9 +287,10 @@ TEST_F(GTDBlankDb, FailedMoveChangesNothing) {
     mark(dialog.ui()->grCand, 0);
     // The server refuses to give blank 0001 away.
     auto tx = att().begin();
-    att().executeImmediate(tx, QStringLiteral(
-        "CREATE TRIGGER T_KEEP_0001 FOR BLANKS BEFORE UPDATE AS BEGIN "
-        "IF (NEW.NUM_BLANK = '0001' AND NEW.ID_GTD IS NOT NULL) THEN EXCEPTION E_ORV 'нельзя'; END"));
+    att().executeImmediate(
+        tx, QStringLiteral(
+                "CREATE TRIGGER T_KEEP_0001 FOR BLANKS BEFORE UPDATE AS BEGIN "
+                "IF (NEW.NUM_BLANK = '0001' AND NEW.ID_GTD IS NOT NULL) THEN EXCEPTION E_ORV 'нельзя'; END"));
     tx.commit();
     const QStringList before = blanks();
     dialog.ui()->bMove->click();

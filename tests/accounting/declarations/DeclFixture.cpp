@@ -18,9 +18,12 @@ void seed(orv::fb::Attachment& db) {
         "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (20, 2, 'D20', '02')",
         "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('K1', 10, '2024-01-10')",
         "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('K2', 20, '2024-01-11')",
-        "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10001010/010124/0000001', 'K1', '2024-01-01')",
-        "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10001010/010224/0000002', 'K1', '2024-02-01')",
-        "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10002020/150124/0000003', 'K2', '2024-01-15')",
+        "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10001010/010124/0000001', 'K1', "
+        "'2024-01-01')",
+        "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10001010/010224/0000002', 'K1', "
+        "'2024-02-01')",
+        "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10002020/150124/0000003', 'K2', "
+        "'2024-01-15')",
         "INSERT INTO GTD_TOV (ID_GTD, ID_TOV, NAME_TOV) VALUES ('10001010/010124/0000001', 1, 'Чай')",
         // Only the two kinds of ordinary declarations.
         "DELETE FROM BLANK_TYPES WHERE ID_BLANK > 1",
@@ -37,7 +40,8 @@ void seed(orv::fb::Attachment& db) {
         "INSERT INTO ZZDECLARANTS (ID, NAME, FNAME, TNAME, DUL_SER, DUL_NUM, ATT_NUM, ATT_DAT)"
         " VALUES (2, 'Иванов', 'Иван', 'Иванович', '45 01', '123456', 'АТ-1', '2020-05-01')",
     };
-    for (const char* s : statements) db.exec(tx, QString::fromUtf8(s));
+    for (const char* s : statements)
+        db.exec(tx, QString::fromUtf8(s));
     tx.commit();
 }
 
@@ -73,18 +77,21 @@ void DeclDb::TearDown() {
 
 void DeclDb::standOn(const QString& gtd) {
     const bool second = gtd == kG3;
-    dm->cascade().Jump(second ? 2 : 1, second ? 20 : 10, second ? QStringLiteral("K2") : QStringLiteral("K1"));
+    dm->cascade().Jump(second ? 2 : 1, second ? 20 : 10,
+                       second ? QStringLiteral("K2") : QStringLiteral("K1"));
     ASSERT_TRUE(dm->qGetGTD->locate(QStringLiteral("ID_GTD"), gtd)) << gtd.toStdString();
     ASSERT_EQ(dm->qGTD->currentRecord().value(QStringLiteral("ID_GTD")).toString(), gtd);
 }
 
 QStringList DeclDb::blanks() {
     QStringList out;
-    const orv::fb::ResultSet rows = att().query(QStringLiteral(
-        "SELECT NUM_BLANK, ID_BLANK, COALESCE(ID_GTD, '-'), BAD_BLANK FROM BLANKS ORDER BY NUM_BLANK, ID_BLANK"));
+    const orv::fb::ResultSet rows =
+        att().query(QStringLiteral("SELECT NUM_BLANK, ID_BLANK, COALESCE(ID_GTD, '-'), BAD_BLANK FROM BLANKS "
+                                   "ORDER BY NUM_BLANK, ID_BLANK"));
     for (int r = 0; r < rows.rowCount(); ++r) {
-        QString line = rows.value(r, 0).toVariant().toString() + QLatin1Char(':') + rows.value(r, 1).toVariant().toString() +
-                       QLatin1Char(':') + rows.value(r, 2).toVariant().toString();
+        QString line = rows.value(r, 0).toVariant().toString() + QLatin1Char(':') +
+                       rows.value(r, 1).toVariant().toString() + QLatin1Char(':') +
+                       rows.value(r, 2).toVariant().toString();
         const QVariant bad = rows.value(r, 3).toVariant();
         if (!bad.isNull()) line += QLatin1Char(':') + bad.toDate().toString(QStringLiteral("dd.MM.yyyy"));
         out << line;
@@ -93,19 +100,22 @@ QStringList DeclDb::blanks() {
 }
 
 QVariant DeclDb::stored(const QString& gtd, const char* field) {
-    return scalar(QStringLiteral("SELECT %1 FROM GTD WHERE ID_GTD = :G").arg(QString::fromLatin1(field)), {{"G", gtd}});
+    return scalar(QStringLiteral("SELECT %1 FROM GTD WHERE ID_GTD = :G").arg(QString::fromLatin1(field)),
+                  {{"G", gtd}});
 }
 
 QStringList DeclDb::gtds() {
     QStringList out;
     const orv::fb::ResultSet rows = att().query(QStringLiteral("SELECT ID_GTD FROM GTD ORDER BY ID_GTD"));
-    for (int r = 0; r < rows.rowCount(); ++r) out << rows.value(r, 0).toVariant().toString();
+    for (int r = 0; r < rows.rowCount(); ++r)
+        out << rows.value(r, 0).toVariant().toString();
     return out;
 }
 
 QStringList DeclDb::column(const orv::data::Dataset* ds, const QString& field) {
     QStringList out;
-    for (int r = 0; r < ds->recordCount(); ++r) out << ds->record(r).value(field).toString();
+    for (int r = 0; r < ds->recordCount(); ++r)
+        out << ds->record(r).value(field).toString();
     return out;
 }
 

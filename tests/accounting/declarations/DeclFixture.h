@@ -36,7 +36,9 @@ protected:
     void TearDown() override;
 
     orv::fb::Attachment& att() { return db.attachment(); }
-    QVariant scalar(const QString& sql, const orv::fb::Params& params = {}) { return att().scalar(sql, params).toVariant(); }
+    QVariant scalar(const QString& sql, const orv::fb::Params& params = {}) {
+        return att().scalar(sql, params).toVariant();
+    }
     void exec(const QString& sql, const orv::fb::Params& params = {}) { att().exec(sql, params); }
     int count(const QString& sql, const orv::fb::Params& params = {}) { return scalar(sql, params).toInt(); }
     // "number:kind:gtd-or-free" of every blank, in key order ("0001:0:-", "0100:1:G...").

@@ -10,11 +10,11 @@
 #include "platform/data/NullableDateEdit.h"
 
 #include <QApplication>
-#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace orv::accounting::test {
 namespace {
@@ -29,8 +29,9 @@ TEST_F(TfGTDDelDb, DefaultConditionIsTheCurrentOrganisation) {
     EXPECT_EQ(dialog.ui()->lOrganiz->text(), "Альфа");
     dialog.ui()->bOK->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(warnings, QStringList({"Вы уверены, что хотите удалить все ГТД, соответствующие \nвыбранному условию?"
-                                     "\n\nБудет удалено ГТД: 2 (организация «Альфа»)."}));
+    EXPECT_EQ(warnings,
+              QStringList({"Вы уверены, что хотите удалить все ГТД, соответствующие \nвыбранному условию?"
+                           "\n\nБудет удалено ГТД: 2 (организация «Альфа»)."}));
     EXPECT_EQ(gtds(), QStringList({kG3}));
     // The declaration list of the card was read again.
     EXPECT_TRUE(dm->qGetGTD->isEmpty());
@@ -139,8 +140,9 @@ TEST_F(TfGTDDelDb, TypingChoosesTheConditionAndTheQuestionSaysWhatGoes) {
     retype(ui->deEndDat, QStringLiteral("31012024"));
     warningAnswer = false;
     ui->bOK->click();
-    EXPECT_EQ(warnings, QStringList({"Вы уверены, что хотите удалить все ГТД, соответствующие \nвыбранному условию?"
-                                     "\n\nБудет удалено ГТД: 2, из них:\n  «Альфа»: 1\n  «Бета»: 1"}));
+    EXPECT_EQ(warnings,
+              QStringList({"Вы уверены, что хотите удалить все ГТД, соответствующие \nвыбранному условию?"
+                           "\n\nБудет удалено ГТД: 2, из них:\n  «Альфа»: 1\n  «Бета»: 1"}));
     EXPECT_EQ(gtds(), QStringList({kG1, kG2, kG3}));
     orv::app::setPlainMessageSink(previous);
 }
@@ -158,9 +160,9 @@ TEST_F(TfGTDDelDb, RefusedQuestionClosesWithoutDeleting) {
 
 TEST_F(TfGTDDelDb, FailedDeletionKeepsEverythingAndTheDialogOpen) {
     auto tx = att().begin();
-    att().executeImmediate(tx, QStringLiteral(
-        "CREATE TRIGGER T_KEEP_G3 FOR GTD BEFORE DELETE AS BEGIN "
-        "IF (OLD.ID_GTD = '10002020/150124/0000003') THEN EXCEPTION E_ORV 'нельзя'; END"));
+    att().executeImmediate(
+        tx, QStringLiteral("CREATE TRIGGER T_KEEP_G3 FOR GTD BEFORE DELETE AS BEGIN "
+                           "IF (OLD.ID_GTD = '10002020/150124/0000003') THEN EXCEPTION E_ORV 'нельзя'; END"));
     tx.commit();
     TfGTDDel dialog(context, nullptr);
     dialog.show();

@@ -17,7 +17,8 @@ using TfGTDDb = DeclDb;
 
 QStringList items(const QComboBox* c) {
     QStringList out;
-    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
     return out;
 }
 
@@ -39,7 +40,9 @@ struct KindCase {
     int chosenIndex;       // what the user chooses
     QVariant storedAfter;  // TPO after OK
 };
-void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KindCases : public DeclDb, public ::testing::WithParamInterface<KindCase> {};
 
@@ -93,7 +96,8 @@ TEST_F(TfGTDDb, DeclarantFoundWhateverTheCaseOfTheSurname) {
 }
 
 TEST_F(TfGTDDb, CheckBoxClickCopiesAtOnceAndAnUnknownSurnameCopiesNothing) {
-    exec(QStringLiteral("UPDATE GTD SET DECL_FIO = 'Петров', DECL_DUL_SER = 'старая' WHERE ID_GTD = :G"), {{"G", kG1}});
+    exec(QStringLiteral("UPDATE GTD SET DECL_FIO = 'Петров', DECL_DUL_SER = 'старая' WHERE ID_GTD = :G"),
+         {{"G", kG1}});
     dm->qGTD->reopen();
     TfGTD dialog(context, nullptr);
     dialog.PrepareEdit();
@@ -133,7 +137,8 @@ TEST_F(TfGTDDb, EnterMovesToTheNextEditorWithoutClosing) {
 }
 
 TEST_F(TfGTDDb, AddedThroughTheRecordCommandsOnTheCurrentCardWithDefaults) {
-    settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("GTD.GTD_TYPE"), QStringLiteral("ИМ40"));
+    settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("GTD.GTD_TYPE"),
+                          QStringLiteral("ИМ40"));
     const QString number = QStringLiteral("10001010/050324/0000009");
     onNextModal<TfGTD>([number](TfGTD& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Добавление ГТД"));

@@ -18,7 +18,8 @@ TEST_F(TfGTDTovDb, AddedOnTheCurrentDeclarationWithFlagsAndTransport) {
     standOn(kG2);
     onNextModal<TfGTDTov>([](TfGTDTov& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Товар по ГТД"));
-        for (QCheckBox* box : {d.ui()->cbT_TAMPROC_U, d.ui()->cbT_IMPPOSHL_U, d.ui()->cbT_AKCIZ_U, d.ui()->cbT_NDS_U})
+        for (QCheckBox* box :
+             {d.ui()->cbT_TAMPROC_U, d.ui()->cbT_IMPPOSHL_U, d.ui()->cbT_AKCIZ_U, d.ui()->cbT_NDS_U})
             EXPECT_FALSE(box->isChecked());
         QComboBox* transport = d.ui()->cbT_TRANSPORT;
         EXPECT_EQ(transport->count(), 10);
@@ -34,13 +35,16 @@ TEST_F(TfGTDTovDb, AddedOnTheCurrentDeclarationWithFlagsAndTransport) {
         if (d.isVisible()) d.done(QDialog::Rejected);
     });
     ASSERT_TRUE(commands->add(RecordList::GTDTov));
-    const orv::fb::ResultSet r = att().query(QStringLiteral(
-        "SELECT NAME_TOV, T_TRANSPORT, T_NDS, T_NDS_U, U_T_NDS, T_TAMPROC_U, T_IMPPOSHL_U, T_AKCIZ_U "
-        "FROM GTD_TOV WHERE ID_GTD = :G AND ID_TOV = 2"), {{"G", kG2}});
+    const orv::fb::ResultSet r = att().query(
+        QStringLiteral(
+            "SELECT NAME_TOV, T_TRANSPORT, T_NDS, T_NDS_U, U_T_NDS, T_TAMPROC_U, T_IMPPOSHL_U, T_AKCIZ_U "
+            "FROM GTD_TOV WHERE ID_GTD = :G AND ID_TOV = 2"),
+        {{"G", kG2}});
     ASSERT_EQ(r.rowCount(), 1);
     EXPECT_EQ(r.value(0, 0).toVariant().toString(), QStringLiteral("Кофе"));
     EXPECT_EQ(r.value(0, 1).toVariant().toString(), QStringLiteral("30"));
-    EXPECT_EQ(r.value(0, 2).toVariant().value<orv::Decimal>(), orv::Decimal::parse(QStringLiteral("1234.56")));
+    EXPECT_EQ(r.value(0, 2).toVariant().value<orv::Decimal>(),
+              orv::Decimal::parse(QStringLiteral("1234.56")));
     EXPECT_EQ(r.value(0, 3).toVariant().toInt(), 1);
     EXPECT_EQ(r.value(0, 4).toVariant().value<orv::Decimal>(), orv::Decimal::parse(QStringLiteral("100.01")));
     for (int c = 5; c < 8; ++c) {

@@ -28,7 +28,8 @@ struct NoQuestions : orv::accounting::UserQuestions {
 
 TEST(ActOffice, TheShippedTemplateGetsEveryBookmarkFilledAndIsSavedAsAWordDocument) {
     if (!orv::office::OfficeInstance::isInstalled()) GTEST_SKIP() << "LibreOffice is not installed";
-    const QString templ = QDir(orv::test::TestDatabase::sourceDir()).filePath(QStringLiteral("resources/DOTS/BF_Act.dot"));
+    const QString templ =
+        QDir(orv::test::TestDatabase::sourceDir()).filePath(QStringLiteral("resources/DOTS/BF_Act.dot"));
     ASSERT_TRUE(QFileInfo::exists(templ));
     QTemporaryDir dir;
     auto office = orv::office::OfficeInstance::acquire(orv::office::OfficeInstance::Mode::ForUser);
@@ -37,7 +38,8 @@ TEST(ActOffice, TheShippedTemplateGetsEveryBookmarkFilledAndIsSavedAsAWordDocume
     {
         auto t = orv::office::TextDocument::open(office, templ);
         TfmBFAct probe;
-        for (const auto& [name, text] : ActBookmarks(probe)) EXPECT_TRUE(t.hasBookmark(name)) << name.toStdString();
+        for (const auto& [name, text] : ActBookmarks(probe))
+            EXPECT_TRUE(t.hasBookmark(name)) << name.toStdString();
         t.close();
     }
 
@@ -62,10 +64,12 @@ TEST(ActOffice, TheShippedTemplateGetsEveryBookmarkFilledAndIsSavedAsAWordDocume
     // The texts stand where the bookmarks are, as typed at them.
     auto saved = orv::office::TextDocument::open(office, file);
     const QString text = saved.text();
-    EXPECT_TRUE(text.contains(QStringLiteral("руб. 56 коп.) (Одна тысяча двести тридцать четыре рубля 56 копеек)")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("руб. 56 коп.) (Одна тысяча двести тридцать четыре рубля 56 копеек)")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("в том числе НДС  руб. (00 руб. 00 коп.)")));
-    EXPECT_TRUE(text.contains(QStringLiteral("От Заказчика: Генеральный директор  ______________ Петров П.П.")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("От Заказчика: Генеральный директор  ______________ Петров П.П.")));
     EXPECT_TRUE(text.contains(QStringLiteral("счету-фактуре № 15/1 от 10.03.2026")));
     EXPECT_TRUE(text.contains(QStringLiteral("10 марта 2026 г."))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ЗАО \"Альфа\"")));

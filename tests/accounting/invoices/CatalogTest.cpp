@@ -10,7 +10,8 @@ namespace {
 
 QList<int> visibleIds(const orv::data::Dataset& ds) {
     QList<int> ids;
-    for (int r = 0; r < ds.recordCount(); ++r) ids << ds.record(r).value(QStringLiteral("ID")).toInt();
+    for (int r = 0; r < ds.recordCount(); ++r)
+        ids << ds.record(r).value(QStringLiteral("ID")).toInt();
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -21,7 +22,8 @@ using CatalogTest = InvoiceDb;
 
 TEST_F(CatalogTest, ATariffShowsTheRootTheNodeAndItsWholeSubtreeDepthFirst) {
     // A second child of 1 after the grandchild, to see the depth-first order.
-    exec(QStringLiteral("INSERT INTO COMISS_CATALOG (ID, PARENT, TEXT, ED_IZM, ID_VAL) VALUES (5, 1, 'Экспорт', 'шт', '840')"));
+    exec(QStringLiteral("INSERT INTO COMISS_CATALOG (ID, PARENT, TEXT, ED_IZM, ID_VAL) VALUES (5, 1, "
+                        "'Экспорт', 'шт', '840')"));
     const auto r = TariffRestriction(att(), QStringLiteral("1"));
     ASSERT_TRUE(r.has_value());
     QList<int> subtree = r->ids.mid(2);

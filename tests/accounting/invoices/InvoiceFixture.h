@@ -18,10 +18,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTest>
-#include <QWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -50,7 +50,9 @@ protected:
     void TearDown() override;
 
     orv::fb::Attachment& att() { return db.attachment(); }
-    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) { return att().scalar(sql, params); }
+    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) {
+        return att().scalar(sql, params);
+    }
     void exec(const QString& sql, const orv::fb::Params& params = {}) { att().exec(sql, params); }
     // Moves the module's lists to the organisation, the contract and the card, as the user's
     // moves and the timers would.

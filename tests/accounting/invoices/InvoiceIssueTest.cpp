@@ -20,8 +20,9 @@ protected:
         InvoiceDb::SetUp();
         addInvoice(QStringLiteral("A1"), kRateDate);
         // One commission line of 300.00 roubles on the invoice.
-        exec(QStringLiteral("INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT, ID_COMISSION)"
-                            " VALUES ('A1', :D, 'Склад, УК № K10-2', 300, 3, 7001, 2)"),
+        exec(QStringLiteral(
+                 "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT, ID_COMISSION)"
+                 " VALUES ('A1', :D, 'Склад, УК № K10-2', 300, 3, 7001, 2)"),
              {{"D", kRateDate}});
         exec(QStringLiteral("UPDATE COMISSION SET ID_STAT = 7001 WHERE ID_COMISSION = 2"));
     }
@@ -49,7 +50,8 @@ TEST_F(InvoiceIssueTest, IssuingMarksTheInvoiceAndStoresTheCopyInOneTransaction)
         dm->qDoBF->setTransaction(&tx);
         dm->qDoBF->open();
         ASSERT_EQ(dm->qDoBF->recordCount(), 1);
-        EXPECT_EQ(dm->qDoBF->record(0).value(QStringLiteral("SUMMA_NDS")).value<orv::Decimal>(), orv::Decimal(5000, 2));
+        EXPECT_EQ(dm->qDoBF->record(0).value(QStringLiteral("SUMMA_NDS")).value<orv::Decimal>(),
+                  orv::Decimal(5000, 2));
         dm->qDoBF->close();
         StoreReportCopy(att(), tx, key, PackReportCopy(samplePages()));
     });
@@ -57,7 +59,8 @@ TEST_F(InvoiceIssueTest, IssuingMarksTheInvoiceAndStoresTheCopyInOneTransaction)
     EXPECT_FALSE(dm->qDoBF->isActive());
     EXPECT_EQ(dm->qDoBF->transaction(), nullptr);
     EXPECT_EQ(closed(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM_FACT FROM BF WHERE NUM_BF = 'A1'")).toDecimal(), orv::Decimal(300, 0));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM_FACT FROM BF WHERE NUM_BF = 'A1'")).toDecimal(),
+              orv::Decimal(300, 0));
     EXPECT_EQ(UnpackReportCopy(ReadReportCopy(att(), key)), samplePages());
 
     // Returning: composed again, the copy gone, the lines kept.
@@ -97,7 +100,8 @@ TEST_F(InvoiceIssueTest, TheStoredCopyIsCheckedWhenRead) {
 
 TEST_F(InvoiceIssueTest, ParametersTextsOfTheIssue) {
     // Contract and the dollar rate of the invoice date, raised by the non-cash percent.
-    EXPECT_EQ(ContractAndRateText(att(), 10, key), QStringLiteral("Договор № D10; курс $ на 10.03.2026=90,5р."));
+    EXPECT_EQ(ContractAndRateText(att(), 10, key),
+              QStringLiteral("Договор № D10; курс $ на 10.03.2026=90,5р."));
     exec(QStringLiteral("UPDATE BF SET BEZNAL = 1.5 WHERE NUM_BF = 'A1'"));
     EXPECT_EQ(ContractAndRateText(att(), 10, key),
               QStringLiteral("Договор № D10; курс $ на 10.03.2026=90,5р.+1,5%=91,8575р."));

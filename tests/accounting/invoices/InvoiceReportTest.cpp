@@ -15,14 +15,32 @@ const QString nbsp(QChar(0x00A0));
 
 // Two lines: a commission line with 20 % VAT and customs payments without VAT.
 std::unique_ptr<orv::report::MemoryDataSource> lines(bool withVat = true) {
-    auto src = std::make_unique<orv::report::MemoryDataSource>(QStringList{
-        "NAME_TOV", "OKDPKOD", "ED_IZM", "COL", "TARIF", "TARIF_AKCIZ", "SUMMA", "SUMMA_AKCIZ", "NDS_STAV",
-        "SUMMA_NDS", "ITOGO"});
-    src->addRow({QStringLiteral("Таможенные платежи по ГТД 1"), {}, {}, {}, {}, {}, Decimal(123400, 2), {}, {}, {},
+    auto src = std::make_unique<orv::report::MemoryDataSource>(
+        QStringList{"NAME_TOV", "OKDPKOD", "ED_IZM", "COL", "TARIF", "TARIF_AKCIZ", "SUMMA", "SUMMA_AKCIZ",
+                    "NDS_STAV", "SUMMA_NDS", "ITOGO"});
+    src->addRow({QStringLiteral("Таможенные платежи по ГТД 1"),
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 Decimal(123400, 2),
+                 {},
+                 {},
+                 {},
                  Decimal(123400, 2)});
     if (withVat)
-        src->addRow({QStringLiteral("Оформление, УК № K1"), {}, QStringLiteral("шт"), QStringLiteral("2"),
-                     Decimal(5000, 2), {}, Decimal(10000, 2), {}, 20, Decimal(2000, 2), Decimal(12000, 2)});
+        src->addRow({QStringLiteral("Оформление, УК № K1"),
+                     {},
+                     QStringLiteral("шт"),
+                     QStringLiteral("2"),
+                     Decimal(5000, 2),
+                     {},
+                     Decimal(10000, 2),
+                     {},
+                     20,
+                     Decimal(2000, 2),
+                     Decimal(12000, 2)});
     return src;
 }
 
@@ -62,7 +80,7 @@ TEST(InvoiceReport, BlankZeroPrintsTheLinesTotalsWordsAndTheSalesTaxNote) {
     const QStringList t = generate(sample(0), *src);
     EXPECT_TRUE(t.contains(QStringLiteral("СЧЕТ-ФАКТУРА №")));
     EXPECT_TRUE(t.contains(QStringLiteral("A1")));
-    EXPECT_TRUE(t.contains(QStringLiteral("Без НДС")));  // the customs line has no VAT
+    EXPECT_TRUE(t.contains(QStringLiteral("Без НДС"))); // the customs line has no VAT
     EXPECT_TRUE(t.contains(QStringLiteral("20%")));
     EXPECT_TRUE(t.contains(QStringLiteral("20,00")));
     // Total: the sums of columns 5 and 8 (1234 + 100 + 20), in the total and the second total.

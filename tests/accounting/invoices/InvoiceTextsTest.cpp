@@ -8,7 +8,8 @@ using namespace orv::accounting::invoices;
 
 TEST(InvoiceTexts, ReadsTotalsBackFromTheirDisplayTexts) {
     const QString nbsp = QString(QChar(0x00A0));
-    EXPECT_EQ(StripBlanks(QStringLiteral("1 234") + nbsp + QStringLiteral("567,89")), QStringLiteral("1234567,89"));
+    EXPECT_EQ(StripBlanks(QStringLiteral("1 234") + nbsp + QStringLiteral("567,89")),
+              QStringLiteral("1234567,89"));
     EXPECT_EQ(StrToFloatAnySeparator(StripBlanks(QStringLiteral("1") + nbsp + QStringLiteral("234,56"))),
               orv::Decimal(123456, 2));
     EXPECT_EQ(StrToFloatAnySeparator(QStringLiteral("12.5")), orv::Decimal(125, 1));
@@ -24,11 +25,9 @@ TEST(InvoiceTexts, SplitsAnAmountTextIntoRoublesAndKopecks) {
         const char* kopecks;
     };
     const Case cases[] = {
-        {"1 234,56", "1 234", "56"},
-        {"1234.50", "1234", "50"},
+        {"1 234,56", "1 234", "56"}, {"1234.50", "1234", "50"},
         {"1.234,56", "1", "23"}, // the first "." counts, as the act reads it
-        {"700", "700", "00"},
-        {"", "00", "00"},
+        {"700", "700", "00"},        {"", "00", "00"},
         {"5,7", "5", "7"},
     };
     for (const Case& c : cases) {
@@ -56,12 +55,15 @@ TEST(InvoiceTexts, MakesTheActFileNameSafeReplacingOnlyTheFirstOfEachCharacter) 
     EXPECT_EQ(SafeFileName(QStringLiteral("12/3*4?5/6")), QStringLiteral("12_3_4_5/6"));
     EXPECT_EQ(SafeFileName(QStringLiteral("A\\B\\C")), QStringLiteral("A_B\\C"));
     EXPECT_EQ(SafeFileName(QStringLiteral("145")), QStringLiteral("145"));
-    EXPECT_EQ(ReplaceFirst(QStringLiteral("a-b-c"), QStringLiteral("-"), QStringLiteral("+")), QStringLiteral("a+b-c"));
+    EXPECT_EQ(ReplaceFirst(QStringLiteral("a-b-c"), QStringLiteral("-"), QStringLiteral("+")),
+              QStringLiteral("a+b-c"));
 }
 
 TEST(InvoiceTexts, TextAfterAMarker) {
-    EXPECT_EQ(TextAfter(QStringLiteral("Договор № 15/2; курс $"), QStringLiteral("Договор №")), QStringLiteral(" 15/2; курс $"));
-    EXPECT_EQ(TextAfter(QStringLiteral("без договора"), QStringLiteral("Договор №")), QStringLiteral("без договора"));
+    EXPECT_EQ(TextAfter(QStringLiteral("Договор № 15/2; курс $"), QStringLiteral("Договор №")),
+              QStringLiteral(" 15/2; курс $"));
+    EXPECT_EQ(TextAfter(QStringLiteral("без договора"), QStringLiteral("Договор №")),
+              QStringLiteral("без договора"));
 }
 
 TEST(InvoiceTexts, HeadingOfTheBlanks) {

@@ -34,7 +34,8 @@ TEST_F(RegistrationTest, TheCommandsOpenTheCommissionAndInvoiceDialogsAndMoveToT
         d.bOkClick();
     });
     EXPECT_TRUE(commands.edit(RecordList::Comiss));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COL_USL FROM COMISSION WHERE ID_COMISSION = 1")).toString(), QStringLiteral("7"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COL_USL FROM COMISSION WHERE ID_COMISSION = 1")).toString(),
+              QStringLiteral("7"));
     EXPECT_EQ(dm->qComiss->currentRecord().value(QStringLiteral("ID_COMISSION")).toInt(), 1);
 
     // A new invoice: the list stands on it afterwards.
@@ -45,7 +46,8 @@ TEST_F(RegistrationTest, TheCommandsOpenTheCommissionAndInvoiceDialogsAndMoveToT
         d.bOkClick();
     });
     EXPECT_TRUE(commands.add(RecordList::VirtBillCredit));
-    EXPECT_EQ(dm->qVirtBillCredit->currentRecord().value(QStringLiteral("NUM_BF")).toString(), QStringLiteral("N7"));
+    EXPECT_EQ(dm->qVirtBillCredit->currentRecord().value(QStringLiteral("NUM_BF")).toString(),
+              QStringLiteral("N7"));
     EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
 }
 

@@ -26,7 +26,7 @@ struct FakeDocument : ActDocument {
     QStringList created;
     QList<QPair<QString, QString>> filled;
     QStringList saved;
-    QStringList missing;   // bookmarks the template lacks
+    QStringList missing; // bookmarks the template lacks
     int failSaves = 0;
     void createFrom(const QString& path) override { created << path; }
     bool fillBookmark(const QString& name, const QString& text) override {
@@ -55,7 +55,9 @@ struct Forwarding : ActDocument {
     explicit Forwarding(FakeDocument* t) : target(t) {}
     FakeDocument* target;
     void createFrom(const QString& path) override { target->createFrom(path); }
-    bool fillBookmark(const QString& name, const QString& text) override { return target->fillBookmark(name, text); }
+    bool fillBookmark(const QString& name, const QString& text) override {
+        return target->fillBookmark(name, text);
+    }
     void saveAs(const QString& path) override { target->saveAs(path); }
 };
 
@@ -65,8 +67,9 @@ protected:
         InvoiceDb::SetUp();
         addInvoice(QStringLiteral("A/1*2?3"), kRateDate);
         exec(QStringLiteral("UPDATE BF SET NUM_BF20 = 'A/1*2?3' WHERE DATE_BF = :D"), {{"D", kRateDate}});
-        exec(QStringLiteral("INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT, ID_COMISSION)"
-                            " VALUES ('A/1*2?3', :D, 'Склад, УК № K10-2', 1234.56, 3, 7001, 2)"),
+        exec(QStringLiteral(
+                 "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT, ID_COMISSION)"
+                 " VALUES ('A/1*2?3', :D, 'Склад, УК № K10-2', 1234.56, 3, 7001, 2)"),
              {{"D", kRateDate}});
         templ = QDir(dir.path()).filePath(QStringLiteral("BF_Act.dot"));
         QFile t(templ);
@@ -146,7 +149,8 @@ TEST_F(TfBFReportTest, IssueStoresTheShownPagesAndMakesTheActFromTheTemplate) {
             EXPECT_EQ(w.data().dogNum, QStringLiteral(" D10; курс $ на 10.03.2026=90,5р."));
             w.FormDestroy();
             filled.clear();
-            for (const auto& [n, t] : doc->filled) filled << n + QLatin1Char('=') + t;
+            for (const auto& [n, t] : doc->filled)
+                filled << n + QLatin1Char('=') + t;
             file = doc->saved.value(0);
             EXPECT_EQ(doc->created, QStringList{templ});
         });
@@ -171,7 +175,8 @@ TEST_F(TfBFReportTest, IssueStoresTheShownPagesAndMakesTheActFromTheTemplate) {
     EXPECT_TRUE(filled.contains(QStringLiteral("DogDate=01.12.2025")));
     EXPECT_TRUE(filled.contains(QStringLiteral("WorkMonth=марте 2026")));
     EXPECT_EQ(filled.first(), QStringLiteral("IspolnitelNaim0=ООО \"Брокер\""));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CLOSED FROM BF WHERE DATE_BF = :D"), {{"D", kRateDate}}).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CLOSED FROM BF WHERE DATE_BF = :D"), {{"D", kRateDate}}).toInt(),
+              1);
 }
 
 TEST_F(TfBFReportTest, ReprintShowsTheStoredCopyAndOffersTheActAgain) {
@@ -188,8 +193,8 @@ TEST_F(TfBFReportTest, ReprintShowsTheStoredCopyAndOffersTheActAgain) {
     }
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages.first().startsWith(QStringLiteral("АКТ приемки ")));
-    EXPECT_TRUE(answers.messages.first().endsWith(
-        QStringLiteral(" не найден.\nВозможно файл был удален.\nДля формирования акта заново выставьте Счет-Фактуру.")));
+    EXPECT_TRUE(answers.messages.first().endsWith(QStringLiteral(
+        " не найден.\nВозможно файл был удален.\nДля формирования акта заново выставьте Счет-Фактуру.")));
 
     // With the act file there, a new document based on it is saved over it.
     QDir().mkpath(docs);
@@ -229,7 +234,8 @@ TEST_F(TfBFReportTest, TheActStopsWithoutItsTemplateAndAsksWhenASaveFails) {
         MakeAcceptanceAct(act, d, answers, templ + QStringLiteral(".missing"), docs);
         ADD_FAILURE() << "no template";
     } catch (const ActError& e) {
-        EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("Не найден шаблон Акта приемки : ") + templ + ".missing");
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  QStringLiteral("Не найден шаблон Акта приемки : ") + templ + ".missing");
     }
     // A folder that cannot be made (a file stands in its way).
     const QString blocker = QDir(dir.path()).filePath(QStringLiteral("blocker"));
@@ -239,7 +245,8 @@ TEST_F(TfBFReportTest, TheActStopsWithoutItsTemplateAndAsksWhenASaveFails) {
         MakeAcceptanceAct(act, d, answers, templ, docs);
         ADD_FAILURE() << "no folder";
     } catch (const ActError& e) {
-        EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("Невозможно создать папку : ") + act.actFolder + "/");
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  QStringLiteral("Невозможно создать папку : ") + act.actFolder + "/");
     }
     // Missing bookmarks are passed over; a failed save is tried again on Yes.
     act.actFolder.clear();
@@ -267,13 +274,12 @@ TEST_F(TfBFReportTest, TheServerWritesTheInvoiceDateOut) {
         QDate date;
         const char* text;
     } cases[] = {
-        {QDate(2026, 3, 5), "05 марта 2026 г."},   {QDate(2025, 1, 31), "31 января 2025 г."},
-        {QDate(2024, 5, 1), "01 мая 2024 г."},     {QDate(2024, 8, 15), "15 августа 2024 г."},
+        {QDate(2026, 3, 5), "05 марта 2026 г."},    {QDate(2025, 1, 31), "31 января 2025 г."},
+        {QDate(2024, 5, 1), "01 мая 2024 г."},      {QDate(2024, 8, 15), "15 августа 2024 г."},
         {QDate(2023, 12, 9), "09 декабря 2023 г."}, {QDate(), ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(scalar(QStringLiteral("SELECT C FROM DATETOSTR(:D)"), {{"D", c.date}})
-                      .toString(),
+        EXPECT_EQ(scalar(QStringLiteral("SELECT C FROM DATETOSTR(:D)"), {{"D", c.date}}).toString(),
                   QString::fromUtf8(c.text))
             << c.date.toString(Qt::ISODate).toStdString();
     for (int m = 1; m <= 12; ++m)

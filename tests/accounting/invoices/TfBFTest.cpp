@@ -13,9 +13,9 @@
 
 using namespace orv::accounting::invoices;
 using orv::accounting::invoices::test::InvoiceDb;
-using orv::accounting::invoices::test::typeInto;
 using orv::accounting::invoices::test::kG1;
 using orv::accounting::invoices::test::kRateDate;
+using orv::accounting::invoices::test::typeInto;
 
 namespace {
 
@@ -29,11 +29,14 @@ protected:
             return false;
         };
     }
-    std::unique_ptr<TfBF> make() { return std::make_unique<TfBF>(context, InvoiceListsOf(*dm), hooks, nullptr); }
+    std::unique_ptr<TfBF> make() {
+        return std::make_unique<TfBF>(context, InvoiceListsOf(*dm), hooks, nullptr);
+    }
     QStringList texts(orv::data::Dataset* ds) {
         QStringList out;
         if (!ds->isActive()) return out;
-        for (int r = 0; r < ds->recordCount(); ++r) out << ds->record(r).value(QStringLiteral("STATIA")).toString();
+        for (int r = 0; r < ds->recordCount(); ++r)
+            out << ds->record(r).value(QStringLiteral("STATIA")).toString();
         return out;
     }
     // A new invoice A1 of the rate date, posted, with every candidate moved in.
@@ -103,13 +106,15 @@ TEST_F(TfBFTest, MovingPostsTheInvoiceAndSwapsTheSelectedLines) {
     EXPECT_TRUE(d->ui()->grBFSostav->currentIndex().isValid());
     EXPECT_TRUE(d->ui()->grBFCandidat->selectionModel()->selectedRows().isEmpty());
     // The list of the main window stands on the invoice.
-    EXPECT_EQ(dm->qVirtBillCredit->currentRecord().value(QStringLiteral("NUM_BF")).toString(), QStringLiteral("A1"));
+    EXPECT_EQ(dm->qVirtBillCredit->currentRecord().value(QStringLiteral("NUM_BF")).toString(),
+              QStringLiteral("A1"));
 
     // The declaration's line back out.
     const int row = d->qBFSostav()->findRow(QStringLiteral("ID_GTD"), kG1);
     ASSERT_GE(row, 0);
     QTableView* grid = d->ui()->grBFSostav;
-    grid->selectionModel()->select(grid->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->selectionModel()->select(grid->model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     d->siExchangeClick();
     EXPECT_EQ(d->qBFSostav()->recordCount(), 2);
     EXPECT_EQ(d->qBFCandidat()->recordCount(), 1);
@@ -118,7 +123,9 @@ TEST_F(TfBFTest, MovingPostsTheInvoiceAndSwapsTheSelectedLines) {
 
 TEST_F(TfBFTest, SpaceOnADeclarationsLineSelectsItsOtherKindsToo) {
     settings->writeInteger(QStringLiteral("BF"), QStringLiteral("SeparateDopplat"), 1);
-    exec(QStringLiteral("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_PENI) VALUES (902, :G, 0, 12.5)"), {{"G", kG1}});
+    exec(QStringLiteral(
+             "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_PENI) VALUES (902, :G, 0, 12.5)"),
+         {{"G", kG1}});
     addInvoice(QStringLiteral("B1"), kRateDate);
     auto d = make();
     d->PrepareEdit();
@@ -171,7 +178,8 @@ TEST_F(TfBFTest, IssuingReturningAndPrintingAgain) {
     // 1000 + 4525 + 300: the sum of the lines.
     EXPECT_EQ(dm->qVirtBillCredit->currentRecord().value(QStringLiteral("SUM_FACT")).value<orv::Decimal>(),
               orv::Decimal(582500, 2));
-    EXPECT_EQ(settings->readString(QStringLiteral("BF"), QStringLiteral("NDSComiss"), QStringLiteral("00")), QStringLiteral("00"));
+    EXPECT_EQ(settings->readString(QStringLiteral("BF"), QStringLiteral("NDSComiss"), QStringLiteral("00")),
+              QStringLiteral("00"));
 
     hooks.showReport = nullptr;
     d->siUndoBFClick();
@@ -182,7 +190,9 @@ TEST_F(TfBFTest, IssuingReturningAndPrintingAgain) {
 
 TEST_F(TfBFTest, CancellingTheParametersIssuesNothing) {
     hooks.showParams = [](TfBFParams&) { return false; };
-    hooks.showReport = [](TfBF&, ReportMode, orv::fb::Transaction*, TfBFParams*) { ADD_FAILURE() << "report shown"; };
+    hooks.showReport = [](TfBF&, ReportMode, orv::fb::Transaction*, TfBFParams*) {
+        ADD_FAILURE() << "report shown";
+    };
     auto d = composedInvoice();
     d->siDoBFClick();
     EXPECT_EQ(scalar(QStringLiteral("SELECT CLOSED FROM BF WHERE NUM_BF = 'A1'")).toInt(), 0);
@@ -212,7 +222,8 @@ TEST_F(TfBFTest, TheLongNumberTakesThePlaceOfTheShortOne) {
     typeInto(d->ui()->DBEdit3, QStringLiteral("2026-000145"));
     EXPECT_TRUE(dm->qVirtBillCredit->fieldByName(QStringLiteral("NUM_BF")).isNull());
     emit d->ui()->DBEdit3->editingFinished();
-    EXPECT_EQ(dm->qVirtBillCredit->fieldByName(QStringLiteral("NUM_BF")).asString(), QStringLiteral("026-000145"));
+    EXPECT_EQ(dm->qVirtBillCredit->fieldByName(QStringLiteral("NUM_BF")).asString(),
+              QStringLiteral("026-000145"));
     EXPECT_EQ(d->ui()->DBEdit1->text(), QStringLiteral("026-000145"));
 }
 

@@ -17,13 +17,16 @@ class TfComissTest : public InvoiceDb {
 protected:
     std::unique_ptr<TfComiss> open(bool add) {
         auto d = std::make_unique<TfComiss>(context, CommissionListsOf(*dm), nullptr);
-        if (add) d->PrepareAdd();
-        else d->PrepareEdit();
+        if (add)
+            d->PrepareAdd();
+        else
+            d->PrepareEdit();
         return d;
     }
     QStringList treeTexts(TfComiss& d) {
         QStringList out;
-        for (QTreeWidgetItemIterator it(d.ui()->DBTreeView1); *it; ++it) out << (*it)->text(0);
+        for (QTreeWidgetItemIterator it(d.ui()->DBTreeView1); *it; ++it)
+            out << (*it)->text(0);
         return out;
     }
     QTreeWidgetItem* item(TfComiss& d, const QString& text) {
@@ -62,21 +65,24 @@ TEST_F(TfComissTest, AddsAnItemOfTheCurrentCardWithTheAmountCountedFromTheTariff
     // The tariff typed into the catalogue row is not confirmed: OK is refused.
     d->bOkClick();
     EXPECT_EQ(answers.messages.value(2),
-              QStringLiteral("Присутствуют неподтвержденные изменения в каталоге услуг! Подтвердите или отмените их."));
+              QStringLiteral(
+                  "Присутствуют неподтвержденные изменения в каталоге услуг! Подтвердите или отмените их."));
     EXPECT_EQ(d->result(), 0);
     d->siComissCancelClick();
     d->bOkClick();
     ASSERT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
     EXPECT_EQ(d->result(), int(QDialog::Accepted));
-    const auto row = att().query(QStringLiteral("SELECT ID_COMISSION, ID_UCHCARD, ID, SUM_VAL, COL_USL FROM COMISSION"
-                                                " WHERE ID_COMISSION >= 100"));
+    const auto row =
+        att().query(QStringLiteral("SELECT ID_COMISSION, ID_UCHCARD, ID, SUM_VAL, COL_USL FROM COMISSION"
+                                   " WHERE ID_COMISSION >= 100"));
     ASSERT_EQ(row.rowCount(), 1);
     EXPECT_EQ(row.value(0, 1).toString(), QStringLiteral("K10-1"));
     EXPECT_EQ(row.value(0, 2).toInt(), 2);
     EXPECT_EQ(row.value(0, 3).toDecimal(), orv::Decimal(375, 1));
     EXPECT_EQ(row.value(0, 4).toString(), QStringLiteral("3"));
     // The tariff was not changed in the catalogue.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT TARIF FROM COMISS_CATALOG WHERE ID = 2")).toDecimal(), orv::Decimal(10, 0));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TARIF FROM COMISS_CATALOG WHERE ID = 2")).toDecimal(),
+              orv::Decimal(10, 0));
 }
 
 TEST_F(TfComissTest, AContractWithATariffSeesOnlyItsPartOfTheCatalogue) {
@@ -127,7 +133,8 @@ TEST_F(TfComissTest, TheCatalogueTreeAddsRenamesMovesAndDeletesNodes) {
     // A node with nodes below it is not deleted; a leaf is, after the question.
     tree->setCurrentItem(item(*d, QStringLiteral("ГТД")));
     d->deleteCurrentNode();
-    EXPECT_EQ(answers.messages.value(0), QStringLiteral("Нельзя удалить услугу, в которую вложены другие услуги."));
+    EXPECT_EQ(answers.messages.value(0),
+              QStringLiteral("Нельзя удалить услугу, в которую вложены другие услуги."));
     tree->setCurrentItem(item(*d, QStringLiteral("Экспресс")));
     answers.yesNoAnswer = false;
     d->deleteCurrentNode();

@@ -1,6 +1,6 @@
+#include "accounting/licence/TbFile.h"
 #include "accounting/licence/LicencePrint.h"
 #include "accounting/licence/LicenceRecord.h"
-#include "accounting/licence/TbFile.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -17,7 +17,7 @@ namespace {
 struct TbProperty {
     QString name;
     qint32 type = -1;
-    QByteArray bytes;   // text and memo
+    QByteArray bytes; // text and memo
     qint32 integer = 0;
     double real = -1;
 };
@@ -38,7 +38,8 @@ struct TbNode {
     }
     QStringList childNames() const {
         QStringList out;
-        for (const auto& c : children) out << std::visit([](const auto& x) { return x.name; }, c);
+        for (const auto& c : children)
+            out << std::visit([](const auto& x) { return x.name; }, c);
         return out;
     }
 };
@@ -76,15 +77,18 @@ private:
         }
         return s;
     }
-    TbNode node() {  // after its tag
+    TbNode node() { // after its tag
         TbNode n;
         n.name = name();
         n.declaredCount = int32();
         for (int i = 0; i < n.declaredCount; ++i) {
             const qint32 tag = int32();
-            if (tag == 272) n.children.emplace_back(node());
-            else if (tag == 16) n.children.emplace_back(property());
-            else throw std::runtime_error("bad tag");
+            if (tag == 272)
+                n.children.emplace_back(node());
+            else if (tag == 16)
+                n.children.emplace_back(property());
+            else
+                throw std::runtime_error("bad tag");
         }
         return n;
     }
@@ -100,10 +104,15 @@ private:
             m_in.readRawData(p.bytes.data(), len);
             break;
         }
-        case 1: p.integer = int32(); break;
+        case 1:
+            p.integer = int32();
+            break;
         case 2:
-        case 3: m_in >> p.real; break;
-        default: throw std::runtime_error("bad type");
+        case 3:
+            m_in >> p.real;
+            break;
+        default:
+            throw std::runtime_error("bad type");
         }
         return p;
     }
@@ -122,8 +131,10 @@ QByteArray cp1251(const char* utf8) {
     // The test's own table for the letters it uses: А-я are 0xC0-0xFF in Windows-1251.
     QByteArray out;
     for (const QChar c : QString::fromUtf8(utf8)) {
-        if (c.unicode() >= 0x410 && c.unicode() <= 0x44F) out.append(char(0xC0 + (c.unicode() - 0x410)));
-        else out.append(char(c.unicode()));
+        if (c.unicode() >= 0x410 && c.unicode() <= 0x44F)
+            out.append(char(0xC0 + (c.unicode() - 0x410)));
+        else
+            out.append(char(c.unicode()));
     }
     return out;
 }
@@ -135,10 +146,11 @@ TEST(TbFile, NewRecordWritesEmptyValuesAndEmptyLists) {
     EXPECT_EQ(root.name, QString());
     EXPECT_EQ(root.declaredCount, 20);
     EXPECT_EQ(root.childNames(),
-              (QStringList{"INN", "OKPO", "NAIMTB", "URADR", "FADR", "STATUS", "DATEZ", "DOP", "LINK", "Fhd", "Obespech",
-                           "Strah", "Specs", "License", "Otkazs", "Connections", "Filials", "Predlics", "Schets",
-                           "Card"}));
-    const std::pair<const char*, int> types[] = {{"INN", 0}, {"STATUS", 0}, {"DATEZ", 3}, {"DOP", 4}, {"LINK", 0}};
+              (QStringList{"INN",    "OKPO",        "NAIMTB",  "URADR",    "FADR",   "STATUS", "DATEZ",
+                           "DOP",    "LINK",        "Fhd",     "Obespech", "Strah",  "Specs",  "License",
+                           "Otkazs", "Connections", "Filials", "Predlics", "Schets", "Card"}));
+    const std::pair<const char*, int> types[] = {
+        {"INN", 0}, {"STATUS", 0}, {"DATEZ", 3}, {"DOP", 4}, {"LINK", 0}};
     for (const auto& [name, type] : types) {
         SCOPED_TRACE(name);
         const TbProperty& p = root.property(QString::fromLatin1(name));
@@ -155,7 +167,8 @@ TEST(TbFile, NewRecordWritesEmptyValuesAndEmptyLists) {
     EXPECT_EQ(root.node("Fhd").property("IFR").real, 0.0);
     EXPECT_EQ(root.node("Fhd").property("REZFHD").type, 4);
     EXPECT_EQ(root.node("Obespech").declaredCount, 15);
-    EXPECT_EQ(root.node("Strah").childNames(), (QStringList{"STRAH", "INNSTRAH", "NSTRAH", "DESTRAH", "USTRAH", "SSTRAH"}));
+    EXPECT_EQ(root.node("Strah").childNames(),
+              (QStringList{"STRAH", "INNSTRAH", "NSTRAH", "DESTRAH", "USTRAH", "SSTRAH"}));
     const TbNode& licence = root.node("License");
     EXPECT_EQ(licence.declaredCount, 16);
     EXPECT_EQ(licence.childNames().mid(13), (QStringList{"Lictranses", "Lictnveds", "Liccopys"}));
@@ -171,10 +184,13 @@ TEST(TbFile, NewRecordWritesEmptyValuesAndEmptyLists) {
 
     const TbNode& card = root.node("Card");
     EXPECT_EQ(card.childNames(),
-              (QStringList{"NAIMTB", "INN", "STATUS", "KTAM", "NLIC", "DATEELIC", "STATUSTB", "STATUSL", "SUMMA", "KODVAL",
-                           "KODB", "DATEEOB", "SPEC1", "SPEC2", "IFR", "PLAT", "DATEFHD", "KOLDOG", "KOLLIC"}));
-    const std::pair<const char*, int> cardTypes[] = {{"DATEELIC", 3}, {"SUMMA", 2}, {"SPEC1", 1}, {"KOLLIC", 1}, {"KODB", 0}};
-    for (const auto& [name, type] : cardTypes) EXPECT_EQ(card.property(QString::fromLatin1(name)).type, type) << name;
+              (QStringList{"NAIMTB", "INN", "STATUS", "KTAM", "NLIC", "DATEELIC", "STATUSTB", "STATUSL",
+                           "SUMMA", "KODVAL", "KODB", "DATEEOB", "SPEC1", "SPEC2", "IFR", "PLAT", "DATEFHD",
+                           "KOLDOG", "KOLLIC"}));
+    const std::pair<const char*, int> cardTypes[] = {
+        {"DATEELIC", 3}, {"SUMMA", 2}, {"SPEC1", 1}, {"KOLLIC", 1}, {"KODB", 0}};
+    for (const auto& [name, type] : cardTypes)
+        EXPECT_EQ(card.property(QString::fromLatin1(name)).type, type) << name;
 }
 
 TEST(TbFile, ValuesListsAndBranches) {
@@ -190,7 +206,7 @@ TEST(TbFile, ValuesListsAndBranches) {
 
     EXPECT_EQ(root.property("NAIMTB").bytes, cp1251("Брокер"));
     EXPECT_EQ(root.property("DOP").bytes, cp1251("строка"));
-    EXPECT_EQ(root.property("DATEZ").real, 45306.0);  // days since 30.12.1899
+    EXPECT_EQ(root.property("DATEZ").real, 45306.0); // days since 30.12.1899
     EXPECT_EQ(root.node("Obespech").property("SUMMA").real, 1500.5);
 
     const TbNode& filials = root.node("Filials").node("Filials");
@@ -208,7 +224,7 @@ TEST(TbFile, ValuesListsAndBranches) {
     EXPECT_TRUE(filials.node("2").property("FADR").bytes.isEmpty());
 
     const TbNode& specialist = root.node("Specs").node("Specs").node("1");
-    EXPECT_EQ(specialist.declaredCount, 11);  // a specialist's fields, no extra child
+    EXPECT_EQ(specialist.declaredCount, 11); // a specialist's fields, no extra child
     EXPECT_EQ(specialist.property("DATEC").real, 1.0);
     EXPECT_EQ(specialist.property("DATEDOG").real, 0.0);
 }
@@ -247,7 +263,7 @@ TEST(LicenceRecordFile, RoundTripKeepsRecordAndLists) {
     r.setValue("DATEZ", QDate(2023, 5, 4));
     r.setValue("USTRAH", QString::fromUtf8("строка 1\nстрока 2"));
     r.setValue("SSTRAH", "100000.10");
-    r.setValue("PRICH", QString(30, QLatin1Char('x')));  // text of 20
+    r.setValue("PRICH", QString(30, QLatin1Char('x'))); // text of 20
     r.appendRow("CONNECTIONS", {{"KODCOM", QString::fromUtf8("Телефон")}, {"NUMCOM", "+7 495 000-00-00"}});
     r.appendRow("OTKAZS", {{"NOTK", "12"}, {"DATEOTK", QDate(2022, 2, 28)}});
     r.appendRow("PREDLICS", {{"INNFIRM", "1"}, {"NOSUCH", "dropped"}});
@@ -278,7 +294,8 @@ TEST(LicencePrint, SecurityBlockFollowsKind) {
     const Case cases[] = {
         {"ДТ", {"ИНН плательщика:", "Дата платежа:"}},
         {"ГБ",
-         {"Наименование банка:", "ОКПО банка:", "Номер гарантии:", "Дата гарантии:", "Дата окончания действия гарантии:"}},
+         {"Наименование банка:", "ОКПО банка:", "Номер гарантии:", "Дата гарантии:",
+          "Дата окончания действия гарантии:"}},
         {"ЗТ", {"Предмет залога:", "Номер договора:", "Дата договора:", "Дата окончания действия договора:"}},
         {"XX", {}},
     };
@@ -294,7 +311,8 @@ TEST(LicencePrint, SecurityBlockFollowsKind) {
         ASSERT_GE(at, 0);
         EXPECT_EQ(lines[at].value, QString::fromUtf8(c.kind));
         QStringList block;
-        for (qsizetype i = at + 1; i < lines.size() && lines[i].heading.isEmpty(); ++i) block << lines[i].caption;
+        for (qsizetype i = at + 1; i < lines.size() && lines[i].heading.isEmpty(); ++i)
+            block << lines[i].caption;
         EXPECT_EQ(block, c.captions);
         if (QString::fromUtf8(c.kind) == QStringLiteral("ДТ")) {
             EXPECT_EQ(lines[at + 2].value, QStringLiteral("09/03/2024"));
@@ -310,15 +328,20 @@ TEST(LicencePrint, SectionsAreNumberedFromOne) {
     r.appendRow("SCHETS", {{"SCHET", "111"}});
     r.appendRow("SCHETS", {{"SCHET", "222"}});
     r.appendRow("FILIALS", {{"URADR", "A"}});
-    r.appendRow("SPECS", {{"FIO", "Petrov"}, {"DOGTR", QString::fromUtf8("Временно")}, {"DATEDOG", QDate(2025, 1, 2)}});
+    r.appendRow(
+        "SPECS",
+        {{"FIO", "Petrov"}, {"DOGTR", QString::fromUtf8("Временно")}, {"DATEDOG", QDate(2025, 1, 2)}});
     const QList<LicencePrintLine> lines = LicencePrintLines(r);
-    EXPECT_EQ(lines.constFirst(), (LicencePrintLine{QString::fromUtf8("Таможенный брокер"), {}, {}, "Broker"}));
+    EXPECT_EQ(lines.constFirst(),
+              (LicencePrintLine{QString::fromUtf8("Таможенный брокер"), {}, {}, "Broker"}));
 
     QStringList numbered;
     for (const LicencePrintLine& l : lines)
-        if (!l.number.isEmpty()) numbered << l.number + QLatin1Char(' ') + l.caption + QLatin1Char(' ') + l.value;
-    EXPECT_EQ(numbered, (QStringList{QString::fromUtf8("1 Юридический адрес: A"), QString::fromUtf8("1 Вид счета: "),
-                                     QString::fromUtf8("2 Вид счета: "), QString::fromUtf8("1 ФИО: Petrov")}));
+        if (!l.number.isEmpty())
+            numbered << l.number + QLatin1Char(' ') + l.caption + QLatin1Char(' ') + l.value;
+    EXPECT_EQ(numbered,
+              (QStringList{QString::fromUtf8("1 Юридический адрес: A"), QString::fromUtf8("1 Вид счета: "),
+                           QString::fromUtf8("2 Вид счета: "), QString::fromUtf8("1 ФИО: Petrov")}));
     auto valueOf = [&](const QString& caption) {
         for (const LicencePrintLine& l : lines)
             if (l.caption == caption) return l.value;

@@ -1,8 +1,8 @@
+#include "accounting/licence/TfLicense.h"
 #include "accounting/licence/LicenceListEditor.h"
 #include "accounting/licence/LicencePrint.h"
 #include "accounting/licence/RepresentedPersons.h"
 #include "accounting/licence/TfLicPrint.h"
-#include "accounting/licence/TfLicense.h"
 #include "app/AppException.h"
 #include "platform/report/ReportPreview.h"
 #include "support/db/TestDatabase.h"
@@ -12,11 +12,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 
 using namespace orv::accounting::licence;
@@ -47,7 +47,9 @@ struct ScriptedQuestions : LicenceWindowQuestions {
 struct ErrorRecorder {
     ErrorRecorder() {
         previous = orv::app::setApplicationExceptionHandler(
-            [this](const orv::app::ErrorSender&, std::exception_ptr e) { messages << orv::app::rawMessage(e); });
+            [this](const orv::app::ErrorSender&, std::exception_ptr e) {
+                messages << orv::app::rawMessage(e);
+            });
     }
     ~ErrorRecorder() { orv::app::setApplicationExceptionHandler(previous); }
     QStringList messages;
@@ -58,11 +60,14 @@ class LicenceDbTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto& a = db.attachment();
-        a.exec("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (501, 'ООО \"Альфа\"', '7701000001')");
-        a.exec("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (502, 'ЗАО \"Бета\"', '7701000002')");
+        a.exec("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (501, 'ООО \"Альфа\"', "
+               "'7701000001')");
+        a.exec(
+            "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (502, 'ЗАО \"Бета\"', '7701000002')");
         a.exec("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, DOG_DATE, SROK) VALUES "
                "(601, 501, '15/24', '2024-01-15', '2024-12-31')");
-        a.exec("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, DOG_DATE, SROK) VALUES (602, 502, '16/24', NULL, NULL)");
+        a.exec("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, DOG_DATE, SROK) VALUES (602, 502, '16/24', "
+               "NULL, NULL)");
     }
     int contractCount() { return db.attachment().scalar("SELECT COUNT(*) FROM DOGOVOR").toInt(); }
 
@@ -72,7 +77,9 @@ protected:
     ErrorRecorder errors;
 };
 
-QLineEdit* lineEdit(TfLicense& w, const char* field) { return qobject_cast<QLineEdit*>(w.editor(field)); }
+QLineEdit* lineEdit(TfLicense& w, const char* field) {
+    return qobject_cast<QLineEdit*>(w.editor(field));
+}
 
 } // namespace
 
@@ -101,7 +108,8 @@ TEST_F(LicenceDbTest, RepresentedPersonsAreAppendedPerContract) {
 }
 
 TEST_F(LicenceDbTest, LoadButtonTwiceListsEveryContractTwice) {
-    TfLicense w(db.attachment(), [] { return true; }, nullptr, &questions);
+    TfLicense w(
+        db.attachment(), [] { return true; }, nullptr, &questions);
     w.bLoadFromBKClick();
     w.bLoadFromBKClick();
     EXPECT_EQ(w.listEditor("PREDLICS")->grid()->rowCount(), 2 * contractCount());
@@ -112,7 +120,8 @@ TEST_F(LicenceDbTest, SaveOpenAndExportThroughTheWindow) {
     const QString cds = dir.filePath("broker.cds");
     const QString tb = dir.filePath("broker.tb");
     {
-        TfLicense w(db.attachment(), [] { return true; }, nullptr, &questions);
+        TfLicense w(
+            db.attachment(), [] { return true; }, nullptr, &questions);
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Сведения о таможенном брокере"));
         lineEdit(w, "NAIMTB")->setText(QString::fromUtf8("Брокер"));
         lineEdit(w, "DATEZ")->setText("04.05.2023");
@@ -132,8 +141,9 @@ TEST_F(LicenceDbTest, SaveOpenAndExportThroughTheWindow) {
         EXPECT_TRUE(QFile::exists(tb));
         EXPECT_TRUE(errors.messages.isEmpty()) << errors.messages.join('\n').toStdString();
     }
-    TfLicense w(db.attachment(), [] { return true; }, nullptr, &questions);
-    EXPECT_TRUE(lineEdit(w, "NAIMTB")->text().isEmpty());  // a new window starts empty
+    TfLicense w(
+        db.attachment(), [] { return true; }, nullptr, &questions);
+    EXPECT_TRUE(lineEdit(w, "NAIMTB")->text().isEmpty()); // a new window starts empty
     questions.openName = cds;
     w.bOpenClick();
     EXPECT_EQ(lineEdit(w, "NAIMTB")->text(), QString::fromUtf8("Брокер"));
@@ -162,7 +172,8 @@ TEST_F(LicenceDbTest, SaveOpenAndExportThroughTheWindow) {
 }
 
 TEST_F(LicenceDbTest, MistypedValueAndWriteErrorsKeepTheWindow) {
-    TfLicense w(db.attachment(), [] { return false; }, nullptr, &questions);
+    TfLicense w(
+        db.attachment(), [] { return false; }, nullptr, &questions);
     w.show();
     lineEdit(w, "DATELIC")->setText("31.02.2024");
     questions.saveName = dir.filePath("x.cds");
@@ -183,7 +194,8 @@ TEST_F(LicenceDbTest, MistypedValueAndWriteErrorsKeepTheWindow) {
 // Dates are typed as in every date box of the program; ИНН, ОКПО and account numbers take
 // digits only, in the fields and in the lists' cells.
 TEST_F(LicenceDbTest, TypedDatesAndDigitsOnlyFields) {
-    TfLicense w(db.attachment(), [] { return true; }, nullptr, &questions);
+    TfLicense w(
+        db.attachment(), [] { return true; }, nullptr, &questions);
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -192,8 +204,12 @@ TEST_F(LicenceDbTest, TypedDatesAndDigitsOnlyFields) {
         const char* typed;
         const char* kept;
     } typing[] = {
-        {"DATEZ", "040523", "04.05.2023"},  {"DATELIC", "4.5.23", "04.05.2023"}, {"INN", "77a01b", "7701"},
-        {"INNSTRAH", "12-34", "1234"},      {"OKPOGB", "O5", "5"},              {"NAIMTB", "Alfa 7", "Alfa 7"},
+        {"DATEZ", "040523", "04.05.2023"},
+        {"DATELIC", "4.5.23", "04.05.2023"},
+        {"INN", "77a01b", "7701"},
+        {"INNSTRAH", "12-34", "1234"},
+        {"OKPOGB", "O5", "5"},
+        {"NAIMTB", "Alfa 7", "Alfa 7"},
     };
     for (const auto& t : typing) {
         QLineEdit* edit = lineEdit(w, t.field);
@@ -216,7 +232,8 @@ TEST_F(LicenceDbTest, TypedDatesAndDigitsOnlyFields) {
     accounts->appendRow();
     QTableWidget* grid = accounts->grid();
     const int schet = 1; // "Номер счета"
-    QWidget* cell = grid->itemDelegate()->createEditor(grid->viewport(), QStyleOptionViewItem(), grid->model()->index(0, schet));
+    QWidget* cell = grid->itemDelegate()->createEditor(grid->viewport(), QStyleOptionViewItem(),
+                                                       grid->model()->index(0, schet));
     auto* cellEdit = qobject_cast<QLineEdit*>(cell);
     ASSERT_NE(cellEdit, nullptr);
     QTest::keyClicks(cellEdit, QStringLiteral("4070x2"));
@@ -235,11 +252,11 @@ TEST_F(LicenceDbTest, ClosingAsksUnlessQueriesAreOff) {
     };
     using A = LicenceWindowQuestions::Answer;
     const Case cases[] = {
-        {true, A::Cancel, true, 0, true, false},  // discarded without asking
+        {true, A::Cancel, true, 0, true, false}, // discarded without asking
         {false, A::Cancel, true, 1, false, false},
         {false, A::No, true, 1, true, false},
         {false, A::Yes, true, 1, true, true},
-        {false, A::Yes, false, 1, false, false},  // the save dialog cancelled: the window stays
+        {false, A::Yes, false, 1, false, false}, // the save dialog cancelled: the window stays
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -248,7 +265,8 @@ TEST_F(LicenceDbTest, ClosingAsksUnlessQueriesAreOff) {
         q.answer = c.answer;
         const QString file = dir.filePath(QStringLiteral("close%1.cds").arg(i++));
         q.saveName = c.saveChosen ? file : QString();
-        TfLicense w(db.attachment(), [&] { return c.queriesOff; }, nullptr, &q);
+        TfLicense w(
+            db.attachment(), [&] { return c.queriesOff; }, nullptr, &q);
         w.show();
         w.bExitClick();
         EXPECT_EQ(q.asked, c.asked);

@@ -3,18 +3,18 @@
 
 #include "accounting/RecordCommands.h"
 #include "accounting/payments/PaymentDialogs.h"
+#include "accounting/payments/TfPPGrid.h"
 #include "accounting/payments/TfPPZP.h"
 #include "accounting/payments/TfPayRub.h"
 #include "accounting/payments/TfPayVal.h"
 #include "accounting/payments/TfPeni.h"
 #include "accounting/payments/TfVirtBillDebit.h"
-#include "accounting/payments/TfPPGrid.h"
+#include "platform/data/NullableDateEdit.h"
 #include "ui_TfPPZP.h"
 #include "ui_TfPayRub.h"
 #include "ui_TfPayVal.h"
 #include "ui_TfPeni.h"
 #include "ui_TfVirtBillDebit.h"
-#include "platform/data/NullableDateEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -356,15 +356,19 @@ TEST_F(PaymentDialogs, DocumentsNameTheirEmptyRequiredFields) {
         const char* message;
         const char* countSql;
     } cases[] = {
-        {"order without number", &pp, [&] { pp.PrepareAddPP(); }, pp.ui()->edNumber, pp.ui()->deDate, pp.ui()->bOK, false,
-         true, pp.ui()->edNumber, "Поле «Номер П/П» должно быть заполнено.", "SELECT COUNT(*) FROM PP"},
-        {"order without date", &pp, [&] { pp.PrepareAddPP(); }, pp.ui()->edNumber, pp.ui()->deDate, pp.ui()->bOK, true,
-         false, pp.ui()->deDate, "Поле «Дата П/П» должно быть заполнено.", "SELECT COUNT(*) FROM PP"},
+        {"order without number", &pp, [&] { pp.PrepareAddPP(); }, pp.ui()->edNumber, pp.ui()->deDate,
+         pp.ui()->bOK, false, true, pp.ui()->edNumber, "Поле «Номер П/П» должно быть заполнено.",
+         "SELECT COUNT(*) FROM PP"},
+        {"order without date", &pp, [&] { pp.PrepareAddPP(); }, pp.ui()->edNumber, pp.ui()->deDate,
+         pp.ui()->bOK, true, false, pp.ui()->deDate, "Поле «Дата П/П» должно быть заполнено.",
+         "SELECT COUNT(*) FROM PP"},
         // Without a sum an order has no balance, and the list of orders shows only those with one.
-        {"order without sum", &pp, [&] { pp.PrepareAddPP(); }, pp.ui()->edNumber, pp.ui()->deDate, pp.ui()->bOK, true,
-         true, pp.ui()->edSUMMA, "Поле «Сумма на П/П» должно быть заполнено.", "SELECT COUNT(*) FROM PP"},
-        {"transfer without date", &zp, [&] { zp.PrepareAddZP(); }, zp.ui()->edNumber, zp.ui()->deDate, zp.ui()->bOK, true,
-         false, zp.ui()->deDate, "Поле «Дата З/П» должно быть заполнено.", "SELECT COUNT(*) FROM ZP"},
+        {"order without sum", &pp, [&] { pp.PrepareAddPP(); }, pp.ui()->edNumber, pp.ui()->deDate,
+         pp.ui()->bOK, true, true, pp.ui()->edSUMMA, "Поле «Сумма на П/П» должно быть заполнено.",
+         "SELECT COUNT(*) FROM PP"},
+        {"transfer without date", &zp, [&] { zp.PrepareAddZP(); }, zp.ui()->edNumber, zp.ui()->deDate,
+         zp.ui()->bOK, true, false, zp.ui()->deDate, "Поле «Дата З/П» должно быть заполнено.",
+         "SELECT COUNT(*) FROM ZP"},
         {"receipt without number", &receipt, [&] { receipt.PrepareAdd(); }, receipt.ui()->edNUM_PP_PKO,
          receipt.ui()->deDATE_PP_PKO, receipt.ui()->bOK, false, true, receipt.ui()->edNUM_PP_PKO,
          "Поле «Номер документа» должно быть заполнено.", "SELECT COUNT(*) FROM OPER_IN"},

@@ -140,8 +140,9 @@ TEST_F(PeniDialog, FailedBookingLeavesTheGoodsUntouched) {
         click(dialog.ui()->bOK);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(errors->messages.size(), 1);
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GTD_TOV WHERE T_PENI IS NULL AND T_DOPLATA IS NULL")),
-                  1);
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT COUNT(*) FROM GTD_TOV WHERE T_PENI IS NULL AND T_DOPLATA IS NULL")),
+            1);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_RUBLE")), 0);
         // The goods list shows what is stored.
         EXPECT_FALSE(env.context.lists.qGTDTov->isEditing());

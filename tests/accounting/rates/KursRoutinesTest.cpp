@@ -1,8 +1,8 @@
 // The rate routines against the database: last dates, exact rates, storing, names, new
 // currencies, file names.
 
-#include "RatesFixture.h"
 #include "accounting/rates/KursRoutines.h"
+#include "RatesFixture.h"
 #include "platform/fb/Attachment.h"
 
 using namespace orv::rates;
@@ -24,15 +24,16 @@ TEST_F(RatesDb, GetLastKursDateFindsTheLatestRateUpToTheDate) {
         bool found;
         QDate last;
     } cases[] = {
-        {"840", jan12, true, jan12},           // a rate on the day itself
-        {"840", jan15, true, jan12},           // the latest one before
+        {"840", jan12, true, jan12},                          // a rate on the day itself
+        {"840", jan15, true, jan12},                          // the latest one before
         {"840", QDate(2004, 1, 9), false, QDate(2004, 1, 9)}, // only later rates
-        {"978", jan12, false, jan12},          // only a rate after the date
-        {"392", jan15, false, jan15},          // no rate at all
+        {"978", jan12, false, jan12},                         // only a rate after the date
+        {"392", jan15, false, jan15},                         // no rate at all
     };
     for (const auto& c : cases) {
         QDate last(1999, 1, 1);
-        EXPECT_EQ(getLastKursDate(att(), QString::fromLatin1(c.code), last, c.asked), c.found) << c.code << " " << c.asked.toString().toStdString();
+        EXPECT_EQ(getLastKursDate(att(), QString::fromLatin1(c.code), last, c.asked), c.found)
+            << c.code << " " << c.asked.toString().toStdString();
         EXPECT_EQ(last, c.last) << c.code;
     }
 }
@@ -61,7 +62,8 @@ TEST_F(RatesDb, SetKursInsertsThenChangesOnlyTheRate) {
 TEST_F(RatesDb, RoutinesTakePartInTheCallersTransaction) {
     {
         orv::fb::TransactionGuard tx(att());
-        setKurs(att(), QStringLiteral("840"), 1, Decimal::parse(QStringLiteral("30")), jan10, &tx.transaction());
+        setKurs(att(), QStringLiteral("840"), 1, Decimal::parse(QStringLiteral("30")), jan10,
+                &tx.transaction());
         Decimal kurs;
         int units = 0;
         EXPECT_TRUE(getKurs(att(), QStringLiteral("840"), kurs, units, jan10, &tx.transaction()));
@@ -71,7 +73,8 @@ TEST_F(RatesDb, RoutinesTakePartInTheCallersTransaction) {
 }
 
 TEST_F(RatesDb, CurrencyNamesAndNewCurrencies) {
-    EXPECT_EQ(getValName(att(), QStringLiteral("840")), scalar(QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = '840'")).toString());
+    EXPECT_EQ(getValName(att(), QStringLiteral("840")),
+              scalar(QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = '840'")).toString());
     EXPECT_EQ(getValName(att(), QStringLiteral("999")), QStringLiteral("ВАЛЮТА С КОДОМ 999"));
 
     const QString longName = QStringLiteral("Специальные права заимствования МВФ");
@@ -93,7 +96,8 @@ TEST(GetCursFileName, NamesTheFileOfTheDateOrOfToday) {
     EXPECT_EQ(used, QDate(2004, 1, 5));
     GetCursFileName(QDate(), used, name);
     EXPECT_EQ(used, QDate::currentDate());
-    EXPECT_EQ(name, QStringLiteral("vl") + QDate::currentDate().toString(QStringLiteral("yyMMdd")) + QStringLiteral(".dbf"));
+    EXPECT_EQ(name, QStringLiteral("vl") + QDate::currentDate().toString(QStringLiteral("yyMMdd")) +
+                        QStringLiteral(".dbf"));
 }
 
 } // namespace orv::rates::test

@@ -1,10 +1,10 @@
 // Downloading the daily rate file from local HTTP and FTP servers: earlier dates, weekday
 // rules, the question of a server that cannot be reached, dialing, failures.
 
+#include "accounting/rates/RateDownload.h"
 #include "LocalFtpServer.h"
 #include "LocalHttpServer.h"
 #include "RatesFixture.h"
-#include "accounting/rates/RateDownload.h"
 #include "platform/net/Dialer.h"
 #include "platform/net/NetError.h"
 
@@ -110,13 +110,16 @@ protected:
         http.setFile("/files/curs/" + GetCursFileNameBytes(d), rateFileBytes(records));
     }
     void putFtp(const QDate& d, const std::vector<RateRecord>& records) {
-        ftp.setFile(QStringLiteral("/home/www/files/curs/") + QString::fromLatin1(GetCursFileNameBytes(d)), rateFileBytes(records));
+        ftp.setFile(QStringLiteral("/home/www/files/curs/") + QString::fromLatin1(GetCursFileNameBytes(d)),
+                    rateFileBytes(records));
     }
     static QByteArray GetCursFileNameBytes(const QDate& d) {
         return "vl" + d.toString(QStringLiteral("yyMMdd")).toLatin1() + ".dbf";
     }
     // What the downloads left in the temporary folder (files and folders).
-    QStringList tempFiles() const { return QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+    QStringList tempFiles() const {
+        return QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 
     LocalHttpServer http;
     LocalFtpServer ftp{QStringLiteral("ratesuser"), QStringLiteral("123456")};
@@ -140,14 +143,17 @@ TEST_F(RateDownloadTest, HttpFindsTheFileOfTwoDaysBefore) {
     EXPECT_EQ(rateOf("840", monday), "29.4100/1");
     EXPECT_EQ(window.date, monday);
     EXPECT_EQ(window.reopened, 1);
-    EXPECT_EQ(http.requestedPaths(), QList<QByteArray>({"/files/curs/vl040114.dbf", "/files/curs/vl040113.dbf",
-                                                        "/files/curs/vl040112.dbf"}));
+    EXPECT_EQ(http.requestedPaths(),
+              QList<QByteArray>(
+                  {"/files/curs/vl040114.dbf", "/files/curs/vl040113.dbf", "/files/curs/vl040112.dbf"}));
     EXPECT_EQ(http.requests()[0].headers.value("user-agent"), "Mozilla/3.0 (compatible)");
-    EXPECT_EQ(http.requests()[0].headers.value("accept"), "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+    EXPECT_EQ(http.requests()[0].headers.value("accept"),
+              "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
     EXPECT_EQ(window.statuses,
-              QStringList({QStringLiteral("Соединение с сервером ") + http.hostAndPort(), "Курсы на заданную дату не найдены",
-                           "Попытка загрузки за предыдущую дату", "Курсы за указанную дату не найдены",
-                           "Попытка загрузки за предыдущую дату", "Соединение завершено", ""}));
+              QStringList({QStringLiteral("Соединение с сервером ") + http.hostAndPort(),
+                           "Курсы на заданную дату не найдены", "Попытка загрузки за предыдущую дату",
+                           "Курсы за указанную дату не найдены", "Попытка загрузки за предыдущую дату",
+                           "Соединение завершено", ""}));
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
 }
 
@@ -198,7 +204,8 @@ TEST_F(RateDownloadTest, HttpThroughTheProxyOfTheSettings) {
     LocalHttpServer proxy;
     proxy.setFile("/files/curs/vl040114.dbf", rateFileBytes({usd(wednesday, "29.5")}));
     settings->writeBool(QStringLiteral("Internet"), QStringLiteral("UseProxy"), true);
-    settings->writeString(QStringLiteral("Internet"), QStringLiteral("ProxyAddress"), QStringLiteral("127.0.0.1"));
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("ProxyAddress"),
+                          QStringLiteral("127.0.0.1"));
     settings->writeInteger(QStringLiteral("Internet"), QStringLiteral("ProxyPort"), proxy.port());
     settings->writeString(QStringLiteral("Internet"), QStringLiteral("ProxyUser"), QStringLiteral("clerk"));
     context.server.webHost = QStringLiteral("rates.example");
@@ -209,7 +216,8 @@ TEST_F(RateDownloadTest, HttpThroughTheProxyOfTheSettings) {
     EXPECT_EQ(rateOf("840", wednesday), "29.5000/1");
     ASSERT_EQ(proxy.requests().size(), 1);
     EXPECT_EQ(proxy.requests()[0].target, "http://rates.example/files/curs/vl040114.dbf");
-    EXPECT_EQ(proxy.requests()[0].headers.value("proxy-authorization"), "Basic " + QByteArray("clerk:pw-ProxyPassword").toBase64());
+    EXPECT_EQ(proxy.requests()[0].headers.value("proxy-authorization"),
+              "Basic " + QByteArray("clerk:pw-ProxyPassword").toBase64());
     EXPECT_EQ(secretsAsked, QStringList({"ProxyPassword"}));
 }
 
@@ -233,12 +241,23 @@ TEST_F(RateDownloadTest, AMalformedRecordRefusesTheWholeFile) {
         RateRecord bad;
         const char* fault;
     } cases[] = {
-        {"rate zero", {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("0")), qint64(1)}, "курс не больше нуля"},
-        {"rate below zero", {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("-36.5")), qint64(1)}, "курс не больше нуля"},
+        {"rate zero",
+         {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("0")), qint64(1)},
+         "курс не больше нуля"},
+        {"rate below zero",
+         {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("-36.5")), qint64(1)},
+         "курс не больше нуля"},
         {"no rate", {qint64(978), d, QStringLiteral("Евро"), OutsideValue{}, qint64(1)}, "нет курса"},
-        {"no units", {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")), qint64(0)}, "количество единиц не больше нуля"},
-        {"code no number", {QStringLiteral("EU"), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")), qint64(1)}, "код валюты не является числом"},
-        {"no date", {qint64(978), OutsideValue{}, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")), qint64(1)}, "нет даты курса"},
+        {"no units",
+         {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")), qint64(0)},
+         "количество единиц не больше нуля"},
+        {"code no number",
+         {QStringLiteral("EU"), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")), qint64(1)},
+         "код валюты не является числом"},
+        {"no date",
+         {qint64(978), OutsideValue{}, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")),
+          qint64(1)},
+         "нет даты курса"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,7 +268,8 @@ TEST_F(RateDownloadTest, AMalformedRecordRefusesTheWholeFile) {
         RateDownload download(context, window);
         QString text;
         EXPECT_FALSE(download.DownloadViaHTTP_FTP(text));
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Файл курсов отклонен: запись 2 ("))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Файл курсов отклонен: запись 2 (")))
+            << text.toStdString();
         EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.fault))) << text.toStdString();
         EXPECT_EQ(rateCount(), 0);
         EXPECT_TRUE(window.confirmations.isEmpty());
@@ -263,8 +283,10 @@ TEST_F(RateDownloadTest, DoubtfulRecordsAreStoredOnlyWhenTheUserConfirms) {
     // The dollar at ten times its rate (a wrong unit count), an unknown currency, and the euro
     // within bounds.
     http.setFile("/files/curs/vl040114.dbf",
-                 rateFileBytes({usd(wednesday, "294.1"), eur(wednesday, "36.9"),
-                                {qint64(999), wednesday, QStringLiteral("Тугрик"), Decimal::parse(QStringLiteral("0.9")), qint64(100)}}));
+                 rateFileBytes({usd(wednesday, "294.1"),
+                                eur(wednesday, "36.9"),
+                                {qint64(999), wednesday, QStringLiteral("Тугрик"),
+                                 Decimal::parse(QStringLiteral("0.9")), qint64(100)}}));
     const int before = rateCount();
     for (const bool answer : {false, true}) {
         SCOPED_TRACE(answer);
@@ -276,7 +298,8 @@ TEST_F(RateDownloadTest, DoubtfulRecordsAreStoredOnlyWhenTheUserConfirms) {
         EXPECT_EQ(download.DownloadViaHTTP_FTP(text), answer) << text.toStdString();
         ASSERT_EQ(window.confirmations.size(), 1);
         const QString q = window.confirmations[0];
-        EXPECT_TRUE(q.contains(QStringLiteral("курс Доллар США код:840 на 14.01.2004: 294,1 за 1 ед., последний сохраненный на 12.01.2004: 29,4 за 1 ед.")))
+        EXPECT_TRUE(q.contains(QStringLiteral("курс Доллар США код:840 на 14.01.2004: 294,1 за 1 ед., "
+                                              "последний сохраненный на 12.01.2004: 29,4 за 1 ед.")))
             << q.toStdString();
         EXPECT_TRUE(q.contains(QStringLiteral("неизвестная валюта Тугрик код:999"))) << q.toStdString();
         EXPECT_FALSE(q.contains(QStringLiteral("Евро")));
@@ -295,7 +318,9 @@ TEST_F(RateDownloadTest, DoubtfulRecordsAreStoredOnlyWhenTheUserConfirms) {
 TEST_F(RateDownloadTest, RatesWithinBoundsOfKnownCurrenciesAskNothing) {
     addRate("840", monday, "29.40");
     // The same rate per unit given for 10 units is no jump.
-    putHttp(wednesday, {usd(wednesday, "30.1"), {qint64(978), wednesday, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("369")), qint64(10)}});
+    putHttp(wednesday, {usd(wednesday, "30.1"),
+                        {qint64(978), wednesday, QStringLiteral("Евро"),
+                         Decimal::parse(QStringLiteral("369")), qint64(10)}});
     window.date = wednesday;
     RateDownload download(context, window);
     QString text;
@@ -318,9 +343,10 @@ public:
             return;
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-keyout"), keyFile(), QStringLiteral("-out"), certFile(),
-                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                       keyFile(), QStringLiteral("-out"), certFile(), QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
                        QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return;
         QDir(root()).mkpath(QStringLiteral("files/curs"));
@@ -333,7 +359,8 @@ public:
             "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
             "print(s.server_port, flush=True)\n"
             "s.serve_forever()\n";
-        m_server.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(script), root(), certFile(), keyFile()});
+        m_server.start(QStringLiteral("python3"),
+                       {QStringLiteral("-c"), QString::fromLatin1(script), root(), certFile(), keyFile()});
         if (!m_server.waitForReadyRead(20000)) return;
         m_port = QString::fromLatin1(m_server.readLine()).trimmed().toInt();
     }
@@ -367,7 +394,8 @@ TEST_F(RateDownloadTest, RatesComeOverHttpsWithTheCertificateVerified) {
     // The defaults: HTTPS to the host of the settings.
     settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebHost"), https.hostAndPort());
     context.server = RateServer::fromSettings(*settings);
-    EXPECT_EQ(context.server.webFolderUrl(), QStringLiteral("https://") + https.hostAndPort() + QStringLiteral("/files/curs/"));
+    EXPECT_EQ(context.server.webFolderUrl(),
+              QStringLiteral("https://") + https.hostAndPort() + QStringLiteral("/files/curs/"));
 
     // A certificate nobody vouches for: no connection, nothing stored.
     window.date = wednesday;
@@ -398,12 +426,13 @@ TEST_F(RateDownloadTest, PlainHttpOnlyWhenTheSettingSaysSo) {
     const struct {
         const char* scheme;
         const char* url;
-    } cases[] = {{nullptr, "https://"}, {"HTTPS", "https://"}, {"ftp", "https://"}, {"", "https://"},
-                 {"http", "http://"}, {"HTTP ", "http://"}};
+    } cases[] = {{nullptr, "https://"}, {"HTTPS", "https://"}, {"ftp", "https://"},
+                 {"", "https://"},      {"http", "http://"},   {"HTTP ", "http://"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scheme ? c.scheme : "(none)");
         if (c.scheme)
-            settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebScheme"), QString::fromLatin1(c.scheme));
+            settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebScheme"),
+                                  QString::fromLatin1(c.scheme));
         EXPECT_EQ(RateServer::fromSettings(*settings).webFolderUrl(),
                   QString::fromLatin1(c.url) + http.hostAndPort() + QStringLiteral("/files/curs/"));
     }
@@ -451,7 +480,8 @@ TEST_F(FtpDownloadTest, OnAMondayTheSaturdayFileIsImported) {
     RateDownload download(context, window);
     download.bFromIntClick();
     // Each fetch asks the file's size first (a missing file ends there).
-    EXPECT_EQ(ftp.commandsNamed("SIZE"), QStringList({"SIZE vl040112.dbf", "SIZE vl040111.dbf", "SIZE vl040110.dbf"}));
+    EXPECT_EQ(ftp.commandsNamed("SIZE"),
+              QStringList({"SIZE vl040112.dbf", "SIZE vl040111.dbf", "SIZE vl040110.dbf"}));
     EXPECT_EQ(ftp.commandsNamed("RETR"), QStringList({"RETR vl040110.dbf"}));
     EXPECT_EQ(rateOf("840", saturday), "29.2000/1");
     EXPECT_EQ(window.informations, QStringList({"Курсы валют загружены."}));
@@ -467,7 +497,9 @@ TEST_F(FtpDownloadTest, OnAWednesdayTheTuesdayFileIsOnlyReported) {
     window.date = wednesday;
     RateDownload download(context, window);
     download.bFromIntClick();
-    EXPECT_EQ(window.errors, QStringList({"Файл курсов валют на 14.01.2004 не обнаружен.\nЗагружены курсы валют на 13.01.2004."}));
+    EXPECT_EQ(
+        window.errors,
+        QStringList({"Файл курсов валют на 14.01.2004 не обнаружен.\nЗагружены курсы валют на 13.01.2004."}));
     EXPECT_EQ(window.statuses.last(), "Курсы на указанную дату не найдены...");
     EXPECT_EQ(rateCount(), 0);
     EXPECT_TRUE(window.informations.isEmpty());
@@ -537,7 +569,8 @@ TEST_F(FtpDownloadTest, YesWithoutAConnectionEntryEndsTheCommand) {
 
 TEST_F(FtpDownloadTest, YesDialsThenConnectsAndHangsUpItsConnection) {
     putFtp(wednesday, {usd(wednesday, "29.3")});
-    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RASEntry"), QStringLiteral("Провайдер"));
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RASEntry"),
+                          QStringLiteral("Провайдер"));
     settings->writeString(QStringLiteral("Internet"), QStringLiteral("RASLogin"), QStringLiteral("user1"));
     settings->writeInteger(QStringLiteral("Internet"), QStringLiteral("RASRedial"), 3);
     ftp.refuseConnections(1);
@@ -583,7 +616,8 @@ TEST_F(FtpDownloadTest, YesDialsThenConnectsAndHangsUpItsConnection) {
 }
 
 TEST_F(FtpDownloadTest, WithoutADialerTheDialFails) {
-    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RASEntry"), QStringLiteral("Провайдер"));
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RASEntry"),
+                          QStringLiteral("Провайдер"));
     context.dialer = nullptr;
     ftp.refuseConnections(1);
     window.answers = {DownloadWindow::ConnectAnswer::Yes};
@@ -601,7 +635,8 @@ TEST_F(FtpDownloadTest, AFolderTheServerRefusesIsReported) {
     context.server.webHost = QStringLiteral("rates.example");
     window.date = wednesday;
     RateDownload(context, window).bFromIntClick();
-    EXPECT_EQ(window.errors, QStringList({"Не удается получить доступ к курсам валют на сервере rates.example!"}));
+    EXPECT_EQ(window.errors,
+              QStringList({"Не удается получить доступ к курсам валют на сервере rates.example!"}));
     EXPECT_TRUE(bare.commandsNamed("SIZE").isEmpty());
 }
 
@@ -610,7 +645,8 @@ TEST_F(FtpDownloadTest, AnImportFailureIsReported) {
     window.date = wednesday;
     RateDownload(context, window).bFromIntClick();
     ASSERT_EQ(window.errors.size(), 1);
-    EXPECT_TRUE(window.errors[0].startsWith(QStringLiteral("Не удается загрузить полученные данные в систему.\nСообщение об ошибке: ")));
+    EXPECT_TRUE(window.errors[0].startsWith(
+        QStringLiteral("Не удается загрузить полученные данные в систему.\nСообщение об ошибке: ")));
     EXPECT_EQ(window.statuses.last(), "Ошибка загрузки курсов валют");
     EXPECT_TRUE(window.informations.isEmpty());
 }

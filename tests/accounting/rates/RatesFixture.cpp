@@ -22,7 +22,8 @@ void writeRateFile(const QString& path, const std::vector<RateRecord>& records, 
     for (const RateRecord& r : records)
         if (std::holds_alternative<QString>(r.code)) fields[0] = {QStringLiteral("КОД"), 'C', 3, 0};
     std::vector<orv::test::DbfFixtureRow> rows;
-    for (const RateRecord& r : records) rows.push_back({{r.code, r.date, r.name, r.kurs, r.units}, false});
+    for (const RateRecord& r : records)
+        rows.push_back({{r.code, r.date, r.name, r.kurs, r.units}, false});
     orv::test::writeDbf(path, fields, rows);
 }
 
@@ -41,16 +42,21 @@ void RatesDb::SetUp() {
 
 void RatesDb::addRate(const char* code, const QDate& d, const char* kurs, int units) {
     exec(QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, :E)"),
-         {{QStringLiteral("D"), d}, {QStringLiteral("V"), QString::fromLatin1(code)},
-          {QStringLiteral("K"), Decimal::parse(QString::fromLatin1(kurs))}, {QStringLiteral("E"), units}});
+         {{QStringLiteral("D"), d},
+          {QStringLiteral("V"), QString::fromLatin1(code)},
+          {QStringLiteral("K"), Decimal::parse(QString::fromLatin1(kurs))},
+          {QStringLiteral("E"), units}});
 }
 
 QString RatesDb::rateOf(const char* code, const QDate& d) {
-    const orv::fb::Value v = scalar(QStringLiteral("SELECT KURS || '/' || EDINIC FROM KURS WHERE ID_VAL = :V AND DATE_KURS = :D"),
-                                    {{QStringLiteral("V"), QString::fromLatin1(code)}, {QStringLiteral("D"), d}});
+    const orv::fb::Value v =
+        scalar(QStringLiteral("SELECT KURS || '/' || EDINIC FROM KURS WHERE ID_VAL = :V AND DATE_KURS = :D"),
+               {{QStringLiteral("V"), QString::fromLatin1(code)}, {QStringLiteral("D"), d}});
     return v.isNull() ? QString() : v.toString();
 }
 
-int RatesDb::rateCount() { return scalar(QStringLiteral("SELECT COUNT(*) FROM KURS")).toInt(); }
+int RatesDb::rateCount() {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM KURS")).toInt();
+}
 
 } // namespace orv::rates::test

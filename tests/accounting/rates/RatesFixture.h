@@ -27,15 +27,22 @@ struct RateRecord {
 void writeRateFile(const QString& path, const std::vector<RateRecord>& records, bool textDates = false);
 QByteArray rateFileBytes(const std::vector<RateRecord>& records, bool textDates = false);
 
-inline RateRecord usd(const QDate& d, const char* kurs) { return {qint64(840), d, QStringLiteral("Доллар США"), Decimal::parse(QString::fromLatin1(kurs)), qint64(1)}; }
-inline RateRecord eur(const QDate& d, const char* kurs) { return {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QString::fromLatin1(kurs)), qint64(1)}; }
+inline RateRecord usd(const QDate& d, const char* kurs) {
+    return {qint64(840), d, QStringLiteral("Доллар США"), Decimal::parse(QString::fromLatin1(kurs)),
+            qint64(1)};
+}
+inline RateRecord eur(const QDate& d, const char* kurs) {
+    return {qint64(978), d, QStringLiteral("Евро"), Decimal::parse(QString::fromLatin1(kurs)), qint64(1)};
+}
 
 class RatesDb : public ::testing::Test {
 protected:
     void SetUp() override;
 
     orv::fb::Attachment& att() { return db.attachment(); }
-    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) { return att().scalar(sql, params); }
+    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) {
+        return att().scalar(sql, params);
+    }
     void exec(const QString& sql, const orv::fb::Params& params = {}) { att().exec(sql, params); }
     void addRate(const char* code, const QDate& d, const char* kurs, int units = 1);
     // "71.2500/1" or "" when there is no rate.

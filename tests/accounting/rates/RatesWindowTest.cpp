@@ -44,7 +44,9 @@ const QDate jan15(2004, 1, 15);
 struct HandledErrors {
     HandledErrors() {
         previous = orv::app::setApplicationExceptionHandler(
-            [this](const orv::app::ErrorSender&, std::exception_ptr e) { messages << orv::app::rawMessage(e); });
+            [this](const orv::app::ErrorSender&, std::exception_ptr e) {
+                messages << orv::app::rawMessage(e);
+            });
     }
     ~HandledErrors() { orv::app::setApplicationExceptionHandler(previous); }
     QStringList messages;
@@ -56,7 +58,7 @@ QStringList protocolLines(const QString& folder) {
     if (!f.open(QIODevice::ReadOnly)) return {};
     QStringList lines;
     for (const QByteArray& l : f.readAll().split('\n'))
-        if (!l.isEmpty()) lines << QString::fromUtf8(l).section(QLatin1Char(' '), 2);   // after date and time
+        if (!l.isEmpty()) lines << QString::fromUtf8(l).section(QLatin1Char(' '), 2); // after date and time
     return lines;
 }
 
@@ -95,7 +97,8 @@ TEST_F(RatesWindowTest, TheListShowsMarkedCurrenciesAndFlagsOlderRates) {
     orv::data::TableModel* model = window.model();
     ASSERT_EQ(model->rowCount(), 2);
     QStringList titles;
-    for (int c = 0; c < model->columnCount(); ++c) titles << model->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; c < model->columnCount(); ++c)
+        titles << model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(titles, QStringList({"Валюта", "Код", "За", "Курс", "Дата курса"}));
     for (int r = 0; r < 2; ++r) {
         const QString code = model->data(model->index(r, 1)).toString();
@@ -123,7 +126,8 @@ TEST_F(RatesWindowTest, ARateEnteredByHandShowsAtOnce) {
     orv::data::TableModel* model = window.model();
     const auto rateShown = [model](const QString& code) {
         for (int r = 0; r < model->rowCount(); ++r)
-            if (model->data(model->index(r, 1)).toString().trimmed() == code) return model->data(model->index(r, 3)).toString();
+            if (model->data(model->index(r, 1)).toString().trimmed() == code)
+                return model->data(model->index(r, 3)).toString();
         return QStringLiteral("<no row>");
     };
     ASSERT_EQ(rateShown(QStringLiteral("840")), "29,45");
@@ -179,7 +183,8 @@ TEST_F(RatesWindowTest, FilesFromDiskAreImportedAndSummed) {
     informations.clear();
     window.ButtonClick(2);
     EXPECT_TRUE(informations.isEmpty());
-    EXPECT_EQ(detailsMessage, QStringLiteral("Считаны курсы за 1 день.\n\rОшибка при чтении курсов за 1 день."));
+    EXPECT_EQ(detailsMessage,
+              QStringLiteral("Считаны курсы за 1 день.\n\rОшибка при чтении курсов за 1 день."));
     ASSERT_EQ(details.size(), 1);
     EXPECT_TRUE(details[0].startsWith(QStringLiteral("Дата: 16.01.04. ")));
 
@@ -194,7 +199,8 @@ TEST_F(RatesWindowTest, DownloadFromTheWindowMovesTheDateToTheFileFound) {
     orv::net::test::LocalHttpServer http;
     http.setFile("/files/curs/vl040114.dbf", rateFileBytes({usd(QDate(2004, 1, 14), "29.33")}));
     settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebHost"), http.hostAndPort());
-    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebScheme"), QStringLiteral("http"));
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebScheme"),
+                          QStringLiteral("http"));
     TfmValuta window(context);
     QStringList informations;
     window.prompts().information = [&](const QString& t) { informations << t; };
@@ -213,10 +219,13 @@ TEST_F(RatesWindowTest, AProxyPasswordAskedOnceIsKept) {
     exec(QStringLiteral("UPDATE VALUTA SET MARKED = 1 WHERE ID_VAL = '840'"));
     orv::net::test::LocalHttpServer proxy;
     proxy.setFile("/files/curs/vl040114.dbf", rateFileBytes({usd(QDate(2004, 1, 14), "29.33")}));
-    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebHost"), QStringLiteral("rates.example"));
-    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebScheme"), QStringLiteral("http"));
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebHost"),
+                          QStringLiteral("rates.example"));
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebScheme"),
+                          QStringLiteral("http"));
     settings->writeBool(QStringLiteral("Internet"), QStringLiteral("UseProxy"), true);
-    settings->writeString(QStringLiteral("Internet"), QStringLiteral("ProxyAddress"), QStringLiteral("127.0.0.1"));
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("ProxyAddress"),
+                          QStringLiteral("127.0.0.1"));
     settings->writeInteger(QStringLiteral("Internet"), QStringLiteral("ProxyPort"), proxy.port());
     settings->writeString(QStringLiteral("Internet"), QStringLiteral("ProxyUser"), QStringLiteral("clerk"));
     orv::secrets::MemorySecretStore store;
@@ -312,8 +321,9 @@ TEST_F(RatesWindowTest, ManualEntryChecksEachFieldInTurn) {
         EXPECT_TRUE(ui->edKurs->text().isEmpty());
     }
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(protocolLines(dir.path()), QStringList({"Kurs::Занесение курса валюты: 840", "Kurs::После setKurs",
-                                                      "Kurs::Занесение курса валюты: 978", "Kurs::После setKurs"}));
+    EXPECT_EQ(protocolLines(dir.path()),
+              QStringList({"Kurs::Занесение курса валюты: 840", "Kurs::После setKurs",
+                           "Kurs::Занесение курса валюты: 978", "Kurs::После setKurs"}));
 }
 
 TEST_F(RatesWindowTest, ManualEntryNameAndCodeFollowEachOther) {
@@ -358,7 +368,9 @@ TEST_F(RatesWindowTest, ManualEntryDatabaseErrorKeepsTheDialogOpen) {
     exec(QStringLiteral("ALTER TABLE KURS ALTER COLUMN KURS SET NOT NULL"));
     {
         auto tx = att().begin();
-        att().executeImmediate(tx, QStringLiteral("CREATE TRIGGER KURS_TEST_BI FOR KURS BEFORE INSERT AS BEGIN NEW.KURS = NULL; END"));
+        att().executeImmediate(
+            tx, QStringLiteral(
+                    "CREATE TRIGGER KURS_TEST_BI FOR KURS BEFORE INSERT AS BEGIN NEW.KURS = NULL; END"));
         tx.commit();
     }
     HandledErrors handled;
@@ -394,8 +406,10 @@ TEST_F(RatesWindowTest, CurrencyListStoresTheChangedMarks) {
         const auto found = list->findItems(name, Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.first();
     };
-    const QString usdName = scalar(QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = '840'")).toString();
-    const QString eurName = scalar(QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = '978'")).toString();
+    const QString usdName =
+        scalar(QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = '840'")).toString();
+    const QString eurName =
+        scalar(QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = '978'")).toString();
     ASSERT_TRUE(item(usdName) && item(eurName));
     EXPECT_EQ(item(eurName)->checkState(), Qt::Checked);
     item(usdName)->setCheckState(Qt::Checked);
@@ -464,7 +478,8 @@ TEST_F(RatesWindowTest, RateWindowsNameADateThatIsNoDate) {
         orv::data::Query* list;
         const char* message;
     } cases[] = {
-        {"rates on a date", &window, window.ui()->deDate, "31.02.2004", [&] { window.bShowClick(); }, window.rates(),
+        {"rates on a date", &window, window.ui()->deDate, "31.02.2004", [&] { window.bShowClick(); },
+         window.rates(),
          "\"31.02.2004\" не является допустимой датой. Поле \"На дату\": введите дату как ДД.ММ.ГГГГ"},
         {"rates on no date", &window, window.ui()->deDate, "", [&] { window.bShowClick(); }, window.rates(),
          "Поле «На дату» должно быть заполнено."},
@@ -478,8 +493,10 @@ TEST_F(RatesWindowTest, RateWindowsNameADateThatIsNoDate) {
         ASSERT_GT(rows, 0) << c.name;
         c.box->setFocus();
         c.box->selectAll();
-        if (*c.typed) QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
-        else QTest::keyClick(c.box, Qt::Key_Delete);
+        if (*c.typed)
+            QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
+        else
+            QTest::keyClick(c.box, Qt::Key_Delete);
         c.command();
         EXPECT_EQ(told, QStringList{QString::fromUtf8(c.message)}) << c.name;
         EXPECT_EQ(c.list->recordCount(), rows) << c.name;

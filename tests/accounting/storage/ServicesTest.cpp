@@ -50,7 +50,8 @@ TEST_F(ServicesDb, NewServiceIsRecordedForTheCurrentCard) {
     registerStorageDialogs(commands, storage);
     onNextModal<TfPayStOrg>([this](TfPayStOrg& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Добавление платежа сторонней организации"));
-        dialog.ui()->cbID_STOR_ORGANIZ->setCurrentIndex(dialog.ui()->cbID_STOR_ORGANIZ->findText(QStringLiteral("Склад")));
+        dialog.ui()->cbID_STOR_ORGANIZ->setCurrentIndex(
+            dialog.ui()->cbID_STOR_ORGANIZ->findText(QStringLiteral("Склад")));
         emit dialog.ui()->cbID_STOR_ORGANIZ->activated(dialog.ui()->cbID_STOR_ORGANIZ->currentIndex());
         typeText(dialog.ui()->edNUM_BF_STORG, QStringLiteral("СФ-1"));
         dialog.dataset()->fieldByName(QStringLiteral("DATE_BF_STORG")).setValue(d);
@@ -59,9 +60,11 @@ TEST_F(ServicesDb, NewServiceIsRecordedForTheCurrentCard) {
     });
     EXPECT_TRUE(commands.add(RecordList::StorOrg));
     EXPECT_TRUE(linked(QStringLiteral("СФ-1"), d, sklad, card1));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT SUMMA_BF_STORG FROM OKAZALA_USLUGU WHERE NUM_BF_STORG = 'СФ-1'")).toDecimal(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUMMA_BF_STORG FROM OKAZALA_USLUGU WHERE NUM_BF_STORG = 'СФ-1'"))
+                  .toDecimal(),
               orv::Decimal::parse(QStringLiteral("1500.50")));
-    EXPECT_EQ(qStorOrg->currentRecord().value(QStringLiteral("NUM_BF_STORG")).toString(), QStringLiteral("СФ-1"));
+    EXPECT_EQ(qStorOrg->currentRecord().value(QStringLiteral("NUM_BF_STORG")).toString(),
+              QStringLiteral("СФ-1"));
 }
 
 // The buttons beside the boxes edit and delete the entry the box shows, not the list's
@@ -79,7 +82,8 @@ TEST_F(ServicesDb, OrganisationButtonsActOnTheEntryShown) {
         d.bOkClick();
     });
     dialog.buttons()->siStorOrgEditClick();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_STOR_ORGANIZ FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"), {{"K", sklad}})
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_STOR_ORGANIZ FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"),
+                     {{"K", sklad}})
                   .toString(),
               QStringLiteral("Склад СВХ"));
     EXPECT_GE(box->findText(QStringLiteral("Склад СВХ")), 0);
@@ -90,8 +94,12 @@ TEST_F(ServicesDb, OrganisationButtonsActOnTheEntryShown) {
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOR_ORGANIZ")), 2);
     answers.confirmAnswer = true;
     dialog.buttons()->siStorOrgDelClick();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"), {{"K", avto}}), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"), {{"K", sklad}}), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"), {{"K", avto}}),
+        0);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"), {{"K", sklad}}),
+        1);
     EXPECT_EQ(answers.confirmCount, 2);
 }
 
@@ -111,8 +119,8 @@ TEST_F(ServicesDb, EmptyBoxDeletesNothing) {
         const char* table;
     };
     const Case cases[] = {
-        {dialog.ui()->cbID_STOR_ORGANIZ, qStOrgNameLookup, "ID_STOR_ORGANIZ", avto, &LookupButtons::siStorOrgDelClick,
-         "STOR_ORGANIZ"},
+        {dialog.ui()->cbID_STOR_ORGANIZ, qStOrgNameLookup, "ID_STOR_ORGANIZ", avto,
+         &LookupButtons::siStorOrgDelClick, "STOR_ORGANIZ"},
         {dialog.ui()->cbID_POSSIB_USL, qStOrgUslLookup, "ID_POSSIB_USL", usl2, &LookupButtons::siUslDelClick,
          "POSSIB_USL"},
     };
@@ -136,7 +144,8 @@ TEST_F(ServicesDb, EmptyBoxDeletesNothing) {
         d.reject();
     });
     dialog.buttons()->siStorOrgEditClick();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_STOR_ORGANIZ FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"), {{"K", avto}})
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_STOR_ORGANIZ FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"),
+                     {{"K", avto}})
                   .toString(),
               QStringLiteral("Автобаза"));
 }
@@ -157,9 +166,11 @@ TEST_F(ServicesDb, NamelessEntriesAreRefusedAtOk) {
         const char* table;
     } cases[] = {
         {"organisation", &orgDialog, [&] { orgDialog.PrepareAddStorOrg(); }, [&] { orgDialog.bOkClick(); },
-         orgDialog.ui()->edName, "Поле «Название сторонней организации» должно быть заполнено.", "STOR_ORGANIZ"},
+         orgDialog.ui()->edName, "Поле «Название сторонней организации» должно быть заполнено.",
+         "STOR_ORGANIZ"},
         {"sender", &senderDialog, [&] { senderDialog.PrepareAddOtpr(); }, [&] { senderDialog.bOkClick(); },
-         senderDialog.ui()->edName, "Поле «Название организации-отправителя» должно быть заполнено.", "OTPRAVIT"},
+         senderDialog.ui()->edName, "Поле «Название организации-отправителя» должно быть заполнено.",
+         "OTPRAVIT"},
         {"service", &uslDialog, [&] { uslDialog.PrepareAdd(); }, [&] { uslDialog.bOKClick(); },
          uslDialog.ui()->edNAME_POSSIB_USL, "Поле «Название услуги» должно быть заполнено.", "POSSIB_USL"},
     };
@@ -204,7 +215,8 @@ TEST_F(ServicesDb, ListOffersAndColoursTheServices) {
     EXPECT_FALSE(colour(QStringLiteral("F")).isValid());
     EXPECT_EQ(qUCUsl->record(rowOf(QStringLiteral("F"))).value(QStringLiteral("COLUMN7")).toInt(), 0);
     EXPECT_FALSE(colour(QStringLiteral("N")).isValid());
-    EXPECT_EQ(window.model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Название сторонней орг-ии"));
+    EXPECT_EQ(window.model()->headerData(2, Qt::Horizontal).toString(),
+              QStringLiteral("Название сторонней орг-ии"));
 }
 
 // Marking a linked and an unlinked service and pressing OK unlinks the first and links the
@@ -225,7 +237,8 @@ TEST_F(ServicesDb, OkTogglesTheMarkedLinks) {
     QTest::keyClick(window.ui()->grUCUsl, Qt::Key_Space);
     moveTo(QStringLiteral("L"));
     QTest::keyClick(window.ui()->grUCUsl, Qt::Key_Space);
-    EXPECT_TRUE(window.model()->data(window.model()->index(rowOf(QStringLiteral("F")), 1), Qt::BackgroundRole)
+    EXPECT_TRUE(window.model()
+                    ->data(window.model()->index(rowOf(QStringLiteral("F")), 1), Qt::BackgroundRole)
                     .value<QColor>()
                     .isValid());
     ASSERT_EQ(window.marked().size(), 2);
@@ -247,8 +260,9 @@ TEST_F(ServicesDb, LinksChangeAllOrNothing) {
     addService(QStringLiteral("X"), d, avto, QString());
     exec(QStringLiteral("CREATE EXCEPTION E_LINK 'Связь запрещена'"));
     auto tx = att().begin();
-    att().executeImmediate(tx, QStringLiteral("CREATE TRIGGER UCHCARD_USL_NO_X FOR UCHCARD_USL BEFORE INSERT AS BEGIN "
-                                              "IF (NEW.NUM_BF_STORG = 'X') THEN EXCEPTION E_LINK; END"));
+    att().executeImmediate(
+        tx, QStringLiteral("CREATE TRIGGER UCHCARD_USL_NO_X FOR UCHCARD_USL BEFORE INSERT AS BEGIN "
+                           "IF (NEW.NUM_BF_STORG = 'X') THEN EXCEPTION E_LINK; END"));
     tx.commit();
     qUCUsl->reopen();
     TfUCUsl window(storage, nullptr);
@@ -291,7 +305,8 @@ TEST_F(ServicesDb, PopupEditAndDeleteOnlyTheCardsServices) {
         dialog.bOKClick();
     });
     window.pmPayStOrgEditClick();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT SUMMA_BF_STORG FROM OKAZALA_USLUGU WHERE NUM_BF_STORG = 'L'")).toDecimal(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUMMA_BF_STORG FROM OKAZALA_USLUGU WHERE NUM_BF_STORG = 'L'"))
+                  .toDecimal(),
               orv::Decimal::parse(QStringLiteral("77.00")));
     EXPECT_EQ(qUCUsl->currentRecord().value(QStringLiteral("NUM_BF_STORG")).toString(), QStringLiteral("L"));
 
@@ -325,7 +340,8 @@ TEST_F(ServicesDb, PopupAddLocatesTheNewService) {
     window.pmPayStOrgAddClick();
     EXPECT_TRUE(linked(QStringLiteral("Н-5"), QDate(2024, 3, 9), avto, card1));
     EXPECT_EQ(qUCUsl->recordCount(), 3);
-    EXPECT_EQ(qUCUsl->currentRecord().value(QStringLiteral("NUM_BF_STORG")).toString(), QStringLiteral("Н-5"));
+    EXPECT_EQ(qUCUsl->currentRecord().value(QStringLiteral("NUM_BF_STORG")).toString(),
+              QStringLiteral("Н-5"));
     EXPECT_EQ(qUCUsl->currentRecord().value(QStringLiteral("COLUMN7")).toInt(), 1);
 }
 

@@ -21,7 +21,7 @@ struct NameCase {
     StorOrgTable table;
     const char* caption;
     const char* label;
-    const char* check;  // the saved row by key :K
+    const char* check; // the saved row by key :K
 };
 
 // A sender, then a carrier, then an outside organisation: each takes the next key of "DIF_ORG",
@@ -64,7 +64,8 @@ TEST_F(StorOrgDb, EditingRenamesTheCurrentRow) {
     typeText(dialog.ui()->edName, QStringLiteral("Склад-2"));
     dialog.bOkClick();
     EXPECT_EQ(dialog.LastStorOrgKey(), id);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_STOR_ORGANIZ FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"), {{"K", id}})
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_STOR_ORGANIZ FROM STOR_ORGANIZ WHERE ID_STOR_ORGANIZ = :K"),
+                     {{"K", id}})
                   .toString(),
               QStringLiteral("Склад-2"));
 }
@@ -84,7 +85,8 @@ TEST_F(StorOrgDb, RefusedPostKeepsTheDialogOpen) {
     typeText(dialog.ui()->edName, QStringLiteral("Перевозчик"));
     dialog.bOkClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PEREVOZ WHERE ID_PEREVOZ = :K AND NAME_PEREVOZ = 'Перевозчик'"),
+    EXPECT_EQ(count(QStringLiteral(
+                        "SELECT COUNT(*) FROM PEREVOZ WHERE ID_PEREVOZ = :K AND NAME_PEREVOZ = 'Перевозчик'"),
                     {{"K", dialog.LastStorOrgKey()}}),
               1);
 }
@@ -112,8 +114,10 @@ TEST_F(StorOrgDb, ServiceKindTakesKeyOfItsOwnSequence) {
     typeText(dialog.ui()->edNAME_POSSIB_USL, QStringLiteral("Хранение"));
     dialog.bOKClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT ID_POSSIB_USL FROM POSSIB_USL WHERE NAME_POSSIB_USL = 'Хранение'")).toInt(),
-              before + 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT ID_POSSIB_USL FROM POSSIB_USL WHERE NAME_POSSIB_USL = 'Хранение'"))
+            .toInt(),
+        before + 1);
 }
 
 } // namespace

@@ -18,8 +18,8 @@ protected:
     int addStorOrg(const QString& name);
     int addUsl(const QString& name);
     // A service; linked to `card` unless it is empty; `invoiced` sets ID_STAT.
-    void addService(const QString& number, const QDate& date, int org, const QString& card, bool invoiced = false,
-                    const QString& sum = QStringLiteral("100.00"));
+    void addService(const QString& number, const QDate& date, int org, const QString& card,
+                    bool invoiced = false, const QString& sum = QStringLiteral("100.00"));
     void link(const QString& number, const QDate& date, int org, const QString& card);
     bool linked(const QString& number, const QDate& date, int org, const QString& card);
     int count(const QString& sql, const orv::fb::Params& params = {}) { return scalar(sql, params).toInt(); }

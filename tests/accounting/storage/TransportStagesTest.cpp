@@ -26,14 +26,20 @@ protected:
         sklad = addStorOrg(QStringLiteral("Склад"));
         avto = addStorOrg(QStringLiteral("Автобаза"));
         usl = addUsl(QStringLiteral("Перевозка"));
-        exec(QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (CURRENT_DATE, '840', 90.5, 1)"));
+        exec(QStringLiteral(
+            "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (CURRENT_DATE, '840', 90.5, 1)"));
     }
     int addStage(const QVariant& org, const QString& kodval, const QVariant& stavka) {
         const int id = count(QStringLiteral("SELECT GEN_ID(GEN_UCHCARD_TRANS, 1) FROM RDB$DATABASE"));
-        exec(QStringLiteral("INSERT INTO UCHCARD_TRANS (ID, ID_UCHCARD, DATA, STAVKA, KODVAL, ID_STOR_ORGANIZ, ID_POSSIB_USL) "
+        exec(QStringLiteral("INSERT INTO UCHCARD_TRANS (ID, ID_UCHCARD, DATA, STAVKA, KODVAL, "
+                            "ID_STOR_ORGANIZ, ID_POSSIB_USL) "
                             "VALUES (:I, :C, DATE '2024-03-04', :S, :K, :O, :U)"),
-             {{"I", id}, {"C", card1}, {"S", orv::fb::Value::fromVariant(stavka)}, {"K", kodval},
-              {"O", orv::fb::Value::fromVariant(org)}, {"U", usl}});
+             {{"I", id},
+              {"C", card1},
+              {"S", orv::fb::Value::fromVariant(stavka)},
+              {"K", kodval},
+              {"O", orv::fb::Value::fromVariant(org)},
+              {"U", usl}});
         return id;
     }
     QStringList shownServices(TfUchCardTransGrid& grid) {
@@ -67,9 +73,11 @@ TEST_F(StagesDb, NewStageTakesKeyAndBecomesCurrent) {
     const orv::data::Record r = grid.qUchCardTrans()->currentRecord();
     EXPECT_EQ(r.value(QStringLiteral("TR_DOC_NUM")).toString(), QStringLiteral("CMR 123"));
     EXPECT_GT(r.value(QStringLiteral("ID")).toInt(), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM UCHCARD_TRANS WHERE KODVAL = '840' AND STAVKA = 250.5 AND ID = :I"),
-                    {{"I", r.value(QStringLiteral("ID")).toInt()}}),
-              1);
+    EXPECT_EQ(
+        count(QStringLiteral(
+                  "SELECT COUNT(*) FROM UCHCARD_TRANS WHERE KODVAL = '840' AND STAVKA = 250.5 AND ID = :I"),
+              {{"I", r.value(QStringLiteral("ID")).toInt()}}),
+        1);
 
     answers.confirmAnswer = true;
     grid.pmUchCardTransDelClick();
@@ -126,16 +134,19 @@ TEST_F(StagesDb, ServiceMadeOutOfAStage) {
     int n = 0;
     for (const MakeOutCase& c : cases) {
         const QString number = QStringLiteral("СФ-%1").arg(++n);
-        const int stage = addStage(avto, QString::fromLatin1(c.kodval),
-                                   c.stavka.isNull() ? QVariant() : QVariant::fromValue(orv::Decimal::parse(c.stavka.toString())));
+        const int stage = addStage(
+            avto, QString::fromLatin1(c.kodval),
+            c.stavka.isNull() ? QVariant() : QVariant::fromValue(orv::Decimal::parse(c.stavka.toString())));
         TfUchCardTransGrid grid(storage, nullptr);
         grid.qUchCardTrans()->locate(QStringLiteral("ID"), stage);
         onNextModal<TfPayStOrg>([&](TfPayStOrg& d) {
             const orv::data::Dataset* s = d.dataset();
             EXPECT_EQ(s->fieldByName(QStringLiteral("ID_STOR_ORGANIZ")).asInteger(), avto) << c.name;
             EXPECT_EQ(s->fieldByName(QStringLiteral("ID_POSSIB_USL")).asInteger(), usl) << c.name;
-            EXPECT_EQ(s->fieldByName(QStringLiteral("DATE_BF_STORG")).asDate(), QDate::currentDate()) << c.name;
-            EXPECT_EQ(s->fieldByName(QStringLiteral("SUMMA_BF_STORG")).asDecimal(), orv::Decimal::parse(QString::fromLatin1(c.sum)))
+            EXPECT_EQ(s->fieldByName(QStringLiteral("DATE_BF_STORG")).asDate(), QDate::currentDate())
+                << c.name;
+            EXPECT_EQ(s->fieldByName(QStringLiteral("SUMMA_BF_STORG")).asDecimal(),
+                      orv::Decimal::parse(QString::fromLatin1(c.sum)))
                 << c.name;
             EXPECT_TRUE(d.ui()->edNUM_BF_STORG->text().isEmpty());
             typeText(d.ui()->edNUM_BF_STORG, number);
@@ -150,7 +161,8 @@ TEST_F(StagesDb, ServiceMadeOutOfAStage) {
 
 // A currency without a rate stops the command with the rate error; no service is left pending.
 TEST_F(StagesDb, MissingRateLeavesNoPendingService) {
-    const int stage = addStage(avto, QStringLiteral("978"), QVariant::fromValue(orv::Decimal::parse(QStringLiteral("10"))));
+    const int stage =
+        addStage(avto, QStringLiteral("978"), QVariant::fromValue(orv::Decimal::parse(QStringLiteral("10"))));
     TfUchCardTransGrid grid(storage, nullptr);
     grid.qUchCardTrans()->locate(QStringLiteral("ID"), stage);
     grid.show();

@@ -18,7 +18,19 @@ using Level = BrowseCascade::Level;
 
 namespace {
 
-enum class Op { MoveOrg, MoveDog, MoveCard, FireOrg, FireDog, FireUch, Enter, Exit, CloseUp, Jump, AllOrganizContracts };
+enum class Op {
+    MoveOrg,
+    MoveDog,
+    MoveCard,
+    FireOrg,
+    FireDog,
+    FireUch,
+    Enter,
+    Exit,
+    CloseUp,
+    Jump,
+    AllOrganizContracts
+};
 
 struct Action {
     Op op;
@@ -29,10 +41,10 @@ struct Action {
 struct Expect {
     std::optional<QString> org, dog, card;
     std::optional<QStringList> contracts, cards, gtds;
-    std::optional<QString> timers;            // "ODU" for active timers, "-" for a stopped one
-    std::optional<int> contractOpens;         // reopenings of the contract list since the start
+    std::optional<QString> timers;    // "ODU" for active timers, "-" for a stopped one
+    std::optional<int> contractOpens; // reopenings of the contract list since the start
     std::optional<int> jumpResult;
-    std::optional<QStringList> combos;        // organisation, contract, card
+    std::optional<QStringList> combos; // organisation, contract, card
     bool lookupActive = false;
 };
 
@@ -46,15 +58,17 @@ struct Scenario {
     QList<Step> steps;
 };
 
-QStringList L(std::initializer_list<QString> items) { return QStringList(items); }
+QStringList L(std::initializer_list<QString> items) {
+    return QStringList(items);
+}
 
 const QString A = QStringLiteral("Альфа"), B = QStringLiteral("Бета"), C = QStringLiteral("Гамма");
 
 QList<Scenario> scenarios() {
     return {
         {"A to B and back to A inside the interval",
-         {{{Op::MoveOrg, B}, {.contracts = L({"D10", "D11"}), .timers = "O--", .contractOpens = 0,
-                              .combos = L({B, "", ""})}},
+         {{{Op::MoveOrg, B},
+           {.contracts = L({"D10", "D11"}), .timers = "O--", .contractOpens = 0, .combos = L({B, "", ""})}},
           {{Op::MoveOrg, A}, {.contracts = L({"D10", "D11"}), .timers = "O--", .contractOpens = 0}},
           {{Op::FireOrg}, {.org = A, .contracts = L({"D10", "D11"}), .timers = "-D-", .contractOpens = 1}},
           {{Op::FireDog}, {.cards = L({"K10-1", "K10-2"}), .timers = "--U", .contractOpens = 1}},
@@ -70,58 +84,92 @@ QList<Scenario> scenarios() {
          {{{Op::MoveOrg, C}, {.timers = "O--"}},
           {{Op::FireOrg}, {.contracts = L({}), .timers = "-D-", .combos = L({C, "", ""})}},
           {{Op::FireDog}, {.cards = L({}), .timers = "--U"}},
-          {{Op::FireUch}, {.contracts = L({}), .cards = L({}), .gtds = L({}), .timers = "---",
-                           .combos = L({C, "", ""})}}}},
+          {{Op::FireUch},
+           {.contracts = L({}), .cards = L({}), .gtds = L({}), .timers = "---", .combos = L({C, "", ""})}}}},
 
         {"typing in the organisation combo, then leaving it",
          {{{Op::Enter, int(Level::Organiz)}, {.timers = "---", .lookupActive = true}},
-          {{Op::MoveOrg, B}, {.contracts = L({"D10", "D11"}), .timers = "---", .combos = L({B, "", ""}),
-                              .lookupActive = true}},
+          {{Op::MoveOrg, B},
+           {.contracts = L({"D10", "D11"}), .timers = "---", .combos = L({B, "", ""}), .lookupActive = true}},
           {{Op::MoveOrg, C}, {.timers = "---", .contractOpens = 0, .lookupActive = true}},
           {{Op::MoveOrg, B}, {.timers = "---", .contractOpens = 0, .lookupActive = true}},
-          {{Op::Exit, int(Level::Organiz)}, {.org = B, .contracts = L({"D20"}), .cards = L({"K20-1"}),
-                                             .gtds = L({kG2}), .timers = "---", .contractOpens = 1,
-                                             .combos = L({B, "D20", "K20-1"})}}}},
+          {{Op::Exit, int(Level::Organiz)},
+           {.org = B,
+            .contracts = L({"D20"}),
+            .cards = L({"K20-1"}),
+            .gtds = L({kG2}),
+            .timers = "---",
+            .contractOpens = 1,
+            .combos = L({B, "D20", "K20-1"})}}}},
 
         {"closing the contract combo's drop-down",
          {{{Op::Enter, int(Level::Dogovor)}, {.lookupActive = true}},
           {{Op::MoveDog, "D11"}, {.cards = L({"K10-1", "K10-2"}), .timers = "---", .lookupActive = true}},
-          {{Op::CloseUp, int(Level::Dogovor)}, {.cards = L({"K11-1"}), .gtds = L({}), .timers = "---",
-                                                .lookupActive = true}},
+          {{Op::CloseUp, int(Level::Dogovor)},
+           {.cards = L({"K11-1"}), .gtds = L({}), .timers = "---", .lookupActive = true}},
           {{Op::MoveDog, "D10"}, {.cards = L({"K11-1"}), .timers = "---", .lookupActive = true}},
-          {{Op::Exit, int(Level::Dogovor)}, {.cards = L({"K10-1", "K10-2"}), .gtds = L({kG1}), .timers = "---"}}}},
+          {{Op::Exit, int(Level::Dogovor)},
+           {.cards = L({"K10-1", "K10-2"}), .gtds = L({kG1}), .timers = "---"}}}},
 
         {"a contract of another organisation in the list of all contracts",
          {{{Op::AllOrganizContracts}, {.contracts = L({"D10", "D11", "D20"})}},
-          {{Op::MoveDog, "D20"}, {.org = B, .dog = "D20", .contracts = L({"D10", "D11", "D20"}),
-                                  .cards = L({"K20-1"}), .gtds = L({kG2}), .timers = "-D-",
-                                  .combos = L({B, "D20", "K20-1"})}},
+          {{Op::MoveDog, "D20"},
+           {.org = B,
+            .dog = "D20",
+            .contracts = L({"D10", "D11", "D20"}),
+            .cards = L({"K20-1"}),
+            .gtds = L({kG2}),
+            .timers = "-D-",
+            .combos = L({B, "D20", "K20-1"})}},
           {{Op::FireDog}, {.org = B, .dog = "D20", .cards = L({"K20-1"}), .timers = "--U"}},
           {{Op::FireUch}, {.gtds = L({kG2}), .timers = "---"}}}},
 
         {"a jump to a card of another organisation and back",
-         {{{Op::Jump, 2, 20, "K20-1"}, {.org = B, .dog = "D20", .card = "K20-1", .contracts = L({"D20"}),
-                                        .cards = L({"K20-1"}), .gtds = L({kG2}), .timers = "---",
-                                        .contractOpens = 1, .jumpResult = 3, .combos = L({B, "D20", "K20-1"})}},
-          {{Op::Jump, 1, 10, "K10-2"}, {.org = A, .dog = "D10", .card = "K10-2", .cards = L({"K10-1", "K10-2"}),
-                                        .gtds = L({kG3}), .timers = "---", .jumpResult = 3}},
+         {{{Op::Jump, 2, 20, "K20-1"},
+           {.org = B,
+            .dog = "D20",
+            .card = "K20-1",
+            .contracts = L({"D20"}),
+            .cards = L({"K20-1"}),
+            .gtds = L({kG2}),
+            .timers = "---",
+            .contractOpens = 1,
+            .jumpResult = 3,
+            .combos = L({B, "D20", "K20-1"})}},
+          {{Op::Jump, 1, 10, "K10-2"},
+           {.org = A,
+            .dog = "D10",
+            .card = "K10-2",
+            .cards = L({"K10-1", "K10-2"}),
+            .gtds = L({kG3}),
+            .timers = "---",
+            .jumpResult = 3}},
           // the user's next move goes through the timer again
           {{Op::MoveOrg, C}, {.org = C, .contracts = L({"D10", "D11"}), .timers = "O--"}}}},
 
         {"a jump that does not know the card",
          {{{Op::Jump, 2, 20}, {.card = "K20-1", .gtds = L({kG2}), .timers = "---", .jumpResult = 2}},
-          {{Op::Jump, 1, 10}, {.card = "K10-1", .cards = L({"K10-1", "K10-2"}), .gtds = L({kG1}), .timers = "---",
-                               .jumpResult = 2}}}},
+          {{Op::Jump, 1, 10},
+           {.card = "K10-1",
+            .cards = L({"K10-1", "K10-2"}),
+            .gtds = L({kG1}),
+            .timers = "---",
+            .jumpResult = 2}}}},
 
         {"a jump whose contract is not found",
-         {{{Op::Jump, 3, 10, "K10-1"}, {.org = C, .contracts = L({}), .cards = L({}), .gtds = L({}),
-                                        .timers = "---", .jumpResult = 1}},
+         {{{Op::Jump, 3, 10, "K10-1"},
+           {.org = C, .contracts = L({}), .cards = L({}), .gtds = L({}), .timers = "---", .jumpResult = 1}},
           {{Op::MoveOrg, A}, {.contracts = L({}), .timers = "O--"}},
           {{Op::FireOrg}, {.contracts = L({"D10", "D11"}), .timers = "-D-"}}}},
 
         {"a jump whose organisation is not found",
-         {{{Op::Jump, 99, 10}, {.org = A, .contracts = L({"D10", "D11"}), .gtds = L({kG1}), .timers = "---",
-                                .contractOpens = 0, .jumpResult = 0}},
+         {{{Op::Jump, 99, 10},
+           {.org = A,
+            .contracts = L({"D10", "D11"}),
+            .gtds = L({kG1}),
+            .timers = "---",
+            .contractOpens = 0,
+            .jumpResult = 0}},
           {{Op::MoveOrg, B}, {.contracts = L({"D10", "D11"}), .timers = "O--"}},
           {{Op::FireOrg}, {.org = B, .contracts = L({"D20"}), .timers = "-D-", .contractOpens = 1}}}},
     };
@@ -181,16 +229,36 @@ TEST(CascadeScenarios, Table) {
             const Action& a = step.action;
             int jumpResult = -1;
             switch (a.op) {
-            case Op::MoveOrg: move(*dm->qOrganiz, QStringLiteral("NAME_ORGANIZ"), a.a); break;
-            case Op::MoveDog: move(*dm->qDogovor, QStringLiteral("NUM_DOG"), a.a); break;
-            case Op::MoveCard: move(*dm->qUchCard, QStringLiteral("ID_UCHCARD"), a.a); break;
-            case Op::FireOrg: f.timer(c.QTimerOrg()).fire(); break;
-            case Op::FireDog: f.timer(c.QTimerDog()).fire(); break;
-            case Op::FireUch: f.timer(c.QTimerUch()).fire(); break;
-            case Op::Enter: c.comboEnter(Level(a.a.toInt())); break;
-            case Op::Exit: c.comboExit(Level(a.a.toInt())); break;
-            case Op::CloseUp: c.comboCloseUp(Level(a.a.toInt())); break;
-            case Op::Jump: jumpResult = c.Jump(a.a, a.b, a.c); break;
+            case Op::MoveOrg:
+                move(*dm->qOrganiz, QStringLiteral("NAME_ORGANIZ"), a.a);
+                break;
+            case Op::MoveDog:
+                move(*dm->qDogovor, QStringLiteral("NUM_DOG"), a.a);
+                break;
+            case Op::MoveCard:
+                move(*dm->qUchCard, QStringLiteral("ID_UCHCARD"), a.a);
+                break;
+            case Op::FireOrg:
+                f.timer(c.QTimerOrg()).fire();
+                break;
+            case Op::FireDog:
+                f.timer(c.QTimerDog()).fire();
+                break;
+            case Op::FireUch:
+                f.timer(c.QTimerUch()).fire();
+                break;
+            case Op::Enter:
+                c.comboEnter(Level(a.a.toInt()));
+                break;
+            case Op::Exit:
+                c.comboExit(Level(a.a.toInt()));
+                break;
+            case Op::CloseUp:
+                c.comboCloseUp(Level(a.a.toInt()));
+                break;
+            case Op::Jump:
+                jumpResult = c.Jump(a.a, a.b, a.c);
+                break;
             case Op::AllOrganizContracts:
                 dm->qDogovor->allowMacroTexts(QStringLiteral("WHERECONDITION"), {QStringLiteral("(0 = 0)")});
                 dm->qDogovor->setMacro(QStringLiteral("WHERECONDITION"), QStringLiteral("(0 = 0)"));
@@ -198,21 +266,39 @@ TEST(CascadeScenarios, Table) {
                 break;
             }
             const Expect& e = step.expect;
-            if (e.org) { EXPECT_EQ(currentText(*dm->qOrganiz, QStringLiteral("NAME_ORGANIZ")), *e.org); }
-            if (e.dog) { EXPECT_EQ(currentText(*dm->qDogovor, QStringLiteral("NUM_DOG")), *e.dog); }
-            if (e.card) { EXPECT_EQ(currentText(*dm->qUchCard, QStringLiteral("ID_UCHCARD")), *e.card); }
-            if (e.contracts) { EXPECT_EQ(columnTexts(*dm->qDogovor, QStringLiteral("NUM_DOG")), *e.contracts); }
-            if (e.cards) { EXPECT_EQ(columnTexts(*dm->qUchCard, QStringLiteral("ID_UCHCARD")), *e.cards); }
-            if (e.gtds) { EXPECT_EQ(columnTexts(*dm->qGetGTD, QStringLiteral("ID_GTD")), *e.gtds); }
+            if (e.org) {
+                EXPECT_EQ(currentText(*dm->qOrganiz, QStringLiteral("NAME_ORGANIZ")), *e.org);
+            }
+            if (e.dog) {
+                EXPECT_EQ(currentText(*dm->qDogovor, QStringLiteral("NUM_DOG")), *e.dog);
+            }
+            if (e.card) {
+                EXPECT_EQ(currentText(*dm->qUchCard, QStringLiteral("ID_UCHCARD")), *e.card);
+            }
+            if (e.contracts) {
+                EXPECT_EQ(columnTexts(*dm->qDogovor, QStringLiteral("NUM_DOG")), *e.contracts);
+            }
+            if (e.cards) {
+                EXPECT_EQ(columnTexts(*dm->qUchCard, QStringLiteral("ID_UCHCARD")), *e.cards);
+            }
+            if (e.gtds) {
+                EXPECT_EQ(columnTexts(*dm->qGetGTD, QStringLiteral("ID_GTD")), *e.gtds);
+            }
             if (e.timers) {
-                const QString t = QString(c.QTimerOrg().isActive() ? 'O' : '-') + (c.QTimerDog().isActive() ? 'D' : '-') +
+                const QString t = QString(c.QTimerOrg().isActive() ? 'O' : '-') +
+                                  (c.QTimerDog().isActive() ? 'D' : '-') +
                                   (c.QTimerUch().isActive() ? 'U' : '-');
                 EXPECT_EQ(t, *e.timers);
             }
-            if (e.contractOpens) { EXPECT_EQ(contractOpens, *e.contractOpens); }
-            if (e.jumpResult) { EXPECT_EQ(jumpResult, *e.jumpResult); }
+            if (e.contractOpens) {
+                EXPECT_EQ(contractOpens, *e.contractOpens);
+            }
+            if (e.jumpResult) {
+                EXPECT_EQ(jumpResult, *e.jumpResult);
+            }
             if (e.combos) {
-                EXPECT_EQ(QStringList({c.comboText(Level::Organiz), c.comboText(Level::Dogovor), c.comboText(Level::UchCard)}),
+                EXPECT_EQ(QStringList({c.comboText(Level::Organiz), c.comboText(Level::Dogovor),
+                                       c.comboText(Level::UchCard)}),
                           *e.combos);
             }
             EXPECT_EQ(c.LookupActive, e.lookupActive);
@@ -235,7 +321,7 @@ TEST_F(Cascade, TheOrganisationComboDrivesItsList) {
     QFocusEvent in(QEvent::FocusIn);
     QCoreApplication::sendEvent(&combo, &in);
     EXPECT_TRUE(dm->cascade().LookupActive);
-    emit combo.activated(1);   // "Бета"
+    emit combo.activated(1); // "Бета"
     EXPECT_EQ(currentText(*dm->qOrganiz, QStringLiteral("NAME_ORGANIZ")), B);
     EXPECT_EQ(combo.currentText(), B);
     EXPECT_EQ(timers(), QStringLiteral("---"));
@@ -249,7 +335,7 @@ TEST_F(Cascade, TheOrganisationComboDrivesItsList) {
 
     // Closing the drop-down refreshes at once too.
     QCoreApplication::sendEvent(&combo, &in);
-    emit combo.activated(0);   // "Альфа"
+    emit combo.activated(0); // "Альфа"
     QHideEvent hide;
     QCoreApplication::sendEvent(combo.view(), &hide);
     EXPECT_EQ(columnTexts(*dm->qDogovor, QStringLiteral("NUM_DOG")), L({"D10", "D11"}));
@@ -304,9 +390,10 @@ TEST(QtCascadeTimerTest, AnErrorOfItsEventReachesTheApplicationHandler) {
     };
     timer.start();
     EXPECT_TRUE(timer.isActive());
-    for (int i = 0; i < 100 && runs == 0; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 100 && runs == 0; ++i)
+        QCoreApplication::processEvents();
     orv::app::setApplicationExceptionHandler(previous);
     EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(timer.isActive());   // one shot
+    EXPECT_FALSE(timer.isActive()); // one shot
     EXPECT_EQ(handled, QStringList({QStringLiteral("TDM/QTimerDog:refresh failed")}));
 }

@@ -3,10 +3,10 @@
 #include "app/AppDatabase.h"
 #include "app/AppException.h"
 #include "app/dm/CardPayments.h"
-#include "platform/settings/SettingsIni.h"
-#include "platform/fb/Transaction.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/Transaction.h"
+#include "platform/settings/SettingsIni.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +25,51 @@ QStringList openedNames(const QStringList& trace) {
     return names;
 }
 
-const QStringList kStepNames = {
-    "qOrganiz", "qOrganizScroll", "qOrganizVB", "qDogovor", "qDogovorScroll", "tOtpravit", "tPerevoz",
-    "qOrganizLookup", "qUchCard", "qUchCardScroll", "qTovUchCard", "qDocUchCard", "qUchCardCodes", "qTovSklad",
-    "qGetGTD", "qGTD", "qPayRub", "qPayVal", "qGTDTov", "qPP", "qZP", "qVirtBillDebit", "qVirtBillCredit",
-    "qDogovorLookup", "qStorOrg", "qStOrgNameLookup", "qStOrgUslLookup", "tComissCatalog", "qComiss", "qUCUsl",
-    "qDoBF", "qBFReport", "tDogType", "tTransport", "tDogState", "tPayType", "tBlankTypes", "tUchCardCode",
-    "qGTDBlanksCand", "qGTDBlanksCandAll", "qGTDBlanksSost", "tKodTam", "tDeclarants", "tree", "codes2"};
+const QStringList kStepNames = {"qOrganiz",
+                                "qOrganizScroll",
+                                "qOrganizVB",
+                                "qDogovor",
+                                "qDogovorScroll",
+                                "tOtpravit",
+                                "tPerevoz",
+                                "qOrganizLookup",
+                                "qUchCard",
+                                "qUchCardScroll",
+                                "qTovUchCard",
+                                "qDocUchCard",
+                                "qUchCardCodes",
+                                "qTovSklad",
+                                "qGetGTD",
+                                "qGTD",
+                                "qPayRub",
+                                "qPayVal",
+                                "qGTDTov",
+                                "qPP",
+                                "qZP",
+                                "qVirtBillDebit",
+                                "qVirtBillCredit",
+                                "qDogovorLookup",
+                                "qStorOrg",
+                                "qStOrgNameLookup",
+                                "qStOrgUslLookup",
+                                "tComissCatalog",
+                                "qComiss",
+                                "qUCUsl",
+                                "qDoBF",
+                                "qBFReport",
+                                "tDogType",
+                                "tTransport",
+                                "tDogState",
+                                "tPayType",
+                                "tBlankTypes",
+                                "tUchCardCode",
+                                "qGTDBlanksCand",
+                                "qGTDBlanksCandAll",
+                                "qGTDBlanksSost",
+                                "tKodTam",
+                                "tDeclarants",
+                                "tree",
+                                "codes2"};
 
 } // namespace
 
@@ -47,7 +85,7 @@ TEST(DmCreate, OpensTheDatasetsInStepOrderAndPreparesTwo) {
     EXPECT_EQ(progress.max, 45);
     EXPECT_EQ(progress.steps, 45);
     ASSERT_GE(f.traceLines.size(), 3);
-    EXPECT_EQ(f.traceLines[0], QStringLiteral("<bind>"));   // the main window binds itself first
+    EXPECT_EQ(f.traceLines[0], QStringLiteral("<bind>")); // the main window binds itself first
     EXPECT_EQ(f.traceLines[1], QStringLiteral("After dbORV.Connected := true"));
     EXPECT_TRUE(f.traceLines[2].endsWith(QStringLiteral(" Начало открытия запросов при запуске")));
     EXPECT_EQ(openedNames(f.traceLines), kStepNames);
@@ -58,7 +96,7 @@ TEST(DmCreate, OpensTheDatasetsInStepOrderAndPreparesTwo) {
         EXPECT_EQ(q->isActive(), !preparedOnly) << name.toStdString();
         open += q->isActive();
     }
-    EXPECT_TRUE(dm->qPaysRub->isActive());   // step 17 opens it with qPayRub
+    EXPECT_TRUE(dm->qPaysRub->isActive()); // step 17 opens it with qPayRub
     EXPECT_EQ(open + 1, 44);
 
     EXPECT_FALSE(dm->StartingUp());
@@ -86,17 +124,20 @@ TEST(DmCreate, FieldRulesOnTheOpenDatasets) {
 
     // UCHCNT: the cards of each contract.
     EXPECT_EQ(columnTexts(*dm->qDogovor, QStringLiteral("UCHCNT")), QStringList({"2", "1"}));
-    EXPECT_EQ(dm->qDogovor->fieldByName(QStringLiteral("NAME_DOGTYPE")).asString(), QStringLiteral("Таможенное оформление"));
+    EXPECT_EQ(dm->qDogovor->fieldByName(QStringLiteral("NAME_DOGTYPE")).asString(),
+              QStringLiteral("Таможенное оформление"));
     // NAME of the receivers' list.
     ASSERT_TRUE(dm->qOrganizLookup->locate(QStringLiteral("ID_ORGANIZ"), 2));
-    EXPECT_EQ(dm->qOrganizLookup->fieldByName(QStringLiteral("NAME")).asString(), QStringLiteral("Бета Тверь"));
+    EXPECT_EQ(dm->qOrganizLookup->fieldByName(QStringLiteral("NAME")).asString(),
+              QStringLiteral("Бета Тверь"));
     // NAME_VAL of the commission items through the catalogue.
     EXPECT_EQ(columnTexts(*dm->qComiss, QStringLiteral("NAME_VAL")), QStringList({"USD"}));
 
     // The invoice numbers: NUM_BF20 fills an empty NUM_BF, NUM_BF fills an empty NUM_BF20.
     dm->qVirtBillCredit->append();
     dm->qVirtBillCredit->fieldByName(QStringLiteral("NUM_BF20")).setValue(QStringLiteral("2024/0012345"));
-    EXPECT_EQ(dm->qVirtBillCredit->fieldByName(QStringLiteral("NUM_BF")).asString(), QStringLiteral("2024012345"));
+    EXPECT_EQ(dm->qVirtBillCredit->fieldByName(QStringLiteral("NUM_BF")).asString(),
+              QStringLiteral("2024012345"));
     dm->qVirtBillCredit->cancel();
     dm->qVirtBillCredit->append();
     dm->qVirtBillCredit->fieldByName(QStringLiteral("NUM_BF")).setValue(QStringLiteral("77"));
@@ -107,7 +148,8 @@ TEST(DmCreate, FieldRulesOnTheOpenDatasets) {
 
     // The balance label of the current organisation.
     EXPECT_EQ(dm->balanceLabelColor(Qt::black), QColor(Qt::black));
-    f.database.attachment().exec(QStringLiteral("UPDATE ORGANIZ_VB SET VIRT_SUMMA = -0.01 WHERE ID_ORGANIZ = 1"));
+    f.database.attachment().exec(
+        QStringLiteral("UPDATE ORGANIZ_VB SET VIRT_SUMMA = -0.01 WHERE ID_ORGANIZ = 1"));
     int changes = 0;
     QObject::connect(dm.get(), &TDM::balanceChanged, [&] { ++changes; });
     TDM::ReopenQuery(*dm->qOrganizVB);
@@ -122,11 +164,17 @@ TEST(DmCreate, RoutinesOnTheMainDatabase) {
     const struct {
         const char* name;
         bool exists;
-    } tables[] = {{"PP", true}, {"pp ", true}, {"V_ORGANIZ", true}, {"NO_SUCH_TABLE", false},
-                  {"PP; DELETE FROM PP", false}, {"", false}};
-    for (const auto& t : tables) EXPECT_EQ(dm->TableExists(QString::fromLatin1(t.name)), t.exists) << t.name;
+    } tables[] = {{"PP", true},
+                  {"pp ", true},
+                  {"V_ORGANIZ", true},
+                  {"NO_SUCH_TABLE", false},
+                  {"PP; DELETE FROM PP", false},
+                  {"", false}};
+    for (const auto& t : tables)
+        EXPECT_EQ(dm->TableExists(QString::fromLatin1(t.name)), t.exists) << t.name;
 
-    auto& qq = dm->OpenSQL(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :ID"), {{QStringLiteral("ID"), 2}});
+    auto& qq = dm->OpenSQL(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = :ID"),
+                           {{QStringLiteral("ID"), 2}});
     EXPECT_EQ(&qq, dm->QQ);
     EXPECT_EQ(columnTexts(qq, QStringLiteral("NAME_ORGANIZ")), QStringList({"Бета"}));
     dm->OpenSQL(QStringLiteral("SELECT COUNT(*) AS N FROM ORGANIZ"));
@@ -146,12 +194,13 @@ TEST(DmCreate, CardPaymentOfTheCurrentRoublePayment) {
 
     orv::fb::TransactionGuard tx(f.database.attachment());
     const CardPayment p = dm->InsertCardPaymentPP(tx);
-    f.database.attachment().exec(tx, QStringLiteral("INSERT INTO RUB_PO_PP (ID_RPAY, PP_NUMBER, PP_DATE) VALUES (501, :N, :D)"),
-                                 {{QStringLiteral("N"), p.number}, {QStringLiteral("D"), p.date}});
+    f.database.attachment().exec(
+        tx, QStringLiteral("INSERT INTO RUB_PO_PP (ID_RPAY, PP_NUMBER, PP_DATE) VALUES (501, :N, :D)"),
+        {{QStringLiteral("N"), p.number}, {QStringLiteral("D"), p.date}});
     tx.commit();
     EXPECT_EQ(p.number, QStringLiteral("ТК-0000001"));
     EXPECT_EQ(p.date, f.today);
-    EXPECT_EQ(p.summa, orv::Decimal::parse(QStringLiteral("603.63")));   // the nine amounts
+    EXPECT_EQ(p.summa, orv::Decimal::parse(QStringLiteral("603.63"))); // the nine amounts
     TDM::ReopenQuery(*dm->qPayRub);
     EXPECT_TRUE(dm->IsCardPaymentPP());
 }
@@ -161,7 +210,7 @@ TEST(DmCreate, TodaysDollarRateCheck) {
         const char* name;
         bool checkOn;
         bool rateToday;
-        const char* withheldTable;   // the user may not read it: the error is swallowed
+        const char* withheldTable; // the user may not read it: the error is swallowed
         int rateWindows;
     } cases[] = {
         {"no rate for today", true, false, nullptr, 1},
@@ -174,11 +223,13 @@ TEST(DmCreate, TodaysDollarRateCheck) {
         DmFixture f;
         f.settings->writeBool(QStringLiteral("Settings"), QStringLiteral("USDKursQueryOnStartup"), c.checkOn);
         if (c.rateToday)
-            f.database.attachment().exec(QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS) VALUES (:D, '840', 91.5)"),
-                                         {{QStringLiteral("D"), f.today}});
+            f.database.attachment().exec(
+                QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS) VALUES (:D, '840', 91.5)"),
+                {{QStringLiteral("D"), f.today}});
         orv::fb::Attachment user;
         if (c.withheldTable) {
-            grantAllBut(f.database.attachment(), QStringLiteral("CLERK"), {QString::fromLatin1(c.withheldTable)});
+            grantAllBut(f.database.attachment(), QStringLiteral("CLERK"),
+                        {QString::fromLatin1(c.withheldTable)});
             user = f.database.attach(QStringLiteral("CLERK"));
         }
         auto dm = f.makeModule(c.withheldTable ? &user : nullptr);
@@ -205,7 +256,7 @@ TEST(DmCreate, ADatasetWithoutRightsIsPassedOver) {
         EXPECT_EQ(q->isActive(), !closed) << name.toStdString();
     }
     EXPECT_EQ(columnTexts(*dm->qGetGTD, QStringLiteral("ID_GTD")), QStringList({kG1}));
-    EXPECT_EQ(dm->cascade().QTimerOrg().interval(), 500);   // the default of Settings\Timer
+    EXPECT_EQ(dm->cascade().QTimerOrg().interval(), 500); // the default of Settings\Timer
     EXPECT_FALSE(dm->StartingUp());
 }
 
@@ -237,7 +288,8 @@ TEST(DmCreate, AnOfficeUserInTheRoleOpensEverything) {
     orv::fb::Attachment again = f.database.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
     orv::fb::TransactionGuard tx(again);
     try {
-        InsertCardPayment(again, tx, CardPaymentKind::PP, QStringLiteral("10001"), {orv::Decimal::parse(QStringLiteral("5"))}, day);
+        InsertCardPayment(again, tx, CardPaymentKind::PP, QStringLiteral("10001"),
+                          {orv::Decimal::parse(QStringLiteral("5"))}, day);
         ADD_FAILURE() << "the insert went through";
     } catch (const orv::fb::Error& e) {
         EXPECT_EQ(e.category(), orv::fb::ErrorCategory::NoPermission);
@@ -248,7 +300,7 @@ TEST(DmCreate, AnOfficeUserInTheRoleOpensEverything) {
 
 TEST(DmCreate, AnyOtherErrorEndsTheCreation) {
     DmFixture f;
-    dropDoBF(f.database.attachment());   // qDoBF (step 31) cannot be prepared
+    dropDoBF(f.database.attachment()); // qDoBF (step 31) cannot be prepared
     f.settings->writeInteger(QStringLiteral("Settings"), QStringLiteral("Timer"), 700);
     auto dm = f.makeModule();
     RecordingProgress progress;
@@ -263,12 +315,12 @@ TEST(DmCreate, AnyOtherErrorEndsTheCreation) {
     EXPECT_TRUE(dm->qUCUsl->isActive());
     EXPECT_FALSE(dm->tDogType->isActive());
     EXPECT_FALSE(dm->StartingUp());
-    EXPECT_EQ(dm->cascade().QTimerOrg().interval(), 300);   // step 9 did not run
+    EXPECT_EQ(dm->cascade().QTimerOrg().interval(), 300); // step 9 did not run
 }
 
 TEST(DmCreate, StartUpsStepAttachesAndKeepsTheModule) {
     DmFixture f;
-    qputenv("ORV_CONFIG_DIR", f.dir.path().toUtf8());   // the program's settings store
+    qputenv("ORV_CONFIG_DIR", f.dir.path().toUtf8()); // the program's settings store
     orv::app::DatabaseLocation location;
     location.params = f.database.connectParams();
     if (!orv::test::TestDatabase::server().isEmpty()) {
@@ -297,5 +349,5 @@ TEST(DmCreate, StartUpsStepAttachesAndKeepsTheModule) {
     EXPECT_EQ(binds, 1);
     EXPECT_EQ(progress.steps, 45);
     EXPECT_EQ(columnTexts(*DM->qGetGTD, QStringLiteral("ID_GTD")), QStringList({kG1}));
-    delete DM.data();   // the program keeps it until the process ends; the database goes first here
+    delete DM.data(); // the program keeps it until the process ends; the database goes first here
 }

@@ -13,7 +13,9 @@ using namespace orv;
 
 namespace {
 
-bool isErrorValue(const QVariant& v) { return v.isValid() && v.isNull(); }
+bool isErrorValue(const QVariant& v) {
+    return v.isValid() && v.isNull();
+}
 
 } // namespace
 
@@ -22,7 +24,10 @@ TEST(ExcelFunc, RoutinesReportFailureWithoutExcel) {
     const QByteArray old = qgetenv("ORV_SOFFICE");
     qputenv("ORV_SOFFICE", dir.filePath(QStringLiteral("no-soffice")).toLocal8Bit());
     EXPECT_FALSE(ExcelCreate());
-    if (old.isEmpty()) qunsetenv("ORV_SOFFICE"); else qputenv("ORV_SOFFICE", old);
+    if (old.isEmpty())
+        qunsetenv("ORV_SOFFICE");
+    else
+        qputenv("ORV_SOFFICE", old);
 
     EXPECT_FALSE(ExcelSetVisible(false));
     EXPECT_FALSE(ExcelAddWorkbook());
@@ -74,7 +79,7 @@ TEST(ExcelFunc, WorkbookWrittenSavedAndReadAgain) {
     ASSERT_TRUE(ExcelSelectSheet(1));
     EXPECT_EQ(ExcelGetCell(1, QStringLiteral("A2")), QVariant(QStringLiteral("0012")));
     EXPECT_EQ(ExcelGetCell(1, QStringLiteral("B2")), QVariant(1234.5));
-    const QString firstSheet = ExcelActiveWorkbook().sheet(1).name();  // named in the office's language
+    const QString firstSheet = ExcelActiveWorkbook().sheet(1).name(); // named in the office's language
     EXPECT_EQ(ExcelGetCell(firstSheet, QStringLiteral("C2")).toString(),
               QStringLiteral("10702030/010124/0000001"));
     EXPECT_EQ(ExcelGetCell(1, QStringLiteral("D2")), QVariant(QDate(2024, 1, 15)));

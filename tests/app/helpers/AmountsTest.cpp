@@ -6,7 +6,9 @@ using orv::Decimal;
 
 namespace {
 
-Decimal dec(const char* s) { return Decimal::parse(QString::fromUtf8(s)); }
+Decimal dec(const char* s) {
+    return Decimal::parse(QString::fromUtf8(s));
+}
 
 TEST(SumInWords, WritesRoublesAndKopecks) {
     struct Case {
@@ -35,9 +37,9 @@ TEST(SumInWords, WritesRoublesAndKopecks) {
         {"15000000", "(Пятнадцать миллионов рублей 00 копеек)"},
         {"2002002002", "(Два миллиарда два миллиона две тысячи два рубля 00 копеек)"},
         {"5000000000.31", "(Пять миллиардов рублей 31 копейка)"},
-        {"999999999999.99",
-         "(Девятьсот девяносто девять миллиардов девятьсот девяносто девять миллионов девятьсот девяносто девять "
-         "тысяч девятьсот девяносто девять рублей 99 копеек)"},
+        {"999999999999.99", "(Девятьсот девяносто девять миллиардов девятьсот девяносто девять миллионов "
+                            "девятьсот девяносто девять "
+                            "тысяч девятьсот девяносто девять рублей 99 копеек)"},
         {"1000000000000", ""},
         {"9000000000000000000", ""},
         {"-9000000000000000000", ""},
@@ -47,9 +49,11 @@ TEST(SumInWords, WritesRoublesAndKopecks) {
         {"1.125", "(Один рубль 12 копеек)"},
         {"1.135", "(Один рубль 14 копеек)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(orv::SumInWords(dec(c.amount)), QString::fromUtf8(c.words)) << c.amount;
+    for (const Case& c : cases)
+        EXPECT_EQ(orv::SumInWords(dec(c.amount)), QString::fromUtf8(c.words)) << c.amount;
 
-    EXPECT_EQ(orv::SumInWords(1234.5), QStringLiteral("(Одна тысяча двести тридцать четыре рубля 50 копеек)"));
+    EXPECT_EQ(orv::SumInWords(1234.5),
+              QStringLiteral("(Одна тысяча двести тридцать четыре рубля 50 копеек)"));
     EXPECT_EQ(orv::SumInWords(2.9999999), QStringLiteral("(Три рубля 00 копеек)"));
     EXPECT_EQ(orv::SumInWords(0.99), QString());
     EXPECT_EQ(orv::SumInWords(1e15), QString());
@@ -61,23 +65,41 @@ TEST(Round2, HalvesOfACentGoAwayFromZero) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"0.125", "0.13"},         {"-0.125", "-0.13"},       {"0.005", "0.01"},
-        {"-0.005", "-0.01"},       {"0.0049", "0.00"},        {"0.12495", "0.13"},
-        {"-0.12495", "-0.13"},     {"0.12494", "0.12"},       {"1.005", "1.01"},
-        {"2.5", "2.50"},           {"21474836.46", "21474836.46"}, {"21474836.47", "21474836.47"},
-        {"21474836.475", "21474836.48"}, {"123456789012.345", "123456789012.35"}, {"-123456789012.344", "-123456789012.34"},
+        {"0.125", "0.13"},
+        {"-0.125", "-0.13"},
+        {"0.005", "0.01"},
+        {"-0.005", "-0.01"},
+        {"0.0049", "0.00"},
+        {"0.12495", "0.13"},
+        {"-0.12495", "-0.13"},
+        {"0.12494", "0.12"},
+        {"1.005", "1.01"},
+        {"2.5", "2.50"},
+        {"21474836.46", "21474836.46"},
+        {"21474836.47", "21474836.47"},
+        {"21474836.475", "21474836.48"},
+        {"123456789012.345", "123456789012.35"},
+        {"-123456789012.344", "-123456789012.34"},
     };
-    for (const Case& c : cases) EXPECT_EQ(orv::Round2(dec(c.in)).toString(), QString::fromUtf8(c.out)) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(orv::Round2(dec(c.in)).toString(), QString::fromUtf8(c.out)) << c.in;
 
     struct DoubleCase {
         double in;
         const char* out;
     } doubles[] = {
-        {1.005, "1.01"},        {-1.005, "-1.01"}, {2.675, "2.68"},           {0.125, "0.13"},
-        {-0.125, "-0.13"},      {0.1 + 0.2, "0.30"}, {21474836.46, "21474836.46"}, {21474836.47, "21474836.47"},
+        {1.005, "1.01"},
+        {-1.005, "-1.01"},
+        {2.675, "2.68"},
+        {0.125, "0.13"},
+        {-0.125, "-0.13"},
+        {0.1 + 0.2, "0.30"},
+        {21474836.46, "21474836.46"},
+        {21474836.47, "21474836.47"},
         {98765432109.875, "98765432109.88"},
     };
-    for (const DoubleCase& c : doubles) EXPECT_EQ(orv::Round2(c.in).toString(), QString::fromUtf8(c.out)) << c.in;
+    for (const DoubleCase& c : doubles)
+        EXPECT_EQ(orv::Round2(c.in).toString(), QString::fromUtf8(c.out)) << c.in;
     EXPECT_THROW(orv::Round2(1e17), orv::DecimalError);
 }
 
@@ -87,12 +109,13 @@ TEST(Rounding, PowerHalfUpAndIntegerPowers) {
         const char* in;
         const char* out;
     } cases[] = {
-        {-2, "1.005", "1.01"}, {-2, "2.344", "2.34"}, {-2, "0", "0.00"},    {-2, "5", "5.00"},
-        {-2, "-1.235", "-1.24"}, {-2, "-1.239", "-1.24"}, {0, "2.5", "3"}, {0, "2.49", "2"},
-        {1, "25", "30"},       {1, "24.9", "20"},     {2, "149.99", "100"}, {2, "150", "200"},
+        {-2, "1.005", "1.01"},   {-2, "2.344", "2.34"},   {-2, "0", "0.00"},    {-2, "5", "5.00"},
+        {-2, "-1.235", "-1.24"}, {-2, "-1.239", "-1.24"}, {0, "2.5", "3"},      {0, "2.49", "2"},
+        {1, "25", "30"},         {1, "24.9", "20"},       {2, "149.99", "100"}, {2, "150", "200"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(orv::RoundToPower(c.digit, dec(c.in)).toString(), QString::fromUtf8(c.out)) << c.digit << " " << c.in;
+        EXPECT_EQ(orv::RoundToPower(c.digit, dec(c.in)).toString(), QString::fromUtf8(c.out))
+            << c.digit << " " << c.in;
 
     struct HalfCase {
         double in;
@@ -107,8 +130,10 @@ TEST(Rounding, PowerHalfUpAndIntegerPowers) {
         int n;
         double x;
         double out;
-    } powers[] = {{0, 5, 1}, {0, 0, 1}, {3, 2, 8}, {1, -3, -3}, {2, -3, 9}, {-1, 4, 0.25}, {-3, 2, 0.125}, {-2, 10, 0.01}};
-    for (const PowerCase& c : powers) EXPECT_DOUBLE_EQ(orv::PowerInt(c.n, c.x), c.out) << c.n << " " << c.x;
+    } powers[] = {{0, 5, 1},  {0, 0, 1},     {3, 2, 8},      {1, -3, -3},
+                  {2, -3, 9}, {-1, 4, 0.25}, {-3, 2, 0.125}, {-2, 10, 0.01}};
+    for (const PowerCase& c : powers)
+        EXPECT_DOUBLE_EQ(orv::PowerInt(c.n, c.x), c.out) << c.n << " " << c.x;
     EXPECT_THROW(orv::PowerInt(-1, 0), std::domain_error);
 }
 
@@ -117,10 +142,11 @@ TEST(RoundByTenths, DropsHundredthsThenRoundsOnTheTenth) {
         const char* in;
         int out;
     } cases[] = {
-        {"2.55", 2},  {"2.59", 2},  {"2.6", 3},   {"0.5", 0},     {"0.6", 1},     {"0", 0},
+        {"2.55", 2},       {"2.59", 2},       {"2.6", 3},   {"0.5", 0},   {"0.6", 1},    {"0", 0},
         {"1234.56", 1234}, {"1234.65", 1235}, {"9.99", 10}, {"-2.6", -3}, {"-2.59", -2}, {"-0.5", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(orv::RoundByTenths(dec(c.in)), Decimal::fromInt(c.out)) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(orv::RoundByTenths(dec(c.in)), Decimal::fromInt(c.out)) << c.in;
 }
 
 TEST(FloatToStrN, FormatsWithTrimmedDecimals) {
@@ -130,15 +156,31 @@ TEST(FloatToStrN, FormatsWithTrimmedDecimals) {
         bool showZero;
         const char* out;
     } cases[] = {
-        {2.50, 2, false, "2,5"},     {0, 2, false, ""},          {0, 2, true, "0"},          {1234.567, 2, false, "1234,57"},
-        {2.675, 2, false, "2,68"},   {1.005, 2, false, "1,01"},  {-0.001, 2, true, "0"},     {-0.001, 2, false, ""},
-        {10, 0, false, "10"},        {2.5, 0, false, "3"},       {-2.5, 0, false, "-3"},     {9.999, 2, false, "10"},
-        {99.995, 2, false, "100"},   {123.4, 3, false, "123,4"}, {0.1 + 0.2, -1, false, "0,3"}, {1.5, -1, false, "1,5"},
-        {0, -1, false, ""},          {1e20, -1, false, "1E20"},  {-12.25, 1, false, "-12,3"}, {0.00001234, 6, false, "0,000012"},
+        {2.50, 2, false, "2,5"},
+        {0, 2, false, ""},
+        {0, 2, true, "0"},
+        {1234.567, 2, false, "1234,57"},
+        {2.675, 2, false, "2,68"},
+        {1.005, 2, false, "1,01"},
+        {-0.001, 2, true, "0"},
+        {-0.001, 2, false, ""},
+        {10, 0, false, "10"},
+        {2.5, 0, false, "3"},
+        {-2.5, 0, false, "-3"},
+        {9.999, 2, false, "10"},
+        {99.995, 2, false, "100"},
+        {123.4, 3, false, "123,4"},
+        {0.1 + 0.2, -1, false, "0,3"},
+        {1.5, -1, false, "1,5"},
+        {0, -1, false, ""},
+        {1e20, -1, false, "1E20"},
+        {-12.25, 1, false, "-12,3"},
+        {0.00001234, 6, false, "0,000012"},
         {1e20, 0, false, "100000000000000000000"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(orv::FloatToStrN(c.x, c.decimals, c.showZero), QString::fromUtf8(c.out)) << c.x << " " << c.decimals;
+        EXPECT_EQ(orv::FloatToStrN(c.x, c.decimals, c.showZero), QString::fromUtf8(c.out))
+            << c.x << " " << c.decimals;
     EXPECT_EQ(orv::FloatToStrN(2.5, 2, false, QLatin1Char('.')), "2.5");
 
     struct DecimalCase {
@@ -147,12 +189,14 @@ TEST(FloatToStrN, FormatsWithTrimmedDecimals) {
         bool showZero;
         const char* out;
     } decimals[] = {
-        {"2.50", 2, false, "2,5"},   {"0.00", 2, false, ""},        {"0.00", 2, true, "0"},  {"1234.565", 2, false, "1234,57"},
-        {"-0.004", 2, true, "0"},    {"10", 0, false, "10"},        {"10.5", 0, false, "11"}, {"12.5", -1, false, "12,5"},
-        {"7", 3, false, "7"},        {"-99.999", 2, false, "-100"},
+        {"2.50", 2, false, "2,5"},         {"0.00", 2, false, ""},      {"0.00", 2, true, "0"},
+        {"1234.565", 2, false, "1234,57"}, {"-0.004", 2, true, "0"},    {"10", 0, false, "10"},
+        {"10.5", 0, false, "11"},          {"12.5", -1, false, "12,5"}, {"7", 3, false, "7"},
+        {"-99.999", 2, false, "-100"},
     };
     for (const DecimalCase& c : decimals)
-        EXPECT_EQ(orv::FloatToStrN(dec(c.x), c.decimals, c.showZero), QString::fromUtf8(c.out)) << c.x << " " << c.decimals;
+        EXPECT_EQ(orv::FloatToStrN(dec(c.x), c.decimals, c.showZero), QString::fromUtf8(c.out))
+            << c.x << " " << c.decimals;
 }
 
 } // namespace

@@ -89,6 +89,8 @@ TEST(TempFile, MakesNewEmptyFilesFromThePrefix) {
     EXPECT_TRUE(QFileInfo(odd).fileName().startsWith("x"));
 }
 
-TEST(ProductVersion, ComesFromTheBuild) { EXPECT_FALSE(orv::GetProductVersion().isEmpty()); }
+TEST(ProductVersion, ComesFromTheBuild) {
+    EXPECT_FALSE(orv::GetProductVersion().isEmpty());
+}
 
 } // namespace

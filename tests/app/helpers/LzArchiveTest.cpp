@@ -20,14 +20,16 @@ QByteArray header(std::uint32_t mark, std::uint32_t length) {
 QByteArray randomBytes(int size, quint32 seed) {
     QRandomGenerator gen(seed);
     QByteArray b(size, '\0');
-    for (char& c : b) c = static_cast<char>(gen.bounded(256));
+    for (char& c : b)
+        c = static_cast<char>(gen.bounded(256));
     return b;
 }
 
 QByteArray repetitive(int size) {
     const QByteArray line = QByteArrayLiteral("10702010/120124/0001234;Счет-фактура;1234,50;USD\r\n");
     QByteArray b;
-    while (b.size() < size) b += line;
+    while (b.size() < size)
+        b += line;
     b.truncate(size);
     return b;
 }
@@ -48,10 +50,12 @@ TEST(LzhArchive, RoundTrips) {
         {"100 KiB repetitive", repetitive(100 * 1024)},
         {"100 KiB of one byte", QByteArray(100 * 1024, 'x')},
         {"blanks like the ring's fill", QByteArray(5000, ' ')},
-        {"every byte value", [] {
+        {"every byte value",
+         [] {
              QByteArray b;
              for (int r = 0; r < 40; ++r)
-                 for (int i = 0; i < 256; ++i) b.append(static_cast<char>((i * 7 + r) & 0xff));
+                 for (int i = 0; i < 256; ++i)
+                     b.append(static_cast<char>((i * 7 + r) & 0xff));
              return b;
          }()},
     };
@@ -60,7 +64,8 @@ TEST(LzhArchive, RoundTrips) {
         ASSERT_GE(stored.size(), 8) << c.what;
         EXPECT_EQ(qFromLittleEndian<std::uint32_t>(stored.constData()), LzArchive::LzhMark) << c.what;
         EXPECT_EQ(stored.left(4), QByteArray("!HZL")) << c.what;
-        EXPECT_EQ(qFromLittleEndian<std::uint32_t>(stored.constData() + 4), std::uint32_t(c.data.size())) << c.what;
+        EXPECT_EQ(qFromLittleEndian<std::uint32_t>(stored.constData() + 4), std::uint32_t(c.data.size()))
+            << c.what;
         EXPECT_EQ(LzArchive::expand(stored), c.data) << c.what;
     }
     EXPECT_EQ(LzArchive::compress(QByteArray()).size(), 8);
@@ -85,9 +90,9 @@ TEST(LzhArchive, RefusesAWrongMarkOrLength) {
     EXPECT_THROW(LzArchive::expand(QByteArray("!HZL\x01", 5)), LzError);
     EXPECT_THROW(LzArchive::expand(QByteArray()), LzError);
 
-    for (std::uint32_t length : {std::uint32_t(data.size() * 2), std::uint32_t(data.size() + 1000),
-                                 std::uint32_t(data.size() / 2), std::uint32_t(10), std::uint32_t(0),
-                                 std::uint32_t(0x7fffffff), std::uint32_t(0xffffffff)}) {
+    for (std::uint32_t length :
+         {std::uint32_t(data.size() * 2), std::uint32_t(data.size() + 1000), std::uint32_t(data.size() / 2),
+          std::uint32_t(10), std::uint32_t(0), std::uint32_t(0x7fffffff), std::uint32_t(0xffffffff)}) {
         EXPECT_THROW(LzArchive::expand(header(LzArchive::LzhMark, length) + coded), LzError) << length;
     }
     EXPECT_THROW(LzArchive::expand(stored.left(stored.size() / 2)), LzError);
@@ -136,7 +141,8 @@ TEST(LzhArchive, StreamsThroughDevices) {
 class LzrwBlock {
 public:
     void literal(const QByteArray& bytes) {
-        for (char c : bytes) item(false, QByteArray(1, c));
+        for (char c : bytes)
+            item(false, QByteArray(1, c));
     }
     void copy(int distance, int length) {
         const int key = (distance << 4) | (length - 3);
@@ -154,7 +160,8 @@ public:
                 if (i + k < m_items.size() && m_isCopy[i + k]) command |= 0x8000u >> k;
             out.append(static_cast<char>(command >> 8));
             out.append(static_cast<char>(command & 0xff));
-            for (qsizetype k = i; k < std::min<qsizetype>(i + 16, m_items.size()); ++k) out += m_items[k];
+            for (qsizetype k = i; k < std::min<qsizetype>(i + 16, m_items.size()); ++k)
+                out += m_items[k];
         }
         return framed(out);
     }
@@ -163,7 +170,8 @@ public:
 private:
     static QByteArray bytesOf(std::initializer_list<int> values) {
         QByteArray out;
-        for (int v : values) out.append(static_cast<char>(v));
+        for (int v : values)
+            out.append(static_cast<char>(v));
         return out;
     }
     static QByteArray framed(const QByteArray& block) {
@@ -185,7 +193,10 @@ TEST(LzrwArchive, HandBuiltBlockDecodes) {
     block.copy(3, 6);
     block.run(20, 'z');
     const QByteArray blocks = block.compressed();
-    EXPECT_EQ(blocks, QByteArray("\x0c\x00\x40\x18\x00" "abc" "\x00\x33\x00\x00\x04z", 14));
+    EXPECT_EQ(blocks, QByteArray("\x0c\x00\x40\x18\x00"
+                                 "abc"
+                                 "\x00\x33\x00\x00\x04z",
+                                 14));
     const QByteArray expected = "abcabcabc" + QByteArray(20, 'z');
     EXPECT_EQ(LzArchive::expand(header(LzArchive::LzrwMark, expected.size()) + blocks), expected);
     EXPECT_EQ(QByteArray("WRZL"), header(LzArchive::LzrwMark, 0).left(4));
@@ -204,8 +215,7 @@ TEST(LzrwArchive, BlocksCrossTheBoundary) {
     third.literal("0123456789ABCDEFG"); // 17 literals: a second command word
     third.copy(17, 10);
     const QByteArray blocks = first.compressed() + LzrwBlock::copied("hello") + third.compressed();
-    const QByteArray expected =
-        "x" + QByteArray(32767, 'y') + "hello" + "0123456789ABCDEFG" + "0123456789";
+    const QByteArray expected = "x" + QByteArray(32767, 'y') + "hello" + "0123456789ABCDEFG" + "0123456789";
     ASSERT_EQ(expected.size(), 32768 + 5 + 27);
     EXPECT_EQ(LzArchive::expand(header(LzArchive::LzrwMark, expected.size()) + blocks), expected);
 
@@ -215,7 +225,8 @@ TEST(LzrwArchive, BlocksCrossTheBoundary) {
     LzrwBlock reaching;
     reaching.literal("ab");
     reaching.copy(5, 3);
-    EXPECT_THROW(LzArchive::expand(header(LzArchive::LzrwMark, 5 + 5) + LzrwBlock::copied("hello") + reaching.compressed()),
+    EXPECT_THROW(LzArchive::expand(header(LzArchive::LzrwMark, 5 + 5) + LzrwBlock::copied("hello") +
+                                   reaching.compressed()),
                  LzError);
 }
 
@@ -230,8 +241,10 @@ TEST(LzrwArchive, RefusesDamagedBlocks) {
     QByteArray badFlag = good;
     badFlag[2] = '\x41';
     QByteArray tooLong = LzrwBlock::copied(QByteArray(32769, 'a'));
-    const QByteArray cases[] = {good.left(good.size() - 1), good.left(1), badFlag, QByteArray("\x00\x00", 2) + good};
-    for (const QByteArray& blocks : cases) EXPECT_THROW(LzArchive::expand(header(LzArchive::LzrwMark, length) + blocks), LzError);
+    const QByteArray cases[] = {good.left(good.size() - 1), good.left(1), badFlag,
+                                QByteArray("\x00\x00", 2) + good};
+    for (const QByteArray& blocks : cases)
+        EXPECT_THROW(LzArchive::expand(header(LzArchive::LzrwMark, length) + blocks), LzError);
     EXPECT_THROW(LzArchive::expand(header(LzArchive::LzrwMark, 32769) + tooLong), LzError);
 }
 

@@ -4,7 +4,9 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 TEST(StringHelpers, CutAndSplit) {
     EXPECT_EQ(orv::StrDeleted("abcdef", 2, 3), "aef");
@@ -21,7 +23,8 @@ TEST(StringHelpers, CutAndSplit) {
         const char* in;
         QStringList pieces;
     } cases[] = {
-        {"a;b;", {"a", "b"}}, {"a;;b", {"a", "", "b"}}, {"", {}}, {"a", {"a"}}, {";a", {"", "a"}}, {";", {""}},
+        {"a;b;", {"a", "b"}}, {"a;;b", {"a", "", "b"}}, {"", {}},
+        {"a", {"a"}},         {";a", {"", "a"}},        {";", {""}},
     };
     for (const Case& c : cases) {
         QStringList list{"old"};
@@ -57,7 +60,8 @@ TEST(StringHelpers, LegalFormFirst) {
         {"Ромашка", "Ромашка"},
         {"ИП Иванов", "ИП Иванов"},
     };
-    for (const Case& c : cases) EXPECT_EQ(orv::LegalFormFirst(u(c.in)), u(c.out)) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(orv::LegalFormFirst(u(c.in)), u(c.out)) << c.in;
 }
 
 TEST(StringHelpers, FirstWordGenitive) {
@@ -79,7 +83,8 @@ TEST(StringHelpers, FirstWordGenitive) {
         {"", ""},
         {" Директор", " Директор"},
     };
-    for (const Case& c : cases) EXPECT_EQ(orv::FirstWordGenitive(u(c.in)), u(c.out)) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(orv::FirstWordGenitive(u(c.in)), u(c.out)) << c.in;
 }
 
 TEST(StringHelpers, MonthNames) {
@@ -89,8 +94,10 @@ TEST(StringHelpers, MonthNames) {
         const char* genitive;
         const char* prepositional;
     } cases[] = {
-        {1, "январь", "января", "январе"}, {3, "март", "марта", "марте"},
-        {5, "май", "мая", "мае"},          {12, "декабрь", "декабря", "декабре"},
+        {1, "январь", "января", "январе"},
+        {3, "март", "марта", "марте"},
+        {5, "май", "мая", "мае"},
+        {12, "декабрь", "декабря", "декабре"},
     };
     for (const Case& c : cases) {
         const QDate d(2024, c.month, 15);

@@ -3,8 +3,8 @@
 #include "platform/report/MemoryDataSource.h"
 #include "platform/report/ReportEngine.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace orv;
 using namespace orv::print;
@@ -31,7 +31,9 @@ GridDescription grid(const QList<GridColumn>& cols, bool titles = true) {
 }
 
 const QMarginsF kDefault(6.35, 6.35, 6.35, 6.35);
-double P(const QMarginsF& m) { return GridReportBuilder::toPx(297 - m.left() - m.right()); }
+double P(const QMarginsF& m) {
+    return GridReportBuilder::toPx(297 - m.left() - m.right());
+}
 } // namespace
 
 TEST(GridColumnLayout, CasesOfTheList) {
@@ -48,20 +50,37 @@ TEST(GridColumnLayout, CasesOfTheList) {
     const double cWide = (p - 180 - 3 * 1 * (4 + 1) + 1) / 1500.0;
     const double cCustom = (P(QMarginsF(20, 10, 30, 10)) - 100 - 3 * 3 + 1) / 1200.0;
     const Case cases[] = {
-        {"all columns fit", {col("ИД", 60, GK::Integer), col("Наименование", 300, GK::String), col("Дата", 80, GK::Date)},
-         kDefault, false, {60, 300, 80}, {false, false, false}},
+        {"all columns fit",
+         {col("ИД", 60, GK::Integer), col("Наименование", 300, GK::String), col("Дата", 80, GK::Date)},
+         kDefault,
+         false,
+         {60, 300, 80},
+         {false, false, false}},
         {"text too wide: text narrowed, numbers and dates kept",
          {col("Сумма", 100, GK::BCD), col("Наименование", 1000, GK::String), col("Дата", 80, GK::DateTime),
           col("Примечание", 500, GK::Memo)},
-         kDefault, true, {100, int(std::trunc(1000 * cWide)), 80, int(std::trunc(500 * cWide))}, {false, true, false, true}},
+         kDefault,
+         true,
+         {100, int(std::trunc(1000 * cWide)), 80, int(std::trunc(500 * cWide))},
+         {false, true, false, true}},
         {"nothing stretchable: nothing scaled though too wide",
-         {col("A", 700, GK::Float), col("B", 700, GK::Currency)}, kDefault, false, {700, 700}, {false, false}},
+         {col("A", 700, GK::Float), col("B", 700, GK::Currency)},
+         kDefault,
+         false,
+         {700, 700},
+         {false, false}},
         {"fixed columns wider than the paper: no negative widths",
-         {col("A", 900, GK::Integer), col("B", 400, GK::SmallInt), col("Текст", 200, GK::String)}, kDefault, true,
-         {900, 400, GridReportBuilder::MinStretchWidth}, {false, false, true}},
+         {col("A", 900, GK::Integer), col("B", 400, GK::SmallInt), col("Текст", 200, GK::String)},
+         kDefault,
+         true,
+         {900, 400, GridReportBuilder::MinStretchWidth},
+         {false, false, true}},
         {"printer margins narrow the paper",
-         {col("N", 100, GK::Word), col("Текст", 1200, GK::Boolean)}, QMarginsF(20, 10, 30, 10), true,
-         {100, int(std::trunc(1200 * cCustom))}, {false, true}},
+         {col("N", 100, GK::Word), col("Текст", 1200, GK::Boolean)},
+         QMarginsF(20, 10, 30, 10),
+         true,
+         {100, int(std::trunc(1200 * cCustom))},
+         {false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,7 +98,9 @@ TEST(GridColumnLayout, CasesOfTheList) {
     }
     // Narrowed columns with all rules fill the printable width (up to the truncation).
     const ColumnLayout wide = GridReportBuilder::layoutColumns(
-        grid({col("Сумма", 100, GK::BCD), col("Наименование", 1000, GK::String), col("Примечание", 500, GK::Memo)}), kDefault);
+        grid({col("Сумма", 100, GK::BCD), col("Наименование", 1000, GK::String),
+              col("Примечание", 500, GK::Memo)}),
+        kDefault);
     const ColumnPlacement& last = wide.columns.back();
     EXPECT_LE(last.left + last.width + 1, p);
     EXPECT_GT(last.left + last.width + 1, p - 3);
@@ -137,9 +158,11 @@ TEST(GridListReport, RuledRowsGrowWithWrappedText) {
     bool closing = false, vertical = false;
     for (const auto& it : page.items) {
         if (it.kind != report::PageItem::Kind::Line) continue;
-        if (it.rect.height() == 0 && std::abs(it.rect.top() - (rowTop + grown - GridReportBuilder::toMm(1))) < 1e-9)
+        if (it.rect.height() == 0 &&
+            std::abs(it.rect.top() - (rowTop + grown - GridReportBuilder::toMm(1))) < 1e-9)
             closing = true;
-        if (it.rect.width() == 0 && std::abs(it.rect.top() - rowTop) < 1e-9 && std::abs(it.rect.bottom() - (rowTop + grown)) < 1e-9)
+        if (it.rect.width() == 0 && std::abs(it.rect.top() - rowTop) < 1e-9 &&
+            std::abs(it.rect.bottom() - (rowTop + grown)) < 1e-9)
             vertical = true;
     }
     EXPECT_TRUE(closing);
@@ -148,7 +171,9 @@ TEST(GridListReport, RuledRowsGrowWithWrappedText) {
     const double right = 6.35 + GridReportBuilder::toMm(P(kDefault));
     int atRight = 0;
     for (const auto& it : page.items)
-        if (it.kind == report::PageItem::Kind::Line && it.rect.width() == 0 && std::abs(it.rect.left() - right) < 1e-9) ++atRight;
+        if (it.kind == report::PageItem::Kind::Line && it.rect.width() == 0 &&
+            std::abs(it.rect.left() - right) < 1e-9)
+            ++atRight;
     EXPECT_EQ(atRight, 4) << "the head and the three rows";
 }
 
@@ -174,9 +199,9 @@ TEST(GridListReport, NoTitleRowNoHeadBand) {
 TEST(GridListReport, DatesAndFloatsInTheirFormats) {
     report::MemoryDataSource rows({"D", "DT", "F", "T"});
     rows.addRow({QDate(2024, 2, 29), QDateTime(QDate(2023, 12, 31), QTime(23, 59)), QVariant(2.5), "x"});
-    auto r = GridReportBuilder::build(
-        grid({col("D", 80, GK::Date), col("DT", 80, GK::DateTime), col("F", 80, GK::Float), col("T", 50, GK::Time)}), "T", {},
-        &rows);
+    auto r = GridReportBuilder::build(grid({col("D", 80, GK::Date), col("DT", 80, GK::DateTime),
+                                            col("F", 80, GK::Float), col("T", 50, GK::Time)}),
+                                      "T", {}, &rows);
     QStringList texts;
     const auto gen = report::ReportEngine::generate(*r);
     for (const auto& it : gen.pages[0].items)

@@ -90,7 +90,8 @@ TEST(TfPrint, PreviewOfAGridWithItsToolBar) {
     for (int p = 0; p < form.preview()->pageCount(); ++p) {
         const auto page = form.preview()->pages().page(p);
         int heads = 0;
-        for (const auto& it : page.items) heads += it.text == "Наименование";
+        for (const auto& it : page.items)
+            heads += it.text == "Наименование";
         EXPECT_EQ(heads, 1);
     }
 }

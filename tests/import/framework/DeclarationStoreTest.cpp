@@ -1,10 +1,10 @@
 // The declaration writer against an embedded database: what a goods row, the box-B payment
 // rows, the control sums and a value adjustment store, whichever loader filled them.
 
-#include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
-#include "import/framework/LoadErrors.h"
 #include "app/dm/LoadSession.h"
+#include "import/framework/DeclarationPipeline.h"
+#include "import/framework/LoadErrors.h"
 #include "support/db/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,12 @@ using namespace orv::load;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+Decimal dec(const char* text) {
+    return Decimal::parse(QString::fromLatin1(text));
+}
 
 class DeclarationStoreTest : public ::testing::Test {
 protected:
@@ -23,7 +27,8 @@ protected:
 
     // A declaration of the office 10130010 with its client, contract and card.
     void declaration(const QString& number) {
-        const int org = orv::load::DeclarationStore(session).insertOrganization(S("Ромашка"), S("Москва"), S("7701"));
+        const int org =
+            orv::load::DeclarationStore(session).insertOrganization(S("Ромашка"), S("Москва"), S("7701"));
         const int dog = orv::load::DeclarationStore(session).insertContract(org, S("Д-1"), QDate(2004, 1, 5));
         DeclarationHeader h;
         h.idGtd = number;
@@ -61,17 +66,21 @@ TEST_F(DeclarationStoreTest, GoodsStoreAmountsToTwoDecimalsFlagsAsWholeNumbersAn
     g.tnved = S("8458110000");
     g.custCost = dec("1000.5");
     g.transport = S("31");
-    g.payments = {{S("T_TAMPROC"), dec("10.005")}, {S("U_T_NDS"), dec("200")}, {S("T_NDS"), dec("200")},
+    g.payments = {{S("T_TAMPROC"), dec("10.005")},
+                  {S("U_T_NDS"), dec("200")},
+                  {S("T_NDS"), dec("200")},
                   {S("T_NDS_U"), dec("1")}};
     writer.writeGoods(number, g);
     const struct {
         const char* column;
         const char* expected;
-    } cases[] = {{"T_TAMPROC", "10.01"}, {"T_NDS", "200.00"}, {"U_T_NDS", "200.00"}, {"T_NDS_U", "1"},
-                 {"T_IMPPOSHL", "<null>"}, {"T_TAMPROC_U", "<null>"}, {"T_STATCOST", "<null>"},
-                 {"T_CUSTCOST", "1000.50"}, {"T_TRANSPORT", "31"}, {"NAME_TOV", "Станок"}};
+    } cases[] = {{"T_TAMPROC", "10.01"},   {"T_NDS", "200.00"},       {"U_T_NDS", "200.00"},
+                 {"T_NDS_U", "1"},         {"T_IMPPOSHL", "<null>"},  {"T_TAMPROC_U", "<null>"},
+                 {"T_STATCOST", "<null>"}, {"T_CUSTCOST", "1000.50"}, {"T_TRANSPORT", "31"},
+                 {"NAME_TOV", "Станок"}};
     for (const auto& c : cases)
-        EXPECT_EQ(cell(S("SELECT ") + QString::fromLatin1(c.column) + S(" FROM GTD_TOV WHERE ID_GTD = :ID AND ID_TOV = 1"),
+        EXPECT_EQ(cell(S("SELECT ") + QString::fromLatin1(c.column) +
+                           S(" FROM GTD_TOV WHERE ID_GTD = :ID AND ID_TOV = 1"),
                        number),
                   S(c.expected))
             << c.column;
@@ -82,7 +91,7 @@ TEST_F(DeclarationStoreTest, GoodsStoreAmountsToTwoDecimalsFlagsAsWholeNumbersAn
 TEST_F(DeclarationStoreTest, CurrencyRowOnlyWithAnApplication) {
     db.attachment().exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('7', '2004-03-16', 100)"));
     const struct {
-        const char* amount;   // V_NDS, or "" for none
+        const char* amount; // V_NDS, or "" for none
         const char* zp;
         bool written;
     } cases[] = {{"", "", false}, {"0.004", "", false}, {"10", "", false}, {"", "7", true}};
@@ -96,11 +105,13 @@ TEST_F(DeclarationStoreTest, CurrencyRowOnlyWithAnApplication) {
         if (c.amount[0]) p.currency = {{S("V_NDS"), dec(c.amount)}};
         if (c.zp[0]) p.zp = {S(c.zp), QDate(2004, 3, 16)};
         EXPECT_EQ(writer.writePayments(id, p), c.written) << c.amount << " " << c.zp;
-        EXPECT_EQ(cell(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"), id), c.written ? S("1") : S("0"));
-        EXPECT_EQ(cell(S("SELECT R_TAMPROC || '|' || R_WHOPAID || '|' || COALESCE(R_NDS, '-') FROM VIEW_PAY_RUB "
-                         "WHERE ID_GTD = :ID"),
-                       id),
-                  S("100.00|") + QString::number(p.whoPaid) + S("|0.00"));
+        EXPECT_EQ(cell(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :ID"), id),
+                  c.written ? S("1") : S("0"));
+        EXPECT_EQ(
+            cell(S("SELECT R_TAMPROC || '|' || R_WHOPAID || '|' || COALESCE(R_NDS, '-') FROM VIEW_PAY_RUB "
+                   "WHERE ID_GTD = :ID"),
+                 id),
+            S("100.00|") + QString::number(p.whoPaid) + S("|0.00"));
     }
     EXPECT_EQ(cell(S("SELECT V_WHOPAID || '|' || ZP_NUMBER || '|' || COALESCE(V_NDS, '-') FROM VIEW_PAY_VAL "
                      "WHERE ID_GTD = :ID"),
@@ -111,9 +122,11 @@ TEST_F(DeclarationStoreTest, CurrencyRowOnlyWithAnApplication) {
 TEST_F(DeclarationStoreTest, ControlSumsAreSetOnlyWhileBothAreZero) {
     declaration(number);
     writer.writeControlSums(number, {dec("250.004"), dec("100")});
-    EXPECT_EQ(cell(S("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :ID"), number), S("250.00|100.00"));
+    EXPECT_EQ(cell(S("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :ID"), number),
+              S("250.00|100.00"));
     writer.writeControlSums(number, {dec("1"), dec("2")});
-    EXPECT_EQ(cell(S("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :ID"), number), S("250.00|100.00"));
+    EXPECT_EQ(cell(S("SELECT GBSUM || '|' || G47SUM FROM GTD WHERE ID_GTD = :ID"), number),
+              S("250.00|100.00"));
     try {
         writer.writeControlSums(S("10130010/150304/9999999"), {dec("1"), dec("2")});
         ADD_FAILURE() << "sums of a missing declaration were taken as written";
@@ -128,8 +141,11 @@ TEST_F(DeclarationStoreTest, AdjustmentRewritesTheGoodsAndIsMarkedOnce) {
     g.number = 1;
     g.tnved = S("8458110000");
     g.statCost = dec("10");
-    g.payments = {{S("T_TAMPROC"), dec("5")}, {S("T_PENI"), dec("3")}, {S("U_T_AKCIZ"), dec("4")},
-                  {S("T_AKCIZ_U"), dec("1")}, {S("T_IMPPOSHL"), dec("9")}};
+    g.payments = {{S("T_TAMPROC"), dec("5")},
+                  {S("T_PENI"), dec("3")},
+                  {S("U_T_AKCIZ"), dec("4")},
+                  {S("T_AKCIZ_U"), dec("1")},
+                  {S("T_IMPPOSHL"), dec("9")}};
     writer.writeGoods(number, g);
 
     EXPECT_FALSE(writer.ktsGoods(number, 2).has_value());
@@ -141,8 +157,10 @@ TEST_F(DeclarationStoreTest, AdjustmentRewritesTheGoodsAndIsMarkedOnce) {
     AmountRow after = before->kept;
     after[S("T_NDS")] = dec("7.777");
     writer.writeKtsGoods(number, {1, fb::Value(dec("12")), fb::Value(dec("1500")), fb::Value(), after});
-    EXPECT_EQ(cell(S("SELECT T_STATCOST || '|' || T_CUSTCOST || '|' || COALESCE(T_NETTO, '-') || '|' || T_TAMPROC || '|' "
-                     "|| T_NDS || '|' || T_AKCIZ_U || '|' || COALESCE(T_IMPPOSHL, '-') || '|' || COALESCE(T_PENI, '-') "
+    EXPECT_EQ(cell(S("SELECT T_STATCOST || '|' || T_CUSTCOST || '|' || COALESCE(T_NETTO, '-') || '|' || "
+                     "T_TAMPROC || '|' "
+                     "|| T_NDS || '|' || T_AKCIZ_U || '|' || COALESCE(T_IMPPOSHL, '-') || '|' || "
+                     "COALESCE(T_PENI, '-') "
                      "|| '|' || COALESCE(U_T_AKCIZ, '-') FROM GTD_TOV WHERE ID_GTD = :ID"),
                    number),
               S("12.00|1500.00|-|5.00|7.78|1|-|-|-"));
@@ -162,7 +180,8 @@ TEST_F(DeclarationStoreTest, NotesOfAnAddedClientAndANamedGoodsFailure) {
     d.number = number;
     d.client.inn = S("7701");
     d.client.name = S("Ромашка");
-    d.client.notesWhenAdded = {S("ГТД № ") + number + S(": Поле \"Название организации\" обрезано до 80 символов")};
+    d.client.notesWhenAdded = {S("ГТД № ") + number +
+                               S(": Поле \"Название организации\" обрезано до 80 символов")};
     d.contract.number = S("Д-1");
     d.header.date = QDate(2004, 3, 15);
     d.header.type = S("ИМ40");

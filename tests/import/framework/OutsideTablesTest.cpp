@@ -18,11 +18,13 @@ using namespace orv::load;
 namespace {
 
 void writeSmallDbf(const QString& path, unsigned char languageByte = 0x65) {
-    orv::test::writeDbf(path, {{QStringLiteral("G071"), 'C', 8, 0}}, {{{QStringLiteral("10130010")}}}, languageByte);
+    orv::test::writeDbf(path, {{QStringLiteral("G071"), 'C', 8, 0}}, {{{QStringLiteral("10130010")}}},
+                        languageByte);
 }
 
 void writeSmallParadox(const QString& path) {
-    ParadoxTable::write(path, {{QStringLiteral("ND"), ParadoxFieldType::Alpha, 23}}, {{QStringLiteral("10130010/010203/0000001")}});
+    ParadoxTable::write(path, {{QStringLiteral("ND"), ParadoxFieldType::Alpha, 23}},
+                        {{QStringLiteral("10130010/010203/0000001")}});
 }
 
 class OldTablesTest : public ::testing::Test {
@@ -36,7 +38,8 @@ protected:
         // Names in another case than the program asks for: found all the same.
         for (const char* n : {"DCLHEAD.DBF", "dcltovar.dbf", "Dclplatr.dbf", "DCLPLATV.DBF", "Dcltechd.Dbf"})
             writeSmallDbf(ulmex() + QLatin1Char('/') + QString::fromLatin1(n));
-        for (const char* n : {"DECL.DB", "DobList.Db", "decl_g47.db", "Decl_GB.Db", "Decl_g44.Db", "KTS_Dob.Db", "KTS_47.Db", "KTS.Db"})
+        for (const char* n : {"DECL.DB", "DobList.Db", "decl_g47.db", "Decl_GB.Db", "Decl_g44.Db",
+                              "KTS_Dob.Db", "KTS_47.Db", "KTS.Db"})
             writeSmallParadox(decl() + QLatin1Char('/') + QString::fromLatin1(n));
         tables = std::make_unique<OldLayoutTables>(*settings);
     }
@@ -56,7 +59,7 @@ TEST_F(OldTablesTest, NestedOpensNeedAsManyCloses) {
     tables->OpenUlmexOldTables();
     EXPECT_EQ(tables->ulmexTablesUseCount(), 2);
     EXPECT_TRUE(tables->tDeclA.isOpen());
-    EXPECT_FALSE(tables->tDeclCCSA.isOpen());   // "DECL.ccs" is missing, which is tolerated
+    EXPECT_FALSE(tables->tDeclCCSA.isOpen()); // "DECL.ccs" is missing, which is tolerated
     EXPECT_EQ(tables->tDeclA.table().row(0).text(QStringLiteral("G071")), QStringLiteral("10130010"));
     tables->CloseUlmexOldTables();
     EXPECT_TRUE(tables->tDeclA.isOpen());
@@ -65,14 +68,14 @@ TEST_F(OldTablesTest, NestedOpensNeedAsManyCloses) {
     EXPECT_FALSE(tables->tDeclA.isOpen());
     EXPECT_FALSE(tables->tG44A.isOpen());
     EXPECT_EQ(tables->ulmexTablesUseCount(), 0);
-    tables->CloseUlmexOldTables();   // one close too many does no harm
+    tables->CloseUlmexOldTables(); // one close too many does no harm
     EXPECT_EQ(tables->ulmexTablesUseCount(), 0);
 
     tables->OpenDbDecl();
     tables->OpenDeclTables();
     tables->OpenDeclTables();
     tables->OpenDeclTables();
-    EXPECT_FALSE(tables->tDeclBroker.isOpen());   // "Broker.Db" missing: tolerated
+    EXPECT_FALSE(tables->tDeclBroker.isOpen()); // "Broker.Db" missing: tolerated
     for (int i = 0; i < 2; ++i) {
         tables->CloseDeclTables();
         EXPECT_TRUE(tables->tDecl.isOpen());
@@ -102,9 +105,10 @@ TEST_F(OldTablesTest, AFailedOpenClosesTheGroupAndResetsTheCount) {
 
 TEST_F(OldTablesTest, KtsTablesOpenWithoutCountAndCloseWithTheGroup) {
     tables->OpenDbUlmex();
-    EXPECT_FALSE(tables->OpenKtsOldTables(false));   // none of them there
+    EXPECT_FALSE(tables->OpenKtsOldTables(false)); // none of them there
     EXPECT_THROW(tables->OpenKtsOldTables(true), OutsideTableMissing);
-    for (const char* n : {"KTCHead.Dbf", "KTCTovIz.Dbf", "KTCPltIz.Dbf"}) writeSmallDbf(ulmex() + QLatin1Char('/') + QString::fromLatin1(n));
+    for (const char* n : {"KTCHead.Dbf", "KTCTovIz.Dbf", "KTCPltIz.Dbf"})
+        writeSmallDbf(ulmex() + QLatin1Char('/') + QString::fromLatin1(n));
     EXPECT_TRUE(tables->OpenKtsOldTables(true));
     tables->OpenUlmexOldTables();
     tables->CloseUlmexOldTables();
@@ -133,7 +137,8 @@ TEST_F(OldTablesTest, HeaderBytesResetOnlyWhenTheSettingIsOn) {
 }
 
 TEST_F(OldTablesTest, ConnectionsNeedTheirFolder) {
-    settings->writeString(QStringLiteral("Decl"), QStringLiteral("ULMEX"), dir.filePath(QStringLiteral("nowhere")));
+    settings->writeString(QStringLiteral("Decl"), QStringLiteral("ULMEX"),
+                          dir.filePath(QStringLiteral("nowhere")));
     EXPECT_THROW(tables->OpenDbUlmex(), OutsideTableError);
     EXPECT_FALSE(tables->dbULMEX.connected());
     tables->OpenDbDecl();

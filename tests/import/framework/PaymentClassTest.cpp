@@ -1,9 +1,9 @@
 // Payment classes from the NSI reference tables: the shipped tables and small fixtures whose
 // classes differ from the refinements, so that a refinement that is not applied shows.
 
+#include "import/framework/PaymentClass.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/NsiTables.h"
-#include "import/framework/PaymentClass.h"
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"
 #include "platform/paradox/ParadoxTable.h"
@@ -29,7 +29,8 @@ protected:
     // Tamplat.db with the given codes and classes.
     void writeTamplatDb(const std::vector<std::pair<QString, int>>& rows) {
         std::vector<std::vector<OutsideValue>> values;
-        for (const auto& [code, cls] : rows) values.push_back({code, QStringLiteral("x"), qint64(cls)});
+        for (const auto& [code, cls] : rows)
+            values.push_back({code, QStringLiteral("x"), qint64(cls)});
         ParadoxTable::write(dir.filePath(QStringLiteral("Tamplat.db")),
                             {{QStringLiteral("Code"), ParadoxFieldType::Alpha, 4},
                              {QStringLiteral("NAME"), ParadoxFieldType::Alpha, 20},
@@ -39,12 +40,17 @@ protected:
     }
 
     // TAMPLAT.DBF with rows (code text, edition, class).
-    void writeTamplatDbf(const std::vector<std::tuple<QString, QDate, int>>& rows, const QString& name = QStringLiteral("TAMPLAT.DBF")) {
+    void writeTamplatDbf(const std::vector<std::tuple<QString, QDate, int>>& rows,
+                         const QString& name = QStringLiteral("TAMPLAT.DBF")) {
         const QString path = dir.filePath(name);
-        DbfWriter::create(path, {{QStringLiteral("SHIFR"), 'C', 4, 0}, {QStringLiteral("DATBEG"), 'D', 8, 0}, {QStringLiteral("PR_PLAT"), 'N', 2, 0}});
+        DbfWriter::create(path, {{QStringLiteral("SHIFR"), 'C', 4, 0},
+                                 {QStringLiteral("DATBEG"), 'D', 8, 0},
+                                 {QStringLiteral("PR_PLAT"), 'N', 2, 0}});
         DbfWriter w(path);
         for (const auto& [code, date, cls] : rows)
-            w.append({{QStringLiteral("SHIFR"), code}, {QStringLiteral("DATBEG"), date}, {QStringLiteral("PR_PLAT"), qint64(cls)}});
+            w.append({{QStringLiteral("SHIFR"), code},
+                      {QStringLiteral("DATBEG"), date},
+                      {QStringLiteral("PR_PLAT"), qint64(cls)}});
         resetPaymentClassCache();
     }
 
@@ -64,9 +70,14 @@ int classOf85(int code, const QDate& date) {
 } // namespace
 
 TEST_F(PaymentClassTest, TamplatDbClassesAndTheRefinementOfClass7) {
-    writeTamplatDb({{QStringLiteral("10"), 1}, {QStringLiteral("20"), 2}, {QStringLiteral("61"), 7},
-                    {QStringLiteral("62"), 7}, {QStringLiteral("63"), 7}, {QStringLiteral("64"), 7},
-                    {QStringLiteral("65"), 6}, {QStringLiteral("1010"), 1}});
+    writeTamplatDb({{QStringLiteral("10"), 1},
+                    {QStringLiteral("20"), 2},
+                    {QStringLiteral("61"), 7},
+                    {QStringLiteral("62"), 7},
+                    {QStringLiteral("63"), 7},
+                    {QStringLiteral("64"), 7},
+                    {QStringLiteral("65"), 6},
+                    {QStringLiteral("1010"), 1}});
     const struct {
         const char* code;
         int cls;
@@ -82,7 +93,8 @@ TEST_F(PaymentClassTest, TamplatDbClassesAndTheRefinementOfClass7) {
             GetPaymentClass(QString::fromLatin1(missing));
             ADD_FAILURE() << "no error";
         } catch (const LoadError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Обнаружен неизвестный код платежа (") + QString::fromLatin1(missing) + QLatin1Char(')'));
+            EXPECT_EQ(e.message(), QStringLiteral("Обнаружен неизвестный код платежа (") +
+                                       QString::fromLatin1(missing) + QLatin1Char(')'));
         }
     }
 }
@@ -91,11 +103,20 @@ TEST_F(PaymentClassTest, TamplatDbfByEditionWithThe1997Refinements) {
     const QDate e97(1997, 1, 1), e03(2003, 4, 22);
     // Classes deliberately unlike the refinements: the 1997 edition must override them, the
     // 2003 edition must not.
-    writeTamplatDbf({{QStringLiteral("05"), e97, 1}, {QStringLiteral("10"), e97, 1}, {QStringLiteral("30"), e97, 6},
-                     {QStringLiteral("37"), e97, 6}, {QStringLiteral("32"), e97, 6}, {QStringLiteral("38"), e97, 6},
-                     {QStringLiteral("40"), e97, 6}, {QStringLiteral("41"), e97, 6}, {QStringLiteral("44"), e97, 6},
-                     {QStringLiteral("45"), e97, 6}, {QStringLiteral("95"), e97, 8},
-                     {QStringLiteral("10"), e03, 2}, {QStringLiteral("30"), e03, 6}, {QStringLiteral("37"), e03, 6},
+    writeTamplatDbf({{QStringLiteral("05"), e97, 1},
+                     {QStringLiteral("10"), e97, 1},
+                     {QStringLiteral("30"), e97, 6},
+                     {QStringLiteral("37"), e97, 6},
+                     {QStringLiteral("32"), e97, 6},
+                     {QStringLiteral("38"), e97, 6},
+                     {QStringLiteral("40"), e97, 6},
+                     {QStringLiteral("41"), e97, 6},
+                     {QStringLiteral("44"), e97, 6},
+                     {QStringLiteral("45"), e97, 6},
+                     {QStringLiteral("95"), e97, 8},
+                     {QStringLiteral("10"), e03, 2},
+                     {QStringLiteral("30"), e03, 6},
+                     {QStringLiteral("37"), e03, 6},
                      {QStringLiteral("40"), e03, 4}});
     const QDate last97(2003, 4, 21), first03(2003, 4, 22);
     const struct {
@@ -103,12 +124,25 @@ TEST_F(PaymentClassTest, TamplatDbfByEditionWithThe1997Refinements) {
         QDate date;
         int cls; // negative: that load error
     } cases[] = {
-        {5, last97, 1},   {10, last97, 1},  {30, last97, 3}, {37, last97, 3}, {32, last97, 4},
-        {38, last97, 4},  {40, last97, 5},  {41, last97, 5}, {44, last97, 5}, {45, last97, 5},
+        {5, last97, 1},
+        {10, last97, 1},
+        {30, last97, 3},
+        {37, last97, 3},
+        {32, last97, 4},
+        {38, last97, 4},
+        {40, last97, 5},
+        {41, last97, 5},
+        {44, last97, 5},
+        {45, last97, 5},
         {95, QDate(1998, 1, 1), 8},
-        {10, first03, 2}, {30, first03, 6}, {37, first03, 6}, {40, first03, 4},
-        {95, first03, -85},                 // only in the other edition
-        {32, first03, -85}, {77, last97, -85}, {5, first03, -85},
+        {10, first03, 2},
+        {30, first03, 6},
+        {37, first03, 6},
+        {40, first03, 4},
+        {95, first03, -85}, // only in the other edition
+        {32, first03, -85},
+        {77, last97, -85},
+        {5, first03, -85},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " " << c.date.toString(Qt::ISODate).toStdString());
@@ -144,7 +178,10 @@ TEST_F(PaymentClassTest, GeneratedTablesGiveTheClassesOfTheirLists) {
     resetPaymentClassCache();
     for (const auto& k : nsi::currentPaymentKinds()) {
         SCOPED_TRACE(k.code.toStdString());
-        const int expected = k.code == QLatin1String("61") ? 2 : k.code == QLatin1String("62") ? 4 : k.code == QLatin1String("63") ? 3 : k.paymentClass;
+        const int expected = k.code == QLatin1String("61")   ? 2
+                             : k.code == QLatin1String("62") ? 4
+                             : k.code == QLatin1String("63") ? 3
+                                                             : k.paymentClass;
         EXPECT_EQ(GetPaymentClass(k.code), expected);
     }
     EXPECT_EQ(classOf85(10, QDate(2000, 1, 1)), 1);
@@ -165,12 +202,15 @@ TEST(ShippedNsi, MatchesTheGenerator) {
         SCOPED_TRACE(name);
         const QString n = QString::fromLatin1(name);
         const bool dbf = n.endsWith(QLatin1String(".DBF"));
-        const OutsideTable a = dbf ? DbfReader::read(shipped + QLatin1Char('/') + n) : ParadoxTable::read(shipped + QLatin1Char('/') + n);
-        const OutsideTable b = dbf ? DbfReader::read(fresh.filePath(n)) : ParadoxTable::read(fresh.filePath(n));
+        const OutsideTable a = dbf ? DbfReader::read(shipped + QLatin1Char('/') + n)
+                                   : ParadoxTable::read(shipped + QLatin1Char('/') + n);
+        const OutsideTable b =
+            dbf ? DbfReader::read(fresh.filePath(n)) : ParadoxTable::read(fresh.filePath(n));
         ASSERT_EQ(a.fieldCount(), b.fieldCount());
         ASSERT_EQ(a.rowCount(), b.rowCount());
         ASSERT_GT(a.rowCount(), 0);
         for (int r = 0; r < a.rowCount(); ++r)
-            for (int f = 0; f < a.fieldCount(); ++f) EXPECT_EQ(a.text(r, f), b.text(r, f));
+            for (int f = 0; f < a.fieldCount(); ++f)
+                EXPECT_EQ(a.text(r, f), b.text(r, f));
     }
 }

@@ -1,9 +1,9 @@
 // The payment-order pickers and the write-off choice on the offscreen platform, over the data
 // module's lookup queries on an embedded database.
 
+#include "accounting/payments/TfPPGrid.h"
 #include "app/dm/TDM.h"
 #include "import/framework/TfDeclData.h"
-#include "accounting/payments/TfPPGrid.h"
 #include "platform/data/TableModel.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
@@ -24,8 +24,7 @@ using orv::Decimal;
 
 namespace {
 
-template <typename W>
-W* child(QWidget& parent, const char* name) {
+template <typename W> W* child(QWidget& parent, const char* name) {
     W* w = parent.findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
@@ -58,16 +57,23 @@ protected:
             {"4", QDate(2004, 1, 13), "0.01", "10130", "копейка"},
         };
         for (const auto& p : pp)
-            a.exec(QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, KOD_TAM, PRIM) VALUES (:N, :D, :S, :K, :P)"),
-                   {{QStringLiteral("N"), QString::fromUtf8(p.number)}, {QStringLiteral("D"), p.date},
-                    {QStringLiteral("S"), Decimal::parse(QString::fromLatin1(p.summa))},
-                    {QStringLiteral("K"), QString::fromUtf8(p.kodTam)}, {QStringLiteral("P"), QString::fromUtf8(p.prim)}});
+            a.exec(
+                QStringLiteral(
+                    "INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, KOD_TAM, PRIM) VALUES (:N, :D, :S, :K, :P)"),
+                {{QStringLiteral("N"), QString::fromUtf8(p.number)},
+                 {QStringLiteral("D"), p.date},
+                 {QStringLiteral("S"), Decimal::parse(QString::fromLatin1(p.summa))},
+                 {QStringLiteral("K"), QString::fromUtf8(p.kodTam)},
+                 {QStringLiteral("P"), QString::fromUtf8(p.prim)}});
         // Remainders are kept in cents: one cent left is above 0.009, nothing left is not.
-        a.exec(QStringLiteral("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA, KOD_TAM) VALUES ('Z1', :D, 50, '10130')"),
+        a.exec(QStringLiteral(
+                   "INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA, KOD_TAM) VALUES ('Z1', :D, 50, '10130')"),
                {{QStringLiteral("D"), QDate(2004, 2, 1)}});
-        a.exec(QStringLiteral("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA, KOD_TAM) VALUES ('Z2', :D, 0, '10130')"),
+        a.exec(QStringLiteral(
+                   "INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA, KOD_TAM) VALUES ('Z2', :D, 0, '10130')"),
                {{QStringLiteral("D"), QDate(2004, 2, 2)}});
-        a.exec(QStringLiteral("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA, KOD_TAM) VALUES ('Z3', :D, 0.01, '10130')"),
+        a.exec(QStringLiteral(
+                   "INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA, KOD_TAM) VALUES ('Z3', :D, 0.01, '10130')"),
                {{QStringLiteral("D"), QDate(2004, 2, 3)}});
         dm = std::make_unique<orv::dm::TDM>(a, *settings);
         ppGrid = std::make_unique<TfPPGrid>(dm->qPPLookup);
@@ -90,7 +96,7 @@ TEST_F(PickersTest, OnlyOrdersWithMoreThan0009LeftAreOffered) {
     EXPECT_FALSE(ppGrid->SelectPP(number, date));
     auto& q = *dm->qPPLookup;
     EXPECT_EQ(q.recordCount(), 3);
-    EXPECT_GE(q.findRow(QStringLiteral("PP_NUMBER"), QStringLiteral("4")), 0);   // 0.01 left
+    EXPECT_GE(q.findRow(QStringLiteral("PP_NUMBER"), QStringLiteral("4")), 0); // 0.01 left
     EXPECT_LT(q.findRow(QStringLiteral("PP_NUMBER"), QStringLiteral("3")), 0);
     EXPECT_TRUE(number.isEmpty());
     EXPECT_TRUE(date.isEmpty());
@@ -100,7 +106,8 @@ TEST_F(PickersTest, OnlyOrdersWithMoreThan0009LeftAreOffered) {
     EXPECT_EQ(dm->qZPLookup->recordCount(), 2);
     EXPECT_GE(dm->qZPLookup->findRow(QStringLiteral("ZP_NUMBER"), QStringLiteral("Z3")), 0);
     EXPECT_LT(dm->qZPLookup->findRow(QStringLiteral("ZP_NUMBER"), QStringLiteral("Z2")), 0);
-    EXPECT_EQ(ppGrid->model().headerData(0, Qt::Horizontal).toString(), QString(QChar(0x00A0)) + QStringLiteral("Номер:"));
+    EXPECT_EQ(ppGrid->model().headerData(0, Qt::Horizontal).toString(),
+              QString(QChar(0x00A0)) + QStringLiteral("Номер:"));
     EXPECT_EQ(ppGrid->model().headerData(5, Qt::Horizontal).toString(), QStringLiteral("Примечание"));
 }
 
@@ -124,10 +131,10 @@ TEST_F(PickersTest, CustomsCodeQuestionOfThePaymentOrderPicker) {
         bool asked;
         bool closes;
     } cases[] = {
-        {"10130", "1", false, false, true},   // same office: no question
-        {"", "2", false, false, true},        // no office given: no question
-        {"10130", "2", false, true, false},   // another office, "No": stays open
-        {"10130", "2", true, true, true},     // "Yes": closes with OK
+        {"10130", "1", false, false, true}, // same office: no question
+        {"", "2", false, false, true},      // no office given: no question
+        {"10130", "2", false, true, false}, // another office, "No": stays open
+        {"10130", "2", true, true, true},   // "Yes": closes with OK
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kodTam << " " << c.order << " " << c.answer);
@@ -152,8 +159,10 @@ TEST_F(PickersTest, CustomsCodeQuestionOfThePaymentOrderPicker) {
         EXPECT_EQ(stayedOpen, !c.closes);
         EXPECT_EQ(ok, c.closes);
         if (c.asked) {
-            EXPECT_EQ(question, QStringLiteral("Код таможни платежного поручения отличается от кода таможни, указанного в ГТД!\n"
-                                               "Вы хотите продолжить?"));
+            EXPECT_EQ(question,
+                      QStringLiteral(
+                          "Код таможни платежного поручения отличается от кода таможни, указанного в ГТД!\n"
+                          "Вы хотите продолжить?"));
         }
         if (c.closes) {
             EXPECT_EQ(number, QString::fromLatin1(c.order));
@@ -203,7 +212,8 @@ protected:
     void pick(const char* button, const char* number, bool zp) {
         whenModal([this, number, zp](QWidget*) {
             auto* q = zp ? dm->qZPLookup : dm->qPPLookup;
-            q->locate(zp ? QStringLiteral("ZP_NUMBER") : QStringLiteral("PP_NUMBER"), QString::fromLatin1(number));
+            q->locate(zp ? QStringLiteral("ZP_NUMBER") : QStringLiteral("PP_NUMBER"),
+                      QString::fromLatin1(number));
             QDialog* d = zp ? static_cast<QDialog*>(zpGrid.get()) : ppGrid.get();
             d->accept();
         });
@@ -275,12 +285,14 @@ TEST_F(DeclDataTest, PaidByClientAndCustomsCard) {
     decl->bOKClick();
     EXPECT_TRUE(decl->isVisible());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.last(), QStringLiteral("При списании с Таможенной Карты\nбудут сгенерированы виртуальные платежные поручения"));
+    EXPECT_EQ(messages.last(),
+              QStringLiteral(
+                  "При списании с Таможенной Карты\nбудут сгенерированы виртуальные платежные поручения"));
     cardAnswer = true;
     decl->bOKClick();
     EXPECT_FALSE(decl->isVisible());
     EXPECT_TRUE(decl->FromCustomsCard);
-    EXPECT_EQ(decl->PPNumber, QStringLiteral("1"));   // kept, the loaders use the card instead
+    EXPECT_EQ(decl->PPNumber, QStringLiteral("1")); // kept, the loaders use the card instead
     tk->setChecked(false);
     for (const char* name : {"Edit1", "bSelPP", "Edit2", "bSelZP", "CheckBox1"})
         EXPECT_TRUE(decl->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled()) << name;

@@ -4,9 +4,9 @@
 #include "import/framework/LoadRoutines.h"
 #include "platform/data/MemoryDataset.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -74,7 +74,8 @@ TEST_F(LoadErrorTableTest, CodesEndTheDeclarationBelow100AndOnlyAddARowFrom100) 
             EXPECT_EQ(Errors()->fieldByName(QStringLiteral("ErrorClass")).asInteger(), c.code);
             EXPECT_EQ(Errors()->fieldByName(QStringLiteral("GTDNumber")).asString(), number);
             EXPECT_EQ(Errors()->fieldByName(QStringLiteral("TovarNumber")).asInteger(), 3);
-            EXPECT_EQ(Errors()->fieldByName(QStringLiteral("ErrorText")).asString(), QString::fromUtf8(c.text));
+            EXPECT_EQ(Errors()->fieldByName(QStringLiteral("ErrorText")).asString(),
+                      QString::fromUtf8(c.text));
         }
     }
 }
@@ -148,7 +149,8 @@ TEST(Box7Date, ParsesTheDatePartOfADeclarationNumber) {
         const QString number = QString::fromUtf8(c.number);
         if (c.result) {
             EXPECT_EQ(ParseBox7Date(number, c.today), QString::fromUtf8(c.result));
-            EXPECT_EQ(Box7Date(number, c.today), QDate::fromString(QString::fromUtf8(c.result), QStringLiteral("dd.MM.yyyy")));
+            EXPECT_EQ(Box7Date(number, c.today),
+                      QDate::fromString(QString::fromUtf8(c.result), QStringLiteral("dd.MM.yyyy")));
         } else {
             try {
                 ParseBox7Date(number, c.today);
@@ -167,7 +169,8 @@ TEST(Box7Date, FormatsAndBuildsTheNumber) {
     EXPECT_EQ(FormatBox7Date(QDate(1999, 12, 31)), QStringLiteral("311299"));
     EXPECT_EQ(MakeGTDNumber(QStringLiteral("10130010"), QDate(2004, 5, 6), QStringLiteral("0001234")),
               QStringLiteral("10130010/060504/0001234"));
-    EXPECT_EQ(MakeGTDNumber(QStringLiteral("10130010"), QDate(2004, 5, 6), QStringLiteral("0001234")).size(), 23);
+    EXPECT_EQ(MakeGTDNumber(QStringLiteral("10130010"), QDate(2004, 5, 6), QStringLiteral("0001234")).size(),
+              23);
 }
 
 TEST(Words, FirstWordAndListSearch) {
@@ -206,9 +209,9 @@ TEST(Progress, RemainingAndElapsedTexts) {
         {60, 40, 10, 180, "03:00"},
         {0, 40, 0, -1, ""},
         {10, 40, 40, 0, "00:00"},
-        {10, 3, 5, 0, "00:00"},    // more done than announced
-        {5, 3, 2, 2, "00:02"},     // 2.5 s: halves go to the even second
-        {7, 3, 2, 4, "00:04"},     // 3.5 s
+        {10, 3, 5, 0, "00:00"}, // more done than announced
+        {5, 3, 2, 2, "00:02"},  // 2.5 s: halves go to the even second
+        {7, 3, 2, 4, "00:04"},  // 3.5 s
         {307, 2, 1, 307, "05:07"},
         {3723, 2, 1, 3723, "1:02:03"},
         {36000, 2, 1, 36000, "10:00:00"},

@@ -3,9 +3,9 @@
 // positioning on a declaration. Against an embedded database made from db/.
 
 #include "accounting/rates/CrossRate.h"
+#include "app/dm/LoadSession.h"
 #include "import/framework/Declarants.h"
 #include "import/framework/LoadErrors.h"
-#include "app/dm/LoadSession.h"
 #include "platform/data/MemoryDataset.h"
 #include "support/db/TestDatabase.h"
 
@@ -17,16 +17,21 @@ using orv::fb::Params;
 
 namespace {
 
-Decimal dec(const char* s) { return Decimal::parse(QString::fromLatin1(s)); }
+Decimal dec(const char* s) {
+    return Decimal::parse(QString::fromLatin1(s));
+}
 
 class SessionDbTest : public ::testing::Test {
 protected:
     SessionDbTest() : session(db.attachment()) {}
 
     void addRate(const char* code, const QDate& date, const char* kurs, int units) {
-        db.attachment().exec(QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, :E)"),
-                             {{QStringLiteral("D"), date}, {QStringLiteral("V"), QString::fromLatin1(code)},
-                              {QStringLiteral("K"), dec(kurs)}, {QStringLiteral("E"), units}});
+        db.attachment().exec(
+            QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, :E)"),
+            {{QStringLiteral("D"), date},
+             {QStringLiteral("V"), QString::fromLatin1(code)},
+             {QStringLiteral("K"), dec(kurs)},
+             {QStringLiteral("E"), units}});
     }
 
     void SetUp() override {
@@ -61,18 +66,20 @@ TEST_F(SessionDbTest, CrossRatesThroughGetValKurs) {
         {"978", "840", jan, "1.2"},
         {"392", "643", jan, "0.27"},
         {"643", "840", jan, "0.0333333333"},
-        {"840", "643", QDate(2004, 2, 1), "31"},    // the rate of that day
-        {"840", "643", QDate(2004, 3, 1), "31"},    // the latest before
+        {"840", "643", QDate(2004, 2, 1), "31"}, // the rate of that day
+        {"840", "643", QDate(2004, 3, 1), "31"}, // the latest before
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << "->" << c.to);
-        EXPECT_EQ(GetCrossRate(session, QString::fromLatin1(c.from), QString::fromLatin1(c.to), c.date), dec(c.factor));
-        EXPECT_EQ(GetCrossRateN(session, QString::fromLatin1(c.from), QString::fromLatin1(c.to), c.date), dec(c.factor));
+        EXPECT_EQ(GetCrossRate(session, QString::fromLatin1(c.from), QString::fromLatin1(c.to), c.date),
+                  dec(c.factor));
+        EXPECT_EQ(GetCrossRateN(session, QString::fromLatin1(c.from), QString::fromLatin1(c.to), c.date),
+                  dec(c.factor));
     }
 }
 
 TEST(CrossRateWithoutDatabase, EqualOrRoubleCodesNeedNoQuery) {
-    orv::fb::Attachment detached;   // any statement would fail
+    orv::fb::Attachment detached; // any statement would fail
     LoadSession offline(detached);
     const QDate d(2004, 1, 15);
     EXPECT_EQ(GetCrossRate(offline, QString(), QStringLiteral("810"), d), Decimal(1, 0));
@@ -130,19 +137,19 @@ TEST_F(SessionDbTest, SetPayRoutesAmountsToRoubleAndDollarFields) {
         const char* currency;
         const char* source;
         QVariant amount;
-        const char* rub;   // nullptr: stays null
+        const char* rub; // nullptr: stays null
         const char* usd;
     } cases[] = {
         {"", "", data::toVariant(dec("100.10")), "100.10", nullptr},
         {"643", "643", data::toVariant(dec("5")), "5", nullptr},
         {"810", "", data::toVariant(dec("7.25")), "7.25", nullptr},
-        {"643", "840", data::toVariant(dec("10")), "300", nullptr},          // from dollars into roubles
+        {"643", "840", data::toVariant(dec("10")), "300", nullptr}, // from dollars into roubles
         {"840", "", data::toVariant(dec("12.34")), nullptr, "12.34"},
         {"978", "", data::toVariant(dec("100")), nullptr, "120"},
         {"392", "", data::toVariant(dec("1000")), nullptr, "9"},
-        {"978", "", data::toVariant(dec("0.01")), nullptr, "0.01"},           // Round2(0.012)
-        {"643", "", QVariant(), nullptr, nullptr},                             // null: nothing
-        {"978", "", data::toVariant(dec("0")), nullptr, nullptr},              // zero: no rate asked
+        {"978", "", data::toVariant(dec("0.01")), nullptr, "0.01"}, // Round2(0.012)
+        {"643", "", QVariant(), nullptr, nullptr},                  // null: nothing
+        {"978", "", data::toVariant(dec("0")), nullptr, nullptr},   // zero: no rate asked
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.currency << " " << c.amount.toString().toStdString());
@@ -184,9 +191,11 @@ TEST_F(SessionDbTest, SetPayRoutesAmountsToRoubleAndDollarFields) {
 }
 
 TEST_F(SessionDbTest, DeclarantMatchedIgnoringCaseOrAddedWithASequenceKey) {
-    db.attachment().exec(QStringLiteral("INSERT INTO ZZDECLARANTS (ID, NAME, FNAME, TNAME, DUL_SER, DUL_NUM, ATT_NUM, ATT_DAT) "
-                                        "VALUES (5, 'Иванов', 'Иван', 'Иванович', '4501', '123456', 'Д-7', :D)"),
-                         {{QStringLiteral("D"), QDate(2004, 1, 2)}});
+    db.attachment().exec(
+        QStringLiteral(
+            "INSERT INTO ZZDECLARANTS (ID, NAME, FNAME, TNAME, DUL_SER, DUL_NUM, ATT_NUM, ATT_DAT) "
+            "VALUES (5, 'Иванов', 'Иван', 'Иванович', '4501', '123456', 'Д-7', :D)"),
+        {{QStringLiteral("D"), QDate(2004, 1, 2)}});
     // Found by surname in another case: the empty fields are completed, given ones kept.
     Declarant d;
     d.name = QStringLiteral("ИВАНОВ");
@@ -211,7 +220,8 @@ TEST_F(SessionDbTest, DeclarantMatchedIgnoringCaseOrAddedWithASequenceKey) {
     EXPECT_TRUE(FindOrAddDeclarant(session, again));
     EXPECT_EQ(again.firstName, QStringLiteral("Пётр"));
     EXPECT_EQ(again.attorneyDate, QDate(2005, 3, 4));
-    const auto rows = db.attachment().query(QStringLiteral("SELECT ID, NAME, ATT_NUM, ATT_DAT FROM ZZDECLARANTS ORDER BY ID"));
+    const auto rows = db.attachment().query(
+        QStringLiteral("SELECT ID, NAME, ATT_NUM, ATT_DAT FROM ZZDECLARANTS ORDER BY ID"));
     ASSERT_EQ(rows.rowCount(), 2);
     EXPECT_GT(rows.value(1, 0).toInt(), 5);
     EXPECT_EQ(rows.value(1, 1).toString(), QStringLiteral("Петров"));
@@ -252,12 +262,24 @@ namespace {
 
 struct RecordingChain : NavigationChain {
     QStringList calls;
-    QString missing;   // the level that is not found
+    QString missing; // the level that is not found
     void raiseSyncFlags() override { calls << QStringLiteral("sync"); }
-    bool locateOrganiz(int id) override { calls << QStringLiteral("org %1").arg(id); return missing != QLatin1String("org"); }
-    bool locateDogovor(int id) override { calls << QStringLiteral("dog %1").arg(id); return missing != QLatin1String("dog"); }
-    bool locateUchCard(const QString& id) override { calls << QStringLiteral("card ") + id; return missing != QLatin1String("card"); }
-    bool locateGTD(const QString& id) override { calls << QStringLiteral("gtd ") + id; return missing != QLatin1String("gtd"); }
+    bool locateOrganiz(int id) override {
+        calls << QStringLiteral("org %1").arg(id);
+        return missing != QLatin1String("org");
+    }
+    bool locateDogovor(int id) override {
+        calls << QStringLiteral("dog %1").arg(id);
+        return missing != QLatin1String("dog");
+    }
+    bool locateUchCard(const QString& id) override {
+        calls << QStringLiteral("card ") + id;
+        return missing != QLatin1String("card");
+    }
+    bool locateGTD(const QString& id) override {
+        calls << QStringLiteral("gtd ") + id;
+        return missing != QLatin1String("gtd");
+    }
 };
 
 } // namespace
@@ -265,7 +287,8 @@ struct RecordingChain : NavigationChain {
 TEST_F(SessionDbTest, LocateGTDWalksTheChainAndStopsAtTheFirstFailure) {
     auto& a = db.attachment();
     a.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (11, 'Ромашка')"));
-    a.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (21, 11, '1', '02')"));
+    a.exec(QStringLiteral(
+        "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (21, 11, '1', '02')"));
     a.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES ('7/04', 21)"));
     const QString number = QStringLiteral("10130010/150104/0000001");
     a.exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '7/04', :D)"),
@@ -273,8 +296,9 @@ TEST_F(SessionDbTest, LocateGTDWalksTheChainAndStopsAtTheFirstFailure) {
 
     RecordingChain all;
     EXPECT_TRUE(LocateGTD(session, all, number));
-    EXPECT_EQ(all.calls, (QStringList{QStringLiteral("sync"), QStringLiteral("org 11"), QStringLiteral("dog 21"),
-                                      QStringLiteral("card 7/04"), QStringLiteral("gtd ") + number}));
+    EXPECT_EQ(all.calls,
+              (QStringList{QStringLiteral("sync"), QStringLiteral("org 11"), QStringLiteral("dog 21"),
+                           QStringLiteral("card 7/04"), QStringLiteral("gtd ") + number}));
     RecordingChain noCard;
     noCard.missing = QStringLiteral("card");
     EXPECT_FALSE(LocateGTD(session, noCard, number));

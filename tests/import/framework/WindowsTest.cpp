@@ -12,8 +12,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QTableView>
-#include <QTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,14 +19,15 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace orv::load;
 
 namespace {
-template <typename W>
-W* child(QWidget& parent, const char* name) {
+template <typename W> W* child(QWidget& parent, const char* name) {
     W* w = parent.findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
@@ -48,8 +47,9 @@ TEST(TfLoadDlg, LabelsFollowTheCountsAndTheClock) {
     dlg.Start(40);
     EXPECT_EQ(child<QLabel>(dlg, "lbOverall")->text(), QStringLiteral("40"));
     EXPECT_EQ(child<QProgressBar>(dlg, "pgb")->maximum(), 40);
-    EXPECT_EQ(child<QLabel>(dlg, "lbTimeRest")->text(), QString());   // nothing done yet
-    for (int i = 0; i < 8; ++i) dlg.StepLoaded();
+    EXPECT_EQ(child<QLabel>(dlg, "lbTimeRest")->text(), QString()); // nothing done yet
+    for (int i = 0; i < 8; ++i)
+        dlg.StepLoaded();
     dlg.StepError();
     now += 60000;
     dlg.StepError();
@@ -65,7 +65,7 @@ TEST(TfLoadDlg, LabelsFollowTheCountsAndTheClock) {
     EXPECT_EQ(dlg.GetElapsed(), 3660);
     dlg.Stop();
     EXPECT_EQ(child<QLabel>(dlg, "lbTimeSpent")->text(), QStringLiteral("1:01:00"));
-    now += 100000;   // stopped: the elapsed time stays
+    now += 100000; // stopped: the elapsed time stays
     EXPECT_EQ(dlg.GetElapsed(), 3660);
 }
 
@@ -76,7 +76,8 @@ std::unique_ptr<orv::data::MemoryDataset> sampleErrors() {
     const int codes[] = {1, 40, 150, 200, 900, 903, 1000, 1000, 1001};
     int goods = 0;
     for (int c : codes) {
-        AddLoadErrorRow(*t, c, QStringLiteral("10130010/010203/000000") + QString::number(goods), LoadErrorText(c), goods);
+        AddLoadErrorRow(*t, c, QStringLiteral("10130010/010203/000000") + QString::number(goods),
+                        LoadErrorText(c), goods);
         ++goods;
     }
     return t;
@@ -101,8 +102,9 @@ TEST(TfProtocol, FilterCountsWhileActive) {
         TfProtocol::Filter filter;
         int rows;
     } cases[] = {
-        {TfProtocol::Filter::Below100, 2}, {TfProtocol::Filter::Below900, 4}, {TfProtocol::Filter::Below1000, 6},
-        {TfProtocol::Filter::Equal1000, 2}, {TfProtocol::Filter::All, 9},
+        {TfProtocol::Filter::Below100, 2},  {TfProtocol::Filter::Below900, 4},
+        {TfProtocol::Filter::Below1000, 6}, {TfProtocol::Filter::Equal1000, 2},
+        {TfProtocol::Filter::All, 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.filter));
@@ -125,12 +127,13 @@ TEST(TfProtocol, ColoursTitlesAndEmptyGoodsNumber) {
     TfProtocol w;
     w.copyRows(*errors);
     auto& m = w.model();
-    const QStringList titles{QStringLiteral("Код ошибки"), QStringLiteral("Номер ГТД"), QStringLiteral("№ товара"),
-                             QStringLiteral("Описание ошибки")};
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(m.headerData(c, Qt::Horizontal).toString(), titles.at(c));
+    const QStringList titles{QStringLiteral("Код ошибки"), QStringLiteral("Номер ГТД"),
+                             QStringLiteral("№ товара"), QStringLiteral("Описание ошибки")};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(m.headerData(c, Qt::Horizontal).toString(), titles.at(c));
     const struct {
         int row;
-        QColor colour;   // invalid: the grid's default
+        QColor colour; // invalid: the grid's default
     } cases[] = {{0, Qt::red}, {1, Qt::red}, {2, QColor()}, {4, QColor()}, {6, Qt::darkGreen}, {8, QColor()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -142,7 +145,7 @@ TEST(TfProtocol, ColoursTitlesAndEmptyGoodsNumber) {
             EXPECT_FALSE(fg.isValid() && fg.value<QBrush>().color().isValid());
         }
     }
-    EXPECT_EQ(m.data(m.index(0, 2)).toString(), QString());   // goods 0
+    EXPECT_EQ(m.data(m.index(0, 2)).toString(), QString()); // goods 0
     EXPECT_EQ(m.data(m.index(3, 2)).toString(), QStringLiteral("3"));
     EXPECT_EQ(child<QToolButton>(w, "prnButton")->toolTip(), QStringLiteral("Печать"));
     EXPECT_EQ(child<QPushButton>(w, "bClose")->text(), QStringLiteral("OK"));
@@ -153,7 +156,8 @@ TEST(TErrorListFrm, ShowsTheLinesAsTheyCame) {
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Процесс загрузки деклараций"));
     EXPECT_EQ(w.size(), QSize(591, 348));
     w.addLines({QString(), QStringLiteral("ГТД №1 не загружена:"), QStringLiteral("  отступ"), QString()});
-    EXPECT_EQ(child<QPlainTextEdit>(w, "Memo1")->toPlainText(), QStringLiteral("\nГТД №1 не загружена:\n  отступ\n"));
+    EXPECT_EQ(child<QPlainTextEdit>(w, "Memo1")->toPlainText(),
+              QStringLiteral("\nГТД №1 не загружена:\n  отступ\n"));
     EXPECT_TRUE(child<QPlainTextEdit>(w, "Memo1")->isReadOnly());
     EXPECT_EQ(child<QPushButton>(w, "bOK")->text(), QStringLiteral("ОК"));
 }
@@ -167,7 +171,7 @@ TEST(ShowLoadProtocol, OpensOnlyWhenTheTableHasRows) {
             w->close();
         }
     });
-    ShowLoadProtocol();   // empty: no window
+    ShowLoadProtocol(); // empty: no window
     QCoreApplication::processEvents();
     EXPECT_EQ(opened, 0);
 
@@ -185,7 +189,7 @@ TEST(ShowLoadProtocol, OpensOnlyWhenTheTableHasRows) {
     EXPECT_EQ(title, QStringLiteral("Протокол рассогласований"));
     EXPECT_EQ(rows, 1);
     FreeLoadErrorTable();
-    EXPECT_NO_THROW(ShowLoadProtocol());   // no table: nothing
+    EXPECT_NO_THROW(ShowLoadProtocol()); // no table: nothing
 }
 
 TEST(ShowErrorList, ShowsTheLinesModally) {

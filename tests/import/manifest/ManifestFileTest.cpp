@@ -9,7 +9,9 @@ using namespace orv::manifest;
 
 namespace {
 
-QByteArray cp1251(const QString& s) { return orv::encodeText(orv::CodePage::Cp1251, s); }
+QByteArray cp1251(const QString& s) {
+    return orv::encodeText(orv::CodePage::Cp1251, s);
+}
 
 // A line with `text` placed from column `column` (1-based), blanks before it.
 QString at(int column, const QString& text, QString line = QStringLiteral("C")) {
@@ -26,7 +28,8 @@ TEST(ManifestLines, CarriageReturnEndsALineAndLineFeedOnlyRightAfterIt) {
 
 TEST(ManifestLines, CtrlZEndsTheFileAndTextIsCp1251) {
     QByteArray bytes = cp1251(QStringLiteral("C Получатель\r\n"));
-    bytes += "\x1A" "C after the end\r\n";
+    bytes += "\x1A"
+             "C after the end\r\n";
     EXPECT_EQ(SplitManifestLines(bytes), QStringList{QStringLiteral("C Получатель")});
     EXPECT_TRUE(SplitManifestLines(QByteArray()).isEmpty());
 }
@@ -38,14 +41,15 @@ TEST(ManifestLines, OnlyLatinCOfTenOrMoreCharactersMarksACardLine) {
     } cases[] = {
         {QStringLiteral("C12345678ABC"), true},
         {QStringLiteral("c12345678ABC"), true},
-        {QStringLiteral("C         "), true},            // ten characters, number all blanks
-        {QStringLiteral("C        "), false},            // nine
-        {QStringLiteral("С12345678ABC"), false},         // Cyrillic Es
+        {QStringLiteral("C         "), true},    // ten characters, number all blanks
+        {QStringLiteral("C        "), false},    // nine
+        {QStringLiteral("С12345678ABC"), false}, // Cyrillic Es
         {QStringLiteral(" C2345678ABC"), false},
         {QStringLiteral("X12345678ABC"), false},
         {QString(), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsCardLine(c.line), c.card) << c.line.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCardLine(c.line), c.card) << c.line.toStdString();
 }
 
 TEST(ManifestLines, FieldsAreTakenFromTheirColumnsAsTheyStand) {
@@ -78,12 +82,12 @@ TEST(ManifestAmount, NormalizeInvoiceAmount) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"00000012345", "123,45"},      // last two digits are hundredths
+        {"00000012345", "123,45"}, // last two digits are hundredths
         {"   123.4   ", "123,4"},
         {"12,5", "12,5"},
-        {"1,234.50", "0"},              // both separators
-        {"5", "0,5"},                   // a single digit d reads 0.d
-        {"", "0"},                      // a line that ends before the amount
+        {"1,234.50", "0"}, // both separators
+        {"5", "0,5"},      // a single digit d reads 0.d
+        {"", "0"},         // a line that ends before the amount
         {"12a45", "0"},
         {"1 2345", "0"},
         {"00000100000", "1000"},
@@ -105,7 +109,8 @@ TEST(ManifestNumbers, WholeNumbersAllowLeadingBlanksAndASign) {
             WholeNumber(QString::fromLatin1(t), QStringLiteral("Кол-во мест"));
             ADD_FAILURE() << "no error for '" << t << "'";
         } catch (const ManifestError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid integer value for field 'Кол-во мест'").arg(QString::fromLatin1(t)));
+            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid integer value for field 'Кол-во мест'")
+                                       .arg(QString::fromLatin1(t)));
         }
     }
 }

@@ -31,7 +31,8 @@ struct NoProgress : orv::app::StartupProgress {
 };
 
 QString place(QString line, int column, const QString& text) {
-    if (line.size() < column - 1 + text.size()) line += QString(column - 1 + text.size() - line.size(), QLatin1Char(' '));
+    if (line.size() < column - 1 + text.size())
+        line += QString(column - 1 + text.size() - line.size(), QLatin1Char(' '));
     line.replace(column - 1, text.size(), text);
     return line;
 }
@@ -65,7 +66,9 @@ ErrorRecorder::ErrorRecorder() {
         [this](const orv::app::ErrorSender&, std::exception_ptr e) { messages << orv::app::rawMessage(e); });
 }
 
-ErrorRecorder::~ErrorRecorder() { orv::app::setApplicationExceptionHandler(m_previous); }
+ErrorRecorder::~ErrorRecorder() {
+    orv::app::setApplicationExceptionHandler(m_previous);
+}
 
 void onNextModal(std::function<void(QWidget*)> action) {
     QTimer::singleShot(0, [action] {
@@ -119,28 +122,41 @@ void ManifestDb::TearDown() {
 
 int ManifestDb::addOrganiz(const QString& name, const QString& address, const QString& phone) {
     const int id = scalar(QStringLiteral("SELECT GEN_ID(GEN_ORGANIZATION, 1) FROM RDB$DATABASE")).toInt();
-    exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, PHONE_ORGANIZ) VALUES (:I, :N, :A, :P)"),
-         {{"I", id}, {"N", name}, {"A", address.isEmpty() ? orv::fb::Value() : orv::fb::Value(address)},
+    exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ, PHONE_ORGANIZ) VALUES "
+                        "(:I, :N, :A, :P)"),
+         {{"I", id},
+          {"N", name},
+          {"A", address.isEmpty() ? orv::fb::Value() : orv::fb::Value(address)},
           {"P", phone.isEmpty() ? orv::fb::Value() : orv::fb::Value(phone)}});
     return id;
 }
 
-int ManifestDb::addDogovor(int idOrganiz, const QString& number, const QString& state, const QString& sotrudnik) {
+int ManifestDb::addDogovor(int idOrganiz, const QString& number, const QString& state,
+                           const QString& sotrudnik) {
     const int id = scalar(QStringLiteral("SELECT GEN_ID(GEN_DOGOVOR, 1) FROM RDB$DATABASE")).toInt();
-    exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE, SOTRUDNIK) VALUES (:I, :O, :N, :S, :W)"),
-         {{"I", id}, {"O", idOrganiz}, {"N", number}, {"S", state},
+    exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE, SOTRUDNIK) VALUES (:I, :O, "
+                        ":N, :S, :W)"),
+         {{"I", id},
+          {"O", idOrganiz},
+          {"N", number},
+          {"S", state},
           {"W", sotrudnik.isEmpty() ? orv::fb::Value() : orv::fb::Value(sotrudnik)}});
     return id;
 }
 
 QString ManifestDb::card(const QString& id, const char* column) {
-    const orv::fb::Value v = scalar(QStringLiteral("SELECT %1 FROM UCHCARD WHERE ID_UCHCARD = :C").arg(QString::fromLatin1(column)),
-                                    {{"C", id}});
+    const orv::fb::Value v = scalar(
+        QStringLiteral("SELECT %1 FROM UCHCARD WHERE ID_UCHCARD = :C").arg(QString::fromLatin1(column)),
+        {{"C", id}});
     return v.isNull() ? QString() : v.toString();
 }
 
-int ManifestDb::cardCount() { return scalar(QStringLiteral("SELECT COUNT(*) FROM UCHCARD")).toInt(); }
+int ManifestDb::cardCount() {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM UCHCARD")).toInt();
+}
 
-void ManifestDb::reopenLookup() { dm->qOrganizLookup->reopen(); }
+void ManifestDb::reopenLookup() {
+    dm->qOrganizLookup->reopen();
+}
 
 } // namespace manifesttest

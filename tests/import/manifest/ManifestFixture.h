@@ -3,9 +3,9 @@
 // manifest windows' environment over it with the outside windows recorded, and a writer of
 // manifest files in the fixed-column layout.
 
-#include "import/manifest/ManifestContext.h"
 #include "app/AppException.h"
 #include "app/dm/TDM.h"
+#include "import/manifest/ManifestContext.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
 
@@ -31,7 +31,8 @@ struct CardLine {
 QString cardLineText(const CardLine& line);
 
 // Writes the lines (cp1251, CR LF) into a file of the folder and returns its path.
-QString writeManifest(const QString& folder, const QStringList& lines, const QString& name = QStringLiteral("m.txt"));
+QString writeManifest(const QString& folder, const QStringList& lines,
+                      const QString& name = QStringLiteral("m.txt"));
 
 // Records what reaches the application's error handler while it lives.
 class ErrorRecorder {

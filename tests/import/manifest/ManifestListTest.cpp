@@ -33,9 +33,11 @@ class ManifestListTest : public ManifestDb {
 protected:
     void SetUp() override {
         ManifestDb::SetUp();
-        romashka = addOrganiz(QStringLiteral("ООО Ромашка"), QStringLiteral("Москва, ул. Садовая, 1"), QStringLiteral("123-45-67"));
+        romashka = addOrganiz(QStringLiteral("ООО Ромашка"), QStringLiteral("Москва, ул. Садовая, 1"),
+                              QStringLiteral("123-45-67"));
         vektor = addOrganiz(QStringLiteral("Вектор"));
-        dogRomashka = addDogovor(romashka, QStringLiteral("Р-1"), QStringLiteral("02"), QStringLiteral("Иванов И.И."));
+        dogRomashka =
+            addDogovor(romashka, QStringLiteral("Р-1"), QStringLiteral("02"), QStringLiteral("Иванов И.И."));
         dogVektor = addDogovor(vektor, QStringLiteral("В-7"));
         reopenLookup();
         list = std::make_unique<ManifestList>(env);
@@ -43,8 +45,9 @@ protected:
 
     // Reads two card lines (one with a known receiver) and gives the first its contract.
     void readTwo() {
-        ASSERT_TRUE(list->LoadManifest(file({cardLineText({QStringLiteral("UK1"), QStringLiteral("ООО Ромашка")}),
-                                             cardLineText({QStringLiteral("UK2"), QStringLiteral("Неизвестная")})})));
+        ASSERT_TRUE(
+            list->LoadManifest(file({cardLineText({QStringLiteral("UK1"), QStringLiteral("ООО Ромашка")}),
+                                     cardLineText({QStringLiteral("UK2"), QStringLiteral("Неизвестная")})})));
         ASSERT_EQ(list->RxMD()->recordCount(), 2);
     }
 
@@ -57,11 +60,15 @@ protected:
 TEST_F(ManifestListTest, ReadingMakesOneRowPerCardLineAndMatchesReceiversByExactName) {
     const QStringList lines = {
         QStringLiteral("H header line"),
-        cardLineText({QStringLiteral("UK1"), QStringLiteral("ООО Ромашка"), QStringLiteral("  12"), QStringLiteral("  350"),
-                      QStringLiteral("00000012345"), QStringLiteral("EUR")}),
+        cardLineText({QStringLiteral("UK1"), QStringLiteral("ООО Ромашка"), QStringLiteral("  12"),
+                      QStringLiteral("  350"), QStringLiteral("00000012345"), QStringLiteral("EUR")}),
         QString(),
-        cardLineText({.number = QStringLiteral("UK2"), .receiver = QStringLiteral("ооо ромашка"), .kind = QStringLiteral("c")}),
-        cardLineText({.number = QStringLiteral("UK3"), .receiver = QStringLiteral("ООО Ромашка"), .kind = QStringLiteral("С")}),
+        cardLineText({.number = QStringLiteral("UK2"),
+                      .receiver = QStringLiteral("ооо ромашка"),
+                      .kind = QStringLiteral("c")}),
+        cardLineText({.number = QStringLiteral("UK3"),
+                      .receiver = QStringLiteral("ООО Ромашка"),
+                      .kind = QStringLiteral("С")}),
         QStringLiteral("C2345"),
         cardLineText({QStringLiteral("UK1"), QStringLiteral("Вектор")}),
     };
@@ -113,8 +120,8 @@ TEST_F(ManifestListTest, AConversionErrorStopsReadingKeepsEarlierRowsAndDropsThe
          QStringLiteral("'     ' is not a valid integer value for field 'Вес'")},
     };
     for (const auto& c : cases) {
-        const QString path = file({cardLineText({QStringLiteral("UK1"), QStringLiteral("Вектор")}), cardLineText(c.bad),
-                                   cardLineText({QStringLiteral("UK3"), QString()})});
+        const QString path = file({cardLineText({QStringLiteral("UK1"), QStringLiteral("Вектор")}),
+                                   cardLineText(c.bad), cardLineText({QStringLiteral("UK3"), QString()})});
         try {
             list->LoadManifest(path);
             ADD_FAILURE() << "reading went through";
@@ -149,8 +156,9 @@ TEST_F(ManifestListTest, TrailingBlanksOfTheReceiverDoNotCountButLeadingOnesDo) 
 }
 
 TEST_F(ManifestListTest, AWrittenRowBecomesACardAndLeavesTheList) {
-    ASSERT_TRUE(list->LoadManifest(file({cardLineText({QStringLiteral("UK1"), QStringLiteral("ООО Ромашка"), QStringLiteral("  12"),
-                                                       QStringLiteral("  350"), QStringLiteral("12345678.91"), QStringLiteral("USD")})})));
+    ASSERT_TRUE(list->LoadManifest(file(
+        {cardLineText({QStringLiteral("UK1"), QStringLiteral("ООО Ромашка"), QStringLiteral("  12"),
+                       QStringLiteral("  350"), QStringLiteral("12345678.91"), QStringLiteral("USD")})})));
     list->applyContract(dogRomashka, QStringLiteral("Р-1"));
     CardCommonData c = common();
     c.numTsd = QStringLiteral("TSD-5");
@@ -176,8 +184,10 @@ TEST_F(ManifestListTest, AWrittenRowBecomesACardAndLeavesTheList) {
 }
 
 TEST_F(ManifestListTest, TheCardsInvoiceIsCutToTwentyCharacters) {
-    ASSERT_TRUE(list->LoadManifest(file({cardLineText({.number = QStringLiteral("UK1"), .receiver = QStringLiteral("Вектор"),
-                                                       .amount = QStringLiteral("1234567.123"), .currency = QStringLiteral("RUB")}),
+    ASSERT_TRUE(list->LoadManifest(file({cardLineText({.number = QStringLiteral("UK1"),
+                                                       .receiver = QStringLiteral("Вектор"),
+                                                       .amount = QStringLiteral("1234567.123"),
+                                                       .currency = QStringLiteral("RUB")}),
                                          cardLineText({QStringLiteral("UK2"), QStringLiteral("Вектор")})})));
     for (int i = 0; i < 2; ++i) {
         list->RxMD()->moveTo(i);
@@ -196,17 +206,20 @@ TEST_F(ManifestListTest, TheCardsInvoiceIsCutToTwentyCharacters) {
 TEST_F(ManifestListTest, RowsWithoutReceiverOrContractStayWithTheirMessage) {
     readTwo();
     const QStringList messages = list->writeAll(common());
-    EXPECT_EQ(messages, (QStringList{QStringLiteral("УК № UK1       не загружена: поле <№ договора брокера> не заполнено"),
-                                     QStringLiteral("УК № UK2       не загружена: поле <Получатель> не заполнено")}));
+    EXPECT_EQ(
+        messages,
+        (QStringList{QStringLiteral("УК № UK1       не загружена: поле <№ договора брокера> не заполнено"),
+                     QStringLiteral("УК № UK2       не загружена: поле <Получатель> не заполнено")}));
     EXPECT_EQ(list->RxMD()->recordCount(), 2);
     EXPECT_EQ(cardCount(), 0);
     EXPECT_FALSE(list->RxMD()->controlsDisabled());
 }
 
 TEST_F(ManifestListTest, WritingAllTriesEveryRowOnceAndKeepsThoseRefused) {
-    const QStringList lines = {
-        cardLineText({QStringLiteral("A1"), QStringLiteral("Вектор")}), cardLineText({QStringLiteral("A2"), QStringLiteral("x")}),
-        cardLineText({QStringLiteral("A3"), QStringLiteral("Вектор")}), cardLineText({QStringLiteral("A4"), QStringLiteral("Вектор")})};
+    const QStringList lines = {cardLineText({QStringLiteral("A1"), QStringLiteral("Вектор")}),
+                               cardLineText({QStringLiteral("A2"), QStringLiteral("x")}),
+                               cardLineText({QStringLiteral("A3"), QStringLiteral("Вектор")}),
+                               cardLineText({QStringLiteral("A4"), QStringLiteral("Вектор")})};
     ASSERT_TRUE(list->LoadManifest(file(lines)));
     for (const char* n : {"A1", "A3", "A4"}) {
         go(*list, QString::fromLatin1(n));
@@ -232,7 +245,8 @@ TEST_F(ManifestListTest, AnExistingCardNumberGetsAStarOnlyWhenAsked) {
     EXPECT_EQ(messages[0], QStringLiteral("УК № UK1       загружена успешно..."));
     EXPECT_EQ(messages[1], QStringLiteral("УК № UK1      * загружена успешно..."));
     // The third meets the starred number too: the database's refusal is its message.
-    EXPECT_TRUE(messages[2].startsWith(QStringLiteral("УК № UK1      * не загружена: "))) << messages[2].toStdString();
+    EXPECT_TRUE(messages[2].startsWith(QStringLiteral("УК № UK1      * не загружена: ")))
+        << messages[2].toStdString();
     EXPECT_GT(messages[2].size(), QStringLiteral("УК № UK1      * не загружена: ").size());
     EXPECT_EQ(cardCount(), 2);
     EXPECT_EQ(list->RxMD()->recordCount(), 1);
@@ -243,7 +257,8 @@ TEST_F(ManifestListTest, AnExistingCardNumberGetsAStarOnlyWhenAsked) {
     c.addStar = false;
     messages = list->writeCurrent(c);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("УК № UK1       не загружена: "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("УК № UK1       не загружена: ")))
+        << messages[0].toStdString();
     EXPECT_EQ(cardCount(), 2);
 }
 
@@ -254,7 +269,8 @@ TEST_F(ManifestListTest, OtherRefusalsAreNotRetriedWithAStar) {
     list->applyContract(-1, QStringLiteral(" "));
     QStringList messages = list->writeCurrent(common());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("УК № UK1       не загружена: "))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("УК № UK1       не загружена: ")))
+        << messages[0].toStdString();
     EXPECT_EQ(cardCount(), 0);
     EXPECT_EQ(list->RxMD()->recordCount(), 1);
 }
@@ -288,8 +304,10 @@ TEST_F(ManifestListTest, ContractsInForceOrAllOfThem) {
     const int first = addDogovor(vektor, QStringLiteral("В-1"), QStringLiteral("01"));
     addDogovor(vektor, QStringLiteral("В-?"), QStringLiteral("X"));
     QStringList inForce, all;
-    for (const auto& e : list->contractsOf(vektor, true)) inForce << e.number;
-    for (const auto& e : list->contractsOf(vektor, false)) all << e.number;
+    for (const auto& e : list->contractsOf(vektor, true))
+        inForce << e.number;
+    for (const auto& e : list->contractsOf(vektor, false))
+        all << e.number;
     EXPECT_EQ(inForce, (QStringList{QStringLiteral("В-7"), QStringLiteral("В-1")}));
     EXPECT_EQ(all.size(), 4);
     EXPECT_TRUE(all.contains(QStringLiteral("В-старый")));
@@ -303,7 +321,8 @@ TEST_F(ManifestListTest, TheProtocolShowsTheContractsOrganisationAndNothingWitho
     EXPECT_EQ(data.address, QStringLiteral("Москва, ул. Садовая, 1"));
     EXPECT_EQ(data.phone, QStringLiteral("123-45-67"));
     // No contract, or the no-contract key: never organisation 0's address and phone.
-    exec(QStringLiteral("UPDATE ORGANIZ SET ADR_ORGANIZ = 'Brokerage', PHONE_ORGANIZ = '000' WHERE ID_ORGANIZ = 0"));
+    exec(QStringLiteral(
+        "UPDATE ORGANIZ SET ADR_ORGANIZ = 'Brokerage', PHONE_ORGANIZ = '000' WHERE ID_ORGANIZ = 0"));
     for (const QVariant& key : {QVariant(), QVariant(-1)}) {
         const orv::manifest::ProtocolPageData none = orv::manifest::ReadProtocolPageData(att(), key);
         EXPECT_TRUE(none.sotrudnik.isEmpty());
@@ -316,8 +335,8 @@ TEST_F(ManifestListTest, TheProtocolHasOnePagePerRowWithItsNumberAndContractData
     readTwo();
     list->RxMD()->first();
     list->applyContract(dogRomashka, QStringLiteral("Р-1"));
-    const orv::report::ReportPages pages =
-        orv::manifest::GenerateManifestProtocol(*list->RxMD(), att(), QDateTime(QDate(2026, 3, 7), QTime(10, 0)));
+    const orv::report::ReportPages pages = orv::manifest::GenerateManifestProtocol(
+        *list->RxMD(), att(), QDateTime(QDate(2026, 3, 7), QTime(10, 0)));
     ASSERT_EQ(pages.size(), 2u);
     auto texts = [](const orv::report::ReportPage& page) {
         QStringList t;
@@ -334,7 +353,8 @@ TEST_F(ManifestListTest, TheProtocolHasOnePagePerRowWithItsNumberAndContractData
     EXPECT_TRUE(first.contains(QStringLiteral("Иванов И.И.")));
     EXPECT_TRUE(first.contains(QStringLiteral("Москва, ул. Садовая, 1")));
     EXPECT_TRUE(first.contains(QStringLiteral("123-45-67")));
-    for (const char* digit : {"1", "2", "3", "4", "5"}) EXPECT_TRUE(first.contains(QString::fromLatin1(digit)));
+    for (const char* digit : {"1", "2", "3", "4", "5"})
+        EXPECT_TRUE(first.contains(QString::fromLatin1(digit)));
     EXPECT_GT(bars1, 20); // two barcodes
 
     const auto [second, bars2] = texts(pages[1]);

@@ -13,10 +13,10 @@
 #include "platform/data/MemoryDataset.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QGuiApplication>
 
 using namespace manifesttest;
 
@@ -24,12 +24,14 @@ namespace {
 
 // Types text into a widget key by key, as the user would (any alphabet).
 void typeText(QWidget* widget, const QString& text) {
-    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
 QStringList items(const QComboBox* box) {
     QStringList t;
-    for (int i = 0; i < box->count(); ++i) t << box->itemText(i);
+    for (int i = 0; i < box->count(); ++i)
+        t << box->itemText(i);
     return t;
 }
 
@@ -85,13 +87,14 @@ TEST_F(TfmManifestTest, ChoosersFollowTheRowsAndOfferOnlyContractsInForce) {
     w.list().RxMD()->next();
     EXPECT_EQ(ui->ComboBoxReceivers->currentData().toInt(), vektor);
     ui->ComboBoxReceivers->setCurrentIndex(a);
-    EXPECT_TRUE(w.list().currentReceiver().isNull());   // selecting alone does not apply
+    EXPECT_TRUE(w.list().currentReceiver().isNull()); // selecting alone does not apply
     w.ComboBoxReceiversChange();
     EXPECT_EQ(w.list().currentReceiver().toInt(), alfa);
     EXPECT_EQ(w.list().currentReceiverName(), QStringLiteral("Альфа"));
     EXPECT_EQ(ui->LabelReceiver->text(), QStringLiteral("Альфа Омск"));
     EXPECT_EQ(ui->ComboBoxDogovors->count(), 0);
-    for (const char* line : {"Перед RxMD.FieldByName(RECEIVER_ID) Edit", "Перед FillComboBoxDogovors", "После FillComboBoxDogovors"})
+    for (const char* line : {"Перед RxMD.FieldByName(RECEIVER_ID) Edit", "Перед FillComboBoxDogovors",
+                             "После FillComboBoxDogovors"})
         EXPECT_TRUE(traces.contains(QString::fromUtf8(line))) << line;
 }
 
@@ -124,7 +127,9 @@ TEST_F(TfmManifestTest, NewReceiversAreInsertedByTheirBytesAndTypeAheadNeedsUppe
     EXPECT_EQ(w.SearchText, QStringLiteral("в"));
     w.IncrementalSearch(QChar(27), box);
     EXPECT_TRUE(w.SearchText.isEmpty());
-    EXPECT_EQ(orv::manifest::FindItemByPrefix(QStringLiteral("БЕ"), {QStringLiteral("Бета"), QStringLiteral("БЕТА")}), 1);
+    EXPECT_EQ(orv::manifest::FindItemByPrefix(QStringLiteral("БЕ"),
+                                              {QStringLiteral("Бета"), QStringLiteral("БЕТА")}),
+              1);
 
     // A 33rd character empties the search text.
     w.SearchText = QString(32, QLatin1Char('A'));
@@ -144,15 +149,16 @@ TEST_F(TfmManifestTest, AnOrganisationMadeInItsDialogIsOfferedAndSelectedButNotA
         dialog->findChild<QPushButton*>(QStringLiteral("bOK"))->click();
     });
     w.ButtonCreateOrganizClick();
-    const int id = scalar(QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ WHERE NAME_ORGANIZ = 'Бриз'")).toInt();
+    const int id =
+        scalar(QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ WHERE NAME_ORGANIZ = 'Бриз'")).toInt();
     ASSERT_GT(id, 0) << errors->messages.join('\n').toStdString();
     QComboBox* box = w.ui()->ComboBoxReceivers;
     EXPECT_EQ(box->currentData().toInt(), id);
     EXPECT_EQ(w.ReceiverLabels.value(box->currentIndex()), QStringLiteral("Бриз Самара"));
     EXPECT_TRUE(w.list().currentReceiver().isNull());
     EXPECT_EQ(traces.mid(0, 3), (QStringList{QStringLiteral("Перед занесением новой организации"),
-                                            QStringLiteral("Перед AddComboBoxReceivers)"),
-                                            QStringLiteral("После AddComboBoxReceivers)")}));
+                                             QStringLiteral("Перед AddComboBoxReceivers)"),
+                                             QStringLiteral("После AddComboBoxReceivers)")}));
     EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
 
     // A cancelled dialog changes nothing.
@@ -180,7 +186,8 @@ TEST_F(TfmManifestTest, WriteCommandsShowTheMessagesOnlyWhenThereAreRows) {
 
     w.btnAddAllUKClick();
     ASSERT_EQ(shownLists.size(), 2);
-    EXPECT_EQ(shownLists[1], QStringList{QStringLiteral("УК № UK2       не загружена: поле <Получатель> не заполнено")});
+    EXPECT_EQ(shownLists[1],
+              QStringList{QStringLiteral("УК № UK2       не загружена: поле <Получатель> не заполнено")});
 }
 
 TEST_F(TfmManifestTest, RowsWithoutReceiverArePaintedSilverAndTheProtocolHasAPagePerRow) {
@@ -188,8 +195,10 @@ TEST_F(TfmManifestTest, RowsWithoutReceiverArePaintedSilverAndTheProtocolHasAPag
     w.LoadManifest(chosenFile);
     const orv::manifest::ManifestGridModel* model = w.gridModel();
     EXPECT_EQ(model->columnCount(), 9);
-    EXPECT_EQ(model->headerData(model->columnOf(QStringLiteral("INVOICE")), Qt::Horizontal).toString(), QStringLiteral("Стоимость"));
-    EXPECT_EQ(model->headerData(model->columnOf(QStringLiteral("CURNAME")), Qt::Horizontal).toString(), QStringLiteral("Валюта"));
+    EXPECT_EQ(model->headerData(model->columnOf(QStringLiteral("INVOICE")), Qt::Horizontal).toString(),
+              QStringLiteral("Стоимость"));
+    EXPECT_EQ(model->headerData(model->columnOf(QStringLiteral("CURNAME")), Qt::Horizontal).toString(),
+              QStringLiteral("Валюта"));
     EXPECT_TRUE(model->isTitleButton(model->columnOf(QStringLiteral("RECEIVER"))));
     EXPECT_FALSE(model->isTitleButton(model->columnOf(QStringLiteral("POLUCHAT"))));
     const QColor silver(orv::manifest::kNoReceiverColor);
@@ -207,7 +216,8 @@ TEST_F(TfmManifestTest, AReadingErrorReachesTheErrorHandlerAndTheRowsReadBeforeS
     chosenFile = file({cardLineText({QStringLiteral("UK1"), QStringLiteral("ВЕКТОР")}),
                        cardLineText({.number = QStringLiteral("UK2"), .places = QStringLiteral("12  ")})});
     w.ui()->Button4->click();
-    EXPECT_EQ(errors->messages, QStringList{QStringLiteral("'12  ' is not a valid integer value for field 'Кол-во мест'")});
+    EXPECT_EQ(errors->messages,
+              QStringList{QStringLiteral("'12  ' is not a valid integer value for field 'Кол-во мест'")});
     EXPECT_EQ(w.list().RxMD()->recordCount(), 1);
     EXPECT_TRUE(w.ui()->ComboBoxReceivers->isEnabled());
     EXPECT_FALSE(w.list().RxMD()->controlsDisabled());
@@ -254,10 +264,12 @@ TEST_F(TfmManifest2Test, TheReceiverListStartsWithTheNoReceiverEntryAndSortsIgno
     ASSERT_GE(r->recordCount(), 5);
     EXPECT_EQ(r->record(0).value(QStringLiteral("ID_ORGANIZ")).toInt(), -1);
     EXPECT_EQ(r->record(0).value(QStringLiteral("NAME_ORGANIZ")).toString(), QStringLiteral(" "));
-    EXPECT_EQ(r->record(0).value(QStringLiteral("ADR_ORGANIZ")).toString(), QStringLiteral("<нет организации>"));
+    EXPECT_EQ(r->record(0).value(QStringLiteral("ADR_ORGANIZ")).toString(),
+              QStringLiteral("<нет организации>"));
     QStringList names;
     for (const QString& t : items(w.ui()->cbReceivers))
-        if (t.startsWith(QStringLiteral("Альфа"), Qt::CaseInsensitive) || t.startsWith(QStringLiteral("вектор"), Qt::CaseInsensitive))
+        if (t.startsWith(QStringLiteral("Альфа"), Qt::CaseInsensitive) ||
+            t.startsWith(QStringLiteral("вектор"), Qt::CaseInsensitive))
             names << t;
     EXPECT_EQ(names.mid(0, 2), (QStringList{QStringLiteral("Альфа"), QStringLiteral("альфа-2")}));
     EXPECT_TRUE(names.mid(2) == (QStringList{QStringLiteral("ВЕКТОР"), QStringLiteral("вектор")}) ||
@@ -283,7 +295,8 @@ TEST_F(TfmManifest2Test, TheNoReceiverEntryPassesTheChecksAndTheDatabaseRefusesT
     w.btnAddCurrUKClick();
     ASSERT_EQ(shownLists.size(), 1);
     ASSERT_EQ(shownLists[0].size(), 1);
-    EXPECT_TRUE(shownLists[0][0].startsWith(QStringLiteral("УК № UK2       не загружена: "))) << shownLists[0][0].toStdString();
+    EXPECT_TRUE(shownLists[0][0].startsWith(QStringLiteral("УК № UK2       не загружена: ")))
+        << shownLists[0][0].toStdString();
     EXPECT_EQ(cardCount(), 0);
     EXPECT_EQ(w.list().RxMD()->recordCount(), 2);
 }
@@ -310,8 +323,8 @@ TEST_F(TfmManifest2Test, NewOrganisationsAndContractsBecomeTheRowsAtOnce) {
     env.addOrganiz = [this](QWidget*) {
         orv::data::Query* q = dm->qOrganiz;
         q->append();
-        q->fieldByName(QStringLiteral("ID_ORGANIZ")).setValue(
-            scalar(QStringLiteral("SELECT GEN_ID(GEN_ORGANIZATION, 1) FROM RDB$DATABASE")).toInt());
+        q->fieldByName(QStringLiteral("ID_ORGANIZ"))
+            .setValue(scalar(QStringLiteral("SELECT GEN_ID(GEN_ORGANIZATION, 1) FROM RDB$DATABASE")).toInt());
         q->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(QStringLiteral("бриз"));
         q->fieldByName(QStringLiteral("ADR_ORGANIZ")).setValue(QStringLiteral("Самара"));
         q->post();
@@ -320,7 +333,8 @@ TEST_F(TfmManifest2Test, NewOrganisationsAndContractsBecomeTheRowsAtOnce) {
     env.addDogovor = [this](QWidget*, int idOrganiz, const QString&) {
         orv::data::Query* q = dm->qDogovor;
         q->append();
-        q->fieldByName(QStringLiteral("ID_DOG")).setValue(scalar(QStringLiteral("SELECT GEN_ID(GEN_DOGOVOR, 1) FROM RDB$DATABASE")).toInt());
+        q->fieldByName(QStringLiteral("ID_DOG"))
+            .setValue(scalar(QStringLiteral("SELECT GEN_ID(GEN_DOGOVOR, 1) FROM RDB$DATABASE")).toInt());
         q->fieldByName(QStringLiteral("ID_ORGANIZ")).setValue(idOrganiz);
         q->fieldByName(QStringLiteral("NUM_DOG")).setValue(QStringLiteral("Б-1"));
         q->fieldByName(QStringLiteral("STATE")).setValue(QStringLiteral("03"));
@@ -331,7 +345,8 @@ TEST_F(TfmManifest2Test, NewOrganisationsAndContractsBecomeTheRowsAtOnce) {
     w.LoadManifest(chosenFile);
     w.list().RxMD()->next();
     w.ButtonCreateOrganizClick();
-    const int id = scalar(QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ WHERE NAME_ORGANIZ = 'бриз'")).toInt();
+    const int id =
+        scalar(QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ WHERE NAME_ORGANIZ = 'бриз'")).toInt();
     EXPECT_EQ(w.list().currentReceiver().toInt(), id);
     EXPECT_EQ(w.list().currentReceiverName(), QStringLiteral("бриз"));
     EXPECT_EQ(w.ui()->LabelReceiver->text(), QStringLiteral("бриз "));
@@ -341,7 +356,8 @@ TEST_F(TfmManifest2Test, NewOrganisationsAndContractsBecomeTheRowsAtOnce) {
     EXPECT_GT(at, w.ui()->cbReceivers->findData(alfa));
 
     w.ButtonCreateDogovorClick();
-    EXPECT_EQ(w.list().RxMD()->currentRecord().value(QStringLiteral("NumBrokerDog")).toString(), QStringLiteral("Б-1"));
+    EXPECT_EQ(w.list().RxMD()->currentRecord().value(QStringLiteral("NumBrokerDog")).toString(),
+              QStringLiteral("Б-1"));
     EXPECT_EQ(w.list().currentContract().toInt(),
               scalar(QStringLiteral("SELECT ID_DOG FROM DOGOVOR WHERE NUM_DOG = 'Б-1'")).toInt());
     EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();

@@ -20,7 +20,9 @@ using orv::mirdex::TfDeclBrowse;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 } // namespace
 
@@ -29,17 +31,20 @@ TEST(DeclBrowseSql, ConditionGoesBeforeOrderOrAtTheEnd) {
         const char* sql;
         const char* expected;
     } cases[] = {
-        {"SELECT * FROM DECL WHERE (A = 1) ORDER BY G07", "SELECT * FROM DECL WHERE (A = 1)  AND (C)ORDER BY G07"},
+        {"SELECT * FROM DECL WHERE (A = 1) ORDER BY G07",
+         "SELECT * FROM DECL WHERE (A = 1)  AND (C)ORDER BY G07"},
         {"SELECT * FROM DECL ORDER BY G07", "SELECT * FROM DECL  WHERE (C)ORDER BY G07"},
         {"select * from decl where a = 1", "select * from decl where a = 1 AND (C)"},
         {"SELECT * FROM DECL", "SELECT * FROM DECL WHERE (C)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(AddSqlCondition(S(c.sql), S("(C)")), S(c.expected)) << c.sql;
+    for (const auto& c : cases)
+        EXPECT_EQ(AddSqlCondition(S(c.sql), S("(C)")), S(c.expected)) << c.sql;
 }
 
 TEST(DeclBrowseSql, TheReferenceTableGetsItsAbsoluteName) {
     const QString sql = S("SELECT * FROM DECL D, \"..\\NSI\\PTYPES.DB\" P WHERE 1 = 1");
-    EXPECT_EQ(RewriteNsiPath(sql, S("/opt/orv/NSI")), S("SELECT * FROM DECL D, \"/opt/orv/NSI/PTYPES.DB\" P WHERE 1 = 1"));
+    EXPECT_EQ(RewriteNsiPath(sql, S("/opt/orv/NSI")),
+              S("SELECT * FROM DECL D, \"/opt/orv/NSI/PTYPES.DB\" P WHERE 1 = 1"));
     EXPECT_EQ(RewriteNsiPath(S("SELECT 1"), S("/x")), S("SELECT 1"));
 }
 
@@ -48,18 +53,21 @@ protected:
     void SetUp() override {
         nsi = dir.filePath(QStringLiteral("NSI"));
         QDir().mkpath(nsi);
-        orv::ParadoxTable::write(QDir(nsi).filePath(QStringLiteral("PTypes.db")),
-                                 {{S("TYPE"), orv::ParadoxFieldType::Alpha, 4}, {S("IDCOND"), orv::ParadoxFieldType::Short, 0}},
-                                 {{S("ИМ40"), qint64(0)}, {S("ДК"), qint64(7)}});
+        orv::ParadoxTable::write(
+            QDir(nsi).filePath(QStringLiteral("PTypes.db")),
+            {{S("TYPE"), orv::ParadoxFieldType::Alpha, 4}, {S("IDCOND"), orv::ParadoxFieldType::Short, 0}},
+            {{S("ИМ40"), qint64(0)}, {S("ДК"), qint64(7)}});
         folder = dir.filePath(QStringLiteral("decl"));
-        writeBrowseDecl(folder, {
-                                    {S("10130010/010604/0000003"), S("ИМ"), QDate(2004, 6, 1), S("Петров")},
-                                    {S("10130010/010404/0000001"), S("ЭК"), QDate(2004, 4, 1), S("Сидоров")},
-                                    {S("10130010/010204/0000009"), S("ИМ"), QDate(2004, 2, 1), S("Петров")},
-                                    {S("10130010/020604/0000004"), S("ИМ"), QDate(2004, 6, 2), S("Петров"), S("ИМ40"), true},
-                                    {S("  "), S("ИМ"), QDate(2004, 6, 3), S("Петров")},
-                                    {S("10130010/050504/0000002"), S("ИМ"), QDate(2004, 5, 5), S("сидоров"), S("ДК")},
-                                });
+        writeBrowseDecl(
+            folder,
+            {
+                {S("10130010/010604/0000003"), S("ИМ"), QDate(2004, 6, 1), S("Петров")},
+                {S("10130010/010404/0000001"), S("ЭК"), QDate(2004, 4, 1), S("Сидоров")},
+                {S("10130010/010204/0000009"), S("ИМ"), QDate(2004, 2, 1), S("Петров")},
+                {S("10130010/020604/0000004"), S("ИМ"), QDate(2004, 6, 2), S("Петров"), S("ИМ40"), true},
+                {S("  "), S("ИМ"), QDate(2004, 6, 3), S("Петров")},
+                {S("10130010/050504/0000002"), S("ИМ"), QDate(2004, 5, 5), S("сидоров"), S("ДК")},
+            });
     }
 
     std::unique_ptr<TfDeclBrowse> browser(bool dkd) {
@@ -71,7 +79,8 @@ protected:
     }
     static QStringList numbers(const TfDeclBrowse& b) {
         QStringList out;
-        for (const auto& r : b.rows()) out << r.g07;
+        for (const auto& r : b.rows())
+            out << r.g07;
         return out;
     }
 
@@ -107,7 +116,8 @@ TEST_F(DeclBrowseTest, DeclarantFilterComparesUpperCasedNames) {
     b->BitcbFilterDeclClick();
     EXPECT_FALSE(b->ui()->cbDeclName->isHidden());
     QStringList items;
-    for (int i = 0; i < b->ui()->cbDeclName->count(); ++i) items << b->ui()->cbDeclName->itemText(i);
+    for (int i = 0; i < b->ui()->cbDeclName->count(); ++i)
+        items << b->ui()->cbDeclName->itemText(i);
     EXPECT_EQ(items, (QStringList{S("ПЕТРОВ"), S("СИДОРОВ")}));
     b->ui()->cbDeclName->setEditText(S("СИДОРОВ"));
     EXPECT_EQ(numbers(*b), (QStringList{S("10130010/010404/0000001"), S("10130010/050504/0000002")}));
@@ -148,7 +158,8 @@ TEST_F(DeclBrowseTest, MarkedRowsComeBackInTheOrderMarked) {
     QTest::keyClick(grid, Qt::Key_Space);
     grid->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
     QTest::keyClick(grid, Qt::Key_Space);
-    grid->selectionModel()->select(grid->model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid->selectionModel()->select(grid->model()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(b->ui()->lbSelected->text(), S("Выбрано для загрузки: 3"));
     QStringList list;
     b->GetSelected(list);

@@ -33,7 +33,8 @@ TEST_F(MirdexCommandsTest, HandlersRunTheirLoads) {
     folder.write();
     auto c = commands();
     QMap<QString, std::function<void()>> run;
-    for (const auto& [name, command] : c.handlers()) run[name] = command;
+    for (const auto& [name, command] : c.handlers())
+        run[name] = command;
     EXPECT_EQ(run.keys(), (QStringList{S("mnGTDDeclClick"), S("mnGTDDeclPackedClick"), S("mnKTSDeclClick")}));
 
     // Cancelled windows load nothing.

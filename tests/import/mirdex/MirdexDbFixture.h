@@ -21,7 +21,9 @@ namespace mirdextest {
 using namespace orv;
 using namespace orv::mirdex;
 
-inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 using ReplaceAnswer = orv::load::LoadQuestions::Answer;
 
@@ -43,8 +45,8 @@ protected:
         env.reopenOrganiz = [this] { ++organizReopened; };
         env.insertCardDocument = [this](orv::fb::Transaction& tx, bool currency, const QString& idGtd,
                                         const QList<Decimal>& amounts) {
-            const auto [number, date] = orv::test::writeCardDocument(db.attachment(), tx, currency, idGtd, amounts,
-                                                                     cardDocuments, QDate(2004, 3, 20));
+            const auto [number, date] = orv::test::writeCardDocument(
+                db.attachment(), tx, currency, idGtd, amounts, cardDocuments, QDate(2004, 3, 20));
             return CardDocument{number, date};
         };
         return env;
@@ -62,7 +64,9 @@ protected:
         settings.writeString(S("Decl"), S("Path"), folder.folder());
     }
 
-    fb::Value scalar(const QString& sql, const fb::Params& params = {}) { return db.attachment().scalar(sql, params); }
+    fb::Value scalar(const QString& sql, const fb::Params& params = {}) {
+        return db.attachment().scalar(sql, params);
+    }
     QString text(const QString& sql, const QString& id) { return scalar(sql, {{S("ID"), id}}).toString(); }
     int count(const QString& sql, const fb::Params& params = {}) { return scalar(sql, params).toInt(); }
     // A column of a row as text ("" for null; amounts without trailing zeros).
@@ -72,17 +76,20 @@ protected:
         return v.isNumeric() && !v.isInteger() ? v.toDecimal().toPlainString() : v.toString();
     }
     QString goodsField(const QString& number, int goods, const char* field) {
-        return cell(S("SELECT ") + QString::fromLatin1(field) + S(" FROM GTD_TOV WHERE ID_GTD = :ID AND ID_TOV = :T"),
+        return cell(S("SELECT ") + QString::fromLatin1(field) +
+                        S(" FROM GTD_TOV WHERE ID_GTD = :ID AND ID_TOV = :T"),
                     {{S("ID"), number}, {S("T"), goods}});
     }
     QString payField(const QString& number, const char* field) {
         const QString f = QString::fromLatin1(field);
-        const QString view = f.startsWith(QLatin1Char('R')) || f.startsWith(QLatin1Char('P')) ? S("VIEW_PAY_RUB")
-                                                                                               : S("VIEW_PAY_VAL");
+        const QString view = f.startsWith(QLatin1Char('R')) || f.startsWith(QLatin1Char('P'))
+                                 ? S("VIEW_PAY_RUB")
+                                 : S("VIEW_PAY_VAL");
         return cell(S("SELECT ") + f + S(" FROM ") + view + S(" WHERE ID_GTD = :ID"), {{S("ID"), number}});
     }
     int payRows(const char* view, const QString& number) {
-        return count(S("SELECT COUNT(*) FROM ") + QString::fromLatin1(view) + S(" WHERE ID_GTD = :ID"), {{S("ID"), number}});
+        return count(S("SELECT COUNT(*) FROM ") + QString::fromLatin1(view) + S(" WHERE ID_GTD = :ID"),
+                     {{S("ID"), number}});
     }
     MirdexSummary batch(const QStringList& numbers, bool loadKts = true) {
         folder.write();
@@ -101,6 +108,8 @@ protected:
 };
 
 // "10130010/150304/000000n".
-inline QString numberOf(int n) { return S("10130010/150304/") + QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')); }
+inline QString numberOf(int n) {
+    return S("10130010/150304/") + QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'));
+}
 
 } // namespace mirdextest

@@ -9,13 +9,25 @@ using orv::ParadoxFieldType;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
-ParadoxFieldSpec A(const char* name, int size) { return {QString::fromLatin1(name), ParadoxFieldType::Alpha, size}; }
-ParadoxFieldSpec N(const char* name) { return {QString::fromLatin1(name), ParadoxFieldType::Number, 0}; }
-ParadoxFieldSpec Sh(const char* name) { return {QString::fromLatin1(name), ParadoxFieldType::Short, 0}; }
-ParadoxFieldSpec D(const char* name) { return {QString::fromLatin1(name), ParadoxFieldType::Date, 0}; }
-ParadoxFieldSpec L(const char* name) { return {QString::fromLatin1(name), ParadoxFieldType::Logical, 0}; }
+ParadoxFieldSpec A(const char* name, int size) {
+    return {QString::fromLatin1(name), ParadoxFieldType::Alpha, size};
+}
+ParadoxFieldSpec N(const char* name) {
+    return {QString::fromLatin1(name), ParadoxFieldType::Number, 0};
+}
+ParadoxFieldSpec Sh(const char* name) {
+    return {QString::fromLatin1(name), ParadoxFieldType::Short, 0};
+}
+ParadoxFieldSpec D(const char* name) {
+    return {QString::fromLatin1(name), ParadoxFieldType::Date, 0};
+}
+ParadoxFieldSpec L(const char* name) {
+    return {QString::fromLatin1(name), ParadoxFieldType::Logical, 0};
+}
 
 } // namespace
 
@@ -25,25 +37,25 @@ QDate dateOf(const QString& number) {
 }
 
 MirdexFolder::MirdexFolder(QString folder) : m_folder(std::move(folder)) {
-    m_fields[S("Decl.db")] = {A("ND", 26),        A("G07", 26),      A("G011", 2),         A("G012", 2),
-                              A("G022", 150),     A("G023post", 10), A("G023subd", 50),    A("G023city", 50),
-                              A("G023street", 100), A("G024C", 12), A("G082", 150),       A("G083post", 10),
-                              A("G083subd", 50),  A("G083city", 50), A("G083street", 100), A("G084C", 12),
-                              N("G23"),           A("G541fio", 50),  A("G5452", 30),       D("G542"),
-                              L("DELETED"),       A("TYP_DCL", 4)};
+    m_fields[S("Decl.db")] = {
+        A("ND", 26),       A("G07", 26),      A("G011", 2),      A("G012", 2),         A("G022", 150),
+        A("G023post", 10), A("G023subd", 50), A("G023city", 50), A("G023street", 100), A("G024C", 12),
+        A("G082", 150),    A("G083post", 10), A("G083subd", 50), A("G083city", 50),    A("G083street", 100),
+        A("G084C", 12),    N("G23"),          A("G541fio", 50),  A("G5452", 30),       D("G542"),
+        L("DELETED"),      A("TYP_DCL", 4)};
     m_fields[S("Doblist.db")] = {A("ND", 26), Sh("G32"), A("G312", 250), A("G33", 10),
                                  N("G38"),    N("G45"),  N("G46"),       A("G37_1", 2)};
     m_fields[S("Decl_GB.db")] = {A("ND", 26), A("IRET", 2), A("GB1", 4), N("GB2"), A("GB3", 3)};
-    m_fields[S("Decl_G47.db")] = {A("ND", 26),  Sh("G32"), A("G471", 4),  A("G4731", 1),
+    m_fields[S("Decl_G47.db")] = {A("ND", 26),   Sh("G32"), A("G471", 4),  A("G4731", 1),
                                   N("G473_ARM"), N("G474"), A("G4741", 3), A("G475", 2)};
     m_fields[S("Decl_G44.db")] = {A("ND", 26), A("G441", 5), A("G442", 50), D("G443")};
     m_fields[S("Decl_DKD.db")] = {A("ND", 26), A("NGR", 2), A("VIDTRANS", 2)};
-    m_fields[S("Decl_Reg.db")] = {A("ND", 26),         A("G5411", 50),  D("G5411D"),         A("G5441NM", 50),
-                                  A("G5441MDNM", 50),  A("G54521", 12), A("CERTNUMBER", 50), D("CERTDATE")};
+    m_fields[S("Decl_Reg.db")] = {A("ND", 26),        A("G5411", 50),  D("G5411D"),         A("G5441NM", 50),
+                                  A("G5441MDNM", 50), A("G54521", 12), A("CERTNUMBER", 50), D("CERTDATE")};
     m_fields[S("Factura.db")] = {A("ND", 26), A("NAKT", 20), D("DAKT")};
     m_fields[S("KTS.db")] = {A("ND", 26), Sh("NPP")};
     m_fields[S("Kts_Dob.db")] = {A("ND", 26), Sh("NPP"), Sh("G32"), N("G38"), N("G45"), N("G46")};
-    m_fields[S("Kts_47.db")] = {A("ND", 26),   Sh("NPP"), Sh("K32"),    A("K471", 4), A("G4731", 1),
+    m_fields[S("Kts_47.db")] = {A("ND", 26),  Sh("NPP"), Sh("K32"),     A("K471", 4), A("G4731", 1),
                                 N("G473ARM"), N("G474"), A("G4741", 3), A("G475", 2)};
 }
 
@@ -71,7 +83,8 @@ MirdexFolder& MirdexFolder::decl(const QString& number, const Values& extra) {
              {S("G542"), dateOf(number)},
              {S("DELETED"), false},
              {S("TYP_DCL"), S("ИМ40")}};
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it) v[it.key()] = it.value();
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        v[it.key()] = it.value();
     add(S("Decl.db"), v);
     return add(S("Decl_Reg.db"), {{S("ND"), number},
                                   {S("G5411"), S("Д-17/2004")},
@@ -83,23 +96,28 @@ MirdexFolder& MirdexFolder::decl(const QString& number, const Values& extra) {
 
 MirdexFolder& MirdexFolder::goods(const QString& number, int g32, const QString& tnved, double customsValue,
                                   const Values& extra) {
-    Values v{{S("ND"), number},         {S("G32"), qint64(g32)},   {S("G312"), S("Товар №") + QString::number(g32)},
-             {S("G33"), tnved},         {S("G38"), 12.5},          {S("G45"), customsValue},
-             {S("G46"), customsValue},  {S("G37_1"), S("40")}};
+    Values v{
+        {S("ND"), number},        {S("G32"), qint64(g32)}, {S("G312"), S("Товар №") + QString::number(g32)},
+        {S("G33"), tnved},        {S("G38"), 12.5},        {S("G45"), customsValue},
+        {S("G46"), customsValue}, {S("G37_1"), S("40")}};
     if (tnved.isEmpty()) v[S("G33")] = std::monostate();
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it) v[it.key()] = it.value();
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        v[it.key()] = it.value();
     return add(S("Doblist.db"), v);
 }
 
-MirdexFolder& MirdexFolder::boxB(const QString& number, const QString& code, double amount, const QString& currency,
-                                 const Values& extra) {
-    Values v{{S("ND"), number}, {S("IRET"), S("1")}, {S("GB1"), code}, {S("GB2"), amount}, {S("GB3"), currency}};
-    for (auto it = extra.cbegin(); it != extra.cend(); ++it) v[it.key()] = it.value();
+MirdexFolder& MirdexFolder::boxB(const QString& number, const QString& code, double amount,
+                                 const QString& currency, const Values& extra) {
+    Values v{
+        {S("ND"), number}, {S("IRET"), S("1")}, {S("GB1"), code}, {S("GB2"), amount}, {S("GB3"), currency}};
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        v[it.key()] = it.value();
     return add(S("Decl_GB.db"), v);
 }
 
 MirdexFolder& MirdexFolder::box47(const QString& number, int g32, const QString& code, const QString& kind,
-                                  double percent, double amount, const QString& currency, const QString& method) {
+                                  double percent, double amount, const QString& currency,
+                                  const QString& method) {
     return add(S("Decl_G47.db"), {{S("ND"), number},
                                   {S("G32"), qint64(g32)},
                                   {S("G471"), code},
@@ -114,7 +132,8 @@ MirdexFolder& MirdexFolder::kts(const QString& number, int npp) {
     return add(S("KTS.db"), {{S("ND"), number}, {S("NPP"), qint64(npp)}});
 }
 
-MirdexFolder& MirdexFolder::ktsGoods(const QString& number, int npp, int g32, double g45, double g46, double g38) {
+MirdexFolder& MirdexFolder::ktsGoods(const QString& number, int npp, int g32, double g45, double g46,
+                                     double g38) {
     return add(S("Kts_Dob.db"), {{S("ND"), number},
                                  {S("NPP"), qint64(npp)},
                                  {S("G32"), qint64(g32)},
@@ -123,8 +142,9 @@ MirdexFolder& MirdexFolder::ktsGoods(const QString& number, int npp, int g32, do
                                  {S("G38"), g38}});
 }
 
-MirdexFolder& MirdexFolder::kts47(const QString& number, int npp, int g32, const QString& code, const QString& kind,
-                                  double percent, double amount, const QString& currency, const QString& method) {
+MirdexFolder& MirdexFolder::kts47(const QString& number, int npp, int g32, const QString& code,
+                                  const QString& kind, double percent, double amount, const QString& currency,
+                                  const QString& method) {
     return add(S("Kts_47.db"), {{S("ND"), number},
                                 {S("NPP"), qint64(npp)},
                                 {S("K32"), qint64(g32)},
@@ -142,7 +162,9 @@ void MirdexFolder::dropField(const QString& table, const QString& field) {
         if (list[i].name.compare(field, Qt::CaseInsensitive) == 0) list.removeAt(i--);
 }
 
-void MirdexFolder::addField(const QString& table, const orv::ParadoxFieldSpec& spec) { m_fields[table].append(spec); }
+void MirdexFolder::addField(const QString& table, const orv::ParadoxFieldSpec& spec) {
+    m_fields[table].append(spec);
+}
 
 void MirdexFolder::write(const QStringList& leaveOut) {
     QDir().mkpath(m_folder);
@@ -151,7 +173,8 @@ void MirdexFolder::write(const QStringList& leaveOut) {
         std::vector<std::vector<orv::OutsideValue>> rows;
         for (const Values& v : m_rows.value(it.key())) {
             std::vector<orv::OutsideValue> row;
-            for (const auto& f : it.value()) row.push_back(v.value(f.name));
+            for (const auto& f : it.value())
+                row.push_back(v.value(f.name));
             rows.push_back(std::move(row));
         }
         orv::ParadoxTable::write(QDir(m_folder).filePath(it.key()), it.value(), rows);
@@ -163,10 +186,11 @@ void writeBrowseDecl(const QString& folder, const QList<BrowseRow>& rows) {
     std::vector<std::vector<orv::OutsideValue>> values;
     for (const auto& r : rows)
         values.push_back({r.g07.isNull() ? orv::OutsideValue() : orv::OutsideValue(r.g07), r.g011,
-                          S("Отправитель ") + r.g07, S("Получатель ") + r.g07, r.g542, r.g541fio, r.typDcl, r.deleted});
+                          S("Отправитель ") + r.g07, S("Получатель ") + r.g07, r.g542, r.g541fio, r.typDcl,
+                          r.deleted});
     orv::ParadoxTable::write(QDir(folder).filePath(S("DECL.DB")),
-                             {A("G07", 26), A("G011", 2), A("G022", 150), A("G082", 150), D("G542"), A("G541fio", 50),
-                              A("TYP_DCL", 4), L("DELETED")},
+                             {A("G07", 26), A("G011", 2), A("G022", 150), A("G082", 150), D("G542"),
+                              A("G541fio", 50), A("TYP_DCL", 4), L("DELETED")},
                              values);
 }
 

@@ -34,8 +34,8 @@ public:
     MirdexFolder& boxB(const QString& number, const QString& code, double amount, const QString& currency,
                        const Values& extra = {});
     // A box-47 line: kind "*" with an amount, or a percentage.
-    MirdexFolder& box47(const QString& number, int g32, const QString& code, const QString& kind, double percent,
-                        double amount, const QString& currency, const QString& method = {});
+    MirdexFolder& box47(const QString& number, int g32, const QString& code, const QString& kind,
+                        double percent, double amount, const QString& currency, const QString& method = {});
     MirdexFolder& kts(const QString& number, int npp);
     MirdexFolder& ktsGoods(const QString& number, int npp, int g32, double g45, double g46, double g38);
     MirdexFolder& kts47(const QString& number, int npp, int g32, const QString& code, const QString& kind,
@@ -51,7 +51,7 @@ public:
 
 private:
     QString m_folder;
-    QMap<QString, QList<orv::ParadoxFieldSpec>> m_fields;   // by file name
+    QMap<QString, QList<orv::ParadoxFieldSpec>> m_fields; // by file name
     QMap<QString, std::vector<Values>> m_rows;
 };
 

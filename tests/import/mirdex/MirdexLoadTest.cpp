@@ -9,7 +9,10 @@ namespace {
 
 // One declaration with three goods, box B and box 47 in roubles, dollars and euros.
 void fullDeclaration(MirdexFolder& folder, const QString& n) {
-    folder.decl(n).goods(n, 1, S("8458110000"), 1000).goods(n, 2, S("8458120000"), 2000).goods(n, 3, S("8458130000"), 3000);
+    folder.decl(n)
+        .goods(n, 1, S("8458110000"), 1000)
+        .goods(n, 2, S("8458120000"), 2000)
+        .goods(n, 3, S("8458130000"), 3000);
     folder.box47(n, 1, S("10"), S("*"), 0, 100, S("643"))
         .box47(n, 1, S("20"), S(""), 10, 100, S("643"))
         .box47(n, 2, S("40"), S("*"), 0, 10, S("840"))
@@ -35,19 +38,24 @@ TEST_F(MirdexLoadTest, BatchLoadsTheWholeChain) {
     EXPECT_EQ(organizReopened, 1);
 
     const auto chain = db.attachment().query(
-        S("SELECT O.NAME_ORGANIZ, O.ADR_ORGANIZ, O.INN, D.NUM_DOG, D.DOG_DATE, D.STATE, U.UCHCARD_DATE, U.GRUZ_TO, "
-          "G.GTD_TYPE, G.GTD_DATE, G.DECL_FIO, G.DECL_I, G.DECL_O, G.DECL_DUL_SER, G.DECL_DUL_NUM, G.GBSUM, G.G47SUM "
+        S("SELECT O.NAME_ORGANIZ, O.ADR_ORGANIZ, O.INN, D.NUM_DOG, D.DOG_DATE, D.STATE, U.UCHCARD_DATE, "
+          "U.GRUZ_TO, "
+          "G.GTD_TYPE, G.GTD_DATE, G.DECL_FIO, G.DECL_I, G.DECL_O, G.DECL_DUL_SER, G.DECL_DUL_NUM, G.GBSUM, "
+          "G.G47SUM "
           "FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
           "JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ WHERE G.ID_GTD = :ID"),
         {{S("ID"), n}});
     ASSERT_EQ(chain.rowCount(), 1);
     QStringList got;
-    for (const auto& v : chain.row(0)) got << v.toString();
-    EXPECT_EQ(got, (QStringList{S("ООО \"Ромашка\""), S("101000, Москва, Москва, ул. Лесная, 5"), S("7701234567"),
-                                S("Д-17/2004"), S("2004-01-05"), S("02"), S("2004-03-20"), S("0"), S("ИМ40"),
-                                S("2004-03-15"), S("Петров"), S("Пётр"), S("Ильич"), S("45 03"), S("123456"),
-                                // 100 + 100 + 10 × 30 + 100 × 36 (the row of IRET 2 left out); 100 + 100 + 10 × 30 + 50
-                                S("4100.00"), S("550.00")}));
+    for (const auto& v : chain.row(0))
+        got << v.toString();
+    EXPECT_EQ(
+        got,
+        (QStringList{S("ООО \"Ромашка\""), S("101000, Москва, Москва, ул. Лесная, 5"), S("7701234567"),
+                     S("Д-17/2004"), S("2004-01-05"), S("02"), S("2004-03-20"), S("0"), S("ИМ40"),
+                     S("2004-03-15"), S("Петров"), S("Пётр"), S("Ильич"), S("45 03"), S("123456"),
+                     // 100 + 100 + 10 × 30 + 100 × 36 (the row of IRET 2 left out); 100 + 100 + 10 × 30 + 50
+                     S("4100.00"), S("550.00")}));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ZZDECLARANTS WHERE NAME = 'Петров'")), 1);
 
     // Box B: roubles in the client's rouble row; the dollars and euros keep no currency row, as
@@ -56,7 +64,8 @@ TEST_F(MirdexLoadTest, BatchLoadsTheWholeChain) {
         const char* field;
         const char* expected;
     } pays[] = {{"R_WHOPAID", "1"}, {"R_TAMPROC", "100"}, {"R_IMPPOSHL", "100"}, {"PP_NUMBER", ""}};
-    for (const auto& p : pays) EXPECT_EQ(payField(n, p.field), S(p.expected)) << p.field;
+    for (const auto& p : pays)
+        EXPECT_EQ(payField(n, p.field), S(p.expected)) << p.field;
     EXPECT_EQ(payRows("VIEW_PAY_VAL", n), 0);
 
     // Goods: the fee of item 1 spread over the three, the duty in roubles, dollar VAT at the
@@ -66,12 +75,15 @@ TEST_F(MirdexLoadTest, BatchLoadsTheWholeChain) {
         const char* field;
         const char* expected;
     } cells[] = {
-        {1, "T_TAMPROC", "33.33"}, {2, "T_TAMPROC", "33.33"}, {3, "T_TAMPROC", "33.34"}, {1, "T_TAMPROC_U", ""},
-        {1, "T_IMPPOSHL", "100"},  {2, "T_NDS", "300"},       {3, "U_T_NDS", "50"},      {3, "T_NDS", "50"},
-        {3, "T_NDS_U", "1"},       {2, "T_NDS_U", ""},        {1, "T_TRANSPORT", "31"},  {2, "T_TNVED", "8458120000"},
-        {1, "T_CUSTCOST", "1000"}, {1, "T_STATCOST", "1000"}, {1, "T_NETTO", "12.5"},    {1, "NAME_TOV", "Товар №1"},
+        {1, "T_TAMPROC", "33.33"},   {2, "T_TAMPROC", "33.33"}, {3, "T_TAMPROC", "33.34"},
+        {1, "T_TAMPROC_U", ""},      {1, "T_IMPPOSHL", "100"},  {2, "T_NDS", "300"},
+        {3, "U_T_NDS", "50"},        {3, "T_NDS", "50"},        {3, "T_NDS_U", "1"},
+        {2, "T_NDS_U", ""},          {1, "T_TRANSPORT", "31"},  {2, "T_TNVED", "8458120000"},
+        {1, "T_CUSTCOST", "1000"},   {1, "T_STATCOST", "1000"}, {1, "T_NETTO", "12.5"},
+        {1, "NAME_TOV", "Товар №1"},
     };
-    for (const auto& c : cells) EXPECT_EQ(goodsField(n, c.goods, c.field), S(c.expected)) << c.goods << " " << c.field;
+    for (const auto& c : cells)
+        EXPECT_EQ(goodsField(n, c.goods, c.field), S(c.expected)) << c.goods << " " << c.field;
 }
 
 TEST_F(MirdexLoadTest, NumbersMissingFromTheDatabaseArePassedOverSilently) {
@@ -92,7 +104,9 @@ TEST_F(MirdexLoadTest, ReplaceQuestionAndItsAnswersForAll) {
         folder.decl(numberOf(i)).goods(numberOf(i), 1, S("8458110000"), 100);
     }
     ASSERT_EQ(batch(numbers).loaded, 4);
-    auto cardOf = [&](int i) { return text(S("SELECT ID_UCHCARD FROM GTD WHERE ID_GTD = :ID"), numberOf(i)); };
+    auto cardOf = [&](int i) {
+        return text(S("SELECT ID_UCHCARD FROM GTD WHERE ID_GTD = :ID"), numberOf(i));
+    };
     const QString firstCard = cardOf(1), secondCard = cardOf(2);
 
     ui.answers = {ReplaceAnswer::Yes, ReplaceAnswer::No, ReplaceAnswer::NoToAll};
@@ -108,8 +122,9 @@ TEST_F(MirdexLoadTest, ReplaceQuestionAndItsAnswersForAll) {
     for (int i = 2; i <= 4; ++i) {
         const int at = int(second.messages.indexOf(S("ГТД №") + numberOf(i) + S(" не загружена:")));
         ASSERT_GE(at, 1) << i;
-        EXPECT_EQ(second.messages.mid(at - 1, 4), (QStringList{QString(), S("ГТД №") + numberOf(i) + S(" не загружена:"),
-                                                               S("ГТД с таким номером уже существует"), QString()}));
+        EXPECT_EQ(second.messages.mid(at - 1, 4),
+                  (QStringList{QString(), S("ГТД №") + numberOf(i) + S(" не загружена:"),
+                               S("ГТД с таким номером уже существует"), QString()}));
     }
     EXPECT_EQ(ui.shownMessages.last(), S("Загружено 1 из 4 деклараций"));
 
@@ -135,7 +150,10 @@ TEST_F(MirdexLoadTest, ReplaceQuestionAndItsAnswersForAll) {
 
 TEST_F(MirdexLoadTest, CustomsFeeAsAPercentageAndCarriedToLaterGoods) {
     const QString n = numberOf(1);
-    folder.decl(n).goods(n, 1, S("8458110000"), 20000).goods(n, 2, S("8458110000"), 3000).goods(n, 3, S("8458110000"), 0);
+    folder.decl(n)
+        .goods(n, 1, S("8458110000"), 20000)
+        .goods(n, 2, S("8458110000"), 3000)
+        .goods(n, 3, S("8458110000"), 0);
     folder.box47(n, 1, S("10"), S(""), 0.15, 0, S("643"), S("УН"));
     folder.box47(n, 2, S("20"), S("*"), 0, 500, S("643"), S("УН"));
     ASSERT_EQ(batch({n}).loaded, 1);
@@ -145,14 +163,21 @@ TEST_F(MirdexLoadTest, CustomsFeeAsAPercentageAndCarriedToLaterGoods) {
         const char* expected;
     } cells[] = {
         // 20000 × 0.0015 with the own method; item 2 reuses the fee without it.
-        {1, "U_T_TAMPROC", "30"}, {1, "T_TAMPROC", "30"},    {1, "T_TAMPROC_U", "1"},
-        {2, "T_TAMPROC", "4.5"},  {2, "U_T_TAMPROC", ""},    {2, "T_TAMPROC_U", ""},
+        {1, "U_T_TAMPROC", "30"},
+        {1, "T_TAMPROC", "30"},
+        {1, "T_TAMPROC_U", "1"},
+        {2, "T_TAMPROC", "4.5"},
+        {2, "U_T_TAMPROC", ""},
+        {2, "T_TAMPROC_U", ""},
         // An own-method duty with no other duty.
-        {2, "U_T_IMPPOSHL", "500"}, {2, "T_IMPPOSHL", "500"}, {2, "T_IMPPOSHL_U", "1"},
+        {2, "U_T_IMPPOSHL", "500"},
+        {2, "T_IMPPOSHL", "500"},
+        {2, "T_IMPPOSHL_U", "1"},
         // A customs value of 0 gives a fee of 0.
         {3, "T_TAMPROC", "0"},
     };
-    for (const auto& c : cells) EXPECT_EQ(goodsField(n, c.goods, c.field), S(c.expected)) << c.goods << " " << c.field;
+    for (const auto& c : cells)
+        EXPECT_EQ(goodsField(n, c.goods, c.field), S(c.expected)) << c.goods << " " << c.field;
 }
 
 TEST_F(MirdexLoadTest, GoodsErrorRollsTheWholeDeclarationBack) {
@@ -168,7 +193,8 @@ TEST_F(MirdexLoadTest, GoodsErrorRollsTheWholeDeclarationBack) {
                                              S("Ошибка загрузки товара №2(Отсутствует код ТНВЭД)"), QString(),
                                              S("ГТД № ") + good + S(" загружена успешно")}));
     for (const char* table : {"GTD", "GTD_TOV", "PAY_RUBLE"})
-        EXPECT_EQ(count(S("SELECT COUNT(*) FROM ") + QString::fromLatin1(table) + S(" WHERE ID_GTD = :ID"), {{S("ID"), bad}}),
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM ") + QString::fromLatin1(table) + S(" WHERE ID_GTD = :ID"),
+                        {{S("ID"), bad}}),
                   0)
             << table;
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '5001000001'")), 0);
@@ -188,7 +214,8 @@ TEST_F(MirdexLoadTest, ConnectionFailureIsListed) {
     const auto summary = loader.LoadDeclNBatch({numberOf(1)}, dir.filePath(QStringLiteral("nowhere")), true);
     EXPECT_EQ(summary.loaded, 0);
     ASSERT_EQ(summary.messages.size(), 1);
-    EXPECT_TRUE(summary.messages.first().startsWith(S("Не удается подключится к базе Мирдекса ("))) << summary.messages.first().toStdString();
+    EXPECT_TRUE(summary.messages.first().startsWith(S("Не удается подключится к базе Мирдекса (")))
+        << summary.messages.first().toStdString();
     EXPECT_EQ(ui.shownMessages, QStringList{S("Загружено 0 из 1 деклараций")});
     // A folder without the КТС tables fails only when they are asked for.
     folder.decl(numberOf(1));
@@ -201,7 +228,8 @@ TEST_F(MirdexLoadTest, OrganisationAndContractAreFoundOrAdded) {
     auto& a = db.attachment();
     a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (500, 'Старое имя', '7701234567')"));
     a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (600, 'Без ИНН', '')"));
-    a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (700, 500, 'Д-17/2004', '02')"));
+    a.exec(
+        S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (700, 500, 'Д-17/2004', '02')"));
     const QString known = numberOf(1), export_ = numberOf(2);
     folder.decl(known);
     // An export: the sender is the client; it has no INN, so it is added, not taken for 600.
@@ -213,15 +241,17 @@ TEST_F(MirdexLoadTest, OrganisationAndContractAreFoundOrAdded) {
                      {{S("ID"), n}});
     };
     EXPECT_EQ(orgOf(known), 500);
-    EXPECT_EQ(scalar(S("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = 500")).toString(), S("Старое имя"));
+    EXPECT_EQ(scalar(S("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = 500")).toString(),
+              S("Старое имя"));
     // The contract found without a date takes the one read.
     EXPECT_EQ(scalar(S("SELECT DOG_DATE FROM DOGOVOR WHERE ID_DOG = 700")).toString(), S("2004-01-05"));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE ID_ORGANIZ = 500")), 1);
     const int exporter = orgOf(export_);
     EXPECT_NE(exporter, 600);
-    EXPECT_EQ(text(S("SELECT NAME_ORGANIZ || '|' || COALESCE(ADR_ORGANIZ, '') FROM ORGANIZ WHERE ID_ORGANIZ = :ID"),
-                   QString::number(exporter)),
-              S("Shipper GmbH|, , Hamburg, "));
+    EXPECT_EQ(
+        text(S("SELECT NAME_ORGANIZ || '|' || COALESCE(ADR_ORGANIZ, '') FROM ORGANIZ WHERE ID_ORGANIZ = :ID"),
+             QString::number(exporter)),
+        S("Shipper GmbH|, , Hamburg, "));
     // No goods: the type suffix is the declaration's own G012.
     EXPECT_EQ(text(S("SELECT GTD_TYPE FROM GTD WHERE ID_GTD = :ID"), export_), S("ЭК10"));
 }
@@ -252,11 +282,14 @@ TEST_F(MirdexLoadTest, OptionalFieldsOfTheDeclaration) {
     folder.addField(S("Decl.db"), {S("NAKT"), orv::ParadoxFieldType::Alpha, 20});
     folder.addField(S("Decl.db"), {S("DAKT"), orv::ParadoxFieldType::Date, 0});
     const QString n = numberOf(1);
-    folder.decl(n, {{S("G083"), S("Москва, Лесная 5")}, {S("NAKT"), S("А-15")}, {S("DAKT"), QDate(2004, 3, 16)}});
+    folder.decl(
+        n, {{S("G083"), S("Москва, Лесная 5")}, {S("NAKT"), S("А-15")}, {S("DAKT"), QDate(2004, 3, 16)}});
     folder.add(S("Factura.db"), {{S("ND"), n}, {S("NAKT"), S("не тот")}});
     ASSERT_EQ(batch({n}).loaded, 1);
-    EXPECT_EQ(scalar(S("SELECT ADR_ORGANIZ FROM ORGANIZ WHERE INN = '7701234567'")).toString(), S("Москва, Лесная 5"));
-    EXPECT_EQ(text(S("SELECT AKT_NUM || ' ' || AKT_DAT FROM GTD WHERE ID_GTD = :ID"), n), S("А-15 2004-03-16"));
+    EXPECT_EQ(scalar(S("SELECT ADR_ORGANIZ FROM ORGANIZ WHERE INN = '7701234567'")).toString(),
+              S("Москва, Лесная 5"));
+    EXPECT_EQ(text(S("SELECT AKT_NUM || ' ' || AKT_DAT FROM GTD WHERE ID_GTD = :ID"), n),
+              S("А-15 2004-03-16"));
 }
 
 TEST_F(MirdexLoadTest, ActFromTheInvoicesAndContractFromBox44) {
@@ -268,13 +301,17 @@ TEST_F(MirdexLoadTest, ActFromTheInvoicesAndContractFromBox44) {
     folder.add(S("Factura.db"), {{S("ND"), n}, {S("NAKT"), S("")}});
     folder.add(S("Factura.db"), {{S("ND"), n}, {S("NAKT"), S("А-7")}, {S("DAKT"), QDate(2004, 3, 17)}});
     folder.add(S("Decl_G44.db"), {{S("ND"), n}, {S("G441"), S("01011")}, {S("G442"), S("Инвойс 5")}});
-    folder.add(S("Decl_G44.db"), {{S("ND"), n}, {S("G441"), S("02017")}, {S("G442"), S("Д-44/1")}, {S("G443"), QDate(2003, 12, 1)}});
+    folder.add(
+        S("Decl_G44.db"),
+        {{S("ND"), n}, {S("G441"), S("02017")}, {S("G442"), S("Д-44/1")}, {S("G443"), QDate(2003, 12, 1)}});
     ASSERT_EQ(batch({n, m}).loaded, 2);
-    EXPECT_EQ(text(S("SELECT AKT_NUM || ' ' || AKT_DAT FROM GTD WHERE ID_GTD = :ID"), n), S("А-7 2004-03-17"));
+    EXPECT_EQ(text(S("SELECT AKT_NUM || ' ' || AKT_DAT FROM GTD WHERE ID_GTD = :ID"), n),
+              S("А-7 2004-03-17"));
     auto contractOf = [&](const QString& number) {
-        return text(S("SELECT D.NUM_DOG || ' ' || COALESCE(D.DOG_DATE, '-') FROM GTD G JOIN UCHCARD U ON "
-                      "U.ID_UCHCARD = G.ID_UCHCARD JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE G.ID_GTD = :ID"),
-                    number);
+        return text(
+            S("SELECT D.NUM_DOG || ' ' || COALESCE(D.DOG_DATE, '-') FROM GTD G JOIN UCHCARD U ON "
+              "U.ID_UCHCARD = G.ID_UCHCARD JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE G.ID_GTD = :ID"),
+            number);
     };
     EXPECT_EQ(contractOf(n), S("Д-44/1 2003-12-01"));
     // No document of that kind: a number from the contract-number generator, no date.
@@ -324,7 +361,8 @@ TEST_F(MirdexLoadTest, FailedDeclarationOfAGroupLeavesNothingAndTheOthersAreRepo
     QList<int> order;
     for (const QString& line : summary.messages)
         for (int i = 0; i < numbers.size(); ++i)
-            if (line.startsWith(S("ГТД № ") + numbers[i]) || line.startsWith(S("ГТД №") + numbers[i])) order << i;
+            if (line.startsWith(S("ГТД № ") + numbers[i]) || line.startsWith(S("ГТД №") + numbers[i]))
+                order << i;
     EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4})) << joined(summary.messages).toStdString();
     EXPECT_TRUE(summary.messages.contains(S("ГТД №") + numbers[2] + S(" не загружена:")));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 4);
@@ -339,9 +377,10 @@ TEST_F(MirdexLoadTest, FailedDeclarationOfAGroupLeavesNothingAndTheOthersAreRepo
 TEST_F(MirdexLoadTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNotLoaded) {
     auto& a = db.attachment();
     a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '5001000002')"));
-    for (const char* ddl : {"CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'",
-                            "CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
-                            "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"}) {
+    for (const char* ddl :
+         {"CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'",
+          "CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
+          "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"}) {
         orv::fb::Transaction tx = a.begin();
         a.executeImmediate(tx, S(ddl));
         tx.commit();

@@ -24,31 +24,42 @@ using orv::mirdex::MirdexReadRules;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // "10130010/150304/000000n".
-QString numberOf(int n) { return S("10130010/150304/") + QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')); }
+QString numberOf(int n) {
+    return S("10130010/150304/") + QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'));
+}
 
 // An amount without trailing zeros.
 QString plain(const Decimal& d) {
     QString t = d.toPlainString();
     if (t.contains(QLatin1Char('.'))) {
-        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
         if (t.endsWith(QLatin1Char('.'))) t.chop(1);
     }
     return t;
 }
-QString plain(const std::optional<Decimal>& d) { return d ? plain(*d) : S("null"); }
+QString plain(const std::optional<Decimal>& d) {
+    return d ? plain(*d) : S("null");
+}
 // A row as "FIELD=amount" in field order.
 QString plain(const AmountRow& row) {
     QStringList parts;
-    for (auto it = row.cbegin(); it != row.cend(); ++it) parts << it.key() + S("=") + plain(it.value());
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        parts << it.key() + S("=") + plain(it.value());
     return parts.join(S(" "));
 }
 
 // One declaration with three goods, box B and box 47 in roubles, dollars and euros.
 void fullDeclaration(MirdexFolder& folder, const QString& n) {
-    folder.decl(n).goods(n, 1, S("8458110000"), 1000).goods(n, 2, S("8458120000"), 2000).goods(n, 3, S("8458130000"), 3000);
+    folder.decl(n)
+        .goods(n, 1, S("8458110000"), 1000)
+        .goods(n, 2, S("8458120000"), 2000)
+        .goods(n, 3, S("8458130000"), 3000);
     folder.box47(n, 1, S("10"), S("*"), 0, 100, S("643"))
         .box47(n, 1, S("20"), S(""), 10, 100, S("643"))
         .box47(n, 2, S("40"), S("*"), 0, 10, S("840"))
@@ -140,8 +151,8 @@ TEST_F(MirdexNReaderTest, WholeDeclaration) {
     EXPECT_TRUE(h.idUchCard.isEmpty());
     EXPECT_EQ(h.date, date);
     EXPECT_EQ(h.type, S("ИМ40"));
-    EXPECT_EQ((QStringList{h.declarant.name, h.declarant.firstName, h.declarant.patronymic, h.declarant.documentSeries,
-                           h.declarant.documentNumber}),
+    EXPECT_EQ((QStringList{h.declarant.name, h.declarant.firstName, h.declarant.patronymic,
+                           h.declarant.documentSeries, h.declarant.documentNumber}),
               (QStringList{S("Петров"), S("Пётр"), S("Ильич"), S("45 03"), S("123456")}));
     EXPECT_TRUE(h.declarant.attorneyNumber.isEmpty());
     EXPECT_FALSE(h.declarant.attorneyDate.isValid());
@@ -209,15 +220,17 @@ TEST_F(MirdexNReaderTest, ClientContractTypeAndAct) {
     folder.add(S("Factura.db"), {{S("ND"), imp}, {S("NAKT"), S("")}});
     folder.add(S("Factura.db"), {{S("ND"), imp}, {S("NAKT"), S("А-7")}, {S("DAKT"), QDate(2004, 3, 17)}});
     folder.add(S("Decl_G44.db"), {{S("ND"), g44}, {S("G441"), S("01011")}, {S("G442"), S("Инвойс 5")}});
-    folder.add(S("Decl_G44.db"),
-               {{S("ND"), g44}, {S("G441"), S("02017")}, {S("G442"), S("Д-44/1")}, {S("G443"), QDate(2003, 12, 1)}});
+    folder.add(
+        S("Decl_G44.db"),
+        {{S("ND"), g44}, {S("G441"), S("02017")}, {S("G442"), S("Д-44/1")}, {S("G443"), QDate(2003, 12, 1)}});
     auto reader = open();
 
     const auto i = reader.read(imp, date);
     EXPECT_EQ(i.client.name, longName.left(80));
     EXPECT_EQ(i.client.address->size(), 100);
-    EXPECT_EQ(i.client.notesWhenAdded, (QStringList{S("ГТД № ") + imp + S(": Поле \"Название организации\" обрезано до 80 символов"),
-                                       S("ГТД № ") + imp + S(": Поле \"Адрес организации\" обрезано до 100 символов")}));
+    EXPECT_EQ(i.client.notesWhenAdded,
+              (QStringList{S("ГТД № ") + imp + S(": Поле \"Название организации\" обрезано до 80 символов"),
+                           S("ГТД № ") + imp + S(": Поле \"Адрес организации\" обрезано до 100 символов")}));
     // The act of the first invoice that has one.
     EXPECT_EQ(i.header.aktNumber, S("А-7"));
     EXPECT_EQ(i.header.aktDate, QDate(2004, 3, 17));
@@ -246,7 +259,8 @@ TEST_F(MirdexNReaderTest, OptionalFieldsOfTheDeclarationTable) {
     folder.addField(S("Decl.db"), {S("NAKT"), orv::ParadoxFieldType::Alpha, 20});
     folder.addField(S("Decl.db"), {S("DAKT"), orv::ParadoxFieldType::Date, 0});
     const QString n = numberOf(1), m = numberOf(2);
-    folder.decl(n, {{S("G083"), S("Москва, Лесная 5")}, {S("NAKT"), S("А-15")}, {S("DAKT"), QDate(2004, 3, 16)}});
+    folder.decl(
+        n, {{S("G083"), S("Москва, Лесная 5")}, {S("NAKT"), S("А-15")}, {S("DAKT"), QDate(2004, 3, 16)}});
     folder.decl(m);
     folder.add(S("Factura.db"), {{S("ND"), n}, {S("NAKT"), S("не тот")}});
     const auto reader = open();
@@ -262,10 +276,13 @@ TEST_F(MirdexNReaderTest, OptionalFieldsOfTheDeclarationTable) {
 
 // What stops a declaration from being read, with the message the list shows.
 TEST_F(MirdexNReaderTest, DeclarationsThatCannotBeRead) {
-    const QString noCode = numberOf(1), unknownB = numberOf(2), unknown47 = numberOf(3), damaged = numberOf(4);
+    const QString noCode = numberOf(1), unknownB = numberOf(2), unknown47 = numberOf(3),
+                  damaged = numberOf(4);
     folder.decl(noCode).goods(noCode, 1, S("8458110000"), 100).goods(noCode, 2, S(""), 100);
     folder.decl(unknownB).boxB(unknownB, S("9999"), 1, S("643"));
-    folder.decl(unknown47).goods(unknown47, 1, S("8458110000"), 100).box47(unknown47, 1, S("9999"), S("*"), 0, 1, S("643"));
+    folder.decl(unknown47)
+        .goods(unknown47, 1, S("8458110000"), 100)
+        .box47(unknown47, 1, S("9999"), S("*"), 0, 1, S("643"));
     folder.decl(damaged).goods(S("10130010П150304/0000004"), 1, S("8458110000"), 100);
     const auto reader = open();
     const struct {
@@ -304,14 +321,16 @@ TEST_F(MirdexNReaderTest, LatestKtsAsAnAdjustment) {
     // An earlier КТС (1) and the latest (2): only the latest counts.
     folder.kts(n, 1).kts(n, 2);
     folder.ktsGoods(n, 1, 1, 9999, 9999, 1);
-    for (int g = 1; g <= 3; ++g) folder.ktsGoods(n, 2, g, 1100 * g, 1200 * g, 13 * g);
+    for (int g = 1; g <= 3; ++g)
+        folder.ktsGoods(n, 2, g, 1100 * g, 1200 * g, 13 * g);
     folder.kts47(n, 1, 1, S("20"), S("*"), 0, 9999, S("643"));
     folder.kts47(n, 2, 1, S("10"), S("*"), 0, 10, S("643"));
     folder.kts47(n, 2, 1, S("20"), S("*"), 0, 80, S("643"));
     folder.kts47(n, 2, 2, S("40"), S("*"), 0, 450, S("643"), S("УР"));
     folder.kts47(n, 2, 2, S("50"), S("*"), 0, 6, S("643"));
     folder.kts47(n, 2, 3, S("40"), S("*"), 0, 2, S("840"));
-    folder.kts(noNumber, 1).add(S("Kts_Dob.db"), {{S("ND"), noNumber}, {S("NPP"), qint64(1)}, {S("G45"), 5.0}});
+    folder.kts(noNumber, 1)
+        .add(S("Kts_Dob.db"), {{S("ND"), noNumber}, {S("NPP"), qint64(1)}, {S("G45"), 5.0}});
     const auto reader = open();
 
     EXPECT_EQ(reader.ktsSheet(n), S("2"));

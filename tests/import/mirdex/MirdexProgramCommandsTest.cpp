@@ -32,22 +32,26 @@ TEST(MirdexProgramCommands, SingleLoadFromTheCustomsCardOnTheDataModule) {
     ScriptedUi ui;
     orv::load::WriteOffChoice choice;
     choice.FromCustomsCard = true;
-    MirdexProgramCommands program(*dm, *f.settings, tables, ui, ui, nullptr, [&] { return std::optional(choice); });
+    MirdexProgramCommands program(*dm, *f.settings, tables, ui, ui, nullptr,
+                                  [&] { return std::optional(choice); });
     std::function<void()> single;
     for (const auto& [name, command] : program.handlers())
         if (name == S("mnGTDDeclClick")) single = command;
     ASSERT_TRUE(single);
     single();
 
-    EXPECT_EQ(ui.shownMessages, QStringList{S("Загружено 1 из 1 деклараций")}) << ui.shownLists.value(0).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(ui.shownMessages, QStringList{S("Загружено 1 из 1 деклараций")})
+        << ui.shownLists.value(0).join(QLatin1Char('\n')).toStdString();
     auto& db = f.database.attachment();
-    const auto pay = db.query(S("SELECT R_WHOPAID, PP_NUMBER FROM VIEW_PAY_RUB WHERE ID_GTD = :ID AND R_TAMPROC = 250"),
-                              {{S("ID"), current}});
+    const auto pay =
+        db.query(S("SELECT R_WHOPAID, PP_NUMBER FROM VIEW_PAY_RUB WHERE ID_GTD = :ID AND R_TAMPROC = 250"),
+                 {{S("ID"), current}});
     ASSERT_EQ(pay.rowCount(), 1);
     EXPECT_EQ(pay.value(0, 0).toInt(), 0);
     EXPECT_TRUE(pay.value(0, 1).toString().startsWith(S("ТК-")));
-    EXPECT_EQ(db.scalar(S("SELECT SUMMA FROM PP WHERE PP_NUMBER = :N"), {{S("N"), pay.value(0, 1)}}).toDecimal(),
-              orv::Decimal::fromInt(250));
+    EXPECT_EQ(
+        db.scalar(S("SELECT SUMMA FROM PP WHERE PP_NUMBER = :N"), {{S("N"), pay.value(0, 1)}}).toDecimal(),
+        orv::Decimal::fromInt(250));
     // The window stands on the declaration with its new goods.
     EXPECT_EQ(dm->qGetGTD->currentRecord().value(QStringLiteral("ID_GTD")).toString(), current);
     EXPECT_EQ(orv::dmtest::columnTexts(*dm->qGTDTov, QStringLiteral("ID_TOV")), QStringList{S("1")});

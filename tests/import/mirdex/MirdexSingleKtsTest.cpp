@@ -11,7 +11,10 @@ namespace {
 
 // Three goods; item 1 pays a fee of 30 roubles and a duty, item 2 VAT and a penalty.
 void threeGoods(MirdexFolder& folder, const QString& n) {
-    folder.decl(n).goods(n, 1, S("8458110000"), 1000).goods(n, 2, S("8458110000"), 2000).goods(n, 3, S("8458110000"), 3000);
+    folder.decl(n)
+        .goods(n, 1, S("8458110000"), 1000)
+        .goods(n, 2, S("8458110000"), 2000)
+        .goods(n, 3, S("8458110000"), 3000);
     folder.box47(n, 1, S("10"), S("*"), 0, 30, S("643"))
         .box47(n, 1, S("20"), S("*"), 0, 70, S("643"), S("УН"))
         .box47(n, 2, S("40"), S("*"), 0, 400, S("643"))
@@ -25,11 +28,14 @@ protected:
     // The declaration as the main window has it: a header without goods or payments.
     void SetUp() override {
         MirdexLoadTest::SetUp();
-        db.attachment().exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('15', '2004-03-16', 100000)"));
-        db.attachment().exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('7', '2004-03-16', 100000)"));
+        db.attachment().exec(
+            S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('15', '2004-03-16', 100000)"));
+        db.attachment().exec(
+            S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('7', '2004-03-16', 100000)"));
     }
     void existingDeclaration(const QString& n) {
-        db.attachment().exec(S("INSERT INTO GTD (ID_GTD, GTD_DATE) VALUES (:ID, '2004-03-15')"), {{S("ID"), n}});
+        db.attachment().exec(S("INSERT INTO GTD (ID_GTD, GTD_DATE) VALUES (:ID, '2004-03-15')"),
+                             {{S("ID"), n}});
     }
 };
 
@@ -86,7 +92,8 @@ TEST_F(MirdexSingleTest, WhoPaysFollowsTheWriteOffChoice) {
         }
         // The header stays as it was; the goods are added.
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), n}}), 1) << c.name;
-        EXPECT_TRUE(text(S("SELECT COALESCE(ID_UCHCARD, '') FROM GTD WHERE ID_GTD = :ID"), n).isEmpty()) << c.name;
+        EXPECT_TRUE(text(S("SELECT COALESCE(ID_UCHCARD, '') FROM GTD WHERE ID_GTD = :ID"), n).isEmpty())
+            << c.name;
         EXPECT_TRUE(ui.questions.isEmpty());
     }
 }
@@ -127,7 +134,8 @@ TEST_F(MirdexSingleTest, ASecondSingleLoadFailsOnTheGoodsAndLeavesNothing) {
     const auto again = loader.LoadDeclNSingle(n, false, client);
     EXPECT_EQ(again.loaded, 0);
     ASSERT_EQ(again.messages.size(), 4);
-    EXPECT_TRUE(again.messages.at(2).startsWith(S("Ошибка загрузки товара №1("))) << again.messages.at(2).toStdString();
+    EXPECT_TRUE(again.messages.at(2).startsWith(S("Ошибка загрузки товара №1(")))
+        << again.messages.at(2).toStdString();
     EXPECT_EQ(ui.shownMessages.last(), S("Загружено 0 из 1 деклараций"));
     EXPECT_EQ(payRows("VIEW_PAY_RUB", n), 1);
 }
@@ -151,7 +159,8 @@ TEST_F(MirdexLoadTest, LatestKtsIsAppliedWithTheDeclaration) {
     // An earlier КТС (1) and the latest (2): only the latest counts.
     folder.kts(n, 1).kts(n, 2);
     folder.ktsGoods(n, 1, 1, 9999, 9999, 1);
-    for (int g = 1; g <= 3; ++g) folder.ktsGoods(n, 2, g, 1100 * g, 1200 * g, 13 * g);
+    for (int g = 1; g <= 3; ++g)
+        folder.ktsGoods(n, 2, g, 1100 * g, 1200 * g, 13 * g);
     folder.kts47(n, 1, 1, S("20"), S("*"), 0, 9999, S("643"));
     folder.kts47(n, 2, 1, S("10"), S("*"), 0, 10, S("643"));
     folder.kts47(n, 2, 1, S("20"), S("*"), 0, 80, S("643"));
@@ -168,21 +177,33 @@ TEST_F(MirdexLoadTest, LatestKtsIsAppliedWithTheDeclaration) {
         const char* expected;
     } cells[] = {
         // The declaration's fee (10, 10, 10) plus the КТС's 10 spread as 3.33, 3.33, 3.34.
-        {1, "T_TAMPROC", "13.33"}, {2, "T_TAMPROC", "13.33"}, {3, "T_TAMPROC", "13.34"},
+        {1, "T_TAMPROC", "13.33"},
+        {2, "T_TAMPROC", "13.33"},
+        {3, "T_TAMPROC", "13.34"},
         // The own-method duty: its flag stays, its amounts are the КТС's.
-        {1, "T_IMPPOSHL", "80"}, {1, "T_IMPPOSHL_U", "1"}, {1, "U_T_IMPPOSHL", ""},
+        {1, "T_IMPPOSHL", "80"},
+        {1, "T_IMPPOSHL_U", "1"},
+        {1, "U_T_IMPPOSHL", ""},
         // "УР" VAT: into T_NDS with its flag, no U_T_NDS; the penalty is emptied and not refilled.
-        {2, "T_NDS", "450"}, {2, "T_NDS_U", "1"}, {2, "U_T_NDS", ""}, {2, "T_PENI", ""},
+        {2, "T_NDS", "450"},
+        {2, "T_NDS_U", "1"},
+        {2, "U_T_NDS", ""},
+        {2, "T_PENI", ""},
         // Dollar VAT of the КТС at the declaration's rate.
         {3, "T_NDS", "60"},
-        {2, "T_CUSTCOST", "2200"}, {2, "T_STATCOST", "2400"}, {2, "T_NETTO", "26"}, {2, "NAME_TOV", "Товар №2"},
+        {2, "T_CUSTCOST", "2200"},
+        {2, "T_STATCOST", "2400"},
+        {2, "T_NETTO", "26"},
+        {2, "NAME_TOV", "Товар №2"},
     };
-    for (const auto& c : cells) EXPECT_EQ(goodsField(n, c.goods, c.field), S(c.expected)) << c.goods << " " << c.field;
+    for (const auto& c : cells)
+        EXPECT_EQ(goodsField(n, c.goods, c.field), S(c.expected)) << c.goods << " " << c.field;
 
     // The same КТС is not applied a second time.
     const auto again = loader.LoadDeclNKts(n, folder.folder());
     EXPECT_EQ(again.loaded, 0);
-    EXPECT_EQ(again.messages, QStringList{S("КТС по ГТД №") + n + S(" (КТС №2) уже загружена, повторно не загружается...")});
+    EXPECT_EQ(again.messages,
+              QStringList{S("КТС по ГТД №") + n + S(" (КТС №2) уже загружена, повторно не загружается...")});
     EXPECT_EQ(goodsField(n, 1, "T_TAMPROC"), S("13.33"));
 }
 
@@ -192,10 +213,9 @@ TEST_F(MirdexLoadTest, KtsOfAMissingGoodsItemFailsAloneAndTheDeclarationStays) {
     folder.kts(n, 1).ktsGoods(n, 1, 1, 5000, 5000, 1).ktsGoods(n, 1, 4, 5000, 5000, 1);
     const auto summary = batch({n});
     ASSERT_EQ(summary.loaded, 1);
-    EXPECT_EQ(summary.messages,
-              (QStringList{S("Ошибка загрузки КТС по ГТД №") + n + S(" (ГТД №") + n +
-                               S(" (или товары по ней) не найдена в БД Ливорта...)"),
-                           S("ГТД № ") + n + S(" загружена успешно")}));
+    EXPECT_EQ(summary.messages, (QStringList{S("Ошибка загрузки КТС по ГТД №") + n + S(" (ГТД №") + n +
+                                                 S(" (или товары по ней) не найдена в БД Ливорта...)"),
+                                             S("ГТД № ") + n + S(" загружена успешно")}));
     // The goods stay as the declaration loaded them.
     EXPECT_EQ(goodsField(n, 1, "T_CUSTCOST"), S("1000"));
     EXPECT_EQ(goodsField(n, 2, "T_PENI"), S("5"));
@@ -233,9 +253,9 @@ TEST_F(MirdexLoadTest, KtsCommandOfOneDeclaration) {
     EXPECT_EQ(summary.loaded, 1);
     EXPECT_EQ(summary.messages, QStringList{S("КТС по ГТД №") + n + S(" загружена успешно...")});
     EXPECT_EQ(ui.shownMessages.last(), S("Загружено 1 КТС..."));
-    EXPECT_EQ(goodsField(n, 1, "T_TAMPROC"), S("12"));   // 10 + 2000 × 0.001
+    EXPECT_EQ(goodsField(n, 1, "T_TAMPROC"), S("12")); // 10 + 2000 × 0.001
     EXPECT_EQ(goodsField(n, 1, "T_IMPPOSHL"), S(""));
-    EXPECT_EQ(goodsField(n, 2, "T_NDS"), S("400"));      // not in the КТС: untouched
+    EXPECT_EQ(goodsField(n, 2, "T_NDS"), S("400")); // not in the КТС: untouched
     EXPECT_EQ(organizReopened, 3);
 
     // A number without a readable date stops before anything is opened or shown.
@@ -264,7 +284,8 @@ TEST_F(MirdexLoadTest, KtsWithAnUnknownPaymentCodeIsRolledBack) {
 TEST_F(MirdexLoadTest, KtsRowWithoutAValueKeepsTheStoredOne) {
     const QString n = numberOf(1);
     threeGoods(folder, n);
-    folder.kts(n, 1).add(S("Kts_Dob.db"), {{S("ND"), n}, {S("NPP"), qint64(1)}, {S("G32"), qint64(1)}, {S("G45"), 5000.0}});
+    folder.kts(n, 1).add(S("Kts_Dob.db"),
+                         {{S("ND"), n}, {S("NPP"), qint64(1)}, {S("G32"), qint64(1)}, {S("G45"), 5000.0}});
     const auto summary = batch({n});
     ASSERT_EQ(summary.loaded, 1);
     EXPECT_EQ(summary.messages.first(), S("КТС по ГТД №") + n + S(" загружена успешно..."));

@@ -4,10 +4,10 @@
 #include "MirdexFixture.h"
 
 #include "app/StartupProgress.h"
+#include "app/dm/LoadSession.h"
+#include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/mirdexold/DkdLoader.h"
-#include "import/framework/DmLinks.h"
-#include "app/dm/LoadSession.h"
 #include "platform/data/Query.h"
 
 using namespace mirdextest;
@@ -18,20 +18,25 @@ namespace {
 
 // A ДКД of the type with condition 7, filed on 15.03.2004, its client in box 8.
 Row dkd(const Row& extra = {}) {
-    Row r = importDecl("7701", S("Ромашка"),
-                       {{S("G012"), S("ДК")}, {S("G143_D"), S("")}, {S("G221"), S("840")}, {S("G23"), dec("30")}});
-    for (auto it = extra.begin(); it != extra.end(); ++it) r[it.key()] = it.value();
+    Row r = importDecl(
+        "7701", S("Ромашка"),
+        {{S("G012"), S("ДК")}, {S("G143_D"), S("")}, {S("G221"), S("840")}, {S("G23"), dec("30")}});
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        r[it.key()] = it.value();
     return r;
 }
 
 Row group(const char* letter, const char* code, const char* amount, const char* method = "") {
-    return {{S("G471") + S(letter), S(code)}, {S("G474") + S(letter), dec(amount)}, {S("G475") + S(letter), S(method)}};
+    return {{S("G471") + S(letter), S(code)},
+            {S("G474") + S(letter), dec(amount)},
+            {S("G475") + S(letter), S(method)}};
 }
 
 Row merged(std::initializer_list<Row> rows) {
     Row out;
     for (const Row& r : rows)
-        for (auto it = r.begin(); it != r.end(); ++it) out[it.key()] = it.value();
+        for (auto it = r.begin(); it != r.end(); ++it)
+            out[it.key()] = it.value();
     return out;
 }
 
@@ -50,32 +55,42 @@ TEST(MirdexOldDkdFees, RatesAndTheirShares) {
         int k, n;
         const char* fee;
     } cases[] = {
-        {"0,15%", "1000", "30", 1, 1, "45"},      // a share of the price in roubles
-        {"0.15 %", "1000", "0", 1, 1, "1.5"},     // no rate in the ДКД: the price as it stands
-        {"500", "1000", "30", 1, 3, "166.67"},    // a fixed sum shared among the lines
+        {"0,15%", "1000", "30", 1, 1, "45"},   // a share of the price in roubles
+        {"0.15 %", "1000", "0", 1, 1, "1.5"},  // no rate in the ДКД: the price as it stands
+        {"500", "1000", "30", 1, 3, "166.67"}, // a fixed sum shared among the lines
         {"500", "1000", "30", 2, 3, "166.67"},
-        {"500", "1000", "30", 3, 3, "166.66"},    // the last line takes what is left
+        {"500", "1000", "30", 3, 3, "166.66"}, // the last line takes what is left
         {"500", "1000", "30", 1, 1, "500"},
         {"", "1000", "30", 1, 1, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.rate) + " line " + std::to_string(c.k) + " of " + std::to_string(c.n));
         const DkdFeeRate r = orv::mirdexold::ParseDkdFeeRate(S(c.rate));
-        EXPECT_EQ(orv::mirdexold::DkdGoodsFee(r, Decimal::parse(S(c.price)), Decimal::parse(S(c.factor)), c.k, c.n),
-                  Decimal::parse(S(c.fee)));
+        EXPECT_EQ(
+            orv::mirdexold::DkdGoodsFee(r, Decimal::parse(S(c.price)), Decimal::parse(S(c.factor)), c.k, c.n),
+            Decimal::parse(S(c.fee)));
     }
 }
 
 TEST_F(MirdexOldTest, DkdLoadWritesTheChainFromTheDeclarationRow) {
-    const Row boxB{{S("GB11"), S("10")}, {S("GB12"), dec("300")}, {S("GB21"), S("98")}, {S("GB22"), dec("100")},
-                   {S("GB24"), S("643")}, {S("GB31"), S("96")},  {S("GB32"), dec("50")}};
+    const Row boxB{{S("GB11"), S("10")},    {S("GB12"), dec("300")}, {S("GB21"), S("98")},
+                   {S("GB22"), dec("100")}, {S("GB24"), S("643")},   {S("GB31"), S("96")},
+                   {S("GB32"), dec("50")}};
     set.decl(1, N1, dkd(merged({boxB, {{S("G473"), S("0,15%")}, {S("G473A"), S("500")}}})))
-        .goods(1, 1, merged({{{S("G42"), dec("1000")}, {S("NBLANK"), S("B1")}}, group("B", "20", "150", "УН"),
-                             group("E", "40", "200", "УР"), group("C", "10", "7"), group("D", "61", "3")}))
+        .goods(1, 1,
+               merged({{{S("G42"), dec("1000")}, {S("NBLANK"), S("B1")}},
+                       group("B", "20", "150", "УН"),
+                       group("E", "40", "200", "УР"),
+                       group("C", "10", "7"),
+                       group("D", "61", "3")}))
         .goods(1, 2, {{S("G42"), dec("1000")}})
         .goods(1, 3, {{S("G42"), dec("2000")}})
         // No rate in the ДКД: the percentage of the price itself; box B of class 8 is unknown here.
-        .decl(2, N2, dkd({{S("G23"), OutsideValue()}, {S("G473"), S("1%")}, {S("GB11"), S("50")}, {S("GB12"), dec("5")}}))
+        .decl(2, N2,
+              dkd({{S("G23"), OutsideValue()},
+                   {S("G473"), S("1%")},
+                   {S("GB11"), S("50")},
+                   {S("GB12"), dec("5")}}))
         .goods(2, 1, {{S("G42"), dec("200")}})
         // A rate written per 100 units of the currency.
         .decl(3, N3, dkd({{S("G221"), S("392")}, {S("G23"), dec("27")}, {S("G473"), S("10%")}}))
@@ -91,7 +106,8 @@ TEST_F(MirdexOldTest, DkdLoadWritesTheChainFromTheDeclarationRow) {
 
     EXPECT_EQ(DkdLoader(env).LoadDeclarationHeadDKD({N1, N2, N3, N4, N5}), 3);
     ASSERT_EQ(ui.informed.size(), 1);
-    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 3 ГТД из 5."))) << ui.informed[0].toStdString();
+    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 3 ГТД из 5.")))
+        << ui.informed[0].toStdString();
     EXPECT_EQ(ui.text(N5, 1), S("Фаза: загрузка графы В. Внутренняя ошибка в процедуре SetPay (валюта)"));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE TPO = '2' AND GTD_TYPE = 'ИМДК' AND GBSUM = 0")), 3);
     // Box B: the fee in roubles, code 98 of class 9 to the duty, code 96 of class 9 nowhere.
@@ -107,13 +123,14 @@ TEST_F(MirdexOldTest, DkdLoadWritesTheChainFromTheDeclarationRow) {
         const char* value;
     } goods[] = {
         // 0.15 % of 1000 at 30, plus a third of 500.
-        {N1, 1, "T_TAMPROC", "211.67"}, {N1, 2, "T_TAMPROC", "211.67"}, {N1, 3, "T_TAMPROC", "256.66"},
-        {N1, 1, "T_IMPPOSHL", "150.00"}, {N1, 1, "T_IMPPOSHL_U", "1"},    {N1, 1, "T_NDS", "200.00"},
-        {N1, 1, "T_NDS_U", "1"},          {N1, 2, "T_IMPPOSHL", ""},       {N2, 1, "T_TAMPROC", "2.00"},
+        {N1, 1, "T_TAMPROC", "211.67"},  {N1, 2, "T_TAMPROC", "211.67"}, {N1, 3, "T_TAMPROC", "256.66"},
+        {N1, 1, "T_IMPPOSHL", "150.00"}, {N1, 1, "T_IMPPOSHL_U", "1"},   {N1, 1, "T_NDS", "200.00"},
+        {N1, 1, "T_NDS_U", "1"},         {N1, 2, "T_IMPPOSHL", ""},      {N2, 1, "T_TAMPROC", "2.00"},
         {N3, 1, "T_TAMPROC", "27.00"},
     };
     for (const auto& g : goods) {
-        SCOPED_TRACE(std::string(g.field) + " of goods " + std::to_string(g.goods) + " of " + g.number.toStdString());
+        SCOPED_TRACE(std::string(g.field) + " of goods " + std::to_string(g.goods) + " of " +
+                     g.number.toStdString());
         EXPECT_EQ(goodsField(g.number, g.goods, g.field), S(g.value));
     }
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM BLANKS WHERE ID_GTD = :N"), {{S("N"), N1}}), 1);
@@ -126,15 +143,22 @@ TEST_F(MirdexOldTest, DkdLoadWritesTheChainFromTheDeclarationRow) {
 }
 
 TEST_F(MirdexOldTest, DkdClientOfATransitIsFoundByName) {
-    const Row transit{{S("G011"), S("ТР")}, {S("G082"), S("Перевозчик")}, {S("G083"), S("Тверь")}, {S("G084C"), S("7799")}};
-    set.decl(1, N1, dkd(transit)).goods(1, 1).decl(2, N2, dkd(transit)).goods(2, 1)
-        .decl(3, N3, dkd({{S("G011"), S("ЭК")}, {S("G022"), S("")}})).goods(3, 1);
+    const Row transit{
+        {S("G011"), S("ТР")}, {S("G082"), S("Перевозчик")}, {S("G083"), S("Тверь")}, {S("G084C"), S("7799")}};
+    set.decl(1, N1, dkd(transit))
+        .goods(1, 1)
+        .decl(2, N2, dkd(transit))
+        .goods(2, 1)
+        .decl(3, N3, dkd({{S("G011"), S("ЭК")}, {S("G022"), S("")}}))
+        .goods(3, 1);
     set.write();
     EXPECT_EQ(DkdLoader(env).LoadDeclarationHeadDKD({N1, N2, N3}), 2);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE NAME_ORGANIZ = 'Перевозчик' AND INN = '0' "
                       "AND ADR_ORGANIZ = 'Тверь' AND OKPO IS NULL")),
               1);
-    EXPECT_EQ(count(S("SELECT COUNT(DISTINCT U.ID_DOG) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD")), 1);
+    EXPECT_EQ(
+        count(S("SELECT COUNT(DISTINCT U.ID_DOG) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD")),
+        1);
     EXPECT_EQ(ui.codes(N3), (QList<std::pair<int, int>>{{10, 0}}));
 }
 
@@ -162,18 +186,21 @@ TEST_F(MirdexOldTest, DkdCommandsTakeTheNumbersOfTheBrowser) {
                                                          captions << caption;
                                                          return answer;
                                                      }});
-    commands.mnDKDDeclClick();   // Cancel
+    commands.mnDKDDeclClick(); // Cancel
     EXPECT_TRUE(ui.informed.isEmpty());
     answer = QStringList{N1};
     commands.mnDKDDeclClick();
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE TPO = '2'")), 1);
     commands.N35Click();
-    EXPECT_EQ(captions, (QStringList{S("Выбор ДКД для загрузки"), S("Выбор ДКД для загрузки"), S("Выбор ДКД для обновления")}));
+    EXPECT_EQ(captions, (QStringList{S("Выбор ДКД для загрузки"), S("Выбор ДКД для загрузки"),
+                                     S("Выбор ДКД для обновления")}));
     // The update of a ДКД the main window's lists do not show (they were never opened).
     EXPECT_EQ(ui.codes(N1), (QList<std::pair<int, int>>{{1, 0}}));
-    const QStringList names{S("mnGTDAutoDeclClick"), S("mnGTDTovLoadClick"), S("mnDKDDeclClick"), S("N35Click")};
+    const QStringList names{S("mnGTDAutoDeclClick"), S("mnGTDTovLoadClick"), S("mnDKDDeclClick"),
+                            S("N35Click")};
     QStringList handlers;
-    for (const auto& h : commands.handlers()) handlers << h.first;
+    for (const auto& h : commands.handlers())
+        handlers << h.first;
     EXPECT_EQ(handlers, names);
 }
 
@@ -184,7 +211,9 @@ protected:
         set.decl(1, N1, dkd({{S("G473"), S("0,15%")}}))
             .goods(1, 1, merged({{{S("G42"), dec("1000")}}, group("B", "20", "150")}))
             .goods(1, 2, {{S("G42"), dec("2000")}})
-            .decl(2, N2, dkd()).goods(2, 1).goods(2, 2);
+            .decl(2, N2, dkd())
+            .goods(2, 1)
+            .goods(2, 2);
         set.write();
         ASSERT_EQ(DkdLoader(env).LoadDeclarationHeadDKD({N1, N2}), 2);
         NoProgress progress;
@@ -202,16 +231,20 @@ TEST_F(MirdexOldDkdUpdate, GoodsRowsAreWrittenAnew) {
     // Мирдекс now says otherwise about goods 1.
     MirdexSet changed(set.folder());
     changed.decl(1, N1, dkd({{S("G473"), S("0,15%")}}))
-        .goods(1, 1, merged({{{S("G42"), dec("2000")}, {S("G312"), S("Новое имя")}}, group("B", "20", "300")}))
+        .goods(1, 1,
+               merged({{{S("G42"), dec("2000")}, {S("G312"), S("Новое имя")}}, group("B", "20", "300")}))
         .goods(1, 2, {{S("G42"), dec("2000")}})
-        .decl(2, N2, dkd()).goods(2, 1).goods(2, 2);
+        .decl(2, N2, dkd())
+        .goods(2, 1)
+        .goods(2, 2);
     changed.write();
     const QString missing = S("10130010/150304/0000099");
 
     EXPECT_EQ(DkdLoader(env).LoadDeclarationsBatch({missing, N2, N1}), 1);
     EXPECT_EQ(ui.codes(missing), (QList<std::pair<int, int>>{{30, 0}}));
     EXPECT_EQ(ui.codes(N2), (QList<std::pair<int, int>>{{1, 0}}));
-    EXPECT_TRUE(ui.text(N2, 1).endsWith(S("Не найден товар для корректировки"))) << ui.text(N2, 1).toStdString();
+    EXPECT_TRUE(ui.text(N2, 1).endsWith(S("Не найден товар для корректировки")))
+        << ui.text(N2, 1).toStdString();
     EXPECT_EQ(ui.codes(N1), (QList<std::pair<int, int>>{{1001, 0}}));
     EXPECT_EQ(goodsField(N2, 1, "T_NETTO"), S("7.00"));
 

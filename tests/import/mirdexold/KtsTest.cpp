@@ -20,18 +20,24 @@ protected:
         auto& a = db.attachment();
         a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) SELECT 50, 'Ромашка' FROM RDB$DATABASE "
                  "WHERE NOT EXISTS (SELECT 1 FROM ORGANIZ WHERE ID_ORGANIZ = 50)"));
-        a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) SELECT 60, 50, 'Д-1', '02' FROM RDB$DATABASE "
+        a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) SELECT 60, 50, 'Д-1', '02' FROM "
+                 "RDB$DATABASE "
                  "WHERE NOT EXISTS (SELECT 1 FROM DOGOVOR WHERE ID_DOG = 60)"));
-        a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES (:C, 60, '2004-03-15')"), {{S("C"), card}});
+        a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES (:C, 60, '2004-03-15')"),
+               {{S("C"), card}});
         a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, :C, '2004-03-15')"),
                {{S("N"), number}, {S("C"), card}});
         for (int g = 1; g <= goodsCount; ++g)
-            a.exec(S("INSERT INTO GTD_TOV (ID_TOV, ID_GTD, NAME_TOV, T_TNVED, T_TRANSPORT, T_STATCOST, T_NETTO, T_TAMPROC, "
-                     "T_IMPPOSHL, T_NDS, U_T_NDS, T_AKCIZ_U) VALUES (:G, :N, 'Станки', :T, '30', 1, 12.5, 99, 99, 99, 5, 1)"),
+            a.exec(S("INSERT INTO GTD_TOV (ID_TOV, ID_GTD, NAME_TOV, T_TNVED, T_TRANSPORT, T_STATCOST, "
+                     "T_NETTO, T_TAMPROC, "
+                     "T_IMPPOSHL, T_NDS, U_T_NDS, T_AKCIZ_U) VALUES (:G, :N, 'Станки', :T, '30', 1, 12.5, "
+                     "99, 99, 99, 5, 1)"),
                    {{S("G"), g}, {S("N"), number}, {S("T"), g == 3 ? S("7118900000") : S("8458110000")}});
     }
 
-    orv::ulmexold::UlmexOldKtsLoader loader() { return orv::ulmexold::UlmexOldKtsLoader({&dm, &tables, &settings, &ui, &ui, &ui, {}}); }
+    orv::ulmexold::UlmexOldKtsLoader loader() {
+        return orv::ulmexold::UlmexOldKtsLoader({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+    }
 
     const QDate regDate{2004, 3, 15};
 };
@@ -62,13 +68,27 @@ TEST_F(MirdexKtsTest, LatestAdjustmentRefillsTheGoodsItLists) {
         const char* value;
     } cases[] = {
         // Only the second adjustment counts; cleared and filled again, name, codes and set flags kept.
-        {1, "T_STATCOST", "55.00"}, {1, "T_TAMPROC", "200.00"}, {1, "T_IMPPOSHL", "100.00"}, {1, "T_NDS", "200.00"},
-        {1, "T_NETTO", ""},         {1, "U_T_NDS", ""},         {1, "T_IMPPOSHL_U", "1"},     {1, "T_NDS_U", "1"},
-        {1, "T_TAMPROC_U", ""},     {1, "T_AKCIZ_U", "1"},      {1, "NAME_TOV", "Станки"},    {1, "T_TRANSPORT", "30"},
+        {1, "T_STATCOST", "55.00"},
+        {1, "T_TAMPROC", "200.00"},
+        {1, "T_IMPPOSHL", "100.00"},
+        {1, "T_NDS", "200.00"},
+        {1, "T_NETTO", ""},
+        {1, "U_T_NDS", ""},
+        {1, "T_IMPPOSHL_U", "1"},
+        {1, "T_NDS_U", "1"},
+        {1, "T_TAMPROC_U", ""},
+        {1, "T_AKCIZ_U", "1"},
+        {1, "NAME_TOV", "Станки"},
+        {1, "T_TRANSPORT", "30"},
         // Goods the adjustment does not list keep everything.
-        {2, "T_STATCOST", "1.00"},  {2, "T_NETTO", "12.50"},     {2, "T_NDS", "99.00"},
+        {2, "T_STATCOST", "1.00"},
+        {2, "T_NETTO", "12.50"},
+        {2, "T_NDS", "99.00"},
         // 20 % of the declaration's total of 2000 dollars at 30 for the code reckoned so.
-        {3, "T_STATCOST", "77.00"}, {3, "T_TAMPROC", "12000.00"}, {3, "T_AKCIZ", "10.00"},  {3, "T_IMPPOSHL", ""},
+        {3, "T_STATCOST", "77.00"},
+        {3, "T_TAMPROC", "12000.00"},
+        {3, "T_AKCIZ", "10.00"},
+        {3, "T_IMPPOSHL", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " of goods " + std::to_string(c.goods));
@@ -118,7 +138,8 @@ TEST_F(MirdexKtsTest, FailuresLeaveTheGoodsAsTheyWere) {
         kts.LoadKtsOld(N4, false, true, regDate);
         ADD_FAILURE() << "no error";
     } catch (const load::LoadError& e) {
-        EXPECT_EQ(e.message(), S("Не найдена ГТД в базе Мирдекса. Проверьте правильность пути в настройках программы!"));
+        EXPECT_EQ(e.message(),
+                  S("Не найдена ГТД в базе Мирдекса. Проверьте правильность пути в настройках программы!"));
     }
     EXPECT_TRUE(ui.protocols.isEmpty());
     EXPECT_EQ(tables.declTablesUseCount(), 0);
@@ -146,14 +167,15 @@ TEST_F(MirdexKtsTest, RefusedTableWritesNothing) {
     {
         QFile f(set.folder() + S("/KTS_Dob.Db"));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.resize(30));   // a header cut short
+        ASSERT_TRUE(f.resize(30)); // a header cut short
     }
     auto kts = loader();
     try {
         kts.LoadKtsOld(N1, false, true, regDate);
         ADD_FAILURE() << "the adjustment went on";
     } catch (const load::LoadError& e) {
-        EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе Мирдекса ("))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе Мирдекса (")))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(S("KTS_Dob.Db"))) << e.message().toStdString();
     }
     EXPECT_EQ(goodsField(N1, 1, "T_STATCOST"), S("1.00"));

@@ -44,9 +44,9 @@ TEST(MirdexOldContractText, NumberAndDate) {
         const char* number;
         QDate date;
     } cases[] = {
-        {"15 от 01.02.05", "15", QDate(2005, 2, 1)},   {"15 от 01.02.98", "15", QDate(1998, 2, 1)},
-        {"15 от 01.02.85", "15", QDate(2085, 2, 1)},   {"15 от 1.2.2005", "15", QDate(2005, 2, 1)},
-        {"15 от 1 февраля", "15", QDate()},            {"15/2005", "15/2005", QDate()},
+        {"15 от 01.02.05", "15", QDate(2005, 2, 1)}, {"15 от 01.02.98", "15", QDate(1998, 2, 1)},
+        {"15 от 01.02.85", "15", QDate(2085, 2, 1)}, {"15 от 1.2.2005", "15", QDate(2005, 2, 1)},
+        {"15 от 1 февраля", "15", QDate()},          {"15/2005", "15/2005", QDate()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -66,17 +66,23 @@ TEST_F(MirdexOldTest, AutomaticLoadMakesTheWholeChain) {
 
     EXPECT_EQ(loader.LoadDeclarationHeadAuto({N1}), 1);
     ASSERT_EQ(ui.informed.size(), 1);
-    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 1 ГТД из 1."))) << ui.informed[0].toStdString();
+    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 1 ГТД из 1.")))
+        << ui.informed[0].toStdString();
 
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7701234567' AND NAME_ORGANIZ = 'ООО \"Ромашка\"' "
-                      "AND ADR_ORGANIZ = 'Москва' AND OKPO = '12345678'")),
+    EXPECT_EQ(
+        count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7701234567' AND NAME_ORGANIZ = 'ООО \"Ромашка\"' "
+                "AND ADR_ORGANIZ = 'Москва' AND OKPO = '12345678'")),
+        1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = '123/45' AND DOG_DATE = '2003-02-01' AND "
+                      "STATE = '02'")),
               1);
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = '123/45' AND DOG_DATE = '2003-02-01' AND STATE = '02'")), 1);
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
-                      "WHERE G.ID_GTD = :N AND G.GTD_TYPE = 'ИМ40' AND G.DECL_FIO = 'Петров' AND G.GTD_DATE = '2004-03-15' "
-                      "AND G.GBSUM = 1500 AND G.G47SUM = 2500 AND G.TPO IS NULL AND U.UCHCARD_DATE = '2004-03-20'"),
-                    {{S("N"), N1}}),
-              1);
+    EXPECT_EQ(
+        count(S("SELECT COUNT(*) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+                "WHERE G.ID_GTD = :N AND G.GTD_TYPE = 'ИМ40' AND G.DECL_FIO = 'Петров' AND G.GTD_DATE = "
+                "'2004-03-15' "
+                "AND G.GBSUM = 1500 AND G.G47SUM = 2500 AND G.TPO IS NULL AND U.UCHCARD_DATE = '2004-03-20'"),
+              {{S("N"), N1}}),
+        1);
 
     // Box B: the fee in roubles, VAT with no currency in roubles, the client pays; the euro
     // duty went to the currency row, which is dropped without a transfer application.
@@ -92,10 +98,14 @@ TEST_F(MirdexOldTest, AutomaticLoadMakesTheWholeChain) {
         const char* value;
     } goods[] = {
         // 0.15 % of each customs value; goods 2 on the declaration's total 2000 USD at 30.
-        {1, "T_TAMPROC", "1.50"},   {1, "T_TAMPROC_U", "1"}, {1, "T_IMPPOSHL", "150.00"}, {1, "T_IMPPOSHL_U", "1"},
-        {1, "T_NDS", "200.00"},     {1, "T_NDS_U", "1"},     {1, "T_TNVED", "8458110000"}, {1, "T_TRANSPORT", "30"},
-        {1, "T_STATCOST", "10.00"}, {1, "NAME_TOV", "Товар 1"}, {2, "T_TAMPROC", "90.00"},    {2, "T_AKCIZ", "40.00"},
-        {2, "T_AKCIZ_U", ""},       {3, "T_TAMPROC", "10.50"},  {3, "T_TNVED", ""},           {3, "T_PENI", ""},
+        {1, "T_TAMPROC", "1.50"},     {1, "T_TAMPROC_U", "1"},
+        {1, "T_IMPPOSHL", "150.00"},  {1, "T_IMPPOSHL_U", "1"},
+        {1, "T_NDS", "200.00"},       {1, "T_NDS_U", "1"},
+        {1, "T_TNVED", "8458110000"}, {1, "T_TRANSPORT", "30"},
+        {1, "T_STATCOST", "10.00"},   {1, "NAME_TOV", "Товар 1"},
+        {2, "T_TAMPROC", "90.00"},    {2, "T_AKCIZ", "40.00"},
+        {2, "T_AKCIZ_U", ""},         {3, "T_TAMPROC", "10.50"},
+        {3, "T_TNVED", ""},           {3, "T_PENI", ""},
     };
     for (const auto& g : goods) {
         SCOPED_TRACE(std::string(g.field) + " of goods " + std::to_string(g.goods));
@@ -106,8 +116,8 @@ TEST_F(MirdexOldTest, AutomaticLoadMakesTheWholeChain) {
 
     // Box B: return 110, unknown code 112, unknown direction 111; box 47: УР 122, class 7 and
     // class 8 of goods rows 120; no commodity code 150.
-    const QList<std::pair<int, int>> expected{{110, 0}, {112, 0}, {111, 0}, {122, 1}, {120, 2},
-                                              {150, 3}, {120, 3}, {1000, 0}};
+    const QList<std::pair<int, int>> expected{{110, 0}, {112, 0}, {111, 0}, {122, 1},
+                                              {120, 2}, {150, 3}, {120, 3}, {1000, 0}};
     EXPECT_EQ(ui.codes(N1), expected);
     EXPECT_EQ(ui.loaded, 1);
     EXPECT_FALSE(dm.qGTDTov->controlsDisabled());
@@ -123,7 +133,7 @@ TEST_F(MirdexOldTest, RefusedTableIsTheLoadersErrorAndNothingIsWritten) {
     {
         QFile f(goodsFile);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.resize(30));   // a header cut short
+        ASSERT_TRUE(f.resize(30)); // a header cut short
     }
     const int organisations = count(S("SELECT COUNT(*) FROM ORGANIZ"));
     MirdexOldLoader loader(env);
@@ -141,7 +151,8 @@ TEST_F(MirdexOldTest, RefusedTableIsTheLoadersErrorAndNothingIsWritten) {
         loader.LoadDeclarationGoods(N1, QDate(2004, 3, 15));
         ADD_FAILURE() << "the goods-only load went on";
     } catch (const orv::load::LoadError& e) {
-        EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе Мирдекса ("))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе Мирдекса (")))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(S("DobList.Db"))) << e.message().toStdString();
     }
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV")), 0);
@@ -152,9 +163,11 @@ TEST_F(MirdexOldTest, RefusedTableIsTheLoadersErrorAndNothingIsWritten) {
 
 TEST_F(MirdexOldTest, BlanksOfTheSheetsAndTheirKinds) {
     set.decl(1, N1, importDecl("7701", S("Лютик")));
-    for (int g = 1; g <= 8; ++g) set.goods(1, g, {{S("NBLANK"), S("B%1").arg(g)}});
+    for (int g = 1; g <= 8; ++g)
+        set.goods(1, g, {{S("NBLANK"), S("B%1").arg(g)}});
     // A form type printed on blanks of its own kinds.
-    set.decl(2, N2, importDecl("7701", S("Лютик"), {{S("TYP_DCL"), qint64(48)}})).goods(2, 1, {{S("NBLANK"), S("K1")}});
+    set.decl(2, N2, importDecl("7701", S("Лютик"), {{S("TYP_DCL"), qint64(48)}}))
+        .goods(2, 1, {{S("NBLANK"), S("K1")}});
     set.write();
     addBlank("K1", 2);
     MirdexOldLoader(env).LoadDeclarationHeadAuto({N1, N2});
@@ -162,17 +175,25 @@ TEST_F(MirdexOldTest, BlanksOfTheSheetsAndTheirKinds) {
     for (const auto& [code, goods] : ui.codes(N1))
         if (code == 900 || code == 901) missed << goods;
     EXPECT_EQ(missed, QList<int>({1, 2, 5, 8}));
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM BLANKS WHERE NUM_BLANK = 'K1' AND ID_GTD = :N"), {{S("N"), N2}}), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM BLANKS WHERE NUM_BLANK = 'K1' AND ID_GTD = :N"), {{S("N"), N2}}),
+              1);
 }
 
 TEST_F(MirdexOldTest, FailuresEndTheirDeclarationAndTheBatchGoesOn) {
-    const Row exportNoSender{{S("G011"), S("ЭК")}, {S("G012"), S("10")}, {S("G024C"), S("7803")}, {S("G082"), S("")}};
-    set.decl(1, N1, importDecl("7701", S("Ромашка"))).goods(1, 1)
-        .decl(2, N2, importDecl("7702", S("Лютик"))).goods(2, 1).goods(2, 2).box47(2, 2, "77", "1")
-        .decl(3, N3, importDecl("", S(""), exportNoSender)).goods(3, 1)
+    const Row exportNoSender{
+        {S("G011"), S("ЭК")}, {S("G012"), S("10")}, {S("G024C"), S("7803")}, {S("G082"), S("")}};
+    set.decl(1, N1, importDecl("7701", S("Ромашка")))
+        .goods(1, 1)
+        .decl(2, N2, importDecl("7702", S("Лютик")))
+        .goods(2, 1)
+        .goods(2, 2)
+        .box47(2, 2, "77", "1")
+        .decl(3, N3, importDecl("", S(""), exportNoSender))
+        .goods(3, 1)
         .decl(4, N4, importDecl("7704", S("Клевер")))
         .decl(5, N5, importDecl("7705", QString(81, QChar(0x042F)), {{S("G012"), S("31")}}))
-        .goods(5, 1).box47(5, 1, "20", "10");
+        .goods(5, 1)
+        .box47(5, 1, "20", "10");
     set.write();
     const QString missing = S("10130010/150304/0000099");
 
@@ -189,7 +210,8 @@ TEST_F(MirdexOldTest, FailuresEndTheirDeclarationAndTheBatchGoesOn) {
     // Type 31: the duty of box 47 is in US dollars.
     EXPECT_EQ(goodsField(N5, 1, "T_IMPPOSHL"), S("300.00"));
     for (const QString& n : {N2, N3, N4})
-        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}}), 0) << n.toStdString();
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}}), 0)
+            << n.toStdString();
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), N2}}), 0);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN IN ('7702', '7704')")), 0);
 
@@ -197,7 +219,8 @@ TEST_F(MirdexOldTest, FailuresEndTheirDeclarationAndTheBatchGoesOn) {
     ui.protocols.clear();
     EXPECT_EQ(loader.LoadDeclarationHeadAuto({N1}), 0);
     EXPECT_EQ(ui.codes(N1), (QList<std::pair<int, int>>{{1, 0}}));
-    EXPECT_TRUE(ui.text(N1, 1).startsWith(S("Фаза: создание заголовка ГТД. "))) << ui.text(N1, 1).toStdString();
+    EXPECT_TRUE(ui.text(N1, 1).startsWith(S("Фаза: создание заголовка ГТД. ")))
+        << ui.text(N1, 1).toStdString();
 }
 
 TEST_F(MirdexOldTest, ClientByBrokerTableOrByDirection) {
@@ -205,14 +228,19 @@ TEST_F(MirdexOldTest, ClientByBrokerTableOrByDirection) {
     set.decl(1, N1, importDecl("7701", S("Ромашка"), {{S("G092"), S("Плательщик")}, {S("G094C"), S("7709")}}))
         .goods(1, 1)
         .broker(1, 9)
-        .decl(2, N2, importDecl("7702", S("Лютик"))).goods(2, 1).broker(2, 5)
-        .decl(3, N3, importDecl("7703", S("Клевер"), {{S("G011"), S("ЭК")}, {S("G022"), S("Отправитель")}, {S("G024C"), S("7713")}}))
+        .decl(2, N2, importDecl("7702", S("Лютик")))
+        .goods(2, 1)
+        .broker(2, 5)
+        .decl(3, N3,
+              importDecl("7703", S("Клевер"),
+                         {{S("G011"), S("ЭК")}, {S("G022"), S("Отправитель")}, {S("G024C"), S("7713")}}))
         .goods(3, 1);
     set.write();
     MirdexOldLoader(env).LoadDeclarationHeadAuto({N1, N2, N3});
     EXPECT_EQ(ui.codes(N2), (QList<std::pair<int, int>>{{31, 0}}));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7709' AND NAME_ORGANIZ = 'Плательщик'")), 1);
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7713' AND NAME_ORGANIZ = 'Отправитель'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7713' AND NAME_ORGANIZ = 'Отправитель'")),
+              1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN IN ('7701', '7703')")), 0);
 
     // Without "Broker.Db" the client is found by direction: the consignee of an import.
@@ -229,9 +257,12 @@ TEST_F(MirdexOldTest, PaymentClassOfBox47FromItsOwnColumn) {
     // leaves it to the table; the goods-only load always asks the table.
     set.decl(1, N1, importDecl("7701", S("Ромашка")))
         .goods(1, 1)
-        .box47(1, 1, "20", "10").paymentClass("3")
-        .box47(1, 1, "20", "7").paymentClass("")
-        .box47(1, 1, "40", "1").paymentClass("X");
+        .box47(1, 1, "20", "10")
+        .paymentClass("3")
+        .box47(1, 1, "20", "7")
+        .paymentClass("")
+        .box47(1, 1, "40", "1")
+        .paymentClass("X");
     set.write();
     EXPECT_EQ(MirdexOldLoader(env).LoadDeclarationHeadAuto({N1}), 1);
     EXPECT_EQ(goodsField(N1, 1, "T_AKCIZ"), S("10.00"));
@@ -247,7 +278,10 @@ TEST_F(MirdexOldTest, PaymentClassOfBox47FromItsOwnColumn) {
 }
 
 TEST_F(MirdexOldTest, AnImportWithoutConsigneeInnMakesANewClientEachTime) {
-    set.decl(1, N1, importDecl("", S("Без ИНН"))).goods(1, 1).decl(2, N2, importDecl("", S("Без ИНН"))).goods(2, 1);
+    set.decl(1, N1, importDecl("", S("Без ИНН")))
+        .goods(1, 1)
+        .decl(2, N2, importDecl("", S("Без ИНН")))
+        .goods(2, 1);
     set.write();
     EXPECT_EQ(MirdexOldLoader(env).LoadDeclarationHeadAuto({N1, N2}), 2);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE NAME_ORGANIZ = 'Без ИНН' AND INN IS NULL")), 2);
@@ -259,12 +293,17 @@ TEST_F(MirdexOldTest, ContractWithoutBox14) {
     a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (50, 'Ромашка', '7701')"));
     a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (61, 50, 'Д-1', '03')"));
     a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (62, 50, 'Д-2', '02')"));
-    set.decl(1, N1, importDecl("7701", S("Ромашка"), {{S("G143_D"), S("")}})).goods(1, 1)
-        .decl(2, N2, importDecl("7702", S("Лютик"), {{S("G143_D"), S("")}})).goods(2, 1);
+    set.decl(1, N1, importDecl("7701", S("Ромашка"), {{S("G143_D"), S("")}}))
+        .goods(1, 1)
+        .decl(2, N2, importDecl("7702", S("Лютик"), {{S("G143_D"), S("")}}))
+        .goods(2, 1);
     set.write();
     EXPECT_EQ(MirdexOldLoader(env).LoadDeclarationHeadAuto({N1, N2}), 2);
     EXPECT_EQ(ui.codes(N1), (QList<std::pair<int, int>>{{100, 0}, {1000, 0}}));
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD WHERE U.ID_DOG = 62")), 1);
+    EXPECT_EQ(
+        count(S(
+            "SELECT COUNT(*) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD WHERE U.ID_DOG = 62")),
+        1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
                       "WHERE O.INN = '7702' AND D.NUM_DOG IS NOT NULL AND D.DOG_DATE IS NULL")),
               1);
@@ -272,10 +311,18 @@ TEST_F(MirdexOldTest, ContractWithoutBox14) {
 
 TEST_F(MirdexOldTest, ContractByTheDocumentOfBox44) {
     settings.writeBool(S("Decl"), S("DogG44"), true);
-    settings.writeString(S("Decl"), S("DogG44Num"), S(""));   // empty: the default code (2017)
-    set.decl(1, N1, importDecl("7701", S("Ромашка"))).goods(1, 1).box44(1, 1, "02011", "X").box44(1, 1, "2017", "К-77, доп.")
-        .decl(2, N2, importDecl("7701", S("Ромашка"))).goods(2, 1).box44(2, 1, "2017", "К-77")
-        .decl(3, N3, importDecl("7701", S("Ромашка"))).goods(3, 1).goods(3, 2).box44(3, 2, "2017", "К-78");
+    settings.writeString(S("Decl"), S("DogG44Num"), S("")); // empty: the default code (2017)
+    set.decl(1, N1, importDecl("7701", S("Ромашка")))
+        .goods(1, 1)
+        .box44(1, 1, "02011", "X")
+        .box44(1, 1, "2017", "К-77, доп.")
+        .decl(2, N2, importDecl("7701", S("Ромашка")))
+        .goods(2, 1)
+        .box44(2, 1, "2017", "К-77")
+        .decl(3, N3, importDecl("7701", S("Ромашка")))
+        .goods(3, 1)
+        .goods(3, 2)
+        .box44(3, 2, "2017", "К-78");
     set.write();
     EXPECT_EQ(MirdexOldLoader(env).LoadDeclarationHeadAuto({N1, N2, N3}), 2);
     EXPECT_EQ(ui.codes(N3), (QList<std::pair<int, int>>{{20, 0}}));
@@ -297,7 +344,8 @@ TEST_F(MirdexOldTest, NewDeclarationsOfThePeriod) {
     a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (50, 'А')"));
     a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д', '02')"));
     a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('U1', 60, '2004-03-15')"));
-    a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, 'U1', '2004-03-15')"), {{S("N"), N5}});
+    a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, 'U1', '2004-03-15')"),
+           {{S("N"), N5}});
     // Today is 20.03.2004: ten days back reach 10.03.2004.
     EXPECT_EQ(MirdexOldLoader(env).NewDeclarations(10), (QStringList{N1, N2}));
     EXPECT_EQ(MirdexOldLoader(env).NewDeclarations(30), (QStringList{N1, N2, N4}));
@@ -307,7 +355,7 @@ TEST_F(MirdexOldTest, CommandWithNothingNewReportsNoneOfNone) {
     set.write();
     int asked = 0;
     orv::mirdexold::MirdexOldCommands commands(env, {[&] { return ++asked == 2; }, {}});
-    commands.mnGTDAutoDeclClick();   // refused
+    commands.mnGTDAutoDeclClick(); // refused
     EXPECT_TRUE(ui.informed.isEmpty());
     commands.mnGTDAutoDeclClick();
     EXPECT_EQ(ui.total, 0);
@@ -323,7 +371,8 @@ TEST_F(MirdexOldTest, GoodsOnlyLoad) {
     a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д', '02')"));
     a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('U1', 60, '2004-03-15')"));
     for (const QString& n : {N1, N2})
-        a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, 'U1', '2004-03-15')"), {{S("N"), n}});
+        a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, 'U1', '2004-03-15')"),
+               {{S("N"), n}});
     set.decl(1, N1, importDecl("7701", S("А")))
         .goods(1, 1, {{S("NBLANK"), S("B1")}})
         .goods(1, 2, {{S("G312"), QString(260, QChar(0x0416))}})
@@ -338,7 +387,9 @@ TEST_F(MirdexOldTest, GoodsOnlyLoad) {
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), N1}}), 2);
     EXPECT_EQ(goodsField(N1, 2, "T_TAMPROC"), S("1.50"));
     EXPECT_EQ(goodsField(N1, 2, "T_IMPPOSHL"), S("40.00"));
-    EXPECT_EQ(count(S("SELECT CHAR_LENGTH(NAME_TOV) FROM GTD_TOV WHERE ID_GTD = :N AND ID_TOV = 2"), {{S("N"), N1}}), 250);
+    EXPECT_EQ(count(S("SELECT CHAR_LENGTH(NAME_TOV) FROM GTD_TOV WHERE ID_GTD = :N AND ID_TOV = 2"),
+                    {{S("N"), N1}}),
+              250);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM BLANKS WHERE ID_GTD = :N"), {{S("N"), N1}}), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB WHERE ID_GTD = :N"), {{S("N"), N1}}), 0);
     ASSERT_EQ(ui.protocols.size(), 1);

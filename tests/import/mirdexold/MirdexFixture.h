@@ -21,8 +21,12 @@ namespace mirdextest {
 
 using namespace orv;
 
-inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-inline Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+inline QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+inline Decimal dec(const char* text) {
+    return Decimal::parse(QString::fromLatin1(text));
+}
 
 using orv::test::ProtocolRow;
 using RecordingUi = orv::test::RecordingLoadUi;

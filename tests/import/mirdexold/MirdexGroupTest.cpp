@@ -23,13 +23,16 @@ void ddl(orv::fb::Attachment& a, const QString& sql) {
 
 // A ДКД of the type with condition 7, its client in box 8.
 Row dkd(const char* inn, const QString& name) {
-    return importDecl(inn, name, {{S("G012"), S("ДК")}, {S("G143_D"), S("")}, {S("G221"), S("840")}, {S("G23"), dec("30")}});
+    return importDecl(
+        inn, name,
+        {{S("G012"), S("ДК")}, {S("G143_D"), S("")}, {S("G221"), S("840")}, {S("G23"), dec("30")}});
 }
 
 // (number, code) of every row of the last protocol, in its order.
 QList<std::pair<QString, int>> protocolOrder(const RecordingUi& ui) {
     QList<std::pair<QString, int>> out;
-    for (const auto& r : ui.protocols.last()) out.append({r.number, r.code});
+    for (const auto& r : ui.protocols.last())
+        out.append({r.number, r.code});
     return out;
 }
 
@@ -44,7 +47,9 @@ TEST_F(MirdexOldTest, HeadersTakeTheLowestClientOfTheirInnAndTheOfficeOfTheirNum
     const QString other = S("10216100/150302/0000002");
     Row older = dkd("7701", S("Ромашка"));
     older[S("G23")] = OutsideValue();
-    set.decl(1, N1, importDecl("7701", S("Ромашка"))).goods(1, 1).box47(1, 1, "20", "150", "УН")
+    set.decl(1, N1, importDecl("7701", S("Ромашка")))
+        .goods(1, 1)
+        .box47(1, 1, "20", "150", "УН")
         .decl(2, other, older)
         .goods(2, 1, {{S("G42"), dec("100")}, {S("G471B"), S("23")}, {S("G474B"), dec("12")}});
     set.write();
@@ -84,11 +89,16 @@ TEST_F(MirdexOldTest, HeadersTakeTheLowestClientOfTheirInnAndTheOfficeOfTheirNum
 }
 
 TEST_F(MirdexOldTest, ARefusedDeclarationOfAGroupLeavesNothingAndTheProtocolKeepsItsOrder) {
-    set.decl(1, N1, importDecl("7701", S("Ромашка"))).goods(1, 1, {{S("G33"), S("")}})
+    set.decl(1, N1, importDecl("7701", S("Ромашка")))
+        .goods(1, 1, {{S("G33"), S("")}})
         // Goods 1 takes its blank and the payments are written before goods 2 ends the declaration.
-        .decl(2, N2, importDecl("7702", S("Лютик"))).boxB(2, 1, "10", "300", "643")
-        .goods(2, 1, {{S("NBLANK"), S("B1")}}).goods(2, 2).box47(2, 2, "77", "1")
-        .decl(3, N3, importDecl("7703", S("Клевер"), {{S("G541FIO"), QString(31, QChar(0x0416))}})).goods(3, 1);
+        .decl(2, N2, importDecl("7702", S("Лютик")))
+        .boxB(2, 1, "10", "300", "643")
+        .goods(2, 1, {{S("NBLANK"), S("B1")}})
+        .goods(2, 2)
+        .box47(2, 2, "77", "1")
+        .decl(3, N3, importDecl("7703", S("Клевер"), {{S("G541FIO"), QString(31, QChar(0x0416))}}))
+        .goods(3, 1);
     set.write();
     addBlank("B1", 0);
     MirdexOldLoader loader(env);
@@ -120,18 +130,24 @@ TEST_F(MirdexOldTest, AGroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsN
     ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
     ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
              "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
-    set.decl(1, N1, importDecl("7701", S("Ромашка"))).goods(1, 1, {{S("G33"), S("")}})
-        .decl(2, N2, importDecl("7700", S("Сбой"))).goods(2, 1)
-        .decl(3, N3, importDecl("7703", S("Клевер"))).goods(3, 1)
-        .decl(4, N4, dkd("7700", S("Сбой"))).goods(4, 1)
-        .decl(5, N5, dkd("7705", S("Лютик"))).goods(5, 1);
+    set.decl(1, N1, importDecl("7701", S("Ромашка")))
+        .goods(1, 1, {{S("G33"), S("")}})
+        .decl(2, N2, importDecl("7700", S("Сбой")))
+        .goods(2, 1)
+        .decl(3, N3, importDecl("7703", S("Клевер")))
+        .goods(3, 1)
+        .decl(4, N4, dkd("7700", S("Сбой")))
+        .goods(4, 1)
+        .decl(5, N5, dkd("7705", S("Лютик")))
+        .goods(5, 1);
     set.write();
 
     MirdexOldLoader loader(env);
     loader.setGroupLimits({2, 60000});
     EXPECT_EQ(loader.LoadDeclarationHeadAuto({N1, N2, N3}), 1);
     ASSERT_EQ(ui.informed.size(), 1);
-    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 1 ГТД из 3."))) << ui.informed[0].toStdString();
+    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 1 ГТД из 3.")))
+        << ui.informed[0].toStdString();
     EXPECT_EQ(ui.loaded, 1);
     EXPECT_EQ(ui.errors, 2);
     // The group of N1 and N2 is not loaded; the rows N1 recorded are still shown.

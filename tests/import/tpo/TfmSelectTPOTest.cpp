@@ -14,10 +14,10 @@
 #include "ui_TfmSelectTPO.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(ChooserTest, ListsTheOrdersOfTheLastNinetyDays) {
     chooser.FillTpoList(true, folder);
-    EXPECT_TRUE(tables.isOpen(TpoForm::TpoT));   // left open for the batch load
+    EXPECT_TRUE(tables.isOpen(TpoForm::TpoT)); // left open for the batch load
     auto& list = chooser.TPO_LIST();
     EXPECT_EQ(list.recordCount(), 7);
     // An order without a date is listed undated, its cell empty.
@@ -82,7 +82,7 @@ TEST_F(ChooserTest, ListsTheOrdersOfTheLastNinetyDays) {
     chooser.show();
     EXPECT_EQ(chooser.ui()->DateEdit1->date(), kToday.addDays(-90));
     EXPECT_EQ(chooser.ui()->DateEdit2->date(), kToday);
-    EXPECT_EQ(chooser.ui()->lbOverall->text(), S("3"));   // A1, A2 and A5
+    EXPECT_EQ(chooser.ui()->lbOverall->text(), S("3")); // A1, A2 and A5
     EXPECT_EQ(chooser.ui()->lbSelected->text(), S("0"));
     // OK with nothing marked hands on an empty list.
     EXPECT_TRUE(selected().isEmpty());
@@ -97,7 +97,8 @@ TEST_F(ChooserTest, ParadoxListShowsTheFullNumber) {
     settings.writeString(S("Decl"), S("TPO"), px);
     chooser.FillTpoList(false, QString());
     EXPECT_EQ(header(0), QChar(0x00A0) + S("Номер ТПО:"));
-    EXPECT_EQ(chooser.TPO_LIST().lookup(S("TPO_NUMBER"), S("B1"), S("NUMBER_TPO")).toString(), S("10216100/010824/B1"));
+    EXPECT_EQ(chooser.TPO_LIST().lookup(S("TPO_NUMBER"), S("B1"), S("NUMBER_TPO")).toString(),
+              S("10216100/010824/B1"));
     EXPECT_EQ(chooser.TPO_LIST().lookup(S("TPO_NUMBER"), S("B1"), S("PAYER")).toString(), S("Лютик"));
 
     // A folder without the order tables: the opening error reaches the caller.
@@ -109,10 +110,10 @@ TEST_F(ChooserTest, QuartersMarksAndTheListHandedOn) {
     chooser.FillTpoList(true, folder);
     chooser.show();
     auto* ui = chooser.ui();
-    ui->RxSpeedButton4->click();   // the third quarter
+    ui->RxSpeedButton4->click(); // the third quarter
     EXPECT_EQ(ui->DateEdit1->date(), QDate(2024, 7, 1));
     EXPECT_EQ(ui->DateEdit2->date(), QDate(2024, 9, 30));
-    EXPECT_EQ(ui->lbOverall->text(), S("3"));   // A1, A5, A6
+    EXPECT_EQ(ui->lbOverall->text(), S("3")); // A1, A5, A6
     ui->sbSelectAll->click();
     EXPECT_EQ(ui->lbSelected->text(), S("3"));
     EXPECT_EQ(selected(), (QStringList{S("A1"), S("A5"), S("A6")}));
@@ -120,7 +121,7 @@ TEST_F(ChooserTest, QuartersMarksAndTheListHandedOn) {
     // Another period: the marks of the hidden rows do not count, "Отметить все" marks the
     // rows of the new period only.
     ui->RxSpeedButton2->click();
-    EXPECT_EQ(ui->lbOverall->text(), S("1"));   // A7
+    EXPECT_EQ(ui->lbOverall->text(), S("1")); // A7
     EXPECT_EQ(ui->lbSelected->text(), S("0"));
     EXPECT_TRUE(selected().isEmpty());
     ui->sbSelectAll->click();
@@ -141,10 +142,11 @@ TEST_F(ChooserTest, QuartersMarksAndTheListHandedOn) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, grid->visualRect(a5).center());
     EXPECT_EQ(selected(), (QStringList{S("A2"), S("A5")}));
     EXPECT_EQ(ui->lbSelected->text(), S("2"));
-    QTest::keyClick(grid, Qt::Key_Space);   // the click made A5 current
+    QTest::keyClick(grid, Qt::Key_Space); // the click made A5 current
     EXPECT_EQ(selected(), QStringList{S("A2")});
     // A plain click marks the row clicked alone.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->model()->index(0, 1)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(grid->model()->index(0, 1)).center());
     EXPECT_EQ(selected(), QStringList{S("A1")});
 }
 
@@ -171,7 +173,8 @@ TEST_F(ChooserTest, AnUndatedOrderIsShownEmptyAndAnEmptyPeriodListsEveryOrder) {
     ASSERT_GE(dateColumn, 0);
     QStringList shown;
     for (int r = 0; r < model->rowCount(); ++r)
-        if (model->index(r, 0).data().toString() == S("A4")) shown << model->index(r, dateColumn).data().toString();
+        if (model->index(r, 0).data().toString() == S("A4"))
+            shown << model->index(r, dateColumn).data().toString();
     EXPECT_EQ(shown, QStringList{QString()});
     // One bound typed: the orders up to it, the undated one not among them.
     ui->DateEdit2->setFocus();
@@ -186,16 +189,17 @@ TEST_F(ChooserTest, AnUndatedOrderIsShownEmptyAndAnEmptyPeriodListsEveryOrder) {
 class TpoCommandsTest : public ChooserTest {
 protected:
     TpoCommandsTest() : dm(db.attachment(), settings) {
-        db.attachment().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-01', '840', 30, 1)"));
+        db.attachment().exec(
+            S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-01', '840', 30, 1)"));
         set.goods(S("A1"), 1, S("8471300000"), "300.00").document(S("A1"), S("Договор № 1"));
         set.goods(S("A5"), 1, S("8471300000"), "300.00").document(S("A5"), S("Договор № 5"));
         set.writeTpoT(folder);
     }
     std::unique_ptr<TpoCommands> commands(TpoCommandContext hooks) {
-        return std::make_unique<TpoCommands>(
-            TpoContext{&dm, nullptr, &settings, &ui, &ui, [this](const QString& m) { errors << m; }, nullptr,
-                           [] { return kToday; }},
-            std::move(hooks));
+        return std::make_unique<TpoCommands>(TpoContext{&dm, nullptr, &settings, &ui, &ui,
+                                                        [this](const QString& m) { errors << m; }, nullptr,
+                                                        [] { return kToday; }},
+                                             std::move(hooks));
     }
     struct Ui : load::LoadProgress, load::LoadQuestions {
         QStringList informed;
@@ -224,8 +228,8 @@ TEST_F(TpoCommandsTest, BatchOfTheTpoTItemLoadsTheMarkedOrders) {
         return folder;
     };
     hooks.execChooser = [](TfmSelectTPO& c) {
-        c.setMarked(0, true);   // A1
-        c.setMarked(4, true);   // A5
+        c.setMarked(0, true); // A1
+        c.setMarked(4, true); // A5
         return true;
     };
     auto c = commands(hooks);

@@ -6,8 +6,12 @@
 
 namespace orv::tpo::test {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+Decimal dec(const char* text) {
+    return Decimal::parse(QString::fromLatin1(text));
+}
 
 namespace {
 
@@ -31,40 +35,79 @@ struct Table {
 // Paradox, IDPAYER, COD and PDOC only in ТПО-Т (they are simply left blank in the other).
 const std::vector<Table>& tables() {
     static const std::vector<Table> t{
-        {"orders", "ftpo.dbf", "DTPO.DB",
-         {{"TPO_NUMBER", 'C', 10, 0, A::Alpha, 10}, {"NUMBER_TPO", 'C', 26, 0, A::Alpha, 26},
-          {"CODE", 'C', 8, 0, A::Alpha, 8},        {"DAY_TPO", 'N', 2, 0, A::Short, 0},
-          {"MON_TPO", 'N', 2, 0, A::Short, 0},     {"JAR_TPO", 'N', 4, 0, A::Short, 0},
-          {"ORDER_TYPE", 'C', 1, 0, A::Alpha, 1},  {"IDPAYER", 'C', 20, 0, A::Alpha, 20},
-          {"REGIM", 'C', 2, 0, A::Alpha, 2},       {"CURS_USD", 'N', 10, 4, A::Number, 0},
-          {"TOVCOST_PL", 'N', 15, 2, A::Number, 0}, {"SUM_RUB", 'N', 15, 2, A::Number, 0}}},
-        {"goods", "fgoods.dbf", "DGOODS.DB",
-         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10},   {"NUM_DTPO", 'N', 3, 0, A::Short, 0},
-          {"POS_DTPO", 'N', 3, 0, A::Short, 0},    {"CODTNVED", 'C', 10, 0, A::Alpha, 10},
-          {"NAIMENOV", 'C', 100, 0, A::Alpha, 100}, {"TOVCOST_PL", 'N', 15, 2, A::Number, 0},
-          {"PR_SBR", 'C', 1, 0, A::Alpha, 1},      {"EDSTAV", 'N', 2, 0, A::Short, 0},
-          {"STAVKA", 'N', 12, 2, A::Number, 0},    {"COD_PLAT", 'C', 4, 0, A::Alpha, 4},
+        {"orders",
+         "ftpo.dbf",
+         "DTPO.DB",
+         {{"TPO_NUMBER", 'C', 10, 0, A::Alpha, 10},
+          {"NUMBER_TPO", 'C', 26, 0, A::Alpha, 26},
+          {"CODE", 'C', 8, 0, A::Alpha, 8},
+          {"DAY_TPO", 'N', 2, 0, A::Short, 0},
+          {"MON_TPO", 'N', 2, 0, A::Short, 0},
+          {"JAR_TPO", 'N', 4, 0, A::Short, 0},
+          {"ORDER_TYPE", 'C', 1, 0, A::Alpha, 1},
+          {"IDPAYER", 'C', 20, 0, A::Alpha, 20},
+          {"REGIM", 'C', 2, 0, A::Alpha, 2},
+          {"CURS_USD", 'N', 10, 4, A::Number, 0},
+          {"TOVCOST_PL", 'N', 15, 2, A::Number, 0},
+          {"SUM_RUB", 'N', 15, 2, A::Number, 0}}},
+        {"goods",
+         "fgoods.dbf",
+         "DGOODS.DB",
+         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10},
+          {"NUM_DTPO", 'N', 3, 0, A::Short, 0},
+          {"POS_DTPO", 'N', 3, 0, A::Short, 0},
+          {"CODTNVED", 'C', 10, 0, A::Alpha, 10},
+          {"NAIMENOV", 'C', 100, 0, A::Alpha, 100},
+          {"TOVCOST_PL", 'N', 15, 2, A::Number, 0},
+          {"PR_SBR", 'C', 1, 0, A::Alpha, 1},
+          {"EDSTAV", 'N', 2, 0, A::Short, 0},
+          {"STAVKA", 'N', 12, 2, A::Number, 0},
+          {"COD_PLAT", 'C', 4, 0, A::Alpha, 4},
           {"SUM_VAL", 'N', 15, 2, A::Number, 0}}},
-        {"duties", "ftpo_tdo.dbf", "DTPO_TDO.DB",
-         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10}, {"NUM_DTPO", 'N', 3, 0, A::Short, 0},
-          {"POS_DTPO", 'N', 3, 0, A::Short, 0},  {"STO", 'N', 6, 2, A::Number, 0},
-          {"SUMPOSHL", 'N', 15, 2, A::Number, 0}, {"EDPOSHL", 'N', 2, 0, A::Short, 0},
-          {"SUMAKCIZ", 'N', 15, 2, A::Number, 0}, {"EDAKCIZ", 'N', 2, 0, A::Short, 0},
-          {"SUMNDS", 'N', 15, 2, A::Number, 0},   {"EDNDS", 'N', 2, 0, A::Short, 0}}},
-        {"docs", "ftpo_doc.dbf", "MTPO_DOC.DB",
-         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10}, {"PDOC", 'C', 100, 0, A::Alpha, 100},
-          {"NUM_DOC", 'C', 20, 0, A::Alpha, 20}, {"DAT_DOC", 'D', 8, 0, A::Date, 0},
+        {"duties",
+         "ftpo_tdo.dbf",
+         "DTPO_TDO.DB",
+         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10},
+          {"NUM_DTPO", 'N', 3, 0, A::Short, 0},
+          {"POS_DTPO", 'N', 3, 0, A::Short, 0},
+          {"STO", 'N', 6, 2, A::Number, 0},
+          {"SUMPOSHL", 'N', 15, 2, A::Number, 0},
+          {"EDPOSHL", 'N', 2, 0, A::Short, 0},
+          {"SUMAKCIZ", 'N', 15, 2, A::Number, 0},
+          {"EDAKCIZ", 'N', 2, 0, A::Short, 0},
+          {"SUMNDS", 'N', 15, 2, A::Number, 0},
+          {"EDNDS", 'N', 2, 0, A::Short, 0}}},
+        {"docs",
+         "ftpo_doc.dbf",
+         "MTPO_DOC.DB",
+         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10},
+          {"PDOC", 'C', 100, 0, A::Alpha, 100},
+          {"NUM_DOC", 'C', 20, 0, A::Alpha, 20},
+          {"DAT_DOC", 'D', 8, 0, A::Date, 0},
           {"DOC_CODE", 'C', 3, 0, A::Alpha, 3}}},
-        {"orgs", "fokpo.dbf", "MOKPO.DB",
-         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10}, {"COD", 'C', 8, 0, A::Alpha, 8},
-          {"NAME", 'C', 100, 0, A::Alpha, 100},  {"INN", 'C', 12, 0, A::Alpha, 12}}},
-        {"persons", "ffizlic.dbf", "MFIZLIC.DB",
-         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10}, {"NUM_DOC", 'C', 10, 0, A::Alpha, 10},
-          {"FAMILIA", 'C', 30, 0, A::Alpha, 30}, {"IMYA", 'C', 30, 0, A::Alpha, 30},
-          {"OTCHESTVO", 'C', 30, 0, A::Alpha, 30}, {"SER_DOC", 'C', 10, 0, A::Alpha, 10}}},
-        {"pays", "ftpo_itp.dbf", "DTPO_ITP.DB",
-         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10}, {"COD_PLAT", 'C', 4, 0, A::Alpha, 4},
-          {"SUM_RUB", 'N', 15, 2, A::Number, 0}, {"EDSTAV", 'N', 2, 0, A::Short, 0}}},
+        {"orgs",
+         "fokpo.dbf",
+         "MOKPO.DB",
+         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10},
+          {"COD", 'C', 8, 0, A::Alpha, 8},
+          {"NAME", 'C', 100, 0, A::Alpha, 100},
+          {"INN", 'C', 12, 0, A::Alpha, 12}}},
+        {"persons",
+         "ffizlic.dbf",
+         "MFIZLIC.DB",
+         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10},
+          {"NUM_DOC", 'C', 10, 0, A::Alpha, 10},
+          {"FAMILIA", 'C', 30, 0, A::Alpha, 30},
+          {"IMYA", 'C', 30, 0, A::Alpha, 30},
+          {"OTCHESTVO", 'C', 30, 0, A::Alpha, 30},
+          {"SER_DOC", 'C', 10, 0, A::Alpha, 10}}},
+        {"pays",
+         "ftpo_itp.dbf",
+         "DTPO_ITP.DB",
+         {{"NUM_TPO", 'C', 10, 0, A::Alpha, 10},
+          {"COD_PLAT", 'C', 4, 0, A::Alpha, 4},
+          {"SUM_RUB", 'N', 15, 2, A::Number, 0},
+          {"EDSTAV", 'N', 2, 0, A::Short, 0}}},
     };
     return t;
 }
@@ -106,8 +149,8 @@ TpoSet& TpoSet::organisation(const QString& key, const QString& name, const QStr
     return *this;
 }
 
-TpoSet& TpoSet::person(const QString& key, const QString& surname, const QString& firstName, const QString& patronymic,
-                       const QString& series) {
+TpoSet& TpoSet::person(const QString& key, const QString& surname, const QString& firstName,
+                       const QString& patronymic, const QString& series) {
     m_rows[S("persons")].push_back({{S("NUM_TPO"), key},
                                     {S("NUM_DOC"), key},
                                     {S("FAMILIA"), surname},
@@ -119,8 +162,11 @@ TpoSet& TpoSet::person(const QString& key, const QString& surname, const QString
 
 TpoSet& TpoSet::goods(const QString& tpoNumber, int position, const QString& tnved, const char* value,
                       const DbfValues& extra) {
-    DbfValues v{{S("NUM_TPO"), tpoNumber}, {S("NUM_DTPO"), qint64(1)}, {S("POS_DTPO"), qint64(position)},
-                {S("CODTNVED"), tnved},    {S("NAIMENOV"), S("Товар %1").arg(position)},
+    DbfValues v{{S("NUM_TPO"), tpoNumber},
+                {S("NUM_DTPO"), qint64(1)},
+                {S("POS_DTPO"), qint64(position)},
+                {S("CODTNVED"), tnved},
+                {S("NAIMENOV"), S("Товар %1").arg(position)},
                 {S("TOVCOST_PL"), dec(value)}};
     v.insert(v.end(), extra.begin(), extra.end());
     m_rows[S("goods")].push_back(v);
@@ -135,14 +181,17 @@ TpoSet& TpoSet::duty(const QString& tpoNumber, int position, const DbfValues& va
 }
 
 TpoSet& TpoSet::payment(const QString& tpoNumber, const char* code, const char* amount, int unit) {
-    m_rows[S("pays")].push_back(
-        {{S("NUM_TPO"), tpoNumber}, {S("COD_PLAT"), S(code)}, {S("SUM_RUB"), dec(amount)}, {S("EDSTAV"), qint64(unit)}});
+    m_rows[S("pays")].push_back({{S("NUM_TPO"), tpoNumber},
+                                 {S("COD_PLAT"), S(code)},
+                                 {S("SUM_RUB"), dec(amount)},
+                                 {S("EDSTAV"), qint64(unit)}});
     return *this;
 }
 
-TpoSet& TpoSet::document(const QString& tpoNumber, const QString& pdoc, const QString& number, const QDate& date,
-                         const char* code) {
-    DbfValues v{{S("NUM_TPO"), tpoNumber}, {S("PDOC"), pdoc}, {S("NUM_DOC"), number}, {S("DOC_CODE"), S(code)}};
+TpoSet& TpoSet::document(const QString& tpoNumber, const QString& pdoc, const QString& number,
+                         const QDate& date, const char* code) {
+    DbfValues v{
+        {S("NUM_TPO"), tpoNumber}, {S("PDOC"), pdoc}, {S("NUM_DOC"), number}, {S("DOC_CODE"), S(code)}};
     if (date.isValid()) v.push_back({S("DAT_DOC"), date});
     m_rows[S("docs")].push_back(v);
     return *this;
@@ -160,7 +209,8 @@ void TpoSet::writeTpoT(const QString& folder, bool withoutF, const QString& skip
         const QString path = QDir(folder).filePath(name);
         DbfWriter::create(path, specs);
         DbfWriter w(path);
-        for (const DbfValues& row : m_rows.value(QString::fromLatin1(t.role))) w.append(row);
+        for (const DbfValues& row : m_rows.value(QString::fromLatin1(t.role)))
+            w.append(row);
     }
 }
 
@@ -170,7 +220,8 @@ void TpoSet::writeParadox(const QString& folder, const QString& skip) const {
         const QString name = QString::fromLatin1(t.paradox);
         if (name == skip) continue;
         QList<ParadoxFieldSpec> specs;
-        for (const Column& c : t.columns) specs.append({QString::fromLatin1(c.name), c.pxType, c.pxSize});
+        for (const Column& c : t.columns)
+            specs.append({QString::fromLatin1(c.name), c.pxType, c.pxSize});
         std::vector<std::vector<OutsideValue>> rows;
         for (const DbfValues& row : m_rows.value(QString::fromLatin1(t.role))) {
             std::vector<OutsideValue> values(specs.size());

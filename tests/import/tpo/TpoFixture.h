@@ -24,16 +24,16 @@ public:
     // Day, month and year of an order as the table holds them (also ones that form no date).
     TpoSet& orderDate(const QString& tpoNumber, qint64 day, qint64 month, qint64 year);
     TpoSet& organisation(const QString& key, const QString& name, const QString& inn);
-    TpoSet& person(const QString& key, const QString& surname, const QString& firstName, const QString& patronymic,
-                   const QString& series);
+    TpoSet& person(const QString& key, const QString& surname, const QString& firstName,
+                   const QString& patronymic, const QString& series);
     // A goods row: an item with a commodity code, or a fee row without one.
     TpoSet& goods(const QString& tpoNumber, int position, const QString& tnved, const char* value,
                   const DbfValues& extra = {});
     TpoSet& duty(const QString& tpoNumber, int position, const DbfValues& values);
     TpoSet& payment(const QString& tpoNumber, const char* code, const char* amount, int unit = 0);
     // ТПО-Т: the document as one text; Paradox: number, date and code.
-    TpoSet& document(const QString& tpoNumber, const QString& pdoc, const QString& number = {}, const QDate& date = {},
-                     const char* code = "");
+    TpoSet& document(const QString& tpoNumber, const QString& pdoc, const QString& number = {},
+                     const QDate& date = {}, const char* code = "");
 
     // The dBASE files; `withoutF` names them without the leading "f" ("tpo.dbf" ...); `skip`
     // leaves a file out.
@@ -42,7 +42,7 @@ public:
     void writeParadox(const QString& folder, const QString& skip = {}) const;
 
 private:
-    QMap<QString, std::vector<DbfValues>> m_rows;   // by role: orders, goods, duties, docs, orgs, persons, pays
+    QMap<QString, std::vector<DbfValues>> m_rows; // by role: orders, goods, duties, docs, orgs, persons, pays
 };
 
 } // namespace orv::tpo::test

@@ -17,8 +17,8 @@
 
 using namespace orv;
 using namespace orv::tpo;
-using orv::tpo::test::S;
 using orv::tpo::test::dec;
+using orv::tpo::test::S;
 
 namespace {
 
@@ -54,8 +54,8 @@ class TpoLoadTest : public ::testing::Test {
 protected:
     TpoLoadTest()
         : settings(dir.filePath(S("ORV.ini"))), tables(settings), dm(db.attachment(), settings),
-          loader(TpoContext{&dm, &tables, &settings, &ui, &ui, [this](const QString& m) { ui.errors << m; }, &ui,
-                                [] { return kToday; }}) {}
+          loader(TpoContext{&dm, &tables, &settings, &ui, &ui, [this](const QString& m) { ui.errors << m; },
+                            &ui, [] { return kToday; }}) {}
 
     void SetUp() override {
         auto& a = db.attachment();
@@ -68,11 +68,13 @@ protected:
         return v.isNull() ? QString() : norm(v.toString());
     }
     QString goodsField(const QString& number, int goods, const char* f) {
-        return value(S("SELECT ") + QString::fromLatin1(f) + S(" FROM GTD_TOV WHERE ID_GTD = :ID AND ID_TOV = :T"),
+        return value(S("SELECT ") + QString::fromLatin1(f) +
+                         S(" FROM GTD_TOV WHERE ID_GTD = :ID AND ID_TOV = :T"),
                      {{S("ID"), number}, {S("T"), goods}});
     }
     QString payField(const QString& number, const char* f) {
-        return value(S("SELECT ") + QString::fromLatin1(f) + S(" FROM VIEW_PAY_RUB WHERE ID_GTD = :ID"), {{S("ID"), number}});
+        return value(S("SELECT ") + QString::fromLatin1(f) + S(" FROM VIEW_PAY_RUB WHERE ID_GTD = :ID"),
+                     {{S("ID"), number}});
     }
     // Loads a ТПО-Т set as the chooser would have opened it.
     int batchTpoT(const QStringList& numbers) {
@@ -99,7 +101,6 @@ protected:
     orv::tpo::test::TpoSet set;
 };
 
-
 } // namespace
 
 TEST_F(TpoLoadTest, BatchCreatesTheWholeChainForEachOrder) {
@@ -109,9 +110,11 @@ TEST_F(TpoLoadTest, BatchCreatesTheWholeChainForEachOrder) {
         .organisation(S("ORG00001"), S("ООО \"Ромашка\""), S("7701234567"))
         .goods(S("1001"), 1, S("8471300000"), "1000.00")
         .goods(S("1001"), 2, S("8471300001"), "2000.00")
-        .goods(S("1001"), 3, S(""), "0", {{S("PR_SBR"), S("S")}, {S("EDSTAV"), qint64(5)}, {S("STAVKA"), dec("100.00")}})
+        .goods(S("1001"), 3, S(""), "0",
+               {{S("PR_SBR"), S("S")}, {S("EDSTAV"), qint64(5)}, {S("STAVKA"), dec("100.00")}})
         .goods(S("1001"), 4, S("8471300002"), "3000.00")
-        .duty(S("1001"), 1, {{S("SUMPOSHL"), dec("50.00")}, {S("SUMNDS"), dec("10.00")}, {S("EDNDS"), qint64(2)}})
+        .duty(S("1001"), 1,
+              {{S("SUMPOSHL"), dec("50.00")}, {S("SUMNDS"), dec("10.00")}, {S("EDNDS"), qint64(2)}})
         .duty(S("1001"), 2, {{S("STO"), dec("0.1")}, {S("SUMAKCIZ"), dec("1.00")}, {S("EDAKCIZ"), qint64(4)}})
         .payment(S("1001"), "4410", "500.00")
         .payment(S("1001"), "2010", "70.00", 4)
@@ -131,7 +134,7 @@ TEST_F(TpoLoadTest, BatchCreatesTheWholeChainForEachOrder) {
     EXPECT_EQ(ui.caption, S("Загрузка ТПО"));
     EXPECT_EQ(ui.total, 4);
     EXPECT_EQ(ui.loaded, 3);
-    EXPECT_EQ(ui.failed, 0);   // the order that is not there is passed over
+    EXPECT_EQ(ui.failed, 0); // the order that is not there is passed over
     EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(S("; ")).toStdString();
     EXPECT_EQ(ui.informed, QStringList{S("Успешно загружено 3 ТПО из 4.\nЗатрачено 0 секунд.")});
     EXPECT_FALSE(tables.isOpen(TpoForm::TpoT));
@@ -141,16 +144,20 @@ TEST_F(TpoLoadTest, BatchCreatesTheWholeChainForEachOrder) {
     EXPECT_EQ(value(S("SELECT GTD_TYPE FROM GTD WHERE ID_GTD = :N"), {{S("N"), a}}), S("ИМ40"));
     EXPECT_EQ(value(S("SELECT GTD_TYPE FROM GTD WHERE ID_GTD = :N"), {{S("N"), b}}), S("ЭК10"));
     EXPECT_EQ(value(S("SELECT GTD_TYPE FROM GTD WHERE ID_GTD = :N"), {{S("N"), c}}), QString());
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND GTD_DATE = '2024-03-15'"), {{S("N"), a}}), 1);
+    EXPECT_EQ(
+        count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND GTD_DATE = '2024-03-15'"), {{S("N"), a}}), 1);
 
     // Client, contract of the first document, a new card of today for each order.
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
                       "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
                       "WHERE G.ID_GTD = :N AND O.INN = '7701234567' AND O.NAME_ORGANIZ = 'ООО \"Ромашка\"' "
-                      "AND D.NUM_DOG = 'Д-1' AND D.DOG_DATE = '2024-02-01' AND D.STATE = '02' AND U.UCHCARD_DATE = '2024-05-20'"),
+                      "AND D.NUM_DOG = 'Д-1' AND D.DOG_DATE = '2024-02-01' AND D.STATE = '02' AND "
+                      "U.UCHCARD_DATE = '2024-05-20'"),
                     {{S("N"), a}}),
               1);
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '4501№1234567890' AND NAME_ORGANIZ = 'Иванов Иван Иванович'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '4501№1234567890' AND NAME_ORGANIZ = 'Иванов "
+                      "Иван Иванович'")),
+              1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'И-2' AND DOG_DATE = '2024-05-20'")), 1);
     EXPECT_EQ(count(S("SELECT COUNT(DISTINCT ID_UCHCARD) FROM GTD")), 3);
 
@@ -161,10 +168,11 @@ TEST_F(TpoLoadTest, BatchCreatesTheWholeChainForEachOrder) {
         const char* field;
         const char* value;
     } goods[] = {
-        {1, "T_TAMPROC", "33.33"},   {1, "T_IMPPOSHL", "50.00"}, {1, "T_NDS", "330.00"},      {1, "T_STATCOST", "33.33"},
-        {1, "T_TRANSPORT", "40"},    {1, "T_TNVED", "8471300000"}, {1, "NAME_TOV", "Товар 1"},
-        {2, "T_TAMPROC", "2.00"},    {2, "T_AKCIZ", "30.00"},    {2, "T_NDS", "0.00"},
-        {4, "T_TAMPROC", "33.34"},   {4, "T_IMPPOSHL", ""},      {4, "T_STATCOST", "100.00"},
+        {1, "T_TAMPROC", "33.33"},   {1, "T_IMPPOSHL", "50.00"}, {1, "T_NDS", "330.00"},
+        {1, "T_STATCOST", "33.33"},  {1, "T_TRANSPORT", "40"},   {1, "T_TNVED", "8471300000"},
+        {1, "NAME_TOV", "Товар 1"},  {2, "T_TAMPROC", "2.00"},   {2, "T_AKCIZ", "30.00"},
+        {2, "T_NDS", "0.00"},        {4, "T_TAMPROC", "33.34"},  {4, "T_IMPPOSHL", ""},
+        {4, "T_STATCOST", "100.00"},
     };
     for (const auto& g : goods) {
         SCOPED_TRACE(std::string(g.field) + " of goods " + std::to_string(g.goods));
@@ -195,13 +203,13 @@ TEST_F(TpoLoadTest, BatchCreatesTheWholeChainForEachOrder) {
 }
 
 TEST_F(TpoLoadTest, AFailingOrderIsRolledBackAndTheBatchGoesOn) {
-    set.order(S("1"), QDate(2024, 3, 1), "ИМ", "", S("NOBODY"))   // no payer row
+    set.order(S("1"), QDate(2024, 3, 1), "ИМ", "", S("NOBODY")) // no payer row
         .goods(S("1"), 1, S("8471300000"), "10.00")
         .document(S("1"), S("Договор № 1"));
-    set.order(S("2"), QDate(2024, 3, 2), "ИМ", "", S("ORG2"))     // no document
+    set.order(S("2"), QDate(2024, 3, 2), "ИМ", "", S("ORG2")) // no document
         .organisation(S("ORG2"), S("Лютик"), S("7702"))
         .goods(S("2"), 1, S("8471300000"), "10.00");
-    set.order(S("3"), QDate(2024, 3, 3), "ИМ", "", S("ORG3"))     // a contract number the database cannot hold
+    set.order(S("3"), QDate(2024, 3, 3), "ИМ", "", S("ORG3")) // a contract number the database cannot hold
         .organisation(S("ORG3"), S("Клевер"), S("7703"))
         .goods(S("3"), 1, S("8471300000"), "10.00")
         .document(S("3"), S("Договор № ") + QString(60, QLatin1Char('9')));
@@ -255,10 +263,11 @@ TEST_F(TpoLoadTest, ContractFromTheDocumentOfTheChosenKind) {
         .document(S("5"), S("Договор брокера № ДБ-4 от 11.01.2024"));
     set.order(S("6"), QDate(2024, 3, 6), "ИМ", "", S("ORG5"))
         .goods(S("6"), 1, S("8471300000"), "10.00")
-        .document(S("6"), S("Инвойс № 78"));   // no broker's contract
+        .document(S("6"), S("Инвойс № 78")); // no broker's contract
     EXPECT_EQ(batchTpoT({S("5"), S("6")}), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'ДБ-3' AND DOG_DATE = '2024-01-10'")), 1);
-    EXPECT_EQ(ui.errors, QStringList{S("Не удается найти номер документа в ТПО для создания номера договора")});
+    EXPECT_EQ(ui.errors,
+              QStringList{S("Не удается найти номер документа в ТПО для создания номера договора")});
 }
 
 TEST_F(TpoLoadTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
@@ -268,7 +277,7 @@ TEST_F(TpoLoadTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
         .goods(S("2001"), 1, S("8471300000"), "300.00")
         .document(S("2001"), QString(), S("П-1"), QDate(2024, 2, 1), "031")
         .document(S("2001"), QString(), S("П-2"), QDate(2024, 2, 2), "003");
-    set.order(S("2002"), QDate(2024, 2, 6), "ИМ", "", QString())   // no full number
+    set.order(S("2002"), QDate(2024, 2, 6), "ИМ", "", QString()) // no full number
         .organisation(S("2002"), S("Лютик"), S("7712"))
         .goods(S("2002"), 1, S("8471300000"), "300.00")
         .document(S("2002"), QString(), S("П-3"), QDate(), "031");
@@ -306,7 +315,8 @@ TEST_F(TpoLoadTest, OrderWithoutADollarRateIsKeptAndReported) {
     EXPECT_EQ(batchTpoT({S("7")}), 1);
     EXPECT_EQ(goodsField(S("10216100/070324/7"), 1, "T_STATCOST"), norm(S("0")));
     EXPECT_EQ(ui.messages,
-              QStringList{S("10216100/070324/7: Не найден курс валюты на дату, указанную в таблице платежей по ТПО")});
+              QStringList{S(
+                  "10216100/070324/7: Не найден курс валюты на дату, указанную в таблице платежей по ТПО")});
 }
 
 namespace {
@@ -347,7 +357,7 @@ TEST_F(TpoLoadTest, GroupThatCannotBeCommittedShowsEachOfItsOrdersAsNotLoaded) {
     EXPECT_EQ(ui.failed, 2);
     ASSERT_EQ(ui.errors.size(), 2);
     EXPECT_FALSE(ui.errors[0].isEmpty());
-    EXPECT_EQ(ui.errors[1], ui.errors[0]);   // the commit's error, for each order of its group
+    EXPECT_EQ(ui.errors[1], ui.errors[0]); // the commit's error, for each order of its group
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(S("; ")).toStdString();
     EXPECT_EQ(ui.informed, QStringList{S("Успешно загружено 1 ТПО из 3.\nЗатрачено 0 секунд.")});
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
@@ -381,20 +391,23 @@ TEST_F(TpoLoadTest, StatementsOverTheLoadedOrders) {
         QStringList out;
         for (int r = 0; r < rs.rowCount(); ++r) {
             QStringList cells;
-            for (int c = 0; c < rs.columnCount(); ++c) cells << (rs.value(r, c).isNull() ? S("<null>") : norm(rs.value(r, c).toString()));
+            for (int c = 0; c < rs.columnCount(); ++c)
+                cells << (rs.value(r, c).isNull() ? S("<null>") : norm(rs.value(r, c).toString()));
             out << cells.join(S("|"));
         }
         return out.join(S("\n")).toStdString();
     };
-    EXPECT_EQ(lines(S("SELECT R_CUSTOMS_CODE, R_REZIM, R_COUNT, R_STATCOST, R_IMPPOSHL, R_TPO FROM TPO_PRIL_8_1(:D1, :D2, 1)")),
+    EXPECT_EQ(lines(S("SELECT R_CUSTOMS_CODE, R_REZIM, R_COUNT, R_STATCOST, R_IMPPOSHL, R_TPO FROM "
+                      "TPO_PRIL_8_1(:D1, :D2, 1)")),
               (QStringList{S("10216100|ИМ40|1|") + norm(S("30.00")) + S("|") + norm(S("50.00")) + S("|1"),
                            S("10216100|ЭК10|1|") + norm(S("30.00")) + S("|") + norm(S("0")) + S("|1")})
                   .join(S("\n"))
                   .toStdString());
-    EXPECT_EQ(lines(S("SELECT R_TAMORG, R_IDGTD, R_REZIM FROM TPO_PRIL_6(:D1, :D2, 1) ORDER BY R_DATESTRING")),
-              (QStringList{S("10216100|10216100/110324/11|ИМ40"), S("10216100|10216100/120324/12|ЭК10")})
-                  .join(S("\n"))
-                  .toStdString());
+    EXPECT_EQ(
+        lines(S("SELECT R_TAMORG, R_IDGTD, R_REZIM FROM TPO_PRIL_6(:D1, :D2, 1) ORDER BY R_DATESTRING")),
+        (QStringList{S("10216100|10216100/110324/11|ИМ40"), S("10216100|10216100/120324/12|ЭК10")})
+            .join(S("\n"))
+            .toStdString());
 }
 
 // ---- the single load ----
@@ -406,17 +419,24 @@ protected:
         auto& a = db.attachment();
         a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (50, 'Ромашка')"));
         a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
-        a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0524', 60, '2024-05-20')"));
+        a.exec(S(
+            "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0524', 60, '2024-05-20')"));
         a.exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('17', '2024-03-01', 100000)"));
         for (const QString& n : {kA, kB})
-            a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0524', '2024-03-15')"), {{S("N"), n}});
+            a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0524', '2024-03-15')"),
+                   {{S("N"), n}});
         for (const char* order : {"0003001", "0003002"})
             set.order(S(order), QDate(2024, 3, 15), "ИМ", "", QString())
                 .goods(S(order), 1, S("8471300000"), "1000.00")
                 .goods(S(order), 2, S("8471300001"), "3000.00")
                 .goods(S(order), 3, S(""), "0",
-                       {{S("COD_PLAT"), S("1010")}, {S("EDSTAV"), qint64(5)}, {S("STAVKA"), dec("100.00")}, {S("SUM_VAL"), dec("250.00")}})
-                .duty(S(order), 1, {{S("SUMPOSHL"), dec("10.00")}, {S("EDPOSHL"), qint64(2)}, {S("SUMNDS"), dec("20.00")}});
+                       {{S("COD_PLAT"), S("1010")},
+                        {S("EDSTAV"), qint64(5)},
+                        {S("STAVKA"), dec("100.00")},
+                        {S("SUM_VAL"), dec("250.00")}})
+                .duty(
+                    S(order), 1,
+                    {{S("SUMPOSHL"), dec("10.00")}, {S("EDPOSHL"), qint64(2)}, {S("SUMNDS"), dec("20.00")}});
         const QString folder = dir.filePath(S("px"));
         set.writeParadox(folder);
         settings.writeString(S("Decl"), S("TPO"), folder);
@@ -443,7 +463,9 @@ TEST_F(TpoSingleTest, GoodsAndPaymentIntoTheCurrentDeclaration) {
     EXPECT_EQ(payField(kA, "R_NDS"), norm(S("20.00")));
     EXPECT_EQ(payField(kA, "R_WHOPAID"), norm(S("0")));
     EXPECT_EQ(payField(kA, "PP_NUMBER"), norm(S("17")));
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB WHERE ID_GTD = :N AND PP_DATE = '2024-03-01'"), {{S("N"), kA}}), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB WHERE ID_GTD = :N AND PP_DATE = '2024-03-01'"),
+                    {{S("N"), kA}}),
+              1);
     EXPECT_TRUE(ui.informed.isEmpty());
 
     // A second load of the same order fails on its goods and leaves nothing of itself.
@@ -463,7 +485,8 @@ TEST_F(TpoSingleTest, WhoPaysAndMissingOrders) {
 
     const QString missing = S("10216100/150324/0009999");
     try {
-        loader.LoadTpoSingle(missing, load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
+        loader.LoadTpoSingle(missing,
+                             load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
         ADD_FAILURE() << "no error";
     } catch (const load::LoadError& e) {
         EXPECT_EQ(e.message(), S("ТПО с номером \"10216100/150324/0009999\" нет в базе ТПО"));
@@ -477,14 +500,17 @@ TEST_F(TpoSingleTest, PaidByTheClientWithoutADollarRate) {
         .goods(S("0003003"), 2, S("8471300000"), "10.00");
     set.writeParadox(dir.filePath(S("px")));
     const QString n = S("10216100/150324/0003003");
-    db.attachment().exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0524', '2024-03-15')"), {{S("N"), n}});
+    db.attachment().exec(
+        S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0524', '2024-03-15')"),
+        {{S("N"), n}});
     loader.LoadTpoSingle(n, load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
     EXPECT_EQ(payField(n, "R_WHOPAID"), norm(S("1")));
     EXPECT_EQ(payField(n, "PP_NUMBER"), QString());
     EXPECT_EQ(goodsField(n, 2, "T_STATCOST"), norm(S("0")));
     // Said once for the order, not once per item.
-    EXPECT_EQ(ui.informed,
-              QStringList{S("Не найден курс доллара на дату ГТД. Статистическая стоимость будет равна \"0\"")});
+    EXPECT_EQ(
+        ui.informed,
+        QStringList{S("Не найден курс доллара на дату ГТД. Статистическая стоимость будет равна \"0\"")});
 }
 
 // An order names no declarant: the batch leaves the declarants' directory as it is.
@@ -503,9 +529,12 @@ TEST_F(TpoSingleTest, AnOrderWithoutItemsLeavesTheKind) {
     set.order(S("0003004"), QDate(2024, 3, 15), "ИМ", "", QString()).goods(S("0003004"), 1, S(""), "10.00");
     set.writeParadox(dir.filePath(S("px")));
     const QString n = S("10216100/150324/0003004");
-    db.attachment().exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0524', '2024-03-15')"), {{S("N"), n}});
+    db.attachment().exec(
+        S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0524', '2024-03-15')"),
+        {{S("N"), n}});
     loader.LoadTpoSingle(n, load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
     EXPECT_EQ(value(S("SELECT TPO FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}}), QString());
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB WHERE ID_GTD = :N AND R_WHOPAID = 1"), {{S("N"), n}}), 1);
+    EXPECT_EQ(
+        count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB WHERE ID_GTD = :N AND R_WHOPAID = 1"), {{S("N"), n}}), 1);
 }

@@ -13,8 +13,8 @@
 
 using namespace orv;
 using namespace orv::tpo;
-using orv::tpo::test::S;
 using orv::tpo::test::dec;
+using orv::tpo::test::S;
 
 namespace {
 
@@ -89,9 +89,11 @@ TEST_F(TpoReaderTest, AnOrganisationsOrderBecomesAWholeDeclaration) {
         .organisation(S("ORG00001"), S("ООО \"Ромашка\""), S("7701234567"))
         .goods(S("1001"), 1, S("8471300000"), "1000.00")
         .goods(S("1001"), 2, S("8471300001"), "2000.00")
-        .goods(S("1001"), 3, S(""), "0", {{S("PR_SBR"), S("S")}, {S("EDSTAV"), qint64(5)}, {S("STAVKA"), dec("100.00")}})
+        .goods(S("1001"), 3, S(""), "0",
+               {{S("PR_SBR"), S("S")}, {S("EDSTAV"), qint64(5)}, {S("STAVKA"), dec("100.00")}})
         .goods(S("1001"), 4, S("8471300002"), "3000.00")
-        .duty(S("1001"), 1, {{S("SUMPOSHL"), dec("50.00")}, {S("SUMNDS"), dec("10.00")}, {S("EDNDS"), qint64(2)}})
+        .duty(S("1001"), 1,
+              {{S("SUMPOSHL"), dec("50.00")}, {S("SUMNDS"), dec("10.00")}, {S("EDNDS"), qint64(2)}})
         .duty(S("1001"), 2, {{S("STO"), dec("0.1")}, {S("SUMAKCIZ"), dec("1.00")}, {S("EDAKCIZ"), qint64(4)}})
         .payment(S("1001"), "4410", "500.00")
         .payment(S("1001"), "2010", "70.00", 4)
@@ -157,7 +159,8 @@ TEST_F(TpoReaderTest, AnOrganisationsOrderBecomesAWholeDeclaration) {
         const char *column, *value;
     } rouble[] = {{"R_TAMPROC", "500.00"}, {"R_IMPPOSHL", "2100.00"}, {"R_AKCIZ", "30.00"},
                   {"R_NDS", "330.00"},     {"R_PENI", "5.00"},        {"R_DOPLATA", "0.00"}};
-    for (const auto& r : rouble) EXPECT_EQ(amount(pay.rouble, r.column), expected(r.value)) << r.column;
+    for (const auto& r : rouble)
+        EXPECT_EQ(amount(pay.rouble, r.column), expected(r.value)) << r.column;
     EXPECT_EQ(pay.rouble.size(), 6);
 }
 
@@ -169,7 +172,7 @@ TEST_F(TpoReaderTest, PrivatePersonsRegimesAndOrdersWithoutARate) {
         .document(S("1002"), S("Инвойс № И-2"));
     set.order(S("1003"), QDate(2024, 3, 17), "ТР", "", S("ORG8"), "0")
         .organisation(S("ORG8"), S("Без ИНН"), S(""))
-        .goods(S("1003"), 1, S(""), "600.00")   // no declared item
+        .goods(S("1003"), 1, S(""), "600.00") // no declared item
         .document(S("1003"), S("Договор № 8"));
     const TpoReader reader = tpoT();
 
@@ -178,12 +181,14 @@ TEST_F(TpoReaderTest, PrivatePersonsRegimesAndOrdersWithoutARate) {
     EXPECT_EQ(person.client.inn, S("4501№1234567890"));
     EXPECT_EQ(person.header.type, S("ЭК10"));
     EXPECT_EQ(person.contract.number, S("И-2"));
-    EXPECT_EQ(person.contract.date, kToday);   // the document gives no date
+    EXPECT_EQ(person.contract.date, kToday); // the document gives no date
     // Without a dollar rate the statistical values are 0, and the order is named once.
     ASSERT_EQ(person.goods.size(), 2);
     EXPECT_EQ(*person.goods[1].statCost, Decimal());
-    EXPECT_EQ(person.messages,
-              QStringList{S("10216100/160324/1002: Не найден курс валюты на дату, указанную в таблице платежей по ТПО")});
+    EXPECT_EQ(
+        person.messages,
+        QStringList{
+            S("10216100/160324/1002: Не найден курс валюты на дату, указанную в таблице платежей по ТПО")});
     EXPECT_EQ(amount(person.payments.rouble, "R_TAMPROC"), expected("0.00"));
 
     // A transit order has no type; an empty INN names no one; no item, nothing to warn of.
@@ -196,17 +201,17 @@ TEST_F(TpoReaderTest, PrivatePersonsRegimesAndOrdersWithoutARate) {
 }
 
 TEST_F(TpoReaderTest, OrdersThatCannotBeRead) {
-    set.order(S("1"), QDate(2024, 3, 1), "ИМ", "", S("NOBODY"))   // no payer row
+    set.order(S("1"), QDate(2024, 3, 1), "ИМ", "", S("NOBODY")) // no payer row
         .goods(S("1"), 1, S("8471300000"), "10.00")
         .document(S("1"), S("Договор № 1"));
-    set.order(S("2"), QDate(2024, 3, 2), "ИМ", "", S("ORG2"))     // no document
+    set.order(S("2"), QDate(2024, 3, 2), "ИМ", "", S("ORG2")) // no document
         .organisation(S("ORG2"), S("Лютик"), S("7702"))
         .goods(S("2"), 1, S("8471300000"), "10.00");
-    set.order(S("3"), QDate(2024, 3, 3), "ИМ", "", S("ORG2"))     // a day the month does not have
+    set.order(S("3"), QDate(2024, 3, 3), "ИМ", "", S("ORG2")) // a day the month does not have
         .orderDate(S("3"), 31, 2, 2024)
         .goods(S("3"), 1, S("8471300000"), "10.00")
         .document(S("3"), S("Договор № 3"));
-    set.order(S("4"), QDate(2023, 3, 4), "ИМ", "", S("ORG2"))     // a payment in euro without a rate
+    set.order(S("4"), QDate(2023, 3, 4), "ИМ", "", S("ORG2")) // a payment in euro without a rate
         .goods(S("4"), 1, S("8471300000"), "10.00")
         .payment(S("4"), "2010", "1.00", 2)
         .document(S("4"), S("Договор № 4"));
@@ -239,7 +244,7 @@ TEST_F(TpoReaderTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
         .goods(S("2001"), 1, S("8471300000"), "300.00")
         .document(S("2001"), QString(), S("П-1"), QDate(2024, 2, 1), "031")
         .document(S("2001"), QString(), S("П-2"), QDate(2024, 2, 2), "003");
-    set.order(S("2002"), QDate(2024, 2, 6), "ИМ", "", QString())   // no full number
+    set.order(S("2002"), QDate(2024, 2, 6), "ИМ", "", QString()) // no full number
         .organisation(S("2002"), S("Лютик"), S("7712"))
         .goods(S("2002"), 1, S("8471300000"), "300.00")
         .document(S("2002"), QString(), S("П-3"), QDate(), "031");
@@ -248,7 +253,7 @@ TEST_F(TpoReaderTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
         const load::Declaration d = read(reader, TpoForm::Paradox, "2001");
         EXPECT_EQ(d.number, S("10216100/050224/П2001"));
         EXPECT_EQ(d.client.inn, S("7711"));
-        EXPECT_EQ(d.contract.number, S("П-1"));   // the first document
+        EXPECT_EQ(d.contract.number, S("П-1")); // the first document
         EXPECT_EQ(d.contract.date, QDate(2024, 2, 1));
         QString text;
         EXPECT_EQ(failure(reader, TpoForm::Paradox, "2002", &text), 86);
@@ -280,13 +285,17 @@ TEST_F(TpoReaderTest, TheBodyOfAStoredDeclaration) {
         .goods(S("0003001"), 1, S("8471300000"), "1000.00")
         .goods(S("0003001"), 2, S("8471300001"), "3000.00")
         .goods(S("0003001"), 3, S(""), "0",
-               {{S("COD_PLAT"), S("1010")}, {S("EDSTAV"), qint64(5)}, {S("STAVKA"), dec("100.00")}, {S("SUM_VAL"), dec("250.00")}})
-        .duty(S("0003001"), 1, {{S("SUMPOSHL"), dec("10.00")}, {S("EDPOSHL"), qint64(2)}, {S("SUMNDS"), dec("20.00")}});
+               {{S("COD_PLAT"), S("1010")},
+                {S("EDSTAV"), qint64(5)},
+                {S("STAVKA"), dec("100.00")},
+                {S("SUM_VAL"), dec("250.00")}})
+        .duty(S("0003001"), 1,
+              {{S("SUMPOSHL"), dec("10.00")}, {S("EDPOSHL"), qint64(2)}, {S("SUMNDS"), dec("20.00")}});
     set.order(S("0003002"), QDate(2024, 3, 15), "ИМ", "", QString(), "0")
         .goods(S("0003002"), 1, S("8471300000"), "10.00")
         .goods(S("0003002"), 2, S("8471300000"), "10.00");
     set.order(S("0003003"), QDate(2024, 3, 15), "ИМ", "", QString())
-        .goods(S("0003003"), 1, S(""), "10.00");   // no declared item
+        .goods(S("0003003"), 1, S(""), "10.00"); // no declared item
     const TpoReader reader = paradox();
     const QString a = S("10216100/150324/0003001");
 
@@ -318,8 +327,8 @@ TEST_F(TpoReaderTest, TheBodyOfAStoredDeclaration) {
         int whoPaid;
     } choices[] = {{true, false, 1}, {false, true, 0}};
     for (const auto& c : choices) {
-        const load::Declaration p =
-            reader.readSingle(a, load::WriteOffChoice{S("17"), S("01.03.2024"), QString(), QString(), c.byClient, c.fromCard});
+        const load::Declaration p = reader.readSingle(
+            a, load::WriteOffChoice{S("17"), S("01.03.2024"), QString(), QString(), c.byClient, c.fromCard});
         EXPECT_EQ(p.payments.whoPaid, c.whoPaid);
         EXPECT_TRUE(p.payments.pp.number.isEmpty());
         EXPECT_FALSE(p.payments.pp.date.isValid());
@@ -327,8 +336,9 @@ TEST_F(TpoReaderTest, TheBodyOfAStoredDeclaration) {
 
     // Without a dollar rate: said once for the order, not once per item.
     const load::Declaration noRate = reader.readSingle(S("10216100/150324/0003002"), fromOrder);
-    EXPECT_EQ(noRate.messages,
-              QStringList{S("Не найден курс доллара на дату ГТД. Статистическая стоимость будет равна \"0\"")});
+    EXPECT_EQ(
+        noRate.messages,
+        QStringList{S("Не найден курс доллара на дату ГТД. Статистическая стоимость будет равна \"0\"")});
     EXPECT_EQ(amount(noRate.payments.rouble, "R_TAMPROC"), expected("0.00"));
     // An order without a declared item leaves the kind as it is.
     EXPECT_TRUE(reader.readSingle(S("10216100/150324/0003003"), fromOrder).header.tpo.isNull());

@@ -19,8 +19,8 @@
 
 using namespace orv;
 using namespace orv::tpo;
-using orv::tpo::test::S;
 using orv::tpo::test::dec;
+using orv::tpo::test::S;
 
 TEST(TpoRules, NumberAndDateOfADocumentText) {
     const struct {
@@ -30,9 +30,9 @@ TEST(TpoRules, NumberAndDateOfADocumentText) {
     } cases[] = {
         {"Договор брокера № 12/5 от 01.02.2024", "12/5", QDate(2024, 2, 1)},
         {"Авианакладная № 555-1234 ОТ 15.03.24", "555-1234", QDate(2024, 3, 15)},
-        {"Инвойс № 7 от 31.02.2024", "7", QDate()},          // no such day
-        {"Инвойс №7 от 01.02.2024", "", QDate(2024, 2, 1)},  // the sign must stand alone
-        {"ТТН № 12 от", "12", QDate()},                       // "от" is the last word
+        {"Инвойс № 7 от 31.02.2024", "7", QDate()},         // no such day
+        {"Инвойс №7 от 01.02.2024", "", QDate(2024, 2, 1)}, // the sign must stand alone
+        {"ТТН № 12 от", "12", QDate()},                     // "от" is the last word
         {"Коносамент 123", "", QDate()},
         {"№", "", QDate()},
     };
@@ -55,9 +55,9 @@ TEST(TpoRules, ContractFromTheDocumentOfAKind) {
         {"АВИАНАКЛАДНАЯ № 1 от 01.01.2024", 0, true, "1", QDate(2024, 1, 1)},
         {"Договор брокерский № Д-7 от 02.02.2024", 1, true, "Д-7", QDate(2024, 2, 2)},
         {"Договор поставки № Д-8 от 02.02.2024", 1, false, "", QDate()},
-        {"Инвойс № И-1", 2, true, "И-1", today},   // no date: today
+        {"Инвойс № И-1", 2, true, "И-1", today}, // no date: today
         {"ТТН № Т-5 от 03.03.2024", 3, true, "Т-5", QDate(2024, 3, 3)},
-        {"Авиа накладная № 9", 7, true, "9", today},   // any other kind counts as an air waybill
+        {"Авиа накладная № 9", 7, true, "9", today}, // any other kind counts as an air waybill
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -93,12 +93,16 @@ TEST(TpoRules, FeeRateFromTheGoodsRows) {
     orv::tpo::test::TpoSet set;
     // A fee row by payment code, then one marked "S" that ends the walk, then another code row.
     set.goods(S("1"), 1, S("8471300000"), "10.00")
-        .goods(S("1"), 2, S(""), "0", {{S("COD_PLAT"), S("1010")}, {S("EDSTAV"), qint64(0)}, {S("STAVKA"), dec("0.3")}})
-        .goods(S("1"), 3, S(""), "0", {{S("PR_SBR"), S("S")}, {S("EDSTAV"), qint64(5)}, {S("STAVKA"), dec("250.00")}})
-        .goods(S("1"), 4, S(""), "0", {{S("COD_PLAT"), S("1010")}, {S("EDSTAV"), qint64(0)}, {S("STAVKA"), dec("1")}})
+        .goods(S("1"), 2, S(""), "0",
+               {{S("COD_PLAT"), S("1010")}, {S("EDSTAV"), qint64(0)}, {S("STAVKA"), dec("0.3")}})
+        .goods(S("1"), 3, S(""), "0",
+               {{S("PR_SBR"), S("S")}, {S("EDSTAV"), qint64(5)}, {S("STAVKA"), dec("250.00")}})
+        .goods(S("1"), 4, S(""), "0",
+               {{S("COD_PLAT"), S("1010")}, {S("EDSTAV"), qint64(0)}, {S("STAVKA"), dec("1")}})
         .goods(S("2"), 1, S("8471300000"), "10.00")
         .goods(S("2"), 2, S("8471300001"), "10.00")
-        .goods(S("3"), 1, S(""), "0", {{S("COD_PLAT"), S("1010")}, {S("EDSTAV"), qint64(2)}, {S("STAVKA"), dec("0.2")}});
+        .goods(S("3"), 1, S(""), "0",
+               {{S("COD_PLAT"), S("1010")}, {S("EDSTAV"), qint64(2)}, {S("STAVKA"), dec("0.2")}});
     set.writeTpoT(dir.path());
     const OutsideTable goods = DbfReader::read(QDir(dir.path()).filePath(S("fgoods.dbf")));
     auto rowsOf = [&](const char* order) {
@@ -111,7 +115,7 @@ TEST(TpoRules, FeeRateFromTheGoodsRows) {
     EXPECT_EQ(a.rate, dec("250.00"));
     EXPECT_TRUE(a.shared);
     EXPECT_EQ(CountCodedGoods(rowsOf("1")), 1);
-    const FeeRate b = TpoFeeRate(rowsOf("2"));   // no fee rows: nothing shared
+    const FeeRate b = TpoFeeRate(rowsOf("2")); // no fee rows: nothing shared
     EXPECT_EQ(b.rate, Decimal());
     EXPECT_TRUE(b.shared);
     EXPECT_EQ(CountCodedGoods(rowsOf("2")), 2);
@@ -125,11 +129,11 @@ TEST(TpoRules, KindsOfPaymentCodes) {
         const char* code;
         TpoPayKind kind;
     } cases[] = {
-        {"1010", TpoPayKind::Fee},     {"4410", TpoPayKind::Fee},     {"2010", TpoPayKind::Duty},
-        {"4420", TpoPayKind::Duty},    {"4427", TpoPayKind::Duty},    {"4421", TpoPayKind::None},
-        {"30", TpoPayKind::Excise},    {"4539", TpoPayKind::Excise},  {"32", TpoPayKind::Vat},
-        {"3232", TpoPayKind::Vat},     {"4432", TpoPayKind::Vat},     {"9510", TpoPayKind::Penalty},
-        {"5010", TpoPayKind::None},    {"", TpoPayKind::None},
+        {"1010", TpoPayKind::Fee},  {"4410", TpoPayKind::Fee},    {"2010", TpoPayKind::Duty},
+        {"4420", TpoPayKind::Duty}, {"4427", TpoPayKind::Duty},   {"4421", TpoPayKind::None},
+        {"30", TpoPayKind::Excise}, {"4539", TpoPayKind::Excise}, {"32", TpoPayKind::Vat},
+        {"3232", TpoPayKind::Vat},  {"4432", TpoPayKind::Vat},    {"9510", TpoPayKind::Penalty},
+        {"5010", TpoPayKind::None}, {"", TpoPayKind::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -199,7 +203,8 @@ TEST_F(TpoTablesTest, TpoTSetWithOrWithoutTheLeadingLetter) {
         tables.OpenTpoTTables(folder);
         ASSERT_TRUE(tables.isOpen(TpoForm::TpoT));
         EXPECT_EQ(tables.table(TpoForm::TpoT, TpoRole::Orders).rowCount(), 1);
-        EXPECT_EQ(tables.table(TpoForm::TpoT, TpoRole::Organisations).row(0).text(S("NAME")), S("ООО Ромашка"));
+        EXPECT_EQ(tables.table(TpoForm::TpoT, TpoRole::Organisations).row(0).text(S("NAME")),
+                  S("ООО Ромашка"));
         tables.CloseTpoTTables();
         EXPECT_FALSE(tables.isOpen(TpoForm::TpoT));
         EXPECT_THROW(tables.table(TpoForm::TpoT, TpoRole::Orders), OutsideTableError);
@@ -217,7 +222,7 @@ TEST_F(TpoTablesTest, TpoTFilesAreReadAsCp866AndLeftUnchanged) {
         QFile f(QDir(folder).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         QByteArray bytes = f.readAll();
-        bytes[29] = char(0xC9);   // a header naming cp1251 over texts written in cp866
+        bytes[29] = char(0xC9); // a header naming cp1251 over texts written in cp866
         f.seek(0);
         f.write(bytes);
         before.insert(name, bytes);
@@ -251,7 +256,7 @@ TEST_F(TpoTablesTest, IncompleteSetsAreRefused) {
     EXPECT_FALSE(tables.isOpen(TpoForm::TpoT));
 
     const QString notFound = S("Не найдена база ТПО. Проверьте правильность пути в настройках программы!");
-    EXPECT_EQ(message([&] { tables.OpenTpoTables(); }), notFound);   // no folder set
+    EXPECT_EQ(message([&] { tables.OpenTpoTables(); }), notFound); // no folder set
     const QString px = dir.filePath(S("px"));
     set.writeParadox(px, S("MOKPO.DB"));
     settings.writeString(S("Decl"), S("TPO"), px);

@@ -13,7 +13,9 @@ using namespace ulmextest;
 
 namespace {
 
-QString joined(const QStringList& lines) { return lines.join(QLatin1Char('\n')); }
+QString joined(const QStringList& lines) {
+    return lines.join(QLatin1Char('\n'));
+}
 
 void ddl(orv::fb::Attachment& a, const QString& sql) {
     orv::fb::Transaction tx = a.begin();
@@ -42,7 +44,7 @@ TEST_F(UlmexLoadTest, HeaderWithoutRegistrationDateIsRefused) {
 
 TEST_F(UlmexLoadTest, SingleLoadFillsControlSumsOnlyWhileBothAreZero) {
     const struct {
-        const char* stored;     // GBSUM and G47SUM before the single load
+        const char* stored; // GBSUM and G47SUM before the single load
         const char* gbAfter;
         const char* g47After;
     } cases[] = {
@@ -66,11 +68,14 @@ TEST_F(UlmexLoadTest, SingleLoadFillsControlSumsOnlyWhileBothAreZero) {
         settings.writeString(S("Decl"), S("ULMEX"), body.folder());
         const auto summary = loader.LoadUlmexNSingle(d.number(), false, {});
         ASSERT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
-        EXPECT_EQ(scalar(S("SELECT GBSUM FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}).toDecimal(), dec(c.gbAfter))
+        EXPECT_EQ(scalar(S("SELECT GBSUM FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}).toDecimal(),
+                  dec(c.gbAfter))
             << c.stored;
-        EXPECT_EQ(scalar(S("SELECT G47SUM FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}).toDecimal(), dec(c.g47After))
+        EXPECT_EQ(scalar(S("SELECT G47SUM FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}).toDecimal(),
+                  dec(c.g47After))
             << c.stored;
-        EXPECT_FALSE(joined(summary.messages).contains(S("контрольные суммы"))) << joined(summary.messages).toStdString();
+        EXPECT_FALSE(joined(summary.messages).contains(S("контрольные суммы")))
+            << joined(summary.messages).toStdString();
     }
 }
 
@@ -81,16 +86,20 @@ TEST_F(UlmexLoadTest, DeclarationKeepsTheOfficeOfItsNumber) {
     folder.head(d).goods(d, 1, S("8458110000"), "100");
     folder.head(other).goods(other, 1, S("8458110000"), "100");
     ASSERT_EQ(batch().loaded, 2);
-    auto office = [&](const QString& id) { return text(S("SELECT CUSTOMS_CODE FROM GTD WHERE ID_GTD = :ID"), id); };
+    auto office = [&](const QString& id) {
+        return text(S("SELECT CUSTOMS_CODE FROM GTD WHERE ID_GTD = :ID"), id);
+    };
     EXPECT_EQ(office(d.number()), S("10130010"));
     EXPECT_EQ(office(other.number()), S("10216100"));
 
     // Renumbered, the declaration takes the office of its new number, unless one comes with it.
     auto& a = db.attachment();
-    a.exec(S("UPDATE GTD SET ID_GTD = '10005020/150304/0000040' WHERE ID_GTD = :ID"), {{S("ID"), d.number()}});
+    a.exec(S("UPDATE GTD SET ID_GTD = '10005020/150304/0000040' WHERE ID_GTD = :ID"),
+           {{S("ID"), d.number()}});
     EXPECT_EQ(office(S("10005020/150304/0000040")), S("10005020"));
-    a.exec(S("UPDATE GTD SET ID_GTD = '10130010/150304/0000041', CUSTOMS_CODE = '10130000' WHERE ID_GTD = :ID"),
-           {{S("ID"), other.number()}});
+    a.exec(
+        S("UPDATE GTD SET ID_GTD = '10130010/150304/0000041', CUSTOMS_CODE = '10130000' WHERE ID_GTD = :ID"),
+        {{S("ID"), other.number()}});
     EXPECT_EQ(office(S("10130010/150304/0000041")), S("10130000"));
     // Another change leaves the office alone.
     a.exec(S("UPDATE GTD SET GTD_TYPE = 'ИМ41' WHERE ID_GTD = '10130010/150304/0000041'"));
@@ -112,7 +121,8 @@ TEST_F(UlmexLoadTest, FailedDeclarationOfAGroupLeavesNothingAndTheOthersAreRepor
     QList<int> order;
     for (const QString& line : summary.messages)
         for (int i = 0; i < decls.size(); ++i)
-            if (line.startsWith(S("ГТД № ") + decls[i].number()) || line.startsWith(S("ГТД №") + decls[i].number()))
+            if (line.startsWith(S("ГТД № ") + decls[i].number()) ||
+                line.startsWith(S("ГТД №") + decls[i].number()))
                 order << i;
     EXPECT_EQ(order, (QList<int>{0, 1, 2, 3, 4})) << joined(summary.messages).toStdString();
     EXPECT_TRUE(summary.messages.contains(S("ГТД №") + decls[2].number() + S(" не загружена:")));
@@ -137,13 +147,15 @@ TEST_F(UlmexLoadTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNo
     for (int i = 61; i <= 64; ++i) {
         const UlmexDecl d = declNo(i);
         decls << d;
-        folder.head(d, {{S("G081"), QStringLiteral("50010000%1").arg(i)}}).goods(d, 1, S("8458110000"), "100");
+        folder.head(d, {{S("G081"), QStringLiteral("50010000%1").arg(i)}})
+            .goods(d, 1, S("8458110000"), "100");
     }
     const auto summary = batch();
     EXPECT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(summary.messages.contains(S("ГТД №") + decls[i].number() + S(" не загружена:"))) << i;
-        EXPECT_FALSE(summary.messages.contains(S("ГТД № ") + decls[i].number() + S(" загружена успешно"))) << i;
+        EXPECT_FALSE(summary.messages.contains(S("ГТД № ") + decls[i].number() + S(" загружена успешно")))
+            << i;
     }
     EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + decls[3].number() + S(" загружена успешно")));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
@@ -157,7 +169,8 @@ TEST_F(UlmexLoadTest, DeferredBalancesAreBroughtUpToDateBeforeTheCommit) {
     ASSERT_EQ(batch().loaded, 1);
     const int org = count(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID)"), {{S("ID"), d.number()}});
     auto balance = [&](orv::load::LoadSession& s) {
-        return s.scalar(S("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ID"), {{S("ID"), org}}).toDecimal();
+        return s.scalar(S("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ID"), {{S("ID"), org}})
+            .toDecimal();
     };
     const auto brokerPays = [&](orv::load::LoadSession& s, int id, const char* amount) {
         s.exec(S("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_TAMPROC) VALUES (:K, :ID, 0, :A)"),
@@ -171,7 +184,9 @@ TEST_F(UlmexLoadTest, DeferredBalancesAreBroughtUpToDateBeforeTheCommit) {
     session.RecalcBalances({org});
     EXPECT_EQ(balance(session), dec("-100"));
     session.CommitLoadTransaction();
-    EXPECT_EQ(scalar(S("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ID"), {{S("ID"), org}}).toDecimal(), dec("-100"));
+    EXPECT_EQ(
+        scalar(S("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ID"), {{S("ID"), org}}).toDecimal(),
+        dec("-100"));
 
     // The deferral ends with its transaction.
     session.StartLoadTransaction();

@@ -22,7 +22,10 @@ protected:
 
     UlmexCommands::Context hooks() {
         UlmexCommands::Context h;
-        h.locateGtd = [this](const QString& id) { calls << S("locate ") + id; return true; };
+        h.locateGtd = [this](const QString& id) {
+            calls << S("locate ") + id;
+            return true;
+        };
         h.showMessage = [this](const QString& t) { calls << S("message ") + t; };
         h.showError = [this](const QString& t) { calls << S("error ") + t; };
         h.closeDbUlmex = [this] { calls << S("close"); };
@@ -71,8 +74,9 @@ TEST_F(UlmexCommandsTest, LayoutChosenByTheSetting) {
     commands.KtsFromUlmex(n);
     commands.KtsBatchFromUlmex();
     EXPECT_EQ(calls, (QStringList{S("locate ") + n, S("close"), S("locate ") + n}));
-    EXPECT_EQ(ui.shownMessages, (QStringList{S("Загружено 1 из 1 деклараций"), S("Загружено 1 из 1 декларации."),
-                                             S("Загружено 0 КТС..."), S("Загружено 0 КТС")}));
+    EXPECT_EQ(ui.shownMessages,
+              (QStringList{S("Загружено 1 из 1 деклараций"), S("Загружено 1 из 1 декларации."),
+                           S("Загружено 0 КТС..."), S("Загружено 0 КТС")}));
 }
 
 TEST_F(UlmexCommandsTest, SingleLoadWithoutADeclaration) {
@@ -117,7 +121,10 @@ TEST_F(UlmexCommandsTest, ProgramEnvironmentUsesTheDataModule) {
     EXPECT_TRUE(dm.qOrganiz->locate(S("INN"), S("7701234567")));
 
     orv::test::UlmexFolder body(dir.filePath(QStringLiteral("body")));
-    body.head(d).goods(d, 1, S("8458110000"), "1000").boxB(d, S("1010"), "250", S("643")).boxB(d, S("5010"), "5", S("840"));
+    body.head(d)
+        .goods(d, 1, S("8458110000"), "1000")
+        .boxB(d, S("1010"), "250", S("643"))
+        .boxB(d, S("5010"), "5", S("840"));
     body.write();
     settings.writeString(S("Decl"), S("ULMEX"), body.folder());
     WriteOffChoice choice;

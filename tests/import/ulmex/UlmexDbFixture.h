@@ -23,7 +23,9 @@ using namespace orv::ulmex;
 using orv::test::dec;
 using orv::test::UlmexDecl;
 
-inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 using ReplaceAnswer = orv::load::LoadQuestions::Answer;
 
@@ -46,8 +48,8 @@ protected:
         env.debugLog = [this](const QString& line) { debugLines << line; };
         env.insertCardDocument = [this](orv::fb::Transaction& tx, bool currency, const QString& idGtd,
                                         const QList<Decimal>& amounts) {
-            const auto [number, date] = orv::test::writeCardDocument(db.attachment(), tx, currency, idGtd, amounts,
-                                                                     cardDocuments, QDate(2004, 3, 20));
+            const auto [number, date] = orv::test::writeCardDocument(
+                db.attachment(), tx, currency, idGtd, amounts, cardDocuments, QDate(2004, 3, 20));
             return CardDocument{number, date};
         };
         return env;
@@ -64,7 +66,9 @@ protected:
         settings.writeString(S("Settings"), S("License"), S("0123/00"));
     }
 
-    fb::Value scalar(const QString& sql, const fb::Params& params = {}) { return db.attachment().scalar(sql, params); }
+    fb::Value scalar(const QString& sql, const fb::Params& params = {}) {
+        return db.attachment().scalar(sql, params);
+    }
     QString text(const QString& sql, const QString& id = {}) {
         return (id.isEmpty() ? scalar(sql) : scalar(sql, {{S("ID"), id}})).toString();
     }
@@ -94,6 +98,8 @@ protected:
     UlmexNLoader loader;
 };
 
-inline UlmexDecl declNo(int n) { return UlmexDecl{.g073 = QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'))}; }
+inline UlmexDecl declNo(int n) {
+    return UlmexDecl{.g073 = QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'))};
+}
 
 } // namespace ulmextest

@@ -7,9 +7,13 @@
 
 namespace orv::test {
 
-Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+Decimal dec(const char* text) {
+    return Decimal::parse(QString::fromLatin1(text));
+}
 
-QString UlmexDecl::number() const { return g071 + QStringLiteral("/") + g072.toString(QStringLiteral("ddMMyy")) + QStringLiteral("/") + g073; }
+QString UlmexDecl::number() const {
+    return g071 + QStringLiteral("/") + g072.toString(QStringLiteral("ddMMyy")) + QStringLiteral("/") + g073;
+}
 
 UlmexFolder& UlmexFolder::add(const QString& table, const UlmexDecl& decl, const DbfValues& values) {
     DbfValues row{{QStringLiteral("GUID"), QStringLiteral("{") + decl.g073 + QStringLiteral("}")},
@@ -19,7 +23,10 @@ UlmexFolder& UlmexFolder::add(const QString& table, const UlmexDecl& decl, const
     for (const auto& v : values) {
         bool replaced = false;
         for (auto& r : row)
-            if (r.first.compare(v.first, Qt::CaseInsensitive) == 0) { r.second = v.second; replaced = true; }
+            if (r.first.compare(v.first, Qt::CaseInsensitive) == 0) {
+                r.second = v.second;
+                replaced = true;
+            }
         if (!replaced) row.push_back(v);
     }
     m_rows[table.toUpper()].push_back(row);
@@ -48,14 +55,17 @@ UlmexFolder& UlmexFolder::head(const UlmexDecl& decl, const DbfValues& extra) {
     for (const auto& e : extra) {
         bool replaced = false;
         for (auto& r : v)
-            if (r.first.compare(e.first, Qt::CaseInsensitive) == 0) { r.second = e.second; replaced = true; }
+            if (r.first.compare(e.first, Qt::CaseInsensitive) == 0) {
+                r.second = e.second;
+                replaced = true;
+            }
         if (!replaced) v.push_back(e);
     }
     return add(QStringLiteral("DBRHEAD"), decl, v);
 }
 
-UlmexFolder& UlmexFolder::goods(const UlmexDecl& decl, int g32, const QString& tnved, const char* customsValue,
-                                const DbfValues& extra) {
+UlmexFolder& UlmexFolder::goods(const UlmexDecl& decl, int g32, const QString& tnved,
+                                const char* customsValue, const DbfValues& extra) {
     DbfValues v{{QStringLiteral("G32"), qint64(g32)},
                 {QStringLiteral("G31_1"), QStringLiteral("Товар №%1: станки токарные").arg(g32)},
                 {QStringLiteral("G33"), tnved},
@@ -66,14 +76,17 @@ UlmexFolder& UlmexFolder::goods(const UlmexDecl& decl, int g32, const QString& t
     for (const auto& e : extra) {
         bool replaced = false;
         for (auto& r : v)
-            if (r.first.compare(e.first, Qt::CaseInsensitive) == 0) { r.second = e.second; replaced = true; }
+            if (r.first.compare(e.first, Qt::CaseInsensitive) == 0) {
+                r.second = e.second;
+                replaced = true;
+            }
         if (!replaced) v.push_back(e);
     }
     return add(QStringLiteral("DBRTOVAR"), decl, v);
 }
 
-UlmexFolder& UlmexFolder::boxB(const UlmexDecl& decl, const QString& code, const char* amount, const QString& currency,
-                               const DbfValues& extra) {
+UlmexFolder& UlmexFolder::boxB(const UlmexDecl& decl, const QString& code, const char* amount,
+                               const QString& currency, const DbfValues& extra) {
     DbfValues v{{QStringLiteral("IRET"), qint64(1)},
                 {QStringLiteral("GB1"), code},
                 {QStringLiteral("GB2"), dec(amount)},
@@ -85,7 +98,8 @@ UlmexFolder& UlmexFolder::boxB(const UlmexDecl& decl, const QString& code, const
 }
 
 UlmexFolder& UlmexFolder::box47(const UlmexDecl& decl, int g32, const QString& code, const QString& kind,
-                                const char* percent, const char* amount, const QString& currency, const QString& method) {
+                                const char* percent, const char* amount, const QString& currency,
+                                const QString& method) {
     return add(QStringLiteral("DBRPLATR"), decl,
                {{QStringLiteral("G32"), qint64(g32)},
                 {QStringLiteral("G471"), code},
@@ -97,7 +111,8 @@ UlmexFolder& UlmexFolder::box47(const UlmexDecl& decl, int g32, const QString& c
 }
 
 UlmexFolder& UlmexFolder::transport(const UlmexDecl& decl, const QString& box, const QString& kind) {
-    return add(QStringLiteral("DBRTRANS"), decl, {{QStringLiteral("NGR"), box}, {QStringLiteral("VIDTRANS"), kind}});
+    return add(QStringLiteral("DBRTRANS"), decl,
+               {{QStringLiteral("NGR"), box}, {QStringLiteral("VIDTRANS"), kind}});
 }
 
 void UlmexFolder::write(const QStringList& leaveOut) {
@@ -111,7 +126,8 @@ void UlmexFolder::write(const QStringList& leaveOut) {
         }
         DbfWriter::create(path, spec.fields, 0x65);
         DbfWriter writer(path);
-        for (const auto& row : m_rows.value(spec.table)) writer.append(row);
+        for (const auto& row : m_rows.value(spec.table))
+            writer.append(row);
     }
 }
 

@@ -35,8 +35,9 @@ public:
     UlmexFolder& boxB(const UlmexDecl& decl, const QString& code, const char* amount, const QString& currency,
                       const DbfValues& extra = {});
     // A box 47 line of a goods: kind "*" with an amount, or a percentage.
-    UlmexFolder& box47(const UlmexDecl& decl, int g32, const QString& code, const QString& kind, const char* percent,
-                       const char* amount, const QString& currency, const QString& method = {});
+    UlmexFolder& box47(const UlmexDecl& decl, int g32, const QString& code, const QString& kind,
+                       const char* percent, const char* amount, const QString& currency,
+                       const QString& method = {});
     UlmexFolder& transport(const UlmexDecl& decl, const QString& box, const QString& kind);
 
     // Creates the nine tables (replacing files) and writes the rows given so far; tables named

@@ -9,7 +9,6 @@
 
 using namespace ulmextest;
 
-
 TEST_F(UlmexLoadTest, DeclarationLoadsWhole) {
     const UlmexDecl d = declNo(1);
     folder.head(d)
@@ -37,24 +36,28 @@ TEST_F(UlmexLoadTest, DeclarationLoadsWhole) {
 
     // Organisation, contract, card and header.
     const auto org = db.attachment().query(
-        S("SELECT O.NAME_ORGANIZ, O.ADR_ORGANIZ, O.INN, D.NUM_DOG, D.DOG_DATE, D.STATE, U.UCHCARD_DATE, G.GTD_TYPE, "
+        S("SELECT O.NAME_ORGANIZ, O.ADR_ORGANIZ, O.INN, D.NUM_DOG, D.DOG_DATE, D.STATE, U.UCHCARD_DATE, "
+          "G.GTD_TYPE, "
           "G.GTD_DATE, G.DECL_FIO, G.DECL_I, G.DECL_O, G.DECL_DUL_SER, G.DECL_DUL_NUM, G.GBSUM, G.G47SUM "
           "FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
           "JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ WHERE G.ID_GTD = :ID"),
         {{S("ID"), n}});
     ASSERT_EQ(org.rowCount(), 1);
     QStringList got;
-    for (const auto& v : org.row(0)) got << v.toString();
-    EXPECT_EQ(got, (QStringList{S("ООО \"Ромашка\""), S("101000, Москва, Москва, ул. Лесная, 5"), S("7701234567"),
-                                S("Д-17/2004"), S("2004-01-05"), S("02"), S("2004-03-20"), S("ИМ40"), S("2004-03-15"),
-                                S("Петров"), S("Пётр"), S("Ильич"), S("45 03"), S("123456"),
-                                // 100 + 100 + 10 × 30 + 100 × 36; 100 + 100 + 10 × 30 + 50
-                                S("4100.00"), S("550.00")}));
+    for (const auto& v : org.row(0))
+        got << v.toString();
+    EXPECT_EQ(got,
+              (QStringList{S("ООО \"Ромашка\""), S("101000, Москва, Москва, ул. Лесная, 5"), S("7701234567"),
+                           S("Д-17/2004"), S("2004-01-05"), S("02"), S("2004-03-20"), S("ИМ40"),
+                           S("2004-03-15"), S("Петров"), S("Пётр"), S("Ильич"), S("45 03"), S("123456"),
+                           // 100 + 100 + 10 × 30 + 100 × 36; 100 + 100 + 10 × 30 + 50
+                           S("4100.00"), S("550.00")}));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ZZDECLARANTS WHERE NAME = 'Петров'")), 1);
 
     // Box B: roubles in the rouble row.
     const auto rub = db.attachment().query(
-        S("SELECT R_WHOPAID, R_TAMPROC, R_IMPPOSHL, R_NDS, PP_NUMBER FROM VIEW_PAY_RUB WHERE ID_GTD = :ID"), {{S("ID"), n}});
+        S("SELECT R_WHOPAID, R_TAMPROC, R_IMPPOSHL, R_NDS, PP_NUMBER FROM VIEW_PAY_RUB WHERE ID_GTD = :ID"),
+        {{S("ID"), n}});
     ASSERT_EQ(rub.rowCount(), 1);
     EXPECT_EQ(rub.value(0, 0).toInt(), 1);
     EXPECT_EQ(rub.value(0, 1).toDecimal(), dec("100"));
@@ -71,12 +74,14 @@ TEST_F(UlmexLoadTest, DeclarationLoadsWhole) {
         const char* field;
         const char* expected;
     } cells[] = {
-        {1, "T_TAMPROC", "33.33"}, {2, "T_TAMPROC", "33.33"}, {3, "T_TAMPROC", "33.34"},
-        {1, "T_IMPPOSHL", "100"},  {2, "T_NDS", "300"},       {3, "U_T_NDS", "50"},
-        {3, "T_NDS", "50"},        {3, "T_NDS_U", "1"},       {2, "T_NDS_U", ""},
-        {1, "T_TRANSPORT", "31"},  {3, "T_TRANSPORT", "31"},  {2, "T_TNVED", "8458120000"},
-        {1, "T_CUSTCOST", "1000"}, {1, "T_STATCOST", "1000"}, {1, "T_NETTO", "125.5"},
-        {1, "NAME_TOV", "Товар №1: станки токарные"},
+        {1, "T_TAMPROC", "33.33"}, {2, "T_TAMPROC", "33.33"},
+        {3, "T_TAMPROC", "33.34"}, {1, "T_IMPPOSHL", "100"},
+        {2, "T_NDS", "300"},       {3, "U_T_NDS", "50"},
+        {3, "T_NDS", "50"},        {3, "T_NDS_U", "1"},
+        {2, "T_NDS_U", ""},        {1, "T_TRANSPORT", "31"},
+        {3, "T_TRANSPORT", "31"},  {2, "T_TNVED", "8458120000"},
+        {1, "T_CUSTCOST", "1000"}, {1, "T_STATCOST", "1000"},
+        {1, "T_NETTO", "125.5"},   {1, "NAME_TOV", "Товар №1: станки токарные"},
     };
     for (const auto& c : cells)
         EXPECT_EQ(goodsField(n, c.goods, c.field), S(c.expected)) << c.goods << " " << c.field;
@@ -94,7 +99,8 @@ TEST_F(UlmexLoadTest, PercentageFeeAppliesToEachGoodsCustomsValue) {
 
 TEST_F(UlmexLoadTest, TransportCodes) {
     const UlmexDecl a = declNo(1), b = declNo(2), c = declNo(3);
-    for (const auto& d : {a, b, c}) folder.head(d).goods(d, 1, S("8458110000"), "100");
+    for (const auto& d : {a, b, c})
+        folder.head(d).goods(d, 1, S("8458110000"), "100");
     folder.transport(a, S("18"), S("30")).transport(a, S("21"), S("31"));
     folder.transport(b, S("18"), S("10"));
     ASSERT_EQ(batch().loaded, 3);
@@ -128,13 +134,16 @@ TEST_F(UlmexLoadTest, RenamedOrganisationIsUpdatedByItsKeyOnly) {
 }
 
 TEST_F(UlmexLoadTest, EmptyInnNeverMatchesAnOrganisation) {
-    db.attachment().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (600, 'Без ИНН', '')"));
+    db.attachment().exec(
+        S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (600, 'Без ИНН', '')"));
     const UlmexDecl d = declNo(4);
     folder.head(d, {{S("G081"), S("")}}).goods(d, 1, S("8458110000"), "100");
     const auto summary = batch();
     ASSERT_EQ(summary.loaded, 1);
     EXPECT_EQ(text(S("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = 600")), S("Без ИНН"));
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE NAME_ORGANIZ = 'ООО \"Ромашка\"' AND ID_ORGANIZ <> 600")), 1);
+    EXPECT_EQ(
+        count(S("SELECT COUNT(*) FROM ORGANIZ WHERE NAME_ORGANIZ = 'ООО \"Ромашка\"' AND ID_ORGANIZ <> 600")),
+        1);
     EXPECT_FALSE(summary.messages.join(QLatin1Char('\n')).contains(S("изменилось")));
 }
 
@@ -149,9 +158,10 @@ TEST_F(UlmexLoadTest, ContractFromBox44WhenTheSettingSaysSo) {
     folder.head(withoutDoc, {{S("G081"), S("1000000002")}}).goods(withoutDoc, 1, S("8458110000"), "100");
     ASSERT_EQ(batch().loaded, 2);
     auto contractOf = [&](const UlmexDecl& d) {
-        return db.attachment().query(S("SELECT D.NUM_DOG, D.DOG_DATE FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
-                                       "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE G.ID_GTD = :ID"),
-                                     {{S("ID"), d.number()}});
+        return db.attachment().query(
+            S("SELECT D.NUM_DOG, D.DOG_DATE FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+              "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE G.ID_GTD = :ID"),
+            {{S("ID"), d.number()}});
     };
     const auto a = contractOf(withDoc);
     EXPECT_EQ(a.value(0, 0).toString(), S("Д-44/1"));
@@ -171,8 +181,10 @@ TEST_F(UlmexLoadTest, LongTextsAreCutWithANotice) {
     const auto summary = batch();
     ASSERT_EQ(summary.loaded, 1) << summary.messages.join(QLatin1Char('\n')).toStdString();
     const QString n = d.number();
-    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + n + S(": Поле \"Название организации\" обрезано до 80 символов")));
-    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + n + S(": Поле \"Фамилия декларанта\" обрезано до 50 символов")));
+    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + n +
+                                          S(": Поле \"Название организации\" обрезано до 80 символов")));
+    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + n +
+                                          S(": Поле \"Фамилия декларанта\" обрезано до 50 символов")));
     EXPECT_EQ(text(S("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE INN = '7701234567'")), longName.left(80));
     EXPECT_EQ(text(S("SELECT DECL_FIO FROM GTD WHERE ID_GTD = :ID"), n), longSurname.left(50));
 }
@@ -198,7 +210,8 @@ TEST_F(UlmexLoadTest, OfTwoContractsOfOneNumberTheLowestKeyIsTaken) {
                   S("701"));
     // The look-up of one contract by itself takes the same one.
     orv::load::LoadSession session(a);
-    EXPECT_EQ(orv::load::DeclarationStore(session).findContract(500, S("Д-17/2004")), std::optional<int>(701));
+    EXPECT_EQ(orv::load::DeclarationStore(session).findContract(500, S("Д-17/2004")),
+              std::optional<int>(701));
 }
 
 TEST_F(UlmexLoadTest, GoodsErrorRollsTheWholeDeclarationBack) {
@@ -231,8 +244,8 @@ TEST_F(UlmexLoadTest, UnknownPaymentCodeEndsTheDeclarationWithThePaymentMessage)
     folder.head(d).goods(d, 1, S("8458110000"), "100").boxB(d, S("9999"), "1", S("643"));
     const auto summary = batch();
     EXPECT_EQ(summary.loaded, 0);
-    EXPECT_TRUE(summary.messages.contains(
-        S("Ошибка загрузки платежа  по графе B, код платежа: 9999(Обнаружен неизвестный код платежа (9999))")))
+    EXPECT_TRUE(summary.messages.contains(S(
+        "Ошибка загрузки платежа  по графе B, код платежа: 9999(Обнаружен неизвестный код платежа (9999))")))
         << summary.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(debugLines, QStringList{S("Ошибка загрузки платежа  по графе B, код платежа: 9999 "
                                         "(Обнаружен неизвестный код платежа (9999))")});
@@ -261,7 +274,8 @@ TEST_F(UlmexLoadTest, ReplaceAnswers) {
         const auto summary = loader.LoadUlmexNBatch(set(), true);
         EXPECT_EQ(summary.loaded, c.loaded);
         EXPECT_EQ(ui.questions.size(), c.questions);
-        EXPECT_EQ(ui.questions.value(0), S("Декларация ") + declNo(1).number() + S(" уже существует, заменить?"));
+        EXPECT_EQ(ui.questions.value(0),
+                  S("Декларация ") + declNo(1).number() + S(" уже существует, заменить?"));
         if (c.loaded < 3) {
             EXPECT_TRUE(summary.messages.contains(S("ГТД с таким номером уже существует")))
                 << summary.messages.join(QLatin1Char('\n')).toStdString();
@@ -318,8 +332,9 @@ TEST_F(UlmexLoadTest, OtherHeaderErrorsKeepTheirOwnMessage) {
     }
     {
         auto tx = a.begin();
-        a.executeImmediate(tx, S("CREATE TRIGGER GTD_TEST_BI FOR GTD ACTIVE BEFORE INSERT POSITION 10 AS BEGIN "
-                                 "IF (NEW.DECL_FIO = 'Сидоров') THEN EXCEPTION E_TEST_DECL; END"));
+        a.executeImmediate(tx,
+                           S("CREATE TRIGGER GTD_TEST_BI FOR GTD ACTIVE BEFORE INSERT POSITION 10 AS BEGIN "
+                             "IF (NEW.DECL_FIO = 'Сидоров') THEN EXCEPTION E_TEST_DECL; END"));
         tx.commit();
     }
     const UlmexDecl d = declNo(9);
@@ -338,8 +353,9 @@ TEST_F(UlmexLoadTest, ControlSumFailureIsReported) {
     const auto summary = batch();
     ASSERT_EQ(summary.loaded, 1);
     EXPECT_EQ(goodsField(d.number(), 1, "T_IMPPOSHL"), S("300"));
-    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + d.number() +
-                                          S(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (IDS_VAL_NOT_FOUND)")))
+    EXPECT_TRUE(summary.messages.contains(
+        S("ГТД № ") + d.number() +
+        S(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (IDS_VAL_NOT_FOUND)")))
         << summary.messages.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -358,14 +374,25 @@ void declarationWithAdjustments(orv::test::UlmexFolder& folder, const UlmexDecl&
     };
     auto goods = [&](const char* kind, int k32, const char* value, const char* blank, const char* previous) {
         folder.add(S("KBRTOVIZ"), d,
-                   {{S("K013"), S(kind)}, {S("K32"), qint64(k32)}, {S("K38"), dec("130")}, {S("K451"), dec(value)},
-                    {S("K46"), dec("0")}, {S("NBLKTC1"), S(blank)}, {S("NBLKTC1P"), S(previous)}});
+                   {{S("K013"), S(kind)},
+                    {S("K32"), qint64(k32)},
+                    {S("K38"), dec("130")},
+                    {S("K451"), dec(value)},
+                    {S("K46"), dec("0")},
+                    {S("NBLKTC1"), S(blank)},
+                    {S("NBLKTC1P"), S(previous)}});
     };
     auto pay = [&](int k32, const char* code, const char* amount, const char* method, const char* blank,
                    const char* previous) {
         folder.add(S("KBRPLTIZ"), d,
-                   {{S("K32"), qint64(k32)}, {S("K471"), S(code)}, {S("K4731"), S("*")}, {S("K474"), dec(amount)},
-                    {S("K4741"), S("643")}, {S("K475"), S(method)}, {S("NBLKTC1"), S(blank)}, {S("NBLKTC1P"), S(previous)}});
+                   {{S("K32"), qint64(k32)},
+                    {S("K471"), S(code)},
+                    {S("K4731"), S("*")},
+                    {S("K474"), dec(amount)},
+                    {S("K4741"), S("643")},
+                    {S("K475"), S(method)},
+                    {S("NBLKTC1"), S(blank)},
+                    {S("NBLKTC1P"), S(previous)}});
     };
     sheet("00000002", "00000001");
     sheet("00000003", "00000002");
@@ -387,17 +414,19 @@ TEST_F(UlmexLoadTest, FinalAdjustmentIsAppliedOnceAfterItsDeclaration) {
     ASSERT_EQ(summary.loaded, 1);
     const QString n = d.number();
     const QString all = summary.messages.join(QLatin1Char('\n'));
-    EXPECT_TRUE(summary.messages.contains(S("Условная КТС по ГТД №") + n + S(" пропущена..."))) << all.toStdString();
-    EXPECT_TRUE(summary.messages.contains(S("  КТС по ГТД №") + n + S(" загружена успешно..."))) << all.toStdString();
+    EXPECT_TRUE(summary.messages.contains(S("Условная КТС по ГТД №") + n + S(" пропущена...")))
+        << all.toStdString();
+    EXPECT_TRUE(summary.messages.contains(S("  КТС по ГТД №") + n + S(" загружена успешно...")))
+        << all.toStdString();
 
     const struct {
         int goods;
         const char* field;
         const char* expected;
     } cells[] = {
-        {1, "T_CUSTCOST", "1500"}, {1, "T_NETTO", "130"},     {1, "T_STATCOST", "1000"},
-        {1, "T_TAMPROC", "70"},    // the declaration's 50 plus the sheet's 20
-        {1, "T_IMPPOSHL", ""},     // cleared: the sheet lists no duty
+        {1, "T_CUSTCOST", "1500"}, {1, "T_NETTO", "130"},
+        {1, "T_STATCOST", "1000"}, {1, "T_TAMPROC", "70"}, // the declaration's 50 plus the sheet's 20
+        {1, "T_IMPPOSHL", ""},                             // cleared: the sheet lists no duty
         {1, "T_NDS", "40"},        {1, "T_NDS_U", "1"},
         {2, "T_CUSTCOST", "2000"}, {2, "T_TAMPROC", "50"},
     };
@@ -407,7 +436,8 @@ TEST_F(UlmexLoadTest, FinalAdjustmentIsAppliedOnceAfterItsDeclaration) {
     // Loading the same sheet again adds no second fee.
     const auto again = loader.LoadUlmexNKtsSingle(n, set());
     EXPECT_EQ(again.loaded, 0);
-    EXPECT_TRUE(again.messages.contains(S("КТС по ГТД №") + n + S(" (бланк 00000003) уже загружена, повторно не загружается...")))
+    EXPECT_TRUE(again.messages.contains(S("КТС по ГТД №") + n +
+                                        S(" (бланк 00000003) уже загружена, повторно не загружается...")))
         << again.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(ui.shownMessages.last(), S("Загружено 0 КТС..."));
     EXPECT_EQ(goodsField(n, 1, "T_TAMPROC"), S("70"));
@@ -445,7 +475,9 @@ TEST_F(UlmexLoadTest, AdjustmentOfMissingGoodsLeavesTheDeclarationLoaded) {
     const UlmexDecl d = declNo(14);
     folder.head(d, {{S("VID_KTC"), S("1")}}).goods(d, 1, S("8458110000"), "1000");
     folder.add(S("KBRHEAD"), d, {{S("NBLKTC1"), S("00000001")}});
-    folder.add(S("KBRTOVIZ"), d, {{S("K013"), S("2")}, {S("K32"), qint64(9)}, {S("K451"), dec("5")}, {S("NBLKTC1"), S("00000001")}});
+    folder.add(
+        S("KBRTOVIZ"), d,
+        {{S("K013"), S("2")}, {S("K32"), qint64(9)}, {S("K451"), dec("5")}, {S("NBLKTC1"), S("00000001")}});
     const auto summary = batch(true);
     EXPECT_EQ(summary.loaded, 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}), 1);
@@ -475,7 +507,10 @@ TEST_F(UlmexLoadTest, SingleLoadFillsTheBodyOfTheCurrentDeclaration) {
     db.attachment().exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('15', '2004-03-16', 1000)"));
 
     orv::test::UlmexFolder body(dir.filePath(QStringLiteral("body")));
-    body.head(d).goods(d, 1, S("8458110000"), "1000").boxB(d, S("1010"), "250", S("643")).boxB(d, S("5010"), "5", S("840"));
+    body.head(d)
+        .goods(d, 1, S("8458110000"), "1000")
+        .boxB(d, S("1010"), "250", S("643"))
+        .boxB(d, S("5010"), "5", S("840"));
     body.write();
     settings.writeString(S("Decl"), S("ULMEX"), body.folder());
     WriteOffChoice choice;
@@ -532,7 +567,8 @@ TEST_F(UlmexLoadTest, SingleLoadFromTheCustomsCard) {
     WriteOffChoice choice;
     choice.FromCustomsCard = true;
     ASSERT_EQ(loader.LoadUlmexNSingle(d.number(), false, choice).loaded, 1);
-    EXPECT_EQ(scalar(S("SELECT PP_NUMBER FROM VIEW_PAY_RUB WHERE ID_GTD = :ID AND R_TAMPROC > 0"), {{S("ID"), d.number()}})
+    EXPECT_EQ(scalar(S("SELECT PP_NUMBER FROM VIEW_PAY_RUB WHERE ID_GTD = :ID AND R_TAMPROC > 0"),
+                     {{S("ID"), d.number()}})
                   .toString(),
               S("ТК-0000001"));
     EXPECT_EQ(scalar(S("SELECT SUMMA FROM PP WHERE PP_NUMBER = 'ТК-0000001'")).toDecimal(), dec("250"));

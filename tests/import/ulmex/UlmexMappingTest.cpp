@@ -30,7 +30,8 @@ Decimal testRate(const QString& from, const QString& to, const QDate&) {
 
 QString describe(const PayRow& row) {
     QStringList parts;
-    for (auto it = row.cbegin(); it != row.cend(); ++it) parts << it.key() + QLatin1Char('=') + it.value().toPlainString();
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        parts << it.key() + QLatin1Char('=') + it.value().toPlainString();
     return parts.join(QLatin1Char(' '));
 }
 
@@ -66,8 +67,8 @@ TEST(UlmexPayments, AddPayAmountChoosesFieldAndMoney) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cls << " " << c.currency << " " << c.amount);
         PayRow row;
-        AddPayAmount(row, c.cls, QString::fromLatin1(c.currency), c.level, c.special, dec(c.rate), dec(c.amount),
-                     testRate, QDate(2004, 3, 15));
+        AddPayAmount(row, c.cls, QString::fromLatin1(c.currency), c.level, c.special, dec(c.rate),
+                     dec(c.amount), testRate, QDate(2004, 3, 15));
         EXPECT_EQ(describe(row), QString::fromLatin1(c.expected));
     }
 }
@@ -75,8 +76,10 @@ TEST(UlmexPayments, AddPayAmountChoosesFieldAndMoney) {
 TEST(UlmexPayments, AmountsAddUpAndANullFieldCountsAsZero) {
     PayRow row;
     row[QStringLiteral("T_NDS")] = dec("10");
-    AddPayAmount(row, 4, QStringLiteral("643"), PayLevel::Goods, false, Decimal(), dec("5.25"), testRate, QDate());
-    AddPayAmount(row, 2, QStringLiteral("643"), PayLevel::Goods, false, Decimal(), dec("1"), testRate, QDate());
+    AddPayAmount(row, 4, QStringLiteral("643"), PayLevel::Goods, false, Decimal(), dec("5.25"), testRate,
+                 QDate());
+    AddPayAmount(row, 2, QStringLiteral("643"), PayLevel::Goods, false, Decimal(), dec("1"), testRate,
+                 QDate());
     EXPECT_EQ(describe(row), QStringLiteral("T_IMPPOSHL=1 T_NDS=15.25"));
 }
 
@@ -171,7 +174,8 @@ TEST_F(UlmexFolderTest, TransportCodeFromBox21ElseBox18Else99) {
     folder.transport(a, QStringLiteral("18"), QStringLiteral("30"))
         .transport(a, QStringLiteral("21"), QString())
         .transport(a, QStringLiteral("21"), QStringLiteral("31"));
-    folder.transport(b, QStringLiteral("25"), QStringLiteral("40")).transport(b, QStringLiteral("18"), QStringLiteral("10"));
+    folder.transport(b, QStringLiteral("25"), QStringLiteral("40"))
+        .transport(b, QStringLiteral("18"), QStringLiteral("10"));
     folder.transport(c, QStringLiteral("25"), QStringLiteral("40"));
     const auto& db = open();
     EXPECT_EQ(TransportOf(db, key(a)), QStringLiteral("31"));
@@ -181,8 +185,11 @@ TEST_F(UlmexFolderTest, TransportCodeFromBox21ElseBox18Else99) {
 
 TEST_F(UlmexFolderTest, TypeTakesTheRegimeOfTheFirstGoodsElseOfTheHeader) {
     orv::test::UlmexDecl a{.g073 = QStringLiteral("0000001")}, b{.g073 = QStringLiteral("0000002")};
-    folder.head(a).goods(a, 1, QStringLiteral("8458110000"), "100", {{QStringLiteral("G37"), QStringLiteral("1000000")}});
-    folder.head(b, {{QStringLiteral("G011"), QStringLiteral("ЭК")}, {QStringLiteral("G0121"), QStringLiteral("10")}})
+    folder.head(a).goods(a, 1, QStringLiteral("8458110000"), "100",
+                         {{QStringLiteral("G37"), QStringLiteral("1000000")}});
+    folder
+        .head(b, {{QStringLiteral("G011"), QStringLiteral("ЭК")},
+                  {QStringLiteral("G0121"), QStringLiteral("10")}})
         .goods(b, 1, QStringLiteral("8458110000"), "100", {{QStringLiteral("G37"), QString()}});
     const auto& db = open();
     EXPECT_EQ(DeclarationType(db, key(a), db.findHead(key(a))), QStringLiteral("ИМ10"));
@@ -236,13 +243,14 @@ TEST_F(UlmexFolderTest, ControlSumsInRoubles) {
     folder.boxB(d, QStringLiteral("1010"), "500", QStringLiteral("643"))
         .boxB(d, QStringLiteral("5010"), "10", QStringLiteral("840"))
         .boxB(d, QStringLiteral("5010"), "99", QStringLiteral("643"), {{QStringLiteral("IRET"), qint64(2)}})
-        .boxB(d, QStringLiteral("2010"), "1", QStringLiteral("810"), {{QStringLiteral("IRET"), OutsideValue()}});
+        .boxB(d, QStringLiteral("2010"), "1", QStringLiteral("810"),
+              {{QStringLiteral("IRET"), OutsideValue()}});
     folder.box47(d, 1, QStringLiteral("2010"), QStringLiteral("*"), "0", "2", QStringLiteral("978"))
         .box47(d, 1, QStringLiteral("1010"), QStringLiteral("*"), "0", "100", QStringLiteral("643"));
     const auto& db = open();
     const auto sums = ControlSumsOf(db, key(d), testRate);
-    EXPECT_EQ(sums.gbSum, dec("801"));   // 500 + 10 × 30 + 1; the return (IRET 2) left out
-    EXPECT_EQ(sums.g47Sum, dec("175"));  // 2 × 37.5 + 100
+    EXPECT_EQ(sums.gbSum, dec("801"));  // 500 + 10 × 30 + 1; the return (IRET 2) left out
+    EXPECT_EQ(sums.g47Sum, dec("175")); // 2 × 37.5 + 100
 }
 
 TEST_F(UlmexFolderTest, ConnectingClearsTheLanguageByteOfEachFile) {
@@ -251,7 +259,8 @@ TEST_F(UlmexFolderTest, ConnectingClearsTheLanguageByteOfEachFile) {
     ASSERT_EQ(orv::test::fileBytes(path).at(29), char(0x65));
     dbn.connect(dir.path(), false);
     EXPECT_EQ(orv::test::fileBytes(path).at(29), char(0));
-    EXPECT_EQ(orv::test::fileBytes(QDir(dir.path()).filePath(QStringLiteral("KBRHEAD.DBF"))).at(29), char(0x65));
+    EXPECT_EQ(orv::test::fileBytes(QDir(dir.path()).filePath(QStringLiteral("KBRHEAD.DBF"))).at(29),
+              char(0x65));
 }
 
 TEST_F(UlmexFolderTest, MissingTableFailsTheConnection) {

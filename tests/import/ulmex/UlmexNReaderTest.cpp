@@ -18,9 +18,13 @@ using orv::test::UlmexFolder;
 
 namespace {
 
-QString S(const char* text) { return QString::fromUtf8(text); }
+QString S(const char* text) {
+    return QString::fromUtf8(text);
+}
 
-DeclKey key(const UlmexDecl& d) { return {d.g071, d.g072, d.g073}; }
+DeclKey key(const UlmexDecl& d) {
+    return {d.g071, d.g072, d.g073};
+}
 
 const UlmexDecl first{.g073 = QStringLiteral("0000001")};
 
@@ -113,9 +117,9 @@ TEST_F(UlmexNReaderTest, DeclarationReadsWhole) {
         const char* field;
         const char* expected; // nullptr: not in the row
     } cells[] = {
-        {1, "T_TAMPROC", "33.33"}, {2, "T_TAMPROC", "33.33"}, {3, "T_TAMPROC", "33.34"}, {1, "T_IMPPOSHL", "100"},
-        {2, "T_NDS", "300"},       {3, "U_T_NDS", "50"},      {3, "T_NDS", "50"},       {3, "T_NDS_U", "1"},
-        {2, "T_NDS_U", nullptr},
+        {1, "T_TAMPROC", "33.33"}, {2, "T_TAMPROC", "33.33"}, {3, "T_TAMPROC", "33.34"},
+        {1, "T_IMPPOSHL", "100"},  {2, "T_NDS", "300"},       {3, "U_T_NDS", "50"},
+        {3, "T_NDS", "50"},        {3, "T_NDS_U", "1"},       {2, "T_NDS_U", nullptr},
     };
     for (const auto& c : cells) {
         const auto& row = d.goods.at(c.goods - 1).payments;
@@ -148,24 +152,32 @@ TEST_F(UlmexNReaderTest, RefusalsAndLines) {
         const char* name;
         std::function<void(UlmexFolder&)> write;
         bool noRates;
-        const char* error;     // nullptr: the declaration reads
-        const char* line;      // a line the value carries, or the sums' failure
+        const char* error; // nullptr: the declaration reads
+        const char* line;  // a line the value carries, or the sums' failure
     };
     const Case cases[] = {
         {"goods without a code",
-         [](UlmexFolder& f) { f.head(first).goods(first, 1, S("1"), "10").goods(first, 2, S(""), "10"); }, false,
-         "Ошибка загрузки товара №2(Отсутствует код ТНВЭД)", nullptr},
-        {"unknown payment code",
-         [](UlmexFolder& f) { f.head(first).boxB(first, S("9999"), "1", S("643")); }, false,
-         "Ошибка загрузки платежа  по графе B, код платежа: 9999(Обнаружен неизвестный код платежа (9999))", nullptr},
+         [](UlmexFolder& f) { f.head(first).goods(first, 1, S("1"), "10").goods(first, 2, S(""), "10"); },
+         false, "Ошибка загрузки товара №2(Отсутствует код ТНВЭД)", nullptr},
+        {"unknown payment code", [](UlmexFolder& f) { f.head(first).boxB(first, S("9999"), "1", S("643")); },
+         false,
+         "Ошибка загрузки платежа  по графе B, код платежа: 9999(Обнаружен неизвестный код платежа (9999))",
+         nullptr},
         {"header without a date",
-         [](UlmexFolder& f) { f.head(first, {{S("G072"), QDate()}}); }, false,
-         "Неправильный формат даты в графе 7", nullptr},
+         [](UlmexFolder& f) {
+             f.head(first, {{S("G072"), QDate()}});
+         },
+         false, "Неправильный формат даты в графе 7", nullptr},
         {"long name cut with a line",
-         [&](UlmexFolder& f) { f.head(first, {{S("G082"), longName}}); }, false, nullptr,
+         [&](UlmexFolder& f) {
+             f.head(first, {{S("G082"), longName}});
+         },
+         false, nullptr,
          "ГТД № 10130010/150304/0000001: Поле \"Название организации\" обрезано до 80 символов"},
         {"sums without a rate still read",
-         [](UlmexFolder& f) { f.head(first).boxB(first, S("1010"), "5", S("643")).boxB(first, S("5010"), "1", S("978")); },
+         [](UlmexFolder& f) {
+             f.head(first).boxB(first, S("1010"), "5", S("643")).boxB(first, S("5010"), "1", S("978"));
+         },
          true, "Ошибка загрузки платежа  по графе B, код платежа: 5010(Нет курса 978)", nullptr},
     };
     for (const auto& c : cases) {
@@ -205,7 +217,9 @@ TEST_F(UlmexNReaderTest, RefusalsAndLines) {
 }
 
 TEST_F(UlmexNReaderTest, SumsThatCannotBeWorkedOutLeaveTheDeclarationReadable) {
-    folder.head(first).goods(first, 1, S("8458110000"), "100").box47(first, 1, S("5010"), S("*"), "0", "5", S("978"));
+    folder.head(first)
+        .goods(first, 1, S("8458110000"), "100")
+        .box47(first, 1, S("5010"), S("*"), "0", "5", S("978"));
     UlmexNReader r = reader();
     noRates = true;
     // Box 47 in euros is converted only for the sums (the goods row keeps its rate of box 23).
@@ -216,21 +230,33 @@ TEST_F(UlmexNReaderTest, SumsThatCannotBeWorkedOutLeaveTheDeclarationReadable) {
 }
 
 TEST_F(UlmexNReaderTest, FinalAdjustmentGivesItsGoodsAndSkipsConditionalRows) {
-    folder.head(first, {{S("VID_KTC"), S("1")}}).goods(first, 1, S("8458110000"), "1000").goods(first, 2, S("1"), "2000");
+    folder.head(first, {{S("VID_KTC"), S("1")}})
+        .goods(first, 1, S("8458110000"), "1000")
+        .goods(first, 2, S("1"), "2000");
     folder.add(S("KBRHEAD"), first, {{S("NBLKTC1"), S("00000002")}, {S("NBLKTC1P"), S("00000001")}});
     folder.add(S("KBRHEAD"), first, {{S("NBLKTC1"), S("00000001")}, {S("NBLKTC1P"), S("")}});
     const auto goods = [&](const char* kind, int k32, const char* value, const char* k46) {
         folder.add(S("KBRTOVIZ"), first,
-                   {{S("K013"), S(kind)}, {S("K32"), qint64(k32)}, {S("K38"), dec("130")}, {S("K451"), dec(value)},
-                    {S("K46"), dec(k46)}, {S("NBLKTC1"), S("00000002")}, {S("NBLKTC1P"), S("00000001")}});
+                   {{S("K013"), S(kind)},
+                    {S("K32"), qint64(k32)},
+                    {S("K38"), dec("130")},
+                    {S("K451"), dec(value)},
+                    {S("K46"), dec(k46)},
+                    {S("NBLKTC1"), S("00000002")},
+                    {S("NBLKTC1P"), S("00000001")}});
     };
     goods("2", 1, "1500", "0");
     goods("1", 2, "9999", "0");
     goods("3", 2, "2500", "2600");
     const auto pay = [&](int k32, const char* code, const char* amount, const char* method) {
         folder.add(S("KBRPLTIZ"), first,
-                   {{S("K32"), qint64(k32)}, {S("K471"), S(code)}, {S("K4731"), S("*")}, {S("K474"), dec(amount)},
-                    {S("K4741"), S("643")}, {S("K475"), S(method)}, {S("NBLKTC1"), S("00000002")},
+                   {{S("K32"), qint64(k32)},
+                    {S("K471"), S(code)},
+                    {S("K4731"), S("*")},
+                    {S("K474"), dec(amount)},
+                    {S("K4741"), S("643")},
+                    {S("K475"), S(method)},
+                    {S("NBLKTC1"), S("00000002")},
                     {S("NBLKTC1P"), S("00000001")}});
     };
     pay(1, "1010", "20", "");
@@ -246,7 +272,7 @@ TEST_F(UlmexNReaderTest, FinalAdjustmentGivesItsGoodsAndSkipsConditionalRows) {
     ASSERT_EQ(kts->goods.size(), 2);
     const auto& one = kts->goods.at(0);
     EXPECT_EQ(one.number, 1);
-    EXPECT_FALSE(one.statCost.has_value());   // K46 of 0 keeps the stored value
+    EXPECT_FALSE(one.statCost.has_value()); // K46 of 0 keeps the stored value
     EXPECT_EQ(one.custCost, dec("1500"));
     EXPECT_EQ(one.netto, dec("130"));
     // The fee of 20 is the first changed goods' and goes on to the next one.

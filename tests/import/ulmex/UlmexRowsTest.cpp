@@ -19,13 +19,16 @@ using orv::test::UlmexFolder;
 
 namespace {
 
-DeclKey key(const UlmexDecl& d) { return {d.g071, d.g072, d.g073}; }
+DeclKey key(const UlmexDecl& d) {
+    return {d.g071, d.g072, d.g073};
+}
 
 // The NGR texts of the transport rows of a declaration, in the order given.
 QStringList transportRows(const UlmexNDatabase& db, const UlmexDecl& d) {
     QStringList out;
     const auto& trans = db.table(UlmexTable::DbrTrans);
-    for (int r : db.rowsOf(UlmexTable::DbrTrans, key(d))) out << trans.row(r).text(QStringLiteral("NGR")).trimmed();
+    for (int r : db.rowsOf(UlmexTable::DbrTrans, key(d)))
+        out << trans.row(r).text(QStringLiteral("NGR")).trimmed();
     return out;
 }
 
@@ -60,7 +63,8 @@ TEST(UlmexRows, ScatteredRowsComeInFileOrderAndTheWholeKeyCounts) {
     EXPECT_EQ(transportRows(db, aLater), QStringList({"x1"}));
     EXPECT_EQ(transportRows(db, b), QStringList({"b1", "b2"}));
     EXPECT_EQ(transportRows(db, bOtherOffice), QStringList({"o1"}));
-    EXPECT_EQ(db.rowsOf(UlmexTable::DbrTrans, key(UlmexDecl{.g073 = QStringLiteral("0000009")})), QList<int>());
+    EXPECT_EQ(db.rowsOf(UlmexTable::DbrTrans, key(UlmexDecl{.g073 = QStringLiteral("0000009")})),
+              QList<int>());
     EXPECT_EQ(db.rowsOf(UlmexTable::KbrHead, key(a)), QList<int>());
 
     EXPECT_EQ(db.findHead(key(b)), 0);

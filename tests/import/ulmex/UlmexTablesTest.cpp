@@ -24,8 +24,10 @@ struct Expected {
 
 const Expected kExpected[] = {
     {"DBRHEAD.DBF",
-     "G011;C;2;0 G0121;C;2;0 G07;C;3;0 G081;C;12;0 G082;C;150;0 G083POST;C;9;0 G083SUBD;C;50;0 G083CITY;C;35;0 "
-     "G083STREET;C;50;0 G021;C;12;0 G022;C;150;0 G023POST;C;9;0 G023SUBD;C;50;0 G023CITY;C;35;0 G023STREET;C;50;0 "
+     "G011;C;2;0 G0121;C;2;0 G07;C;3;0 G081;C;12;0 G082;C;150;0 G083POST;C;9;0 G083SUBD;C;50;0 "
+     "G083CITY;C;35;0 "
+     "G083STREET;C;50;0 G021;C;12;0 G022;C;150;0 G023POST;C;9;0 G023SUBD;C;50;0 G023CITY;C;35;0 "
+     "G023STREET;C;50;0 "
      "G23;N;11;4 G5411;C;50;0 G5411D;D;8;0 G5441;C;150;0 G5441NM;C;150;0 G5441MDNM;C;150;0 G54521;C;12;0 "
      "G54522;C;25;0 VID_KTC;C;1;0"},
     {"DBRTOVAR.DBF", "G32;N;5;0 G31_1;C;250;0 G33;C;10;0 G37;C;7;0 G38;N;19;6 G45;N;19;2 G46;N;19;2"},
@@ -36,14 +38,18 @@ const Expected kExpected[] = {
     {"KBRHEAD.DBF", "NBLKTC1;C;8;0 NBLKTC1P;C;8;0"},
     {"KBRTOVIZ.DBF",
      "K013;C;1;0 K32;N;5;0 K38;N;19;6 K451;N;17;2 K452;N;17;2 K46;N;17;2 NBLKTC1;C;8;0 NBLKTC1P;C;8;0"},
-    {"KBRPLTIZ.DBF",
-     "K32;N;5;0 K471;C;4;0 K473;N;12;5 K4731;C;1;0 K474;N;17;2 K4741;C;3;0 K475;C;2;0 NBLKTC1;C;8;0 NBLKTC1P;C;8;0"},
+    {"KBRPLTIZ.DBF", "K32;N;5;0 K471;C;4;0 K473;N;12;5 K4731;C;1;0 K474;N;17;2 K4741;C;3;0 K475;C;2;0 "
+                     "NBLKTC1;C;8;0 NBLKTC1P;C;8;0"},
 };
 
 QString describe(const OutsideTable& t) {
     QStringList parts;
     for (const auto& f : t.fields())
-        parts << QStringLiteral("%1;%2;%3;%4").arg(f.name).arg(QChar(char(f.nativeType))).arg(f.width).arg(f.decimals);
+        parts << QStringLiteral("%1;%2;%3;%4")
+                     .arg(f.name)
+                     .arg(QChar(char(f.nativeType)))
+                     .arg(f.width)
+                     .arg(f.decimals);
     return parts.join(QLatin1Char(' '));
 }
 
@@ -72,7 +78,8 @@ TEST(UlmexTables, CreatedTablesTakeCyrillicRowsInCp866) {
     const QString path = QDir(dir.path()).filePath(QStringLiteral("DBRTOVAR.DBF"));
     {
         DbfWriter w(path);
-        w.append({{QStringLiteral("G31_1"), QStringLiteral("Станок токарный")}, {QStringLiteral("G32"), qint64(1)}});
+        w.append({{QStringLiteral("G31_1"), QStringLiteral("Станок токарный")},
+                  {QStringLiteral("G32"), qint64(1)}});
     }
     const QByteArray bytes = [&] {
         QFile f(path);

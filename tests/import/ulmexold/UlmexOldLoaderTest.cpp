@@ -2,6 +2,7 @@
 // (cp866 dBASE files), the reference tables of payment codes, the data module's payment and
 // goods datasets, and the protocol rows each load gathers.
 
+#include "import/ulmexold/UlmexOldLoader.h"
 #include "app/dm/TDM.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
@@ -9,7 +10,6 @@
 #include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
 #include "import/ulmexold/UlmexOldKts.h"
-#include "import/ulmexold/UlmexOldLoader.h"
 #include "platform/data/Dataset.h"
 #include "platform/dbf/DbfWriter.h"
 #include "platform/settings/SettingsIni.h"
@@ -28,8 +28,12 @@ using namespace orv::ulmexold;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
-Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+Decimal dec(const char* text) {
+    return Decimal::parse(QString::fromLatin1(text));
+}
 
 // Numbers compare by value ("300" and "300.00" alike), other texts as they are.
 QString norm(const QString& text) {
@@ -50,7 +54,8 @@ protected:
     UlmexOldTest()
         : settings(dir.filePath(S("ORV.ini"))), set(dir.filePath(S("set"))), tables(settings),
           dm(db.attachment(), settings),
-          loader(UlmexOldContext{&dm, &tables, &settings, &ui, &ui, &ui, [] { return QDate(2002, 3, 20); }}) {}
+          loader(UlmexOldContext{&dm, &tables, &settings, &ui, &ui, &ui, [] { return QDate(2002, 3, 20); }}) {
+    }
 
     void SetUp() override {
         const QString nsi = dir.filePath(S("NSI"));
@@ -59,8 +64,10 @@ protected:
         load::setNsiFolder(nsi);
         auto& a = db.attachment();
         a.exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2002-01-01', '840', 30, 1)"));
-        a.exec(S("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (0, 'ТД1') MATCHING (ID_BLANK)"));
-        a.exec(S("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ТД2') MATCHING (ID_BLANK)"));
+        a.exec(S("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (0, 'ТД1') MATCHING "
+                 "(ID_BLANK)"));
+        a.exec(S("UPDATE OR INSERT INTO BLANK_TYPES (ID_BLANK, BLANK_NAME) VALUES (1, 'ТД2') MATCHING "
+                 "(ID_BLANK)"));
         settings.writeString(S("Decl"), S("ULMEX"), set.folder());
         settings.writeString(S("Settings"), S("License"), S("0123/00"));
     }
@@ -150,13 +157,19 @@ TEST_F(UlmexOldTest, BatchLoadsAWholeDeclarationAndRecordsItsProblems) {
     EXPECT_EQ(loader.LoadUlmexOldBatch(), 1);
     const QString n = A.number();
     ASSERT_EQ(ui.informed.size(), 1);
-    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 1 ГТД из 1."))) << ui.informed[0].toStdString();
+    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 1 ГТД из 1.")))
+        << ui.informed[0].toStdString();
 
     // Organisation from box 8, the contract of box 14 with its date, a card, the header.
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7701234567' AND NAME_ORGANIZ = 'ООО \"Ромашка\"' AND OKPO = '12345678'")), 1);
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = '123/45' AND DOG_DATE = '2003-02-01' AND STATE = '02'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7701234567' AND NAME_ORGANIZ = 'ООО "
+                      "\"Ромашка\"' AND OKPO = '12345678'")),
+              1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = '123/45' AND DOG_DATE = '2003-02-01' AND "
+                      "STATE = '02'")),
+              1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
-                      "WHERE G.ID_GTD = :N AND G.GTD_TYPE = 'ИМ40' AND G.DECL_FIO = 'Петров' AND G.GTD_DATE = '2002-03-15' "
+                      "WHERE G.ID_GTD = :N AND G.GTD_TYPE = 'ИМ40' AND G.DECL_FIO = 'Петров' AND G.GTD_DATE "
+                      "= '2002-03-15' "
                       "AND G.GBSUM = 1500 AND G.G47SUM = 2500"),
                     {{S("N"), n}}),
               1);
@@ -166,7 +179,8 @@ TEST_F(UlmexOldTest, BatchLoadsAWholeDeclarationAndRecordsItsProblems) {
     EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "R_TAMPROC"), norm(S("300.00")));
     EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "R_NDS"), norm(S("50.00")));
     EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "R_WHOPAID"), norm(S("1")));
-    EXPECT_EQ(payField(S("VIEW_PAY_VAL"), n, "V_IMPPOSHL"), QString());   // no application: the currency row is dropped
+    EXPECT_EQ(payField(S("VIEW_PAY_VAL"), n, "V_IMPPOSHL"),
+              QString()); // no application: the currency row is dropped
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
 
     // Goods: the fee of 0.1 % on each customs value (goods 2 on the declaration's total in
@@ -176,9 +190,10 @@ TEST_F(UlmexOldTest, BatchLoadsAWholeDeclarationAndRecordsItsProblems) {
         const char* field;
         const char* value;
     } goods[] = {
-        {1, "T_TAMPROC", "30.00"}, {1, "T_IMPPOSHL", "150.00"}, {1, "T_IMPPOSHL_U", "1"}, {1, "T_NDS", "200.00"},
-        {1, "T_NDS_U", "1"},       {1, "T_TNVED", "8458110000"}, {1, "T_TRANSPORT", "30"}, {1, "T_STATCOST", "10.00"},
-        {2, "T_TAMPROC", "60.00"}, {2, "T_AKCIZ", "40.00"},     {2, "T_AKCIZ_U", ""},      {3, "T_TAMPROC", "7.00"},
+        {1, "T_TAMPROC", "30.00"}, {1, "T_IMPPOSHL", "150.00"}, {1, "T_IMPPOSHL_U", "1"},
+        {1, "T_NDS", "200.00"},    {1, "T_NDS_U", "1"},         {1, "T_TNVED", "8458110000"},
+        {1, "T_TRANSPORT", "30"},  {1, "T_STATCOST", "10.00"},  {2, "T_TAMPROC", "60.00"},
+        {2, "T_AKCIZ", "40.00"},   {2, "T_AKCIZ_U", ""},        {3, "T_TAMPROC", "7.00"},
         {3, "T_DOP3", "5.00"},     {3, "T_TNVED", ""},
     };
     for (const auto& g : goods) {
@@ -197,7 +212,8 @@ TEST_F(UlmexOldTest, BatchLoadsAWholeDeclarationAndRecordsItsProblems) {
 TEST_F(UlmexOldTest, BlanksOfTheFirstGoodsOfEachSheet) {
     const Decl b{S("0000002")};
     set.files.head(b, importHead("7701", S("Лютик")));
-    for (int g = 1; g <= 8; ++g) set.files.goods(b, g, S("8458110000"), "100.00", S("B%1").arg(g));
+    for (int g = 1; g <= 8; ++g)
+        set.files.goods(b, g, S("8458110000"), "100.00", S("B%1").arg(g));
     set.files.write();
     EXPECT_EQ(loader.LoadUlmexOldBatch(), 1);
     // No blank is free: each goods that writes one off records its miss.
@@ -208,8 +224,8 @@ TEST_F(UlmexOldTest, BlanksOfTheFirstGoodsOfEachSheet) {
 }
 
 TEST_F(UlmexOldTest, FailuresRollTheDeclarationBackAndTheBatchGoesOn) {
-    const Decl ok{S("0000001")}, badGoods{S("0000002")}, noClient{S("0000003")}, noGoods{S("0000004")}, longName{S("0000005")},
-        dollars{S("0000006")};
+    const Decl ok{S("0000001")}, badGoods{S("0000002")}, noClient{S("0000003")}, noGoods{S("0000004")},
+        longName{S("0000005")}, dollars{S("0000006")};
     set.files.head(ok, importHead("7701", S("Ромашка")))
         .goods(ok, 1, S("8458110000"), "100.00")
         // The third goods names a payment code the reference table lacks: the declaration ends.
@@ -219,12 +235,16 @@ TEST_F(UlmexOldTest, FailuresRollTheDeclarationBackAndTheBatchGoesOn) {
         .goods(badGoods, 3, S("8458110000"), "100.00")
         .box47(badGoods, 3, "77", "1.00")
         // An export without a sender's name cannot create its client.
-        .head(noClient, importHead("", S(""), {{S("G011"), S("ЭК")}, {S("G012"), S("10")}, {S("G021"), S("7803")}}))
+        .head(noClient,
+              importHead("", S(""), {{S("G011"), S("ЭК")}, {S("G012"), S("10")}, {S("G021"), S("7803")}}))
         .goods(noClient, 1, S("8458110000"), "100.00")
         .head(noGoods, importHead("7704", S("Клевер")))
         // An export: the sender of box 2 with a name longer than its column.
-        .head(longName, importHead("", S(""), {{S("G011"), S("ЭК")}, {S("G012"), S("10")}, {S("G021"), S("7805")},
-                                                {S("G022"), QString(100, QChar(0x042F))}}))
+        .head(longName, importHead("", S(""),
+                                   {{S("G011"), S("ЭК")},
+                                    {S("G012"), S("10")},
+                                    {S("G021"), S("7805")},
+                                    {S("G022"), QString(100, QChar(0x042F))}}))
         .goods(longName, 1, S("8458110000"), "100.00")
         // Type 31: the duty of box 47 is in dollars.
         .head(dollars, importHead("7706", S("Василёк"), {{S("G012"), S("31")}}))
@@ -241,14 +261,17 @@ TEST_F(UlmexOldTest, FailuresRollTheDeclarationBackAndTheBatchGoesOn) {
     EXPECT_EQ(ui.codes(noGoods.number()), (QList<std::pair<int, int>>{{40, 0}}));
     EXPECT_EQ(ui.codes(longName.number()), (QList<std::pair<int, int>>{{200, 0}, {1000, 0}}));
     for (const auto& n : {badGoods.number(), noClient.number(), noGoods.number()})
-        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}}), 0) << n.toStdString();
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}}), 0)
+            << n.toStdString();
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), badGoods.number()}}), 0);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN IN ('7702', '7704')")), 0);
     EXPECT_EQ(count(S("SELECT CHAR_LENGTH(NAME_ORGANIZ) FROM ORGANIZ WHERE INN = '7805'")), 80);
     EXPECT_EQ(goodsField(dollars.number(), 1, "T_IMPPOSHL"), norm(S("300.00")));
     // Without box 14 the client's first contract in force is taken, or a new one numbered for
     // the licence.
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ WHERE O.INN = '7701'")), 1);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ WHERE "
+                      "O.INN = '7701'")),
+              1);
 
     // A second batch over the same folder: every declaration that exists fails at its header.
     ui.protocols.clear();
@@ -277,7 +300,8 @@ TEST_F(UlmexOldTest, DeclarationWithoutARegistrationDateIsNotLoaded) {
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD <> :N"), {{S("N"), A.number()}}), 0);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7709'")), 0);
     const auto& rows = ui.protocols.last();
-    const auto failed = std::find_if(rows.begin(), rows.end(), [](const ProtocolRow& r) { return r.code != 1000; });
+    const auto failed =
+        std::find_if(rows.begin(), rows.end(), [](const ProtocolRow& r) { return r.code != 1000; });
     ASSERT_NE(failed, rows.end());
     EXPECT_EQ(failed->code, load::UnexpectedErrorCode);
     EXPECT_EQ(failed->text, S("Фаза: создание заголовка ГТД. Неправильный формат даты в графе 7"));
@@ -292,7 +316,7 @@ TEST_F(UlmexOldTest, RefusedTableIsTheLoadersErrorAndNothingIsWritten) {
     {
         QFile f(goodsFile);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.resize(10));   // a header cut short
+        ASSERT_TRUE(f.resize(10)); // a header cut short
     }
     const int organisations = count(S("SELECT COUNT(*) FROM ORGANIZ"));
     EXPECT_EQ(loader.LoadUlmexOldBatch(), 0);
@@ -310,7 +334,8 @@ TEST_F(UlmexOldTest, RefusedTableIsTheLoadersErrorAndNothingIsWritten) {
         loader.LoadUlmexOldSingle(A.number(), A.g072, {});
         ADD_FAILURE() << "the single load went on";
     } catch (const load::LoadError& e) {
-        EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС (")))
+            << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(S("Dcltovar.Dbf"))) << e.message().toStdString();
     }
     // The tables are closed again: a repaired file is read by the next load.
@@ -322,7 +347,8 @@ TEST_F(UlmexOldTest, ContractByDocumentOfBox44) {
     settings.writeBool(S("Decl"), S("DogG44"), true);
     settings.writeString(S("Decl"), S("DogG44Num"), S("03"));
     const Decl d1{S("0000001")}, d2{S("0000002")}, none{S("0000003")};
-    for (const Decl& d : {d1, d2, none}) set.files.head(d, importHead("7701", S("Ромашка"))).goods(d, 1, S("8458110000"), "1.00");
+    for (const Decl& d : {d1, d2, none})
+        set.files.head(d, importHead("7701", S("Ромашка"))).goods(d, 1, S("8458110000"), "1.00");
     set.files.box44(d1, "02", "К-1").box44(d1, "03", "К-77/2002 от 01.01.02").box44(d2, "03", "К-77/2002");
     set.files.write();
     EXPECT_EQ(loader.LoadUlmexOldBatch(), 2);
@@ -349,8 +375,9 @@ TEST_F(UlmexOldTest, HeaderKeepsItsOfficeAndAnAbsentDeclarant) {
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND CUSTOMS_CODE = :C"),
                         {{S("N"), c.number}, {S("C"), S(c.office)}}),
                   1);
-        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND DECL_FIO IS NULL"), {{S("N"), c.number}}),
-                  c.declarant ? 0 : 1);
+        EXPECT_EQ(
+            count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND DECL_FIO IS NULL"), {{S("N"), c.number}}),
+            c.declarant ? 0 : 1);
     }
 }
 
@@ -361,8 +388,10 @@ TEST_F(UlmexOldTest, SingleLoadFillsTheExistingDeclarationFromTheOrders) {
     auto& a = db.attachment();
     a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (50, 'Ромашка')"));
     a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
-    a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2002-03-15')"));
-    a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0001', '2002-03-15')"), {{S("N"), n}});
+    a.exec(
+        S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2002-03-15')"));
+    a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, '0001/0001', '2002-03-15')"),
+           {{S("N"), n}});
     a.exec(S("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('17', '2002-03-01', 1000)"));
     a.exec(S("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('Z5', '2002-03-01', 1000)"));
 
@@ -407,13 +436,18 @@ void storeDeclaration(fb::Attachment& a, const QString& number, const QString& c
                       const QString& tnved = S("8458110000")) {
     a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) SELECT 50, 'Ромашка' FROM RDB$DATABASE "
              "WHERE NOT EXISTS (SELECT 1 FROM ORGANIZ WHERE ID_ORGANIZ = 50)"));
-    a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) SELECT 60, 50, 'Д-1', '02' FROM RDB$DATABASE "
+    a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) SELECT 60, 50, 'Д-1', '02' FROM "
+             "RDB$DATABASE "
              "WHERE NOT EXISTS (SELECT 1 FROM DOGOVOR WHERE ID_DOG = 60)"));
-    a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES (:C, 60, '2002-03-15')"), {{S("C"), card}});
-    a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, :C, '2002-03-15')"), {{S("N"), number}, {S("C"), card}});
+    a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES (:C, 60, '2002-03-15')"),
+           {{S("C"), card}});
+    a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, :C, '2002-03-15')"),
+           {{S("N"), number}, {S("C"), card}});
     for (int g = 1; g <= goodsCount; ++g)
-        a.exec(S("INSERT INTO GTD_TOV (ID_TOV, ID_GTD, NAME_TOV, T_TNVED, T_TRANSPORT, T_STATCOST, T_NETTO, T_TAMPROC, "
-                 "T_IMPPOSHL, T_NDS, U_T_NDS, T_IMPPOSHL_U) VALUES (:G, :N, 'Станки', :T, '30', 1, 12.5, 99, 99, 99, 5, 1)"),
+        a.exec(S("INSERT INTO GTD_TOV (ID_TOV, ID_GTD, NAME_TOV, T_TNVED, T_TRANSPORT, T_STATCOST, T_NETTO, "
+                 "T_TAMPROC, "
+                 "T_IMPPOSHL, T_NDS, U_T_NDS, T_IMPPOSHL_U) VALUES (:G, :N, 'Станки', :T, '30', 1, 12.5, 99, "
+                 "99, 99, 5, 1)"),
                {{S("G"), g}, {S("N"), number}, {S("T"), g == 3 ? S("7118900000") : tnved}});
 }
 
@@ -423,7 +457,7 @@ TEST_F(UlmexOldTest, AdjustmentRefillsTheGoodsOfTheCurrentDeclaration) {
     const QString n = A.number();
     set.files.head(A, importHead("7701", S("Ромашка")))
         .ktsGoods(A, 1, "2", "55.00", "1000.00")
-        .ktsGoods(A, 2, "1", "66.00", "1000.00")   // conditional: skipped
+        .ktsGoods(A, 2, "1", "66.00", "1000.00") // conditional: skipped
         .ktsGoods(A, 3, "2", "77.00", "1000.00")
         .ktsPay(A, 1, "10", "0", "", "15%", "%")
         .ktsPay(A, 1, "10", "0", "", "5 %", "%")
@@ -442,13 +476,24 @@ TEST_F(UlmexOldTest, AdjustmentRefillsTheGoodsOfTheCurrentDeclaration) {
         const char* value;
     } cases[] = {
         // Cleared and filled again; name, codes and flags kept.
-        {1, "T_STATCOST", "55.00"}, {1, "T_TAMPROC", "200.00"}, {1, "T_IMPPOSHL", "100.00"}, {1, "T_DOP3", "7.00"},
-        {1, "T_NDS", ""},           {1, "T_NETTO", ""},         {1, "U_T_NDS", ""},          {1, "NAME_TOV", "Станки"},
-        {1, "T_TRANSPORT", "30"},   {1, "T_IMPPOSHL_U", "1"},   {1, "T_TAMPROC_U", ""},
+        {1, "T_STATCOST", "55.00"},
+        {1, "T_TAMPROC", "200.00"},
+        {1, "T_IMPPOSHL", "100.00"},
+        {1, "T_DOP3", "7.00"},
+        {1, "T_NDS", ""},
+        {1, "T_NETTO", ""},
+        {1, "U_T_NDS", ""},
+        {1, "NAME_TOV", "Станки"},
+        {1, "T_TRANSPORT", "30"},
+        {1, "T_IMPPOSHL_U", "1"},
+        {1, "T_TAMPROC_U", ""},
         // The skipped goods keeps everything.
-        {2, "T_STATCOST", "1.00"},  {2, "T_NETTO", "12.5"},     {2, "T_NDS", "99.00"},
+        {2, "T_STATCOST", "1.00"},
+        {2, "T_NETTO", "12.5"},
+        {2, "T_NDS", "99.00"},
         // 20 % of the declaration's total of 2000 dollars at 30 for the code reckoned so.
-        {3, "T_STATCOST", "77.00"}, {3, "T_TAMPROC", "12000.00"},
+        {3, "T_STATCOST", "77.00"},
+        {3, "T_TAMPROC", "12000.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " of goods " + std::to_string(c.goods));
@@ -499,7 +544,8 @@ TEST_F(UlmexOldTest, AdjustmentBatchLoadsEachInItsOwnTransaction) {
     UlmexOldKtsLoader kts({&dm, &tables, &settings, &ui, &ui, &ui, {}});
     EXPECT_EQ(kts.LoadKtsOldBatch(), 2);
     ASSERT_EQ(ui.informed.size(), 1);
-    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 2 КТС из 5."))) << ui.informed[0].toStdString();
+    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 2 КТС из 5.")))
+        << ui.informed[0].toStdString();
     EXPECT_EQ(ui.codes(ok.number()), (QList<std::pair<int, int>>{{1000, 0}}));
     EXPECT_EQ(ui.codes(notStored.number()), (QList<std::pair<int, int>>{{1, 0}}));
     EXPECT_EQ(ui.codes(missingGoods.number()), (QList<std::pair<int, int>>{{1, 0}}));
@@ -564,14 +610,15 @@ TEST_F(UlmexOldTest, AdjustmentWithARefusedTableWritesNothing) {
         {
             QFile f(set.folder() + S("/") + S(damaged));
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.resize(10));   // a header cut short
+            ASSERT_TRUE(f.resize(10)); // a header cut short
         }
         const qsizetype protocolsBefore = ui.protocols.size();
         try {
             kts.LoadKtsOld(n, A.g072);
             ADD_FAILURE() << "the adjustment went on";
         } catch (const load::LoadError& e) {
-            EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС (")))
+                << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(S(damaged))) << e.message().toStdString();
         }
         EXPECT_EQ(ui.protocols.size(), protocolsBefore);
@@ -580,7 +627,8 @@ TEST_F(UlmexOldTest, AdjustmentWithARefusedTableWritesNothing) {
             kts.LoadKtsOldBatch();
             ADD_FAILURE() << "the batch went on";
         } catch (const load::LoadError& e) {
-            EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС ("))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(S("Не удается подключится к базе УЛМЕКС (")))
+                << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(S(damaged))) << e.message().toStdString();
         }
         EXPECT_EQ(ui.protocols.size(), protocolsBefore);
@@ -631,14 +679,16 @@ TEST_F(UlmexOldTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNot
     EXPECT_EQ(ui.loaded, 2);
     EXPECT_EQ(ui.errors, 2);
     ASSERT_EQ(ui.informed.size(), 1);
-    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 2 ГТД из 4."))) << ui.informed[0].toStdString();
+    EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 2 ГТД из 4.")))
+        << ui.informed[0].toStdString();
     for (const Decl& d : {d1, d2}) {
         SCOPED_TRACE(d.number().toStdString());
         EXPECT_EQ(ui.codes(d.number()), (QList<std::pair<int, int>>{{load::UnexpectedErrorCode, 0}}));
         EXPECT_FALSE(ui.text(d.number(), load::UnexpectedErrorCode).isEmpty());
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), d.number()}}), 0);
     }
-    for (const Decl& d : {d3, d4}) EXPECT_EQ(ui.codes(d.number()), (QList<std::pair<int, int>>{{1000, 0}}));
+    for (const Decl& d : {d3, d4})
+        EXPECT_EQ(ui.codes(d.number()), (QList<std::pair<int, int>>{{1000, 0}}));
     // Nothing of the failed group stays: its new client, contract, card, goods and payments.
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7761'")), 0);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
@@ -659,7 +709,8 @@ TEST_F(UlmexOldTest, SingleLoadReplacesTheStoredControlSums) {
     auto& a = db.attachment();
     a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (50, 'Ромашка')"));
     a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
-    a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2002-03-15')"));
+    a.exec(
+        S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2002-03-15')"));
     const struct {
         const char* gb;
         const char* g47;
@@ -667,10 +718,14 @@ TEST_F(UlmexOldTest, SingleLoadReplacesTheStoredControlSums) {
     for (const auto& c : stored) {
         SCOPED_TRACE(std::string(c.gb) + "/" + c.g47);
         a.exec(S("DELETE FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}});
-        a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GBSUM, G47SUM) VALUES (:N, '0001/0001', '2002-03-15', :B, :G)"),
+        a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GBSUM, G47SUM) VALUES (:N, '0001/0001', "
+                 "'2002-03-15', :B, :G)"),
                {{S("N"), n}, {S("B"), dec(c.gb)}, {S("G"), dec(c.g47)}});
-        loader.LoadUlmexOldSingle(n, A.g072, load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
-        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND GBSUM = 1500 AND G47SUM = 2500"), {{S("N"), n}}), 1);
+        loader.LoadUlmexOldSingle(
+            n, A.g072, load::WriteOffChoice{QString(), QString(), QString(), QString(), true, false});
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N AND GBSUM = 1500 AND G47SUM = 2500"),
+                        {{S("N"), n}}),
+                  1);
         // Paid by the client: the currency row without an application is not kept.
         EXPECT_EQ(payField(S("VIEW_PAY_RUB"), n, "R_WHOPAID"), norm(S("1")));
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM VIEW_PAY_VAL WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
@@ -705,9 +760,12 @@ TEST_F(UlmexOldTest, ReportsOnTheLoadedDeclarationsSplitByTheirOffices) {
         const char* inn;
         const char* gb;
         const char* g47;
-    } decls[] = {{m1, "7701", "100.00", "200.00"}, {b2, "7702", "300.00", "400.00"}, {m3, "7701", "500.00", "600.00"}};
+    } decls[] = {
+        {m1, "7701", "100.00", "200.00"}, {b2, "7702", "300.00", "400.00"}, {m3, "7701", "500.00", "600.00"}};
     for (const auto& c : decls)
-        set.files.head(c.d, importHead(c.inn, S("Клиент"), {{S("GB_RUB"), dec(c.gb)}, {S("G474_RUB"), dec(c.g47)}}))
+        set.files
+            .head(c.d,
+                  importHead(c.inn, S("Клиент"), {{S("GB_RUB"), dec(c.gb)}, {S("G474_RUB"), dec(c.g47)}}))
             .goods(c.d, 1, S("8458110000"), "100.00")
             .box47(c.d, 1, "23", "5.00");
     set.files.write(false);
@@ -718,10 +776,13 @@ TEST_F(UlmexOldTest, ReportsOnTheLoadedDeclarationsSplitByTheirOffices) {
     const auto reports = [&] {
         return QList<QStringList>{
             rowsOfQuery(a, S("SELECT * FROM REP_YEAR_PLAT(:D1, :D2, 1)"), period),
-            rowsOfQuery(a, S("SELECT R_TAMORG, R_IDGTD, R_REZIM, R_STATCOST FROM GTD_PRIL_6(:D1, :D2, 1) "
-                             "ORDER BY R_DATESTRING"),
+            rowsOfQuery(a,
+                        S("SELECT R_TAMORG, R_IDGTD, R_REZIM, R_STATCOST FROM GTD_PRIL_6(:D1, :D2, 1) "
+                          "ORDER BY R_DATESTRING"),
                         period),
-            rowsOfQuery(a, S("SELECT R_CUSTOMS_CODE, R_REZIM, R_COUNT, R_STATCOST, R_DOP3 FROM GTD_PRIL_8_1(:D1, :D2, 1)"),
+            rowsOfQuery(a,
+                        S("SELECT R_CUSTOMS_CODE, R_REZIM, R_COUNT, R_STATCOST, R_DOP3 FROM "
+                          "GTD_PRIL_8_1(:D1, :D2, 1)"),
                         period)};
     };
     const QList<QStringList> expected{
@@ -736,10 +797,12 @@ TEST_F(UlmexOldTest, ReportsOnTheLoadedDeclarationsSplitByTheirOffices) {
         QStringList want;
         for (const QString& line : expected[i]) {
             QStringList cells = line.split(QLatin1Char('|'));
-            for (QString& c : cells) c = norm(c);
+            for (QString& c : cells)
+                c = norm(c);
             want << cells.join(QLatin1Char('|'));
         }
-        EXPECT_EQ(got[i].join(QLatin1Char('\n')).toStdString(), want.join(QLatin1Char('\n')).toStdString()) << i;
+        EXPECT_EQ(got[i].join(QLatin1Char('\n')).toStdString(), want.join(QLatin1Char('\n')).toStdString())
+            << i;
     }
     // A database made before declarations carried their office gives the same reports.
     a.exec(S("UPDATE GTD SET CUSTOMS_CODE = NULL"));
@@ -767,7 +830,8 @@ TEST_F(UlmexOldTest, StoredClientWithItsContractInForce) {
     for (const Decl& d : {A, unnamed}) {
         SCOPED_TRACE(d.number().toStdString());
         EXPECT_EQ(ui.codes(d.number()), (QList<std::pair<int, int>>{{1000, 0}}));
-        EXPECT_EQ(count(S("SELECT U.ID_DOG FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD WHERE G.ID_GTD = :N"),
+        EXPECT_EQ(count(S("SELECT U.ID_DOG FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD WHERE "
+                          "G.ID_GTD = :N"),
                         {{S("N"), d.number()}}),
                   61);
     }

@@ -2,11 +2,11 @@
 // test, the reference tables of payment codes, a rate of 30 roubles to the dollar, and the
 // coded rows reading records in the load's error table. No database.
 
+#include "import/ulmexold/UlmexOldReader.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/NsiTables.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
-#include "import/ulmexold/UlmexOldReader.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/settings/SettingsIni.h"
@@ -33,7 +33,8 @@ const Decl A{S("0000001")};
 
 class UlmexOldReaderTest : public ::testing::Test {
 protected:
-    UlmexOldReaderTest() : settings(dir.filePath(S("ORV.ini"))), set(dir.filePath(S("set"))), tables(settings) {}
+    UlmexOldReaderTest()
+        : settings(dir.filePath(S("ORV.ini"))), set(dir.filePath(S("set"))), tables(settings) {}
 
     void SetUp() override {
         const QString nsi = dir.filePath(S("NSI"));
@@ -78,8 +79,10 @@ protected:
     static Codes codes() {
         Codes out;
         data::MemoryDataset* t = load::Errors();
-        const int code = t->fieldByName(S("ErrorClass")).index(), goods = t->fieldByName(S("TovarNumber")).index();
-        for (int r = 0; r < t->recordCount(); ++r) out.append({t->value(r, code).toInt(), t->value(r, goods).toInt()});
+        const int code = t->fieldByName(S("ErrorClass")).index(),
+                  goods = t->fieldByName(S("TovarNumber")).index();
+        for (int r = 0; r < t->recordCount(); ++r)
+            out.append({t->value(r, code).toInt(), t->value(r, goods).toInt()});
         return out;
     }
 
@@ -162,9 +165,17 @@ TEST_F(UlmexOldReaderTest, WholeDeclaration) {
         const char* column;
         const char* value;
     } cases[] = {
-        {1, "T_TAMPROC", "30.00"}, {1, "T_IMPPOSHL", "150.00"}, {1, "T_IMPPOSHL_U", "1.00"}, {1, "T_NDS", "200.00"},
-        {1, "T_NDS_U", "1.00"},    {2, "T_TAMPROC", "60.00"},   {2, "T_AKCIZ", "40.00"},     {2, "T_AKCIZ_U", ""},
-        {3, "T_TAMPROC", "7.00"},  {3, "T_DOP3", "5.00"},       {3, "T_NDS", ""},
+        {1, "T_TAMPROC", "30.00"},
+        {1, "T_IMPPOSHL", "150.00"},
+        {1, "T_IMPPOSHL_U", "1.00"},
+        {1, "T_NDS", "200.00"},
+        {1, "T_NDS_U", "1.00"},
+        {2, "T_TAMPROC", "60.00"},
+        {2, "T_AKCIZ", "40.00"},
+        {2, "T_AKCIZ_U", ""},
+        {3, "T_TAMPROC", "7.00"},
+        {3, "T_DOP3", "5.00"},
+        {3, "T_NDS", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " of goods " + std::to_string(c.goods));
@@ -199,11 +210,21 @@ TEST_F(UlmexOldReaderTest, ClientOfTheBoxTheDeclarationNamesIt) {
         {"0000002", importHead("7702", longName), false, "7702", longName.left(80), {{200, 0}}},
         {"0000003", importHead("7703", longName), true, "7703", QString(), {}},
         {"0000004",
-         importHead("", S(""), {{S("G011"), S("ЭК")}, {S("G012"), S("10")}, {S("G021"), S("7804")}, {S("G022"), S("Лютик")}}),
-         false, "7804", S("Лютик"), {}},
+         importHead(
+             "", S(""),
+             {{S("G011"), S("ЭК")}, {S("G012"), S("10")}, {S("G021"), S("7804")}, {S("G022"), S("Лютик")}}),
+         false,
+         "7804",
+         S("Лютик"),
+         {}},
         {"0000005",
-         importHead("", S(""), {{S("G011"), S("ЭК")}, {S("G012"), S("73")}, {S("G091"), S("7805")}, {S("G092"), S("Клевер")}}),
-         false, "7805", S("Клевер"), {}},
+         importHead(
+             "", S(""),
+             {{S("G011"), S("ЭК")}, {S("G012"), S("73")}, {S("G091"), S("7805")}, {S("G092"), S("Клевер")}}),
+         false,
+         "7805",
+         S("Клевер"),
+         {}},
         {"0000006", importHead("", S("Василёк")), false, "", S("Василёк"), {}},
     };
     for (const auto& c : cases) {
@@ -295,7 +316,9 @@ TEST_F(UlmexOldReaderTest, ErrorsEndTheDeclarationInTheirStep) {
         .goods(unknownCode, 1, S("8458110000"), "1.00")
         .goods(unknownCode, 2, S("8458110000"), "1.00")
         .box47(unknownCode, 2, "77", "1.00");
-    set.head(noRate, importHead("7704", S("Василёк"))).goods(noRate, 1, S("8458110000"), "1.00").boxB(noRate, 1, "20", "5.00", "978");
+    set.head(noRate, importHead("7704", S("Василёк")))
+        .goods(noRate, 1, S("8458110000"), "1.00")
+        .boxB(noRate, 1, "20", "5.00", "978");
     open(false);
 
     const auto headOf = [&](const Decl& d) {
@@ -367,7 +390,7 @@ TEST_F(UlmexOldReaderTest, BodyOfAStoredDeclaration) {
 TEST_F(UlmexOldReaderTest, AdjustmentRefillsTheFinalGoods) {
     set.head(A, importHead("7701", S("Ромашка")))
         .ktsGoods(A, 1, "2", "55.00", "1000.00")
-        .ktsGoods(A, 2, "1", "66.00", "1000.00")   // conditional: told, left out
+        .ktsGoods(A, 2, "1", "66.00", "1000.00") // conditional: told, left out
         .ktsGoods(A, 3, "2", "77.00", "1000.00")
         .ktsPay(A, 1, "10", "0", "", "15%", "%")
         .ktsPay(A, 1, "10", "0", "", "5 %", "%")
@@ -408,7 +431,9 @@ TEST_F(UlmexOldReaderTest, AdjustmentMissingFromTheFolderOrWithoutGoods) {
     set.head(empty, importHead("7701", S("Ромашка"))).ktsHead(empty);
     set.head(marked, importHead("7701", S("Ромашка"))).ktsGoods(marked, 1, "2", "44.00", "1000.00");
     open();
-    const auto never = [](qint64) -> QString { throw load::LoadError(S("Не найден товар для корректировки")); };
+    const auto never = [](qint64) -> QString {
+        throw load::LoadError(S("Не найден товар для корректировки"));
+    };
     EXPECT_THROW(reader().readKts(A.g071 + S("/150302/0000009"), A.g072, true, never), NotInUlmexFolder);
     try {
         reader().readKts(empty.number(), A.g072, true, never);

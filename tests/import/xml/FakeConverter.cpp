@@ -25,15 +25,19 @@ orv::OutsideValue valueFor(const orv::OutsideField& field, const QString& text) 
     switch (field.kind) {
     case orv::OutsideFieldKind::Number:
     case orv::OutsideFieldKind::Integer:
-    case orv::OutsideFieldKind::Float: return orv::Decimal::parse(text);
-    case orv::OutsideFieldKind::Date: return QDate::fromString(text, Qt::ISODate);
-    default: return text;
+    case orv::OutsideFieldKind::Float:
+        return orv::Decimal::parse(text);
+    case orv::OutsideFieldKind::Date:
+        return QDate::fromString(text, Qt::ISODate);
+    default:
+        return text;
     }
 }
 
 void addRows(const QDomElement& element, const QString& outFolder) {
     for (QDomElement e = element.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
-        const QString table = orv::findFileNoCase(outFolder, e.tagName().section(QLatin1Char(':'), -1) + QStringLiteral(".dbf"));
+        const QString table = orv::findFileNoCase(outFolder, e.tagName().section(QLatin1Char(':'), -1) +
+                                                                 QStringLiteral(".dbf"));
         if (!table.isEmpty()) {
             const orv::OutsideTable layout = orv::DbfReader::read(table);
             orv::DbfValues values;
@@ -57,12 +61,14 @@ int main(int argc, char** argv) {
     if (args.size() < 3) return 2;
     const QString outFolder = args[2];
     QFile log(QDir(outFolder).filePath(QStringLiteral("converter.log")));
-    if (log.open(QIODevice::Append)) log.write((QStringList{QDir::currentPath()} + args).join(QLatin1Char('|')).toUtf8() + '\n');
+    if (log.open(QIODevice::Append))
+        log.write((QStringList{QDir::currentPath()} + args).join(QLatin1Char('|')).toUtf8() + '\n');
     QFile xml(args[1]);
     QDomDocument doc;
     if (!xml.open(QIODevice::ReadOnly) || !doc.setContent(&xml)) return 1;
     const QDomElement root = doc.documentElement();
-    if (root.hasAttribute(QStringLiteral("fakeSleep"))) QThread::sleep(root.attribute(QStringLiteral("fakeSleep")).toULong());
+    if (root.hasAttribute(QStringLiteral("fakeSleep")))
+        QThread::sleep(root.attribute(QStringLiteral("fakeSleep")).toULong());
     try {
         addRows(root, outFolder);
     } catch (const std::exception& e) {

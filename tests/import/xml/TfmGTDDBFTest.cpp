@@ -27,7 +27,9 @@ class TfmGTDDBFTest : public ::testing::Test {
 protected:
     TfmGTDDBFTest() : settings(dir.filePath(S("ORV.ini"))) {
         previous = orv::app::setApplicationExceptionHandler(
-            [this](const orv::app::ErrorSender&, std::exception_ptr e) { errors << orv::app::rawMessage(e); });
+            [this](const orv::app::ErrorSender&, std::exception_ptr e) {
+                errors << orv::app::rawMessage(e);
+            });
     }
     ~TfmGTDDBFTest() override { orv::app::setApplicationExceptionHandler(previous); }
 
@@ -39,15 +41,29 @@ protected:
     void twoDeclarations() {
         QDir().mkpath(set());
         orv::ulmex::CreateUlmexNTables(set());
-        add("DBRHEAD.DBF", {{S("GUID"), S("A")}, {S("G011"), S("ЭК")}, {S("G022"), S("ООО Ромашка")}, {S("G082"), S("ACME GmbH")}});
-        add("DBRHEAD.DBF", {{S("GUID"), S("B")}, {S("G011"), S("ИМ")}, {S("G071"), S("10216100")},
-                            {S("G072"), QDate(2024, 1, 10)}, {S("G073"), S("0000001")}});
-        for (int g = 1; g <= 3; ++g) add("DBRTOVAR.DBF", {{S("GUID"), S("A")}, {S("G32"), qint64(g)}, {S("G33"), S("8458110000")}});
-        add("DBRTOVAR.DBF", {{S("GUID"), S("B")}, {S("G32"), qint64(1)}, {S("G071"), S("10216100")},
-                             {S("G072"), QDate(2024, 1, 10)}, {S("G073"), S("0000001")}});
+        add("DBRHEAD.DBF", {{S("GUID"), S("A")},
+                            {S("G011"), S("ЭК")},
+                            {S("G022"), S("ООО Ромашка")},
+                            {S("G082"), S("ACME GmbH")}});
+        add("DBRHEAD.DBF", {{S("GUID"), S("B")},
+                            {S("G011"), S("ИМ")},
+                            {S("G071"), S("10216100")},
+                            {S("G072"), QDate(2024, 1, 10)},
+                            {S("G073"), S("0000001")}});
+        for (int g = 1; g <= 3; ++g)
+            add("DBRTOVAR.DBF", {{S("GUID"), S("A")}, {S("G32"), qint64(g)}, {S("G33"), S("8458110000")}});
+        add("DBRTOVAR.DBF", {{S("GUID"), S("B")},
+                             {S("G32"), qint64(1)},
+                             {S("G071"), S("10216100")},
+                             {S("G072"), QDate(2024, 1, 10)},
+                             {S("G073"), S("0000001")}});
         add("DBRPLATR.DBF", {{S("GUID"), S("A")}, {S("G32"), qint64(1)}, {S("G471"), S("1010")}});
-        add("DBRPLATR.DBF", {{S("GUID"), S("B")}, {S("G32"), qint64(1)}, {S("G471"), S("1010")},
-                             {S("G071"), S("10216100")}, {S("G072"), QDate(2024, 1, 10)}, {S("G073"), S("0000001")}});
+        add("DBRPLATR.DBF", {{S("GUID"), S("B")},
+                             {S("G32"), qint64(1)},
+                             {S("G471"), S("1010")},
+                             {S("G071"), S("10216100")},
+                             {S("G072"), QDate(2024, 1, 10)},
+                             {S("G073"), S("0000001")}});
         add("KBRHEAD.DBF", {{S("GUID"), S("A")}});
         // A table of another program in the folder: no GUID.
         DbfWriter::create(file("notes.dbf"), {{S("G071"), 'C', 8, 0}, {S("TEXT"), 'C', 20, 0}});
@@ -68,8 +84,8 @@ protected:
         const auto t = table(set(), S(tableFile));
         QStringList rows;
         for (int r = 0; r < t.rowCount(); ++r)
-            rows << t.row(r).text(S("GUID")) + S(":") + t.row(r).text(S("G071")) + S("/") + t.row(r).text(S("G072")) +
-                        S("/") + t.row(r).text(S("G073"));
+            rows << t.row(r).text(S("GUID")) + S(":") + t.row(r).text(S("G071")) + S("/") +
+                        t.row(r).text(S("G072")) + S("/") + t.row(r).text(S("G073"));
         return rows;
     }
 
@@ -93,7 +109,8 @@ TEST_F(TfmGTDDBFTest, ShowsTheDeclarationAndItsGoods) {
     // The columns: the number first, GUID last; the goods without the header's numbers.
     auto& head = w->gtdModel();
     QStringList titles;
-    for (int c = 0; c < 6; ++c) titles << head.fieldAt(c)->name();
+    for (int c = 0; c < 6; ++c)
+        titles << head.fieldAt(c)->name();
     EXPECT_EQ(titles, (QStringList{S("G071"), S("G072"), S("G073"), S("G011"), S("G022"), S("G082")}));
     EXPECT_EQ(head.fieldAt(head.columnCount() - 1)->name(), S("GUID"));
     EXPECT_EQ(head.columnOf(orv::xmlimport::DbfDataset::recordField()), -1);
@@ -112,7 +129,11 @@ TEST_F(TfmGTDDBFTest, ShowsTheDeclarationAndItsGoods) {
 
 TEST_F(TfmGTDDBFTest, NumbersTypedReachEveryRowOfTheDeclaration) {
     twoDeclarations();
-    const QByteArray notesBefore = [this] { QFile f(file("notes.dbf")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray notesBefore = [this] {
+        QFile f(file("notes.dbf"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     {
         auto w = window();
         type(*w, 0, "G071", S("10130010"));

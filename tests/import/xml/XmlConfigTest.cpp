@@ -57,7 +57,8 @@ TEST(XmlSchemaList, ReadFromTheScriptPackage) {
     EXPECT_TRUE(warnings.isEmpty());
 
     // An older package in Windows Cyrillic.
-    writeText(schemaListFile(dir.path()), orv::encodeText(orv::CodePage::Cp1251, S("('Версия 1', 'a', 'b', 'v1'),\n")));
+    writeText(schemaListFile(dir.path()),
+              orv::encodeText(orv::CodePage::Cp1251, S("('Версия 1', 'a', 'b', 'v1'),\n")));
     list.clear();
     EXPECT_TRUE(ReadXmlSchemaList(dir.path(), list));
     EXPECT_EQ(list, QStringList{S("Версия 1= 'v1'")});
@@ -93,7 +94,9 @@ TEST(XmlDocumentId, FollowsTheContainerPath) {
         {"no identifier", declarationXml({}, S("<DBRHEAD/>")), ""},
         {"another document", declarationXml(S("X"), {}, S("ESADout_RU")), ""},
         {"identifier without its prefix",
-         S("<ContainerDoc><DocBody><ESADout_CU><DocumentID>X</DocumentID></ESADout_CU></DocBody></ContainerDoc>"), ""},
+         S("<ContainerDoc><DocBody><ESADout_CU><DocumentID>X</DocumentID></ESADout_CU></DocBody></"
+           "ContainerDoc>"),
+         ""},
         {"no DocBody", S("<ContainerDoc><ESADout_CU/></ContainerDoc>"), ""},
         {"container wrapped by an envelope",
          S("<Envelope><ContainerDoc xmlns:cat_ru=\"urn:x\"><DocBody><ESADout_CU>"

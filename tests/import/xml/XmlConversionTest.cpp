@@ -34,7 +34,8 @@ public:
 
 // A header and goods as the converter writes them: no GUID, the customs number only when given.
 QString headRow(const char* g011, const char* g0121, const char* extra = "") {
-    return S("<DBRHEAD G011=\"") + S(g011) + S("\" G0121=\"") + S(g0121) + S("\" G022=\"ACME GmbH\" ") + S(extra) + S("/>");
+    return S("<DBRHEAD G011=\"") + S(g011) + S("\" G0121=\"") + S(g0121) + S("\" G022=\"ACME GmbH\" ") +
+           S(extra) + S("/>");
 }
 QString goodsRow(const char* g32, const char* g33) {
     QString row = S("<DBRTOVAR G31_1=\"станки\"");
@@ -61,9 +62,12 @@ protected:
         return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     void numberList(const QString& guid, const QString& g071, const QDate& g072, const QString& g073) {
-        orv::DbfWriter::create(QDir(in()).filePath(S("G07ESAD.DBF")),
-                               {{S("GUID"), 'C', 36, 0}, {S("G071"), 'C', 8, 0}, {S("G072"), 'D', 8, 0}, {S("G073"), 'C', 10, 0}});
-        orv::DbfWriter(QDir(in()).filePath(S("G07ESAD.DBF"))).append({{S("GUID"), guid}, {S("G071"), g071}, {S("G072"), g072}, {S("G073"), g073}});
+        orv::DbfWriter::create(QDir(in()).filePath(S("G07ESAD.DBF")), {{S("GUID"), 'C', 36, 0},
+                                                                       {S("G071"), 'C', 8, 0},
+                                                                       {S("G072"), 'D', 8, 0},
+                                                                       {S("G073"), 'C', 10, 0}});
+        orv::DbfWriter(QDir(in()).filePath(S("G07ESAD.DBF")))
+            .append({{S("GUID"), guid}, {S("G071"), g071}, {S("G072"), g072}, {S("G073"), g073}});
     }
 
     QTemporaryDir dir;
@@ -94,8 +98,9 @@ TEST_F(XmlConversionTest, EmptyInputFolderGivesTheEmptySet) {
 }
 
 TEST_F(XmlConversionTest, RowsOfEachFileTakeItsIdentifier) {
-    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40") + goodsRow("1", "8458110000") + goodsRow("2", "8458120000") +
-                                             S("<DBRPLATR G32=\"1\" G471=\"1010\"/>")));
+    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40") + goodsRow("1", "8458110000") +
+                                               goodsRow("2", "8458120000") +
+                                               S("<DBRPLATR G32=\"1\" G471=\"1010\"/>")));
     // A file without an identifier: its rows take the identifier of the next file that has one.
     xml("b.xml", declarationXml({}, headRow("ЭК", "10") + goodsRow("1", "8471300000")));
     xml("c.XML", declarationXml(S("ID-C"), headRow("ИМ", "40")));
@@ -105,8 +110,10 @@ TEST_F(XmlConversionTest, RowsOfEachFileTakeItsIdentifier) {
     EXPECT_EQ(ui.range, 3);
     EXPECT_EQ(ui.steps, 3);
     EXPECT_TRUE(ui.warnings.isEmpty());
-    EXPECT_EQ(column(table(out(), S("dbrhead.dbf")), S("GUID")), (QStringList{S("ID-A"), S("ID-C"), S("ID-C")}));
-    EXPECT_EQ(column(table(out(), S("dbrtovar.dbf")), S("GUID")), (QStringList{S("ID-A"), S("ID-A"), S("ID-C")}));
+    EXPECT_EQ(column(table(out(), S("dbrhead.dbf")), S("GUID")),
+              (QStringList{S("ID-A"), S("ID-C"), S("ID-C")}));
+    EXPECT_EQ(column(table(out(), S("dbrtovar.dbf")), S("GUID")),
+              (QStringList{S("ID-A"), S("ID-A"), S("ID-C")}));
     EXPECT_EQ(column(table(out(), S("dbrplatr.dbf")), S("GUID")), QStringList{S("ID-A")});
     // No number list: the customs numbers stay empty and the editor is due.
     EXPECT_EQ(column(table(out(), S("dbrhead.dbf")), S("G073")), (QStringList{S(""), S(""), S("")}));
@@ -141,8 +148,10 @@ TEST_F(XmlConversionTest, DuplicateWithDataStays) {
 TEST_F(XmlConversionTest, NumberListFillsMissingCustomsNumbers) {
     numberList(S("ID-A"), S("10130010"), QDate(2024, 3, 15), S(" 123 "));
     xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40") + goodsRow("1", "8458110000") +
-                                             S("<DBRPLATR G32=\"1\" G471=\"1010\" G071=\"10000000\"/>")));
-    xml("b.xml", declarationXml(S("ID-B"), headRow("ИМ", "40", "G071=\"10216100\" G072=\"2024-04-01\" G073=\"0000777\"")));
+                                               S("<DBRPLATR G32=\"1\" G471=\"1010\" G071=\"10000000\"/>")));
+    xml("b.xml",
+        declarationXml(S("ID-B"),
+                       headRow("ИМ", "40", "G071=\"10216100\" G072=\"2024-04-01\" G073=\"0000777\"")));
     conversion.ConvertAll();
     EXPECT_TRUE(conversion.HaveNumberList);
     const auto head = table(out(), S("DBRHEAD.DBF"));
@@ -167,7 +176,8 @@ TEST_F(XmlConversionTest, ConverterArgumentsAndFolder) {
     const QStringList runs = converterRuns();
     // The working folder, the script, the file, the output folder and the schema's value as
     // one argument.
-    const QString common = prog + S("|") + prog + S("/plib/_getxml.py|") + QDir(in()).filePath(S("a.xml")) + S("|") + out();
+    const QString common =
+        prog + S("|") + prog + S("/plib/_getxml.py|") + QDir(in()).filePath(S("a.xml")) + S("|") + out();
     EXPECT_EQ(runs, (QStringList{common, common + S("|'v5 x'")}));
 
     conversion.setSchemaChoice(false, 1);
@@ -199,7 +209,8 @@ TEST_F(XmlConversionTest, FailuresStopTheConversion) {
     // A converter that cannot be started: the empty set stays.
     xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40")));
     conversion.setConverter(S("no-such-converter"), S("plib/_getxml.py"));
-    EXPECT_TRUE(message().startsWith(S("Файл ") + QDir(in()).filePath(S("a.xml")) + S(" не преобразован: Не удается запустить ") +
+    EXPECT_TRUE(message().startsWith(S("Файл ") + QDir(in()).filePath(S("a.xml")) +
+                                     S(" не преобразован: Не удается запустить ") +
                                      QDir::cleanPath(dir.filePath(S("prog/no-such-converter")))));
     EXPECT_EQ(table(out(), S("DBRHEAD.DBF")).rowCount(), 0);
 
@@ -254,7 +265,8 @@ TEST_F(XmlConversionTest, OnlyTheSetsOwnFilesAreReplaced) {
     // other DBF files in the same folder, one of them with a GUID column.
     xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40")));
     conversion.ConvertAll();
-    ASSERT_TRUE(QFile::rename(QDir(out()).filePath(S("DBRHEAD.DBF")), QDir(out()).filePath(S("dbrhead.dbf"))));
+    ASSERT_TRUE(
+        QFile::rename(QDir(out()).filePath(S("DBRHEAD.DBF")), QDir(out()).filePath(S("dbrhead.dbf"))));
     writeText(QDir(out()).filePath(S("DBRTOVAR.DBT")), QByteArray("memo"));
     const QString mine = QDir(out()).filePath(S("CLIENTS.DBF"));
     orv::DbfWriter::create(mine, {{S("GUID"), 'C', 36, 0}, {S("NAME"), 'C', 20, 0}});
@@ -291,7 +303,8 @@ TEST_F(XmlConversionTest, AFailedConverterRunStopsTheConversion) {
     QString failing = good;
     failing.replace(S("<ContainerDoc "), S("<ContainerDoc fakeExit=\"3\" "));
     const Case cases[] = {
-        {"exit code", failing, S("Файл ") + file + S(" не преобразован: Конвертер завершился с ошибкой, код 3")},
+        {"exit code", failing,
+         S("Файл ") + file + S(" не преобразован: Конвертер завершился с ошибкой, код 3")},
         {"no rows", declarationXml(S("ID-A"), S("<Nothing/>")),
          S("Файл ") + file + S(" не преобразован: конвертер не записал ни одной строки")},
     };
@@ -313,8 +326,9 @@ TEST_F(XmlConversionTest, AConverterPastItsTimeIsEnded) {
         conversion.ConvertAll();
         FAIL() << "no error";
     } catch (const LoadError& e) {
-        EXPECT_EQ(e.message(), S("Файл ") + QDir(in()).filePath(S("a.xml")) +
-                                   S(" не преобразован: Конвертер не завершил работу за 1 с и был остановлен"));
+        EXPECT_EQ(e.message(),
+                  S("Файл ") + QDir(in()).filePath(S("a.xml")) +
+                      S(" не преобразован: Конвертер не завершил работу за 1 с и был остановлен"));
     }
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(table(out(), S("DBRHEAD.DBF")).rowCount(), 0);

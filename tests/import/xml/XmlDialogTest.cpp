@@ -30,7 +30,9 @@ protected:
         QDir().mkpath(in());
         settings.writeString(S("XML"), S("Converter"), fakeConverter());
         previous = orv::app::setApplicationExceptionHandler(
-            [this](const orv::app::ErrorSender&, std::exception_ptr e) { errors << orv::app::rawMessage(e); });
+            [this](const orv::app::ErrorSender&, std::exception_ptr e) {
+                errors << orv::app::rawMessage(e);
+            });
     }
     ~XmlDialogTest() override { orv::app::setApplicationExceptionHandler(previous); }
 
@@ -38,7 +40,8 @@ protected:
     QString in() const { return dir.filePath(S("in")); }
     QString out() const { return dir.filePath(S("out")); }
     void schemas() {
-        writeText(schemaListFile(prog()), S("(\n('Версия 4', 'a', 'b', 'v4'),\n('Версия 5', 'a', 'b', 'v5'),\n)\n"));
+        writeText(schemaListFile(prog()),
+                  S("(\n('Версия 4', 'a', 'b', 'v4'),\n('Версия 5', 'a', 'b', 'v5'),\n)\n"));
     }
     // A dialog over the test's folders, with its editor and warnings recorded.
     std::unique_ptr<TXMLLoad> dialog() {
@@ -121,7 +124,8 @@ TEST_F(XmlDialogTest, OkConvertsTheBoxesFoldersAndOpensTheEditor) {
     auto d = dialog();
     d->show();
     const QString typedIn = dir.filePath(S("typed"));
-    writeText(QDir(typedIn).filePath(S("a.xml")), declarationXml(S("ID-A"), S("<DBRHEAD G011=\"ИМ\" G0121=\"40\"/>")));
+    writeText(QDir(typedIn).filePath(S("a.xml")),
+              declarationXml(S("ID-A"), S("<DBRHEAD G011=\"ИМ\" G0121=\"40\"/>")));
     // The same declaration again without its data: its empty header row goes again.
     writeText(QDir(typedIn).filePath(S("b.xml")), declarationXml(S("ID-A"), S("<DBRHEAD/>")));
     d->deXMLin()->setText(typedIn);
@@ -153,8 +157,9 @@ TEST_F(XmlDialogTest, AConverterPastTheSettingsTimeLimitCancelsTheLoad) {
     d->show();
     QTest::mouseClick(d->bOK(), Qt::LeftButton);
     EXPECT_EQ(d->result(), QDialog::Rejected);
-    EXPECT_EQ(errors, QStringList{S("Файл ") + QDir(in()).filePath(S("a.xml")) +
-                                  S(" не преобразован: Конвертер не завершил работу за 1 с и был остановлен")});
+    EXPECT_EQ(errors,
+              QStringList{S("Файл ") + QDir(in()).filePath(S("a.xml")) +
+                          S(" не преобразован: Конвертер не завершил работу за 1 с и был остановлен")});
     EXPECT_TRUE(editorOpened.isEmpty());
 }
 
@@ -191,7 +196,9 @@ protected:
             return answer;
         };
         h.batchLoad = [this](const QString& folder) { calls << S("batch ") + folder; };
-        h.singleLoad = [this] { calls << S("single ") + settings.readString(S("Decl"), S("ULMEX"), QString()); };
+        h.singleLoad = [this] {
+            calls << S("single ") + settings.readString(S("Decl"), S("ULMEX"), QString());
+        };
         return XmlCommands(settings, h);
     }
     QStringList shown;

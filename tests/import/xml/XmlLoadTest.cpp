@@ -17,8 +17,10 @@ namespace {
 
 QString head(const char* consignee) {
     return S("<DBRHEAD G011=\"ИМ\" G0121=\"40\" G081=\"7701234567\" G082=\"") + S(consignee) +
-           S("\" G083POST=\"101000\" G083CITY=\"Москва\" G083STREET=\"ул. Лесная, 5\" G022=\"ACME GmbH\" G23=\"30.0000\""
-             " G5411=\"Д-17/2004\" G5411D=\"2004-01-05\" G5441=\"Петров\" G5441NM=\"Пётр\" G5441MDNM=\"Ильич\""
+           S("\" G083POST=\"101000\" G083CITY=\"Москва\" G083STREET=\"ул. Лесная, 5\" G022=\"ACME GmbH\" "
+             "G23=\"30.0000\""
+             " G5411=\"Д-17/2004\" G5411D=\"2004-01-05\" G5441=\"Петров\" G5441NM=\"Пётр\" "
+             "G5441MDNM=\"Ильич\""
              " G54521=\"45 03\" G54522=\"123456\"/>");
 }
 
@@ -31,11 +33,18 @@ TEST_F(XmlLoadTest, ConvertedDeclarationsLoadByTheUlmexBatch) {
     const QString out = dir.filePath(S("XMLtoDBF"));
     writeText(QDir(in).filePath(S("1.xml")), declarationXml(S("ID-1"), head("ООО Ромашка")));
     writeText(QDir(in).filePath(S("2.xml")), declarationXml(S("ID-2"), head("ООО Лютик")));
-    orv::DbfWriter::create(QDir(in).filePath(S("g07esad.dbf")),
-                           {{S("GUID"), 'C', 36, 0}, {S("G071"), 'C', 8, 0}, {S("G072"), 'D', 8, 0}, {S("G073"), 'C', 7, 0}});
+    orv::DbfWriter::create(
+        QDir(in).filePath(S("g07esad.dbf")),
+        {{S("GUID"), 'C', 36, 0}, {S("G071"), 'C', 8, 0}, {S("G072"), 'D', 8, 0}, {S("G073"), 'C', 7, 0}});
     orv::DbfWriter list(QDir(in).filePath(S("g07esad.dbf")));
-    list.append({{S("GUID"), S("ID-1")}, {S("G071"), S("10130010")}, {S("G072"), QDate(2004, 3, 15)}, {S("G073"), S("11")}});
-    list.append({{S("GUID"), S("ID-2")}, {S("G071"), S("10130010")}, {S("G072"), QDate(2004, 3, 16)}, {S("G073"), S("12")}});
+    list.append({{S("GUID"), S("ID-1")},
+                 {S("G071"), S("10130010")},
+                 {S("G072"), QDate(2004, 3, 15)},
+                 {S("G073"), S("11")}});
+    list.append({{S("GUID"), S("ID-2")},
+                 {S("G071"), S("10130010")},
+                 {S("G072"), QDate(2004, 3, 16)},
+                 {S("G073"), S("12")}});
 
     UlmexCommands ulmex(settings, loader, {});
     orv::xmlimport::XmlCommands::Context hooks;

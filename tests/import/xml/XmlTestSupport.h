@@ -11,14 +11,19 @@
 
 namespace xmltest {
 
-inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // The converter stand-in (tests/import/xml/FakeConverter.cpp).
-inline QString fakeConverter() { return QString::fromUtf8(ORV_FAKE_CONVERTER); }
+inline QString fakeConverter() {
+    return QString::fromUtf8(ORV_FAKE_CONVERTER);
+}
 
 // An XML declaration: the identifier under ContainerDoc/DocBody/<esad>/cat_ru:DocumentID (none
 // when empty) and the rows the converter stand-in turns into table rows.
-inline QString declarationXml(const QString& documentId, const QString& rows, const QString& esad = QStringLiteral("ESADout_CU")) {
+inline QString declarationXml(const QString& documentId, const QString& rows,
+                              const QString& esad = QStringLiteral("ESADout_CU")) {
     QString id;
     if (!documentId.isEmpty()) id = S("<cat_ru:DocumentID>") + documentId + S("</cat_ru:DocumentID>");
     return S("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -30,11 +35,14 @@ inline QString declarationXml(const QString& documentId, const QString& rows, co
 inline void writeText(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write " + path.toStdString());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
     f.write(bytes);
 }
 
-inline void writeText(const QString& path, const QString& text) { writeText(path, text.toUtf8()); }
+inline void writeText(const QString& path, const QString& text) {
+    writeText(path, text.toUtf8());
+}
 
 // A table of the folder by name (any case).
 inline orv::OutsideTable table(const QString& folder, const QString& name) {
@@ -46,7 +54,8 @@ inline orv::OutsideTable table(const QString& folder, const QString& name) {
 // One column of a table as texts, row by row.
 inline QStringList column(const orv::OutsideTable& t, const QString& field) {
     QStringList values;
-    for (int r = 0; r < t.rowCount(); ++r) values << t.row(r).text(field);
+    for (int r = 0; r < t.rowCount(); ++r)
+        values << t.row(r).text(field);
     return values;
 }
 

@@ -11,11 +11,17 @@ TEST(Decimal, ParseAndPrint) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"0", "0"},           {"-0.00", "0.00"},    {"1234,56", "1234.56"}, {" -5 ", "-5"},
-        {"+0.5", "0.5"},      {"99999999999999.99", "99999999999999.99"},
-        {"-99999999999999.99", "-99999999999999.99"}, {"0.01", "0.01"},
+        {"0", "0"},
+        {"-0.00", "0.00"},
+        {"1234,56", "1234.56"},
+        {" -5 ", "-5"},
+        {"+0.5", "0.5"},
+        {"99999999999999.99", "99999999999999.99"},
+        {"-99999999999999.99", "-99999999999999.99"},
+        {"0.01", "0.01"},
     };
-    for (auto& c : cases) EXPECT_EQ(Decimal::parse(QString::fromUtf8(c.in)).toString(), QString::fromUtf8(c.out)) << c.in;
+    for (auto& c : cases)
+        EXPECT_EQ(Decimal::parse(QString::fromUtf8(c.in)).toString(), QString::fromUtf8(c.out)) << c.in;
     // More decimals than 64 bits hold: the value is kept, the decimals that do not fit rounded away.
     struct Long {
         const char* in;
@@ -30,7 +36,8 @@ TEST(Decimal, ParseAndPrint) {
     for (auto& c : longer) {
         const auto d = Decimal::tryParse(QString::fromUtf8(c.in));
         ASSERT_TRUE(d) << c.in;
-        EXPECT_EQ(*d, Decimal::parse(QString::fromUtf8(c.value))) << c.in << " gave " << d->toString().toStdString();
+        EXPECT_EQ(*d, Decimal::parse(QString::fromUtf8(c.value)))
+            << c.in << " gave " << d->toString().toStdString();
     }
     for (const char* bad : {"", "1.2.3", "abc", "1e5", "--1", "99999999999999999999"})
         EXPECT_FALSE(Decimal::tryParse(QString::fromUtf8(bad))) << bad;
@@ -43,12 +50,15 @@ TEST(Decimal, Rounding) {
         R mode;
         const char* out;
     } cases[] = {
-        {"1.005", 2, R::HalfUp, "1.01"},   {"-1.005", 2, R::HalfUp, "-1.01"}, {"1.005", 2, R::HalfEven, "1.00"},
-        {"1.015", 2, R::HalfEven, "1.02"}, {"1.019", 2, R::Down, "1.01"},     {"-1.019", 2, R::Down, "-1.01"},
-        {"2.5", 0, R::HalfEven, "2"},      {"3.5", 0, R::HalfEven, "4"},      {"0.004", 2, R::HalfUp, "0.00"},
+        {"1.005", 2, R::HalfUp, "1.01"},   {"-1.005", 2, R::HalfUp, "-1.01"},
+        {"1.005", 2, R::HalfEven, "1.00"}, {"1.015", 2, R::HalfEven, "1.02"},
+        {"1.019", 2, R::Down, "1.01"},     {"-1.019", 2, R::Down, "-1.01"},
+        {"2.5", 0, R::HalfEven, "2"},      {"3.5", 0, R::HalfEven, "4"},
+        {"0.004", 2, R::HalfUp, "0.00"},
     };
     for (auto& c : cases)
-        EXPECT_EQ(Decimal::parse(c.in).rescaled(c.scale, c.mode).toString(), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(Decimal::parse(c.in).rescaled(c.scale, c.mode).toString(), QString::fromUtf8(c.out))
+            << c.in;
 }
 
 TEST(Decimal, Arithmetic) {

@@ -24,11 +24,19 @@ TEST(DatasetRoutines, FieldIsEmpty) {
         bool empty;
     };
     const Case cases[] = {
-        {"T", QVariant(), true},       {"T", QString(), true},        {"T", QStringLiteral(" "), false},
-        {"I", QVariant(), true},       {"I", 0, true},                {"I", -3, false},
-        {"N", QVariant(), true},       {"N", QStringLiteral("0.00"), true}, {"N", QStringLiteral("0.01"), false},
-        {"F", 0.0, true},              {"F", 1e-9, false},
-        {"D", QVariant(), true},       {"D", QDate(2024, 1, 1), false},
+        {"T", QVariant(), true},
+        {"T", QString(), true},
+        {"T", QStringLiteral(" "), false},
+        {"I", QVariant(), true},
+        {"I", 0, true},
+        {"I", -3, false},
+        {"N", QVariant(), true},
+        {"N", QStringLiteral("0.00"), true},
+        {"N", QStringLiteral("0.01"), false},
+        {"F", 0.0, true},
+        {"F", 1e-9, false},
+        {"D", QVariant(), true},
+        {"D", QDate(2024, 1, 1), false},
     };
     for (const Case& c : cases) {
         Field& f = ds.fieldByName(QString::fromLatin1(c.field));
@@ -51,8 +59,10 @@ protected:
         src.fieldByName(QStringLiteral("G07")).setValue(QStringLiteral("10130010/010224/0000001"));
         src.fieldByName(QStringLiteral("AKT_NUM")).setValue(QStringLiteral("А-17"));
         src.fieldByName(QStringLiteral("AKT_DAT")).setValue(QDate(2024, 2, 3));
-        src.fieldByName(QStringLiteral("SUMMA")).setValue(QVariant::fromValue(Decimal::parse(QStringLiteral("12345678901.23"))));
-        src.fieldByName(QStringLiteral("STAMP")).setValue(QDateTime(QDate(2024, 2, 3), QTime(10, 11, 12, 345)));
+        src.fieldByName(QStringLiteral("SUMMA"))
+            .setValue(QVariant::fromValue(Decimal::parse(QStringLiteral("12345678901.23"))));
+        src.fieldByName(QStringLiteral("STAMP"))
+            .setValue(QDateTime(QDate(2024, 2, 3), QTime(10, 11, 12, 345)));
         src.fieldByName(QStringLiteral("ONLY_HERE")).setValue(5);
         src.post();
 
@@ -70,9 +80,11 @@ TEST_F(RoutineTables, CopyRecordByNameCopiesSameNamedFieldsExactly) {
     CopyRecordByName(src, dst);
     ASSERT_EQ(dst.recordCount(), 1);
     EXPECT_EQ(dst.state(), DatasetState::Browse);
-    EXPECT_EQ(dst.fieldByName(QStringLiteral("G07")).value().toString(), QStringLiteral("10130010/010224/0000001"));
+    EXPECT_EQ(dst.fieldByName(QStringLiteral("G07")).value().toString(),
+              QStringLiteral("10130010/010224/0000001"));
     EXPECT_EQ(dst.fieldByName(QStringLiteral("AKT_DAT")).asDate(), QDate(2024, 2, 3));
-    EXPECT_EQ(dst.fieldByName(QStringLiteral("SUMMA")).asDecimal(), Decimal::parse(QStringLiteral("12345678901.23")));
+    EXPECT_EQ(dst.fieldByName(QStringLiteral("SUMMA")).asDecimal(),
+              Decimal::parse(QStringLiteral("12345678901.23")));
     EXPECT_EQ(dst.fieldByName(QStringLiteral("STAMP")).asDateTime().time(), QTime(10, 11, 12, 345));
     EXPECT_TRUE(dst.fieldByName(QStringLiteral("NOTE")).isNull());
 

@@ -43,13 +43,17 @@ protected:
         ds.addField(QStringLiteral("ID"), FieldType::Integer);
         ds.addField(QStringLiteral("NAME"), FieldType::Text, 40).setDisplayLabel(QStringLiteral("Название"));
         ds.addField(QStringLiteral("CITY"), FieldType::Text, 30);
-        ds.addField(QStringLiteral("SUMMA"), FieldType::Decimal, 0, 2).setDisplayFormat(QStringLiteral("#,0.00"));
+        ds.addField(QStringLiteral("SUMMA"), FieldType::Decimal, 0, 2)
+            .setDisplayFormat(QStringLiteral("#,0.00"));
         ds.addField(QStringLiteral("CITY_CODE"), FieldType::Integer);
-        ds.addCalculatedField(QStringLiteral("DOUBLED"), FieldType::Decimal, [](const Record& r) -> QVariant {
-            if (r.isNull(QStringLiteral("SUMMA"))) return {};
-            const Decimal s = r.value(QStringLiteral("SUMMA")).value<Decimal>();
-            return QVariant::fromValue(s + s);
-        }, 0, 2);
+        ds.addCalculatedField(
+            QStringLiteral("DOUBLED"), FieldType::Decimal,
+            [](const Record& r) -> QVariant {
+                if (r.isNull(QStringLiteral("SUMMA"))) return {};
+                const Decimal s = r.value(QStringLiteral("SUMMA")).value<Decimal>();
+                return QVariant::fromValue(s + s);
+            },
+            0, 2);
         ds.addLookupField(QStringLiteral("CITY_TITLE"), FieldType::Text, &cities, QStringLiteral("CITY_CODE"),
                           QStringLiteral("CODE"), QStringLiteral("TITLE"));
         ds.setKeyFields(QStringLiteral("ID"));
@@ -98,8 +102,16 @@ TEST(MemoryDatasetEnds, AnEmptiedDatasetIsAtBothEnds) {
         std::function<void(MemoryDataset&)> act;
     };
     const Case cases[] = {
-        {"a new row cancelled", [](MemoryDataset& d) { d.append(); d.cancel(); }},
-        {"a new row inserted and cancelled", [](MemoryDataset& d) { d.insert(); d.cancel(); }},
+        {"a new row cancelled",
+         [](MemoryDataset& d) {
+             d.append();
+             d.cancel();
+         }},
+        {"a new row inserted and cancelled",
+         [](MemoryDataset& d) {
+             d.insert();
+             d.cancel();
+         }},
         {"the only row deleted",
          [](MemoryDataset& d) {
              d.append();
@@ -171,8 +183,8 @@ TEST_F(MemoryOrgs, ScrollSignalsSayWhatMovedTheRow) {
     ds.reopen();
     ds.append();
     ds.cancel();
-    EXPECT_EQ(causes, (QList<ScrollCause>{ScrollCause::User, ScrollCause::Locate, ScrollCause::Locate, ScrollCause::Reopen,
-                                          ScrollCause::User, ScrollCause::User}));
+    EXPECT_EQ(causes, (QList<ScrollCause>{ScrollCause::User, ScrollCause::Locate, ScrollCause::Locate,
+                                          ScrollCause::Reopen, ScrollCause::User, ScrollCause::User}));
 }
 
 TEST_F(MemoryOrgs, BookmarksByKeyAndByRow) {
@@ -207,7 +219,9 @@ TEST_F(MemoryOrgs, BookmarksByKeyAndByRow) {
 
 TEST_F(MemoryOrgs, FilterHidesRowsUntilItIsOff) {
     ds.locate(QStringLiteral("ID"), 3);
-    ds.setFilter([](const Record& r) { return r.value(QStringLiteral("CITY")).toString() == QStringLiteral("Москва"); });
+    ds.setFilter([](const Record& r) {
+        return r.value(QStringLiteral("CITY")).toString() == QStringLiteral("Москва");
+    });
     ds.setFiltered(true);
     EXPECT_EQ(ds.recordCount(), 2);
     EXPECT_EQ(currentId(), 3); // the current row passes and stays current
@@ -298,8 +312,9 @@ TEST_F(MemoryOrgs, EditPostCancelAndStates) {
     EXPECT_EQ(newRecords, 2);
     EXPECT_EQ(beforePosts, 1);
     EXPECT_EQ(afterPosts, 1);
-    EXPECT_EQ(states, (QList<DatasetState>{DatasetState::Edit, DatasetState::Browse, DatasetState::Insert, DatasetState::Browse,
-                                           DatasetState::Insert, DatasetState::Browse}));
+    EXPECT_EQ(states,
+              (QList<DatasetState>{DatasetState::Edit, DatasetState::Browse, DatasetState::Insert,
+                                   DatasetState::Browse, DatasetState::Insert, DatasetState::Browse}));
 }
 
 TEST_F(MemoryOrgs, FailedPostKeepsTheEditAndTheTypedValues) {
@@ -322,7 +337,8 @@ TEST_F(MemoryOrgs, FailedPostKeepsTheEditAndTheTypedValues) {
     EXPECT_EQ(ds.recordCount(), 5);
 
     // A hook that refuses stops the post the same way.
-    const int hook = ds.addBeforePostHook([] { throw DataError(DataError::Kind::Conversion, QStringLiteral("нет")); });
+    const int hook =
+        ds.addBeforePostHook([] { throw DataError(DataError::Kind::Conversion, QStringLiteral("нет")); });
     ds.edit();
     f("CITY").setValue(QStringLiteral("Псков"));
     EXPECT_THROW(ds.post(), DataError);
@@ -400,7 +416,8 @@ TEST_F(MemoryOrgs, ValuesConvertToTheFieldType) {
 TEST(MemoryDatasetDates, DatesParseAndShowTheRussianWay) {
     MemoryDataset ds;
     ds.addField(QStringLiteral("D"), FieldType::Date);
-    ds.addField(QStringLiteral("T"), FieldType::Timestamp).setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm"));
+    ds.addField(QStringLiteral("T"), FieldType::Timestamp)
+        .setDisplayFormat(QStringLiteral("dd.MM.yyyy hh:mm"));
     ds.open();
     ds.append();
     ds.fieldByName(QStringLiteral("D")).setText(QStringLiteral("01.02.2024"));
@@ -423,8 +440,10 @@ TEST(MemoryDatasetDates, DatesParseAndShowTheRussianWay) {
         } catch (const DataError& e) {
             typed = e.message();
         }
-        if (oldTz.isNull()) qunsetenv("TZ");
-        else qputenv("TZ", oldTz);
+        if (oldTz.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldTz);
         tzset();
         EXPECT_EQ(typed, QStringLiteral("28.03.2021 02:30:00"));
     }

@@ -19,7 +19,7 @@ struct Column {
     FieldType type;
     int size;
     const char* title;
-    const char* widest;   // the longest value a clerk sees in it
+    const char* widest; // the longest value a clerk sees in it
 };
 
 const Column kColumns[] = {
@@ -36,7 +36,8 @@ class FittedGrid : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         for (const Column& c : kColumns)
-            ds.addField(QString::fromLatin1(c.name), c.type, c.size).setDisplayLabel(QString::fromUtf8(c.title));
+            ds.addField(QString::fromLatin1(c.name), c.type, c.size)
+                .setDisplayLabel(QString::fromUtf8(c.title));
         ds.open();
         if (GetParam()) {
             // One short row: the columns still fit their widest form, not only what is shown.
@@ -67,7 +68,7 @@ TEST_P(FittedGrid, ColumnsShowTheirWidestValueAndWholeBoldTitle) {
         EXPECT_GT(h->sectionSize(c), grid.fontMetrics().horizontalAdvance(QString::fromUtf8(col.widest)));
         EXPECT_GT(h->sectionSize(c), QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(col.title)));
         if (c + 1 < int(std::size(kColumns))) {
-            EXPECT_LE(h->sectionSize(c), 320);   // the last one fills the grid
+            EXPECT_LE(h->sectionSize(c), 320); // the last one fills the grid
         }
     }
 }

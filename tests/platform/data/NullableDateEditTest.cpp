@@ -1,10 +1,10 @@
 // The date editor as a clerk uses it: dates typed with or without separators and taken when
 // the field is left by Tab, cleared by Delete, the calendar of an empty editor, and an
 // impossible date that stops the post with a message naming the field.
+#include "platform/data/NullableDateEdit.h"
 #include "platform/data/DataError.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/data/MemoryDataset.h"
-#include "platform/data/NullableDateEdit.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -40,9 +40,9 @@ TEST(NullableDateEdit, TypedDatesAreTakenWhenTabLeavesTheField) {
     const int year = QDate::currentDate().year();
     struct Case {
         const char* typed;
-        QDate date;          // expected date; invalid for an empty editor
-        bool valid;          // false: the text is no date and stays, marked
-        const char* shown;   // the text afterwards
+        QDate date;        // expected date; invalid for an empty editor
+        bool valid;        // false: the text is no date and stays, marked
+        const char* shown; // the text afterwards
     };
     const Case cases[] = {
         {"01.12.2026", QDate(2026, 12, 1), true, "01.12.2026"},
@@ -64,8 +64,10 @@ TEST(NullableDateEdit, TypedDatesAreTakenWhenTabLeavesTheField) {
         EXPECT_TRUE(f.next->hasFocus()) << "Tab must leave the date field";
         EXPECT_EQ(f.date->nullableDate(), c.date);
         EXPECT_EQ(f.date->hasInvalidText(), !c.valid);
-        if (*c.shown) EXPECT_EQ(f.date->text(), QString::fromLatin1(c.shown));
-        else EXPECT_EQ(f.date->text(), c.date.toString(QStringLiteral("dd.MM.yyyy")));
+        if (*c.shown)
+            EXPECT_EQ(f.date->text(), QString::fromLatin1(c.shown));
+        else
+            EXPECT_EQ(f.date->text(), c.date.toString(QStringLiteral("dd.MM.yyyy")));
         EXPECT_EQ(changed.count(), c.valid ? 1 : 0);
     }
 }

@@ -7,7 +7,9 @@ using orv::data::formatNumber;
 
 namespace {
 
-QString nb(QString s) { return s.replace(QLatin1Char('_'), QChar(0x00A0)); }
+QString nb(QString s) {
+    return s.replace(QLatin1Char('_'), QChar(0x00A0));
+}
 
 struct MaskCase {
     const char* value;
@@ -34,7 +36,8 @@ TEST(DataNumberFormat, MasksAsTheGridsUseThem) {
         {"-99999999999999.99", "#,0.00", "-99_999_999_999_999,99"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(formatNumber(Decimal::parse(QString::fromUtf8(c.value)), QString::fromUtf8(c.mask)), nb(QString::fromUtf8(c.expected)))
+        EXPECT_EQ(formatNumber(Decimal::parse(QString::fromUtf8(c.value)), QString::fromUtf8(c.mask)),
+                  nb(QString::fromUtf8(c.expected)))
             << c.value << " with " << c.mask;
     }
 }

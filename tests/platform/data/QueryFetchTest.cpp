@@ -50,16 +50,21 @@ SET TERM ; ^
 COMMIT;
 )sql";
 
-QString nameOf(int id) { return QStringLiteral("Строка %1").arg(id, 3, 10, QLatin1Char('0')); }
+QString nameOf(int id) {
+    return QStringLiteral("Строка %1").arg(id, 3, 10, QLatin1Char('0'));
+}
 
 class QueryFetch : public ::testing::Test {
 protected:
     void SetUp() override {
         orv::fb::runScript(att(), QString::fromUtf8(kSchema), QStringLiteral("schema"));
         orv::fb::TransactionGuard tx(att());
-        orv::fb::Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO STEP_ROWS (ID, NAME, GRP) VALUES (:ID, :NAME, :GRP)"));
+        orv::fb::Statement ins = att().prepare(
+            tx, QStringLiteral("INSERT INTO STEP_ROWS (ID, NAME, GRP) VALUES (:ID, :NAME, :GRP)"));
         for (int id = 1; id <= kRows; ++id)
-            ins.execute(tx, {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), nameOf(id)}, {QStringLiteral("GRP"), id % 7}});
+            ins.execute(tx, {{QStringLiteral("ID"), id},
+                             {QStringLiteral("NAME"), nameOf(id)},
+                             {QStringLiteral("GRP"), id % 7}});
         tx.commit();
     }
 
@@ -67,12 +72,16 @@ protected:
 
     // Transactions of this attachment still active, less the one that asks.
     int openTransactions() {
-        return int(att().scalar(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS "
-                                               "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")).toInt64()) - 1;
+        return int(att()
+                       .scalar(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS "
+                                              "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+                       .toInt64()) -
+               1;
     }
 
     std::unique_ptr<Query> rows(const QString& where = {}) {
-        auto q = std::make_unique<Query>(&att(), QStringLiteral("SELECT ID, NAME, GRP FROM STEP_ROWS %1 ORDER BY %ORDERFIELD").arg(where));
+        auto q = std::make_unique<Query>(
+            &att(), QStringLiteral("SELECT ID, NAME, GRP FROM STEP_ROWS %1 ORDER BY %ORDERFIELD").arg(where));
         q->registerMacro(QStringLiteral("ORDERFIELD"), {}, QStringLiteral("ID"));
         q->allowSortFields(QStringLiteral("ORDERFIELD"), {QStringLiteral("ID"), QStringLiteral("NAME")});
         q->setKeyFields(QStringLiteral("ID"));
@@ -83,13 +92,15 @@ protected:
 
     static QList<int> ids(Dataset& q) {
         QList<int> out;
-        for (int r = 0; r < q.recordCount(); ++r) out << q.record(r).value(QStringLiteral("ID")).toInt();
+        for (int r = 0; r < q.recordCount(); ++r)
+            out << q.record(r).value(QStringLiteral("ID")).toInt();
         return out;
     }
 
     static QList<int> range(int from, int to, int by = 1) {
         QList<int> out;
-        for (int i = from; by > 0 ? i <= to : i >= to; i += by) out << i;
+        for (int i = from; by > 0 ? i <= to : i >= to; i += by)
+            out << i;
         return out;
     }
 
@@ -106,7 +117,8 @@ TEST_F(QueryFetch, OpensWithTheFirstStepAndFetchesAsNavigationNeeds) {
     EXPECT_EQ(q->recNo(), 0);
 
     // next() past the last fetched row fetches the following ones.
-    for (int i = 1; i < kStep + 3; ++i) q->next();
+    for (int i = 1; i < kStep + 3; ++i)
+        q->next();
     EXPECT_EQ(q->recNo(), kStep + 2);
     EXPECT_FALSE(q->eof());
     EXPECT_EQ(q->currentRecord().value(QStringLiteral("ID")).toInt(), kStep + 3);
@@ -142,7 +154,8 @@ TEST_F(QueryFetch, OpensWithTheFirstStepAndFetchesAsNavigationNeeds) {
     auto loop = rows();
     loop->open();
     int seen = 0;
-    for (loop->first(); !loop->eof(); loop->next()) ++seen;
+    for (loop->first(); !loop->eof(); loop->next())
+        ++seen;
     EXPECT_EQ(seen, kRows);
 }
 
@@ -179,7 +192,9 @@ TEST_F(QueryFetch, LocateBookmarksSortAndLookupReachRowsNotFetchedYet) {
 TEST_F(QueryFetch, FilterAppliesToRowsFetchedLater) {
     auto q = rows();
     // The rows of group 3 past 100: none in the first steps.
-    q->setFilter([](const Record& r) { return r.value(QStringLiteral("GRP")).toInt() == 3 && r.value(QStringLiteral("ID")).toInt() > 100; });
+    q->setFilter([](const Record& r) {
+        return r.value(QStringLiteral("GRP")).toInt() == 3 && r.value(QStringLiteral("ID")).toInt() > 100;
+    });
     q->setFiltered(true);
     q->open();
     EXPECT_EQ(q->recNo(), 0);
@@ -200,7 +215,8 @@ TEST_F(QueryFetch, FilterAppliesToRowsFetchedLater) {
 
 TEST_F(QueryFetch, DetailsFollowAPartlyFetchedMaster) {
     auto master = rows();
-    auto detail = std::make_unique<Query>(&att(), QStringLiteral("SELECT ID, NAME FROM STEP_ROWS WHERE GRP = :GRP ORDER BY ID"));
+    auto detail = std::make_unique<Query>(
+        &att(), QStringLiteral("SELECT ID, NAME FROM STEP_ROWS WHERE GRP = :GRP ORDER BY ID"));
     detail->setFetchStep(3);
     detail->setMaster(master.get());
     master->open();
@@ -236,7 +252,8 @@ TEST_F(QueryFetch, EditsOfAPartlyFetchedQueryKeepEveryRowOnce) {
     EXPECT_EQ(openTransactions(), 0);
     EXPECT_EQ(ids(*q), range(1, kRows));
     EXPECT_EQ(q->recNo(), 4);
-    EXPECT_EQ(att().scalar(QStringLiteral("SELECT NAME FROM STEP_ROWS WHERE ID = 5")).toString(), QStringLiteral("Изменена"));
+    EXPECT_EQ(att().scalar(QStringLiteral("SELECT NAME FROM STEP_ROWS WHERE ID = 5")).toString(),
+              QStringLiteral("Изменена"));
 
     // Ordered by name, a new row placed before the others and a deleted row.
     SetMacroValue(*q, QStringLiteral("ORDERFIELD"), QStringLiteral("NAME"));
@@ -322,7 +339,8 @@ TEST_F(QueryFetch, AFailedLaterFetchIsReportedEachTimeMoreRowsAreNeeded) {
     TableModel model(&q);
     QStringList errors;
     model.setErrorHandler([&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
-    while (model.canFetchMore(QModelIndex())) model.fetchMore(QModelIndex());
+    while (model.canFetchMore(QModelIndex()))
+        model.fetchMore(QModelIndex());
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(model.rowCount(), 29);
     EXPECT_FALSE(model.canFetchMore(QModelIndex()));

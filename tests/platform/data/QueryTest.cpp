@@ -1,8 +1,8 @@
 // Queries against an embedded database made from db/: macros, master-detail, live editing
 // through an editable view, optimistic updates against a second attachment, Locate and
 // reopening, lookups and calculated fields, and the table model over database rows.
-#include "platform/data/DatasetRoutines.h"
 #include "platform/data/Query.h"
+#include "platform/data/DatasetRoutines.h"
 #include "platform/data/TableModel.h"
 #include "platform/fb/Error.h"
 #include "support/db/TestDatabase.h"
@@ -24,14 +24,24 @@ protected:
     void SetUp() override {
         orv::fb::Attachment& a = db.attachment();
         orv::fb::TransactionGuard tx(a);
-        for (auto [id, name, inn] : {std::tuple{101, "Бета", "7702000002"}, std::tuple{102, "Альфа", "7703000003"},
-                                     std::tuple{103, "Гамма", "7701000001"}})
-            a.exec(tx, QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (:ID, :NAME, :INN)"),
-                   {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), QString::fromUtf8(name)}, {QStringLiteral("INN"), inn}});
-        for (auto [id, org, num, type] : {std::tuple{201, 101, "Д-1", "01"}, std::tuple{202, 101, "Д-2", "02"},
-                                          std::tuple{203, 102, "Д-3", "01"}})
-            a.exec(tx, QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, DOG_TYPE, STATE) VALUES (:ID, :ORG, :NUM, :T, '02')"),
-                   {{QStringLiteral("ID"), id}, {QStringLiteral("ORG"), org}, {QStringLiteral("NUM"), QString::fromUtf8(num)},
+        for (auto [id, name, inn] :
+             {std::tuple{101, "Бета", "7702000002"}, std::tuple{102, "Альфа", "7703000003"},
+              std::tuple{103, "Гамма", "7701000001"}})
+            a.exec(tx,
+                   QStringLiteral(
+                       "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (:ID, :NAME, :INN)"),
+                   {{QStringLiteral("ID"), id},
+                    {QStringLiteral("NAME"), QString::fromUtf8(name)},
+                    {QStringLiteral("INN"), inn}});
+        for (auto [id, org, num, type] :
+             {std::tuple{201, 101, "Д-1", "01"}, std::tuple{202, 101, "Д-2", "02"},
+              std::tuple{203, 102, "Д-3", "01"}})
+            a.exec(tx,
+                   QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, DOG_TYPE, STATE) VALUES "
+                                  "(:ID, :ORG, :NUM, :T, '02')"),
+                   {{QStringLiteral("ID"), id},
+                    {QStringLiteral("ORG"), org},
+                    {QStringLiteral("NUM"), QString::fromUtf8(num)},
                     {QStringLiteral("T"), type}});
         for (auto [card, dog] : {std::pair{"УК-1", 201}, std::pair{"УК-2", 201}, std::pair{"УК-3", 203}})
             a.exec(tx, QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES (:ID, :DOG)"),
@@ -46,12 +56,13 @@ protected:
 
     // The organisation list sorted by a macro.
     std::unique_ptr<Query> organisations() {
-        auto q = std::make_unique<Query>(&db.attachment(),
-                                         QStringLiteral("SELECT ID_ORGANIZ, NAME_ORGANIZ, INN FROM ORGANIZ "
-                                                        "WHERE ID_ORGANIZ > 100 AND NAME_ORGANIZ NOT LIKE '%ZZ' "
-                                                        "ORDER BY %ORDERFIELD"));
+        auto q = std::make_unique<Query>(
+            &db.attachment(), QStringLiteral("SELECT ID_ORGANIZ, NAME_ORGANIZ, INN FROM ORGANIZ "
+                                             "WHERE ID_ORGANIZ > 100 AND NAME_ORGANIZ NOT LIKE '%ZZ' "
+                                             "ORDER BY %ORDERFIELD"));
         q->registerMacro(QStringLiteral("ORDERFIELD"), {}, QStringLiteral("NAME_ORGANIZ"));
-        q->allowSortFields(QStringLiteral("ORDERFIELD"), {QStringLiteral("NAME_ORGANIZ"), QStringLiteral("INN")});
+        q->allowSortFields(QStringLiteral("ORDERFIELD"),
+                           {QStringLiteral("NAME_ORGANIZ"), QStringLiteral("INN")});
         q->setKeyFields(QStringLiteral("ID_ORGANIZ"));
         q->setUpdateTable(QStringLiteral("ORGANIZ"));
         return q;
@@ -59,26 +70,30 @@ protected:
 
     std::unique_ptr<Query> payments() {
         // The payments of a declaration joined with the declaration, written through the view.
-        auto q = std::make_unique<Query>(&db.attachment(),
-                                         QStringLiteral("SELECT P.*, G.GTD_DATE, G.ID_UCHCARD FROM VIEW_PAY_RUB P "
-                                                        "JOIN GTD G ON G.ID_GTD = P.ID_GTD "
-                                                        "WHERE P.ID_GTD = :ID_GTD ORDER BY P.ID_RPAY"));
+        auto q = std::make_unique<Query>(
+            &db.attachment(), QStringLiteral("SELECT P.*, G.GTD_DATE, G.ID_UCHCARD FROM VIEW_PAY_RUB P "
+                                             "JOIN GTD G ON G.ID_GTD = P.ID_GTD "
+                                             "WHERE P.ID_GTD = :ID_GTD ORDER BY P.ID_RPAY"));
         q->setParam(QStringLiteral("ID_GTD"), QString::fromLatin1(kGtd1));
         q->setKeyFields(QStringLiteral("ID_RPAY"));
         q->setUpdateTable(QStringLiteral("VIEW_PAY_RUB"));
-        q->setUpdateFields(QStringLiteral("ID_GTD;ID_RPAY;PP_NUMBER;PP_DATE;R_WHOPAID;R_TAMPROC;R_IMPPOSHL;R_AKCIZ;R_NDS;"
-                                          "R_SPECPOSHL;R_DOP3;R_PENI;R_DOPLATA;R_KTS"));
+        q->setUpdateFields(
+            QStringLiteral("ID_GTD;ID_RPAY;PP_NUMBER;PP_DATE;R_WHOPAID;R_TAMPROC;R_IMPPOSHL;R_AKCIZ;R_NDS;"
+                           "R_SPECPOSHL;R_DOP3;R_PENI;R_DOPLATA;R_KTS"));
         return q;
     }
 
     static QList<int> ids(Dataset& q, const char* field = "ID_ORGANIZ") {
         QList<int> out;
-        for (int r = 0; r < q.recordCount(); ++r) out << q.record(r).value(QString::fromLatin1(field)).toInt();
+        for (int r = 0; r < q.recordCount(); ++r)
+            out << q.record(r).value(QString::fromLatin1(field)).toInt();
         return out;
     }
 
     int newPaymentKey() {
-        return int(db.attachment().scalar(QStringLiteral("SELECT GEN_ID(GEN_PAY_RUBLE, 1) FROM RDB$DATABASE")).toInt64());
+        return int(db.attachment()
+                       .scalar(QStringLiteral("SELECT GEN_ID(GEN_PAY_RUBLE, 1) FROM RDB$DATABASE"))
+                       .toInt64());
     }
 
     TestDatabase db;
@@ -90,7 +105,8 @@ TEST_F(QueryDb, MacrosTakeOnlyRegisteredTextsAndSortReorders) {
     EXPECT_EQ(ids(*q), (QList<int>{102, 101, 103})); // by name
     EXPECT_EQ(q->fieldByName(QStringLiteral("NAME_ORGANIZ")).size(), 80);
 
-    for (const QString& text : {QStringLiteral("INN; DELETE FROM ORGANIZ"), QStringLiteral("ID_ORGANIZ"), QStringLiteral("1")}) {
+    for (const QString& text :
+         {QStringLiteral("INN; DELETE FROM ORGANIZ"), QStringLiteral("ID_ORGANIZ"), QStringLiteral("1")}) {
         try {
             q->setMacro(QStringLiteral("ORDERFIELD"), text);
             FAIL() << text.toStdString();
@@ -125,7 +141,8 @@ TEST_F(QueryDb, MacrosTakeOnlyRegisteredTextsAndSortReorders) {
     // A placeholder with no registered macro stops the open.
     Query bad(&db.attachment(), QStringLiteral("SELECT * FROM ORGANIZ WHERE %WHERECONDITION"));
     EXPECT_THROW(bad.open(), DataError);
-    bad.registerMacro(QStringLiteral("WHERECONDITION"), {QStringLiteral("NO_SUCH_COLUMN = 1")}, QStringLiteral("ID_ORGANIZ = :ID"));
+    bad.registerMacro(QStringLiteral("WHERECONDITION"), {QStringLiteral("NO_SUCH_COLUMN = 1")},
+                      QStringLiteral("ID_ORGANIZ = :ID"));
     bad.prepare();
     EXPECT_FALSE(bad.isActive());
     bad.setMacro(QStringLiteral("WHERECONDITION"), QStringLiteral("NO_SUCH_COLUMN = 1"));
@@ -135,8 +152,11 @@ TEST_F(QueryDb, MacrosTakeOnlyRegisteredTextsAndSortReorders) {
 TEST_F(QueryDb, DetailFollowsItsMasterAtOnceOrOnRequest) {
     auto orgs = organisations();
     SetMacroValue(*orgs, QStringLiteral("ORDERFIELD"), QStringLiteral("INN DESC")); // 102, 101, 103
-    Query now(&db.attachment(), QStringLiteral("SELECT ID_DOG, NUM_DOG FROM DOGOVOR WHERE ID_ORGANIZ = :ID_ORGANIZ ORDER BY ID_DOG"));
-    Query later(&db.attachment(), QStringLiteral("SELECT ID_DOG FROM DOGOVOR WHERE ID_ORGANIZ = :ID_Organiz ORDER BY ID_DOG"));
+    Query now(
+        &db.attachment(),
+        QStringLiteral("SELECT ID_DOG, NUM_DOG FROM DOGOVOR WHERE ID_ORGANIZ = :ID_ORGANIZ ORDER BY ID_DOG"));
+    Query later(&db.attachment(),
+                QStringLiteral("SELECT ID_DOG FROM DOGOVOR WHERE ID_ORGANIZ = :ID_Organiz ORDER BY ID_DOG"));
     now.setMaster(orgs.get());
     later.setMaster(orgs.get(), Dataset::FollowMode::OnRequest);
     now.open();
@@ -170,7 +190,8 @@ TEST_F(QueryDb, DetailFollowsItsMasterAtOnceOrOnRequest) {
 
 TEST_F(QueryDb, MovingTheMasterPostsTheDetailsEditFirst) {
     auto orgs = organisations(); // 102, 101, 103 by name
-    Query dogs(&db.attachment(), QStringLiteral("SELECT ID_DOG, ID_ORGANIZ, NUM_DOG FROM DOGOVOR WHERE ID_ORGANIZ = :ID_ORGANIZ ORDER BY ID_DOG"));
+    Query dogs(&db.attachment(), QStringLiteral("SELECT ID_DOG, ID_ORGANIZ, NUM_DOG FROM DOGOVOR WHERE "
+                                                "ID_ORGANIZ = :ID_ORGANIZ ORDER BY ID_DOG"));
     dogs.setKeyFields(QStringLiteral("ID_DOG"));
     dogs.setUpdateTable(QStringLiteral("DOGOVOR"));
     dogs.setMaster(orgs.get());
@@ -182,7 +203,9 @@ TEST_F(QueryDb, MovingTheMasterPostsTheDetailsEditFirst) {
     dogs.edit();
     dogs.fieldByName(QStringLiteral("NUM_DOG")).setValue(QStringLiteral("Д-3а"));
     orgs->next();
-    EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT NUM_DOG FROM DOGOVOR WHERE ID_DOG = 203")).toString(), QStringLiteral("Д-3а"));
+    EXPECT_EQ(
+        db.attachment().scalar(QStringLiteral("SELECT NUM_DOG FROM DOGOVOR WHERE ID_DOG = 203")).toString(),
+        QStringLiteral("Д-3а"));
     EXPECT_EQ(ids(dogs, "ID_DOG"), (QList<int>{201, 202}));
 
     // A detail row that cannot be written keeps the master where it is.
@@ -201,7 +224,9 @@ TEST_F(QueryDb, MovingTheMasterPostsTheDetailsEditFirst) {
     dogs.edit();
     dogs.fieldByName(QStringLiteral("NUM_DOG")).setValue(QStringLiteral("Д-2б"));
     orgs->post();
-    EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT NUM_DOG FROM DOGOVOR WHERE ID_DOG = 202")).toString(), QStringLiteral("Д-2б"));
+    EXPECT_EQ(
+        db.attachment().scalar(QStringLiteral("SELECT NUM_DOG FROM DOGOVOR WHERE ID_DOG = 202")).toString(),
+        QStringLiteral("Д-2б"));
     EXPECT_EQ(dogs.state(), DatasetState::Browse);
 
     orgs->next();
@@ -210,9 +235,10 @@ TEST_F(QueryDb, MovingTheMasterPostsTheDetailsEditFirst) {
 
 TEST_F(QueryDb, ColumnsOfTheSameNameKeepTheirOwnValues) {
     // Two tables' columns of one name: the second is NAME_1, as the Windows program named it.
-    Query q(&db.attachment(), QStringLiteral("SELECT D.ID_DOG, D.NUM_DOG AS NAME, O.NAME_ORGANIZ AS NAME, O.INN AS NAME "
-                                             "FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
-                                             "WHERE D.ID_DOG = 203"));
+    Query q(&db.attachment(),
+            QStringLiteral("SELECT D.ID_DOG, D.NUM_DOG AS NAME, O.NAME_ORGANIZ AS NAME, O.INN AS NAME "
+                           "FROM DOGOVOR D JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
+                           "WHERE D.ID_DOG = 203"));
     for (int pass = 0; pass < 2; ++pass) { // the same names again after a reopen
         SCOPED_TRACE(pass);
         q.reopen();
@@ -261,11 +287,18 @@ TEST_F(QueryDb, NewPaymentThroughTheViewReachesBothTables) {
     pays->edit();
     pays->fieldByName(QStringLiteral("R_NDS")).setText(QStringLiteral("200"));
     pays->post();
-    EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT R_NDS FROM PAY_RUBLE WHERE ID_RPAY = :K"), {{QStringLiteral("K"), key}}).toDecimal(),
+    EXPECT_EQ(db.attachment()
+                  .scalar(QStringLiteral("SELECT R_NDS FROM PAY_RUBLE WHERE ID_RPAY = :K"),
+                          {{QStringLiteral("K"), key}})
+                  .toDecimal(),
               Decimal(20000, 2));
     pays->deleteRecord();
     EXPECT_TRUE(pays->isEmpty());
-    EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_RUBLE WHERE ID_RPAY = :K"), {{QStringLiteral("K"), key}}).toInt64(), 0);
+    EXPECT_EQ(db.attachment()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_RUBLE WHERE ID_RPAY = :K"),
+                          {{QStringLiteral("K"), key}})
+                  .toInt64(),
+              0);
 }
 
 TEST_F(QueryDb, FailedPostKeepsTheEditStateAndTypedValues) {
@@ -283,12 +316,16 @@ TEST_F(QueryDb, FailedPostKeepsTheEditStateAndTypedValues) {
     EXPECT_EQ(pays->fieldByName(QStringLiteral("ID_RPAY")).asInteger(), key);
     EXPECT_EQ(pays->fieldByName(QStringLiteral("PP_NUMBER")).value().toString(), QStringLiteral("99"));
     EXPECT_EQ(pays->fieldByName(QStringLiteral("R_AKCIZ")).asDecimal(), Decimal(7770, 2));
-    EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_RUBLE")).toInt64(), 0); // rolled back
+    EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_RUBLE")).toInt64(),
+              0); // rolled back
 
     // Corrected, the second post reuses the key taken before.
     pays->fieldByName(QStringLiteral("PP_NUMBER")).setValue(QStringLiteral("15"));
     pays->post();
-    EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT R_AKCIZ FROM PAY_RUBLE WHERE ID_RPAY = :K"), {{QStringLiteral("K"), key}}).toDecimal(),
+    EXPECT_EQ(db.attachment()
+                  .scalar(QStringLiteral("SELECT R_AKCIZ FROM PAY_RUBLE WHERE ID_RPAY = :K"),
+                          {{QStringLiteral("K"), key}})
+                  .toDecimal(),
               Decimal(7770, 2));
 }
 
@@ -307,12 +344,15 @@ TEST_F(QueryDb, RowChangedByAnotherUserIsRefused) {
         FAIL() << "the row was changed by the other attachment";
     } catch (const DataError& e) {
         EXPECT_EQ(e.kind(), DataError::Kind::RecordChanged);
-        EXPECT_EQ(e.message(), QStringLiteral("Запись изменена другим пользователем.\r\nПеречитайте данные и повторите операцию."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral(
+                      "Запись изменена другим пользователем.\r\nПеречитайте данные и повторите операцию."));
         EXPECT_EQ(e.engineCode(), 10259);
     }
     EXPECT_EQ(orgs->state(), DatasetState::Edit);
     EXPECT_EQ(orgs->fieldByName(QStringLiteral("INN")).value().toString(), QStringLiteral("7702999999"));
-    EXPECT_EQ(other.scalar(QStringLiteral("SELECT INN FROM ORGANIZ WHERE ID_ORGANIZ = 101")).toString(), QStringLiteral("7702000002"));
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT INN FROM ORGANIZ WHERE ID_ORGANIZ = 101")).toString(),
+              QStringLiteral("7702000002"));
     orgs->cancel();
 
     // After a reread the same edit goes through.
@@ -321,7 +361,8 @@ TEST_F(QueryDb, RowChangedByAnotherUserIsRefused) {
     orgs->edit();
     orgs->fieldByName(QStringLiteral("INN")).setValue(QStringLiteral("7702999999"));
     orgs->post();
-    EXPECT_EQ(other.scalar(QStringLiteral("SELECT INN FROM ORGANIZ WHERE ID_ORGANIZ = 101")).toString(), QStringLiteral("7702999999"));
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT INN FROM ORGANIZ WHERE ID_ORGANIZ = 101")).toString(),
+              QStringLiteral("7702999999"));
 
     // Deleted elsewhere: neither an update nor a delete finds it.
     ASSERT_TRUE(orgs->locate(QStringLiteral("ID_ORGANIZ"), 103));
@@ -337,7 +378,8 @@ TEST_F(QueryDb, RowChangedByAnotherUserIsRefused) {
     pays->fieldByName(QStringLiteral("ID_RPAY")).setValue(key);
     pays->fieldByName(QStringLiteral("ID_GTD")).setValue(QString::fromLatin1(kGtd1));
     pays->post();
-    other.exec(QStringLiteral("UPDATE PAY_RUBLE SET R_PENI = 5 WHERE ID_RPAY = :K"), {{QStringLiteral("K"), key}});
+    other.exec(QStringLiteral("UPDATE PAY_RUBLE SET R_PENI = 5 WHERE ID_RPAY = :K"),
+               {{QStringLiteral("K"), key}});
     pays->edit();
     pays->fieldByName(QStringLiteral("R_NDS")).setText(QStringLiteral("1"));
     try {
@@ -352,7 +394,8 @@ TEST_F(QueryDb, RowChangedByAnotherUserIsRefused) {
 TEST_F(QueryDb, PostedRowHoldsWhatTheDatabaseStoredSoItCanBeEditedAgain) {
     // A table whose columns the database fills with defaults; a view whose trigger fills the
     // amounts left empty and gives the key when the row still holds -1.
-    auto orders = std::make_unique<Query>(&db.attachment(), QStringLiteral("SELECT * FROM PP ORDER BY PP_NUMBER"));
+    auto orders =
+        std::make_unique<Query>(&db.attachment(), QStringLiteral("SELECT * FROM PP ORDER BY PP_NUMBER"));
     orders->setKeyFields(QStringLiteral("PP_NUMBER;PP_DATE"));
     orders->setUpdateTable(QStringLiteral("PP"));
     auto pays = payments();
@@ -362,9 +405,9 @@ TEST_F(QueryDb, PostedRowHoldsWhatTheDatabaseStoredSoItCanBeEditedAgain) {
         std::function<void()> fill;
         const char* editField;
         const char* editText;
-        const char* stored;     // the edited column as the database holds it afterwards
+        const char* stored; // the edited column as the database holds it afterwards
         const char* keyField;
-        QString readBack;       // the edited column by the key the row holds
+        QString readBack; // the edited column by the key the row holds
     };
     const Case cases[] = {
         {"defaults of the table", orders.get(),
@@ -381,7 +424,8 @@ TEST_F(QueryDb, PostedRowHoldsWhatTheDatabaseStoredSoItCanBeEditedAgain) {
              pays->fieldByName(QStringLiteral("ID_GTD")).setValue(QString::fromLatin1(kGtd1));
              pays->fieldByName(QStringLiteral("R_TAMPROC")).setText(QStringLiteral("10"));
          },
-         "R_NDS", "20,5", "20.50", "ID_RPAY", QStringLiteral("SELECT R_NDS FROM PAY_RUBLE WHERE ID_RPAY = :K")},
+         "R_NDS", "20,5", "20.50", "ID_RPAY",
+         QStringLiteral("SELECT R_NDS FROM PAY_RUBLE WHERE ID_RPAY = :K")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -394,8 +438,10 @@ TEST_F(QueryDb, PostedRowHoldsWhatTheDatabaseStoredSoItCanBeEditedAgain) {
         c.query->edit();
         c.query->fieldByName(QString::fromLatin1(c.editField)).setText(QString::fromUtf8(c.editText));
         ASSERT_NO_THROW(c.query->post());
-        const orv::fb::Value key = orv::fb::Value::fromVariant(c.query->fieldByName(QString::fromLatin1(c.keyField)).value());
-        EXPECT_EQ(db.attachment().scalar(c.readBack, {{QStringLiteral("K"), key}}).toString(), QString::fromUtf8(c.stored));
+        const orv::fb::Value key =
+            orv::fb::Value::fromVariant(c.query->fieldByName(QString::fromLatin1(c.keyField)).value());
+        EXPECT_EQ(db.attachment().scalar(c.readBack, {{QStringLiteral("K"), key}}).toString(),
+                  QString::fromUtf8(c.stored));
         // And it can be deleted.
         ASSERT_NO_THROW(c.query->deleteRecord());
         EXPECT_EQ(c.query->recordCount(), before);
@@ -432,9 +478,11 @@ TEST_F(QueryDb, WritesJoinTheCallersTransaction) {
 TEST_F(QueryDb, LocateBookmarksAndReopeningLandOnTheRightRows) {
     auto orgs = organisations(); // 102 Альфа, 101 Бета, 103 Гамма
     orgs->open();
-    ASSERT_TRUE(orgs->locate(QStringLiteral("NAME_ORGANIZ"), QStringLiteral("гамма"), int(LocateOption::CaseInsensitive)));
+    ASSERT_TRUE(orgs->locate(QStringLiteral("NAME_ORGANIZ"), QStringLiteral("гамма"),
+                             int(LocateOption::CaseInsensitive)));
     EXPECT_EQ(orgs->fieldByName(QStringLiteral("ID_ORGANIZ")).asInteger(), 103);
-    ASSERT_TRUE(orgs->locate(QStringLiteral("NAME_ORGANIZ;INN"), QVariantList{QStringLiteral("Бета"), QStringLiteral("7702000002")}));
+    ASSERT_TRUE(orgs->locate(QStringLiteral("NAME_ORGANIZ;INN"),
+                             QVariantList{QStringLiteral("Бета"), QStringLiteral("7702000002")}));
     EXPECT_EQ(orgs->recNo(), 1);
 
     // A new row sorted in front of the bookmarked one does not move the bookmark.
@@ -453,7 +501,9 @@ TEST_F(QueryDb, LocateBookmarksAndReopeningLandOnTheRightRows) {
     EXPECT_EQ(orgs->recNo(), 0);
 
     // Without key fields the bookmark finds the row by its values after a reopen.
-    Query plain(&db.attachment(), QStringLiteral("SELECT NAME_ORGANIZ, INN FROM ORGANIZ WHERE ID_ORGANIZ > 100 ORDER BY NAME_ORGANIZ"));
+    Query plain(
+        &db.attachment(),
+        QStringLiteral("SELECT NAME_ORGANIZ, INN FROM ORGANIZ WHERE ID_ORGANIZ > 100 ORDER BY NAME_ORGANIZ"));
     plain.open();
     ASSERT_TRUE(plain.locate(QStringLiteral("INN"), QStringLiteral("7701000001")));
     other.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (105, 'Аб')"));
@@ -472,28 +522,36 @@ TEST_F(QueryDb, LocateBookmarksAndReopeningLandOnTheRightRows) {
 TEST_F(QueryDb, LookupCalculatedFieldsFilterAndModelOverDatabaseRows) {
     Query types(&db.attachment(), QStringLiteral("SELECT ID, NAME FROM ZZDOGTYPE"));
     types.open();
-    Query dogs(&db.attachment(), QStringLiteral("SELECT * FROM VIEWDOGOVOR WHERE ID_DOG > 200 ORDER BY ID_DOG"));
+    Query dogs(&db.attachment(),
+               QStringLiteral("SELECT * FROM VIEWDOGOVOR WHERE ID_DOG > 200 ORDER BY ID_DOG"));
     orv::fb::Attachment& a = db.attachment();
-    dogs.addLookupField(QStringLiteral("TYPE_NAME"), FieldType::Text, &types, QStringLiteral("DOG_TYPE"), QStringLiteral("ID"),
-                        QStringLiteral("NAME"));
+    dogs.addLookupField(QStringLiteral("TYPE_NAME"), FieldType::Text, &types, QStringLiteral("DOG_TYPE"),
+                        QStringLiteral("ID"), QStringLiteral("NAME"));
     dogs.addCalculatedField(QStringLiteral("UCHCNT"), FieldType::Integer, [&a](const Record& r) -> QVariant {
-        return a.scalar(QStringLiteral("SELECT CNT FROM GET_UCHCARD_COUNT(:ID_DOG)"), {{QStringLiteral("ID_DOG"), r.value(QStringLiteral("ID_DOG")).toInt()}})
+        return a
+            .scalar(QStringLiteral("SELECT CNT FROM GET_UCHCARD_COUNT(:ID_DOG)"),
+                    {{QStringLiteral("ID_DOG"), r.value(QStringLiteral("ID_DOG")).toInt()}})
             .toVariant();
     });
     dogs.open();
     ASSERT_EQ(ids(dogs, "ID_DOG"), (QList<int>{201, 202, 203}));
-    EXPECT_EQ(dogs.record(0).value(QStringLiteral("TYPE_NAME")).toString(), QStringLiteral("Таможенное оформление"));
+    EXPECT_EQ(dogs.record(0).value(QStringLiteral("TYPE_NAME")).toString(),
+              QStringLiteral("Таможенное оформление"));
     EXPECT_EQ(dogs.record(1).value(QStringLiteral("TYPE_NAME")).toString(), QStringLiteral("Хранение"));
     EXPECT_EQ(ids(dogs, "UCHCNT"), (QList<int>{2, 0, 1}));
 
     TableModel model(&dogs);
     model.setColumns({QStringLiteral("NUM_DOG"), QStringLiteral("TYPE_NAME"), QStringLiteral("UCHCNT")});
-    model.setStyleRule([](const Record& r, const Field&, CellStyle& st) { st.bold = r.value(QStringLiteral("UCHCNT")).toInt() >= 2; });
+    model.setStyleRule([](const Record& r, const Field&, CellStyle& st) {
+        st.bold = r.value(QStringLiteral("UCHCNT")).toInt() >= 2;
+    });
     EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("Хранение"));
     EXPECT_TRUE(model.data(model.index(0, 0), Qt::FontRole).isValid());
     EXPECT_FALSE(model.data(model.index(2, 0), Qt::FontRole).isValid());
 
-    dogs.setFilter([](const Record& r) { return r.value(QStringLiteral("DOG_TYPE")).toString() == QStringLiteral("01"); });
+    dogs.setFilter([](const Record& r) {
+        return r.value(QStringLiteral("DOG_TYPE")).toString() == QStringLiteral("01");
+    });
     dogs.setFiltered(true);
     EXPECT_EQ(ids(dogs, "ID_DOG"), (QList<int>{201, 203}));
     EXPECT_EQ(model.rowCount(), 2);
@@ -545,7 +603,8 @@ TEST_F(QueryDb, FetchedRowsKeepTheirValuesThroughEditsAndALateCalculatedField) {
     EXPECT_EQ(orgs->record(2).value(QStringLiteral("NAME_ORGANIZ")).toString(), QStringLiteral("Дельта"));
 
     orgs->addCalculatedField(QStringLiteral("LABEL"), FieldType::Text, [](const Record& r) -> QVariant {
-        return r.value(QStringLiteral("NAME_ORGANIZ")).toString() + QLatin1Char('/') + r.value(QStringLiteral("INN")).toString();
+        return r.value(QStringLiteral("NAME_ORGANIZ")).toString() + QLatin1Char('/') +
+               r.value(QStringLiteral("INN")).toString();
     });
     EXPECT_EQ(orgs->record(0).value(QStringLiteral("LABEL")).toString(), QStringLiteral("Альфа/7703000003"));
     EXPECT_EQ(orgs->record(1).value(QStringLiteral("LABEL")).toString(), QStringLiteral("Бета/7702999999"));

@@ -1,15 +1,15 @@
 // The table model and the field binder on Qt's offscreen platform.
+#include "platform/core/ModelRoles.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/NullableDateEdit.h"
-#include "platform/core/ModelRoles.h"
 #include "platform/data/TableModel.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,14 +48,16 @@ protected:
         }
 
         ds.addField(QStringLiteral("ID_DOG"), FieldType::Integer).setVisible(false);
-        ds.addField(QStringLiteral("NUM_DOG"), FieldType::Text, 17).setDisplayLabel(QStringLiteral("Номер договора"));
-        ds.addField(QStringLiteral("SUMMA"), FieldType::Decimal, 0, 2).setDisplayFormat(QStringLiteral("#,0.00"));
+        ds.addField(QStringLiteral("NUM_DOG"), FieldType::Text, 17)
+            .setDisplayLabel(QStringLiteral("Номер договора"));
+        ds.addField(QStringLiteral("SUMMA"), FieldType::Decimal, 0, 2)
+            .setDisplayFormat(QStringLiteral("#,0.00"));
         ds.addField(QStringLiteral("DOG_DATE"), FieldType::Date);
         ds.addField(QStringLiteral("DOG_TYPE"), FieldType::Text, 2);
         ds.addField(QStringLiteral("BR_DOG"), FieldType::Integer);
         ds.addField(QStringLiteral("NOTE"), FieldType::Memo);
-        ds.addLookupField(QStringLiteral("TYPE_NAME"), FieldType::Text, &types, QStringLiteral("DOG_TYPE"), QStringLiteral("ID"),
-                          QStringLiteral("NAME"))
+        ds.addLookupField(QStringLiteral("TYPE_NAME"), FieldType::Text, &types, QStringLiteral("DOG_TYPE"),
+                          QStringLiteral("ID"), QStringLiteral("NAME"))
             .setDisplayLabel(QStringLiteral("Тип"));
         ds.setKeyFields(QStringLiteral("ID_DOG"));
         ds.open();
@@ -83,7 +85,8 @@ TEST_F(BoundContracts, TableModelShowsFormattedValuesTitlesAndStyles) {
     TableModel model(&ds);
     model.setStyleRule([](const Record& row, const Field& field, CellStyle& st) {
         if (row.value(QStringLiteral("SUMMA")).value<Decimal>().isNegative()) st.foreground = Qt::red;
-        if (field.name() == QStringLiteral("NUM_DOG") && row.value(QStringLiteral("ID_DOG")).toInt() == 2) st.bold = true;
+        if (field.name() == QStringLiteral("NUM_DOG") && row.value(QStringLiteral("ID_DOG")).toInt() == 2)
+            st.bold = true;
     });
     ASSERT_EQ(model.rowCount(), 3);
     ASSERT_EQ(model.columnCount(), 7); // ID_DOG is hidden
@@ -95,14 +98,17 @@ TEST_F(BoundContracts, TableModelShowsFormattedValuesTitlesAndStyles) {
     model.setColumnTitle(QStringLiteral("SUMMA"), QStringLiteral("Сумма, руб."));
     EXPECT_EQ(model.headerData(summa, Qt::Horizontal).toString(), QStringLiteral("Сумма, руб."));
     // Exports name their columns by the field, whatever the title.
-    EXPECT_EQ(model.headerData(summa, Qt::Horizontal, orv::FieldNameRole).toString(), QStringLiteral("SUMMA"));
+    EXPECT_EQ(model.headerData(summa, Qt::Horizontal, orv::FieldNameRole).toString(),
+              QStringLiteral("SUMMA"));
 
-    EXPECT_EQ(model.data(model.index(0, summa)).toString(), QStringLiteral("1") + nbsp + QStringLiteral("234,50"));
+    EXPECT_EQ(model.data(model.index(0, summa)).toString(),
+              QStringLiteral("1") + nbsp + QStringLiteral("234,50"));
     EXPECT_EQ(model.data(model.index(2, summa)).toString(), QStringLiteral("-7,50"));
     EXPECT_EQ(model.data(model.index(0, date)).toString(), QStringLiteral("15.01.2024"));
     EXPECT_EQ(model.data(model.index(2, date)).toString(), QString());
     EXPECT_EQ(model.data(model.index(1, type)).toString(), QStringLiteral("Хранение"));
-    EXPECT_EQ(model.data(model.index(0, summa), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(model.data(model.index(0, summa), Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+              Qt::AlignRight);
     EXPECT_EQ(model.data(model.index(2, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::ForegroundRole).isValid());
     EXPECT_TRUE(model.data(model.index(1, 0), Qt::FontRole).value<QFont>().bold());
@@ -113,7 +119,8 @@ TEST_F(BoundContracts, TableModelShowsFormattedValuesTitlesAndStyles) {
     ds.edit();
     ds.fieldByName(QStringLiteral("SUMMA")).setText(QStringLiteral("2000000"));
     ds.post();
-    EXPECT_EQ(model.data(model.index(0, summa)).toString(), QStringLiteral("2") + nbsp + QStringLiteral("000") + nbsp + QStringLiteral("000,00"));
+    EXPECT_EQ(model.data(model.index(0, summa)).toString(),
+              QStringLiteral("2") + nbsp + QStringLiteral("000") + nbsp + QStringLiteral("000,00"));
     add(4, "Д-4", "1", QDate(), "02");
     EXPECT_EQ(model.rowCount(), 4);
 }

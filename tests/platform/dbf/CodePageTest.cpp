@@ -44,14 +44,27 @@ TEST(CodePage, LanguageBytesAndNumbers) {
         std::optional<CodePage> cp;
     };
     const Case cases[] = {
-        {0x01, CodePage::Cp437}, {0x02, CodePage::Cp850}, {0x03, CodePage::Cp1252}, {0x26, CodePage::Cp866},
-        {0x65, CodePage::Cp866}, {0x57, CodePage::Cp1252}, {0x64, CodePage::Cp852}, {0xC8, CodePage::Cp1250},
-        {0xC9, CodePage::Cp1251}, {0x04, CodePage::MacRoman}, {0x96, CodePage::MacCyrillic}, {0x7B, CodePage::Cp932},
-        {0xCC, CodePage::Cp1257}, {0x00, std::nullopt}, {0xF0, std::nullopt},
+        {0x01, CodePage::Cp437},
+        {0x02, CodePage::Cp850},
+        {0x03, CodePage::Cp1252},
+        {0x26, CodePage::Cp866},
+        {0x65, CodePage::Cp866},
+        {0x57, CodePage::Cp1252},
+        {0x64, CodePage::Cp852},
+        {0xC8, CodePage::Cp1250},
+        {0xC9, CodePage::Cp1251},
+        {0x04, CodePage::MacRoman},
+        {0x96, CodePage::MacCyrillic},
+        {0x7B, CodePage::Cp932},
+        {0xCC, CodePage::Cp1257},
+        {0x00, std::nullopt},
+        {0xF0, std::nullopt},
         // Kamenicky and Mazovia: code pages of their own, unknown here
-        {0x68, std::nullopt}, {0x69, std::nullopt},
+        {0x68, std::nullopt},
+        {0x69, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(codePageOfDbfLanguage(c.byte), c.cp) << int(c.byte);
+    for (const Case& c : cases)
+        EXPECT_EQ(codePageOfDbfLanguage(c.byte), c.cp) << int(c.byte);
     EXPECT_EQ(codePageOfNumber(1251), CodePage::Cp1251);
     EXPECT_EQ(codePageOfNumber(1252), CodePage::Cp1252);
     EXPECT_EQ(codePageOfNumber(1), std::nullopt);
@@ -84,7 +97,8 @@ TEST(CodePage, OtherCodePagesDecodeAndEncode) {
     // replacement character and the rest of the text after it.
     EXPECT_EQ(decodeText(CodePage::Cp1252, QByteArray("a\x81z")), QString::fromUtf8("a\uFFFDz"));
     EXPECT_EQ(decodeText(CodePage::Cp932, QByteArray("a\x81")), QString::fromUtf8("a\uFFFD"));
-    EXPECT_EQ(encodeText(CodePage::Cp932, QString::fromUtf8("Жa")), QByteArray("\x84\x47" "a"));
+    EXPECT_EQ(encodeText(CodePage::Cp932, QString::fromUtf8("Жa")), QByteArray("\x84\x47"
+                                                                               "a"));
     EXPECT_FALSE(encodable(CodePage::Cp1252, QString::fromUtf8("Ж")));
 }
 

@@ -12,7 +12,9 @@ using orv::test::outsideFile;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // Sums over every row of one field, the way the reference's values were summed.
 struct Column {
@@ -28,8 +30,10 @@ Column column(const OutsideTable& t, const QString& name) {
         if (t.isNull(r, f)) continue;
         ++c.nonNull;
         const OutsideValue& v = t.value(r, f);
-        if (std::holds_alternative<QString>(v)) c.textLength += std::get<QString>(v).size();
-        else if (!std::holds_alternative<QDateTime>(v) && !std::holds_alternative<QDate>(v)) c.sum += *t.decimal(r, f);
+        if (std::holds_alternative<QString>(v))
+            c.textLength += std::get<QString>(v).size();
+        else if (!std::holds_alternative<QDateTime>(v) && !std::holds_alternative<QDate>(v))
+            c.sum += *t.decimal(r, f);
     }
     return c;
 }
@@ -101,11 +105,14 @@ TEST(DbfOutsideFiles, BinaryFieldsReadIntoTheirKinds) {
     EXPECT_EQ(chai.value(QStringLiteral("PRODUCTID")), OutsideValue(qint64(1)));
     EXPECT_EQ(chai.value(QStringLiteral("UNITPRICE")), OutsideValue(Decimal(180000, 4)));
     EXPECT_EQ(chai.value(QStringLiteral("DISCONTINU")), OutsideValue(false));
-    EXPECT_EQ(products.fields()[products.requireField(QStringLiteral("UNITPRICE"))].kind, OutsideFieldKind::Number);
-    EXPECT_EQ(products.fields()[products.requireField(QStringLiteral("PRODUCTID"))].kind, OutsideFieldKind::Integer);
+    EXPECT_EQ(products.fields()[products.requireField(QStringLiteral("UNITPRICE"))].kind,
+              OutsideFieldKind::Number);
+    EXPECT_EQ(products.fields()[products.requireField(QStringLiteral("PRODUCTID"))].kind,
+              OutsideFieldKind::Integer);
 
     const OutsideTable calls = DbfReader::read(outsideFile(QStringLiteral("infused/foxprodb/calls.dbf")));
-    EXPECT_EQ(calls.row(0).value(QStringLiteral("CALL_DATE")), OutsideValue(QDateTime(QDate(1994, 11, 21), QTime(13, 35, 39))));
+    EXPECT_EQ(calls.row(0).value(QStringLiteral("CALL_DATE")),
+              OutsideValue(QDateTime(QDate(1994, 11, 21), QTime(13, 35, 39))));
     EXPECT_EQ(calls.row(0).value(QStringLiteral("CALL_TIME")),
               OutsideValue(QDateTime(QDate(1899, 12, 30), QTime(13, 35, 38, 999))));
     EXPECT_EQ(calls.row(1).text(QStringLiteral("NOTES")), QStringLiteral("Usual monthly order."));
@@ -128,12 +135,16 @@ TEST(DbfOutsideFiles, CodePageComesFromTheLanguageByteElseFromTheCaller) {
     // 0xC9 names cp1251, whatever the caller expects
     DbfReadOptions dos;
     dos.expectedCodePage = CodePage::Cp866;
-    EXPECT_EQ(DbfReader::read(outsideFile(QStringLiteral("infused/cp1251.dbf")), dos).row(0).text(QStringLiteral("NAME")),
+    EXPECT_EQ(DbfReader::read(outsideFile(QStringLiteral("infused/cp1251.dbf")), dos)
+                  .row(0)
+                  .text(QStringLiteral("NAME")),
               S("амбулаторно-поликлиническое"));
     // no language byte: the caller's code page
     DbfReadOptions western;
     western.expectedCodePage = CodePage::Cp850;
-    EXPECT_EQ(DbfReader::read(outsideFile(QStringLiteral("infused/dbase_f5.dbf")), western).row(0).text(QStringLiteral("COMN")),
+    EXPECT_EQ(DbfReader::read(outsideFile(QStringLiteral("infused/dbase_f5.dbf")), western)
+                  .row(0)
+                  .text(QStringLiteral("COMN")),
               S("baix penedès"));
     // 0x03 names cp1252
     const OutsideTable museum = DbfReader::read(outsideFile(QStringLiteral("infused/dbase_30.dbf")), dos);
@@ -141,7 +152,9 @@ TEST(DbfOutsideFiles, CodePageComesFromTheLanguageByteElseFromTheCaller) {
     // a forced code page wins over the language byte
     DbfReadOptions forced;
     forced.codePage = CodePage::Cp866;
-    EXPECT_NE(DbfReader::read(outsideFile(QStringLiteral("infused/cp1251.dbf")), forced).row(0).text(QStringLiteral("NAME")),
+    EXPECT_NE(DbfReader::read(outsideFile(QStringLiteral("infused/cp1251.dbf")), forced)
+                  .row(0)
+                  .text(QStringLiteral("NAME")),
               S("амбулаторно-поликлиническое"));
     // Mazovia (0x69) has no code page here: the caller's; the table still reads whole
     const OutsideTable mazovia = DbfReader::read(outsideFile(QStringLiteral("infused/mazovia.dbf")), western);
@@ -186,13 +199,16 @@ TEST(DbfOutsideFiles, Dbase7FieldsAndMemoReferences) {
     ASSERT_FALSE(table.isEmpty());
     const int headerLength = qFromLittleEndian<quint16>(table.constData() + 8);
     const int recordLength = qFromLittleEndian<quint16>(table.constData() + 10);
-    for (int r = 0; r < 10; ++r) table.replace(headerLength + r * recordLength + 1 + 4 + 30 + 40 + 20, 20, QByteArray(20, ' '));
+    for (int r = 0; r < 10; ++r)
+        table.replace(headerLength + r * recordLength + 1 + 4 + 30 + 40 + 20, 20, QByteArray(20, ' '));
     const OutsideTable fish = DbfReader::readBytes(table, nullptr, QStringLiteral("dbase_8c.dbf"));
     ASSERT_EQ(fish.rowCount(), 10);
-    const QStringList names{QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Species"), QStringLiteral("Length CM"),
+    const QStringList names{QStringLiteral("ID"),          QStringLiteral("Name"),
+                            QStringLiteral("Species"),     QStringLiteral("Length CM"),
                             QStringLiteral("Description"), QStringLiteral("OLE Graphic")};
     ASSERT_EQ(fish.fieldCount(), names.size());
-    for (int i = 0; i < names.size(); ++i) EXPECT_EQ(fish.fields()[i].name, names[i]);
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(fish.fields()[i].name, names[i]);
     EXPECT_EQ(fish.row(0).value(QStringLiteral("ID")), OutsideValue(qint64(1)));
     EXPECT_EQ(fish.row(9).value(QStringLiteral("ID")), OutsideValue(qint64(10)));
     EXPECT_EQ(fish.row(0).text(QStringLiteral("Name")), QStringLiteral("Clown Triggerfish"));

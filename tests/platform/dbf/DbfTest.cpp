@@ -2,10 +2,10 @@
 #include "platform/dbf/DbfReader.h"
 
 #include <QDir>
-#include <cmath>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace orv;
@@ -16,11 +16,13 @@ using orv::test::writeDbf;
 
 namespace {
 
-Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+Decimal dec(const char* text) {
+    return Decimal::parse(QString::fromLatin1(text));
+}
 
 const QList<DbfFieldSpec> kAllTypes = {
-    {QStringLiteral("Ф"), 'C', 20, 0},       {QStringLiteral("№"), 'N', 5, 0},
-    {QStringLiteral("СУММА"), 'N', 19, 2},   {QStringLiteral("КУРС"), 'F', 12, 4},
+    {QStringLiteral("Ф"), 'C', 20, 0},         {QStringLiteral("№"), 'N', 5, 0},
+    {QStringLiteral("СУММА"), 'N', 19, 2},     {QStringLiteral("КУРС"), 'F', 12, 4},
     {QStringLiteral("ДАТА_КУРСА"), 'D', 8, 0}, {QStringLiteral("ФЛАГ"), 'L', 1, 0},
     {QStringLiteral("ПРИМ"), 'M', 10, 0},
 };
@@ -44,9 +46,10 @@ TEST_P(DbfRoundTrip, EveryFieldTypeReadsBackAsWritten) {
                  {{QStringLiteral("Ф №1  "), qint64(840), dec("1234567890123.45"), dec("92.5000"),
                    QDate(2024, 1, 31), true, QStringLiteral("Доллар США\r\nвторая строка")}},
                  {{QStringLiteral("удалена"), qint64(1)}, true},
-                 {{QStringLiteral("  пустые"), std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
-                   std::monostate{}, std::monostate{}}},
-                 {{QStringLiteral("Ё"), qint64(-7), dec("-0.01"), dec("0.0001"), QDate(1999, 12, 31), false, longMemo}},
+                 {{QStringLiteral("  пустые"), std::monostate{}, std::monostate{}, std::monostate{},
+                   std::monostate{}, std::monostate{}, std::monostate{}}},
+                 {{QStringLiteral("Ё"), qint64(-7), dec("-0.01"), dec("0.0001"), QDate(1999, 12, 31), false,
+                   longMemo}},
              },
              c.languageByte, c.version);
 
@@ -102,7 +105,8 @@ TEST_P(DbfRoundTrip, EveryFieldTypeReadsBackAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(CodePagesAndMemoFormats, DbfRoundTrip,
                          ::testing::Values(RoundTripCase{"cp866 dBASE III", 0x65, DbfVersion::DBase3, 0x94},
-                                           RoundTripCase{"cp866 (0x26) dBASE IV", 0x26, DbfVersion::DBase4, 0x94},
+                                           RoundTripCase{"cp866 (0x26) dBASE IV", 0x26, DbfVersion::DBase4,
+                                                         0x94},
                                            RoundTripCase{"cp1251 dBASE III", 0xC9, DbfVersion::DBase3, 0xD4},
                                            RoundTripCase{"cp1251 dBASE IV", 0xC9, DbfVersion::DBase4, 0xD4}));
 
@@ -157,7 +161,8 @@ TEST(DbfReader, CellThatIsNotANumberFailsOnlyWhenReadAsOne) {
 TEST(DbfReader, NumericAndDateCellsAsOtherProgramsWriteThem) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.dbf"));
-    writeDbf(path, {{QStringLiteral("N"), 'N', 8, 2}, {QStringLiteral("D"), 'D', 8, 0}}, {{{dec("1"), QDate(2000, 1, 1)}}});
+    writeDbf(path, {{QStringLiteral("N"), 'N', 8, 2}, {QStringLiteral("D"), 'D', 8, 0}},
+             {{{dec("1"), QDate(2000, 1, 1)}}});
     const QByteArray good = fileBytes(path);
     const int headerLength = qFromLittleEndian<quint16>(good.constData() + 8);
 
@@ -165,7 +170,7 @@ TEST(DbfReader, NumericAndDateCellsAsOtherProgramsWriteThem) {
         QByteArray number;
         const char* decimal; // nullptr: null
         QByteArray date;
-        QDate expectedDate;  // invalid: null
+        QDate expectedDate; // invalid: null
     };
     const QByteArray nuls(8, '\0');
     const Case cases[] = {
@@ -203,7 +208,8 @@ TEST(DbfWriter, UpdateInPlaceAndMarkDeleted) {
     {
         DbfWriter w(path);
         EXPECT_EQ(w.recordCount(), 3);
-        w.update(0, {{QStringLiteral("курс"), dec("31.12345")}, {QStringLiteral("ПРИМ"), QStringLiteral("новый")}});
+        w.update(0, {{QStringLiteral("курс"), dec("31.12345")},
+                     {QStringLiteral("ПРИМ"), QStringLiteral("новый")}});
         w.markDeleted(1);
         EXPECT_THROW(w.update(3, {{QStringLiteral("КОД"), QStringLiteral("1")}}), OutsideTableError);
         EXPECT_THROW(w.update(0, {{QStringLiteral("НЕТ"), QStringLiteral("1")}}), OutsideTableError);
@@ -215,8 +221,10 @@ TEST(DbfWriter, UpdateInPlaceAndMarkDeleted) {
     }
     const OutsideTable t = DbfReader::read(path);
     ASSERT_EQ(t.rowCount(), 2);
-    EXPECT_EQ(t.row(0).text(QStringLiteral("КОД")), QStringLiteral("840")) << "fields not named keep their value";
-    EXPECT_EQ(t.row(0).decimal(QStringLiteral("КУРС")), dec("31.1235")) << "rounded half up to the field's decimals";
+    EXPECT_EQ(t.row(0).text(QStringLiteral("КОД")), QStringLiteral("840"))
+        << "fields not named keep their value";
+    EXPECT_EQ(t.row(0).decimal(QStringLiteral("КУРС")), dec("31.1235"))
+        << "rounded half up to the field's decimals";
     EXPECT_EQ(t.row(0).text(QStringLiteral("ПРИМ")), QStringLiteral("новый"));
     EXPECT_EQ(t.row(1).text(QStringLiteral("КОД")), QStringLiteral("826"));
     EXPECT_EQ(t.recordNumber(1), 2);
@@ -228,8 +236,10 @@ TEST(DbfWriter, UpdateInPlaceAndMarkDeleted) {
 TEST(DbfWriter, CreateTakesFieldsExactly) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("DBRTOVAR.DBF"));
-    const QList<DbfFieldSpec> fields = {{QStringLiteral("GUID"), 'C', 36, 0}, {QStringLiteral("G072"), 'D', 8, 0},
-                                        {QStringLiteral("G38"), 'N', 19, 6}, {QStringLiteral("G31_1"), 'C', 250, 0}};
+    const QList<DbfFieldSpec> fields = {{QStringLiteral("GUID"), 'C', 36, 0},
+                                        {QStringLiteral("G072"), 'D', 8, 0},
+                                        {QStringLiteral("G38"), 'N', 19, 6},
+                                        {QStringLiteral("G31_1"), 'C', 250, 0}};
     DbfWriter::create(path, fields, 0x65);
     const QByteArray raw = fileBytes(path);
     ASSERT_EQ(raw.size(), 32 + 4 * 32 + 1 + 1);
@@ -262,7 +272,8 @@ TEST(DbfWriter, BadSpecificationsAreRefused) {
         {"no fields", {}},
         {"name longer than 10 bytes", {{QStringLiteral("ABCDEFGHIJK"), 'C', 5, 0}}},
         {"empty name", {{QString(), 'C', 5, 0}}},
-        {"names equal but for case", {{QStringLiteral("Код"), 'C', 5, 0}, {QStringLiteral("КОД"), 'N', 5, 0}}},
+        {"names equal but for case",
+         {{QStringLiteral("Код"), 'C', 5, 0}, {QStringLiteral("КОД"), 'N', 5, 0}}},
         {"text of 0", {{QStringLiteral("A"), 'C', 0, 0}}},
         {"text of 255", {{QStringLiteral("A"), 'C', 255, 0}}},
         {"number of 21", {{QStringLiteral("A"), 'N', 21, 0}}},
@@ -342,8 +353,10 @@ TEST(DbfReader, DamagedFilesGiveAClearError) {
         {"fields longer than the record", patched(10, u16(5)), memo, "поля длиннее записи"},
         {"not a dBASE file", patched(0, QByteArray("PK")), memo, "неизвестная версия"},
         {"missing memo file", table, std::nullopt, "memo"},
-        {"memo reference past the memo file", patched(headerLength + 5, QByteArray("    999999")), memo, "memo"},
-        {"memo reference that is no number", patched(headerLength + 5, QByteArray("   12x4567")), memo, "memo"},
+        {"memo reference past the memo file", patched(headerLength + 5, QByteArray("    999999")), memo,
+         "memo"},
+        {"memo reference that is no number", patched(headerLength + 5, QByteArray("   12x4567")), memo,
+         "memo"},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("bad.dbf"));
@@ -356,7 +369,8 @@ TEST(DbfReader, DamagedFilesGiveAClearError) {
             ADD_FAILURE() << c.title << ": no error";
         } catch (const OutsideTableError& e) {
             EXPECT_TRUE(e.message().contains(path)) << c.title << ": " << e.what();
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.messagePart))) << c.title << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.messagePart)))
+                << c.title << ": " << e.what();
         }
     }
     EXPECT_THROW(DbfReader::read(dir.filePath(QStringLiteral("missing.dbf"))), OutsideTableError);

@@ -19,15 +19,13 @@ struct RawField {
     uchar flags = 0;
 };
 
-template <typename T>
-QByteArray le(T v) {
+template <typename T> QByteArray le(T v) {
     QByteArray b(sizeof(T), '\0');
     qToLittleEndian(v, b.data());
     return b;
 }
 
-template <typename T>
-QByteArray be(T v) {
+template <typename T> QByteArray be(T v) {
     QByteArray b(sizeof(T), '\0');
     qToBigEndian(v, b.data());
     return b;
@@ -47,17 +45,20 @@ QByteArray sortableDouble(double v) {
     return be(u);
 }
 
-QByteArray sortableLong(qint32 v) { return be(static_cast<quint32>(v) ^ 0x80000000u); }
+QByteArray sortableLong(qint32 v) {
+    return be(static_cast<quint32>(v) ^ 0x80000000u);
+}
 
 // A table: header, descriptors (32 bytes, or 48 for dBASE 7), terminator, `tail` bytes after it
 // (the Visual FoxPro backlink), records given without their deletion byte.
-QByteArray rawTable(uchar version, uchar language, const QList<RawField>& fields, const QList<QByteArray>& records,
-                    int tail = 0) {
+QByteArray rawTable(uchar version, uchar language, const QList<RawField>& fields,
+                    const QList<QByteArray>& records, int tail = 0) {
     const bool dbase7 = version == 0x04 || version == 0x8C;
     const int prefix = dbase7 ? 68 : 32;
     const int descriptor = dbase7 ? 48 : 32;
     int recordLength = 1;
-    for (const RawField& f : fields) recordLength += f.width;
+    for (const RawField& f : fields)
+        recordLength += f.width;
     const int headerLength = prefix + descriptor * int(fields.size()) + 1 + tail;
     QByteArray t(prefix, '\0');
     t[0] = char(version);
@@ -100,8 +101,14 @@ QByteArray fptFile(const QList<std::pair<quint32, QByteArray>>& memos) {
 
 TEST(DbfVariants, VisualFoxProFieldsReadIntoTheirKinds) {
     const QList<RawField> fields{
-        {"ID", 'I', 4, 0, 0x0C},  {"PRICE", 'Y', 8, 4, 0x02}, {"RATE", 'B', 8, 2, 0x02}, {"WHEN", 'T', 8, 0, 0x02},
-        {"NAME", 'V', 10, 0, 0x02}, {"RAW", 'Q', 6, 0, 0x04}, {"NOTE", 'M', 4}, {"PIC", 'G', 4},
+        {"ID", 'I', 4, 0, 0x0C},
+        {"PRICE", 'Y', 8, 4, 0x02},
+        {"RATE", 'B', 8, 2, 0x02},
+        {"WHEN", 'T', 8, 0, 0x02},
+        {"NAME", 'V', 10, 0, 0x02},
+        {"RAW", 'Q', 6, 0, 0x04},
+        {"NOTE", 'M', 4},
+        {"PIC", 'G', 4},
         {"_NullFlags", '0', 1, 0, 0x05},
     };
     const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 500));
@@ -123,40 +130,49 @@ TEST(DbfVariants, VisualFoxProFieldsReadIntoTheirKinds) {
          record(-2, 0, 0, false, "", 0, "", 0, 0, 0, 0x17),
          record(2147483647, -92233720368547758LL, 1e300, true, "0123456789", 0, "abcdef", 0, 0, 0, 0x00)},
         263);
-    const QByteArray memo = fptFile({{1, "\xC7\xE0\xEC\xE5\xF2\xEA\xE0"}, {0, QByteArray("\x89PNG\0\x01", 6)}});
+    const QByteArray memo =
+        fptFile({{1, "\xC7\xE0\xEC\xE5\xF2\xEA\xE0"}, {0, QByteArray("\x89PNG\0\x01", 6)}});
     const OutsideTable t = DbfReader::readBytes(table, &memo, QStringLiteral("vfp.dbf"));
     ASSERT_EQ(t.rowCount(), 3);
     ASSERT_EQ(t.fieldCount(), 8) << "_NullFlags stays hidden";
 
-    const OutsideFieldKind kinds[] = {OutsideFieldKind::Integer, OutsideFieldKind::Number, OutsideFieldKind::Float,
-                                      OutsideFieldKind::Timestamp, OutsideFieldKind::Text, OutsideFieldKind::Binary,
-                                      OutsideFieldKind::Memo, OutsideFieldKind::Binary};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(t.fields()[i].kind, kinds[i]) << i;
+    const OutsideFieldKind kinds[] = {OutsideFieldKind::Integer, OutsideFieldKind::Number,
+                                      OutsideFieldKind::Float,   OutsideFieldKind::Timestamp,
+                                      OutsideFieldKind::Text,    OutsideFieldKind::Binary,
+                                      OutsideFieldKind::Memo,    OutsideFieldKind::Binary};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(t.fields()[i].kind, kinds[i]) << i;
 
     const std::vector<OutsideValue> expected[] = {
         {qint64(1), Decimal(1234567, 4), -0.25, when, QString::fromUtf8("При"), QByteArray("\x00\x01\xFF", 3),
          QString::fromUtf8("Заметка"), QByteArray("\x89PNG\0\x01", 6)},
-        {qint64(-2), OutsideValue(), OutsideValue(), OutsideValue(), OutsideValue(), QByteArray(6, '\0'), OutsideValue(),
-         OutsideValue()},
+        {qint64(-2), OutsideValue(), OutsideValue(), OutsideValue(), OutsideValue(), QByteArray(6, '\0'),
+         OutsideValue(), OutsideValue()},
         {qint64(2147483647), Decimal(-92233720368547758LL, 4), 1e300, when, QStringLiteral("0123456789"),
          QByteArray("abcdef"), OutsideValue(), OutsideValue()},
     };
     for (int r = 0; r < 3; ++r) {
-        for (int f = 0; f < 8; ++f) EXPECT_EQ(t.value(r, f), expected[r][static_cast<size_t>(f)]) << "row " << r << " field " << f;
+        for (int f = 0; f < 8; ++f)
+            EXPECT_EQ(t.value(r, f), expected[r][static_cast<size_t>(f)]) << "row " << r << " field " << f;
     }
     EXPECT_EQ(t.text(0, 5), QStringLiteral("0001ff")) << "bytes as text";
     EXPECT_EQ(*t.decimal(0, 1), Decimal::parse(QStringLiteral("123.4567")));
 }
 
 TEST(DbfVariants, Dbase7BinaryFieldsAndLongNames) {
-    const QList<RawField> fields{{"AUTOINCREMENT_ID", '+', 4}, {"LONG", 'I', 4}, {"DOUBLE", 'O', 8},
-                                 {"STAMP", '@', 8},            {"A LONGER FIELD NAME", 'C', 5}};
+    const QList<RawField> fields{{"AUTOINCREMENT_ID", '+', 4},
+                                 {"LONG", 'I', 4},
+                                 {"DOUBLE", 'O', 8},
+                                 {"STAMP", '@', 8},
+                                 {"A LONGER FIELD NAME", 'C', 5}};
     const QDateTime stamp(QDate(2003, 7, 14), QTime(10, 20, 30, 250));
-    const double ms = double((stamp.date().toJulianDay() - 1721425) * 86400000LL + stamp.time().msecsSinceStartOfDay());
-    const QByteArray table =
-        rawTable(0x04, 0x65, fields,
-                 {sortableLong(1) + sortableLong(-5) + sortableDouble(-1.5) + sortableDouble(ms) + QByteArray("\x8F\xE0\xA8\xA2\xA5"),
-                  sortableLong(2) + QByteArray(4, '\0') + QByteArray(8, '\0') + QByteArray(8, '\0') + QByteArray("     ")});
+    const double ms =
+        double((stamp.date().toJulianDay() - 1721425) * 86400000LL + stamp.time().msecsSinceStartOfDay());
+    const QByteArray table = rawTable(0x04, 0x65, fields,
+                                      {sortableLong(1) + sortableLong(-5) + sortableDouble(-1.5) +
+                                           sortableDouble(ms) + QByteArray("\x8F\xE0\xA8\xA2\xA5"),
+                                       sortableLong(2) + QByteArray(4, '\0') + QByteArray(8, '\0') +
+                                           QByteArray(8, '\0') + QByteArray("     ")});
     const OutsideTable t = DbfReader::readBytes(table, nullptr, QStringLiteral("d7.dbf"));
     ASSERT_EQ(t.rowCount(), 2);
     EXPECT_EQ(t.fields()[4].name, QStringLiteral("A LONGER FIELD NAME"));
@@ -166,7 +182,8 @@ TEST(DbfVariants, Dbase7BinaryFieldsAndLongNames) {
     EXPECT_EQ(t.value(0, 3), OutsideValue(stamp));
     EXPECT_EQ(t.text(0, 4), QString::fromUtf8("Приве"));
     EXPECT_EQ(t.value(1, 0), OutsideValue(qint64(2)));
-    for (int f = 1; f < 5; ++f) EXPECT_TRUE(t.isNull(1, f)) << f;
+    for (int f = 1; f < 5; ++f)
+        EXPECT_TRUE(t.isNull(1, f)) << f;
 }
 
 TEST(DbfVariants, HeadersOfUnusualLengthsRead) {
@@ -185,7 +202,8 @@ TEST(DbfVariants, HeadersOfUnusualLengthsRead) {
         {"FoxPro with memo", 0xF5, 0},
     };
     for (const Case& c : cases) {
-        const QByteArray table = rawTable(c.version, 0, fields, {QByteArray("abcd 12"), QByteArray("    -1 ")}, c.tail);
+        const QByteArray table =
+            rawTable(c.version, 0, fields, {QByteArray("abcd 12"), QByteArray("    -1 ")}, c.tail);
         const OutsideTable t = DbfReader::readBytes(table, nullptr, QStringLiteral("t.dbf"));
         ASSERT_EQ(t.rowCount(), 2) << c.title;
         EXPECT_EQ(t.text(0, 0), QStringLiteral("abcd")) << c.title;
@@ -204,10 +222,9 @@ TEST(DbfVariants, MemoReferencesNoFileCanHoldAreRefused) {
         const char* reason;
     };
     const Case cases[] = {
-        {"   12345678901234567", "неверная ссылка на memo"},  // 17 digits: no overflow
-        {"99999999999999999999", "неверная ссылка на memo"},  // past 64 bits
-        {"          4294967295", "за концом файла memo"},
-        {"                   2", "за концом файла memo"},
+        {"   12345678901234567", "неверная ссылка на memo"}, // 17 digits: no overflow
+        {"99999999999999999999", "неверная ссылка на memo"}, // past 64 bits
+        {"          4294967295", "за концом файла memo"},    {"                   2", "за концом файла memo"},
         {"                  -1", "неверная ссылка на memo"},
     };
     for (const Case& c : cases) {
@@ -233,11 +250,20 @@ TEST(DbfVariants, FieldTypesAndVersionsOfNoMeaningAreRefused) {
     const Case cases[] = {
         {"dBASE II", QByteArray("\x02\x01\x00", 3) + QByteArray(600, '\0'), "dBASE II"},
         {"unknown field type", rawTable(0x03, 0, {{"X", 'Z', 2}}, {QByteArray("ab")}), "неизвестного типа"},
-        {"integer of a wrong width", rawTable(0x30, 0, {{"X", 'I', 2}}, {QByteArray("ab")}, 263), "неверная длина поля"},
+        {"integer of a wrong width", rawTable(0x30, 0, {{"X", 'I', 2}}, {QByteArray("ab")}, 263),
+         "неверная длина поля"},
         {"null flags too short",
          rawTable(0x30, 0,
-                  {{"A", 'I', 4, 0, 2}, {"B", 'I', 4, 0, 2}, {"C", 'I', 4, 0, 2}, {"D", 'I', 4, 0, 2}, {"E", 'I', 4, 0, 2},
-                   {"F", 'I', 4, 0, 2}, {"G", 'I', 4, 0, 2}, {"H", 'I', 4, 0, 2}, {"J", 'I', 4, 0, 2}, {"_NullFlags", '0', 1, 0, 5}},
+                  {{"A", 'I', 4, 0, 2},
+                   {"B", 'I', 4, 0, 2},
+                   {"C", 'I', 4, 0, 2},
+                   {"D", 'I', 4, 0, 2},
+                   {"E", 'I', 4, 0, 2},
+                   {"F", 'I', 4, 0, 2},
+                   {"G", 'I', 4, 0, 2},
+                   {"H", 'I', 4, 0, 2},
+                   {"J", 'I', 4, 0, 2},
+                   {"_NullFlags", '0', 1, 0, 5}},
                   {QByteArray(37, '\0')}, 263),
          "_NullFlags"},
     };

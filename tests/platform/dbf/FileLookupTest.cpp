@@ -20,8 +20,8 @@ TEST(FileLookup, NamesFromWindowsProgramsAreFoundWhateverTheirCase) {
     touch(dir.filePath(QStringLiteral("dbrhead.dbf")));
     touch(dir.filePath(QStringLiteral("KTS_47.DB")));
     touch(dir.filePath(QStringLiteral("Tamplat.db")));
-    touch(dir.filePath(QStringLiteral("tamplat.DB"))); // an exact match wins over another case
-    QDir(dir.path()).mkdir(QStringLiteral("Types.db"));  // a folder is not a table
+    touch(dir.filePath(QStringLiteral("tamplat.DB")));  // an exact match wins over another case
+    QDir(dir.path()).mkdir(QStringLiteral("Types.db")); // a folder is not a table
 
     struct Case {
         const char* name;
@@ -44,7 +44,8 @@ TEST(FileLookup, NamesFromWindowsProgramsAreFoundWhateverTheirCase) {
         {"", "db", ""},
     };
     for (const Case& c : cases) {
-        const QString found = findFileNoCase(dir.path(), QString::fromUtf8(c.name), QString::fromUtf8(c.extension));
+        const QString found =
+            findFileNoCase(dir.path(), QString::fromUtf8(c.name), QString::fromUtf8(c.extension));
         if (*c.expected)
             EXPECT_EQ(found, dir.filePath(QString::fromUtf8(c.expected))) << c.name;
         else

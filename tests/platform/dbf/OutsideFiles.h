@@ -21,10 +21,12 @@ inline QString outsideFilesFolder() {
     return {};
 }
 
-inline QString outsideFile(const QString& relative) { return outsideFilesFolder() + QLatin1Char('/') + relative; }
+inline QString outsideFile(const QString& relative) {
+    return outsideFilesFolder() + QLatin1Char('/') + relative;
+}
 
 } // namespace orv::test
 
-#define ORV_REQUIRE_OUTSIDE_FILES()                                                                     \
-    if (orv::test::outsideFilesFolder().isEmpty())                                                      \
-        GTEST_SKIP() << "no ../shared/testdata/outside-files beside the source folder"
+#define ORV_REQUIRE_OUTSIDE_FILES()                                                                          \
+    if (orv::test::outsideFilesFolder().isEmpty())                                                           \
+    GTEST_SKIP() << "no ../shared/testdata/outside-files beside the source folder"

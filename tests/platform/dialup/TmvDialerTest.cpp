@@ -7,9 +7,9 @@
 #include "platform/dialup/RasStatus.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -320,7 +320,8 @@ TEST(DialProcessTest, ThePasswordIsOnNoDiskWhileTheActivationRuns) {
     // Until the fake has read the password (it then waits for ever).
     QElapsedTimer started;
     started.start();
-    while (nm.secretsSeen().isEmpty() && started.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (nm.secretsSeen().isEmpty() && started.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(nm.secretsSeen(), QStringLiteral("gsm.password:s3cret\n"));
     const QStringList up = nm.callsStartingWith(QStringLiteral("-w "));
     ASSERT_EQ(up.size(), 1);

@@ -42,14 +42,20 @@ TEST_F(ErrorTest, CategoriesAndTheirNamesComeFromTheStatus) {
         std::int64_t code;
     };
     const Case cases[] = {
-        {"INSERT INTO PARENT (ID, NAME) VALUES (1, 'Другой')", ErrorCategory::UniqueViolation, "PARENT", "", "PK_PARENT", isc_unique_key_violation},
-        {"INSERT INTO PARENT (ID, NAME) VALUES (2, 'Альфа')", ErrorCategory::UniqueViolation, "PARENT", "", "UQ_PARENT_NAME", isc_unique_key_violation},
-        {"INSERT INTO CHILD (ID, PARENT_ID) VALUES (11, 99)", ErrorCategory::ForeignKeyParentMissing, "CHILD", "", "FK_CHILD_PARENT", isc_foreign_key},
-        {"DELETE FROM PARENT WHERE ID = 1", ErrorCategory::ForeignKeyChildrenPresent, "CHILD", "", "FK_CHILD_PARENT", isc_foreign_key},
+        {"INSERT INTO PARENT (ID, NAME) VALUES (1, 'Другой')", ErrorCategory::UniqueViolation, "PARENT", "",
+         "PK_PARENT", isc_unique_key_violation},
+        {"INSERT INTO PARENT (ID, NAME) VALUES (2, 'Альфа')", ErrorCategory::UniqueViolation, "PARENT", "",
+         "UQ_PARENT_NAME", isc_unique_key_violation},
+        {"INSERT INTO CHILD (ID, PARENT_ID) VALUES (11, 99)", ErrorCategory::ForeignKeyParentMissing, "CHILD",
+         "", "FK_CHILD_PARENT", isc_foreign_key},
+        {"DELETE FROM PARENT WHERE ID = 1", ErrorCategory::ForeignKeyChildrenPresent, "CHILD", "",
+         "FK_CHILD_PARENT", isc_foreign_key},
         {"INSERT INTO PARENT (ID) VALUES (3)", ErrorCategory::NotNull, "PARENT", "NAME", "", isc_not_valid},
         {"UPDATE CHILD SET AMOUNT = NULL", ErrorCategory::NotNull, "CHILD", "AMOUNT", "", isc_not_valid},
-        {"UPDATE CHILD SET AMOUNT = -1", ErrorCategory::CheckViolation, "CHILD", "", "CK_CHILD_AMOUNT", isc_check_constraint},
-        {"UPDATE PARENT SET NAME = 'Ж' || LPAD('', 40, 'ж')", ErrorCategory::TruncationOrOverflow, "", "", "", isc_arith_except},
+        {"UPDATE CHILD SET AMOUNT = -1", ErrorCategory::CheckViolation, "CHILD", "", "CK_CHILD_AMOUNT",
+         isc_check_constraint},
+        {"UPDATE PARENT SET NAME = 'Ж' || LPAD('', 40, 'ж')", ErrorCategory::TruncationOrOverflow, "", "", "",
+         isc_arith_except},
         {"UPDATE CHILD SET AMOUNT = 1e30", ErrorCategory::TruncationOrOverflow, "", "", "", isc_arith_except},
     };
     for (const Case& c : cases) {
@@ -74,7 +80,9 @@ TEST_F(ErrorTest, FullStatusIsKept) {
     EXPECT_EQ(e.status().at(0).args, (QStringList{QStringLiteral("PK_PARENT"), QStringLiteral("PARENT")}));
     EXPECT_EQ(e.sqlCode(), -803);
     EXPECT_EQ(e.sqlState(), QStringLiteral("23000"));
-    EXPECT_EQ(e.messageLines().at(0), QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_PARENT\" on table \"PARENT\""));
+    EXPECT_EQ(
+        e.messageLines().at(0),
+        QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_PARENT\" on table \"PARENT\""));
     EXPECT_TRUE(e.message().contains(QLatin1String("Problematic key value is (\"ID\" = 1)"))) << e.what();
     EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("PK_PARENT")));
 }
@@ -110,7 +118,8 @@ TEST_F(ErrorTest, LockConflictBetweenTwoAttachments) {
             ADD_FAILURE() << "no conflict";
         } catch (const Error& err) {
             EXPECT_EQ(err.category(), ErrorCategory::LockConflict) << err.what();
-            EXPECT_TRUE(err.hasCode(isc_update_conflict) || err.hasCode(isc_lock_conflict) || err.hasCode(isc_lock_timeout));
+            EXPECT_TRUE(err.hasCode(isc_update_conflict) || err.hasCode(isc_lock_conflict) ||
+                        err.hasCode(isc_lock_timeout));
         }
     }
     holder.rollback();
@@ -182,16 +191,19 @@ TEST(ErrorStatus, CategoriesOfStatusesFromAServer) {
         ErrorCategory category;
     };
     const Case cases[] = {
-        {{{isc_network_error, {QStringLiteral("db-host")}}, {isc_net_read_err, {}}}, ErrorCategory::ConnectionLost},
+        {{{isc_network_error, {QStringLiteral("db-host")}}, {isc_net_read_err, {}}},
+         ErrorCategory::ConnectionLost},
         {{{isc_net_write_err, {}}}, ErrorCategory::ConnectionLost},
         {{{isc_lost_db_connection, {}}}, ErrorCategory::ConnectionLost},
         {{{isc_att_shutdown, {}}}, ErrorCategory::ConnectionLost},
         {{{isc_login, {}}}, ErrorCategory::LoginFailed},
         {{{isc_deadlock, {}}}, ErrorCategory::Deadlock},
-        {{{isc_lock_conflict, {}}, {isc_deadlock, {}}, {isc_update_conflict, {}}}, ErrorCategory::LockConflict},
+        {{{isc_lock_conflict, {}}, {isc_deadlock, {}}, {isc_update_conflict, {}}},
+         ErrorCategory::LockConflict},
         {{{isc_lock_timeout, {}}, {isc_deadlock, {}}}, ErrorCategory::LockConflict},
         {{{isc_io_error, {QStringLiteral("open"), QStringLiteral("/x.fdb")}}}, ErrorCategory::Other},
-        {{{isc_not_valid, {QStringLiteral("\"T\".\"C\"\"Q\""), QStringLiteral("5")}}}, ErrorCategory::CheckViolation},
+        {{{isc_not_valid, {QStringLiteral("\"T\".\"C\"\"Q\""), QStringLiteral("5")}}},
+         ErrorCategory::CheckViolation},
     };
     for (const Case& c : cases) {
         const Error e(c.status, {QStringLiteral("line")}, -902, QStringLiteral("08006"));
@@ -199,7 +211,8 @@ TEST(ErrorStatus, CategoriesOfStatusesFromAServer) {
         EXPECT_EQ(e.primaryCode(), c.status.first().code);
     }
     // Quoted names with quotes inside are undone.
-    const Error v({{isc_not_valid, {QStringLiteral("\"T\".\"C\"\"Q\""), QStringLiteral("*** null ***")}}}, {QStringLiteral("x")}, -625, {});
+    const Error v({{isc_not_valid, {QStringLiteral("\"T\".\"C\"\"Q\""), QStringLiteral("*** null ***")}}},
+                  {QStringLiteral("x")}, -625, {});
     EXPECT_EQ(v.category(), ErrorCategory::NotNull);
     EXPECT_EQ(v.table(), QStringLiteral("T"));
     EXPECT_EQ(v.column(), QStringLiteral("C\"Q"));
@@ -207,8 +220,13 @@ TEST(ErrorStatus, CategoriesOfStatusesFromAServer) {
 
 TEST(ConnectParams, RemoteOrLocal) {
     const std::pair<const char*, bool> cases[] = {
-        {"/var/lib/orv/orv.fdb", false}, {"orv.fdb", false}, {"data/orv.fdb", false}, {"/odd:name/orv.fdb", false},
-        {"server:/var/db/orv.fdb", true}, {"server/3051:/var/db/orv.fdb", true}, {"server:orv", true},
+        {"/var/lib/orv/orv.fdb", false},
+        {"orv.fdb", false},
+        {"data/orv.fdb", false},
+        {"/odd:name/orv.fdb", false},
+        {"server:/var/db/orv.fdb", true},
+        {"server/3051:/var/db/orv.fdb", true},
+        {"server:orv", true},
     };
     for (const auto& [db, remote] : cases) {
         ConnectParams p;

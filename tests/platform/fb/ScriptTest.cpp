@@ -94,16 +94,19 @@ TEST_F(ScriptTest, FolderBuildsADatabaseInFileOrder) {
     Attachment att = createDatabaseFromFolder(path, sqlDir(), opts);
 
     const ResultSet rates = att.query(QStringLiteral("SELECT CODE, NAME, RATE FROM RATES ORDER BY CODE"));
-    ASSERT_EQ(rates.rowCount(), 3);   // the rolled-back row is gone
+    ASSERT_EQ(rates.rowCount(), 3); // the rolled-back row is gone
     EXPECT_EQ(rates.value(0, 1).toString(), QStringLiteral("Российский рубль"));
     EXPECT_EQ(rates.value(1, 2).toDecimal(), Decimal(915000, 4));
-    EXPECT_EQ(att.scalar(QStringLiteral("SELECT NOTE FROM RATE_LOG")).toString(), QStringLiteral("курс изменён; было 90.1234"));
-    EXPECT_EQ(att.scalar(QStringLiteral("SELECT ROUNDN(2.345, 2) FROM RDB$DATABASE")).toDecimal(), Decimal(23500, 4));
+    EXPECT_EQ(att.scalar(QStringLiteral("SELECT NOTE FROM RATE_LOG")).toString(),
+              QStringLiteral("курс изменён; было 90.1234"));
+    EXPECT_EQ(att.scalar(QStringLiteral("SELECT ROUNDN(2.345, 2) FROM RDB$DATABASE")).toDecimal(),
+              Decimal(23500, 4));
 
     // The new database: dialect 3, UTF8 with the UNICODE collation, pages of 16 KiB.
     const ResultSet info = att.query(QStringLiteral(
         "SELECT MON$SQL_DIALECT, MON$PAGE_SIZE, TRIM(C.RDB$DEFAULT_COLLATE_NAME) FROM MON$DATABASE "
-        "CROSS JOIN RDB$DATABASE D JOIN RDB$CHARACTER_SETS C ON C.RDB$CHARACTER_SET_NAME = D.RDB$CHARACTER_SET_NAME"));
+        "CROSS JOIN RDB$DATABASE D JOIN RDB$CHARACTER_SETS C ON C.RDB$CHARACTER_SET_NAME = "
+        "D.RDB$CHARACTER_SET_NAME"));
     EXPECT_EQ(info.value(0, 0).toInt(), 3);
     EXPECT_EQ(info.value(0, 1).toInt(), 16384);
     EXPECT_EQ(info.value(0, 2).toString(), QStringLiteral("UNICODE"));
@@ -112,16 +115,19 @@ TEST_F(ScriptTest, FolderBuildsADatabaseInFileOrder) {
         "SELECT S FROM (SELECT 'Ж' S FROM RDB$DATABASE UNION ALL SELECT 'Ё' FROM RDB$DATABASE "
         "UNION ALL SELECT 'Е' FROM RDB$DATABASE UNION ALL SELECT 'Д' FROM RDB$DATABASE) ORDER BY S"));
     QStringList order;
-    for (const Row& r : sorted.rows()) order.append(r.at(0).toString());
+    for (const Row& r : sorted.rows())
+        order.append(r.at(0).toString());
     EXPECT_EQ(order.join(QString()), QStringLiteral("ДЕЁЖ"));
-    EXPECT_EQ(att.scalar(QStringLiteral("SELECT UPPER('ёлка') FROM RDB$DATABASE")).toString(), QStringLiteral("ЁЛКА"));
+    EXPECT_EQ(att.scalar(QStringLiteral("SELECT UPPER('ёлка') FROM RDB$DATABASE")).toString(),
+              QStringLiteral("ЁЛКА"));
 }
 
 TEST_F(ScriptTest, FailingScriptNamesFileAndLineAndLeavesNoDatabase) {
     QDir().mkpath(sqlDir());
     write(QStringLiteral("sql/01_tables.sql"), QString::fromUtf8(kTables));
-    write(QStringLiteral("sql/02_bad.sql"), QStringLiteral("-- a comment\n\nINSERT INTO RATES (CODE) VALUES ('1');\n"
-                                                           "INSERT INTO\n  NO_SUCH_TABLE VALUES (1);\n"));
+    write(QStringLiteral("sql/02_bad.sql"),
+          QStringLiteral("-- a comment\n\nINSERT INTO RATES (CODE) VALUES ('1');\n"
+                         "INSERT INTO\n  NO_SUCH_TABLE VALUES (1);\n"));
     const QString path = dir.filePath(QStringLiteral("bad.fdb"));
     try {
         createDatabaseFromFolder(path, sqlDir());
@@ -149,7 +155,7 @@ TEST_F(ScriptTest, EnsureDatabaseCreatesOnlyOnce) {
     }
     EXPECT_FALSE(ensureDatabase(path, sqlDir(), opts));
     Attachment att = Attachment::openLocal(path);
-    EXPECT_EQ(att.scalar(QStringLiteral("SELECT COUNT(*) FROM RATES")).toInt(), 1);   // not rebuilt
+    EXPECT_EQ(att.scalar(QStringLiteral("SELECT COUNT(*) FROM RATES")).toInt(), 1); // not rebuilt
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".building")));
 }
 
@@ -157,12 +163,14 @@ TEST_F(ScriptTest, EnsuredDatabaseKeepsTheForcedWritesAskedFor) {
     QDir().mkpath(sqlDir());
     write(QStringLiteral("sql/01_tables.sql"), QString::fromUtf8(kTables));
     for (bool forced : {true, false}) {
-        const QString path = dir.filePath(forced ? QStringLiteral("forced.fdb") : QStringLiteral("quick.fdb"));
+        const QString path =
+            dir.filePath(forced ? QStringLiteral("forced.fdb") : QStringLiteral("quick.fdb"));
         CreateOptions opts;
         opts.forcedWrites = forced;
         ASSERT_TRUE(ensureDatabase(path, sqlDir(), opts));
         Attachment att = Attachment::openLocal(path);
-        EXPECT_EQ(att.scalar(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt(), forced ? 1 : 0);
+        EXPECT_EQ(att.scalar(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt(),
+                  forced ? 1 : 0);
     }
 }
 
@@ -173,7 +181,9 @@ TEST_F(ScriptTest, ScriptRunsInAnOpenDatabase) {
     runScript(db.attachment(), QString::fromUtf8(kSeed), QStringLiteral("seed"));
     EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT COUNT(*) FROM RATE_LOG")).toInt(), 1);
     // An error rolls back the statements of its transaction.
-    EXPECT_THROW(runScript(db.attachment(), QStringLiteral("DELETE FROM RATE_LOG;\nSELECT X FROM NOWHERE;"), QStringLiteral("x")), Error);
+    EXPECT_THROW(runScript(db.attachment(), QStringLiteral("DELETE FROM RATE_LOG;\nSELECT X FROM NOWHERE;"),
+                           QStringLiteral("x")),
+                 Error);
     EXPECT_EQ(db.attachment().scalar(QStringLiteral("SELECT COUNT(*) FROM RATE_LOG")).toInt(), 1);
 }
 

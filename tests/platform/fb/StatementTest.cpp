@@ -24,14 +24,17 @@ protected:
 
 TEST_F(StatementTest, PreparedOnceRunsWithNewValues) {
     TransactionGuard tx(att());
-    Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO CHILD (PARENT_ID, AMOUNT) VALUES (:parent, :amount)"));
+    Statement ins =
+        att().prepare(tx, QStringLiteral("INSERT INTO CHILD (PARENT_ID, AMOUNT) VALUES (:parent, :amount)"));
     EXPECT_EQ(ins.parameterNames(), (QStringList{QStringLiteral("PARENT"), QStringLiteral("AMOUNT")}));
     const struct {
         int parent;
         Decimal amount;
     } rows[] = {{1, Decimal(1050, 2)}, {1, Decimal(1, 2)}, {2, Decimal(700, 2)}};
     for (const auto& r : rows) {
-        const ResultSet res = ins.bind(QStringLiteral(":PARENT"), r.parent).bind(QStringLiteral("Amount"), r.amount).execute(tx);
+        const ResultSet res = ins.bind(QStringLiteral(":PARENT"), r.parent)
+                                  .bind(QStringLiteral("Amount"), r.amount)
+                                  .execute(tx);
         EXPECT_EQ(res.rowsAffected(), 1);
         EXPECT_TRUE(res.isEmpty());
     }
@@ -47,28 +50,38 @@ TEST_F(StatementTest, PreparedOnceRunsWithNewValues) {
 // was bound, a text too long for its column is refused and the next short one goes in again.
 TEST_F(StatementTest, ValuesOfChangingKindsAndLengthsOnOneStatement) {
     TransactionGuard tx(att());
-    Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME, V_MONEY, V_MEMO, V_OCTETS) "
-                                                     "VALUES (:ID, :NAME, :MONEY, :MEMO, :OCTETS)"));
+    Statement ins =
+        att().prepare(tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME, V_MONEY, V_MEMO, V_OCTETS) "
+                                         "VALUES (:ID, :NAME, :MONEY, :MEMO, :OCTETS)"));
     const QString longMemo(40000, QChar(u'ж'));
     const struct {
         int id;
         Value name, money, memo, octets;
     } rows[] = {
-        {1, Value(QStringLiteral("а")), Value(Decimal(1050, 2)), Value(QStringLiteral("м")), Value(QByteArray("\x01"))},
+        {1, Value(QStringLiteral("а")), Value(Decimal(1050, 2)), Value(QStringLiteral("м")),
+         Value(QByteArray("\x01"))},
         {2, Value(QStringLiteral("десять ббб")), Value(7), Value(), Value(QByteArray("12345678"))},
         {3, Value(), Value(QStringLiteral("12,5")), Value(longMemo), Value()},
-        {4, Value(QStringLiteral("Z")), Value(Decimal(12345, 4)), Value(QStringLiteral("")), Value(QByteArray("a"))},
-        {5, Value(QStringLiteral("ёёёёёёёёёё")), Value(), Value(QStringLiteral("ок")), Value(QByteArray("bb"))},
+        {4, Value(QStringLiteral("Z")), Value(Decimal(12345, 4)), Value(QStringLiteral("")),
+         Value(QByteArray("a"))},
+        {5, Value(QStringLiteral("ёёёёёёёёёё")), Value(), Value(QStringLiteral("ок")),
+         Value(QByteArray("bb"))},
     };
     for (const auto& r : rows)
-        ins.execute(tx, {{"ID", r.id}, {"NAME", r.name}, {"MONEY", r.money}, {"MEMO", r.memo}, {"OCTETS", r.octets}});
+        ins.execute(
+            tx, {{"ID", r.id}, {"NAME", r.name}, {"MONEY", r.money}, {"MEMO", r.memo}, {"OCTETS", r.octets}});
     // Too long for VARCHAR(10): refused; the statement goes on with a short text.
-    EXPECT_THROW(ins.execute(tx, {{"ID", 6}, {"NAME", QStringLiteral("одиннадцать")}, {"MONEY", 1}, {"MEMO", Value()},
+    EXPECT_THROW(ins.execute(tx, {{"ID", 6},
+                                  {"NAME", QStringLiteral("одиннадцать")},
+                                  {"MONEY", 1},
+                                  {"MEMO", Value()},
                                   {"OCTETS", Value()}}),
                  Error);
-    ins.execute(tx, {{"ID", 7}, {"NAME", QStringLiteral("б")}, {"MONEY", 2}, {"MEMO", Value()}, {"OCTETS", Value()}});
+    ins.execute(
+        tx, {{"ID", 7}, {"NAME", QStringLiteral("б")}, {"MONEY", 2}, {"MEMO", Value()}, {"OCTETS", Value()}});
 
-    const ResultSet back = att().query(tx, QStringLiteral("SELECT ID, V_NAME, V_MONEY, V_MEMO, V_OCTETS FROM VALS ORDER BY ID"));
+    const ResultSet back =
+        att().query(tx, QStringLiteral("SELECT ID, V_NAME, V_MONEY, V_MEMO, V_OCTETS FROM VALS ORDER BY ID"));
     ASSERT_EQ(back.rowCount(), 6);
     const Value expectedMoney[] = {Value(Decimal(1050, 2)), Value(Decimal(700, 2)), Value(Decimal(1250, 2)),
                                    Value(Decimal(123, 2)), Value()};
@@ -98,38 +111,47 @@ TEST_F(StatementTest, ValuesOfChangingKindsAndLengthsOnOneStatement) {
 
 TEST_F(StatementTest, RepeatedNameTakesOneValueEverywhere) {
     TransactionGuard tx(att());
-    const ResultSet r = att().query(tx, QStringLiteral("SELECT ID FROM PARENT WHERE ID = :id OR (ID > :ID AND :Id < 0) ORDER BY ID"),
-                                    {{"ID", 2}});
+    const ResultSet r = att().query(
+        tx, QStringLiteral("SELECT ID FROM PARENT WHERE ID = :id OR (ID > :ID AND :Id < 0) ORDER BY ID"),
+        {{"ID", 2}});
     ASSERT_EQ(r.rowCount(), 1);
     EXPECT_EQ(r.value(0, QStringLiteral("id")).toInt(), 2);
 }
 
 TEST_F(StatementTest, PositionalMarkersAndBlocks) {
     TransactionGuard tx(att());
-    const ResultSet byPosition = att().prepare(tx, QStringLiteral("SELECT NAME FROM PARENT WHERE ID = ?")).bindAt(0, 2).execute(tx);
+    const ResultSet byPosition =
+        att().prepare(tx, QStringLiteral("SELECT NAME FROM PARENT WHERE ID = ?")).bindAt(0, 2).execute(tx);
     ASSERT_EQ(byPosition.rowCount(), 1);
     EXPECT_EQ(byPosition.value(0, 0).toString(), QStringLiteral("Бета"));
 
     // EXECUTE BLOCK: the header takes parameters, the body keeps its own ":variables".
-    const ResultSet block = att().query(tx, QStringLiteral(
-        "EXECUTE BLOCK (P INTEGER = :P, K NUMERIC(18,2) = :K) RETURNS (R NUMERIC(18,2)) AS\n"
-        "DECLARE X INTEGER;\n"
-        "BEGIN\n"
-        "  SELECT COUNT(*) FROM PARENT WHERE ID <= :P INTO :X;\n"
-        "  R = :X * :K;\n"
-        "  SUSPEND;\n"
-        "END"), {{"P", 2}, {"K", orv::Decimal(150, 2)}});
+    const ResultSet block = att().query(
+        tx,
+        QStringLiteral("EXECUTE BLOCK (P INTEGER = :P, K NUMERIC(18,2) = :K) RETURNS (R NUMERIC(18,2)) AS\n"
+                       "DECLARE X INTEGER;\n"
+                       "BEGIN\n"
+                       "  SELECT COUNT(*) FROM PARENT WHERE ID <= :P INTO :X;\n"
+                       "  R = :X * :K;\n"
+                       "  SUSPEND;\n"
+                       "END"),
+        {{"P", 2}, {"K", orv::Decimal(150, 2)}});
     ASSERT_EQ(block.rowCount(), 1);
     EXPECT_EQ(block.value(0, 0).toDecimal(), orv::Decimal(300, 2));
 }
 
 TEST_F(StatementTest, NullParameterInComparisons) {
     TransactionGuard tx(att());
-    const Value n = att().scalar(tx, QStringLiteral("SELECT COUNT(*) FROM PARENT WHERE (:NAME IS NULL OR NAME = :NAME)"),
-                                 {{"NAME", Value()}});
+    const Value n =
+        att().scalar(tx, QStringLiteral("SELECT COUNT(*) FROM PARENT WHERE (:NAME IS NULL OR NAME = :NAME)"),
+                     {{"NAME", Value()}});
     EXPECT_EQ(n.toInt(), 2);
-    EXPECT_EQ(att().scalar(tx, QStringLiteral("SELECT COUNT(*) FROM PARENT WHERE (:NAME IS NULL OR NAME = :NAME)"),
-                           {{"NAME", QStringLiteral("Бета")}}).toInt(), 1);
+    EXPECT_EQ(att()
+                  .scalar(tx,
+                          QStringLiteral("SELECT COUNT(*) FROM PARENT WHERE (:NAME IS NULL OR NAME = :NAME)"),
+                          {{"NAME", QStringLiteral("Бета")}})
+                  .toInt(),
+              1);
 }
 
 TEST_F(StatementTest, DmlCountsRowsAndReturnsValues) {
@@ -137,17 +159,19 @@ TEST_F(StatementTest, DmlCountsRowsAndReturnsValues) {
     EXPECT_EQ(att().exec(tx, QStringLiteral("UPDATE PARENT SET NAME = NAME || '!'")), 2);
     EXPECT_EQ(att().exec(tx, QStringLiteral("DELETE FROM PARENT WHERE ID = 99")), 0);
 
-    Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO CHILD (PARENT_ID, AMOUNT) VALUES (1, :A) RETURNING ID, AMOUNT"));
+    Statement ins = att().prepare(
+        tx, QStringLiteral("INSERT INTO CHILD (PARENT_ID, AMOUNT) VALUES (1, :A) RETURNING ID, AMOUNT"));
     EXPECT_EQ(ins.type(), StatementType::Insert);
     const ResultSet first = ins.execute(tx, {{"A", Decimal(500, 2)}});
     const ResultSet second = ins.execute(tx, {{"A", Decimal(600, 2)}});
     ASSERT_EQ(first.rowCount(), 1);
     ASSERT_EQ(second.rowCount(), 1);
-    EXPECT_EQ(second.value(0, 0).toInt(), first.value(0, 0).toInt() + 1);   // from the trigger's sequence
+    EXPECT_EQ(second.value(0, 0).toInt(), first.value(0, 0).toInt() + 1); // from the trigger's sequence
     EXPECT_EQ(second.value(0, QStringLiteral("AMOUNT")).toDecimal(), Decimal(600, 2));
 
     // RETURNING on no row gives no row, not a row of nulls.
-    const ResultSet none = att().query(tx, QStringLiteral("UPDATE CHILD SET AMOUNT = 1 WHERE ID = -1 RETURNING ID"));
+    const ResultSet none =
+        att().query(tx, QStringLiteral("UPDATE CHILD SET AMOUNT = 1 WHERE ID = -1 RETURNING ID"));
     EXPECT_EQ(none.rowsAffected(), 0);
     EXPECT_TRUE(none.isEmpty());
 }
@@ -164,7 +188,8 @@ TEST_F(StatementTest, ProceduresGiveTheirOutputs) {
     EXPECT_EQ(total.value(0, QStringLiteral("TOTAL")).toDecimal(), Decimal(1100, 2));
     EXPECT_EQ(total.value(0, QStringLiteral("N")).toInt(), 2);
 
-    const ResultSet rows = att().query(tx, QStringLiteral("SELECT ID, AMOUNT FROM CHILD_ROWS(:P)"), {{"P", 1}});
+    const ResultSet rows =
+        att().query(tx, QStringLiteral("SELECT ID, AMOUNT FROM CHILD_ROWS(:P)"), {{"P", 1}});
     ASSERT_EQ(rows.rowCount(), 2);
     EXPECT_EQ(rows.value(1, 1).toDecimal(), Decimal(75, 2));
 }
@@ -174,9 +199,15 @@ TEST_F(StatementTest, MisuseIsReported) {
     Statement s = att().prepare(tx, QStringLiteral("SELECT * FROM PARENT WHERE ID = :ID AND NAME = :NAME"));
     const std::vector<std::pair<const char*, std::function<void()>>> cases = {
         {"unknown name", [&] { s.bind(QStringLiteral("NOPE"), 1); }},
-        {"unbound", [&] { s.clearBindings(); s.bind(QStringLiteral("ID"), 1); s.execute(tx); }},
+        {"unbound",
+         [&] {
+             s.clearBindings();
+             s.bind(QStringLiteral("ID"), 1);
+             s.execute(tx);
+         }},
         {"position", [&] { s.bindAt(5, 1); }},
-        {"finished transaction", [&] {
+        {"finished transaction",
+         [&] {
              Transaction t2 = att().begin();
              t2.commit();
              s.execute(t2, {{"ID", 1}, {"NAME", QStringLiteral("x")}});
@@ -219,22 +250,38 @@ TEST_F(StatementTest, StatementsAndTransactionsDieWithTheirAttachment) {
 // empty texts, padded CHAR, blobs (one larger than a storage block), with and without blob columns.
 TEST_F(StatementTest, FetchedRowsReadAsExecutedRows) {
     QString bigText;
-    while (bigText.size() < 5 * 1024 * 1024) bigText += QStringLiteral("Строка №%1; ").arg(bigText.size());
+    while (bigText.size() < 5 * 1024 * 1024)
+        bigText += QStringLiteral("Строка №%1; ").arg(bigText.size());
     {
         TransactionGuard tx(att());
-        const QString ins = QStringLiteral(
-            "INSERT INTO VALS (ID, V_SMALL, V_INT, V_BIG, V_MONEY, V_RATE, V_NUM9, V_DBL, V_FLOAT, V_NAME, V_CODE, V_DATE, "
-            "V_TIME, V_TS, V_BOOL, V_MEMO, V_BIN, V_OCTETS) VALUES (:ID, :SM, :I, :B, :M, :R, :N9, :D, :F, :NAME, :CODE, "
-            ":DT, :TM, :TS, :BOOL, :MEMO, :BIN, :OCT)");
-        att().exec(tx, ins, {{"ID", 1}, {"SM", std::int16_t(-5)}, {"I", 70000}, {"B", 9000000000LL}, {"M", Decimal(-12345, 2)},
-                             {"R", Decimal(987654, 4)}, {"N9", Decimal(1, 3)}, {"D", 0.25}, {"F", 1.5},
-                             {"NAME", QStringLiteral("Щёлковский")}, {"CODE", QStringLiteral("Ж")}, {"DT", QDate(2024, 2, 29)},
-                             {"TM", QTime(12, 0, 1, 500)}, {"TS", QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58))},
-                             {"BOOL", true}, {"MEMO", QStringLiteral("Примечание")}, {"BIN", QByteArray("\x01\x00\x02", 3)},
-                             {"OCT", QByteArray("\x00\xff", 2)}});
+        const QString ins = QStringLiteral("INSERT INTO VALS (ID, V_SMALL, V_INT, V_BIG, V_MONEY, V_RATE, "
+                                           "V_NUM9, V_DBL, V_FLOAT, V_NAME, V_CODE, V_DATE, "
+                                           "V_TIME, V_TS, V_BOOL, V_MEMO, V_BIN, V_OCTETS) VALUES (:ID, :SM, "
+                                           ":I, :B, :M, :R, :N9, :D, :F, :NAME, :CODE, "
+                                           ":DT, :TM, :TS, :BOOL, :MEMO, :BIN, :OCT)");
+        att().exec(tx, ins,
+                   {{"ID", 1},
+                    {"SM", std::int16_t(-5)},
+                    {"I", 70000},
+                    {"B", 9000000000LL},
+                    {"M", Decimal(-12345, 2)},
+                    {"R", Decimal(987654, 4)},
+                    {"N9", Decimal(1, 3)},
+                    {"D", 0.25},
+                    {"F", 1.5},
+                    {"NAME", QStringLiteral("Щёлковский")},
+                    {"CODE", QStringLiteral("Ж")},
+                    {"DT", QDate(2024, 2, 29)},
+                    {"TM", QTime(12, 0, 1, 500)},
+                    {"TS", QDateTime(QDate(2023, 12, 31), QTime(23, 59, 58))},
+                    {"BOOL", true},
+                    {"MEMO", QStringLiteral("Примечание")},
+                    {"BIN", QByteArray("\x01\x00\x02", 3)},
+                    {"OCT", QByteArray("\x00\xff", 2)}});
         // Nulls everywhere but the key and an empty text.
         att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME, V_MEMO) VALUES (2, '', '')"));
-        att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_MEMO, V_NAME) VALUES (3, :MEMO, 'x')"), {{"MEMO", bigText}});
+        att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_MEMO, V_NAME) VALUES (3, :MEMO, 'x')"),
+                   {{"MEMO", bigText}});
         // 64-bit integers are kept packed by their size: the extremes, around zero, across a byte.
         const QString big =
             QStringLiteral("INSERT INTO VALS (ID, V_BIG, V_MONEY, V_RATE) VALUES (:ID, :B, :M, :R)");
@@ -259,9 +306,9 @@ TEST_F(StatementTest, FetchedRowsReadAsExecutedRows) {
         tx.commit();
     }
     const QString withBlobs = QStringLiteral("SELECT * FROM VALS ORDER BY ID");
-    const QString withoutBlobs = QStringLiteral(
-        "SELECT ID, V_SMALL, V_INT, V_BIG, V_MONEY, V_RATE, V_NUM9, V_DBL, V_FLOAT, V_NAME, V_CODE, V_DATE, V_TIME, V_TS, "
-        "V_BOOL, V_OCTETS FROM VALS ORDER BY ID");
+    const QString withoutBlobs = QStringLiteral("SELECT ID, V_SMALL, V_INT, V_BIG, V_MONEY, V_RATE, V_NUM9, "
+                                                "V_DBL, V_FLOAT, V_NAME, V_CODE, V_DATE, V_TIME, V_TS, "
+                                                "V_BOOL, V_OCTETS FROM VALS ORDER BY ID");
     for (const QString& sql : {withBlobs, withoutBlobs}) {
         SCOPED_TRACE(sql.toStdString());
         Transaction tx = att().begin(TransactionOptions::readOnlyCommitted());
@@ -272,10 +319,14 @@ TEST_F(StatementTest, FetchedRowsReadAsExecutedRows) {
         tx.commit();
         ASSERT_EQ(fetched.rowCount(), expected.rowCount());
         ASSERT_EQ(fetched.columnCount(), expected.columnCount());
-        EXPECT_EQ(fetched.columnIndex(QStringLiteral("v_int")), expected.columnIndex(QStringLiteral("V_INT")));
+        EXPECT_EQ(fetched.columnIndex(QStringLiteral("v_int")),
+                  expected.columnIndex(QStringLiteral("V_INT")));
         for (int r = 0; r < expected.rowCount(); ++r) {
             for (int c = 0; c < expected.columnCount(); ++c) {
-                SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(expected.columns().at(c).name).toStdString());
+                SCOPED_TRACE(QStringLiteral("row %1 column %2")
+                                 .arg(r)
+                                 .arg(expected.columns().at(c).name)
+                                 .toStdString());
                 EXPECT_EQ(fetched.value(r, c), expected.value(r, c));
                 EXPECT_EQ(fetched.isNull(r, c), expected.value(r, c).isNull());
                 EXPECT_EQ(fetched.variant(r, c), expected.value(r, c).toVariant());
@@ -289,10 +340,13 @@ TEST_F(StatementTest, FetchedRowsReadAsExecutedRows) {
 TEST_F(StatementTest, CursorGivesItsRowsInSteps) {
     {
         TransactionGuard tx(att());
-        Statement ins = att().prepare(tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME, V_MEMO) VALUES (:ID, :NAME, :MEMO)"));
+        Statement ins = att().prepare(
+            tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME, V_MEMO) VALUES (:ID, :NAME, :MEMO)"));
         for (int id = 1; id <= 23; ++id)
-            ins.execute(tx.transaction(), {{"ID", id}, {"NAME", QStringLiteral("Имя %1").arg(id)},
-                                           {"MEMO", id % 5 == 0 ? Value() : Value(QStringLiteral("Текст %1").arg(id))}});
+            ins.execute(tx.transaction(),
+                        {{"ID", id},
+                         {"NAME", QStringLiteral("Имя %1").arg(id)},
+                         {"MEMO", id % 5 == 0 ? Value() : Value(QStringLiteral("Текст %1").arg(id))}});
         tx.commit();
     }
     for (const QString& sql : {QStringLiteral("SELECT ID, V_NAME, V_MEMO FROM VALS ORDER BY ID"),
@@ -304,12 +358,14 @@ TEST_F(StatementTest, CursorGivesItsRowsInSteps) {
         RowBuffer rows(st.columns());
         st.openCursor(tx);
         QList<qsizetype> steps;
-        while (st.cursorOpen()) steps << st.fetchMore(tx, rows, 7);
+        while (st.cursorOpen())
+            steps << st.fetchMore(tx, rows, 7);
         EXPECT_EQ(steps, (QList<qsizetype>{7, 7, 7, 2}));
         EXPECT_EQ(st.fetchMore(tx, rows, 7), 0);
         ASSERT_EQ(rows.rowCount(), expected.rowCount());
         for (int r = 0; r < expected.rowCount(); ++r)
-            for (int c = 0; c < expected.columnCount(); ++c) EXPECT_EQ(rows.value(r, c), expected.value(r, c)) << r << " " << c;
+            for (int c = 0; c < expected.columnCount(); ++c)
+                EXPECT_EQ(rows.value(r, c), expected.value(r, c)) << r << " " << c;
 
         // Opened again, the old cursor goes; a buffer of other columns is refused.
         st.openCursor(tx);

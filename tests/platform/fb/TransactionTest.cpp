@@ -18,26 +18,31 @@ protected:
 
 TEST_F(TransactionTest, EveryWayOutButCommitLeavesNothing) {
     const std::vector<std::pair<const char*, std::function<void()>>> exits = {
-        {"rollback", [&] {
+        {"rollback",
+         [&] {
              Transaction tx = att().begin();
              addParent(tx, 1);
-             att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_MEMO) VALUES (1, :M)"), {{"M", QStringLiteral("текст")}});
+             att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_MEMO) VALUES (1, :M)"),
+                        {{"M", QStringLiteral("текст")}});
              tx.rollback();
              EXPECT_FALSE(tx.isActive());
          }},
-        {"guard left by an exception", [&] {
+        {"guard left by an exception",
+         [&] {
              try {
                  TransactionGuard g(att());
                  addParent(g, 1);
-                 addParent(g, 1);   // duplicate: throws
+                 addParent(g, 1); // duplicate: throws
              } catch (const Error&) {
              }
          }},
-        {"destroyed without commit", [&] {
+        {"destroyed without commit",
+         [&] {
              Transaction tx(att());
              addParent(tx, 2);
          }},
-        {"replaced by another transaction", [&] {
+        {"replaced by another transaction",
+         [&] {
              Transaction tx(att());
              addParent(tx, 3);
              tx = att().begin();
@@ -62,7 +67,7 @@ TEST_F(TransactionTest, CommitRetainingKeepsGoing) {
     EXPECT_TRUE(tx.isActive());
     addParent(tx, 2);
     tx.rollback();
-    EXPECT_EQ(parents(), 1);   // the retained commit stays
+    EXPECT_EQ(parents(), 1); // the retained commit stays
 }
 
 TEST_F(TransactionTest, IsolationDecidesWhatOthersSee) {
@@ -70,11 +75,11 @@ TEST_F(TransactionTest, IsolationDecidesWhatOthersSee) {
     Transaction readCommitted(other, TransactionOptions::readOnlyCommitted());
     Transaction snapshot(other, TransactionOptions::snapshot().withReadOnly());
     const QString count = QStringLiteral("SELECT COUNT(*) FROM PARENT");
-    EXPECT_EQ(other.scalar(snapshot, count).toInt(), 0);   // the snapshot starts here
+    EXPECT_EQ(other.scalar(snapshot, count).toInt(), 0); // the snapshot starts here
 
     Transaction writer = att().begin();
     addParent(writer, 1);
-    EXPECT_EQ(other.scalar(readCommitted, count).toInt(), 0);   // not committed yet
+    EXPECT_EQ(other.scalar(readCommitted, count).toInt(), 0); // not committed yet
     writer.commit();
     EXPECT_EQ(other.scalar(readCommitted, count).toInt(), 1);
     EXPECT_EQ(other.scalar(snapshot, count).toInt(), 0);
@@ -96,11 +101,11 @@ TEST_F(TransactionTest, OptionsDefaultToReadCommittedWithATimeOut) {
 
     // The engine sees what was asked: read committed, record version, wait with the time-out.
     Transaction tx(att());
-    const ResultSet r = att().query(tx, QStringLiteral(
-        "SELECT MON$ISOLATION_MODE, MON$LOCK_TIMEOUT, MON$READ_ONLY FROM MON$TRANSACTIONS "
-        "WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION"));
+    const ResultSet r = att().query(
+        tx, QStringLiteral("SELECT MON$ISOLATION_MODE, MON$LOCK_TIMEOUT, MON$READ_ONLY FROM MON$TRANSACTIONS "
+                           "WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION"));
     ASSERT_EQ(r.rowCount(), 1);
-    EXPECT_EQ(r.value(0, 0).toInt(), 2);    // read committed, record version
+    EXPECT_EQ(r.value(0, 0).toInt(), 2); // read committed, record version
     EXPECT_EQ(r.value(0, 1).toInt(), 10);
     EXPECT_EQ(r.value(0, 2).toInt(), 0);
 }

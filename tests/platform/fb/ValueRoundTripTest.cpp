@@ -18,7 +18,8 @@ struct RoundTrip {
 
 QByteArray pattern(qsizetype size) {
     QByteArray b(size, '\0');
-    for (qsizetype i = 0; i < size; ++i) b[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    for (qsizetype i = 0; i < size; ++i)
+        b[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
     return b;
 }
 
@@ -28,7 +29,8 @@ protected:
     Value roundTrip(const QString& column, const Value& in) {
         TransactionGuard tx(att());
         const int id = ++m_id;
-        att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, %1) VALUES (:ID, :V)").arg(column), {{"ID", id}, {"V", in}});
+        att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, %1) VALUES (:ID, :V)").arg(column),
+                   {{"ID", id}, {"V", in}});
         tx.commit();
         return att().scalar(QStringLiteral("SELECT %1 FROM VALS WHERE ID = :ID").arg(column), {{"ID", id}});
     }
@@ -36,16 +38,18 @@ protected:
 };
 
 TEST_F(ValueRoundTrip, EveryTypeComesBackAsWritten) {
-    const QString cyr10 = QStringLiteral("Щёлковский");   // ten characters, twenty bytes
+    const QString cyr10 = QStringLiteral("Щёлковский"); // ten characters, twenty bytes
     const QByteArray mib = pattern(1024 * 1024);
     QString bigText;
-    while (bigText.size() < 1024 * 1024) bigText += QStringLiteral("Строка текста №%1; ").arg(bigText.size());
+    while (bigText.size() < 1024 * 1024)
+        bigText += QStringLiteral("Строка текста №%1; ").arg(bigText.size());
     const QDateTime ts(QDate(2023, 12, 31), QTime(23, 59, 58, 987));
 
     const RoundTrip cases[] = {
         {"V_SMALL", Value(std::int16_t(-32768)), Value(std::int16_t(-32768))},
         {"V_INT", Value(2147483647), Value(2147483647)},
-        {"V_BIG", Value(static_cast<long long>(-9223372036854775807LL)), Value(static_cast<long long>(-9223372036854775807LL))},
+        {"V_BIG", Value(static_cast<long long>(-9223372036854775807LL)),
+         Value(static_cast<long long>(-9223372036854775807LL))},
         {"V_MONEY", Value(Decimal(9999999999999999, 2)), Value(Decimal(9999999999999999, 2))},
         {"V_MONEY", Value(Decimal(-9999999999999999, 2)), Value(Decimal(-9999999999999999, 2))},
         {"V_MONEY", Value(Decimal(1, 2)), Value(Decimal(1, 2))},
@@ -77,8 +81,9 @@ TEST_F(ValueRoundTrip, EveryTypeComesBackAsWritten) {
 }
 
 TEST_F(ValueRoundTrip, NullOfEveryTypeStaysNull) {
-    for (const char* column : {"V_SMALL", "V_INT", "V_BIG", "V_MONEY", "V_RATE", "V_DBL", "V_FLOAT", "V_NAME", "V_CODE",
-                               "V_DATE", "V_TIME", "V_TS", "V_BOOL", "V_MEMO", "V_BIN", "V_OCTETS"}) {
+    for (const char* column :
+         {"V_SMALL", "V_INT", "V_BIG", "V_MONEY", "V_RATE", "V_DBL", "V_FLOAT", "V_NAME", "V_CODE", "V_DATE",
+          "V_TIME", "V_TS", "V_BOOL", "V_MEMO", "V_BIN", "V_OCTETS"}) {
         SCOPED_TRACE(column);
         EXPECT_TRUE(roundTrip(QString::fromLatin1(column), Value()).isNull());
     }
@@ -89,9 +94,9 @@ TEST_F(ValueRoundTrip, BindingConvertsExactly) {
         {"V_MONEY", Value(QStringLiteral("12.50")), Value(Decimal(1250, 2))},
         {"V_MONEY", Value(QStringLiteral("-0,01")), Value(Decimal(-1, 2))},
         {"V_MONEY", Value(12), Value(Decimal(1200, 2))},
-        {"V_MONEY", Value(Decimal(12345, 3)), Value(Decimal(1235, 2))},      // rounded half up to the scale
+        {"V_MONEY", Value(Decimal(12345, 3)), Value(Decimal(1235, 2))}, // rounded half up to the scale
         {"V_MONEY", Value(Decimal(-12345, 3)), Value(Decimal(-1235, 2))},
-        {"V_MONEY", Value(Decimal(1234499, 5)), Value(Decimal(1234, 2))},    // by the first dropped digit only
+        {"V_MONEY", Value(Decimal(1234499, 5)), Value(Decimal(1234, 2))}, // by the first dropped digit only
         {"V_NUM9", Value(Decimal(-5, 4)), Value(Decimal(-1, 3))},
         {"V_MONEY", Value(0.1), Value(Decimal(10, 2))},
         {"V_MONEY", Value(QStringLiteral("99999999999999.99")), Value(Decimal(9999999999999999, 2))},
@@ -121,10 +126,11 @@ TEST_F(ValueRoundTrip, ValuesThatDoNotFitGiveClearErrors) {
         const char* column;
         Value in;
         ErrorCategory category;
-        const char* text;   // a part of the message
+        const char* text; // a part of the message
     };
     const Bad cases[] = {
-        {"V_NAME", Value(QStringLiteral("Щёлковский1")), ErrorCategory::TruncationOrOverflow, "expected length 10, actual 11"},
+        {"V_NAME", Value(QStringLiteral("Щёлковский1")), ErrorCategory::TruncationOrOverflow,
+         "expected length 10, actual 11"},
         {"V_MONEY", Value(QStringLiteral("99999999999999999999")), ErrorCategory::Conversion, "V"},
         {"V_MONEY", Value(QStringLiteral("двенадцать")), ErrorCategory::Conversion, "V"},
         {"V_SMALL", Value(70000), ErrorCategory::TruncationOrOverflow, "out of range"},
@@ -152,14 +158,17 @@ TEST_F(ValueRoundTrip, TimestampsInTheHourTheClocksSkipStayAsStored) {
     const QTime skipped(2, 30, 15, 250);
     {
         TransactionGuard tx(att());
-        att().exec(tx, QStringLiteral("INSERT INTO VALS (ID, V_TS) VALUES (900, TIMESTAMP '2021-03-28 02:30:15.250')"));
+        att().exec(tx, QStringLiteral(
+                           "INSERT INTO VALS (ID, V_TS) VALUES (900, TIMESTAMP '2021-03-28 02:30:15.250')"));
         tx.commit();
     }
     const Value read = att().scalar(QStringLiteral("SELECT V_TS FROM VALS WHERE ID = 900"));
     const Value rewritten = read.isNull() ? Value() : roundTrip(QStringLiteral("V_TS"), read);
     const Value written = roundTrip(QStringLiteral("V_TS"), Value(QDateTime(day, skipped)));
-    if (oldTz.isNull()) qunsetenv("TZ");
-    else qputenv("TZ", oldTz);
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
     tzset();
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.toDateTime().date(), day);

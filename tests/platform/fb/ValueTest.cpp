@@ -1,5 +1,5 @@
-#include "platform/fb/Error.h"
 #include "platform/fb/Value.h"
+#include "platform/fb/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,9 @@ TEST(Value, ExactConversions) {
     EXPECT_EQ(Value(7).toDecimal(), Decimal(7, 0));
     EXPECT_EQ(Value(0.1).toDecimal(), Decimal(1, 1));
     // Doubles past what six decimals leave room for in 64 bits keep fewer decimals.
-    for (auto [in, out] : {std::pair{2.5e13, "25000000000000"}, std::pair{-123456789012345.5, "-123456789012345.5"},
-                           std::pair{9.1e17, "910000000000000000"}})
+    for (auto [in, out] :
+         {std::pair{2.5e13, "25000000000000"}, std::pair{-123456789012345.5, "-123456789012345.5"},
+          std::pair{9.1e17, "910000000000000000"}})
         EXPECT_EQ(Value(in).toDecimal(), Decimal::parse(QString::fromLatin1(out))) << out;
     EXPECT_EQ(Value(Decimal(1200, 2)).toInt64(), 12);
     EXPECT_EQ(Value(QStringLiteral("42")).toInt(), 42);
@@ -51,7 +52,7 @@ TEST(Value, NullAndInvalidInputsAreNull) {
     EXPECT_TRUE(Value(static_cast<const char*>(nullptr)).isNull());
     EXPECT_TRUE(Value(QDate()).isNull());
     EXPECT_TRUE(Value(QDateTime()).isNull());
-    EXPECT_FALSE(Value(QStringLiteral("")).isNull());   // an empty text is not NULL
+    EXPECT_FALSE(Value(QStringLiteral("")).isNull()); // an empty text is not NULL
     EXPECT_EQ(Value().toDecimal(), Decimal());
     EXPECT_FALSE(Value().toDate().isValid());
 }
@@ -79,7 +80,7 @@ TEST(Value, VariantRoundTripKeepsTypes) {
 TEST(Value, DecimalsCompareByValue) {
     EXPECT_TRUE(Value(Decimal(150, 2)) == Value(Decimal(15, 1)));
     EXPECT_FALSE(Value(Decimal(150, 2)) == Value(Decimal(151, 2)));
-    EXPECT_FALSE(Value(1) == Value(static_cast<long long>(1)));   // different types
+    EXPECT_FALSE(Value(1) == Value(static_cast<long long>(1))); // different types
 }
 
 } // namespace

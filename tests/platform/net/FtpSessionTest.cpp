@@ -1,8 +1,8 @@
 // The FTP session against a local server: login, folders, fetches, missing files, refused
 // logins and connections, the proxy login.
 
-#include "LocalFtpServer.h"
 #include "platform/net/FtpSession.h"
+#include "LocalFtpServer.h"
 #include "platform/net/NetError.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // The server answers from this thread, so every passing request also shows that the caller's
 // event loop ran while the transfer did.
 
-#include "LocalHttpServer.h"
 #include "platform/net/HttpGet.h"
+#include "LocalHttpServer.h"
 #include "platform/net/NetError.h"
 
 #include <QBuffer>
@@ -64,13 +64,15 @@ TEST(HttpGet, ThroughAProxyWithItsAccount) {
     QBuffer buffer(&body);
     buffer.open(QIODevice::WriteOnly);
     HttpRequest request{QStringLiteral("http://rates.example/files/b.dbf"), {}, {}, {}, 0};
-    request.proxy = {QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("clerk"), QStringLiteral("s3cret")};
+    request.proxy = {QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("clerk"),
+                     QStringLiteral("s3cret")};
     const HttpReply reply = httpGet(request, buffer);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(body, "B");
     ASSERT_EQ(proxy.requests().size(), 1);
     EXPECT_EQ(proxy.requests()[0].target, "http://rates.example/files/b.dbf");
-    EXPECT_EQ(proxy.requests()[0].headers.value("proxy-authorization"), "Basic " + QByteArray("clerk:s3cret").toBase64());
+    EXPECT_EQ(proxy.requests()[0].headers.value("proxy-authorization"),
+              "Basic " + QByteArray("clerk:s3cret").toBase64());
 }
 
 TEST(HttpGet, NoServerIsANetErrorWithoutStatus) {

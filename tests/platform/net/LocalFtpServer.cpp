@@ -8,7 +8,7 @@ struct LocalFtpServer::Session {
     QPointer<QTcpSocket> control;
     std::unique_ptr<QTcpServer> dataServer;
     QPointer<QTcpSocket> data;
-    QByteArray pending;          // a RETR waiting for its data connection
+    QByteArray pending; // a RETR waiting for its data connection
     bool hasPending = false;
     QByteArray buffer;
     QString user;
@@ -16,7 +16,8 @@ struct LocalFtpServer::Session {
     QString cwd = QStringLiteral("/");
 };
 
-LocalFtpServer::LocalFtpServer(const QString& user, const QString& password) : m_user(user), m_password(password) {
+LocalFtpServer::LocalFtpServer(const QString& user, const QString& password)
+    : m_user(user), m_password(password) {
     m_folders.insert(QStringLiteral("/"));
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -62,7 +63,8 @@ void LocalFtpServer::addFolder(const QString& path) {
 void LocalFtpServer::setFile(const QString& path, const QByteArray& content) {
     const QString p = QDir::cleanPath(path);
     m_files[p] = content;
-    addFolder(p.left(p.lastIndexOf(QLatin1Char('/'))).isEmpty() ? QStringLiteral("/") : p.left(p.lastIndexOf(QLatin1Char('/'))));
+    addFolder(p.left(p.lastIndexOf(QLatin1Char('/'))).isEmpty() ? QStringLiteral("/")
+                                                                : p.left(p.lastIndexOf(QLatin1Char('/'))));
 }
 
 QStringList LocalFtpServer::commandsNamed(const QString& verb) const {
@@ -135,11 +137,14 @@ void LocalFtpServer::onCommand(Session& s, const QByteArray& raw) {
         if (verb == QLatin1String("EPSV"))
             reply("229 Entering Extended Passive Mode (|||" + QByteArray::number(p) + "|)");
         else
-            reply("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p / 256) + ',' + QByteArray::number(p % 256) + ')');
+            reply("227 Entering Passive Mode (127,0,0,1," + QByteArray::number(p / 256) + ',' +
+                  QByteArray::number(p % 256) + ')');
     } else if (verb == QLatin1String("SIZE")) {
         const auto it = m_files.constFind(resolve(s, arg));
-        if (it == m_files.constEnd()) reply("550 No such file");
-        else reply("213 " + QByteArray::number(it->size()));
+        if (it == m_files.constEnd())
+            reply("550 No such file");
+        else
+            reply("213 " + QByteArray::number(it->size()));
     } else if (verb == QLatin1String("REST")) {
         reply("350 Restarting");
     } else if (verb == QLatin1String("RETR")) {

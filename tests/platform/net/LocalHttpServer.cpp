@@ -17,7 +17,8 @@ LocalHttpServer::LocalHttpServer() {
 
 QList<QByteArray> LocalHttpServer::requestedPaths() const {
     QList<QByteArray> paths;
-    for (const RecordedRequest& r : m_requests) paths << r.target;
+    for (const RecordedRequest& r : m_requests)
+        paths << r.target;
     return paths;
 }
 
@@ -40,7 +41,8 @@ void LocalHttpServer::serve(QTcpSocket* socket) {
     m_requests << request;
 
     QByteArray path = request.target;
-    if (path.startsWith("http://")) path = QUrl(QString::fromLatin1(path)).path(QUrl::FullyEncoded).toLatin1();
+    if (path.startsWith("http://"))
+        path = QUrl(QString::fromLatin1(path)).path(QUrl::FullyEncoded).toLatin1();
     HttpAnswer answer{404, "Not Found", "<html><body>Not Found</body></html>"};
     const auto it = m_answers.constFind(path);
     if (it != m_answers.constEnd()) answer = *it;

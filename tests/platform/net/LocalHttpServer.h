@@ -18,7 +18,7 @@ struct HttpAnswer {
 };
 
 struct RecordedRequest {
-    QByteArray target;        // as in the request line (a path, or an absolute URL via a proxy)
+    QByteArray target;                     // as in the request line (a path, or an absolute URL via a proxy)
     QHash<QByteArray, QByteArray> headers; // lower-case names
 };
 

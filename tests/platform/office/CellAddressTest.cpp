@@ -16,7 +16,7 @@ TEST(CellAddress, ParsesCellsAndRanges) {
         {"$Q$12", CellRange{12, 17, 12, 17}},
         {"AA3", CellRange{3, 27, 3, 27}},
         {"A4:Q20", CellRange{4, 1, 20, 17}},
-        {"C5:A1", CellRange{1, 1, 5, 3}},   // corners in any order
+        {"C5:A1", CellRange{1, 1, 5, 3}}, // corners in any order
         {" D2 ", CellRange{2, 4, 2, 4}},
         {"", std::nullopt},
         {"A0", std::nullopt},
@@ -32,7 +32,8 @@ TEST(CellAddress, ParsesCellsAndRanges) {
 }
 
 TEST(CellAddress, ColumnLettersRoundTrip) {
-    const std::pair<int, const char*> cases[] = {{1, "A"}, {17, "Q"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {703, "AAA"}};
+    const std::pair<int, const char*> cases[] = {{1, "A"},   {17, "Q"},  {26, "Z"},
+                                                 {27, "AA"}, {52, "AZ"}, {703, "AAA"}};
     for (const auto& [n, letters] : cases) {
         EXPECT_EQ(columnLetters(n), QString::fromLatin1(letters));
         EXPECT_EQ(columnNumber(QString::fromLatin1(letters)), n);

@@ -17,7 +17,8 @@ TEST(MemorySheet, InputIsReadLikeTyping) {
         {QStringLiteral(" -12,5 "), QStringLiteral("General"), -12.5},
         {QStringLiteral("1 234"), QStringLiteral("General"), QStringLiteral("1 234")},
         {QStringLiteral("12.5.1"), QStringLiteral("General"), QStringLiteral("12.5.1")},
-        {QStringLiteral("00123"), QStringLiteral("@"), QStringLiteral("00123")},   // text format keeps the zeros
+        {QStringLiteral("00123"), QStringLiteral("@"),
+         QStringLiteral("00123")}, // text format keeps the zeros
         {QStringLiteral("00123"), QStringLiteral("0.00"), 123.0},
         {QStringLiteral("ООО Ромашка"), QStringLiteral("General"), QStringLiteral("ООО Ромашка")},
         {QString(), QStringLiteral("General"), QVariant()},

@@ -22,11 +22,15 @@ bool processAlive(long pid) {
 // Points the layer at another soffice program for the scope.
 class SofficeOverride {
 public:
-    explicit SofficeOverride(const QString& path) : m_old(qgetenv("ORV_SOFFICE")), m_had(qEnvironmentVariableIsSet("ORV_SOFFICE")) {
+    explicit SofficeOverride(const QString& path)
+        : m_old(qgetenv("ORV_SOFFICE")), m_had(qEnvironmentVariableIsSet("ORV_SOFFICE")) {
         qputenv("ORV_SOFFICE", path.toLocal8Bit());
     }
     ~SofficeOverride() {
-        if (m_had) qputenv("ORV_SOFFICE", m_old); else qunsetenv("ORV_SOFFICE");
+        if (m_had)
+            qputenv("ORV_SOFFICE", m_old);
+        else
+            qunsetenv("ORV_SOFFICE");
     }
 
 private:
@@ -49,7 +53,7 @@ TEST(OfficeLifecycle, InstanceIsSharedWhileHeldAndEndsWithItsLastHolder) {
         EXPECT_EQ(OfficeInstance::acquire(), office) << "a running instance is reused";
         EXPECT_TRUE(office->isConnected());
         EXPECT_FALSE(office->canShowWindows()) << "no display here";
-        TextDocument::create(office);  // a document left open does not keep the office alive
+        TextDocument::create(office); // a document left open does not keep the office alive
         throw OfficeError(QStringLiteral("a command fails"));
     } catch (const OfficeError&) {
     }

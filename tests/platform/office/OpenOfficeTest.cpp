@@ -1,5 +1,5 @@
-#include "platform/office/OfficeError.h"
 #include "platform/office/OpenOffice.h"
+#include "platform/office/OfficeError.h"
 #include "platform/office/SharedOffice.h"
 
 #include <QFile>
@@ -22,7 +22,7 @@ struct RecordedMessages : WriterMessages {
 class OpenOfficeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sharedOffice();  // the wrapper connects to the test program's instance
+        sharedOffice(); // the wrapper connects to the test program's instance
         ASSERT_TRUE(office.Connect());
         doc.SetOpenOffice(office);
         doc.SetMessages(&messages);
@@ -33,7 +33,7 @@ protected:
     QString makeTemplate(const QString& name) {
         office::TextDocument t = office::TextDocument::create(sharedOffice());
         t.appendTable(1, 2);
-        t.appendBookmark(QStringLiteral("TamPredstName"), QStringLiteral("[имя]"));  // keeps the tables apart
+        t.appendBookmark(QStringLiteral("TamPredstName"), QStringLiteral("[имя]")); // keeps the tables apart
         office::TextTable pattern = t.appendTable(2, 2);
         pattern.setCellText(0, 0, QStringLiteral("Шапка"));
         EXPECT_EQ(t.tableCount(), 2);
@@ -57,9 +57,15 @@ bool isWord97(const QString& file) {
 
 TEST(OpenOfficeNames, TemplateFilesAndExtensions) {
     const std::pair<const char*, bool> cases[] = {
-        {"/prog/DOTS/TamPredst.dot", true}, {"a.DOT", true}, {"a.Dot", true},
-        {"a.dot.bak", false}, {"noextension", false}, {"/home/u/my.folder/file", false},
-        {"a.doc", false}, {"a.", false}, {"private:factory/swriter", false},
+        {"/prog/DOTS/TamPredst.dot", true},
+        {"a.DOT", true},
+        {"a.Dot", true},
+        {"a.dot.bak", false},
+        {"noextension", false},
+        {"/home/u/my.folder/file", false},
+        {"a.doc", false},
+        {"a.", false},
+        {"private:factory/swriter", false},
     };
     for (const auto& [name, templ] : cases) {
         SCOPED_TRACE(name);
@@ -79,11 +85,16 @@ TEST(OpenOfficeNames, LoadArgumentsFollowHiddenAndTemplate) {
     const Args hidden{{QStringLiteral("Hidden"), true}};
     const Args templ{{QStringLiteral("AsTemplate"), true}};
     const Args both{{QStringLiteral("Hidden"), true}, {QStringLiteral("AsTemplate"), true}};
-    EXPECT_EQ(TOpenOfficeWriterDocument::LoadArguments(QStringLiteral("file:///prog/DOTS/TamPredst.dot"), true), both);
-    EXPECT_EQ(TOpenOfficeWriterDocument::LoadArguments(QStringLiteral("file:///prog/DOTS/TamPredst.dot"), false), templ);
+    EXPECT_EQ(
+        TOpenOfficeWriterDocument::LoadArguments(QStringLiteral("file:///prog/DOTS/TamPredst.dot"), true),
+        both);
+    EXPECT_EQ(
+        TOpenOfficeWriterDocument::LoadArguments(QStringLiteral("file:///prog/DOTS/TamPredst.dot"), false),
+        templ);
     EXPECT_EQ(TOpenOfficeWriterDocument::LoadArguments(QStringLiteral("file:///out/a.doc"), true), hidden);
     EXPECT_EQ(TOpenOfficeWriterDocument::LoadArguments(QStringLiteral("file:///out/a.doc"), false), Args{});
-    EXPECT_EQ(TOpenOfficeWriterDocument::LoadArguments(QStringLiteral("private:factory/swriter"), true), hidden);
+    EXPECT_EQ(TOpenOfficeWriterDocument::LoadArguments(QStringLiteral("private:factory/swriter"), true),
+              hidden);
     EXPECT_EQ(TOpenOfficeWriterDocument::FileNameToURL(QStringLiteral("/tmp/Шаблон 1.dot")),
               QStringLiteral("file:///tmp/%D0%A8%D0%B0%D0%B1%D0%BB%D0%BE%D0%BD%201.dot"));
 }
@@ -115,10 +126,10 @@ TEST_F(OpenOfficeTest, TemplateOpenedFilledAndTablesWorked) {
     EXPECT_EQ(table.cellText(1, 0), QStringLiteral("вставленная"));
     EXPECT_EQ(table.cellText(3, 0), QStringLiteral("последняя"));
     doc.GoDown(1);
-    doc.SetVisible(true);  // headless here: nothing shown, the document still answers
+    doc.SetVisible(true); // headless here: nothing shown, the document still answers
     EXPECT_EQ(table.rowCount(), 4);
 
-    doc.DeleteTable(5);  // no such table: nothing happens
+    doc.DeleteTable(5); // no such table: nothing happens
     EXPECT_EQ(doc.Document.tableCount(), 2);
     doc.DeleteTable(1);
     EXPECT_EQ(doc.Document.tableCount(), 1);
@@ -137,7 +148,8 @@ TEST_F(OpenOfficeTest, MissingFiles) {
     EXPECT_TRUE(messages.warnings.isEmpty());
 
     EXPECT_FALSE(doc.Open(missing, true, false, true));
-    EXPECT_EQ(messages.warnings, QStringList{QStringLiteral("Файл ") + missing + QStringLiteral(" не существует")});
+    EXPECT_EQ(messages.warnings,
+              QStringList{QStringLiteral("Файл ") + missing + QStringLiteral(" не существует")});
     EXPECT_THROW(doc.SetBookmarkText(QStringLiteral("a"), QStringLiteral("b"), false), office::OfficeError)
         << "without a document every call raises";
 

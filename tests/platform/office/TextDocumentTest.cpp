@@ -1,5 +1,5 @@
-#include "platform/office/OfficeError.h"
 #include "platform/office/TextDocument.h"
+#include "platform/office/OfficeError.h"
 #include "platform/office/SharedOffice.h"
 
 #include <QFile>

@@ -36,19 +36,22 @@ TEST_F(WorkbookTest, LaidOutSheetSurvivesSavingAsXls) {
         sheet.setText(1, 1, QStringLiteral("Форма учета операций по таможенному оформлению"));
         sheet.merge(rangeOf(QStringLiteral("A1:E1")));
         sheet.setHorizontalAlignment(rangeOf(QStringLiteral("A1:E1")), HorizontalAlignment::Center);
-        sheet.setFont(rangeOf(QStringLiteral("A1:E1")), FontSpec{.name = QStringLiteral("Times New Roman"), .size = 12.0, .bold = true});
+        sheet.setFont(rangeOf(QStringLiteral("A1:E1")),
+                      FontSpec{.name = QStringLiteral("Times New Roman"), .size = 12.0, .bold = true});
 
         // Codes as texts keep their leading zeros; amounts get two decimals.
         sheet.setNumberFormat(rangeOf(QStringLiteral("A3:A5")), QStringLiteral("@"));
         sheet.setNumberFormat(rangeOf(QStringLiteral("C3:C5")), QStringLiteral("0.00"));
-        for (int r = 3; r <= 5; ++r) sheet.setInput(r, 1, QStringLiteral("0010%1").arg(r));
-        sheet.writeBlock(3, 2, {{QStringLiteral("ООО \"Ромашка\""), 1234.5},
-                                {QStringLiteral("ЗАО Лютик"), 0.1},
-                                {QStringLiteral("ИП Сидоров"), 99}});
+        for (int r = 3; r <= 5; ++r)
+            sheet.setInput(r, 1, QStringLiteral("0010%1").arg(r));
+        sheet.writeBlock(3, 2,
+                         {{QStringLiteral("ООО \"Ромашка\""), 1234.5},
+                          {QStringLiteral("ЗАО Лютик"), 0.1},
+                          {QStringLiteral("ИП Сидоров"), 99}});
         sheet.setInput(6, 3, QStringLiteral("=SUM(C3:C5)"));
         sheet.setValue(7, 1, QDate(2024, 2, 29));
-        sheet.setInput(7, 2, QStringLiteral("01.03.2024"));   // typed the Russian way
-        sheet.setInput(7, 3, QStringLiteral("31.02.2024"));   // no such day: a text
+        sheet.setInput(7, 2, QStringLiteral("01.03.2024")); // typed the Russian way
+        sheet.setInput(7, 3, QStringLiteral("31.02.2024")); // no such day: a text
         sheet.setInput(8, 1, QStringLiteral("12,5"));
         sheet.setInput(8, 2, QStringLiteral("-0.25"));
         sheet.setInput(8, 3, QStringLiteral("1 234"));
@@ -116,9 +119,10 @@ TEST_F(WorkbookTest, BlocksReadBackAsWritten) {
     Workbook book = Workbook::create(sharedOffice());
     Worksheet sheet = book.sheet(1);
     QList<QVariantList> rows;
-    for (int i = 0; i < 200; ++i) rows.append({i, QStringLiteral("строка %1").arg(i), i * 0.25});
+    for (int i = 0; i < 200; ++i)
+        rows.append({i, QStringLiteral("строка %1").arg(i), i * 0.25});
     sheet.writeBlock(2, 2, rows);
-    sheet.writeBlock(1, 2, {{QStringLiteral("x")}, {}});  // a short row empties its cells
+    sheet.writeBlock(1, 2, {{QStringLiteral("x")}, {}}); // a short row empties its cells
     const auto back = sheet.readBlock(1, 2, 201, 4);
     ASSERT_EQ(back.size(), 201);
     EXPECT_EQ(back[0][0], QVariant(QStringLiteral("x")));
@@ -135,14 +139,16 @@ TEST_F(WorkbookTest, BlocksTakeDatesAndKeepTexts) {
     Workbook book = Workbook::create(sharedOffice());
     Worksheet sheet = book.sheet(1);
     sheet.setNumberFormat(CellRange::cell(3, 2), QStringLiteral("YYYY-MM-DD"));
-    sheet.writeBlock(1, 1, {{QDate(2024, 1, 15), QStringLiteral("007"), QStringLiteral("=1+1")},
-                            {QDate(2024, 2, 29), QStringLiteral("12,5"), QVariant()},
-                            {QVariant(), QDate(2023, 12, 31), 3}});
+    sheet.writeBlock(1, 1,
+                     {{QDate(2024, 1, 15), QStringLiteral("007"), QStringLiteral("=1+1")},
+                      {QDate(2024, 2, 29), QStringLiteral("12,5"), QVariant()},
+                      {QVariant(), QDate(2023, 12, 31), 3}});
     EXPECT_EQ(sheet.value(1, 1), QVariant(QDate(2024, 1, 15)));
     EXPECT_EQ(sheet.value(2, 1), QVariant(QDate(2024, 2, 29)));
     EXPECT_EQ(sheet.numberFormat(1, 1), QStringLiteral("DD.MM.YYYY"));
     EXPECT_EQ(sheet.text(2, 1), QStringLiteral("29.02.2024"));
-    EXPECT_EQ(sheet.numberFormat(3, 1), QStringLiteral("General")) << "an empty cell of the column keeps its format";
+    EXPECT_EQ(sheet.numberFormat(3, 1), QStringLiteral("General"))
+        << "an empty cell of the column keeps its format";
     EXPECT_EQ(sheet.value(3, 2), QVariant(QDate(2023, 12, 31)));
     EXPECT_EQ(sheet.numberFormat(3, 2), QStringLiteral("YYYY-MM-DD")) << "a date format of the cell stays";
     EXPECT_EQ(sheet.value(1, 2), QVariant(QStringLiteral("007")));
@@ -217,7 +223,7 @@ TEST_F(WorkbookTest, SheetsByNumberAndName) {
     EXPECT_THROW(book.sheet(3), OfficeError);
     EXPECT_THROW(book.sheet(0), OfficeError);
     EXPECT_THROW(book.sheet(QStringLiteral("Нет такого")), OfficeError);
-    book.setVisible(true);  // nothing to show in a headless office; the work goes on
+    book.setVisible(true); // nothing to show in a headless office; the work goes on
     EXPECT_FALSE(sharedOffice()->isLeftForUser());
     Worksheet first = book.sheet(1);
     first.setValue(1, 1, 5);
@@ -278,13 +284,13 @@ TEST_F(WorkbookTest, RowsInsertedDeletedAndCopiedFromATemplate) {
     d.deleteRows(3, 1);
     EXPECT_EQ(d.value(3, 1), QVariant(QStringLiteral("r2")));
 
-    d.copyFrom(ts, CellRange{3, 1, 3, 3}, 6, 1);  // the tail, into another workbook
+    d.copyFrom(ts, CellRange{3, 1, 3, 3}, 6, 1); // the tail, into another workbook
     EXPECT_EQ(d.value(6, 1), QVariant(QStringLiteral("Подпись")));
     EXPECT_TRUE(d.isMerged(6, 2));
     EXPECT_EQ(d.font(6, 1).bold, true);
     EXPECT_NEAR(d.rowHeight(6), 40.0, 0.5);
     EXPECT_EQ(book.sheetCount(), 1) << "no helper sheet stays behind";
-    d.copyFrom(d, CellRange{6, 1, 6, 3}, 8, 1);  // within one sheet
+    d.copyFrom(d, CellRange{6, 1, 6, 3}, 8, 1); // within one sheet
     EXPECT_EQ(d.value(8, 1), QVariant(QStringLiteral("Подпись")));
     EXPECT_TRUE(d.isMerged(8, 3));
     t.close();
@@ -310,7 +316,8 @@ TEST_F(WorkbookTest, OtherFormatsAndTemplatesOpen) {
         copy.sheet(1).setValue(2, 2, 1);
         copy.close();
         Workbook again = Workbook::open(sharedOffice(), file);
-        EXPECT_EQ(again.sheet(1).value(2, 2), QVariant(42.0)) << "a workbook made from a file leaves the file alone";
+        EXPECT_EQ(again.sheet(1).value(2, 2), QVariant(42.0))
+            << "a workbook made from a file leaves the file alone";
         again.close();
     }
 }

@@ -18,10 +18,16 @@ using orv::test::writeBytes;
 
 namespace {
 
-Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+Decimal dec(const char* text) {
+    return Decimal::parse(QString::fromLatin1(text));
+}
 
-QDate day(qint64 paradoxDays) { return QDate::fromJulianDay(paradoxDays + 1721425); }
-QTime msecs(int ms) { return QTime::fromMSecsSinceStartOfDay(ms); }
+QDate day(qint64 paradoxDays) {
+    return QDate::fromJulianDay(paradoxDays + 1721425);
+}
+QTime msecs(int ms) {
+    return QTime::fromMSecsSinceStartOfDay(ms);
+}
 
 TEST(ParadoxOutsideFiles, ValuesMatchPxlib) {
     ORV_REQUIRE_OUTSIDE_FILES();
@@ -60,9 +66,11 @@ TEST(ParadoxOutsideFiles, ValuesMatchPxlib) {
         {"bcd.db", 3, 0, "C", QByteArray::fromHex("e01229999999999999980b00e00000bf4a")},
     };
     for (const Case& c : cases) {
-        const OutsideTable t = ParadoxTable::read(outsideFile(QStringLiteral("paradox-fields/") + QString::fromLatin1(c.file)));
+        const OutsideTable t =
+            ParadoxTable::read(outsideFile(QStringLiteral("paradox-fields/") + QString::fromLatin1(c.file)));
         ASSERT_EQ(t.rowCount(), c.rows) << c.file;
-        EXPECT_EQ(t.row(c.row).value(QString::fromLatin1(c.field)), c.value) << c.file << " row " << c.row << " " << c.field;
+        EXPECT_EQ(t.row(c.row).value(QString::fromLatin1(c.field)), c.value)
+            << c.file << " row " << c.row << " " << c.field;
     }
     const OutsideTable bcd = ParadoxTable::read(outsideFile(QStringLiteral("paradox-fields/bcd.db")));
     EXPECT_EQ(bcd.fields()[0].kind, OutsideFieldKind::Number);
@@ -76,11 +84,14 @@ TEST(ParadoxOutsideFiles, BinaryAndMemoFieldsReadAsTheirBytes) {
     ASSERT_EQ(bytes.rowCount(), 1);
     QByteArray expected = QByteArray::fromHex("310032003300");
     expected.resize(255, '\0');
-    EXPECT_EQ(bytes.row(0).value(QStringLiteral("BYTES")), OutsideValue(expected)) << "pxlib gives the 255 bytes";
+    EXPECT_EQ(bytes.row(0).value(QStringLiteral("BYTES")), OutsideValue(expected))
+        << "pxlib gives the 255 bytes";
 
     const OutsideTable memo = ParadoxTable::read(outsideFile(QStringLiteral("paradox-fields/memo.db")));
     ASSERT_EQ(memo.rowCount(), 2);
-    EXPECT_TRUE(memo.row(0).text(QStringLiteral("MEMO")).startsWith(QStringLiteral("01234567890012345678900123456789")));
+    EXPECT_TRUE(memo.row(0)
+                    .text(QStringLiteral("MEMO"))
+                    .startsWith(QStringLiteral("01234567890012345678900123456789")));
     EXPECT_EQ(memo.row(1).text(QStringLiteral("MEMO")).left(11), QStringLiteral("01234567890"));
 
     // Fields of size 10 keep nothing in the record: everything is in the .mb file.
@@ -97,7 +108,8 @@ TEST(ParadoxOutsideFiles, BinaryAndMemoFieldsReadAsTheirBytes) {
         {"ole.db", "OLE", 1, "0100000260950500"},
     };
     for (const Case& c : cases) {
-        const OutsideTable t = ParadoxTable::read(outsideFile(QStringLiteral("paradox-fields/") + QString::fromLatin1(c.file)));
+        const OutsideTable t =
+            ParadoxTable::read(outsideFile(QStringLiteral("paradox-fields/") + QString::fromLatin1(c.file)));
         ASSERT_EQ(t.rowCount(), c.rows) << c.file;
         const int f = t.requireField(QString::fromLatin1(c.field));
         EXPECT_EQ(t.fields()[f].kind, OutsideFieldKind::Binary) << c.file;
@@ -111,8 +123,12 @@ TEST(ParadoxOutsideFiles, BinaryAndMemoFieldsReadAsTheirBytes) {
 QString writeTable(const QTemporaryDir& dir, int rows) {
     const QString path = dir.filePath(QStringLiteral("big.db"));
     std::vector<std::vector<OutsideValue>> values;
-    for (int i = 0; i < rows; ++i) values.push_back({qint64(i + 1), QStringLiteral("строка %1").arg(i).leftJustified(40, QLatin1Char('.'))});
-    ParadoxTable::write(path, {{QStringLiteral("ND"), ParadoxFieldType::Long, 0}, {QStringLiteral("ИМЯ"), ParadoxFieldType::Alpha, 40}},
+    for (int i = 0; i < rows; ++i)
+        values.push_back(
+            {qint64(i + 1), QStringLiteral("строка %1").arg(i).leftJustified(40, QLatin1Char('.'))});
+    ParadoxTable::write(path,
+                        {{QStringLiteral("ND"), ParadoxFieldType::Long, 0},
+                         {QStringLiteral("ИМЯ"), ParadoxFieldType::Alpha, 40}},
                         values, {CodePage::Cp1251, 1});
     return path;
 }
@@ -126,7 +142,8 @@ TEST(ParadoxVariants, TablesPast64KiBAreWrittenAndReadWhole) {
     EXPECT_EQ(t.row(2999).integer(QStringLiteral("ND")), 3000);
     EXPECT_TRUE(t.row(2999).text(QStringLiteral("ИМЯ")).startsWith(QStringLiteral("строка 2999")));
     const QByteArray raw = fileBytes(path);
-    EXPECT_EQ(qFromLittleEndian<quint16>(raw.constData() + 0x6A), 1251) << "the code page is set past 64 KiB too";
+    EXPECT_EQ(qFromLittleEndian<quint16>(raw.constData() + 0x6A), 1251)
+        << "the code page is set past 64 KiB too";
 }
 
 TEST(ParadoxVariants, HeaderCountingABlockTooManyStillReads) {
@@ -166,7 +183,8 @@ TEST(ParadoxVariants, EncryptedTablesAreRefused) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("таблица зашифрована"))) << e.what();
     }
     // A header cut before the password's mark is damaged, not read past its end.
-    EXPECT_THROW(ParadoxTable::readBytes(raw.left(0x5E), nullptr, QStringLiteral("cut.db")), OutsideTableError);
+    EXPECT_THROW(ParadoxTable::readBytes(raw.left(0x5E), nullptr, QStringLiteral("cut.db")),
+                 OutsideTableError);
 }
 
 TEST(ParadoxVariants, BcdValuesReadExactly) {

@@ -12,7 +12,9 @@ using orv::test::writeBytes;
 
 namespace {
 
-Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)); }
+Decimal dec(const char* text) {
+    return Decimal::parse(QString::fromLatin1(text));
+}
 
 const QList<ParadoxFieldSpec> kAllTypes = {
     {QStringLiteral("№"), ParadoxFieldType::Long, 0},
@@ -37,12 +39,13 @@ TEST_P(ParadoxRoundTrip, EveryFieldTypeReadsBackAsWritten) {
     ParadoxTable::write(
         path, kAllTypes,
         {
-            {qint64(1), QStringLiteral("Ф №1 Ёжик  "), qint64(3), dec("1234.56"), dec("99.99"), QDate(2004, 2, 29), true,
-             QTime(13, 45, 10), QDateTime(QDate(2003, 12, 31), QTime(23, 59, 58)), QStringLiteral("коротко")},
-            {qint64(2), std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
-             std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}},
-            {qint64(3), QStringLiteral("x"), qint64(-5), dec("-0.1"), dec("0"), QDate(1901, 1, 1), false, QTime(0, 0, 1),
-             QDateTime(QDate(2030, 6, 1), QTime(0, 0)), longMemo},
+            {qint64(1), QStringLiteral("Ф №1 Ёжик  "), qint64(3), dec("1234.56"), dec("99.99"),
+             QDate(2004, 2, 29), true, QTime(13, 45, 10), QDateTime(QDate(2003, 12, 31), QTime(23, 59, 58)),
+             QStringLiteral("коротко")},
+            {qint64(2), std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+             std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}},
+            {qint64(3), QStringLiteral("x"), qint64(-5), dec("-0.1"), dec("0"), QDate(1901, 1, 1), false,
+             QTime(0, 0, 1), QDateTime(QDate(2030, 6, 1), QTime(0, 0)), longMemo},
         },
         {cp, 0});
 
@@ -57,7 +60,8 @@ TEST_P(ParadoxRoundTrip, EveryFieldTypeReadsBackAsWritten) {
     EXPECT_EQ(r0.integer(QStringLiteral("№")), 1);
     EXPECT_EQ(r0.text(QStringLiteral("ф")), QStringLiteral("Ф №1 Ёжик"));
     EXPECT_EQ(r0.integer(QStringLiteral("g32")), 3);
-    EXPECT_EQ(r0.decimal(QStringLiteral("сумма")), dec("1234.56")) << "floating numbers come back as their decimal";
+    EXPECT_EQ(r0.decimal(QStringLiteral("сумма")), dec("1234.56"))
+        << "floating numbers come back as their decimal";
     EXPECT_EQ(r0.decimal(QStringLiteral("ДЕНЬГИ")), dec("99.99"));
     EXPECT_EQ(r0.date(QStringLiteral("G542")), QDate(2004, 2, 29));
     EXPECT_EQ(r0.logical(QStringLiteral("ФЛАГ")), true);
@@ -98,14 +102,20 @@ TEST(ParadoxTable, NumbersComputedInFloatingPointReadAsTheirDecimals) {
         const char* decimal;
     };
     const Case cases[] = {
-        {0.1 + 0.2, "0.3"},   {1.1 * 3, "3.3"},          {100.1 * 3, "300.3"},
-        {-2.675, "-2.675"},   {123456789012.34, "123456789012.34"}, {0.0, "0"},
-        {0.0000001, "0.0000001"}, {-1234.56 * 3, "-3703.68"},
+        {0.1 + 0.2, "0.3"},
+        {1.1 * 3, "3.3"},
+        {100.1 * 3, "300.3"},
+        {-2.675, "-2.675"},
+        {123456789012.34, "123456789012.34"},
+        {0.0, "0"},
+        {0.0000001, "0.0000001"},
+        {-1234.56 * 3, "-3703.68"},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Pay.db"));
     std::vector<std::vector<OutsideValue>> rows;
-    for (const Case& c : cases) rows.push_back({c.value});
+    for (const Case& c : cases)
+        rows.push_back({c.value});
     ParadoxTable::write(path, {{QStringLiteral("G474"), ParadoxFieldType::Currency, 0}}, rows);
     const OutsideTable t = ParadoxTable::read(path);
     ASSERT_EQ(t.rowCount(), int(std::size(cases)));
@@ -121,7 +131,8 @@ TEST(ParadoxTable, NumbersComputedInFloatingPointReadAsTheirDecimals) {
 TEST(ParadoxTable, CodePageOverride) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Types.db"));
-    ParadoxTable::write(path, {{QStringLiteral("NAME"), ParadoxFieldType::Alpha, 10}}, {{QStringLiteral("Импорт")}});
+    ParadoxTable::write(path, {{QStringLiteral("NAME"), ParadoxFieldType::Alpha, 10}},
+                        {{QStringLiteral("Импорт")}});
     EXPECT_EQ(ParadoxTable::read(path).text(0, 0), QStringLiteral("Импорт"));
     EXPECT_NE(ParadoxTable::read(path, {CodePage::Cp866}).text(0, 0), QStringLiteral("Импорт"));
 
@@ -164,16 +175,18 @@ TEST(ParadoxTable, KeyedTableReadsInKeyOrder) {
     ParadoxTable::write(path, fields, rows, {CodePage::Cp1251, 0});
     const OutsideTable plain = ParadoxTable::read(path);
     QStringList plainOrder;
-    for (int i = 0; i < plain.rowCount(); ++i) plainOrder << plain.text(i, 2);
+    for (int i = 0; i < plain.rowCount(); ++i)
+        plainOrder << plain.text(i, 2);
     EXPECT_EQ(plainOrder, QStringList({"b2", "a3", "b1", "a1", "z", "a2"}));
 }
 
 TEST(ParadoxTable, KeyOfTextsSortsByCharacters) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("DTPO.DB"));
-    ParadoxTable::write(path, {{QStringLiteral("TPO_NUMBER"), ParadoxFieldType::Alpha, 10}},
-                        {{QStringLiteral("Б-2")}, {QStringLiteral("А-10")}, {std::monostate{}}, {QStringLiteral("А-1")}},
-                        {CodePage::Cp1251, 1});
+    ParadoxTable::write(
+        path, {{QStringLiteral("TPO_NUMBER"), ParadoxFieldType::Alpha, 10}},
+        {{QStringLiteral("Б-2")}, {QStringLiteral("А-10")}, {std::monostate{}}, {QStringLiteral("А-1")}},
+        {CodePage::Cp1251, 1});
     const OutsideTable t = ParadoxTable::read(path);
     ASSERT_EQ(t.rowCount(), 4);
     EXPECT_TRUE(t.isNull(0, 0)) << "blank keys first";
@@ -185,10 +198,13 @@ TEST(ParadoxTable, KeyOfTextsSortsByCharacters) {
 TEST(ParadoxTable, ReadingLeavesTheFilesUntouched) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tamplat.db"));
-    ParadoxTable::write(path, {{QStringLiteral("Code"), ParadoxFieldType::Alpha, 4}, {QStringLiteral("PR_PLAT"), ParadoxFieldType::Short, 0},
-                               {QStringLiteral("NOTE"), ParadoxFieldType::Memo, 10}},
-                        {{QStringLiteral("10"), qint64(1), QStringLiteral("Сборы за таможенное оформление")},
-                         {QStringLiteral("20"), qint64(2), QString(5000, QChar(0x0429))}}); // a memo of several blocks
+    ParadoxTable::write(
+        path,
+        {{QStringLiteral("Code"), ParadoxFieldType::Alpha, 4},
+         {QStringLiteral("PR_PLAT"), ParadoxFieldType::Short, 0},
+         {QStringLiteral("NOTE"), ParadoxFieldType::Memo, 10}},
+        {{QStringLiteral("10"), qint64(1), QStringLiteral("Сборы за таможенное оформление")},
+         {QStringLiteral("20"), qint64(2), QString(5000, QChar(0x0429))}}); // a memo of several blocks
     const QString memo = ParadoxTable::memoPath(path);
     const QByteArray before = fileBytes(path);
     const QByteArray memoBefore = fileBytes(memo);
@@ -205,8 +221,11 @@ TEST(ParadoxTable, ReadingLeavesTheFilesUntouched) {
 TEST(ParadoxTable, MemoFileMissingOrCutGivesAClearError) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Factura.db"));
-    ParadoxTable::write(path, {{QStringLiteral("ND"), ParadoxFieldType::Long, 0}, {QStringLiteral("TXT"), ParadoxFieldType::Memo, 10}},
-                        {{qint64(1), QStringLiteral("короткий")}, {qint64(2), QString(3000, QLatin1Char('z'))}});
+    ParadoxTable::write(
+        path,
+        {{QStringLiteral("ND"), ParadoxFieldType::Long, 0},
+         {QStringLiteral("TXT"), ParadoxFieldType::Memo, 10}},
+        {{qint64(1), QStringLiteral("короткий")}, {qint64(2), QString(3000, QLatin1Char('z'))}});
     const QString memo = ParadoxTable::memoPath(path);
     ASSERT_FALSE(memo.isEmpty());
     const QByteArray memoBytes = fileBytes(memo);
@@ -236,7 +255,10 @@ TEST(ParadoxTable, BadSpecificationsAndValuesAreRefused) {
         {"alpha of 0", {{QStringLiteral("A"), T::Alpha, 0}}, 0, {}},
         {"alpha of 256", {{QStringLiteral("A"), T::Alpha, 256}}, 0, {}},
         {"memo of 241", {{QStringLiteral("M"), T::Memo, 241}}, 0, {}},
-        {"names equal but for case", {{QStringLiteral("Код"), T::Long, 0}, {QStringLiteral("КОД"), T::Alpha, 3}}, 0, {}},
+        {"names equal but for case",
+         {{QStringLiteral("Код"), T::Long, 0}, {QStringLiteral("КОД"), T::Alpha, 3}},
+         0,
+         {}},
         {"name longer than 25", {{QString(26, QLatin1Char('N')), T::Long, 0}}, 0, {}},
         {"more key fields than fields", {{QStringLiteral("A"), T::Long, 0}}, 2, {}},
         {"text into a number", {{QStringLiteral("A"), T::Long, 0}}, 0, {QStringLiteral("12")}},
@@ -246,7 +268,8 @@ TEST(ParadoxTable, BadSpecificationsAndValuesAreRefused) {
     QTemporaryDir dir;
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("bad.db"));
-        EXPECT_THROW(ParadoxTable::write(path, c.fields, {c.row}, {CodePage::Cp1251, c.keys}), OutsideTableError)
+        EXPECT_THROW(ParadoxTable::write(path, c.fields, {c.row}, {CodePage::Cp1251, c.keys}),
+                     OutsideTableError)
             << c.title;
         EXPECT_FALSE(QFile::exists(path)) << c.title << ": nothing half-written stays";
     }
@@ -256,8 +279,11 @@ TEST(ParadoxTable, DamagedFilesGiveAClearError) {
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("good.db"));
     std::vector<std::vector<OutsideValue>> rows;
-    for (int i = 0; i < 200; ++i) rows.push_back({qint64(i), QStringLiteral("строка %1").arg(i)});
-    ParadoxTable::write(good, {{QStringLiteral("ND"), ParadoxFieldType::Long, 0}, {QStringLiteral("G07"), ParadoxFieldType::Alpha, 40}},
+    for (int i = 0; i < 200; ++i)
+        rows.push_back({qint64(i), QStringLiteral("строка %1").arg(i)});
+    ParadoxTable::write(good,
+                        {{QStringLiteral("ND"), ParadoxFieldType::Long, 0},
+                         {QStringLiteral("G07"), ParadoxFieldType::Alpha, 40}},
                         rows, {CodePage::Cp1251, 1});
     const QByteArray table = fileBytes(good);
     const int headerSize = qFromLittleEndian<quint16>(table.constData() + 2);

@@ -10,7 +10,11 @@ const QString nb(QChar(0xA0));
 }
 
 TEST(ReportDisplayFormat, Numbers) {
-    struct Case { const char* value; const char* format; QString expected; };
+    struct Case {
+        const char* value;
+        const char* format;
+        QString expected;
+    };
     const Case cases[] = {
         {"1234.5", "0.00", "1234,50"},
         {"1234.565", "0.00", "1234,57"},
@@ -28,7 +32,8 @@ TEST(ReportDisplayFormat, Numbers) {
         {"999.999", "0.00\" руб.\"", "1000,00 руб."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DisplayFormat::formatNumber(Decimal::parse(c.value), c.format), c.expected) << c.value << " " << c.format;
+        EXPECT_EQ(DisplayFormat::formatNumber(Decimal::parse(c.value), c.format), c.expected)
+            << c.value << " " << c.format;
 }
 
 TEST(ReportDisplayFormat, DatesAndValues) {

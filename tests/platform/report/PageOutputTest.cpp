@@ -61,7 +61,8 @@ TEST(PageArchive, RoundTripGivesTheSamePages) {
     for (size_t i = 0; i < pages.size(); ++i) {
         EXPECT_EQ(back[i].size, pages[i].size);
         ASSERT_EQ(back[i].items.size(), pages[i].items.size());
-        for (size_t k = 0; k < pages[i].items.size(); ++k) EXPECT_TRUE(back[i].items[k] == pages[i].items[k]) << i << "/" << k;
+        for (size_t k = 0; k < pages[i].items.size(); ++k)
+            EXPECT_TRUE(back[i].items[k] == pages[i].items[k]) << i << "/" << k;
     }
     EXPECT_TRUE(back == pages);
     EXPECT_EQ(PageArchive::save(back), bytes);
@@ -74,7 +75,10 @@ TEST(PageArchive, RefusesDamagedForeignAndNewerArchives) {
     foreign[0] = 'X';
     QByteArray newer = good;
     newer[5] = char(PageArchive::Version + 1); // version follows the 4-byte mark, big-endian
-    struct Case { const char* what; QByteArray bytes; };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
     const Case cases[] = {
         {"empty", QByteArray()},
         {"foreign mark", foreign},
@@ -82,7 +86,8 @@ TEST(PageArchive, RefusesDamagedForeignAndNewerArchives) {
         {"cut short", good.left(good.size() / 2)},
         {"trailing bytes", good + QByteArray("xx")},
     };
-    for (const Case& c : cases) EXPECT_THROW(PageArchive::load(c.bytes), PageArchiveError) << c.what;
+    for (const Case& c : cases)
+        EXPECT_THROW(PageArchive::load(c.bytes), PageArchiveError) << c.what;
 }
 
 TEST(PagePainter, PdfHoldsHeadsRowsAndTotals) {
@@ -92,8 +97,9 @@ TEST(PagePainter, PdfHoldsHeadsRowsAndTotals) {
     ASSERT_TRUE(PagePainter::writePdf(g.pages, path, "Отчет"));
     const QString text = pdfText(path);
     ASSERT_FALSE(text.isEmpty()) << "pdftotext gave nothing";
-    for (const char* expected : {"Учет операций", "Шапка страницы", "10005000", "ООО Ромашка", "ИП Сидоров", "10216000",
-                                 "АО Север", "600,60", "3000,50", "Итого с сборами: 3030,50", "2 000,50"})
+    for (const char* expected :
+         {"Учет операций", "Шапка страницы", "10005000", "ООО Ромашка", "ИП Сидоров", "10216000", "АО Север",
+          "600,60", "3000,50", "Итого с сборами: 3030,50", "2 000,50"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected).replace(QChar(0xA0), ' ')) ||
                     text.contains(QString::fromUtf8(expected)))
             << expected;
@@ -108,7 +114,8 @@ TEST(PagePainter, FileTitleIsTheReportTitleAsAFileName) {
         const char* file;
     } cases[] = {
         {"\"Выпуск УК\"", "Выпуск УК"},
-        {"Выпущенные УК за период: 01.12.2026 - 31.12.2026", "Выпущенные УК за период 01.12.2026 - 31.12.2026"},
+        {"Выпущенные УК за период: 01.12.2026 - 31.12.2026",
+         "Выпущенные УК за период 01.12.2026 - 31.12.2026"},
         {"П/П и З/П", "ПП и ЗП"},
         {"  \"\"  ", "Отчет"},
         {"", "Отчет"},
@@ -120,7 +127,8 @@ TEST(PagePainter, FileTitleIsTheReportTitleAsAFileName) {
 TEST(PagePainter, ReportWrittenPageByPageShowsEveryPageOfTheCount) {
     using K = ReportComponent::Kind;
     MemoryDataSource ds({"N"});
-    for (int i = 1; i <= 150; ++i) ds.addRow({QString("Строка %1").arg(i)});
+    for (int i = 1; i <= 150; ++i)
+        ds.addRow({QString("Строка %1").arg(i)});
     Report r;
     r.dataSource = &ds;
     r.detail().height = 5;
@@ -174,11 +182,13 @@ TEST(PagePainter, DrawsTextAndRulesWhereTheItemsSay) {
     EXPECT_FALSE(dark(250, 130));
     bool ink = false;
     for (int y = 0; y < 80 && !ink; ++y)
-        for (int x = 0; x < 100 && !ink; ++x) ink = dark(x, y);
+        for (int x = 0; x < 100 && !ink; ++x)
+            ink = dark(x, y);
     EXPECT_TRUE(ink) << "the letter in the top left box";
     bool stray = false;
     for (int y = 120; y < 200; ++y)
-        for (int x = 0; x < 500; ++x) stray = stray || dark(x, y);
+        for (int x = 0; x < 500; ++x)
+            stray = stray || dark(x, y);
     EXPECT_FALSE(stray);
 }
 
@@ -210,7 +220,8 @@ TEST(PagePainter, TextsLookAsQPainterWouldDrawThemInTheirBoxes) {
         {"Ёлка ёж", Qt::AlignHCenter | Qt::AlignBottom, W::None, 45, bold},
         {"ООО Торговый дом Северо-Запад", Qt::AlignRight | Qt::AlignVCenter, W::Words, 22, plain},
         {"ООО Торговый дом Северо-Запад", Qt::AlignHCenter | Qt::AlignBottom, W::Anywhere, 18, plain},
-        {"Очень длинное наименование товара в три строки и больше", Qt::AlignLeft | Qt::AlignTop, W::Words, 20, plain},
+        {"Очень длинное наименование товара в три строки и больше", Qt::AlignLeft | Qt::AlignTop, W::Words,
+         20, plain},
         {"Таможенная стоимость", Qt::AlignLeft | Qt::AlignTop, W::Words, 25, plain},
         {"Таможенная стоимость", Qt::AlignRight | Qt::AlignBottom, W::Words, 25, plain},
         {"Таможенная,стоимость", Qt::AlignHCenter | Qt::AlignTop, W::Anywhere, 25, plain},
@@ -296,5 +307,6 @@ TEST(PagePainter, PrinterGetsTheChosenPagesInTheirOrientation) {
     info.start("pdfinfo", {dir.filePath("landscape.pdf")});
     ASSERT_TRUE(info.waitForFinished(60000));
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(QRegularExpression("Page size:\\s+84[12][.0-9]* x 595[.0-9]* pts"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression("Page size:\\s+84[12][.0-9]* x 595[.0-9]* pts")))
+        << out.toStdString();
 }

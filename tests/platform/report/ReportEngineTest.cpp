@@ -49,8 +49,8 @@ TEST(ReportEngine, NumbersStartAgainInEachGroupOrRunThrough) {
     auto numbers = [&](const ReportPage& page, double x) {
         QStringList out;
         for (const PageItem& it : page.items)
-            if (it.kind == PageItem::Kind::Text && qFuzzyCompare(it.rect.left(), r->margins.left() + x)
-                && it.rect.width() == 10)
+            if (it.kind == PageItem::Kind::Text && qFuzzyCompare(it.rect.left(), r->margins.left() + x) &&
+                it.rect.width() == 10)
                 out << it.text;
         return out;
     };
@@ -66,7 +66,14 @@ TEST(ReportEngine, GroupAndReportSumsAlsoOfHiddenComponents) {
     const GeneratedReport g = ReportEngine::generate(*r, kPrintTime);
     ASSERT_EQ(g.groupFooters.size(), 2u);
 
-    struct Case { int index; const char* key; const char* amount; const char* fee; const char* totalLabel; int page; };
+    struct Case {
+        int index;
+        const char* key;
+        const char* amount;
+        const char* fee;
+        const char* totalLabel;
+        int page;
+    };
     const Case cases[] = {
         {0, "10005000", "600.60", "6.00", "Итого с сборами: 606,60", 1},
         {1, "10216000", "3000.50", "30.00", "Итого с сборами: 3030,50", 2},
@@ -119,7 +126,8 @@ TEST(ReportEngine, LongMemoGrowsItsBandAndShiftsTheNextRow) {
     for (const PageItem& it : grown.pages[0].items) {
         if (it.kind == PageItem::Kind::Rect && std::abs(it.rect.top() - memo->rect.top()) < 1e-9)
             frameOk = std::abs(it.rect.height() - step) < 1e-9;
-        if (it.kind == PageItem::Kind::Line && std::abs(it.rect.top() - (memo->rect.top() + step - 1)) < 1e-9) ruleOk = true;
+        if (it.kind == PageItem::Kind::Line && std::abs(it.rect.top() - (memo->rect.top() + step - 1)) < 1e-9)
+            ruleOk = true;
     }
     EXPECT_TRUE(frameOk);
     EXPECT_TRUE(ruleOk);
@@ -141,7 +149,8 @@ TEST(ReportEngine, HiddenBandsTakeNoRoom) {
                 r->pageHeader().height + r->title().height, 1e-9);
     // Without group footers the summary follows the last detail row directly.
     const double lastRow = topOf(hidden.pages[1], "АО Север");
-    EXPECT_NEAR(topOf(hidden.pages[1], QString("3") + QChar(0xA0) + "601,10") - lastRow, r->detail().height, 1e-9);
+    EXPECT_NEAR(topOf(hidden.pages[1], QString("3") + QChar(0xA0) + "601,10") - lastRow, r->detail().height,
+                1e-9);
     // The hidden footers still give their values to the exports.
     ASSERT_EQ(hidden.groupFooters.size(), 2u);
     EXPECT_EQ(hidden.groupFooters[1].page, 0);
@@ -160,13 +169,15 @@ TEST(ReportEngine, ResizedBandAndHiddenRegionAtRunTime) {
     const GeneratedReport g = ReportEngine::generate(*r, kPrintTime);
     EXPECT_NEAR(topOf(g.pages[0], "ЗАО Вектор") - topOf(g.pages[0], "ООО Ромашка"), 9.0, 1e-9);
     int names = 0;
-    for (const QString& t : textsOf(g.pages[0])) names += t == "ЗАО Вектор";
+    for (const QString& t : textsOf(g.pages[0]))
+        names += t == "ЗАО Вектор";
     EXPECT_EQ(names, 1) << "the field inside the hidden region does not print";
 }
 
 TEST(ReportEngine, DetailRowsBreakPagesAndPageFooterCountsPages) {
     MemoryDataSource ds({"N"});
-    for (int i = 1; i <= 120; ++i) ds.addRow({i});
+    for (int i = 1; i <= 120; ++i)
+        ds.addRow({i});
     Report r;
     r.dataSource = &ds;
     using K = ReportComponent::Kind;
@@ -178,7 +189,8 @@ TEST(ReportEngine, DetailRowsBreakPagesAndPageFooterCountsPages) {
     auto& pn = r.pageFooter().add(K::SystemVar, "pn", {0, 0, 20, 5});
     pn.systemVar = ReportComponent::SystemVarKind::PageNumber;
     pn.textHook = [](const QString& t, const PrintContext&) { return "Страница " + t; };
-    r.pageFooter().add(K::SystemVar, "pc", {30, 0, 20, 5}).systemVar = ReportComponent::SystemVarKind::PageCount;
+    r.pageFooter().add(K::SystemVar, "pc", {30, 0, 20, 5}).systemVar =
+        ReportComponent::SystemVarKind::PageCount;
     r.pageFooter().add(K::SystemVar, "dt", {60, 0, 40, 5});
 
     const GeneratedReport g = ReportEngine::generate(r, kPrintTime);
@@ -195,8 +207,8 @@ TEST(ReportEngine, DetailRowsBreakPagesAndPageFooterCountsPages) {
         const PageItem* footer = findText(g.pages[p], QString("Страница %1").arg(p + 1));
         EXPECT_NEAR(footer->rect.top(), 297 - 6.35 - 6, 1e-9);
         for (const PageItem& it : g.pages[p].items)
-            if (it.kind == PageItem::Kind::Text && it.rect.left() == r.margins.left() && it.text != "Номер"
-                && !it.text.startsWith("Страница")) {
+            if (it.kind == PageItem::Kind::Text && it.rect.left() == r.margins.left() && it.text != "Номер" &&
+                !it.text.startsWith("Страница")) {
                 ++rows;
                 EXPECT_LE(it.rect.bottom(), 297 - 6.35 - 6 + 1e-9);
             }
@@ -341,7 +353,8 @@ std::unique_ptr<Report> countedPages(const MemoryDataSource* ds) {
 TEST(ReportEngine, PagesHandedOutOneByOneCarryTheFinalPageCount) {
     for (const int rows : {1, 53, 54, 300}) {
         MemoryDataSource ds({"N"});
-        for (int i = 1; i <= rows; ++i) ds.addRow({i});
+        for (int i = 1; i <= rows; ++i)
+            ds.addRow({i});
         auto r = countedPages(&ds);
         ASSERT_TRUE(ReportEngine::showsPageCount(*r));
         const GeneratedReport whole = ReportEngine::generate(*r, kPrintTime);
@@ -355,10 +368,12 @@ TEST(ReportEngine, PagesHandedOutOneByOneCarryTheFinalPageCount) {
         for (int p = 0; p < pages; ++p) {
             const QStringList& t = sink.pages[size_t(p)];
             EXPECT_TRUE(t.contains(QString("Страница %1").arg(p + 1))) << rows << " page " << p + 1;
-            EXPECT_TRUE(t.contains(QString("из %1").arg(pages))) << rows << " page " << p + 1 << ": " << t.join('|').toStdString();
+            EXPECT_TRUE(t.contains(QString("из %1").arg(pages)))
+                << rows << " page " << p + 1 << ": " << t.join('|').toStdString();
             EXPECT_EQ(t, textsOf(whole.pages[size_t(p)])) << rows << " page " << p + 1;
             items += whole.pages[size_t(p)].items.size();
-            for (const QString& s : t) printed += s.toInt() > 0;
+            for (const QString& s : t)
+                printed += s.toInt() > 0;
         }
         EXPECT_EQ(sink.items, items);
         EXPECT_EQ(printed, rows) << "every row once";
@@ -367,7 +382,8 @@ TEST(ReportEngine, PagesHandedOutOneByOneCarryTheFinalPageCount) {
 
 TEST(ReportEngine, ReportWithoutPageCountIsLaidOutOnce) {
     MemoryDataSource ds({"N"});
-    for (int i = 1; i <= 200; ++i) ds.addRow({i});
+    for (int i = 1; i <= 200; ++i)
+        ds.addRow({i});
     Report r;
     r.dataSource = &ds;
     r.detail().height = 5;

@@ -10,7 +10,9 @@
 
 namespace orv::report::test {
 
-inline Decimal dec(const char* s) { return Decimal::parse(QString::fromLatin1(s)); }
+inline Decimal dec(const char* s) {
+    return Decimal::parse(QString::fromLatin1(s));
+}
 
 inline std::unique_ptr<MemoryDataSource> twoOffices() {
     auto ds = std::make_unique<MemoryDataSource>(QStringList{"OFFICE", "NAME", "AMOUNT", "FEE"});

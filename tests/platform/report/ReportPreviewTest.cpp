@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,7 +22,8 @@ namespace {
 ReportPages blankPages(int n, QSizeF size = QSizeF(210, 297)) {
     ReportPages pages;
     pages.resize(size_t(n));
-    for (auto& p : pages) p.size = size;
+    for (auto& p : pages)
+        p.size = size;
     return pages;
 }
 
@@ -75,7 +76,8 @@ struct Bar {
         preview->setPages(blankPages(5));
         window.show();
         ctl = std::make_unique<PreviewBarController>(
-            PreviewBarControls{bar, print, whole, width, p100, first, prior, next, last, percent, page}, preview);
+            PreviewBarControls{bar, print, whole, width, p100, first, prior, next, last, percent, page},
+            preview);
         ctl->onPrint = [this] { ++prints; };
     }
     int percentShown() const { return percent->text().remove('%').trimmed().toInt(); }
@@ -126,11 +128,16 @@ TEST(ReportPreview, PageMoves) {
     preview.nextPage(); // no pages: nothing happens
     EXPECT_EQ(preview.currentPage(), 0);
     preview.setPages(blankPages(4));
-    struct Step { std::function<void()> move; int expected; };
+    struct Step {
+        std::function<void()> move;
+        int expected;
+    };
     const Step steps[] = {
-        {[&] { preview.nextPage(); }, 2},  {[&] { preview.lastPage(); }, 4}, {[&] { preview.nextPage(); }, 4},
-        {[&] { preview.priorPage(); }, 3}, {[&] { preview.firstPage(); }, 1}, {[&] { preview.priorPage(); }, 1},
-        {[&] { preview.gotoPage(3); }, 3}, {[&] { preview.gotoPage(99); }, 4}, {[&] { preview.gotoPage(-2); }, 1},
+        {[&] { preview.nextPage(); }, 2},   {[&] { preview.lastPage(); }, 4},
+        {[&] { preview.nextPage(); }, 4},   {[&] { preview.priorPage(); }, 3},
+        {[&] { preview.firstPage(); }, 1},  {[&] { preview.priorPage(); }, 1},
+        {[&] { preview.gotoPage(3); }, 3},  {[&] { preview.gotoPage(99); }, 4},
+        {[&] { preview.gotoPage(-2); }, 1},
     };
     for (const Step& s : steps) {
         s.move();
@@ -206,7 +213,8 @@ TEST(PreviewBar, PageButtonsAndPageField) {
 // the same pictures on screen, and the same pages printed.
 TEST(ReportPreview, PagesFromAStoreShowAsPagesInMemory) {
     MemoryDataSource ds({"N"});
-    for (int i = 1; i <= 700; ++i) ds.addRow({i});
+    for (int i = 1; i <= 700; ++i)
+        ds.addRow({i});
     int details = 0;
     auto r = numberedRows(&ds, &details);
     const QDateTime printTime(QDate(2024, 3, 5), QTime(14, 7, 30));
@@ -221,7 +229,8 @@ TEST(ReportPreview, PagesFromAStoreShowAsPagesInMemory) {
     ASSERT_EQ(store->pageCount(), pages);
 
     ReportPreview inMemory, stored;
-    for (ReportPreview* v : {&inMemory, &stored}) v->resize(500, 700);
+    for (ReportPreview* v : {&inMemory, &stored})
+        v->resize(500, 700);
     inMemory.setPages(whole.pages);
     QSignalSpy spy(&stored, &ReportPreview::pageChanged);
     stored.setPages(store);
@@ -252,7 +261,8 @@ TEST(ReportPreview, PagesFromAStoreShowAsPagesInMemory) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath(QString("printed%1.pdf").arg(side)));
         printer.setFromTo(pages - 1, pages);
-        ASSERT_TRUE(side == 0 ? PagePainter::print(whole.pages, printer) : PagePainter::print(stored.pages(), printer));
+        ASSERT_TRUE(side == 0 ? PagePainter::print(whole.pages, printer)
+                              : PagePainter::print(stored.pages(), printer));
         printed[side] = pdfText(printer.outputFileName());
     }
     EXPECT_EQ(printed[1], printed[0]);

@@ -33,8 +33,10 @@ ChildRun runChild(const QString& program, QStringList arguments, const QTemporar
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
     QDir(home.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QString& k : extra.keys())
+        env.insert(k, extra.value(k));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -60,22 +62,25 @@ TEST(KeychainStore, KeepsFindsAndForgetsInARealSecretService) {
     const QString dbusRun = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
     if (dbusRun.isEmpty() || daemon.isEmpty())
-        GTEST_SKIP() << "gnome-keyring-daemon and dbus-run-session are needed (scripts/install-deps.sh installs them)";
+        GTEST_SKIP()
+            << "gnome-keyring-daemon and dbus-run-session are needed (scripts/install-deps.sh installs them)";
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     // The daemon unlocks (and so creates) the login keyring with the password it reads, then
     // the inner case runs against it.
-    const QString script = QStringLiteral(
-        "echo -n 'orv-test-keyring' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec \"$@\"");
-    QStringList args{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
-                     QCoreApplication::applicationFilePath()};
+    const QString script = QStringLiteral("echo -n 'orv-test-keyring' | gnome-keyring-daemon --unlock "
+                                          "--components=secrets >/dev/null 2>&1; exec \"$@\"");
+    QStringList args{QStringLiteral("--"), QStringLiteral("sh"),
+                     QStringLiteral("-c"), script,
+                     QStringLiteral("sh"), QCoreApplication::applicationFilePath()};
     args << innerCase(QStringLiteral("KeychainSession.DISABLED_RoundTrip"));
     const ChildRun r = runChild(dbusRun, args, home);
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
     EXPECT_TRUE(r.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << r.output.toStdString();
     // The password went to the keyring's own file, not in clear anywhere under the home folder.
     QProcess grep;
-    grep.start(QStringLiteral("grep"), {QStringLiteral("-r"), QStringLiteral("-l"), QStringLiteral("s3cr-et-Пароль"), home.path()});
+    grep.start(QStringLiteral("grep"),
+               {QStringLiteral("-r"), QStringLiteral("-l"), QStringLiteral("s3cr-et-Пароль"), home.path()});
     grep.waitForFinished();
     EXPECT_TRUE(grep.readAllStandardOutput().trimmed().isEmpty());
 }
@@ -105,14 +110,16 @@ TEST(KeychainStore, WithoutAnyKeyringServiceIsUnavailableAndWritesNoFile) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcessEnvironment noBus;
-    noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
+    noBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                 QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
     noBus.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    const ChildRun r = runChild(QCoreApplication::applicationFilePath(), innerCase(QStringLiteral("KeychainSession.DISABLED_NoService")),
-                                home, noBus);
+    const ChildRun r = runChild(QCoreApplication::applicationFilePath(),
+                                innerCase(QStringLiteral("KeychainSession.DISABLED_NoService")), home, noBus);
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
     EXPECT_TRUE(r.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << r.output.toStdString();
     QProcess grep;
-    grep.start(QStringLiteral("grep"), {QStringLiteral("-r"), QStringLiteral("-l"), QStringLiteral("plain-Пароль"), home.path()});
+    grep.start(QStringLiteral("grep"),
+               {QStringLiteral("-r"), QStringLiteral("-l"), QStringLiteral("plain-Пароль"), home.path()});
     grep.waitForFinished();
     EXPECT_TRUE(grep.readAllStandardOutput().trimmed().isEmpty());
 }
@@ -122,6 +129,7 @@ TEST(KeychainSession, DISABLED_NoService) {
     QString secret;
     EXPECT_EQ(store.write(QStringLiteral("Internet\\ProxyPassword"), QStringLiteral("plain-Пароль")),
               SecretStore::Result::Unavailable);
-    EXPECT_EQ(store.read(QStringLiteral("Internet\\ProxyPassword"), secret), SecretStore::Result::Unavailable);
+    EXPECT_EQ(store.read(QStringLiteral("Internet\\ProxyPassword"), secret),
+              SecretStore::Result::Unavailable);
     EXPECT_TRUE(secret.isEmpty());
 }

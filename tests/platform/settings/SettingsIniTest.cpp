@@ -51,9 +51,9 @@ TEST_F(SettingsIniTest, ReadsStoredTextByTheRegistryRules) {
         bool asBoolTrue;  // read with default true
         bool asBoolFalse; // read with default false
     } cases[] = {
-        {"2", 2, true, true},    {"-1", -1, true, true},  {"0", 0, false, false}, {"1", 1, true, true},
-        {"abc", 7, true, false}, {"", 7, true, false},    {"1.5", 7, true, false}, {"99999999999", 7, true, false},
-        {" 12 ", 12, true, true},
+        {"2", 2, true, true},    {"-1", -1, true, true},          {"0", 0, false, false},
+        {"1", 1, true, true},    {"abc", 7, true, false},         {"", 7, true, false},
+        {"1.5", 7, true, false}, {"99999999999", 7, true, false}, {" 12 ", 12, true, true},
     };
     for (const Case& c : cases) {
         ini.writeString("Reports", "Value", QString::fromUtf8(c.stored));
@@ -79,17 +79,20 @@ TEST_F(SettingsIniTest, MissingValuesReadAsTheCallersDefaultAndAreNotWritten) {
 }
 
 TEST_F(SettingsIniTest, TextValuesComeBackUnchanged) {
-    const char* values[] = {"'01','02'", "  padded  ", "a;b", "x=y", "C:\\path\\file", "@at",
-                            "\"quoted\"", "a, b", "строка, с запятой", "#hash", "", "1,5"};
+    const char* values[] = {"'01','02'",         "  padded  ", "a;b",        "x=y",
+                            "C:\\path\\file",    "@at",        "\"quoted\"", "a, b",
+                            "строка, с запятой", "#hash",      "",           "1,5"};
     {
         SettingsIni ini(path());
         int i = 0;
-        for (const char* v : values) ini.writeString("Reports", QStringLiteral("v%1").arg(i++), QString::fromUtf8(v));
+        for (const char* v : values)
+            ini.writeString("Reports", QStringLiteral("v%1").arg(i++), QString::fromUtf8(v));
     }
     SettingsIni ini(path());
     int i = 0;
     for (const char* v : values)
-        EXPECT_EQ(ini.readString("Reports", QStringLiteral("v%1").arg(i++), "default"), QString::fromUtf8(v)) << v;
+        EXPECT_EQ(ini.readString("Reports", QStringLiteral("v%1").arg(i++), "default"), QString::fromUtf8(v))
+            << v;
 }
 
 TEST_F(SettingsIniTest, SectionAndValueNamesIgnoreCase) {
@@ -170,8 +173,10 @@ TEST(SettingsFolder, FollowsTheEnvironmentVariable) {
 }
 
 TEST(SettingsCatalog, EveryRowIsConsistent) {
-    const QSet<QString> sections{"Settings", "BF",  "Decl",    "Reports", "Internet", "KursView", "PrinterSetup",
-                                 "FieldsDefaults", "ExcludeFromPril7", "XML", "Version", "Grids", "Toolbars", "UCDate"};
+    const QSet<QString> sections{"Settings",         "BF",       "Decl",         "Reports",
+                                 "Internet",         "KursView", "PrinterSetup", "FieldsDefaults",
+                                 "ExcludeFromPril7", "XML",      "Version",      "Grids",
+                                 "Toolbars",         "UCDate"};
     QSet<QString> seen;
     for (const orv::SettingDef* s : orv::settingsCatalog()) {
         const QString section = QString::fromUtf8(s->section);
@@ -229,24 +234,28 @@ TEST_F(SettingsIniTest, CatalogueEntriesReadTheirValueOrTheDefault) {
         QFile::remove(path());
         SettingsIni ini(path());
         if (c.stored) ini.writeString(c.storedSection, c.storedName, QString::fromUtf8(c.stored));
-        const QString label = QString::fromUtf8(c.def->section) + "\\" + QString::fromUtf8(c.def->name) + " stored " +
+        const QString label = QString::fromUtf8(c.def->section) + "\\" + QString::fromUtf8(c.def->name) +
+                              " stored " +
                               (c.stored ? QString::fromUtf8(c.stored) : QStringLiteral("nothing"));
         EXPECT_EQ(ini.valueExists(*c.def), c.stored != nullptr) << label.toStdString();
         QString got;
         switch (c.def->kind) {
         case orv::SettingKind::Integer:
-            got = QString::number(c.runtimeDefault ? ini.readInteger(*c.def, QByteArray(c.runtimeDefault).toInt())
-                                                   : ini.readInteger(*c.def));
+            got = QString::number(c.runtimeDefault
+                                      ? ini.readInteger(*c.def, QByteArray(c.runtimeDefault).toInt())
+                                      : ini.readInteger(*c.def));
             break;
         case orv::SettingKind::Boolean:
             got = ini.readBool(*c.def) ? "1" : "0";
             break;
         default:
-            got = c.runtimeDefault ? ini.readString(*c.def, QString::fromUtf8(c.runtimeDefault)) : ini.readString(*c.def);
+            got = c.runtimeDefault ? ini.readString(*c.def, QString::fromUtf8(c.runtimeDefault))
+                                   : ini.readString(*c.def);
             break;
         }
         EXPECT_EQ(got, QString::fromUtf8(c.expected)) << label.toStdString();
-        EXPECT_EQ(ini.valueExists(*c.def), c.stored != nullptr) << "a default was written: " << label.toStdString();
+        EXPECT_EQ(ini.valueExists(*c.def), c.stored != nullptr)
+            << "a default was written: " << label.toStdString();
     }
 }
 

@@ -29,9 +29,7 @@ struct Receiver : FillTableProgress {
 
 class DocumentLayerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sharedOffice();
-    }
+    void SetUp() override { sharedOffice(); }
 
     // A template like TamPredst.dot: table 1, a bookmark, the pattern table 2 with headerRows
     // header rows above its data row, then a closing bookmark.
@@ -54,7 +52,8 @@ protected:
         QStringList out;
         for (int i = 1; i <= n; ++i) {
             QStringList cells;
-            for (int c = 1; c <= columns; ++c) cells.append(QStringLiteral("r%1c%2").arg(i).arg(c));
+            for (int c = 1; c <= columns; ++c)
+                cells.append(QStringLiteral("r%1c%2").arg(i).arg(c));
             out.append(cells.join(QLatin1Char('\t')));
         }
         return out;
@@ -81,8 +80,8 @@ TEST(DocumentLayerFields, DelimitedFields) {
     };
     const Case cases[] = {
         {"a\tb\tc", 1, "a"}, {"a\tb\tc", 2, "b"}, {"a\tb\tc", 3, "c"}, {"a\tb\tc", 4, ""},
-        {"a\t\tc", 2, ""},   {"a\t\tc", 3, "c"},  {"a\t", 2, ""},       {"", 1, ""},
-        {"abc", 1, "abc"},   {"abc", 2, ""},      {"\tb", 1, ""},       {"\tb", 2, "b"},
+        {"a\t\tc", 2, ""},   {"a\t\tc", 3, "c"},  {"a\t", 2, ""},      {"", 1, ""},
+        {"abc", 1, "abc"},   {"abc", 2, ""},      {"\tb", 1, ""},      {"\tb", 2, "b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 / %2").arg(QString::fromUtf8(c.line)).arg(c.j).toStdString());
@@ -119,7 +118,7 @@ TEST_F(DocumentLayerTest, WordModeBookmarksAndAttach) {
     layer.UseWord = true;
     layer.NewDocument(makeTemplate(1), true);
     office::TextDocument doc = layer.WordDoc;
-    EXPECT_TRUE(doc.isUntitled());  // a new document from the template, not the template itself
+    EXPECT_TRUE(doc.isUntitled()); // a new document from the template, not the template itself
     EXPECT_TRUE(layer.AttachDocument());
     EXPECT_FALSE(layer.WordDoc.isNull());
 
@@ -135,7 +134,7 @@ TEST_F(DocumentLayerTest, WordModeBuildsTableFromPatternWithHeaders) {
     layer.ProgressWnd = &receiver;
     layer.NewDocument(makeTemplate(2), true);
     QStringList input = lines(12);
-    input.append(QStringLiteral("\tпусто в первой ячейке\t"));  // a trailing row with an empty first cell goes
+    input.append(QStringLiteral("\tпусто в первой ячейке\t")); // a trailing row with an empty first cell goes
     layer.FillTable(2, input);
 
     // C + 8 = 11 notices, each worth 13 / 11 = 1 unit.
@@ -161,12 +160,13 @@ TEST_F(DocumentLayerTest, WordModeSingleRowPatternFewLines) {
     layer.ProgressWnd = &receiver;
     layer.NewDocument(makeTemplate(0), true);
     // Fewer lines than C + 8: Step 0; the first cell " " is not empty, so that row stays.
-    layer.FillTable(2, QStringList{QStringLiteral("a\tb\tc\tlishnee"), QStringLiteral("x"), QStringLiteral(" \t\t")});
+    layer.FillTable(
+        2, QStringList{QStringLiteral("a\tb\tc\tlishnee"), QStringLiteral("x"), QStringLiteral(" \t\t")});
 
     EXPECT_EQ(receiver.units, QList<int>(7, 0));
     office::TextTable t = layer.WordDoc.table(2);
     ASSERT_EQ(t.rowCount(), 3);
-    EXPECT_EQ(t.cellText(0, 2), QStringLiteral("c"));  // the fourth field is dropped
+    EXPECT_EQ(t.cellText(0, 2), QStringLiteral("c")); // the fourth field is dropped
     EXPECT_EQ(t.cellText(1, 0), QStringLiteral("x"));
     EXPECT_EQ(t.cellText(1, 1), QString());
     EXPECT_EQ(t.cellText(2, 0), QStringLiteral(" "));
@@ -196,7 +196,7 @@ TEST_F(DocumentLayerTest, WordModeCancelOnlyStopsColumnWidths) {
         EXPECT_EQ(r.units.size(), c.notices);
         EXPECT_EQ(word.StopFilling, c.stopLeftSet);
         office::TextTable t = word.WordDoc.table(2);
-        EXPECT_EQ(t.rowCount(), c.headerRows + 4);  // everything else still done
+        EXPECT_EQ(t.rowCount(), c.headerRows + 4); // everything else still done
         EXPECT_FALSE(t.rowsSplitAllowed());
         word.WordDoc.close();
         word.Release();
@@ -225,7 +225,7 @@ TEST_F(DocumentLayerTest, EmptyListLeavesOneEmptyDataRow) {
         // Word mode empties the model row and still reports its steps; Writer mode has no line
         // to write and leaves the pattern as it is.
         EXPECT_EQ(l.GetCellText(2, 2, 1), word ? QString() : QStringLiteral("образец"));
-        EXPECT_EQ(r.units.size(), word ? 11 : 0);  // C + 8 with a header row
+        EXPECT_EQ(r.units.size(), word ? 11 : 0); // C + 8 with a header row
         l.CurrentDocument().close();
         l.Release();
     }
@@ -244,7 +244,8 @@ TEST_F(DocumentLayerTest, WordModeTakesOverWidthsPaddingAndAlignment) {
         t.appendTable(1, 2);
         t.appendBookmark(QStringLiteral("TamPredstName"), QStringLiteral("[имя]"));
         office::TextTable pattern = t.appendTable(2, 3);
-        for (int c = 0; c < 3; ++c) pattern.setColumnWidth(c, widths[c]);
+        for (int c = 0; c < 3; ++c)
+            pattern.setColumnWidth(c, widths[c]);
         for (int c = 0; c < 3; ++c) {
             pattern.setCellText(0, c, QStringLiteral("Графа %1").arg(c + 1));
             pattern.setCellAlignment(0, c, Align::Center);
@@ -252,7 +253,8 @@ TEST_F(DocumentLayerTest, WordModeTakesOverWidthsPaddingAndAlignment) {
         pattern.setCellAlignment(1, 2, Align::Right);
         pattern.setCellAlignment(1, 1, Align::Justify);
         for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 3; ++c) pattern.setCellPadding(r, c, padding);
+            for (int c = 0; c < 3; ++c)
+                pattern.setCellPadding(r, c, padding);
         t.appendBookmark(QStringLiteral("Podpis"), QStringLiteral("[подпись]"));
         templ = dir.filePath(QStringLiteral("Widths.dot"));
         t.saveAs(templ, QStringLiteral("MS Word 97 Vorlage"));
@@ -280,7 +282,8 @@ TEST_F(DocumentLayerTest, WordModeTakesOverWidthsPaddingAndAlignment) {
     }
     EXPECT_EQ(t.cellText(0, 1), QStringLiteral("Графа 2"));
     EXPECT_EQ(t.headerRows(), 1);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(t.cellAlignment(0, c), Align::Center);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(t.cellAlignment(0, c), Align::Center);
     for (int r = 1; r < 6; ++r) {
         EXPECT_EQ(t.cellAlignment(r, 0), Align::Left) << r;
         EXPECT_EQ(t.cellAlignment(r, 1), Align::Justify) << r;
@@ -288,7 +291,8 @@ TEST_F(DocumentLayerTest, WordModeTakesOverWidthsPaddingAndAlignment) {
     }
     EXPECT_EQ(t.cellText(5, 2), QStringLiteral("r5c3"));
     for (int r : {0, 1, 5})
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(t.cellPadding(r, c), padding) << r << "," << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(t.cellPadding(r, c), padding) << r << "," << c;
     EXPECT_EQ(doc.bookmarkText(QStringLiteral("Podpis")), QStringLiteral("[подпись]"));
     doc.close();
 }
@@ -302,7 +306,8 @@ TEST_F(DocumentLayerTest, WriterModeFillsPatternInPlace) {
     EXPECT_TRUE(layer.SetBookmark(QStringLiteral("Podpis"), QStringLiteral("Иванов")));
     EXPECT_FALSE(layer.SetBookmark(QStringLiteral("NoSuchMark"), QStringLiteral("x")));
 
-    layer.FillTable(2, QStringList{QStringLiteral("a\tb\tc\td"), QStringLiteral("e"), QStringLiteral("f\t\tg")});
+    layer.FillTable(2,
+                    QStringList{QStringLiteral("a\tb\tc\td"), QStringLiteral("e"), QStringLiteral("f\t\tg")});
     EXPECT_EQ(receiver.units, QList<int>(3, 0));
     office::TextDocument doc = layer.CurrentDocument();
     EXPECT_EQ(doc.bookmarkText(QStringLiteral("Podpis")), QStringLiteral("Иванов"));
@@ -323,7 +328,7 @@ TEST_F(DocumentLayerTest, WriterModeOneLineAndCancel) {
     layer.ProgressWnd = &receiver;
     layer.NewDocument(makeTemplate(1), true);
     layer.FillTable(2, lines(1));
-    EXPECT_EQ(layer.RowCount(2), 2);  // only the pattern's last row is filled
+    EXPECT_EQ(layer.RowCount(2), 2); // only the pattern's last row is filled
     EXPECT_EQ(layer.GetCellText(2, 2, 3), QStringLiteral("r1c3"));
 
     TMSwOpenOffice writer;
@@ -342,7 +347,7 @@ TEST_F(DocumentLayerTest, WriterModeOneLineAndCancel) {
     EXPECT_EQ(writer.GetCellText(2, 4, 1), QString());
     writer.CurrentDocument().close();
     writer.Release();
-    writer.Release();  // a second call frees nothing
+    writer.Release(); // a second call frees nothing
     EXPECT_EQ(writer.WriterDoc, nullptr);
 }
 
@@ -354,7 +359,7 @@ TEST_F(DocumentLayerTest, RowOperationsCountFromOne) {
         l.UseWriter = !word;
         l.NewDocument(makeTemplate(1), true);
         l.SetCellText(2, 2, 1, QStringLiteral("данные"));
-        l.InsertRow(2, 2);  // before the data row
+        l.InsertRow(2, 2); // before the data row
         EXPECT_EQ(l.RowCount(2), 3);
         EXPECT_EQ(l.GetCellText(2, 3, 1), QStringLiteral("данные"));
         l.AppendRow(2);

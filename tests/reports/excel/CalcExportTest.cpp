@@ -11,8 +11,8 @@
 #include "reports/excel/RegisterExports.h"
 #include "reports/excel/Thousands.h"
 
-#include "reports/BlankReports.h"
 #include "reports/AnnualReports.h"
+#include "reports/BlankReports.h"
 #include "reports/Order392Reports.h"
 #include "reports/TfReports.h"
 
@@ -45,7 +45,8 @@ bool isOleFile(const QString& file) {
 
 QString cellText(const Worksheet& s, int row, int column) {
     const QVariant v = s.value(row, column);
-    if (v.typeId() == QMetaType::Double) return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
     return v.toString();
 }
 
@@ -53,7 +54,7 @@ class ExcelInCalc : public test::ExportTest {
 protected:
     void SetUp() override {
         ExportTest::SetUp();
-        office = sharedOffice();  // one office for the program's tests
+        office = sharedOffice(); // one office for the program's tests
     }
     // Runs the export of the fixture's layout with workbooks in LibreOffice.
     QString runInCalc() {
@@ -115,7 +116,8 @@ TEST_F(ExcelInCalc, SavedWorkbookHoldsBlocksCorrectionsAndBreaks) {
 
 TEST_F(ExcelInCalc, ReconciliationStaysOpenForTheUser) {
     auto ds = std::make_unique<orv::data::MemoryDataset>();
-    for (const char* f : {"ND", "KVAL", "SUMMA", "INN", "NOTE"}) ds->addField(QString::fromLatin1(f), orv::data::FieldType::Text, 30);
+    for (const char* f : {"ND", "KVAL", "SUMMA", "INN", "NOTE"})
+        ds->addField(QString::fromLatin1(f), orv::data::FieldType::Text, 30);
     ds->open();
     ds->append();
     ds->fieldByName(QStringLiteral("ND")).setValue(QStringLiteral("10130010/010224/0000001"));
@@ -148,21 +150,30 @@ protected:
         exportDir = dir.filePath(QStringLiteral("export"));
         QDir().mkpath(exportDir);
         settings->writeString(S("Reports"), S("ExportDBF"), exportDir);
-        settings->writeInteger(S("Reports"), S("PrilChopCust"), 1);  // a block per customs office
+        settings->writeInteger(S("Reports"), S("PrilChopCust"), 1); // a block per customs office
         addOffice(QStringLiteral("10130010"), S("Московская"));
         addOffice(QStringLiteral("10216100"), S("Балтийская"));
         const int dog = addDogovor(addOrganiz(S("Альфа")));
         exec(QStringLiteral("UPDATE DOGOVOR SET DOG_DATE = :D, SROK = :S WHERE ID_DOG = :ID"),
              {{"D", QDate(2023, 6, 1)}, {"S", QDate(2025, 5, 31)}, {"ID", dog}});
-        const QString g1 = QStringLiteral("10130010/150124/0000001"), g2 = QStringLiteral("10216100/200224/0000002");
+        const QString g1 = QStringLiteral("10130010/150124/0000001"),
+                      g2 = QStringLiteral("10216100/200224/0000002");
         addGtd(g1, QDate(2024, 1, 15), dog, QStringLiteral("10130010"));
         addGtd(g2, QDate(2024, 2, 20), dog, QStringLiteral("10216100"));
         setGtd(g1, "GTD_TYPE", S("ИМ40"));
         setGtd(g2, "GTD_TYPE", S("ЭК10"));
-        addGoods(g1, 1, {{"T_STATCOST", orv::reports::test::D("1000")}, {"T_TAMPROC", orv::reports::test::D("1235")}, {"T_NDS", orv::reports::test::D("500")}});
-        addGoods(g1, 2, {{"T_STATCOST", orv::reports::test::D("500")}, {"T_TAMPROC", orv::reports::test::D("1235")}});
-        addGoods(g2, 1, {{"T_STATCOST", orv::reports::test::D("2000")}, {"T_IMPPOSHL", orv::reports::test::D("3000")},
-                         {"T_DOPLATA", orv::reports::test::D("20")}, {"T_TNVED", "8471300000"}});
+        addGoods(g1, 1,
+                 {{"T_STATCOST", orv::reports::test::D("1000")},
+                  {"T_TAMPROC", orv::reports::test::D("1235")},
+                  {"T_NDS", orv::reports::test::D("500")}});
+        addGoods(
+            g1, 2,
+            {{"T_STATCOST", orv::reports::test::D("500")}, {"T_TAMPROC", orv::reports::test::D("1235")}});
+        addGoods(g2, 1,
+                 {{"T_STATCOST", orv::reports::test::D("2000")},
+                  {"T_IMPPOSHL", orv::reports::test::D("3000")},
+                  {"T_DOPLATA", orv::reports::test::D("20")},
+                  {"T_TNVED", "8471300000"}});
         setGtd(g1, "GBSUM", orv::reports::test::D("130000"));
         previousSink = orv::app::setPlainMessageSink([this](const QString& m) { messages << m; });
         previousLogFolder = orv::app::logFolder();
@@ -248,8 +259,10 @@ TEST_F(ExcelFromWindow, RegistersReadTheProceduresColumnsByName) {
     for (int r = 0; r < q.recordCount(); ++r) {
         const auto rec = q.record(r);
         EXPECT_EQ(year.valueText(8 + r, 1), rec.value(QStringLiteral("R_REZIM")).toString());
-        EXPECT_EQ(year.valueText(8 + r, 4), amountText(rec.value(QStringLiteral("R_OTSR")).value<orv::Decimal>()));
-        EXPECT_EQ(year.valueText(8 + r, 7), amountText(rec.value(QStringLiteral("R_DOPLATA")).value<orv::Decimal>()));
+        EXPECT_EQ(year.valueText(8 + r, 4),
+                  amountText(rec.value(QStringLiteral("R_OTSR")).value<orv::Decimal>()));
+        EXPECT_EQ(year.valueText(8 + r, 7),
+                  amountText(rec.value(QStringLiteral("R_DOPLATA")).value<orv::Decimal>()));
     }
     EXPECT_EQ(year.valueText(8 + q.recordCount(), 1), S("Итого"));
     EXPECT_EQ(year.valueText(1, 1), S("Годовой отчет"));
@@ -335,10 +348,12 @@ std::unique_ptr<orv::data::MemoryDataset> contracts() {
     ds->open();
     for (int i = 0; i < 5; ++i) {
         ds->append();
-        ds->fieldByName(QStringLiteral("NUM_DOG")).setValue(i == 0 ? QStringLiteral("0012") : QStringLiteral("%1").arg(i * 7));
+        ds->fieldByName(QStringLiteral("NUM_DOG"))
+            .setValue(i == 0 ? QStringLiteral("0012") : QStringLiteral("%1").arg(i * 7));
         ds->fieldByName(QStringLiteral("DOG_DATE")).setValue(QDate(2023, 1 + i, 1));
         if (i != 2) ds->fieldByName(QStringLiteral("SROK")).setValue(QDate(2025, 1 + i, 28));
-        ds->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(i == 1 ? S("=ООО \"Ромашка\"") : S("ЗАО Лютик %1").arg(i));
+        ds->fieldByName(QStringLiteral("NAME_ORGANIZ"))
+            .setValue(i == 1 ? S("=ООО \"Ромашка\"") : S("ЗАО Лютик %1").arg(i));
         ds->fieldByName(QStringLiteral("INN")).setValue(QStringLiteral("070123456%1").arg(i));
         if (i != 3) ds->fieldByName(QStringLiteral("T_TNVED")).setValue(QStringLiteral("0102100000"));
         ds->post();
@@ -353,7 +368,10 @@ TEST_F(ExcelInCalc, SavedWorkbooksHoldTheCellsTheExportsDecide) {
     settings->writeString(S("Reports"), S("StatCostRub"), S("1"));
     const QString vlad = QStringLiteral("10130000"), balt = QStringLiteral("10216000");
     const QList<Line> lines = {
-        Line{vlad, S("ИМ40 Ромашка"), {{"R_STATCOST", "1500.5"}, {"R_STATCOST_RUB", "900"}, {"R_TAMPROC", "1235"}}, 2},
+        Line{vlad,
+             S("ИМ40 Ромашка"),
+             {{"R_STATCOST", "1500.5"}, {"R_STATCOST_RUB", "900"}, {"R_TAMPROC", "1235"}},
+             2},
         Line{vlad, S("ЭК10 Лютик"), {{"R_TAMPROC", "1235"}, {"R_NDS", "3000"}}, 1},
         Line{balt, S("ИМ40"), {{"R_OTSR", "1256"}, {"R_U_NDS", "77"}}, 4}};
     struct Case {
@@ -367,7 +385,8 @@ TEST_F(ExcelInCalc, SavedWorkbooksHoldTheCellsTheExportsDecide) {
          [](ExportContext& c) { return Pril6Export(c).run(); }, 17},
         {"Приложение 8-1", [&] { use(test::pril8Rows(1, lines), test::pril8Layout(1, nullptr, true)); },
          [](ExportContext& c) { return Pril8Export(c, 1).run(); }, 15},
-        {"contracts", [&] {
+        {"contracts",
+         [&] {
              auto l = std::make_unique<orv::report::Report>();
              l->name = QStringLiteral("ppPril7Dop");
              use(contracts(), std::move(l));

@@ -25,7 +25,9 @@
 
 namespace orv::excelexport::test {
 
-inline QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+inline QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // Messages, progress and cancel as an export drove them.
 class RecordingUi : public ExportUi {
@@ -43,7 +45,7 @@ public:
     QStringList messages, informations, steps;
     int progressCount = -1;
     bool progressShown = false;
-    int cancelAtCheck = -1;  // the check (from 0) that answers "cancelled"
+    int cancelAtCheck = -1; // the check (from 0) that answers "cancelled"
     int checks = 0;
 };
 
@@ -69,7 +71,8 @@ QString officeName(const QString& code);
 // Layouts named as the report window names them.
 std::unique_ptr<orv::report::Report> pril8Layout(int variant, const orv::report::ReportDataSource* rows,
                                                  bool statCostRub = false);
-std::unique_ptr<orv::report::Report> pril6Layout(const orv::report::ReportDataSource* rows, bool statCostRub = false);
+std::unique_ptr<orv::report::Report> pril6Layout(const orv::report::ReportDataSource* rows,
+                                                 bool statCostRub = false);
 
 class ExportTest : public ::testing::Test {
 protected:

@@ -46,8 +46,8 @@ TEST(ExcelGroupTotal, TheLargestCellTakesTheDifference) {
         const char* name;
         QStringList cells;
         const char* total;
-        int row;            // corrected row, 0 for none
-        const char* value;  // its new value
+        int row;           // corrected row, 0 for none
+        const char* value; // its new value
         const char* comment;
     } cases[] = {
         {"equal", {"1,23", "1,24"}, "2,47", 0, nullptr, nullptr},
@@ -62,7 +62,8 @@ TEST(ExcelGroupTotal, TheLargestCellTakesTheDifference) {
         Column col(c.cells);
         const QList<QString> before = [&] {
             QList<QString> v;
-            for (int i = 0; i < c.cells.size(); ++i) v << col.sheet.text(11 + i, 7);
+            for (int i = 0; i < c.cells.size(); ++i)
+                v << col.sheet.text(11 + i, 7);
             return v;
         }();
         col.totals.CorrectGroupTotal(col.sheet, 6, QStringLiteral("G"), S(c.total));

@@ -18,16 +18,20 @@ namespace {
 const QString kVlad = QStringLiteral("10130000");
 const QString kBalt = QStringLiteral("10216000");
 
-Line line(const QString& office, const QString& first, std::map<QString, const char*> amounts, int count = 1) {
+Line line(const QString& office, const QString& first, std::map<QString, const char*> amounts,
+          int count = 1) {
     return Line{office, first, std::move(amounts), count};
 }
 
 // Two offices: the first with two lines whose rounded fees miss the total by one unit.
 QList<Line> twoOffices() {
     return {
-        line(kVlad, QStringLiteral("ИМ40"), {{"R_STATCOST", "1500.5"}, {"R_TAMPROC", "1235"}, {"R_NDS", "20000"}}, 2),
-        line(kVlad, QStringLiteral("ЭК10"), {{"R_STATCOST", "100"}, {"R_TAMPROC", "1235"}, {"R_NDS", "3000"}}, 1),
-        line(kBalt, QStringLiteral("ИМ40"), {{"R_STATCOST", "7"}, {"R_TAMPROC", "500"}, {"R_OTSR", "1256"}}, 4),
+        line(kVlad, QStringLiteral("ИМ40"),
+             {{"R_STATCOST", "1500.5"}, {"R_TAMPROC", "1235"}, {"R_NDS", "20000"}}, 2),
+        line(kVlad, QStringLiteral("ЭК10"), {{"R_STATCOST", "100"}, {"R_TAMPROC", "1235"}, {"R_NDS", "3000"}},
+             1),
+        line(kBalt, QStringLiteral("ИМ40"), {{"R_STATCOST", "7"}, {"R_TAMPROC", "500"}, {"R_OTSR", "1256"}},
+             4),
     };
 }
 
@@ -36,7 +40,8 @@ QList<Line> twoOffices() {
 class ExcelPril8 : public ExportTest {};
 
 TEST_F(ExcelPril8, OneOfficeGivesOneBlock) {
-    auto r = pril8Rows(1, {line(kVlad, QStringLiteral("ИМ40"), {{"R_STATCOST", "1500.5"}, {"R_TAMPROC", "1236"}}, 3)});
+    auto r = pril8Rows(
+        1, {line(kVlad, QStringLiteral("ИМ40"), {{"R_STATCOST", "1500.5"}, {"R_TAMPROC", "1236"}}, 3)});
     use(std::move(r), pril8Layout(1, nullptr));
     const QString path = runExport();
     EXPECT_EQ(path, folder() + S("/Rep_Pril_8_1.xls"));
@@ -71,7 +76,8 @@ TEST_F(ExcelPril8, OneOfficeGivesOneBlock) {
     EXPECT_EQ(s.valueText(9, 15), S("НДС"));
     EXPECT_DOUBLE_EQ(s.columnWidth(10), 7.86);
     EXPECT_DOUBLE_EQ(s.rowHeight(9), 36);
-    for (int c = 1; c <= 15; ++c) EXPECT_EQ(s.value(10, c), QVariant(double(c))) << c;
+    for (int c = 1; c <= 15; ++c)
+        EXPECT_EQ(s.value(10, c), QVariant(double(c))) << c;
 
     // The data row 11: texts in the text format, amounts in thousands, R_DOP3 left out.
     EXPECT_EQ(s.valueText(11, 1), S("ИМ40"));
@@ -109,7 +115,8 @@ TEST_F(ExcelPril8, BlocksFollowTenRowsApartWithBreaksWhenAskedAndTotalsCorrected
         ASSERT_FALSE(runExport().isEmpty());
         MemoryExcelSheet& s = sheet();
         // Block 1: data 11..12, totals 13; block 2: title 23, data 33, totals 34.
-        EXPECT_EQ(s.valueText(11, 4), S("1,24")) << "1235 + 1235 = 2470 makes 2,47: the first of the equal cells grows";
+        EXPECT_EQ(s.valueText(11, 4), S("1,24"))
+            << "1235 + 1235 = 2470 makes 2,47: the first of the equal cells grows";
         EXPECT_EQ(s.comment(11, 4), S("1,23+0,01"));
         EXPECT_EQ(s.font(11, 4).color, QColor(255, 0, 0));
         EXPECT_EQ(s.valueText(12, 4), S("1,23"));
@@ -118,7 +125,8 @@ TEST_F(ExcelPril8, BlocksFollowTenRowsApartWithBreaksWhenAskedAndTotalsCorrected
         EXPECT_EQ(s.valueText(13, 7), S("23")) << "VAT 20 + 3 thousand adds up";
         EXPECT_TRUE(s.comment(11, 7).isEmpty());
         EXPECT_EQ(s.valueText(13, 2), S("3"));
-        EXPECT_TRUE(s.valueText(18, 1).isEmpty() && s.valueText(22, 1).isEmpty()) << "five empty rows between blocks";
+        EXPECT_TRUE(s.valueText(18, 1).isEmpty() && s.valueText(22, 1).isEmpty())
+            << "five empty rows between blocks";
         EXPECT_EQ(s.valueText(23, 1), S("Отчет"));
         EXPECT_EQ(s.valueText(26, 1), S("Балтийская таможня")) << "the new block names its own office";
         EXPECT_EQ(s.valueText(33, 1), S("ИМ40"));
@@ -240,7 +248,7 @@ TEST_F(ExcelPril8, CancelLeavesNoFileAndTheRowsWhereTheyWere) {
     old.close();
     use(pril8Rows(1, twoOffices()), pril8Layout(1, nullptr));
     rows->moveTo(1);
-    ui.cancelAtCheck = 1;  // after the first record
+    ui.cancelAtCheck = 1; // after the first record
     EXPECT_TRUE(runExport().isEmpty());
     EXPECT_EQ(ui.messages, QStringList{S("Операция была прервана по требованию пользователя!")});
     EXPECT_TRUE(book->quitCalled());
@@ -277,7 +285,8 @@ TEST_F(ExcelPril6, RowsNumberOnAcrossOfficesAndTotalsComeFromTheFooters) {
     EXPECT_EQ(s.font(5, 1).italic, true);
     EXPECT_EQ(s.valueText(6, 1), S("№ п/п"));
     EXPECT_TRUE(s.isMerged(range("A", 6, "A", 8)));
-    EXPECT_EQ(s.valueText(6, 3), S("Наименование отправителя(получателя) и номер договора с таможенным брокером"));
+    EXPECT_EQ(s.valueText(6, 3),
+              S("Наименование отправителя(получателя) и номер договора с таможенным брокером"));
     EXPECT_EQ(s.horizontalAlignment(8, 3), HorizontalAlignment::Left);
     EXPECT_EQ(s.valueText(6, 7), S("Начислено, тыс. руб."));
     EXPECT_EQ(s.valueText(7, 7), S("Там. сборы"));
@@ -319,7 +328,9 @@ TEST_F(ExcelPril6, RowsNumberOnAcrossOfficesAndTotalsComeFromTheFooters) {
 TEST_F(ExcelPril6, StatisticalValueInRoublesAndNullAmounts) {
     settings->writeString(S("Reports"), S("StatCostRub"), S("1"));
     settings->writeBool(S("Reports"), S("Excel_insPageBreak"), true);
-    use(pril6Rows({line(kVlad, S("ООО \"Ромашка\", дог. 12"), {{"R_STATCOST", "10"}, {"R_STATCOST_RUB", "900"}})}), pril6Layout(nullptr, true));
+    use(pril6Rows(
+            {line(kVlad, S("ООО \"Ромашка\", дог. 12"), {{"R_STATCOST", "10"}, {"R_STATCOST_RUB", "900"}})}),
+        pril6Layout(nullptr, true));
     ASSERT_FALSE(runExport().isEmpty());
     MemoryExcelSheet& s = sheet();
     EXPECT_EQ(s.valueText(6, 6), S("Статистическая стоимость USD/РУБ"));

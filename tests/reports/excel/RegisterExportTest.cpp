@@ -36,10 +36,13 @@ std::unique_ptr<orv::report::Report> yearLayout() {
     addLabel(r->title(), QStringLiteral("ppYearCaptionLabel"), S("за период: 01.01.2023 - 31.12.2023"));
     orv::report::ReportGroup& g = r->addGroup(QStringLiteral("R_CUSTOMS_CODE"), true);
     addLabel(*g.header, QStringLiteral("ppYearTBLabel"), S("ООО \"Брокер\""));
-    const std::pair<const char*, const char*> sums[] = {
-        {"ppYearDBCalc3", "R_COUNT"}, {"ppYearDBCalc1", "R_STATCOST"}, {"ppYearDBCalc5", "R_OTSR"}, {"ppYearDBCalc13", "R_DOPLATA"}};
+    const std::pair<const char*, const char*> sums[] = {{"ppYearDBCalc3", "R_COUNT"},
+                                                        {"ppYearDBCalc1", "R_STATCOST"},
+                                                        {"ppYearDBCalc5", "R_OTSR"},
+                                                        {"ppYearDBCalc13", "R_DOPLATA"}};
     for (const auto& [name, field] : sums) {
-        ReportComponent& c = g.footer->add(ReportComponent::Kind::Sum, QString::fromLatin1(name), QRectF(0, 0, 20, 5));
+        ReportComponent& c =
+            g.footer->add(ReportComponent::Kind::Sum, QString::fromLatin1(name), QRectF(0, 0, 20, 5));
         c.field = QString::fromLatin1(field);
         c.displayFormat = c.field == QLatin1String("R_COUNT") ? QString() : QStringLiteral("0.00");
         c.resetGroup = 0;
@@ -50,7 +53,8 @@ std::unique_ptr<orv::report::Report> yearLayout() {
     return r;
 }
 
-std::unique_ptr<orv::data::MemoryDataset> yearRows(const QList<std::tuple<const char*, const char*, int, const char*, const char*>>& lines) {
+std::unique_ptr<orv::data::MemoryDataset>
+yearRows(const QList<std::tuple<const char*, const char*, int, const char*, const char*>>& lines) {
     auto ds = std::make_unique<orv::data::MemoryDataset>();
     ds->addField(QStringLiteral("R_CUSTOMS_CODE"), FieldType::Text, 8);
     ds->addField(QStringLiteral("R_REZIM"), FieldType::Text, 10);
@@ -65,9 +69,12 @@ std::unique_ptr<orv::data::MemoryDataset> yearRows(const QList<std::tuple<const 
         ds->fieldByName(QStringLiteral("R_CUSTOMS_CODE")).setValue(QString::fromLatin1(office));
         ds->fieldByName(QStringLiteral("R_REZIM")).setValue(S(rezim));
         ds->fieldByName(QStringLiteral("R_COUNT")).setValue(count);
-        ds->fieldByName(QStringLiteral("R_STATCOST")).setValue(QVariant::fromValue(orv::Decimal::fromInt(100 * count)));
-        ds->fieldByName(QStringLiteral("R_OTSR")).setValue(QVariant::fromValue(orv::Decimal::parse(QString::fromLatin1(otsr))));
-        ds->fieldByName(QStringLiteral("R_DOPLATA")).setValue(QVariant::fromValue(orv::Decimal::parse(QString::fromLatin1(doplata))));
+        ds->fieldByName(QStringLiteral("R_STATCOST"))
+            .setValue(QVariant::fromValue(orv::Decimal::fromInt(100 * count)));
+        ds->fieldByName(QStringLiteral("R_OTSR"))
+            .setValue(QVariant::fromValue(orv::Decimal::parse(QString::fromLatin1(otsr))));
+        ds->fieldByName(QStringLiteral("R_DOPLATA"))
+            .setValue(QVariant::fromValue(orv::Decimal::parse(QString::fromLatin1(doplata))));
         ds->post();
     }
     ds->first();
@@ -92,8 +99,9 @@ std::unique_ptr<orv::data::MemoryDataset> contractRows(bool detailed) {
         const char* name;
         const char* inn;
         const char* tnved;
-    } lines[] = {{"0012", QDate(2023, 2, 1), QDate(2024, 12, 31), "=ООО \"Ромашка\"", "0701234567", "0102100000"},
-                 {"15", QDate(2023, 5, 4), QDate(), "ЗАО Лютик", "7702345678", "8471300000"}};
+    } lines[] = {
+        {"0012", QDate(2023, 2, 1), QDate(2024, 12, 31), "=ООО \"Ромашка\"", "0701234567", "0102100000"},
+        {"15", QDate(2023, 5, 4), QDate(), "ЗАО Лютик", "7702345678", "8471300000"}};
     for (const auto& l : lines) {
         ds->append();
         ds->fieldByName(QStringLiteral("NUM_DOG")).setValue(QString::fromLatin1(l.num));
@@ -127,7 +135,8 @@ TEST_F(ExcelRegisters, ReconciliationIsLeftOpenUnsaved) {
         ds->append();
         ds->fieldByName(QStringLiteral("ND")).setValue(QString::fromLatin1(nd));
         ds->fieldByName(QStringLiteral("KVAL")).setValue(QStringLiteral("643"));
-        ds->fieldByName(QStringLiteral("SUMMA")).setValue(QVariant::fromValue(orv::Decimal::parse(QStringLiteral("1234.5"))));
+        ds->fieldByName(QStringLiteral("SUMMA"))
+            .setValue(QVariant::fromValue(orv::Decimal::parse(QStringLiteral("1234.5"))));
         ds->fieldByName(QStringLiteral("INN")).setValue(QStringLiteral("0701234567"));
         ds->fieldByName(QStringLiteral("NOTE")).setValue(S("ГТД"));
         ds->post();
@@ -161,7 +170,8 @@ TEST_F(ExcelRegisters, ReconciliationIsLeftOpenUnsaved) {
 
 TEST_F(ExcelRegisters, EmptyReconciliationHasItsHeadsAndGrid) {
     auto ds = std::make_unique<orv::data::MemoryDataset>();
-    for (const char* f : {"ND", "KVAL", "SUMMA", "INN", "NOTE"}) ds->addField(QString::fromLatin1(f), FieldType::Text, 10);
+    for (const char* f : {"ND", "KVAL", "SUMMA", "INN", "NOTE"})
+        ds->addField(QString::fromLatin1(f), FieldType::Text, 10);
     ds->open();
     use(std::move(ds), plainLayout(QStringLiteral("ppSverka")));
     runExport();
@@ -180,13 +190,16 @@ TEST_F(ExcelRegisters, ContractsPlainAndDetailed) {
         SCOPED_TRACE(detailed);
         ui.messages.clear();
         auto l = plainLayout(detailed ? QStringLiteral("ppPril7Dop") : QStringLiteral("ppPril7"));
-        addLabel(l->title(), detailed ? QStringLiteral("ppPril7DopCaptionLabel") : QStringLiteral("ppPril7CaptionLabel"),
-                 detailed ? S("Реестр договоров за период: 01.01.2023-31.12.2023") : S("Реестр договоров за период"));
+        addLabel(l->title(),
+                 detailed ? QStringLiteral("ppPril7DopCaptionLabel") : QStringLiteral("ppPril7CaptionLabel"),
+                 detailed ? S("Реестр договоров за период: 01.01.2023-31.12.2023")
+                          : S("Реестр договоров за период"));
         use(contractRows(detailed), std::move(l));
         const QString path = runExport();
         EXPECT_EQ(path, folder() + S("/Rep_DogReestr.xls"));
         EXPECT_TRUE(QFile::exists(path));
-        EXPECT_EQ(ui.messages, QStringList{S("Отчет был успешно сохранен в файле ") + path}) << "says where the file went";
+        EXPECT_EQ(ui.messages, QStringList{S("Отчет был успешно сохранен в файле ") + path})
+            << "says where the file went";
         EXPECT_EQ(ui.steps.last(), S("Обработано 2 из 2 записей"));
         MemoryExcelSheet& s = sheet();
         EXPECT_TRUE(s.isMerged(range("A", 1, "E", 1))) << "the caption spans A to E in both variants";
@@ -195,7 +208,8 @@ TEST_F(ExcelRegisters, ContractsPlainAndDetailed) {
         EXPECT_FALSE(s.valueText(3, n).isEmpty());
         EXPECT_TRUE(s.valueText(3, n + 1).isEmpty());
         EXPECT_EQ(s.font(3, 1).bold, true);
-        const int name = detailed ? 3 : 2, num = detailed ? 5 : 3, date = detailed ? 6 : 4, srok = detailed ? 7 : 5;
+        const int name = detailed ? 3 : 2, num = detailed ? 5 : 3, date = detailed ? 6 : 4,
+                  srok = detailed ? 7 : 5;
         EXPECT_EQ(s.valueText(3, name), S("Название организации"));
         EXPECT_EQ(s.value(4, 1), QVariant(1.0));
         EXPECT_EQ(s.value(5, 1), QVariant(2.0));
@@ -216,7 +230,8 @@ TEST_F(ExcelRegisters, ContractsPlainAndDetailed) {
 }
 
 TEST_F(ExcelRegisters, AnnualWithTotalsAndSignatures) {
-    use(yearRows({{"10130000", "ИМ40", 2, "1500.5", "0"}, {"10130000", "ЭК10", 1, "100", "250"}}), yearLayout());
+    use(yearRows({{"10130000", "ИМ40", 2, "1500.5", "0"}, {"10130000", "ЭК10", 1, "100", "250"}}),
+        yearLayout());
     const QString path = runExport();
     EXPECT_EQ(path, folder() + S("/Rep_Year.xls"));
     EXPECT_EQ(ui.messages, QStringList{S("Отчет был успешно сохранен в файле ") + path});
@@ -246,7 +261,8 @@ TEST_F(ExcelRegisters, AnnualWithTotalsAndSignatures) {
 }
 
 TEST_F(ExcelRegisters, AnnualTotalsCoverEveryOffice) {
-    use(yearRows({{"10130000", "ИМ40", 2, "100", "10"}, {"10216000", "ИМ40", 5, "50.25", "1"}}), yearLayout());
+    use(yearRows({{"10130000", "ИМ40", 2, "100", "10"}, {"10216000", "ИМ40", 5, "50.25", "1"}}),
+        yearLayout());
     ASSERT_FALSE(runExport().isEmpty());
     EXPECT_EQ(sheet().value(10, 2), QVariant(7.0));
     EXPECT_EQ(sheet().value(10, 4), QVariant(150.25));

@@ -25,11 +25,12 @@ using orv::office::Worksheet;
 namespace {
 
 const QStringList kColumns{
-    QStringLiteral("NPP"),      QStringLiteral("CustName"),   QStringLiteral("G07"),        QStringLiteral("CustProc"),
-    QStringLiteral("OrgName"),  QStringLiteral("DogNumDate"), QStringLiteral("OrgPay"),     QStringLiteral("G312"),
-    QStringLiteral("G33"),      QStringLiteral("TovCost"),    QStringLiteral("TovNetto"),   QStringLiteral("TovPlats"),
-    QStringLiteral("AktNumDate"), QStringLiteral("DeclFIO"),  QStringLiteral("DeclDUL"),    QStringLiteral("DeclAttestat"),
-    QStringLiteral("Notes")};
+    QStringLiteral("NPP"),          QStringLiteral("CustName"), QStringLiteral("G07"),
+    QStringLiteral("CustProc"),     QStringLiteral("OrgName"),  QStringLiteral("DogNumDate"),
+    QStringLiteral("OrgPay"),       QStringLiteral("G312"),     QStringLiteral("G33"),
+    QStringLiteral("TovCost"),      QStringLiteral("TovNetto"), QStringLiteral("TovPlats"),
+    QStringLiteral("AktNumDate"),   QStringLiteral("DeclFIO"),  QStringLiteral("DeclDUL"),
+    QStringLiteral("DeclAttestat"), QStringLiteral("Notes")};
 
 class MemoryCells : public ExcelCells {
 public:
@@ -214,7 +215,8 @@ TEST_F(Rep2636ExcelWindow, GridExportWritesTheVisibleColumnsInGridOrder) {
     const int org = addOrganiz(S("ООО Альфа"));
     const int dog = addDogovor(org, S("Д-1"));
     addGtd(QStringLiteral("10702030/150124/0000001"), QDate(2024, 1, 15), dog);
-    addGoods(QStringLiteral("10702030/150124/0000001"), 1, S("Станок"), {{"T_CUSTCOST", Decimal::parse("1000.50")}});
+    addGoods(QStringLiteral("10702030/150124/0000001"), 1, S("Станок"),
+             {{"T_CUSTCOST", Decimal::parse("1000.50")}});
 
     TfmRep_2636 window(att(), settings, program.path());
     window.setWarningSink([](const QString&) {});
@@ -266,7 +268,8 @@ TEST_F(Rep2636ExcelWindow, DocumentExportDrivesTheDocumentLayerInBothModes) {
     const int org = addOrganiz(S("ООО Альфа"));
     const int dog = addDogovor(org, S("Д-1"));
     addGtd(QStringLiteral("10702030/150124/0000001"), QDate(2024, 1, 15), dog);
-    for (int i = 1; i <= 3; ++i) addGoods(QStringLiteral("10702030/150124/0000001"), i, S("Станок"));
+    for (int i = 1; i <= 3; ++i)
+        addGoods(QStringLiteral("10702030/150124/0000001"), i, S("Станок"));
 
     TfmRep_2636 window(att(), settings, program.path());
     QStringList warnings;

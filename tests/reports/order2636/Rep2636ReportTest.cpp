@@ -20,8 +20,8 @@ using orv::Decimal;
 namespace {
 
 QString joinRow(const Rep2636Row& r) {
-    return QStringList{QString::number(r.NPP), r.CustCode, r.CustName, r.G07, r.CustProc, r.OrgName, r.DogNumDate,
-                       r.OrgPay, r.G312, r.G33}
+    return QStringList{QString::number(r.NPP), r.CustCode, r.CustName, r.G07, r.CustProc, r.OrgName,
+                       r.DogNumDate,           r.OrgPay,   r.G312,     r.G33}
         .join(QLatin1Char('|'));
 }
 
@@ -35,9 +35,13 @@ protected:
 
         addGtd(g1, QDate(2024, 1, 15), dogA, QStringLiteral("4000000"));
         addGoods(g1, 1, S("Станок\r\nтокарный"),
-                 {{"T_TNVED", "8458110000"}, {"T_CUSTCOST", Decimal::parse("1000.50")}, {"T_NETTO", Decimal::parse("12.5")},
-                  {"T_TAMPROC", Decimal::parse("100")}, {"T_NDS", Decimal::parse("200.25")}});
-        addGoods(g1, 2, S("Фреза"), {{"T_IMPPOSHL", Decimal::parse("5")}, {"T_PENI", Decimal::parse("0.10")}});
+                 {{"T_TNVED", "8458110000"},
+                  {"T_CUSTCOST", Decimal::parse("1000.50")},
+                  {"T_NETTO", Decimal::parse("12.5")},
+                  {"T_TAMPROC", Decimal::parse("100")},
+                  {"T_NDS", Decimal::parse("200.25")}});
+        addGoods(g1, 2, S("Фреза"),
+                 {{"T_IMPPOSHL", Decimal::parse("5")}, {"T_PENI", Decimal::parse("0.10")}});
         setGtd(g1, "DECL_FIO", S("Иванов"));
         setGtd(g1, "AKT_NUM", S("А-17"));
         setGtd(g1, "AKT_DAT", QDate(2024, 1, 20));
@@ -55,14 +59,15 @@ protected:
         setGtd(g2, "DECL_ATT_DAT", QDate(2021, 1, 1));
         addPayRub(g2, 0);
 
-        addGtd(g3, QDate(2024, 1, 17), dogB, QStringLiteral("4000000"), "1");   // ТПО, no payments
+        addGtd(g3, QDate(2024, 1, 17), dogB, QStringLiteral("4000000"), "1"); // ТПО, no payments
         addGoods(g3, 1, S("Ткань"));
-        addGtd(g4, QDate(2024, 1, 18), dogA, QStringLiteral("4000000"), "2");   // ДКД
+        addGtd(g4, QDate(2024, 1, 18), dogA, QStringLiteral("4000000"), "2"); // ДКД
         addGoods(g4, 1, S("Обувь"));
-        addGtd(g5, QDate(2024, 2, 1), dogA);                                  // after the period
+        addGtd(g5, QDate(2024, 2, 1), dogA); // after the period
         addGoods(g5, 1, S("Мебель"));
 
-        addDeclarant(S("Иванов"), S("Петр"), S("Сергеевич"), S("4501"), S("123456"), S("0123"), QDate(2020, 3, 10));
+        addDeclarant(S("Иванов"), S("Петр"), S("Сергеевич"), S("4501"), S("123456"), S("0123"),
+                     QDate(2020, 3, 10));
         addDeclarant(S("ИВАНОВ"), S("Олег"), S("Олегович"), S("9999"), S("000000"), S("999"));
         lists.CustomsNames = {S("10702030=Владивостокская таможня")};
     }
@@ -124,18 +129,23 @@ TEST(Rep2636Statement, KindFilterAndItsConditionLine) {
 TEST_F(Rep2636Rows, OneRowPerGoodsItemNumberedFromTheStartNumber) {
     const auto rows = build(true, true, true, 100);
     QStringList got;
-    for (const auto& r : rows) got << joinRow(r);
-    EXPECT_EQ(got, (QStringList{
-                       S("100|10702030|10702030, Владивостокская таможня|10702030/150124/0000001|40 00|ООО Альфа,7701000001|"
-                         "Д-1 от 01.02.2023|ООО Альфа|Станок токарный|8458110000"),
-                       S("101|10702030|10702030, Владивостокская таможня|10702030/150124/0000001|40 00|ООО Альфа,7701000001|"
-                         "Д-1 от 01.02.2023|ООО Альфа|Фреза|"),
-                       S("102|10702030|10702030, Владивостокская таможня|10702030/160124/0000002|10 00|ИП Бета|Д-2|"
-                         "Брокер из окна|Бумага|"),
-                       S("103|10216100|10216100|10216100/170124/0000003|40 00|ИП Бета|Д-2|ИП Бета|Ткань|"),
-                       S("104|10216100|10216100|10216100/180124/0000004|40 00|ООО Альфа,7701000001|Д-1 от 01.02.2023|"
-                         "ООО Альфа|Обувь|"),
-                   }));
+    for (const auto& r : rows)
+        got << joinRow(r);
+    EXPECT_EQ(
+        got,
+        (QStringList{
+            S("100|10702030|10702030, Владивостокская таможня|10702030/150124/0000001|40 00|ООО "
+              "Альфа,7701000001|"
+              "Д-1 от 01.02.2023|ООО Альфа|Станок токарный|8458110000"),
+            S("101|10702030|10702030, Владивостокская таможня|10702030/150124/0000001|40 00|ООО "
+              "Альфа,7701000001|"
+              "Д-1 от 01.02.2023|ООО Альфа|Фреза|"),
+            S("102|10702030|10702030, Владивостокская таможня|10702030/160124/0000002|10 00|ИП Бета|Д-2|"
+              "Брокер из окна|Бумага|"),
+            S("103|10216100|10216100|10216100/170124/0000003|40 00|ИП Бета|Д-2|ИП Бета|Ткань|"),
+            S("104|10216100|10216100|10216100/180124/0000004|40 00|ООО Альфа,7701000001|Д-1 от 01.02.2023|"
+              "ООО Альфа|Обувь|"),
+        }));
 }
 
 TEST_F(Rep2636Rows, AmountsSumTheDutiesWithNullsAsZero) {
@@ -170,15 +180,18 @@ TEST_F(Rep2636Rows, DeclarantFromTheDeclarationOrFromTheFirstReferenceRecord) {
 
 TEST_F(Rep2636Rows, KindsAndPeriodChooseTheDeclarations) {
     QStringList ids;
-    for (const auto& r : build(false, true, true)) ids << r.G07;
+    for (const auto& r : build(false, true, true))
+        ids << r.G07;
     EXPECT_EQ(ids, (QStringList{g3, g4}));
     ids.clear();
-    for (const auto& r : build(true, false, false)) ids << r.G07;
+    for (const auto& r : build(true, false, false))
+        ids << r.G07;
     EXPECT_EQ(ids, (QStringList{g1, g1, g2}));
 }
 
 TEST_F(Rep2636Rows, FirstPaymentRowOfADeclarationNamesThePayer) {
-    EXPECT_EQ(loadPayers(att(), beg, end), (QStringList{g1 + QStringLiteral("=1"), g2 + QStringLiteral("=0")}));
+    EXPECT_EQ(loadPayers(att(), beg, end),
+              (QStringList{g1 + QStringLiteral("=1"), g2 + QStringLiteral("=0")}));
     EXPECT_TRUE(loadPayers(att(), QDate(2024, 3, 1), QDate(2024, 3, 31)).isEmpty());
 }
 
@@ -191,14 +204,17 @@ TEST_F(Rep2636Rows, StoppedBuildKeepsTheRowsMadeSoFar) {
     EXPECT_EQ(rows.last().NPP, 2);
 }
 
-TEST_F(Rep2636Rows, BrokerIsOrganisationZero) { EXPECT_EQ(getBrokerName(att()), S("Таможенный брокер")); }
+TEST_F(Rep2636Rows, BrokerIsOrganisationZero) {
+    EXPECT_EQ(getBrokerName(att()), S("Таможенный брокер"));
+}
 
 TEST(Rep2636Reference, CustomsNamesFromTheParadoxTableFoundInAnyCase) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("NSI")));
     const QString file = dir.filePath(QStringLiteral("NSI/KTAM.db"));
-    orv::ParadoxTable::write(file, {{QStringLiteral("CODE"), orv::ParadoxFieldType::Alpha, 8},
-                                    {QStringLiteral("NAMT"), orv::ParadoxFieldType::Alpha, 50}},
+    orv::ParadoxTable::write(file,
+                             {{QStringLiteral("CODE"), orv::ParadoxFieldType::Alpha, 8},
+                              {QStringLiteral("NAMT"), orv::ParadoxFieldType::Alpha, 50}},
                              {{QStringLiteral("10702030"), S("Владивостокская таможня")},
                               {QStringLiteral("10216100"), S("Балтийская таможня")}});
     EXPECT_EQ(ktamPath(dir.path()), file);
@@ -231,9 +247,9 @@ TEST(Rep2636Table, DocumentLinesHoldSeventeenCellsWithoutTheCustomsCode) {
     EXPECT_EQ(cells.at(1), QStringLiteral("10702030"));
     EXPECT_EQ(cells.at(4), S("Альфа плюс"));
     EXPECT_EQ(cells.at(9), QStringLiteral("1000,5"));
-    EXPECT_EQ(cells.at(10), QStringLiteral(" "));   // no weight
+    EXPECT_EQ(cells.at(10), QStringLiteral(" ")); // no weight
     EXPECT_EQ(cells.at(11), QStringLiteral("0"));
-    EXPECT_EQ(cells.at(16), QStringLiteral(" "));   // the note is never filled
+    EXPECT_EQ(cells.at(16), QStringLiteral(" ")); // the note is never filled
     EXPECT_EQ(table.fieldByName(QStringLiteral("CustCode")).visible(), false);
 }
 

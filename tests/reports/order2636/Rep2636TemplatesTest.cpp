@@ -45,7 +45,9 @@ public:
     }
     void NewDocument(const QString& path, bool hidden) override { m_layer.NewDocument(path, hidden); }
     bool AttachDocument() override { return m_layer.AttachDocument(); }
-    bool SetBookmark(const QString& name, const QString& value) override { return m_layer.SetBookmark(name, value); }
+    bool SetBookmark(const QString& name, const QString& value) override {
+        return m_layer.SetBookmark(name, value);
+    }
     void FillTable(int table, const QStringList& lines, const std::function<void(int)>& step) override {
         m_step = step;
         m_layer.ProgressWnd = this;
@@ -73,7 +75,8 @@ protected:
     void SetUp() override {
         qputenv("ORV_CONFIG_DIR", config.path().toLocal8Bit());
         settings = std::make_unique<orv::SettingsIni>(config.filePath(QStringLiteral("ORV.ini")));
-        settings->writeString(QStringLiteral("Settings"), QStringLiteral("License"), QStringLiteral("0123/00"));
+        settings->writeString(QStringLiteral("Settings"), QStringLiteral("License"),
+                              QStringLiteral("0123/00"));
 
         const int org = addOrganiz(S("ООО Альфа"), QStringLiteral("2540000001"));
         const int dog = addDogovor(org, S("Д-1"), QDate(2023, 12, 1));
@@ -173,7 +176,8 @@ TEST_F(Rep2636Templates, ExcelExportLaysTheShippedTemplateRoundTheRows) {
     EXPECT_TRUE(warnings.isEmpty());
 }
 
-class Rep2636DocumentTemplate : public Rep2636Templates, public ::testing::WithParamInterface<DocumentMode> {};
+class Rep2636DocumentTemplate : public Rep2636Templates,
+                                public ::testing::WithParamInterface<DocumentMode> {};
 
 TEST_P(Rep2636DocumentTemplate, ExportFillsTheBookmarksAndTable2) {
     const DocumentMode mode = GetParam();
@@ -228,12 +232,13 @@ TEST_P(Rep2636DocumentTemplate, ExportFillsTheBookmarksAndTable2) {
     EXPECT_EQ(t.cellText(4, 2), kGtd2);
     EXPECT_EQ(t.cellText(4, 7), S("Бумага"));
 
-    EXPECT_TRUE(doc.text().contains(S("Руководитель таможенного представителя"))) << "the tail stays below the table";
+    EXPECT_TRUE(doc.text().contains(S("Руководитель таможенного представителя")))
+        << "the tail stays below the table";
     doc.close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Rep2636DocumentTemplate, ::testing::Values(DocumentMode::Word, DocumentMode::Writer),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Modes, Rep2636DocumentTemplate,
+                         ::testing::Values(DocumentMode::Word, DocumentMode::Writer), [](const auto& info) {
                              return std::string(info.param == DocumentMode::Word ? "Word" : "Writer");
                          });
 

@@ -38,7 +38,8 @@ public:
     void FillTable(int table, const QStringList& lines, const std::function<void(int)>& step) override {
         m_log << QStringLiteral("FillTable %1").arg(table);
         m_lines = lines;
-        for (int i = 0; i < lines.size(); ++i) step(0);
+        for (int i = 0; i < lines.size(); ++i)
+            step(0);
     }
     void SetVisible(bool visible) override { m_log << QStringLiteral("SetVisible %1").arg(visible); }
     void Release() override { m_log << QStringLiteral("Release"); }
@@ -55,7 +56,8 @@ protected:
     void SetUp() override {
         qputenv("ORV_CONFIG_DIR", config.path().toLocal8Bit());
         settings = std::make_unique<orv::SettingsIni>(config.filePath(QStringLiteral("ORV.ini")));
-        settings->writeString(QStringLiteral("Settings"), QStringLiteral("License"), QStringLiteral("0123/00"));
+        settings->writeString(QStringLiteral("Settings"), QStringLiteral("License"),
+                              QStringLiteral("0123/00"));
         QDir(program.path()).mkpath(QStringLiteral("NSI"));
         orv::ParadoxTable::write(program.filePath(QStringLiteral("NSI/Ktam.DB")),
                                  {{QStringLiteral("CODE"), orv::ParadoxFieldType::Alpha, 8},
@@ -133,13 +135,15 @@ TEST_F(Rep2636Window, WarningsStopTheBuild) {
         const char* typedEnd = nullptr; // typed over the end date, not taken yet
     } cases[] = {
         {QDate(2024, 1, 1), QDate(2024, 1, 31), "1", true,
-         "\"31.02.2024\" не является допустимой датой. Поле \"Конечная дата\": введите дату как ДД.ММ.ГГГГ", "31.02.2024"},
+         "\"31.02.2024\" не является допустимой датой. Поле \"Конечная дата\": введите дату как ДД.ММ.ГГГГ",
+         "31.02.2024"},
         {{}, {}, "1", true, "Укажите дату начала и конца периода"},
         {{}, QDate(2024, 1, 31), "1", true, "Укажите дату начала периода"},
         {QDate(2024, 1, 1), {}, "1", true, "Укажите дату конца периода"},
         {QDate(2024, 1, 1), QDate(2024, 1, 31), "abc", true, "Номер для начала нумерации должен быть числом"},
         {QDate(2024, 1, 1), QDate(2024, 1, 31), "", true, "Номер для начала нумерации должен быть числом"},
-        {QDate(2024, 1, 1), QDate(2024, 1, 31), "1", false, "Необходимо отметить типы док-ов, включаемые в отчет"},
+        {QDate(2024, 1, 1), QDate(2024, 1, 31), "1", false,
+         "Необходимо отметить типы док-ов, включаемые в отчет"},
     };
     for (const auto& c : cases) {
         warnings.clear();
@@ -166,7 +170,8 @@ TEST_F(Rep2636Window, BuildFillsTheGridAndGivesTheInputsBack) {
     ASSERT_EQ(table->recordCount(), 3);
     EXPECT_EQ(table->record(0).value(QStringLiteral("NPP")).toInt(), 100);
     EXPECT_EQ(table->record(2).value(QStringLiteral("NPP")).toInt(), 102);
-    EXPECT_EQ(table->record(0).value(QStringLiteral("CustName")).toString(), S("10702030, Владивостокская таможня"));
+    EXPECT_EQ(table->record(0).value(QStringLiteral("CustName")).toString(),
+              S("10702030, Владивостокская таможня"));
     EXPECT_EQ(table->record(0).value(QStringLiteral("OrgPay")).toString(), S("ООО Альфа"));
     EXPECT_EQ(f()->grTamPredst->model()->rowCount(), 3);
     EXPECT_TRUE(f()->bbRepPredst->isEnabled());
@@ -199,7 +204,8 @@ TEST_F(Rep2636Window, BreakDuringTheBuildKeepsTheRowsMadeSoFar) {
 TEST_F(Rep2636Window, WordExportRefusedWithoutAnOfficeOrTemplate) {
     window->setOfficeProbe([](const QString&) { return false; });
     window->bbUnloadWordClick();
-    EXPECT_EQ(warnings, QStringList{S("На компьютере не установлен MSWord либо OOWriter\r\nВыгрузка невозможна.")});
+    EXPECT_EQ(warnings,
+              QStringList{S("На компьютере не установлен MSWord либо OOWriter\r\nВыгрузка невозможна.")});
 
     warnings.clear();
     window->setOfficeProbe([](const QString& name) { return name == QLatin1String("OpenOffice"); });
@@ -223,8 +229,8 @@ TEST_F(Rep2636Window, WordExportFillsTheTemplateInTheChosenMode) {
     EXPECT_TRUE(warnings.isEmpty());
     EXPECT_EQ(log, (QStringList{S("Writer"), S("NewDocument TamPredst.dot 1"), S("AttachDocument"),
                                 S("TamPredstName=Таможенный брокер"), S("TamPredstLicNum=0123/00"),
-                                S("DateBeg=01.01.2024"), S("DateEnd=31.01.2024"), S("FillTable 2"), S("SetVisible 1"),
-                                S("Release")}));
+                                S("DateBeg=01.01.2024"), S("DateEnd=31.01.2024"), S("FillTable 2"),
+                                S("SetVisible 1"), S("Release")}));
     ASSERT_EQ(RecordingDocument::m_lines.size(), 3);
     EXPECT_EQ(RecordingDocument::m_lines.first().split(QLatin1Char('\t')).size(), 17);
     EXPECT_EQ(f()->pbTamPredst->value(), 3);

@@ -30,7 +30,8 @@ namespace {
 
 QStringList bars(const TfTSGraph& w) {
     QStringList out;
-    for (const auto& b : w.currentBars()) out << b.label + QLatin1Char('=') + QString::number(b.value);
+    for (const auto& b : w.currentBars())
+        out << b.label + QLatin1Char('=') + QString::number(b.value);
     return out;
 }
 
@@ -43,7 +44,7 @@ protected:
         addCard(dog, QDate(2023, 12, 28), 2);
         addCard(dog, QDate(2024, 1, 3), 1);
         addCard(dog, QDate(2023, 12, 5), 4);
-        addCard(dog, QDate(2024, 2, 1), 9);   // after the period
+        addCard(dog, QDate(2024, 2, 1), 9); // after the period
         window = std::make_unique<TfTSGraph>(att(), nullptr, QDate(2024, 2, 14));
         window->form()->DateEdit1->setNullableDate(QDate(2023, 12, 1));
     }
@@ -94,8 +95,10 @@ TEST_F(TsGraphWindow, ADateThatIsNoDateIsNamedBeforeTheQuery) {
     QTest::keyClicks(window->form()->DateEdit2, QStringLiteral("32.12.2023"));
     window->BitBtn1Click();
     orv::app::setPlainMessageSink(previous);
-    EXPECT_EQ(told, QStringList{S("\"32.12.2023\" не является допустимой датой. Поле \"Конечная дата\": введите дату как "
-                                  "ДД.ММ.ГГГГ")});
+    EXPECT_EQ(
+        told,
+        QStringList{S("\"32.12.2023\" не является допустимой датой. Поле \"Конечная дата\": введите дату как "
+                      "ДД.ММ.ГГГГ")});
     EXPECT_FALSE(window->currentQuery()->isActive());
     EXPECT_EQ(window->chartTitle(TsGrouping::Days), title);
 }
@@ -112,7 +115,8 @@ TEST_F(TsGraphWindow, GroupingsKeepCalendarOrderOverTheYearsEnd) {
     EXPECT_EQ(bars(*window), (QStringList{S("49=4"), S("52=2"), S("1=4")}));
     EXPECT_TRUE(window->chart(TsGrouping::Days)->isHidden());
     EXPECT_FALSE(window->chart(TsGrouping::Weeks)->isHidden());
-    EXPECT_EQ(window->form()->RxDBGrid1->model()->columnCount(), 2) << "week and count; the ordering key is hidden";
+    EXPECT_EQ(window->form()->RxDBGrid1->model()->columnCount(), 2)
+        << "week and count; the ordering key is hidden";
 
     window->form()->rbMonths->setChecked(true);
     EXPECT_EQ(bars(*window), (QStringList{S("12=6"), S("1=4")}));
@@ -135,7 +139,8 @@ TEST_F(TsGraphWindow, EachBarHasItsOwnColour) {
         for (int b = 0; b < sets.size(); ++b) {
             colours.insert(sets[b]->color().rgb());
             ASSERT_EQ(sets[b]->count(), shown.size());
-            for (int k = 0; k < shown.size(); ++k) EXPECT_EQ(sets[b]->at(k), k == b ? double(shown[b].value) : 0.0);
+            for (int k = 0; k < shown.size(); ++k)
+                EXPECT_EQ(sets[b]->at(k), k == b ? double(shown[b].value) : 0.0);
         }
         EXPECT_EQ(colours.size(), sets.size());
     }
@@ -158,7 +163,8 @@ TEST_F(TsGraphWindow, TheCountAxisShowsEachWholeNumberOnce) {
         ASSERT_NE(y, nullptr);
         ASSERT_GE(y->tickCount(), 2);
         qint64 top = 0;
-        for (const auto& b : window->currentBars()) top = std::max(top, b.value);
+        for (const auto& b : window->currentBars())
+            top = std::max(top, b.value);
         EXPECT_GE(y->max(), double(top));
         QStringList labels;
         for (int i = 0; i < y->tickCount(); ++i) {
@@ -166,7 +172,8 @@ TEST_F(TsGraphWindow, TheCountAxisShowsEachWholeNumberOnce) {
             EXPECT_NEAR(v, std::round(v), 1e-9) << "tick " << i;
             labels << QString::number(v, 'f', 0);
         }
-        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << labels.join(',').toStdString();
+        EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
+            << labels.join(',').toStdString();
     }
 }
 

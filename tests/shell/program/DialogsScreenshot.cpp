@@ -7,10 +7,10 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" dialogs_screenshot /tmp/shots
 // or at both usual sizes with dialogs_screenshots.sh beside this file.
 // Commands that end the program or reach the network are left out.
+#include "platform/settings/SettingsIni.h"
 #include "shell/Startup.h"
 #include "shell/TfSheets.h"
 #include "shell/program/Program.h"
-#include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
 
 #include <QAbstractButton>
@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QHash>
 #include <QMenu>
@@ -28,7 +29,6 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
@@ -51,14 +51,16 @@ public:
     bool sweep() {
         bool found = false;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w == m_main || !w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup ||
-                w->windowType() == Qt::SplashScreen)
+            if (w == m_main || !w->isVisible() || w->windowType() == Qt::ToolTip ||
+                w->windowType() == Qt::Popup || w->windowType() == Qt::SplashScreen)
                 continue;
             if (qobject_cast<QMenu*>(w)) continue;
             found = true;
             if (m_saved.contains(w)) {
-                if (++m_saved[w] <= 3) dismiss(w);
-                else force(w);
+                if (++m_saved[w] <= 3)
+                    dismiss(w);
+                else
+                    force(w);
                 continue;
             }
             m_saved.insert(w, 0);
@@ -66,14 +68,17 @@ public:
             // the same dialog shown again, is pictured as new.
             connect(w, &QObject::destroyed, this, [this, w] { m_saved.remove(w); });
             w->installEventFilter(this);
-            QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+            QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                     : w->objectName();
             name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")), QStringLiteral("_"));
-            const QString file = QDir(m_folder).filePath(QStringLiteral("%1-%2-%3.png").arg(++m_count, 3, 10, QLatin1Char('0')).arg(m_command, name));
+            const QString file = QDir(m_folder).filePath(
+                QStringLiteral("%1-%2-%3.png").arg(++m_count, 3, 10, QLatin1Char('0')).arg(m_command, name));
             w->grab().save(file, "PNG");
             QString text;
-            if (auto* box = qobject_cast<QMessageBox*>(w)) text = box->text().left(120).replace(QLatin1Char('\n'), QLatin1Char(' '));
-            std::printf("%s\t%s\t%dx%d\t%s\t%s\n", qPrintable(m_command), qPrintable(name), w->width(), w->height(),
-                        qPrintable(w->windowTitle()), qPrintable(text));
+            if (auto* box = qobject_cast<QMessageBox*>(w))
+                text = box->text().left(120).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            std::printf("%s\t%s\t%dx%d\t%s\t%s\n", qPrintable(m_command), qPrintable(name), w->width(),
+                        w->height(), qPrintable(w->windowTitle()), qPrintable(text));
             std::fflush(stdout);
             dismiss(w);
         }
@@ -113,8 +118,10 @@ public:
         QPointer<QWidget> guard(w);
         QTimer::singleShot(0, w, [guard] {
             if (!guard || !guard->isVisible()) return;
-            if (auto* d = qobject_cast<QDialog*>(guard.data())) d->QDialog::done(QDialog::Rejected);
-            else guard->hide();
+            if (auto* d = qobject_cast<QDialog*>(guard.data()))
+                d->QDialog::done(QDialog::Rejected);
+            else
+                guard->hide();
         });
     }
 
@@ -123,7 +130,7 @@ private:
     QWidget* m_main;
     QString m_command = QStringLiteral("start");
     int m_count = 0;
-    QHash<QWidget*, int> m_saved;   // pictured windows still open, with the times told to close
+    QHash<QWidget*, int> m_saved; // pictured windows still open, with the times told to close
     QTimer m_timer;
 };
 
@@ -160,7 +167,8 @@ int main(int argc, char** argv) {
         sheets->showWhatsNew = [] {};
         if (const QScreen* screen = sheets->screen()) sheets->setGeometry(screen->availableGeometry());
         sheets->show();
-        for (int i = 0; i < 10; ++i) QApplication::processEvents();
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
         collector = new Collector(folder, sheets);
         collector->setCommand(QStringLiteral("main"));
         sheets->grab().save(QDir(folder).filePath(QStringLiteral("000-main.png")), "PNG");
@@ -173,20 +181,25 @@ int main(int argc, char** argv) {
                 const int innerCount = inner.isEmpty() ? 1 : inner.first()->count();
                 for (int j = 0; j < innerCount; ++j) {
                     if (!inner.isEmpty()) inner.first()->setCurrentIndex(j);
-                    for (int k = 0; k < 10; ++k) QApplication::processEvents();
-                    sheets->grab().save(QDir(folder).filePath(QStringLiteral("000-main-%1-%2.png").arg(i).arg(j)), "PNG");
+                    for (int k = 0; k < 10; ++k)
+                        QApplication::processEvents();
+                    sheets->grab().save(
+                        QDir(folder).filePath(QStringLiteral("000-main-%1-%2.png").arg(i).arg(j)), "PNG");
                 }
                 if (!inner.isEmpty()) inner.first()->setCurrentIndex(0);
             }
             pages->setCurrentIndex(0);
         }
         const QSet<QString> skipped = {QStringLiteral("mnSystemExit")};
-        static const QRegularExpression network(QStringLiteral("Int|Internet|FTP|Ftp|Dial|Hang|Download|mnSystemBlanks"));
+        static const QRegularExpression network(
+            QStringLiteral("Int|Internet|FTP|Ftp|Dial|Hang|Download|mnSystemBlanks"));
         QSet<QString> done;
         for (QAction* a : sheets->findChildren<QAction*>()) {
             const QString name = a->objectName();
-            if (name.isEmpty() || a->menu() || a->isSeparator() || !a->isEnabled() || done.contains(name)) continue;
-            if (skipped.contains(name) || network.match(name).hasMatch() || !filter.match(name).hasMatch()) continue;
+            if (name.isEmpty() || a->menu() || a->isSeparator() || !a->isEnabled() || done.contains(name))
+                continue;
+            if (skipped.contains(name) || network.match(name).hasMatch() || !filter.match(name).hasMatch())
+                continue;
             done.insert(name);
             collector->setCommand(name);
             std::printf("# %s %s\n", qPrintable(name), qPrintable(a->text()));
@@ -200,7 +213,8 @@ int main(int argc, char** argv) {
                 pause.exec();
             }
         }
-        settings.writeBool(QStringLiteral("Settings"), QStringLiteral("DoQueries"), false);   // no question on the way out
+        settings.writeBool(QStringLiteral("Settings"), QStringLiteral("DoQueries"),
+                           false); // no question on the way out
         sheets->close();
     });
     begin.start(200);
@@ -211,7 +225,8 @@ int main(int argc, char** argv) {
         if (collector) return;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
-                d->grab().save(QDir(folder).filePath(QStringLiteral("000-start-%1.png").arg(d->objectName())), "PNG");
+                d->grab().save(QDir(folder).filePath(QStringLiteral("000-start-%1.png").arg(d->objectName())),
+                               "PNG");
                 std::printf("start\t%s\t%dx%d\t%s\n", qPrintable(d->objectName()), d->width(), d->height(),
                             qPrintable(d->windowTitle()));
                 d->reject();

@@ -4,46 +4,46 @@
 #include "UlmexFixture.h"
 
 #include "accounting/RecordHandlers.h"
+#include "accounting/payments/PaymentContext.h"
+#include "accounting/payments/TfPPGrid.h"
 #include "app/AppException.h"
 #include "app/AppGlobals.h"
 #include "app/AppMessages.h"
 #include "app/LogProtocol.h"
-#include "shell/Startup.h"
-#include "shell/TfSheets.h"
-#include "shell/TfmTitle.h"
+#include "app/dm/LoadSession.h"
 #include "app/dm/TDM.h"
-#include "shell/program/Program.h"
-#include "shell/program/ProgramCommands.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadInterfaces.h"
-#include "app/dm/LoadSession.h"
 #include "import/framework/TDM_F.h"
-#include "accounting/payments/PaymentContext.h"
-#include "accounting/payments/TfPPGrid.h"
 #include "platform/data/GridColumns.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/secrets/MemorySecretStore.h"
 #include "platform/secrets/SecretVault.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/Startup.h"
+#include "shell/TfSheets.h"
+#include "shell/TfmTitle.h"
+#include "shell/program/Program.h"
+#include "shell/program/ProgramCommands.h"
 #include "support/db/TestDatabase.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
-#include <QApplication>
-#include <QMenu>
-#include <QPointer>
-#include <QMessageBox>
-#include <QTimer>
 #include <QAction>
-#include <QHeaderView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
-#include <QTabWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -55,18 +55,21 @@ using orv::program::Program;
 
 namespace {
 
-QString S(const char* utf8) { return QString::fromUtf8(utf8); }
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // The user of the loading commands: answers from the test, keeps what was shown.
 struct ScriptedUser : orv::load::LoadQuestions, orv::load::MessageListSink, orv::ActImportMessages {
-    QStringList shown;   // every message, error, summary and list line, in order
+    QStringList shown; // every message, error, summary and list line, in order
     Answer askReplace(const QString& question) override {
         shown << S("question ") + question;
         return Answer::No;
     }
     void inform(const QString& message) override { shown << S("inform ") + message; }
     void showMessages(const QStringList& lines) override {
-        for (const QString& l : lines) shown << S("list ") + l;
+        for (const QString& l : lines)
+            shown << S("list ") + l;
     }
     void warning(const QString& text) override { shown << S("warning ") + text; }
     void information(const QString& text) override { shown << S("information ") + text; }
@@ -130,7 +133,9 @@ protected:
     TfSheets* sheets() const { return startup->sheets(); }
     orv::dm::TDM& dm() const { return *program->dataModule(); }
     orv::fb::Attachment& db() const { return startup->database().attachment(); }
-    int count(const QString& sql, const orv::fb::Params& params = {}) { return db().scalar(sql, params).toInt(); }
+    int count(const QString& sql, const orv::fb::Params& params = {}) {
+        return db().scalar(sql, params).toInt();
+    }
     int rows(const char* grid) const {
         QTableView* g = sheets()->grid(QString::fromLatin1(grid));
         return g && g->model() ? g->model()->rowCount() : -1;
@@ -142,14 +147,15 @@ protected:
         if (!m) return out;
         const int c = m->columnOf(field);
         if (c < 0) return out;
-        for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, c).data().toString();
         return out;
     }
 
     QTemporaryDir dir;
     QByteArray savedConfig, savedData;
     QString savedLogFolder;
-    QStringList messages;   // plain messages and the application handler's errors
+    QStringList messages; // plain messages and the application handler's errors
     std::unique_ptr<orv::SettingsIni> settings;
     ScriptedUser user;
     std::optional<QString> chosenFolder;
@@ -199,7 +205,8 @@ TEST_F(ProgramRun, AFreshStartOpensTheDataModuleAndBindsTheWindowAndItsCommands)
     for (const auto& h : orv::accounting::recordHandlers()) {
         EXPECT_TRUE(sheets()->hasCommand(h.name)) << h.name.toStdString();
     }
-    for (const char* name : {"mnGTDULMEX", "mnGTDULMEXPacked", "mnKTSULMEX", "mnKTSULMEXPacked", "miUpdateGTDAkt"}) {
+    for (const char* name :
+         {"mnGTDULMEX", "mnGTDULMEXPacked", "mnKTSULMEX", "mnKTSULMEXPacked", "miUpdateGTDAkt"}) {
         QAction* a = sheets()->actionNamed(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
         EXPECT_TRUE(a->isEnabled()) << name;
@@ -221,7 +228,8 @@ TEST_F(ProgramRun, AFreshStartOpensTheDataModuleAndBindsTheWindowAndItsCommands)
 
 TEST_F(ProgramRun, TheDeleteCommandAsksTheWindowsConfirmationAndRelocatesTheGrid) {
     start();
-    db().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (501, 'ООО \"Удаляемая\"', '7700000501')"));
+    db().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (501, 'ООО \"Удаляемая\"', "
+                "'7700000501')"));
     sheets()->runCommand(S("pmOrganizRefClick"));
     const int before = rows("grOrganiz");
     ASSERT_TRUE(dm().qOrganiz->locate(S("ID_ORGANIZ"), 501));
@@ -259,7 +267,8 @@ TEST_F(ProgramRun, AnUlmexBatchThroughTheMainWindowLandsADeclarationTheGridShows
     settings->writeString(S("Settings"), S("License"), S("0123/00"));
     sheets()->runCommand(S("mnGTDULMEXPackedClick"));
     EXPECT_EQ(folderAsked, 1);
-    EXPECT_TRUE(user.shown.contains(S("inform Загружено 1 из 1 деклараций"))) << user.shown.join('\n').toStdString();
+    EXPECT_TRUE(user.shown.contains(S("inform Загружено 1 из 1 деклараций")))
+        << user.shown.join('\n').toStdString();
     EXPECT_EQ(settings->readString(S("Decl"), S("ULMEX"), QString()), folder.folder());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
@@ -269,7 +278,8 @@ TEST_F(ProgramRun, AnUlmexBatchThroughTheMainWindowLandsADeclarationTheGridShows
         << column("grOrganiz", S("NAME_ORGANIZ")).join(',').toStdString();
     orv::load::LoadSession session(db());
     ASSERT_TRUE(orv::load::LocateGTD(session, dm(), d.number()));
-    EXPECT_TRUE(column("grGTD", S("ID_GTD")).contains(d.number())) << column("grGTD", S("ID_GTD")).join(',').toStdString();
+    EXPECT_TRUE(column("grGTD", S("ID_GTD")).contains(d.number()))
+        << column("grGTD", S("ID_GTD")).join(',').toStdString();
 
     // With the older layout chosen the adjustments are read from its tables, which a folder of
     // the newer layout lacks: the error reaches the application's handler.
@@ -282,7 +292,7 @@ TEST_F(ProgramRun, AnUlmexBatchThroughTheMainWindowLandsADeclarationTheGridShows
 
 TEST_F(ProgramRun, TheActImportRunsOnTheChosenFileOnly) {
     start();
-    sheets()->runCommand(S("miUpdateGTDAktClick"));   // the dialog cancelled
+    sheets()->runCommand(S("miUpdateGTDAktClick")); // the dialog cancelled
     EXPECT_TRUE(user.shown.isEmpty()) << user.shown.join('\n').toStdString();
 
     chosenActFile = path("missing.xls");
@@ -321,8 +331,10 @@ TEST_F(ProgramRun, EveryCommandOfTheMainWindowRunsAndLeavesTheProgramStanding) {
     // A client with a contract, a card and a declaration to stand on.
     db().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (50, 'Ромашка', '7701')"));
     db().exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
-    db().exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2024-03-15')"));
-    db().exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10130010/150324/0000001', '0001/0001', '2024-03-15')"));
+    db().exec(
+        S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2024-03-15')"));
+    db().exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10130010/150324/0000001', "
+                "'0001/0001', '2024-03-15')"));
     db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (CURRENT_DATE, '840', 90, 1)"));
     orv::dm::TDM::ReopenQuery(*dm().qOrganiz);
     orv::load::LoadSession session(db());
@@ -345,13 +357,17 @@ TEST_F(ProgramRun, EveryCommandOfTheMainWindowRunsAndLeavesTheProgramStanding) {
             // "No" where there is one (do not save, do not go on), else the box's Escape.
             QAbstractButton* b = box->button(QMessageBox::No);
             if (!b) b = box->escapeButton() ? box->escapeButton() : box->buttons().value(0);
-            if (b) QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
-            else QMetaObject::invokeMethod(box, &QWidget::close, Qt::QueuedConnection);
+            if (b)
+                QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(box, &QWidget::close, Qt::QueuedConnection);
             return;
         }
         if (auto* dialog = qobject_cast<QDialog*>(w))
-            QMetaObject::invokeMethod(dialog, again ? &QDialog::accept : &QDialog::reject, Qt::QueuedConnection);
-        else QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(dialog, again ? &QDialog::accept : &QDialog::reject,
+                                      Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
     });
     closer.start();
 
@@ -406,7 +422,8 @@ TEST_F(ProgramRun, PasswordsOfTheSettingsDialogAreKeptInTheSecretStore) {
         for (const char* name : {"edRASPassword", "edRASPassword2"})
             dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(S("dial-pw-1"));
         filled = true;
-        QMetaObject::invokeMethod(dialog->findChild<QAbstractButton*>(S("bOK")), &QAbstractButton::click, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(dialog->findChild<QAbstractButton*>(S("bOK")), &QAbstractButton::click,
+                                  Qt::QueuedConnection);
     });
     filler.start();
     sheets()->runCommand(S("mnCommonIniClick"));
@@ -436,12 +453,13 @@ namespace {
 QStringList layoutFaults(QWidget* w, bool checkTitles) {
     QStringList faults;
     const QString name = w->objectName();
-    const QSize screen(1270, 990);   // the screen less the window's frame and a panel
+    const QSize screen(1270, 990); // the screen less the window's frame and a panel
     if (w->minimumSizeHint().width() > screen.width() || w->minimumSizeHint().height() > screen.height())
         faults << name + S(" needs ") + QString::number(w->minimumSizeHint().width()) + S("x") +
                       QString::number(w->minimumSizeHint().height());
     if (w->width() > screen.width() || w->height() > screen.height())
-        faults << name + S(" opens at ") + QString::number(w->width()) + S("x") + QString::number(w->height());
+        faults << name + S(" opens at ") + QString::number(w->width()) + S("x") +
+                      QString::number(w->height());
     for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
         if (tabs->isVisible() && tabs->tabBar()->sizeHint().width() > tabs->width())
             faults << name + S(" hides tabs of ") + tabs->objectName();
@@ -469,8 +487,10 @@ TEST_F(ProgramRun, WindowsFitTheScreenAndShowTheirTabsAndColumnTitles) {
     // A client with a contract, a card and a declaration, for the dialogs that add below them.
     db().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (50, 'Ромашка', '7701')"));
     db().exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
-    db().exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2024-03-15')"));
-    db().exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10130010/150324/0000001', '0001/0001', '2024-03-15')"));
+    db().exec(
+        S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('0001/0001', 60, '2024-03-15')"));
+    db().exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10130010/150324/0000001', "
+                "'0001/0001', '2024-03-15')"));
     orv::dm::TDM::ReopenQuery(*dm().qOrganiz);
     orv::load::LoadSession session(db());
     orv::load::LocateGTD(session, dm(), S("10130010/150324/0000001"));
@@ -484,8 +504,10 @@ TEST_F(ProgramRun, WindowsFitTheScreenAndShowTheirTabsAndColumnTitles) {
     ASSERT_NE(pages, nullptr);
     for (int i = 0; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
-        for (int k = 0; k < 5; ++k) QApplication::processEvents();
-        for (const QString& fault : layoutFaults(sheets(), true)) ADD_FAILURE() << fault.toStdString();
+        for (int k = 0; k < 5; ++k)
+            QApplication::processEvents();
+        for (const QString& fault : layoutFaults(sheets(), true))
+            ADD_FAILURE() << fault.toStdString();
         for (QTableView* g : pages->widget(i)->findChildren<QTableView*>()) {
             if (!g->isVisible() || !g->model() || g->model()->columnCount() == 0) continue;
             const QHeaderView* h = g->horizontalHeader();
@@ -539,8 +561,10 @@ TEST_F(ProgramRun, WindowsFitTheScreenAndShowTheirTabsAndColumnTitles) {
         const bool again = tried == w;
         tried = w;
         if (auto* dialog = qobject_cast<QDialog*>(w))
-            QMetaObject::invokeMethod(dialog, again ? &QDialog::accept : &QDialog::reject, Qt::QueuedConnection);
-        else QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(dialog, again ? &QDialog::accept : &QDialog::reject,
+                                      Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
     });
     closer.start();
     for (const auto& c : cases) {
@@ -550,7 +574,8 @@ TEST_F(ProgramRun, WindowsFitTheScreenAndShowTheirTabsAndColumnTitles) {
         checkTitles = c.titles;
         const QWidgetList before = QApplication::topLevelWidgets();
         a->trigger();
-        for (int k = 0; k < 5; ++k) QApplication::processEvents();
+        for (int k = 0; k < 5; ++k)
+            QApplication::processEvents();
         // A window without a modal loop of its own is measured after the command.
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (before.contains(w) || !w->isVisible()) continue;
@@ -562,6 +587,8 @@ TEST_F(ProgramRun, WindowsFitTheScreenAndShowTheirTabsAndColumnTitles) {
         }
     }
     closer.stop();
-    for (const auto& c : cases) EXPECT_TRUE(seen.contains(S(c.window))) << c.window;
-    for (const QString& fault : faults) ADD_FAILURE() << fault.toStdString();
+    for (const auto& c : cases)
+        EXPECT_TRUE(seen.contains(S(c.window))) << c.window;
+    for (const QString& fault : faults)
+        ADD_FAILURE() << fault.toStdString();
 }

@@ -3,9 +3,9 @@
 
 #include "SearchFixture.h"
 
-#include "shell/search/SearchHandlers.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
+#include "shell/search/SearchHandlers.h"
 
 using namespace orv::search;
 using namespace orv::search::test;
@@ -56,7 +56,8 @@ TEST_F(SearchJumps, MoveTheListsToTheRecordOrWarn) {
         {"INN", &SearchCommands::mnOrganizFindClick, "6901000002", "", {"2", "20", "K20-1", kG2}},
         {"unknown INN", &SearchCommands::mnOrganizFindClick, "000", "ИНН не найден!", onGamma},
         {"INN with a double quote", &SearchCommands::mnOrganizFindClick, "77\"01", "ИНН не найден!", onGamma},
-        {"INN with a single quote", &SearchCommands::mnOrganizFindClick, "' OR 1=1 --", "ИНН не найден!", onGamma},
+        {"INN with a single quote", &SearchCommands::mnOrganizFindClick, "' OR 1=1 --", "ИНН не найден!",
+         onGamma},
         {"contract", &SearchCommands::mnDogovorFindNumClick, "D11", "", {"1", "11", "", ""}},
         {"unknown contract", &SearchCommands::mnDogovorFindNumClick, "D99", "Договор не найден!", onGamma},
         {"card", &SearchCommands::mnUchCardFindNumUCClick, "K10-2", "", {"1", "10", "K10-2", kG3}},
@@ -64,12 +65,20 @@ TEST_F(SearchJumps, MoveTheListsToTheRecordOrWarn) {
          "Учетная карточка не найдена или убрана в архив", onGamma},
         {"unknown card", &SearchCommands::mnUchCardFindNumUCClick, "K99",
          "Учетная карточка не найдена или убрана в архив", onGamma},
-        {"card of a declaration", &SearchCommands::mnUchCardFindNumGTDClick, kG2, "", {"2", "20", "K20-1", ""}},
+        {"card of a declaration",
+         &SearchCommands::mnUchCardFindNumGTDClick,
+         kG2,
+         "",
+         {"2", "20", "K20-1", ""}},
         {"card of a declaration on an archived card", &SearchCommands::mnUchCardFindNumGTDClick, kG4,
          "Учетная карточка не найдена или убрана в архив", onGamma},
         {"card of a partial declaration number", &SearchCommands::mnUchCardFindNumGTDClick, "0000002",
          "Учетная карточка не найдена или убрана в архив", onGamma},
-        {"declaration by part of its number", &SearchCommands::mnGTDFindGTDClick, "020124", "", {"1", "10", "K10-2", kG3}},
+        {"declaration by part of its number",
+         &SearchCommands::mnGTDFindGTDClick,
+         "020124",
+         "",
+         {"1", "10", "K10-2", kG3}},
         {"declaration on an archived card", &SearchCommands::mnGTDFindGTDClick, "030124",
          "ГТД не найдена или учетная карточка убрана в архив", onGamma},
         {"unknown declaration", &SearchCommands::mnGTDFindGTDClick, "999999",
@@ -84,15 +93,17 @@ TEST_F(SearchJumps, MoveTheListsToTheRecordOrWarn) {
         EXPECT_EQ(dialogs.warnings, c.warning.isEmpty() ? QStringList() : QStringList{c.warning}) << c.name;
         expectPosition(c.position, c.name);
         // No cascade flag stays raised.
-        EXPECT_FALSE(dm->cascade().SyncOrganiz || dm->cascade().SyncDogovor || dm->cascade().SyncUchCard) << c.name;
+        EXPECT_FALSE(dm->cascade().SyncOrganiz || dm->cascade().SyncDogovor || dm->cascade().SyncUchCard)
+            << c.name;
     }
 }
 
 TEST_F(SearchJumps, AnEmptyDeclarationNumberTakesTheFirstRowTheServerReturns) {
     // Every declaration matches; whatever comes first decides, also against other matches.
-    const orv::fb::ResultSet rs = f->database.attachment().query(QStringLiteral(
-        "SELECT G.ID_GTD, U.ARCHIVED FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE G.ID_UCHCARD=U.ID_UCHCARD "
-        "AND D.ID_ORGANIZ=O.ID_ORGANIZ AND D.ID_DOG=U.ID_DOG AND G.ID_GTD LIKE '%%'"));
+    const orv::fb::ResultSet rs = f->database.attachment().query(
+        QStringLiteral("SELECT G.ID_GTD, U.ARCHIVED FROM ORGANIZ O, DOGOVOR D, UCHCARD U, GTD G WHERE "
+                       "G.ID_UCHCARD=U.ID_UCHCARD "
+                       "AND D.ID_ORGANIZ=O.ID_ORGANIZ AND D.ID_DOG=U.ID_DOG AND G.ID_GTD LIKE '%%'"));
     ASSERT_EQ(rs.rowCount(), 4);
     standOnGamma();
     dialogs.answers = {QString()};
@@ -110,8 +121,8 @@ TEST_F(SearchJumps, TheContractJumpRereadsTheCardsOfTheCurrentContract) {
     commands->mnDogovorFindNumClick();
     ASSERT_EQ(column(*dm->qUchCard, "ID_UCHCARD"), (QStringList{"K10-1", "K10-2"}));
     // A card added meanwhile (by another workstation) shows after the same jump.
-    f->database.attachment().exec(
-        QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('K10-3', 10, '2024-01-20')"));
+    f->database.attachment().exec(QStringLiteral(
+        "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('K10-3', 10, '2024-01-20')"));
     dialogs.answers = {QStringLiteral("D10")};
     commands->mnDogovorFindNumClick();
     EXPECT_EQ(column(*dm->qUchCard, "ID_UCHCARD"), (QStringList{"K10-1", "K10-2", "K10-3"}));
@@ -132,7 +143,7 @@ TEST_F(SearchJumps, AContractOutsideTheListsFilterLeavesTheListsWhereTheCascadeP
 
 TEST_F(SearchJumps, EachFindRemembersItsOwnTextAndCancelChangesNothing) {
     dialogs.answers = {QStringLiteral("6901000002"), QStringLiteral("D11"), QStringLiteral("K10-2"), kG2,
-                       QStringLiteral("020124"), QStringLiteral("иван")};
+                       QStringLiteral("020124"),     QStringLiteral("иван")};
     commands->mnOrganizFindClick();
     commands->mnDogovorFindNumClick();
     commands->mnUchCardFindNumUCClick();
@@ -161,7 +172,8 @@ TEST_F(SearchJumps, EachFindRemembersItsOwnTextAndCancelChangesNothing) {
 
 TEST_F(SearchJumps, BoundCommandsRunByHandlerName) {
     QHash<QString, std::function<void()>> bound;
-    BindSearchCommands(*commands, [&](const QString& name, std::function<void()> c) { bound.insert(name, std::move(c)); });
+    BindSearchCommands(
+        *commands, [&](const QString& name, std::function<void()> c) { bound.insert(name, std::move(c)); });
     EXPECT_EQ(bound.size(), searchHandlers().size());
     dialogs.answers = {QStringLiteral("7701000001")};
     bound.value(QStringLiteral("mnOrganizFindClick"))();
@@ -175,43 +187,115 @@ TEST_F(SearchJumps, BoundCommandsRunByHandlerName) {
 struct ListCase {
     const char* name;
     Command command;
-    QStringList answers;          // the input box (one at most)
-    QString begDate, endDate;     // the period chooser
+    QStringList answers;      // the input box (one at most)
+    QString begDate, endDate; // the period chooser
     QString keyField;
-    QStringList keys;             // the rows, by key, in order
-    QStringList titles;           // the grid's column titles
+    QStringList keys;   // the rows, by key, in order
+    QStringList titles; // the grid's column titles
     TfSearch::Jump jump;
-    bool anyOrder = false;        // the statement gives no order
+    bool anyOrder = false; // the statement gives no order
 };
 
 TEST_F(SearchJumps, ListsShowTheirRowsAndColumns) {
     const ListCase cases[] = {
-        {"responsible", &SearchCommands::mnUchCardFindSurnameClick, {"иван"}, "", "", "ID_UCHCARD",
-         {"K10-1", "K10-2"}, {"№ УК", "Ответственный", "Название организации"}, TfSearch::Jump::UchCard, true},
-        {"cards without declarations", &SearchCommands::mnUchCardFindWithoutGTDClick, {}, "", "", "ID_UCHCARD",
-         {"K11-1", "K20-2"}, {"№ УК", "Организация", "Дата выпуска", "Дата УК"}, TfSearch::Jump::UchCard, true},
-        {"not invoiced", &SearchCommands::mnGTDFindGTDBFClick, {}, "", "", "ID_GTD", {kG1, kG4, kG2},
-         {"№ ГТД", "Дата", "Тип ГТД", "Организация", "Брокер (руб.)"}, TfSearch::Jump::GTD},
-        {"released", &SearchCommands::mnGTDFindGTDOutClick, {}, "01.01.2024", "31.01.2024", "ID_GTD", {kG1},
-         {"№ ГТД", "Дата выпуска", "Ответственный", "№ УК", "Организация"}, TfSearch::Jump::GTD},
+        {"responsible",
+         &SearchCommands::mnUchCardFindSurnameClick,
+         {"иван"},
+         "",
+         "",
+         "ID_UCHCARD",
+         {"K10-1", "K10-2"},
+         {"№ УК", "Ответственный", "Название организации"},
+         TfSearch::Jump::UchCard,
+         true},
+        {"cards without declarations",
+         &SearchCommands::mnUchCardFindWithoutGTDClick,
+         {},
+         "",
+         "",
+         "ID_UCHCARD",
+         {"K11-1", "K20-2"},
+         {"№ УК", "Организация", "Дата выпуска", "Дата УК"},
+         TfSearch::Jump::UchCard,
+         true},
+        {"not invoiced",
+         &SearchCommands::mnGTDFindGTDBFClick,
+         {},
+         "",
+         "",
+         "ID_GTD",
+         {kG1, kG4, kG2},
+         {"№ ГТД", "Дата", "Тип ГТД", "Организация", "Брокер (руб.)"},
+         TfSearch::Jump::GTD},
+        {"released",
+         &SearchCommands::mnGTDFindGTDOutClick,
+         {},
+         "01.01.2024",
+         "31.01.2024",
+         "ID_GTD",
+         {kG1},
+         {"№ ГТД", "Дата выпуска", "Ответственный", "№ УК", "Организация"},
+         TfSearch::Jump::GTD},
         // A bound left empty is no bound: nothing chosen lists every released declaration.
-        {"released, no period chosen", &SearchCommands::mnGTDFindGTDOutClick, {}, "", "", "ID_GTD", {kG1, kG2},
-         {"№ ГТД", "Дата выпуска", "Ответственный", "№ УК", "Организация"}, TfSearch::Jump::GTD},
-        {"released, from a day on", &SearchCommands::mnGTDFindGTDOutClick, {}, "01.02.2024", "", "ID_GTD", {kG2},
-         {"№ ГТД", "Дата выпуска", "Ответственный", "№ УК", "Организация"}, TfSearch::Jump::GTD},
-        {"completeness", &SearchCommands::mnGTDFindWithoutTovClick, {}, "01.01.2024", "02.01.2024", "ID_GTD",
-         {kG2, kG3, kG3, kG3}, {"№ ГТД", "Дата", "Тип ГТД", "Описание ошибки"}, TfSearch::Jump::GTD},
-        {"candidates", &SearchCommands::mnVirtBillFindCandidatClick, {}, "", "", "COLUMN4", {"D10", "D11", "D20"},
-         {"Организация", "№ договора"}, TfSearch::Jump::Dogovor},
-        {"all declarations", &SearchCommands::mnGTDFindAllClick, {}, "01.01.2024", "02.01.2024", "ID_GTD",
-         {kG1, kG3, kG2}, {"№ ГТД", "Дата", "Тип ГТД", "Наименование организации", "Декларант"}, TfSearch::Jump::GTD},
-        {"all declarations, no period chosen", &SearchCommands::mnGTDFindAllClick, {}, "", "", "ID_GTD",
-         {kG1, kG3, kG4, kG2}, {"№ ГТД", "Дата", "Тип ГТД", "Наименование организации", "Декларант"},
+        {"released, no period chosen",
+         &SearchCommands::mnGTDFindGTDOutClick,
+         {},
+         "",
+         "",
+         "ID_GTD",
+         {kG1, kG2},
+         {"№ ГТД", "Дата выпуска", "Ответственный", "№ УК", "Организация"},
+         TfSearch::Jump::GTD},
+        {"released, from a day on",
+         &SearchCommands::mnGTDFindGTDOutClick,
+         {},
+         "01.02.2024",
+         "",
+         "ID_GTD",
+         {kG2},
+         {"№ ГТД", "Дата выпуска", "Ответственный", "№ УК", "Организация"},
+         TfSearch::Jump::GTD},
+        {"completeness",
+         &SearchCommands::mnGTDFindWithoutTovClick,
+         {},
+         "01.01.2024",
+         "02.01.2024",
+         "ID_GTD",
+         {kG2, kG3, kG3, kG3},
+         {"№ ГТД", "Дата", "Тип ГТД", "Описание ошибки"},
+         TfSearch::Jump::GTD},
+        {"candidates",
+         &SearchCommands::mnVirtBillFindCandidatClick,
+         {},
+         "",
+         "",
+         "COLUMN4",
+         {"D10", "D11", "D20"},
+         {"Организация", "№ договора"},
+         TfSearch::Jump::Dogovor},
+        {"all declarations",
+         &SearchCommands::mnGTDFindAllClick,
+         {},
+         "01.01.2024",
+         "02.01.2024",
+         "ID_GTD",
+         {kG1, kG3, kG2},
+         {"№ ГТД", "Дата", "Тип ГТД", "Наименование организации", "Декларант"},
+         TfSearch::Jump::GTD},
+        {"all declarations, no period chosen",
+         &SearchCommands::mnGTDFindAllClick,
+         {},
+         "",
+         "",
+         "ID_GTD",
+         {kG1, kG3, kG4, kG2},
+         {"№ ГТД", "Дата", "Тип ГТД", "Наименование организации", "Декларант"},
          TfSearch::Jump::GTD},
     };
     for (const ListCase& c : cases) {
         dialogs.answers.clear();
-        for (const QString& a : c.answers) dialogs.answers << a;
+        for (const QString& a : c.answers)
+            dialogs.answers << a;
         dialogs.begDate = c.begDate;
         dialogs.endDate = c.endDate;
         bool seen = false;
@@ -276,10 +360,21 @@ TEST_F(SearchJumps, DoubleClickJumpsFollowTheRow) {
         Position position;
     };
     const Case cases[] = {
-        {"candidate contract", &SearchCommands::mnVirtBillFindCandidatClick, "COLUMN4", "D20", {"2", "20", "K20-1", ""}},
-        {"card of the responsible", &SearchCommands::mnUchCardFindSurnameClick, "ID_UCHCARD", "K10-2",
+        {"candidate contract",
+         &SearchCommands::mnVirtBillFindCandidatClick,
+         "COLUMN4",
+         "D20",
+         {"2", "20", "K20-1", ""}},
+        {"card of the responsible",
+         &SearchCommands::mnUchCardFindSurnameClick,
+         "ID_UCHCARD",
+         "K10-2",
          {"1", "10", "K10-2", kG3}},
-        {"not invoiced declaration", &SearchCommands::mnGTDFindGTDBFClick, "ID_GTD", kG2, {"2", "20", "K20-1", kG2}},
+        {"not invoiced declaration",
+         &SearchCommands::mnGTDFindGTDBFClick,
+         "ID_GTD",
+         kG2,
+         {"2", "20", "K20-1", kG2}},
     };
     for (const Case& c : cases) {
         dm->cascade().Jump(3, QVariant());

@@ -1,7 +1,7 @@
 // The program's own windows of the finds: the input box, the warning and the period chooser.
 
-#include "app/TfDateChos.h"
 #include "shell/search/SearchDialogs.h"
+#include "app/TfDateChos.h"
 #include "platform/data/NullableDateEdit.h"
 
 #include <QApplication>
@@ -18,8 +18,7 @@ using namespace orv::search;
 namespace {
 
 // Runs `action` on the modal window the next step opens.
-template <typename Window>
-void onNextModal(std::function<void(Window&)> action) {
+template <typename Window> void onNextModal(std::function<void(Window&)> action) {
     QTimer::singleShot(0, [action] {
         auto* w = qobject_cast<Window*>(QApplication::activeModalWidget());
         if (!w) {
@@ -40,11 +39,13 @@ TEST(WidgetSearchDialogs, InputBoxOffersTheLastTextAndCancelGivesNothing) {
         box.setTextValue(QStringLiteral("7701000001"));
         box.accept();
     });
-    EXPECT_EQ(dialogs.InputQuery(QStringLiteral("Запрос по ИНН"), QStringLiteral("Введите ИНН"), QStringLiteral("770")),
+    EXPECT_EQ(dialogs.InputQuery(QStringLiteral("Запрос по ИНН"), QStringLiteral("Введите ИНН"),
+                                 QStringLiteral("770")),
               std::optional<QString>(QStringLiteral("7701000001")));
 
     onNextModal<QInputDialog>([](QInputDialog& box) { box.reject(); });
-    EXPECT_FALSE(dialogs.InputQuery(QStringLiteral("Запрос по ИНН"), QStringLiteral("Введите ИНН"), QString()).has_value());
+    EXPECT_FALSE(dialogs.InputQuery(QStringLiteral("Запрос по ИНН"), QStringLiteral("Введите ИНН"), QString())
+                     .has_value());
 }
 
 TEST(WidgetSearchDialogs, WarningIsAWarningBoxWithOk) {

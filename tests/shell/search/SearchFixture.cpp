@@ -20,8 +20,10 @@ void seedSearch(orv::fb::Attachment& db) {
         "UPDATE UCHCARD SET SURNAME = 'ИВАНОВ' WHERE ID_UCHCARD = 'K10-1'",
         "UPDATE UCHCARD SET SURNAME = 'ИВАНЧЕНКО' WHERE ID_UCHCARD = 'K10-2'",
         "UPDATE UCHCARD SET SURNAME = 'ПЕТРОВ' WHERE ID_UCHCARD = 'K20-1'",
-        "UPDATE UCHCARD SET SURNAME = 'ИВАНОВ', ARCHIVED = 1, UCHCARD_OUT = '2024-01-20' WHERE ID_UCHCARD = 'K11-1'",
-        "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE, ARCHIVED) VALUES ('K11-2', 11, '2024-01-14', 1)",
+        "UPDATE UCHCARD SET SURNAME = 'ИВАНОВ', ARCHIVED = 1, UCHCARD_OUT = '2024-01-20' WHERE ID_UCHCARD = "
+        "'K11-1'",
+        "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE, ARCHIVED) VALUES ('K11-2', 11, '2024-01-14', "
+        "1)",
         "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('K20-2', 20, '2024-02-01')",
         "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, DECL_FIO) "
         "VALUES ('10001010/030124/0000004', 'K11-2', '2024-01-03', 'ИМ40', 'Петров')",
@@ -31,9 +33,11 @@ void seedSearch(orv::fb::Attachment& db) {
         "WHERE ID_GTD = '10002020/010124/0000002'",
         "UPDATE GTD SET ID_STAT = 7, DECL_FIO = 'сидоров' WHERE ID_GTD = '10001010/020124/0000003'",
         "INSERT INTO GTD_TOV (ID_TOV, ID_GTD, NAME_TOV) VALUES (1, '10001010/010124/0000001', 'Станок')",
-        "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_TAMPROC) VALUES (502, '10002020/010124/0000002', 0, 1000.50)",
+        "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_TAMPROC) VALUES (502, "
+        "'10002020/010124/0000002', 0, 1000.50)",
     };
-    for (const char* s : statements) db.exec(tx, QString::fromUtf8(s));
+    for (const char* s : statements)
+        db.exec(tx, QString::fromUtf8(s));
     tx.commit();
 }
 
@@ -57,8 +61,10 @@ void SearchDb::TearDown() {
     dm.reset();
     f.reset();
     orv::app::setApplicationExceptionHandler({});
-    if (oldConfigDir.isEmpty()) qunsetenv("ORV_CONFIG_DIR");
-    else qputenv("ORV_CONFIG_DIR", oldConfigDir);
+    if (oldConfigDir.isEmpty())
+        qunsetenv("ORV_CONFIG_DIR");
+    else
+        qputenv("ORV_CONFIG_DIR", oldConfigDir);
 }
 
 QString SearchDb::current(const orv::data::Dataset* ds, const QString& field) {
@@ -69,14 +75,16 @@ QString SearchDb::current(const orv::data::Dataset* ds, const QString& field) {
 QStringList SearchDb::column(const orv::data::Dataset& ds, const QString& field) {
     QStringList out;
     if (!ds.isActive()) return out;
-    for (int r = 0; r < ds.recordCount(); ++r) out << ds.record(r).value(field).toString();
+    for (int r = 0; r < ds.recordCount(); ++r)
+        out << ds.record(r).value(field).toString();
     return out;
 }
 
 QStringList SearchDb::titles(const TfSearch& window) {
     QStringList out;
     const QAbstractItemModel* m = window.ui()->RxDBGrid1->model();
-    for (int c = 0; m && c < m->columnCount(); ++c) out << m->headerData(c, Qt::Horizontal).toString();
+    for (int c = 0; m && c < m->columnCount(); ++c)
+        out << m->headerData(c, Qt::Horizontal).toString();
     return out;
 }
 

@@ -14,11 +14,11 @@
 //   G3: invoiced (ID_STAT 7), declarant сидоров (lower case), no type;
 //   G4: dated 03.01.2024, declarant Петров, type ИМ40.
 
+#include "app/dm/DmFixture.h"
 #include "app/dm/TDM.h"
 #include "shell/search/SearchCommands.h"
 #include "shell/search/SearchDialogs.h"
 #include "shell/search/TfSearch.h"
-#include "app/dm/DmFixture.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -30,7 +30,9 @@
 #include <ostream>
 
 // Readable texts in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace orv::search::test {
 
@@ -41,7 +43,7 @@ class ScriptedDialogs : public SearchDialogs {
 public:
     QList<std::optional<QString>> answers; // one per input box, in order; none left: Cancel
     QStringList captions, defaults, warnings;
-    QString begDate, endDate;              // what the period chooser holds
+    QString begDate, endDate; // what the period chooser holds
     int periodCalls = 0;
     int shown = 0;
     std::function<void(TfSearch&)> onShow; // runs while the results window is "shown"

@@ -1,10 +1,10 @@
 // The pieces without a database: the statement parts, the stored period dates, the handler list.
 
+#include "platform/settings/SettingsIni.h"
 #include "shell/search/SearchCommands.h"
 #include "shell/search/SearchHandlers.h"
 #include "shell/search/SearchPeriod.h"
 #include "shell/search/StatementParts.h"
-#include "platform/settings/SettingsIni.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -70,12 +70,13 @@ TEST(SearchPeriod, StoredDatesAreDaysSince30December1899) {
         {doubleBytes(45000.75), QDate(2023, 3, 15)}, // a time of day is dropped
         // Day 0 is how an empty date was stored: it, and what is no date, read as no date.
         {doubleBytes(0.0), QDate()},
-        {QByteArray(), QDate()},          // missing
+        {QByteArray(), QDate()}, // missing
         {QByteArray("\x01\x02\x03", 3), QDate()},
         {doubleBytes(std::numeric_limits<double>::quiet_NaN()), QDate()},
         {doubleBytes(1.0e300), QDate()},
     };
-    for (const auto& r : reads) EXPECT_EQ(decodePeriodDate(r.bytes), r.date) << r.bytes.toHex().constData();
+    for (const auto& r : reads)
+        EXPECT_EQ(decodePeriodDate(r.bytes), r.date) << r.bytes.toHex().constData();
 }
 
 TEST(SearchPeriod, ReadsWhatWasWrittenAndNoDateWhenMissing) {
@@ -95,9 +96,10 @@ TEST(SearchPeriod, ReadsWhatWasWrittenAndNoDateWhenMissing) {
 
 TEST(SearchHandlers, EveryFindOfTheMainWindowOnce) {
     const QStringList expected = {
-        "mnOrganizFindClick", "mnDogovorFindNumClick", "mnUchCardFindNumUCClick", "mnUchCardFindNumGTDClick",
-        "mnUchCardFindSurnameClick", "mnUchCardFindWithoutGTDClick", "mnUchCardFindCodesClick", "mnGTDFindGTDClick",
-        "mnGTDFindGTDBFClick", "mnGTDFindGTDOutClick", "mnGTDFindCurClientClick", "mnGTDFindAllClick",
+        "mnOrganizFindClick",       "mnDogovorFindNumClick",      "mnUchCardFindNumUCClick",
+        "mnUchCardFindNumGTDClick", "mnUchCardFindSurnameClick",  "mnUchCardFindWithoutGTDClick",
+        "mnUchCardFindCodesClick",  "mnGTDFindGTDClick",          "mnGTDFindGTDBFClick",
+        "mnGTDFindGTDOutClick",     "mnGTDFindCurClientClick",    "mnGTDFindAllClick",
         "mnGTDFindWithoutTovClick", "mnVirtBillFindCandidatClick"};
     QStringList names;
     for (const SearchHandler& h : searchHandlers()) {

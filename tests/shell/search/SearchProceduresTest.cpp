@@ -18,7 +18,8 @@ protected:
         QStringList out;
         for (int r = 0; r < rs.rowCount(); ++r) {
             QStringList cells;
-            for (int c = 0; c < rs.columnCount(); ++c) cells << (rs.value(r, c).isNull() ? "-" : rs.value(r, c).toString());
+            for (int c = 0; c < rs.columnCount(); ++c)
+                cells << (rs.value(r, c).isNull() ? "-" : rs.value(r, c).toString());
             out << cells.join('|');
         }
         return out;
@@ -28,16 +29,18 @@ protected:
 TEST_F(SearchProcedures, DeclarationsNotInvoicedWithTheBrokersRoubles) {
     // A currency payment of the broker counts at the dollar rate of the declaration's date; with
     // no rate the sum is unknown.
-    f->database.attachment().exec(QStringLiteral(
-        "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_TAMPROC) VALUES (601, '10001010/030124/0000004', 0, 10)"));
+    f->database.attachment().exec(
+        QStringLiteral("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_TAMPROC) VALUES (601, "
+                       "'10001010/030124/0000004', 0, 10)"));
     EXPECT_EQ(rows(QStringLiteral("SELECT ID_GTD, ID_UCHCARD, ID_DOG, ID_ORGANIZ, NAME_ORGANIZ, SUM_GTD_BR "
                                   "FROM GET_GTD_WITHOUT_BF")),
               (QStringList{kG1 + "|K10-1|10|1|Альфа|0.00", kG4 + "|K11-2|11|1|Альфа|-",
                            kG2 + "|K20-1|20|2|Бета|1000.50"}));
     f->database.attachment().exec(QStringLiteral(
         "INSERT INTO KURS (ID_VAL, DATE_KURS, KURS, EDINIC) VALUES ('840', '2024-01-03', 90.5, 1)"));
-    EXPECT_EQ(rows(QStringLiteral("SELECT SUM_GTD_BR FROM GET_GTD_WITHOUT_BF WHERE ID_GTD = :G"), {{"G", kG4}}),
-              QStringList{"905.00"});
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT SUM_GTD_BR FROM GET_GTD_WITHOUT_BF WHERE ID_GTD = :G"), {{"G", kG4}}),
+        QStringList{"905.00"});
 }
 
 // Only the broker's currency needs a rate: the client's leaves the broker's sum known. The
@@ -64,13 +67,15 @@ TEST_F(SearchProcedures, BrokersCurrencyCountsAtTheLatestRateTheClientsNeverHide
 }
 
 TEST_F(SearchProcedures, CompletenessCheckNamesEachGapOfThePeriod) {
-    EXPECT_EQ(rows(QStringLiteral("SELECT ID_GTD, ERROR_MESSAGE, ID_ORGANIZ, ID_DOG, ID_UCHCARD FROM CHECK_GTD(:B, :E)"),
+    EXPECT_EQ(rows(QStringLiteral(
+                       "SELECT ID_GTD, ERROR_MESSAGE, ID_ORGANIZ, ID_DOG, ID_UCHCARD FROM CHECK_GTD(:B, :E)"),
                    {{"B", QDate(2024, 1, 1)}, {"E", QDate(2024, 1, 3)}}),
               (QStringList{kG2 + "|Не введены товары|2|20|K20-1", kG3 + "|Не введены товары|1|10|K10-2",
                            kG3 + "|Не введены платежи|1|10|K10-2", kG3 + "|Не указан тип ГТД|1|10|K10-2",
                            kG4 + "|Не введены товары|1|11|K11-2", kG4 + "|Не введены платежи|1|11|K11-2"}));
     // Both ends belong to the period; a receipt order needs no type.
-    f->database.attachment().exec(QStringLiteral("UPDATE GTD SET TPO = '1' WHERE ID_GTD = '10001010/020124/0000003'"));
+    f->database.attachment().exec(
+        QStringLiteral("UPDATE GTD SET TPO = '1' WHERE ID_GTD = '10001010/020124/0000003'"));
     EXPECT_EQ(rows(QStringLiteral("SELECT ID_GTD, ERROR_MESSAGE FROM CHECK_GTD(:B, :E)"),
                    {{"B", QDate(2024, 1, 2)}, {"E", QDate(2024, 1, 2)}}),
               (QStringList{kG3 + "|Не введены товары", kG3 + "|Не введены платежи"}));

@@ -6,13 +6,13 @@
 #include "ui_TfSearch.h"
 #include "ui_TfmDeclChos.h"
 
-#include "app/print/TfPrint.h"
 #include "app/AppMessages.h"
+#include "app/print/TfPrint.h"
 #include "platform/data/NullableDateEdit.h"
-#include "shell/search/SearchPeriod.h"
-#include "shell/search/TfmDeclChos.h"
 #include "platform/data/Query.h"
 #include "platform/settings/SettingsIni.h"
+#include "shell/search/SearchPeriod.h"
+#include "shell/search/TfmDeclChos.h"
 
 #include <QApplication>
 #include <QTest>
@@ -121,8 +121,9 @@ TEST_F(SearchWindow, TheDeclarationPeriodIsTypedAndAnImpossibleDateIsRefused) {
         EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 
         type(ui->DateEdit2, QStringLiteral("30.02.2024"));
-        EXPECT_EQ(messages, QStringList{QStringLiteral("\"30.02.2024\" не является допустимой датой. "
-                                                       "Поле \"Фильтр по дате оформл. ГТД: по\": введите дату как ДД.ММ.ГГГГ")});
+        EXPECT_EQ(messages, QStringList{QStringLiteral(
+                                "\"30.02.2024\" не является допустимой датой. "
+                                "Поле \"Фильтр по дате оформл. ГТД: по\": введите дату как ДД.ММ.ГГГГ")});
         EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG2}));
         EXPECT_EQ(QApplication::focusWidget(), ui->DateEdit2);
     });
@@ -175,7 +176,8 @@ TEST_F(SearchWindow, TheDeclarantFilterPanel) {
         EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG3}));
         EXPECT_EQ(ui->lCount->text(), "Количество: 2");
         // Labels and hidden columns survive the rebuild.
-        EXPECT_EQ(titles(w), (QStringList{"№ ГТД", "Дата", "Тип ГТД", "Наименование организации", "Декларант"}));
+        EXPECT_EQ(titles(w),
+                  (QStringList{"№ ГТД", "Дата", "Тип ГТД", "Наименование организации", "Декларант"}));
         // Typed in lower case it finds nothing.
         ui->cbFio->setCurrentText("сидоров");
         w.RebuildResult();

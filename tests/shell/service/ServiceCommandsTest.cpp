@@ -5,8 +5,8 @@
 
 #include "accounting/TfOrgMerge.h"
 #include "accounting/TfOrganiz.h"
-#include "app/TFormProgress.h"
 #include "accounting/rates/KursRoutines.h"
+#include "app/TFormProgress.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
@@ -30,8 +30,11 @@ orv::Decimal rateOn(orv::fb::Attachment& db, const QString& code, const QDate& d
 }
 
 TEST_F(ServiceDb, RateCheckTakesOverAnEarlierRateOnlyWhenTheUserAgrees) {
-    execAll({QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-03-01', '840', 90.1234, 1)"),
-             QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-03-05', '978', 98.5, 1)")});
+    execAll(
+        {QStringLiteral(
+             "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-03-01', '840', 90.1234, 1)"),
+         QStringLiteral(
+             "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-03-05', '978', 98.5, 1)")});
 
     // A rate on the very date: yes without a word.
     EXPECT_TRUE(commands->CheckKursOnDate(QStringLiteral("840"), QDate(2024, 3, 1)));
@@ -43,8 +46,10 @@ TEST_F(ServiceDb, RateCheckTakesOverAnEarlierRateOnlyWhenTheUserAgrees) {
     answers.confirmationAnswers = {false};
     EXPECT_FALSE(commands->CheckKursOnDate(QStringLiteral("840"), QDate(2024, 3, 4)));
     ASSERT_EQ(answers.warnings.size(), 1);
-    EXPECT_EQ(answers.warnings[0],
-              QStringLiteral("Курс для Доллар США на дату 04.03.2024 не найден, использовать курс на дату 01.03.2024 ?"));
+    EXPECT_EQ(
+        answers.warnings[0],
+        QStringLiteral(
+            "Курс для Доллар США на дату 04.03.2024 не найден, использовать курс на дату 01.03.2024 ?"));
     EXPECT_EQ(answers.confirmations, QStringList{QStringLiteral("Перейти к вводу курсов валют ?")});
     EXPECT_EQ(rateWindows, 0);
     EXPECT_EQ(rateOn(att(), QStringLiteral("840"), QDate(2024, 3, 4)), orv::Decimal());
@@ -65,7 +70,8 @@ TEST_F(ServiceDb, RateCheckTakesOverAnEarlierRateOnlyWhenTheUserAgrees) {
 }
 
 TEST_F(ServiceDb, RateCheckWithoutAnyRateUpToTheDateOffersTheRateWindow) {
-    execAll({QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-03-05', '978', 98.5, 1)")});
+    execAll({QStringLiteral(
+        "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-03-05', '978', 98.5, 1)")});
     const struct {
         QString code;
         bool openWindow;
@@ -92,9 +98,10 @@ TEST_F(ServiceDb, VirtualAccountRecalculationRunsOnlyAfterTheWarning) {
     answers.warningAnswers = {false};
     commands->mnVirtBillRecalcClick();
     ASSERT_EQ(answers.warnings.size(), 1);
-    EXPECT_EQ(answers.warnings[0], QStringLiteral("Сумма на виртуальном счете будет пересчитана!\r\n"
-                                                  "Не рекомендуется без необходимости проводить эту операцию!\r\n"
-                                                  "Вы уверены?"));
+    EXPECT_EQ(answers.warnings[0],
+              QStringLiteral("Сумма на виртуальном счете будет пересчитана!\r\n"
+                             "Не рекомендуется без необходимости проводить эту операцию!\r\n"
+                             "Вы уверены?"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = 1")).toString(),
               QStringLiteral("123.45"));
 
@@ -110,9 +117,10 @@ TEST_F(ServiceDb, AFailedRecalculationKeepsNothingOfItAndPassesTheErrorOn) {
     exec(QStringLiteral("UPDATE ORGANIZ_VB SET VIRT_SUMMA = 123.45 WHERE ID_ORGANIZ = 1"));
     {
         orv::fb::TransactionGuard tx(att());
-        att().executeImmediate(tx, QStringLiteral(
-            "CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE AFTER UPDATE POSITION 9 AS BEGIN "
-            "EXCEPTION E_ORV 'Пересчет невозможен'; END"));
+        att().executeImmediate(
+            tx, QStringLiteral(
+                    "CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE AFTER UPDATE POSITION 9 AS BEGIN "
+                    "EXCEPTION E_ORV 'Пересчет невозможен'; END"));
         tx.commit();
     }
     EXPECT_THROW(commands->mnVirtBillRecalcClick(), orv::fb::Error);
@@ -124,11 +132,14 @@ TEST_F(ServiceDb, OrderRecalculationsRestoreTheRemainderOfTheCurrentOrder) {
     // Two orders; a broker's payment of 300 drawn on P1; the stored remainders gone wrong.
     execAll({QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('P1', '2024-01-05', 1000)"),
              QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('P2', '2024-01-06', 500)"),
-             QStringLiteral("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_TAMPROC) VALUES (601, '%1', 0, 300)")
+             QStringLiteral(
+                 "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_TAMPROC) VALUES (601, '%1', 0, 300)")
                  .arg(orv::dmtest::kG2),
-             QStringLiteral("INSERT INTO RUB_PO_PP (ID_RPAY, PP_NUMBER, PP_DATE) VALUES (601, 'P1', '2024-01-05')"),
+             QStringLiteral(
+                 "INSERT INTO RUB_PO_PP (ID_RPAY, PP_NUMBER, PP_DATE) VALUES (601, 'P1', '2024-01-05')"),
              QStringLiteral("INSERT INTO ZP (ZP_NUMBER, ZP_DATE, SUMMA) VALUES ('Z1', '2024-01-05', 70)")});
-    execAll({QStringLiteral("ALTER TRIGGER PP_BIU INACTIVE"), QStringLiteral("ALTER TRIGGER ZP_BIU INACTIVE")});
+    execAll(
+        {QStringLiteral("ALTER TRIGGER PP_BIU INACTIVE"), QStringLiteral("ALTER TRIGGER ZP_BIU INACTIVE")});
     execAll({QStringLiteral("UPDATE PP SET OSTATOK_RUB = 1 WHERE PP_NUMBER IN ('P1', 'P2')"),
              QStringLiteral("UPDATE ZP SET OSTATOK_VAL = 2 WHERE ZP_NUMBER = 'Z1'")});
     execAll({QStringLiteral("ALTER TRIGGER PP_BIU ACTIVE"), QStringLiteral("ALTER TRIGGER ZP_BIU ACTIVE")});
@@ -140,15 +151,21 @@ TEST_F(ServiceDb, OrderRecalculationsRestoreTheRemainderOfTheCurrentOrder) {
     commands->mnPPRecalcClick();
     commands->mnZPRecalcClick();
 
-    EXPECT_EQ(scalar(QStringLiteral("SELECT OSTATOK_RUB FROM PP WHERE PP_NUMBER = 'P1'")).toString(), QStringLiteral("700.00"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT OSTATOK_RUB FROM PP WHERE PP_NUMBER = 'P2'")).toString(), QStringLiteral("1.00"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT OSTATOK_VAL FROM ZP WHERE ZP_NUMBER = 'Z1'")).toString(), QStringLiteral("70.00"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OSTATOK_RUB FROM PP WHERE PP_NUMBER = 'P1'")).toString(),
+              QStringLiteral("700.00"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OSTATOK_RUB FROM PP WHERE PP_NUMBER = 'P2'")).toString(),
+              QStringLiteral("1.00"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OSTATOK_VAL FROM ZP WHERE ZP_NUMBER = 'Z1'")).toString(),
+              QStringLiteral("70.00"));
     ASSERT_EQ(answers.warnings.size(), 2);
-    EXPECT_TRUE(answers.warnings[0].startsWith(QStringLiteral("Остаток по текущему платежному поручению будет пересчитан!\r\n")));
-    EXPECT_TRUE(answers.warnings[1].startsWith(QStringLiteral("Остаток по текущему заявлению на перевод будет пересчитан!\r\n")));
+    EXPECT_TRUE(answers.warnings[0].startsWith(
+        QStringLiteral("Остаток по текущему платежному поручению будет пересчитан!\r\n")));
+    EXPECT_TRUE(answers.warnings[1].startsWith(
+        QStringLiteral("Остаток по текущему заявлению на перевод будет пересчитан!\r\n")));
     // The lists stand on the recalculated rows, showing the new remainders.
     EXPECT_EQ(dm->qPP->currentRecord().value(QStringLiteral("PP_NUMBER")).toString(), QStringLiteral("P1"));
-    EXPECT_EQ(dm->qPP->currentRecord().value(QStringLiteral("OSTATOK_RUB")).toString(), QStringLiteral("700.00"));
+    EXPECT_EQ(dm->qPP->currentRecord().value(QStringLiteral("OSTATOK_RUB")).toString(),
+              QStringLiteral("700.00"));
     EXPECT_EQ(dm->qZP->currentRecord().value(QStringLiteral("ZP_NUMBER")).toString(), QStringLiteral("Z1"));
 }
 
@@ -172,9 +189,11 @@ TEST_F(ServiceDb, BrokerageDataEditsOrganisationZeroAndLeavesTheListOnIt) {
     commands->mnSystemTBDataClick();
 
     EXPECT_EQ(shownName, QStringLiteral("Таможенный брокер"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = 0")).toString(), QStringLiteral("ТБ Север"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = 0")).toString(),
+              QStringLiteral("ТБ Север"));
     EXPECT_EQ(dm->qOrganiz->currentRecord().value(QStringLiteral("ID_ORGANIZ")).toInt(), 0);
-    EXPECT_EQ(dm->qOrganiz->currentRecord().value(QStringLiteral("NAME_ORGANIZ")).toString(), QStringLiteral("ТБ Север"));
+    EXPECT_EQ(dm->qOrganiz->currentRecord().value(QStringLiteral("NAME_ORGANIZ")).toString(),
+              QStringLiteral("ТБ Север"));
     EXPECT_NE(dm->qOrganizLookup->findRow(QStringLiteral("NAME_ORGANIZ"), QStringLiteral("ТБ Север")), -1);
 }
 
@@ -182,7 +201,8 @@ TEST_F(ServiceDb, MergeCommandsOpenTheMergeWindowInTheirMode) {
     const struct {
         void (ServiceCommands::*run)();
         bool organizLists;
-    } cases[] = {{&ServiceCommands::mnOrganizMergeClick, true}, {&ServiceCommands::mnDogovorMergeClick, false}};
+    } cases[] = {{&ServiceCommands::mnOrganizMergeClick, true},
+                 {&ServiceCommands::mnDogovorMergeClick, false}};
     for (const auto& c : cases) {
         bool seen = false, orgOpen = false, dogOpen = false;
         QTimer::singleShot(0, [&] {
@@ -215,7 +235,8 @@ TEST(ServiceWindowsTest, TheProgressWindowShowsItsCaptionAndBarUntilItEnds) {
     windows.progressPosition(3);
     EXPECT_EQ(shown->ProgressBar()->value(), 3);
     windows.progressEnd();
-    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TFormProgress*>(w), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TFormProgress*>(w), nullptr);
 }
 
 TEST_F(ServiceDb, ManifestCommandChoosesTheWindowBySetting) {
@@ -223,7 +244,7 @@ TEST_F(ServiceDb, ManifestCommandChoosesTheWindowBySetting) {
     hooks.showManifest = [&shown] { shown << QStringLiteral("ShowManifest"); };
     hooks.showManifest2 = [&shown] { shown << QStringLiteral("ShowManifest2"); };
     commands = std::make_unique<ServiceCommands>(*dm, *f->settings, userQuestions, hooks, nullptr, &answers);
-    commands->N37Click();   // the default 0
+    commands->N37Click(); // the default 0
     f->settings->writeInteger(QStringLiteral("Decl"), QStringLiteral("Manifest"), 1);
     commands->N37Click();
     f->settings->writeInteger(QStringLiteral("Decl"), QStringLiteral("Manifest"), 2);
@@ -235,13 +256,18 @@ TEST_F(ServiceDb, ManifestCommandChoosesTheWindowBySetting) {
 TEST_F(ServiceDb, HandlersOfOtherWindowsAreListedOnlyWithTheirHooks) {
     const auto names = [](const QList<QPair<QString, std::function<void()>>>& list) {
         QStringList out;
-        for (const auto& h : list) out << h.first;
+        for (const auto& h : list)
+            out << h.first;
         return out;
     };
-    const QStringList own{QStringLiteral("mnSystemTBDataClick"),     QStringLiteral("mnOrganizMergeClick"),
-                          QStringLiteral("mnDogovorMergeClick"),     QStringLiteral("mnVirtBillRecalcClick"),
-                          QStringLiteral("mnPPRecalcClick"),         QStringLiteral("mnZPRecalcClick"),
-                          QStringLiteral("mnOrganizDeleteOneClick"), QStringLiteral("mnOrganizDeleteManyClick"),
+    const QStringList own{QStringLiteral("mnSystemTBDataClick"),
+                          QStringLiteral("mnOrganizMergeClick"),
+                          QStringLiteral("mnDogovorMergeClick"),
+                          QStringLiteral("mnVirtBillRecalcClick"),
+                          QStringLiteral("mnPPRecalcClick"),
+                          QStringLiteral("mnZPRecalcClick"),
+                          QStringLiteral("mnOrganizDeleteOneClick"),
+                          QStringLiteral("mnOrganizDeleteManyClick"),
                           QStringLiteral("N37Click")};
     EXPECT_EQ(names(commands->handlers()), own);
 

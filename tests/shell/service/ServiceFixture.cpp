@@ -34,7 +34,8 @@ void ServiceDb::TearDown() {
 
 void ServiceDb::execAll(const QStringList& statements) {
     orv::fb::TransactionGuard tx(att());
-    for (const QString& s : statements) att().exec(tx, s);
+    for (const QString& s : statements)
+        att().exec(tx, s);
     tx.commit();
 }
 

@@ -18,7 +18,9 @@
 #include <optional>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace orv::service::test {
 
@@ -27,7 +29,7 @@ class ScriptedService : public ServiceQuestions {
 public:
     QList<bool> warningAnswers, confirmationAnswers;
     QStringList warnings, confirmations;
-    std::optional<QString> input;   // the input box's answer; nothing: Cancel
+    std::optional<QString> input; // the input box's answer; nothing: Cancel
     QStringList inputCaptions, inputPrompts, inputDefaults;
     QString progressCaption;
     int progressMax = -1;
@@ -43,7 +45,8 @@ public:
         confirmations << text;
         return confirmationAnswers.isEmpty() || confirmationAnswers.takeFirst();
     }
-    std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& value) override {
+    std::optional<QString> inputQuery(const QString& caption, const QString& prompt,
+                                      const QString& value) override {
         inputCaptions << caption;
         inputPrompts << prompt;
         inputDefaults << value;
@@ -72,7 +75,9 @@ protected:
     void TearDown() override;
 
     orv::fb::Attachment& att() { return f->database.attachment(); }
-    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) { return att().scalar(sql, params); }
+    orv::fb::Value scalar(const QString& sql, const orv::fb::Params& params = {}) {
+        return att().scalar(sql, params);
+    }
     int count(const QString& sql, const orv::fb::Params& params = {}) { return scalar(sql, params).toInt(); }
     void exec(const QString& sql) { att().exec(sql); }
     void execAll(const QStringList& statements);

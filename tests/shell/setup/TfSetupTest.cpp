@@ -502,7 +502,8 @@ TEST_F(SetupDialogTest, TheMainPageNamesTheDatabase) {
         db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
         orv::fb::Attachment clerk = db.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
         EXPECT_EQ(TfSetup::databaseText(&clerk),
-                  QStringLiteral("База данных: %1, пользователь CLERK, роль ORV_USER").arg(clerk.params().database));
+                  QStringLiteral("База данных: %1, пользователь CLERK, роль ORV_USER")
+                      .arg(clerk.params().database));
     } else {
         EXPECT_EQ(shown, QStringLiteral("База данных: %1 (локальная)").arg(db.path()));
     }

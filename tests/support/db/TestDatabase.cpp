@@ -33,9 +33,10 @@ ServerTarget serverTarget() {
 }
 
 struct ProcessState {
-    QTemporaryDir dir{serverTarget().folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/orv-test-XXXXXX")
-                                                      : serverTarget().folder + QStringLiteral("/orv-test-XXXXXX")};
-    QMap<QString, QString> serverUsers;   // users made on the test server, with their passwords
+    QTemporaryDir dir{serverTarget().folder.isEmpty()
+                          ? QDir::tempPath() + QStringLiteral("/orv-test-XXXXXX")
+                          : serverTarget().folder + QStringLiteral("/orv-test-XXXXXX")};
+    QMap<QString, QString> serverUsers; // users made on the test server, with their passwords
     QString templates[3];
     int counter = 0;
     bool environmentSet = false;
@@ -82,20 +83,25 @@ orv::fb::CreateOptions testCreateOptions() {
 QString buildTemplate(TestDatabase::Kind kind, ProcessState& ps) {
     if (kind == TestDatabase::Kind::Empty) {
         const QString path = ps.dir.filePath(QStringLiteral("template-empty.fdb"));
-        orv::fb::Attachment att = orv::fb::Attachment::create(orv::fb::ConnectParams::local(path), testCreateOptions());
+        orv::fb::Attachment att =
+            orv::fb::Attachment::create(orv::fb::ConnectParams::local(path), testCreateOptions());
         att.detach();
         return path;
     }
-    const QString sqlFolder = kind == TestDatabase::Kind::Base
-                                  ? TestDatabase::sourceDir() + QStringLiteral("/tests/support/db/first-schema")
-                                  : TestDatabase::sqlFolder();
+    const QString sqlFolder =
+        kind == TestDatabase::Kind::Base
+            ? TestDatabase::sourceDir() + QStringLiteral("/tests/support/db/first-schema")
+            : TestDatabase::sqlFolder();
     const QStringList files = orv::fb::sqlFilesOf(sqlFolder);
     const QString bin = binaryDir();
     QString cacheDir = bin.isEmpty() ? ps.dir.path() : bin + QStringLiteral("/testdb-cache");
     if (!QDir().mkpath(cacheDir)) cacheDir = ps.dir.path();
-    const QString cached = cacheDir + QStringLiteral("/schema-") + QString::fromLatin1(scriptsDigest(files)) + QStringLiteral(".fdb");
+    const QString cached = cacheDir + QStringLiteral("/schema-") + QString::fromLatin1(scriptsDigest(files)) +
+                           QStringLiteral(".fdb");
     if (QFileInfo::exists(cached)) return cached;
-    const QString building = ps.dir.filePath(QStringLiteral("schema-building-") + QString::fromLatin1(scriptsDigest(files)) + QStringLiteral(".fdb"));
+    const QString building =
+        ps.dir.filePath(QStringLiteral("schema-building-") + QString::fromLatin1(scriptsDigest(files)) +
+                        QStringLiteral(".fdb"));
     {
         orv::fb::Attachment att = orv::fb::createDatabaseFromFolder(building, sqlFolder, testCreateOptions());
         att.detach();
@@ -116,12 +122,15 @@ QString TestDatabase::sourceDir() {
     return QStringLiteral(ORV_TEST_SOURCE_DIR);
 }
 
-QString TestDatabase::sqlFolder() { return sourceDir() + QStringLiteral("/db"); }
+QString TestDatabase::sqlFolder() {
+    return sourceDir() + QStringLiteral("/db");
+}
 
 void TestDatabase::prepareEnvironment() {
     std::lock_guard lock(g_mutex);
     ProcessState& ps = processState();
-    if (!ps.dir.isValid()) throw orv::fb::Error(orv::fb::ErrorCategory::Usage, QStringLiteral("Cannot make a temporary folder"));
+    if (!ps.dir.isValid())
+        throw orv::fb::Error(orv::fb::ErrorCategory::Usage, QStringLiteral("Cannot make a temporary folder"));
     if (ps.environmentSet) return;
     const QString lockDir = ps.dir.filePath(QStringLiteral("lock"));
     const QString tmpDir = ps.dir.filePath(QStringLiteral("tmp"));
@@ -151,14 +160,19 @@ TestDatabase::TestDatabase(Kind kind) {
     QDir().mkpath(m_folder);
     m_path = m_folder + QStringLiteral("/test.fdb");
     if (!QFile::copy(templ, m_path))
-        throw orv::fb::Error(orv::fb::ErrorCategory::Usage, QStringLiteral("Cannot copy %1 to %2").arg(templ, m_path));
-    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+        throw orv::fb::Error(orv::fb::ErrorCategory::Usage,
+                             QStringLiteral("Cannot copy %1 to %2").arg(templ, m_path));
+    QFile::setPermissions(m_path,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
     m_attachment = orv::fb::Attachment(paramsFor(m_path));
 }
 
-QString TestDatabase::server() { return serverTarget().server; }
+QString TestDatabase::server() {
+    return serverTarget().server;
+}
 
-orv::fb::ConnectParams TestDatabase::paramsFor(const QString& path, const QString& user, const QString& role) {
+orv::fb::ConnectParams TestDatabase::paramsFor(const QString& path, const QString& user,
+                                               const QString& role) {
     const QString srv = server();
     if (srv.isEmpty()) {
         orv::fb::ConnectParams p = orv::fb::ConnectParams::local(path, user);
@@ -181,7 +195,8 @@ orv::fb::ConnectParams TestDatabase::paramsFor(const QString& path, const QStrin
     if (!ps.serverUsers.contains(key)) {
         // Any database of the server reaches its security database: the one being opened will do.
         QString password;
-        for (int i = 0; i < 16; ++i) password.append(QLatin1Char('a' + char(QRandomGenerator::global()->bounded(26))));
+        for (int i = 0; i < 16; ++i)
+            password.append(QLatin1Char('a' + char(QRandomGenerator::global()->bounded(26))));
         orv::fb::ConnectParams a;
         a.database = p.database;
         a.user = admin;

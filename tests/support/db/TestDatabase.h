@@ -25,9 +25,9 @@ namespace orv::test {
 class TestDatabase {
 public:
     enum class Kind {
-        Schema,   // created from the project's db/ folder
-        Empty,    // a new database with nothing in it
-        Base      // the first schema version (tests/support/db/first-schema), which the upgrade steps start from
+        Schema, // created from the project's db/ folder
+        Empty,  // a new database with nothing in it
+        Base // the first schema version (tests/support/db/first-schema), which the upgrade steps start from
     };
 
     explicit TestDatabase(Kind kind = Kind::Schema);
@@ -38,9 +38,11 @@ public:
     // The attachment opened as SYSDBA.
     orv::fb::Attachment& attachment() { return m_attachment; }
     // Another attachment to the same file, e.g. as a user without grants ("CLERK"), in a role.
-    orv::fb::Attachment attach(const QString& user = QStringLiteral("SYSDBA"), const QString& role = {}) const;
+    orv::fb::Attachment attach(const QString& user = QStringLiteral("SYSDBA"),
+                               const QString& role = {}) const;
     // What attach() connects with: the file embedded, or through the test server.
-    orv::fb::ConnectParams connectParams(const QString& user = QStringLiteral("SYSDBA"), const QString& role = {}) const;
+    orv::fb::ConnectParams connectParams(const QString& user = QStringLiteral("SYSDBA"),
+                                         const QString& role = {}) const;
     // The database's file (on this machine in both modes).
     QString path() const { return m_path; }
     // A folder of this database's own where a test may write files.
@@ -59,8 +61,8 @@ public:
     static QString server();
     // Connection parameters for a database file: embedded, or through the test server (as the
     // user, made there on first use).
-    static orv::fb::ConnectParams paramsFor(const QString& path, const QString& user = QStringLiteral("SYSDBA"),
-                                            const QString& role = {});
+    static orv::fb::ConnectParams
+    paramsFor(const QString& path, const QString& user = QStringLiteral("SYSDBA"), const QString& role = {});
 
 private:
     QString m_folder;

@@ -48,7 +48,8 @@ inline std::pair<QString, QDate> writeCardDocument(orv::fb::Attachment& db, orv:
                                                    const QList<orv::Decimal>& amounts, int& counter,
                                                    const QDate& date) {
     orv::Decimal sum;
-    for (const auto& a : amounts) sum += a;
+    for (const auto& a : amounts)
+        sum += a;
     const QString kind = currency ? QStringLiteral("ZP") : QStringLiteral("PP");
     const QString number = QStringLiteral("ТК-000000") + QString::number(++counter);
     const QString sql = QStringLiteral("INSERT INTO %1 (%1_NUMBER, %1_DATE, SUMMA, KOD_TAM, PRIM) "
