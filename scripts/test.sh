@@ -8,6 +8,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "${ORV_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 status=0
+# An unformatted source fails the run; the tests still run so that every fault is seen at once.
+"$root/scripts/check-format.sh" || status=$?
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@" || status=$?
 
 # The Debian package, made from this build: the program, the database scripts, the shipped files,
