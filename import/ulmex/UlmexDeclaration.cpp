@@ -11,11 +11,11 @@ bool IsImport(const OutsideRow& head) {
     return head.text(S("G011")) == QStringLiteral("ИМ");
 }
 
-QString DeclarationType(const UlmexNDatabase& db, const DeclKey& key, int headRow) {
+QString DeclarationType(const UlmexNDatabase& db, const DeclarationRows& rows) {
     const OutsideTable& head = db.table(UlmexTable::DbrHead);
-    const OutsideRow h = head.row(headRow);
+    const OutsideRow h = head.row(rows.head);
     QString regime;
-    const auto goods = db.rowsOf(UlmexTable::DbrTovar, key);
+    const QList<int>& goods = rows.goods.rows();
     if (!goods.isEmpty()) regime = db.table(UlmexTable::DbrTovar).row(goods.first()).text(S("G37")).left(2);
     if (regime.trimmed().isEmpty()) {
         regime = head.hasField(S("G012")) ? h.text(S("G012")) : QString();
@@ -40,12 +40,12 @@ OrganizData OrganizationOf(const OutsideTable& head, int headRow) {
     return org;
 }
 
-ContractData ContractOf(const UlmexNDatabase& db, const DeclKey& key, const OutsideRow& head, bool fromBox44,
-                        const QString& box44Kind) {
+ContractData ContractOf(const UlmexNDatabase& db, const TableRows& box44, const OutsideRow& head,
+                        bool fromBox44, const QString& box44Kind) {
     ContractData c;
     if (fromBox44) {
         const OutsideTable& techd = db.table(UlmexTable::DbrTechd);
-        for (int r : db.rowsOf(UlmexTable::DbrTechd, key)) {
+        for (int r : box44.rows()) {
             const OutsideRow row = techd.row(r);
             if (row.text(S("G441")) != box44Kind) continue;
             c.number = row.text(S("G442"));
@@ -59,9 +59,9 @@ ContractData ContractOf(const UlmexNDatabase& db, const DeclKey& key, const Outs
     return c;
 }
 
-QString TransportOf(const UlmexNDatabase& db, const DeclKey& key) {
+QString TransportOf(const UlmexNDatabase& db, const TableRows& transport) {
     const OutsideTable& trans = db.table(UlmexTable::DbrTrans);
-    const auto rows = db.rowsOf(UlmexTable::DbrTrans, key);
+    const QList<int>& rows = transport.rows();
     for (const char* box : {"21", "18"}) {
         for (int r : rows) {
             const OutsideRow row = trans.row(r);
@@ -97,11 +97,11 @@ Box47Line lineOf(const OutsideRow& row, const char* prefix, const PaymentClassFu
 }
 } // namespace
 
-QList<Box47Line> Box47Of(const UlmexNDatabase& db, const DeclKey& key, qint64 goods,
+QList<Box47Line> Box47Of(const UlmexNDatabase& db, const TableRows& box47, qint64 goods,
                          const PaymentClassFunction& classOf) {
     const OutsideTable& platr = db.table(UlmexTable::DbrPlatr);
     QList<Box47Line> lines;
-    for (int r : db.rowsOf(UlmexTable::DbrPlatr, key)) {
+    for (int r : box47.rows()) {
         const OutsideRow row = platr.row(r);
         if (row.integer(S("G32")).value_or(0) != goods) continue;
         lines.append(lineOf(row, "G", classOf));
@@ -109,11 +109,12 @@ QList<Box47Line> Box47Of(const UlmexNDatabase& db, const DeclKey& key, qint64 go
     return lines;
 }
 
-QList<Box47Line> KtsBox47Of(const UlmexNDatabase& db, const DeclKey& key, qint64 goods, const QString& blank,
-                            const QString& previousBlank, const PaymentClassFunction& classOf) {
+QList<Box47Line> KtsBox47Of(const UlmexNDatabase& db, const TableRows& box47, qint64 goods,
+                            const QString& blank, const QString& previousBlank,
+                            const PaymentClassFunction& classOf) {
     const OutsideTable& pltiz = db.table(UlmexTable::KbrPltiz);
     QList<Box47Line> lines;
-    for (int r : db.rowsOf(UlmexTable::KbrPltiz, key)) {
+    for (int r : box47.rows()) {
         const OutsideRow row = pltiz.row(r);
         if (row.integer(S("K32")).value_or(0) != goods || row.text(S("NBLKTC1")) != blank ||
             row.text(S("NBLKTC1P")) != previousBlank)
@@ -128,29 +129,29 @@ bool IsPaymentDirection(const OutsideRow& platv) {
     return !iret || *iret == 1;
 }
 
-ControlSums ControlSumsOf(const UlmexNDatabase& db, const DeclKey& key, const RateFunction& rateOf) {
+ControlSums ControlSumsOf(const UlmexNDatabase& db, const DeclarationRows& rows, const DatedRate& rateOn) {
     auto inRoubles = [&](const orv::Decimal& amount, const QString& currency) {
         if (!isForeignCurrency(currency)) return amount;
-        return amount * rateOf(currency, S("643"), key.g072);
+        return amount * rateOn(currency, S("643"));
     };
     ControlSums sums;
     const OutsideTable& platv = db.table(UlmexTable::DbrPlatv);
-    for (int r : db.rowsOf(UlmexTable::DbrPlatv, key)) {
+    for (int r : rows.boxB.rows()) {
         const OutsideRow row = platv.row(r);
         if (!IsPaymentDirection(row)) continue;
         sums.gbSum += inRoubles(row.decimalOrZero(S("GB2")), row.text(S("GB3")));
     }
     const OutsideTable& platr = db.table(UlmexTable::DbrPlatr);
-    for (int r : db.rowsOf(UlmexTable::DbrPlatr, key)) {
+    for (int r : rows.box47.rows()) {
         const OutsideRow row = platr.row(r);
         sums.g47Sum += inRoubles(row.decimalOrZero(S("G474")), row.text(S("G4741")));
     }
     return sums;
 }
 
-int FindFinalKts(const UlmexNDatabase& db, const DeclKey& key) {
+int FindFinalKts(const UlmexNDatabase& db, const TableRows& heads) {
     const OutsideTable& head = db.table(UlmexTable::KbrHead);
-    const auto rows = db.rowsOf(UlmexTable::KbrHead, key);
+    const QList<int>& rows = heads.rows();
     if (rows.isEmpty()) return -1;
     if (rows.size() == 1) return rows.first();
     QSet<QString> named;

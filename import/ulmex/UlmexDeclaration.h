@@ -12,10 +12,13 @@
 
 namespace orv::ulmex {
 
+// The helpers below read the rows of one declaration as UlmexNDatabase::rowsOfDeclaration gives
+// them; each raises a failure of the look-up it uses.
+
 // G011 followed by the first two characters of G37 of the declaration's first goods, or, when
 // those are empty, by the regime of the header (a G012 of its own when the file has one and it
 // is filled, else G0121).
-QString DeclarationType(const UlmexNDatabase& db, const DeclKey& key, int headRow);
+QString DeclarationType(const UlmexNDatabase& db, const DeclarationRows& rows);
 bool IsImport(const OutsideRow& head);
 
 struct OrganizData {
@@ -33,11 +36,11 @@ struct ContractData {
 };
 // With `fromBox44` the first box-44 document of kind `box44Kind` (G442, G443), else G5411 and
 // G5411D of the header.
-ContractData ContractOf(const UlmexNDatabase& db, const DeclKey& key, const OutsideRow& head, bool fromBox44,
-                        const QString& box44Kind);
+ContractData ContractOf(const UlmexNDatabase& db, const TableRows& box44, const OutsideRow& head,
+                        bool fromBox44, const QString& box44Kind);
 
 // The first non-empty VIDTRANS of the rows of box 21, else of box 18, else "99".
-QString TransportOf(const UlmexNDatabase& db, const DeclKey& key);
+QString TransportOf(const UlmexNDatabase& db, const TableRows& transport);
 
 // A payment code that must be a whole number; throws LoadError otherwise.
 int WholePaymentCode(const QString& code);
@@ -46,19 +49,20 @@ using PaymentClassFunction = std::function<int(const QString& code)>;
 
 // The lines of box 47 of one goods (DBRPLATR with G32 = goods) or of one goods of an adjustment
 // sheet (KBRPLTIZ with K32 = goods, NBLKTC1P and NBLKTC1 of the sheet).
-QList<Box47Line> Box47Of(const UlmexNDatabase& db, const DeclKey& key, qint64 goods,
+QList<Box47Line> Box47Of(const UlmexNDatabase& db, const TableRows& box47, qint64 goods,
                          const PaymentClassFunction& classOf);
-QList<Box47Line> KtsBox47Of(const UlmexNDatabase& db, const DeclKey& key, qint64 goods, const QString& blank,
-                            const QString& previousBlank, const PaymentClassFunction& classOf);
+QList<Box47Line> KtsBox47Of(const UlmexNDatabase& db, const TableRows& box47, qint64 goods,
+                            const QString& blank, const QString& previousBlank,
+                            const PaymentClassFunction& classOf);
 
 // The control sums: GBSUM over the box B rows with IRET 1 or empty, G47SUM over the box 47
-// rows, each amount in roubles (rate of its currency to "643" on the declaration's date unless
-// it is "810" or "643").
+// rows, each amount in roubles (rate of its currency to "643" on the declaration's date, which
+// `rateOn` is bound to, unless it is "810" or "643").
 struct ControlSums {
     orv::Decimal gbSum;
     orv::Decimal g47Sum;
 };
-ControlSums ControlSumsOf(const UlmexNDatabase& db, const DeclKey& key, const RateFunction& rateOf);
+ControlSums ControlSumsOf(const UlmexNDatabase& db, const DeclarationRows& rows, const DatedRate& rateOn);
 // IRET 1 or empty: a payment, not a return.
 bool IsPaymentDirection(const OutsideRow& platv);
 
@@ -67,6 +71,6 @@ bool IsPaymentDirection(const OutsideRow& platv);
 // NBLKTC1P, positioned on the first KBRHEAD row with that NBLKTC1. Throws LoadError
 // "Номер бланка (поле NBLKTC1) не заполнено.." when a sheet has no number and
 // " КТС: нет окончательной КТС..." when every sheet is named by another.
-int FindFinalKts(const UlmexNDatabase& db, const DeclKey& key);
+int FindFinalKts(const UlmexNDatabase& db, const TableRows& heads);
 
 } // namespace orv::ulmex

@@ -111,10 +111,16 @@ bool UlmexNDatabase::disconnect(QStringList& messages) {
     }
 }
 
+namespace {
+orv::load::LoadError notOpen(UlmexTable t) {
+    return orv::load::LoadError(QStringLiteral("Таблица ") + UlmexNDatabase::fileName(t) +
+                                QStringLiteral(" не открыта"));
+}
+} // namespace
+
 const OutsideTable& UlmexNDatabase::table(UlmexTable t) const {
     const auto& s = slot(t);
-    if (!s.isOpen())
-        throw orv::load::LoadError(QStringLiteral("Таблица ") + fileName(t) + QStringLiteral(" не открыта"));
+    if (!s.isOpen()) throw notOpen(t);
     return s.table();
 }
 
@@ -151,6 +157,34 @@ QList<int> UlmexNDatabase::rowsOf(UlmexTable t, const DeclKey& key) const {
     for (int r : *group)
         if (sameDate(tab, index, r, key)) rows.append(r);
     return rows;
+}
+
+TableRows UlmexNDatabase::lookUp(UlmexTable t, const DeclKey& key) const {
+    // A table not connected (the adjustment tables of a plain load) fails without a throw.
+    if (!hasTable(t)) return TableRows(std::make_exception_ptr(notOpen(t)));
+    try {
+        return TableRows(rowsOf(t, key));
+    } catch (...) {
+        return TableRows(std::current_exception());
+    }
+}
+
+DeclarationRows UlmexNDatabase::rowsOfDeclaration(const DeclKey& key, int headRow) const {
+    // Each table looked up by the key as rowsOf does; a failure waits for the rows to be used.
+    DeclarationRows rows;
+    rows.head = headRow;
+    rows.goods = lookUp(UlmexTable::DbrTovar, key);
+    rows.box47 = lookUp(UlmexTable::DbrPlatr, key);
+    rows.boxB = lookUp(UlmexTable::DbrPlatv, key);
+    rows.transport = lookUp(UlmexTable::DbrTrans, key);
+    rows.box44 = lookUp(UlmexTable::DbrTechd, key);
+    rows.kts = ktsRowsOf(key);
+    return rows;
+}
+
+KtsRows UlmexNDatabase::ktsRowsOf(const DeclKey& key) const {
+    return {lookUp(UlmexTable::KbrHead, key), lookUp(UlmexTable::KbrToviz, key),
+            lookUp(UlmexTable::KbrPltiz, key)};
 }
 
 int UlmexNDatabase::findHead(const DeclKey& key) const {

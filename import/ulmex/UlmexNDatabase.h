@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -46,6 +47,43 @@ struct DeclKey {
     bool matches(const OutsideRow& row) const;
 };
 
+// The rows of one table that belong to a declaration, or why they could not be looked up (the
+// table is not open, a key cell cannot be read). That failure is raised where the rows are
+// used, so a declaration fails at the same step and with the same message as a look-up there.
+class TableRows {
+public:
+    TableRows() = default;
+    explicit TableRows(QList<int> rows) : m_rows(std::move(rows)) {}
+    explicit TableRows(std::exception_ptr failure) : m_failure(std::move(failure)) {}
+    // The rows in table order; throws the look-up's failure.
+    const QList<int>& rows() const {
+        if (m_failure) std::rethrow_exception(m_failure);
+        return m_rows;
+    }
+
+private:
+    QList<int> m_rows;
+    std::exception_ptr m_failure;
+};
+
+// The rows of a declaration in the three tables of customs value adjustments.
+struct KtsRows {
+    TableRows heads; // KBRHEAD
+    TableRows goods; // KBRTOVIZ
+    TableRows box47; // KBRPLTIZ
+};
+
+// Every table's rows of one declaration, looked up together.
+struct DeclarationRows {
+    int head = -1;       // DBRHEAD
+    TableRows goods;     // DBRTOVAR
+    TableRows box47;     // DBRPLATR
+    TableRows boxB;      // DBRPLATV
+    TableRows transport; // DBRTRANS
+    TableRows box44;     // DBRTECHD
+    KtsRows kts;         // a failure "not open" when the adjustment tables are not connected
+};
+
 // The tables are those of the outside-table data module (its connection DbN and its nine ULMEX
 // tables): the program's DM_F, or a module of its own when none is given and none exists.
 class UlmexNDatabase {
@@ -72,6 +110,10 @@ public:
     QList<int> rowsOf(UlmexTable t, const DeclKey& key) const;
     // The DBRHEAD row of the declaration, or -1.
     int findHead(const DeclKey& key) const;
+    // The rows of the declaration of header row `headRow` (-1: none) in each table, by its key.
+    DeclarationRows rowsOfDeclaration(const DeclKey& key, int headRow) const;
+    // Its rows in the adjustment tables alone.
+    KtsRows ktsRowsOf(const DeclKey& key) const;
 
     static QString fileName(UlmexTable t);
 
@@ -92,6 +134,8 @@ private:
     };
 
     orv::load::OutsideTableSlot& slot(UlmexTable t) const;
+    // rowsOf, its failure kept.
+    TableRows lookUp(UlmexTable t, const DeclKey& key) const;
     const RowIndex& indexOf(UlmexTable t, const OutsideTable& tab) const;
     bool sameDate(const OutsideTable& tab, const RowIndex& index, int row, const DeclKey& key) const;
 

@@ -72,8 +72,7 @@ UlmexNReader UlmexNLoader::reader() {
     return r;
 }
 
-void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOnly) {
-    orv::load::Declaration d = bodyOnly ? reader().readBody(key, headRow) : reader().read(key, headRow);
+void UlmexNLoader::write(orv::load::Declaration& d, bool bodyOnly) {
     m_messages << d.messages;
     whoPays(d);
     orv::load::StoreContext ctx;
@@ -89,23 +88,22 @@ void UlmexNLoader::writeDeclaration(const DeclKey& key, int headRow, bool bodyOn
         store.write(d, ctx);
 }
 
-bool UlmexNLoader::hasKts(int headRow, bool loadKts) const {
-    return loadKts && m_dbn.table(UlmexTable::DbrHead).row(headRow).text(S("VID_KTC")) == S("1");
-}
-
 bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnly, bool loadKts) {
+    // Read once, before the load transaction starts (a damaged declaration is refused before
+    // anything is written); then written, and its adjustment applied in a transaction of its own,
+    // whose failure loses only the adjustment.
     const QString number = key.number();
     try {
-        reader().refuseDamaged(key);
+        UlmexNDeclaration d = reader().read(key, headRow, {.bodyOnly = bodyOnly, .withKts = loadKts});
         m_session.StartLoadTransaction();
-        writeDeclaration(key, headRow, bodyOnly);
-        if (hasKts(headRow, loadKts)) {
+        write(d, bodyOnly);
+        if (d.kts || !d.ktsError.isEmpty()) {
             m_session.CommitLoadTransaction();
             if (m_env.reopenOrganiz) m_env.reopenOrganiz();
             m_session.StartLoadTransaction();
             try {
-                if (LoadUlmexNKts(key.g071, key.g073, key.g072))
-                    m_messages << QStringLiteral("  КТС по ГТД №") + number +
+                if (LoadUlmexNKts(d))
+                    m_messages << QStringLiteral("  КТС по ГТД №") + d.number +
                                       QStringLiteral(" загружена успешно...");
                 m_session.CommitLoadTransaction();
             } catch (const std::exception& e) {
@@ -115,7 +113,7 @@ bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnl
         } else {
             m_session.CommitLoadTransaction();
         }
-        m_messages << QStringLiteral("ГТД № ") + number + QStringLiteral(" загружена успешно");
+        m_messages << QStringLiteral("ГТД № ") + d.number + QStringLiteral(" загружена успешно");
         return true;
     } catch (const std::exception& e) {
         m_session.RollbackLoadTransaction();
@@ -149,25 +147,22 @@ void UlmexNLoader::whoPays(orv::load::Declaration& d) {
 
 // ---- customs value adjustments ----
 
-bool UlmexNLoader::LoadUlmexNKts(const QString& g071, const QString& g073, const QDate& g072) {
-    const DeclKey key{g071, g072, g073};
-    const QString number = key.number();
+bool UlmexNLoader::LoadUlmexNKts(const UlmexNDeclaration& d) {
+    // The reading's failure as the reader told it; a sheet applied once is not applied again:
+    // its customs fee would be added a second time.
+    if (!d.ktsError.isEmpty()) throw LoadError(d.ktsError);
+    if (!d.kts) return false;
     try {
-        QStringList skipped;
-        const auto kts = reader().readKts(key, skipped);
-        if (!kts) return false;
         orv::load::DeclarationStore store(m_session);
-        // A sheet applied once is not applied again: its customs fee would be added a second time.
-        if (store.ktsApplied(number, kts->mark)) {
-            m_messages << QStringLiteral("КТС по ГТД №") + number + QStringLiteral(" (бланк ") + kts->mark +
-                              QStringLiteral(") уже загружена, повторно не загружается...");
+        if (store.ktsApplied(d.number, d.kts->mark)) {
+            m_messages << QStringLiteral("КТС по ГТД №") + d.number + QStringLiteral(" (бланк ") +
+                              d.kts->mark + QStringLiteral(") уже загружена, повторно не загружается...");
             return false;
         }
-        m_messages << skipped;
-        return store.applyKts(number, *kts);
+        m_messages << d.ktsSkipped;
+        return store.applyKts(d.number, *d.kts);
     } catch (const std::exception& e) {
-        throw LoadError(QStringLiteral(" Ошибка загрузки КТС по ГТД №") + number + S(" (") + MessageOf(e) +
-                        S(")"));
+        throw LoadError(KtsFailure(d.number, MessageOf(e)));
     }
 }
 
@@ -255,13 +250,14 @@ void UlmexNLoader::batchDeclaration(const DeclKey& key, int headRow, bool loadKt
                 messages = std::move(others);
             }
         } restore{m_messages, others, *lines};
-        writeDeclaration(key, headRow, false);
-        if (hasKts(headRow, loadKts)) {
+        UlmexNDeclaration d = reader().read(key, headRow, {.withKts = loadKts});
+        write(d, false);
+        if (d.kts || !d.ktsError.isEmpty()) {
             const QString kts = QStringLiteral("KTS");
             m_session.Savepoint(kts);
             try {
-                if (LoadUlmexNKts(key.g071, key.g073, key.g072))
-                    m_messages << QStringLiteral("  КТС по ГТД №") + key.number() +
+                if (LoadUlmexNKts(d))
+                    m_messages << QStringLiteral("  КТС по ГТД №") + d.number +
                                       QStringLiteral(" загружена успешно...");
                 m_session.ReleaseSavepoint(kts);
             } catch (const std::exception& e) {
@@ -293,9 +289,11 @@ UlmexSummary UlmexNLoader::LoadUlmexNKtsSingle(const QString& number, const QStr
         const QString g073 = orv::load::ExtractWord(3, number, S("/"));
         UlmexNConnect(folder, true);
         m_session.StartLoadTransaction();
-        if (FindFinalKts(m_dbn, {g071, g072, g073}) < 0)
+        // A final sheet that cannot be told fails as it is.
+        const UlmexNDeclaration d = reader().readKts({g071, g072, g073});
+        if (!d.kts && d.ktsError.isEmpty())
             throw LoadError(QStringLiteral("КТС по ГТД №") + number + QStringLiteral(" не найдена..."));
-        if (LoadUlmexNKts(g071, g073, g072)) {
+        if (LoadUlmexNKts(d)) {
             summary.loaded = 1;
             m_messages << QStringLiteral("КТС по ГТД №") + number + QStringLiteral(" загружена успешно...");
         }
@@ -324,7 +322,13 @@ UlmexSummary UlmexNLoader::LoadUlmexNKtsBatch(const QString& folder) {
                 ++summary.total;
                 try {
                     m_session.StartLoadTransaction();
-                    if (LoadUlmexNKts(key.g071, key.g073, key.g072)) {
+                    UlmexNDeclaration d;
+                    try {
+                        d = reader().readKts(key);
+                    } catch (const std::exception& e) {
+                        throw LoadError(KtsFailure(number, MessageOf(e)));
+                    }
+                    if (LoadUlmexNKts(d)) {
                         ++summary.loaded;
                         m_messages << QStringLiteral("КТС по ГТД №") + number +
                                           QStringLiteral(" загружена успешно...");

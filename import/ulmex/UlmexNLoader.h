@@ -96,10 +96,11 @@ public:
     // One declaration; `bodyOnly` for the single load. Requires a connection.
     bool LoadUlmexNDeclaration(const QString& g071, const QString& g073, bool bodyOnly, const QDate& g072,
                                bool loadKts, bool inBatch);
-    // Applies the final adjustment of the declaration to its goods, in the load transaction.
-    // False when the declaration has none, or when that sheet was applied before (the message
-    // list says so). Throws LoadError " Ошибка загрузки КТС по ГТД №..." on a failure.
-    bool LoadUlmexNKts(const QString& g071, const QString& g073, const QDate& g072);
+    // Applies the final adjustment the reader gave with the declaration to its goods, in the
+    // load transaction. False when the declaration has none, or when that sheet was applied
+    // before (the message list says so). Throws LoadError " Ошибка загрузки КТС по ГТД №..."
+    // when it could not be read or applied.
+    bool LoadUlmexNKts(const UlmexNDeclaration& d);
 
     const QStringList& messages() const { return m_messages; }
     // How large a group of a batch may grow before it is committed.
@@ -110,14 +111,14 @@ private:
     bool loadDeclaration(const DeclKey& key, int headRow, bool bodyOnly, bool loadKts);
     // The reader of the connected set, with the settings of the command.
     UlmexNReader reader();
-    // Reads the declaration (whole, or only its body) and writes it.
-    void writeDeclaration(const DeclKey& key, int headRow, bool bodyOnly);
+    // Writes a declaration as read (whole, or only its body) with its reading lines, once who
+    // pays is settled.
+    void write(orv::load::Declaration& d, bool bodyOnly);
     // Who pays box B: the client in a batch or when chosen, else the broker from the choice.
     void whoPays(orv::load::Declaration& d);
     // One declaration of a batch in the current group; its lines reach the message list when
     // the group is settled.
     void batchDeclaration(const DeclKey& key, int headRow, bool loadKts, UlmexSummary& summary);
-    bool hasKts(int headRow, bool loadKts) const;
     void finishCommand(UlmexSummary& summary, const QString& text, bool alwaysShowList);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);
 

@@ -9,6 +9,10 @@ namespace orv::ulmex {
 using orv::load::LoadError;
 using orv::load::MessageOf;
 
+QString KtsFailure(const QString& number, const QString& why) {
+    return QStringLiteral(" Ошибка загрузки КТС по ГТД №") + number + S(" (") + why + S(")");
+}
+
 void UlmexNReader::setDamage(orv::load::DamagedSet heads, orv::load::DamagedSet rows) {
     m_headDamage = std::move(heads);
     m_rowDamage = std::move(rows);
@@ -23,72 +27,88 @@ void UlmexNReader::refuseDamaged(const DeclKey& key) const {
     if (const QString refusal = m_rowDamage.refusalOf(number); !refusal.isEmpty()) throw LoadError(refusal);
 }
 
-bool UlmexNReader::hasKts(int headRow) const {
-    return m_db.table(UlmexTable::DbrHead).row(headRow).text(S("VID_KTC")) == S("1");
+bool UlmexNReader::hasKts(const OutsideRow& head) {
+    return head.text(S("VID_KTC")) == S("1");
 }
 
-orv::load::Declaration UlmexNReader::read(const DeclKey& key, int headRow) const {
-    // The client, contract and declarant as box 2/8, 54 and 44 give them; the names cut to their
-    // columns with a line for each cut.
+DatedRate UlmexNReader::rateOn(const QDate& date) const {
+    return [this, date](const QString& from, const QString& to) { return m_reading.rate(from, to, date); };
+}
+
+UlmexNDeclaration UlmexNReader::read(const DeclKey& key, int headRow, UlmexNReadOptions options) const {
+    // The client, contract and declarant as box 2/8, 54 and 44 give them (the names cut to their
+    // columns with a line for each cut), then the body, then the adjustment asked for; every
+    // table's rows of the declaration looked up once.
     refuseDamaged(key);
-    orv::load::Declaration d;
+    UlmexNDeclaration d;
     d.number = key.number();
+    d.header.idGtd = d.number;
+    d.header.date = key.g072;
+    const DeclarationRows rows = m_db.rowsOfDeclaration(key, headRow);
+    const DatedRate rate = rateOn(key.g072);
     const OutsideTable& heads = m_db.table(UlmexTable::DbrHead);
     const OutsideRow head = heads.row(headRow);
 
-    const OrganizData org = OrganizationOf(heads, headRow);
-    d.client.inn = org.inn;
-    d.client.name =
-        orv::load::CutToWidth(org.name, 80, QStringLiteral("Название организации"), d.number, d.messages);
-    d.client.address =
-        orv::load::CutToWidth(org.address, 100, QStringLiteral("Адрес организации"), d.number, d.messages);
-    d.client.refreshStored = true;
+    if (!options.bodyOnly) {
+        const OrganizData org = OrganizationOf(heads, headRow);
+        d.client.inn = org.inn;
+        d.client.name =
+            orv::load::CutToWidth(org.name, 80, QStringLiteral("Название организации"), d.number, d.messages);
+        d.client.address = orv::load::CutToWidth(org.address, 100, QStringLiteral("Адрес организации"),
+                                                 d.number, d.messages);
+        d.client.refreshStored = true;
 
-    const ContractData contract =
-        ContractOf(m_db, key, head, m_reading.contractFromBox44, m_reading.box44Kind);
-    d.contract.number = contract.number;
-    d.contract.date = contract.date;
+        const ContractData contract =
+            ContractOf(m_db, rows.box44, head, m_reading.contractFromBox44, m_reading.box44Kind);
+        d.contract.number = contract.number;
+        d.contract.date = contract.date;
 
-    orv::load::Declarant& decl = d.header.declarant;
-    decl.name = orv::load::CutToWidth(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"),
-                                      d.number, d.messages);
-    decl.firstName = orv::load::CutToWidth(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"),
-                                           d.number, d.messages);
-    decl.patronymic = orv::load::CutToWidth(head.text(S("G5441MDNM")), 50,
-                                            QStringLiteral("Отчество декларанта"), d.number, d.messages);
-    decl.documentSeries = head.text(S("G54521"));
-    decl.documentNumber = head.text(S("G54522"));
-    d.header.idGtd = d.number;
-    d.header.date = key.g072;
-    d.header.type = DeclarationType(m_db, key, headRow);
+        orv::load::Declarant& decl = d.header.declarant;
+        decl.name = orv::load::CutToWidth(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"),
+                                          d.number, d.messages);
+        decl.firstName = orv::load::CutToWidth(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"),
+                                               d.number, d.messages);
+        decl.patronymic = orv::load::CutToWidth(head.text(S("G5441MDNM")), 50,
+                                                QStringLiteral("Отчество декларанта"), d.number, d.messages);
+        decl.documentSeries = head.text(S("G54521"));
+        decl.documentNumber = head.text(S("G54522"));
+        d.header.type = DeclarationType(m_db, rows);
+    }
 
-    boxB(key, d);
-    goods(key, headRow, d);
-    sums(key, d);
+    boxB(rows, rate, d);
+    goods(rows, rate, d);
+    sums(rows, rate, d);
+
+    if (options.withKts && hasKts(head)) {
+        int sheet = -1;
+        try {
+            sheet = FindFinalKts(m_db, rows.kts.heads);
+        } catch (const std::exception& e) {
+            d.ktsError = KtsFailure(d.number, MessageOf(e));
+        }
+        if (sheet >= 0) kts(rows.kts, sheet, rate, d);
+    }
     return d;
 }
 
-orv::load::Declaration UlmexNReader::readBody(const DeclKey& key, int headRow) const {
-    // Box B, the goods and the control sums of a declaration already stored.
-    refuseDamaged(key);
-    orv::load::Declaration d;
+UlmexNDeclaration UlmexNReader::readKts(const DeclKey& key) const {
+    // The declaration's adjustment rows looked up once; the final sheet, then its goods.
+    UlmexNDeclaration d;
     d.number = key.number();
-    d.header.idGtd = d.number;
-    d.header.date = key.g072;
-    boxB(key, d);
-    goods(key, headRow, d);
-    sums(key, d);
+    const KtsRows rows = m_db.ktsRowsOf(key);
+    const int sheet = FindFinalKts(m_db, rows.heads);
+    if (sheet >= 0) kts(rows, sheet, rateOn(key.g072), d);
     return d;
 }
 
-void UlmexNReader::boxB(const DeclKey& key, orv::load::Declaration& d) const {
+void UlmexNReader::boxB(const DeclarationRows& rows, const DatedRate& rate, orv::load::Declaration& d) const {
     // The payment lines of box B (returns left out) added by payment class into the rouble row
     // and, for amounts in dollars, the currency row.
     PayRow pay;
     QString code;
     try {
         const OutsideTable& platv = m_db.table(UlmexTable::DbrPlatv);
-        for (int r : m_db.rowsOf(UlmexTable::DbrPlatv, key)) {
+        for (int r : rows.boxB.rows()) {
             const OutsideRow row = platv.row(r);
             if (!IsPaymentDirection(row)) continue;
             code = row.text(S("GB1"));
@@ -97,8 +117,7 @@ void UlmexNReader::boxB(const DeclKey& key, orv::load::Declaration& d) const {
             const orv::Decimal amount = row.decimalOrZero(S("GB2"));
             const QString currency = row.text(S("GB3"));
             if (amount.isZero() || currency.isEmpty()) continue;
-            AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount,
-                         m_reading.rate, key.g072);
+            AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount, rate);
         }
     } catch (const std::exception& e) {
         const QString shown = code.isEmpty() ? QStringLiteral("<пусто>") : code;
@@ -110,16 +129,17 @@ void UlmexNReader::boxB(const DeclKey& key, orv::load::Declaration& d) const {
         (it.key().startsWith(S("R_")) ? d.payments.rouble : d.payments.currency)[it.key()] = it.value();
 }
 
-void UlmexNReader::goods(const DeclKey& key, int headRow, orv::load::Declaration& d) const {
+void UlmexNReader::goods(const DeclarationRows& rows, const DatedRate& rate,
+                         orv::load::Declaration& d) const {
     // Each goods row with the lines of its box 47 (the customs fee spread over the goods) and
     // its own-method amounts carried into the plain fields.
-    const orv::Decimal g23 = m_db.table(UlmexTable::DbrHead).row(headRow).decimalOrZero(S("G23"));
+    const orv::Decimal g23 = m_db.table(UlmexTable::DbrHead).row(rows.head).decimalOrZero(S("G23"));
     const OutsideTable& tovar = m_db.table(UlmexTable::DbrTovar);
-    const auto rows = m_db.rowsOf(UlmexTable::DbrTovar, key);
-    CustomsFeeSpread spread(int(rows.size()));
+    const QList<int>& goodsRows = rows.goods.rows();
+    CustomsFeeSpread spread(int(goodsRows.size()));
     std::optional<QString> transport;
     int position = 0;
-    for (int r : rows) {
+    for (int r : goodsRows) {
         ++position;
         const OutsideRow row = tovar.row(r);
         const QString g32 = row.text(S("G32"));
@@ -128,17 +148,16 @@ void UlmexNReader::goods(const DeclKey& key, int headRow, orv::load::Declaration
             const QString tnved = row.text(S("G33"));
             if (tnved.isEmpty()) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
             PayRow pay;
-            const auto lines = Box47Of(m_db, key, goodsNumber, m_reading.paymentClass);
+            const auto lines = Box47Of(m_db, rows.box47, goodsNumber, m_reading.paymentClass);
             for (const auto& l : lines)
                 if (l.paymentClass != 1)
                     AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods, isSpecialMethod(l.method),
-                                 g23, l.amount, m_reading.rate, key.g072);
+                                 g23, l.amount, rate);
             const auto fee = spread.next(position, lines, row.decimalOrZero(S("G45")));
             if (fee.inForce)
-                AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, g23, fee.value, m_reading.rate,
-                             key.g072);
+                AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, g23, fee.value, rate);
             CarryOwnMethodAmounts(pay);
-            if (!transport) transport = TransportOf(m_db, key);
+            if (!transport) transport = TransportOf(m_db, rows.transport);
 
             orv::load::DeclarationGoods item;
             item.number = goodsNumber;
@@ -157,66 +176,70 @@ void UlmexNReader::goods(const DeclKey& key, int headRow, orv::load::Declaration
     }
 }
 
-void UlmexNReader::sums(const DeclKey& key, orv::load::Declaration& d) const {
+void UlmexNReader::sums(const DeclarationRows& rows, const DatedRate& rate, orv::load::Declaration& d) const {
     // GBSUM and G47SUM in roubles; a failure to work them out does not stop the declaration.
     try {
-        const auto s = ControlSumsOf(m_db, key, m_reading.rate);
+        const auto s = ControlSumsOf(m_db, rows, rate);
         d.sums = orv::load::ControlSums{s.gbSum, s.g47Sum};
     } catch (const std::exception& e) {
         d.sumsError = MessageOf(e);
     }
 }
 
-std::optional<orv::load::KtsAdjustment> UlmexNReader::readKts(const DeclKey& key,
-                                                              QStringList& skipped) const {
+void UlmexNReader::kts(const KtsRows& rows, int sheet, const DatedRate& rate, UlmexNDeclaration& d) const {
     // The goods rows of the final sheet that change the customs value (kinds 2 and 3): their new
-    // values and the payments of their box 47 with the customs fee spread over them.
-    const QString number = key.number();
-    const int headRow = FindFinalKts(m_db, key);
-    if (headRow < 0) return std::nullopt;
-    const OutsideRow head = m_db.table(UlmexTable::KbrHead).row(headRow);
-    orv::load::KtsAdjustment kts;
-    kts.mark = head.text(S("NBLKTC1"));
-    const QString previous = head.text(S("NBLKTC1P"));
+    // values and the payments of their box 47 with the customs fee spread over them; a
+    // conditional row is left out with a line. A failure leaves no adjustment, only its reason.
+    try {
+        const OutsideRow head = m_db.table(UlmexTable::KbrHead).row(sheet);
+        orv::load::KtsAdjustment kts;
+        kts.mark = head.text(S("NBLKTC1"));
+        const QString previous = head.text(S("NBLKTC1P"));
 
-    const OutsideTable& toviz = m_db.table(UlmexTable::KbrToviz);
-    QList<int> rows;
-    int changed = 0;
-    for (int r : m_db.rowsOf(UlmexTable::KbrToviz, key)) {
-        const OutsideRow row = toviz.row(r);
-        if (row.text(S("NBLKTC1")) != kts.mark || row.text(S("NBLKTC1P")) != previous) continue;
-        rows.append(r);
-        const QString kind = row.text(S("K013"));
-        if (kind == S("2") || kind == S("3")) ++changed;
-    }
-    CustomsFeeSpread spread(changed);
-    int position = 0;
-    for (int r : rows) {
-        const OutsideRow row = toviz.row(r);
-        const QString kind = row.text(S("K013"));
-        if (kind != S("2") && kind != S("3")) {
-            skipped << QStringLiteral("Условная КТС по ГТД №") + number + QStringLiteral(" пропущена...");
-            continue;
+        const OutsideTable& toviz = m_db.table(UlmexTable::KbrToviz);
+        QList<int> sheetRows;
+        int changed = 0;
+        for (int r : rows.goods.rows()) {
+            const OutsideRow row = toviz.row(r);
+            if (row.text(S("NBLKTC1")) != kts.mark || row.text(S("NBLKTC1P")) != previous) continue;
+            sheetRows.append(r);
+            const QString kind = row.text(S("K013"));
+            if (kind == S("2") || kind == S("3")) ++changed;
         }
-        ++position;
-        orv::load::KtsGoodsChange change;
-        change.number = row.integer(S("K32")).value_or(0);
-        if (const auto k46 = row.decimal(S("K46")); k46 && !k46->isZero()) change.statCost = *k46;
-        const auto k451 = row.decimal(S("K451"));
-        change.custCost = k451;
-        change.netto = row.decimal(S("K38"));
+        CustomsFeeSpread spread(changed);
+        QStringList skipped;
+        int position = 0;
+        for (int r : sheetRows) {
+            const OutsideRow row = toviz.row(r);
+            const QString kind = row.text(S("K013"));
+            if (kind != S("2") && kind != S("3")) {
+                skipped << QStringLiteral("Условная КТС по ГТД №") + d.number +
+                               QStringLiteral(" пропущена...");
+                continue;
+            }
+            ++position;
+            orv::load::KtsGoodsChange change;
+            change.number = row.integer(S("K32")).value_or(0);
+            if (const auto k46 = row.decimal(S("K46")); k46 && !k46->isZero()) change.statCost = *k46;
+            const auto k451 = row.decimal(S("K451"));
+            change.custCost = k451;
+            change.netto = row.decimal(S("K38"));
 
-        const auto lines = KtsBox47Of(m_db, key, change.number, kts.mark, previous, m_reading.paymentClass);
-        for (const auto& l : lines)
-            if (l.paymentClass != 1)
-                AddPayAmountKts(change.added, l.paymentClass, l.currency, isSpecialMethod(l.method), l.amount,
-                                m_reading.rate, key.g072);
-        const auto fee = spread.next(position, lines, k451.value_or(orv::Decimal()));
-        if (fee.inForce)
-            AddPayAmountKts(change.added, 1, S("643"), fee.special, fee.value, m_reading.rate, key.g072);
-        kts.goods.append(change);
+            const auto lines =
+                KtsBox47Of(m_db, rows.box47, change.number, kts.mark, previous, m_reading.paymentClass);
+            for (const auto& l : lines)
+                if (l.paymentClass != 1)
+                    AddPayAmountKts(change.added, l.paymentClass, l.currency, isSpecialMethod(l.method),
+                                    l.amount, rate);
+            const auto fee = spread.next(position, lines, k451.value_or(orv::Decimal()));
+            if (fee.inForce) AddPayAmountKts(change.added, 1, S("643"), fee.special, fee.value, rate);
+            kts.goods.append(change);
+        }
+        d.kts = std::move(kts);
+        d.ktsSkipped = std::move(skipped);
+    } catch (const std::exception& e) {
+        d.ktsError = KtsFailure(d.number, MessageOf(e));
     }
-    return kts;
 }
 
 } // namespace orv::ulmex

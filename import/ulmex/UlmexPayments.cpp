@@ -29,12 +29,15 @@ QString classSuffix(int paymentClass) {
 
 // The value in the field's money and whether it was converted to US dollars.
 std::pair<orv::Decimal, bool> valueOf(const QString& currency, const orv::Decimal& rate,
-                                      const orv::Decimal& amount, const RateFunction& rateOf,
-                                      const QDate& date) {
+                                      const orv::Decimal& amount, const DatedRate& rateOn) {
     if (!isForeignCurrency(currency)) return {amount, false};
     if (!rate.isZero()) return {amount * rate, false};
     if (currency == kDollar) return {amount, true};
-    return {Round2(amount * rateOf(currency, kDollar, date)), true};
+    return {Round2(amount * rateOn(currency, kDollar)), true};
+}
+
+DatedRate bound(const RateFunction& rateOf, const QDate& date) {
+    return [&rateOf, &date](const QString& from, const QString& to) { return rateOf(from, to, date); };
 }
 
 } // namespace
@@ -50,9 +53,14 @@ bool isSpecialMethod(const QString& method) {
 void AddPayAmount(PayRow& row, int paymentClass, const QString& currency, PayLevel level, bool special,
                   const orv::Decimal& rate, const orv::Decimal& amount, const RateFunction& rateOf,
                   const QDate& date) {
+    AddPayAmount(row, paymentClass, currency, level, special, rate, amount, bound(rateOf, date));
+}
+
+void AddPayAmount(PayRow& row, int paymentClass, const QString& currency, PayLevel level, bool special,
+                  const orv::Decimal& rate, const orv::Decimal& amount, const DatedRate& rateOn) {
     const QString suffix = classSuffix(paymentClass);
     if (suffix.isEmpty() && paymentClass != 8) return;
-    const auto [value, inDollars] = valueOf(currency, rate, amount, rateOf, date);
+    const auto [value, inDollars] = valueOf(currency, rate, amount, rateOn);
     if (paymentClass == 8) {
         if (level == PayLevel::Goods)
             addTo(row, QStringLiteral("T_PENI"), value);
@@ -70,9 +78,14 @@ void AddPayAmount(PayRow& row, int paymentClass, const QString& currency, PayLev
 
 void AddPayAmountKts(PayRow& row, int paymentClass, const QString& currency, bool special,
                      const orv::Decimal& amount, const RateFunction& rateOf, const QDate& date) {
+    AddPayAmountKts(row, paymentClass, currency, special, amount, bound(rateOf, date));
+}
+
+void AddPayAmountKts(PayRow& row, int paymentClass, const QString& currency, bool special,
+                     const orv::Decimal& amount, const DatedRate& rateOn) {
     const QString suffix = classSuffix(paymentClass);
     if (suffix.isEmpty()) return;
-    const orv::Decimal value = valueOf(currency, orv::Decimal(), amount, rateOf, date).first;
+    const orv::Decimal value = valueOf(currency, orv::Decimal(), amount, rateOn).first;
     addTo(row, QStringLiteral("T_") + suffix, value);
     if (special) row[QStringLiteral("T_") + suffix + QStringLiteral("_U")] = orv::Decimal::fromInt(1);
 }

@@ -21,6 +21,8 @@ enum class PayLevel { Declaration, Goods };
 
 // The factor from one currency to another on a date (GET_VAL_KURS in the program).
 using RateFunction = std::function<orv::Decimal(const QString& from, const QString& to, const QDate& date)>;
+// The same on the one date it was bound to (a declaration's date).
+using DatedRate = std::function<orv::Decimal(const QString& from, const QString& to)>;
 
 // Neither "810" nor "643".
 bool isForeignCurrency(const QString& code);
@@ -38,12 +40,16 @@ bool isSpecialMethod(const QString& method);
 void AddPayAmount(PayRow& row, int paymentClass, const QString& currency, PayLevel level, bool special,
                   const orv::Decimal& rate, const orv::Decimal& amount, const RateFunction& rateOf,
                   const QDate& date);
+void AddPayAmount(PayRow& row, int paymentClass, const QString& currency, PayLevel level, bool special,
+                  const orv::Decimal& rate, const orv::Decimal& amount, const DatedRate& rateOn);
 
 // The variant of a customs value adjustment: classes 1..4 are added to T_TAMPROC ... T_NDS
 // (foreign amounts converted to US dollars, as with rate 0 above) and, with the special method,
 // their flag T_*_U is set to 1; other classes add nothing.
 void AddPayAmountKts(PayRow& row, int paymentClass, const QString& currency, bool special,
                      const orv::Decimal& amount, const RateFunction& rateOf, const QDate& date);
+void AddPayAmountKts(PayRow& row, int paymentClass, const QString& currency, bool special,
+                     const orv::Decimal& amount, const DatedRate& rateOn);
 
 // One payment line of box 47 (of a goods or of a goods changed by an adjustment).
 struct Box47Line {

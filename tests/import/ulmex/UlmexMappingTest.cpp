@@ -160,6 +160,10 @@ protected:
         return dbn;
     }
     DeclKey key(const orv::test::UlmexDecl& d) { return {d.g071, d.g072, d.g073}; }
+    // The declaration's rows in every table, as a reader looks them up.
+    DeclarationRows rows(const orv::test::UlmexDecl& d) {
+        return dbn.rowsOfDeclaration(key(d), dbn.findHead(key(d)));
+    }
 
     QTemporaryDir dir;
     orv::test::UlmexFolder folder{dir.path()};
@@ -178,9 +182,9 @@ TEST_F(UlmexFolderTest, TransportCodeFromBox21ElseBox18Else99) {
         .transport(b, QStringLiteral("18"), QStringLiteral("10"));
     folder.transport(c, QStringLiteral("25"), QStringLiteral("40"));
     const auto& db = open();
-    EXPECT_EQ(TransportOf(db, key(a)), QStringLiteral("31"));
-    EXPECT_EQ(TransportOf(db, key(b)), QStringLiteral("10"));
-    EXPECT_EQ(TransportOf(db, key(c)), QStringLiteral("99"));
+    EXPECT_EQ(TransportOf(db, rows(a).transport), QStringLiteral("31"));
+    EXPECT_EQ(TransportOf(db, rows(b).transport), QStringLiteral("10"));
+    EXPECT_EQ(TransportOf(db, rows(c).transport), QStringLiteral("99"));
 }
 
 TEST_F(UlmexFolderTest, TypeTakesTheRegimeOfTheFirstGoodsElseOfTheHeader) {
@@ -192,8 +196,8 @@ TEST_F(UlmexFolderTest, TypeTakesTheRegimeOfTheFirstGoodsElseOfTheHeader) {
                   {QStringLiteral("G0121"), QStringLiteral("10")}})
         .goods(b, 1, QStringLiteral("8458110000"), "100", {{QStringLiteral("G37"), QString()}});
     const auto& db = open();
-    EXPECT_EQ(DeclarationType(db, key(a), db.findHead(key(a))), QStringLiteral("ИМ10"));
-    EXPECT_EQ(DeclarationType(db, key(b), db.findHead(key(b))), QStringLiteral("ЭК10"));
+    EXPECT_EQ(DeclarationType(db, rows(a)), QStringLiteral("ИМ10"));
+    EXPECT_EQ(DeclarationType(db, rows(b)), QStringLiteral("ЭК10"));
     // An export takes the sender as the client.
     const auto org = OrganizationOf(db.table(UlmexTable::DbrHead), db.findHead(key(b)));
     EXPECT_EQ(org.name, QStringLiteral("ACME GmbH"));
@@ -219,19 +223,19 @@ TEST_F(UlmexFolderTest, FinalAdjustmentSheet) {
     sheet(unnumbered, "", "00000020");
     const auto& db = open();
     const auto& head = db.table(UlmexTable::KbrHead);
-    const int final = FindFinalKts(db, key(chain));
+    const int final = FindFinalKts(db, rows(chain).kts.heads);
     ASSERT_GE(final, 0);
     EXPECT_EQ(head.row(final).text(QStringLiteral("NBLKTC1")), QStringLiteral("00000003"));
-    EXPECT_EQ(FindFinalKts(db, key(single)), 5);
-    EXPECT_EQ(FindFinalKts(db, key(none)), -1);
+    EXPECT_EQ(FindFinalKts(db, rows(single).kts.heads), 5);
+    EXPECT_EQ(FindFinalKts(db, rows(none).kts.heads), -1);
     try {
-        FindFinalKts(db, key(loop));
+        FindFinalKts(db, rows(loop).kts.heads);
         ADD_FAILURE() << "sheets naming each other were accepted";
     } catch (const orv::load::LoadError& e) {
         EXPECT_EQ(e.message(), QStringLiteral(" КТС: нет окончательной КТС..."));
     }
     try {
-        FindFinalKts(db, key(unnumbered));
+        FindFinalKts(db, rows(unnumbered).kts.heads);
         ADD_FAILURE() << "a sheet without a number was accepted";
     } catch (const orv::load::LoadError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Номер бланка (поле NBLKTC1) не заполнено.."));
@@ -248,7 +252,8 @@ TEST_F(UlmexFolderTest, ControlSumsInRoubles) {
     folder.box47(d, 1, QStringLiteral("2010"), QStringLiteral("*"), "0", "2", QStringLiteral("978"))
         .box47(d, 1, QStringLiteral("1010"), QStringLiteral("*"), "0", "100", QStringLiteral("643"));
     const auto& db = open();
-    const auto sums = ControlSumsOf(db, key(d), testRate);
+    const auto sums = ControlSumsOf(
+        db, rows(d), [&](const QString& from, const QString& to) { return testRate(from, to, d.g072); });
     EXPECT_EQ(sums.gbSum, dec("801"));  // 500 + 10 × 30 + 1; the return (IRET 2) left out
     EXPECT_EQ(sums.g47Sum, dec("175")); // 2 × 37.5 + 100
 }

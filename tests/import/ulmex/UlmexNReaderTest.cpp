@@ -138,7 +138,7 @@ TEST_F(UlmexNReaderTest, DeclarationReadsWhole) {
     EXPECT_EQ(d.sums->g47Sum, dec("550"));
 
     // The body alone reads the same payments, goods and sums, and no client.
-    const auto body = r.readBody(key(first), headRow(first));
+    const auto body = r.read(key(first), headRow(first), {.bodyOnly = true});
     EXPECT_EQ(body.goods.size(), 3);
     EXPECT_EQ(body.payments.rouble, d.payments.rouble);
     EXPECT_EQ(body.sums->gbSum, dec("4100"));
@@ -262,13 +262,13 @@ TEST_F(UlmexNReaderTest, FinalAdjustmentGivesItsGoodsAndSkipsConditionalRows) {
     pay(1, "1010", "20", "");
     pay(1, "5010", "40", "УР");
     const UlmexNReader r = reader();
-    EXPECT_TRUE(r.hasKts(headRow(first)));
+    EXPECT_TRUE(UlmexNReader::hasKts(db.table(UlmexTable::DbrHead).row(headRow(first))));
 
-    QStringList skipped;
-    const auto kts = r.readKts(key(first), skipped);
-    ASSERT_TRUE(kts.has_value());
+    const auto read = r.readKts(key(first));
+    const auto& kts = read.kts;
+    ASSERT_TRUE(kts.has_value()) << read.ktsError.toStdString();
     EXPECT_EQ(kts->mark, S("00000002"));
-    EXPECT_EQ(skipped, QStringList{S("Условная КТС по ГТД №10130010/150304/0000001 пропущена...")});
+    EXPECT_EQ(read.ktsSkipped, QStringList{S("Условная КТС по ГТД №10130010/150304/0000001 пропущена...")});
     ASSERT_EQ(kts->goods.size(), 2);
     const auto& one = kts->goods.at(0);
     EXPECT_EQ(one.number, 1);
@@ -285,6 +285,105 @@ TEST_F(UlmexNReaderTest, FinalAdjustmentGivesItsGoodsAndSkipsConditionalRows) {
     EXPECT_EQ(two.added.value(S("T_TAMPROC")), dec("10"));
 
     // A declaration without adjustment sheets has none.
-    QStringList none;
-    EXPECT_FALSE(r.readKts({first.g071, first.g072, S("0000009")}, none).has_value());
+    EXPECT_FALSE(r.readKts({first.g071, first.g072, S("0000009")}).kts.has_value());
+}
+
+// The adjustment asked for with the declaration: read into the value when the header says one
+// follows; a failure to read it is kept in the value while the declaration itself still reads.
+TEST_F(UlmexNReaderTest, AdjustmentReadWithTheDeclaration) {
+    const UlmexDecl plain{.g073 = QStringLiteral("0000002")}, badCode{.g073 = QStringLiteral("0000003")},
+        loop{.g073 = QStringLiteral("0000004")};
+    const auto sheet = [&](const UlmexDecl& d, const char* blank, const char* previous) {
+        folder.add(S("KBRHEAD"), d, {{S("NBLKTC1"), S(blank)}, {S("NBLKTC1P"), S(previous)}});
+    };
+    const auto change = [&](const UlmexDecl& d, const char* kind, const char* code) {
+        folder.add(S("KBRTOVIZ"), d,
+                   {{S("K013"), S(kind)},
+                    {S("K32"), qint64(1)},
+                    {S("K451"), dec("1500")},
+                    {S("NBLKTC1"), S("00000001")},
+                    {S("NBLKTC1P"), S("")}});
+        if (!code) return; // a row without payments of its own
+        folder.add(S("KBRPLTIZ"), d,
+                   {{S("K32"), qint64(1)},
+                    {S("K471"), S(code)},
+                    {S("K4731"), S("*")},
+                    {S("K474"), dec("40")},
+                    {S("K4741"), S("643")},
+                    {S("NBLKTC1"), S("00000001")},
+                    {S("NBLKTC1P"), S("")}});
+    };
+    for (const UlmexDecl* d : {&first, &plain, &badCode, &loop}) {
+        folder.head(*d, d == &plain ? orv::DbfValues{} : orv::DbfValues{{S("VID_KTC"), S("1")}})
+            .goods(*d, 1, S("8458110000"), "1000")
+            .boxB(*d, S("1010"), "5", S("643"));
+    }
+    sheet(first, "00000001", "");
+    change(first, "2", "5010");
+    change(first, "1", nullptr);
+    sheet(plain, "00000001", "");
+    change(plain, "2", "5010");
+    sheet(badCode, "00000001", "");
+    change(badCode, "2", "9999");
+    sheet(loop, "00000010", "00000011");
+    sheet(loop, "00000011", "00000010");
+    const UlmexNReader r = reader();
+    const UlmexNReadOptions withKts{.withKts = true};
+
+    // Read with the declaration, whole or its body alone, it is the adjustment read alone.
+    const auto alone = r.readKts(key(first));
+    ASSERT_TRUE(alone.kts.has_value());
+    for (const bool bodyOnly : {false, true}) {
+        SCOPED_TRACE(bodyOnly ? "body" : "whole");
+        const auto d = r.read(key(first), headRow(first), {.bodyOnly = bodyOnly, .withKts = true});
+        EXPECT_EQ(d.goods.size(), 1);
+        ASSERT_TRUE(d.kts.has_value()) << d.ktsError.toStdString();
+        EXPECT_TRUE(d.ktsError.isEmpty());
+        EXPECT_EQ(d.kts->mark, S("00000001"));
+        ASSERT_EQ(d.kts->goods.size(), 1);
+        EXPECT_EQ(d.kts->goods.at(0).custCost, dec("1500"));
+        EXPECT_EQ(d.kts->goods.at(0).added, alone.kts->goods.at(0).added);
+        EXPECT_EQ(d.kts->goods.at(0).added.value(S("T_NDS")), dec("40"));
+        EXPECT_EQ(d.ktsSkipped, alone.ktsSkipped);
+        EXPECT_EQ(d.ktsSkipped,
+                  QStringList{S("Условная КТС по ГТД №") + first.number() + S(" пропущена...")});
+        // The skipped rows are the adjustment's lines, not the declaration's.
+        EXPECT_TRUE(d.messages.isEmpty());
+    }
+    // Not asked for, or the header says none follows: no adjustment and no failure.
+    for (const auto& [d, options] : {std::pair{first, UlmexNReadOptions{}}, std::pair{plain, withKts}}) {
+        const auto read = r.read(key(d), headRow(d), options);
+        EXPECT_FALSE(read.kts.has_value()) << d.number().toStdString();
+        EXPECT_TRUE(read.ktsError.isEmpty()) << read.ktsError.toStdString();
+        EXPECT_TRUE(read.ktsSkipped.isEmpty());
+    }
+
+    // A row that cannot be read, or no final sheet: the adjustment's failure in the value, the
+    // declaration read all the same.
+    const struct {
+        const UlmexDecl& decl;
+        QString error;
+    } failures[] = {
+        {badCode, S(" Ошибка загрузки КТС по ГТД №") + badCode.number() +
+                      S(" (Обнаружен неизвестный код платежа (9999))")},
+        {loop, S(" Ошибка загрузки КТС по ГТД №") + loop.number() + S(" ( КТС: нет окончательной КТС...)")},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.decl.number().toStdString());
+        const auto d = r.read(key(f.decl), headRow(f.decl), withKts);
+        EXPECT_EQ(d.ktsError, f.error);
+        EXPECT_FALSE(d.kts.has_value());
+        EXPECT_TRUE(d.ktsSkipped.isEmpty());
+        EXPECT_EQ(d.goods.size(), 1);
+        EXPECT_EQ(d.payments.rouble.value(S("R_TAMPROC")), dec("5"));
+        EXPECT_TRUE(d.sums.has_value());
+    }
+    // Read alone, a row that cannot be read is kept likewise; no final sheet fails as it is.
+    EXPECT_EQ(r.readKts(key(badCode)).ktsError, failures[0].error);
+    try {
+        r.readKts(key(loop));
+        ADD_FAILURE() << "sheets naming each other were read";
+    } catch (const orv::load::LoadError& e) {
+        EXPECT_EQ(e.message(), S(" КТС: нет окончательной КТС..."));
+    }
 }
