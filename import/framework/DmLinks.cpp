@@ -23,10 +23,6 @@ bool LocateGTD(LoadSession& session, orv::dm::TDM& dm, const QString& gtdNumber)
     return dm.qGetGTD->locate(QStringLiteral("ID_GTD"), gtdNumber);
 }
 
-std::unique_ptr<LoadSession> makeLoadSession(orv::dm::TDM& dm) {
-    return mainDataOf(dm).newLoadSession();
-}
-
 MainData mainDataOf(orv::dm::TDM& dm) {
     MainData m;
     m.db = &dm.dbORV();

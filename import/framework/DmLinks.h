@@ -1,7 +1,8 @@
 #pragma once
 // Where the loading framework meets the central data module: positioning its navigation chain
-// on a declaration, the load session over its connection with its payment and goods datasets
-// enlisted, and the windows start-up creates once.
+// on a declaration, the module as the loads see it (MainData: the load session over its
+// connection with its payment and goods datasets enlisted, its lists and defaults), and the
+// windows start-up creates once.
 
 #include "import/framework/MainData.h"
 
@@ -20,10 +21,6 @@ class LoadSession;
 // the browse cascade there (its Sync flags raised) and moves the card's declaration list to it.
 // True only when all four were found.
 bool LocateGTD(LoadSession& session, orv::dm::TDM& dm, const QString& gtdNumber);
-
-// A load session on the module's connection; qPayRub, qPayVal and qGTDTov post in the load
-// transaction while it is active.
-std::unique_ptr<LoadSession> makeLoadSession(orv::dm::TDM& dm);
 
 // The module as the loads see it: its connection and lists, its box 44 default, LocateGTD, and
 // the customs card's payment orders.

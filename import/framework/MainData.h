@@ -54,7 +54,8 @@ struct MainData {
     std::function<bool(LoadSession& session, const QString& gtdNumber)> locateDeclaration;
     // Creates the customs card's payment order for `amounts` of the declaration in the load
     // transaction.
-    std::function<CardOrder(orv::fb::Transaction& tx, const QString& idGtd, const QList<orv::Decimal>& amounts)>
+    std::function<CardOrder(orv::fb::Transaction& tx, const QString& idGtd,
+                            const QList<orv::Decimal>& amounts)>
         insertCardOrder;
 
     // A load session on the main connection; the payment and goods datasets post in its
