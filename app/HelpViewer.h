@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ErrorWithHelp.h"
+
 #include <QList>
 #include <QString>
 #include <QTextBrowser>
@@ -35,13 +37,6 @@ QString helpAnchor(int context);
 QString helpPage(int context);
 // Every help context the program's windows and messages use.
 QList<int> helpContexts();
-
-// An error whose message has a help topic: the error box offers the help at that context.
-class ErrorWithHelp {
-public:
-    virtual ~ErrorWithHelp() = default;
-    virtual int helpContext() const = 0;
-};
 
 // The help context of an error (0: none).
 int helpContextOf(std::exception_ptr error);

@@ -14,6 +14,7 @@
 
 #include "app/StartupProgress.h"
 #include "app/dm/TDM.h"
+#include "import/framework/DmLinks.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/NsiTables.h"
 #include "import/framework/PaymentClass.h"
@@ -365,10 +366,14 @@ qint64 tpoBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settin
     set.writeTpoT(folder);
     SilentUser user;
     orv::tpo::TpoTables tables(settings);
-    orv::tpo::TpoContext env{&dm,       &tables,
-                             &settings, &user,
-                             &user,     [&user](const QString& m) { user.errors << m; },
-                             &user,     [] { return kToday; }};
+    orv::tpo::TpoContext env{orv::load::mainDataOf(dm),
+                             &tables,
+                             &settings,
+                             &user,
+                             &user,
+                             [&user](const QString& m) { user.errors << m; },
+                             &user,
+                             [] { return kToday; }};
     orv::tpo::TpoLoader loader(env);
     QElapsedTimer timer;
     timer.start();

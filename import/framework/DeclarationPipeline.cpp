@@ -12,23 +12,6 @@
 
 namespace orv::load {
 
-namespace {
-QString& phaseText() {
-    static QString text;
-    return text;
-}
-} // namespace
-
-void SetPhase(const QString& text) {
-    phaseText() = text;
-}
-void ClearPhase() {
-    phaseText().clear();
-}
-QString Phase() {
-    return phaseText();
-}
-
 QString loadErrorMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -65,14 +48,14 @@ bool DeclarationBatch::load(const QString& gtdNumber, const std::function<void()
                             e.GetTovarNumber());
         } catch (...) {
             AddLoadErrorRow(m_errors, UnexpectedErrorCode, gtdNumber,
-                            Phase() + QLatin1Char(' ') + loadErrorMessage(error), 0);
+                            m_phase.text() + QLatin1Char(' ') + loadErrorMessage(error), 0);
         }
-        ClearPhase();
+        m_phase.clear();
         ++m_failed;
         if (m_progress) m_progress->StepError();
         return false;
     }
-    ClearPhase();
+    m_phase.clear();
     AddLoadErrorRow(m_errors, successCode, gtdNumber, LoadErrorText(successCode), 0);
     ++m_loaded;
     if (m_progress) m_progress->StepLoaded();
@@ -107,7 +90,6 @@ int RunLoadBatch(LoadSession& session, LoadBatchUi ui, const QString& caption, i
     ui.progress.Start(total);
     ui.progress.ShowProgress();
     orv::data::MemoryDataset* errors = CreateLoadErrorTable();
-    ClearPhase();
     DeclarationBatch batch(session, *errors, &ui.progress);
     try {
         run(batch);

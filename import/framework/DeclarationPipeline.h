@@ -1,7 +1,7 @@
 #pragma once
 // The batch frame of the older-layout loaders: each declaration in its own transaction with
 // its outcome recorded in the error table, the progress and the protocol; and the phase text
-// their errors carry.
+// their errors carry, which the batch keeps.
 
 #include "import/framework/Declarants.h"
 
@@ -24,9 +24,22 @@ class LoadQuestions;
 class ProtocolViewer;
 
 // ---- the phase text of the older-layout loaders ----
-void SetPhase(const QString& text);
-void ClearPhase();
-QString Phase();
+// The step a declaration's load is in ("Фаза: загрузка товаров."): the batch that loads it
+// keeps it, the reader, the store's steps and the loader set it, and an error of the
+// declaration's own carries it in front of its message.
+class LoadPhase {
+public:
+    void set(const QString& text) { m_text = text; }
+    void clear() { m_text.clear(); }
+    const QString& text() const { return m_text; }
+    // The reader's hook: an empty text clears the phase.
+    std::function<void(const QString&)> setter() {
+        return [this](const QString& text) { set(text); };
+    }
+
+private:
+    QString m_text;
+};
 
 // ---- a batch of declarations with progress and the error table ----
 // The frame of the older-layout batches: each declaration in its own load transaction; success
@@ -41,6 +54,8 @@ public:
     bool load(const QString& gtdNumber, const std::function<void()>& body, int successCode = 1000);
     int loaded() const { return m_loaded; }
     int failed() const { return m_failed; }
+    // The phase of the declaration being loaded, cleared after each.
+    LoadPhase& phase() { return m_phase; }
     // "Успешно загружено %d ГТД из %d.\n\rЗатрачено %d секунд."
     static QString summary(int loaded, int total, qint64 elapsedSeconds);
 
@@ -48,6 +63,7 @@ private:
     LoadSession& m_session;
     orv::data::Dataset& m_errors;
     LoadProgress* m_progress;
+    LoadPhase m_phase;
     int m_loaded = 0;
     int m_failed = 0;
 };

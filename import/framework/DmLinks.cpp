@@ -23,12 +23,33 @@ bool LocateGTD(LoadSession& session, orv::dm::TDM& dm, const QString& gtdNumber)
     return dm.qGetGTD->locate(QStringLiteral("ID_GTD"), gtdNumber);
 }
 
-std::unique_ptr<LoadSession> makeLoadSession(orv::dm::TDM& dm) {
-    auto session = std::make_unique<LoadSession>(dm.dbORV());
-    session->enlist(dm.qPayRub);
-    session->enlist(dm.qPayVal);
-    session->enlist(dm.qGTDTov);
-    return session;
+MainData mainDataOf(orv::dm::TDM& dm) {
+    MainData m;
+    m.db = &dm.dbORV();
+    m.qOrganiz = dm.qOrganiz;
+    m.qUchCard = dm.qUchCard;
+    m.qGetGTD = dm.qGetGTD;
+    m.qGTD = dm.qGTD;
+    m.qPP = dm.qPP;
+    m.qZP = dm.qZP;
+    m.qPayRub = dm.qPayRub;
+    m.qPayVal = dm.qPayVal;
+    m.qGTDTov = dm.qGTDTov;
+    m.qGTDBlanksSost = dm.qGTDBlanksSost;
+    m.qGTDBlanksCand = dm.qGTDBlanksCand;
+    m.qGTDBlanksCandAll = dm.qGTDBlanksCandAll;
+    orv::dm::TDM* module = &dm;
+    m.defaultBox44Code = [module] { return module->DefaultDogG44Num(); };
+    m.locateDeclaration = [module](LoadSession& session, const QString& gtdNumber) {
+        return LocateGTD(session, *module, gtdNumber);
+    };
+    m.insertCardOrder = [module](orv::fb::Transaction& tx, const QString& idGtd,
+                                 const QList<orv::Decimal>& amounts) {
+        const orv::dm::CardPayment p =
+            module->InsertCardPayment(tx, orv::dm::CardPaymentKind::PP, idGtd, amounts);
+        return CardOrder{p.number, p.date};
+    };
+    return m;
 }
 
 void CreateDM_F() {

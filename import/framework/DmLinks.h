@@ -1,7 +1,10 @@
 #pragma once
 // Where the loading framework meets the central data module: positioning its navigation chain
-// on a declaration, the load session over its connection with its payment and goods datasets
-// enlisted, and the windows start-up creates once.
+// on a declaration, the module as the loads see it (MainData: the load session over its
+// connection with its payment and goods datasets enlisted, its lists and defaults), and the
+// windows start-up creates once.
+
+#include "import/framework/MainData.h"
 
 #include <QString>
 #include <memory>
@@ -19,9 +22,9 @@ class LoadSession;
 // True only when all four were found.
 bool LocateGTD(LoadSession& session, orv::dm::TDM& dm, const QString& gtdNumber);
 
-// A load session on the module's connection; qPayRub, qPayVal and qGTDTov post in the load
-// transaction while it is active.
-std::unique_ptr<LoadSession> makeLoadSession(orv::dm::TDM& dm);
+// The module as the loads see it: its connection and lists, its box 44 default, LocateGTD, and
+// the customs card's payment orders.
+MainData mainDataOf(orv::dm::TDM& dm);
 
 // Start-up: DM_F right after the main window; it lives until the process ends.
 void CreateDM_F();

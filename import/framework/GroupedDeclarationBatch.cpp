@@ -38,17 +38,17 @@ void GroupedDeclarationBatch::load(const QString& gtdNumber, const std::function
     auto waiting = std::make_shared<Waiting>();
     const int firstRow = m_errors.recordCount();
     const auto write = [this, &body, waiting, firstRow] {
-        ClearPhase();
+        m_phase.clear();
         try {
             body();
         } catch (...) {
             waiting->failed = true;
-            waiting->phase = Phase();
-            ClearPhase();
+            waiting->phase = m_phase.text();
+            m_phase.clear();
             waiting->rows = takeRowsFrom(firstRow);
             throw;
         }
-        ClearPhase();
+        m_phase.clear();
         waiting->rows = takeRowsFrom(firstRow);
     };
     m_group.load(write, [this, gtdNumber, successCode, waiting](std::exception_ptr error) {
@@ -86,7 +86,6 @@ int RunGroupedLoadBatch(LoadSession& session, LoadBatchUi ui, const QString& cap
     ui.progress.Start(total);
     ui.progress.ShowProgress();
     orv::data::MemoryDataset* errors = CreateLoadErrorTable();
-    ClearPhase();
     int loaded = 0;
     try {
         GroupedDeclarationBatch batch(session, *errors, &ui.progress, limits);

@@ -37,6 +37,9 @@ public:
 
     int loaded() const { return m_loaded; }
     int failed() const { return m_failed; }
+    // The phase of the declaration being loaded, cleared before and after each: an error of the
+    // declaration's own carries it.
+    LoadPhase& phase() { return m_phase; }
 
 private:
     struct Recorded {
@@ -51,6 +54,7 @@ private:
     orv::data::Dataset& m_errors;
     LoadProgress* m_progress;
     GroupedBatch m_group;
+    LoadPhase m_phase;
     int m_loaded = 0;
     int m_failed = 0;
 };

@@ -1,11 +1,9 @@
 #include "import/mirdexold/DkdLoader.h"
 
 #include "app/dm/LoadSession.h"
-#include "app/dm/TDM.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
-#include "import/framework/DmLinks.h"
 #include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
@@ -15,8 +13,8 @@
 
 namespace orv::mirdexold {
 
+using orv::load::LoadPhase;
 using orv::load::LoadSession;
-using orv::load::SetPhase;
 
 DkdLoader::DkdLoader(MirdexOldContext env) : m_env(std::move(env)) {}
 
@@ -28,11 +26,12 @@ int DkdLoader::LoadDeclarationHeadDKD(const QStringList& numbers) {
         m_env, numbers, true, orv::load::DKDLoadedCode, m_groupLimits,
         [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch,
                      MirdexDeclaration& decl) {
-            MirdexOldSources sources = ReaderSources(session, m_env, decl.number, HeadRules::Dkd);
-            sources.goodsLine = BlankWriteOff(session, decl, true);
+            MirdexOldSources sources =
+                ReaderSources(session, m_env, decl.number, HeadRules::Dkd, batch.phase());
+            sources.goodsLine = BlankWriteOff(session, decl, &batch.phase());
             DkdReader reader(ReaderTables(m_env), std::move(sources));
             orv::load::DeclarationStore store(session);
-            batch.touch(store.writeOlderLayout(reader.read(decl), ctx, StorePhase).idOrganiz);
+            batch.touch(store.writeOlderLayout(reader.read(decl), ctx, StorePhase(batch.phase())).idOrganiz);
         });
 }
 
@@ -41,37 +40,38 @@ int DkdLoader::LoadDeclarationHeadDKD(const QStringList& numbers) {
 int DkdLoader::LoadDeclarationsBatch(const QStringList& numbers) {
     const int updated = RunMirdexBatch(
         m_env, numbers, false, orv::load::DKDLoadedCode, m_groupLimits,
-        [this](LoadSession& session, orv::load::GroupedDeclarationBatch&, MirdexDeclaration& decl) {
+        [this](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl) {
             decl.date = orv::load::Box7Date(decl.number, m_env.currentDate());
-            UpdateDeclarationBodyDKD(session, decl);
+            UpdateDeclarationBodyDKD(session, decl, batch.phase());
         });
     // The goods list of the main window shows the rows as they are stored now.
     try {
-        if (m_env.dm->qGTDTov && m_env.dm->qGTDTov->isActive()) orv::dm::TDM::ReopenQuery(*m_env.dm->qGTDTov);
+        if (m_env.dm.qGTDTov && m_env.dm.qGTDTov->isActive()) m_env.dm.qGTDTov->reopen();
     } catch (...) {
         // The list is read again at the user's next move; the update's outcome stands.
     }
     return updated;
 }
 
-void DkdLoader::UpdateDeclarationBodyDKD(LoadSession& session, const MirdexDeclaration& decl) {
-    auto& dm = *m_env.dm;
+void DkdLoader::UpdateDeclarationBodyDKD(LoadSession& session, const MirdexDeclaration& decl,
+                                         LoadPhase& phase) {
+    auto& dm = m_env.dm;
     orv::data::Dataset& tov = *dm.qGTDTov;
     orv::load::DeclarationStore store(session);
-    MirdexOldSources sources = ReaderSources(session, m_env, decl.number, HeadRules::Dkd);
+    MirdexOldSources sources = ReaderSources(session, m_env, decl.number, HeadRules::Dkd, phase);
     // Each goods row goes as reading begins its line, the main window following the ДКД down
     // to it; it is written anew once the ДКД is read.
     sources.goodsLine = [&](const OutsideRow& row) {
-        SetPhase(S("Фаза: загрузка заголовка товара."));
+        phase.set(S("Фаза: загрузка заголовка товара."));
         const int g32 = int(row.integer(S("G32")).value_or(0));
-        if (!orv::load::LocateGTD(session, dm, decl.number) || !tov.isActive() ||
+        if (!dm.locateDeclaration || !dm.locateDeclaration(session, decl.number) || !tov.isActive() ||
             !tov.locate(S("ID_TOV;ID_GTD"), QVariantList{g32, decl.number}))
             throw orv::load::LoadError(S("Не найден товар для корректировки"));
         store.deleteGoods(decl.number, g32);
     };
     DkdReader reader(ReaderTables(m_env), std::move(sources));
     const orv::load::Declaration d = reader.readGoods(decl);
-    SetPhase(S("Фаза: загрузка товаров."));
+    phase.set(S("Фаза: загрузка товаров."));
     for (const orv::load::DeclarationGoods& g : d.goods)
         store.writeGoods(decl.number, g);
 }

@@ -18,8 +18,9 @@ namespace orv {
 class OutsideRow;
 }
 namespace orv::load {
+class LoadPhase;
 class LoadSession;
-}
+} // namespace orv::load
 
 namespace orv::mirdexold {
 
@@ -39,7 +40,8 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
-    void UpdateDeclarationBodyDKD(orv::load::LoadSession& session, const MirdexDeclaration& decl);
+    void UpdateDeclarationBodyDKD(orv::load::LoadSession& session, const MirdexDeclaration& decl,
+                                  orv::load::LoadPhase& phase);
 
     MirdexOldContext m_env;
     orv::load::GroupedBatch::Limits m_groupLimits;

@@ -2,11 +2,9 @@
 
 #include "accounting/rates/CrossRate.h"
 #include "app/dm/LoadSession.h"
-#include "app/dm/TDM.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
-#include "import/framework/DmLinks.h"
 #include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
@@ -20,9 +18,9 @@
 
 namespace orv::mirdexold {
 
+using orv::load::LoadPhase;
 using orv::load::LoadSession;
 using orv::load::RaiseLoadError;
-using orv::load::SetPhase;
 
 namespace {
 
@@ -38,7 +36,7 @@ MirdexOldTables ReaderTables(const MirdexOldContext& env) {
 }
 
 MirdexOldSources ReaderSources(LoadSession& session, const MirdexOldContext& env, const QString& number,
-                               HeadRules rules) {
+                               HeadRules rules, LoadPhase& phase) {
     MirdexOldSources s;
     s.rate = orv::load::crossRateOf(session);
     s.rateUnits = [&session](const QString& currency, const QDate& date) -> std::optional<orv::Decimal> {
@@ -59,16 +57,11 @@ MirdexOldSources ReaderSources(LoadSession& session, const MirdexOldContext& env
         return ContractText{c.number, c.date};
     };
     s.record = [number](int code, int goods) { RaiseLoadError(code, number, goods); };
-    s.phase = [](const QString& text) {
-        if (text.isEmpty())
-            orv::load::ClearPhase();
-        else
-            SetPhase(text);
-    };
+    s.phase = phase.setter();
     auto& settings = *env.settings;
     s.contractByBox44 = settings.readBool(orv::cfg::Decl::DogG44);
     if (s.contractByBox44) {
-        const QString defaultCode = env.dm->DefaultDogG44Num();
+        const QString defaultCode = env.dm.box44Default();
         if (rules == HeadRules::Automatic) {
             s.box44Code = settings.readString(orv::cfg::Decl::DogG44Num, defaultCode);
             if (s.box44Code.isEmpty()) s.box44Code = defaultCode;
@@ -87,28 +80,30 @@ orv::load::StoreContext StoreContextOf(const MirdexOldContext& env) {
     return ctx;
 }
 
-void StorePhase(orv::load::DeclarationStore::OlderStep step) {
-    using Step = orv::load::DeclarationStore::OlderStep;
-    switch (step) {
-    case Step::Client:
-        SetPhase(S("Фаза: загрузка организации."));
-        break;
-    case Step::Contract:
-        SetPhase(S("Фаза: загрузка договора."));
-        break;
-    case Step::Card:
-        SetPhase(S("Фаза: создание учетной карточки."));
-        break;
-    case Step::Header:
-        SetPhase(S("Фаза: создание заголовка ГТД."));
-        break;
-    case Step::Payments:
-        SetPhase(S("Фаза: загрузка графы В."));
-        break;
-    case Step::Goods:
-        SetPhase(S("Фаза: загрузка товаров."));
-        break;
-    }
+std::function<void(orv::load::DeclarationStore::OlderStep)> StorePhase(LoadPhase& phase) {
+    return [&phase](orv::load::DeclarationStore::OlderStep step) {
+        using Step = orv::load::DeclarationStore::OlderStep;
+        switch (step) {
+        case Step::Client:
+            phase.set(S("Фаза: загрузка организации."));
+            break;
+        case Step::Contract:
+            phase.set(S("Фаза: загрузка договора."));
+            break;
+        case Step::Card:
+            phase.set(S("Фаза: создание учетной карточки."));
+            break;
+        case Step::Header:
+            phase.set(S("Фаза: создание заголовка ГТД."));
+            break;
+        case Step::Payments:
+            phase.set(S("Фаза: загрузка графы В."));
+            break;
+        case Step::Goods:
+            phase.set(S("Фаза: загрузка товаров."));
+            break;
+        }
+    };
 }
 
 void WriteOffBlank(LoadSession& session, const MirdexDeclaration& d, const OutsideRow& goods) {
@@ -134,18 +129,17 @@ void WriteOffBlank(LoadSession& session, const MirdexDeclaration& d, const Outsi
 }
 
 std::function<void(const OutsideRow&)> BlankWriteOff(LoadSession& session, const MirdexDeclaration& decl,
-                                                     bool phases) {
-    return [&session, &decl, phases](const OutsideRow& goods) {
-        if (phases) SetPhase(S("Фаза: загрузка бланков."));
+                                                     LoadPhase* phase) {
+    return [&session, &decl, phase](const OutsideRow& goods) {
+        if (phase) phase->set(S("Фаза: загрузка бланков."));
         WriteOffBlank(session, decl, goods);
     };
 }
 
 int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets,
                    int successCode, orv::load::GroupedBatch::Limits limits, const MirdexBody& body) {
-    orv::load::ClearPhase();
     auto& tables = *env.tables;
-    auto& dm = *env.dm;
+    auto& dm = env.dm;
     try {
         orv::load::OpenOutsideTables(orv::load::MirdexTablesWords(), [&] {
             tables.OpenDbDecl();
@@ -162,8 +156,7 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
                 q->enableControls();
             env.tables->CloseDeclTables();
             try {
-                if (env.dm->qOrganiz && env.dm->qOrganiz->isActive())
-                    orv::dm::TDM::ReopenQuery(*env.dm->qOrganiz);
+                if (env.dm.qOrganiz && env.dm.qOrganiz->isActive()) env.dm.qOrganiz->reopen();
             } catch (...) {
                 // The list is read again at the user's next move; the load's outcome stands.
             }
@@ -171,11 +164,12 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
     } finally{env, {}};
     if (quietDatasets) {
         for (orv::data::Query* q : {dm.qGetGTD, dm.qPayRub, dm.qPayVal, dm.qGTDTov}) {
+            if (!q) continue;
             q->disableControls();
             finally.quiet << q;
         }
     }
-    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
+    const std::unique_ptr<LoadSession> session = dm.newLoadSession();
     orv::load::LoadBatchUi ui{*env.progress, *env.questions, *env.protocol};
     return orv::load::RunGroupedLoadBatch(*session, ui, S("Загрузка деклараций"), int(numbers.size()), limits,
                                           [&](orv::load::GroupedDeclarationBatch& batch) {

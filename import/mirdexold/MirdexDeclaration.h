@@ -17,6 +17,7 @@
 
 namespace orv::load {
 class GroupedDeclarationBatch;
+class LoadPhase;
 class LoadSession;
 } // namespace orv::load
 
@@ -27,22 +28,22 @@ namespace orv::mirdexold {
 MirdexOldTables ReaderTables(const MirdexOldContext& env);
 // What the readers ask of the main database and the settings for the declaration `number`:
 // rates through the session, stored clients by the store's rules, the contract settings of
-// the load's rules; its coded messages go to the load's error table, its steps to the phase.
+// the load's rules; its coded messages go to the load's error table, its steps to `phase`.
 MirdexOldSources ReaderSources(orv::load::LoadSession& session, const MirdexOldContext& env,
-                               const QString& number, HeadRules rules);
+                               const QString& number, HeadRules rules, orv::load::LoadPhase& phase);
 // The store's context of a load: today's cards and the licence for drawn contract numbers.
 orv::load::StoreContext StoreContextOf(const MirdexOldContext& env);
-// The phase of each step of the store's older-layout write.
-void StorePhase(orv::load::DeclarationStore::OlderStep step);
+// Sets `phase` to each step of the store's older-layout write as it begins.
+std::function<void(orv::load::DeclarationStore::OlderStep)> StorePhase(orv::load::LoadPhase& phase);
 
 // Writes off the blank of a goods line that opens a sheet (goods 1, 2, 5, 8 ...): codes 900
 // to 903 when it is not free or cannot be taken.
 void WriteOffBlank(orv::load::LoadSession& session, const MirdexDeclaration& decl,
                    const orv::OutsideRow& goods);
-// The reader's hook that writes off the blank of each goods line as reading begins it; with
-// `phases` in the phase of the blanks.
-std::function<void(const orv::OutsideRow&)> BlankWriteOff(orv::load::LoadSession& session,
-                                                          const MirdexDeclaration& decl, bool phases);
+// The reader's hook that writes off the blank of each goods line as reading begins it; with a
+// `phase`, in the phase of the blanks.
+std::function<void(const orv::OutsideRow&)>
+BlankWriteOff(orv::load::LoadSession& session, const MirdexDeclaration& decl, orv::load::LoadPhase* phase);
 
 // The batch frame of the Мирдекс loads: the tables opened, the progress window and a new error
 // table; the declarations written in groups (each all-or-nothing, `limits` saying when a group

@@ -1,6 +1,5 @@
 #include "import/mirdexold/MirdexOldCommands.h"
 
-#include "app/dm/TDM.h"
 #include "import/framework/OldLayoutTables.h"
 #include "platform/data/Query.h"
 #include "platform/settings/SettingsCatalog.h"
@@ -20,7 +19,7 @@ void MirdexOldCommands::mnGTDAutoDeclClick() {
 }
 
 void MirdexOldCommands::mnGTDTovLoadClick() {
-    orv::data::Query* q = m_env.dm->qGetGTD;
+    orv::data::Query* q = m_env.dm.qGetGTD;
     QString number;
     QDate date;
     if (q && q->isActive() && !q->isEmpty()) {

@@ -3,14 +3,13 @@
 // write to and whose navigation datasets they move, the dbDecl connection with its Paradox tables,
 // the settings, and the windows a batch reports to.
 
+#include "import/framework/MainData.h"
+
 #include <QDate>
 #include <functional>
 
 namespace orv {
 class SettingsIni;
-}
-namespace orv::dm {
-class TDM;
 }
 namespace orv::load {
 class OldLayoutTables;
@@ -22,7 +21,7 @@ class ProtocolViewer;
 namespace orv::mirdexold {
 
 struct MirdexOldContext {
-    orv::dm::TDM* dm = nullptr;
+    orv::load::MainData dm;
     // The dbDecl connection (folder Decl\Path) and its use-counted tables.
     orv::load::OldLayoutTables* tables = nullptr;
     orv::SettingsIni* settings = nullptr;

@@ -1,11 +1,9 @@
 #include "import/mirdexold/MirdexOldLoader.h"
 
 #include "app/dm/LoadSession.h"
-#include "app/dm/TDM.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
-#include "import/framework/DmLinks.h"
 #include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/LoadRoutines.h"
@@ -36,7 +34,7 @@ QStringList MirdexOldLoader::NewDeclarations(int days) {
         decl = ParadoxTable::read(tables.tDecl.filePath(),
                                   {std::nullopt, CodePage::Cp1251}); // "Pdox ANSI Cyrillic"
     });
-    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(*m_env.dm);
+    const std::unique_ptr<LoadSession> session = m_env.dm.newLoadSession();
     QStringList numbers;
     for (int r = 0; r < decl.rowCount(); ++r) {
         const OutsideRow row = decl.row(r);
@@ -63,11 +61,12 @@ int MirdexOldLoader::LoadDeclarationHeadAuto(const QStringList& numbers) {
         m_env, numbers, true, orv::load::GTDLoadedCode, m_groupLimits,
         [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch,
                      MirdexDeclaration& decl) {
-            MirdexOldSources sources = ReaderSources(session, m_env, decl.number, HeadRules::Automatic);
-            sources.goodsLine = BlankWriteOff(session, decl, true);
+            MirdexOldSources sources =
+                ReaderSources(session, m_env, decl.number, HeadRules::Automatic, batch.phase());
+            sources.goodsLine = BlankWriteOff(session, decl, &batch.phase());
             MirdexOldReader reader(ReaderTables(m_env), std::move(sources));
             orv::load::DeclarationStore store(session);
-            batch.touch(store.writeOlderLayout(reader.read(decl), ctx, StorePhase).idOrganiz);
+            batch.touch(store.writeOlderLayout(reader.read(decl), ctx, StorePhase(batch.phase())).idOrganiz);
         });
 }
 
@@ -90,11 +89,13 @@ void MirdexOldLoader::LoadDeclarationGoods(const QString& number, const QDate& d
     decl.number = number;
     decl.date = date;
 
-    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(*m_env.dm);
+    const std::unique_ptr<LoadSession> session = m_env.dm.newLoadSession();
+    // The phase of the goods-only load: its errors go on to the caller as they are.
+    orv::load::LoadPhase phase;
     session->StartLoadTransaction();
     try {
-        MirdexOldSources sources = ReaderSources(*session, m_env, number, HeadRules::Automatic);
-        sources.goodsLine = BlankWriteOff(*session, decl, false);
+        MirdexOldSources sources = ReaderSources(*session, m_env, number, HeadRules::Automatic, phase);
+        sources.goodsLine = BlankWriteOff(*session, decl, nullptr);
         MirdexOldReader reader(ReaderTables(m_env), std::move(sources));
         const QList<orv::load::DeclarationGoods> goods = reader.readGoods(decl);
         orv::load::DeclarationStore store(*session);
@@ -118,14 +119,13 @@ void MirdexOldLoader::LoadDeclarationGoods(const QString& number, const QDate& d
 }
 
 void MirdexOldLoader::reopenAfterGoods(const QString& number) {
-    auto& dm = *m_env.dm;
+    auto& dm = m_env.dm;
     try {
-        if (dm.qGetGTD && dm.qGetGTD->isActive())
-            orv::dm::TDM::ReopenAndLocate(*dm.qGetGTD, S("ID_GTD"), number);
+        if (dm.qGetGTD && dm.qGetGTD->isActive()) dm.qGetGTD->reopenAndLocate(S("ID_GTD"), number);
         if (dm.qGTD && dm.qGTD->isActive() && !dm.qGTD->isEmpty())
-            orv::dm::TDM::ReopenAndLocate(*dm.qGTD, S("ID_GTD"), dm.qGTD->fieldByName(S("ID_GTD")).value());
+            dm.qGTD->reopenAndLocate(S("ID_GTD"), dm.qGTD->fieldByName(S("ID_GTD")).value());
         for (orv::data::Query* q : {dm.qGTDBlanksSost, dm.qGTDBlanksCand, dm.qGTDBlanksCandAll})
-            if (q && q->isActive()) orv::dm::TDM::ReopenQuery(*q);
+            if (q && q->isActive()) q->reopen();
     } catch (...) {
         // The lists are read again at the user's next move; the load's own outcome stands.
     }

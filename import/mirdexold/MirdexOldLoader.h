@@ -4,16 +4,15 @@
 // declaration with its box B payments, goods with their box 47 payments and written-off
 // blanks), and the goods-only load of one declaration.
 
+#include "app/ErrorWithHelp.h"
+#include "import/framework/DeclarationStore.h"
+#include "import/framework/GroupedBatch.h"
+#include "import/framework/LoadErrors.h"
 #include "import/mirdexold/MirdexOldContext.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
-
-#include "app/HelpViewer.h"
-#include "import/framework/DeclarationStore.h"
-#include "import/framework/GroupedBatch.h"
-#include "import/framework/LoadErrors.h"
 
 namespace orv {
 class OutsideRow;

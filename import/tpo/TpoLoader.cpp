@@ -2,12 +2,10 @@
 
 #include "accounting/rates/CrossRate.h"
 #include "app/dm/LoadSession.h"
-#include "app/dm/TDM.h"
 #include "app/helpers/Amounts.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
-#include "import/framework/DmLinks.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
@@ -28,20 +26,20 @@ QDate TpoLoader::today() const {
 }
 
 void TpoLoader::reopenDeclaration(const QString& idGtd) {
-    auto& dm = *m_env.dm;
+    auto& dm = m_env.dm;
     try {
         for (orv::data::Query* q : {dm.qGetGTD, dm.qGTD})
-            if (q && q->isActive()) orv::dm::TDM::ReopenAndLocate(*q, S("ID_GTD"), idGtd);
+            if (q && q->isActive()) q->reopenAndLocate(S("ID_GTD"), idGtd);
     } catch (...) {
         // The lists are read again at the user's next move; the load's own outcome stands.
     }
 }
 
 void TpoLoader::reopenClientsAndCards() {
-    auto& dm = *m_env.dm;
+    auto& dm = m_env.dm;
     try {
         for (orv::data::Query* q : {dm.qOrganiz, dm.qUchCard})
-            if (q && q->isActive()) orv::dm::TDM::ReopenQuery(*q);
+            if (q && q->isActive()) q->reopen();
     } catch (...) {
         // As above.
     }
@@ -57,8 +55,8 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
         ~Closer() { t.CloseTpoTables(); }
     } closer{tables};
 
-    auto& dm = *m_env.dm;
-    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
+    auto& dm = m_env.dm;
+    const std::unique_ptr<LoadSession> session = dm.newLoadSession();
     const TpoReader reader(tables, TpoReadSettings::of(*m_env.settings), orv::load::crossRateOf(*session),
                            today());
     session->StartLoadTransaction();
@@ -72,8 +70,7 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
             QList<orv::Decimal> amounts;
             for (const QString& column : orv::load::RoublePaymentColumns())
                 amounts << Round2(d.payments.rouble.value(column));
-            const orv::dm::CardPayment p =
-                dm.InsertCardPayment(session->transaction(), orv::dm::CardPaymentKind::PP, idGtd, amounts);
+            const orv::load::CardOrder p = dm.insertCardOrder(session->transaction(), idGtd, amounts);
             d.payments.pp = {p.number, p.date};
         }
         orv::load::DeclarationStore store(*session);
@@ -110,7 +107,7 @@ void TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoForm
 
 int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder) {
     Q_UNUSED(folder); // the chooser has opened the tables of the folder
-    auto& dm = *m_env.dm;
+    auto& dm = m_env.dm;
     auto& tables = *m_env.tables;
     auto& progress = *m_env.progress;
     const TpoForm form = tpoT ? TpoForm::TpoT : TpoForm::Paradox;
@@ -127,7 +124,7 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
     progress.SetCaption(S("Загрузка ТПО"));
     progress.Start(int(numbers.size()));
     progress.ShowProgress();
-    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
+    const std::unique_ptr<LoadSession> session = dm.newLoadSession();
     const TpoReader reader(tables, TpoReadSettings::of(*m_env.settings), orv::load::crossRateOf(*session),
                            today());
     int loaded = 0;

@@ -7,6 +7,7 @@
 
 #include "import/framework/Declaration.h"
 #include "import/framework/GroupedBatch.h"
+#include "import/framework/MainData.h"
 #include "import/tpo/TpoReader.h"
 #include "import/tpo/TpoTables.h"
 
@@ -17,9 +18,6 @@
 
 namespace orv {
 class SettingsIni;
-}
-namespace orv::dm {
-class TDM;
 }
 namespace orv::load {
 class LoadSession;
@@ -33,7 +31,7 @@ namespace orv::tpo {
 struct TpoContext {
     // The data module: its connection, the customs card's payment orders, and the lists read
     // again afterwards.
-    orv::dm::TDM* dm = nullptr;
+    orv::load::MainData dm;
     TpoTables* tables = nullptr;
     orv::SettingsIni* settings = nullptr;
     // The batch's progress window.

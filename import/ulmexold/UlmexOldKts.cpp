@@ -4,10 +4,8 @@
 
 #include "accounting/rates/CrossRate.h"
 #include "app/dm/LoadSession.h"
-#include "app/dm/TDM.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
-#include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/LoadRoutines.h"
@@ -75,8 +73,8 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, const QDate& rateDate)
 void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool single,
                                    const QDate& rateDate) {
     auto& tables = *m_env.tables;
-    auto& dm = *m_env.dm;
-    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
+    auto& dm = m_env.dm;
+    const std::unique_ptr<LoadSession> session = dm.newLoadSession();
     if (!single) {
         // The caller has opened the outside tables and keeps the error table.
         session->StartLoadTransaction();
@@ -122,11 +120,9 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
 
     const auto reopen = [&dm, &number] {
         try {
-            if (dm.qGetGTD && dm.qGetGTD->isActive())
-                orv::dm::TDM::ReopenAndLocate(*dm.qGetGTD, S("ID_GTD"), number);
+            if (dm.qGetGTD && dm.qGetGTD->isActive()) dm.qGetGTD->reopenAndLocate(S("ID_GTD"), number);
             if (dm.qGTD && dm.qGTD->isActive() && !dm.qGTD->isEmpty())
-                orv::dm::TDM::ReopenAndLocate(*dm.qGTD, S("ID_GTD"),
-                                              dm.qGTD->fieldByName(S("ID_GTD")).value());
+                dm.qGTD->reopenAndLocate(S("ID_GTD"), dm.qGTD->fieldByName(S("ID_GTD")).value());
         } catch (...) {
             // Read again at the next move; the adjustment's own outcome stands.
         }
@@ -149,7 +145,7 @@ void UlmexOldKtsLoader::LoadKtsOld(const QString& number, bool fromUlmex, bool s
 
 int UlmexOldKtsLoader::LoadKtsOldBatch() {
     auto& tables = *m_env.tables;
-    auto& dm = *m_env.dm;
+    auto& dm = m_env.dm;
     // A table the reader refuses ends the batch before any adjustment with the loader's error
     // naming the file, which goes on to the caller.
     try {
@@ -171,8 +167,8 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
             self->m_env.tables->tKTSA.close();
             self->m_env.tables->CloseUlmexOldTables();
             try {
-                if (self->m_env.dm->qOrganiz && self->m_env.dm->qOrganiz->isActive())
-                    orv::dm::TDM::ReopenQuery(*self->m_env.dm->qOrganiz);
+                if (self->m_env.dm.qOrganiz && self->m_env.dm.qOrganiz->isActive())
+                    self->m_env.dm.qOrganiz->reopen();
             } catch (...) {
             }
         }
@@ -186,11 +182,12 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
     progress.ShowProgress();
     orv::data::MemoryDataset* errors = orv::load::CreateLoadErrorTable();
     for (orv::data::Query* q : {dm.qPayRub, dm.qPayVal}) {
+        if (!q) continue;
         q->disableControls();
         finally.disabled << q;
     }
 
-    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
+    const std::unique_ptr<LoadSession> session = dm.newLoadSession();
     int loaded = 0;
     for (int r = 0; r < heads.rowCount(); ++r) {
         const OutsideRow head = heads.row(r);

@@ -2,11 +2,9 @@
 
 #include "accounting/rates/CrossRate.h"
 #include "app/dm/LoadSession.h"
-#include "app/dm/TDM.h"
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
-#include "import/framework/DmLinks.h"
 #include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
@@ -20,10 +18,9 @@
 
 namespace orv::ulmexold {
 
-using orv::load::ClearPhase;
+using orv::load::LoadPhase;
 using orv::load::LoadSession;
 using orv::load::RaiseLoadError;
-using orv::load::SetPhase;
 
 UlmexDeclarationNotFound::UlmexDeclarationNotFound()
     : orv::load::LoadError(S("ГТД не найдена в базе УЛМЕКС")) {}
@@ -34,7 +31,8 @@ UlmexOldLoader::UlmexOldLoader(UlmexOldContext env) : m_env(std::move(env)) {}
 
 void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date,
                                         const orv::load::WriteOffChoice& choice) {
-    ClearPhase();
+    // The phase of the single load: its errors go on to the caller as they are.
+    LoadPhase phase;
     auto& tables = *m_env.tables;
     struct Finally {
         UlmexOldLoader* self;
@@ -55,9 +53,9 @@ void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date
     orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] { tables.OpenUlmexOldTables(); });
     finally.tablesOpen = true;
 
-    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(*m_env.dm);
+    const std::unique_ptr<LoadSession> session = m_env.dm.newLoadSession();
     orv::load::DeclarationStore store(*session);
-    const UlmexOldReader reader(tables, readerEnv(*session, store));
+    const UlmexOldReader reader(tables, readerEnv(*session, store, phase));
     const std::optional<OutsideRow> head = reader.findHead(number, date);
     if (!head) throw UlmexDeclarationNotFound();
 
@@ -73,13 +71,13 @@ void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date
         }
         // The sums of the ULMEX folder replace those the declaration carries, first: a
         // declaration the database lacks ends the load with its error.
-        SetPhase(S("Фаза: загрузка суммарных платежей по ГТД."));
+        phase.set(S("Фаза: загрузка суммарных платежей по ГТД."));
         store.writeControlSums(d.number, *d.sums, orv::load::StoredSums::Replace);
         d.sums.reset();
-        SetPhase(S("Фаза: загрузка тела ГТД."));
+        phase.set(S("Фаза: загрузка тела ГТД."));
         store.writeBody(d, orv::load::StoreContext{});
-        writeOffBlanks(*session, d);
-        ClearPhase();
+        writeOffBlanks(*session, d, phase);
+        phase.clear();
         session->CommitLoadTransaction();
     } catch (...) {
         try {
@@ -87,15 +85,13 @@ void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date
         } catch (...) {
         }
         reopenLists(number);
-        ClearPhase();
         throw;
     }
     reopenLists(number);
-    ClearPhase();
 }
 
 void UlmexOldLoader::reopenLists(const QString& number) {
-    auto& dm = *m_env.dm;
+    auto& dm = m_env.dm;
     auto currentValues = [](orv::data::Dataset* q, const QStringList& fields) {
         QVariantList values;
         for (const QString& f : fields)
@@ -103,17 +99,16 @@ void UlmexOldLoader::reopenLists(const QString& number) {
         return values;
     };
     try {
-        if (dm.qGetGTD && dm.qGetGTD->isActive())
-            orv::dm::TDM::ReopenAndLocate(*dm.qGetGTD, S("ID_GTD"), number);
-        if (dm.qGTD && dm.qGTD->isActive()) orv::dm::TDM::ReopenAndLocate(*dm.qGTD, S("ID_GTD"), number);
+        if (dm.qGetGTD && dm.qGetGTD->isActive()) dm.qGetGTD->reopenAndLocate(S("ID_GTD"), number);
+        if (dm.qGTD && dm.qGTD->isActive()) dm.qGTD->reopenAndLocate(S("ID_GTD"), number);
         if (dm.qPP && dm.qPP->isActive() && !dm.qPP->isEmpty())
-            orv::dm::TDM::ReopenAndLocate(*dm.qPP, S("PP_NUMBER;PP_DATE"),
-                                          currentValues(dm.qPP, {S("PP_NUMBER"), S("PP_DATE")}));
+            dm.qPP->reopenAndLocate(S("PP_NUMBER;PP_DATE"),
+                                    currentValues(dm.qPP, {S("PP_NUMBER"), S("PP_DATE")}));
         if (dm.qZP && dm.qZP->isActive() && !dm.qZP->isEmpty())
-            orv::dm::TDM::ReopenAndLocate(*dm.qZP, S("ZP_NUMBER;ZP_DATE"),
-                                          currentValues(dm.qZP, {S("ZP_NUMBER"), S("ZP_DATE")}));
+            dm.qZP->reopenAndLocate(S("ZP_NUMBER;ZP_DATE"),
+                                    currentValues(dm.qZP, {S("ZP_NUMBER"), S("ZP_DATE")}));
         for (orv::data::Query* q : {dm.qGTDBlanksSost, dm.qGTDBlanksCand, dm.qGTDBlanksCandAll})
-            if (q && q->isActive()) orv::dm::TDM::ReopenQuery(*q);
+            if (q && q->isActive()) q->reopen();
     } catch (...) {
         // The lists are read again at the user's next move; the load's own outcome stands.
     }
@@ -121,29 +116,25 @@ void UlmexOldLoader::reopenLists(const QString& number) {
 
 // ---- writing ----
 
-UlmexOldReaderEnv UlmexOldLoader::readerEnv(LoadSession& session, orv::load::DeclarationStore& store) const {
+UlmexOldReaderEnv UlmexOldLoader::readerEnv(LoadSession& session, orv::load::DeclarationStore& store,
+                                            LoadPhase& phase) const {
     UlmexOldReaderEnv env;
     env.rate = orv::load::crossRateOf(session);
     env.clientStored = [&store](const QString& inn) { return store.findOrganizationByInn(inn).has_value(); };
     if (m_env.settings->readBool(orv::cfg::Decl::DogG44)) {
         QString code = m_env.settings->readString(orv::cfg::Decl::DogG44Num);
-        if (code.isEmpty()) code = m_env.dm->DefaultDogG44Num();
+        if (code.isEmpty()) code = m_env.dm.box44Default();
         env.contractDocument = code;
     }
-    env.phase = [](const QString& text) {
-        if (text.isEmpty())
-            ClearPhase();
-        else
-            SetPhase(text);
-    };
+    env.phase = phase.setter();
     return env;
 }
 
 // The blank each goods begins is written off to the declaration: one that is not free, or
 // cannot be taken, is recorded (900 and 902 for the main sheet, 901 and 903 for a continuation
 // sheet).
-void UlmexOldLoader::writeOffBlanks(LoadSession& session, const orv::load::Declaration& d) {
-    SetPhase(S("Фаза: загрузка бланков."));
+void UlmexOldLoader::writeOffBlanks(LoadSession& session, const orv::load::Declaration& d, LoadPhase& phase) {
+    phase.set(S("Фаза: загрузка бланков."));
     for (const orv::load::DeclarationGoods& g : d.goods) {
         if (g.blank.isEmpty()) continue;
         const bool main = g.number == 1;
@@ -165,9 +156,8 @@ void UlmexOldLoader::writeOffBlanks(LoadSession& session, const orv::load::Decla
 // ---- the batch ----
 
 int UlmexOldLoader::LoadUlmexOldBatch() {
-    ClearPhase();
     auto& tables = *m_env.tables;
-    auto& dm = *m_env.dm;
+    auto& dm = m_env.dm;
     try {
         orv::load::OpenOutsideTables(orv::load::UlmexTablesWords(), [&] {
             tables.OpenDbUlmex();
@@ -186,43 +176,45 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
             self->m_env.tables->CloseUlmexOldTables();
             self->m_env.tables->CloseDbUlmex();
             try {
-                if (self->m_env.dm->qOrganiz && self->m_env.dm->qOrganiz->isActive())
-                    orv::dm::TDM::ReopenQuery(*self->m_env.dm->qOrganiz);
+                if (self->m_env.dm.qOrganiz && self->m_env.dm.qOrganiz->isActive())
+                    self->m_env.dm.qOrganiz->reopen();
             } catch (...) {
             }
         }
     } finally{this, {}};
     for (orv::data::Query* q : {dm.qGetGTD, dm.qPayRub, dm.qPayVal, dm.qGTDTov}) {
+        if (!q) continue;
         q->disableControls();
         finally.disabled << q;
     }
 
     const OutsideTable& heads = tables.tDeclA.table();
-    const std::unique_ptr<LoadSession> session = orv::load::makeLoadSession(dm);
+    const std::unique_ptr<LoadSession> session = dm.newLoadSession();
     orv::load::LoadBatchUi ui{*m_env.progress, *m_env.questions, *m_env.protocol};
-    // Each declaration all-or-nothing; a group of them committed at a time.
     orv::load::DeclarationStore store(*session);
-    const UlmexOldReader reader(tables, readerEnv(*session, store));
     orv::load::StoreContext ctx;
     ctx.today = m_env.today ? m_env.today() : QDate::currentDate();
     ctx.license = m_env.settings->readString(orv::cfg::Settings::License);
     // Each declaration all-or-nothing; a group of them committed at a time. A number already
     // stored is not replaced: the declaration fails at its header.
-    return orv::load::RunGroupedLoadBatch(*session, ui, S("Загрузка деклараций"), heads.rowCount(),
-                                          m_groupLimits, [&](orv::load::GroupedDeclarationBatch& batch) {
-                                              for (int r = 0; r < heads.rowCount(); ++r) {
-                                                  const OutsideRow head = heads.row(r);
-                                                  const QDate date = head.date(S("G072")).value_or(QDate());
-                                                  const QString number = orv::load::MakeGTDNumber(
-                                                      head.text(S("G071")), date, head.text(S("G073")));
-                                                  batch.load(number, [&] {
-                                                      const orv::load::Declaration d = reader.read(head);
-                                                      SetPhase(S("Фаза: создание заголовка ГТД."));
-                                                      batch.touch(store.write(d, ctx).idOrganiz);
-                                                      writeOffBlanks(*session, d);
-                                                  });
-                                              }
-                                          });
+    return orv::load::RunGroupedLoadBatch(
+        *session, ui, S("Загрузка деклараций"), heads.rowCount(), m_groupLimits,
+        [&](orv::load::GroupedDeclarationBatch& batch) {
+            // The reader tells its steps to the batch's phase.
+            const UlmexOldReader reader(tables, readerEnv(*session, store, batch.phase()));
+            for (int r = 0; r < heads.rowCount(); ++r) {
+                const OutsideRow head = heads.row(r);
+                const QDate date = head.date(S("G072")).value_or(QDate());
+                const QString number =
+                    orv::load::MakeGTDNumber(head.text(S("G071")), date, head.text(S("G073")));
+                batch.load(number, [&] {
+                    const orv::load::Declaration d = reader.read(head);
+                    batch.phase().set(S("Фаза: создание заголовка ГТД."));
+                    batch.touch(store.write(d, ctx).idOrganiz);
+                    writeOffBlanks(*session, d, batch.phase());
+                });
+            }
+        });
 }
 
 } // namespace orv::ulmexold

@@ -5,10 +5,11 @@
 // and shown in the protocol. UlmexOldReader reads each declaration, the declaration store
 // writes it; the loader writes off the blanks of its goods.
 
-#include "app/HelpViewer.h"
+#include "app/ErrorWithHelp.h"
 #include "import/framework/Declaration.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
+#include "import/framework/MainData.h"
 #include "import/ulmexold/UlmexOldReader.h"
 
 #include <QDate>
@@ -19,9 +20,6 @@ namespace orv {
 class SettingsIni;
 class OutsideRow;
 } // namespace orv
-namespace orv::dm {
-class TDM;
-}
 namespace orv::load {
 class OldLayoutTables;
 class LoadSession;
@@ -30,6 +28,7 @@ class LoadQuestions;
 class ProtocolViewer;
 class GroupedDeclarationBatch;
 class DeclarationStore;
+class LoadPhase;
 } // namespace orv::load
 
 namespace orv::ulmexold {
@@ -44,7 +43,7 @@ public:
 
 struct UlmexOldContext {
     // The main connection, and the lists read again afterwards.
-    orv::dm::TDM* dm = nullptr;
+    orv::load::MainData dm;
     // The dbULMEX connection and its tables (folder Decl\ULMEX).
     orv::load::OldLayoutTables* tables = nullptr;
     orv::SettingsIni* settings = nullptr;
@@ -74,8 +73,10 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
-    UlmexOldReaderEnv readerEnv(orv::load::LoadSession& session, orv::load::DeclarationStore& store) const;
-    void writeOffBlanks(orv::load::LoadSession& session, const orv::load::Declaration& d);
+    UlmexOldReaderEnv readerEnv(orv::load::LoadSession& session, orv::load::DeclarationStore& store,
+                                orv::load::LoadPhase& phase) const;
+    void writeOffBlanks(orv::load::LoadSession& session, const orv::load::Declaration& d,
+                        orv::load::LoadPhase& phase);
     void reopenLists(const QString& number);
 
     UlmexOldContext m_env;

@@ -160,7 +160,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         m_protocolViewer = std::make_unique<orv::load::ProtocolWindowViewer>();
         m_windows.protocol = m_protocolViewer.get();
     }
-    const orv::ulmexold::UlmexOldContext oldEnv{&dm,
+    const orv::ulmexold::UlmexOldContext oldEnv{orv::load::mainDataOf(dm),
                                                 m_oldLayout.get(),
                                                 &settings,
                                                 m_windows.loadProgress,
@@ -229,7 +229,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
 
     // The other sources of declarations: ТПО orders, the Мирдекс databases of both layouts.
     orv::tpo::TpoContext tpoEnv;
-    tpoEnv.dm = &dm;
+    tpoEnv.dm = orv::load::mainDataOf(dm);
     tpoEnv.settings = &settings;
     tpoEnv.progress = m_windows.loadProgress;
     tpoEnv.questions = m_windows.loadQuestions;
@@ -243,7 +243,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
     m_mirdex = std::make_unique<orv::mirdex::MirdexProgramCommands>(
         dm, settings, *m_oldLayout, *m_windows.loadQuestions, *m_windows.messageList, owner,
         m_windows.writeOffChoice);
-    orv::mirdexold::MirdexOldContext mirdexEnv{&dm,
+    orv::mirdexold::MirdexOldContext mirdexEnv{orv::load::mainDataOf(dm),
                                                m_oldLayout.get(),
                                                &settings,
                                                m_windows.loadProgress,

@@ -240,10 +240,10 @@ TEST_F(PipelineTest, BatchRecordsEveryDeclarationAndRollsBackFailures) {
     }));
     // Any other error: code 1 with the phase in front of the translated message.
     EXPECT_FALSE(batch.load(n3, [&] {
-        SetPhase(QStringLiteral("Фаза: создание заголовка ГТД."));
+        batch.phase().set(QStringLiteral("Фаза: создание заголовка ГТД."));
         makeDeclaration(n1); // the same number again
     }));
-    EXPECT_TRUE(Phase().isEmpty());
+    EXPECT_TRUE(batch.phase().text().isEmpty());
     EXPECT_TRUE(batch.load(
         n4, [&] { makeDeclaration(n4); }, DKDLoadedCode));
 

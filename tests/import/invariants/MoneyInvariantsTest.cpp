@@ -23,6 +23,7 @@
 #include "import/mirdexold/MirdexFixture.h"
 
 #include "app/dm/TDM.h"
+#include "import/framework/DmLinks.h"
 #include "import/framework/NsiTables.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
@@ -298,7 +299,7 @@ public:
         orv::dm::TDM dm(att(), settings);
         orv::test::RecordingLoadUi oldUi;
         const orv::ulmexold::UlmexOldContext env{
-            &dm, &tables, &settings, &oldUi, &oldUi, &oldUi, [] { return kToday; }};
+            orv::load::mainDataOf(dm), &tables, &settings, &oldUi, &oldUi, &oldUi, [] { return kToday; }};
         orv::ulmexold::UlmexOldLoader loader(env);
         settings.writeString(S("Decl"), S("ULMEX"), batchSet.folder());
         ASSERT_EQ(loader.LoadUlmexOldBatch(), 1);
@@ -339,11 +340,11 @@ public:
         orv::dm::TDM dm(att(), settings);
         orv::test::RecordingLoadUi oldUi;
         const orv::mirdexold::MirdexOldContext env{
-            &dm, &tables, &settings, &oldUi, &oldUi, &oldUi, [] { return kToday; }};
+            orv::load::mainDataOf(dm), &tables, &settings, &oldUi, &oldUi, &oldUi, [] { return kToday; }};
         orv::mirdexold::MirdexOldLoader loader(env);
         ASSERT_EQ(loader.LoadDeclarationHeadAuto({x, y}), 2);
         orv::ulmexold::UlmexOldKtsLoader kts(
-            {&dm, &tables, &settings, &oldUi, &oldUi, &oldUi, [] { return kToday; }});
+            {orv::load::mainDataOf(dm), &tables, &settings, &oldUi, &oldUi, &oldUi, [] { return kToday; }});
         kts.LoadKtsOld(x, false, true, date);
     }
 
@@ -373,7 +374,7 @@ public:
         orv::dm::TDM dm(att(), settings);
         orv::test::RecordingLoadUi progress;
         QStringList errors;
-        orv::tpo::TpoLoader loader({&dm, &tables, &settings, &progress, &ui,
+        orv::tpo::TpoLoader loader({orv::load::mainDataOf(dm), &tables, &settings, &progress, &ui,
                                     [&errors](const QString& m) { errors << m; }, &ui,
                                     [] { return kToday; }});
         const QString tpoT = dir.filePath(QStringLiteral("tpot"));

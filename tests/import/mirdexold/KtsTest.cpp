@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/ulmexold/UlmexOldKts.h"
 
@@ -36,7 +37,8 @@ protected:
     }
 
     orv::ulmexold::UlmexOldKtsLoader loader() {
-        return orv::ulmexold::UlmexOldKtsLoader({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+        return orv::ulmexold::UlmexOldKtsLoader(
+            {orv::load::mainDataOf(dm), &tables, &settings, &ui, &ui, &ui, {}});
     }
 
     const QDate regDate{2004, 3, 15};

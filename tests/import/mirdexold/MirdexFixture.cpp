@@ -1,5 +1,6 @@
 #include "MirdexFixture.h"
 
+#include "import/framework/DmLinks.h"
 #include "import/framework/NsiTables.h"
 #include "import/framework/PaymentClass.h"
 #include "platform/dbf/DbfWriter.h"
@@ -210,7 +211,7 @@ Row importDecl(const char* inn, const QString& name, const Row& extra) {
 MirdexOldTest::MirdexOldTest()
     : settings(dir.filePath(S("ORV.ini"))), set(dir.filePath(S("mirdex"))), tables(settings),
       dm(db.attachment(), settings) {
-    env.dm = &dm;
+    env.dm = load::mainDataOf(dm);
     env.tables = &tables;
     env.settings = &settings;
     env.progress = &ui;

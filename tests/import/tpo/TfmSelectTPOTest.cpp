@@ -4,6 +4,7 @@
 #include "TpoFixture.h"
 
 #include "app/dm/TDM.h"
+#include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/tpo/TfmSelectTPO.h"
@@ -196,7 +197,7 @@ protected:
         set.writeTpoT(folder);
     }
     std::unique_ptr<TpoCommands> commands(TpoCommandContext hooks) {
-        return std::make_unique<TpoCommands>(TpoContext{&dm, nullptr, &settings, &ui, &ui,
+        return std::make_unique<TpoCommands>(TpoContext{load::mainDataOf(dm), nullptr, &settings, &ui, &ui,
                                                         [this](const QString& m) { errors << m; }, nullptr,
                                                         [] { return kToday; }},
                                              std::move(hooks));

@@ -4,6 +4,7 @@
 #include "TpoFixture.h"
 
 #include "app/dm/TDM.h"
+#include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/tpo/TpoLoader.h"
@@ -54,8 +55,8 @@ class TpoLoadTest : public ::testing::Test {
 protected:
     TpoLoadTest()
         : settings(dir.filePath(S("ORV.ini"))), tables(settings), dm(db.attachment(), settings),
-          loader(TpoContext{&dm, &tables, &settings, &ui, &ui, [this](const QString& m) { ui.errors << m; },
-                            &ui, [] { return kToday; }}) {}
+          loader(TpoContext{load::mainDataOf(dm), &tables, &settings, &ui, &ui,
+                            [this](const QString& m) { ui.errors << m; }, &ui, [] { return kToday; }}) {}
 
     void SetUp() override {
         auto& a = db.attachment();

@@ -4,6 +4,7 @@
 
 #include "import/ulmexold/UlmexOldLoader.h"
 #include "app/dm/TDM.h"
+#include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "import/framework/NsiTables.h"
@@ -54,8 +55,8 @@ protected:
     UlmexOldTest()
         : settings(dir.filePath(S("ORV.ini"))), set(dir.filePath(S("set"))), tables(settings),
           dm(db.attachment(), settings),
-          loader(UlmexOldContext{&dm, &tables, &settings, &ui, &ui, &ui, [] { return QDate(2002, 3, 20); }}) {
-    }
+          loader(UlmexOldContext{load::mainDataOf(dm), &tables, &settings, &ui, &ui, &ui,
+                                 [] { return QDate(2002, 3, 20); }}) {}
 
     void SetUp() override {
         const QString nsi = dir.filePath(S("NSI"));
@@ -467,7 +468,7 @@ TEST_F(UlmexOldTest, AdjustmentRefillsTheGoodsOfTheCurrentDeclaration) {
     set.files.write();
     storeDeclaration(db.attachment(), n, S("0001/0001"), 3);
 
-    UlmexOldKtsLoader kts({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+    UlmexOldKtsLoader kts({load::mainDataOf(dm), &tables, &settings, &ui, &ui, &ui, {}});
     kts.LoadKtsOld(n, A.g072);
 
     const struct {
@@ -541,7 +542,7 @@ TEST_F(UlmexOldTest, AdjustmentBatchLoadsEachInItsOwnTransaction) {
     storeDeclaration(a, dollars.number(), S("0001/0004"), 1);
     storeDeclaration(a, noGoods.number(), S("0001/0006"), 1);
 
-    UlmexOldKtsLoader kts({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+    UlmexOldKtsLoader kts({load::mainDataOf(dm), &tables, &settings, &ui, &ui, &ui, {}});
     EXPECT_EQ(kts.LoadKtsOldBatch(), 2);
     ASSERT_EQ(ui.informed.size(), 1);
     EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 2 КТС из 5.")))
@@ -579,7 +580,7 @@ TEST_F(UlmexOldTest, AdjustmentBatchChecksInTheirOrder) {
         .ktsGoods(notStored, 1, "2", "55.00", "1000.00");
     set.files.write();
 
-    UlmexOldKtsLoader kts({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+    UlmexOldKtsLoader kts({load::mainDataOf(dm), &tables, &settings, &ui, &ui, &ui, {}});
     EXPECT_EQ(kts.LoadKtsOldBatch(), 1);
     EXPECT_EQ(ui.codes(conditional.number()), (QList<std::pair<int, int>>{{180, 1}, {180, 2}, {1000, 0}}));
     EXPECT_EQ(ui.codes(empty.number()), (QList<std::pair<int, int>>{{81, 0}}));
@@ -602,7 +603,7 @@ TEST_F(UlmexOldTest, AdjustmentWithARefusedTableWritesNothing) {
     const QString n = A.number();
     set.files.head(A, importHead("7701", S("Ромашка"))).ktsGoods(A, 1, "2", "55.00", "1000.00");
     storeDeclaration(db.attachment(), n, S("0001/0001"), 1);
-    UlmexOldKtsLoader kts({&dm, &tables, &settings, &ui, &ui, &ui, {}});
+    UlmexOldKtsLoader kts({load::mainDataOf(dm), &tables, &settings, &ui, &ui, &ui, {}});
 
     for (const char* damaged : {"Dclhead.dbf", "KTCTovIz.Dbf"}) {
         SCOPED_TRACE(damaged);
