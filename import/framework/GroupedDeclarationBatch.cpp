@@ -76,6 +76,11 @@ void GroupedDeclarationBatch::load(const QString& gtdNumber, const std::function
     });
 }
 
+QString GroupedDeclarationBatch::summary(int loaded, int total, qint64 elapsedSeconds) {
+    return QStringLiteral("Успешно загружено %1 ГТД из %2.").arg(loaded).arg(total) + QStringLiteral("\n\r") +
+           QStringLiteral("Затрачено %1 секунд.").arg(elapsedSeconds);
+}
+
 int RunGroupedLoadBatch(LoadSession& session, LoadBatchUi ui, const QString& caption, int total,
                         GroupedBatch::Limits limits,
                         const std::function<void(GroupedDeclarationBatch& batch)>& run) {
@@ -98,7 +103,7 @@ int RunGroupedLoadBatch(LoadSession& session, LoadBatchUi ui, const QString& cap
         throw;
     }
     ui.progress.Stop();
-    ui.questions.inform(DeclarationBatch::summary(loaded, total, ui.progress.GetElapsed()));
+    ui.questions.inform(GroupedDeclarationBatch::summary(loaded, total, ui.progress.GetElapsed()));
     ui.progress.HideProgress();
     ui.protocol.showProtocol(*errors);
     return loaded;

@@ -1,8 +1,10 @@
 #pragma once
-// The older-layout batch frame in groups: the protocol rows, progress steps and summary of
-// DeclarationBatch, with the declarations written as GroupedBatch writes them (each
-// all-or-nothing under a savepoint, the group committed after a number of declarations or a
-// second, the balances of the touched organisations recomputed once per group).
+// The older-layout batch frame: a protocol row for each declaration (success 1000 or 1001; an
+// EGTDexception with its own fields; any other error code 1 with the phase text in front of its
+// message, a database error translated first), a progress step for each, and the summary; the
+// declarations written as GroupedBatch writes them (each all-or-nothing under a savepoint, the
+// group committed after a number of declarations or a second, the balances of the touched
+// organisations recomputed once per group).
 //
 // A declaration's outcome is told only once its group is settled. The rows it records while it
 // loads (codes from 100) wait with it and go to the protocol just before its outcome row, so
@@ -28,7 +30,7 @@ public:
                             LoadProgress* progress = nullptr, GroupedBatch::Limits limits = {});
 
     // Writes one declaration through `body` in the current group. Its outcome row (the success
-    // code, or the error's row as DeclarationBatch makes it) follows when the group is settled.
+    // code, or the error's row) follows when the group is settled.
     void load(const QString& gtdNumber, const std::function<void()>& body, int successCode = GTDLoadedCode);
     // An organisation whose virtual-account balance the current declaration changes.
     void touch(int idOrganiz) { m_group.touch(idOrganiz); }
@@ -40,6 +42,8 @@ public:
     // The phase of the declaration being loaded, cleared before and after each: an error of the
     // declaration's own carries it.
     LoadPhase& phase() { return m_phase; }
+    // "Успешно загружено %d ГТД из %d.\n\rЗатрачено %d секунд."
+    static QString summary(int loaded, int total, qint64 elapsedSeconds);
 
 private:
     struct Recorded {
@@ -59,9 +63,11 @@ private:
     int m_failed = 0;
 };
 
-// RunLoadBatch with the declarations in groups: the same caption, progress, summary message
-// and protocol; `run` loads through the GroupedDeclarationBatch it is given, whose last group
-// is settled before the summary.
+// A whole batch with progress, in the calling order of the older-layout loaders: caption, Start
+// with the total, the progress shown, a new error table; `run` loads the declarations through
+// the GroupedDeclarationBatch it is given, whose last group is settled before the summary; then
+// Stop, the summary message, the progress hidden, the protocol over the error table, which is
+// freed (also when `run` fails). Returns the number loaded.
 int RunGroupedLoadBatch(LoadSession& session, LoadBatchUi ui, const QString& caption, int total,
                         GroupedBatch::Limits limits,
                         const std::function<void(GroupedDeclarationBatch& batch)>& run);

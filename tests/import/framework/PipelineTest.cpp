@@ -7,6 +7,7 @@
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/DmLinks.h"
+#include "import/framework/GroupedDeclarationBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
 #include "platform/data/MemoryDataset.h"
@@ -225,27 +226,28 @@ TEST_F(PipelineTest, OneLookUpFindsClientContractAndTakenNumberAsTheSeparateOnes
 TEST_F(PipelineTest, BatchRecordsEveryDeclarationAndRollsBackFailures) {
     auto errors = makeLoadErrorTable();
     CountingProgress progress;
-    DeclarationBatch batch(session, *errors, &progress);
+    GroupedDeclarationBatch batch(session, *errors, &progress);
     const QString n1 = QStringLiteral("10130010/010304/0000001");
     const QString n2 = QStringLiteral("10130010/010304/0000002");
     const QString n3 = QStringLiteral("10130010/010304/0000003");
     const QString n4 = QStringLiteral("10130010/010304/0000004");
 
-    EXPECT_TRUE(batch.load(n1, [&] { makeDeclaration(n1); }));
+    batch.load(n1, [&] { makeDeclaration(n1); });
     // A coded error ends the declaration; what it wrote is rolled back.
-    EXPECT_FALSE(batch.load(n2, [&] {
+    batch.load(n2, [&] {
         makeDeclaration(n2);
         RaiseLoadError(errors.get(), 203, n2, 3); // recorded, goes on
         RaiseLoadError(errors.get(), 40, n2, 0);  // ends it
-    }));
+    });
     // Any other error: code 1 with the phase in front of the translated message.
-    EXPECT_FALSE(batch.load(n3, [&] {
+    batch.load(n3, [&] {
         batch.phase().set(QStringLiteral("Фаза: создание заголовка ГТД."));
         makeDeclaration(n1); // the same number again
-    }));
+    });
     EXPECT_TRUE(batch.phase().text().isEmpty());
-    EXPECT_TRUE(batch.load(
-        n4, [&] { makeDeclaration(n4); }, DKDLoadedCode));
+    batch.load(
+        n4, [&] { makeDeclaration(n4); }, DKDLoadedCode);
+    batch.finish();
 
     EXPECT_EQ(batch.loaded(), 2);
     EXPECT_EQ(batch.failed(), 2);
@@ -275,7 +277,7 @@ TEST_F(PipelineTest, BatchRecordsEveryDeclarationAndRollsBackFailures) {
     const QString text = errors->record(3).value(QStringLiteral("ErrorText")).toString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Фаза: создание заголовка ГТД. "))) << text.toStdString();
     EXPECT_GT(text.size(), QStringLiteral("Фаза: создание заголовка ГТД. ").size());
-    EXPECT_EQ(DeclarationBatch::summary(2, 4, 7),
+    EXPECT_EQ(GroupedDeclarationBatch::summary(2, 4, 7),
               QStringLiteral("Успешно загружено 2 ГТД из 4.\n\rЗатрачено 7 секунд."));
 }
 
@@ -351,16 +353,16 @@ TEST_F(PipelineTest, WholeBatchWithProgressSummaryAndProtocol) {
     const QStringList numbers{QStringLiteral("10130010/010304/0000001"),
                               QStringLiteral("10130010/010304/0000002"),
                               QStringLiteral("10130010/010304/0000003")};
-    const int loaded = RunLoadBatch(session, {progress, ui, ui}, QStringLiteral("Загрузка ГТД"), 3,
-                                    [&](DeclarationBatch& batch) {
-                                        EXPECT_NE(Errors(), nullptr);
-                                        for (const QString& n : numbers)
-                                            batch.load(n, [&] {
-                                                if (n.endsWith(QLatin1Char('2')))
-                                                    RaiseLoadError(Errors(), 40, n, 0);
-                                                makeDeclaration(n);
-                                            });
-                                    });
+    const int loaded = RunGroupedLoadBatch(session, {progress, ui, ui}, QStringLiteral("Загрузка ГТД"), 3, {},
+                                           [&](GroupedDeclarationBatch& batch) {
+                                               EXPECT_NE(Errors(), nullptr);
+                                               for (const QString& n : numbers)
+                                                   batch.load(n, [&] {
+                                                       if (n.endsWith(QLatin1Char('2')))
+                                                           RaiseLoadError(Errors(), 40, n, 0);
+                                                       makeDeclaration(n);
+                                                   });
+                                           });
     EXPECT_EQ(loaded, 2);
     EXPECT_EQ(progress.calls,
               (QStringList{QStringLiteral("caption Загрузка ГТД"), QStringLiteral("start 3"),
@@ -375,10 +377,11 @@ TEST_F(PipelineTest, WholeBatchWithProgressSummaryAndProtocol) {
     // A failure outside the declarations still frees the table and hides the progress.
     ShowingProgress p2;
     RecordingUi ui2;
-    EXPECT_THROW(
-        RunLoadBatch(session, {p2, ui2, ui2}, QStringLiteral("x"), 1,
-                     [](DeclarationBatch&) { throw LoadError(QStringLiteral("Не удается подключится")); }),
-        LoadError);
+    EXPECT_THROW(RunGroupedLoadBatch(session, {p2, ui2, ui2}, QStringLiteral("x"), 1, {},
+                                     [](GroupedDeclarationBatch&) {
+                                         throw LoadError(QStringLiteral("Не удается подключится"));
+                                     }),
+                 LoadError);
     EXPECT_EQ(Errors(), nullptr);
     EXPECT_TRUE(p2.calls.contains(QStringLiteral("hide")));
     EXPECT_TRUE(ui2.protocolCodes.empty());
