@@ -408,9 +408,10 @@ TEST_F(Order392, LayoutsPrintOnlyColumnsTheirProceduresReturn) {
         build();
         for (const orv::report::ReportBand* band : session->layout()->bands())
             for (const auto& c : band->components())
-                if (!c->field.isEmpty())
+                if (!c->field.isEmpty()) {
                     EXPECT_NE(session->qReport().findField(c->field), nullptr)
                         << c->name().toStdString() << " " << c->field.toStdString();
+                }
     }
     for (const char* head : {"Количество", "Статья"}) {
         const auto found = std::find_if(session->layout()->groups().front().header->components().begin(),

@@ -420,7 +420,9 @@ TEST_F(MirdexReaderTest, ClientRules) {
         if (c.endsWith) continue;
         EXPECT_EQ(client.match, c.match);
         EXPECT_EQ(client.inn, c.inn ? std::optional<QString>(S(c.inn)) : std::nullopt);
-        if (c.match != Match::Inn) EXPECT_EQ(client.name, c.name);
+        if (c.match != Match::Inn) {
+            EXPECT_EQ(client.name, c.name);
+        }
         EXPECT_EQ(client.address, c.address ? std::optional<QString>(S(c.address)) : std::nullopt);
         EXPECT_EQ(recorded, c.recorded);
     }

@@ -147,7 +147,7 @@ TEST_F(UlmexNReaderTest, DeclarationReadsWhole) {
 
 // What stops a declaration and what only leaves a line: each case a set of one declaration.
 TEST_F(UlmexNReaderTest, RefusalsAndLines) {
-    const QString longName(90, QLatin1Char('Ж'));
+    const QString longName(90, QChar(u'Ж'));
     struct Case {
         const char* name;
         std::function<void(UlmexFolder&)> write;
