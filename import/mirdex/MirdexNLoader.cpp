@@ -69,7 +69,8 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, const MirdexReadO
     // one was read (or failed to be), in a transaction of its own.
     m_session.StartLoadTransaction();
     try {
-        MirdexDeclaration d = reader().read(idGtd, date, options);
+        const MirdexNReader reader = this->reader();
+        MirdexDeclaration d = reader.read(idGtd, date, options);
         if (!fromBatch) payAsChosen(d);
         orv::load::DeclarationStore store(m_session);
         if (options.bodyOnly)
@@ -135,7 +136,8 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
         } restore{m_messages, others, *lines};
         // Read once, paid by the client, written; its КТС under a savepoint of its own.
         const MirdexDeclaration d = reader.read(idGtd, date, options);
-        orv::load::DeclarationStore(m_session).write(d, storeContext());
+        orv::load::DeclarationStore store(m_session);
+        store.write(d, storeContext());
         if (d.kts || !d.ktsError.isEmpty()) {
             const QString kts = QStringLiteral("KTS");
             m_session.Savepoint(kts);

@@ -53,34 +53,35 @@ MirdexDeclaration MirdexNReader::read(const QString& idGtd, const QDate& date,
     MirdexDeclaration d;
     d.number = idGtd;
     const RateOn rateOn{m_rateOf, date};
-    if (options.ktsOnly) {
-        try {
-            const DeclarationRows rows = m_tables.rowsOfDeclaration(idGtd);
-            readKts(d, rows, rateOn);
-        } catch (const std::exception& e) {
-            d.ktsError = MessageOf(e);
-        }
+    DeclarationRows rows;
+    try {
+        rows = m_tables.rowsOfDeclaration(idGtd);
+    } catch (const std::exception& e) {
+        // The КТС alone fails as the КТС.
+        if (!options.ktsOnly) throw;
+        d.ktsError = MessageOf(e);
         return d;
     }
-
-    const DeclarationRows rows = m_tables.rowsOfDeclaration(idGtd);
-    if (rows.decl < 0)
-        throw DeclarationNotFound(QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не найдена"));
-    // A declaration the set's damage may concern is refused whole.
-    if (m_damage)
-        if (const QString refusal = m_damage->refusalOf(idGtd); !refusal.isEmpty()) throw LoadError(refusal);
-    if (!options.bodyOnly) {
-        d.client = client(rows.decl);
-        d.contract = contract(rows);
-        d.header = header(idGtd, rows, date);
+    if (!options.ktsOnly) {
+        if (rows.decl < 0)
+            throw DeclarationNotFound(QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не найдена"));
+        // A declaration the set's damage may concern is refused whole.
+        if (m_damage)
+            if (const QString refusal = m_damage->refusalOf(idGtd); !refusal.isEmpty())
+                throw LoadError(refusal);
+        if (!options.bodyOnly) {
+            d.client = client(rows.decl);
+            d.contract = contract(rows);
+            d.header = header(idGtd, rows, date);
+        }
+        d.goodsFailureNamed = true;
+        d.payments = payments(rows, rateOn);
+        d.goods = goods(rows, rateOn);
+        controlSums(d, rows, rateOn);
     }
-    d.goodsFailureNamed = true;
-    d.payments = payments(rows, rateOn);
-    d.goods = goods(rows, rateOn);
-    controlSums(d, rows, rateOn);
-    // A КТС is looked for by the declaration's number; one that cannot be read loses the КТС
-    // alone.
-    if (options.withKts && !rows.ktsByNumber.isEmpty()) {
+    // With the declaration, a КТС is looked for by its number. One that cannot be read loses the
+    // КТС alone.
+    if (options.ktsOnly || (options.withKts && !rows.ktsByNumber.isEmpty())) {
         try {
             readKts(d, rows, rateOn);
         } catch (const std::exception& e) {
