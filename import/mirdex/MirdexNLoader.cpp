@@ -80,7 +80,7 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, const MirdexReadO
         // Without the КТС asked for, its tables are closed.
         if (!options.withKts) m_decl.closeKts();
         m_session.CommitLoadTransaction();
-        if (d.kts || !d.ktsError.isEmpty()) {
+        if (FindDeclNKts(d)) {
             if (m_env.reopenOrganiz) m_env.reopenOrganiz();
             m_session.StartLoadTransaction();
             try {
@@ -138,7 +138,7 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
         const MirdexDeclaration d = reader.read(idGtd, date, options);
         orv::load::DeclarationStore store(m_session);
         store.write(d, storeContext());
-        if (d.kts || !d.ktsError.isEmpty()) {
+        if (FindDeclNKts(d)) {
             const QString kts = QStringLiteral("KTS");
             m_session.Savepoint(kts);
             try {
