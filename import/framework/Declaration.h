@@ -162,7 +162,7 @@ struct Declaration {
     // A goods row the store cannot write fails the declaration as "Ошибка загрузки товара
     // №<number>(<message>)" rather than with the engine's message alone.
     bool goodsFailureNamed = false;
-    // Why the adjustment asked for could not be read; empty when it could or none was asked.
+    // Why the adjustment asked for could not be read; empty when it could or none was asked
     QString ktsError;
 };
 
