@@ -12,28 +12,28 @@ namespace orv::mirdex {
 
 using orv::load::LoadError;
 
-bool MirdexNLoader::FindDeclNKts(const QString& nd) const {
-    if (!m_decl.isOpen(MirdexTable::Kts)) return false;
-    return !m_decl.rowsOf(MirdexTable::Kts, nd).isEmpty();
+bool MirdexNLoader::FindDeclNKts(const MirdexDeclaration& d) const {
+    return d.kts.has_value() || !d.ktsError.isEmpty();
 }
 
-bool MirdexNLoader::LoadDeclNKtsBody(const QString& nd, const QDate& date) {
+bool MirdexNLoader::LoadDeclNKtsBody(const MirdexDeclaration& d) {
+    // Applies the КТС read with the declaration: a sheet applied once is not applied again (its
+    // customs fee would be added twice), which is told before a reading error; any failure is
+    // the КТС's, named by the declaration.
+    if (!FindDeclNKts(d)) return false;
     try {
-        const MirdexNReader reader = this->reader();
-        const QString sheet = reader.ktsSheet(nd);
-        if (sheet.isEmpty()) return false;
-        // A correction applied once is not applied again (its customs fee would be added twice);
-        // that is known before the correction is read.
         orv::load::DeclarationStore store(m_session);
-        if (store.ktsApplied(nd, MirdexNReader::ktsMark(sheet)) ||
-            !store.applyKts(nd, reader.readKts(nd, date))) {
-            m_messages << QStringLiteral("КТС по ГТД №") + nd + QStringLiteral(" (КТС №") + sheet +
+        const auto alreadyApplied = [&] {
+            m_messages << QStringLiteral("КТС по ГТД №") + d.number + QStringLiteral(" (КТС №") + d.ktsSheet +
                               QStringLiteral(") уже загружена, повторно не загружается...");
             return false;
-        }
+        };
+        if (d.kts && store.ktsApplied(d.number, d.kts->mark)) return alreadyApplied();
+        if (!d.ktsError.isEmpty()) throw LoadError(d.ktsError);
+        if (!store.applyKts(d.number, *d.kts)) return alreadyApplied();
         return true;
     } catch (const std::exception& e) {
-        throw LoadError(QStringLiteral("Ошибка загрузки КТС по ГТД №") + nd + S(" (") + MessageOf(e) +
+        throw LoadError(QStringLiteral("Ошибка загрузки КТС по ГТД №") + d.number + S(" (") + MessageOf(e) +
                         S(")"));
     }
 }
@@ -47,9 +47,10 @@ MirdexSummary MirdexNLoader::LoadDeclNKts(const QString& idGtd, const QString& f
     try {
         m_session.StartLoadTransaction();
         DeclNConnect(folder, true);
-        if (LoadDeclNKtsBody(idGtd, date)) {
+        const MirdexDeclaration d = reader().read(idGtd, date, {.ktsOnly = true});
+        if (LoadDeclNKtsBody(d)) {
             summary.loaded = 1;
-            m_messages << QStringLiteral("КТС по ГТД №") + idGtd + QStringLiteral(" загружена успешно...");
+            m_messages << QStringLiteral("КТС по ГТД №") + d.number + QStringLiteral(" загружена успешно...");
         }
         m_session.CommitLoadTransaction();
     } catch (const std::exception& e) {

@@ -138,6 +138,36 @@ int MirdexNDatabase::findDecl(const QString& number) const {
     return rows.isEmpty() ? -1 : rows.first();
 }
 
+DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const {
+    // The declaration's row and its key, then each table's rows of that key (and of the number
+    // where those have always been taken by it).
+    DeclarationRows rows;
+    rows.decl = findDecl(number);
+    rows.nd = number;
+    if (rows.decl >= 0) {
+        const OutsideTable& decl = table(MirdexTable::Decl);
+        rows.nd = decl.text(rows.decl, decl.requireField(QStringLiteral("ND")));
+    }
+    const QString& nd = rows.nd;
+    rows.doblist = rowsOf(MirdexTable::Doblist, nd);
+    rows.gb = rowsOf(MirdexTable::Decl_GB, nd);
+    rows.g47 = rowsOf(MirdexTable::Decl_G47, nd);
+    rows.g44 = rowsOf(MirdexTable::Decl_G44, nd);
+    rows.dkd = rowsOf(MirdexTable::Decl_DKD, nd);
+    rows.reg = rowsOf(MirdexTable::Decl_Reg, nd);
+    rows.factura = rowsOf(MirdexTable::Factura, nd);
+    rows.doblistByNumber = rowsOf(MirdexTable::Doblist, number);
+    rows.gbByNumber = rowsOf(MirdexTable::Decl_GB, number);
+    rows.g47ByNumber = rowsOf(MirdexTable::Decl_G47, number);
+    if (isOpen(MirdexTable::Kts)) {
+        rows.kts = rowsOf(MirdexTable::Kts, nd);
+        rows.ktsByNumber = rowsOf(MirdexTable::Kts, number);
+    }
+    if (isOpen(MirdexTable::Kts_Dob)) rows.ktsDob = rowsOf(MirdexTable::Kts_Dob, nd);
+    if (isOpen(MirdexTable::Kts_47)) rows.kts47 = rowsOf(MirdexTable::Kts_47, nd);
+    return rows;
+}
+
 orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables) const {
     orv::load::DamagedSet damage;
     QSet<QString> declarations;

@@ -35,6 +35,17 @@ enum class MirdexTable {
     Kts_47
 };
 
+// The rows of one declaration in each table, gathered at once. The detail tables are found by
+// the declaration's key (ND); the type suffix, the control sums and whether the declaration has
+// a КТС have always gone by its number (G07) instead, and still do.
+struct DeclarationRows {
+    int decl = -1; // the Decl.db row whose G07 is the number; -1 when there is none
+    QString nd;    // ND of that row; the number itself when there is none
+    QList<int> doblist, gb, g47, g44, dkd, reg, factura;
+    QList<int> kts, ktsDob, kts47; // empty when the КТС tables are closed
+    QList<int> doblistByNumber, gbByNumber, g47ByNumber, ktsByNumber;
+};
+
 class MirdexNDatabase {
 public:
     // The tables of `module`: the program's DM_F, or a module of its own when none is given and
@@ -61,6 +72,8 @@ public:
     QList<int> rowsOf(MirdexTable t, const QString& nd) const;
     // The Decl.db row whose G07 is `number`, or -1.
     int findDecl(const QString& number) const;
+    // Every row of the declaration numbered `number` (G07), each table looked up once.
+    DeclarationRows rowsOfDeclaration(const QString& number) const;
 
     static QString fileName(MirdexTable t);
 

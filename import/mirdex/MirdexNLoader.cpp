@@ -63,27 +63,29 @@ MirdexNReader MirdexNLoader::reader() {
     return MirdexNReader(m_decl, rateFunction(), rules, &m_damage);
 }
 
-bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bool loadKts, const QDate& date,
-                                         bool fromBatch) {
-    const MirdexNReader reader = this->reader();
-    const QString nd = reader.keyOf(idGtd);
-
+bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, const MirdexReadOptions& options,
+                                         const QDate& date, bool fromBatch) {
+    // Reads the declaration once, settles who pays, writes it and commits; then its КТС, when
+    // one was read (or failed to be), in a transaction of its own.
     m_session.StartLoadTransaction();
     try {
-        writeDeclaration(reader, idGtd, bodyOnly, date, !fromBatch);
-
-        bool ktsFound = false;
-        if (loadKts)
-            ktsFound = FindDeclNKts(idGtd);
+        const MirdexNReader reader = this->reader();
+        MirdexDeclaration d = reader.read(idGtd, date, options);
+        if (!fromBatch) payAsChosen(d);
+        orv::load::DeclarationStore store(m_session);
+        if (options.bodyOnly)
+            store.writeBody(d, storeContext());
         else
-            m_decl.closeKts();
+            store.write(d, storeContext());
+        // Without the КТС asked for, its tables are closed.
+        if (!options.withKts) m_decl.closeKts();
         m_session.CommitLoadTransaction();
-        if (ktsFound) {
+        if (FindDeclNKts(d)) {
             if (m_env.reopenOrganiz) m_env.reopenOrganiz();
             m_session.StartLoadTransaction();
             try {
-                if (LoadDeclNKtsBody(nd, date))
-                    m_messages << QStringLiteral("КТС по ГТД №") + idGtd +
+                if (LoadDeclNKtsBody(d))
+                    m_messages << QStringLiteral("КТС по ГТД №") + d.number +
                                       QStringLiteral(" загружена успешно...");
                 m_session.CommitLoadTransaction();
             } catch (const std::exception& e) {
@@ -91,8 +93,12 @@ bool MirdexNLoader::LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bo
                 m_messages << MessageOf(e);
             }
         }
-        m_messages << QStringLiteral("ГТД № ") + idGtd + QStringLiteral(" загружена успешно");
+        m_messages << QStringLiteral("ГТД № ") + d.number + QStringLiteral(" загружена успешно");
         return true;
+    } catch (const DeclarationNotFound&) {
+        // A number the tables do not hold is the command's error, not the declaration's.
+        m_session.RollbackLoadTransaction();
+        throw;
     } catch (const std::exception& e) {
         m_session.RollbackLoadTransaction();
         m_messages << QString() << QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не загружена:")
@@ -111,25 +117,12 @@ orv::load::StoreContext MirdexNLoader::storeContext() {
     return ctx;
 }
 
-void MirdexNLoader::writeDeclaration(const MirdexNReader& reader, const QString& idGtd, bool bodyOnly,
-                                     const QDate& date, bool paidAsChosen) {
-    orv::load::DeclarationStore store(m_session);
-    if (bodyOnly) {
-        orv::load::Declaration d = reader.readBody(idGtd, date);
-        if (paidAsChosen) payAsChosen(d);
-        store.writeBody(d, storeContext());
-        return;
-    }
-    orv::load::Declaration d = reader.read(idGtd, date);
-    if (paidAsChosen) payAsChosen(d);
-    store.write(d, storeContext());
-}
-
-void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString& idGtd, bool loadKts,
-                                     const QDate& date, MirdexSummary& summary) {
+void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString& idGtd,
+                                     const MirdexReadOptions& options, const QDate& date,
+                                     MirdexSummary& summary) {
     // The lines this declaration adds to the message list wait for its group's outcome.
     auto lines = std::make_shared<QStringList>();
-    const auto body = [this, &reader, &idGtd, loadKts, &date, lines] {
+    const auto body = [this, &reader, &idGtd, &options, &date, lines] {
         QStringList others;
         std::swap(others, m_messages);
         struct Restore {
@@ -141,14 +134,16 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
                 messages = std::move(others);
             }
         } restore{m_messages, others, *lines};
-        const QString nd = reader.keyOf(idGtd);
-        writeDeclaration(reader, idGtd, false, date, false);
-        if (loadKts && FindDeclNKts(idGtd)) {
+        // Read once, paid by the client, written; its КТС under a savepoint of its own.
+        const MirdexDeclaration d = reader.read(idGtd, date, options);
+        orv::load::DeclarationStore store(m_session);
+        store.write(d, storeContext());
+        if (FindDeclNKts(d)) {
             const QString kts = QStringLiteral("KTS");
             m_session.Savepoint(kts);
             try {
-                if (LoadDeclNKtsBody(nd, date))
-                    m_messages << QStringLiteral("КТС по ГТД №") + idGtd +
+                if (LoadDeclNKtsBody(d))
+                    m_messages << QStringLiteral("КТС по ГТД №") + d.number +
                                       QStringLiteral(" загружена успешно...");
                 m_session.ReleaseSavepoint(kts);
             } catch (const std::exception& e) {
@@ -211,7 +206,8 @@ MirdexSummary MirdexNLoader::LoadDeclNSingle(const QString& idGtd, bool loadKts,
     try {
         DeclNConnect(m_env.settings->readString(orv::cfg::Decl::Path), loadKts);
         const QDate date = orv::load::Box7Date(idGtd, m_env.today());
-        if (LoadDeclNDeclaration(idGtd, true, loadKts, date, false)) summary.loaded = 1;
+        if (LoadDeclNDeclaration(idGtd, {.bodyOnly = true, .withKts = loadKts}, date, false))
+            summary.loaded = 1;
     } catch (const std::exception& e) {
         m_messages << MessageOf(e);
     }
@@ -238,7 +234,7 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
             if (row < 0) continue;
             const QString number = decl.text(row, decl.requireField(S("G07")));
             const QDate date = orv::load::Box7Date(number, m_env.today());
-            batchDeclaration(reader, number, loadKts, date, summary);
+            batchDeclaration(reader, number, {.withKts = loadKts}, date, summary);
         }
         group.finish();
     } catch (const std::exception& e) {

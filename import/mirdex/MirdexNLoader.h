@@ -91,18 +91,19 @@ public:
     void DeclNConnect(const QString& folder, bool withKts);
     bool DeclNDisconnect();
 
-    // One declaration in its transaction(s); false (with its lines in the message list) when it
-    // was not loaded. Throws LoadError "ГТД №<n> не найдена" before any transaction when a
-    // single load does not find it.
-    bool LoadDeclNDeclaration(const QString& idGtd, bool bodyOnly, bool loadKts, const QDate& date,
+    // One declaration read as `options` say and written in its transaction, its КТС (when read)
+    // in a second one; false (with its lines in the message list) when it was not loaded. Throws
+    // DeclarationNotFound "ГТД №<n> не найдена", with nothing written, when a single load does
+    // not find it.
+    bool LoadDeclNDeclaration(const QString& idGtd, const MirdexReadOptions& options, const QDate& date,
                               bool fromBatch);
 
-    // Whether KTS.db holds a КТС of the declaration.
-    bool FindDeclNKts(const QString& nd) const;
-    // Applies the latest КТС of `nd` to its goods in the load transaction; false when there is
-    // none or when that КТС was applied before (the message list says so). Throws LoadError
-    // "Ошибка загрузки КТС по ГТД №<nd> (<message>)".
-    bool LoadDeclNKtsBody(const QString& nd, const QDate& date);
+    // Whether the declaration read carries a КТС to apply (or one that could not be read).
+    bool FindDeclNKts(const MirdexDeclaration& d) const;
+    // Applies the КТС read with the declaration to its goods in the load transaction; false when
+    // there is none or when that КТС was applied before (the message list says so). Throws
+    // LoadError "Ошибка загрузки КТС по ГТД №<n> (<message>)", also when it could not be read.
+    bool LoadDeclNKtsBody(const MirdexDeclaration& d);
 
     const QStringList& messages() const { return m_messages; }
     orv::load::LoadSession& session() { return m_session; }
@@ -115,14 +116,10 @@ private:
     // What the store needs of the command: the replace question, the batch's group, today, the
     // licence and the message list.
     orv::load::StoreContext storeContext();
-    // The whole declaration (or, with `bodyOnly`, its payments, goods and control sums) read and
-    // stored; box B paid as the write-off choice says when `paidAsChosen`, else by the client.
-    void writeDeclaration(const MirdexNReader& reader, const QString& idGtd, bool bodyOnly, const QDate& date,
-                          bool paidAsChosen);
     // One declaration of a batch in the current group, its КТС under a savepoint of its own; its
     // lines reach the message list when the group is settled.
-    void batchDeclaration(const MirdexNReader& reader, const QString& idGtd, bool loadKts, const QDate& date,
-                          MirdexSummary& summary);
+    void batchDeclaration(const MirdexNReader& reader, const QString& idGtd, const MirdexReadOptions& options,
+                          const QDate& date, MirdexSummary& summary);
     // Box B paid as the write-off choice says.
     void payAsChosen(orv::load::Declaration& d);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);

@@ -40,49 +40,60 @@ MirdexNReader::MirdexNReader(const MirdexNDatabase& tables, orv::ulmex::RateFunc
                              MirdexReadRules rules, const orv::load::DamagedSet* damage)
     : m_tables(tables), m_rateOf(std::move(rateOf)), m_rules(std::move(rules)), m_damage(damage) {}
 
-int MirdexNReader::rowOf(const QString& idGtd) const {
-    const int row = m_tables.findDecl(idGtd);
-    if (row < 0) throw LoadError(QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не найдена"));
-    return row;
-}
+struct MirdexNReader::RateOn {
+    const orv::ulmex::RateFunction& rateOf;
+    QDate date;
+    orv::Decimal operator()(const QString& from, const QString& to) const { return rateOf(from, to, date); }
+};
 
-QString MirdexNReader::keyOf(const QString& idGtd) const {
-    const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
-    return decl.text(rowOf(idGtd), decl.requireField(S("ND")));
-}
-
-orv::load::Declaration MirdexNReader::read(const QString& idGtd, const QDate& date) const {
-    const int declRow = rowOf(idGtd);
-    const QString nd = keyOf(idGtd);
-    // A declaration the set's damage may concern is refused whole.
-    if (m_damage)
-        if (const QString refusal = m_damage->refusalOf(idGtd); !refusal.isEmpty()) throw LoadError(refusal);
-    orv::load::Declaration d;
+MirdexDeclaration MirdexNReader::read(const QString& idGtd, const QDate& date,
+                                      const MirdexReadOptions& options) const {
+    // Reads the declaration from its rows gathered once: the client, contract and header unless
+    // only the body is asked for, box B, the goods and the control sums, then the КТС when asked.
+    MirdexDeclaration d;
     d.number = idGtd;
-    d.client = client(declRow);
-    d.contract = contract(nd);
-    d.header = header(idGtd, nd, declRow, date);
-    readBody(d, nd, declRow, date);
+    const RateOn rateOn{m_rateOf, date};
+    DeclarationRows rows;
+    try {
+        rows = m_tables.rowsOfDeclaration(idGtd);
+    } catch (const std::exception& e) {
+        // The КТС alone fails as the КТС.
+        if (!options.ktsOnly) throw;
+        d.ktsError = MessageOf(e);
+        return d;
+    }
+    if (!options.ktsOnly) {
+        if (rows.decl < 0)
+            throw DeclarationNotFound(QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не найдена"));
+        // A declaration the set's damage may concern is refused whole.
+        if (m_damage)
+            if (const QString refusal = m_damage->refusalOf(idGtd); !refusal.isEmpty())
+                throw LoadError(refusal);
+        if (!options.bodyOnly) {
+            d.client = client(rows.decl);
+            d.contract = contract(rows);
+            d.header = header(idGtd, rows, date);
+        }
+        d.goodsFailureNamed = true;
+        d.payments = payments(rows, rateOn);
+        d.goods = goods(rows, rateOn);
+        controlSums(d, rows, rateOn);
+    }
+    // With the declaration, a КТС is looked for by its number. One that cannot be read loses the
+    // КТС alone.
+    if (options.ktsOnly || (options.withKts && !rows.ktsByNumber.isEmpty())) {
+        try {
+            readKts(d, rows, rateOn);
+        } catch (const std::exception& e) {
+            d.ktsError = MessageOf(e);
+        }
+    }
     return d;
 }
 
-orv::load::Declaration MirdexNReader::readBody(const QString& idGtd, const QDate& date) const {
-    const int declRow = rowOf(idGtd);
-    const QString nd = keyOf(idGtd);
-    if (m_damage)
-        if (const QString refusal = m_damage->refusalOf(idGtd); !refusal.isEmpty()) throw LoadError(refusal);
-    orv::load::Declaration d;
-    d.number = idGtd;
-    readBody(d, nd, declRow, date);
-    return d;
-}
-
-void MirdexNReader::readBody(orv::load::Declaration& d, const QString& nd, int declRow,
-                             const QDate& date) const {
-    d.goodsFailureNamed = true;
-    d.payments = payments(nd, date);
-    d.goods = goods(nd, date, m_tables.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23")));
-    controlSums(d, date);
+orv::Decimal MirdexNReader::declarationRate(const DeclarationRows& rows) const {
+    if (rows.decl < 0) return {};
+    return m_tables.table(MirdexTable::Decl).row(rows.decl).decimalOrZero(S("G23"));
 }
 
 orv::load::DeclarationClient MirdexNReader::client(int declRow) const {
@@ -112,13 +123,13 @@ orv::load::DeclarationClient MirdexNReader::client(int declRow) const {
     return c;
 }
 
-orv::load::DeclarationContract MirdexNReader::contract(const QString& nd) const {
+orv::load::DeclarationContract MirdexNReader::contract(const DeclarationRows& rows) const {
     orv::load::DeclarationContract c;
     // A contract found without a date takes the one read.
     c.fillMissingDate = true;
     if (m_rules.contractFromBox44) {
         const OutsideTable& g44 = m_tables.table(MirdexTable::Decl_G44);
-        for (int r : m_tables.rowsOf(MirdexTable::Decl_G44, nd)) {
+        for (int r : rows.g44) {
             const OutsideRow row = g44.row(r);
             if (row.text(S("G441")) != m_rules.contractKind) continue;
             c.number = row.text(S("G442"));
@@ -127,28 +138,29 @@ orv::load::DeclarationContract MirdexNReader::contract(const QString& nd) const 
         }
     } else {
         const OutsideTable& reg = m_tables.table(MirdexTable::Decl_Reg);
-        const QList<int> rows = m_tables.rowsOf(MirdexTable::Decl_Reg, nd);
-        if (!rows.isEmpty()) {
-            c.number = reg.row(rows.first()).text(S("G5411"));
-            c.date = reg.row(rows.first()).date(S("G5411D")).value_or(QDate());
+        if (!rows.reg.isEmpty()) {
+            c.number = reg.row(rows.reg.first()).text(S("G5411"));
+            c.date = reg.row(rows.reg.first()).date(S("G5411D")).value_or(QDate());
         }
     }
     return c;
 }
 
-QString MirdexNReader::declarationType(const QString& idGtd, int declRow) const {
+QString MirdexNReader::declarationType(const DeclarationRows& rows) const {
     const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
     const OutsideTable& dob = m_tables.table(MirdexTable::Doblist);
+    // The suffix of the first goods row found by the declaration's number, else G012.
     QString suffix;
-    const QList<int> rows = m_tables.rowsOf(MirdexTable::Doblist, idGtd);
-    if (!rows.isEmpty()) suffix = dob.text(rows.first(), dob.requireField(S("G37_1")));
-    if (suffix.isEmpty()) suffix = optionalText(decl, declRow, "G012");
-    return decl.text(declRow, decl.requireField(S("G011"))) + suffix;
+    if (!rows.doblistByNumber.isEmpty())
+        suffix = dob.text(rows.doblistByNumber.first(), dob.requireField(S("G37_1")));
+    if (suffix.isEmpty()) suffix = optionalText(decl, rows.decl, "G012");
+    return decl.text(rows.decl, decl.requireField(S("G011"))) + suffix;
 }
 
-orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const QString& nd, int declRow,
+orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const DeclarationRows& rows,
                                                    const QDate& date) const {
     const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
+    const int declRow = rows.decl;
     const OutsideRow head = decl.row(declRow);
     orv::load::DeclarationHeader h;
     h.idGtd = idGtd;
@@ -157,9 +169,8 @@ orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const Q
     d.name = head.text(S("G541fio"));
     d.documentNumber = head.text(S("G5452"));
     const OutsideTable& reg = m_tables.table(MirdexTable::Decl_Reg);
-    const QList<int> regRows = m_tables.rowsOf(MirdexTable::Decl_Reg, nd);
-    if (!regRows.isEmpty()) {
-        const int r = regRows.first();
+    if (!rows.reg.isEmpty()) {
+        const int r = rows.reg.first();
         d.firstName = reg.row(r).text(S("G5441NM"));
         d.patronymic = reg.row(r).text(S("G5441MDNM"));
         d.documentSeries = reg.row(r).text(S("G54521"));
@@ -174,7 +185,7 @@ orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const Q
         h.aktDate = optionalDate(decl, declRow, "DAKT");
     } else {
         const OutsideTable& factura = m_tables.table(MirdexTable::Factura);
-        for (int r : m_tables.rowsOf(MirdexTable::Factura, nd)) {
+        for (int r : rows.factura) {
             const QString n = factura.row(r).text(S("NAKT"));
             if (n.isEmpty()) continue;
             h.aktNumber = n;
@@ -182,21 +193,21 @@ orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const Q
             break;
         }
     }
-    h.type = declarationType(idGtd, declRow);
+    h.type = declarationType(rows);
     return h;
 }
 
-orv::load::BoxBPayments MirdexNReader::payments(const QString& nd, const QDate& date) const {
+orv::load::BoxBPayments MirdexNReader::payments(const DeclarationRows& rows, const RateOn& rateOn) const {
     PayRow pay;
     const OutsideTable& gb = m_tables.table(MirdexTable::Decl_GB);
-    for (int r : m_tables.rowsOf(MirdexTable::Decl_GB, nd)) {
+    for (int r : rows.gb) {
         const OutsideRow row = gb.row(r);
         if (!CountsInBoxB(row.text(S("IRET")))) continue;
         const QString code = row.text(S("GB1"));
         orv::ulmex::WholePaymentCode(code);
         const int cls = paymentClassOf(code);
         orv::ulmex::AddPayAmount(pay, cls, row.text(S("GB3")), PayLevel::Declaration, false, orv::Decimal(),
-                                 row.decimalOrZero(S("GB2")), m_rateOf, date);
+                                 row.decimalOrZero(S("GB2")), rateOn.rateOf, rateOn.date);
     }
     // Paid by the client unless the command says otherwise.
     orv::load::BoxBPayments p;
@@ -205,26 +216,26 @@ orv::load::BoxBPayments MirdexNReader::payments(const QString& nd, const QDate& 
     return p;
 }
 
-QString MirdexNReader::transportOf(const QString& nd) const {
+QString MirdexNReader::transportOf(const DeclarationRows& rows) const {
     const OutsideTable& dkd = m_tables.table(MirdexTable::Decl_DKD);
-    for (int r : m_tables.rowsOf(MirdexTable::Decl_DKD, nd)) {
+    for (int r : rows.dkd) {
         const QString box = dkd.row(r).text(S("NGR"));
         if (box == S("21") || box == S("18")) return dkd.row(r).text(S("VIDTRANS"));
     }
     return S("00");
 }
 
-QList<orv::load::DeclarationGoods> MirdexNReader::goods(const QString& nd, const QDate& date,
-                                                        const orv::Decimal& rate) const {
+QList<orv::load::DeclarationGoods> MirdexNReader::goods(const DeclarationRows& rows,
+                                                        const RateOn& rateOn) const {
     const OutsideTable& dob = m_tables.table(MirdexTable::Doblist);
     const OutsideTable& g47 = m_tables.table(MirdexTable::Decl_G47);
-    const QList<int> rows = m_tables.rowsOf(MirdexTable::Doblist, nd);
-    const QList<int> box47Rows = m_tables.rowsOf(MirdexTable::Decl_G47, nd);
-    const QString transport = transportOf(nd);
-    orv::ulmex::CustomsFeeSpread spread(int(rows.size()));
+    // Foreign amounts of box 47 are taken at the declaration's own rate (box 23).
+    const orv::Decimal rate = declarationRate(rows);
+    const QString transport = transportOf(rows);
+    orv::ulmex::CustomsFeeSpread spread(int(rows.doblist.size()));
     QList<orv::load::DeclarationGoods> list;
     int counter = 0;
-    for (int r : rows) {
+    for (int r : rows.doblist) {
         ++counter;
         const OutsideRow row = dob.row(r);
         const QString item = row.text(S("G32"));
@@ -232,7 +243,7 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const QString& nd, const
             if (row.isNull(S("G33"))) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
             const qint64 goodsNumber = row.integer(S("G32")).value_or(0);
             QList<orv::ulmex::Box47Line> lines;
-            for (int b : box47Rows) {
+            for (int b : rows.g47) {
                 const OutsideRow line = g47.row(b);
                 if (line.integer(S("G32")).value_or(-1) != goodsNumber) continue;
                 lines << Box47LineOf(line, "G471", "G473_ARM", paymentClassOf);
@@ -241,12 +252,12 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const QString& nd, const
             for (const auto& l : lines)
                 if (l.paymentClass != 1)
                     orv::ulmex::AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods,
-                                             orv::ulmex::isSpecialMethod(l.method), rate, l.amount, m_rateOf,
-                                             date);
+                                             orv::ulmex::isSpecialMethod(l.method), rate, l.amount,
+                                             rateOn.rateOf, rateOn.date);
             const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
             if (fee.inForce)
                 orv::ulmex::AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, rate, fee.value,
-                                         m_rateOf, date);
+                                         rateOn.rateOf, rateOn.date);
             orv::ulmex::CarryOwnMethodAmounts(pay);
 
             orv::load::DeclarationGoods g;
@@ -267,21 +278,22 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const QString& nd, const
     return list;
 }
 
-void MirdexNReader::controlSums(orv::load::Declaration& d, const QDate& date) const {
+void MirdexNReader::controlSums(orv::load::Declaration& d, const DeclarationRows& rows,
+                                const RateOn& rateOn) const {
     try {
         orv::Decimal gbSum, g47Sum;
         auto inRoubles = [&](const OutsideRow& row, const char* amount, const char* currency) {
             const orv::Decimal value = row.decimalOrZero(S(amount));
             const QString code = row.text(S(currency));
             if (!orv::ulmex::isForeignCurrency(code)) return value;
-            return value * m_rateOf(code, S("643"), date);
+            return value * rateOn(code, S("643"));
         };
         // The rows of the declaration's number (G07), as the sums were always taken.
         const OutsideTable& gb = m_tables.table(MirdexTable::Decl_GB);
-        for (int r : m_tables.rowsOf(MirdexTable::Decl_GB, d.number))
+        for (int r : rows.gbByNumber)
             if (CountsInBoxB(gb.row(r).text(S("IRET")))) gbSum += inRoubles(gb.row(r), "GB2", "GB3");
         const OutsideTable& g47 = m_tables.table(MirdexTable::Decl_G47);
-        for (int r : m_tables.rowsOf(MirdexTable::Decl_G47, d.number))
+        for (int r : rows.g47ByNumber)
             g47Sum += inRoubles(g47.row(r), "G474", "G4741");
         d.sums = orv::load::ControlSums{gbSum, g47Sum};
     } catch (const std::exception& e) {
@@ -293,41 +305,38 @@ void MirdexNReader::controlSums(orv::load::Declaration& d, const QDate& date) co
 
 // ---- customs value correction ----
 
-QString MirdexNReader::ktsSheet(const QString& nd) const {
-    if (!m_tables.isOpen(MirdexTable::Kts)) return {};
-    const QList<int> rows = m_tables.rowsOf(MirdexTable::Kts, nd);
-    if (rows.isEmpty()) return {};
-    const OutsideTable& kts = m_tables.table(MirdexTable::Kts);
-    return kts.text(rows.last(), kts.requireField(S("NPP")));
-}
-
 QString MirdexNReader::ktsMark(const QString& sheet) {
     return (QStringLiteral("МД") + sheet).left(8);
 }
 
-orv::load::KtsAdjustment MirdexNReader::readKts(const QString& nd, const QDate& date) const {
-    const QString npp = ktsSheet(nd);
-    orv::load::KtsAdjustment kts;
-    kts.mark = ktsMark(npp);
+void MirdexNReader::readKts(MirdexDeclaration& d, const DeclarationRows& rows, const RateOn& rateOn) const {
+    // The latest КТС (the last KTS.db row of the declaration): its mark first, so that a sheet
+    // applied before is known even when the rest cannot be read, then its goods rows with the
+    // amounts of their box 47 and the customs fee spread over them.
+    if (rows.kts.isEmpty()) return;
+    const OutsideTable& ktsTable = m_tables.table(MirdexTable::Kts);
+    const QString npp = ktsTable.text(rows.kts.last(), ktsTable.requireField(S("NPP")));
+    if (npp.isEmpty()) return;
+    d.ktsSheet = npp;
+    d.kts = orv::load::KtsAdjustment{};
+    d.kts->mark = ktsMark(npp);
 
     // Foreign amounts of the correction are taken at the declaration's own rate (box 23).
-    orv::Decimal rate;
-    const int declRow = m_tables.findDecl(nd);
-    if (declRow >= 0) rate = m_tables.table(MirdexTable::Decl).row(declRow).decimalOrZero(S("G23"));
+    const orv::Decimal rate = declarationRate(rows);
 
     const OutsideTable& dob = m_tables.table(MirdexTable::Kts_Dob);
-    QList<int> rows;
-    for (int r : m_tables.rowsOf(MirdexTable::Kts_Dob, nd))
-        if (dob.row(r).text(S("NPP")) == npp) rows << r;
+    QList<int> goodsRows;
+    for (int r : rows.ktsDob)
+        if (dob.row(r).text(S("NPP")) == npp) goodsRows << r;
 
     const OutsideTable& k47 = m_tables.table(MirdexTable::Kts_47);
     const char* itemField = k47.hasField(S("K32")) ? "K32" : "G32";
     const char* codeField = k47.hasField(S("K471")) ? "K471" : "G471";
-    const QList<int> box47Rows = m_tables.rowsOf(MirdexTable::Kts_47, nd);
 
-    orv::ulmex::CustomsFeeSpread spread(int(rows.size()));
+    QList<orv::load::KtsGoodsChange> changes;
+    orv::ulmex::CustomsFeeSpread spread(int(goodsRows.size()));
     int counter = 0;
-    for (int r : rows) {
+    for (int r : goodsRows) {
         ++counter;
         const OutsideRow row = dob.row(r);
         const QString item = row.text(S("G32"));
@@ -335,7 +344,7 @@ orv::load::KtsAdjustment MirdexNReader::readKts(const QString& nd, const QDate& 
         bool isNumber = false;
         const int goodsNumber = item.trimmed().toInt(&isNumber);
         if (!isNumber)
-            throw LoadError(QStringLiteral("ГТД №") + nd +
+            throw LoadError(QStringLiteral("ГТД №") + rows.nd +
                             QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
 
         orv::load::KtsGoodsChange change;
@@ -344,22 +353,22 @@ orv::load::KtsAdjustment MirdexNReader::readKts(const QString& nd, const QDate& 
         change.custCost = row.decimal(S("G45"));
         change.netto = row.decimal(S("G38"));
         QList<orv::ulmex::Box47Line> lines;
-        for (int b : box47Rows) {
+        for (int b : rows.kts47) {
             const OutsideRow line = k47.row(b);
             if (line.text(S("NPP")) != npp || line.text(S(itemField)) != item) continue;
             lines << Box47LineOf(line, codeField, "G473ARM", paymentClassOf);
         }
         for (const auto& l : lines)
             if (l.paymentClass != 1)
-                AddKtsAmount(change.added, l.paymentClass, l.currency, l.amount, l.method, rate, m_rateOf,
-                             date);
+                AddKtsAmount(change.added, l.paymentClass, l.currency, l.amount, l.method, rate,
+                             rateOn.rateOf, rateOn.date);
         const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
         if (fee.inForce)
             AddKtsAmount(change.added, 1, S("643"), fee.value, fee.special ? QStringLiteral("УН") : QString(),
-                         rate, m_rateOf, date);
-        kts.goods << change;
+                         rate, rateOn.rateOf, rateOn.date);
+        changes << change;
     }
-    return kts;
+    d.kts->goods = changes;
 }
 
 } // namespace orv::mirdex

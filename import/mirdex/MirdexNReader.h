@@ -8,6 +8,7 @@
 
 #include "import/framework/DamagedSet.h"
 #include "import/framework/Declaration.h"
+#include "import/framework/LoadErrors.h"
 #include "import/mirdex/MirdexNDatabase.h"
 #include "import/ulmex/UlmexPayments.h"
 
@@ -24,6 +25,30 @@ struct MirdexReadRules {
     QString contractKind;
 };
 
+// What a command reads of a declaration.
+struct MirdexReadOptions {
+    // Only the payments of box B, the goods and the control sums, as they are added to a
+    // declaration already stored; the client, contract and header are left empty.
+    bool bodyOnly = false;
+    // Its latest КТС too, when KTS.db holds one for the declaration.
+    bool withKts = false;
+    // The latest КТС alone: nothing else is read, and a declaration Decl.db does not hold (or the
+    // damage of the set may concern) is no error.
+    bool ktsOnly = false;
+};
+
+// A declaration of this layout: the value, and the sheet number (NPP) of the КТС read into it,
+// which the message list names.
+struct MirdexDeclaration : orv::load::Declaration {
+    QString ktsSheet;
+};
+
+// Decl.db holds no declaration of the number asked for.
+class DeclarationNotFound : public orv::load::LoadError {
+public:
+    using orv::load::LoadError::LoadError;
+};
+
 class MirdexNReader {
 public:
     // The open tables of `tables`; `damage` (kept by the caller) refuses the declarations it may
@@ -31,44 +56,40 @@ public:
     MirdexNReader(const MirdexNDatabase& tables, orv::ulmex::RateFunction rateOf, MirdexReadRules rules = {},
                   const orv::load::DamagedSet* damage = nullptr);
 
-    // The key (ND) of the declaration numbered `idGtd` (G07); throws LoadError
-    // "ГТД №<n> не найдена" when Decl.db has no such declaration.
-    QString keyOf(const QString& idGtd) const;
+    // The declaration numbered `idGtd` (G07) dated `date` (the date of its rates), its rows
+    // gathered once. A number Decl.db does not hold throws DeclarationNotFound "ГТД №<n> не
+    // найдена"; a declaration the damage of the set may concern throws LoadError with the
+    // damage's message; a goods item that cannot be read throws LoadError "Ошибка загрузки
+    // товара №<n>(<message>)", and so does one the store cannot write. A name or address cut to
+    // its column's width is noted when the client is added.
+    //
+    // With the КТС asked for and KTS.db holding one of the declaration, its latest is read into
+    // `kts` (for each of its goods rows the values given and the amounts its box 47 and the
+    // customs fee spread over them add, foreign amounts at the declaration's rate of box 23),
+    // with its sheet in `ktsSheet`. A КТС that cannot be read loses the КТС alone: `ktsError`
+    // says why, and `kts` holds its mark only when the sheet was found (a goods row without a
+    // number is "ГТД №<nd> (или товары по ней) не найдена в БД Ливорта...").
+    MirdexDeclaration read(const QString& idGtd, const QDate& date,
+                           const MirdexReadOptions& options = {}) const;
 
-    // The whole declaration `idGtd` dated `date` (the date of its rates). A declaration the
-    // damage of the set may concern throws LoadError with the damage's message; a goods item
-    // that cannot be read throws LoadError "Ошибка загрузки товара №<n>(<message>)", and so
-    // does one the store cannot write. A name or address cut to its column's width is noted
-    // when the client is added.
-    orv::load::Declaration read(const QString& idGtd, const QDate& date) const;
-    // Only the payments of box B, the goods and the control sums, as they are added to a
-    // declaration already stored; the client, contract and header are left empty.
-    orv::load::Declaration readBody(const QString& idGtd, const QDate& date) const;
-
-    // The sheet number (NPP) of the latest КТС of the declaration whose key is `nd`; empty when
-    // there is none or the КТС tables are not open.
-    QString ktsSheet(const QString& nd) const;
     // The mark an applied КТС of that sheet leaves on its declaration (eight characters at most).
     static QString ktsMark(const QString& sheet);
-    // The latest КТС of `nd` (its sheet must exist): for each of its goods rows the values given
-    // and the amounts its box 47 and the customs fee spread over them add, foreign amounts at the
-    // declaration's rate (box 23) when Decl.db has it. A goods row without a number throws
-    // LoadError "ГТД №<nd> (или товары по ней) не найдена в БД Ливорта...".
-    orv::load::KtsAdjustment readKts(const QString& nd, const QDate& date) const;
 
 private:
-    int rowOf(const QString& idGtd) const;
+    // The cross rate at the declaration's date.
+    struct RateOn;
+
     orv::load::DeclarationClient client(int declRow) const;
-    orv::load::DeclarationContract contract(const QString& nd) const;
-    orv::load::DeclarationHeader header(const QString& idGtd, const QString& nd, int declRow,
+    orv::load::DeclarationContract contract(const DeclarationRows& rows) const;
+    orv::load::DeclarationHeader header(const QString& idGtd, const DeclarationRows& rows,
                                         const QDate& date) const;
-    QString declarationType(const QString& idGtd, int declRow) const;
-    orv::load::BoxBPayments payments(const QString& nd, const QDate& date) const;
-    QList<orv::load::DeclarationGoods> goods(const QString& nd, const QDate& date,
-                                             const orv::Decimal& rate) const;
-    QString transportOf(const QString& nd) const;
-    void controlSums(orv::load::Declaration& d, const QDate& date) const;
-    void readBody(orv::load::Declaration& d, const QString& nd, int declRow, const QDate& date) const;
+    QString declarationType(const DeclarationRows& rows) const;
+    orv::load::BoxBPayments payments(const DeclarationRows& rows, const RateOn& rateOn) const;
+    QList<orv::load::DeclarationGoods> goods(const DeclarationRows& rows, const RateOn& rateOn) const;
+    QString transportOf(const DeclarationRows& rows) const;
+    void controlSums(orv::load::Declaration& d, const DeclarationRows& rows, const RateOn& rateOn) const;
+    void readKts(MirdexDeclaration& d, const DeclarationRows& rows, const RateOn& rateOn) const;
+    orv::Decimal declarationRate(const DeclarationRows& rows) const;
 
     const MirdexNDatabase& m_tables;
     orv::ulmex::RateFunction m_rateOf;

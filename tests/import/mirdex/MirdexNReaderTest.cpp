@@ -200,7 +200,7 @@ TEST_F(MirdexNReaderTest, WholeDeclaration) {
     EXPECT_TRUE(d.goodsFailureNamed);
 
     // The body alone: no client, contract or header, the same payments, goods and sums.
-    const orv::load::Declaration body = reader.readBody(n, date);
+    const orv::load::Declaration body = reader.read(n, date, {.bodyOnly = true});
     EXPECT_TRUE(body.client.name.isNull());
     EXPECT_TRUE(body.contract.number.isNull());
     EXPECT_TRUE(body.header.idGtd.isNull());
@@ -297,9 +297,10 @@ TEST_F(MirdexNReaderTest, DeclarationsThatCannotBeRead) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf([&] { reader.read(c.number, date); }), c.message) << c.number.toStdString();
-        EXPECT_EQ(errorOf([&] { reader.readBody(c.number, date); }), c.message) << c.number.toStdString();
+        EXPECT_EQ(errorOf([&] { reader.read(c.number, date, {.bodyOnly = true}); }), c.message)
+            << c.number.toStdString();
     }
-    EXPECT_EQ(errorOf([&] { reader.keyOf(numberOf(9)); }), S("ГТД №") + numberOf(9) + S(" не найдена"));
+    EXPECT_THROW(reader.read(numberOf(9), date), orv::mirdex::DeclarationNotFound);
 }
 
 // A rate that cannot be found leaves the sums out with the reason; the declaration still reads.
@@ -333,12 +334,18 @@ TEST_F(MirdexNReaderTest, LatestKtsAsAnAdjustment) {
         .add(S("Kts_Dob.db"), {{S("ND"), noNumber}, {S("NPP"), qint64(1)}, {S("G45"), 5.0}});
     const auto reader = open();
 
-    EXPECT_EQ(reader.ktsSheet(n), S("2"));
-    EXPECT_TRUE(reader.ktsSheet(plainDecl).isEmpty());
+    const orv::mirdex::MirdexReadOptions withKts{.withKts = true};
+    const auto d = reader.read(n, date, withKts);
+    EXPECT_EQ(d.ktsSheet, S("2"));
+    EXPECT_TRUE(d.ktsError.isEmpty());
+    EXPECT_FALSE(reader.read(plainDecl, date, withKts).kts.has_value());
+    // Not asked for, the КТС is not read.
+    EXPECT_FALSE(reader.read(n, date).kts.has_value());
     EXPECT_EQ(MirdexNReader::ktsMark(S("2")), S("МД2"));
     EXPECT_EQ(MirdexNReader::ktsMark(S("1234567")), S("МД123456"));
 
-    const orv::load::KtsAdjustment kts = reader.readKts(n, date);
+    ASSERT_TRUE(d.kts.has_value());
+    const orv::load::KtsAdjustment& kts = *d.kts;
     EXPECT_EQ(kts.mark, S("МД2"));
     ASSERT_EQ(kts.goods.size(), 3);
     const struct {
@@ -362,11 +369,28 @@ TEST_F(MirdexNReaderTest, LatestKtsAsAnAdjustment) {
         EXPECT_EQ(plain(g.netto), S(goods[i].netto)) << i;
         EXPECT_EQ(plain(g.added), S(goods[i].added)) << i;
     }
+    // The КТС alone reads the same.
+    const auto alone = reader.read(n, date, {.ktsOnly = true});
+    ASSERT_TRUE(alone.kts.has_value());
+    EXPECT_EQ(alone.kts->goods.size(), 3);
+    EXPECT_TRUE(alone.goods.isEmpty());
 
-    EXPECT_EQ(errorOf([&] { reader.readKts(noNumber, date); }),
-              S("ГТД №") + noNumber + S(" (или товары по ней) не найдена в БД Ливорта..."));
+    // A КТС that cannot be read loses the КТС alone: the declaration is read, the reason kept
+    // and the sheet's mark known (so that an applied sheet is still told as such).
+    const auto broken = reader.read(noNumber, date, withKts);
+    EXPECT_EQ(broken.ktsError, S("ГТД №") + noNumber + S(" (или товары по ней) не найдена в БД Ливорта..."));
+    ASSERT_TRUE(broken.kts.has_value());
+    EXPECT_EQ(broken.kts->mark, S("МД1"));
+    EXPECT_TRUE(broken.kts->goods.isEmpty());
+    EXPECT_EQ(broken.header.idGtd, noNumber);
+    EXPECT_TRUE(broken.sums.has_value());
+    EXPECT_EQ(reader.read(noNumber, date, {.ktsOnly = true}).ktsError, broken.ktsError);
+    // The КТС alone of a number Decl.db does not hold is none, and no error.
+    const auto missing = reader.read(numberOf(9), date, {.ktsOnly = true});
+    EXPECT_FALSE(missing.kts.has_value());
+    EXPECT_TRUE(missing.ktsError.isEmpty());
 
     // Without the КТС tables there is no sheet.
     tables.closeKts();
-    EXPECT_TRUE(reader.ktsSheet(n).isEmpty());
+    EXPECT_FALSE(reader.read(n, date, withKts).kts.has_value());
 }

@@ -293,3 +293,52 @@ TEST_F(MirdexLoadTest, KtsRowWithoutAValueKeepsTheStoredOne) {
     EXPECT_EQ(goodsField(n, 1, "T_STATCOST"), S("1000"));
     EXPECT_EQ(goodsField(n, 1, "T_NETTO"), S("12.5"));
 }
+
+// A КТС read with its declaration that cannot be read (an unknown payment code) loses the КТС
+// alone, in the batch and in the single load; a sheet applied before is told as such even when
+// it can no longer be read.
+TEST_F(MirdexSingleTest, KtsThatCannotBeReadLosesTheKtsAlone) {
+    const QString inBatch = numberOf(1), single = numberOf(2);
+    const auto unreadableKts = [](MirdexFolder& f, const QString& n) {
+        f.kts(n, 1).ktsGoods(n, 1, 1, 5000, 5000, 1).kts47(n, 1, 1, S("9999"), S("*"), 0, 1, S("643"));
+    };
+    const QString failure = S(" (Обнаружен неизвестный код платежа (9999))");
+
+    threeGoods(folder, inBatch);
+    unreadableKts(folder, inBatch);
+    auto summary = batch({inBatch});
+    ASSERT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+    EXPECT_EQ(summary.messages, (QStringList{S("Ошибка загрузки КТС по ГТД №") + inBatch + failure,
+                                             S("ГТД № ") + inBatch + S(" загружена успешно")}));
+    EXPECT_EQ(goodsField(inBatch, 1, "T_CUSTCOST"), S("1000"));
+
+    existingDeclaration(single);
+    MirdexFolder body(dir.filePath(QStringLiteral("body")));
+    threeGoods(body, single);
+    unreadableKts(body, single);
+    body.write();
+    settings.writeString(S("Decl"), S("Path"), body.folder());
+    orv::load::WriteOffChoice client;
+    client.PaidByClient = true;
+    const int reopened = organizReopened;
+    summary = loader.LoadDeclNSingle(single, true, client);
+    ASSERT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+    EXPECT_EQ(summary.messages, (QStringList{S("Ошибка загрузки КТС по ГТД №") + single + failure,
+                                             S("ГТД № ") + single + S(" загружена успешно")}));
+    // The organisations are reopened before the КТС and at the end.
+    EXPECT_EQ(organizReopened, reopened + 2);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), single}}), 3);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_KTS")), 0);
+
+    // Sheet 1 of the batch's declaration applied, then spoilt: it is not applied again, and
+    // that is what the list says.
+    MirdexFolder good(dir.filePath(QStringLiteral("good")));
+    good.decl(inBatch).kts(inBatch, 1).ktsGoods(inBatch, 1, 1, 5000, 5000, 1);
+    good.write();
+    ASSERT_EQ(loader.LoadDeclNKts(inBatch, good.folder()).loaded, 1);
+    EXPECT_EQ(goodsField(inBatch, 1, "T_CUSTCOST"), S("5000"));
+    summary = loader.LoadDeclNKts(inBatch, folder.folder());
+    EXPECT_EQ(summary.loaded, 0);
+    EXPECT_EQ(summary.messages, QStringList{S("КТС по ГТД №") + inBatch +
+                                            S(" (КТС №1) уже загружена, повторно не загружается...")});
+}
