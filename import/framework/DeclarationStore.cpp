@@ -383,37 +383,15 @@ StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreConte
     stored.idDog = contract(d, found, stored.idOrganiz, ctx);
 
     DeclarationHeader header = d.header;
-    if (header.declarantGiven && !header.declarantAsRead) FindOrAddDeclarant(m_session, header.declarant);
+    completeDeclarant(header);
     stored.idUchCard = card(d, found, stored.idDog, ctx);
-    header.idGtd = d.number;
-    header.idUchCard = stored.idUchCard;
-    if (d.sums) {
-        // A new row: its sums are still 0, so they are set as it is written.
-        header.gbSum = d.sums->gbSum;
-        header.g47Sum = d.sums->g47Sum;
-    }
-    try {
-        writeHeader(header);
-    } catch (const orv::fb::Error& e) {
-        // Only the declaration's key already taken means the number exists; any other failure
-        // keeps its own message.
-        if (e.category() == orv::fb::ErrorCategory::UniqueViolation)
-            throw LoadError(QStringLiteral("ГТД с таким номером уже существует"));
-        throw;
-    }
-    writePayments(d.number, d.payments);
-    writeGoodsOf(d);
-    if (!d.sums && !d.sumsError.isEmpty()) sumsNotWritten(d, d.sumsError, ctx);
+    writeNew(d, header, stored.idUchCard, ctx, TakenNumber::LoadError, {});
     return stored;
 }
 
 void DeclarationStore::writeBody(const Declaration& d, const StoreContext& ctx, StoredSums stored) {
-    writePayments(d.number, d.payments);
-    writeGoodsOf(d);
-    if (!d.sums) {
-        if (!d.sumsError.isEmpty()) sumsNotWritten(d, d.sumsError, ctx);
-        return;
-    }
+    writeRows(d, ctx, {});
+    if (!d.sums) return;
     try {
         writeControlSums(d.number, *d.sums, stored);
     } catch (const std::exception& e) {
@@ -594,20 +572,8 @@ StoredDeclaration DeclarationStore::writeOlderLayout(const Declaration& d, const
 
     begin(OlderStep::Header);
     DeclarationHeader header = d.header;
-    header.idGtd = d.number;
-    header.idUchCard = stored.idUchCard;
-    if (d.sums) {
-        // A new row: its sums are set as it is written.
-        header.gbSum = d.sums->gbSum;
-        header.g47Sum = d.sums->g47Sum;
-    }
-    writeHeader(header);
-
-    begin(OlderStep::Payments);
-    writePayments(d.number, d.payments);
-    begin(OlderStep::Goods);
-    for (const DeclarationGoods& g : d.goods)
-        writeGoods(d.number, g);
+    completeDeclarant(header);
+    writeNew(d, header, stored.idUchCard, ctx, TakenNumber::EngineError, step);
     return stored;
 }
 
@@ -658,6 +624,44 @@ void DeclarationStore::setDeclarationKind(const QString& idGtd, const QString& k
     if (kind.isNull()) return;
     m_session.exec(S("UPDATE GTD SET TPO = :TPO WHERE ID_GTD = :ID_GTD"),
                    {{S("TPO"), kind}, {S("ID_GTD"), idGtd}});
+}
+
+// ---- the steps both whole writes share ----
+
+void DeclarationStore::completeDeclarant(DeclarationHeader& header) {
+    if (header.declarantRule == DeclarationHeader::DeclarantRule::FromDirectory)
+        FindOrAddDeclarant(m_session, header.declarant);
+}
+
+void DeclarationStore::writeNew(const Declaration& d, DeclarationHeader header, const QString& idUchCard,
+                                const StoreContext& ctx, TakenNumber taken,
+                                const std::function<void(OlderStep)>& step) {
+    header.idGtd = d.number;
+    header.idUchCard = idUchCard;
+    if (d.sums) {
+        // A new row: its sums are still 0, so they are set as it is written.
+        header.gbSum = d.sums->gbSum;
+        header.g47Sum = d.sums->g47Sum;
+    }
+    try {
+        writeHeader(header);
+    } catch (const orv::fb::Error& e) {
+        // Only the declaration's key already taken means the number exists; any other failure
+        // keeps its own message.
+        if (taken == TakenNumber::LoadError && e.category() == orv::fb::ErrorCategory::UniqueViolation)
+            throw LoadError(QStringLiteral("ГТД с таким номером уже существует"));
+        throw;
+    }
+    writeRows(d, ctx, step);
+}
+
+void DeclarationStore::writeRows(const Declaration& d, const StoreContext& ctx,
+                                 const std::function<void(OlderStep)>& step) {
+    if (step) step(OlderStep::Payments);
+    writePayments(d.number, d.payments);
+    if (step) step(OlderStep::Goods);
+    writeGoodsOf(d);
+    if (!d.sums && !d.sumsError.isEmpty()) sumsNotWritten(d, d.sumsError, ctx);
 }
 
 } // namespace orv::load
