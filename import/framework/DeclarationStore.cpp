@@ -100,28 +100,10 @@ void DeclarationStore::writeGoods(const QString& idGtd, const DeclarationGoods& 
 }
 
 bool DeclarationStore::writePayments(const QString& idGtd, const BoxBPayments& p) {
-    // Each row's key is drawn from GENERATE_ID by the insert itself (one statement a row).
-    orv::fb::Params rouble{{S("ID_GTD"), idGtd},
-                           {S("R_WHOPAID"), p.whoPaid},
-                           {S("PP_NUMBER"), textOrNull(p.pp.number)},
-                           {S("PP_DATE"), dateOrNull(p.pp.date)}};
-    static const QStringList roubleColumns{S("ID_GTD"), S("R_WHOPAID"), S("PP_NUMBER"), S("PP_DATE")};
-    m_session.exec(
-        withKey(insertOf(S("VIEW_PAY_RUB"), roubleColumns, RoublePaymentColumns(), p.rouble, rouble),
-                S("ID_RPAY"), S("PAY_RUBLE")),
-        rouble);
-
+    writePaymentRow(PaymentRow::Rouble, idGtd, p.whoPaid, p.pp, p.rouble);
     // Only a transfer application pays a currency row: without one it is not kept.
     if (p.zp.number.isEmpty()) return false;
-    orv::fb::Params currency{{S("ID_GTD"), idGtd},
-                             {S("V_WHOPAID"), p.whoPaid},
-                             {S("ZP_NUMBER"), textOrNull(p.zp.number)},
-                             {S("ZP_DATE"), dateOrNull(p.zp.date)}};
-    static const QStringList currencyColumns{S("ID_GTD"), S("V_WHOPAID"), S("ZP_NUMBER"), S("ZP_DATE")};
-    m_session.exec(
-        withKey(insertOf(S("VIEW_PAY_VAL"), currencyColumns, CurrencyPaymentColumns(), p.currency, currency),
-                S("ID_VPAY"), S("PAY_VALUTE")),
-        currency);
+    writePaymentRow(PaymentRow::Currency, idGtd, p.whoPaid, p.zp, p.currency);
     return true;
 }
 
@@ -662,6 +644,30 @@ void DeclarationStore::writeRows(const Declaration& d, const StoreContext& ctx,
     if (step) step(OlderStep::Goods);
     writeGoodsOf(d);
     if (!d.sums && !d.sumsError.isEmpty()) sumsNotWritten(d, d.sumsError, ctx);
+}
+
+// ---- box B ----
+
+void DeclarationStore::writePaymentRow(PaymentRow row, const QString& idGtd, int whoPaid,
+                                       const PaymentDocument& document, const AmountRow& amounts) {
+    // The names of each row: its view, who pays, the paying document, and its key with the key
+    // string GENERATE_ID draws it for (one statement a row: the insert draws the key).
+    struct Names {
+        const char *view, *whoPaid, *number, *date, *key, *keyString;
+    };
+    static const Names rouble{"VIEW_PAY_RUB", "R_WHOPAID", "PP_NUMBER", "PP_DATE", "ID_RPAY", "PAY_RUBLE"};
+    static const Names currency{"VIEW_PAY_VAL", "V_WHOPAID", "ZP_NUMBER", "ZP_DATE", "ID_VPAY", "PAY_VALUTE"};
+    const bool isRouble = row == PaymentRow::Rouble;
+    const Names& n = isRouble ? rouble : currency;
+    orv::fb::Params params{{S("ID_GTD"), idGtd},
+                           {S(n.whoPaid), whoPaid},
+                           {S(n.number), textOrNull(document.number)},
+                           {S(n.date), dateOrNull(document.date)}};
+    const QStringList columns{S("ID_GTD"), S(n.whoPaid), S(n.number), S(n.date)};
+    const QStringList& amountColumns = isRouble ? RoublePaymentColumns() : CurrencyPaymentColumns();
+    m_session.exec(
+        withKey(insertOf(S(n.view), columns, amountColumns, amounts, params), S(n.key), S(n.keyString)),
+        params);
 }
 
 } // namespace orv::load

@@ -234,6 +234,13 @@ private:
     // work out the sums noted in the message list.
     void writeRows(const Declaration& d, const StoreContext& ctx, const std::function<void(OlderStep)>& step);
 
+    // ---- box B ----
+    enum class PaymentRow { Rouble, Currency };
+    // One payment row, its key drawn as it is inserted: who pays, the paying document (a payment
+    // order for the rouble row, a transfer application for the currency row) and the amounts.
+    void writePaymentRow(PaymentRow row, const QString& idGtd, int whoPaid, const PaymentDocument& document,
+                         const AmountRow& amounts);
+
     LoadSession& m_session;
 };
 
