@@ -57,6 +57,11 @@ QString withKey(const QString& insert, const QString& keyColumn, const QString& 
     return sql;
 }
 
+// An INN as the client look-ups bind it: a null or empty one is null, so that it never matches.
+orv::fb::Value innOrNull(const QVariant& inn) {
+    return inn.isNull() || inn.toString().isEmpty() ? orv::fb::Value() : orv::fb::Value(inn.toString());
+}
+
 } // namespace
 
 void DeclarationStore::writeHeader(const DeclarationHeader& h) {
@@ -170,18 +175,18 @@ void DeclarationStore::markKtsApplied(const QString& idGtd, const QString& mark)
 }
 
 std::optional<OrganizationRow> DeclarationStore::findOrganizationByInn(const QVariant& inn) {
-    if (inn.isNull() || inn.toString().isEmpty()) return std::nullopt;
+    const orv::fb::Value bound = innOrNull(inn);
+    if (bound.isNull()) return std::nullopt;
     const auto r = m_session.query(
         QStringLiteral("SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn "
                        "ORDER BY ID_Organiz"),
-        {{QStringLiteral("Inn"), inn.toString()}});
+        {{QStringLiteral("Inn"), bound}});
     if (r.isEmpty()) return std::nullopt;
     return OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
 }
 
 ClientLookup DeclarationStore::lookUpClient(const QVariant& inn, const QString& contractNumber,
                                             const QString& idGtd) {
-    const bool noInn = inn.isNull() || inn.toString().isEmpty();
     const auto r = m_session.query(
         QStringLiteral(
             "SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, O.ADR_ORGANIZ, "
@@ -193,7 +198,7 @@ ClientLookup DeclarationStore::lookUpClient(const QVariant& inn, const QString& 
         {{QStringLiteral("NUM_DOG"),
           contractNumber.isEmpty() ? orv::fb::Value() : orv::fb::Value(contractNumber)},
          {QStringLiteral("ID_GTD"), idGtd},
-         {QStringLiteral("INN"), noInn ? orv::fb::Value() : orv::fb::Value(inn.toString())}});
+         {QStringLiteral("INN"), innOrNull(inn)}});
     ClientLookup found;
     if (r.isEmpty()) return found;
     if (!r.value(0, 0).isNull())
