@@ -71,16 +71,16 @@ struct DeclarationHeader {
     QString aktNumber;   // null when empty
     QDate aktDate;
     QString tpo; // the kind: null for a customs declaration, "1" for a ТПО, "2" for a ДКД
-    // The declarant is written as read: the declarants' directory is neither searched for the
-    // rest of its particulars nor added to.
-    bool declarantAsRead = false;
+    // How the store writes the declarant: completed from the declarants' directory (the rest of
+    // its particulars taken from the declarant of that surname, or the declarant added to it),
+    // or as the value gives it (only as read, or none when the source names no declarant), the
+    // directory then neither searched nor added to.
+    enum class DeclarantRule { FromDirectory, AsRead };
+    DeclarantRule declarantRule = DeclarantRule::FromDirectory;
     // The control sums (GBSUM, G47SUM, rounded to two decimals) when they are known as the row
     // is written; 0, the column's default, when they are set later.
     orv::Decimal gbSum;
     orv::Decimal g47Sum;
-    // false when the source names no declarant (a receipt order): the declarants' directory is
-    // then neither searched nor added to.
-    bool declarantGiven = true;
 };
 
 // One goods row (GTD_TOV) with the payments of its box 47.

@@ -57,6 +57,11 @@ QString withKey(const QString& insert, const QString& keyColumn, const QString& 
     return sql;
 }
 
+// An INN as the client look-ups bind it: a null or empty one is null, so that it never matches.
+orv::fb::Value innOrNull(const QVariant& inn) {
+    return inn.isNull() || inn.toString().isEmpty() ? orv::fb::Value() : orv::fb::Value(inn.toString());
+}
+
 } // namespace
 
 void DeclarationStore::writeHeader(const DeclarationHeader& h) {
@@ -100,28 +105,10 @@ void DeclarationStore::writeGoods(const QString& idGtd, const DeclarationGoods& 
 }
 
 bool DeclarationStore::writePayments(const QString& idGtd, const BoxBPayments& p) {
-    // Each row's key is drawn from GENERATE_ID by the insert itself (one statement a row).
-    orv::fb::Params rouble{{S("ID_GTD"), idGtd},
-                           {S("R_WHOPAID"), p.whoPaid},
-                           {S("PP_NUMBER"), textOrNull(p.pp.number)},
-                           {S("PP_DATE"), dateOrNull(p.pp.date)}};
-    static const QStringList roubleColumns{S("ID_GTD"), S("R_WHOPAID"), S("PP_NUMBER"), S("PP_DATE")};
-    m_session.exec(
-        withKey(insertOf(S("VIEW_PAY_RUB"), roubleColumns, RoublePaymentColumns(), p.rouble, rouble),
-                S("ID_RPAY"), S("PAY_RUBLE")),
-        rouble);
-
+    writePaymentRow(PaymentRow::Rouble, idGtd, p.whoPaid, p.pp, p.rouble);
     // Only a transfer application pays a currency row: without one it is not kept.
     if (p.zp.number.isEmpty()) return false;
-    orv::fb::Params currency{{S("ID_GTD"), idGtd},
-                             {S("V_WHOPAID"), p.whoPaid},
-                             {S("ZP_NUMBER"), textOrNull(p.zp.number)},
-                             {S("ZP_DATE"), dateOrNull(p.zp.date)}};
-    static const QStringList currencyColumns{S("ID_GTD"), S("V_WHOPAID"), S("ZP_NUMBER"), S("ZP_DATE")};
-    m_session.exec(
-        withKey(insertOf(S("VIEW_PAY_VAL"), currencyColumns, CurrencyPaymentColumns(), p.currency, currency),
-                S("ID_VPAY"), S("PAY_VALUTE")),
-        currency);
+    writePaymentRow(PaymentRow::Currency, idGtd, p.whoPaid, p.zp, p.currency);
     return true;
 }
 
@@ -188,18 +175,18 @@ void DeclarationStore::markKtsApplied(const QString& idGtd, const QString& mark)
 }
 
 std::optional<OrganizationRow> DeclarationStore::findOrganizationByInn(const QVariant& inn) {
-    if (inn.isNull() || inn.toString().isEmpty()) return std::nullopt;
+    const orv::fb::Value bound = innOrNull(inn);
+    if (bound.isNull()) return std::nullopt;
     const auto r = m_session.query(
         QStringLiteral("SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn "
                        "ORDER BY ID_Organiz"),
-        {{QStringLiteral("Inn"), inn.toString()}});
+        {{QStringLiteral("Inn"), bound}});
     if (r.isEmpty()) return std::nullopt;
     return OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
 }
 
 ClientLookup DeclarationStore::lookUpClient(const QVariant& inn, const QString& contractNumber,
                                             const QString& idGtd) {
-    const bool noInn = inn.isNull() || inn.toString().isEmpty();
     const auto r = m_session.query(
         QStringLiteral(
             "SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, O.ADR_ORGANIZ, "
@@ -211,7 +198,7 @@ ClientLookup DeclarationStore::lookUpClient(const QVariant& inn, const QString& 
         {{QStringLiteral("NUM_DOG"),
           contractNumber.isEmpty() ? orv::fb::Value() : orv::fb::Value(contractNumber)},
          {QStringLiteral("ID_GTD"), idGtd},
-         {QStringLiteral("INN"), noInn ? orv::fb::Value() : orv::fb::Value(inn.toString())}});
+         {QStringLiteral("INN"), innOrNull(inn)}});
     ClientLookup found;
     if (r.isEmpty()) return found;
     if (!r.value(0, 0).isNull())
@@ -383,37 +370,15 @@ StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreConte
     stored.idDog = contract(d, found, stored.idOrganiz, ctx);
 
     DeclarationHeader header = d.header;
-    if (header.declarantGiven && !header.declarantAsRead) FindOrAddDeclarant(m_session, header.declarant);
+    completeDeclarant(header);
     stored.idUchCard = card(d, found, stored.idDog, ctx);
-    header.idGtd = d.number;
-    header.idUchCard = stored.idUchCard;
-    if (d.sums) {
-        // A new row: its sums are still 0, so they are set as it is written.
-        header.gbSum = d.sums->gbSum;
-        header.g47Sum = d.sums->g47Sum;
-    }
-    try {
-        writeHeader(header);
-    } catch (const orv::fb::Error& e) {
-        // Only the declaration's key already taken means the number exists; any other failure
-        // keeps its own message.
-        if (e.category() == orv::fb::ErrorCategory::UniqueViolation)
-            throw LoadError(QStringLiteral("ГТД с таким номером уже существует"));
-        throw;
-    }
-    writePayments(d.number, d.payments);
-    writeGoodsOf(d);
-    if (!d.sums && !d.sumsError.isEmpty()) sumsNotWritten(d, d.sumsError, ctx);
+    writeNew(d, header, stored.idUchCard, ctx, TakenNumber::LoadError, {});
     return stored;
 }
 
 void DeclarationStore::writeBody(const Declaration& d, const StoreContext& ctx, StoredSums stored) {
-    writePayments(d.number, d.payments);
-    writeGoodsOf(d);
-    if (!d.sums) {
-        if (!d.sumsError.isEmpty()) sumsNotWritten(d, d.sumsError, ctx);
-        return;
-    }
+    writeRows(d, ctx, {});
+    if (!d.sums) return;
     try {
         writeControlSums(d.number, *d.sums, stored);
     } catch (const std::exception& e) {
@@ -594,20 +559,8 @@ StoredDeclaration DeclarationStore::writeOlderLayout(const Declaration& d, const
 
     begin(OlderStep::Header);
     DeclarationHeader header = d.header;
-    header.idGtd = d.number;
-    header.idUchCard = stored.idUchCard;
-    if (d.sums) {
-        // A new row: its sums are set as it is written.
-        header.gbSum = d.sums->gbSum;
-        header.g47Sum = d.sums->g47Sum;
-    }
-    writeHeader(header);
-
-    begin(OlderStep::Payments);
-    writePayments(d.number, d.payments);
-    begin(OlderStep::Goods);
-    for (const DeclarationGoods& g : d.goods)
-        writeGoods(d.number, g);
+    completeDeclarant(header);
+    writeNew(d, header, stored.idUchCard, ctx, TakenNumber::EngineError, step);
     return stored;
 }
 
@@ -658,6 +611,68 @@ void DeclarationStore::setDeclarationKind(const QString& idGtd, const QString& k
     if (kind.isNull()) return;
     m_session.exec(S("UPDATE GTD SET TPO = :TPO WHERE ID_GTD = :ID_GTD"),
                    {{S("TPO"), kind}, {S("ID_GTD"), idGtd}});
+}
+
+// ---- the steps both whole writes share ----
+
+void DeclarationStore::completeDeclarant(DeclarationHeader& header) {
+    if (header.declarantRule == DeclarationHeader::DeclarantRule::FromDirectory)
+        FindOrAddDeclarant(m_session, header.declarant);
+}
+
+void DeclarationStore::writeNew(const Declaration& d, DeclarationHeader header, const QString& idUchCard,
+                                const StoreContext& ctx, TakenNumber taken,
+                                const std::function<void(OlderStep)>& step) {
+    header.idGtd = d.number;
+    header.idUchCard = idUchCard;
+    if (d.sums) {
+        // A new row: its sums are still 0, so they are set as it is written.
+        header.gbSum = d.sums->gbSum;
+        header.g47Sum = d.sums->g47Sum;
+    }
+    try {
+        writeHeader(header);
+    } catch (const orv::fb::Error& e) {
+        // Only the declaration's key already taken means the number exists; any other failure
+        // keeps its own message.
+        if (taken == TakenNumber::LoadError && e.category() == orv::fb::ErrorCategory::UniqueViolation)
+            throw LoadError(QStringLiteral("ГТД с таким номером уже существует"));
+        throw;
+    }
+    writeRows(d, ctx, step);
+}
+
+void DeclarationStore::writeRows(const Declaration& d, const StoreContext& ctx,
+                                 const std::function<void(OlderStep)>& step) {
+    if (step) step(OlderStep::Payments);
+    writePayments(d.number, d.payments);
+    if (step) step(OlderStep::Goods);
+    writeGoodsOf(d);
+    if (!d.sums && !d.sumsError.isEmpty()) sumsNotWritten(d, d.sumsError, ctx);
+}
+
+// ---- box B ----
+
+void DeclarationStore::writePaymentRow(PaymentRow row, const QString& idGtd, int whoPaid,
+                                       const PaymentDocument& document, const AmountRow& amounts) {
+    // The names of each row: its view, who pays, the paying document, and its key with the key
+    // string GENERATE_ID draws it for (one statement a row: the insert draws the key).
+    struct Names {
+        const char *view, *whoPaid, *number, *date, *key, *keyString;
+    };
+    static const Names rouble{"VIEW_PAY_RUB", "R_WHOPAID", "PP_NUMBER", "PP_DATE", "ID_RPAY", "PAY_RUBLE"};
+    static const Names currency{"VIEW_PAY_VAL", "V_WHOPAID", "ZP_NUMBER", "ZP_DATE", "ID_VPAY", "PAY_VALUTE"};
+    const bool isRouble = row == PaymentRow::Rouble;
+    const Names& n = isRouble ? rouble : currency;
+    orv::fb::Params params{{S("ID_GTD"), idGtd},
+                           {S(n.whoPaid), whoPaid},
+                           {S(n.number), textOrNull(document.number)},
+                           {S(n.date), dateOrNull(document.date)}};
+    const QStringList columns{S("ID_GTD"), S(n.whoPaid), S(n.number), S(n.date)};
+    const QStringList& amountColumns = isRouble ? RoublePaymentColumns() : CurrencyPaymentColumns();
+    m_session.exec(
+        withKey(insertOf(S(n.view), columns, amountColumns, amounts, params), S(n.key), S(n.keyString)),
+        params);
 }
 
 } // namespace orv::load

@@ -98,9 +98,10 @@ public:
     // Client (found by its INN and refreshed when the value says so, or added), contract (found,
     // given its missing date when the value says so, or added; a number drawn when the value has
     // none), accounting card (a new one, or by the replace rule when the number is stored and the
-    // question says to replace it), declarant, header (with the control sums when the value has
-    // them; a taken number is LoadError "ГТД с таким номером уже существует"), box-B payments and
-    // goods; a failure to work out the sums is noted in the message list.
+    // question says to replace it), declarant (by the header's rule), header (with the control
+    // sums when the value has them; a taken number is LoadError "ГТД с таким номером уже
+    // существует"), box-B payments and goods; a failure to work out the sums is noted in the
+    // message list.
     StoredDeclaration write(const Declaration& d, const StoreContext& ctx);
     // The body of a stored declaration: box-B payments, goods and the control sums, which are
     // kept when the declaration already carries some unless `stored` says to replace them; a
@@ -184,9 +185,10 @@ public:
     // A declaration as those loads write it: the client by the value's match rule (by INN, by
     // name, or always a new organisation); the contract of the value's number found or added,
     // or without a number the client's first contract in force, else one drawn for the licence;
-    // always a new card; the header with the sums when the value has them and the declarant
-    // as given (the directory of declarants is not consulted), a taken number failing with the
-    // engine's error; box-B payments and goods. The organisation goes to the group's touched ones.
+    // always a new card; the declarant by the header's rule (the readers of these layouts give it
+    // as read); then as `write`: the header with the sums when the value has them, but a taken
+    // number failing with the engine's error, box-B payments and goods, a failure to work out the
+    // sums noted. The organisation goes to the group's touched ones.
     StoredDeclaration writeOlderLayout(const Declaration& d, const StoreContext& ctx,
                                        const std::function<void(OlderStep)>& step = {});
     // The organisation of that name; of several, the one with the lowest key.
@@ -217,6 +219,27 @@ private:
     // Each goods row of `d`; with `goodsFailureNamed` a row that cannot be written fails as
     // "Ошибка загрузки товара №<number>(<message>)".
     void writeGoodsOf(const Declaration& d);
+
+    // ---- the steps both whole writes share ----
+    // The declarant completed from the declarants' directory when the header's rule says so.
+    void completeDeclarant(DeclarationHeader& header);
+    // How a header whose number is taken fails: LoadError "ГТД с таким номером уже существует",
+    // or the engine's error as it is.
+    enum class TakenNumber { LoadError, EngineError };
+    // A new declaration's row on the card `idUchCard`, with the control sums when the value has
+    // them, then its rows as writeRows writes them.
+    void writeNew(const Declaration& d, DeclarationHeader header, const QString& idUchCard,
+                  const StoreContext& ctx, TakenNumber taken, const std::function<void(OlderStep)>& step);
+    // The box-B payments and the goods of `d` (`step` told as each begins), then a failure to
+    // work out the sums noted in the message list.
+    void writeRows(const Declaration& d, const StoreContext& ctx, const std::function<void(OlderStep)>& step);
+
+    // ---- box B ----
+    enum class PaymentRow { Rouble, Currency };
+    // One payment row, its key drawn as it is inserted: who pays, the paying document (a payment
+    // order for the rouble row, a transfer application for the currency row) and the amounts.
+    void writePaymentRow(PaymentRow row, const QString& idGtd, int whoPaid, const PaymentDocument& document,
+                         const AmountRow& amounts);
 
     LoadSession& m_session;
 };

@@ -308,6 +308,7 @@ orv::load::DeclarationHeader MirdexOldReader::header(MirdexDeclaration& decl, He
     // Only the declarant's name is given here; an empty one is stored as null.
     const QString name = cut(decl.text("G541FIO"), 30, 204, 0);
     if (!name.isEmpty()) h.declarant.name = name;
+    h.declarantRule = orv::load::DeclarationHeader::DeclarantRule::AsRead;
     if (rules == HeadRules::Dkd) h.tpo = S("2");
     return h;
 }

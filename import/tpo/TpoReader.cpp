@@ -229,7 +229,7 @@ Declaration TpoReader::read(TpoForm form, int row) const {
     d.header.date = date;
     d.header.type = regim == S("ИМ") ? S("ИМ40") : regim == S("ЭК") ? S("ЭК10") : QString();
     d.header.tpo = S("1");
-    d.header.declarantGiven = false; // an order names no declarant
+    d.header.declarantRule = orv::load::DeclarationHeader::DeclarantRule::AsRead; // an order names none
 
     const QList<OutsideRow> goods = rowsOf(m_tables.table(form, TpoRole::Goods), "NUM_TPO", order.tpoNumber);
     const QList<OutsideRow> duties =

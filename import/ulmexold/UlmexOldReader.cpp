@@ -274,7 +274,7 @@ orv::load::Declaration UlmexOldReader::read(const OutsideRow& row) const {
     // Only the declarant's name is given here, written as it stands; an empty one is stored as
     // null.
     if (!declarant.isEmpty()) d.header.declarant.name = declarant;
-    d.header.declarantAsRead = true;
+    d.header.declarantRule = orv::load::DeclarationHeader::DeclarantRule::AsRead;
 
     phase("Фаза: загрузка тела ГТД.");
     body(h, d);

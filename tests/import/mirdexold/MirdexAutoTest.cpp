@@ -433,3 +433,35 @@ TEST_F(MirdexOldTest, BlankMessagesStandWithTheirGoodsLine) {
     EXPECT_EQ(MirdexOldLoader(env).LoadDeclarationHeadAuto({N1}), 1);
     EXPECT_EQ(ui.codes(N1), (QList<std::pair<int, int>>{{900, 1}, {150, 1}, {901, 2}, {150, 2}, {1000, 0}}));
 }
+
+// A box-B row or a goods row the main database refuses fails its declaration under the step of
+// the write that was refused; a number already stored fails at the header with the database's
+// own message.
+TEST_F(MirdexOldTest, RefusedRowsFailUnderTheirStep) {
+    set.decl(1, N1, importDecl("7701", S("Ромашка")))
+        .goods(1, 1)
+        .boxB(1, 1, "10", "300", "643")
+        .decl(2, N2, importDecl("7702", S("Лютик")))
+        .goods(2, 1)
+        .boxB(2, 1, "10", "300", "643")
+        .decl(3, N3, importDecl("7703", S("Клевер")))
+        .goods(3, 1);
+    set.write();
+    EXPECT_EQ(MirdexOldLoader(env).LoadDeclarationHeadAuto({N3}), 1);
+    {
+        fb::TransactionGuard ddl(db.attachment());
+        for (const auto& [table, number] : {std::pair{"PAY_RUBLE", N1}, std::pair{"GTD_TOV", N2}})
+            db.attachment().executeImmediate(
+                ddl, S("CREATE TRIGGER TEST_REFUSE_") + S(table) + S(" FOR ") + S(table) +
+                         S(" ACTIVE BEFORE INSERT POSITION 9 AS BEGIN IF (NEW.ID_GTD = '") + number +
+                         S("') THEN EXCEPTION E_ORV 'refused'; END"));
+        ddl.commit();
+    }
+    EXPECT_EQ(MirdexOldLoader(env).LoadDeclarationHeadAuto({N1, N2, N3}), 0);
+    EXPECT_TRUE(ui.text(N1, 1).startsWith(S("Фаза: загрузка графы В. "))) << ui.text(N1, 1).toStdString();
+    EXPECT_TRUE(ui.text(N2, 1).startsWith(S("Фаза: загрузка товаров. "))) << ui.text(N2, 1).toStdString();
+    EXPECT_EQ(
+        ui.text(N3, 1),
+        S("Фаза: создание заголовка ГТД. Таблица GTD\r\nЗапись с такими ключевыми полями уже существует.."))
+        << ui.text(N3, 1).toStdString();
+}

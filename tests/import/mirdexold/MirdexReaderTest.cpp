@@ -170,6 +170,7 @@ TEST_F(MirdexReaderTest, AutomaticDeclarationAsAValue) {
     EXPECT_EQ(d.header.date, QDate(2004, 3, 15));
     EXPECT_EQ(d7.date, QDate(2004, 3, 15));
     EXPECT_EQ(d.header.declarant.name, S("Петров"));
+    EXPECT_EQ(d.header.declarantRule, orv::load::DeclarationHeader::DeclarantRule::AsRead);
     EXPECT_TRUE(d.header.tpo.isNull());
     ASSERT_TRUE(d.sums.has_value());
     EXPECT_EQ(d.sums->gbSum, dec("1500"));
@@ -579,6 +580,7 @@ TEST_F(MirdexReaderTest, DkdAsAValue) {
     auto d1 = declaration(N1);
     const Declaration d = reader.read(d1);
     EXPECT_EQ(d.header.tpo, S("2"));
+    EXPECT_EQ(d.header.declarantRule, orv::load::DeclarationHeader::DeclarantRule::AsRead);
     EXPECT_EQ(d.header.type, S("ИМДК"));
     EXPECT_FALSE(d.sums.has_value());
     EXPECT_TRUE(d.contract.number.isEmpty());

@@ -117,7 +117,7 @@ TEST_F(TpoReaderTest, AnOrganisationsOrderBecomesAWholeDeclaration) {
     EXPECT_EQ(d.header.date, QDate(2024, 3, 15));
     EXPECT_EQ(d.header.type, S("ИМ40"));
     EXPECT_EQ(d.header.tpo, S("1"));
-    EXPECT_FALSE(d.header.declarantGiven);
+    EXPECT_EQ(d.header.declarantRule, orv::load::DeclarationHeader::DeclarantRule::AsRead);
     EXPECT_TRUE(d.header.declarant.name.isEmpty());
     EXPECT_FALSE(d.sums.has_value());
     EXPECT_FALSE(d.kts.has_value());

@@ -142,7 +142,7 @@ TEST_F(UlmexOldReaderTest, WholeDeclaration) {
     EXPECT_EQ(d.header.type, S("ИМ40"));
     EXPECT_EQ(d.header.declarant.name, QVariant(S("Петров")));
     EXPECT_TRUE(d.header.tpo.isNull());
-    EXPECT_TRUE(d.header.declarantAsRead);
+    EXPECT_EQ(d.header.declarantRule, orv::load::DeclarationHeader::DeclarantRule::AsRead);
     ASSERT_TRUE(d.sums.has_value());
     EXPECT_EQ(d.sums->gbSum, dec("1500.00"));
     EXPECT_EQ(d.sums->g47Sum, dec("2500.00"));
