@@ -22,12 +22,20 @@ QString text(const OutsideRow& row, const OutsideTable& table, const char* name)
     return table.hasField(L(name)) ? row.text(L(name)).trimmed() : QString();
 }
 
-// The rows of `table` whose `keyField` is `key`.
-QList<OutsideRow> rowsOf(const OutsideTable& table, const char* keyField, const QString& key) {
-    QList<OutsideRow> rows;
-    for (int r = 0; r < table.rowCount(); ++r)
-        if (SameKey(table.row(r).text(L(keyField)), key)) rows.append(table.row(r));
-    return rows;
+// A key as SameKey compares it: two keys are the same when their trimmed texts are, or when
+// both are numbers of the same value whatever their notation ("7" and "7.00").
+QString comparableKey(const QString& text) {
+    const QString t = text.trimmed();
+    if (const auto d = orv::Decimal::tryParse(t)) {
+        std::int64_t units = d->units();
+        int scale = d->scale();
+        while (scale > 0 && units % 10 == 0) {
+            units /= 10;
+            --scale;
+        }
+        return QStringLiteral("N%1e%2").arg(units).arg(scale);
+    }
+    return QLatin1Char('T') + t;
 }
 
 // The duty row of a goods row among the order's duty rows.
@@ -66,6 +74,21 @@ orv::load::DeclarationGoods itemOf(const OutsideRow& row, int number, const orv:
 }
 
 } // namespace
+
+QList<OutsideRow> TpoReader::rowsOf(const OutsideTable& table, const char* keyField,
+                                    const QString& key) const {
+    KeyIndex& index = m_indexes[qMakePair(&table, L(keyField))];
+    if (index.rowCount != table.rowCount()) {
+        index.rows.clear();
+        for (int r = 0; r < table.rowCount(); ++r)
+            index.rows[comparableKey(table.row(r).text(L(keyField)))].append(r);
+        index.rowCount = table.rowCount();
+    }
+    QList<OutsideRow> rows;
+    for (int r : index.rows.value(comparableKey(key)))
+        rows.append(table.row(r));
+    return rows;
+}
 
 QDate TpoOrderDate(const OutsideRow& order) {
     bool okD = false, okM = false, okY = false;

@@ -353,3 +353,29 @@ TEST_F(TpoReaderTest, TheBodyOfAStoredDeclaration) {
         }
     }
 }
+
+// An order's rows are its whatever notation their number is written in ("7", " 7", "7.00",
+// "007"), and never those of another order whose number only starts alike.
+TEST_F(TpoReaderTest, RowsOfAnOrderAreFoundWhateverTheNotationOfItsNumber) {
+    set.order(S("7"), QDate(2024, 3, 15), "им", "", S("ORG00001-A"))
+        .organisation(S("ORG00001"), S("ООО \"Ромашка\""), S("7701234567"))
+        .goods(S("7.00"), 1, S("8471300000"), "1000.00")
+        .goods(S(" 7"), 2, S("8471300001"), "2000.00")
+        .payment(S("007"), "4410", "500.00")
+        .document(S("7.0"), S("Договор № Д-1 от 01.02.2024"));
+    set.order(S("70"), QDate(2024, 3, 15), "им", "", S("ORG00001-A"))
+        .goods(S("70"), 1, S("8471300002"), "3000.00")
+        .payment(S("70"), "4410", "40.00")
+        .document(S("70"), S("Договор № Д-2 от 01.02.2024"));
+    const TpoReader reader = tpoT();
+    const load::Declaration seven = read(reader, TpoForm::TpoT, "7");
+    ASSERT_EQ(seven.goods.size(), 2);
+    EXPECT_EQ(seven.goods[0].tnved, S("8471300000"));
+    EXPECT_EQ(seven.goods[1].tnved, S("8471300001"));
+    EXPECT_EQ(seven.contract.number, S("Д-1"));
+    EXPECT_EQ(amount(seven.payments.rouble, "R_TAMPROC"), expected("500.00"));
+    const load::Declaration seventy = read(reader, TpoForm::TpoT, "70");
+    ASSERT_EQ(seventy.goods.size(), 1);
+    EXPECT_EQ(seventy.contract.number, S("Д-2"));
+    EXPECT_EQ(amount(seventy.payments.rouble, "R_TAMPROC"), expected("40.00"));
+}
