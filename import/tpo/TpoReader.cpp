@@ -22,20 +22,13 @@ QString text(const OutsideRow& row, const OutsideTable& table, const char* name)
     return table.hasField(L(name)) ? row.text(L(name)).trimmed() : QString();
 }
 
-// A key as SameKey compares it: two keys are the same when their trimmed texts are, or when
-// both are numbers of the same value whatever their notation ("7" and "7.00").
-QString comparableKey(const QString& text) {
-    const QString t = text.trimmed();
-    if (const auto d = orv::Decimal::tryParse(t)) {
-        std::int64_t units = d->units();
-        int scale = d->scale();
-        while (scale > 0 && units % 10 == 0) {
-            units /= 10;
-            --scale;
-        }
-        return QStringLiteral("N%1e%2").arg(units).arg(scale);
-    }
-    return QLatin1Char('T') + t;
+// The rows of the order numbered `number` in the table of `role`.
+QList<OutsideRow> rowsOf(const TpoTables& tables, TpoForm form, TpoRole role, const QString& number) {
+    const OutsideTable& table = tables.table(form, role);
+    QList<OutsideRow> rows;
+    for (int r : tables.rowsOfOrder(form, role, number))
+        rows.append(table.row(r));
+    return rows;
 }
 
 // The duty row of a goods row among the order's duty rows.
@@ -74,21 +67,6 @@ orv::load::DeclarationGoods itemOf(const OutsideRow& row, int number, const orv:
 }
 
 } // namespace
-
-QList<OutsideRow> TpoReader::rowsOf(const OutsideTable& table, const char* keyField,
-                                    const QString& key) const {
-    KeyIndex& index = m_indexes[qMakePair(&table, L(keyField))];
-    if (index.rowCount != table.rowCount()) {
-        index.rows.clear();
-        for (int r = 0; r < table.rowCount(); ++r)
-            index.rows[comparableKey(table.row(r).text(L(keyField)))].append(r);
-        index.rowCount = table.rowCount();
-    }
-    QList<OutsideRow> rows;
-    for (int r : index.rows.value(comparableKey(key)))
-        rows.append(table.row(r));
-    return rows;
-}
 
 QDate TpoOrderDate(const OutsideRow& order) {
     bool okD = false, okM = false, okY = false;
@@ -201,7 +179,7 @@ orv::load::DeclarationClient TpoReader::clientOf(const Order& order) const {
 
 orv::load::DeclarationContract TpoReader::contractOf(const Order& order) const {
     const OutsideTable& docs = m_tables.table(order.form, TpoRole::Documents);
-    const QList<OutsideRow> rows = rowsOf(docs, "NUM_TPO", order.tpoNumber);
+    const QList<OutsideRow> rows = rowsOf(m_tables, order.form, TpoRole::Documents, order.tpoNumber);
     ContractRef contract;
     if (m_settings.contractOfFirstDocument) {
         // The order's first document.
@@ -254,11 +232,9 @@ Declaration TpoReader::read(TpoForm form, int row) const {
     d.header.tpo = S("1");
     d.header.declarantRule = orv::load::DeclarationHeader::DeclarantRule::AsRead; // an order names none
 
-    const QList<OutsideRow> goods = rowsOf(m_tables.table(form, TpoRole::Goods), "NUM_TPO", order.tpoNumber);
-    const QList<OutsideRow> duties =
-        rowsOf(m_tables.table(form, TpoRole::Duties), "NUM_TPO", order.tpoNumber);
-    const QList<OutsideRow> payments =
-        rowsOf(m_tables.table(form, TpoRole::Payments), "NUM_TPO", order.tpoNumber);
+    const QList<OutsideRow> goods = rowsOf(m_tables, form, TpoRole::Goods, order.tpoNumber);
+    const QList<OutsideRow> duties = rowsOf(m_tables, form, TpoRole::Duties, order.tpoNumber);
+    const QList<OutsideRow> payments = rowsOf(m_tables, form, TpoRole::Payments, order.tpoNumber);
     const FeeRate fee = TpoFeeRate(goods);
     const int K = CountCodedGoods(goods);
 
@@ -324,16 +300,14 @@ Declaration TpoReader::readSingle(const QString& idGtd, const orv::load::WriteOf
     // The serial part of the declaration number is the order's number.
     const QString number = idGtd.mid(16);
     const OutsideTable& orders = m_tables.table(TpoForm::Paradox, TpoRole::Orders);
-    const QList<OutsideRow> goods =
-        rowsOf(m_tables.table(TpoForm::Paradox, TpoRole::Goods), "NUM_TPO", number);
+    const QList<OutsideRow> goods = rowsOf(m_tables, TpoForm::Paradox, TpoRole::Goods, number);
     int orderRow = -1;
     for (int r = 0; r < orders.rowCount() && orderRow < 0; ++r)
         if (SameKey(orders.row(r).text(S("TPO_NUMBER")), number)) orderRow = r;
     if (number.trimmed().isEmpty() || goods.isEmpty() || orderRow < 0)
         throw orv::load::LoadError(S("ТПО с номером \"") + idGtd + S("\" нет в базе ТПО"));
     const Order order(orders, orderRow, TpoForm::Paradox);
-    const QList<OutsideRow> duties =
-        rowsOf(m_tables.table(TpoForm::Paradox, TpoRole::Duties), "NUM_TPO", number);
+    const QList<OutsideRow> duties = rowsOf(m_tables, TpoForm::Paradox, TpoRole::Duties, number);
     const FeeRate fee = TpoFeeRate(goods);
     const int K = CountCodedGoods(goods);
     const QDate date = order.date();

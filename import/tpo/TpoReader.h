@@ -10,9 +10,6 @@
 #include "import/tpo/TpoTables.h"
 
 #include <QDate>
-#include <QHash>
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <optional>
 
@@ -85,16 +82,6 @@ private:
     struct Order;
     orv::load::DeclarationClient clientOf(const Order& order) const;
     orv::load::DeclarationContract contractOf(const Order& order) const;
-    // The rows of `table` whose `keyField` is `key` as SameKey compares keys, in the table's
-    // order. Each table is indexed by the field once, on its first use, so that a batch reads
-    // every row once instead of once per order.
-    QList<OutsideRow> rowsOf(const OutsideTable& table, const char* keyField, const QString& key) const;
-
-    struct KeyIndex {
-        int rowCount = -1;
-        QHash<QString, QList<int>> rows;
-    };
-    mutable QHash<QPair<const OutsideTable*, QString>, KeyIndex> m_indexes;
 
     const TpoTables& m_tables;
     TpoReadSettings m_settings;

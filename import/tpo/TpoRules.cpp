@@ -142,10 +142,23 @@ TpoPayKind PaymentKindOfCode(const QString& rawCode) {
 }
 
 bool SameKey(const QString& a, const QString& b) {
-    const QString x = a.trimmed(), y = b.trimmed();
-    if (x == y) return true;
-    const auto dx = orv::Decimal::tryParse(x), dy = orv::Decimal::tryParse(y);
-    return dx && dy && *dx == *dy;
+    return ComparableKey(a) == ComparableKey(b);
+}
+
+QString ComparableKey(const QString& key) {
+    // A number as its digits without the zeros that end its fraction, and its scale; any other
+    // text as it is, trimmed. The two kinds never meet.
+    const QString t = key.trimmed();
+    if (const auto d = orv::Decimal::tryParse(t)) {
+        std::int64_t units = d->units();
+        int scale = d->scale();
+        while (scale > 0 && units % 10 == 0) {
+            units /= 10;
+            --scale;
+        }
+        return QStringLiteral("N%1e%2").arg(units).arg(scale);
+    }
+    return QLatin1Char('T') + t;
 }
 
 QString Padded(const QString& text, int width) {

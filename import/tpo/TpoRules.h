@@ -68,6 +68,9 @@ TpoPayKind PaymentKindOfCode(const QString& code);
 // Two key values of the order's tables are the same order or item: numbers by value, texts as
 // they are (blanks around them aside).
 bool SameKey(const QString& a, const QString& b);
+// A key value in the form in which two values are equal exactly when SameKey says they are the
+// same ("7", " 7", "7.00" and "007" one form), for looking keys up in a hash.
+QString ComparableKey(const QString& key);
 
 // A number field read as text and left-padded with zeros to `width` ("5" gives "05").
 QString Padded(const QString& text, int width);

@@ -1,5 +1,7 @@
 #include "import/tpo/TpoTables.h"
 
+#include "import/tpo/TpoRules.h"
+
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
@@ -72,6 +74,8 @@ void TpoTables::OpenTpoTables() {
 void TpoTables::CloseTpoTables() {
     for (auto& t : m_paradox)
         t.reset();
+    for (auto& i : m_paradoxIndex)
+        i.reset();
 }
 
 QString TpoTables::FindTpoTFile(const QString& folder, const QString& name) {
@@ -119,6 +123,20 @@ void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
 void TpoTables::CloseTpoTTables() {
     for (auto& t : m_tpoT)
         t.reset();
+    for (auto& i : m_tpoTIndex)
+        i.reset();
+}
+
+QList<int> TpoTables::rowsOfOrder(TpoForm form, TpoRole role, const QString& number) const {
+    const orv::OutsideTable& t = table(form, role);
+    auto& rows = indexes(form)[index(role)];
+    if (!rows) {
+        rows.emplace();
+        const QString field = QStringLiteral("NUM_TPO");
+        for (int r = 0; r < t.rowCount(); ++r)
+            (*rows)[ComparableKey(t.row(r).text(field))].append(r);
+    }
+    return rows->value(ComparableKey(number));
 }
 
 bool TpoTables::isOpen(TpoForm form) const {

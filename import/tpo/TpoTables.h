@@ -7,6 +7,8 @@
 
 #include "platform/dbf/OutsideTable.h"
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -50,15 +52,24 @@ public:
     bool isOpen(TpoForm form) const;
     // A table of an open set; OutsideTableError when that set is closed.
     const orv::OutsideTable& table(TpoForm form, TpoRole role) const;
+    // The rows of that table whose NUM_TPO is the order number `number` as SameKey compares
+    // them, in the table's order. Each table is indexed once after its set is opened, so that a
+    // batch reads every row once rather than once per order.
+    QList<int> rowsOfOrder(TpoForm form, TpoRole role, const QString& number) const;
 
 private:
     using Set = std::array<std::optional<orv::OutsideTable>, kTpoRoleCount>;
     Set& set(TpoForm form) { return form == TpoForm::Paradox ? m_paradox : m_tpoT; }
     const Set& set(TpoForm form) const { return form == TpoForm::Paradox ? m_paradox : m_tpoT; }
 
+    using Index = std::array<std::optional<QHash<QString, QList<int>>>, kTpoRoleCount>;
+    Index& indexes(TpoForm form) const { return form == TpoForm::Paradox ? m_paradoxIndex : m_tpoTIndex; }
+
     orv::SettingsIni& m_settings;
     Set m_paradox;
     Set m_tpoT;
+    // Rows by order number, made on first use; forgotten when the set is closed.
+    mutable Index m_paradoxIndex, m_tpoTIndex;
 };
 
 } // namespace orv::tpo
