@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace orv {
@@ -82,11 +83,16 @@ private:
     struct Order;
     orv::load::DeclarationClient clientOf(const Order& order) const;
     orv::load::DeclarationContract contractOf(const Order& order) const;
+    // LoadError naming the table, record and field when a row of the set's goods, duties,
+    // documents or payments names by NUM_TPO no order of the set: its key is damaged, so it may
+    // be any order's, and no order of the set is loaded without it. Looked at once for each form.
+    void refuseOrphans(TpoForm form) const;
 
     const TpoTables& m_tables;
     TpoReadSettings m_settings;
     orv::load::CrossRateFunction m_rate;
     QDate m_today;
+    mutable std::array<std::optional<QString>, 2> m_orphans; // the refusal of each form, once known
 };
 
 } // namespace orv::tpo

@@ -133,7 +133,7 @@ public:
                                         const QList<Decimal>& amounts) {
             const auto [number, date] =
                 orv::test::writeCardDocument(att(), tx, currency, idGtd, amounts, cardDocuments, kToday);
-            return orv::ulmex::CardDocument{number, date};
+            return orv::load::PaymentDocument{number, date};
         };
         return env;
     }
@@ -149,7 +149,7 @@ public:
                                         const QList<Decimal>& amounts) {
             const auto [number, date] =
                 orv::test::writeCardDocument(att(), tx, currency, idGtd, amounts, cardDocuments, kToday);
-            return orv::mirdex::CardDocument{number, date};
+            return orv::load::PaymentDocument{number, date};
         };
         return env;
     }
