@@ -10,6 +10,7 @@
 #include "import/framework/LoadRoutines.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/ulmexold/UlmexOldLoader.h"
+#include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 #include "platform/settings/SettingsCatalog.h"
 #include "platform/settings/SettingsIni.h"
@@ -44,9 +45,7 @@ orv::load::NumberPattern MirdexOldPattern(const QString& number) {
         return p;
     }
     if (parts[0].size() == 8 && allDigits(parts[0])) p.office = parts[0];
-    if (parts[1].size() == 6 && allDigits(parts[1]) &&
-        QDate::fromString(parts[1].left(4) + S("20") + parts[1].mid(4), S("ddMMyyyy")).isValid())
-        p.date = parts[1];
+    if (orv::load::IsNumberDate(parts[1])) p.date = parts[1];
     const QString& serial = parts[2];
     const QChar first = serial.isEmpty() ? QChar() : serial.at(0);
     const bool latinLetter = (first >= QLatin1Char('A') && first <= QLatin1Char('Z')) ||
@@ -81,7 +80,10 @@ orv::load::DamagedSet DamageOfSet(const orv::load::OldLayoutTables& tables) {
                 if (!t.isNull(r, nd)) key = t.text(r, nd).trimmed();
             } catch (const OutsideTableError&) {
             }
-            if (key.isEmpty() || !keys.contains(key)) damage.add(t, slot->fileName(), r, S("ND"), {});
+            if (key.isEmpty())
+                damage.add(t, slot->fileName(), r, S("ND"), {});
+            else if (!keys.contains(key))
+                damage.addOrphan(t, slot->fileName(), r, S("ND"), {.only = QString()}); // names none
         }
     }
     return damage;
@@ -220,22 +222,28 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
     // A declaration loads whole or not at all: one whose rows the set's damage may have cut off
     // is refused.
     const orv::load::DamagedSet damage = DamageOfSet(tables);
-    return orv::load::RunGroupedLoadBatch(*session, ui, S("Загрузка деклараций"), int(numbers.size()), limits,
-                                          [&](orv::load::GroupedDeclarationBatch& batch) {
-                                              for (const QString& number : numbers) {
-                                                  batch.load(
-                                                      number,
-                                                      [&] {
-                                                          const auto head = FindDeclarationRow(
-                                                              tables.tDecl.table(), number);
-                                                          if (!head) RaiseLoadError(30, number, 0);
-                                                          RefuseDamaged(tables, *head, damage);
-                                                          MirdexDeclaration decl = DeclarationOf(*head);
-                                                          body(*session, batch, decl);
-                                                      },
-                                                      successCode);
-                                              }
-                                          });
+    return orv::load::RunGroupedLoadBatch(
+        *session, ui, S("Загрузка деклараций"), int(numbers.size()), limits,
+        [&](orv::load::GroupedDeclarationBatch& batch) {
+            for (const QString& number : numbers) {
+                batch.load(
+                    number,
+                    [&] {
+                        const auto head = FindDeclarationRow(tables.tDecl.table(), number);
+                        if (!head) RaiseLoadError(30, number, 0);
+                        RefuseDamaged(tables, *head, damage);
+                        MirdexDeclaration decl = DeclarationOf(*head);
+                        body(*session, batch, decl);
+                    },
+                    successCode);
+            }
+            // The damaged rows of no declaration of the set
+            // were loaded with none: named.
+            batch.finish();
+            for (const QString& line : damage.leftOut(numbers))
+                orv::load::AddLoadErrorRow(*orv::load::Errors(), orv::load::UnexpectedErrorCode, QString(),
+                                           line, 0);
+        });
 }
 
 } // namespace orv::mirdexold

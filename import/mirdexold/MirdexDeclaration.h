@@ -50,8 +50,9 @@ BlankWriteOff(orv::load::LoadSession& session, const MirdexDeclaration& decl, or
 // to seven characters, digits but for the first, which may be a Latin letter.
 orv::load::NumberPattern MirdexOldPattern(const QString& number);
 // The damage of the set: a row of "DobList.Db", "decl_g47.DB", "Decl_GB.Db" or "Decl_g44.Db"
-// whose ND is empty, cannot be read or is no declaration's of "Decl.Db" gives no declaration it
-// could be told to belong to, and refuses each (named by table, record and field).
+// whose ND is empty or cannot be read gives no declaration it could be told to belong to, and
+// refuses each; one whose ND is no declaration's of "Decl.Db" belongs to none, and is named as
+// left out (by table, record and field).
 orv::load::DamagedSet DamageOfSet(const orv::load::OldLayoutTables& tables);
 // Throws LoadError naming "Decl.Db", the record and the field when the declaration's own row has
 // a malformed number (G07) or no key (ND), or the refusal `damage` gives for its number.

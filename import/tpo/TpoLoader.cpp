@@ -166,6 +166,8 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
             });
         }
         group.finish();
+        // The rows of no order of the set were loaded with none: named.
+        warnings << reader.leftOut(form);
     }
     progress.Stop();
     if (m_env.questions)

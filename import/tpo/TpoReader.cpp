@@ -234,44 +234,39 @@ orv::load::DeclarationContract TpoReader::contractOf(const Order& order) const {
     return result;
 }
 
-void TpoReader::refuseOrphans(TpoForm form) const {
-    std::optional<QString>& known = m_orphans[form == TpoForm::TpoT ? 1 : 0];
-    if (!known) {
-        QSet<QString> orders;
-        const OutsideTable& heads = m_tables.table(form, TpoRole::Orders);
-        for (int r = 0; r < heads.rowCount(); ++r)
-            orders.insert(ComparableKey(heads.row(r).text(S("TPO_NUMBER")).trimmed()));
-        const struct {
-            TpoRole role;
-            const char *paradox, *tpoT;
-        } details[] = {{TpoRole::Goods, "DGOODS.DB", "fgoods.dbf"},
-                       {TpoRole::Duties, "DTPO_TDO.DB", "ftpo_tdo.dbf"},
-                       {TpoRole::Documents, "MTPO_DOC.DB", "ftpo_doc.dbf"},
-                       {TpoRole::Payments, "DTPO_ITP.DB", "ftpo_itp.dbf"}};
-        orv::load::DamagedSet damage;
-        for (const auto& detail : details) {
-            const OutsideTable* table = nullptr;
-            try {
-                table = &m_tables.table(form, detail.role);
-            } catch (const orv::OutsideTableError&) {
-                continue; // a table the set may lack
-            }
-            if (!table->hasField(L("NUM_TPO"))) continue;
-            const int field = table->requireField(L("NUM_TPO"));
-            for (int r = 0; r < table->rowCount() && damage.isEmpty(); ++r)
-                if (!orders.contains(ComparableKey(table->text(r, field).trimmed())))
-                    damage.add(*table, S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox), r,
-                               S("NUM_TPO"), {});
+QStringList TpoReader::leftOut(TpoForm form) const {
+    QSet<QString> orders;
+    const OutsideTable& heads = m_tables.table(form, TpoRole::Orders);
+    for (int r = 0; r < heads.rowCount(); ++r)
+        orders.insert(ComparableKey(heads.row(r).text(S("TPO_NUMBER")).trimmed()));
+    const struct {
+        TpoRole role;
+        const char *paradox, *tpoT;
+    } details[] = {{TpoRole::Goods, "DGOODS.DB", "fgoods.dbf"},
+                   {TpoRole::Duties, "DTPO_TDO.DB", "ftpo_tdo.dbf"},
+                   {TpoRole::Documents, "MTPO_DOC.DB", "ftpo_doc.dbf"},
+                   {TpoRole::Payments, "DTPO_ITP.DB", "ftpo_itp.dbf"}};
+    orv::load::DamagedSet damage;
+    for (const auto& detail : details) {
+        const OutsideTable* table = nullptr;
+        try {
+            table = &m_tables.table(form, detail.role);
+        } catch (const orv::OutsideTableError&) {
+            continue; // a table the set may lack
         }
-        known = damage.refusalOf(QString());
+        if (!table->hasField(L("NUM_TPO"))) continue;
+        const int field = table->requireField(L("NUM_TPO"));
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (!orders.contains(ComparableKey(table->text(r, field).trimmed())))
+                damage.addOrphan(*table, S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox), r,
+                                 S("NUM_TPO"), {.only = QString()}); // names no order
     }
-    if (!known->isEmpty()) throw orv::load::LoadError(*known);
+    return damage.leftOut({});
 }
 
 // Reads the order's payer, contract, header, declared items and rouble payment, in that order,
 // each failing as the load reports it.
 Declaration TpoReader::read(TpoForm form, int row) const {
-    refuseOrphans(form);
     Declaration d;
     d.number = declarationNumber(form, row);
     const Order order(m_tables.table(form, TpoRole::Orders), row, form);

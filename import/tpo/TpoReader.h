@@ -11,7 +11,6 @@
 
 #include <QDate>
 #include <QString>
-#include <array>
 #include <optional>
 
 namespace orv {
@@ -77,22 +76,22 @@ public:
     // row's sum (else the items' fees), duties, excise and VAT; paid by the client, or by the
     // broker from the chosen payment order (from the customs card: the document is left for the
     // caller to make).
+    // The rows of the set's goods, duties, documents and payments whose NUM_TPO names no order of
+    // the set `form` (their key damaged, they belong to none): each as a line naming its table,
+    // record and field, for the load's list.
+    QStringList leftOut(TpoForm form) const;
+
     orv::load::Declaration readSingle(const QString& idGtd, const orv::load::WriteOffChoice& choice) const;
 
 private:
     struct Order;
     orv::load::DeclarationClient clientOf(const Order& order) const;
     orv::load::DeclarationContract contractOf(const Order& order) const;
-    // LoadError naming the table, record and field when a row of the set's goods, duties,
-    // documents or payments names by NUM_TPO no order of the set: its key is damaged, so it may
-    // be any order's, and no order of the set is loaded without it. Looked at once for each form.
-    void refuseOrphans(TpoForm form) const;
 
     const TpoTables& m_tables;
     TpoReadSettings m_settings;
     orv::load::CrossRateFunction m_rate;
     QDate m_today;
-    mutable std::array<std::optional<QString>, 2> m_orphans; // the refusal of each form, once known
 };
 
 } // namespace orv::tpo

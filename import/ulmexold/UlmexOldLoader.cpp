@@ -198,11 +198,13 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
         [&](orv::load::GroupedDeclarationBatch& batch) {
             // The reader tells its steps to the batch's phase.
             const UlmexOldReader reader(tables, readerEnv(*session, store, batch.phase()));
+            QStringList numbers;
             for (int r = 0; r < heads.rowCount(); ++r) {
                 const OutsideRow head = heads.row(r);
                 const QDate date = head.date(S("G072")).value_or(QDate());
                 const QString number =
                     orv::load::MakeGTDNumber(head.text(S("G071")), date, head.text(S("G073")));
+                numbers << number;
                 batch.load(number, [&] {
                     // The organisation, contract, card and header each under its own phase; a
                     // number the main database holds fails at the header, before the body is
@@ -216,6 +218,11 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
                     store.writeOlderRows(d, ctx, orv::load::StorePhase(batch.phase()));
                 });
             }
+            // The damaged rows of no declaration of the set were loaded with none: named.
+            batch.finish();
+            for (const QString& line : reader.leftOut(numbers))
+                orv::load::AddLoadErrorRow(*orv::load::Errors(), orv::load::UnexpectedErrorCode, QString(),
+                                           line, 0);
         });
 }
 

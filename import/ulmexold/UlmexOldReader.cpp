@@ -280,14 +280,8 @@ const orv::load::DamagedSet& UlmexOldReader::damage() const {
                 continue;
             }
             if (!ofAHeader) {
-                // A well-formed key no header has: one of its parts was damaged into another
-                // well-formed one, so it may be the row of any declaration that agrees with it in
-                // the other two.
-                for (int dropped = 0; dropped < 3; ++dropped) {
-                    orv::load::NumberPattern q = p;
-                    (dropped == 0 ? q.office : dropped == 1 ? q.date : q.serial).reset();
-                    damage.add(t, name, r, S("G071, G072, G073"), q);
-                }
+                // A well-formed key no header has: the row belongs to no declaration of the set.
+                damage.addOrphan(t, name, r, S("G071+G072+G073"), p);
                 continue;
             }
             if (detail.goods && p.wellFormed()) {
@@ -303,6 +297,10 @@ const orv::load::DamagedSet& UlmexOldReader::damage() const {
     }
     m_damage = std::move(damage);
     return *m_damage;
+}
+
+QStringList UlmexOldReader::leftOut(const QStringList& numbers) const {
+    return damage().leftOut(numbers);
 }
 
 void UlmexOldReader::refuseDamaged(const QString& number) const {

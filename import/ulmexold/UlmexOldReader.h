@@ -97,8 +97,11 @@ public:
 
     // Throws LoadError naming the table, record and field when a row of the set that the
     // declaration `number` may own has a key that cannot be read or is malformed, or a key that
-    // no header of the set has (its goods or payments would be left out).
+    // that is malformed.
     void refuseDamaged(const QString& number) const;
+    // The damaged rows that belong to none of `numbers` (the declarations of the set), each as
+    // a protocol line naming its table, record and field.
+    QStringList leftOut(const QStringList& numbers) const;
 
 private:
     struct Head;

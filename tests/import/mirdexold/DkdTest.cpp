@@ -170,8 +170,8 @@ TEST_F(MirdexOldTest, TakenNumberFailsAtTheHeaderBeforeTheBody) {
 }
 
 // A declaration whose number (G07) is malformed is refused, naming its table, record and field,
-// and never loaded under it; a detail row whose ND is no declaration's gives none it could be
-// told to belong to, and refuses each.
+// and never loaded under it; a detail row whose ND is no declaration's belongs to none, and is
+// named as left out.
 TEST_F(MirdexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
     const QString garbled = S("1013О010/150304/0000003");
     set.decl(1, N1, importDecl("7701", S("Ромашка")))
@@ -188,11 +188,10 @@ TEST_F(MirdexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
 
     set.decl(2, N2, importDecl("7702", S("Лютик"))).goods(2, 1).goods(9, 1);
     set.write();
-    EXPECT_EQ(loader.LoadDeclarationHeadAuto({N2}), 0);
-    EXPECT_TRUE(ui.text(N2, 1).endsWith(
-        S("Набор таблиц поврежден: таблица DobList.Db, запись 4, поле ND не читается")))
-        << ui.text(N2, 1).toStdString();
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
+    EXPECT_EQ(loader.LoadDeclarationHeadAuto({N2}), 1);
+    EXPECT_EQ(ui.text(QString(), 1),
+              S("Строка не загружена: таблица DobList.Db, запись 4, поле ND: нет декларации с таким ключом"));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 2);
 }
 
 TEST_F(MirdexOldTest, DkdClientOfATransitIsFoundByName) {

@@ -254,11 +254,17 @@ TEST_F(TpoLoadTest, PayersWithoutAnInnAndOrdersWithoutADate) {
 }
 
 // An order whose office code is damaged is refused, naming its table, record and field, and
-// never loaded under the number the code would make; a goods row whose order key is damaged may
-// be any order's, and refuses each. The orders the damage leaves alone load.
-TEST_F(TpoLoadTest, DamagedOrderKeysRefuseTheOrdersTheyMayBelongTo) {
+// never loaded under the number the code would make; a goods row whose order key names no order
+// belongs to none and is named as left out. The orders the damage leaves alone load.
+TEST_F(TpoLoadTest, DamagedOrderKeysAreRefusedOrNamed) {
     const auto damaged = [](const char* table, int record, const char* field) {
         return S("Набор таблиц поврежден: таблица %1, запись %2, поле %3 не читается")
+            .arg(S(table))
+            .arg(record)
+            .arg(S(field));
+    };
+    const auto orphan = [](const char* table, int record, const char* field) {
+        return S("Строка не загружена: таблица %1, запись %2, поле %3: нет декларации с таким ключом")
             .arg(S(table))
             .arg(record)
             .arg(S(field));
@@ -268,20 +274,29 @@ TEST_F(TpoLoadTest, DamagedOrderKeysRefuseTheOrdersTheyMayBelongTo) {
         QString first, second;
         std::function<void(orv::tpo::test::TpoSet&, const QString& first)> damage;
         int loaded;
-        QStringList errors;
+        QStringList errors, messages;
     } cases[] = {
-        {"garbled office code", S("100004"), S("100005"),
-         [](orv::tpo::test::TpoSet& s, const QString& first) { s.orderCode(first, S("10╛16100")); }, 1,
-         QStringList{damaged("ftpo.dbf", 1, "CODE")}},
-        {"garbled key of a goods row", S("100006"), S("100007"),
+        {"garbled office code",
+         S("100004"),
+         S("100005"),
+         [](orv::tpo::test::TpoSet& s, const QString& first) { s.orderCode(first, S("10╛16100")); },
+         1,
+         QStringList{damaged("ftpo.dbf", 1, "CODE")},
+         {}},
+        {"garbled key of a goods row",
+         S("100006"),
+         S("100007"),
          [](orv::tpo::test::TpoSet& s, const QString&) { s.goods(S("1000О6"), 2, S("8471300000"), "5.00"); },
-         0, QStringList{damaged("fgoods.dbf", 3, "NUM_TPO"), damaged("fgoods.dbf", 3, "NUM_TPO")}},
+         2,
+         {},
+         QStringList{orphan("fgoods.dbf", 3, "NUM_TPO")}},
     };
     int stored = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         set = orv::tpo::test::TpoSet();
         ui.errors.clear();
+        ui.messages.clear();
         set.order(c.first, QDate(2024, 3, 15), "ИМ", "", S("ORG4"))
             .organisation(S("ORG4"), S("Ромашка"), S("7704"))
             .goods(c.first, 1, S("8471300000"), "10.00")
@@ -292,9 +307,10 @@ TEST_F(TpoLoadTest, DamagedOrderKeysRefuseTheOrdersTheyMayBelongTo) {
         c.damage(set, c.first);
         EXPECT_EQ(batchTpoT({c.first, c.second}), c.loaded);
         EXPECT_EQ(ui.errors, c.errors);
+        EXPECT_EQ(ui.messages, c.messages);
         stored += c.loaded;
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), stored);
-        if (c.loaded == 1) {
+        if (c.loaded > 0) {
             EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"),
                             {{S("N"), S("10216100/150324/") + c.second}}),
                       1);

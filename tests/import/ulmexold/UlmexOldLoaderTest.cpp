@@ -243,11 +243,18 @@ TEST_F(UlmexOldTest, BlanksStandBeforeTheirGoodsLineAndATakenNumberStopsAtTheHea
 }
 
 // A row whose key is damaged refuses, whole, each declaration it may belong to, naming its table,
-// record and field; a header whose number is malformed is refused, never loaded under it. A
-// serial may begin with a Latin letter.
+// record and field; a row whose well-formed key is no declaration's is named as left out; a
+// header whose number is malformed is refused, never loaded under it. A serial may begin with a
+// Latin letter.
 TEST_F(UlmexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
     const auto damaged = [](const char* table, int record, const char* field) {
         return S("Набор таблиц поврежден: таблица %1, запись %2, поле %3 не читается")
+            .arg(S(table))
+            .arg(record)
+            .arg(S(field));
+    };
+    const auto orphan = [](const char* table, int record, const char* field) {
+        return S("Строка не загружена: таблица %1, запись %2, поле %3: нет декларации с таким ключом")
             .arg(S(table))
             .arg(record)
             .arg(S(field));
@@ -257,6 +264,7 @@ TEST_F(UlmexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
         Decl a, b;
         std::function<void(OldSet&, const Decl&)> damage; // of declaration a
         QString refusalOfA, refusalOfB;                   // empty: loads
+        QString leftOut;                                  // the protocol's line of a row left out
     } cases[] = {
         {"goods row with a garbled office",
          Decl{S("0000011")},
@@ -265,12 +273,17 @@ TEST_F(UlmexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
              s.goods(Decl{a.g073, a.g072, S("1013О010")}, 2, S("8458110000"), "50.00");
          },
          damaged("Dcltovar.Dbf", 3, "G071"),
+         {},
          {}},
-        {"payment row whose serial names no declaration", Decl{S("0000021")}, Decl{S("0000022")},
+        {"payment row whose serial names no declaration",
+         Decl{S("0000021")},
+         Decl{S("0000022")},
          [](OldSet& s, const Decl& a) {
              s.boxB(Decl{S("0000029"), a.g072, a.g071}, 1, "10", "300.00", "643");
          },
-         damaged("Dclplatv.Dbf", 1, "G071, G072, G073"), damaged("Dclplatv.Dbf", 1, "G071, G072, G073")},
+         {},
+         {},
+         orphan("Dclplatv.Dbf", 1, "G071+G072+G073")},
         {"box 47 row without its date",
          Decl{S("0000031")},
          Decl{S("0000032")},
@@ -278,17 +291,20 @@ TEST_F(UlmexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
              s.box47(Decl{a.g073, QDate(), a.g071}, 1, "20", "15.00");
          },
          damaged("Dclplatr.Dbf", 1, "G072"),
+         {},
          {}},
         {"header with a garbled serial",
          Decl{S("00*0041")},
          Decl{S("0000042")},
          [](OldSet&, const Decl&) {},
          damaged("Dclhead.dbf", 1, "G073"),
+         {},
          {}},
         {"serial marked with a letter",
          Decl{S("K000051")},
          Decl{S("0000052")},
          [](OldSet&, const Decl&) {},
+         {},
          {},
          {}},
     };
@@ -317,6 +333,7 @@ TEST_F(UlmexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
                 << ui.text(n, load::UnexpectedErrorCode).toStdString();
             EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
         }
+        EXPECT_EQ(ui.text(QString(), load::UnexpectedErrorCode), c.leftOut);
         loadedBefore += expected;
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), loadedBefore);
     }
