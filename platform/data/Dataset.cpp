@@ -466,7 +466,12 @@ void Dataset::close() {
     if (!isActive()) return;
     emit beforeClose();
     if (isEditing()) cancelEdit(false);
-    m_closedOn = bookmark();
+    // A key field the rows lack leaves no row to stand on again; the close goes on.
+    try {
+        m_closedOn = bookmark();
+    } catch (...) {
+        m_closedOn = Bookmark();
+    }
     doClose();
     dropRows();
     m_fetched.reset();
