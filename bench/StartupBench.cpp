@@ -149,6 +149,9 @@ QString firstScreenScript(const Context& ctx) {
 void startupLarge(const Context& ctx) {
     const QString folder = ctx.workFolder + QStringLiteral("/startup");
     QDir().mkpath(folder);
+    // Recorded before the engine is set up for the processes that share the database.
+    const QString firstScreen = folder + QStringLiteral("/first-screen.sql");
+    writeTextFile(firstScreen, firstScreenScript(ctx));
     {
         // Today's dollar rate, so that start-up does not stop at the rate window.
         orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
@@ -159,8 +162,6 @@ void startupLarge(const Context& ctx) {
     const QProcessEnvironment env = programEnvironment(folder, ctx.database);
     const QString select = folder + QStringLiteral("/select.sql");
     writeTextFile(select, QStringLiteral("SELECT 1 FROM RDB$DATABASE;\n"));
-    const QString firstScreen = folder + QStringLiteral("/first-screen.sql");
-    writeTextFile(firstScreen, firstScreenScript(ctx));
     const auto isqlArgs = [&](const QString& script) {
         return QStringList{QStringLiteral("-q"),
                            QStringLiteral("-b"),
