@@ -330,7 +330,7 @@ bool Query::doFetchMore(qsizetype rows) {
     try {
         // At least a step at a time, however few rows the dataset asks for.
         m_prepared->st.fetchMore(orv::fb::readTransaction(*m_attachment), *m_prepared->rows,
-                               std::max<qsizetype>(rows, m_fetchStep));
+                                 std::max<qsizetype>(rows, m_fetchStep));
     } catch (...) {
         endCursor();
         throw;
