@@ -9,6 +9,7 @@
 #include "app/dm/TDMFieldLabels.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/ReadTransaction.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QCoreApplication>
@@ -141,15 +142,8 @@ void TDM::defineDatasets() {
                              QStringLiteral("TRANSPORT"), QStringLiteral("ID"), QStringLiteral("NAME"), 100);
     qDogovor->addLookupField(QStringLiteral("NAME_PAYTYPE"), FieldType::Text, tPayType,
                              QStringLiteral("PAY_TYPE"), QStringLiteral("ID"), QStringLiteral("NAME"), 100);
-    qDogovor->addCalculatedField(
-        QStringLiteral("UCHCNT"), FieldType::Integer, [this](const Record& r) -> QVariant {
-            const QVariant id = r.value(QStringLiteral("ID_DOG"));
-            if (id.isNull()) return QVariant();
-            const orv::fb::Value cnt =
-                m_db.scalar(DmStatements::instance().text(QStringLiteral("spGetUchcardCount")),
-                            {{QStringLiteral("ID_DOG"), orv::fb::Value::fromVariant(id)}});
-            return cnt.isNull() ? QVariant() : cnt.toVariant();
-        });
+    // The cards of each contract come with the list's own rows.
+    qDogovor->addField(QStringLiteral("UCHCNT"), FieldType::Integer).setReadOnly(true);
     qDogovorScroll = makeQuery(QStringLiteral("qDogovorScroll"));
     keyed(qDogovorScroll, QStringLiteral("ID_DOG"));
     qDogovorLookup = makeQuery(QStringLiteral("qDogovorLookup"));
@@ -442,10 +436,9 @@ void TDM::checkTodayDollarRate() {
 }
 
 void TDM::prepareProcedures() {
-    orv::fb::TransactionGuard tx(m_db, orv::fb::TransactionOptions::readOnlyCommitted());
+    orv::fb::Transaction& tx = orv::fb::readTransaction(m_db);
     for (const char* name : {"spGenerateID", "spAddBlanks", "spPeni", "spRecalcVB"})
         m_db.prepare(tx, DmStatements::instance().text(QString::fromLatin1(name)));
-    tx.commit();
 }
 
 void TDM::openStartupDatasets(orv::app::StartupProgress& progress) {
