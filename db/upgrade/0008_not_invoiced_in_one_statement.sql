@@ -1,4 +1,4 @@
--- Version 6: the declarations not yet invoiced (GET_GTD_WITHOUT_BF) come from one statement
+-- Version 8: the declarations not yet invoiced (GET_GTD_WITHOUT_BF) come from one statement
 -- that also finds the dollar rate of each declaration where the broker paid currency, instead of
 -- calling GET_VAL_KURS once per such declaration; the same rows in the same order.
 
