@@ -15,6 +15,14 @@
 
 #include "MirdexFixture.h"
 #include "UlmexFixture.h"
+#include "UlmexOldFixture.h"
+
+#include "app/dm/TDM.h"
+#include "import/framework/DmLinks.h"
+#include "import/framework/LoadErrors.h"
+#include "import/framework/OldLayoutTables.h"
+#include "import/ulmexold/UlmexOldLoader.h"
+#include "support/import/RecordingLoadUi.h"
 
 #include "import/framework/NsiTables.h"
 #include "import/framework/PaymentClass.h"
@@ -151,6 +159,9 @@ struct Loaded {
     int loaded = 0;
     int total = 0;
     QStringList messages;
+    // The summary the load showed, and the one it should show for what was written.
+    QString summary;
+    std::function<QString(int loaded, int total)> summaryOf;
 };
 
 // One load of a set into a database made for it.
@@ -196,6 +207,10 @@ public:
 
 // ---- the layouts ----
 
+QString newerSummary(int loaded, int total) {
+    return S("Загружено %1 из %2 деклараций").arg(loaded).arg(total);
+}
+
 struct Layout {
     const char* name;
     QStringList numbers; // A, B and C
@@ -235,7 +250,8 @@ Layout ulmexNew() {
         env.today = [] { return kToday; };
         orv::ulmex::UlmexNLoader loader(env);
         const auto s = loader.LoadUlmexNBatch(folder, false);
-        return Loaded{s.loaded, s.total, s.messages};
+        return Loaded{s.loaded, s.total, s.messages, t.ui.shownMessages.value(t.ui.shownMessages.size() - 1),
+                      newerSummary};
     };
     return l;
 }
@@ -264,7 +280,58 @@ Layout mirdexNew() {
         env.today = [] { return kToday; };
         orv::mirdex::MirdexNLoader loader(env);
         const auto s = loader.LoadDeclNBatch(numbers, folder, false);
-        return Loaded{s.loaded, s.total, s.messages};
+        return Loaded{s.loaded, s.total, s.messages, t.ui.shownMessages.value(t.ui.shownMessages.size() - 1),
+                      newerSummary};
+    };
+    return l;
+}
+
+// Older ULMEX: Dclhead.dbf (records 0-2: A, B, C), Dcltovar.Dbf (goods, records 0-5 as A's two,
+// B's two, C's two), Dclplatr.Dbf (goods payments, likewise), Dclplatv.Dbf (box B, likewise).
+// Its batch reports through a protocol: a declaration's failure row becomes the two lines a
+// newer load gives, a row of no declaration its own line.
+Layout ulmexOld() {
+    Layout l{"older ULMEX", {numberOf(1), numberOf(2), numberOf(3)}, {}, {}};
+    l.write = [](const QString& folder) {
+        ulmexoldtest::OldSet set(folder);
+        for (int n = 1; n <= 3; ++n) {
+            const ulmexoldtest::Decl d{QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')),
+                                       QDate(2004, 3, 15)};
+            set.head(d, ulmexoldtest::importHead("7701234567", S("ООО \"Ромашка\"")));
+        }
+        for (int n = 1; n <= 3; ++n) {
+            const ulmexoldtest::Decl d{QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')),
+                                       QDate(2004, 3, 15)};
+            set.goods(d, 1, S("8458110000"), "1000.00").goods(d, 2, S("8458190000"), "500.00");
+            set.box47(d, 1, "20", "200.00").box47(d, 2, "20", "100.00");
+            set.boxB(d, 1, "10", "100.00", "643").boxB(d, 1, "20", "300.00", "643");
+        }
+        set.write(false);
+    };
+    l.load = [](Target& t, const QString& folder) {
+        t.settings.writeString(S("Decl"), S("ULMEX"), folder);
+        orv::load::OldLayoutTables tables(t.settings);
+        orv::dm::TDM dm(t.db.attachment(), t.settings);
+        orv::test::RecordingLoadUi ui;
+        orv::ulmexold::UlmexOldLoader loader(orv::ulmexold::UlmexOldContext{
+            orv::load::mainDataOf(dm), &tables, &t.settings, &ui, &ui, &ui, [] { return kToday; }});
+        Loaded out;
+        out.loaded = loader.LoadUlmexOldBatch();
+        out.total = ui.GetTotal();
+        for (const auto& r : ui.protocols.value(ui.protocols.size() - 1)) {
+            if (r.code != orv::load::UnexpectedErrorCode && orv::load::EndsDeclaration(r.code))
+                out.messages << S("ГТД №") + r.number + S(" не загружена:") << r.text;
+            else if (r.code == orv::load::UnexpectedErrorCode && !r.number.isEmpty())
+                out.messages << S("ГТД №") + r.number + S(" не загружена:") << r.text;
+            else if (r.code == orv::load::UnexpectedErrorCode)
+                out.messages << r.text;
+        }
+        out.summary = ui.informed.value(ui.informed.size() - 1).section(QLatin1Char('\n'), 0, 0);
+        // A set refused as its tables open gives no summary, only its protocol.
+        out.summaryOf = [summarized = !ui.informed.isEmpty()](int loaded, int total) {
+            return summarized ? S("Успешно загружено %1 ГТД из %2.").arg(loaded).arg(total) : QString();
+        };
+        return out;
     };
     return l;
 }
@@ -339,8 +406,7 @@ protected:
 
         // What was written is what the summary counts.
         EXPECT_EQ(l.loaded, stored.size()) << protocol.toStdString();
-        EXPECT_EQ(t.ui.shownMessages.value(t.ui.shownMessages.size() - 1),
-                  S("Загружено %1 из %2 деклараций").arg(stored.size()).arg(l.total));
+        EXPECT_EQ(l.summary.trimmed(), l.summaryOf(int(stored.size()), l.total));
 
         const Expected& e = c.expected;
         if (e.setFile) {
@@ -390,6 +456,7 @@ private:
 TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
     const Layout ulmex = ulmexNew();
     const Layout mirdex = mirdexNew();
+    const Layout ulmexOlder = ulmexOld();
     const auto nan = [](const char* table, const char* field, int record) {
         return paradoxNaN(table, field, record);
     };
@@ -432,6 +499,20 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
          declRefused({1}, "Decl_GB.db", 4, "GB2")},
         {&mirdex, "B's goods payment NaN", nan("Decl_G47.db", "G474", 2),
          declRefused({1}, "Decl_G47.db", 3, "G474")},
+
+        // older ULMEX: counts, damaged keys of goods and payment rows, a malformed header number
+        {&ulmexOlder, "goods count one too low", dbfCount("Dcltovar.Dbf", -1),
+         setRefused("Dcltovar.Dbf", 5, 6)},
+        {&ulmexOlder, "B's header office code damaged", dbfCell("Dclhead.dbf", "G071", 1, "1013OO10"),
+         declRefused({1}, "Dclhead.dbf", 2, "G071")},
+        {&ulmexOlder, "B's first goods office damaged", dbfCell("Dcltovar.Dbf", "G071", 2, "1013OO10"),
+         declRefused({1}, "Dcltovar.Dbf", 3, "G071")},
+        {&ulmexOlder, "B's first goods dated 32.03.2004", dbfCell("Dcltovar.Dbf", "G072", 2, "20040332"),
+         declRefused({1}, "Dcltovar.Dbf", 3, "G072")},
+        {&ulmexOlder, "B's box B row office damaged", dbfCell("Dclplatv.Dbf", "G071", 3, "1013OO10"),
+         declRefused({1}, "Dclplatv.Dbf", 4, "G071")},
+        {&ulmexOlder, "B's goods payment dated 31.02.2004", dbfCell("Dclplatr.Dbf", "G072", 2, "20040231"),
+         declRefused({1}, "Dclplatr.Dbf", 3, "G072")},
     };
     for (const Case& c : cases)
         check(c);
