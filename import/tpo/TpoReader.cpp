@@ -128,11 +128,7 @@ TpoReader::TpoReader(const TpoTables& tables, TpoReadSettings settings, orv::loa
     : m_tables(tables), m_settings(settings), m_rate(std::move(rate)), m_today(today) {}
 
 std::optional<int> TpoReader::findOrder(TpoForm form, const QString& number) const {
-    const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
-    for (int r = 0; r < orders.rowCount(); ++r)
-        if (orders.row(r).text(S("TPO_NUMBER")).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0)
-            return r;
-    return std::nullopt;
+    return m_tables.orderRow(form, number);
 }
 
 QString TpoReader::declarationNumber(TpoForm form, int row) const {
