@@ -6,10 +6,13 @@
 // other text is refused, so nothing a user types can reach the statement text. Values always
 // travel as bound parameters.
 //
-// Opening runs the statement in a read-only read-committed transaction of the query's own and
-// fetches its first rows (fetchStep); when more remain, the cursor and its transaction stay open
-// and the dataset fetches further rows as it needs them (see Dataset.h). The transaction ends
-// when the last row has come, when a fetch fails, and when the query is closed or reopened. A
+// Opening runs the statement in the attachment's reading transaction (read-only, read committed;
+// see platform/fb/ReadTransaction.h: each open sees what any connection committed before it) and
+// fetches its first rows (fetchStep); when more remain, the cursor stays open and the dataset
+// fetches further rows as it needs them (see Dataset.h). The cursor closes when the last row has
+// come, when a fetch fails, and when the query is closed or reopened. The statement is prepared
+// at the first open and kept for the next ones, which run it with new values; it is prepared
+// again when its text changes (setSql, a macro) or the attachment was made anew (a reconnect). A
 // query working inside a transaction the caller gave it fetches every row at open. A detail
 // query takes the parameters whose names are fields of its master from the master's current row.
 //
@@ -119,8 +122,10 @@ private:
         QString text;
         QStringList allowed;
     };
+    // The prepared statement, and the rows still to come (Query.cpp).
     struct OpenCursor;
-    // Ends the open cursor's transaction (committed when `commit`, else rolled back).
+    // Closes the cursor of rows still to come; the statement stays prepared (the argument is
+    // not used).
     void endCursor(bool commit);
     QStringList writeKeyFields() const;
     bool writes(const Field& f) const;
@@ -138,7 +143,7 @@ private:
     QStringList m_updateFields;
     QVariantList m_insertedKeys; // the key values the last INSERT returned
     int m_fetchStep = 256;
-    std::unique_ptr<OpenCursor> m_cursor; // rows still to come
+    std::unique_ptr<OpenCursor> m_cursor; // the statement, and the rows still to come
 };
 
 // The statement text with macro placeholders replaced (quoted texts and comments left alone).
