@@ -1,12 +1,14 @@
 #include "platform/data/Query.h"
 
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/NamedSql.h"
 #include "platform/fb/ReadTransaction.h"
 #include "platform/fb/RowBuffer.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -137,12 +139,60 @@ struct Query::OpenCursor {
     std::shared_ptr<orv::fb::RowBuffer> rows;              // null: no rows pending
 };
 
-Query::Query(QObject* parent) : Dataset(parent) {}
+namespace {
+
+// The queries alive in the process, in the order they were made (made and destroyed on the
+// UI thread; the lock keeps a query of another thread safe).
+struct LiveQueries {
+    QMutex lock;
+    QList<Query*> all;
+};
+LiveQueries& liveQueries() {
+    static LiveQueries live;
+    return live;
+}
+
+void addLive(Query* q) {
+    LiveQueries& live = liveQueries();
+    const QMutexLocker hold(&live.lock);
+    live.all << q;
+}
+
+} // namespace
+
+Query::Query(QObject* parent) : Dataset(parent) {
+    addLive(this);
+}
 
 Query::Query(orv::fb::Attachment* attachment, const QString& sql, QObject* parent)
-    : Dataset(parent), m_attachment(attachment), m_sql(sql) {}
+    : Dataset(parent), m_attachment(attachment), m_sql(sql) {
+    addLive(this);
+}
 
-Query::~Query() = default;
+Query::~Query() {
+    LiveQueries& live = liveQueries();
+    const QMutexLocker hold(&live.lock);
+    live.all.removeOne(this);
+}
+
+QList<Query*> Query::queriesOn(const orv::fb::Attachment* attachment) {
+    LiveQueries& live = liveQueries();
+    const QMutexLocker hold(&live.lock);
+    QList<Query*> on;
+    for (Query* q : live.all)
+        if (q->m_attachment == attachment) on << q;
+    return on;
+}
+
+bool Query::isLostLink(std::exception_ptr error) const {
+    try {
+        std::rethrow_exception(error);
+    } catch (const orv::fb::Error& e) {
+        return e.category() == orv::fb::ErrorCategory::ConnectionLost;
+    } catch (...) {
+        return false;
+    }
+}
 
 void Query::setSql(const QString& sql) {
     close();

@@ -105,6 +105,10 @@ public:
     void setUpdateFields(const QString& fieldNames) { m_updateFields = splitNames(fieldNames); }
     bool canModify() const override;
 
+    // ---- after a lost connection ----
+    // Every query of the process that reads through `attachment`, in the order they were made.
+    static QList<Query*> queriesOn(const orv::fb::Attachment* attachment);
+
 protected:
     void doOpen() override;
     void doClose() override;
@@ -113,6 +117,7 @@ protected:
     void doUpdate(const Record& original, const Record& row, const QList<int>& changed) override;
     void doDelete(const Record& original) override;
     void applyMasterValues(const Dataset& master) override;
+    bool isLostLink(std::exception_ptr error) const override;
     // Rereads the written row from the update table by its key (the key the INSERT returned,
     // when a trigger gave one), so that the next edit of it compares against stored values.
     void refreshPostedRow(QVector<QVariant>& values, bool inserted) override;
