@@ -1,14 +1,19 @@
 #include "app/KeyboardHabits.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QDialog>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -22,6 +27,29 @@ const char* const kWidened = "orvTitleWidth";
 bool isEnter(const QKeyEvent* key) {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
+bool isTab(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool isCtrlEnter(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::ControlModifier;
+}
+
+bool isMemo(const QObject* o) {
+    return qobject_cast<const QPlainTextEdit*>(o) || qobject_cast<const QTextEdit*>(o);
+}
+
+// The button Enter presses in the memo's dialog when the focus is in a one-line box.
+QPushButton* defaultButtonOf(const QWidget* w) {
+    const auto* dialog = qobject_cast<const QDialog*>(w->window());
+    if (!dialog) return nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->isDefault() && b->isVisible() && b->isEnabled()) return b;
+    return nullptr;
 }
 
 // A button that Enter does not press by itself: a push button that is neither a default nor
@@ -52,9 +80,35 @@ KeyboardHabits::KeyboardHabits(QObject* parent) : QObject(parent) {}
 
 bool KeyboardHabits::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::Polish:
+        // A grid is one stop of the Tab order, not a trap that walks its cells; a memo is a
+        // box like the others: Tab leaves it (a note never needs a tab character).
+        if (auto* view = qobject_cast<QAbstractItemView*>(watched))
+            view->setTabKeyNavigation(false);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched))
+            plain->setTabChangesFocus(true);
+        else if (auto* rich = qobject_cast<QTextEdit*>(watched))
+            rich->setTabChangesFocus(true);
+        break;
     case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Ctrl+Enter in a memo presses the dialog's OK, as Enter does in a one-line box.
+        if (isMemo(watched) && isCtrlEnter(key)) {
+            if (QPushButton* ok = defaultButtonOf(static_cast<QWidget*>(watched))) {
+                ok->click();
+                return true;
+            }
+            break;
+        }
+        // A time or date box is one stop of the Tab order too (its parts go by the arrows):
+        // the window moves the focus on, as for any box.
+        if (auto* stamp = qobject_cast<QDateTimeEdit*>(watched); stamp && isTab(key)) {
+            QKeyEvent tab(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(stamp->window(), &tab);
+            return true;
+        }
         auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (!button || !isEnter(static_cast<QKeyEvent*>(event))) break;
+        if (!button || !isEnter(key)) break;
         if (!button->hasFocus() || !button->isEnabled() || !leavesEnterAlone(button)) break;
         button->click();
         return true;

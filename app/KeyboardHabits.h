@@ -3,6 +3,9 @@
 // application's events instead of code in each window:
 //   - Enter on a focused push or tool button presses it, as Space does (a button that is not
 //     a dialog's default would otherwise leave Enter to the dialog, which presses its default);
+//   - Tab leaves a grid, a memo and a time box for the next box (a grid does not walk its
+//     cells, a memo takes no tab character, a time box's parts go by the arrows), and
+//     Ctrl+Enter in a memo presses the dialog's default button;
 //   - a message box is at least as wide as its title, so the title is never cut;
 //   - when a message box closes, the window that was active before it is active again, so the
 //     field that window's check focused (the field the message names) has the keyboard.

@@ -174,8 +174,11 @@ void TfBF::bindNumber(QLineEdit* edit, const QString& field) {
         const QString v = rowValue(bf, field).toString();
         if (edit->text() != v) edit->setText(v);
     };
-    connect(edit, &QLineEdit::editingFinished, this,
-            [this, write] { orv::app::runGuarded(orv::app::ErrorSender::of(this), write); });
+    // A value the column refuses: said at once, and the box keeps the focus for its correction.
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, write] {
+        if (!orv::app::runGuarded(orv::app::ErrorSender::of(this), write) && edit->isVisible())
+            edit->setFocus();
+    });
     m_postHooks << bf->addBeforePostHook(write);
     m_numberWrites << write;
     connect(bf, &orv::data::Dataset::fieldChanged, edit, [field, show](orv::data::Field* f) {

@@ -9,6 +9,7 @@
 #include "accounting/rates/TfValutes.h"
 #include "app/AppException.h"
 #include "app/AppMessages.h"
+#include "platform/data/EditorCaption.h"
 #include "platform/data/GridColumns.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
@@ -138,7 +139,8 @@ void TfmValuta::done(int result) {
 
 void TfmValuta::bShowClick() {
     // A date the box cannot read is named here rather than showing the rates of an older one.
-    if (!orv::app::checkDateInputs({{m_ui->deDate, m_ui->lDate->text()}}, this)) return;
+    if (!orv::app::checkDateInputs({{m_ui->deDate, orv::data::captionText(m_ui->lDate->text())}}, this))
+        return;
     reopenRates();
 }
 
@@ -185,7 +187,9 @@ void TfmValuta::ButtonClick(int tag) {
     }
     case 3: {
         // An empty box means today; a text that is no date stops before anything is fetched.
-        if (!orv::app::checkDateInputs({{m_ui->deDate, m_ui->lDate->text(), false}}, this)) break;
+        if (!orv::app::checkDateInputs({{m_ui->deDate, orv::data::captionText(m_ui->lDate->text()), false}},
+                                       this))
+            break;
         Running running(m_running);
         m_download->bFromIntClick_New();
         break;

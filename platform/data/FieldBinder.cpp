@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -94,6 +95,7 @@ void FieldBinder::bind(QLineEdit* edit, const QString& fieldName) {
     connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
         if (Binding* b = bindingOf(edit)) b->returnPressed = true;
     });
+    edit->installEventFilter(this);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
         Binding* b = bindingOf(edit);
         if (b && b->pending) write(*b, reportOnLeaving(*b, edit) ? OnError::Report : OnError::Keep);
@@ -150,6 +152,7 @@ void FieldBinder::bind(NullableDateEdit* edit, const QString& fieldName) {
     connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
         if (Binding* b = bindingOf(edit)) b->returnPressed = true;
     });
+    edit->installEventFilter(this);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
         Binding* b = bindingOf(edit);
         if (b && b->pending) write(*b, reportOnLeaving(*b, edit) ? OnError::Report : OnError::Keep);
@@ -224,14 +227,26 @@ QVariant FieldBinder::fieldValue(const QString& field) const {
     return m_dataset->currentRecord().value(field);
 }
 
+bool FieldBinder::eventFilter(QObject* watched, QEvent* event) {
+    // The editor hears how it lost the focus before it says it is left.
+    if (event->type() == QEvent::FocusOut)
+        if (Binding* b = bindingOf(qobject_cast<QWidget*>(watched))) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            b->leftByTab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        }
+    return QObject::eventFilter(watched, event);
+}
+
 bool FieldBinder::reportOnLeaving(Binding& b, QWidget* editor) {
-    // A push button of the form took the focus (a click on OK or Cancel), or Enter goes on to
-    // the form's default button: that button deals with a text that does not convert (OK
-    // stops with the message once, Cancel drops the text), so nothing is said twice.
+    // A push button of the form took the focus by a click (on OK or Cancel), or Enter goes on
+    // to the form's default button: that button deals with a text that does not convert (OK
+    // stops with the message once, Cancel drops the text), so nothing is said twice. Tab onto
+    // a button is leaving the box like any other.
     const bool enter = std::exchange(b.returnPressed, false);
+    const bool byTab = std::exchange(b.leftByTab, false);
     QWidget* window = editor->window();
     QWidget* focus = QApplication::focusWidget();
-    if (focus && focus != editor && focus->window() == window && qobject_cast<QPushButton*>(focus))
+    if (!byTab && focus && focus != editor && focus->window() == window && qobject_cast<QPushButton*>(focus))
         return false;
     if (enter) {
         for (const QPushButton* button : window->findChildren<QPushButton*>())
@@ -431,12 +446,24 @@ void FieldBinder::write(Binding& b, OnError mode) {
         // The typed text stays in the editor and pending; the next post reports it again.
         m_source = nullptr;
         if (mode == OnError::Throw) throw;
-        if (mode == OnError::Report) report(e);
+        if (mode == OnError::Report) {
+            report(e);
+            refocus(b);
+        }
     } catch (const std::exception& e) {
         m_source = nullptr;
         if (mode == OnError::Throw) throw;
         report(e);
+        if (mode == OnError::Report) refocus(b);
     }
+}
+
+void FieldBinder::refocus(Binding& b) {
+    // The clerk corrects the value where it stands, as after the same message at OK: a Tab that
+    // took the focus on to the next box does not carry the cursor away from the bad value.
+    QWidget* w = b.widget;
+    if (w && w->isVisible() && w->isEnabled() && QApplication::focusWidget() != w)
+        w->setFocus(Qt::OtherFocusReason);
 }
 
 void FieldBinder::flush() {

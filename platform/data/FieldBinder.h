@@ -83,6 +83,9 @@ public:
     // passed over (the dataset's own check on post still applies to them).
     void checkRequired();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Binding {
         QPointer<QWidget> widget;
@@ -95,6 +98,7 @@ private:
         bool pending = false;
         bool constrained = false;   // the field's limits were put on the editor
         bool returnPressed = false; // Enter ended the editing
+        bool leftByTab = false;     // Tab or Shift+Tab took the focus away
     };
 
     Binding& add(QWidget* w, const QString& field, Binding::Kind kind);
@@ -103,6 +107,7 @@ private:
     enum class OnError { Keep, Report, Throw };
     void write(Binding& b, OnError mode);
     void report(const std::exception& e) const;
+    void refocus(Binding& b);
     void show(Binding& b);
     void constrain(Binding& b);
     bool reportOnLeaving(Binding& b, QWidget* editor);

@@ -1,6 +1,8 @@
 // Every record dialog walked editor by editor, as a clerk would type into it: a text box takes no
 // more characters than its column holds, a number box no letters, and a message about a bad or
-// missing value names the field by the label the clerk sees next to the box.
+// missing value names the field by the label the clerk sees next to the box. And every one
+// driven by the keyboard alone: Tab and Shift+Tab reach every box and button, a memo lets the
+// keyboard go on and presses OK by Ctrl+Enter, Escape closes the dialog.
 #include "AccountingFixture.h"
 
 #include "accounting/DmRecordLists.h"
@@ -14,10 +16,12 @@
 #include "accounting/payments/PaymentDialogs.h"
 #include "accounting/storage/StorageDialogs.h"
 #include "accounting/storage/TfUsl.h"
+#include "app/KeyboardHabits.h"
 #include "app/dm/TDM.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/FieldBinder.h"
 #include "platform/data/NullableDateEdit.h"
+#include "support/KeyboardWalk.h"
 #include "support/dm/ManualTimer.h"
 
 #include <QComboBox>
@@ -156,6 +160,8 @@ public:
 
 private:
     void walkDate(NullableDateEdit* date, const Field& f, bool mustFill) {
+        retype(date, QStringLiteral("31022026"));
+        expectOnLeaving(date, QStringLiteral("31022026"));
         retype(date, QStringLiteral("31.02.2026"));
         expectMessage(date, f, QStringLiteral("31.02.2026"));
         if (mustFill) {
@@ -170,6 +176,7 @@ private:
         if (edit->text() != QLatin1String("12"))
             fault(edit, QStringLiteral("a number box took \"%1\"").arg(edit->text()));
         retype(edit, QStringLiteral("-"));
+        expectOnLeaving(edit, QStringLiteral("-"));
         expectMessage(edit, f, QStringLiteral("-"));
         if (mustFill) {
             retype(edit, QString());
@@ -232,6 +239,24 @@ private:
             fault(editor,
                   QStringLiteral("the focus is on %1, not on the box the message names")
                       .arg(d.focusWidget() ? d.focusWidget()->objectName() : QStringLiteral("nothing")));
+    }
+
+    // Tab away from a bad value: the message comes at once, and the focus is back on the box it
+    // names (not on the box Tab went on to), as after the same message at OK.
+    void expectOnLeaving(QWidget* editor, const QString& typed) {
+        ++checks;
+        const qsizetype before = errors.messages.size() + answers.messages.size();
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QApplication::processEvents();
+        if (errors.messages.size() + answers.messages.size() == before)
+            fault(editor, QStringLiteral("leaving \"%1\" by Tab said nothing").arg(typed));
+        orv::test::keyboardShot(
+            &d, QString::fromLatin1(d.metaObject()->className()).section(QStringLiteral("::"), -1) +
+                    QStringLiteral("-left-") + editor->objectName());
+        if (d.focusWidget() != editor)
+            fault(editor, QStringLiteral("after the message on leaving \"%1\" the focus is on %2")
+                              .arg(typed, d.focusWidget() ? d.focusWidget()->objectName()
+                                                          : QStringLiteral("nothing")));
     }
 
     void fault(const QWidget* editor, const QString& what) {
@@ -317,6 +342,9 @@ TEST_P(EveryRecordDialog, TakesWhatItsColumnsHoldAndNamesFieldsByTheirLabels) {
     bool walked = false;
     int checks = 0;
     onNextModal<RecordDialog>([&](RecordDialog& dialog) {
+        // Active, so that a box the keyboard leaves hears of it.
+        QApplication::setActiveWindow(&dialog);
+        if (!QTest::qWaitForWindowActive(&dialog)) ADD_FAILURE() << "the dialog is not active";
         if (const char* first = GetParam().clickFirst) {
             auto* button = dialog.findChild<QAbstractButton*>(QString::fromLatin1(first));
             if (button)
@@ -343,6 +371,57 @@ TEST_P(EveryRecordDialog, TakesWhatItsColumnsHoldAndNamesFieldsByTheirLabels) {
     // Every dialog has boxes to check.
     EXPECT_GT(checks, 0);
     RecordProperty("checks", checks);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The clerk without a mouse: Tab round the dialog and back, every memo left by Tab (no tab
+// character in it) and pressing OK by Ctrl+Enter (OK speaks or saves), Escape to close.
+TEST_P(EveryRecordDialog, IsDrivenByTheKeyboardAlone) {
+    orv::app::installKeyboardHabits(qApp);
+    QStringList faults;
+    bool walked = false;
+    bool closed = false;
+    onNextModal<RecordDialog>([&](RecordDialog& dialog) {
+        QApplication::setActiveWindow(&dialog);
+        if (!QTest::qWaitForWindowActive(&dialog)) faults << QStringLiteral("the dialog is not active");
+        if (const char* first = GetParam().clickFirst) {
+            // The choice the walk needs, made by its key: Space on the focused radio button.
+            auto* button = dialog.findChild<QAbstractButton*>(QString::fromLatin1(first));
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Space);
+        }
+        faults << orv::test::keyboardWalk(&dialog);
+        for (QPlainTextEdit* memo : dialog.findChildren<QPlainTextEdit*>()) {
+            if (!memo->isVisible() || memo->isReadOnly() || !memo->isEnabled()) continue;
+            memo->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(memo, Qt::Key_Tab);
+            if (memo->hasFocus() || memo->toPlainText().contains(QLatin1Char('\t')))
+                faults << memo->objectName() + QStringLiteral(": Tab stays in the memo");
+            memo->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(memo, Qt::Key_Backtab);
+            if (memo->hasFocus())
+                faults << memo->objectName() + QStringLiteral(": Shift+Tab stays in the memo");
+            memo->setFocus(Qt::TabFocusReason);
+            const qsizetype before = errors->messages.size() + answers.messages.size();
+            QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+            if (dialog.isVisible() && errors->messages.size() + answers.messages.size() == before)
+                faults << memo->objectName() + QStringLiteral(": Ctrl+Enter did not press OK");
+            if (!dialog.isVisible()) break;
+        }
+        walked = true;
+        answers.confirmAnswer = true;
+        if (dialog.isVisible()) {
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &dialog;
+            QTest::keyClick(focus, Qt::Key_Escape);
+            closed = !dialog.isVisible();
+            if (dialog.isVisible()) dialog.done(QDialog::Rejected);
+        } else {
+            closed = true;
+        }
+    });
+    GetParam().open(*this);
+    ASSERT_TRUE(walked);
+    EXPECT_TRUE(closed) << "Escape left the dialog open";
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 

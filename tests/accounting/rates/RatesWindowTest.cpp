@@ -16,6 +16,7 @@
 #include "platform/fb/Attachment.h"
 #include "platform/secrets/MemorySecretStore.h"
 #include "platform/secrets/SecretVault.h"
+#include "support/KeyboardWalk.h"
 
 #include "ui_TfDetails.h"
 #include "ui_TfKurs.h"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -366,6 +369,77 @@ TEST_F(RatesWindowTest, EnterOnTheFocusedAddButtonAddsTheRate) {
     EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
     EXPECT_EQ(rateOf("840", jan15), QStringLiteral("29.5100/1"));
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// The window of the first start without a mouse: Tab leaves the list and reaches the date, its
+// button and the six buttons below, each of which has a letter of its own; Alt+letter opens the
+// manual entry, the currency list and the statistics, each gone round by Tab and closed by
+// Escape, and Escape closes the window.
+TEST_F(RatesWindowTest, TheRateWindowIsDrivenByTheKeyboardAlone) {
+    orv::app::installKeyboardHabits(qApp);
+    exec(QStringLiteral("UPDATE VALUTA SET MARKED = CASE WHEN ID_VAL IN ('840', '978') THEN 1 ELSE 0 END"));
+    const QDate today = QDate::currentDate();
+    addRate("840", today, "92.5");
+    TfmValuta window(context);
+    showActive(&window);
+    window.ui()->grValuta->setFocus(Qt::TabFocusReason);
+    const orv::test::TabRound round = orv::test::tabRound(&window);
+    EXPECT_TRUE(round.faults.isEmpty()) << round.faults.join('\n').toStdString();
+    EXPECT_TRUE(orv::test::tabRound(&window, Qt::Key_Backtab).faults.isEmpty());
+    QSet<QChar> letters;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << b->objectName().toStdString();
+        const QChar letter = b->text().at(amp + 1).toLower();
+        EXPECT_FALSE(letters.contains(letter)) << b->objectName().toStdString();
+        letters.insert(letter);
+        if (b->isEnabled()) {
+            EXPECT_TRUE(round.reached.contains(b)) << b->objectName().toStdString();
+        }
+    }
+    // The date box by its label's letter.
+    orv::test::pressLetter(QApplication::focusWidget(), QChar(u'д'), Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window.ui()->deDate);
+    orv::test::keyboardShot(&window, QStringLiteral("rates-by-keys"));
+
+    const struct {
+        char16_t letter;
+        const char* dialogClass;
+    } opened[] = {
+        {u'Р', "orv::rates::TfKurs"}, {u'В', "orv::rates::TfValutes"}, {u'С', "orv::rates::TfKursView"}};
+    for (const auto& o : opened) {
+        SCOPED_TRACE(o.dialogClass);
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.ui()->grValuta->setFocus(Qt::TabFocusReason);
+        QStringList faults;
+        QString seen;
+        bool escaped = false;
+        // The letter presses its button a moment later (as a click shows), so the dialog is
+        // looked for until it is there.
+        QTimer poller;
+        poller.setInterval(20);
+        QObject::connect(&poller, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !seen.isEmpty()) return;
+            seen = QString::fromLatin1(dialog->metaObject()->className());
+            QApplication::setActiveWindow(dialog);
+            if (QTest::qWaitForWindowActive(dialog)) faults = orv::test::keyboardWalk(dialog);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                            Qt::Key_Escape);
+            escaped = !dialog->isVisible();
+            if (dialog->isVisible()) dialog->reject();
+        });
+        poller.start();
+        orv::test::pressLetter(window.ui()->grValuta, QChar(o.letter), Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return escaped || !seen.isEmpty(); }, 3000));
+        poller.stop();
+        EXPECT_EQ(seen, QString::fromLatin1(o.dialogClass));
+        EXPECT_TRUE(escaped);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    }
+    QTest::keyClick(window.ui()->grValuta, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(RatesWindowTest, ManualEntryDatabaseErrorKeepsTheDialogOpen) {

@@ -2,8 +2,10 @@
 
 #include "MirdexFixture.h"
 
+#include "app/KeyboardHabits.h"
 #include "import/mirdex/DeclBrowseList.h"
 #include "import/mirdex/TfDeclBrowse.h"
+#include "support/KeyboardWalk.h"
 #include "ui_TfDeclBrowse.h"
 
 #include <QApplication>
@@ -181,4 +183,43 @@ TEST_F(DeclBrowseTest, MarkedRowsComeBackInTheOrderMarked) {
 TEST_F(DeclBrowseTest, AMissingFolderRaisesOnOpening) {
     TfDeclBrowse b(dir.filePath(QStringLiteral("nowhere")), nsi, nullptr, QDate(2004, 6, 15));
     EXPECT_THROW(b.FormShow(), orv::OutsideTableError);
+}
+
+// The chooser without a mouse: Tab goes round every box and button and leaves the list; Enter on
+// the focused "Отметить все" or "Снять все" presses that button (the window stays open, nothing
+// is loaded), Enter on OK takes the marks, Escape closes.
+TEST_F(DeclBrowseTest, IsDrivenByTheKeyboardAlone) {
+    orv::app::installKeyboardHabits(qApp);
+    auto b = browser(false);
+    b->show();
+    QApplication::setActiveWindow(b.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.get()));
+    b->ui()->grG07FromDecl->setFocus(Qt::TabFocusReason);
+    const orv::test::TabRound round = orv::test::tabRound(b.get());
+    EXPECT_TRUE(round.faults.isEmpty()) << round.faults.join('\n').toStdString();
+    EXPECT_TRUE(orv::test::tabRound(b.get(), Qt::Key_Backtab).faults.isEmpty());
+    for (QWidget* button : {static_cast<QWidget*>(b->ui()->sbSelectAll), static_cast<QWidget*>(b->ui()->bOK)})
+        EXPECT_TRUE(round.reached.contains(button)) << button->objectName().toStdString();
+
+    const struct {
+        QAbstractButton* button;
+        int marked;
+    } presses[] = {{b->ui()->sbSelectAll, 3}, {b->ui()->sbUnselectAll, 0}, {b->ui()->sbSelectAll, 3}};
+    for (const auto& p : presses) {
+        p.button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(p.button, Qt::Key_Return);
+        EXPECT_EQ(b->selectedCount(), p.marked) << p.button->objectName().toStdString();
+        EXPECT_TRUE(b->isVisible());
+    }
+    b->ui()->bOK->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(b->ui()->bOK, Qt::Key_Return);
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_EQ(b->result(), QDialog::Accepted);
+
+    b->show();
+    QApplication::setActiveWindow(b.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_EQ(b->result(), QDialog::Rejected);
 }

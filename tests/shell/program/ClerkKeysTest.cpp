@@ -11,8 +11,10 @@
 #include "shell/Startup.h"
 #include "shell/TfSheets.h"
 #include "shell/program/Program.h"
+#include "support/KeyboardWalk.h"
 #include "support/db/TestDatabase.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -212,31 +214,207 @@ TEST_F(ClerkKeys, InsertAddsToThePagesListWhereverTheFocusIs) {
                           S("mnVirtBillCreditAddClick"), S("mnGTDAddClick")}));
 }
 
-// F10 opens the first menu of the menu bar; every menu's items carry a letter of their own.
+// The letter of a caption ('&' before it), lower case; a null char when it has none.
+QChar letterOf(const QString& text) {
+    const qsizetype amp = text.indexOf(QLatin1Char('&'));
+    return amp >= 0 && amp + 1 < text.size() ? text.at(amp + 1).toLower() : QChar();
+}
+
+// F10 puts the keyboard on the menu bar with its first menu lit and none open; a letter then
+// opens the menu it marks (any of the bar, not only the first), Escape leaves the bar for the
+// list that had the keyboard. Every menu's items carry a letter of their own.
 TEST_F(ClerkKeys, F10OpensTheMenuAndMenusCarryLetters) {
     start();
-    key(Qt::Key_F10);
-    QAction* active = sheets()->menuBar()->activeAction();
-    ASSERT_NE(active, nullptr);
-    EXPECT_EQ(active->objectName(), S("mnSystem"));
-    QTest::keyClick(sheets()->menuBar(), Qt::Key_Escape);
+    QWidget* list = QApplication::focusWidget();
+    ASSERT_NE(list, nullptr);
+    QMenuBar* bar = sheets()->menuBar();
+    QList<QAction*> shown;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && a->menu()) shown << a;
+    ASSERT_GE(shown.size(), 2);
+    for (QAction* target : {shown.at(1), shown.last()}) {
+        SCOPED_TRACE(target->text().toStdString());
+        key(Qt::Key_F10);
+        QAction* active = bar->activeAction();
+        ASSERT_NE(active, nullptr);
+        EXPECT_EQ(active->objectName(), S("mnSystem"));
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), bar);
+        orv::test::keyboardShot(sheets(), S("menu-bar-after-F10"));
+        const QChar letter = letterOf(target->text());
+        ASSERT_FALSE(letter.isNull());
+        orv::test::pressLetter(bar, letter);
+        EXPECT_EQ(QApplication::activePopupWidget(), target->menu());
+        EXPECT_EQ(bar->activeAction(), target);
+        orv::test::keyboardShot(target->menu(), S("menu-by-letter-") + target->objectName());
+        // Out of the menu and off the bar: the list has the keyboard again.
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : bar,
+                        Qt::Key_Escape);
+        QTest::keyClick(bar, Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), list);
+    }
 
     QList<QList<QAction*>> menus;
-    QList<QAction*> bar;
-    for (QAction* a : sheets()->menuBar()->actions())
-        if (a->isVisible()) bar << a;
-    menus << bar;
+    QList<QAction*> barItems;
+    for (QAction* a : bar->actions())
+        if (a->isVisible()) barItems << a;
+    menus << barItems;
     for (QMenu* m : sheets()->findChildren<QMenu*>())
         menus << m->actions();
     for (const QList<QAction*>& items : menus) {
         QSet<QChar> letters;
         for (QAction* a : items) {
-            if (a->isSeparator() || a->text().isEmpty()) continue;
-            const int amp = a->text().indexOf(QLatin1Char('&'));
-            ASSERT_GE(amp, 0) << a->text().toStdString();
-            const QChar letter = a->text().at(amp + 1).toLower();
+            // A hidden item (another page's menu in the bar's overflow list) is not reached.
+            if (a->isSeparator() || a->text().isEmpty() || !a->isVisible()) continue;
+            const QChar letter = letterOf(a->text());
+            ASSERT_FALSE(letter.isNull()) << a->text().toStdString();
             EXPECT_FALSE(letters.contains(letter)) << a->text().toStdString();
             letters.insert(letter);
         }
+    }
+}
+
+// The declaration page's lower tabs go by Alt and their letter, each a letter no menu of the
+// bar takes; the list of the tab chosen has the keyboard.
+TEST_F(ClerkKeys, TheLowerTabsOfTheDeclarationPageGoByTheirLetters) {
+    start();
+    key(Qt::Key_4, Qt::AltModifier);
+    auto* lower = sheets()->findChild<QTabWidget*>(S("pcGTD"));
+    ASSERT_NE(lower, nullptr);
+    QSet<QChar> barLetters;
+    for (QAction* a : sheets()->menuBar()->actions())
+        barLetters.insert(letterOf(a->text()));
+    ASSERT_EQ(lower->count(), 3);
+    for (int i : {1, 2, 0}) {
+        const QString title = lower->tabText(i);
+        SCOPED_TRACE(title.toStdString());
+        const QChar letter = letterOf(title);
+        ASSERT_FALSE(letter.isNull());
+        EXPECT_FALSE(barLetters.contains(letter));
+        orv::test::pressLetter(QApplication::focusWidget(), letter, Qt::AltModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(lower->currentIndex(), i);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(qobject_cast<QTableView*>(focus) && lower->currentWidget()->isAncestorOf(focus))
+            << focus->objectName().toStdString();
+    }
+    orv::test::keyboardShot(sheets(), S("declaration-lower-tabs"));
+    EXPECT_EQ(QStringList({lower->tabText(0).remove('&'), lower->tabText(1).remove('&'),
+                           lower->tabText(2).remove('&')}),
+              QStringList({S("ГТД-Платежи"), S("Товары"), S("Платежи")}));
+}
+
+namespace {
+
+// The menus from the bar down to `action`: the actions a clerk's letters go through.
+QList<QAction*> menuPath(QMenuBar* bar, QAction* action) {
+    QList<QAction*> path{action};
+    QObject* owner = nullptr;
+    for (QObject* o : action->associatedObjects())
+        if (qobject_cast<QMenu*>(o)) owner = o;
+    while (auto* menu = qobject_cast<QMenu*>(owner)) {
+        QAction* up = menu->menuAction();
+        path.prepend(up);
+        owner = nullptr;
+        for (QObject* o : up->associatedObjects())
+            if (qobject_cast<QMenu*>(o) || o == bar) owner = o;
+        if (owner == bar) break;
+    }
+    return path;
+}
+
+} // namespace
+
+// Every window the menu opens on a fresh database, reached by keys alone (Alt+digit to its page,
+// F10 and the letters of the menus), gone round by Tab and Shift+Tab and closed by Escape. A
+// question or message on the way is answered and counted.
+TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
+    start();
+    const struct {
+        int page;
+        const char* action;
+        const char* title; // the window's title
+    } windows[] = {
+        {0, "mnSystemBlanks", "Поступление бланков"},
+        {0, "mnSystemArchiveUC", "Архив учетных карточек"},
+        {0, "mnSystemTBData", "Редактирование организации"},
+        {0, "mnLicense", "Сведения о таможенном брокере"},
+        {0, "mnSystemKursView", "Курсы валют"},
+        {0, "mnSystemTranspGraph", "Движение ТС"},
+    };
+    QMenuBar* bar = sheets()->menuBar();
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.action);
+        auto* action = sheets()->findChild<QAction*>(S(w.action));
+        ASSERT_NE(action, nullptr);
+        QApplication::setActiveWindow(sheets());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheets()));
+        key(Qt::Key(Qt::Key_1 + w.page), Qt::AltModifier);
+        ASSERT_EQ(sheets()->currentPage(), w.page);
+
+        QStringList faults, said;
+        QString opened;
+        bool busy = false;
+        QSet<QWidget*> seen;
+        // Two watchers: one answers a message (also while the other is inside a window it walks,
+        // as a timer does not fire again while its own call runs), one walks a window.
+        QTimer answerer, poller;
+        answerer.setInterval(20);
+        poller.setInterval(20);
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || seen.contains(box)) return;
+            seen.insert(box);
+            said << box->text();
+            // "Нет" where the box asks (nothing is saved on the way out), else its closing answer.
+            QMetaObject::invokeMethod(
+                box,
+                [box] {
+                    if (QAbstractButton* no = box->button(QMessageBox::No))
+                        no->click();
+                    else
+                        box->reject();
+                },
+                Qt::QueuedConnection);
+        });
+        QObject::connect(&poller, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || seen.contains(modal) || qobject_cast<QMessageBox*>(modal)) return;
+            auto* dialog = qobject_cast<QDialog*>(modal);
+            if (!dialog || busy) return;
+            seen.insert(dialog);
+            busy = true;
+            opened = dialog->windowTitle();
+            QApplication::setActiveWindow(dialog);
+            if (!QTest::qWaitForWindowActive(dialog)) faults << S("the window is not active");
+            faults << orv::test::keyboardWalk(dialog);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog,
+                            Qt::Key_Escape);
+            QApplication::processEvents();
+            if (dialog->isVisible()) {
+                faults << S("Escape does not close it");
+                dialog->reject();
+                if (dialog->isVisible()) dialog->hide();
+            }
+            busy = false;
+        });
+        answerer.start();
+        poller.start();
+        key(Qt::Key_F10);
+        const QList<QAction*> path = menuPath(bar, action);
+        for (QAction* step : path) {
+            QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : bar;
+            orv::test::pressLetter(to, letterOf(step->text()));
+        }
+        QApplication::processEvents();
+        QTest::qWait(50);
+        poller.stop();
+        answerer.stop();
+        while (QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+        EXPECT_EQ(opened, S(w.title)) << "said: " << said.join('|').toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     }
 }
