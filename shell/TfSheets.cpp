@@ -377,8 +377,8 @@ void TfSheets::FormActivate() {
 }
 
 void TfSheets::closeEvent(QCloseEvent* event) {
-    bool allowed = false;
-    runGuarded(ErrorSender::of(this), [&] { allowed = ConfirmAction(exitWhat(), true); });
+    bool allowed = exitAnswered_;
+    if (!allowed) runGuarded(ErrorSender::of(this), [&] { allowed = ConfirmAction(exitWhat(), true); });
     if (!allowed) {
         event->ignore();
         return;
@@ -386,6 +386,11 @@ void TfSheets::closeEvent(QCloseEvent* event) {
     if (settings_.readBool(orv::cfg::Settings::EnvirRestSave))
         runGuarded(ErrorSender::of(this), [this] { mnEnvirSaveClick(); });
     event->accept();
+}
+
+void TfSheets::exitAnswered() {
+    exitAnswered_ = true;
+    close();
 }
 
 // ---------------------------------------------------------------- confirmation

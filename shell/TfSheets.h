@@ -95,6 +95,9 @@ public:
     std::function<bool(const QString& what, bool okFocused)> askConfirmation;
     // What ending the program loses, as its confirmation says it.
     static QString exitWhat();
+    // Ends the program as the menu's "Выход" does, without asking again: the user chose to
+    // leave in another question (a lost connection's "Выход").
+    void exitAnswered();
 
     // ---- commands ----
     // The handler behind a command name ("mnOrganizAddClick"); an empty function removes it.
@@ -187,6 +190,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool exitAnswered_ = false;
     void buildToolbars();
     void buildMenus();
     void buildPopups();

@@ -4,10 +4,16 @@
 // digits, a date or serial part that is not digits) or whose key cannot be read belongs to no
 // declaration it could be matched with, so loading would silently leave it out. Such a row
 // refuses, whole, every declaration it may belong to: those whose number agrees with the parts
-// the row gives well-formed (every declaration when it gives none).
+// the row gives well-formed (every declaration when it gives none). A damaged row that may
+// belong to no declaration of the set is named as left out.
+//
+// A well-formed number is "office/ddmmyy/serial": an office code of 8 digits, a date part of 6
+// digits that is a real date (years 90..99 of the 1900s, the others of the 2000s, as the
+// declaration's date is read from it) and a serial of digits.
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace orv {
@@ -24,11 +30,17 @@ struct NumberPattern {
     std::optional<QString> serial;
     // The parts stand between two "/" (not only told by their places).
     bool separated = true;
+    // A row that is a declaration's own (a header whose details go by another key) may be
+    // that declaration's only: its number as the row gives it.
+    std::optional<QString> only;
 
     bool wellFormed() const { return separated && office && date && serial; }
     // Whether a declaration of that number may be the row's: each part the row gives agrees.
     bool mayBe(const QString& number) const;
 };
+
+// Whether the date part of a number ("ddmmyy") is a real date.
+bool IsNumberDate(const QString& part);
 
 // The parts of a number given whole ("office/ddmmyy/serial"), or of a number of 23 characters
 // whose separators are damaged, by their places.
@@ -43,14 +55,21 @@ public:
     // and the declarations it may belong to.
     void add(const OutsideTable& table, const QString& tableName, int row, const QString& field,
              const NumberPattern& belongsTo);
+    // A row whose well-formed key is the key of no declaration of the set.
+    void addOrphan(const OutsideTable& table, const QString& tableName, int row, const QString& field,
+                   const NumberPattern& belongsTo);
     bool isEmpty() const { return m_damage.isEmpty(); }
     // The message of the first damage that may concern the declaration, naming the table, the
     // record and the field; empty when the declaration is sound.
     QString refusalOf(const QString& number) const;
+    // The damaged rows that may belong to none of `numbers` (the declarations of the set), each
+    // as a protocol line naming the table, the record, the field and that it was left out.
+    QStringList leftOut(const QStringList& numbers) const;
 
 private:
     struct Damage {
         QString message;
+        QString row; // the table, record and field, with what is wrong
         NumberPattern belongsTo;
     };
     QList<Damage> m_damage;

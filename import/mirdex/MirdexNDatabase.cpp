@@ -184,18 +184,32 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
         const OutsideTable& tab = table(t);
         if (tab.rowCount() == 0) continue;
         // The number a row gives: a declaration's own (G07; one not yet registered has none and
-        // is never loaded), or the key of a detail row (ND), which is sound when it is the key
-        // of a declaration of the database.
+        // is never loaded) with its key (ND), which its detail rows give; a detail row's key is
+        // sound when it is the key of a declaration of the database.
         const bool header = t == MirdexTable::Decl;
         const QString field = header ? QStringLiteral("G07") : QStringLiteral("ND");
         const int number = tab.requireField(field);
+        const int key = tab.requireField(QStringLiteral("ND"));
         const bool goods = t == MirdexTable::Doblist || t == MirdexTable::Decl_G47;
         for (int r = 0; r < tab.rowCount(); ++r) {
             const QString text = tab.text(r, number);
             if (header && text.trimmed().isEmpty()) continue;
-            const orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
+            orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
+            // A declaration's row concerns that declaration alone: its rows go by its key.
+            if (header) pattern.only = text;
             if (!pattern.wellFormed() && (header || !declarations.contains(text))) {
                 damage.add(tab, fileName(t), r, field, pattern);
+                continue;
+            }
+            if (header) {
+                // The key the detail rows point to is checked as the number is.
+                if (!orv::load::PatternOfNumber(tab.text(r, key)).wellFormed())
+                    damage.add(tab, fileName(t), r, QStringLiteral("ND"), pattern);
+                continue;
+            }
+            // A detail row whose key is no declaration's belongs to none the loader could find.
+            if (pattern.wellFormed() && !declarations.contains(text)) {
+                damage.addOrphan(tab, fileName(t), r, field, pattern);
                 continue;
             }
             // A row of a declaration that has no number to be loaded under concerns no other.

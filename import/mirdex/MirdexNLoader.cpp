@@ -2,6 +2,7 @@
 
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/StringHelpers.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
@@ -237,6 +238,11 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
             batchDeclaration(reader, number, {.withKts = loadKts}, date, summary);
         }
         group.finish();
+        // Damaged rows of no declaration of the set were loaded with none.
+        QStringList numbers;
+        for (int r = 0; r < decl.rowCount(); ++r)
+            numbers << decl.text(r, decl.requireField(S("G07")));
+        m_messages << m_damage.leftOut(numbers);
     } catch (const std::exception& e) {
         group.finish();
         m_messages << MessageOf(e);

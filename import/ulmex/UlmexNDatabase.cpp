@@ -243,6 +243,11 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
                 damage.add(tab, fileName(t), r, field, pattern);
                 continue;
             }
+            // A row whose key is no header's belongs to no declaration the loader could find.
+            if (!header && !ofAHeader && hasTable(UlmexTable::DbrHead)) {
+                damage.addOrphan(tab, fileName(t), r, QStringLiteral("G071+G072+G073"), pattern);
+                continue;
+            }
             // A row of a header refused for its own number concerns no other.
             if (goods && pattern.wellFormed()) {
                 // The goods number ties the row to its goods.

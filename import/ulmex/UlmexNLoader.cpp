@@ -216,9 +216,14 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
         UlmexNConnect(folder, loadKts);
         const OutsideTable& head = m_dbn.table(UlmexTable::DbrHead);
         summary.total = head.rowCount();
-        for (int r = 0; r < head.rowCount(); ++r)
+        QStringList numbers;
+        for (int r = 0; r < head.rowCount(); ++r) {
+            numbers << DeclKey::of(head.row(r)).number();
             batchDeclaration(DeclKey::of(head.row(r)), r, loadKts, summary);
+        }
         group.finish();
+        // Damaged rows of no declaration of the set were loaded with none.
+        m_messages << m_headDamage.leftOut(numbers) << m_rowDamage.leftOut(numbers);
     } catch (const std::exception& e) {
         group.finish();
         m_messages << MessageOf(e);

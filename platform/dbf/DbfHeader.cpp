@@ -231,10 +231,25 @@ DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QStrin
         damaged(path, QStringLiteral("поле _NullFlags короче, чем нужно для его полей"));
     }
 
+    // The records the file holds: every whole record after the header up to the end of the file
+    // or to the end-of-file mark (0x1A where a record would begin; a record begins with its
+    // deletion mark, a blank or "*"). A count that disagrees with them either way is damage: a
+    // program interrupted while appending leaves a record it has not counted yet.
     const qint64 dataSize = fileSize - h.headerLength;
-    if (h.recordCount > dataSize / h.recordLength || h.recordCount > std::numeric_limits<int>::max())
-        damaged(path, QStringLiteral("число записей в заголовке (%1) больше, чем помещается в файле")
-                          .arg(h.recordCount));
+    qint64 held = dataSize / h.recordLength;
+    if (held > h.recordCount) {
+        const qint64 after = h.headerLength + h.recordCount * h.recordLength;
+        // Only a caller that gave the whole file can tell; the writer gives the header alone.
+        if (after >= data.size())
+            held = h.recordCount;
+        else if (static_cast<uchar>(data[after]) == 0x1A)
+            held = h.recordCount;
+    }
+    if (h.recordCount != held || h.recordCount > std::numeric_limits<int>::max())
+        damaged(path,
+                QStringLiteral("число записей в заголовке (%1) не совпадает с числом записей в файле (%2)")
+                    .arg(h.recordCount)
+                    .arg(held));
     return h;
 }
 

@@ -159,6 +159,7 @@ ParadoxHeader ParadoxHeader::parse(const QByteArray& data, const QString& name) 
         paradoxDamaged(
             name,
             QStringLiteral("число записей в заголовке (%1) больше, чем помещается в файле").arg(numRecords));
+    h.recordCount = numRecords;
     h.keyFields = fileType == pxfFileTypIndexDB ? keyFields : 0;
     if (extended && h.headerSize >= 0x6C) h.codePage = qFromLittleEndian<quint16>(p + 0x6A);
     return h;

@@ -24,6 +24,7 @@ struct ParadoxHeader {
     };
     int recordSize = 0;
     int headerSize = 0;
+    qint64 recordCount = 0; // as the header counts them
     qint64 blockSize = 0;
     int fileBlocks = 0;
     int firstBlock = 0;

@@ -186,8 +186,11 @@ public:
         }
         case pxfCurrency:
         case pxfNumber: {
+            // NaN or an infinity is no amount: kept as its bytes, so that reading it as a number
+            // fails naming the field instead of giving nothing.
             const auto v = doubleOf(data, len);
-            if (!v || !std::isfinite(*v)) return {};
+            if (!v) return {};
+            if (!std::isfinite(*v)) return QByteArray(data, len);
             return *v;
         }
         case pxfLogical: {
@@ -324,6 +327,13 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
         }
         block = next;
     }
+    // The blocks' own counts against the header's: a record missing from a block (or one the
+    // header does not count) is damage, not a smaller table.
+    if (recordNumber != h.recordCount)
+        paradoxDamaged(name, QStringLiteral("число записей в заголовке (%1) не совпадает с числом записей в "
+                                            "блоках данных (%2)")
+                                 .arg(h.recordCount)
+                                 .arg(recordNumber));
     if (h.keyFields > 0) {
         QList<int> key;
         for (int i = 0; i < h.keyFields; ++i)

@@ -1,8 +1,10 @@
 // Real dBASE and FoxPro tables written by other programs, compared with what the reference
 // reader dbfread gives for them (where it is right; where it is not, the bytes decide).
+#include "DbfFixture.h"
 #include "OutsideFiles.h"
 #include "platform/dbf/DbfReader.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -186,6 +188,39 @@ TEST(DbfOutsideFiles, TablesThatCannotBeReadAreRefusedNamingFileAndReason) {
             EXPECT_TRUE(e.message().contains(S(c.reason))) << e.what();
         }
     }
+}
+
+// Every other real table reads, its rows as many as its header counts less those deleted: the
+// checks of the header and the record count refuse no table its program wrote soundly.
+TEST(DbfOutsideFiles, EveryOtherRealTableReadsWhole) {
+    ORV_REQUIRE_OUTSIDE_FILES();
+    const QStringList refused = {
+        QStringLiteral("infused/dbase_02.dbf"), QStringLiteral("infused/dbase_83_missing_memo.dbf"),
+        QStringLiteral("infused/dbase_8c.dbf"), QStringLiteral("dbfread/tests/cases/no_memofile.dbf"),
+        QStringLiteral("infused/polygon.dbf")};
+    const QDir root(orv::test::outsideFilesFolder());
+    QDirIterator it(root.path(), {QStringLiteral("*.dbf"), QStringLiteral("*.DBF")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    int read = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = root.relativeFilePath(path);
+        if (refused.contains(name)) continue;
+        const QByteArray raw = orv::test::fileBytes(path);
+        const quint32 count = qFromLittleEndian<quint32>(raw.constData() + 4);
+        const int headerLength = qFromLittleEndian<quint16>(raw.constData() + 8);
+        const int recordLength = qFromLittleEndian<quint16>(raw.constData() + 10);
+        int deleted = 0;
+        for (quint32 r = 0; r < count; ++r)
+            deleted += raw.at(headerLength + qsizetype(r) * recordLength) == '*';
+        try {
+            EXPECT_EQ(DbfReader::read(path).rowCount(), int(count) - deleted) << name.toStdString();
+            ++read;
+        } catch (const OutsideTableError& e) {
+            ADD_FAILURE() << name.toStdString() << ": " << e.what();
+        }
+    }
+    EXPECT_GE(read, 15);
 }
 
 TEST(DbfOutsideFiles, Dbase7FieldsAndMemoReferences) {

@@ -312,6 +312,54 @@ TEST(DbfReader, MemoFileFoundWhateverItsCase) {
     EXPECT_EQ(DbfReader::read(path).text(0, 0), QStringLiteral("memo"));
 }
 
+// The header's record count must be the count of records the file holds, either way: an
+// end-of-file mark, or anything after it, is no record.
+TEST(DbfReader, RecordCountAgreesWithTheRecordsTheFileHolds) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.dbf"));
+    writeDbf(good, {{QStringLiteral("A"), 'C', 4, 0}}, {{{QStringLiteral("1")}}, {{QStringLiteral("2")}}});
+    const QByteArray table = fileBytes(good);
+    ASSERT_EQ(table.back(), '\x1A');
+    const QByteArray record = table.mid(table.size() - 1 - 5, 5);
+    const auto counted = [&](quint32 count, const QByteArray& tail) {
+        QByteArray t = table.left(table.size() - 1) + tail;
+        qToLittleEndian(count, t.data() + 4);
+        return t;
+    };
+    const struct {
+        const char* title;
+        QByteArray table;
+        int rows;           // -1: refused
+        const char* counts; // the counts the refusal names
+    } cases[] = {
+        {"as written", table, 2, nullptr},
+        {"without the end-of-file mark", counted(2, {}), 2, nullptr},
+        {"bytes after the end-of-file mark", counted(2, "\x1A" + record + record), 2, nullptr},
+        {"a record the count leaves out", counted(1, "\x1A"), -1,
+         "(1) не совпадает с числом записей в файле (2)"},
+        {"no records counted", counted(0, "\x1A"), -1, "(0) не совпадает с числом записей в файле (2)"},
+        {"a record appended, not yet counted", counted(2, record + "\x1A"), -1,
+         "(2) не совпадает с числом записей в файле (3)"},
+        {"a record counted, not in the file", counted(3, "\x1A"), -1,
+         "(3) не совпадает с числом записей в файле (2)"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("t.dbf"));
+        writeBytes(path, c.table);
+        if (c.rows >= 0) {
+            EXPECT_EQ(DbfReader::read(path).rowCount(), c.rows) << c.title;
+            continue;
+        }
+        try {
+            DbfReader::read(path);
+            ADD_FAILURE() << c.title << ": no error";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << c.title << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.counts))) << c.title << ": " << e.what();
+        }
+    }
+}
+
 // Damaged files: each case spoils a good table and must give a clear error.
 TEST(DbfReader, DamagedFilesGiveAClearError) {
     QTemporaryDir dir;

@@ -287,6 +287,8 @@ TEST(ParadoxTable, DamagedFilesGiveAClearError) {
                         rows, {CodePage::Cp1251, 1});
     const QByteArray table = fileBytes(good);
     const int headerSize = qFromLittleEndian<quint16>(table.constData() + 2);
+    const int recordSize = qFromLittleEndian<quint16>(table.constData());
+    const int lastOffset = qFromLittleEndian<qint16>(table.constData() + headerSize + 4);
     ASSERT_EQ(ParadoxTable::read(good).rowCount(), 200);
 
     auto patched = [&](int offset, QByteArray bytes) {
@@ -322,6 +324,9 @@ TEST(ParadoxTable, DamagedFilesGiveAClearError) {
         {"first block past the file", patched(0x0E, u16(999))},
         {"data blocks linked in a ring", patched(headerSize, u16(1))},
         {"block claims more records than it holds", patched(headerSize + 4, u16(0x7FF0))},
+        {"header counts a record fewer than the blocks hold", patched(0x06, u32(199))},
+        {"header counts a record more than the blocks hold", patched(0x06, u32(201))},
+        {"a block a record short", patched(headerSize + 4, u16(lastOffset - recordSize))},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("bad.db"));
@@ -334,6 +339,54 @@ TEST(ParadoxTable, DamagedFilesGiveAClearError) {
         }
     }
     EXPECT_THROW(ParadoxTable::read(dir.filePath(QStringLiteral("missing.db"))), OutsideTableError);
+}
+
+// A count the blocks disagree with is refused naming both counts.
+TEST(ParadoxTable, RecordCountMustBeWhatTheBlocksHold) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    ParadoxTable::write(path, {{QStringLiteral("ND"), ParadoxFieldType::Long, 0}},
+                        {{qint64(1)}, {qint64(2)}, {qint64(3)}});
+    QByteArray raw = fileBytes(path);
+    qToLittleEndian<quint32>(2, raw.data() + 0x06);
+    writeBytes(path, raw);
+    try {
+        ParadoxTable::read(path);
+        ADD_FAILURE() << "no error";
+    } catch (const OutsideTableError& e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.what();
+        EXPECT_TRUE(
+            e.message().contains(QStringLiteral("(2) не совпадает с числом записей в блоках данных (3)")))
+            << e.what();
+    }
+}
+
+// A number holding NaN or an infinity is no amount: it reads as its bytes, so that taking it as
+// a number fails naming the field and the record instead of giving nothing.
+TEST(ParadoxTable, NanAndInfinityAreDamagedNumbers) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    ParadoxTable::write(path,
+                        {{QStringLiteral("ND"), ParadoxFieldType::Long, 0},
+                         {QStringLiteral("GB2"), ParadoxFieldType::Number, 0}},
+                        {{qint64(1), 10.5}});
+    const QByteArray good = fileBytes(path);
+    const int headerSize = qFromLittleEndian<quint16>(good.constData() + 2);
+    // Paradox keeps a positive double with its sign bit set, a negative one inverted.
+    for (const quint64 stored : {0xFFF8000000000000ull, 0xFFF0000000000000ull, 0x000FFFFFFFFFFFFFull}) {
+        QByteArray raw = good;
+        qToBigEndian(stored, raw.data() + headerSize + 6 + 4);
+        writeBytes(path, raw);
+        const OutsideTable t = ParadoxTable::read(path);
+        EXPECT_FALSE(t.isNull(0, 1)) << std::hex << stored;
+        try {
+            t.decimal(0, 1);
+            ADD_FAILURE() << std::hex << stored << ": read as a number";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("GB2"))) << e.what();
+            EXPECT_TRUE(e.message().contains(path)) << e.what();
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,440 @@
+// Every row of a set's tables is accounted for: it is written as part of a loaded declaration,
+// or it belongs to a declaration that was refused, or the protocol names it as left out; and a
+// table whose records disagree with its own count refuses the set.
+//
+// Each layout writes one sound set of three declarations A, B and C (two goods each, box B and
+// goods payments) and loads it in a batch into a database of its own; that load is the
+// reference. Each case then spoils the set in one place (its files as the set's program would
+// leave them: a count, a block, a key, a date, a number), loads it into a fresh database and
+// checks: the declarations loaded are exactly the reference's less those refused, each with the
+// same header, goods and payments; each refused one is named with the table, the record and the
+// field; "Загружено N из M" counts what was written.
+//
+// A row of the case table is a layout, a damage and what is expected. To cover another layout,
+// add a Layout (its sound set and its batch) and rows naming it.
+
+#include "MirdexFixture.h"
+#include "UlmexFixture.h"
+
+#include "import/framework/NsiTables.h"
+#include "import/framework/PaymentClass.h"
+#include "import/mirdex/MirdexNLoader.h"
+#include "import/ulmex/UlmexNLoader.h"
+#include "platform/dbf/DbfHeader.h"
+#include "platform/dbf/FileLookup.h"
+#include "platform/paradox/ParadoxHeader.h"
+#include "platform/settings/SettingsIni.h"
+#include "support/db/TestDatabase.h"
+#include "support/import/ScriptedLoadUi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QString S(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+const QDate kToday(2004, 3, 20);
+
+// ---- damage done to a set's files ----
+
+QString fileIn(const QString& folder, const char* name) {
+    const QString path = orv::findFileNoCase(folder, QString::fromLatin1(name));
+    if (path.isEmpty()) ADD_FAILURE() << "no " << name << " in " << folder.toStdString();
+    return path;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "cannot read " << path.toStdString();
+    return f.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+using Damage = std::function<void(const QString& folder)>;
+
+// A dBASE table's record count in its header changed by `delta` (its records stay).
+Damage dbfCount(const char* table, int delta) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(raw.constData() + 4) + delta, raw.data() + 4);
+        writeBytes(path, raw);
+    };
+}
+
+// A cell of a dBASE record (counted from 0) overwritten with `text`, as the field's bytes.
+Damage dbfCell(const char* table, const char* field, int record, const char* text) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        const orv::DbfHeader h = orv::DbfHeader::parse(raw, raw.size(), path, orv::CodePage::Cp866);
+        for (const auto& f : h.fields)
+            if (f.spec.name == QLatin1String(field)) {
+                const QByteArray bytes = QByteArray(text).leftJustified(f.spec.width, ' ', true);
+                raw.replace(h.headerLength + record * h.recordLength + f.offset, bytes.size(), bytes);
+                writeBytes(path, raw);
+                return;
+            }
+        ADD_FAILURE() << "no field " << field << " in " << table;
+    };
+}
+
+// A Paradox table's record count in its header changed by `delta` (its blocks stay).
+Damage paradoxCount(const char* table, int delta) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(raw.constData() + 6) + delta, raw.data() + 6);
+        writeBytes(path, raw);
+    };
+}
+
+// The first data block of a Paradox table made to hold a record less (its last one).
+Damage paradoxBlockShort(const char* table) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        const orv::ParadoxHeader h = orv::ParadoxHeader::parse(raw, path);
+        char* block = raw.data() + h.headerSize + qint64(h.firstBlock - 1) * h.blockSize;
+        qToLittleEndian<qint16>(qFromLittleEndian<qint16>(block + 4) - h.recordSize, block + 4);
+        writeBytes(path, raw);
+    };
+}
+
+// A cell of a Paradox record (counted from 0, the tables of these sets having one data block)
+// overwritten with `bytes`, padded with NULs to the field's size.
+Damage paradoxCell(const char* table, const char* field, int record, QByteArray bytes) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        const orv::ParadoxHeader h = orv::ParadoxHeader::parse(raw, path);
+        int offset = 0;
+        for (const auto& f : h.fields) {
+            if (f.name == field) {
+                const qint64 at = h.headerSize + qint64(h.firstBlock - 1) * h.blockSize + 6 +
+                                  qint64(record) * h.recordSize + offset;
+                raw.replace(at, f.size, bytes.leftJustified(f.size, '\0', true));
+                writeBytes(path, raw);
+                return;
+            }
+            offset += f.size;
+        }
+        ADD_FAILURE() << "no field " << field << " in " << table;
+    };
+}
+
+// A Paradox number holding NaN (a positive double is kept with its sign bit inverted).
+Damage paradoxNaN(const char* table, const char* field, int record) {
+    QByteArray nan(8, '\0');
+    qToBigEndian<quint64>(0xFFF8000000000000ull, nan.data());
+    return paradoxCell(table, field, record, nan);
+}
+
+// ---- the database a load writes ----
+
+struct Loaded {
+    int loaded = 0;
+    int total = 0;
+    QStringList messages;
+};
+
+// One load of a set into a database made for it.
+class Target {
+public:
+    explicit Target(const QString& folder) : settings(folder + QStringLiteral("/ORV.ini")) {
+        orv::fb::Attachment& a = db.attachment();
+        a.exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '840', 30, 1)"));
+        a.exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '978', 36, 1)"));
+        settings.writeString(S("Settings"), S("License"), S("0123/00"));
+    }
+
+    // Each declaration stored: its header and its goods rows, every column as text.
+    QMap<QString, QStringList> stored() {
+        QMap<QString, QStringList> out;
+        const auto rows = [this](const QString& sql, const QString& id) {
+            QStringList lines;
+            const auto q = db.attachment().query(sql, {{S("ID"), id}});
+            for (int r = 0; r < q.rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < q.columnCount(); ++c) {
+                    // The accounting card's number counts the declarations loaded before.
+                    if (q.columns()[c].name == QLatin1String("ID_UCHCARD")) continue;
+                    cells << q.columns()[c].name + S("=") + q.value(r, c).toString();
+                }
+                lines << cells.join(S("|"));
+            }
+            return lines;
+        };
+        const auto ids = db.attachment().query(S("SELECT ID_GTD FROM GTD"));
+        for (int r = 0; r < ids.rowCount(); ++r) {
+            const QString id = ids.value(r, 0).toString();
+            out[id] = rows(S("SELECT * FROM GTD WHERE ID_GTD = :ID"), id) +
+                      rows(S("SELECT * FROM GTD_TOV WHERE ID_GTD = :ID ORDER BY ID_TOV"), id);
+        }
+        return out;
+    }
+
+    orv::test::TestDatabase db;
+    orv::SettingsIni settings;
+    orv::test::ScriptedLoadUi ui;
+};
+
+// ---- the layouts ----
+
+struct Layout {
+    const char* name;
+    QStringList numbers; // A, B and C
+    std::function<void(const QString& folder)> write;
+    std::function<Loaded(Target&, const QString& folder)> load;
+};
+
+QString numberOf(int serial) {
+    return QStringLiteral("10130010/150304/%1").arg(serial, 7, 10, QLatin1Char('0'));
+}
+
+// Newer ULMEX: DBRHEAD, DBRTOVAR (goods, records 0-5: A's two, B's two, C's two), DBRPLATR
+// (goods payments, likewise), DBRPLATV (box B, records 0-5 likewise).
+Layout ulmexNew() {
+    Layout l{"newer ULMEX", {numberOf(1), numberOf(2), numberOf(3)}, {}, {}};
+    l.write = [](const QString& folder) {
+        orv::test::UlmexFolder set(folder);
+        for (int n = 1; n <= 3; ++n) {
+            const orv::test::UlmexDecl d{.g073 = QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'))};
+            set.head(d);
+        }
+        for (int n = 1; n <= 3; ++n) {
+            const orv::test::UlmexDecl d{.g073 = QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'))};
+            set.goods(d, 1, S("8458110000"), "1000").goods(d, 2, S("8458190000"), "500");
+            set.box47(d, 1, S("2010"), S("*"), "0", "200", S("643"))
+                .box47(d, 2, S("2010"), S("*"), "0", "100", S("643"));
+            set.boxB(d, S("1010"), "100", S("643")).boxB(d, S("2010"), "300", S("643"));
+        }
+        set.write();
+    };
+    l.load = [](Target& t, const QString& folder) {
+        orv::ulmex::UlmexContext env;
+        env.db = &t.db.attachment();
+        env.settings = &t.settings;
+        env.questions = &t.ui;
+        env.messageList = &t.ui;
+        env.today = [] { return kToday; };
+        orv::ulmex::UlmexNLoader loader(env);
+        const auto s = loader.LoadUlmexNBatch(folder, false);
+        return Loaded{s.loaded, s.total, s.messages};
+    };
+    return l;
+}
+
+// Newer Мирдекс: Decl.db (records 0-2: A, B, C), Doblist.db (goods, records 0-5 as A's two, B's
+// two, C's two), Decl_G47.db (goods payments, likewise), Decl_GB.db (box B, likewise).
+Layout mirdexNew() {
+    Layout l{"newer Мирдекс", {numberOf(1), numberOf(2), numberOf(3)}, {}, {}};
+    l.write = [numbers = l.numbers](const QString& folder) {
+        mirdextest::MirdexFolder set(folder);
+        for (const QString& n : numbers)
+            set.decl(n);
+        for (const QString& n : numbers) {
+            set.goods(n, 1, S("8458110000"), 1000).goods(n, 2, S("8458190000"), 500);
+            set.box47(n, 1, S("20"), S("*"), 0, 200, S("643")).box47(n, 2, S("20"), S("*"), 0, 100, S("643"));
+            set.boxB(n, S("10"), 100, S("643")).boxB(n, S("20"), 300, S("643"));
+        }
+        set.write();
+    };
+    l.load = [numbers = l.numbers](Target& t, const QString& folder) {
+        orv::mirdex::MirdexContext env;
+        env.db = &t.db.attachment();
+        env.settings = &t.settings;
+        env.questions = &t.ui;
+        env.messageList = &t.ui;
+        env.today = [] { return kToday; };
+        orv::mirdex::MirdexNLoader loader(env);
+        const auto s = loader.LoadDeclNBatch(numbers, folder, false);
+        return Loaded{s.loaded, s.total, s.messages};
+    };
+    return l;
+}
+
+// ---- what a case expects ----
+
+struct Expected {
+    // The whole set refused: the file named, and the two counts that disagree.
+    const char* setFile = nullptr;
+    int headerCount = 0;
+    int fileCount = 0;
+    // Else the declarations refused (indexes into the layout's numbers) and the table, the
+    // record (counted from 1) and the field their refusal names.
+    QList<int> refused;
+    const char* table = nullptr;
+    int record = 0;
+    const char* field = nullptr;
+};
+
+Expected setRefused(const char* file, int headerCount, int fileCount) {
+    return Expected{.setFile = file, .headerCount = headerCount, .fileCount = fileCount};
+}
+
+Expected declRefused(QList<int> which, const char* table, int record, const char* field) {
+    return Expected{.refused = std::move(which), .table = table, .record = record, .field = field};
+}
+
+struct Case {
+    const Layout* layout;
+    const char* damage;
+    Damage spoil;
+    Expected expected;
+};
+
+class RowsAccounted : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString nsi = dir.filePath(QStringLiteral("NSI"));
+        QDir().mkpath(nsi);
+        orv::load::nsi::writeNsiTables(nsi);
+        orv::load::setNsiFolder(nsi);
+    }
+
+    // The reference: the sound set loaded whole.
+    QMap<QString, QStringList> reference(const Layout& layout) {
+        if (const auto it = m_reference.constFind(layout.name); it != m_reference.cend()) return *it;
+        const QString folder = dir.filePath(QStringLiteral("sound"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        layout.write(folder);
+        Target t(dir.path());
+        const Loaded l = layout.load(t, folder);
+        EXPECT_EQ(l.loaded, 3) << layout.name << "\n" << l.messages.join(S("\n")).toStdString();
+        auto stored = t.stored();
+        EXPECT_EQ(stored.size(), 3) << layout.name;
+        m_reference.insert(layout.name, stored);
+        return stored;
+    }
+
+    void check(const Case& c) {
+        SCOPED_TRACE(std::string(c.layout->name) + ": " + c.damage);
+        const QMap<QString, QStringList> sound = reference(*c.layout);
+        const QString folder = dir.filePath(QStringLiteral("damaged"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        c.layout->write(folder);
+        c.spoil(folder);
+        Target t(dir.path());
+        const Loaded l = c.layout->load(t, folder);
+        const QString protocol = l.messages.join(S("\n"));
+        const auto stored = t.stored();
+
+        // What was written is what the summary counts.
+        EXPECT_EQ(l.loaded, stored.size()) << protocol.toStdString();
+        EXPECT_EQ(t.ui.shownMessages.value(t.ui.shownMessages.size() - 1),
+                  S("Загружено %1 из %2 деклараций").arg(stored.size()).arg(l.total));
+
+        const Expected& e = c.expected;
+        if (e.setFile) {
+            EXPECT_TRUE(stored.isEmpty()) << protocol.toStdString();
+            EXPECT_TRUE(protocol.contains(QString::fromLatin1(e.setFile), Qt::CaseInsensitive) &&
+                        protocol.contains(QStringLiteral("(%1)").arg(e.headerCount)) &&
+                        protocol.contains(QStringLiteral("(%1)").arg(e.fileCount)))
+                << "the refusal names the file and both counts:\n"
+                << protocol.toStdString();
+            return;
+        }
+        // Exactly the others load, each as it loads from the sound set.
+        for (int i = 0; i < c.layout->numbers.size(); ++i) {
+            const QString& number = c.layout->numbers[i];
+            if (!e.refused.contains(i)) {
+                EXPECT_EQ(stored.value(number).join(S("\n")).toStdString(),
+                          sound.value(number).join(S("\n")).toStdString())
+                    << number.toStdString() << " is not loaded as from the sound set\n"
+                    << protocol.toStdString();
+                continue;
+            }
+            EXPECT_FALSE(stored.contains(number)) << number.toStdString();
+            // Named by its number as the damaged set gives it: the serial at least reads.
+            int at = -1;
+            for (int m = 0; m < l.messages.size() && at < 0; ++m)
+                if (l.messages[m].startsWith(S("ГТД №")) && l.messages[m].endsWith(S(" не загружена:")) &&
+                    l.messages[m].contains(number.right(8)))
+                    at = m;
+            ASSERT_GE(at, 0) << number.toStdString() << " is not named as refused\n"
+                             << protocol.toStdString();
+            const QString why = l.messages.value(at + 1);
+            const QRegularExpression record(QStringLiteral("запис[ьи] %1\\b").arg(e.record));
+            EXPECT_TRUE(why.contains(QString::fromLatin1(e.table)) && why.contains(record) &&
+                        why.contains(QString::fromLatin1(e.field)))
+                << number.toStdString() << ": " << why.toStdString() << "\nexpected " << e.table
+                << ", record " << e.record << ", field " << e.field;
+        }
+        EXPECT_EQ(stored.size(), c.layout->numbers.size() - e.refused.size()) << protocol.toStdString();
+    }
+
+    QTemporaryDir dir;
+
+private:
+    QMap<QString, QMap<QString, QStringList>> m_reference;
+};
+
+TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
+    const Layout ulmex = ulmexNew();
+    const Layout mirdex = mirdexNew();
+    const auto nan = [](const char* table, const char* field, int record) {
+        return paradoxNaN(table, field, record);
+    };
+    const Case cases[] = {
+        // newer ULMEX: counts that disagree with the records either way refuse the set
+        {&ulmex, "goods count one too low", dbfCount("DBRTOVAR.DBF", -1), setRefused("DBRTOVAR.DBF", 5, 6)},
+        {&ulmex, "goods count zero", dbfCount("DBRTOVAR.DBF", -6), setRefused("DBRTOVAR.DBF", 0, 6)},
+        {&ulmex, "goods count one too high", dbfCount("DBRTOVAR.DBF", 1), setRefused("DBRTOVAR.DBF", 7, 6)},
+        {&ulmex, "box B count one too low", dbfCount("DBRPLATV.DBF", -1), setRefused("DBRPLATV.DBF", 5, 6)},
+        {&ulmex, "header count one too low", dbfCount("DBRHEAD.DBF", -1), setRefused("DBRHEAD.DBF", 2, 3)},
+        // a damaged header key, an impossible date in a goods row's key
+        {&ulmex, "B's header office code damaged", dbfCell("DBRHEAD.DBF", "G071", 1, "1013OO10"),
+         declRefused({1}, "DBRHEAD.DBF", 2, "G071")},
+        {&ulmex, "B's first goods dated 32.03.2004", dbfCell("DBRTOVAR.DBF", "G072", 2, "20040332"),
+         declRefused({1}, "DBRTOVAR.DBF", 3, "G072")},
+        {&ulmex, "B's box B row dated 31.02.2004", dbfCell("DBRPLATV.DBF", "G072", 3, "20040231"),
+         declRefused({1}, "DBRPLATV.DBF", 4, "G072")},
+
+        // newer Мирдекс: the header's count against the data blocks
+        {&mirdex, "goods count one too low", paradoxCount("Doblist.db", -1), setRefused("Doblist.db", 5, 6)},
+        {&mirdex, "box B count one too high", paradoxCount("Decl_GB.db", 1), setRefused("Decl_GB.db", 7, 6)},
+        {&mirdex, "goods block a record short", paradoxBlockShort("Doblist.db"),
+         setRefused("Doblist.db", 6, 5)},
+        {&mirdex, "box B block a record short", paradoxBlockShort("Decl_GB.db"),
+         setRefused("Decl_GB.db", 6, 5)},
+        // a damaged header key: the detail rows point to a key no header has
+        {&mirdex, "B's key in Decl.db damaged",
+         paradoxCell("Decl.db", "ND", 1,
+                     "10130010/150304/00\x0e"
+                     "0002"),
+         declRefused({1}, "Decl.db", 2, "ND")},
+        {&mirdex, "B's key in Decl.db another well-formed number",
+         paradoxCell("Decl.db", "ND", 1, "10130010/150304/0000092"), declRefused({1}, "Doblist.db", 3, "ND")},
+        // a number whose date part is digits but no date
+        {&mirdex, "B's first goods under 32.03.04",
+         paradoxCell("Doblist.db", "ND", 2, "10130010/320304/0000002"),
+         declRefused({1}, "Doblist.db", 3, "ND")},
+        // a number holding NaN
+        {&mirdex, "B's box B amount NaN", nan("Decl_GB.db", "GB2", 3),
+         declRefused({1}, "Decl_GB.db", 4, "GB2")},
+        {&mirdex, "B's goods payment NaN", nan("Decl_G47.db", "G474", 2),
+         declRefused({1}, "Decl_G47.db", 3, "G474")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+} // namespace
