@@ -3,6 +3,7 @@
 #include "accounting/TfDogovor.h"
 #include "accounting/TfOrganiz.h"
 #include "accounting/UserQuestions.h"
+#include "app/AppMessages.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
@@ -258,6 +259,45 @@ QString RecordCommands::title(RecordList list) {
     return {};
 }
 
+namespace {
+
+// A field of the current row, null when the list has no such field.
+QVariant fieldValue(const Dataset* ds, const char* field) {
+    const QString name = QLatin1String(field);
+    return ds->fieldIndex(name) < 0 ? QVariant() : ds->currentRecord().value(name);
+}
+
+// "№ N от dd.MM.yyyy", without the date when it is empty.
+QString numberAndDate(const Dataset* ds, const char* number, const char* date) {
+    QString out = QStringLiteral("№ ") + fieldValue(ds, number).toString().trimmed();
+    const QDate d = fieldValue(ds, date).toDate();
+    if (d.isValid()) out += QStringLiteral(" от ") + d.toString(QStringLiteral("dd.MM.yyyy"));
+    return out;
+}
+
+} // namespace
+
+QString RecordCommands::describeCurrent(RecordList list) const {
+    const Dataset* ds = dataset(list);
+    if (!ds || !ds->isActive() || ds->recNo() < 0) return {};
+    switch (list) {
+    case RecordList::Organiz:
+        return QStringLiteral("организация «%1»").arg(fieldValue(ds, "NAME_ORGANIZ").toString().trimmed());
+    case RecordList::Dogovor:
+        return QStringLiteral("договор ") + numberAndDate(ds, "NUM_DOG", "DOG_DATE");
+    case RecordList::UchCard:
+        return QStringLiteral("учетная карточка ") + numberAndDate(ds, "ID_UCHCARD", "UCHCARD_DATE");
+    case RecordList::GTD:
+        return QStringLiteral("ГТД ") + numberAndDate(ds, "ID_GTD", "GTD_DATE");
+    case RecordList::PP:
+        return QStringLiteral("платежное поручение ") + numberAndDate(ds, "PP_NUMBER", "PP_DATE");
+    case RecordList::ZP:
+        return QStringLiteral("заявление на перевод ") + numberAndDate(ds, "ZP_NUMBER", "ZP_DATE");
+    default:
+        return QStringLiteral("текущая строка списка «%1»").arg(title(list));
+    }
+}
+
 QVariant RecordCommands::currentKey(const Dataset* ds, const QString& keyFields) {
     if (!ds || !ds->isActive() || ds->recNo() < 0) return {};
     const QStringList names = keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -343,7 +383,25 @@ bool RecordCommands::del(RecordList list) {
         if (m_context.questions) m_context.questions->message(kOrganizZero);
         return false;
     }
-    if (m_context.questions && !m_context.questions->ConfirmAction()) return false;
+    if (list == RecordList::Organiz && m_context.db) {
+        // Its contracts keep an organisation: the clerk is told so instead of the server's
+        // refusal after the question.
+        const QVariant org = currentKey(ds, QStringLiteral("ID_ORGANIZ"));
+        const std::int64_t contracts =
+            m_context.db
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM DOGOVOR WHERE ID_ORGANIZ = :ID_ORGANIZ"),
+                         {{QStringLiteral("ID_ORGANIZ"), org.toInt()}})
+                .toInt64();
+        if (contracts > 0) {
+            if (m_context.questions)
+                m_context.questions->message(
+                    QStringLiteral("У организации есть договоры: %1").arg(contracts));
+            return false;
+        }
+    }
+    if (m_context.questions &&
+        !m_context.questions->ConfirmAction(orv::app::deletionWhat(describeCurrent(list))))
+        return false;
     if (list == RecordList::Dogovor) {
         // The contract goes through a statement of its own; the list is reopened whether or
         // not the statement succeeded.

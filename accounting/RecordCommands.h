@@ -87,6 +87,9 @@ public:
     orv::data::Dataset* dataset(RecordList list) const;
     static QString keyFields(RecordList list);
     static QString title(RecordList list);
+    // The current row as a deletion names it ("организация «...»", "платежное поручение № 5 от
+    // 01.02.2026"); empty when the list has no current row.
+    QString describeCurrent(RecordList list) const;
 
     // Reopens the dataset and moves to the row whose key fields hold the values the current
     // row holds now (only reopens when there is no current row). Null datasets are passed over.

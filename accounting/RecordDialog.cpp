@@ -3,10 +3,12 @@
 #include "accounting/KeyProcedures.h"
 #include "accounting/UserQuestions.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/DBErrors.h"
 #include "app/HelpViewer.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/FieldBinder.h"
+#include "platform/data/RejectedInput.h"
 #include "platform/fb/Error.h"
 
 #include "platform/data/DataError.h"
@@ -98,6 +100,7 @@ void RecordDialog::digitsOnly(std::initializer_list<QLineEdit*> edits) {
         edit->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         edit->setToolTip(QStringLiteral("Только цифры"));
+        orv::data::tellRejectedInput(edit);
     }
 }
 
@@ -144,7 +147,8 @@ void RecordDialog::bOKClick() {
 
 bool RecordDialog::FormClose() {
     if (m_dataset->isEditing()) {
-        if (m_dataset->modified() && m_context.questions && !m_context.questions->ConfirmAction())
+        if (m_dataset->modified() && m_context.questions &&
+            !m_context.questions->ConfirmAction(orv::app::unsavedInputWhat(windowTitle())))
             return false;
         m_dataset->cancel();
         afterCancel();

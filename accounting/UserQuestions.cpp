@@ -8,11 +8,9 @@
 
 namespace orv::accounting {
 
-bool MessageBoxQuestions::ConfirmAction() {
+bool MessageBoxQuestions::ConfirmAction(const QString& what) {
     if (!m_settings.readBool(orv::cfg::Settings::DoQueries)) return true;
-    return QMessageBox::question(m_parent, QStringLiteral("Подтверждение"), QStringLiteral("Вы уверены?"),
-                                 QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Cancel) == QMessageBox::Ok;
+    return orv::app::askConfirmationBox(what, m_parent);
 }
 
 bool MessageBoxQuestions::askYesNo(const QString& question) {

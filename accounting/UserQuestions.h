@@ -15,8 +15,9 @@ namespace orv::accounting {
 class UserQuestions {
 public:
     virtual ~UserQuestions() = default;
-    // "Вы уверены?" with OK and Cancel; true without asking when Settings\DoQueries is off.
-    virtual bool ConfirmAction() = 0;
+    // "Вы уверены?" after `what` (what will be deleted or lost: deletionWhat, unsavedInputWhat),
+    // with OK and Cancel, Cancel focused; true without asking when Settings\DoQueries is off.
+    virtual bool ConfirmAction(const QString& what) = 0;
     // A yes/no question with its own text, always asked (irreversible operations).
     virtual bool askYesNo(const QString& question) = 0;
     // A plain message box.
@@ -29,7 +30,7 @@ class MessageBoxQuestions : public UserQuestions {
 public:
     MessageBoxQuestions(orv::SettingsIni& settings, QWidget* parent)
         : m_settings(settings), m_parent(parent) {}
-    bool ConfirmAction() override;
+    bool ConfirmAction(const QString& what) override;
     bool askYesNo(const QString& question) override;
     void message(const QString& text) override;
 

@@ -35,6 +35,28 @@ void showPlainMessage(const QString& text, QWidget* parent) {
     box.exec();
 }
 
+QString confirmationText(const QString& what) {
+    const QString sure = QStringLiteral("Вы уверены?");
+    return what.isEmpty() ? sure : what + QStringLiteral("\n\n") + sure;
+}
+
+QString deletionWhat(const QString& what) {
+    return QStringLiteral("Будет удалено: ") + what + QLatin1Char('.');
+}
+
+QString unsavedInputWhat(const QString& windowTitle) {
+    if (windowTitle.isEmpty()) return QStringLiteral("Введенные данные не сохранены и будут потеряны.");
+    return QStringLiteral("Введенные в окне «%1» данные не сохранены и будут потеряны.").arg(windowTitle);
+}
+
+bool askConfirmationBox(const QString& what, QWidget* parent, bool okFocused) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Подтвердите"), confirmationText(what),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(okFocused ? QMessageBox::Ok : QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 PlainMessageSink setPlainMessageSink(PlainMessageSink sink) {
     return std::exchange(sinkRef(), std::move(sink));
 }

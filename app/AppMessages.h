@@ -34,6 +34,17 @@ bool hasPlainMessageSink();
 // message comes when the event loop next runs, not in the middle of the read.
 void announceUnreadableSettings(orv::SettingsIni& settings);
 
+// The confirmation the program asks before a deletion, before unsaved input is dropped and
+// before it ends: the sentence saying what will be deleted or lost, then "Вы уверены?".
+QString confirmationText(const QString& what);
+// What a deletion takes away: "Будет удалено: <what>."
+QString deletionWhat(const QString& what);
+// What closing a window without OK loses: its unsaved input, the window named by its title.
+QString unsavedInputWhat(const QString& windowTitle);
+// The confirmation box ("Подтвердите", OK and Cancel): true for OK. The focused button is Cancel
+// unless `okFocused` (a question whose OK destroys nothing).
+bool askConfirmationBox(const QString& what, QWidget* parent, bool okFocused = false);
+
 // A date editor whose date a command is about to use, with the title the clerk knows it by.
 struct DateInput {
     orv::data::NullableDateEdit* edit;

@@ -3,6 +3,9 @@
 #include "platform/data/DataError.h"
 #include "platform/fb/Error.h"
 
+#include <QDate>
+#include <QPair>
+#include <QRegularExpression>
 #include <QVariant>
 
 #include <algorithm>
@@ -243,7 +246,92 @@ QString columnFromReference(const QString& rest) {
     return parts.last().trimmed();
 }
 
-// The editors a validation error can lead to: edit boxes, lookup combo boxes, date editors.
+// The key values of a key violation as the server lists them after "Problematic key value is"
+// ('("PP_NUMBER" = '12', "PP_DATE" = '2026-01-05')'), in the key's order.
+QList<QPair<QString, QString>> problematicKey(const EDBEngineError& e) {
+    QList<QPair<QString, QString>> out;
+    if (e.ErrorCount() < 2) return out;
+    const QString marker = QStringLiteral("Problematic key value is (");
+    const QString text = e.Errors(1).message;
+    qsizetype i = text.indexOf(marker);
+    if (i < 0) return out;
+    i += marker.size();
+    const qsizetype n = text.size();
+    auto quoted = [&](QChar q) {
+        // At an opening quote: the text up to its closing one, doubled quotes as one.
+        QString v;
+        for (++i; i < n; ++i) {
+            if (text.at(i) == q) {
+                if (i + 1 < n && text.at(i + 1) == q) {
+                    v += q;
+                    ++i;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            v += text.at(i);
+        }
+        return v;
+    };
+    while (i < n) {
+        while (i < n && text.at(i) == QLatin1Char(' '))
+            ++i;
+        if (i >= n || text.at(i) != QLatin1Char('"')) break;
+        const QString column = quoted(QLatin1Char('"'));
+        while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('=')))
+            ++i;
+        QString value;
+        if (i < n && text.at(i) == QLatin1Char('\'')) {
+            // The server does not double a quote inside the value: the value ends at the quote
+            // that the next column or the closing bracket follows.
+            qsizetype end = i + 1;
+            while (end < n && !(text.at(end) == QLatin1Char('\'') &&
+                                (QStringView(text).mid(end + 1).startsWith(u", \"") ||
+                                 QStringView(text).mid(end + 1).startsWith(u")"))))
+                ++end;
+            value = text.mid(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            while (i < n && text.at(i) != QLatin1Char(',') && text.at(i) != QLatin1Char(')'))
+                value += text.at(i++);
+            value = value.trimmed();
+        }
+        out << qMakePair(column, value);
+        if (i >= n || text.at(i) != QLatin1Char(',')) break;
+        ++i;
+    }
+    return out;
+}
+
+// A key value as the clerk typed it: a date the server wrote as yyyy-MM-dd in Russian order.
+QString shownKeyValue(const QString& value) {
+    static const QRegularExpression isoDate(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})( 00:00:00(\\.0+)?)?$"));
+    const QRegularExpressionMatch m = isoDate.match(value);
+    if (!m.hasMatch()) return value;
+    const QDate d = QDate::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : value;
+}
+
+// The table a key violation names (the fourth quoted piece of the server's message).
+QString keyViolationTable(const EDBEngineError& e) {
+    return e.ErrorCount() > 1 ? quotePieces(e.Errors(1).message).value(3) : QString();
+}
+
+// "Номер П/П «12», Дата П/П «05.01.2026»": the key's fields by their titles; empty when a field
+// has no title the clerk knows.
+QString keyViolationFields(const EDBEngineError& e) {
+    const QString table = keyViolationTable(e);
+    QStringList parts;
+    const auto key = problematicKey(e);
+    for (const auto& [column, value] : key) {
+        const QString title = columnTitle(table, column);
+        if (title.isEmpty()) return {};
+        parts << QStringLiteral("%1 «%2»").arg(title, shownKeyValue(value));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 EDBEngineError::EDBEngineError(QList<DBErrorEntry> entries, QString message)
@@ -326,22 +414,31 @@ void TranslateDBError(EDBEngineError& e) {
                QStringLiteral("Снимите наложенный фильтр или перечитайте данные.");
         break;
     case 9729: {
-        // The table comes from the server's key-violation message (fourth quoted piece).
-        QString table;
-        if (e.ErrorCount() > 1) table = quotePieces(e.Errors(1).message).value(3);
+        // The clerk is told the values that are taken, by the fields' titles; where a key field
+        // has no title the table comes from the server's message (fourth quoted piece).
+        const QString fields = keyViolationFields(e);
+        if (!fields.isEmpty()) {
+            text = QStringLiteral("Запись с такими значениями уже есть: ") + fields + QLatin1Char('.');
+            break;
+        }
+        const QString table = keyViolationTable(e);
         // Without the server's message the table is unknown: only the sentence is shown.
         text = QStringLiteral("Запись с такими ключевыми полями уже существует..");
         if (!table.isEmpty()) text = QStringLiteral("Таблица ") + table + kCrLf + text;
         break;
     }
-    case 9732:
-        text =
-            QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + shownDetails(e);
-        break;
     case 9733:
+        if (e.ErrorCount() > 1 && e.Errors(1).message.contains(QLatin1String("references are present"))) {
+            text = QStringLiteral("Запись нельзя удалить: к ней привязаны другие записи.");
+            break;
+        }
         text = QStringLiteral(
             "Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой привязаны "
             "другие записи");
+        break;
+    case 9732:
+        text =
+            QStringLiteral("В поле пустое значение или ссылка на несуществующую запись.") + shownDetails(e);
         break;
     case 10014:
     case 10036:
@@ -396,6 +493,14 @@ QString DBErrorDetails(const EDBEngineError& e) {
         if (!trimmed.isEmpty()) details += kCrLf + trimmed;
     }
     return details;
+}
+
+QStringList keyViolationColumns(const EDBEngineError& e) {
+    QStringList out;
+    if (e.ErrorCount() == 0 || e.Errors(0).errorCode != EngineCode::KeyViolation) return out;
+    for (const auto& entry : problematicKey(e))
+        out << entry.first;
+    return out;
 }
 
 QString validationErrorColumn(const EDBEngineError& e) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <stdexcept>
@@ -102,10 +103,12 @@ QString DBErrorDetails(const EDBEngineError& e);
 
 // The column a validation error names ("validation error for column ..."), or empty.
 QString validationErrorColumn(const EDBEngineError& e);
+// The key columns a key violation names, in the key's order (empty for other errors).
+QStringList keyViolationColumns(const EDBEngineError& e);
 // Moves the focus to the first data-bound editor of `form` (edit box, lookup combo box or
 // date editor, bound by one of the form's field binders or carrying the property "dataField")
-// bound to the column a validation error names, compared without regard to case. Nothing
-// happens otherwise.
+// bound to the column a validation error names, or for a key violation to the first key column
+// that has an editor, compared without regard to case. Nothing happens otherwise.
 // Returns the widget that got the focus, or null.
 QWidget* FocusErrorColumn(QWidget* form, const EDBEngineError& e);
 QWidget* FocusErrorColumn(QWidget* form, const orv::fb::Error& e);

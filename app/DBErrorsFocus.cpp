@@ -33,15 +33,20 @@ QString boundField(const QWidget* w, const QList<orv::data::FieldBinder*>& binde
 
 QWidget* FocusErrorColumn(QWidget* form, const EDBEngineError& e) {
     if (!form) return nullptr;
-    const QString column = validationErrorColumn(e);
-    if (column.isEmpty()) return nullptr;
+    QStringList columns;
+    if (const QString column = validationErrorColumn(e); !column.isEmpty())
+        columns << column;
+    else
+        columns = keyViolationColumns(e);
     const QList<orv::data::FieldBinder*> binders = form->findChildren<orv::data::FieldBinder*>();
     const QList<QWidget*> widgets = form->findChildren<QWidget*>();
-    for (QWidget* w : widgets) {
-        if (!isDataEditor(w)) continue;
-        if (boundField(w, binders).compare(column, Qt::CaseInsensitive) == 0) {
-            w->setFocus(Qt::OtherFocusReason);
-            return w;
+    for (const QString& column : columns) {
+        for (QWidget* w : widgets) {
+            if (!isDataEditor(w)) continue;
+            if (boundField(w, binders).compare(column, Qt::CaseInsensitive) == 0) {
+                w->setFocus(Qt::OtherFocusReason);
+                return w;
+            }
         }
     }
     return nullptr;

@@ -37,6 +37,21 @@ QString keyOf(const QString& line) {
 
 ErrorLog::ErrorLog(QString path) : path_(std::move(path)) {}
 
+namespace {
+ErrorLog*& shownErrorLog() {
+    static ErrorLog* log = nullptr;
+    return log;
+}
+} // namespace
+
+void setShownErrorLog(ErrorLog* log) {
+    shownErrorLog() = log;
+}
+
+void logShownError(const QString& sender, const QString& text) {
+    if (ErrorLog* log = shownErrorLog()) log->write(sender, text);
+}
+
 QString ErrorLog::defaultPath() {
     QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     if (name.isEmpty()) name = QStringLiteral("orv");

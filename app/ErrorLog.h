@@ -27,4 +27,10 @@ private:
     QString path_;
 };
 
+// The log that keeps the errors windows show by themselves, outside the application's error
+// handler (the main window's log while it lives); null: they are not kept.
+void setShownErrorLog(ErrorLog* log);
+// Keeps an error a window showed to the clerk, under the window's name.
+void logShownError(const QString& sender, const QString& text);
+
 } // namespace orv::app

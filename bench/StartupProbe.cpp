@@ -4,6 +4,10 @@
 //
 //   orv_startup_probe --start    start-up as shell/main.cpp runs it, up to the main window
 //                                painted; prints "painted" and ends without closing anything
+//   orv_startup_probe --exit     the same start-up, then "Выход" of the main window's menu and
+//                                the end of the process as shell/main.cpp ends it; prints
+//                                "painted" before the exit and "exited ms=<n>" (from the command
+//                                to the engine shut down) after it
 //   orv_startup_probe --create <file> [<db scripts folder>]
 //                                the embedded default database made from db/ as the first
 //                                start makes it (ensureDatabase), then ends
@@ -17,17 +21,22 @@
 #include "app/OrvApplication.h"
 #include "app/ProgramPaths.h"
 #include "platform/fb/DatabaseBuilder.h"
+#include "platform/fb/Engine.h"
 #include "platform/settings/SettingsIni.h"
 #include "shell/Startup.h"
 #include "shell/TfSheets.h"
 #include "shell/program/Program.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -48,6 +57,40 @@ private:
     QWidget* m_window;
 };
 
+// Start-up as shell/main.cpp runs it; once the main window is painted, "Выход" of its menu,
+// then the process ends as main() ends it (the program's modules, the engine).
+int exitProbe(QApplication& app, const QString& program) {
+    QElapsedTimer clock;
+    {
+        orv::program::Program modules(orv::settingsIni());
+        orv::app::Startup startup(QStringList{program}, orv::settingsIni(), modules.modules());
+        std::unique_ptr<PaintWatch> watch;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TfSheets* sheets = startup.sheets();
+            if (!sheets || QApplication::activeModalWidget()) return;
+            if (!watch) {
+                watch = std::make_unique<PaintWatch>(sheets);
+                app.installEventFilter(watch.get());
+                return;
+            }
+            if (!watch->painted) return;
+            poll.stop();
+            app.removeEventFilter(watch.get());
+            std::printf("painted\n");
+            std::fflush(stdout);
+            clock.start();
+            sheets->runCommand(QStringLiteral("mnSystemExitClick"));
+        });
+        poll.start(20);
+        startup.exec();
+    }
+    orv::fb::shutdownEngine();
+    std::printf("exited ms=%lld\n", static_cast<long long>(clock.isValid() ? clock.elapsed() : -1));
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +106,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             std::_Exit(0);
         }
+        if (args.size() >= 2 && args.at(1) == QLatin1String("--exit")) return exitProbe(app, args.first());
         orv::program::Program program(orv::settingsIni());
         orv::app::Startup startup(QStringList{args.first()}, orv::settingsIni(), program.modules());
         startup.run();

@@ -62,7 +62,7 @@ double columnLeft(const QList<Column>& columns, int index) {
     return x;
 }
 
-void addColumns(ReportBand& head, ReportBand& detail, const QList<Column>& columns) {
+void addColumns(ReportBand& head, ReportBand& detail, const QList<Column>& columns, double padding) {
     const double headTop = head.height;
     double x = 0;
     for (const Column& col : columns) {
@@ -88,7 +88,7 @@ void addColumns(ReportBand& head, ReportBand& detail, const QList<Column>& colum
                                                          : ReportComponent::Kind::Field;
         ReportComponent& f =
             detail.add(kind, col.name.isEmpty() ? QStringLiteral("db") + col.field : col.name,
-                       QRectF(x + 0.5, 0.3, col.width - 1, kRow - 0.6));
+                       QRectF(x + padding, 0.3, col.width - 2 * padding, kRow - 0.6));
         if (!col.rowNumber) f.field = col.field;
         f.resetGroup = col.resetGroup;
         f.displayFormat = col.format;

@@ -38,8 +38,10 @@ void addTitle(orv::report::Report& report, const QString& captionName, const QSt
               const QString& dtName, bool showTime);
 
 // Column heads into `head` (framed, bold) and the fields into `detail`, from the left edge on.
-// Each band gets the height it needs unless it has more.
-void addColumns(orv::report::ReportBand& head, orv::report::ReportBand& detail, const QList<Column>& columns);
+// Each band gets the height it needs unless it has more. A field keeps `padding` mm from each
+// edge of its column.
+void addColumns(orv::report::ReportBand& head, orv::report::ReportBand& detail, const QList<Column>& columns,
+                double padding = 0.5);
 
 // The height of a row of text, mm.
 inline constexpr double RowHeight = 5.5;

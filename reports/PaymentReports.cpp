@@ -134,7 +134,8 @@ void PreparePPZPUse(ReportSession& s, bool isPP) {
                         {S("Текущий остаток"), QStringLiteral("OSTATOK"), 30, kAmount, true},
                         {S("Организация"), QStringLiteral("NAME_ORGANIZ"), 80, QString(), false, true},
                         {S("№ ГТД"), QStringLiteral("ID_GTD"), 60},
-                        {S("Использование средств"), QStringLiteral("SUM_GTD_BR"), 34, kAmount, true}});
+                        {S("Использование средств"), QStringLiteral("SUM_GTD_BR"), 34, kAmount, true}},
+                       2);
     s.bind(std::move(r));
 }
 

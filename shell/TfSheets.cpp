@@ -214,8 +214,10 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
     }
     traceStartup(QStringLiteral("After TfSheets.FormCreate...write registry key "));
 
-    if (settings_.readBool(orv::cfg::Settings::ErrorLog))
+    if (settings_.readBool(orv::cfg::Settings::ErrorLog)) {
         errorLog_ = std::make_unique<ErrorLog>(ErrorLog::defaultPath());
+        orv::app::setShownErrorLog(errorLog_.get());
+    }
 
     // The page control itself takes the focus off a page (its tab bar may be hidden).
     ui_->PageControl1->setFocusProxy(nullptr);
@@ -281,10 +283,8 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
 
     CheckExpertSwitch(arguments);
 
-    askConfirmation = [this] {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Подтвердите"), QStringLiteral("Вы уверены?"),
-                        QMessageBox::Ok | QMessageBox::Cancel, this);
-        return box.exec() == QMessageBox::Ok;
+    askConfirmation = [this](const QString& what, bool okFocused) {
+        return orv::app::askConfirmationBox(what, this, okFocused);
     };
     showWhatsNew = [] {
         TWhatsNewFrm dialog;
@@ -294,6 +294,7 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
 }
 
 TfSheets::~TfSheets() {
+    if (errorLog_) orv::app::setShownErrorLog(nullptr);
     // The focus handler must not see the window's grids while they go.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
@@ -377,7 +378,7 @@ void TfSheets::FormActivate() {
 
 void TfSheets::closeEvent(QCloseEvent* event) {
     bool allowed = exitAnswered_;
-    if (!allowed) runGuarded(ErrorSender::of(this), [&] { allowed = ConfirmAction(); });
+    if (!allowed) runGuarded(ErrorSender::of(this), [&] { allowed = ConfirmAction(exitWhat(), true); });
     if (!allowed) {
         event->ignore();
         return;
@@ -398,9 +399,13 @@ bool TfSheets::QueriesOff() const {
     return !settings_.readBool(orv::cfg::Settings::DoQueries);
 }
 
-bool TfSheets::ConfirmAction() {
+bool TfSheets::ConfirmAction(const QString& what, bool okFocused) {
     if (QueriesOff()) return true;
-    return askConfirmation ? askConfirmation() : false;
+    return askConfirmation ? askConfirmation(what, okFocused) : false;
+}
+
+QString TfSheets::exitWhat() {
+    return QStringLiteral("Работа с программой будет завершена.");
 }
 
 void TfSheets::installOwnCommands() {

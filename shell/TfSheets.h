@@ -86,12 +86,15 @@ public:
     std::function<void()> showWhatsNew;
 
     // ---- confirmation ----
-    // "Вы уверены?" with OK and Cancel; true without asking when Settings\DoQueries is off.
-    bool ConfirmAction();
+    // "Вы уверены?" after `what` (what will be deleted or lost) with OK and Cancel, Cancel
+    // focused unless `okFocused`; true without asking when Settings\DoQueries is off.
+    bool ConfirmAction(const QString& what, bool okFocused = false);
     // True when Settings\DoQueries is off.
     bool QueriesOff() const;
     // The question ConfirmAction asks; a test may replace it.
-    std::function<bool()> askConfirmation;
+    std::function<bool(const QString& what, bool okFocused)> askConfirmation;
+    // What ending the program loses, as its confirmation says it.
+    static QString exitWhat();
     // Ends the program as the menu's "Выход" does, without asking again: the user chose to
     // leave in another question (a lost connection's "Выход").
     void exitAnswered();

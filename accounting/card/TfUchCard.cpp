@@ -10,6 +10,7 @@
 #include "accounting/card/TfUCSklad.h"
 #include "accounting/card/TfUCardAdd.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/DBErrors.h"
 #include "app/TfmCore.h"
 #include "app/dm/TDM.h"
@@ -393,7 +394,9 @@ void TfUchCard::nameDel(CardNameList list) {
     // Only the entry the box shows is ever deleted.
     if (!hasRows(info.table) || info.box->currentIndex() < 0) return;
     if (!info.table->locate(info.keyField, info.box->currentData())) return;
-    if (m_card.record.questions && !m_card.record.questions->ConfirmAction()) return;
+    if (m_card.record.questions && !m_card.record.questions->ConfirmAction(orv::app::deletionWhat(
+                                       QStringLiteral("«%1»").arg(info.box->currentText()))))
+        return;
     info.table->deleteRecord();
     info.table->reopenKeepBookmark();
 }
@@ -447,7 +450,9 @@ void TfUchCard::siSkladEditClick() {
 void TfUchCard::siSkladDelClick() {
     Dataset* operations = m_card.dm ? m_card.dm->qTovSklad : nullptr;
     if (!hasRows(operations)) return;
-    if (m_card.record.questions && !m_card.record.questions->ConfirmAction()) return;
+    if (m_card.record.questions && !m_card.record.questions->ConfirmAction(
+                                       orv::app::deletionWhat(QStringLiteral("текущая складская операция"))))
+        return;
     operations->deleteRecord();
     orv::accounting::RecordCommands::relocate(operations, kSkladKeys);
 }

@@ -86,7 +86,10 @@ void TfBlankInput::bEditTypeClick() {
 void TfBlankInput::bDelTypeClick() {
     Dataset* t = m_context.tBlankTypes;
     if (!t || !t->isActive() || t->isEmpty()) return;
-    if (m_context.records.questions && !m_context.records.questions->ConfirmAction()) return;
+    if (m_context.records.questions &&
+        !m_context.records.questions->ConfirmAction(
+            orv::app::deletionWhat(QStringLiteral("тип бланка «%1»").arg(m_ui->cbBlankType->currentText()))))
+        return;
     try {
         t->deleteRecord();
     } catch (...) {
@@ -115,7 +118,9 @@ void TfBlankInput::bOKClick() {
 }
 
 void TfBlankInput::reject() {
-    if (m_context.records.questions && !m_context.records.questions->ConfirmAction()) return;
+    if (m_context.records.questions &&
+        !m_context.records.questions->ConfirmAction(orv::app::unsavedInputWhat(windowTitle())))
+        return;
     QDialog::reject();
 }
 

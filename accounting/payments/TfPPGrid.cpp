@@ -2,6 +2,7 @@
 
 #include "app/AppException.h"
 #include "platform/data/Dataset.h"
+#include "platform/data/GridColumns.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 
@@ -110,6 +111,7 @@ void TfPPGrid::showPrim() {
 
 void TfPPGrid::showEvent(QShowEvent* event) {
     if (m_lookup) orv::load::reopenLookup(*m_lookup);
+    orv::data::fitColumns(m_ui->RxDBGrid1);
     showPrim();
     QDialog::showEvent(event);
 }
@@ -177,6 +179,7 @@ TfZPGrid::~TfZPGrid() = default;
 
 void TfZPGrid::showEvent(QShowEvent* event) {
     if (m_lookup) orv::load::reopenLookup(*m_lookup);
+    orv::data::fitColumns(m_ui->RxDBGrid1);
     QDialog::showEvent(event);
 }
 

@@ -4,6 +4,7 @@
 
 #include "accounting/UserQuestions.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/dm/DmStatements.h"
 #include "app/dm/TDM.h"
 #include "platform/data/DataError.h"
@@ -206,7 +207,9 @@ void TfPeni::bOKClick() {
 }
 
 void TfPeni::reject() {
-    if (m_env.context.questions && !m_env.context.questions->ConfirmAction()) return;
+    if (m_env.context.questions &&
+        !m_env.context.questions->ConfirmAction(orv::app::unsavedInputWhat(windowTitle())))
+        return;
     QDialog::reject();
 }
 

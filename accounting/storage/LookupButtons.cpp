@@ -4,6 +4,7 @@
 #include "accounting/storage/TfStorOrg.h"
 #include "accounting/storage/TfUsl.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "platform/data/Dataset.h"
 
 #include <QAbstractButton>
@@ -43,9 +44,9 @@ bool LookupButtons::onShownEntry(orv::data::Dataset* list, const QString& keyFie
     return list->locate(keyField, key);
 }
 
-bool LookupButtons::confirmed() const {
+bool LookupButtons::confirmed(const QComboBox* box) const {
     UserQuestions* q = m_context.record.questions;
-    return !q || q->ConfirmAction();
+    return !q || q->ConfirmAction(orv::app::deletionWhat(QStringLiteral("«%1»").arg(box->currentText())));
 }
 
 void LookupButtons::siStorOrgAddClick() {
@@ -61,7 +62,7 @@ void LookupButtons::siStorOrgEditClick() {
 
 void LookupButtons::siStorOrgDelClick() {
     orv::data::Dataset* list = m_context.lists().qStOrgNameLookup;
-    if (!onShownEntry(list, kOrgKey, m_orgBox) || !confirmed()) return;
+    if (!onShownEntry(list, kOrgKey, m_orgBox) || !confirmed(m_orgBox)) return;
     list->deleteRecord();
     list->reopen();
 }
@@ -82,7 +83,7 @@ void LookupButtons::siUslEditClick() {
 
 void LookupButtons::siUslDelClick() {
     orv::data::Dataset* list = m_context.lists().qStOrgUslLookup;
-    if (!onShownEntry(list, kUslKey, m_uslBox) || !confirmed()) return;
+    if (!onShownEntry(list, kUslKey, m_uslBox) || !confirmed(m_uslBox)) return;
     list->deleteRecord();
     list->reopen();
 }

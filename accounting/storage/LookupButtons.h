@@ -38,7 +38,8 @@ private:
     // Moves the list to the entry the box shows; false when the box is empty or its entry is
     // not in the list.
     static bool onShownEntry(orv::data::Dataset* list, const QString& keyField, const QComboBox* box);
-    bool confirmed() const;
+    // Asks before the entry `box` shows is deleted.
+    bool confirmed(const QComboBox* box) const;
 
     StorageContext m_context;
     QDialog* m_owner;

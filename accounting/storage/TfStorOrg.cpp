@@ -5,6 +5,7 @@
 #include "accounting/KeyProcedures.h"
 #include "accounting/UserQuestions.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "platform/data/DataError.h"
 #include "platform/data/FieldBinder.h"
 
@@ -118,7 +119,8 @@ void TfStorOrg::bOkClick() {
 bool TfStorOrg::FormClose() {
     if (m_dataset && m_dataset->isEditing()) {
         UserQuestions* q = m_context.record.questions;
-        if (m_dataset->modified() && q && !q->ConfirmAction()) return false;
+        if (m_dataset->modified() && q && !q->ConfirmAction(orv::app::unsavedInputWhat(windowTitle())))
+            return false;
         m_dataset->cancel();
     }
     return true;

@@ -5,6 +5,7 @@
 #include "accounting/UserQuestions.h"
 #include "accounting/storage/TfPayStOrg.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/HelpViewer.h"
 #include "platform/data/TableModel.h"
 
@@ -184,7 +185,11 @@ void TfUCUsl::pmPayStOrgDelClick() {
     if (list->isEmpty()) return;
     ServiceKey key;
     if (!currentLinked(key)) return;
-    if (m_context.record.questions && !m_context.record.questions->ConfirmAction()) return;
+    if (m_context.record.questions &&
+        !m_context.record.questions->ConfirmAction(
+            orv::app::deletionWhat(QStringLiteral("услуга № %1 от %2")
+                                       .arg(key.number, key.date.toString(QStringLiteral("dd.MM.yyyy"))))))
+        return;
     orv::data::Dataset* services = m_context.lists().qStorOrg;
     if (!services->reopenAndLocate(kServiceLocateFields, key.locateValues())) return;
     services->deleteRecord();

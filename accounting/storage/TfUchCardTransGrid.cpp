@@ -7,6 +7,7 @@
 #include "accounting/storage/TfPayStOrg.h"
 #include "accounting/storage/TfUchCardTrans.h"
 #include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/HelpViewer.h"
 #include "app/dm/LoadSession.h"
 #include "app/dm/TDM.h"
@@ -187,7 +188,9 @@ void TfUchCardTransGrid::pmUchCardTransEditClick() {
 
 void TfUchCardTransGrid::pmUchCardTransDelClick() {
     if (!m_trans->isActive() || m_trans->isEmpty()) return;
-    if (UserQuestions* q = m_context.record.questions; q && !q->ConfirmAction()) return;
+    if (UserQuestions* q = m_context.record.questions;
+        q && !q->ConfirmAction(orv::app::deletionWhat(QStringLiteral("текущий этап перевозки"))))
+        return;
     m_trans->deleteRecord();
 }
 

@@ -55,8 +55,10 @@ TDM::TDM(orv::fb::Attachment& dbORV, orv::SettingsIni& settings, Context hooks, 
     defineDatasets();
     AttachFieldLabels(*this);
     // Database errors name a column by the title its grids show.
-    orv::app::setColumnTitleLookup(
-        [](const QString&, const QString& column) { return ColumnTitleOf(column); });
+    orv::app::setColumnTitleLookup([](const QString& table, const QString& column) {
+        const QString key = KeyColumnTitleOf(table, column);
+        return key.isEmpty() ? ColumnTitleOf(column) : key;
+    });
     BrowseCascade::Lists lists;
     lists.qOrganiz = qOrganiz;
     lists.qOrganizScroll = qOrganizScroll;

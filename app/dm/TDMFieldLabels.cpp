@@ -44,7 +44,13 @@ QList<FieldLabel> paymentAmounts(char prefix) {
     for (const auto& [name, title] : amounts)
         out << FieldLabel{p + QString::fromLatin1(name), QString::fromUtf8(title), kMoney, true};
     if (prefix == 'R') out << money("R_KTS", "КТС");
-    out << text(prefix == 'R' ? "R_WHOPAID" : "V_WHOPAID", "Кто платил");
+    FieldLabel payer = text(prefix == 'R' ? "R_WHOPAID" : "V_WHOPAID", "Кто платил");
+    // 1: the client pays the customs himself; 0: the broker pays from its order.
+    payer.codeText = [](const QVariant& v) -> QString {
+        if (v.isNull()) return {};
+        return v.toInt() == 0 ? QStringLiteral("Брокер") : QStringLiteral("Клиент");
+    };
+    out << payer;
     return out;
 }
 
@@ -222,6 +228,16 @@ QHash<QString, QList<FieldLabel>> buildTables() {
         money("OSTATOK_VAL", "Остаток"), text("KOD_TAM", "Код таможни"), text("PRIM", "Примечание"),
     };
 
+    // The choosers of a payment's order or application show its sums as money too.
+    t[QStringLiteral("qPPLookup")] = {
+        text("PP_NUMBER", "№ П/П"),      date("PP_DATE", "Дата П/П"),    money("SUMMA", "Сумма"),
+        money("OSTATOK_RUB", "Остаток"), text("KOD_TAM", "Код таможни"), text("PRIM", "Примечание"),
+    };
+    t[QStringLiteral("qZPLookup")] = {
+        text("ZP_NUMBER", "№ З/П"),      date("ZP_DATE", "Дата З/П"),    money("SUMMA", "Сумма"),
+        money("OSTATOK_VAL", "Остаток"), text("KOD_TAM", "Код таможни"),
+    };
+
     t[QStringLiteral("qVirtBillDebit")] = {
         text("NUM_PP_PKO", "№ П/П, ПКО"),
         date("DATE_PP_PKO", "Дата"),
@@ -292,12 +308,32 @@ QString ColumnTitleOf(const QString& column) {
     return titles.value(column.toUpper());
 }
 
+QString KeyColumnTitleOf(const QString& table, const QString& column) {
+    static const QHash<QString, QString> titles = {
+        {QStringLiteral("KURS.DATE_KURS"), QStringLiteral("Дата курса")},
+        {QStringLiteral("KURS.ID_VAL"), QStringLiteral("Код валюты")},
+        {QStringLiteral("VALUTA.ID_VAL"), QStringLiteral("Код валюты")},
+        {QStringLiteral("ZZTAM.KOD"), QStringLiteral("Код таможни")},
+        {QStringLiteral("ZZDOGTYPE.ID"), QStringLiteral("Код")},
+        {QStringLiteral("ZZTRANSPORT.ID"), QStringLiteral("Код")},
+        {QStringLiteral("ZZPAYTYPE.ID"), QStringLiteral("Код")},
+        {QStringLiteral("ZZDOGSTATE.ID"), QStringLiteral("Код")},
+        {QStringLiteral("ZZGTDTYPES.NAME"), QStringLiteral("Тип ГТД")},
+        {QStringLiteral("BLANKS.ID_BLANK"), QStringLiteral("Тип бланка")},
+        {QStringLiteral("BLANKS.NUM_BLANK"), QStringLiteral("Номер бланка")},
+    };
+    return titles.value(table.toUpper() + QLatin1Char('.') + column.toUpper());
+}
+
 void ApplyFieldLabels(orv::data::Dataset& ds, const QList<FieldLabel>& labels) {
     for (const FieldLabel& l : labels) {
         orv::data::Field* f = ds.findField(l.field);
         if (!f) continue;
         f->setDisplayLabel(l.title);
         if (!l.format.isEmpty()) f->setDisplayFormat(l.format);
+        if (l.codeText)
+            f->setDisplayFunction(
+                [code = l.codeText](const QVariant& v, const orv::data::Field&) { return code(v); });
         f->setVisible(l.visible);
     }
 }

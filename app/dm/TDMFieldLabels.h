@@ -6,6 +6,9 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
+
+#include <functional>
 
 class QObject;
 
@@ -20,6 +23,8 @@ struct FieldLabel {
     QString title;
     QString format; // empty: the field's own display
     bool visible = true;
+    // The text a code shows as ("Брокер" for a payer 0); null: the value or the format.
+    std::function<QString(const QVariant&)> codeText;
 };
 
 // The table of a dataset of the module, by its object name ("qOrganiz"); empty for a dataset
@@ -29,6 +34,10 @@ QList<FieldLabel> FieldLabelsOf(const QString& datasetName);
 // The title of a column in any of the module's tables (the first table by name that has it),
 // names compared without regard to case; empty when no table names it.
 QString ColumnTitleOf(const QString& column);
+
+// The title of a key column of a table that no grid of the module shows but a clerk types keys
+// into (the rates, the reference tables, the blanks); empty for any other.
+QString KeyColumnTitleOf(const QString& table, const QString& column);
 
 // Gives the fields of `ds` named in `labels` their title, format and visibility; fields the
 // table does not name and names the dataset lacks are left alone.

@@ -11,11 +11,18 @@ constexpr auto Px = OutsideTableSlot::Format::Paradox;
 } // namespace
 
 OldLayoutTables::OldLayoutTables(orv::SettingsIni& settings, QObject* parent)
-    : QObject(parent), tDecl(dbDecl, QStringLiteral("Decl.Db"), Px),
-      tDobList(dbDecl, QStringLiteral("DobList.Db"), Px), tG47(dbDecl, QStringLiteral("decl_g47.DB"), Px),
-      tGB(dbDecl, QStringLiteral("Decl_GB.Db"), Px), tG44(dbDecl, QStringLiteral("Decl_g44.Db"), Px),
-      tKTSTov(dbDecl, QStringLiteral("KTS_Dob.Db"), Px), tKTSG47(dbDecl, QStringLiteral("KTS_47.Db"), Px),
-      tKTS(dbDecl, QStringLiteral("KTS.Db"), Px), tDeclBroker(dbDecl, QStringLiteral("Broker.Db"), Px),
+    : QObject(parent),
+      dbDecl(QStringLiteral("dbDecl"), QStringLiteral("базы Мирдекса"),
+             QStringLiteral("Укажите ее в меню «Настройки» → «Параметры...», вкладка «ГТД», поле "
+                            "«Путь к базе \"Мирдекс ВЛМ\"».")),
+      dbULMEX(QStringLiteral("dbULMEX"), QStringLiteral("базы УЛМЕКС"),
+              QStringLiteral("Укажите ее в меню «Настройки» → «Параметры...», вкладка «ГТД», поле "
+                             "«ГТД в формате УЛМЕКС».")),
+      tDecl(dbDecl, QStringLiteral("Decl.Db"), Px), tDobList(dbDecl, QStringLiteral("DobList.Db"), Px),
+      tG47(dbDecl, QStringLiteral("decl_g47.DB"), Px), tGB(dbDecl, QStringLiteral("Decl_GB.Db"), Px),
+      tG44(dbDecl, QStringLiteral("Decl_g44.Db"), Px), tKTSTov(dbDecl, QStringLiteral("KTS_Dob.Db"), Px),
+      tKTSG47(dbDecl, QStringLiteral("KTS_47.Db"), Px), tKTS(dbDecl, QStringLiteral("KTS.Db"), Px),
+      tDeclBroker(dbDecl, QStringLiteral("Broker.Db"), Px),
       tDeclA(dbULMEX, QStringLiteral("Dclhead.dbf"), Dbf),
       tDobListA(dbULMEX, QStringLiteral("Dcltovar.Dbf"), Dbf),
       tG47A(dbULMEX, QStringLiteral("Dclplatr.Dbf"), Dbf), tGBA(dbULMEX, QStringLiteral("Dclplatv.Dbf"), Dbf),

@@ -20,8 +20,8 @@ public:
     // `settings` gives the folders and Decl\ResetDBF.
     explicit OldLayoutTables(orv::SettingsIni& settings, QObject* parent = nullptr);
 
-    OutsideConnection dbDecl{QStringLiteral("dbDecl")};
-    OutsideConnection dbULMEX{QStringLiteral("dbULMEX")};
+    OutsideConnection dbDecl;
+    OutsideConnection dbULMEX;
 
     // Мирдекс, older layout.
     OutsideTableSlot tDecl, tDobList, tG47, tGB, tG44, tKTSTov, tKTSG47, tKTS, tDeclBroker;

@@ -10,9 +10,15 @@
 namespace orv::load {
 
 void OutsideConnection::connect() {
-    if (m_path.isEmpty() || !QFileInfo(m_path).isDir())
-        throw OutsideTableError(QStringLiteral("Папка базы данных %1 не найдена: %2").arg(m_name, m_path));
-    m_connected = true;
+    if (!m_path.isEmpty() && QFileInfo(m_path).isDir()) {
+        m_connected = true;
+        return;
+    }
+    const QString folder = m_title.isEmpty() ? QStringLiteral("базы данных") : m_title;
+    QString text = m_path.isEmpty() ? QStringLiteral("Не указана папка %1.").arg(folder)
+                                    : QStringLiteral("Папка %1 не найдена: %2.").arg(folder, m_path);
+    if (!m_settingPlace.isEmpty()) text += QStringLiteral("\r\n") + m_settingPlace;
+    throw OutsideTableError(text);
 }
 
 OutsideTableSlot::OutsideTableSlot(OutsideConnection& connection, QString fileName, Format format)

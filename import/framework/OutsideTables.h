@@ -23,17 +23,24 @@ public:
 // A folder of outside tables ("PATH" of a dBASE or Paradox connection).
 class OutsideConnection {
 public:
-    explicit OutsideConnection(QString name) : m_name(std::move(name)) {}
+    // `title`: the folder as the clerk is told of it ("базы Мирдекса"); `settingPlace`: where in
+    // the program the folder is set, a sentence the messages end with (empty when it is chosen
+    // each time).
+    explicit OutsideConnection(QString name, QString title = {}, QString settingPlace = {})
+        : m_name(std::move(name)), m_title(std::move(title)), m_settingPlace(std::move(settingPlace)) {}
     const QString& name() const { return m_name; }
     void setPath(const QString& path) { m_path = path; }
     const QString& path() const { return m_path; }
-    // Connecting checks that the folder exists (OutsideTableError otherwise).
+    // Connecting checks that the folder exists (OutsideTableError otherwise, saying which folder
+    // is missing or not set and where it is set).
     void connect();
     void disconnect() { m_connected = false; }
     bool connected() const { return m_connected; }
 
 private:
     QString m_name;
+    QString m_title;
+    QString m_settingPlace;
     QString m_path;
     bool m_connected = false;
 };

@@ -14,8 +14,8 @@ class TDM_F : public QObject {
 public:
     explicit TDM_F(QObject* parent = nullptr);
 
-    orv::load::OutsideConnection DbN{QStringLiteral("ULMEXN")};
-    orv::load::OutsideConnection DbD{QStringLiteral("DeclN")};
+    orv::load::OutsideConnection DbN{QStringLiteral("ULMEXN"), QStringLiteral("базы УЛМЕКС")};
+    orv::load::OutsideConnection DbD{QStringLiteral("DeclN"), QStringLiteral("базы Мирдекса")};
 
     // ULMEX, newer layout.
     orv::load::OutsideTableSlot tDbrHead, tDbrTovar, tDbrPlatr, tDbrPlatv, tDbrTrans, tDbrTechd;

@@ -4,6 +4,7 @@
 #include "app/AppMessages.h"
 #include "app/LogProtocol.h"
 #include "app/helpers/StringHelpers.h"
+#include "platform/data/GridColumns.h"
 #include "platform/data/NullableDateEdit.h"
 #include "ui_TfDeclBrowse.h"
 
@@ -178,6 +179,8 @@ void TfDeclBrowse::fillGrid() {
             item->setText(cells.at(c));
         }
     }
+    // Whole numbers, dates and titles: two declarations never look alike for a cut number.
+    if (!m_rows.isEmpty()) orv::data::fitColumns(grid);
     m_filling = false;
 }
 

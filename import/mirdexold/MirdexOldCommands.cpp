@@ -11,10 +11,12 @@ MirdexOldCommands::MirdexOldCommands(MirdexOldContext env, MirdexOldCommandConte
     : m_env(env), m_hooks(std::move(hooks)), m_loader(env), m_dkd(env) {}
 
 void MirdexOldCommands::mnGTDAutoDeclClick() {
-    if (!m_hooks.confirm || !m_hooks.confirm()) return;
+    const int days = m_env.settings->readInteger(orv::cfg::Decl::AutoLoad_Days);
+    const QString what =
+        QStringLiteral("Будут загружены новые ГТД из базы Мирдекса за последние %1 дн.").arg(days);
+    if (!m_hooks.confirm || !m_hooks.confirm(what)) return;
     m_env.tables->OpenDbDecl();
-    const QStringList numbers =
-        m_loader.NewDeclarations(m_env.settings->readInteger(orv::cfg::Decl::AutoLoad_Days));
+    const QStringList numbers = m_loader.NewDeclarations(days);
     m_loader.LoadDeclarationHeadAuto(numbers);
 }
 

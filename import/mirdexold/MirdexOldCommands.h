@@ -16,8 +16,8 @@
 namespace orv::mirdexold {
 
 struct MirdexOldCommandContext {
-    // The main window's confirmation ("Вы уверены?"); true to go on.
-    std::function<bool()> confirm;
+    // The main window's confirmation ("Вы уверены?" after the sentence given); true to go on.
+    std::function<bool(const QString& what)> confirm;
     // The declaration browser listing ДКД, with the caption given; the marked numbers on OK,
     // nullopt on Cancel.
     std::function<std::optional<QStringList>(const QString& caption)> chooseDkd;

@@ -64,7 +64,9 @@ void UlmexCommands::LoadUlmexFolder(const QString& folder) {
 bool UlmexCommands::UlmexBatchAllowed() {
     if (!m_settings.readString(orv::cfg::Settings::License).isEmpty()) return true;
     if (m_hooks.showError)
-        m_hooks.showError(QStringLiteral("Не заполнен номер лицензии таможенного брокера"));
+        m_hooks.showError(QStringLiteral("Не заполнен номер лицензии таможенного брокера.\r\n"
+                                         "Укажите его в меню «Настройки» → «Параметры...», вкладка "
+                                         "«Основные», поле «Номер брокерской лицензии»."));
     return false;
 }
 

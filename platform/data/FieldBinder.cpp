@@ -3,6 +3,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/EditorCaption.h"
 #include "platform/data/NullableDateEdit.h"
+#include "platform/data/RejectedInput.h"
 #include "platform/data/WholeNumbers.h"
 
 #include <QApplication>
@@ -257,6 +258,7 @@ bool FieldBinder::reportOnLeaving(Binding& b, QWidget* editor) {
 
 void setNumberInput(QLineEdit* edit, int decimals) {
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(numberPattern(decimals)), edit));
+    tellRejectedInput(edit);
 }
 
 QString FieldBinder::captionFor(const QWidget* widget) const {
@@ -274,6 +276,7 @@ void FieldBinder::constrain(Binding& b) {
     b.constrained = true;
     if (b.kind == Binding::Kind::Line) {
         auto* e = static_cast<QLineEdit*>(b.widget.data());
+        tellRejectedInput(e);
         if (f->type() == FieldType::Text && f->size() > 0) {
             // A smaller limit the form set stays.
             e->setMaxLength(qMin(e->maxLength(), f->size()));

@@ -25,6 +25,7 @@
 #include "accounting/storage/TfUCUsl.h"
 #include "accounting/storage/TfUchCardTransGrid.h"
 #include "app/AppMessages.h"
+#include "app/ErrorLog.h"
 #include "app/dm/LoadSession.h"
 #include "app/dm/TDM.h"
 #include "import/ActNumberImport.h"
@@ -73,7 +74,7 @@ class SheetsQuestions : public orv::accounting::UserQuestions {
 public:
     SheetsQuestions(TfSheets& sheets, orv::SettingsIni& settings)
         : m_sheets(sheets), m_boxes(settings, &sheets) {}
-    bool ConfirmAction() override { return m_sheets.ConfirmAction(); }
+    bool ConfirmAction(const QString& what) override { return m_sheets.ConfirmAction(what); }
     bool askYesNo(const QString& question) override { return m_boxes.askYesNo(question); }
     void message(const QString& text) override { m_boxes.message(text); }
 
@@ -130,6 +131,11 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
         m_windows.showError = [owner](const QString& text) {
             showTypedMessage(owner, QMessageBox::Critical, text);
         };
+    // Every error a command shows is kept in the error log as the error handler keeps its own.
+    m_windows.showError = [show = std::move(m_windows.showError)](const QString& text) {
+        orv::app::logShownError(QStringLiteral("TfSheets"), text);
+        show(text);
+    };
     m_ulmexDialogs = std::make_unique<orv::ulmex::UlmexDialogs>(owner);
     if (!m_windows.loadQuestions) m_windows.loadQuestions = m_ulmexDialogs.get();
     if (!m_windows.messageList) m_windows.messageList = m_ulmexDialogs.get();
@@ -251,7 +257,7 @@ ProgramCommands::ProgramCommands(TfSheets& sheets, orv::dm::TDM& dm, orv::Settin
                                                m_windows.protocol,
                                                [] { return QDate::currentDate(); }};
     orv::mirdexold::MirdexOldCommandContext mirdexHooks;
-    mirdexHooks.confirm = [&sheets] { return sheets.ConfirmAction(); };
+    mirdexHooks.confirm = [&sheets](const QString& what) { return sheets.ConfirmAction(what, true); };
     orv::load::OldLayoutTables* tables = m_oldLayout.get();
     mirdexHooks.chooseDkd = [tables, owner](const QString& caption) {
         return orv::mirdex::ChooseDeclarations(*tables, true, caption, owner);

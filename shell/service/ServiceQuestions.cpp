@@ -15,8 +15,10 @@ ServiceWindows::ServiceWindows(QWidget* owner) : m_owner(owner) {}
 ServiceWindows::~ServiceWindows() = default;
 
 bool ServiceWindows::warning(const QString& text) {
+    // The service operations delete or recount: Enter does not start them.
     return QMessageBox::warning(m_owner, QStringLiteral("Предупреждение"), text,
-                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+                                QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool ServiceWindows::confirmation(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "app/AppException.h"
 #include "app/AppMessages.h"
+#include "app/ErrorLog.h"
 #include "app/HelpViewer.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
@@ -449,6 +450,7 @@ void TfSetup::navigate(int button) {
 }
 
 void TfSetup::showError(const QString& text) {
+    orv::app::logShownError(QStringLiteral("TfSetup"), text);
     if (m_context.showError)
         m_context.showError(this, text);
     else

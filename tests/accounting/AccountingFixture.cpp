@@ -85,6 +85,12 @@ int AccountingDb::addDogovor(int idOrganiz, const QString& number) {
     return id;
 }
 
+void AccountingDb::addReceipt(int idOrganiz) {
+    exec(QStringLiteral("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO) "
+                        "VALUES ('1', DATE '2026-03-02', :O, 100)"),
+         {{"O", idOrganiz}});
+}
+
 QString AccountingDb::addCardWithPayment(int idDog, const QString& cardNo, const QString& gtd) {
     exec(QStringLiteral(
              "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES (:C, :D, DATE '2026-03-02')"),

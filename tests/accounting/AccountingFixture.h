@@ -30,8 +30,10 @@ public:
     QStringList questions;
     QStringList messages;
 
-    bool ConfirmAction() override {
+    QStringList confirmations; // what each confirmation said
+    bool ConfirmAction(const QString& what) override {
         ++confirmCount;
+        confirmations << what;
         return confirmAnswer;
     }
     bool askYesNo(const QString& question) override {
@@ -89,6 +91,8 @@ protected:
     void exec(const QString& sql, const orv::fb::Params& params = {}) { att().exec(sql, params); }
     int addOrganiz(const QString& name, const QString& inn);
     int addDogovor(int idOrganiz, const QString& number);
+    // Money received from the organisation (a row of OPER_IN).
+    void addReceipt(int idOrganiz);
     // A card of the contract with one declaration and one rouble payment on it.
     QString addCardWithPayment(int idDog, const QString& cardNo, const QString& gtd);
     // Makes a column required, as a site's schema may (existing rows get "-").

@@ -78,8 +78,9 @@ struct DeleteOrgCase {
     bool answer;
     bool deleted;
     int questions;
-    bool message; // a refusal message was shown
-    bool error;   // the database refused
+    bool message;            // a refusal message was shown
+    bool error;              // the database refused
+    bool hasReceipt = false; // money received from it (kept by the database, not asked about)
 };
 // Shown by the test runner (and in the test names ctest lists) by the case name.
 void PrintTo(const DeleteOrgCase& c, std::ostream* os) {
@@ -92,6 +93,7 @@ TEST_P(DeleteOrganisation, AsksRefusesOrDeletes) {
     const DeleteOrgCase& c = GetParam();
     const int id = c.brokerItself ? 0 : addOrganiz(QStringLiteral("Гамма"), QStringLiteral("3"));
     if (c.hasContract) addDogovor(id, QStringLiteral("Д-1"));
+    if (c.hasReceipt) addReceipt(id);
     qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), id);
     answers.confirmAnswer = c.answer;
     bool deleted = false;
@@ -120,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteOrgCase{"Confirmed", false, false, true, true, 1, false, false},
         DeleteOrgCase{"Refused", false, false, false, false, 1, false, false},
         DeleteOrgCase{"TheBrokerItselfIsNeverDeleted", true, false, true, false, 0, true, false},
-        DeleteOrgCase{"WithContractsTheDatabaseRefuses", false, true, true, false, 1, false, true}),
+        // Its contracts keep it: the clerk is told so before any question.
+        DeleteOrgCase{"WithContractsTheClerkIsToldWhatKeepsIt", false, true, true, false, 0, true, false},
+        DeleteOrgCase{"WithMoneyReceivedTheDatabaseRefuses", false, false, true, false, 1, false, true,
+                      true}),
     [](const ::testing::TestParamInfo<DeleteOrgCase>& info) { return std::string(info.param.name); });
 
 // A refused write is tried once: no second attempt behind the user's back, the error goes to
@@ -142,9 +147,9 @@ TEST_F(RecordCommandsDb, RefusedWritesAreTriedOnce) {
         return scalar(QStringLiteral("SELECT GEN_ID(TEST_ATTEMPTS, 0) FROM RDB$DATABASE")).toInt();
     };
 
-    // A delete the database refuses (the organisation has a contract).
+    // A delete the database refuses (money was received from the organisation).
     const int id = addOrganiz(QStringLiteral("Йота"), QStringLiteral("9"));
-    addDogovor(id, QStringLiteral("J-1"));
+    addReceipt(id);
     qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), id);
     const int before = attempts();
     EXPECT_THROW(commands->del(RecordList::Organiz), orv::fb::Error);

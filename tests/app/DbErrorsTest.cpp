@@ -41,6 +41,8 @@ protected:
                  "INN VARCHAR(12), CONSTRAINT CHK_INN CHECK (INN IS NULL OR CHAR_LENGTH(INN) >= 10))",
                  "CREATE TABLE DOGOVOR (ID_DOGOVOR INTEGER NOT NULL PRIMARY KEY, ID_ORGANIZ INTEGER NOT NULL "
                  "REFERENCES ORGANIZ (ID_ORGANIZ), NUM_DOG VARCHAR(20))",
+                 "CREATE TABLE PP (PP_NUMBER VARCHAR(10) NOT NULL, PP_DATE DATE NOT NULL, "
+                 "PRIMARY KEY (PP_NUMBER, PP_DATE))",
                  "CREATE EXCEPTION E_NO_CARD 'Учетная карточка не найдена'",
                  "CREATE PROCEDURE CHECK_CARD (N INTEGER) AS BEGIN IF (N < 0) THEN EXCEPTION E_NO_CARD; "
                  "IF (N = 0) THEN EXCEPTION E_NO_CARD 'Карточка ' || N || ' закрыта'; END",
@@ -51,6 +53,7 @@ protected:
         att.exec(tx2, QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'Ромашка')"));
         att.exec(tx2, QStringLiteral(
                           "INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ, NUM_DOG) VALUES (1, 1, 'Д-1')"));
+        att.exec(tx2, QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE) VALUES ('12''А', '2026-01-05')"));
         tx2.commit();
     }
     static void TearDownTestSuite() {
@@ -118,9 +121,7 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
          false},
         {"children present",
          [] { return execError(QStringLiteral("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 1")); }, 9733,
-         QStringLiteral("Отсутствует мастер-запись. Возможно, Вы пытаетесь удалить запись, к которой "
-                        "привязаны другие записи"),
-         false},
+         QStringLiteral("Запись нельзя удалить: к ней привязаны другие записи."), false},
         {"lock conflict",
          [] {
              Attachment other = db->attach();
@@ -190,6 +191,39 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
             EXPECT_FALSE(e.Message().contains(QLatin1String(engineWord), Qt::CaseInsensitive))
                 << e.Message().toStdString();
     }
+    setColumnTitleLookup({});
+}
+
+TEST_F(DbErrors, ADuplicateKeyNamesItsValuesByTitleAndFocusesTheFirstKeyField) {
+    setColumnTitleLookup([](const QString& table, const QString& column) -> QString {
+        if (table != QStringLiteral("PP")) return {};
+        if (column == QStringLiteral("PP_NUMBER")) return QStringLiteral("Номер П/П");
+        if (column == QStringLiteral("PP_DATE")) return QStringLiteral("Дата П/П");
+        return {};
+    });
+    const Error duplicate =
+        execError(QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE) VALUES ('12''А', '2026-01-05')"));
+    EDBEngineError e = EDBEngineError::fromFirebird(duplicate);
+    EXPECT_EQ(keyViolationColumns(e), (QStringList{QStringLiteral("PP_NUMBER"), QStringLiteral("PP_DATE")}));
+    TranslateDBError(e);
+    EXPECT_EQ(
+        e.Message(),
+        QStringLiteral("Запись с такими значениями уже есть: Номер П/П «12'А», Дата П/П «05.01.2026»."));
+
+    // The number's editor gets the focus, whichever editor comes first in the form.
+    QDialog form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* deDate = new orv::data::NullableDateEdit(&form);
+    deDate->setProperty("dataField", QStringLiteral("PP_DATE"));
+    auto* edNumber = new QLineEdit(&form);
+    edNumber->setProperty("dataField", QStringLiteral("PP_NUMBER"));
+    layout->addWidget(deDate);
+    layout->addWidget(edNumber);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    deDate->setFocus();
+    EXPECT_EQ(FocusErrorColumn(&form, duplicate), edNumber);
+    EXPECT_TRUE(edNumber->hasFocus());
     setColumnTitleLookup({});
 }
 
@@ -311,15 +345,20 @@ TEST_F(DbErrors, FocusGoesToTheEditorOfTheColumnAValidationErrorNames) {
     EXPECT_EQ(FocusErrorColumn(&form, notNullFk), cbDogovor);
     EXPECT_EQ(form.focusWidget(), cbDogovor);
 
-    // A column no editor shows, and errors that are no validation errors: the focus stays.
+    // A duplicate key leads to the editor of its column.
+    const Error duplicate =
+        execError(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'X')"));
+    edInn->setFocus();
+    EXPECT_EQ(FocusErrorColumn(&form, duplicate), cbDogovor);
+
+    // A column no editor shows, and errors that name no column: the focus stays.
     edInn->setFocus();
     const Error noEditor =
         execError(QStringLiteral("INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) VALUES (NULL, 1)"));
     EXPECT_EQ(validationErrorColumn(EDBEngineError::fromFirebird(noEditor)), QStringLiteral("ID_DOGOVOR"));
     EXPECT_EQ(FocusErrorColumn(&form, noEditor), nullptr);
-    const Error duplicate =
-        execError(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'X')"));
-    EXPECT_EQ(FocusErrorColumn(&form, duplicate), nullptr);
+    const Error check = execError(QStringLiteral("UPDATE ORGANIZ SET INN = '123' WHERE ID_ORGANIZ = 1"));
+    EXPECT_EQ(FocusErrorColumn(&form, check), nullptr);
     EXPECT_EQ(form.focusWidget(), edInn);
 }
 

@@ -94,6 +94,12 @@ TEST_F(PaymentReports, PaymentOrderUseSumsTheBrokersPaymentsPerOrderAndDeclarati
     // Unsplit: one list, no office heading, no group.
     EXPECT_EQ(session->layout()->component(QStringLiteral("ppPPZPUseTamLabel")), nullptr);
     EXPECT_TRUE(session->layout()->groups().empty());
+    // An amount set to the right and the name beside it keep a gap between them.
+    const auto* remainder = session->layout()->component(QStringLiteral("dbOSTATOK"));
+    const auto* organisation = session->layout()->component(QStringLiteral("dbNAME_ORGANIZ"));
+    ASSERT_NE(remainder, nullptr);
+    ASSERT_NE(organisation, nullptr);
+    EXPECT_GE(organisation->rect.left() - remainder->rect.right(), 3.9);
     const auto g = session->generate();
     EXPECT_EQ(g.pages.size(), 1u);
     EXPECT_FALSE(texts(g).contains(S("Таможня: ")));

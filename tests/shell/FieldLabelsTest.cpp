@@ -98,7 +98,7 @@ TEST_F(LabelsOnModule, TitlesFormatsAndHiddenKeys) {
         {"qPayRub", "R_TAMPROC", "Там. сборы", "100,10"},
         {"qPayRub", "R_AKCIZ", "Акциз", "0,00"},
         {"qPayRub", "R_PENI", "Пени", "1,01"},
-        {"qPayRub", "R_WHOPAID", "Кто платил", "1"},
+        {"qPayRub", "R_WHOPAID", "Кто платил", "Клиент"},
         {"qComiss", "ID_COMISSION", nullptr, nullptr},
         {"qComiss", "SUM_VAL", "Сумма в USD", "50,00"},
         {"qComiss", "NAME_VAL", "Валюта", "USD"},

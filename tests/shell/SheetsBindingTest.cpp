@@ -294,13 +294,17 @@ TEST_F(SheetsBinding, PopupKeysAndDoubleClickRunTheGridsCommands) {
 
 TEST_F(SheetsBinding, ConfirmActionAsksUnlessQueriesAreOff) {
     confirmAnswer = false;
-    EXPECT_FALSE(window->ConfirmAction());
+    EXPECT_FALSE(window->ConfirmAction(QStringLiteral("Будет удалено: x.")));
     EXPECT_EQ(questions, 1);
+    EXPECT_FALSE(askedOkFocused);  // a deletion's question does not focus OK
     EXPECT_FALSE(window->close()); // a refusal keeps the window open
     EXPECT_TRUE(window->isVisible());
+    // Closing says what it does; OK is focused, nothing is deleted.
+    EXPECT_EQ(askedWhat, QStringLiteral("Работа с программой будет завершена."));
+    EXPECT_TRUE(askedOkFocused);
     settings->writeBool("Settings", "DoQueries", false);
     EXPECT_TRUE(window->QueriesOff());
-    EXPECT_TRUE(window->ConfirmAction());
+    EXPECT_TRUE(window->ConfirmAction(QString()));
     EXPECT_EQ(questions, 2);
     EXPECT_TRUE(window->close()); // closes without a question
     EXPECT_EQ(questions, 2);
@@ -432,5 +436,25 @@ TEST_F(SheetsBinding, EachReceiptOrderBatchItemRunsItsOwnCommand) {
         ran.clear();
         a->trigger();
         EXPECT_EQ(ran, QStringList{QString::fromLatin1(i.command)}) << i.item;
+    }
+}
+
+// At 800 pixels the page tabs do not all fit: the tab bar scrolls, so the last pages
+// ("Таможня", "Виртуальный счет") are reached and shown whole instead of being cut off.
+TEST_F(SheetsBinding, AtEightHundredPixelsEveryPageTabCanBeReached) {
+    window->resize(800, 600);
+    showWindow();
+    EXPECT_LE(window->width(), 800);
+    QTabBar* bar = window->pageControl()->tabBar();
+    EXPECT_TRUE(bar->usesScrollButtons());
+    for (const QString& title : {QStringLiteral("Таможня"), QStringLiteral("Виртуальный счет")}) {
+        SCOPED_TRACE(title.toStdString());
+        int index = -1;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == title) index = i;
+        ASSERT_GE(index, 0);
+        window->pageControl()->setCurrentIndex(index);
+        QApplication::processEvents();
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(index))) << "tab cut off";
     }
 }

@@ -40,8 +40,10 @@ protected:
     TfSheets& makeWindow() {
         window = std::make_unique<TfSheets>(*settings);
         window->showWhatsNew = [] {};
-        window->askConfirmation = [this] {
+        window->askConfirmation = [this](const QString& what, bool okFocused) {
             ++questions;
+            askedWhat = what;
+            askedOkFocused = okFocused;
             return confirmAnswer;
         };
         return *window;
@@ -72,6 +74,8 @@ protected:
     QStringList errors;
     int questions = 0;
     bool confirmAnswer = true;
+    QString askedWhat;           // what the last confirmation said
+    bool askedOkFocused = false; // whether it focused OK
     orv::app::ExceptionHandler previousHandler;
     orv::app::PlainMessageSink previousSink;
 };

@@ -422,7 +422,7 @@ TEST_F(StartupBlock, ExitOnALostConnectionEndsTheProgramBeforeAndAfterTheMainWin
             if (c.beforeMainWindow || !sheets || !sheets->isVisible()) return;
             act.stop();
             sheets->showWhatsNew = [] {};
-            sheets->askConfirmation = [&] {
+            sheets->askConfirmation = [&](const QString&, bool) {
                 ++confirmations;
                 return false;
             };

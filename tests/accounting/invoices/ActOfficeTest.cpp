@@ -16,7 +16,7 @@ namespace {
 
 struct NoQuestions : orv::accounting::UserQuestions {
     QStringList asked;
-    bool ConfirmAction() override { return true; }
+    bool ConfirmAction(const QString&) override { return true; }
     bool askYesNo(const QString& q) override {
         asked << q;
         return false;

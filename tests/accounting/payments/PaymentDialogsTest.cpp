@@ -339,6 +339,33 @@ TEST_F(PaymentDialogs, PaymentOrderPresetAndEdit) {
     EXPECT_EQ(dm->qZP->fieldByName(QStringLiteral("KOD_TAM")).asString(), QStringLiteral("10130010"));
 }
 
+// An order typed by hand whose number and date another order has: the clerk is told which
+// order it is, the cursor goes to the number, and the dialog stays open with what was typed.
+TEST_F(PaymentDialogs, ADuplicateOrderNamesItsNumberAndDateAndFocusesTheNumber) {
+    exec(QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA, OSTATOK_RUB, KOD_TAM) "
+                        "VALUES ('77', DATE '2026-03-09', 10, 10, '10130010')"));
+    QStringList shown;
+    const auto previous = orv::app::setApplicationExceptionHandler(
+        [&](const orv::app::ErrorSender&, std::exception_ptr e) { shown << orv::app::shownMessage(e); });
+    TfPPZP dialog(env, TfPPZP::Kind::PP, nullptr);
+    dialog.PrepareAddPP();
+    dialog.show();
+    dialog.ui()->edNumber->setFocus();
+    QTest::keyClicks(dialog.ui()->edNumber, QStringLiteral("77"));
+    dialog.ui()->deDate->setFocus();
+    QTest::keyClicks(dialog.ui()->deDate, QStringLiteral("090326"));
+    dialog.ui()->edSUMMA->setFocus();
+    QTest::keyClicks(dialog.ui()->edSUMMA, QStringLiteral("5"));
+    click(dialog.ui()->bOK);
+    orv::app::setApplicationExceptionHandler(previous);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(shown, QStringList{QStringLiteral(
+                         "Запись с такими значениями уже есть: № П/П «77», Дата П/П «09.03.2026».")});
+    EXPECT_EQ(dialog.focusWidget(), dialog.ui()->edNumber);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PP")), 1);
+    dialog.dataset()->cancel();
+}
+
 // A payment document without its number, date or sum stops at OK with a message naming the field
 // and the focus there; nothing is saved and the row stays in edit with what was typed.
 TEST_F(PaymentDialogs, DocumentsNameTheirEmptyRequiredFields) {

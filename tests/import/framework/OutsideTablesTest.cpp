@@ -147,6 +147,28 @@ TEST_F(OldTablesTest, ConnectionsNeedTheirFolder) {
     EXPECT_FALSE(tables->dbDecl.connected());
 }
 
+TEST_F(OldTablesTest, AMissingOrUnsetFolderIsNamedWithWhereItIsSet) {
+    const QString place = QStringLiteral("\r\nУкажите ее в меню «Настройки» → «Параметры...», вкладка «ГТД», "
+                                         "поле «Путь к базе \"Мирдекс ВЛМ\"».");
+    const QString nowhere = dir.filePath(QStringLiteral("nowhere"));
+    const struct {
+        QString folder;
+        QString message;
+    } cases[] = {
+        {nowhere, QStringLiteral("Папка базы Мирдекса не найдена: ") + nowhere + QLatin1Char('.') + place},
+        {QString(), QStringLiteral("Не указана папка базы Мирдекса.") + place},
+    };
+    for (const auto& c : cases) {
+        settings->writeString(QStringLiteral("Decl"), QStringLiteral("Path"), c.folder);
+        try {
+            tables->OpenDbDecl();
+            ADD_FAILURE() << "connected to " << c.folder.toStdString();
+        } catch (const OutsideTableError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+}
+
 TEST(TDM_F, NewerLayoutTablesHaveTheirLanguageByteClearedBeforeReading) {
     QTemporaryDir dir;
     TDM_F dm;

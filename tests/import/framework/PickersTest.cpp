@@ -7,6 +7,7 @@
 #include "platform/data/TableModel.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
+#include "support/widgets/CutCells.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -109,6 +110,24 @@ TEST_F(PickersTest, OnlyOrdersWithMoreThan0009LeftAreOffered) {
     EXPECT_EQ(ppGrid->model().headerData(0, Qt::Horizontal).toString(),
               QString(QChar(0x00A0)) + QStringLiteral("Номер:"));
     EXPECT_EQ(ppGrid->model().headerData(5, Qt::Horizontal).toString(), QStringLiteral("Примечание"));
+}
+
+TEST_F(PickersTest, ColumnsFitAndSumsShowAsMoney) {
+    QString number, date;
+    whenModal([this](QWidget* w) {
+        auto* grid = child<QTableView>(*ppGrid, "RxDBGrid1");
+        EXPECT_EQ(orv::test::cutCells(*grid), QStringList());
+        const int row = dm->qPPLookup->findRow(QStringLiteral("PP_NUMBER"), QStringLiteral("1"));
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(grid->model()->index(row, 2).data().toString(), QStringLiteral("100,00"));
+        w->close();
+    });
+    ppGrid->SelectPP(number, date);
+    whenModal([this](QWidget* w) {
+        EXPECT_EQ(orv::test::cutCells(*child<QTableView>(*zpGrid, "RxDBGrid1")), QStringList());
+        w->close();
+    });
+    zpGrid->SelectZP(number, date);
 }
 
 TEST_F(PickersTest, OkReturnsNumberAndDateAndShowsTheNote) {

@@ -6,6 +6,7 @@
 #include "import/mirdex/DeclBrowseList.h"
 #include "import/mirdex/TfDeclBrowse.h"
 #include "support/KeyboardWalk.h"
+#include "support/widgets/CutCells.h"
 #include "ui_TfDeclBrowse.h"
 
 #include <QApplication>
@@ -177,6 +178,15 @@ TEST_F(DeclBrowseTest, MarkedRowsComeBackInTheOrderMarked) {
     EXPECT_EQ(b->ui()->lbSelected->text(), S("Выбрано для загрузки: 0"));
     b->sbSelectAllClick();
     EXPECT_EQ(b->selectedCount(), 3);
+    b->reject();
+}
+
+TEST_F(DeclBrowseTest, NumbersDatesAndTitlesShowWholeAndTheButtonsSpeakRussian) {
+    auto b = browser(false);
+    b->resize(500, 300); // narrower than the columns want: they scroll rather than cut
+    b->show();
+    EXPECT_EQ(orv::test::cutCells(*b->ui()->grG07FromDecl), QStringList());
+    EXPECT_EQ(b->ui()->bCancel->text(), S("Отмена"));
     b->reject();
 }
 

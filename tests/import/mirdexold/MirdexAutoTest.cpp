@@ -354,8 +354,16 @@ TEST_F(MirdexOldTest, NewDeclarationsOfThePeriod) {
 TEST_F(MirdexOldTest, CommandWithNothingNewReportsNoneOfNone) {
     set.write();
     int asked = 0;
-    orv::mirdexold::MirdexOldCommands commands(env, {[&] { return ++asked == 2; }, {}});
+    QString question;
+    orv::mirdexold::MirdexOldCommands commands(env, {[&](const QString& what) {
+                                                         question = what;
+                                                         return ++asked == 2;
+                                                     },
+                                                     {}});
     commands.mnGTDAutoDeclClick(); // refused
+    // The question says what the command does.
+    EXPECT_TRUE(question.startsWith(S("Будут загружены новые ГТД из базы Мирдекса за последние ")))
+        << question.toStdString();
     EXPECT_TRUE(ui.informed.isEmpty());
     commands.mnGTDAutoDeclClick();
     EXPECT_EQ(ui.total, 0);

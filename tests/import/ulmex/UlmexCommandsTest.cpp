@@ -100,7 +100,9 @@ TEST_F(UlmexCommandsTest, BatchPreconditions) {
     folder.write();
     commands.UlmexBatchFolderChosen(set());
     EXPECT_EQ(settings.readString(S("Decl"), S("ULMEX"), {}), set());
-    EXPECT_EQ(calls, (QStringList{S("error Не заполнен номер лицензии таможенного брокера"),
+    EXPECT_EQ(calls, (QStringList{S("error Не заполнен номер лицензии таможенного брокера.\r\nУкажите его в "
+                                    "меню «Настройки» → «Параметры...», вкладка «Основные», поле «Номер "
+                                    "брокерской лицензии»."),
                                   S("error Директория не существует")}));
     EXPECT_EQ(ui.shownMessages, QStringList{S("Загружено 1 из 1 деклараций")});
 }

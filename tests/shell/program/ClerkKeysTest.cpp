@@ -81,7 +81,7 @@ protected:
         startup = std::make_unique<Startup>(QStringList{S("orv")}, *settings, program->modules());
         startup->run();
         ASSERT_NE(sheets(), nullptr);
-        sheets()->askConfirmation = [] { return true; };
+        sheets()->askConfirmation = [](const QString&, bool) { return true; };
         QApplication::setActiveWindow(sheets());
         sheets()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(sheets()));

@@ -9,6 +9,7 @@
 #include "app/AppException.h"
 #include "app/AppGlobals.h"
 #include "app/AppMessages.h"
+#include "app/ErrorLog.h"
 #include "app/LogProtocol.h"
 #include "app/dm/LoadSession.h"
 #include "app/dm/TDM.h"
@@ -128,7 +129,10 @@ protected:
         startup->run();
         ASSERT_NE(startup->sheets(), nullptr);
         ASSERT_NE(program->dataModule(), nullptr);
-        sheets()->askConfirmation = [this] { return confirm; };
+        sheets()->askConfirmation = [this](const QString& what, bool) {
+            asked << what;
+            return confirm;
+        };
     }
     TfSheets* sheets() const { return startup->sheets(); }
     orv::dm::TDM& dm() const { return *program->dataModule(); }
@@ -163,6 +167,7 @@ protected:
     int folderAsked = 0;
     int rateAsked = 0;
     bool confirm = true;
+    QStringList asked; // what each confirmation said
     orv::secrets::MemorySecretStore secretStore;
     QStringList passwordsAsked;
     std::unique_ptr<Program> program;
@@ -244,8 +249,23 @@ TEST_F(ProgramRun, TheDeleteCommandAsksTheWindowsConfirmationAndRelocatesTheGrid
         sheets()->runCommand(S("mnOrganizDelClick"));
         EXPECT_EQ(rows("grOrganiz"), c.rowsAfter);
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE ID_ORGANIZ = 501")), c.confirm ? 0 : 1);
+        // The question names what goes.
+        EXPECT_EQ(asked.value(0), S("Будет удалено: организация «ООО \"Удаляемая\"»."));
+        asked.clear();
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // An organisation with contracts: the clerk is told what keeps it, and no question is asked.
+    db().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (502, 'С договорами')"));
+    db().exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (5021, 502, '1')"));
+    db().exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (5022, 502, '2')"));
+    sheets()->runCommand(S("pmOrganizRefClick"));
+    ASSERT_TRUE(dm().qOrganiz->locate(S("ID_ORGANIZ"), 502));
+    confirm = true;
+    sheets()->runCommand(S("mnOrganizDelClick"));
+    EXPECT_EQ(messages, QStringList{S("У организации есть договоры: 2")});
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE ID_ORGANIZ = 502")), 1);
 }
 
 TEST_F(ProgramRun, AnUlmexBatchThroughTheMainWindowLandsADeclarationTheGridShows) {
@@ -261,7 +281,15 @@ TEST_F(ProgramRun, AnUlmexBatchThroughTheMainWindowLandsADeclarationTheGridShows
     // Without the broker's licence number the folder is not even asked for.
     sheets()->runCommand(S("mnGTDULMEXPackedClick"));
     EXPECT_EQ(folderAsked, 0);
-    EXPECT_EQ(user.shown, QStringList{S("error Не заполнен номер лицензии таможенного брокера")});
+    // The message says where the number is set, and the error log keeps it.
+    EXPECT_EQ(user.shown, QStringList{S("error Не заполнен номер лицензии таможенного брокера.\r\n"
+                                        "Укажите его в меню «Настройки» → «Параметры...», вкладка "
+                                        "«Основные», поле «Номер брокерской лицензии».")});
+    ASSERT_NE(sheets()->ErrorLogIni(), nullptr);
+    QFile log(sheets()->ErrorLogIni()->path());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(log.readAll()).contains(S("Не заполнен номер лицензии таможенного брокера")));
 
     user.shown.clear();
     settings->writeString(S("Settings"), S("License"), S("0123/00"));

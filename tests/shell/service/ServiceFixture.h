@@ -64,7 +64,7 @@ public:
 class RecordingUserQuestions : public orv::accounting::UserQuestions {
 public:
     QStringList messages;
-    bool ConfirmAction() override { return true; }
+    bool ConfirmAction(const QString&) override { return true; }
     bool askYesNo(const QString&) override { return true; }
     void message(const QString& text) override { messages << text; }
 };
