@@ -47,6 +47,8 @@ void TfSheets::RestoreGrids() {
 }
 
 void TfSheets::mnEnvirSaveClick() {
+    // The whole layout goes to the file in one write, not one per value.
+    orv::SettingsIni::WriteBatch batch(settings_);
     SaveGrids();
     settings_.eraseSection(kToolbarsSection);
     for (TFileToolbar* tb : userToolbars()) {
@@ -55,6 +57,7 @@ void TfSheets::mnEnvirSaveClick() {
         tb->SaveToFile(kToolbarsSection);
     }
     settings_.writeBinary(orv::cfg::Toolbars::MainWindowState, saveState());
+    batch.commit();
 }
 
 void TfSheets::RestoreToolbars() {

@@ -174,9 +174,38 @@ QByteArray SettingsIni::readBinary(const QString& section, const QString& name) 
 void SettingsIni::put(const QString& section, const QString& name, const QVariant& value) {
     const QString key = storedKey(storedGroup(section, nullptr), name, nullptr);
     m_ini->setValue(key, value);
+    changed(true);
+}
+
+void SettingsIni::changed(bool report) {
+    if (m_batches > 0) {
+        m_held = true;
+        return;
+    }
     m_ini->sync();
-    if (m_ini->status() == QSettings::AccessError)
+    if (report && m_ini->status() == QSettings::AccessError)
         throw std::runtime_error(("Не удалось записать настройки в файл " + m_ini->fileName()).toStdString());
+}
+
+void SettingsIni::endBatch(bool report) {
+    if (--m_batches > 0 || !m_held) return;
+    m_held = false;
+    changed(report);
+}
+
+SettingsIni::WriteBatch::WriteBatch(SettingsIni& store) : m_store(&store) {
+    ++store.m_batches;
+}
+
+SettingsIni::WriteBatch::~WriteBatch() {
+    if (m_store) m_store->endBatch(false);
+}
+
+void SettingsIni::WriteBatch::commit() {
+    if (!m_store) return;
+    SettingsIni* store = m_store;
+    m_store = nullptr;
+    store->endBatch(true);
 }
 
 void SettingsIni::writeString(const QString& section, const QString& name, const QString& value) {
@@ -230,7 +259,7 @@ void SettingsIni::deleteKey(const QString& section, const QString& name) {
     const QString key = storedKey(group, name, &found);
     if (!found) return;
     m_ini->remove(key);
-    m_ini->sync();
+    changed(false);
 }
 
 void SettingsIni::eraseSection(const QString& section) {
@@ -239,7 +268,7 @@ void SettingsIni::eraseSection(const QString& section) {
     // The top level is never erased as a whole: that would take every section with it.
     if (!found || group.isEmpty()) return;
     m_ini->remove(group);
-    m_ini->sync();
+    changed(false);
 }
 
 QString SettingsIni::readString(const SettingDef& s) const {

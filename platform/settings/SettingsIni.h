@@ -84,13 +84,36 @@ public:
     // The section of an entry; with a nested name, the section below it ("Grids\grOrganiz").
     static QString sectionOf(const SettingDef& s, const QString& nested = QString());
 
+    // Every write, deletion and erasure reaches the file at once, each as a whole new copy of it
+    // written to disk. While a WriteBatch of the store lives they are kept in the store instead
+    // (reads see them) and reach the file together in one copy: at commit(), which throws as a
+    // write does when the file cannot be written, or else when the outermost batch ends (a batch
+    // left by an exception still writes what was done before it, quietly). Batches nest.
+    class WriteBatch {
+    public:
+        explicit WriteBatch(SettingsIni& store);
+        ~WriteBatch();
+        WriteBatch(const WriteBatch&) = delete;
+        WriteBatch& operator=(const WriteBatch&) = delete;
+        void commit();
+
+    private:
+        SettingsIni* m_store;
+    };
+
 private:
     QString storedGroup(const QString& section, bool* exists) const;
     QString storedKey(const QString& group, const QString& name, bool* exists) const;
     QString storedValue(const QString& section, const QString& name, bool* found) const;
     void put(const QString& section, const QString& name, const QVariant& value);
+    // Writes the file unless a batch holds the changes back; with report, throws when it cannot
+    // be written.
+    void changed(bool report);
+    void endBatch(bool report);
 
     std::unique_ptr<QSettings> m_ini;
+    int m_batches = 0;
+    bool m_held = false;
     NumberProblemHandler m_numberProblem;
 };
 

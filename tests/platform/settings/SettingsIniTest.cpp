@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using orv::SettingsIni;
 
@@ -285,3 +286,45 @@ TEST_F(SettingsIniTest, CatalogueEntriesWriteUnderTheirSectionAndName) {
 }
 
 } // namespace
+
+TEST_F(SettingsIniTest, BatchedChangesReachTheFileTogetherWhenTheOutermostBatchEnds) {
+    SettingsIni ini(path());
+    ini.writeString("Grids\\grOld", "Width", "10");
+    ASSERT_TRUE(fileText().contains("Width=10\n"));
+    {
+        SettingsIni::WriteBatch outer(ini);
+        ini.eraseSection("Grids\\grOld");
+        ini.writeInteger("Grids\\grNew", "Width", 20);
+        {
+            SettingsIni::WriteBatch inner(ini);
+            ini.writeBool("Settings", "DoQueries", true);
+            inner.commit();
+        }
+        // The store reads its own changes; the file still holds the state before the batch.
+        EXPECT_EQ(ini.readInteger("Grids\\grNew", "Width", 0), 20);
+        EXPECT_FALSE(ini.valueExists("Grids\\grOld", "Width"));
+        const QString before = fileText();
+        EXPECT_TRUE(before.contains("Width=10\n")) << before.toStdString();
+        EXPECT_FALSE(before.contains("Width=20\n")) << before.toStdString();
+        EXPECT_FALSE(before.contains("DoQueries")) << before.toStdString();
+        outer.commit();
+        const QString after = fileText();
+        EXPECT_FALSE(after.contains("Width=10\n")) << after.toStdString();
+        EXPECT_TRUE(after.contains("Width=20\n")) << after.toStdString();
+        EXPECT_TRUE(after.contains("DoQueries=1\n")) << after.toStdString();
+    }
+    // After the batch each write goes to the file at once again.
+    ini.writeInteger("Settings", "Timer", 500);
+    EXPECT_TRUE(fileText().contains("Timer=500\n"));
+}
+
+TEST_F(SettingsIniTest, ABatchLeftByAnExceptionStillWritesWhatWasDone) {
+    SettingsIni ini(path());
+    try {
+        SettingsIni::WriteBatch batch(ini);
+        ini.writeString("Toolbars", "MainWindowState", "saved");
+        throw std::runtime_error("a later step failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(fileText().contains("MainWindowState=saved\n")) << fileText().toStdString();
+}
