@@ -25,7 +25,8 @@ inline bool takesTab(const QWidget* w) {
     // The inner parts of a compound widget (a scroll area's viewport, a combo's line edit).
     for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
         if (qobject_cast<const QComboBox*>(p)) return false;
-        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p); area && area->viewport()->isAncestorOf(w))
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p);
+            area && area->viewport()->isAncestorOf(w))
             return false;
         if (p->isWindow()) break;
     }
@@ -105,7 +106,8 @@ inline QStringList keyboardWalk(QWidget* window) {
 // The button reached by Tab whose text (without its '&') is `text`, or null.
 inline QAbstractButton* reachedButton(const TabRound& round, const QString& text) {
     for (QWidget* w : round.reached)
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && QString(b->text()).remove(QLatin1Char('&')) == text)
+        if (auto* b = qobject_cast<QAbstractButton*>(w);
+            b && QString(b->text()).remove(QLatin1Char('&')) == text)
             return b;
     return nullptr;
 }
@@ -113,7 +115,8 @@ inline QAbstractButton* reachedButton(const TabRound& round, const QString& text
 // A letter key as a keyboard of any layout sends it: its key code and its text (QTest names no
 // key beyond Latin-1 by itself).
 inline void pressLetter(QWidget* to, QChar letter, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::sendKeyEvent(QTest::Click, to, Qt::Key(letter.toUpper().unicode()), QString(letter.toLower()), modifiers);
+    QTest::sendKeyEvent(QTest::Click, to, Qt::Key(letter.toUpper().unicode()), QString(letter.toLower()),
+                        modifiers);
 }
 
 // A picture of `window` as the keyboard left it, for looking at it: saved when ORV_DIALOG_SHOTS
