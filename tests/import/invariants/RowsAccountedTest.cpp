@@ -15,16 +15,25 @@
 
 #include "MirdexFixture.h"
 #include "UlmexFixture.h"
+#include "UlmexOldFixture.h"
+#include "import/mirdexold/MirdexFixture.h"
 
+#include "app/dm/TDM.h"
+#include "import/framework/DmLinks.h"
 #include "import/framework/NsiTables.h"
+#include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
 #include "import/mirdex/MirdexNLoader.h"
+#include "import/mirdexold/MirdexOldLoader.h"
 #include "import/ulmex/UlmexNLoader.h"
+#include "import/ulmexold/UlmexOldLoader.h"
 #include "platform/dbf/DbfHeader.h"
+#include "platform/dbf/DbfWriter.h"
 #include "platform/dbf/FileLookup.h"
 #include "platform/paradox/ParadoxHeader.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
+#include "support/import/RecordingLoadUi.h"
 #include "support/import/ScriptedLoadUi.h"
 
 #include <QDir>
@@ -94,6 +103,11 @@ Damage dbfCell(const char* table, const char* field, int record, const char* tex
     };
 }
 
+// A record appended to a dBASE table (counted, as its program would).
+Damage dbfAppend(const char* table, orv::DbfValues values) {
+    return [=](const QString& folder) { orv::DbfWriter(fileIn(folder, table)).append(values); };
+}
+
 // A Paradox table's record count in its header changed by `delta` (its blocks stay).
 Damage paradoxCount(const char* table, int delta) {
     return [=](const QString& folder) {
@@ -150,8 +164,21 @@ Damage paradoxNaN(const char* table, const char* field, int record) {
 struct Loaded {
     int loaded = 0;
     int total = 0;
-    QStringList messages;
+    QStringList messages; // the protocol, a line each
+    // The summary the user was shown ("Загружено N из M деклараций"); empty for a layout whose
+    // loader shows its counts in its progress window instead.
+    QString summary;
 };
+
+// The reason the protocol gives for refusing a declaration ("ГТД №… не загружена:" and the
+// reason on the next line); the number as the damaged set gives it, its serial at least read.
+QString refusalOf(const Loaded& l, const QString& number) {
+    for (int m = 0; m + 1 < l.messages.size(); ++m)
+        if (l.messages[m].startsWith(S("ГТД №")) && l.messages[m].endsWith(S(" не загружена:")) &&
+            l.messages[m].contains(number.right(8)))
+            return l.messages[m + 1];
+    return {};
+}
 
 // One load of a set into a database made for it.
 class Target {
@@ -235,7 +262,7 @@ Layout ulmexNew() {
         env.today = [] { return kToday; };
         orv::ulmex::UlmexNLoader loader(env);
         const auto s = loader.LoadUlmexNBatch(folder, false);
-        return Loaded{s.loaded, s.total, s.messages};
+        return Loaded{s.loaded, s.total, s.messages, t.ui.shownMessages.value(t.ui.shownMessages.size() - 1)};
     };
     return l;
 }
@@ -264,7 +291,87 @@ Layout mirdexNew() {
         env.today = [] { return kToday; };
         orv::mirdex::MirdexNLoader loader(env);
         const auto s = loader.LoadDeclNBatch(numbers, folder, false);
-        return Loaded{s.loaded, s.total, s.messages};
+        return Loaded{s.loaded, s.total, s.messages, t.ui.shownMessages.value(t.ui.shownMessages.size() - 1)};
+    };
+    return l;
+}
+
+// What an older loader showed: its summaries, and each protocol row as "ГТД №… не загружена:"
+// with its text on the next line.
+Loaded recorded(const orv::test::RecordingLoadUi& ui, int loaded) {
+    Loaded l{loaded, ui.total, ui.informed, {}};
+    for (const auto& protocol : ui.protocols)
+        for (const auto& row : protocol)
+            l.messages << S("ГТД №") + row.number + S(" не загружена:") << row.text;
+    return l;
+}
+
+// Older ULMEX: Dclhead.dbf (records 0-2: A, B, C), Dcltovar.Dbf (goods, records 0-5 as A's two,
+// B's two, C's two), Dclplatr.Dbf (goods payments, likewise), Dclplatv.Dbf (box B, likewise).
+Layout ulmexOld() {
+    const auto decl = [](int n) {
+        return ulmexoldtest::Decl{QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')), QDate(2004, 3, 15)};
+    };
+    Layout l{"older ULMEX", {decl(1).number(), decl(2).number(), decl(3).number()}, {}, {}};
+    l.write = [decl](const QString& folder) {
+        ulmexoldtest::OldSet set(folder);
+        for (int n = 1; n <= 3; ++n)
+            set.head(decl(n), ulmexoldtest::importHead("7701234567", S("ООО \"Ромашка\""),
+                                                       {{S("GB_RUB"), ulmexoldtest::dec("400")},
+                                                        {S("G474_RUB"), ulmexoldtest::dec("300")}}));
+        for (int n = 1; n <= 3; ++n)
+            set.goods(decl(n), 1, S("8458110000"), "1000")
+                .goods(decl(n), 2, S("8458190000"), "500")
+                .box47(decl(n), 1, "20", "200")
+                .box47(decl(n), 2, "20", "100")
+                .boxB(decl(n), 1, "10", "100", "643")
+                .boxB(decl(n), 1, "20", "300", "643");
+        set.write();
+    };
+    l.load = [](Target& t, const QString& folder) {
+        t.settings.writeString(S("Decl"), S("ULMEX"), folder);
+        orv::load::OldLayoutTables tables(t.settings);
+        orv::dm::TDM dm(t.db.attachment(), t.settings);
+        orv::test::RecordingLoadUi ui;
+        const orv::ulmexold::UlmexOldContext env{
+            orv::load::mainDataOf(dm), &tables, &t.settings, &ui, &ui, &ui, [] { return kToday; }};
+        orv::ulmexold::UlmexOldLoader loader(env);
+        const int loaded = loader.LoadUlmexOldBatch();
+        return recorded(ui, loaded);
+    };
+    return l;
+}
+
+// Older Мирдекс: Decl.Db (records 0-2: A, B, C), DobList.Db (goods, records 0-5 as A's two, B's
+// two, C's two), decl_g47.DB (goods payments, likewise), Decl_GB.Db (box B, likewise).
+Layout mirdexOld() {
+    Layout l{"older Мирдекс", {numberOf(1), numberOf(2), numberOf(3)}, {}, {}};
+    l.write = [numbers = l.numbers](const QString& folder) {
+        mirdextest::MirdexSet set(folder);
+        for (int nd = 1; nd <= 3; ++nd)
+            set.decl(nd, numbers[nd - 1],
+                     mirdextest::importDecl(
+                         "7701234567", S("ООО \"Ромашка\""),
+                         {{S("GB22Rub"), mirdextest::dec("400")}, {S("G474"), mirdextest::dec("300")}}));
+        for (int nd = 1; nd <= 3; ++nd)
+            set.goods(nd, 1, {{S("G45"), mirdextest::dec("1000")}})
+                .goods(nd, 2, {{S("G45"), mirdextest::dec("500")}})
+                .box47(nd, 1, "20", "200")
+                .box47(nd, 2, "20", "100")
+                .boxB(nd, 1, "10", "100", "643")
+                .boxB(nd, 1, "20", "300", "643");
+        set.write();
+    };
+    l.load = [numbers = l.numbers](Target& t, const QString& folder) {
+        t.settings.writeString(S("Decl"), S("Path"), folder);
+        orv::load::OldLayoutTables tables(t.settings);
+        orv::dm::TDM dm(t.db.attachment(), t.settings);
+        orv::test::RecordingLoadUi ui;
+        const orv::mirdexold::MirdexOldContext env{
+            orv::load::mainDataOf(dm), &tables, &t.settings, &ui, &ui, &ui, [] { return kToday; }};
+        orv::mirdexold::MirdexOldLoader loader(env);
+        const int loaded = loader.LoadDeclarationHeadAuto(numbers);
+        return recorded(ui, loaded);
     };
     return l;
 }
@@ -282,7 +389,13 @@ struct Expected {
     const char* table = nullptr;
     int record = 0;
     const char* field = nullptr;
+    // A line of the protocol naming a row left out with no declaration.
+    const char* leftOut = nullptr;
 };
+
+Expected rowLeftOut(const char* line) {
+    return Expected{.leftOut = line};
+}
 
 Expected setRefused(const char* file, int headerCount, int fileCount) {
     return Expected{.setFile = file, .headerCount = headerCount, .fileCount = fileCount};
@@ -339,8 +452,9 @@ protected:
 
         // What was written is what the summary counts.
         EXPECT_EQ(l.loaded, stored.size()) << protocol.toStdString();
-        EXPECT_EQ(t.ui.shownMessages.value(t.ui.shownMessages.size() - 1),
-                  S("Загружено %1 из %2 деклараций").arg(stored.size()).arg(l.total));
+        if (!l.summary.isEmpty()) {
+            EXPECT_EQ(l.summary, S("Загружено %1 из %2 деклараций").arg(stored.size()).arg(l.total));
+        }
 
         const Expected& e = c.expected;
         if (e.setFile) {
@@ -351,6 +465,9 @@ protected:
                 << "the refusal names the file and both counts:\n"
                 << protocol.toStdString();
             return;
+        }
+        if (e.leftOut) {
+            EXPECT_TRUE(l.messages.contains(S(e.leftOut))) << e.leftOut << "\n" << protocol.toStdString();
         }
         // Exactly the others load, each as it loads from the sound set.
         for (int i = 0; i < c.layout->numbers.size(); ++i) {
@@ -363,15 +480,9 @@ protected:
                 continue;
             }
             EXPECT_FALSE(stored.contains(number)) << number.toStdString();
-            // Named by its number as the damaged set gives it: the serial at least reads.
-            int at = -1;
-            for (int m = 0; m < l.messages.size() && at < 0; ++m)
-                if (l.messages[m].startsWith(S("ГТД №")) && l.messages[m].endsWith(S(" не загружена:")) &&
-                    l.messages[m].contains(number.right(8)))
-                    at = m;
-            ASSERT_GE(at, 0) << number.toStdString() << " is not named as refused\n"
-                             << protocol.toStdString();
-            const QString why = l.messages.value(at + 1);
+            const QString why = refusalOf(l, number);
+            ASSERT_FALSE(why.isEmpty()) << number.toStdString() << " is not named as refused\n"
+                                        << protocol.toStdString();
             const QRegularExpression record(QStringLiteral("запис[ьи] %1\\b").arg(e.record));
             EXPECT_TRUE(why.contains(QString::fromLatin1(e.table)) && why.contains(record) &&
                         why.contains(QString::fromLatin1(e.field)))
@@ -390,6 +501,8 @@ private:
 TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
     const Layout ulmex = ulmexNew();
     const Layout mirdex = mirdexNew();
+    const Layout oldUlmex = ulmexOld();
+    const Layout oldMirdex = mirdexOld();
     const auto nan = [](const char* table, const char* field, int record) {
         return paradoxNaN(table, field, record);
     };
@@ -407,6 +520,15 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
          declRefused({1}, "DBRTOVAR.DBF", 3, "G072")},
         {&ulmex, "B's box B row dated 31.02.2004", dbfCell("DBRPLATV.DBF", "G072", 3, "20040231"),
          declRefused({1}, "DBRPLATV.DBF", 4, "G072")},
+        // a goods row of no declaration of the set
+        {&ulmex, "goods of a declaration not in the set",
+         dbfAppend("DBRTOVAR.DBF", {{S("G071"), S("10130010")},
+                                    {S("G072"), QDate(2004, 3, 15)},
+                                    {S("G073"), S("0000009")},
+                                    {S("G32"), qint64(1)}}),
+         rowLeftOut(
+             "Строка не загружена: таблица DBRTOVAR.DBF, запись 7, поле G071+G072+G073: нет декларации с "
+             "таким ключом")},
 
         // newer Мирдекс: the header's count against the data blocks
         {&mirdex, "goods count one too low", paradoxCount("Doblist.db", -1), setRefused("Doblist.db", 5, 6)},
@@ -432,6 +554,18 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
          declRefused({1}, "Decl_GB.db", 4, "GB2")},
         {&mirdex, "B's goods payment NaN", nan("Decl_G47.db", "G474", 2),
          declRefused({1}, "Decl_G47.db", 3, "G474")},
+
+        // the older layouts read their tables with the same readers
+        {&oldUlmex, "goods count one too low", dbfCount("Dcltovar.Dbf", -1),
+         setRefused("Dcltovar.Dbf", 5, 6)},
+        {&oldUlmex, "box B count one too high", dbfCount("Dclplatv.Dbf", 1),
+         setRefused("Dclplatv.Dbf", 7, 6)},
+        {&oldMirdex, "goods count one too low", paradoxCount("DobList.Db", -1),
+         setRefused("DobList.Db", 5, 6)},
+        {&oldMirdex, "box B block a record short", paradoxBlockShort("Decl_GB.Db"),
+         setRefused("Decl_GB.Db", 6, 5)},
+        {&oldMirdex, "B's box B amount NaN", nan("Decl_GB.Db", "GB2", 3),
+         declRefused({1}, "Decl_GB.Db", 4, "GB2")},
     };
     for (const Case& c : cases)
         check(c);
