@@ -10,10 +10,14 @@
 // same header, goods and payments; each refused one is named with the table, the record and the
 // field; "Загружено N из M" counts what was written.
 //
-// A row of the case table is a layout, a damage and what is expected. To cover another layout,
-// add a Layout (its sound set and its batch) and rows naming it.
+// Layouts: the newer and older ULMEX, the newer and older Мирдекс, ТПО in its dBASE and its
+// Paradox form. A row of the case table is a layout, a damage and what is expected; the damage
+// helpers (dbfCount, dbfCell, dbfAppend, paradoxCount, paradoxBlockShort, paradoxCell,
+// paradoxNaN) work on any table of a set by its file name. To cover another layout, add a
+// Layout (its sound set and its batch) and rows naming it.
 
 #include "MirdexFixture.h"
+#include "TpoFixture.h"
 #include "UlmexFixture.h"
 #include "UlmexOldFixture.h"
 #include "import/mirdexold/MirdexFixture.h"
@@ -25,6 +29,8 @@
 #include "import/framework/PaymentClass.h"
 #include "import/mirdex/MirdexNLoader.h"
 #include "import/mirdexold/MirdexOldLoader.h"
+#include "import/tpo/TpoLoader.h"
+#include "import/tpo/TpoTables.h"
 #include "import/ulmex/UlmexNLoader.h"
 #include "import/ulmexold/UlmexOldLoader.h"
 #include "platform/dbf/DbfHeader.h"
@@ -168,6 +174,9 @@ struct Loaded {
     // The summary the user was shown ("Загружено N из M деклараций"); empty for a layout whose
     // loader shows its counts in its progress window instead.
     QString summary;
+    // Whether the protocol names each refused declaration; the ТПО batch shows an error box
+    // while it loads the order instead, its text naming no order.
+    bool namesDeclarations = true;
 };
 
 // The reason the protocol gives for refusing a declaration ("ГТД №… не загружена:" and the
@@ -376,6 +385,74 @@ Layout mirdexOld() {
     return l;
 }
 
+// ТПО, in its dBASE form (ТПО-Т: ftpo.dbf, fgoods.dbf records 0-5 as A's two, B's two, C's two,
+// ftpo_tdo.dbf likewise, ftpo_itp.dbf the payments, one an order) or its Paradox form (DTPO.DB,
+// DGOODS.DB ...): three receipt orders of ООО "Ромашка". The tables are opened as the order
+// chooser opens them, before the batch.
+Layout tpo(bool tpoT) {
+    const auto serial = [](int n) { return QStringLiteral("%1").arg(3000 + n, 7, 10, QLatin1Char('0')); };
+    Layout l{tpoT ? "ТПО-Т" : "ТПО (Paradox)",
+             {S("10216100/150304/") + serial(1), S("10216100/150304/") + serial(2),
+              S("10216100/150304/") + serial(3)},
+             {},
+             {}};
+    l.write = [tpoT, serial](const QString& folder) {
+        using orv::tpo::test::dec;
+        orv::tpo::test::TpoSet set;
+        for (int n = 1; n <= 3; ++n)
+            set.order(serial(n), QDate(2004, 3, 15), "ИМ", "", S("ORG00001-A"), "30",
+                      S("10216100/150304/") + serial(n));
+        for (int n = 1; n <= 3; ++n)
+            set.goods(serial(n), 1, S("8458110000"), "1000.00")
+                .goods(serial(n), 2, S("8458190000"), "500.00")
+                .duty(serial(n), 1, {{S("SUMPOSHL"), dec("200.00")}})
+                .duty(serial(n), 2, {{S("SUMPOSHL"), dec("100.00")}})
+                .payment(serial(n), "2010", "300.00");
+        // ТПО-Т holds the contract as one text, the Paradox form its number, date and code.
+        for (int n = 1; n <= 3; ++n)
+            if (tpoT)
+                set.document(serial(n), S("Договор № Д-17/2004 от 05.01.2004"));
+            else
+                set.document(serial(n), QString(), S("Д-17/2004"), QDate(2004, 1, 5), "031");
+        // ТПО-Т keys the payer by IDPAYER, the Paradox form by the order.
+        if (tpoT)
+            set.organisation(S("ORG00001"), S("ООО \"Ромашка\""), S("7701234567"));
+        else
+            for (int n = 1; n <= 3; ++n)
+                set.organisation(serial(n), S("ООО \"Ромашка\""), S("7701234567"));
+        if (tpoT)
+            set.writeTpoT(folder);
+        else
+            set.writeParadox(folder);
+    };
+    l.load = [tpoT, serial](Target& t, const QString& folder) {
+        t.settings.writeString(S("Decl"), S("TPO"), folder);
+        orv::tpo::TpoTables tables(t.settings);
+        orv::dm::TDM dm(t.db.attachment(), t.settings);
+        orv::test::RecordingLoadUi progress;
+        Loaded l;
+        try {
+            if (tpoT)
+                tables.OpenTpoTTables(folder);
+            else
+                tables.OpenTpoTables();
+        } catch (const std::exception& e) {
+            l.messages << QString::fromUtf8(e.what());
+            return l;
+        }
+        QStringList errors;
+        orv::tpo::TpoLoader loader({orv::load::mainDataOf(dm), &tables, &t.settings, &progress, &t.ui,
+                                    [&errors](const QString& m) { errors << m; }, &t.ui,
+                                    [] { return kToday; }});
+        l.loaded = loader.LoadTpoBatch({serial(1), serial(2), serial(3)}, tpoT, folder);
+        l.total = 3;
+        l.messages = errors;
+        l.namesDeclarations = false;
+        return l;
+    };
+    return l;
+}
+
 // ---- what a case expects ----
 
 struct Expected {
@@ -480,7 +557,8 @@ protected:
                 continue;
             }
             EXPECT_FALSE(stored.contains(number)) << number.toStdString();
-            const QString why = refusalOf(l, number);
+            const QString why =
+                l.namesDeclarations ? refusalOf(l, number) : l.messages.value(e.refused.indexOf(i));
             ASSERT_FALSE(why.isEmpty()) << number.toStdString() << " is not named as refused\n"
                                         << protocol.toStdString();
             const QRegularExpression record(QStringLiteral("запис[ьи] %1\\b").arg(e.record));
@@ -503,6 +581,8 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
     const Layout mirdex = mirdexNew();
     const Layout oldUlmex = ulmexOld();
     const Layout oldMirdex = mirdexOld();
+    const Layout tpoT = tpo(true);
+    const Layout tpoParadox = tpo(false);
     const auto nan = [](const char* table, const char* field, int record) {
         return paradoxNaN(table, field, record);
     };
@@ -566,6 +646,14 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
          setRefused("Decl_GB.Db", 6, 5)},
         {&oldMirdex, "B's box B amount NaN", nan("Decl_GB.Db", "GB2", 3),
          declRefused({1}, "Decl_GB.Db", 4, "GB2")},
+        {&tpoT, "goods count one too low", dbfCount("fgoods.dbf", -1), setRefused("fgoods.dbf", 5, 6)},
+        {&tpoT, "duties count one too high", dbfCount("ftpo_tdo.dbf", 1), setRefused("ftpo_tdo.dbf", 7, 6)},
+        {&tpoParadox, "goods count one too low", paradoxCount("DGOODS.DB", -1),
+         setRefused("DGOODS.DB", 5, 6)},
+        {&tpoParadox, "duties block a record short", paradoxBlockShort("DTPO_TDO.DB"),
+         setRefused("DTPO_TDO.DB", 6, 5)},
+        {&tpoParadox, "B's goods value NaN", nan("DGOODS.DB", "TOVCOST_PL", 2),
+         declRefused({1}, "DGOODS.DB", 3, "TOVCOST_PL")},
     };
     for (const Case& c : cases)
         check(c);
