@@ -174,11 +174,15 @@ void AppDatabase::connect() {
                                      params.database);
         }
         params.password = *given;
+        typed_ = *given;
     };
     if (params.isRemote() && params.password.isEmpty()) {
         const std::optional<QString> kept = passwords_.kept ? passwords_.kept() : std::nullopt;
         if (kept && !kept->isEmpty())
             params.password = *kept;
+        else if (typed_)
+            // Typed before the server went down in this start: "Повторить" does not ask again.
+            params.password = *typed_;
         else
             ask(nullptr);
     }
@@ -190,8 +194,10 @@ void AppDatabase::connect() {
             // A password the server does not take (a kept one that is out of date, or one
             // mistyped): the user gives it again, a few times.
             if (!params.isRemote() || e.category() != orv::fb::ErrorCategory::LoginFailed ||
-                !passwords_.ask || asked >= kPasswordAttempts)
+                !passwords_.ask || asked >= kPasswordAttempts) {
+                if (e.category() == orv::fb::ErrorCategory::LoginFailed) typed_.reset();
                 throw;
+            }
             ask(&e);
         }
     }
@@ -227,11 +233,19 @@ void AppDatabase::connect() {
 void AppDatabase::refuseAdministrator() {
     const QString user = location_.params.user.trimmed();
     const bool administrator = user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
-    if (!user.isEmpty() && !administrator) return;
+    const QString file = location_.aliasFile.isEmpty() ? QStringLiteral("ORV.alias") : location_.aliasFile;
+    if (!user.isEmpty() && !administrator) {
+        if (!location_.params.role.trimmed().isEmpty()) return;
+        // Without a role the office user attaches with no rights on the program's data.
+        throw DatabaseAliasError(
+            QStringLiteral("В файле %1 для пользователя %2 не указана роль (Role=).\n"
+                           "Без роли у пользователя нет прав на данные программы. Допишите в раздел [ORV] "
+                           "файла %1 строку Role=ORV_USER.")
+                .arg(file, user));
+    }
     // Whatever password is kept for this alias was the administrator's (an older build attached
     // as SYSDBA when the alias named no user): it goes.
     if (passwords_.forget) passwords_.forget();
-    const QString file = location_.aliasFile.isEmpty() ? QStringLiteral("ORV.alias") : location_.aliasFile;
     const QString what =
         user.isEmpty()
             ? QStringLiteral("В файле %1 для базы данных %2 на сервере не указан пользователь (User=).")

@@ -104,7 +104,7 @@ public:
     // (readable by its owner only), then upgraded step by step; a backup that cannot be made
     // stops the upgrade. An older server database is left to the administrator's tool, and a
     // newer one is refused; both untouched. Throws orv::fb::Error (the database cannot be
-    // reached or created), DatabaseAliasError (a server database without an office user; nothing
+    // reached or created), DatabaseAliasError (a server database without an office user or its role; nothing
     // is sent to the server) or DatabaseVersionError (left detached).
     // A server database without a kept password asks for one (DatabasePasswords); while the
     // server refuses the password, the user is asked again, kPasswordAttempts times in all (then
@@ -151,6 +151,9 @@ private:
     orv::fb::ConnectParams connected_;
     std::optional<QString> dbVersion_;
     DatabasePasswords passwords_;
+    // The password typed in this start, for connect() called again after an unreachable server;
+    // only in memory, dropped when the server refuses it.
+    std::optional<QString> typed_;
 };
 
 } // namespace orv::app

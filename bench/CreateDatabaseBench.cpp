@@ -2,7 +2,8 @@
 // (forced writes switched on once the schema is in), against the same scripts run by isql-fb
 // into a new file with forced writes off. Each side is a process of its own that loads the
 // engine, as a first start does (orv_startup_probe --create), both with the engine
-// configuration the program writes for itself.
+// configuration the program writes for itself and the program's answer to the engine's ICU
+// search (preloaded into isql-fb).
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -21,8 +22,10 @@ namespace orv::bench {
 
 namespace {
 
-void run(const QString& program, const QStringList& args) {
+void run(const QString& program, const QStringList& args,
+         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     if (!p.waitForStarted())
@@ -68,7 +71,8 @@ double isqlBaseline(const QString& folder) {
     t.start();
     run(QStringLiteral("isql-fb"),
         {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-         QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), all, db});
+         QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), all, db},
+        withProgramsIcuAnswer(QProcessEnvironment::systemEnvironment()));
     const qint64 ns = t.nsecsElapsed();
     QFile::remove(db);
     return double(ns) / 1e6;

@@ -1,8 +1,8 @@
 // Opening a declaration of 999 goods in the main window (decl_open_999): the data module stands
 // on the declaration's card, and the declaration list moves to it from the card's other
 // declaration; the declaration's header, payments and goods follow at once, the goods into the
-// model of their grid. Beside it the bare client fetching the same goods. The declaration is
-// written into the database for the measure and taken out afterwards.
+// model of their grid. Beside it the bare client fetching the same goods (its statement prepared
+// once). The declaration is written into the database for the measure and taken out afterwards.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -141,17 +141,19 @@ void openDeclaration(const Context& ctx) {
     if (!dm.cascade().Jump(big.orgId, big.dogId, big.cardId))
         throw std::runtime_error("the card was not reached");
 
-    const QString goodsSql = QStringLiteral("SELECT * FROM GTD_TOV WHERE ID_GTD = :ID_GTD ORDER BY ID_TOV");
+    // The bare client prepares its statement once, as the module's were prepared at the first
+    // opening, and reads in one read-only transaction, as the module does.
+    orv::fb::Attachment bare = orv::fb::Attachment::openLocal(ctx.database);
+    orv::fb::Transaction bareTx = bare.begin(orv::fb::TransactionOptions::readOnlyCommitted());
+    orv::fb::Statement goods(bare, bareTx,
+                             QStringLiteral("SELECT * FROM GTD_TOV WHERE ID_GTD = :ID_GTD ORDER BY ID_TOV"));
     for (int rep = 0; rep <= ctx.repeat; ++rep) {
         if (!dm.qGetGTD->locate(QStringLiteral("ID_GTD"), big.otherGtd))
             throw std::runtime_error("no other declaration");
         qint64 fetched = 0;
         const Timing base = timed([&] {
-            orv::fb::Transaction tx = db.begin(orv::fb::TransactionOptions::readOnlyCommitted());
-            orv::fb::Statement st(db, tx, goodsSql);
-            st.bind(QStringLiteral("ID_GTD"), kBigGtd);
-            fetched = st.fetchInto(tx).rowCount();
-            tx.commit();
+            goods.bind(QStringLiteral("ID_GTD"), kBigGtd);
+            fetched = goods.fetchInto(bareTx).rowCount();
         });
         int shown = 0;
         const Timing program = timed([&] {

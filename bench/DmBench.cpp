@@ -1,19 +1,30 @@
 // The central data module over the generated database: its creation (every shared dataset
 // opened), moving through the browse cascade, a sorted reopen of the organisation list, and
-// the declaration list procedures of a card and of a contract.
+// the declaration list procedures of a card and of a contract. The cascade's moves and jumps
+// are set beside a bare client running the statements the module ran for the same moves (each
+// prepared once, all in one read-only transaction, each fetching as many rows as the module
+// fetched at its open).
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
+#include "bench/OpenRecorder.h"
 
 #include "app/StartupProgress.h"
 #include "app/dm/TDM.h"
+#include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/RowBuffer.h"
+#include "platform/fb/Statement.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QDate>
 
+#include <algorithm>
+#include <array>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace orv::bench {
 
@@ -83,6 +94,56 @@ void create(const Context& ctx) {
     }
 }
 
+// The bare client: an attachment of its own, every statement prepared once before it is timed,
+// one read-only read-committed transaction.
+class BareClient {
+public:
+    BareClient(const QString& database, const std::vector<const std::vector<Opened>*>& runs)
+        : m_db(orv::fb::Attachment::openLocal(database)),
+          m_tx(m_db.begin(orv::fb::TransactionOptions::readOnlyCommitted())) {
+        for (const auto* run : runs)
+            for (const Opened& o : *run)
+                if (!m_statements.count(o.sql)) m_statements.emplace(o.sql, m_db.prepare(m_tx, o.sql));
+    }
+    // Runs the opens as the module ran them; returns the rows fetched.
+    qint64 run(const std::vector<Opened>& opens) {
+        qint64 fetched = 0;
+        for (const Opened& o : opens) {
+            orv::fb::Statement& st = m_statements.at(o.sql);
+            st.bind(o.params);
+            if (!st.isSelect()) {
+                fetched += st.execute(m_tx).rowCount();
+                continue;
+            }
+            orv::fb::RowBuffer rows(st.columns());
+            st.openCursor(m_tx);
+            // The module's last fetch of a list that ended found the end: one row more.
+            fetched += st.fetchMore(m_tx, rows, o.rows + 1);
+            st.closeCursor();
+        }
+        return fetched;
+    }
+
+private:
+    orv::fb::Attachment m_db;
+    orv::fb::Transaction m_tx;
+    std::map<QString, orv::fb::Statement> m_statements;
+};
+
+// The program's and the bare client's rounds in turn, three each; the best of each side.
+void printAlternating(const QString& name, qint64 rows, const std::function<void()>& program,
+                      const std::function<void()>& baseline) {
+    double best = -1, bestBase = -1, peak = 0;
+    for (int round = 0; round < 3; ++round) {
+        const Timing p = timed(program);
+        const Timing b = timed(baseline);
+        if (best < 0 || p.ms < best) best = p.ms;
+        if (bestBase < 0 || b.ms < bestBase) bestBase = b.ms;
+        peak = std::max(peak, p.peakMib);
+    }
+    printBenchLine(name, rows, best, bestBase, peak);
+}
+
 void cascade(const Context& ctx) {
     Module m(ctx);
     auto dm = m.make();
@@ -91,22 +152,49 @@ void cascade(const Context& ctx) {
     auto& c = dm->cascade();
     const int orgs = dm->qOrganiz->recordCount();
     const int moves = std::min(orgs, 100 * ctx.repeat);
-    qint64 contracts = 0, cards = 0, gtds = 0;
-    const Timing moving = timed([&] {
+    const auto moving = [&] {
         for (int i = 0; i < moves; ++i) {
             dm->qOrganiz->moveTo(int(qint64(i) * orgs / moves));
             fire(c.QTimerOrg());
             fire(c.QTimerDog());
             fire(c.QTimerUch());
-            contracts += dm->qDogovor->recordCount();
-            cards += dm->qUchCard->recordCount();
-            gtds += dm->qGetGTD->isActive() ? dm->qGetGTD->recordCount() : 0;
         }
-    });
-    printBenchLine(QStringLiteral("dm_cascade"), moves, moving.ms, -1, moving.peakMib);
-    (void)contracts;
-    (void)cards;
-    (void)gtds;
+    };
+
+    // The jump targets, looked up before anything is timed.
+    const int jumps = 50 * ctx.repeat;
+    std::vector<std::array<QVariant, 3>> targets;
+    {
+        orv::fb::Transaction tx = m.db.begin(orv::fb::TransactionOptions::readOnlyCommitted());
+        orv::fb::Statement st =
+            m.db.prepare(tx, QStringLiteral("SELECT FIRST 1 SKIP :N D.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD "
+                                            "FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
+                                            "WHERE U.ARCHIVED = 0 AND D.STATE = '02'"));
+        for (int i = 0; i < jumps; ++i) {
+            const orv::fb::ResultSet row = st.execute(tx, {{QStringLiteral("N"), i * 97}});
+            if (row.rowCount() == 0) continue;
+            targets.push_back({row.value(0, 0).toVariant(), row.value(0, 1).toVariant(),
+                               QVariant(row.value(0, 2).toString())});
+        }
+        tx.commit();
+    }
+    int found = 0;
+    const auto jumping = [&] {
+        for (const auto& t : targets)
+            found += c.Jump(t[0], t[1], t[2]);
+    };
+
+    // A first round of each records what the module runs (and prepares its statements, as the
+    // bare client prepares its own before it is timed).
+    std::vector<Opened> moveOpens, jumpOpens;
+    {
+        OpenRecorder recorder(*dm);
+        moveOpens = recorder.record(moving);
+        jumpOpens = recorder.record(jumping);
+    }
+    BareClient bare(ctx.database, {&moveOpens, &jumpOpens});
+    qint64 bareRows = 0;
+    printAlternating(QStringLiteral("dm_cascade"), moves, moving, [&] { bareRows += bare.run(moveOpens); });
 
     // Down one organisation's card list, as a user holding the arrow key then stopping.
     dm->qOrganiz->moveTo(orgs / 2);
@@ -122,21 +210,10 @@ void cascade(const Context& ctx) {
     });
     printBenchLine(QStringLiteral("dm_card_refresh"), cardRows, down.ms, -1, down.peakMib);
 
-    const int jumps = 50 * ctx.repeat;
-    int found = 0;
-    const Timing jump = timed([&] {
-        for (int i = 0; i < jumps; ++i) {
-            const auto row =
-                m.db.query(QStringLiteral("SELECT FIRST 1 SKIP %1 D.ID_ORGANIZ, D.ID_DOG, U.ID_UCHCARD "
-                                          "FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
-                                          "WHERE U.ARCHIVED = 0 AND D.STATE = '02'")
-                               .arg(i * 97));
-            if (row.rowCount() == 0) continue;
-            found += c.Jump(row.value(0, 0).toInt(), row.value(0, 1).toInt(), row.value(0, 2).toString());
-        }
-    });
+    printAlternating(QStringLiteral("dm_jump"), qint64(targets.size()), jumping,
+                     [&] { bareRows += bare.run(jumpOpens); });
     (void)found;
-    printBenchLine(QStringLiteral("dm_jump"), jumps, jump.ms, -1, jump.peakMib);
+    (void)bareRows;
 }
 
 void sortOrganiz(const Context& ctx) {

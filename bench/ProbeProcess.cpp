@@ -10,6 +10,13 @@
 
 namespace orv::bench {
 
+QProcessEnvironment withProgramsIcuAnswer(QProcessEnvironment env) {
+    env.insert(
+        QStringLiteral("LD_PRELOAD"),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("liborv_icu_preload.so")));
+    return env;
+}
+
 QString probeProgram() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orv_startup_probe"));
 }

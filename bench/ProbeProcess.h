@@ -12,6 +12,11 @@ namespace orv::bench {
 // orv_startup_probe beside this program.
 QString probeProgram();
 
+// `env` with the program's answer to the engine's ICU search (platform/fb/InstalledIcu) put into
+// another program through LD_PRELOAD (liborv_icu_preload.so beside this program), so that an
+// engine tool starts as the program's own process does.
+QProcessEnvironment withProgramsIcuAnswer(QProcessEnvironment env);
+
 // Writes a text file in UTF-8; throws when it cannot.
 void writeTextFile(const QString& path, const QString& text);
 

@@ -1,18 +1,29 @@
 // Start-up of the program over the generated database, from starting the process to the main
 // window painted (orv_startup_probe --start: the data module created, its datasets opened, the
-// main window shown), against isql-fb started on the same database to attach and run its first
-// query. Both sides are new processes that load the embedded engine, with the same engine
-// configuration: the one the program writes for itself (FIREBIRD, set up as the program sets it
-// up before the child starts, so both read it).
+// main window shown), against isql-fb started on the same database running the statements the
+// data module runs for the first screen (recorded from a module made in this process, each with
+// its values written in, each select's rows limited to the most the module fetches at an open).
+// Both sides are new processes that load the embedded engine, with the same engine
+// configuration (the one the program writes for itself: FIREBIRD, set up as the program sets it
+// up before the child starts, so both read it) and the same answer to the engine's ICU search
+// (the program's own, preloaded into isql-fb). A second line keeps the earlier baseline: isql-fb
+// as installed, searching ICU itself, attaching and running one query.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
+#include "bench/OpenRecorder.h"
 #include "bench/ProbeProcess.h"
 
 #include "app/AppDatabase.h"
+#include "app/StartupProgress.h"
+#include "app/dm/TDM.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/NamedSql.h"
+#include "platform/settings/SettingsIni.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -39,9 +50,108 @@ QProcessEnvironment programEnvironment(const QString& folder, const QString& dat
     return env;
 }
 
+class StillTimer : public orv::dm::CascadeTimer {
+public:
+    void start() override { m_active = true; }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+    void setInterval(int ms) override { m_interval = ms; }
+    int interval() const override { return m_interval; }
+
+private:
+    bool m_active = false;
+    int m_interval = 0;
+};
+
+struct NoProgress : orv::app::StartupProgress {
+    void SetProgressMax(int) override {}
+    void StepProgress() override {}
+};
+
+// A value written into a statement's text for isql.
+QString literal(const orv::fb::Value& value) {
+    const QVariant v = value.toVariant();
+    if (v.isNull() || !v.isValid()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+        return v.toString();
+    case QMetaType::QDate:
+        return QStringLiteral("DATE '%1'").arg(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case QMetaType::QDateTime:
+        return QStringLiteral("TIMESTAMP '%1'")
+            .arg(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    default: {
+        QString t = v.toString();
+        t.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QLatin1Char('\'') + t + QLatin1Char('\'');
+    }
+    }
+}
+
+// The statement with each "?" marker (outside quotes and comments) replaced by its value.
+QString withValues(const Opened& o) {
+    const orv::fb::NamedSql named = orv::fb::parseNamedSql(o.sql);
+    QString out;
+    int marker = 0;
+    const QString& sql = named.sql;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? sql.size() - 1 : end;
+            out += sql.mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char('?')) {
+            const QString name = named.markers.value(marker++);
+            orv::fb::Value v;
+            for (const auto& p : o.params)
+                if (p.name.compare(name, Qt::CaseInsensitive) == 0) v = p.value;
+            out += literal(v);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The statements the data module runs for the first screen, as an isql script.
+QString firstScreenScript(const Context& ctx) {
+    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+    orv::SettingsIni settings(ctx.workFolder + QStringLiteral("/startup-record.ini"));
+    orv::dm::TDM::Context hooks;
+    hooks.bindDataSources = [](orv::dm::TDM&) {};
+    hooks.rateMissingForToday = [] {};
+    hooks.repaintSplash = [] {};
+    hooks.trace = [](const QString&) {};
+    hooks.today = [] { return QDate::currentDate(); };
+    hooks.timers = [](const QString&) { return std::unique_ptr<orv::dm::CascadeTimer>(new StillTimer); };
+    orv::dm::TDM dm(db, settings, std::move(hooks));
+    OpenRecorder recorder(dm);
+    const std::vector<Opened> opens = recorder.record([&] {
+        NoProgress progress;
+        dm.DMCreate(progress);
+    });
+    qsizetype most = 1;
+    for (const Opened& o : opens)
+        most = std::max(most, o.rows);
+    QString script = QStringLiteral("SET ROWCOUNT %1;\n").arg(most + 1);
+    for (const Opened& o : opens)
+        script += withValues(o) + QStringLiteral(";\n");
+    return script;
+}
+
 void startupLarge(const Context& ctx) {
     const QString folder = ctx.workFolder + QStringLiteral("/startup");
     QDir().mkpath(folder);
+    // Recorded before the engine is set up for the processes that share the database.
+    const QString firstScreen = folder + QStringLiteral("/first-screen.sql");
+    writeTextFile(firstScreen, firstScreenScript(ctx));
     {
         // Today's dollar rate, so that start-up does not stop at the rate window.
         orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
@@ -52,36 +162,34 @@ void startupLarge(const Context& ctx) {
     const QProcessEnvironment env = programEnvironment(folder, ctx.database);
     const QString select = folder + QStringLiteral("/select.sql");
     writeTextFile(select, QStringLiteral("SELECT 1 FROM RDB$DATABASE;\n"));
-    const QStringList isqlArgs{QStringLiteral("-q"),
-                               QStringLiteral("-ch"),
-                               QStringLiteral("UTF8"),
-                               QStringLiteral("-user"),
-                               QStringLiteral("SYSDBA"),
-                               QStringLiteral("-i"),
-                               select,
-                               ctx.database};
-    // isql-fb once more with the program's answer to the engine's ICU search preloaded.
-    QProcessEnvironment preloaded = env;
-    preloaded.insert(
-        QStringLiteral("LD_PRELOAD"),
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("liborv_icu_preload.so")));
+    const auto isqlArgs = [&](const QString& script) {
+        return QStringList{QStringLiteral("-q"),
+                           QStringLiteral("-b"),
+                           QStringLiteral("-ch"),
+                           QStringLiteral("UTF8"),
+                           QStringLiteral("-user"),
+                           QStringLiteral("SYSDBA"),
+                           QStringLiteral("-i"),
+                           script,
+                           ctx.database};
+    };
+    const QProcessEnvironment preloaded = withProgramsIcuAnswer(env);
     for (int rep = 0; rep < ctx.repeat; ++rep) {
-        double program = -1, baseline = -1, peak = 0, withoutSearch = -1;
+        double program = -1, baseline = -1, peak = 0, installed = -1;
         for (int run = 0; run < 3; ++run) {
-            const double b = timedProcess(QStringLiteral("isql-fb"), isqlArgs, env, QByteArray());
-            baseline = baseline < 0 ? b : std::min(baseline, b);
-            const double w = timedProcess(QStringLiteral("isql-fb"), isqlArgs, preloaded, QByteArray());
-            withoutSearch = withoutSearch < 0 ? w : std::min(withoutSearch, w);
             double runPeak = 0;
             const double p = timedProcess(probeProgram(), {QStringLiteral("--start")}, env,
                                           QByteArrayLiteral("painted"), &runPeak);
             program = program < 0 ? p : std::min(program, p);
             peak = std::max(peak, runPeak);
+            const double b =
+                timedProcess(QStringLiteral("isql-fb"), isqlArgs(firstScreen), preloaded, QByteArray());
+            baseline = baseline < 0 ? b : std::min(baseline, b);
+            const double i = timedProcess(QStringLiteral("isql-fb"), isqlArgs(select), env, QByteArray());
+            installed = installed < 0 ? i : std::min(installed, i);
         }
         printBenchLine(QStringLiteral("startup_large"), 1, program, baseline, peak);
-        std::printf("    isql-fb without the engine's ICU search (the program's answer preloaded): %.1f ms, "
-                    "ratio %.2f\n",
-                    withoutSearch, program / withoutSearch);
+        printBenchLine(QStringLiteral("startup_large_vs_installed_isql"), 1, program, installed, peak);
         std::fflush(stdout);
     }
 }

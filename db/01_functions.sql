@@ -54,6 +54,30 @@ BEGIN
          LPAD(EXTRACT(YEAR FROM D), 4, '0');
 END^
 
+-- MONEY_TEXT(v): a money amount as messages show it: blanks between thousands, a decimal
+-- comma and two decimals ("30 500,00"); an empty text for no amount.
+CREATE OR ALTER FUNCTION MONEY_TEXT (V NUMERIC(18,2))
+RETURNS VARCHAR(40)
+AS
+DECLARE S VARCHAR(30);
+DECLARE W VARCHAR(30);
+DECLARE R VARCHAR(40);
+BEGIN
+  IF (V IS NULL) THEN
+    RETURN '';
+  S = CAST(ABS(V) AS VARCHAR(30));
+  W = LEFT(S, POSITION('.' IN S) - 1);
+  R = ',' || SUBSTRING(S FROM POSITION('.' IN S) + 1);
+  WHILE (CHAR_LENGTH(W) > 3) DO
+  BEGIN
+    R = ' ' || RIGHT(W, 3) || R;
+    W = LEFT(W, CHAR_LENGTH(W) - 3);
+  END
+  IF (V < 0) THEN
+    RETURN '-' || W || R;
+  RETURN W || R;
+END^
+
 -- GTD_OFFICE: the customs office of a declaration: its CUSTOMS_CODE, else the code before the
 -- first "/" of its number (eight characters at most); empty when neither gives one.
 CREATE OR ALTER FUNCTION GTD_OFFICE (CUSTOMS_CODE VARCHAR(8), ID_GTD VARCHAR(26))

@@ -524,3 +524,8 @@ CREATE TABLE GTD_KTS (
   CONSTRAINT FK_GTD_KTS_GTD FOREIGN KEY (ID_GTD) REFERENCES GTD (ID_GTD)
     ON DELETE CASCADE ON UPDATE CASCADE
 );
+
+-- An empty reversal is none: STORNO never holds NULL (OPER_IN_BIU stores 0 for it). The
+-- constraint comes after every table, as an upgrade adds it to an older database, so that the
+-- names the server gives the constraints before it are the same in both.
+ALTER TABLE OPER_IN ALTER STORNO SET NOT NULL;

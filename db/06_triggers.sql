@@ -270,11 +270,17 @@ END^
 
 -- Remainders of payment orders and transfer applications --------------------------------
 
--- OSTATOK_RUB = SUMMA less the broker's rouble payments drawn on the order.
+-- OSTATOK_RUB = SUMMA less the broker's rouble payments drawn on the order. A changed sum may
+-- not fall below what is drawn on the order: the message names the order, the sum drawn and
+-- the declarations it was drawn for.
 CREATE TRIGGER PP_BIU FOR PP ACTIVE BEFORE INSERT OR UPDATE POSITION 0
 AS
+DECLARE USED NUMERIC(18,2);
+DECLARE G VARCHAR(26);
+DECLARE N INTEGER;
+DECLARE LST VARCHAR(400);
 BEGIN
-  NEW.OSTATOK_RUB = COALESCE(NEW.SUMMA, 0) - COALESCE((
+  USED = COALESCE((
     SELECT SUM(COALESCE(P.R_TAMPROC, 0) + COALESCE(P.R_IMPPOSHL, 0) + COALESCE(P.R_AKCIZ, 0) +
                COALESCE(P.R_NDS, 0) + COALESCE(P.R_SPECPOSHL, 0) + COALESCE(P.R_DOP3, 0) +
                COALESCE(P.R_PENI, 0) + COALESCE(P.R_DOPLATA, 0) + COALESCE(P.R_KTS, 0))
@@ -282,13 +288,42 @@ BEGIN
     JOIN PAY_RUBLE P ON P.ID_RPAY = L.ID_RPAY
     WHERE L.PP_NUMBER = NEW.PP_NUMBER AND L.PP_DATE = NEW.PP_DATE
       AND COALESCE(P.R_WHOPAID, 0) = 0), 0);
+  NEW.OSTATOK_RUB = COALESCE(NEW.SUMMA, 0) - USED;
+  IF (UPDATING AND NEW.SUMMA IS DISTINCT FROM OLD.SUMMA AND NEW.OSTATOK_RUB < 0) THEN
+  BEGIN
+    N = 0;
+    LST = '';
+    FOR SELECT DISTINCT P.ID_GTD
+        FROM RUB_PO_PP L
+        JOIN PAY_RUBLE P ON P.ID_RPAY = L.ID_RPAY
+        WHERE L.PP_NUMBER = NEW.PP_NUMBER AND L.PP_DATE = NEW.PP_DATE
+          AND COALESCE(P.R_WHOPAID, 0) = 0
+        ORDER BY 1
+        INTO :G DO
+    BEGIN
+      N = N + 1;
+      IF (N > 1 AND N <= 10) THEN
+        LST = LST || ', ';
+      IF (N <= 10) THEN
+        LST = LST || G;
+    END
+    IF (N > 10) THEN
+      LST = LST || ' и еще ' || (N - 10);
+    EXCEPTION E_ORV 'Сумма на П/П № ' || TRIM(NEW.PP_NUMBER) || ' от ' || datetostring(NEW.PP_DATE) ||
+      ' не может быть меньше списанной с него суммы ' || MONEY_TEXT(USED) || ' (ГТД: ' || LST || ').';
+  END
 END^
 
--- OSTATOK_VAL = SUMMA less the broker's currency payments drawn on the application.
+-- OSTATOK_VAL = SUMMA less the broker's currency payments drawn on the application; its sum
+-- may not fall below what is drawn on it either.
 CREATE TRIGGER ZP_BIU FOR ZP ACTIVE BEFORE INSERT OR UPDATE POSITION 0
 AS
+DECLARE USED NUMERIC(18,2);
+DECLARE G VARCHAR(26);
+DECLARE N INTEGER;
+DECLARE LST VARCHAR(400);
 BEGIN
-  NEW.OSTATOK_VAL = COALESCE(NEW.SUMMA, 0) - COALESCE((
+  USED = COALESCE((
     SELECT SUM(COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) + COALESCE(P.V_AKCIZ, 0) +
                COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) + COALESCE(P.V_DOP3, 0) +
                COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0))
@@ -296,6 +331,30 @@ BEGIN
     JOIN PAY_VALUTE P ON P.ID_VPAY = L.ID_VPAY
     WHERE L.ZP_NUMBER = NEW.ZP_NUMBER AND L.ZP_DATE = NEW.ZP_DATE
       AND COALESCE(P.V_WHOPAID, 0) = 0), 0);
+  NEW.OSTATOK_VAL = COALESCE(NEW.SUMMA, 0) - USED;
+  IF (UPDATING AND NEW.SUMMA IS DISTINCT FROM OLD.SUMMA AND NEW.OSTATOK_VAL < 0) THEN
+  BEGIN
+    N = 0;
+    LST = '';
+    FOR SELECT DISTINCT P.ID_GTD
+        FROM VAL_PO_ZP L
+        JOIN PAY_VALUTE P ON P.ID_VPAY = L.ID_VPAY
+        WHERE L.ZP_NUMBER = NEW.ZP_NUMBER AND L.ZP_DATE = NEW.ZP_DATE
+          AND COALESCE(P.V_WHOPAID, 0) = 0
+        ORDER BY 1
+        INTO :G DO
+    BEGIN
+      N = N + 1;
+      IF (N > 1 AND N <= 10) THEN
+        LST = LST || ', ';
+      IF (N <= 10) THEN
+        LST = LST || G;
+    END
+    IF (N > 10) THEN
+      LST = LST || ' и еще ' || (N - 10);
+    EXCEPTION E_ORV 'Сумма на З/П № ' || TRIM(NEW.ZP_NUMBER) || ' от ' || datetostring(NEW.ZP_DATE) ||
+      ' не может быть меньше списанной с него суммы ' || MONEY_TEXT(USED) || ' (ГТД: ' || LST || ').';
+  END
 END^
 
 CREATE TRIGGER RUB_PO_PP_AIUD FOR RUB_PO_PP ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
@@ -376,6 +435,13 @@ CREATE TRIGGER ORGANIZ_AI FOR ORGANIZ ACTIVE AFTER INSERT POSITION 0
 AS
 BEGIN
   INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (NEW.ID_ORGANIZ, 0);
+END^
+
+-- An empty reversal is none: STORNO holds 0, never NULL.
+CREATE TRIGGER OPER_IN_BIU FOR OPER_IN ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+  NEW.STORNO = COALESCE(NEW.STORNO, 0);
 END^
 
 CREATE TRIGGER OPER_IN_AIUD FOR OPER_IN ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0

@@ -3,14 +3,26 @@
 
 SET TERM ^ ;
 
+-- ORDER_OFFICE: the customs office a payment order's write-off is filed under in the payment
+-- reports: the order's KOD_TAM when it names an office of ZZTAM, else the office of the
+-- declaration paid (GTD_OFFICE), as for a customs-card order, whose KOD_TAM is the first five
+-- characters of a declaration number.
+CREATE OR ALTER FUNCTION ORDER_OFFICE (KOD_TAM VARCHAR(8), CUSTOMS_CODE VARCHAR(8), ID_GTD VARCHAR(26))
+RETURNS VARCHAR(8)
+AS
+BEGIN
+  IF (EXISTS (SELECT 1 FROM ZZTAM Z WHERE Z.KOD = TRIM(:KOD_TAM))) THEN
+    RETURN TRIM(KOD_TAM);
+  RETURN GTD_OFFICE(CUSTOMS_CODE, ID_GTD);
+END^
+
 -- REP_PP_USE: how the broker's payment orders were spent on the declarations of a period.
 -- One row per payment order and declaration dated D1..D2 (both included) that the broker paid
 -- from that order (R_WHOPAID = 0): the order's date, number, sum and current remainder, the
 -- client, the declaration, the share of the order spent on it (all nine amounts of its broker's
 -- payments drawn on the order, R_KTS included, as PP_BIU takes them off the remainder, so an
--- order's sum is what the report lists as used plus its remainder) and the customs office: the
--- order's KOD_TAM when it names an office of ZZTAM, else the declaration's (GTD_OFFICE), as for
--- a customs-card order, whose KOD_TAM is the first five characters of a declaration number.
+-- order's sum is what the report lists as used plus its remainder) and the customs office
+-- (ORDER_OFFICE).
 -- With SPLIT other than 0 the rows come grouped by customs office, otherwise by order date and
 -- number.
 CREATE OR ALTER PROCEDURE REP_PP_USE (D1 DATE, D2 DATE, SPLIT INTEGER)
@@ -30,8 +42,7 @@ BEGIN
                    COALESCE(PR.R_TAMPROC, 0) + COALESCE(PR.R_IMPPOSHL, 0) + COALESCE(PR.R_AKCIZ, 0)
                      + COALESCE(PR.R_NDS, 0) + COALESCE(PR.R_SPECPOSHL, 0) + COALESCE(PR.R_DOP3, 0)
                      + COALESCE(PR.R_PENI, 0) + COALESCE(PR.R_DOPLATA, 0) + COALESCE(PR.R_KTS, 0) AS USED,
-                   CASE WHEN EXISTS (SELECT 1 FROM ZZTAM Z WHERE Z.KOD = TRIM(P.KOD_TAM)) THEN TRIM(P.KOD_TAM)
-                        ELSE GTD_OFFICE(G.CUSTOMS_CODE, G.ID_GTD) END AS OFFICE
+                   ORDER_OFFICE(P.KOD_TAM, G.CUSTOMS_CODE, G.ID_GTD) AS OFFICE
             FROM PAY_RUBLE PR
             JOIN RUB_PO_PP RPP ON RPP.ID_RPAY = PR.ID_RPAY
             JOIN PP P ON P.PP_NUMBER = RPP.PP_NUMBER AND P.PP_DATE = RPP.PP_DATE
@@ -51,7 +62,7 @@ END^
 -- REP_ZP_USE: the same for the broker's transfer applications and currency payments
 -- (V_WHOPAID = 0): the share spent is the eight amounts ZP_BIU takes off the remainder, so an
 -- application's sum is what the report lists as used plus its remainder; sums, remainders and
--- shares are in the application's currency. The office as in REP_PP_USE. Rows come by
+-- shares are in the application's currency. The office by ORDER_OFFICE. Rows come by
 -- application date and number.
 CREATE OR ALTER PROCEDURE REP_ZP_USE (D1 DATE, D2 DATE)
 RETURNS (
@@ -70,8 +81,7 @@ BEGIN
                    COALESCE(PV.V_TAMPROC, 0) + COALESCE(PV.V_IMPPOSHL, 0) + COALESCE(PV.V_AKCIZ, 0)
                      + COALESCE(PV.V_NDS, 0) + COALESCE(PV.V_SPECPOSHL, 0) + COALESCE(PV.V_DOP3, 0)
                      + COALESCE(PV.V_PENI, 0) + COALESCE(PV.V_DOPLATA, 0) AS USED,
-                   CASE WHEN EXISTS (SELECT 1 FROM ZZTAM T WHERE T.KOD = TRIM(Z.KOD_TAM)) THEN TRIM(Z.KOD_TAM)
-                        ELSE GTD_OFFICE(G.CUSTOMS_CODE, G.ID_GTD) END AS OFFICE
+                   ORDER_OFFICE(Z.KOD_TAM, G.CUSTOMS_CODE, G.ID_GTD) AS OFFICE
             FROM PAY_VALUTE PV
             JOIN VAL_PO_ZP VZP ON VZP.ID_VPAY = PV.ID_VPAY
             JOIN ZP Z ON Z.ZP_NUMBER = VZP.ZP_NUMBER AND Z.ZP_DATE = VZP.ZP_DATE

@@ -148,8 +148,10 @@ void PreparePPZPUseDetail(ReportSession& s, bool isPP) {
                      "V_TAMPROC AS TAMPROC, V_IMPPOSHL AS IMPPOSHL, V_AKCIZ AS AKCIZ, V_NDS AS NDS,")
               << QStringLiteral(
                      "V_SPECPOSHL AS SPECPOSHL, V_DOP3 AS DOP3, V_PENI AS PENI, V_DOPLATA AS DOPLATA,")
-              << QStringLiteral("RoundNum(V_TAMPROC+V_IMPPOSHL+V_AKCIZ+V_NDS+V_SPECPOSHL+V_DOP3+V_PENI+V_"
-                                "DOPLATA) AS GTD_SUMMA")
+              // An empty amount prints blank and counts 0, in the row's sum as in the totals.
+              << QStringLiteral("RoundNum(COALESCE(V_TAMPROC,0)+COALESCE(V_IMPPOSHL,0)+COALESCE(V_AKCIZ,0)+"
+                                "COALESCE(V_NDS,0)+COALESCE(V_SPECPOSHL,0)+COALESCE(V_DOP3,0)+"
+                                "COALESCE(V_PENI,0)+COALESCE(V_DOPLATA,0)) AS GTD_SUMMA")
               << QStringLiteral("FROM PAY_VALUTE PV, GTD G, ORGANIZ O, DOGOVOR D, UCHCARD U, VAL_PO_ZP VZP")
               << QStringLiteral(
                      "WHERE (V_WHOPAID=0) AND (PV.ID_GTD=G.ID_GTD) AND (G.GTD_DATE BETWEEN :D1 AND :D2)")
@@ -157,26 +159,30 @@ void PreparePPZPUseDetail(ReportSession& s, bool isPP) {
                                 "(D.ID_ORGANIZ=O.ID_ORGANIZ) AND (PV.ID_VPAY=VZP.ID_VPAY)")
               << QStringLiteral("ORDER BY PV.ID_GTD, PV.ID_VPAY");
     } else {
-        // The office of a declaration as every report reckons it (GTD_OFFICE): its own, else
-        // the code before the first "/" of its number.
+        // The office a write-off is filed under, as in the summary (ORDER_OFFICE): the order's
+        // when the office list knows it, else the declaration's.
         lines << (split
-                      ? QStringLiteral("SELECT GTD_OFFICE(G.CUSTOMS_CODE, PR.ID_GTD) AS COD, "
+                      ? QStringLiteral("SELECT ORDER_OFFICE(P.KOD_TAM, G.CUSTOMS_CODE, PR.ID_GTD) AS COD, "
                                        "PR.ID_GTD, NAME_ORGANIZ, RPP.PP_NUMBER AS NUM, RPP.PP_DATE AS DAT, ")
                       : QStringLiteral(
                             "SELECT PR.ID_GTD, NAME_ORGANIZ, RPP.PP_NUMBER AS NUM, RPP.PP_DATE AS DAT, "))
               << QStringLiteral(
                      "R_TAMPROC AS TAMPROC, R_IMPPOSHL AS IMPPOSHL, R_AKCIZ AS AKCIZ, R_NDS AS NDS,")
+              << QStringLiteral("R_SPECPOSHL AS SPECPOSHL, R_DOP3 AS DOP3, R_PENI AS PENI, R_DOPLATA AS "
+                                "DOPLATA, R_KTS AS KTS,")
+              // The sum of a payment is all that it takes off its order's remainder: the eight
+              // kinds and the КТС surcharge, each printed in a column of its own; an empty
+              // amount prints blank and counts 0.
+              << QStringLiteral("RoundNum(COALESCE(R_TAMPROC,0)+COALESCE(R_IMPPOSHL,0)+COALESCE(R_AKCIZ,0)+"
+                                "COALESCE(R_NDS,0)+COALESCE(R_SPECPOSHL,0)+COALESCE(R_DOP3,0)+"
+                                "COALESCE(R_PENI,0)+COALESCE(R_DOPLATA,0)+COALESCE(R_KTS,0)) AS GTD_SUMMA")
               << QStringLiteral(
-                     "R_SPECPOSHL AS SPECPOSHL, R_DOP3 AS DOP3, R_PENI AS PENI, R_DOPLATA AS DOPLATA,")
-              // The sum of a payment is all that it takes off its order's remainder, the КТС
-              // surcharge (R_KTS, no column of its own) included.
-              << QStringLiteral("RoundNum(R_TAMPROC+R_IMPPOSHL+R_AKCIZ+R_NDS+R_SPECPOSHL+R_DOP3+R_PENI+R_"
-                                "DOPLATA+R_KTS) AS GTD_SUMMA")
-              << QStringLiteral("FROM PAY_RUBLE PR, GTD G, ORGANIZ O, DOGOVOR D, UCHCARD U, RUB_PO_PP RPP")
+                     "FROM PAY_RUBLE PR, GTD G, ORGANIZ O, DOGOVOR D, UCHCARD U, RUB_PO_PP RPP, PP P")
               << QStringLiteral(
                      "WHERE (R_WHOPAID=0) AND (PR.ID_GTD=G.ID_GTD) AND (G.GTD_DATE BETWEEN :D1 AND :D2)")
               << QStringLiteral("AND (G.ID_UCHCARD=U.ID_UCHCARD) AND (U.ID_DOG=D.ID_DOG) AND "
                                 "(D.ID_ORGANIZ=O.ID_ORGANIZ) AND (PR.ID_RPAY=RPP.ID_RPAY)")
+              << QStringLiteral("AND (P.PP_NUMBER=RPP.PP_NUMBER) AND (P.PP_DATE=RPP.PP_DATE)")
               << (split ? QStringLiteral("ORDER BY 1, PR.ID_GTD, PR.ID_RPAY")
                         : QStringLiteral("ORDER BY PR.ID_GTD, PR.ID_RPAY"));
     }
@@ -195,15 +201,27 @@ void PreparePPZPUseDetail(ReportSession& s, bool isPP) {
         group = 0;
         totals = r->groups().front().footer.get();
     }
-    static const char* const kinds[][2] = {
-        {"Там. проц.", "TAMPROC"}, {"Имп. пошл", "IMPPOSHL"}, {"Акциз", "AKCIZ"}, {"НДС", "NDS"},
-        {"Сп. пошл", "SPECPOSHL"}, {"Доп. 3%", "DOP3"},       {"Пени", "PENI"},   {"Штраф", "DOPLATA"}};
-    QList<Column> columns{{S("№ ГТД"), QStringLiteral("ID_GTD"), 46},
-                          {S("Организация"), QStringLiteral("NAME_ORGANIZ"), 44, QString(), false, true},
-                          {S("Номер/Дата"), QStringLiteral("NUM"), 22}};
-    for (const auto& k : kinds)
-        columns.append({S(k[0]), QString::fromLatin1(k[1]), 19, kAmount, true, false, true});
-    columns.append({S("Сумма по ГТД"), QStringLiteral("GTD_SUMMA"), 19, kAmount, true});
+    // The rouble payments' КТС surcharge is a kind of its own; the columns narrow to keep the
+    // nine kinds on the page.
+    static const char* const kinds[][2] = {{"Там. проц.", "TAMPROC"},
+                                           {"Имп. пошл", "IMPPOSHL"},
+                                           {"Акциз", "AKCIZ"},
+                                           {"НДС", "NDS"},
+                                           {"Сп. пошл", "SPECPOSHL"},
+                                           {"Доп. 3%", "DOP3"},
+                                           {"Пени", "PENI"},
+                                           {"Штраф", "DOPLATA"},
+                                           {"КТС", "KTS"}};
+    const int kindCount = isPP ? 9 : 8;
+    const double kindWidth = isPP ? 18 : 19;
+    QList<Column> columns{
+        {S("№ ГТД"), QStringLiteral("ID_GTD"), isPP ? 44.0 : 46.0},
+        {S("Организация"), QStringLiteral("NAME_ORGANIZ"), isPP ? 36.0 : 44.0, QString(), false, true},
+        {S("Номер/Дата"), QStringLiteral("NUM"), 22}};
+    for (int k = 0; k < kindCount; ++k)
+        columns.append(
+            {S(kinds[k][0]), QString::fromLatin1(kinds[k][1]), kindWidth, kAmount, true, false, true});
+    columns.append({S("Сумма по ГТД"), QStringLiteral("GTD_SUMMA"), isPP ? 20.0 : 19.0, kAmount, true});
     r->detail().height = 2 * layout::RowHeight;
     layout::addColumns(r->pageHeader(), r->detail(), columns);
     // The date under the number.
@@ -213,7 +231,7 @@ void PreparePPZPUseDetail(ReportSession& s, bool isPP) {
     dat.field = QStringLiteral("DAT");
     dat.displayFormat = kDate;
     dat.font.pointSize = 8;
-    // The sums of the eight kinds and of the declarations' totals.
+    // The sums of the kinds and of the declarations' totals.
     layout::addLabel(*totals, QStringLiteral("lbTotal"), S("Итого:"), 0, 0.5, 40, true);
     for (int i = 3; i < columns.size(); ++i)
         layout::addSum(*totals, QStringLiteral("sum") + columns[i].field, columns[i].field,
@@ -225,7 +243,10 @@ void PrepareDebit(ReportSession& s) {
     const ReportPeriod p = s.period();
     ReportSession::fill(
         s.qReport(),
-        {QStringLiteral("SELECT NAME_ORGANIZ, DOC_OPER, DATE_PP_PKO, (SUMMA_PP_PKO-STORNO) AS SUMMA"),
+        // An empty sum or reversal counts 0, as in the virtual account's balance.
+        {QStringLiteral(
+             "SELECT NAME_ORGANIZ, DOC_OPER, DATE_PP_PKO, (COALESCE(SUMMA_PP_PKO, 0)-COALESCE(STORNO, "
+             "0)) AS SUMMA"),
          QStringLiteral("FROM ORGANIZ O, OPER_IN OI"),
          QStringLiteral("WHERE (O.ID_ORGANIZ=OI.ID_ORGANIZ) AND "),
          QStringLiteral(" (OI.DATE_PP_PKO BETWEEN :D1 AND :D2)"),

@@ -17,6 +17,7 @@
 #include "shell/Tfulmexload.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QLibraryInfo>
@@ -159,11 +160,7 @@ void Startup::run() {
 
     // 9. The central data module, once the database is open. A database that cannot be opened
     // ends the start-up with its reason; no main window is left without data.
-    if (!connectDatabase()) {
-        abandoned_ = true;
-        setApplicationExceptionHandler({});
-        return;
-    }
+    if (!connectDatabase()) return abandon();
     keepConnection();
     runGuarded(ErrorSender::named(QStringLiteral("TDM"), QStringLiteral("DM")), [this] {
         if (fmTitle)
@@ -177,6 +174,7 @@ void Startup::run() {
         }
     });
     traceStartup(QStringLiteral("After CreateForm(TDM, DM)"));
+    if (quitBeforeMainWindow_) return abandon();
     // An upgraded database: the user hears once of its new version and of the backup.
     if (const QString notice = database_->upgradeNotice(); !notice.isEmpty()) showPlainMessage(notice);
 
@@ -185,18 +183,29 @@ void Startup::run() {
         if (modules_.createPPGrid) modules_.createPPGrid();
     });
     traceStartup(QStringLiteral("After CreateForm(TfPPGrid, fPPGrid)"));
+    if (quitBeforeMainWindow_) return abandon();
     runGuarded(ErrorSender::plain(QStringLiteral("TfZPGrid")), [this] {
         if (modules_.createZPGrid) modules_.createZPGrid();
     });
     traceStartup(QStringLiteral("After CreateForm(TfZPGrid, fZPGrid)"));
+    if (quitBeforeMainWindow_) return abandon();
     runGuarded(ErrorSender::plain(QStringLiteral("TfDateChos")), [this] {
         dateChos_ = std::make_unique<TfDateChos>(sheets_.get());
         fDateChos = dateChos_.get();
     });
     traceStartup(QStringLiteral("After CreateForm(TfDateChos, fDateChos)"));
+    if (quitBeforeMainWindow_) return abandon();
 
     // 11. The main window shows; the event loop follows.
-    if (sheets_) sheets_->show();
+    if (sheets_) {
+        sheets_->show();
+        mainWindowShown_ = true;
+    }
+}
+
+void Startup::abandon() {
+    abandoned_ = true;
+    setApplicationExceptionHandler({});
 }
 
 bool Startup::connectDatabase() {
@@ -229,7 +238,7 @@ void Startup::keepConnection() {
     hooks.reopen = [this] {
         if (modules_.reopenAfterReconnect) modules_.reopenAfterReconnect();
     };
-    hooks.quit = [] { QCoreApplication::exit(0); };
+    hooks.quit = [this] { quitAfterLostConnection(); };
     hooks.log = [this](const ErrorSender& sender, std::exception_ptr error) {
         if (sheets_ && sheets_->ErrorLogIni()) sheets_->ErrorLogIni()->write(sender.key(), rawMessage(error));
     };
@@ -238,6 +247,23 @@ void Startup::keepConnection() {
     setConnectionLossHandler([keeper](const ErrorSender& sender, std::exception_ptr error) {
         return keeper->recover(sender, error);
     });
+}
+
+void Startup::quitAfterLostConnection() {
+    if (mainWindowShown_) {
+        if (sheets_) sheets_->exitAnswered();
+        return;
+    }
+    // Before the main window: no window of the start-up stays (the rate window asked at start)
+    // and the loops they run end; run() stops at its next step.
+    quitBeforeMainWindow_ = true;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == sheets_.get() || !w->isVisible()) continue;
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
 }
 
 namespace {

@@ -71,6 +71,11 @@ private:
     // when start-up must end (the reason was shown and logged).
     bool connectDatabase();
     void keepConnection();
+    // A lost connection's "Выход": before the main window shows, the start-up ends without it
+    // (its windows close, exec() returns 1); after, the program ends as the menu's "Выход".
+    void quitAfterLostConnection();
+    // The start-up ends without the main window.
+    void abandon();
 
     QStringList arguments_;
     orv::SettingsIni& settings_;
@@ -82,6 +87,8 @@ private:
     std::unique_ptr<TfDateChos> dateChos_;
     std::unique_ptr<ConnectionKeeper> keeper_;
     bool abandoned_ = false;
+    bool mainWindowShown_ = false;
+    bool quitBeforeMainWindow_ = false;
 };
 
 // The data module's creation while the data module is not built: connect the database.

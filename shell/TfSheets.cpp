@@ -376,8 +376,8 @@ void TfSheets::FormActivate() {
 }
 
 void TfSheets::closeEvent(QCloseEvent* event) {
-    bool allowed = false;
-    runGuarded(ErrorSender::of(this), [&] { allowed = ConfirmAction(); });
+    bool allowed = exitAnswered_;
+    if (!allowed) runGuarded(ErrorSender::of(this), [&] { allowed = ConfirmAction(); });
     if (!allowed) {
         event->ignore();
         return;
@@ -385,6 +385,11 @@ void TfSheets::closeEvent(QCloseEvent* event) {
     if (settings_.readBool(orv::cfg::Settings::EnvirRestSave))
         runGuarded(ErrorSender::of(this), [this] { mnEnvirSaveClick(); });
     event->accept();
+}
+
+void TfSheets::exitAnswered() {
+    exitAnswered_ = true;
+    close();
 }
 
 // ---------------------------------------------------------------- confirmation

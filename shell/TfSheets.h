@@ -92,6 +92,9 @@ public:
     bool QueriesOff() const;
     // The question ConfirmAction asks; a test may replace it.
     std::function<bool()> askConfirmation;
+    // Ends the program as the menu's "Выход" does, without asking again: the user chose to
+    // leave in another question (a lost connection's "Выход").
+    void exitAnswered();
 
     // ---- commands ----
     // The handler behind a command name ("mnOrganizAddClick"); an empty function removes it.
@@ -184,6 +187,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool exitAnswered_ = false;
     void buildToolbars();
     void buildMenus();
     void buildPopups();

@@ -4,6 +4,7 @@
 #include "app/helpers/NumberParsing.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
 #include "platform/report/PageArchive.h"
 
 namespace orv::accounting::invoices {
@@ -76,11 +77,21 @@ void StoreReportCopy(orv::fb::Attachment& db, orv::fb::Transaction& tx, const In
         tx,
         QStringLiteral("UPDATE BF_REPORT SET REPORT = :REPORT WHERE NUM_BF = :NUM_BF AND DATE_BF = :DATE_BF"),
         withReport);
-    if (updated == 0)
+    if (updated != 0) return;
+    try {
         db.exec(tx,
                 QStringLiteral(
                     "INSERT INTO BF_REPORT (NUM_BF, DATE_BF, REPORT) VALUES (:NUM_BF, :DATE_BF, :REPORT)"),
                 withReport);
+    } catch (const orv::fb::Error& e) {
+        // Another workstation stored a copy of the same invoice meanwhile: this one, made
+        // later, takes its place.
+        if (e.category() != orv::fb::ErrorCategory::UniqueViolation) throw;
+        db.exec(tx,
+                QStringLiteral(
+                    "UPDATE BF_REPORT SET REPORT = :REPORT WHERE NUM_BF = :NUM_BF AND DATE_BF = :DATE_BF"),
+                withReport);
+    }
 }
 
 QByteArray ReadReportCopy(orv::fb::Attachment& db, const InvoiceKey& invoice) {

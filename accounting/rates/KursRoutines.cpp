@@ -1,6 +1,7 @@
 #include "accounting/rates/KursRoutines.h"
 
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
 
 #include <optional>
 
@@ -76,28 +77,39 @@ bool getKurs(Attachment& db, const QString& code, orv::Decimal& kurs, int& edini
     return true;
 }
 
-void setKurs(Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs, const QDate& date,
-             Transaction* tx) {
+bool setKurs(Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs, const QDate& date,
+             Transaction* tx, const KursStoredMeanwhile& meanwhile) {
     const orv::Decimal stored = kurs.rescaled(4);
-    inTransaction(db, tx, false, [&](Transaction& t) {
+    const Params key{{QStringLiteral("DATE_KURS"), date}, {QStringLiteral("ID_VAL"), code}};
+    const auto update = [&](Transaction& t) {
+        db.exec(t,
+                QStringLiteral("UPDATE KURS SET KURS = :KURS\n"
+                               "WHERE DATE_KURS = :DATE_KURS AND ID_VAL = :ID_VAL"),
+                {{QStringLiteral("KURS"), stored}, key[0], key[1]});
+    };
+    return inTransaction(db, tx, false, [&](Transaction& t) {
         orv::Decimal oldKurs;
         int oldEdinic = 0;
         if (getKurs(db, code, oldKurs, oldEdinic, date, &t)) {
-            db.exec(t,
-                    QStringLiteral("UPDATE KURS SET KURS = :KURS\n"
-                                   "WHERE DATE_KURS = :DATE_KURS AND ID_VAL = :ID_VAL"),
-                    {{QStringLiteral("KURS"), stored},
-                     {QStringLiteral("DATE_KURS"), date},
-                     {QStringLiteral("ID_VAL"), code}});
-        } else {
+            update(t);
+            return true;
+        }
+        try {
             db.exec(t,
                     QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:DATE_KURS, "
                                    ":ID_VAL, :KURS, :EDINIC)"),
-                    {{QStringLiteral("DATE_KURS"), date},
-                     {QStringLiteral("ID_VAL"), code},
-                     {QStringLiteral("KURS"), stored},
-                     {QStringLiteral("EDINIC"), edinic}});
+                    {key[0], key[1], {QStringLiteral("KURS"), stored}, {QStringLiteral("EDINIC"), edinic}});
+            return true;
+        } catch (const orv::fb::Error& e) {
+            // The failed insert left the transaction as it was; the row committed meanwhile is
+            // read in it (read committed).
+            if (e.category() != orv::fb::ErrorCategory::UniqueViolation ||
+                !getKurs(db, code, oldKurs, oldEdinic, date, &t))
+                throw;
         }
+        if (meanwhile && !meanwhile(oldKurs, oldEdinic)) return false;
+        update(t);
+        return true;
     });
 }
 
@@ -118,11 +130,16 @@ void EnsureValuta(Attachment& db, const QString& code, const QString& name, Tran
         const int count = db.scalar(t, QStringLiteral("SELECT COUNT(*) FROM VALUTA WHERE ID_VAL = :ID_VAL"),
                                     {{QStringLiteral("ID_VAL"), code}})
                               .toInt();
-        if (count == 0)
+        if (count != 0) return;
+        try {
             db.exec(t,
                     QStringLiteral(
                         "INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES (:ID_VAL, :NAME_VAL, 0)"),
                     {{QStringLiteral("ID_VAL"), code}, {QStringLiteral("NAME_VAL"), name.left(30)}});
+        } catch (const orv::fb::Error& e) {
+            // Added by another workstation since the count: known now, as wanted.
+            if (e.category() != orv::fb::ErrorCategory::UniqueViolation) throw;
+        }
     });
 }
 

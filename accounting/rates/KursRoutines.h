@@ -12,6 +12,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace orv::fb {
 class Attachment;
 class Transaction;
@@ -29,16 +31,23 @@ bool getLastKursDate(orv::fb::Attachment& db, const QString& code, QDate& lastDa
 bool getKurs(orv::fb::Attachment& db, const QString& code, orv::Decimal& kurs, int& edinic, const QDate& date,
              orv::fb::Transaction* tx = nullptr);
 
+// Another workstation stored a rate for the same currency and date after setKurs found none:
+// its rate and units are given; true writes the new rate over it, false leaves it.
+using KursStoredMeanwhile = std::function<bool(const orv::Decimal& stored, int storedUnits)>;
+
 // Stores the rate of the currency on the date: a row that exists gets the new rate and keeps
 // its units; otherwise a new row with the rate and the units. The rate is kept to four decimals.
-void setKurs(orv::fb::Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs,
-             const QDate& date, orv::fb::Transaction* tx = nullptr);
+// A row that another workstation adds between the look and the insert is found by its key: it
+// is written over unless `meanwhile` says no. False when the rate was not written.
+bool setKurs(orv::fb::Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs,
+             const QDate& date, orv::fb::Transaction* tx = nullptr,
+             const KursStoredMeanwhile& meanwhile = {});
 
 // The currency's name, or "ВАЛЮТА С КОДОМ " and the code when the currency is unknown.
 QString getValName(orv::fb::Attachment& db, const QString& code, orv::fb::Transaction* tx = nullptr);
 
 // Adds an unknown currency, unmarked, with the first 30 characters of the name; a known one
-// is left as it is.
+// is left as it is, also when another workstation adds it at the same time.
 void EnsureValuta(orv::fb::Attachment& db, const QString& code, const QString& name,
                   orv::fb::Transaction* tx = nullptr);
 

@@ -22,6 +22,10 @@ TfKurs::TfKurs(orv::fb::Attachment& db, const QString& currentCode, QWidget* own
     showError = [this](const QString& text) {
         QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
     };
+    askYesNo = [this](const QString& text) {
+        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
 
     // The columns the fields store, so that a validation error puts the focus on its field.
     m_ui->deDate->setProperty("dataField", QStringLiteral("DATE_KURS"));
@@ -100,8 +104,12 @@ void TfKurs::bAddClick() {
     }
 
     orv::app::LogProtocol(QStringLiteral("Kurs::Занесение курса валюты: ") + code);
+    bool written = false;
     try {
-        setKurs(m_db, code, units, *kurs, date);
+        written = setKurs(m_db, code, units, *kurs, date, nullptr,
+                          [&](const orv::Decimal& stored, int storedUnits) {
+                              return replaceStoredMeanwhile(code, date, *kurs, stored, storedUnits);
+                          });
     } catch (const orv::fb::Error& e) {
         orv::app::LogProtocol(QStringLiteral("Kurs::setKurs EXCEPTION"));
         orv::app::LogProtocol(QStringLiteral("Kurs::После ModalResult := mrNone;"));
@@ -109,8 +117,26 @@ void TfKurs::bAddClick() {
         orv::app::LogProtocol(QStringLiteral("Kurs::Перед Raise ") + e.message());
         throw;
     }
+    if (!written) {
+        // The stored rate stays; what was typed stays in the box.
+        orv::app::LogProtocol(QStringLiteral("Kurs::Курс, занесенный с другого места, оставлен"));
+        m_ui->edKurs->setFocus();
+        return;
+    }
     m_ui->edKurs->clear();
     orv::app::LogProtocol(QStringLiteral("Kurs::После setKurs"));
+}
+
+bool TfKurs::replaceStoredMeanwhile(const QString& code, const QDate& date, const orv::Decimal& typed,
+                                    const orv::Decimal& stored, int storedUnits) {
+    const auto text = [](const orv::Decimal& d) { return d.toPlainString(QLatin1Char(',')); };
+    const QString question =
+        QStringLiteral("Курс валюты %1 (%2) на %3 уже занесён с другого рабочего места: %4 за %5 ед.\n"
+                       "Заменить его на %6?")
+            .arg(getValName(m_db, code), code, date.toString(QStringLiteral("dd.MM.yyyy")), text(stored))
+            .arg(storedUnits)
+            .arg(text(typed));
+    return askYesNo && askYesNo(question);
 }
 
 void TfKurs::bCloseClick() {

@@ -2,6 +2,9 @@
 // Manual entry of rates ("Ввод курса"): date, currency (code or name), rate and units; each
 // "Добавить" stores one rate and leaves the dialog open for the next.
 
+#include "platform/core/Decimal.h"
+
+#include <QDate>
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -24,6 +27,8 @@ public:
 
     // An error message with the single button Yes; a message box unless a test replaces it.
     std::function<void(const QString&)> showError;
+    // A question with Yes and No, No the default; a message box unless a test replaces it.
+    std::function<bool(const QString&)> askYesNo;
 
     Ui::TfKurs* ui() const { return m_ui.get(); }
     // "Добавить": checks the fields and stores the rate. A database error goes on to the caller
@@ -38,6 +43,10 @@ private:
     void fillCurrencies();
     void selectNameOfCode();
     bool fail(QWidget* field, const QString& message);
+    // The rate another workstation stored for the currency and date after this one looked:
+    // the question names both rates.
+    bool replaceStoredMeanwhile(const QString& code, const QDate& date, const orv::Decimal& typed,
+                                const orv::Decimal& stored, int storedUnits);
 
     std::unique_ptr<Ui::TfKurs> m_ui;
     orv::fb::Attachment& m_db;

@@ -1,6 +1,7 @@
 #include "accounting/storage/ServiceLinks.h"
 
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
 
 namespace orv::accounting {
 
@@ -19,11 +20,17 @@ void ToggleServiceLinks(orv::fb::Attachment& db, const QString& card, const QLis
                         "AND (ID_STOR_ORGANIZ = :ORG) AND (ID_UCHCARD = :CARD)"),
                     params);
         else
-            db.exec(tx,
+            try {
+                db.exec(
+                    tx,
                     QStringLiteral(
                         "INSERT INTO UCHCARD_USL (NUM_BF_STORG, DATE_BF_STORG, ID_STOR_ORGANIZ, ID_UCHCARD) "
                         "VALUES (:NUM, :DAT, :ORG, :CARD)"),
                     params);
+            } catch (const orv::fb::Error& e) {
+                // Linked by another workstation since the list was read: linked, as wanted.
+                if (e.category() != orv::fb::ErrorCategory::UniqueViolation) throw;
+            }
     }
     tx.commit();
 }

@@ -9,6 +9,7 @@
 #include "app/dm/TDMFieldLabels.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/ReadTransaction.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QCoreApplication>
@@ -141,15 +142,8 @@ void TDM::defineDatasets() {
                              QStringLiteral("TRANSPORT"), QStringLiteral("ID"), QStringLiteral("NAME"), 100);
     qDogovor->addLookupField(QStringLiteral("NAME_PAYTYPE"), FieldType::Text, tPayType,
                              QStringLiteral("PAY_TYPE"), QStringLiteral("ID"), QStringLiteral("NAME"), 100);
-    qDogovor->addCalculatedField(
-        QStringLiteral("UCHCNT"), FieldType::Integer, [this](const Record& r) -> QVariant {
-            const QVariant id = r.value(QStringLiteral("ID_DOG"));
-            if (id.isNull()) return QVariant();
-            const orv::fb::Value cnt =
-                m_db.scalar(DmStatements::instance().text(QStringLiteral("spGetUchcardCount")),
-                            {{QStringLiteral("ID_DOG"), orv::fb::Value::fromVariant(id)}});
-            return cnt.isNull() ? QVariant() : cnt.toVariant();
-        });
+    // The cards of each contract come with the list's own rows.
+    qDogovor->addField(QStringLiteral("UCHCNT"), FieldType::Integer).setReadOnly(true);
     qDogovorScroll = makeQuery(QStringLiteral("qDogovorScroll"));
     keyed(qDogovorScroll, QStringLiteral("ID_DOG"));
     qDogovorLookup = makeQuery(QStringLiteral("qDogovorLookup"));
@@ -442,10 +436,9 @@ void TDM::checkTodayDollarRate() {
 }
 
 void TDM::prepareProcedures() {
-    orv::fb::TransactionGuard tx(m_db, orv::fb::TransactionOptions::readOnlyCommitted());
+    orv::fb::Transaction& tx = orv::fb::readTransaction(m_db);
     for (const char* name : {"spGenerateID", "spAddBlanks", "spPeni", "spRecalcVB"})
         m_db.prepare(tx, DmStatements::instance().text(QString::fromLatin1(name)));
-    tx.commit();
 }
 
 void TDM::openStartupDatasets(orv::app::StartupProgress& progress) {
@@ -547,8 +540,14 @@ void TDM::reopenAfterReconnect() {
     for (const Query* q : all)
         if (q->isEditing()) heldRoots.insert(rootOf(q));
     auto held = [&](const Dataset* d) { return heldRoots.contains(rootOf(d)); };
+    // A level whose refresh the lost link cut stands on the row it stood on before.
     auto current = [](const Query* q, const QString& field) -> QVariant {
-        if (!q->isActive() || q->isEmpty()) return QVariant();
+        if (!q->isActive()) {
+            const orv::data::Bookmark& before = q->closedOn();
+            const qsizetype i = before.fields.indexOf(field);
+            return q->openCutByLostLink() && i >= 0 ? before.values.value(i) : QVariant();
+        }
+        if (q->isEmpty()) return QVariant();
         return q->currentRecord().value(field);
     };
     const QVariant dog = current(qDogovor, QStringLiteral("ID_DOG"));
@@ -565,8 +564,9 @@ void TDM::reopenAfterReconnect() {
     } restore{*m_cascade, wasStarting};
 
     // The lists that follow no master, in the order they were made; their details follow them.
+    // A list whose refresh the lost link cut (closed, then not read again) is read again too.
     for (Query* q : all)
-        if (!q->master() && q->isActive() && !held(q)) q->reopenKeepBookmark();
+        if (!q->master() && (q->isActive() || q->openCutByLostLink()) && !held(q)) q->reopenWhereItStood();
 
     // The chain: each level's driver query again for the current row of the level above, then
     // the row the level stood on.
@@ -582,6 +582,19 @@ void TDM::reopenAfterReconnect() {
         m_cascade->QTimerUchTimer();
         if (!gtd.isNull()) qGetGTD->locate(QStringLiteral("ID_GTD"), gtd);
     }
+
+    // The windows' own lists on this connection (the rate window's rates, a chooser's rows),
+    // open or cut by the lost link, likewise; a list bound to a caller's transaction ended
+    // with it, and a list being edited keeps its row.
+    auto ownedHere = [this](const QObject* o) {
+        for (; o; o = o->parent())
+            if (o == this) return true;
+        return false;
+    };
+    for (Query* q : Query::queriesOn(&m_db))
+        if (!ownedHere(q) && !q->master() && !q->transaction() && !q->isEditing() &&
+            (q->isActive() || q->openCutByLostLink()))
+            q->reopenWhereItStood();
 }
 
 // ---------------------------------------------------------------- routines

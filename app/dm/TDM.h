@@ -78,7 +78,8 @@ public:
     // fetching holds a cursor of it, and the navigation chain stands again on the organisation,
     // contract, card and declaration it stood on. A dataset being edited (a record dialog is
     // open over it) keeps its row, and so do its master's other details, so that OK writes the
-    // row through the new connection.
+    // row through the new connection. A list whose refresh the lost link cut (closed, then not
+    // read again) counts as open, and so do the windows' own lists on the same connection.
     void reopenAfterReconnect();
 
     // ---- reopening ----

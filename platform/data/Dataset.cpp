@@ -429,7 +429,13 @@ void Dataset::open() {
     m_fetched.reset();
     m_visible.clear();
     resetFetchState();
-    doOpen();
+    try {
+        doOpen();
+    } catch (...) {
+        m_openCut = isLostLink(std::current_exception());
+        throw;
+    }
+    m_openCut = false;
     m_state = DatasetState::Browse;
     m_modified = false;
     rebuildVisible(0, 0);
@@ -444,6 +450,7 @@ void Dataset::open() {
         resetFetchState();
         m_pos = -1;
         m_state = DatasetState::Inactive;
+        m_openCut = isLostLink(std::current_exception());
         throw;
     }
     m_bof = true;
@@ -455,9 +462,16 @@ void Dataset::open() {
 }
 
 void Dataset::close() {
+    m_openCut = false;
     if (!isActive()) return;
     emit beforeClose();
     if (isEditing()) cancelEdit(false);
+    // A key field the rows lack leaves no row to stand on again; the close goes on.
+    try {
+        m_closedOn = bookmark();
+    } catch (...) {
+        m_closedOn = Bookmark();
+    }
     doClose();
     dropRows();
     m_fetched.reset();
@@ -504,6 +518,24 @@ void Dataset::reopenKeepBookmark() {
         Bookmark bm;
         if (isActive() && !isEmpty()) bm = bookmark();
         close();
+        open();
+        if (bm.isValid() && bookmarkValid(bm)) gotoBookmark(bm);
+    } catch (...) {
+        enableControls();
+        throw;
+    }
+    enableControls();
+}
+
+void Dataset::reopenWhereItStood() {
+    if (isActive()) {
+        reopenKeepBookmark();
+        return;
+    }
+    if (!m_openCut) return;
+    const Bookmark bm = m_closedOn;
+    disableControls();
+    try {
         open();
         if (bm.isValid() && bookmarkValid(bm)) gotoBookmark(bm);
     } catch (...) {

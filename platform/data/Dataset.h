@@ -127,6 +127,14 @@ public:
     bool reopenAndLocate(const QString& keyFields, const QVariant& keyValues);
     // Reopens and goes back to the row that was current, when it still exists.
     void reopenKeepBookmark();
+    // The last open failed because the connection was lost (a refresh closed the list, then
+    // could not read it again); cleared by a good open and by close().
+    bool openCutByLostLink() const { return m_openCut; }
+    // The row that was current when the dataset was last closed (none when it stood on none).
+    const Bookmark& closedOn() const { return m_closedOn; }
+    // After the connection was made again: a list that is open, or whose open was cut by the
+    // lost link, is read again and stands on the row it stood on.
+    void reopenWhereItStood();
 
     // ---- rows and the current row ----
     // Rows passing the filter; fetches every row of the source first.
@@ -249,6 +257,11 @@ protected:
     }
     // Takes parameters from the master's current row (Query); nothing by default.
     virtual void applyMasterValues(const Dataset& master) { (void)master; }
+    // Whether an error of the source is a lost connection (Query); none by default.
+    virtual bool isLostLink(std::exception_ptr error) const {
+        (void)error;
+        return false;
+    }
 
     // For doOpen: rebinds data fields to the result's columns. Declared data fields get the
     // column's type (and size/scale unless set); other columns get fields of their own.
@@ -331,6 +344,8 @@ private:
     void checkDetailsBrowseMode();
     void cancelEdit(bool checkDetails);
 
+    bool m_openCut = false;
+    Bookmark m_closedOn; // the row current when the dataset was last closed
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<std::unique_ptr<Field>> m_retiredFields; // undeclared fields dropped on reopen
     QList<int> m_columnTargets;

@@ -3,6 +3,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/NumberFormat.h"
+#include "platform/data/WholeNumbers.h"
 
 #include <QMetaType>
 #include <cmath>
@@ -136,6 +137,43 @@ orv::Decimal decimalOf(const QVariant& v) {
         return orv::Decimal::fromDouble(d, scale);
     }
     return orv::Decimal::parse(trimmedNumberText(v.toString()));
+}
+
+namespace {
+
+// The values a whole-number column holds.
+std::pair<qint64, qint64> wholeRange(FieldType t) {
+    switch (t) {
+    case FieldType::SmallInt:
+        return {-32768, 32767};
+    case FieldType::Integer:
+        return {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+    default:
+        return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    }
+}
+
+} // namespace
+
+QString wholeNumberProblem(const Field& field, const QVariant& v, const QString& caption) {
+    const FieldType type = field.type();
+    if (type != FieldType::SmallInt && type != FieldType::Integer && type != FieldType::BigInt) return {};
+    orv::Decimal d;
+    try {
+        d = decimalOf(v);
+    } catch (const orv::DecimalError&) {
+        return {};
+    }
+    const orv::Decimal whole = d.rescaled(0, orv::Decimal::Rounding::Down);
+    if (whole != d)
+        return QStringLiteral("Поле «%1» принимает только целые числа: %2 — не целое число.")
+            .arg(caption, v.metaType().id() == QMetaType::QString ? v.toString().trimmed()
+                                                                  : d.toString(QLatin1Char(',')));
+    const auto [low, high] = wholeRange(type);
+    const qint64 r = whole.truncated();
+    if (r < low || r > high)
+        return QStringLiteral("Значение поля «%1» должно быть от %2 до %3.").arg(caption).arg(low).arg(high);
+    return {};
 }
 
 Field::Field(Dataset* owner, const QString& name, FieldType type, FieldKind kind)
@@ -276,13 +314,14 @@ QVariant Field::convert(const QVariant& v) const {
                 r = v.toLongLong();
             } else {
                 orv::Decimal d = decimalOf(v);
-                if (d.rescaled(0, orv::Decimal::Rounding::Down) != d) throw conversionError(*this, v);
+                if (d.rescaled(0, orv::Decimal::Rounding::Down) != d)
+                    throw DataError(DataError::Kind::Conversion,
+                                    wholeNumberProblem(*this, v, displayLabel()));
                 r = d.truncated();
             }
-            if (m_type == FieldType::SmallInt && (r < -32768 || r > 32767)) throw conversionError(*this, v);
-            if (m_type == FieldType::Integer &&
-                (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max()))
-                throw conversionError(*this, v);
+            const auto [low, high] = wholeRange(m_type);
+            if (r < low || r > high)
+                throw DataError(DataError::Kind::Conversion, wholeNumberProblem(*this, v, displayLabel()));
             if (m_type == FieldType::BigInt) return QVariant::fromValue<qlonglong>(r);
             return QVariant(int(r));
         }

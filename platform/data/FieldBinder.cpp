@@ -3,6 +3,7 @@
 #include "platform/data/DataError.h"
 #include "platform/data/EditorCaption.h"
 #include "platform/data/NullableDateEdit.h"
+#include "platform/data/WholeNumbers.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,12 +22,13 @@ namespace orv::data {
 namespace {
 
 // What a number field's editor lets the user type: an optional minus, digits (blanks between
-// groups allowed, as the field reads them) and, for fields with decimals, one comma or point
-// followed by at most as many digits as the field keeps.
+// groups allowed, as the field reads them) and one comma or point followed by at most as many
+// digits as the field keeps. A whole-number field takes a fraction too, so that it is refused
+// with a word rather than its comma silently dropped (12,5 read as 125).
 QString numberPattern(int decimals) {
     const QString whole = QStringLiteral("-?[0-9 ]*");
-    if (decimals < 0) return whole + QStringLiteral("([.,][0-9]*)?");
-    return decimals > 0 ? whole + QStringLiteral("([.,][0-9]{0,%1})?").arg(decimals) : whole;
+    if (decimals <= 0) return whole + QStringLiteral("([.,][0-9]*)?");
+    return whole + QStringLiteral("([.,][0-9]{0,%1})?").arg(decimals);
 }
 
 int decimalsOf(const Field& f) {
@@ -395,6 +397,8 @@ void FieldBinder::write(Binding& b, OnError mode) {
                     throw DataError(
                         DataError::Kind::Conversion,
                         QStringLiteral("Значение поля «%1» длиннее %2 символов").arg(caption).arg(f->size()));
+                const QString problem = wholeNumberProblem(*f, text, caption);
+                if (!problem.isEmpty()) throw DataError(DataError::Kind::Conversion, problem);
                 throw DataError(DataError::Kind::Conversion,
                                 QStringLiteral("\"%1\" не является допустимым значением поля «%2»")
                                     .arg(text.trimmed(), caption));

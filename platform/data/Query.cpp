@@ -1,11 +1,14 @@
 #include "platform/data/Query.h"
 
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/NamedSql.h"
+#include "platform/fb/ReadTransaction.h"
 #include "platform/fb/RowBuffer.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -60,6 +63,11 @@ FieldType fieldTypeOf(const orv::fb::Column& c) {
     default:
         return FieldType::Unknown;
     }
+}
+
+// The caller's transaction while it is active, else the attachment's reading transaction.
+orv::fb::Transaction& readingTransaction(orv::fb::Attachment& attachment, orv::fb::Transaction* caller) {
+    return caller && caller->isActive() ? *caller : orv::fb::readTransaction(attachment);
 }
 
 orv::fb::Params toParams(const QList<QPair<QString, QVariant>>& ps) {
@@ -120,24 +128,75 @@ QString expandMacros(const QString& sql, const QHash<QString, QString>& macros) 
     return out;
 }
 
-// A select whose rows are still coming: its transaction, the statement with the open cursor and
-// the buffer the rows go to (the dataset reads the same buffer). Members end in reverse order:
-// the cursor before its transaction.
-struct Query::OpenCursor {
-    orv::fb::Transaction tx;
+// The query's statement, prepared at its first open and kept for the next ones (it is freed with
+// its attachment; one made anew in the same object, a reconnect, needs it prepared again), and,
+// while a select's rows are still coming, the buffer they go to (the dataset reads the same
+// buffer): the statement's cursor stays open in the attachment's reading transaction.
+struct Query::Prepared {
     orv::fb::Statement st;
-    std::shared_ptr<orv::fb::RowBuffer> rows;
+    QString sql;                                           // the expanded text it was prepared from
+    std::weak_ptr<orv::fb::detail::AttachmentState> owner; // the attachment it was prepared on
+    std::shared_ptr<orv::fb::RowBuffer> rows;              // null: no rows pending
 };
 
-Query::Query(QObject* parent) : Dataset(parent) {}
+namespace {
+
+// The queries alive in the process, in the order they were made (made and destroyed on the
+// UI thread; the lock keeps a query of another thread safe).
+struct LiveQueries {
+    QMutex lock;
+    QList<Query*> all;
+};
+LiveQueries& liveQueries() {
+    static LiveQueries live;
+    return live;
+}
+
+void addLive(Query* q) {
+    LiveQueries& live = liveQueries();
+    const QMutexLocker hold(&live.lock);
+    live.all << q;
+}
+
+} // namespace
+
+Query::Query(QObject* parent) : Dataset(parent) {
+    addLive(this);
+}
 
 Query::Query(orv::fb::Attachment* attachment, const QString& sql, QObject* parent)
-    : Dataset(parent), m_attachment(attachment), m_sql(sql) {}
+    : Dataset(parent), m_attachment(attachment), m_sql(sql) {
+    addLive(this);
+}
 
-Query::~Query() = default;
+Query::~Query() {
+    LiveQueries& live = liveQueries();
+    const QMutexLocker hold(&live.lock);
+    live.all.removeOne(this);
+}
+
+QList<Query*> Query::queriesOn(const orv::fb::Attachment* attachment) {
+    LiveQueries& live = liveQueries();
+    const QMutexLocker hold(&live.lock);
+    QList<Query*> on;
+    for (Query* q : live.all)
+        if (q->m_attachment == attachment) on << q;
+    return on;
+}
+
+bool Query::isLostLink(std::exception_ptr error) const {
+    try {
+        std::rethrow_exception(error);
+    } catch (const orv::fb::Error& e) {
+        return e.category() == orv::fb::ErrorCategory::ConnectionLost;
+    } catch (...) {
+        return false;
+    }
+}
 
 void Query::setSql(const QString& sql) {
     close();
+    if (sql != m_sql) m_prepared.reset();
     m_sql = sql;
 }
 
@@ -246,13 +305,15 @@ void Query::prepare() {
     if (!m_attachment)
         throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
     const QString sql = expandedSql();
-    if (m_transaction && m_transaction->isActive()) {
-        orv::fb::Statement st = m_attachment->prepare(*m_transaction, sql);
+    if (m_prepared && m_prepared->st.isPrepared() && m_prepared->sql == sql && m_attachment->isAttached() &&
+        m_prepared->owner.lock() == m_attachment->state())
         return;
-    }
-    orv::fb::Transaction tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
-    { orv::fb::Statement st = m_attachment->prepare(tx, sql); }
-    tx.commit();
+    endCursor();
+    auto prepared = std::make_unique<Prepared>();
+    prepared->st = m_attachment->prepare(readingTransaction(*m_attachment, m_transaction), sql);
+    prepared->sql = sql;
+    prepared->owner = m_attachment->state();
+    m_prepared = std::move(prepared);
 }
 
 void Query::doOpen() {
@@ -262,41 +323,28 @@ void Query::doOpen() {
     QList<QPair<QString, QVariant>> ps;
     for (const QString& name : orv::fb::parseNamedSql(sql).names())
         ps.append({name, m_params.value(name.toUpper())});
-    endCursor(false);
+    endCursor();
+    prepare();
     // A select's rows are kept as fetched (one compact copy); any other statement (a procedure
     // call with an output row) comes as values.
+    orv::fb::Transaction& tx = readingTransaction(*m_attachment, m_transaction);
+    const bool reading = &tx != m_transaction;
+    orv::fb::Statement& st = m_prepared->st;
+    st.bind(toParams(ps));
     std::shared_ptr<orv::fb::RowBuffer> fetched;
     orv::fb::ResultSet rs;
     bool more = false;
-    if (m_transaction && m_transaction->isActive()) {
-        orv::fb::Statement st = m_attachment->prepare(*m_transaction, sql);
-        st.bind(toParams(ps));
-        if (st.isSelect())
-            fetched = std::make_shared<orv::fb::RowBuffer>(st.fetchInto(*m_transaction));
-        else
-            rs = st.execute(*m_transaction);
+    if (!st.isSelect()) {
+        rs = st.execute(tx);
+    } else if (!reading) {
+        fetched = std::make_shared<orv::fb::RowBuffer>(st.fetchInto(tx));
     } else {
-        auto cursor = std::make_unique<OpenCursor>();
-        cursor->tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
-        cursor->st = m_attachment->prepare(cursor->tx, sql);
-        cursor->st.bind(toParams(ps));
-        if (cursor->st.isSelect()) {
-            cursor->st.openCursor(cursor->tx);
-            cursor->rows = std::make_shared<orv::fb::RowBuffer>(cursor->st.columns());
-            cursor->st.fetchMore(cursor->tx, *cursor->rows,
-                                 m_fetchStep > 0 ? qsizetype(m_fetchStep)
-                                                 : std::numeric_limits<qsizetype>::max());
-            fetched = cursor->rows;
-            more = cursor->st.cursorOpen();
-        } else {
-            rs = cursor->st.execute(cursor->tx);
-        }
-        if (more) {
-            m_cursor = std::move(cursor);
-        } else {
-            cursor->st = orv::fb::Statement();
-            cursor->tx.commit();
-        }
+        st.openCursor(tx);
+        fetched = std::make_shared<orv::fb::RowBuffer>(st.columns());
+        st.fetchMore(tx, *fetched,
+                     m_fetchStep > 0 ? qsizetype(m_fetchStep) : std::numeric_limits<qsizetype>::max());
+        more = st.cursorOpen();
+        if (more) m_prepared->rows = fetched;
     }
     try {
         beginColumns();
@@ -308,7 +356,7 @@ void Query::doOpen() {
             return;
         }
     } catch (...) {
-        endCursor(false);
+        endCursor();
         throw;
     }
     QVector<QVector<QVariant>> rows;
@@ -324,34 +372,29 @@ void Query::doOpen() {
 }
 
 void Query::doClose() {
-    endCursor(true);
+    endCursor();
 }
 
 bool Query::doFetchMore(qsizetype rows) {
-    if (!m_cursor) return false;
+    if (!m_prepared || !m_prepared->rows) return false;
     try {
         // At least a step at a time, however few rows the dataset asks for.
-        m_cursor->st.fetchMore(m_cursor->tx, *m_cursor->rows, std::max<qsizetype>(rows, m_fetchStep));
+        m_prepared->st.fetchMore(orv::fb::readTransaction(*m_attachment), *m_prepared->rows,
+                                 std::max<qsizetype>(rows, m_fetchStep));
     } catch (...) {
-        endCursor(false);
+        endCursor();
         throw;
     }
-    if (m_cursor->st.cursorOpen()) return true;
-    endCursor(true);
+    if (m_prepared->st.cursorOpen()) return true;
+    endCursor();
     return false;
 }
 
-void Query::endCursor(bool commit) {
-    if (!m_cursor) return;
-    std::unique_ptr<OpenCursor> cursor = std::move(m_cursor);
-    cursor->st = orv::fb::Statement(); // closes the cursor and frees the statement
-    if (!commit) return;               // the transaction rolls back as it goes
-    try {
-        cursor->tx.commit();
-    } catch (const std::exception& e) {
-        // Only rows were read in it; it is rolled back as the guard goes.
-        qWarning("Ending the read transaction of a query failed: %s", e.what());
-    }
+// The reading transaction stays; only the cursor closes, the statement stays prepared.
+void Query::endCursor() {
+    if (!m_prepared || !m_prepared->rows) return;
+    m_prepared->rows.reset();
+    m_prepared->st.closeCursor();
 }
 
 // ---------------------------------------------------------------- live editing
@@ -487,14 +530,8 @@ void Query::refreshPostedRow(QVector<QVariant>& values, bool inserted) {
         const QString sql =
             QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                 .arg(names.join(QStringLiteral(", ")), m_updateTable, conds.join(QStringLiteral(" AND ")));
-        orv::fb::ResultSet rs;
-        if (m_transaction && m_transaction->isActive()) {
-            rs = m_attachment->query(*m_transaction, sql, toParams(params));
-        } else {
-            orv::fb::Transaction tx = m_attachment->begin(orv::fb::TransactionOptions::readOnlyCommitted());
-            rs = m_attachment->query(tx, sql, toParams(params));
-            tx.commit();
-        }
+        const orv::fb::ResultSet rs =
+            m_attachment->query(readingTransaction(*m_attachment, m_transaction), sql, toParams(params));
         if (rs.rowCount() != 1) return;
         for (int c = 0; c < cols.size(); ++c)
             values[cols.at(c)->index()] = cols.at(c)->convert(rs.value(0, c).toVariant());

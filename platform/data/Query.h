@@ -6,10 +6,13 @@
 // other text is refused, so nothing a user types can reach the statement text. Values always
 // travel as bound parameters.
 //
-// Opening runs the statement in a read-only read-committed transaction of the query's own and
-// fetches its first rows (fetchStep); when more remain, the cursor and its transaction stay open
-// and the dataset fetches further rows as it needs them (see Dataset.h). The transaction ends
-// when the last row has come, when a fetch fails, and when the query is closed or reopened. A
+// Opening runs the statement in the attachment's reading transaction (read-only, read committed;
+// see platform/fb/ReadTransaction.h: each open sees what any connection committed before it) and
+// fetches its first rows (fetchStep); when more remain, the cursor stays open and the dataset
+// fetches further rows as it needs them (see Dataset.h). The cursor closes when the last row has
+// come, when a fetch fails, and when the query is closed or reopened. The statement is prepared
+// at the first open and kept for the next ones, which run it with new values; it is prepared
+// again when its text changes (setSql, a macro) or the attachment was made anew (a reconnect). A
 // query working inside a transaction the caller gave it fetches every row at open. A detail
 // query takes the parameters whose names are fields of its master from the master's current row.
 //
@@ -102,6 +105,10 @@ public:
     void setUpdateFields(const QString& fieldNames) { m_updateFields = splitNames(fieldNames); }
     bool canModify() const override;
 
+    // ---- after a lost connection ----
+    // Every query of the process that reads through `attachment`, in the order they were made.
+    static QList<Query*> queriesOn(const orv::fb::Attachment* attachment);
+
 protected:
     void doOpen() override;
     void doClose() override;
@@ -110,6 +117,7 @@ protected:
     void doUpdate(const Record& original, const Record& row, const QList<int>& changed) override;
     void doDelete(const Record& original) override;
     void applyMasterValues(const Dataset& master) override;
+    bool isLostLink(std::exception_ptr error) const override;
     // Rereads the written row from the update table by its key (the key the INSERT returned,
     // when a trigger gave one), so that the next edit of it compares against stored values.
     void refreshPostedRow(QVector<QVariant>& values, bool inserted) override;
@@ -119,9 +127,9 @@ private:
         QString text;
         QStringList allowed;
     };
-    struct OpenCursor;
-    // Ends the open cursor's transaction (committed when `commit`, else rolled back).
-    void endCursor(bool commit);
+    struct Prepared;
+    // Closes the cursor of rows still to come (the statement stays prepared).
+    void endCursor();
     QStringList writeKeyFields() const;
     bool writes(const Field& f) const;
     QString whereOriginal(const Record& original, QList<QPair<QString, QVariant>>& params) const;
@@ -138,7 +146,7 @@ private:
     QStringList m_updateFields;
     QVariantList m_insertedKeys; // the key values the last INSERT returned
     int m_fetchStep = 256;
-    std::unique_ptr<OpenCursor> m_cursor; // rows still to come
+    std::unique_ptr<Prepared> m_prepared; // the statement, and the rows still to come
 };
 
 // The statement text with macro placeholders replaced (quoted texts and comments left alone).

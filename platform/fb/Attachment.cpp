@@ -1,4 +1,5 @@
 #include "platform/fb/Attachment.h"
+#include "platform/fb/ReadTransaction.h"
 #include "platform/fb/detail/Internal.h"
 
 #include <ibase.h>
@@ -16,7 +17,9 @@ AttachmentState::~AttachmentState() {
 }
 
 void AttachmentState::detach(bool quiet) {
-    // Statements and transactions die with the attachment: end them first.
+    // Statements and transactions die with the attachment: end them first. The reader holds the
+    // state alive: dropping it breaks that circle.
+    reader.reset();
     for (StatementState* s : std::vector<StatementState*>(statements))
         s->release();
     for (TransactionState* t : std::vector<TransactionState*>(transactions))
@@ -178,6 +181,7 @@ void Attachment::detach() {
 void Attachment::dropDatabase() {
     if (!m_state) throw Error(ErrorCategory::Usage, QStringLiteral("The database is not attached"));
     m_state->require();
+    m_state->reader.reset();
     for (StatementState* s : std::vector<StatementState*>(m_state->statements))
         s->release();
     for (TransactionState* t : std::vector<TransactionState*>(m_state->transactions))
@@ -215,11 +219,17 @@ void Attachment::executeImmediate(Transaction& tx, const QString& sql) {
     st.check();
 }
 
+Transaction& readTransaction(Attachment& attachment) {
+    const std::shared_ptr<AttachmentState>& state = attachment.state();
+    if (!state) throw Error(ErrorCategory::Usage, QStringLiteral("The database is not attached"));
+    state->require();
+    if (!state->reader || !state->reader->isActive())
+        state->reader = std::make_unique<Transaction>(attachment, TransactionOptions::readOnlyCommitted());
+    return *state->reader;
+}
+
 ResultSet Attachment::query(const QString& sql, const Params& params) {
-    Transaction tx(*this, TransactionOptions::readOnlyCommitted());
-    ResultSet r = query(tx, sql, params);
-    tx.commit();
-    return r;
+    return query(readTransaction(*this), sql, params);
 }
 
 std::int64_t Attachment::exec(const QString& sql, const Params& params) {
@@ -230,10 +240,7 @@ std::int64_t Attachment::exec(const QString& sql, const Params& params) {
 }
 
 Value Attachment::scalar(const QString& sql, const Params& params) {
-    Transaction tx(*this, TransactionOptions::readOnlyCommitted());
-    Value v = scalar(tx, sql, params);
-    tx.commit();
-    return v;
+    return scalar(readTransaction(*this), sql, params);
 }
 
 } // namespace orv::fb

@@ -68,8 +68,9 @@ public:
     // Runs SQL as it is, without parameter rewriting (DDL, PSQL with ":variables").
     void executeImmediate(Transaction& tx, const QString& sql);
 
-    // The same helpers in a transaction of their own: query/scalar in a read-only read-committed
-    // one; exec in a read-committed one that is committed on success.
+    // The same helpers without a transaction: query/scalar in the attachment's reading transaction
+    // (read-only, read committed, kept open: platform/fb/ReadTransaction.h); exec in a
+    // read-committed transaction of its own that is committed on success.
     ResultSet query(const QString& sql, const Params& params = {});
     std::int64_t exec(const QString& sql, const Params& params = {});
     Value scalar(const QString& sql, const Params& params = {});

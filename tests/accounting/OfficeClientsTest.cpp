@@ -5,6 +5,8 @@
 
 #include "accounting/KeyProcedures.h"
 #include "accounting/card/CardStatements.h"
+#include "accounting/invoices/InvoiceIssue.h"
+#include "accounting/rates/KursRoutines.h"
 #include "app/dm/CardPayments.h"
 #include "platform/core/Decimal.h"
 #include "platform/data/DataError.h"
@@ -15,9 +17,13 @@
 #include "support/db/TestDatabase.h"
 
 #include <QSet>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -192,6 +198,145 @@ TEST(OfficeClients, FourWorkstationsWritingAtOnce) {
         check.scalar(QStringLiteral("SELECT ADR_ADD FROM ORGANIZ WHERE ID_ORGANIZ = 999999")).toString(),
         QString::number(total));
     std::printf("shared row: %d posts refused because another workstation changed it first\n", all.refusals);
+}
+
+// ---- One row written by two workstations at once ----
+
+// Workstation A has written the row (not committed yet) when workstation B, on a connection of
+// its own, looks for it, finds none and inserts it: B's insert waits on A's row. Then A commits.
+// `b` runs on its own thread; returns once it has ended.
+void raceWithCommittedRow(orv::test::TestDatabase& db, const QString& insertOfA,
+                          const orv::fb::Params& params, const std::function<void(orv::fb::Attachment&)>& b,
+                          QString& failure) {
+    const orv::fb::ConnectParams connect = db.connectParams();
+    orv::fb::Attachment a(connect);
+    orv::fb::Attachment other(connect);
+    orv::fb::TransactionGuard txA(a);
+    a.exec(txA, insertOfA, params);
+    std::thread thread([&] {
+        try {
+            b(other);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    });
+    // B's insert is held by A's row: a statement of B's connection is running.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    bool waiting = false;
+    while (!waiting && std::chrono::steady_clock::now() < until) {
+        waiting = db.attachment()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                             "AND MON$SQL_TEXT STARTING WITH 'INSERT' "
+                                             "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+                      .toInt() > 0;
+        if (!waiting) QThread::msleep(20);
+    }
+    txA.commit();
+    thread.join();
+    EXPECT_TRUE(waiting) << "the second insert never waited on the first";
+}
+
+// Two clerks enter the same day's rate of a currency. The second, whose look found no rate,
+// is asked with both rates named and writes over the first only when she says so; a rate
+// loaded by a download (no question) takes the place of the one stored meanwhile.
+TEST(OfficeClients, TheSameRateEnteredAtOnceIsAskedAboutNeverADuplicateKey) {
+    const orv::Decimal first = orv::Decimal::parse(QStringLiteral("92.5"));
+    const orv::Decimal second = orv::Decimal::parse(QStringLiteral("93.1"));
+    struct Case {
+        const char* what;
+        std::optional<bool> answer; // none: no question (a download)
+        bool written;
+        orv::Decimal stored;
+    };
+    const Case cases[] = {
+        {"replace", true, true, second},
+        {"keep", false, false, first},
+        {"download", std::nullopt, true, second},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orv::test::TestDatabase db;
+        QString failure;
+        QList<orv::Decimal> asked;
+        bool written = !c.written;
+        raceWithCommittedRow(
+            db,
+            QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, '840', :K, 1)"),
+            {{"D", kDay}, {"K", first}},
+            [&](orv::fb::Attachment& other) {
+                orv::rates::KursStoredMeanwhile meanwhile;
+                if (c.answer)
+                    meanwhile = [&](const orv::Decimal& stored, int units) {
+                        asked << stored << orv::Decimal::fromInt(units);
+                        return *c.answer;
+                    };
+                written =
+                    orv::rates::setKurs(other, QStringLiteral("840"), 1, second, kDay, nullptr, meanwhile);
+            },
+            failure);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        EXPECT_EQ(written, c.written);
+        if (c.answer) {
+            EXPECT_EQ(asked, (QList<orv::Decimal>{first.rescaled(4), orv::Decimal::fromInt(1)}));
+        }
+        EXPECT_EQ(db.attachment()
+                      .scalar(QStringLiteral("SELECT KURS FROM KURS WHERE DATE_KURS = :D AND ID_VAL = '840'"),
+                              {{"D", kDay}})
+                      .toDecimal(),
+                  c.stored.rescaled(4));
+    }
+}
+
+// A row that two workstations add at once where the program looks for it first: a currency a
+// rate file names (the second finds it there and goes on) and the stored copy of an invoice
+// printed at two places (the later copy takes the place of the earlier one).
+TEST(OfficeClients, ARowAddedAtOnceByTwoWorkstationsIsThereOnce) {
+    const QDate day(2024, 3, 15);
+    struct Case {
+        const char* what;
+        QString setup;
+        QString insertOfA;
+        orv::fb::Params params;
+        std::function<void(orv::fb::Attachment&)> b;
+        QString check;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"currency",
+         QString(),
+         QStringLiteral("INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES ('999', :N, 0)"),
+         {{"N", QStringLiteral("Первая")}},
+         [](orv::fb::Attachment& other) {
+             orv::rates::EnsureValuta(other, QStringLiteral("999"), QStringLiteral("Вторая"));
+         },
+         QStringLiteral("SELECT NAME_VAL FROM VALUTA WHERE ID_VAL = '999'"),
+         QByteArray("Первая")},
+        {"invoice copy",
+         QStringLiteral("INSERT INTO BF (NUM_BF, DATE_BF) VALUES ('77', '2024-03-15')"),
+         QStringLiteral("INSERT INTO BF_REPORT (NUM_BF, DATE_BF, REPORT) VALUES ('77', '2024-03-15', :R)"),
+         {{"R", QByteArray("first")}},
+         [day](orv::fb::Attachment& other) {
+             orv::fb::TransactionGuard tx(other);
+             orv::accounting::invoices::StoreReportCopy(other, tx, {QStringLiteral("77"), day},
+                                                        QByteArray("second"));
+             tx.commit();
+         },
+         QStringLiteral("SELECT REPORT FROM BF_REPORT WHERE NUM_BF = '77'"),
+         QByteArray("second")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orv::test::TestDatabase db;
+        if (!c.setup.isEmpty()) db.attachment().exec(c.setup);
+        QString failure;
+        raceWithCommittedRow(db, c.insertOfA, c.params, c.b, failure);
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+        EXPECT_EQ(db.attachment()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM (") + c.check + QLatin1Char(')'))
+                      .toInt(),
+                  1);
+        EXPECT_EQ(db.attachment().scalar(c.check).toBytes(), c.expected);
+    }
 }
 
 } // namespace

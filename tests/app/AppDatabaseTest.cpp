@@ -235,17 +235,22 @@ TEST(AppDatabaseUpgrade, AServerDatabaseWithoutTheOfficeRoleIsLeftToTheAdministr
 
 // A workstation never attaches to a server as its administrator: an alias without a user, or
 // naming SYSDBA, is refused before anything reaches the server, and a password an older build
-// kept for it is forgotten. A local file still opens as SYSDBA when the alias names no user.
-TEST(WorkstationAlias, NeverAttachesToAServerAsTheAdministrator) {
+// kept for it is forgotten. An office user without a role is refused too, saying what to write.
+// A local file still opens as SYSDBA when the alias names no user.
+TEST(WorkstationAlias, NeverAttachesToAServerAsTheAdministratorOrWithoutARole) {
     TestDatabase::prepareEnvironment();
     struct Case {
         const char* user; // the alias file's User line, none when null
+        const char* role; // its Role line, none when null
         const char* said;
+        int forgotten;
     };
     const Case cases[] = {
-        {nullptr, "не указан пользователь (User=)"},
-        {"SYSDBA", "как его администратор SYSDBA"},
-        {"sysdba", "как его администратор sysdba"},
+        {nullptr, "ORV_USER", "не указан пользователь (User=)", 1},
+        {"SYSDBA", "ORV_USER", "как его администратор SYSDBA", 1},
+        {"sysdba", "ORV_USER", "как его администратор sysdba", 1},
+        {"CLERK", nullptr, "для пользователя CLERK не указана роль (Role=)", 0},
+        {"CLERK", " ", "для пользователя CLERK не указана роль (Role=)", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user ? c.user : "no user");
@@ -254,7 +259,8 @@ TEST(WorkstationAlias, NeverAttachesToAServerAsTheAdministrator) {
         {
             QFile alias(aliasFile);
             ASSERT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
-            alias.write("[ORV]\nDatabase=127.0.0.1/1:/srv/orv/ORV.fdb\nRole=ORV_USER\n");
+            alias.write("[ORV]\nDatabase=127.0.0.1/1:/srv/orv/ORV.fdb\n");
+            if (c.role) alias.write(QByteArray("Role=") + c.role + "\n");
             if (c.user) alias.write(QByteArray("User=") + c.user + "\n");
         }
         const DatabaseLocation location = DatabaseLocation::fromAlias(aliasFile, dir.path());
@@ -283,7 +289,7 @@ TEST(WorkstationAlias, NeverAttachesToAServerAsTheAdministrator) {
             EXPECT_TRUE(message.contains(aliasFile)) << message.toStdString();
         }
         EXPECT_EQ(kept + asked, 0) << "no password was looked for";
-        EXPECT_EQ(forgotten, 1);
+        EXPECT_EQ(forgotten, c.forgotten);
         EXPECT_FALSE(database.isConnected());
     }
 

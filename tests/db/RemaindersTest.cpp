@@ -24,6 +24,11 @@ protected:
         return text("SELECT OSTATOK_RUB FROM PP WHERE PP_NUMBER = :N", {{"N", QString::fromLatin1(number)}});
     }
     QString zpRest() { return text("SELECT OSTATOK_VAL FROM ZP WHERE ZP_NUMBER = '21'"); }
+    QString orders() {
+        return text(
+            "SELECT LIST(X, ' ') FROM (SELECT PP_NUMBER || ':' || SUMMA || '/' || OSTATOK_RUB AS X FROM PP "
+            "UNION ALL SELECT ZP_NUMBER || ':' || SUMMA || '/' || OSTATOK_VAL FROM ZP ORDER BY 1)");
+    }
     QString balance() { return text("SELECT VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = 5"); }
 };
 
@@ -207,6 +212,95 @@ TEST_F(RemaindersTest, VirtualAccountBalance) {
     EXPECT_EQ(balance(), QStringLiteral("-2005.50"));
     // Debtors are found by the report's condition.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM V_ORGANIZ_VB WHERE VIRT_SUMMA < 0").toInt(), 1);
+}
+
+// An order's or application's sum may not fall below what is drawn on it, whatever statement
+// changes it; the refusal names the order, the sum drawn and the declarations.
+TEST_F(RemaindersTest, OrderSumMayNotFallBelowWhatIsDrawnOnIt) {
+    const QString g1 = QString::fromLatin1(kGtd);
+    const QString g2 = QStringLiteral("10130010/311224/0000002");
+    addDeclaration(g2, QStringLiteral("2024-12-31"));
+    const char* const pay =
+        "INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, PP_NUMBER, PP_DATE, R_WHOPAID, R_NDS, R_KTS) VALUES "
+        "(:G, :ID, '11', DATE '2024-12-30', :W, :S, 0.25)";
+    exec(pay, {{"G", g1}, {"ID", 1}, {"W", 0}, {"S", dec("30000")}});
+    exec(pay, {{"G", g2}, {"ID", 2}, {"W", 0}, {"S", dec("500")}});
+    // The client's own payment draws nothing.
+    exec(pay, {{"G", g2}, {"ID", 3}, {"W", 1}, {"S", dec("90000")}});
+    exec("UPDATE PP SET SUMMA = 150000.50 WHERE PP_NUMBER = '11'");
+    exec("INSERT INTO VIEW_PAY_VAL (ID_GTD, ID_VPAY, ZP_NUMBER, ZP_DATE, V_WHOPAID, V_NDS) VALUES "
+         "(:G, 1, '21', DATE '2024-12-30', 0, 250)",
+         {{"G", g2}});
+
+    struct Case {
+        const char* sql;
+        const char* message; // empty: accepted
+    };
+    const Case cases[] = {
+        {"UPDATE PP SET SUMMA = 100 WHERE PP_NUMBER = '11'",
+         "Сумма на П/П № 11 от 30.12.2024 не может быть меньше списанной с него суммы 30 500,50 (ГТД: "
+         "10130010/311224/0000001, 10130010/311224/0000002)."},
+        {"UPDATE PP SET SUMMA = NULL WHERE PP_NUMBER = '11'", "30 500,50"},
+        {"UPDATE PP SET SUMMA = 30500.49, PRIM = 'x' WHERE PP_NUMBER = '11'", "30 500,50"},
+        {"UPDATE PP SET SUMMA = 30500.50 WHERE PP_NUMBER = '11'", ""},
+        {"UPDATE ZP SET SUMMA = 249.99 WHERE ZP_NUMBER = '21'",
+         "Сумма на З/П № 21 от 30.12.2024 не может быть меньше списанной с него суммы 250,00 (ГТД: "
+         "10130010/311224/0000002)."},
+        {"UPDATE ZP SET SUMMA = 250 WHERE ZP_NUMBER = '21'", ""},
+        // An order with nothing drawn takes any sum.
+        {"UPDATE PP SET SUMMA = 0 WHERE PP_NUMBER = '12'", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString expected = QString::fromUtf8(c.message);
+        const QString before = orders();
+        try {
+            exec(QString::fromUtf8(c.sql));
+            EXPECT_TRUE(expected.isEmpty()) << "accepted";
+        } catch (const orv::fb::Error& e) {
+            EXPECT_EQ(e.category(), orv::fb::ErrorCategory::UserException);
+            EXPECT_FALSE(expected.isEmpty()) << e.message().toStdString();
+            EXPECT_TRUE(e.exceptionText().contains(expected)) << e.exceptionText().toStdString();
+            EXPECT_EQ(orders(), before);
+        }
+    }
+    EXPECT_EQ(ppRest("11"), QStringLiteral("0.00"));
+    EXPECT_EQ(zpRest(), QStringLiteral("0.00"));
+
+    // Payments drawn beyond the sum still recompute the remainder (the sum is not what changed),
+    // and a later cut of such an order is refused; raising it to what is drawn is not.
+    exec("INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, PP_NUMBER, PP_DATE, R_WHOPAID, R_NDS) VALUES "
+         "(:G, 4, '11', DATE '2024-12-30', 0, 10)",
+         {{"G", g1}});
+    EXPECT_EQ(ppRest("11"), QStringLiteral("-10.00"));
+    exec("EXECUTE PROCEDURE RecalcPP(:N, :D)", {{"N", QStringLiteral("11")}, {"D", QDate(2024, 12, 30)}});
+    EXPECT_EQ(errorOf("UPDATE PP SET SUMMA = 30500 WHERE PP_NUMBER = '11'"),
+              orv::fb::ErrorCategory::UserException);
+    exec("UPDATE PP SET SUMMA = 30510.50 WHERE PP_NUMBER = '11'");
+    EXPECT_EQ(ppRest("11"), QStringLiteral("0.00"));
+}
+
+TEST_F(RemaindersTest, MoneyTextOfMessages) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "0,00"},           {"0.5", "0,50"},          {"999.99", "999,99"},
+        {"1000", "1 000,00"},    {"30500.5", "30 500,50"}, {"-1234567.89", "-1 234 567,89"},
+        {"100000", "100 000,00"}};
+    for (const auto& [value, shown] : cases)
+        EXPECT_EQ(text("SELECT MONEY_TEXT(:V) FROM RDB$DATABASE", {{"V", dec(value)}}),
+                  QString::fromUtf8(shown))
+            << value;
+}
+
+// An empty reversal is stored as 0, so every sum over receipts agrees with the balance.
+TEST_F(RemaindersTest, ClearedReversalIsStoredAsZero) {
+    exec("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
+         "VALUES ('1', DATE '2024-12-01', 5, 100, NULL)");
+    exec("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
+         "VALUES ('2', DATE '2024-12-02', 5, 250, 50)");
+    exec("UPDATE OPER_IN SET STORNO = NULL WHERE NUM_PP_PKO = '2'");
+    EXPECT_EQ(text("SELECT LIST(STORNO, '|') FROM OPER_IN"), QStringLiteral("0.00|0.00"));
+    EXPECT_EQ(text("SELECT SUM(SUMMA_PP_PKO - STORNO) FROM OPER_IN"), balance());
+    EXPECT_EQ(balance(), QStringLiteral("350.00"));
 }
 
 } // namespace

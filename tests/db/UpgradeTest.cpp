@@ -137,6 +137,46 @@ TEST(Upgrade, TheFirstVersionUpgradedMatchesANewDatabase) {
     EXPECT_EQ(orv::fb::upgradeSchema(upgraded, stepsFolder()), 0);
 }
 
+// Data the upgrade rewrites: an empty reversal becomes 0; the seeded declaration types and the
+// declarations that took them lose the blank between letters and digits (the list then reads
+// as a new database's), while a type the user added keeps its own spelling.
+TEST(Upgrade, RewritesEmptyReversalsAndTheSeededDeclarationTypes) {
+    TestDatabase base(TestDatabase::Kind::Base);
+    TestDatabase fresh;
+    orv::fb::Attachment& old = base.attachment();
+    old.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (5, 'Ромашка')"));
+    old.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (7, 5, 'Д-7')"));
+    old.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES ('1/24', 7)"));
+    old.exec(QStringLiteral("INSERT INTO ZZGTDTYPES (NAME) VALUES ('ИМ 41')"));
+    const std::pair<const char*, const char*> types[] = {{"10130010/010124/0000001", "ИМ 40"},
+                                                         {"10130010/010124/0000002", "ЭК 10"},
+                                                         {"10130010/010124/0000003", "ИМ 41"},
+                                                         {"10130010/010124/0000004", "ИМ40"},
+                                                         {"10130010/010124/0000005", "ТТ"}};
+    for (const auto& [id, type] : types)
+        old.exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+                                "VALUES (:G, '1/24', DATE '2024-01-01', :T)"),
+                 {{"G", QString::fromUtf8(id)}, {"T", QString::fromUtf8(type)}});
+    old.exec(QStringLiteral("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
+                            "VALUES ('1', DATE '2024-01-02', 5, 250, NULL)"));
+
+    orv::fb::upgradeSchema(old, stepsFolder());
+    base.attachment().detach();
+    orv::fb::Attachment upgraded = base.attach();
+    const auto list = [](orv::fb::Attachment& a, const char* sql) {
+        return a.scalar(QString::fromUtf8(sql)).toString();
+    };
+    EXPECT_EQ(list(upgraded, "SELECT LIST(GTD_TYPE, '|') FROM (SELECT GTD_TYPE FROM GTD ORDER BY ID_GTD)"),
+              QStringLiteral("ИМ40|ЭК10|ИМ 41|ИМ40|ТТ"));
+    const char* const typeList = "SELECT LIST(NAME, '|') FROM (SELECT NAME FROM ZZGTDTYPES WHERE NAME <> "
+                                 "'ИМ 41' ORDER BY NAME)";
+    EXPECT_EQ(list(upgraded, typeList), list(fresh.attachment(), typeList));
+    EXPECT_EQ(list(upgraded, "SELECT COUNT(*) FROM ZZGTDTYPES WHERE NAME = 'ИМ 41'"), QStringLiteral("1"));
+    EXPECT_EQ(list(upgraded, "SELECT STORNO FROM OPER_IN"), QStringLiteral("0.00"));
+    EXPECT_EQ(list(upgraded, "SELECT VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = 5"),
+              QStringLiteral("250.00"));
+}
+
 TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
     TestDatabase fresh;
     // Tables and views, procedures (but the granting one), functions, sequences and exceptions

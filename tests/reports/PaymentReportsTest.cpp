@@ -207,10 +207,10 @@ TEST_F(PaymentReports, DetailListsEachBrokersPaymentWithBlankZeroKinds) {
     ASSERT_GE(total, 0);
     EXPECT_FALSE(t.mid(0, total).contains(QStringLiteral("0,00"))); // zero kinds print blank
     EXPECT_TRUE(t.contains(QStringLiteral("06.01.2024")));          // the date under the number
-    // Totals once, after the last row: the eight kinds and the declarations' sum.
+    // Totals once, after the last row: the eight kinds, the КТС surcharge and the declarations' sum.
     ASSERT_EQ(g.groupFooters.size(), 0u);
     EXPECT_EQ(t.mid(total), (QStringList{S("Итого:"), "100,00", "50,50", "0,00", "319,50", "0,00", "0,00",
-                                         "7,25", "2,75", "480,00"}));
+                                         "7,25", "2,75", "0,00", "480,00"}));
 }
 
 TEST_F(PaymentReports, DetailSplitGroupsByTheOfficeOfTheDeclarationNumber) {
@@ -229,6 +229,104 @@ TEST_F(PaymentReports, DetailSplitGroupsByTheOfficeOfTheDeclarationNumber) {
     EXPECT_EQ(g.groupFooters[0].values.value(QStringLiteral("sumGTD_SUMMA")).text, QStringLiteral("300,00"));
     EXPECT_EQ(g.groupFooters[1].values.value(QStringLiteral("sumGTD_SUMMA")).text, QStringLiteral("180,00"));
     EXPECT_EQ(g.groupFooters[1].page, 2);
+}
+
+// A payment with a КТС surcharge and a payment with amounts left empty: each row's "Сумма по
+// ГТД" is the sum of the kinds it prints, and each footer the sum of its rows, split or not.
+TEST_F(PaymentReports, DetailRowsAndTotalsAddUpWithTheKtsSurcharge) {
+    paymentOrders();
+    const QString n = QStringLiteral("10130010/120124/0000002");
+    exec(QStringLiteral(
+             "EXECUTE PROCEDURE GTD_DOPLATA(0, :N, 0, 0, 100, 0, '12', '2024-01-06', NULL, NULL, 0, 0)"),
+         {{"N", n}});
+    const int empty = addPayRub(n, 0, {"5.00"}, QStringLiteral("12"), QDate(2024, 1, 6));
+    exec(QStringLiteral("UPDATE PAY_RUBLE SET R_PENI = NULL, R_KTS = NULL, R_NDS = NULL WHERE ID_RPAY = :I"),
+         {{"I", empty}});
+    const QStringList kinds{"TAMPROC", "IMPPOSHL", "AKCIZ",   "NDS", "SPECPOSHL",
+                            "DOP3",    "PENI",     "DOPLATA", "KTS"};
+    for (const int split : {0, 1}) {
+        SCOPED_TRACE(split ? "split" : "one list");
+        settings->writeInteger(QStringLiteral("Reports"), QStringLiteral("PrilChopCust"), split);
+        PreparePPZPUseDetail(*session, true);
+        QStringList fields = kinds;
+        fields << QStringLiteral("GTD_SUMMA");
+        orv::Decimal kts, all;
+        for (const QVariantList& r : rows(session->qReport(), fields)) {
+            orv::Decimal sum;
+            for (int i = 0; i < kinds.size(); ++i)
+                if (!r[i].toString().isEmpty()) sum += D(r[i].toString().toLatin1().constData());
+            EXPECT_TRUE(sum == D(r.last().toString().toLatin1().constData()))
+                << sum.toPlainString().toStdString() << " printed as " << r.last().toString().toStdString();
+            if (!r[8].toString().isEmpty()) kts += D(r[8].toString().toLatin1().constData());
+            all += D(r.last().toString().toLatin1().constData());
+        }
+        EXPECT_EQ(kts, D("100"));
+        EXPECT_EQ(all, D("585"));
+        // The КТС column is printed beside the other kinds, and the totals add up the same way.
+        ASSERT_NE(session->layout()->component(QStringLiteral("dbKTS")), nullptr);
+        const auto g = session->generate();
+        EXPECT_TRUE(texts(g).contains(S("КТС")));
+        orv::Decimal footers;
+        if (split) {
+            for (const auto& f : g.groupFooters) {
+                orv::Decimal kindsSum;
+                for (const QString& k : kinds)
+                    kindsSum += D(f.values.value(QStringLiteral("sum") + k)
+                                      .text.remove(QLatin1Char(' '))
+                                      .replace(QLatin1Char(','), QLatin1Char('.'))
+                                      .toLatin1()
+                                      .constData());
+                const QString total = f.values.value(QStringLiteral("sumGTD_SUMMA")).text;
+                const orv::Decimal printed =
+                    D(QString(total).replace(QLatin1Char(','), QLatin1Char('.')).toLatin1().constData());
+                EXPECT_TRUE(kindsSum == printed) << total.toStdString();
+                footers += printed;
+            }
+            EXPECT_EQ(footers, all);
+        } else {
+            const QStringList t = texts(g);
+            EXPECT_EQ(t.mid(t.lastIndexOf(S("Итого:"))),
+                      (QStringList{S("Итого:"), "105,00", "50,50", "0,00", "319,50", "0,00", "0,00", "7,25",
+                                   "2,75", "100,00", "585,00"}));
+        }
+    }
+}
+
+// Split by office, the summary and the detail file every write-off of an order under the same
+// office: the order's when the office list knows it, else its declaration's.
+TEST_F(PaymentReports, SplitSummaryAndDetailFileAnOrderUnderOneOffice) {
+    const QString moscow = QStringLiteral("10130010/120124/0000002"),
+                  baltic = QStringLiteral("10216100/100124/0000001");
+    addGtd(moscow, QDate(2024, 1, 12), dogBeta, QStringLiteral("10130010"));
+    addGtd(baltic, QDate(2024, 1, 10), dogAlfa, QStringLiteral("10216100"));
+    const struct {
+        const char* order;
+        const char* kodTam;
+        const QString* gtd;
+        const char* office;
+    } cases[] = {
+        {"11", "10130010", &baltic, "10130010"},      // a known office other than the declaration's
+        {"12", "10216100", &baltic, "10216100"},      // the same as the declaration's
+        {"ТК-0000001", "10130", &moscow, "10130010"}, // a customs-card order
+        {"13", "99999999", &moscow, "10130010"},      // an office the list does not know
+    };
+    for (const auto& c : cases) {
+        addPP(S(c.order), QDate(2024, 1, 5), "500.00", S(c.kodTam));
+        addPayRub(*c.gtd, 0, {"40.00"}, S(c.order), QDate(2024, 1, 5));
+    }
+    settings->writeInteger(QStringLiteral("Reports"), QStringLiteral("PrilChopCust"), 1);
+    PreparePPZPUse(*session, true);
+    QMap<QString, QString> summary;
+    for (const QVariantList& r : rows(session->qReport(), {"NUM", "CUSTOMS_CODE"}))
+        summary[r[0].toString()] = r[1].toString();
+    PreparePPZPUseDetail(*session, true);
+    QMap<QString, QString> detail;
+    for (const QVariantList& r : rows(session->qReport(), {"NUM", "COD"}))
+        detail[r[0].toString()] = r[1].toString();
+    for (const auto& c : cases) {
+        EXPECT_EQ(summary.value(S(c.order)), S(c.office)) << c.order;
+        EXPECT_EQ(detail.value(S(c.order)), S(c.office)) << c.order;
+    }
 }
 
 TEST_F(PaymentReports, DetailOfTransferApplications) {
@@ -263,6 +361,30 @@ TEST_F(PaymentReports, DebitTotalsPerOrganisationAndOverall) {
     EXPECT_TRUE(t.contains(QStringLiteral("0,00")));
     EXPECT_EQ(t.mid(t.indexOf(S("Итого по всем организациям:"))),
               (QStringList{S("Итого по всем организациям:"), "1300,00"}));
+}
+
+// A receipt whose reversal was cleared counts whole, as in the virtual account; a receipt
+// without a sum counts 0 there and here.
+TEST_F(PaymentReports, DebitAgreesWithTheBalanceOverClearedReversals) {
+    addReceipt(alfa, QStringLiteral("1"), QDate(2024, 1, 10), "100.00", "0", QStringLiteral("П/П 1"));
+    addReceipt(alfa, QStringLiteral("2"), QDate(2024, 1, 20), "250.00", "30.00", QStringLiteral("П/П 2"));
+    addReceipt(alfa, QStringLiteral("3"), QDate(2024, 1, 21), "0", "0", QStringLiteral("П/П 3"));
+    exec(QStringLiteral("UPDATE OPER_IN SET STORNO = NULL WHERE NUM_PP_PKO = '2'"));
+    exec(QStringLiteral("UPDATE OPER_IN SET SUMMA_PP_PKO = NULL WHERE NUM_PP_PKO = '3'"));
+    PrepareDebit(*session);
+    EXPECT_EQ(rows(session->qReport(), {"DOC_OPER", "SUMMA"}),
+              (QList<QVariantList>{{S("П/П 1"), "100.00"}, {S("П/П 2"), "250.00"}, {S("П/П 3"), "0.00"}}));
+    const auto g = session->generate();
+    ASSERT_EQ(g.groupFooters.size(), 1u);
+    EXPECT_EQ(g.groupFooters[0].values.value(QStringLiteral("sumOrg")).text, QStringLiteral("350,00"));
+    const QStringList t = texts(g);
+    EXPECT_EQ(t.mid(t.indexOf(S("Итого по всем организациям:"))),
+              (QStringList{S("Итого по всем организациям:"), "350,00"}));
+    EXPECT_EQ(att()
+                  .scalar(QStringLiteral("SELECT VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = :O"),
+                          {{"O", alfa}})
+                  .toDecimal(),
+              D("350"));
 }
 
 TEST_F(PaymentReports, UnpaidInvoicesIgnoreThePeriod) {

@@ -11,6 +11,7 @@
 #include "app/ErrorLog.h"
 #include "app/LogProtocol.h"
 #include "app/dm/TDM.h"
+#include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 #include "platform/settings/SettingsIni.h"
@@ -137,7 +138,8 @@ void picture(QWidget* w, const QString& name) {
 // start-up without a main window.
 TEST_F(StartupConnection, AServerThatIsDownOffersRetryThenExitEndsWithoutAMainWindow) {
     const QString server = kDeadServer;
-    writeAlias(server + QStringLiteral(":/srv/orv/ORV.fdb"), QStringLiteral("CLERK"));
+    writeAlias(server + QStringLiteral(":/srv/orv/ORV.fdb"), QStringLiteral("CLERK"),
+               QStringLiteral("ORV_USER"));
     StartupModules modules;
     modules.databasePasswords.kept = [] { return std::optional<QString>(QStringLiteral("kept")); };
     QStringList texts;
@@ -508,5 +510,85 @@ TEST(LostConnection, ReopenedListsStandOnTheSameRowsAndExitEndsTheProgram) {
                             [&] { orv::dm::TDM::ReopenQuery(*dm.qPP); }));
     EXPECT_EQ(answers.answered(), 2);
     EXPECT_EQ(answers.extra(), 0);
+    EXPECT_TRUE(guard.shown.isEmpty()) << guard.shown.join('\n').toStdString();
+}
+
+// The server restarts and the next action is a refresh: "Обновить" of the organisations closes
+// the list and cannot read it again. After "Повторить" that list stands again on its row, and so
+// does a window's own list (the rate window's) that was open, or whose own refresh the lost link
+// cut after the next restart.
+TEST(LostConnection, ListsWhoseRefreshTheLostLinkCutStandAgainOnTheirRows) {
+    if (!onTestServer() || qEnvironmentVariableIsEmpty("ORV_TEST_SERVER_CONTROL"))
+        GTEST_SKIP() << "needs the server of scripts/test-server.sh";
+    orv::test::TestDatabase db;
+    orv::dmtest::seed(db.attachment());
+    const orv::fb::ConnectParams clerk =
+        db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+    QTemporaryDir dir;
+    const QString aliasFile = dir.filePath(QStringLiteral("ORV.alias"));
+    {
+        QFile alias(aliasFile);
+        ASSERT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
+        alias.write(
+            QStringLiteral("[ORV]\nDatabase=%1\nUser=CLERK\nRole=ORV_USER\n").arg(clerk.database).toUtf8());
+    }
+    AppDatabase appDb(DatabaseLocation::fromAlias(aliasFile, dir.path()),
+                      orv::test::TestDatabase::sqlFolder());
+    DatabasePasswords passwords;
+    passwords.kept = [&] { return std::optional<QString>(clerk.password); };
+    appDb.setPasswords(passwords);
+    appDb.connect();
+    orv::SettingsIni settings(dir.filePath(QStringLiteral("ORV.ini")));
+    orv::dm::TDM::Context hooks;
+    hooks.timers = orv::test::manualTimers;
+    orv::dm::TDM dm(appDb.attachment(), settings, hooks);
+    orv::test::RecordingProgress progress;
+    dm.DMCreate(progress);
+    ASSERT_EQ(dm.cascade().Jump(2, 20), 2);
+    // The rate window's list, a window's own.
+    orv::data::Query rates(&appDb.attachment(),
+                           QStringLiteral("SELECT ID_VAL, NAME_VAL FROM VALUTA ORDER BY ID_VAL"));
+    rates.setKeyFields(QStringLiteral("ID_VAL"));
+    rates.open();
+    ASSERT_TRUE(rates.locate(QStringLiteral("ID_VAL"), QStringLiteral("840")));
+
+    Guarded guard;
+    int asked = 0;
+    ConnectionKeeper::Hooks keeperHooks;
+    keeperHooks.askRetry = [&](const QString&) {
+        ++asked;
+        return true;
+    };
+    keeperHooks.reopen = [&] { dm.reopenAfterReconnect(); };
+    ConnectionKeeper keeper(appDb, keeperHooks);
+    setConnectionLossHandler(
+        [&](const ErrorSender& s, std::exception_ptr e) { return keeper.recover(s, e); });
+    auto standsOn = [](orv::data::Query& q, const QString& field) {
+        return q.isActive() && !q.isEmpty() ? q.currentRecord().value(field).toString() : QString();
+    };
+
+    struct Refresh {
+        const char* what;
+        std::function<void()> action;
+    };
+    const Refresh refreshes[] = {
+        {"the organisations", [&] { dm.qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), 2); }},
+        {"the rates",
+         [&] {
+             rates.close();
+             rates.open();
+         }},
+    };
+    for (const Refresh& r : refreshes) {
+        SCOPED_TRACE(r.what);
+        const int askedBefore = asked;
+        ASSERT_TRUE(restartServer());
+        EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")), r.action));
+        EXPECT_EQ(asked, askedBefore + 1);
+        EXPECT_EQ(standsOn(*dm.qOrganiz, QStringLiteral("ID_ORGANIZ")), QStringLiteral("2"));
+        EXPECT_EQ(standsOn(*dm.qDogovor, QStringLiteral("ID_DOG")), QStringLiteral("20"));
+        EXPECT_EQ(standsOn(rates, QStringLiteral("ID_VAL")), QStringLiteral("840"));
+    }
     EXPECT_TRUE(guard.shown.isEmpty()) << guard.shown.join('\n').toStdString();
 }

@@ -20,6 +20,7 @@
 #include "support/db/TestDatabase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -365,6 +366,90 @@ TEST_F(StartupBlock, ExitWithTheHelpOpenEndsTheLoopAndReleasesTheDatabase) {
     EXPECT_EQ(userAttachments(probe), 0);
 }
 
+namespace {
+
+// The error the client library gives when the server went away.
+orv::fb::Error lostLink() {
+    return orv::fb::Error(QList<orv::fb::StatusEntry>{{335544721, {QStringLiteral("127.0.0.1")}}},
+                          {QStringLiteral("Unable to complete network request")}, -902,
+                          QStringLiteral("08006"));
+}
+
+} // namespace
+
+// "Выход" in the question of a lost connection. Before the main window shows (here in a window
+// of the start-up, as the rate window asked for at a first start) the start-up ends: that window
+// closes, no later step runs, no main window shows and the status is not 0. Once the main window
+// shows, the program ends as the menu's "Выход" does, without asking again.
+TEST_F(StartupBlock, ExitOnALostConnectionEndsTheProgramBeforeAndAfterTheMainWindow) {
+    struct Case {
+        const char* what;
+        bool beforeMainWindow;
+        int status;
+    };
+    const Case cases[] = {{"in a window of the start-up", true, 1}, {"in the main window", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        int bar = -1;
+        StartupModules modules = modulesStepping45(&bar);
+        int asked = 0;
+        modules.askRetry = [&](const QString&) {
+            ++asked;
+            return false;
+        };
+        bool laterStep = false;
+        modules.createPPGrid = [&] { laterStep = true; };
+        bool startWindowStayed = true;
+        if (c.beforeMainWindow)
+            modules.createDM = [&](AppDatabase& database, StartupProgress&) {
+                database.connect();
+                QDialog window;
+                window.setWindowTitle(QStringLiteral("Курсы валют"));
+                QTimer::singleShot(0, &window, [&window] {
+                    runGuarded(ErrorSender::of(&window), [] { throw lostLink(); });
+                });
+                window.exec();
+                startWindowStayed = window.isVisible();
+                // The rest of the data module's creation fails on the lost link as well.
+                throw lostLink();
+            };
+        Startup startup({QStringLiteral("orv")}, *settings, modules);
+        int confirmations = 0;
+        QTimer act;
+        QObject::connect(&act, &QTimer::timeout, [&] {
+            TfSheets* sheets = startup.sheets();
+            if (c.beforeMainWindow || !sheets || !sheets->isVisible()) return;
+            act.stop();
+            sheets->showWhatsNew = [] {};
+            sheets->askConfirmation = [&] {
+                ++confirmations;
+                return false;
+            };
+            runGuarded(ErrorSender::of(sheets), [] { throw lostLink(); });
+        });
+        act.start(50);
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the event loop did not end";
+            QCoreApplication::exit(2);
+        });
+        guard.start(30000);
+        EXPECT_EQ(startup.exec(), c.status);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(confirmations, 0);
+        ASSERT_NE(startup.sheets(), nullptr);
+        EXPECT_FALSE(startup.sheets()->isVisible());
+        EXPECT_EQ(startup.abandoned(), c.beforeMainWindow);
+        if (c.beforeMainWindow) {
+            EXPECT_FALSE(startWindowStayed);
+            EXPECT_FALSE(laterStep);
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
+}
+
 using MainWindowActivation = Sandbox;
 
 TEST_F(MainWindowActivation, TheVersionHistoryShowsOncePerChangeOfTheVersion) {
@@ -622,7 +707,7 @@ QString writeServerAlias(const QTemporaryDir& dir, const QByteArray& extra = {})
     const QString path = QDir(dir.path()).filePath(QStringLiteral("ORV.alias"));
     QFile alias(path);
     EXPECT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
-    alias.write("[ORV]\nDatabase=127.0.0.1/1:/srv/orv/ORV.fdb\nUser=CLERK\n" + extra);
+    alias.write("[ORV]\nDatabase=127.0.0.1/1:/srv/orv/ORV.fdb\nUser=CLERK\nRole=ORV_USER\n" + extra);
     return path;
 }
 
@@ -704,4 +789,69 @@ TEST(DatabasePassword, AKeptPasswordIsUsedWithoutAskingAndAFailedConnectionKeeps
     EXPECT_EQ(log.kept, 1);
     EXPECT_TRUE(log.asked.isEmpty());
     EXPECT_TRUE(log.keptNew.isEmpty());
+}
+
+// A server that is down at start after the password was typed: each "Повторить" tries again
+// with that password, not asking for it again.
+TEST_F(StartupBlock, RetriesOfOneStartUseThePasswordTypedOnce) {
+    QDir().mkpath(path(QStringLiteral("config")));
+    QTemporaryDir aliasDir;
+    QFile::copy(writeServerAlias(aliasDir),
+                QDir(path(QStringLiteral("config"))).filePath(QStringLiteral("ORV.alias")));
+    PasswordLog log;
+    StartupModules modules;
+    modules.databasePasswords = log.passwords(std::nullopt, QStringLiteral("typed"));
+    int retries = 0;
+    modules.askRetry = [&](const QString& text) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Сервер базы данных 127.0.0.1/1 недоступен.")))
+            << text.toStdString();
+        return ++retries < 3;
+    };
+    Startup startup({QStringLiteral("orv")}, *settings, modules);
+    EXPECT_EQ(startup.exec(), 1);
+    EXPECT_EQ(retries, 3);
+    EXPECT_EQ(log.asked, QStringList{QStringLiteral("CLERK@127.0.0.1/1 try 1")});
+    EXPECT_TRUE(log.keptNew.isEmpty());
+}
+
+// An alias file that names the office user but not the role: the start-up ends with a message
+// that says the role is missing and what line to write, before anything is sent to the server.
+TEST_F(StartupBlock, AnAliasWithoutARoleSaysWhatToWrite) {
+    QDir().mkpath(path(QStringLiteral("config")));
+    const QString aliasFile = QDir(path(QStringLiteral("config"))).filePath(QStringLiteral("ORV.alias"));
+    {
+        QFile alias(aliasFile);
+        ASSERT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
+        alias.write("[ORV]\nDatabase=127.0.0.1/1:/srv/orv/ORV.fdb\nUser=CLERK\n");
+    }
+    PasswordLog log;
+    StartupModules modules;
+    modules.databasePasswords = log.passwords(std::nullopt, QStringLiteral("typed"));
+    modules.askRetry = [](const QString& text) {
+        ADD_FAILURE() << "retry offered: " << text.toStdString();
+        return false;
+    };
+    // The message box itself, as the user sees it.
+    setPlainMessageSink({});
+    QString shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        answer.stop();
+        const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) box->grab().save(folder + QStringLiteral("/alias-without-role.png"));
+        shown = box->text();
+        box->accept();
+    });
+    answer.start(20);
+    Startup startup({QStringLiteral("orv")}, *settings, modules);
+    EXPECT_EQ(startup.exec(), 1);
+    EXPECT_EQ(shown,
+              QStringLiteral("В файле %1 для пользователя CLERK не указана роль (Role=).\n"
+                             "Без роли у пользователя нет прав на данные программы. Допишите в раздел [ORV] "
+                             "файла %1 строку Role=ORV_USER.")
+                  .arg(aliasFile));
+    EXPECT_EQ(log.kept + log.asked.size(), 0);
+    EXPECT_FALSE(startup.sheets()->isVisible());
 }

@@ -57,6 +57,9 @@ struct AttachmentState {
     // Transactions and statements alive on this attachment; ended/freed before it detaches.
     std::vector<TransactionState*> transactions;
     std::vector<StatementState*> statements;
+    // The long-lived read-only read-committed transaction that reads go through (started at the
+    // first read, ended when the attachment detaches).
+    std::unique_ptr<Transaction> reader;
 
     ~AttachmentState();
     void detach(bool quiet);                // rolls back transactions, frees statements, detaches

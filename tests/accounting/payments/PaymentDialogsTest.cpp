@@ -9,6 +9,7 @@
 #include "accounting/payments/TfPayVal.h"
 #include "accounting/payments/TfPeni.h"
 #include "accounting/payments/TfVirtBillDebit.h"
+#include "app/AppException.h"
 #include "platform/data/NullableDateEdit.h"
 #include "ui_TfPPZP.h"
 #include "ui_TfPayRub.h"
@@ -401,6 +402,97 @@ TEST_F(PaymentDialogs, DocumentsNameTheirEmptyRequiredFields) {
         c.dialog->dataset()->cancel();
         c.dialog->hide();
     }
+}
+
+// An order or application cut below what is drawn on it is refused: the dialog stays open with
+// the typed sum and the message names the order, the sum drawn and the declaration; the list's
+// own editing (a post of the row) meets the same refusal in the same words.
+TEST_F(PaymentDialogs, OrderSumBelowWhatIsDrawnIsRefused) {
+    const QDate day(2026, 3, 4);
+    addPP(QStringLiteral("55"), day, "150000.50");
+    addZP(QStringLiteral("56"), day, "800");
+    exec(QStringLiteral("INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, PP_NUMBER, PP_DATE, R_WHOPAID, R_NDS) "
+                        "VALUES (:G, 901, '55', :D, 0, 30500)"),
+         {{"G", kGtd}, {"D", day}});
+    exec(QStringLiteral("INSERT INTO VIEW_PAY_VAL (ID_GTD, ID_VPAY, ZP_NUMBER, ZP_DATE, V_WHOPAID, V_NDS) "
+                        "VALUES (:G, 902, '56', :D, 0, 500)"),
+         {{"G", kGtd}, {"D", day}});
+    refreshLists();
+    dm->qPP->reopen();
+    dm->qZP->reopen();
+    TfPPZP pp(env, TfPPZP::Kind::PP, nullptr);
+    TfPPZP zp(env, TfPPZP::Kind::ZP, nullptr);
+    const struct {
+        TfPPZP* dialog;
+        std::function<void()> prepare;
+        const char* message;
+        const char* stored;
+        const char* covering; // a sum that covers what is drawn
+    } cases[] = {
+        {&pp, [&] { pp.PrepareEditPP(); },
+         "Сумма на П/П № 55 от 04.03.2026 не может быть меньше списанной с него суммы 30 500,00 (ГТД: "
+         "10130010/030326/0000001).",
+         "SELECT SUMMA || '/' || OSTATOK_RUB FROM PP", "30600"},
+        {&zp, [&] { zp.PrepareEditZP(); },
+         "Сумма на З/П № 56 от 04.03.2026 не может быть меньше списанной с него суммы 500,00 (ГТД: "
+         "10130010/030326/0000001).",
+         "SELECT SUMMA || '/' || OSTATOK_VAL FROM ZP", "600"},
+    };
+    for (const auto& c : cases) {
+        const QString message = QString::fromUtf8(c.message);
+        const QString stored = scalar(QString::fromLatin1(c.stored)).toString();
+        errors->messages.clear();
+        c.prepare();
+        c.dialog->show();
+        c.dialog->ui()->edSUMMA->selectAll();
+        QTest::keyClicks(c.dialog->ui()->edSUMMA, QStringLiteral("100"));
+        click(c.dialog->ui()->bOK);
+        EXPECT_TRUE(c.dialog->isVisible()) << c.message;
+        ASSERT_EQ(errors->messages.size(), 1);
+        EXPECT_TRUE(errors->messages.front().contains(message)) << errors->messages.front().toStdString();
+        EXPECT_EQ(c.dialog->ui()->edSUMMA->text(), QStringLiteral("100"));
+        EXPECT_TRUE(c.dialog->dataset()->isEditing());
+        EXPECT_EQ(scalar(QString::fromLatin1(c.stored)).toString(), stored);
+
+        // A sum that covers what is drawn goes through (and leaves the order in the list).
+        c.dialog->ui()->edSUMMA->selectAll();
+        QTest::keyClicks(c.dialog->ui()->edSUMMA, QString::fromLatin1(c.covering));
+        c.dialog->ui()->bOK->click();
+        EXPECT_EQ(c.dialog->result(), QDialog::Accepted)
+            << errors->messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(c.dialog->isVisible());
+
+        // The row written without the dialog: the user reads the same words.
+        orv::data::Dataset* list = c.dialog->dataset();
+        list->reopen();
+        list->edit();
+        list->fieldByName(QStringLiteral("SUMMA")).setValue(QVariant::fromValue(d("1")));
+        QString shown;
+        try {
+            list->post();
+        } catch (...) {
+            shown = orv::app::shownMessage(std::current_exception());
+        }
+        EXPECT_EQ(shown.toStdString(), message.toStdString());
+        list->cancel();
+    }
+}
+
+// A reversal cleared in the receipt dialog is stored as 0.
+TEST_F(PaymentDialogs, ClearedReversalIsSavedAsZero) {
+    TfVirtBillDebit dialog(env, nullptr);
+    dialog.PrepareAdd();
+    dialog.show();
+    QTest::keyClicks(dialog.ui()->edNUM_PP_PKO, QStringLiteral("78"));
+    dm->qVirtBillDebit->fieldByName(QStringLiteral("DATE_PP_PKO")).setValue(QDate(2026, 3, 6));
+    QTest::keyClicks(dialog.ui()->edSUMMA_PP_PKO, QStringLiteral("250"));
+    dialog.ui()->edSTORNO->setFocus();
+    dialog.ui()->edSTORNO->selectAll();
+    QTest::keyClick(dialog.ui()->edSTORNO, Qt::Key_Delete);
+    click(dialog.ui()->bOK);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT STORNO FROM OPER_IN WHERE NUM_PP_PKO = '78'")).toString(),
+              QStringLiteral("0.00"));
 }
 
 // A receipt on the virtual account: the kind stored as its text, the balance read again.

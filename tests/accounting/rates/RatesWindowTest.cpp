@@ -25,11 +25,15 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QtCharts/QLineSeries>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace orv::rates;
 using orv::Decimal;
@@ -392,6 +396,88 @@ TEST_F(RatesWindowTest, ManualEntryDatabaseErrorKeepsTheDialogOpen) {
     EXPECT_EQ(lines[2], "Kurs::После ModalResult := mrNone;");
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Kurs::Перед Raise "))) << lines[3].toStdString();
     EXPECT_EQ(rateCount(), 0);
+}
+
+// Another workstation stores the same day's rate while this clerk's "Добавить" is on its way
+// (its look found none): she is asked, with the currency, the day and both rates named, and the
+// stored rate is replaced only on "Да". No duplicate-key error reaches her.
+TEST_F(RatesWindowTest, ARateStoredMeanwhileByAnotherWorkstationIsReplacedOnlyWhenSheSaysSo) {
+    struct Case {
+        const char* what;
+        QMessageBox::StandardButton answer;
+        QString stored;
+        QString leftInBox;
+    };
+    const Case cases[] = {
+        {"replace", QMessageBox::Yes, QStringLiteral("93.1000/1"), QString()},
+        {"keep", QMessageBox::No, QStringLiteral("92.5000/1"), QStringLiteral("93,1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM KURS"));
+        HandledErrors handled;
+        TfKurs dialog(att(), QStringLiteral("840"));
+        showActive(&dialog);
+        Ui::TfKurs* ui = dialog.ui();
+        ui->deDate->setNullableDate(jan15);
+        ui->edKurs->setText(QStringLiteral("93,1"));
+
+        // The other workstation: its row is written, and committed once this one's insert waits.
+        std::atomic<bool> written{false};
+        QString otherFailed;
+        std::thread other([&] {
+            try {
+                orv::fb::Attachment a(db.connectParams());
+                orv::fb::TransactionGuard tx(a);
+                a.exec(tx,
+                       QStringLiteral(
+                           "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, '840', 92.5, 1)"),
+                       {{QStringLiteral("D"), jan15}});
+                written = true;
+                for (int i = 0; i < 400; ++i) {
+                    const bool waiting =
+                        a.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                                "MON$SQL_TEXT STARTING WITH 'INSERT' AND "
+                                                "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+                            .toInt() > 0;
+                    if (waiting) break;
+                    QThread::msleep(20);
+                }
+                tx.commit();
+            } catch (const std::exception& e) {
+                otherFailed = QString::fromUtf8(e.what());
+            }
+        });
+        while (!written && otherFailed.isEmpty())
+            QThread::msleep(5);
+
+        QString question;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            answer.stop();
+            const QString folder = qEnvironmentVariable("ORV_SCREENSHOT_DIR");
+            if (!folder.isEmpty()) box->grab().save(folder + QStringLiteral("/rate-stored-meanwhile.png"));
+            question = box->text();
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(c.answer)->click();
+        });
+        answer.start(20);
+        QTest::mouseClick(ui->bAdd, Qt::LeftButton);
+        other.join();
+        answer.stop();
+
+        EXPECT_TRUE(otherFailed.isEmpty()) << otherFailed.toStdString();
+        EXPECT_TRUE(handled.messages.isEmpty()) << handled.messages.join('|').toStdString();
+        EXPECT_EQ(question.toStdString(),
+                  QStringLiteral("Курс валюты Доллар США (840) на 15.01.2004 уже занесён с другого "
+                                 "рабочего места: 92,5 за 1 ед.\nЗаменить его на 93,1?")
+                      .toStdString());
+        EXPECT_EQ(rateOf("840", jan15), c.stored);
+        EXPECT_EQ(ui->edKurs->text(), c.leftInBox);
+        EXPECT_TRUE(dialog.isVisible());
+    }
 }
 
 TEST_F(RatesWindowTest, CurrencyListStoresTheChangedMarks) {

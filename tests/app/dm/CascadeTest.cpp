@@ -397,3 +397,34 @@ TEST(QtCascadeTimerTest, AnErrorOfItsEventReachesTheApplicationHandler) {
     EXPECT_FALSE(timer.isActive()); // one shot
     EXPECT_EQ(handled, QStringList({QStringLiteral("TDM/QTimerDog:refresh failed")}));
 }
+
+// Two windows of one user, or a workstation and the administrator's tool, each with a connection
+// of its own: what one commits, the other's lists show at their next refresh (and not before).
+TEST_F(Cascade, AnotherConnectionsCommittedRowsShowAtTheNextRefresh) {
+    auto& c = dm->cascade();
+    const auto refreshAlpha = [&] {
+        move(*dm->qOrganiz, QStringLiteral("NAME_ORGANIZ"), QStringLiteral("Бета"));
+        f.timer(c.QTimerOrg()).fire();
+        move(*dm->qOrganiz, QStringLiteral("NAME_ORGANIZ"), QStringLiteral("Альфа"));
+        f.timer(c.QTimerOrg()).fire();
+        f.timer(c.QTimerDog()).fire();
+        f.timer(c.QTimerUch()).fire();
+    };
+    orv::fb::Attachment other = f.database.attach();
+    orv::fb::TransactionGuard tx(other);
+    other.exec(tx, QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) "
+                                  "VALUES ('K10-3', 10, '2024-01-14')"));
+    refreshAlpha();
+    EXPECT_EQ(columnTexts(*dm->qUchCard, QStringLiteral("ID_UCHCARD")), QStringList({"K10-1", "K10-2"}));
+    EXPECT_EQ(columnTexts(*dm->qDogovor, QStringLiteral("UCHCNT")), QStringList({"2", "1"}));
+    tx.commit();
+    refreshAlpha();
+    EXPECT_EQ(columnTexts(*dm->qUchCard, QStringLiteral("ID_UCHCARD")),
+              QStringList({"K10-1", "K10-2", "K10-3"}));
+    EXPECT_EQ(columnTexts(*dm->qDogovor, QStringLiteral("UCHCNT")), QStringList({"3", "1"}));
+
+    // A contract renamed elsewhere shows as renamed.
+    other.exec(QStringLiteral("UPDATE DOGOVOR SET NUM_DOG = 'D10-A' WHERE ID_DOG = 10"));
+    refreshAlpha();
+    EXPECT_EQ(columnTexts(*dm->qDogovor, QStringLiteral("NUM_DOG")), QStringList({"D10-A", "D11"}));
+}

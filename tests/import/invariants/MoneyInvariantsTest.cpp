@@ -34,7 +34,10 @@
 #include "import/ulmex/UlmexNLoader.h"
 #include "import/ulmexold/UlmexOldKts.h"
 #include "import/ulmexold/UlmexOldLoader.h"
+#include "platform/fb/Error.h"
 #include "platform/settings/SettingsIni.h"
+#include "reports/PaymentReports.h"
+#include "reports/ReportSession.h"
 #include "support/db/TestDatabase.h"
 #include "support/import/RecordingLoadUi.h"
 #include "support/import/ScriptedLoadUi.h"
@@ -84,6 +87,27 @@ QString cellText(const orv::fb::Value& v) {
 // Rows as one text, so that a difference reads plainly.
 std::string joined(const QStringList& rows) {
     return rows.join(QLatin1Char('\n')).toStdString();
+}
+
+// An amount as a report prints it ("1 234,50", blank for none) as a decimal.
+Decimal shown(QString text) {
+    text.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).replace(QLatin1Char(','), QLatin1Char('.'));
+    return text.isEmpty() ? Decimal() : Decimal::parse(text);
+}
+
+// A field of a report's row as a decimal (null as 0).
+Decimal amountOf(const orv::data::Dataset& q, int row, const QString& field) {
+    const QVariant v = q.record(row).value(field);
+    if (v.isNull()) return Decimal();
+    return v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>() : Decimal::parse(v.toString());
+}
+
+QStringList printedTexts(const orv::report::GeneratedReport& g) {
+    QStringList out;
+    for (const orv::report::ReportPage& p : g.pages)
+        for (const orv::report::PageItem& it : p.items)
+            if (it.kind == orv::report::PageItem::Kind::Text && !it.text.isEmpty()) out << it.text;
+    return out;
 }
 
 class MoneyInvariants : public ::testing::Test {
@@ -555,6 +579,185 @@ TEST_F(MoneyInvariants, HoldOnADatabaseFilledByEveryLoader) {
         for (int i = 0; i < got.size(); ++i)
             EXPECT_EQ(joined(got[i]), joined(first[i])) << "statement " << i;
     }
+}
+
+// What must hold once a clerk has changed the database by hand beside the loaders: orders and
+// applications edited after write-offs through the lists their dialogs edit (a cut below what
+// is drawn is refused, a cut to it is not), receipts whose reversal was cleared, a declaration
+// typed in with a type from the dialog's list beside loaded ones. Then every order has a
+// remainder of 0 or more and sum = used + remainder; every organisation's balance is what the
+// debit report lists less what the use reports list as spent for it; each report's row is the
+// sum of its printed columns and each footer the sum of its rows; Приложение 8-1 counts a
+// regime on one line whichever way its declarations came.
+TEST_F(MoneyInvariants, HoldOnADatabaseChangedByHand) {
+    loadUlmexNew(10);
+    if (HasFatalFailure()) return;
+    ui.answers.clear();
+    loadMirdexNew(11);
+    if (HasFatalFailure()) return;
+    exec(S("EXECUTE PROCEDURE GTD_DOPLATA(0, '10130010/100304/0000001', 0, 0, 100, 0, '15', '2004-03-16', "
+           "NULL, NULL, 0, 0)"));
+
+    orv::dm::TDM dm(att(), settings);
+    // Every order and application edited: first cut a kopeck below what is drawn, then to it.
+    for (const auto& [list, table, numberCol, restCol] :
+         {std::tuple{dm.qPP, "PP", "PP_NUMBER", "OSTATOK_RUB"},
+          std::tuple{dm.qZP, "ZP", "ZP_NUMBER", "OSTATOK_VAL"}}) {
+        const QStringList numbers = lines(S("SELECT %1 FROM %2 ORDER BY 1").arg(S(numberCol), S(table)));
+        ASSERT_FALSE(numbers.isEmpty());
+        // The dialogs edit the lists with every order shown.
+        list->allowMacroTexts(S("WHERECONDITION"), {S("(0=0)")});
+        list->setMacro(S("WHERECONDITION"), S("(0=0)"));
+        list->open();
+        for (const QString& number : numbers) {
+            SCOPED_TRACE(number.toStdString());
+            ASSERT_TRUE(list->locate(S(numberCol), number));
+            const Decimal drawn =
+                list->fieldByName(S("SUMMA")).asDecimal() - list->fieldByName(S(restCol)).asDecimal();
+            list->edit();
+            list->fieldByName(S("SUMMA")).setValue(QVariant::fromValue(drawn - D("0.01")));
+            try {
+                list->post();
+                ADD_FAILURE() << "a cut below what is drawn was saved";
+            } catch (const orv::fb::Error& e) {
+                EXPECT_TRUE(e.exceptionText().contains(number)) << e.exceptionText().toStdString();
+                list->cancel();
+            }
+            list->edit();
+            list->fieldByName(S("SUMMA")).setValue(QVariant::fromValue(drawn));
+            list->post();
+        }
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM %1 WHERE %2 <> 0").arg(S(table), S(restCol))), 0);
+    }
+    // Receipts of the first client, one whose reversal was cleared in the receipt dialog.
+    const int client = count(S("SELECT FIRST 1 ID_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ <> 0 ORDER BY 1"));
+    exec(S("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO, DOC_OPER) "
+           "VALUES ('901', '2004-03-18', :O, 100, 0, 'П/П 901')"),
+         {{S("O"), client}});
+    exec(S("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO, DOC_OPER) "
+           "VALUES ('902', '2004-03-19', :O, 250, 40, 'П/П 902')"),
+         {{S("O"), client}});
+    exec(S("UPDATE OPER_IN SET STORNO = NULL WHERE NUM_PP_PKO = '902'"));
+    // A declaration typed in beside the loaded ones, its type the dialog's first import type.
+    const QString typed = att()
+                              .scalar(S("SELECT FIRST 1 NAME FROM ZZGTDTYPES WHERE NAME STARTING WITH 'ИМ4' "
+                                        "ORDER BY NAME"))
+                              .toString();
+    exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) SELECT FIRST 1 "
+           "'10130010/100304/0000099', G.ID_UCHCARD, '2004-03-10', :T FROM GTD G ORDER BY G.ID_GTD"),
+         {{S("T"), typed}});
+
+    ordersReconcile();
+    balancesReconcile();
+
+    orv::reports::ReportSession session(att(), settings);
+    session.getDates = [](QString& d1, QString& d2) {
+        d1 = S("01.01.2000");
+        d2 = S("31.12.2099");
+    };
+    // Debit less what the use reports list as spent (currency at the dollar rate of the
+    // declaration's date), per organisation, is its balance.
+    QMap<QString, Decimal> worked;
+    orv::reports::PrepareDebit(session);
+    const orv::data::Dataset& debit = session.qReport();
+    Decimal allDebit;
+    for (int r = 0; r < debit.recordCount(); ++r) {
+        worked[debit.record(r).value(S("NAME_ORGANIZ")).toString()] += amountOf(debit, r, S("SUMMA"));
+        allDebit += amountOf(debit, r, S("SUMMA"));
+    }
+    {
+        const auto g = session.generate();
+        for (const auto& f : g.groupFooters) {
+            const QString org = f.key.variant().toString();
+            Decimal rows;
+            for (int r = 0; r < debit.recordCount(); ++r)
+                if (debit.record(r).value(S("NAME_ORGANIZ")).toString() == org)
+                    rows += amountOf(debit, r, S("SUMMA"));
+            EXPECT_EQ(shown(f.values.value(S("sumOrg")).text), rows) << org.toStdString();
+        }
+        const QStringList t = printedTexts(g);
+        const qsizetype total = t.lastIndexOf(S("Итого по всем организациям:"));
+        ASSERT_GE(total, 0);
+        EXPECT_EQ(shown(t.value(total + 1)), allDebit);
+    }
+    orv::reports::PreparePPZPUse(session, true);
+    for (int r = 0; r < session.qReport().recordCount(); ++r)
+        worked[session.qReport().record(r).value(S("NAME_ORGANIZ")).toString()] -=
+            amountOf(session.qReport(), r, S("SUM_GTD_BR"));
+    orv::reports::PreparePPZPUse(session, false);
+    for (int r = 0; r < session.qReport().recordCount(); ++r) {
+        const Decimal rate =
+            att()
+                .scalar(S("SELECT FIRST 1 K.KURS / K.EDINIC FROM KURS K JOIN GTD G ON K.DATE_KURS <= "
+                          "G.GTD_DATE WHERE K.ID_VAL = '840' AND G.ID_GTD = :G ORDER BY K.DATE_KURS DESC"),
+                        {{S("G"), session.qReport().record(r).value(S("ID_GTD")).toString()}})
+                .toDecimal();
+        worked[session.qReport().record(r).value(S("NAME_ORGANIZ")).toString()] -=
+            (amountOf(session.qReport(), r, S("SUM_GTD_BR")) * rate).rounded(2);
+    }
+    const auto balances = att().query(S("SELECT NAME_ORGANIZ, VIRT_SUMMA FROM V_ORGANIZ_VB"));
+    for (int r = 0; r < balances.rowCount(); ++r) {
+        const QString org = balances.value(r, 0).toString();
+        const Decimal stored = balances.value(r, 1).toDecimal();
+        EXPECT_TRUE(stored == worked.value(org))
+            << org.toStdString() << ": balance " << stored.toPlainString().toStdString() << ", reports "
+            << worked.value(org).toPlainString().toStdString();
+    }
+    // The receipts count whole, the cleared reversal as none.
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM OPER_IN WHERE STORNO = 0")), 2);
+
+    // The detail of the orders' and applications' use: a row is the sum of its kinds, the footer
+    // the sum of the rows, split by office or not.
+    for (const auto& [isPP, split] : {std::pair{true, 0}, std::pair{true, 1}, std::pair{false, 0}}) {
+        SCOPED_TRACE((isPP ? "П/П" : "З/П") + std::string(split ? " split" : ""));
+        settings.writeInteger(S("Reports"), S("PrilChopCust"), split);
+        orv::reports::PreparePPZPUseDetail(session, isPP);
+        const orv::data::Dataset& q = session.qReport();
+        ASSERT_GT(q.recordCount(), 0);
+        QStringList kinds{S("TAMPROC"),   S("IMPPOSHL"), S("AKCIZ"), S("NDS"),
+                          S("SPECPOSHL"), S("DOP3"),     S("PENI"),  S("DOPLATA")};
+        if (isPP) kinds << S("KTS");
+        Decimal all;
+        QMap<QString, Decimal> kindTotals;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            Decimal sum;
+            for (const QString& k : kinds) {
+                sum += amountOf(q, r, k);
+                kindTotals[k] += amountOf(q, r, k);
+            }
+            EXPECT_EQ(sum, amountOf(q, r, S("GTD_SUMMA")))
+                << q.record(r).value(S("ID_GTD")).toString().toStdString();
+            all += amountOf(q, r, S("GTD_SUMMA"));
+        }
+        if (isPP) {
+            EXPECT_EQ(kindTotals.value(S("KTS")), D("100"));
+        }
+        const auto g = session.generate();
+        if (split) {
+            Decimal footers;
+            for (const auto& f : g.groupFooters) {
+                Decimal kindsSum;
+                for (const QString& k : kinds)
+                    kindsSum += shown(f.values.value(S("sum") + k).text);
+                EXPECT_EQ(kindsSum, shown(f.values.value(S("sumGTD_SUMMA")).text));
+                footers += shown(f.values.value(S("sumGTD_SUMMA")).text);
+            }
+            EXPECT_EQ(footers, all);
+        } else {
+            const QStringList t = printedTexts(g);
+            const qsizetype total = t.lastIndexOf(S("Итого:"));
+            ASSERT_GE(total, 0);
+            ASSERT_EQ(t.size(), total + kinds.size() + 2);
+            for (int i = 0; i < kinds.size(); ++i)
+                EXPECT_EQ(shown(t[total + 1 + i]), kindTotals.value(kinds[i])) << kinds[i].toStdString();
+            EXPECT_EQ(shown(t.last()), all);
+        }
+    }
+
+    // Приложение 8-1 by declaration type: the typed declaration stands on the loaded ones' line.
+    const QStringList regimes =
+        lines(S("SELECT R_REZIM, R_COUNT FROM REP_PRIL_8_1('2004-03-10', '2004-03-10', 0)"));
+    EXPECT_EQ(joined(regimes), "ИМ40|3");
 }
 
 } // namespace

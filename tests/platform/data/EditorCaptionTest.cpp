@@ -140,10 +140,22 @@ TEST(FieldBinderLimits, ComeFromTheField) {
     EXPECT_EQ(code->text(), QStringLiteral("123"));
     QTest::keyClicks(summa, QStringLiteral("-1a2 345,678"));
     EXPECT_EQ(summa->text(), QStringLiteral("-12 345,67"));
+    // A whole-number box keeps the comma typed, so that the fraction is refused by name
+    // instead of being read as a ten times larger number.
     QTest::keyClicks(days, QStringLiteral("1,5x7"));
-    EXPECT_EQ(days->text(), QStringLiteral("157"));
+    EXPECT_EQ(days->text(), QStringLiteral("1,57"));
     QTest::keyClicks(note, QStringLiteral("abcdef"));
     EXPECT_EQ(note->toPlainText(), QStringLiteral("abcd"));
+    try {
+        binder.flush();
+        ADD_FAILURE() << "a fraction was taken";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Поле «Дней» принимает только целые числа: 1,57 — не целое число."));
+    }
+    EXPECT_EQ(form.focusWidget(), days);
+    days->clear();
+    QTest::keyClicks(days, QStringLiteral("157"));
 
     binder.flush();
     EXPECT_EQ(ds.fieldByName(QStringLiteral("SUMMA")).asDecimal().toPlainString(QLatin1Char('.')),

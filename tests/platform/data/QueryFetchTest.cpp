@@ -1,7 +1,7 @@
 // A query whose rows come in steps: opened with the first rows fetched and the cursor left open,
 // further rows fetched as navigation, Locate, filters, lookups, counts, edits and a grid need them;
-// the read transaction ends when the last row has come, when the query closes and when a later
-// fetch fails.
+// the cursor closes when the last row has come, when the query closes and when a later fetch
+// fails, while the connection's reading transaction stays.
 #include "platform/data/DatasetRoutines.h"
 #include "platform/data/Query.h"
 #include "platform/data/TableModel.h"
@@ -17,6 +17,13 @@
 
 using namespace orv::data;
 using orv::test::TestDatabase;
+
+#define EXPECT_CURSORS(n)                                                                                    \
+    do {                                                                                                     \
+        if (cursorsShow()) {                                                                                 \
+            EXPECT_EQ(openCursors(), n);                                                                     \
+        }                                                                                                    \
+    } while (0)
 
 namespace {
 
@@ -70,13 +77,24 @@ protected:
 
     orv::fb::Attachment& att() { return db.attachment(); }
 
-    // Transactions of this attachment still active, less the one that asks.
+    // What the engine holds for this connection, seen from a transaction of its own (the
+    // monitoring tables keep one picture per transaction): cursors left open between fetches,
+    // and transactions other than the one that asks.
+    int monitor(const QString& sql) {
+        orv::fb::Transaction look(att(), orv::fb::TransactionOptions::readOnlyCommitted());
+        return int(att().scalar(look, sql).toInt64());
+    }
+    // A cursor left open between fetches shows as a stalled statement when the engine runs in
+    // this process; through a server the client reads ahead, and the server's cursor may have
+    // reached its end long before the dataset asks (checked here only without a server).
+    static bool cursorsShow() { return TestDatabase::server().isEmpty(); }
+    int openCursors() {
+        return monitor(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS "
+                                      "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION AND MON$STATE = 2"));
+    }
     int openTransactions() {
-        return int(att()
-                       .scalar(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS "
-                                              "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
-                       .toInt64()) -
-               1;
+        return monitor(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = "
+                                      "CURRENT_CONNECTION AND MON$TRANSACTION_ID <> CURRENT_TRANSACTION"));
     }
 
     std::unique_ptr<Query> rows(const QString& where = {}) {
@@ -112,7 +130,7 @@ TEST_F(QueryFetch, OpensWithTheFirstStepAndFetchesAsNavigationNeeds) {
     q->open();
     EXPECT_EQ(q->fetchedRecordCount(), kStep);
     EXPECT_TRUE(q->canFetchMore());
-    EXPECT_EQ(openTransactions(), 1); // the cursor's, left open
+    EXPECT_CURSORS(1); // left open for the rest
     EXPECT_FALSE(q->isEmpty());
     EXPECT_EQ(q->recNo(), 0);
 
@@ -131,14 +149,14 @@ TEST_F(QueryFetch, OpensWithTheFirstStepAndFetchesAsNavigationNeeds) {
     EXPECT_FALSE(q->moveTo(kRows));
     EXPECT_EQ(q->recNo(), 150);
 
-    // The count takes every row, each once, and the read transaction ends with the last one.
+    // The count takes every row, each once, and the cursor closes with the last one.
     EXPECT_EQ(ids(*q), range(1, kRows));
     EXPECT_FALSE(q->canFetchMore());
-    EXPECT_EQ(openTransactions(), 0);
+    EXPECT_CURSORS(0);
     q->last();
     EXPECT_EQ(q->currentRecord().value(QStringLiteral("ID")).toInt(), kRows);
 
-    // A result no larger than the step ends its transaction at open; 0 fetches everything at open.
+    // A result no larger than the step closes its cursor at open; 0 fetches everything at open.
     auto small = rows(QStringLiteral("WHERE ID < 10"));
     small->open();
     EXPECT_EQ(small->fetchedRecordCount(), 9);
@@ -148,7 +166,7 @@ TEST_F(QueryFetch, OpensWithTheFirstStepAndFetchesAsNavigationNeeds) {
     whole->open();
     EXPECT_EQ(whole->fetchedRecordCount(), kRows);
     EXPECT_FALSE(whole->canFetchMore());
-    EXPECT_EQ(openTransactions(), 0);
+    EXPECT_CURSORS(0);
 
     // A loop to eof() reads every row.
     auto loop = rows();
@@ -223,20 +241,20 @@ TEST_F(QueryFetch, DetailsFollowAPartlyFetchedMaster) {
     detail->open();
     EXPECT_EQ(detail->currentRecord().value(QStringLiteral("ID")).toInt(), 1); // group 1
     EXPECT_EQ(detail->fetchedRecordCount(), 3);
-    EXPECT_EQ(openTransactions(), 2);
+    EXPECT_CURSORS(2);
 
     // The master moves beyond its first step: the detail reopens on the new group, each reopen
-    // ending the transaction of the one before.
+    // closing the cursor of the one before.
     for (int row : {25, 120, 40}) {
         ASSERT_TRUE(master->moveTo(row));
         const int grp = (row + 1) % 7;
         EXPECT_EQ(detail->currentRecord().value(QStringLiteral("ID")).toInt(), grp == 0 ? 7 : grp);
-        EXPECT_EQ(openTransactions(), 2);
+        EXPECT_CURSORS(2);
     }
     EXPECT_EQ(detail->recordCount(), 43); // IDs 6, 13, ... 300 of group 6
-    EXPECT_EQ(openTransactions(), 1);
+    EXPECT_CURSORS(1);
     master.reset();
-    EXPECT_EQ(openTransactions(), 0);
+    EXPECT_CURSORS(0);
 }
 
 TEST_F(QueryFetch, EditsOfAPartlyFetchedQueryKeepEveryRowOnce) {
@@ -249,7 +267,7 @@ TEST_F(QueryFetch, EditsOfAPartlyFetchedQueryKeepEveryRowOnce) {
     q->post();
     // Posting read the rest first: the row changed while the cursor was open comes once.
     EXPECT_FALSE(q->canFetchMore());
-    EXPECT_EQ(openTransactions(), 0);
+    EXPECT_CURSORS(0);
     EXPECT_EQ(ids(*q), range(1, kRows));
     EXPECT_EQ(q->recNo(), 4);
     EXPECT_EQ(att().scalar(QStringLiteral("SELECT NAME FROM STEP_ROWS WHERE ID = 5")).toString(),
@@ -276,25 +294,32 @@ TEST_F(QueryFetch, EditsOfAPartlyFetchedQueryKeepEveryRowOnce) {
     EXPECT_EQ(att().scalar(QStringLiteral("SELECT COUNT(*) FROM STEP_ROWS")).toInt64(), kRows);
 }
 
-TEST_F(QueryFetch, ClosingWithRowsPendingEndsTheReadTransaction) {
+TEST_F(QueryFetch, ClosingWithRowsPendingClosesTheCursorAndKeepsTheReadingTransaction) {
     {
         auto q = rows();
         q->open();
-        EXPECT_EQ(openTransactions(), 1);
+        EXPECT_CURSORS(1);
+        EXPECT_EQ(openTransactions(), 1); // the connection's reading transaction
         q->close();
-        EXPECT_EQ(openTransactions(), 0);
+        EXPECT_CURSORS(0);
+        EXPECT_EQ(openTransactions(), 1); // kept for the next read
         EXPECT_FALSE(q->canFetchMore());
         EXPECT_EQ(q->fetchedRecordCount(), 0);
         q->open();
         q->reopen();
-        EXPECT_EQ(openTransactions(), 1);
+        EXPECT_CURSORS(1);
         EXPECT_EQ(q->fetchedRecordCount(), kStep);
+        q->last(); // the last row came
+        EXPECT_CURSORS(0);
+        q->reopen();
+        EXPECT_CURSORS(1);
         q->setSql(QStringLiteral("SELECT ID FROM STEP_ROWS"));
-        EXPECT_EQ(openTransactions(), 0);
+        EXPECT_CURSORS(0);
         q->open();
-        EXPECT_EQ(openTransactions(), 1);
+        EXPECT_CURSORS(1);
     }
-    EXPECT_EQ(openTransactions(), 0); // the query went with its cursor
+    EXPECT_CURSORS(0); // the query went with its cursor
+    EXPECT_EQ(openTransactions(), 1);
 
     // The attachment goes while rows are pending: what came stays, more is an error.
     orv::fb::Attachment second = db.attach();
@@ -323,11 +348,11 @@ TEST_F(QueryFetch, AFailedLaterFetchIsReportedEachTimeMoreRowsAreNeeded) {
                     QString::fromUtf8(e.what()).contains(QStringLiteral("Строка повреждена")))
             << e.what();
     }
-    // The rows before the failure stay; the transaction is gone; every need for more rows fails.
+    // The rows before the failure stay; the cursor is gone; every need for more rows fails.
     EXPECT_EQ(q.fetchedRecordCount(), 119);
     EXPECT_EQ(q.record(118).value(QStringLiteral("ID")).toInt(), 119);
     EXPECT_FALSE(q.canFetchMore());
-    EXPECT_EQ(openTransactions(), 0);
+    EXPECT_CURSORS(0);
     EXPECT_THROW(q.recordCount(), orv::fb::Error);
     EXPECT_THROW(q.last(), orv::fb::Error);
     EXPECT_THROW(q.locate(QStringLiteral("ID"), 250), orv::fb::Error);

@@ -5,6 +5,7 @@
 #include "platform/data/DatasetRoutines.h"
 #include "platform/data/TableModel.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/ReadTransaction.h"
 #include "support/db/TestDatabase.h"
 
 #include <QSignalSpy>
@@ -473,6 +474,84 @@ TEST_F(QueryDb, WritesJoinTheCallersTransaction) {
     qq.setParam(QStringLiteral(":id_dog"), 202);
     EXPECT_EQ(qq.execSql(), 1);
     EXPECT_TRUE(db.attach().scalar(QStringLiteral("SELECT BR_DOG FROM DOGOVOR WHERE ID_DOG = 202")).isNull());
+}
+
+// Reads go through one read-only read-committed transaction per connection, kept from one open
+// to the next: each open sees what any connection committed before it (and nothing uncommitted),
+// nothing is written through it, and a connection made anew reads in a transaction of its own.
+TEST_F(QueryDb, ReadsGoThroughOneReadCommittedTransactionThatSeesEveryCommit) {
+    orv::fb::Attachment& a = db.attachment();
+    orv::fb::Attachment other = db.attach();
+    const auto readingId = [](orv::fb::Attachment& att) {
+        return att.scalar(QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE")).toInt64();
+    };
+    auto orgs = organisations();
+    orgs->open();
+    ASSERT_EQ(orgs->recordCount(), 3);
+    const qint64 reading = readingId(a);
+
+    // The engine runs it as asked: read committed with record versions, read-only.
+    {
+        orv::fb::Transaction look(other, orv::fb::TransactionOptions::readOnlyCommitted());
+        const orv::fb::ResultSet r =
+            other.query(look,
+                        QStringLiteral("SELECT MON$ISOLATION_MODE, MON$READ_ONLY FROM MON$TRANSACTIONS "
+                                       "WHERE MON$TRANSACTION_ID = :ID"),
+                        {{QStringLiteral("ID"), reading}});
+        ASSERT_EQ(r.rowCount(), 1);
+        EXPECT_EQ(r.value(0, 0).toInt(), 2);
+        EXPECT_EQ(r.value(0, 1).toInt(), 1);
+    }
+
+    // Another connection's row: not while it is uncommitted, at the next open once it is.
+    {
+        orv::fb::TransactionGuard tx(other);
+        other.exec(tx, QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) "
+                                      "VALUES (104, 'Дельта', '7704000004')"));
+        orgs->reopen();
+        EXPECT_EQ(ids(*orgs), (QList<int>{102, 101, 103}));
+        tx.commit();
+    }
+    orgs->reopen();
+    EXPECT_EQ(ids(*orgs), (QList<int>{102, 101, 103, 104}));
+
+    // A row posted here is committed in a transaction of its own: the other connection's list,
+    // open since before, shows it at its next open.
+    Query theirs(&other, QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ > 100 "
+                                        "ORDER BY ID_ORGANIZ"));
+    theirs.open();
+    EXPECT_EQ(ids(theirs), (QList<int>{101, 102, 103, 104}));
+    orgs->append();
+    orgs->fieldByName(QStringLiteral("ID_ORGANIZ")).setValue(105);
+    orgs->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(QStringLiteral("Епсилон"));
+    orgs->post();
+    theirs.reopen();
+    EXPECT_EQ(ids(theirs), (QList<int>{101, 102, 103, 104, 105}));
+
+    // Nothing can be written through the reading transaction; every read above went through it.
+    EXPECT_THROW(a.exec(orv::fb::readTransaction(a),
+                        QStringLiteral("UPDATE ORGANIZ SET INN = '1' WHERE ID_ORGANIZ = 101")),
+                 orv::fb::Error);
+    EXPECT_EQ(a.scalar(QStringLiteral("SELECT INN FROM ORGANIZ WHERE ID_ORGANIZ = 101")).toString(),
+              QStringLiteral("7702000002"));
+    EXPECT_EQ(readingId(a), reading);
+
+    // A connection made anew in the same object (as a reconnect does), with rows still pending:
+    // the query prepares its statement again and reads in the new connection's transaction.
+    orv::fb::Attachment b = db.attach();
+    Query q(&b,
+            QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ > :FROM_ID ORDER BY ID_ORGANIZ"));
+    q.setFetchStep(1);
+    q.setParam(QStringLiteral("FROM_ID"), 100);
+    q.open();
+    EXPECT_TRUE(q.canFetchMore());
+    const qint64 before = readingId(b);
+    b = orv::fb::Attachment();
+    b = db.attach();
+    q.setParam(QStringLiteral("FROM_ID"), 102);
+    q.reopen();
+    EXPECT_EQ(ids(q), (QList<int>{103, 104, 105}));
+    EXPECT_GT(readingId(b), before);
 }
 
 TEST_F(QueryDb, LocateBookmarksAndReopeningLandOnTheRightRows) {

@@ -272,4 +272,90 @@ TEST_F(BoundContracts, ErrorsOfWidgetChangesGoToTheHandler) {
     EXPECT_EQ(view.currentIndex().row(), 0);
 }
 
+// A whole-number box takes the comma the user types and refuses a fraction, naming the box by
+// its label, rather than dropping the comma (12,5 kept as 125); a value outside the column's
+// range names the range. The grid's editing says the same of the column.
+TEST(WholeNumberBoxes, RefuseFractionsAndNameTheRange) {
+    MemoryDataset card;
+    card.addField(QStringLiteral("WEIGTH"), FieldType::Integer).setDisplayLabel(QStringLiteral("WEIGTH"));
+    card.addField(QStringLiteral("PLACES"), FieldType::SmallInt)
+        .setDisplayLabel(QStringLiteral("Кол-во мест"));
+    card.open();
+    card.append();
+    card.fieldByName(QStringLiteral("WEIGTH")).setValue(7);
+    card.fieldByName(QStringLiteral("PLACES")).setValue(1);
+    card.post();
+
+    QWidget form;
+    auto* weightLabel = new QLabel(QStringLiteral("Вес груза, кг"), &form);
+    auto* weight = new QLineEdit(&form);
+    weightLabel->setBuddy(weight);
+    auto* places = new QLineEdit(&form);
+    weight->move(0, 30);
+    places->move(0, 60);
+    form.show();
+    QStringList errors;
+    FieldBinder binder(&card);
+    binder.setAutoEdit(true);
+    binder.setErrorHandler([&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+    binder.bind(weight, QStringLiteral("WEIGTH"));
+    binder.bind(places, QStringLiteral("PLACES"));
+
+    const struct {
+        QLineEdit* box;
+        const char* typed;
+        const char* message; // empty: taken
+        QVariant stored;
+    } cases[] = {
+        {weight, "12,5", "Поле «Вес груза, кг» принимает только целые числа: 12,5 — не целое число.", 7},
+        {weight, "0.25", "Поле «Вес груза, кг» принимает только целые числа: 0.25 — не целое число.", 7},
+        {weight, "12,0", "", 12},
+        {weight, "1 250", "", 1250},
+        {weight, "3000000000", "Значение поля «Вес груза, кг» должно быть от -2147483648 до 2147483647.", 7},
+        {places, "40000", "Значение поля «Кол-во мест» должно быть от -32768 до 32767.", 1},
+        {places, "32767", "", 32767},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        errors.clear();
+        if (card.isEditing()) card.cancel();
+        c.box->setFocus();
+        c.box->selectAll();
+        typeText(c.box, QString::fromUtf8(c.typed));
+        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.typed)); // nothing typed is dropped
+        if (*c.message) {
+            // OK stops at the box, which keeps the typed text and takes the focus back.
+            (c.box == weight ? places : weight)->setFocus();
+            try {
+                binder.flush();
+                ADD_FAILURE() << "taken";
+            } catch (const DataError& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+            }
+            EXPECT_EQ(form.focusWidget(), c.box);
+            EXPECT_EQ(c.box->text(), QString::fromUtf8(c.typed));
+            card.cancel();
+        } else {
+            binder.flush();
+            EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(card.fieldByName(c.box == weight ? QStringLiteral("WEIGTH") : QStringLiteral("PLACES"))
+                          .value(),
+                      c.stored);
+            card.post();
+        }
+    }
+
+    // The grid's editing of the same columns.
+    errors.clear();
+    TableModel model(&card);
+    model.setEditable(true);
+    model.setErrorHandler([&](const std::exception& e) { errors << QString::fromUtf8(e.what()); });
+    EXPECT_FALSE(model.setData(model.index(0, 1), QStringLiteral("2,5"), Qt::EditRole));
+    EXPECT_FALSE(model.setData(model.index(0, 1), QStringLiteral("-40000"), Qt::EditRole));
+    EXPECT_EQ(errors,
+              (QStringList{QStringLiteral("Поле «Кол-во мест» принимает только целые числа: 2,5 — не целое "
+                                          "число."),
+                           QStringLiteral("Значение поля «Кол-во мест» должно быть от -32768 до 32767.")}));
+}
+
 } // namespace
