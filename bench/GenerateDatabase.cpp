@@ -68,6 +68,7 @@ public:
         step("gen: balance triggers off", [this] { balanceTriggers(false); });
         step("gen: payments", [this] { payments(); });
         step("gen: payment links", [this] { paymentLinks(); });
+        step("gen: invoices", [this] { invoices(); });
         step("gen: balance triggers on", [this] { balanceTriggers(true); });
         if (m_sizes.statistics) step("gen: index statistics", [this] { statistics(); });
         step("gen: balances and remainders", [this] { recompute(); });
@@ -191,24 +192,32 @@ private:
     }
 
     static QString cardId(int i) { return QStringLiteral("Б-%1").arg(i, 7, 10, QLatin1Char('0')); }
+    // Cards opened lately whose declarations are still to come: after the cards that carry them.
+    int cardsWithoutDeclarations() const { return std::max(1, m_sizes.cards / 50); }
+    int cardOfDeclaration(int i) const { return int(qint64(i - 1) * m_sizes.cards / m_sizes.decls) + 1; }
+    int contractOfCard(int card) const { return (card - 1) % m_sizes.contracts + 1; }
 
     void cards() {
+        // The responsible persons' surnames, in upper case as the program keeps them.
+        static const char* surnames[] = {"ИВАНОВА", "ПЕТРОВ", "ИВЛЕВ", "СИДОРОВА", "КУЗНЕЦОВ"};
+        const int all = m_sizes.cards + cardsWithoutDeclarations();
         insertRows(
             S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE, NUM_POST, TRANSP_DOC, WEIGTH, PLACES, "
               "REZIM, INVOICE, ARCHIVED, SURNAME) VALUES (:ID, :DOG, :D, :POST, :TD, :W, :PL, '40', :INV, "
               ":AR, :SN)"),
-            m_sizes.cards, [&](int i) {
-                return fb::Params{{S("ID"), cardId(i)},
-                                  {S("DOG"), (i - 1) % m_sizes.contracts + 1},
-                                  {S("D"), dayInRange(i, m_sizes.cards)},
-                                  {S("POST"), QStringLiteral("%1").arg(10000000 + i % 9000)},
-                                  {S("TD"), QStringLiteral("CMR %1").arg(i)},
-                                  {S("W"), 1000 + i % 20000},
-                                  {S("PL"), std::int16_t(1 + i % 30)},
-                                  {S("INV"), QStringLiteral("INV-%1").arg(i)},
-                                  // The older cards are archived.
-                                  {S("AR"), std::int16_t(i < m_sizes.cards / 10 ? 1 : 0)},
-                                  {S("SN"), S("Иванова")}};
+            all, [&](int i) {
+                return fb::Params{
+                    {S("ID"), cardId(i)},
+                    {S("DOG"), contractOfCard(i)},
+                    {S("D"), i <= m_sizes.cards ? dayInRange(i, m_sizes.cards) : m_last.addDays(-(i % 300))},
+                    {S("POST"), QStringLiteral("%1").arg(10000000 + i % 9000)},
+                    {S("TD"), QStringLiteral("CMR %1").arg(i)},
+                    {S("W"), 1000 + i % 20000},
+                    {S("PL"), std::int16_t(1 + i % 30)},
+                    {S("INV"), QStringLiteral("INV-%1").arg(i)},
+                    // The older cards are archived.
+                    {S("AR"), std::int16_t(i < m_sizes.cards / 10 ? 1 : 0)},
+                    {S("SN"), S(surnames[i % 5])}};
             });
     }
 
@@ -242,19 +251,32 @@ private:
             });
     }
 
+    // Every fourth declaration is on an invoice, its line keyed by the declaration's number.
+    static bool invoiced(int i) { return i % 4 == 1; }
+
     void declarations() {
-        // Cards carry their declarations in order: a card holds one or two.
+        // Cards carry their declarations in order: a card holds one or two. Most are released a
+        // few days after their date; a few lack their type or their declarant (the completeness
+        // check finds them).
         insertRows(
             S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE, TPO, DECL_FIO, DECL_I, DECL_O, "
-              "DECL_DUL_SER, DECL_DUL_NUM, GBSUM, G47SUM, CUSTOMS_CODE) VALUES (:ID, :CARD, :D, 'ИМ40', '0', "
-              "'Петров', 'Пётр', 'Ильич', '45 03', '123456', :GB, :G47, '10130010')"),
+              "DECL_DUL_SER, DECL_DUL_NUM, GBSUM, G47SUM, CUSTOMS_CODE, GTD_OUT, ID_STAT) VALUES (:ID, "
+              ":CARD, "
+              ":D, :T, :TPO, :FIO, 'Пётр', 'Ильич', '45 03', '123456', :GB, :G47, '10130010', :OUT, :STAT)"),
             m_sizes.decls, [&](int i) {
                 const Decimal g47 = money(10000, 900000);
+                const QDate d = dayInRange(i, m_sizes.decls);
+                const bool untyped = i % 89 == 0;
                 return fb::Params{{S("ID"), gtdId(i)},
-                                  {S("CARD"), cardId(int(qint64(i - 1) * m_sizes.cards / m_sizes.decls) + 1)},
-                                  {S("D"), dayInRange(i, m_sizes.decls)},
+                                  {S("CARD"), cardId(cardOfDeclaration(i))},
+                                  {S("D"), d},
+                                  {S("T"), untyped ? fb::Value() : fb::Value(S("ИМ40"))},
+                                  {S("TPO"), untyped ? fb::Value() : fb::Value(S("0"))},
+                                  {S("FIO"), i % 97 == 0 ? S("") : S("Петров")},
                                   {S("GB"), g47},
-                                  {S("G47"), g47}};
+                                  {S("G47"), g47},
+                                  {S("OUT"), i % 10 == 0 ? QDate() : d.addDays(i % 5)},
+                                  {S("STAT"), invoiced(i) ? fb::Value(i) : fb::Value()}};
             });
         insertRows(
             S("INSERT INTO GTD_TOV (ID_TOV, ID_GTD, NAME_TOV, T_TNVED, T_TRANSPORT, T_STATCOST, T_CUSTCOST, "
@@ -312,7 +334,7 @@ private:
 
     void balanceTriggers(bool active) {
         static const char* triggers[] = {"PAY_RUBLE_AIUD", "PAY_VALUTE_AIUD", "RUB_PO_PP_AIUD",
-                                         "VAL_PO_ZP_AIUD"};
+                                         "VAL_PO_ZP_AIUD", "BF_AIUD",         "BF_SOSTAV_AIUD"};
         fb::TransactionGuard tx(m_db);
         for (const char* t : triggers) {
             m_db.executeImmediate(tx, QStringLiteral("ALTER TRIGGER %1 %2")
@@ -351,6 +373,33 @@ private:
                 const int order = (i - 1) % zpCount() + 1;
                 return fb::Params{{S("ID"), i * 2}, {S("N"), ppNumber(order)}, {S("D"), zpDate(order)}};
             });
+    }
+
+    // The invoiced declarations: an invoice of each one's contract on its date, with the
+    // declaration's customs payments as its line.
+    void invoices() {
+        const int count = (m_sizes.decls + 3) / 4;
+        auto declarationOf = [](int n) { return 4 * (n - 1) + 1; };
+        insertRows(S("INSERT INTO BF (NUM_BF, DATE_BF, NUM_BF20, SUM_FACT, ID_DOG, CLOSED) "
+                     "VALUES (:N, :D, :N, :S, :DOG, 1)"),
+                   count, [&](int n) {
+                       const int i = declarationOf(n);
+                       return fb::Params{{S("N"), QStringLiteral("%1").arg(i)},
+                                         {S("D"), dayInRange(i, m_sizes.decls)},
+                                         {S("S"), money(1000, 900000)},
+                                         {S("DOG"), contractOfCard(cardOfDeclaration(i))}};
+                   });
+        insertRows(S("INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT, ID_GTD) "
+                     "VALUES (:N, :D, :T, :S, 1, :ID, :G)"),
+                   count, [&](int n) {
+                       const int i = declarationOf(n);
+                       return fb::Params{{S("N"), QStringLiteral("%1").arg(i)},
+                                         {S("D"), dayInRange(i, m_sizes.decls)},
+                                         {S("T"), S("Таможенные платежи по ГТД ") + gtdId(i)},
+                                         {S("S"), money(1000, 900000)},
+                                         {S("ID"), i},
+                                         {S("G"), gtdId(i)}};
+                   });
     }
 
     fb::Attachment& m_db;

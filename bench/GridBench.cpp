@@ -90,13 +90,18 @@ void goodsGrid(const Context& ctx, bool toLast) {
             double baseline = -1;
             Timing best;
             double peak = 0;
+            // The two sides take turns at going first.
             for (int run = 0; run < 3; ++run) {
-                const double b = fetchIntoNothing(db, sql, fetched);
-                baseline = baseline < 0 ? b : std::min(baseline, b);
+                auto bare = [&] {
+                    const double b = fetchIntoNothing(db, sql, fetched);
+                    baseline = baseline < 0 ? b : std::min(baseline, b);
+                };
+                if (run % 2 == 0) bare();
                 Timing t;
                 if (openGrid(db, sql, toLast, t) <= 0) throw std::runtime_error("the grid showed no rows");
                 best.ms = run == 0 ? t.ms : std::min(best.ms, t.ms);
                 peak = std::max(peak, t.peakMib);
+                if (run % 2 == 1) bare();
             }
             printBenchLine(toLast ? QStringLiteral("grid_goods_1m_last") : QStringLiteral("grid_goods_1m"),
                            fetched, best.ms, baseline, peak);

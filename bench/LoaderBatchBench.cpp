@@ -1,6 +1,6 @@
 // Batches of 1 000 declarations from the Мирдекс database (newer layout, Paradox tables) and of
-// 1 000 customs receipt orders (the ТПО-Т dBASE set) loaded into a copy of the generated database
-// through the program's loader environment (a created data module), against the same rows
+// 1 000 customs receipt orders (the ТПО-Т dBASE set), and of four times as many, loaded into a copy of the
+// generated database through the program's loader environment (a created data module), against the same rows
 // inserted into another copy with statements prepared once, in one transaction, the balances
 // of the touched organisations recomputed once at its end. Each side runs three times in turn
 // on a fresh copy and the best of each is printed; after each round the two copies must hold
@@ -393,22 +393,29 @@ int batchSize() {
 } // namespace
 
 void addLoaderBatchBenchmarks(std::vector<Benchmark>& out) {
-    out.push_back({QStringLiteral("mirdex_batch_1000"), QStringLiteral("db"), [](const Context& c) {
-                       for (int rep = 0; rep < c.repeat; ++rep)
-                           batchAgainstBaseline(c, QStringLiteral("mirdex_batch_1000"), batchSize(),
-                                                [](orv::fb::Attachment& db, orv::dm::TDM& dm,
-                                                   orv::SettingsIni& s, const QString& dir, int& loaded) {
-                                                    return mirdexBatch(db, dm, s, dir, batchSize(), loaded);
-                                                });
-                   }});
-    out.push_back({QStringLiteral("tpo_batch_1000"), QStringLiteral("db"), [](const Context& c) {
-                       for (int rep = 0; rep < c.repeat; ++rep)
-                           batchAgainstBaseline(c, QStringLiteral("tpo_batch_1000"), batchSize(),
-                                                [](orv::fb::Attachment& db, orv::dm::TDM& dm,
-                                                   orv::SettingsIni& s, const QString& dir, int& loaded) {
-                                                    return tpoBatch(db, dm, s, dir, batchSize(), loaded);
-                                                });
-                   }});
+    // Each batch also at four times its size: a load that grows linearly takes the same time per
+    // declaration on both lines.
+    for (const int times : {1, 4}) {
+        const QString suffix = times == 1 ? QStringLiteral("_1000") : QStringLiteral("_4000");
+        out.push_back({QStringLiteral("mirdex_batch") + suffix, QStringLiteral("db"), [=](const Context& c) {
+                           for (int rep = 0; rep < c.repeat; ++rep)
+                               batchAgainstBaseline(
+                                   c, QStringLiteral("mirdex_batch") + suffix, times * batchSize(),
+                                   [=](orv::fb::Attachment& db, orv::dm::TDM& dm, orv::SettingsIni& s,
+                                       const QString& dir, int& loaded) {
+                                       return mirdexBatch(db, dm, s, dir, times * batchSize(), loaded);
+                                   });
+                       }});
+        out.push_back({QStringLiteral("tpo_batch") + suffix, QStringLiteral("db"), [=](const Context& c) {
+                           for (int rep = 0; rep < c.repeat; ++rep)
+                               batchAgainstBaseline(
+                                   c, QStringLiteral("tpo_batch") + suffix, times * batchSize(),
+                                   [=](orv::fb::Attachment& db, orv::dm::TDM& dm, orv::SettingsIni& s,
+                                       const QString& dir, int& loaded) {
+                                       return tpoBatch(db, dm, s, dir, times * batchSize(), loaded);
+                                   });
+                       }});
+    }
 }
 
 } // namespace orv::bench

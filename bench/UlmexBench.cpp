@@ -293,6 +293,9 @@ void addUlmexBenchmarks(std::vector<Benchmark>& out) {
         {QStringLiteral("ulmex-1000"), QStringLiteral("db"), [](const Context& c) { loadBatch(c, 1000); }});
     out.push_back({QStringLiteral("ulmex_batch_1000"), QStringLiteral("db"),
                    [](const Context& c) { batchAgainstBaseline(c, 1000); }});
+    // Four times the batch: a load that grows linearly takes the same time per declaration.
+    out.push_back({QStringLiteral("ulmex_batch_4000"), QStringLiteral("db"),
+                   [](const Context& c) { batchAgainstBaseline(c, 4000); }});
 }
 
 } // namespace orv::bench

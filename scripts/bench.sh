@@ -9,11 +9,13 @@
 #   scripts/bench.sh --regen         make the database again even when it exists
 #   scripts/bench.sh --only grid_goods_1m,dbf --repeat 3
 #
-# ORV_BENCH_BUILD_DIR (default build-bench) and ORV_BENCH_DB (default /tmp/orv-bench-<size>.fdb)
-# override the folders.
+# ORV_BUILD_DIR names an existing build to use as it is configured (as scripts/test.sh does): only
+# the two benchmark programs are brought up to date in it. Otherwise ORV_BENCH_BUILD_DIR (default
+# build-bench) is configured for an optimised build with debug information and built. ORV_BENCH_DB
+# (default /tmp/orv-bench-<size>.fdb) names the database.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ORV_BENCH_BUILD_DIR:-$root/build-bench}"
+build="${ORV_BUILD_DIR:-${ORV_BENCH_BUILD_DIR:-$root/build-bench}}"
 
 size=full
 regen=0
@@ -33,7 +35,12 @@ done
 db="${ORV_BENCH_DB:-/tmp/orv-bench-$size.fdb}"
 [[ $size == small ]] && args+=(--quick)
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if [[ -z ${ORV_BUILD_DIR:-} ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+elif [[ ! -f $build/CMakeCache.txt ]]; then
+  echo "bench: ORV_BUILD_DIR=$build is not a configured build" >&2
+  exit 2
+fi
 cmake --build "$build" -j"${ORV_JOBS:-2}" --target orv_bench_gen orv_bench
 
 if [[ $regen -eq 1 || ! -f "$db" ]]; then

@@ -528,6 +528,12 @@ void TDM::openStartupDatasets(orv::app::StartupProgress& progress) {
 // ---------------------------------------------------------------- after a lost connection
 
 void TDM::reopenAfterReconnect() {
+    // While the module still opens its lists (the rate window asked for at start), the
+    // start-up opens them; only the windows' lists are read again.
+    if (m_cascade->StartingUp) {
+        reopenWindowLists();
+        return;
+    }
     m_cascade->stopTimers();
     const QList<Query*> all = findChildren<Query*>(QString(), Qt::FindDirectChildrenOnly);
     auto rootOf = [](const Dataset* d) {
@@ -582,10 +588,13 @@ void TDM::reopenAfterReconnect() {
         m_cascade->QTimerUchTimer();
         if (!gtd.isNull()) qGetGTD->locate(QStringLiteral("ID_GTD"), gtd);
     }
+    reopenWindowLists();
+}
 
-    // The windows' own lists on this connection (the rate window's rates, a chooser's rows),
-    // open or cut by the lost link, likewise; a list bound to a caller's transaction ended
-    // with it, and a list being edited keeps its row.
+// The windows' own lists on this connection (the rate window's rates, a chooser's rows), open
+// or cut by the lost link, stand again on their rows; a list bound to a caller's transaction
+// ended with it, and a list being edited keeps its row.
+void TDM::reopenWindowLists() {
     auto ownedHere = [this](const QObject* o) {
         for (; o; o = o->parent())
             if (o == this) return true;

@@ -136,6 +136,7 @@ signals:
     void balanceChanged();
 
 private:
+    void reopenWindowLists();
     orv::data::Query* makeQuery(const QString& name);
     void defineDatasets();
     void checkTodayDollarRate();

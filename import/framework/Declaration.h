@@ -162,6 +162,10 @@ struct Declaration {
     // A goods row the store cannot write fails the declaration as "Ошибка загрузки товара
     // №<number>(<message>)" rather than with the engine's message alone.
     bool goodsFailureNamed = false;
+    // With a code, writing the box-B rows (and making the customs card's documents for them)
+    // fails the declaration as "Ошибка загрузки платежа  по графе B, код платежа: <code>(<message>)"
+    // rather than with the engine's message alone.
+    std::optional<QString> boxBFailureCode;
     // Why the adjustment asked for could not be read; empty when it could or none was asked
     QString ktsError;
 };

@@ -12,6 +12,32 @@
 
 namespace orv::load {
 
+std::function<void(DeclarationStore::OlderStep)> StorePhase(LoadPhase& phase) {
+    return [&phase](orv::load::DeclarationStore::OlderStep step) {
+        using Step = DeclarationStore::OlderStep;
+        switch (step) {
+        case Step::Client:
+            phase.set(QStringLiteral("Фаза: загрузка организации."));
+            break;
+        case Step::Contract:
+            phase.set(QStringLiteral("Фаза: загрузка договора."));
+            break;
+        case Step::Card:
+            phase.set(QStringLiteral("Фаза: создание учетной карточки."));
+            break;
+        case Step::Header:
+            phase.set(QStringLiteral("Фаза: создание заголовка ГТД."));
+            break;
+        case Step::Payments:
+            phase.set(QStringLiteral("Фаза: загрузка графы В."));
+            break;
+        case Step::Goods:
+            phase.set(QStringLiteral("Фаза: загрузка товаров."));
+            break;
+        }
+    };
+}
+
 QString loadErrorMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);

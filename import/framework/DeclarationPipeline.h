@@ -4,6 +4,7 @@
 // their errors carry, which the batch keeps.
 
 #include "import/framework/Declarants.h"
+#include "import/framework/DeclarationStore.h"
 
 #include <QDate>
 #include <QString>
@@ -40,6 +41,10 @@ public:
 private:
     QString m_text;
 };
+
+// Sets `phase` to each step of the store's older-layout write as it begins: the organisation,
+// the contract, the card, the header, box B and the goods each under its own text.
+std::function<void(DeclarationStore::OlderStep)> StorePhase(LoadPhase& phase);
 
 // ---- the frame of a batch: progress, questions and protocol ----
 struct LoadBatchUi {

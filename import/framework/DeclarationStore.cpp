@@ -372,7 +372,8 @@ StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreConte
     DeclarationHeader header = d.header;
     completeDeclarant(header);
     stored.idUchCard = card(d, found, stored.idDog, ctx);
-    writeNew(d, header, stored.idUchCard, ctx, TakenNumber::LoadError, {});
+    writeNew(d, header, stored.idUchCard, TakenNumber::LoadError);
+    writeRows(d, ctx, {});
     return stored;
 }
 
@@ -482,11 +483,8 @@ bool DeclarationStore::applyKts(const QString& idGtd, const KtsAdjustment& kts) 
     // A sheet applied once is not applied again: its customs fee would be added a second time.
     if (ktsApplied(idGtd, kts.mark)) return false;
     for (const KtsGoodsChange& change : kts.goods) {
-        const auto found = ktsGoods(idGtd, change.number);
-        if (!found)
-            throw LoadError(QStringLiteral("ГТД №") + idGtd +
-                            QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
-        KtsGoods g{change.number, found->statCost, found->custCost, found->netto, found->kept};
+        const KtsGoodsBefore found = LocateKtsGoods(idGtd, change.number);
+        KtsGoods g{change.number, found.statCost, found.custCost, found.netto, found.kept};
         if (change.statCost) g.statCost = *change.statCost;
         if (change.custCost) g.custCost = *change.custCost;
         if (change.netto) g.netto = *change.netto;
@@ -500,6 +498,14 @@ bool DeclarationStore::applyKts(const QString& idGtd, const KtsAdjustment& kts) 
     }
     markKtsApplied(idGtd, kts.mark);
     return true;
+}
+
+KtsGoodsBefore DeclarationStore::LocateKtsGoods(const QString& idGtd, qint64 number) {
+    const auto found = ktsGoods(idGtd, number);
+    if (!found)
+        throw LoadError(QStringLiteral("ГТД №") + idGtd +
+                        QStringLiteral(" (или товары по ней) не найдена в БД Ливорта..."));
+    return *found;
 }
 
 // ---- the goods of a declaration, failures named by the goods (Мирдекс) ----
@@ -523,6 +529,18 @@ void DeclarationStore::writeGoodsOf(const Declaration& d) {
 
 StoredDeclaration DeclarationStore::writeOlderLayout(const Declaration& d, const StoreContext& ctx,
                                                      const std::function<void(OlderStep)>& step) {
+    const StoredDeclaration stored = writeOlderHead(d, ctx, step);
+    writeOlderRows(d, ctx, step);
+    return stored;
+}
+
+void DeclarationStore::writeOlderRows(const Declaration& d, const StoreContext& ctx,
+                                      const std::function<void(OlderStep)>& step) {
+    writeRows(d, ctx, step);
+}
+
+StoredDeclaration DeclarationStore::writeOlderHead(const Declaration& d, const StoreContext& ctx,
+                                                   const std::function<void(OlderStep)>& step) {
     const auto begin = [&](OlderStep s) {
         if (step) step(s);
     };
@@ -560,7 +578,7 @@ StoredDeclaration DeclarationStore::writeOlderLayout(const Declaration& d, const
     begin(OlderStep::Header);
     DeclarationHeader header = d.header;
     completeDeclarant(header);
-    writeNew(d, header, stored.idUchCard, ctx, TakenNumber::EngineError, step);
+    writeNew(d, header, stored.idUchCard, TakenNumber::EngineError);
     return stored;
 }
 
@@ -621,8 +639,7 @@ void DeclarationStore::completeDeclarant(DeclarationHeader& header) {
 }
 
 void DeclarationStore::writeNew(const Declaration& d, DeclarationHeader header, const QString& idUchCard,
-                                const StoreContext& ctx, TakenNumber taken,
-                                const std::function<void(OlderStep)>& step) {
+                                TakenNumber taken) {
     header.idGtd = d.number;
     header.idUchCard = idUchCard;
     if (d.sums) {
@@ -639,13 +656,20 @@ void DeclarationStore::writeNew(const Declaration& d, DeclarationHeader header, 
             throw LoadError(QStringLiteral("ГТД с таким номером уже существует"));
         throw;
     }
-    writeRows(d, ctx, step);
 }
 
 void DeclarationStore::writeRows(const Declaration& d, const StoreContext& ctx,
                                  const std::function<void(OlderStep)>& step) {
     if (step) step(OlderStep::Payments);
-    writePayments(d.number, d.payments);
+    if (!d.boxBFailureCode) {
+        writePayments(d.number, d.payments);
+    } else {
+        try {
+            writePayments(d.number, d.payments);
+        } catch (const std::exception& e) {
+            throw BoxBPaymentError(*d.boxBFailureCode, MessageOf(e), ctx.debugLog);
+        }
+    }
     if (step) step(OlderStep::Goods);
     writeGoodsOf(d);
     if (!d.sums && !d.sumsError.isEmpty()) sumsNotWritten(d, d.sumsError, ctx);

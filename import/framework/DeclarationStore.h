@@ -46,6 +46,8 @@ struct StoreContext {
     QDate today;                        // the date of new accounting cards
     QString license;                    // the brokerage's licence, for drawn contract numbers
     QStringList* messages = nullptr;    // the store's own lines (a client's changed name, ...)
+    // The debug log, which takes the text of a box-B failure named by its code (none: no log).
+    std::function<void(const QString&)> debugLog;
 };
 
 // Where a declaration was written.
@@ -191,6 +193,14 @@ public:
     // sums noted. The organisation goes to the group's touched ones.
     StoredDeclaration writeOlderLayout(const Declaration& d, const StoreContext& ctx,
                                        const std::function<void(OlderStep)>& step = {});
+    // writeOlderLayout in two halves, so that a load reads a declaration's body only once its
+    // header is in (a taken number found before anything of the body is read or written off):
+    // the client, contract, card and header of `d` (its client, contract, header and sums)...
+    StoredDeclaration writeOlderHead(const Declaration& d, const StoreContext& ctx,
+                                     const std::function<void(OlderStep)>& step = {});
+    // ... then its box-B payments and goods.
+    void writeOlderRows(const Declaration& d, const StoreContext& ctx,
+                        const std::function<void(OlderStep)>& step = {});
     // The organisation of that name; of several, the one with the lowest key.
     std::optional<int> findOrganizationByName(const QString& name);
     // The organisation's first contract in force ("02"), by key.
@@ -214,6 +224,9 @@ private:
     int contract(const Declaration& d, const ClientLookup& found, int idOrganiz, const StoreContext& ctx);
     QString card(const Declaration& d, const ClientLookup& found, int idDog, const StoreContext& ctx);
     void sumsNotWritten(const Declaration& d, const QString& why, const StoreContext& ctx);
+    // The goods row an adjustment changes: LoadError "ГТД №<idGtd> (или товары по ней) не
+    // найдена в БД Ливорта..." when the declaration has no such goods.
+    KtsGoodsBefore LocateKtsGoods(const QString& idGtd, qint64 number);
 
     // ---- the goods of a declaration, failures named by the goods (Мирдекс) ----
     // Each goods row of `d`; with `goodsFailureNamed` a row that cannot be written fails as
@@ -227,9 +240,9 @@ private:
     // or the engine's error as it is.
     enum class TakenNumber { LoadError, EngineError };
     // A new declaration's row on the card `idUchCard`, with the control sums when the value has
-    // them, then its rows as writeRows writes them.
+    // them; its rows follow by writeRows.
     void writeNew(const Declaration& d, DeclarationHeader header, const QString& idUchCard,
-                  const StoreContext& ctx, TakenNumber taken, const std::function<void(OlderStep)>& step);
+                  TakenNumber taken);
     // The box-B payments and the goods of `d` (`step` told as each begins), then a failure to
     // work out the sums noted in the message list.
     void writeRows(const Declaration& d, const StoreContext& ctx, const std::function<void(OlderStep)>& step);

@@ -43,13 +43,18 @@ MainData mainDataOf(orv::dm::TDM& dm) {
     m.locateDeclaration = [module](LoadSession& session, const QString& gtdNumber) {
         return LocateGTD(session, *module, gtdNumber);
     };
-    m.insertCardOrder = [module](orv::fb::Transaction& tx, const QString& idGtd,
-                                 const QList<orv::Decimal>& amounts) {
-        const orv::dm::CardPayment p =
-            module->InsertCardPayment(tx, orv::dm::CardPaymentKind::PP, idGtd, amounts);
-        return CardOrder{p.number, p.date};
-    };
+    m.insertCardDocument = CardDocumentsOf(dm);
     return m;
+}
+
+CardDocumentMaker CardDocumentsOf(orv::dm::TDM& dm) {
+    orv::dm::TDM* module = &dm;
+    return [module](orv::fb::Transaction& tx, bool currency, const QString& idGtd,
+                    const QList<orv::Decimal>& amounts) {
+        const auto kind = currency ? orv::dm::CardPaymentKind::ZP : orv::dm::CardPaymentKind::PP;
+        const orv::dm::CardPayment p = module->InsertCardPayment(tx, kind, idGtd, amounts);
+        return PaymentDocument{p.number, p.date};
+    };
 }
 
 void CreateDM_F() {

@@ -26,6 +26,9 @@ bool LocateGTD(LoadSession& session, orv::dm::TDM& dm, const QString& gtdNumber)
 // the customs card's payment orders.
 MainData mainDataOf(orv::dm::TDM& dm);
 
+// The customs card's payment documents as the data module makes them.
+CardDocumentMaker CardDocumentsOf(orv::dm::TDM& dm);
+
 // Start-up: DM_F right after the main window; it lives until the process ends.
 void CreateDM_F();
 

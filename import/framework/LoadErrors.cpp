@@ -169,6 +169,14 @@ QString MessageOf(std::exception_ptr error) {
     }
 }
 
+LoadError BoxBPaymentError(const QString& code, const QString& message,
+                           const std::function<void(const QString&)>& debugLog) {
+    const QString head = QStringLiteral("Ошибка загрузки платежа  по графе B, код платежа: ") +
+                         (code.isEmpty() ? QStringLiteral("<пусто>") : code);
+    if (debugLog) debugLog(head + QStringLiteral(" (") + message + QStringLiteral(")"));
+    return LoadError(head + QStringLiteral("(") + message + QStringLiteral(")"));
+}
+
 } // namespace orv::load
 
 namespace orv::load {

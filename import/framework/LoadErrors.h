@@ -87,6 +87,12 @@ QString MessageOf(const std::exception& e);
 // The same for an error caught as it passed; "Неизвестная ошибка" for one that is no exception.
 QString MessageOf(std::exception_ptr error);
 
+// How a failure of box B fails a newer ULMEX declaration: "Ошибка загрузки платежа  по графе B,
+// код платежа: " + the code of the payment line ("<пусто>" when it has none) + "(" + message +
+// ")"; the debug log, when there is one, takes the same text with " (".
+LoadError BoxBPaymentError(const QString& code, const QString& message,
+                           const std::function<void(const QString&)>& debugLog);
+
 } // namespace orv::load
 
 namespace orv::load {

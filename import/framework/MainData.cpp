@@ -1,6 +1,7 @@
 #include "import/framework/MainData.h"
 
 #include "app/dm/LoadSession.h"
+#include "platform/data/Field.h"
 #include "platform/data/Query.h"
 
 namespace orv::load {
@@ -10,6 +11,17 @@ std::unique_ptr<LoadSession> MainData::newLoadSession() const {
     for (orv::data::Query* q : {qPayRub, qPayVal, qGTDTov})
         if (q) session->enlist(q);
     return session;
+}
+
+void ReopenKeepingOrganization(orv::data::Query* qOrganiz) {
+    if (!qOrganiz) return;
+    const QVariant current = !qOrganiz->isActive() || qOrganiz->isEmpty()
+                                 ? QVariant()
+                                 : qOrganiz->fieldByName(QStringLiteral("ID_ORGANIZ")).value();
+    if (current.isNull())
+        qOrganiz->reopen();
+    else
+        qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), current);
 }
 
 } // namespace orv::load

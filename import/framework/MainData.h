@@ -4,6 +4,7 @@
 // navigation. The load windows fill it from the program's data module (DmLinks); a loader
 // linked without them (a test, a benchmark) fills what it has.
 
+#include "import/framework/Declaration.h"
 #include "platform/core/Decimal.h"
 
 #include <QDate>
@@ -24,11 +25,10 @@ namespace orv::load {
 
 class LoadSession;
 
-// A payment order of the customs card, as created for the amounts of a payment.
-struct CardOrder {
-    QString number;
-    QDate date;
-};
+// Makes the customs card's payment document for the amounts of a payment row in the load
+// transaction: the payment order (`currency` false) or the transfer application (true).
+using CardDocumentMaker = std::function<PaymentDocument(
+    orv::fb::Transaction& tx, bool currency, const QString& idGtd, const QList<orv::Decimal>& amounts)>;
 
 struct MainData {
     orv::fb::Attachment* db = nullptr;
@@ -52,11 +52,8 @@ struct MainData {
     // Moves the browse chain to the organisation, contract and card of the declaration and the
     // declaration list to it; true only when all four were found.
     std::function<bool(LoadSession& session, const QString& gtdNumber)> locateDeclaration;
-    // Creates the customs card's payment order for `amounts` of the declaration in the load
-    // transaction.
-    std::function<CardOrder(orv::fb::Transaction& tx, const QString& idGtd,
-                            const QList<orv::Decimal>& amounts)>
-        insertCardOrder;
+    // The customs card's payment documents.
+    CardDocumentMaker insertCardDocument;
 
     // A load session on the main connection; the payment and goods datasets post in its
     // transaction while it is active.
@@ -64,5 +61,9 @@ struct MainData {
     // The box 44 default code; empty when the module gives none.
     QString box44Default() const { return defaultBox44Code ? defaultBox44Code() : QString(); }
 };
+
+// Reads the organisation list again after a batch (opens it when it is closed), the organisation
+// that was current staying current (the list's first when it is gone); a null list is left alone.
+void ReopenKeepingOrganization(orv::data::Query* qOrganiz);
 
 } // namespace orv::load

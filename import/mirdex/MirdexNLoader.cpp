@@ -175,12 +175,8 @@ void MirdexNLoader::payAsChosen(orv::load::Declaration& d) {
         if (!m_env.insertCardDocument)
             throw LoadError(QStringLiteral("Списание с таможенной карты недоступно"));
         auto& tx = m_session.transaction();
-        const CardDocument pp =
-            m_env.insertCardDocument(tx, false, d.number, AmountsOf(p.rouble, roubleAmountFields()));
-        const CardDocument zp =
-            m_env.insertCardDocument(tx, true, d.number, AmountsOf(p.currency, currencyAmountFields()));
-        p.pp = {pp.number, pp.date};
-        p.zp = {zp.number, zp.date};
+        p.pp = m_env.insertCardDocument(tx, false, d.number, AmountsOf(p.rouble, roubleAmountFields()));
+        p.zp = m_env.insertCardDocument(tx, true, d.number, AmountsOf(p.currency, currencyAmountFields()));
     } else {
         p.pp = {m_choice.PPNumber, WriteOffChoiceDate(m_choice.PPDate)};
         p.zp = {m_choice.ZPNumber, WriteOffChoiceDate(m_choice.ZPDate)};

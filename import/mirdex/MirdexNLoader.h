@@ -16,6 +16,7 @@
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
+#include "import/framework/MainData.h"
 #include "import/mirdex/MirdexNDatabase.h"
 #include "import/mirdex/MirdexNReader.h"
 #include "import/ulmex/UlmexPayments.h"
@@ -38,12 +39,6 @@ namespace orv::mirdex {
 
 using orv::load::WriteOffChoice;
 
-// A customs-card payment order (PP) or transfer application (ZP) made for a payment row.
-struct CardDocument {
-    QString number;
-    QDate date;
-};
-
 struct MirdexContext {
     orv::fb::Attachment* db = nullptr;
     // The outside-table data module whose DbD and tables are used (the program's DM_F when null).
@@ -55,9 +50,7 @@ struct MirdexContext {
     orv::load::MessageListSink* messageList = nullptr;
     // Makes the customs-card document for the amounts of a payment row in the load transaction:
     // `currency` false for the payment order, true for the transfer application.
-    std::function<CardDocument(orv::fb::Transaction& tx, bool currency, const QString& idGtd,
-                               const QList<orv::Decimal>& amounts)>
-        insertCardDocument;
+    orv::load::CardDocumentMaker insertCardDocument;
     // Reopens the organisation list of the main window.
     std::function<void()> reopenOrganiz;
     // Today (the date of new accounting cards and of the five-digit date pivot).

@@ -329,10 +329,6 @@ void MirdexNReader::readKts(MirdexDeclaration& d, const DeclarationRows& rows, c
     for (int r : rows.ktsDob)
         if (dob.row(r).text(S("NPP")) == npp) goodsRows << r;
 
-    const OutsideTable& k47 = m_tables.table(MirdexTable::Kts_47);
-    const char* itemField = k47.hasField(S("K32")) ? "K32" : "G32";
-    const char* codeField = k47.hasField(S("K471")) ? "K471" : "G471";
-
     QList<orv::load::KtsGoodsChange> changes;
     orv::ulmex::CustomsFeeSpread spread(int(goodsRows.size()));
     int counter = 0;
@@ -352,16 +348,7 @@ void MirdexNReader::readKts(MirdexDeclaration& d, const DeclarationRows& rows, c
         change.statCost = row.decimal(S("G46"));
         change.custCost = row.decimal(S("G45"));
         change.netto = row.decimal(S("G38"));
-        QList<orv::ulmex::Box47Line> lines;
-        for (int b : rows.kts47) {
-            const OutsideRow line = k47.row(b);
-            if (line.text(S("NPP")) != npp || line.text(S(itemField)) != item) continue;
-            lines << Box47LineOf(line, codeField, "G473ARM", paymentClassOf);
-        }
-        for (const auto& l : lines)
-            if (l.paymentClass != 1)
-                AddKtsAmount(change.added, l.paymentClass, l.currency, l.amount, l.method, rate,
-                             rateOn.rateOf, rateOn.date);
+        const QList<orv::ulmex::Box47Line> lines = ReadKtsGoodsBox47(rows, npp, item, rate, rateOn, change);
         const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
         if (fee.inForce)
             AddKtsAmount(change.added, 1, S("643"), fee.value, fee.special ? QStringLiteral("УН") : QString(),
@@ -369,6 +356,26 @@ void MirdexNReader::readKts(MirdexDeclaration& d, const DeclarationRows& rows, c
         changes << change;
     }
     d.kts->goods = changes;
+}
+
+QList<orv::ulmex::Box47Line> MirdexNReader::ReadKtsGoodsBox47(const DeclarationRows& rows, const QString& npp,
+                                                              const QString& item, const orv::Decimal& rate,
+                                                              const RateOn& rateOn,
+                                                              orv::load::KtsGoodsChange& change) const {
+    const OutsideTable& k47 = m_tables.table(MirdexTable::Kts_47);
+    const char* itemField = k47.hasField(S("K32")) ? "K32" : "G32";
+    const char* codeField = k47.hasField(S("K471")) ? "K471" : "G471";
+    QList<orv::ulmex::Box47Line> lines;
+    for (int b : rows.kts47) {
+        const OutsideRow line = k47.row(b);
+        if (line.text(S("NPP")) != npp || line.text(S(itemField)) != item) continue;
+        lines << Box47LineOf(line, codeField, "G473ARM", paymentClassOf);
+    }
+    for (const auto& l : lines)
+        if (l.paymentClass != 1)
+            AddKtsAmount(change.added, l.paymentClass, l.currency, l.amount, l.method, rate, rateOn.rateOf,
+                         rateOn.date);
+    return lines;
 }
 
 } // namespace orv::mirdex

@@ -89,6 +89,12 @@ private:
     QString transportOf(const DeclarationRows& rows) const;
     void controlSums(orv::load::Declaration& d, const DeclarationRows& rows, const RateOn& rateOn) const;
     void readKts(MirdexDeclaration& d, const DeclarationRows& rows, const RateOn& rateOn) const;
+    // The box 47 of the КТС `npp` for its goods `item`: the amounts of every class but the
+    // customs fee added to `change`, the lines returned (the fee is spread over the goods).
+    QList<orv::ulmex::Box47Line> ReadKtsGoodsBox47(const DeclarationRows& rows, const QString& npp,
+                                                   const QString& item, const orv::Decimal& rate,
+                                                   const RateOn& rateOn,
+                                                   orv::load::KtsGoodsChange& change) const;
     orv::Decimal declarationRate(const DeclarationRows& rows) const;
 
     const MirdexNDatabase& m_tables;

@@ -16,12 +16,7 @@ MirdexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings,
     env.settings = &settings;
     env.questions = &questions;
     env.messageList = &messageList;
-    env.insertCardDocument = [&dm](orv::fb::Transaction& tx, bool currency, const QString& idGtd,
-                                   const QList<orv::Decimal>& amounts) {
-        const auto kind = currency ? orv::dm::CardPaymentKind::ZP : orv::dm::CardPaymentKind::PP;
-        const orv::dm::CardPayment p = dm.InsertCardPayment(tx, kind, idGtd, amounts);
-        return CardDocument{p.number, p.date};
-    };
+    env.insertCardDocument = orv::load::CardDocumentsOf(dm);
     env.reopenOrganiz = [&dm] { orv::dm::TDM::ReopenQuery(*dm.qOrganiz); };
     env.today = [] { return QDate::currentDate(); };
     return env;

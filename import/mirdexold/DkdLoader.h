@@ -40,6 +40,10 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
+    // The body of the ДКД whose header `d` is stored: read, then written.
+    void LoadDeclarationBodyDKD(DkdReader& reader, orv::load::DeclarationStore& store,
+                                const orv::load::StoreContext& ctx, const MirdexDeclaration& decl,
+                                orv::load::Declaration& d, orv::load::LoadPhase& phase);
     void UpdateDeclarationBodyDKD(orv::load::LoadSession& session, const MirdexDeclaration& decl,
                                   orv::load::LoadPhase& phase);
 

@@ -72,19 +72,28 @@ DkdReader::Values DkdReader::values(const MirdexDeclaration& decl) {
 // ---- the load ----
 
 orv::load::Declaration DkdReader::read(MirdexDeclaration& decl) {
+    orv::load::Declaration d = readHead(decl);
+    readBody(decl, d);
+    return d;
+}
+
+orv::load::Declaration DkdReader::readHead(MirdexDeclaration& decl) {
     orv::load::Declaration d;
     d.number = decl.number;
     d.client = m_common.client(decl, HeadRules::Dkd);
     d.contract = m_common.contract(decl, HeadRules::Dkd);
     d.header = m_common.header(decl, HeadRules::Dkd);
     // No control sums are kept for a ДКД.
+    return d;
+}
+
+void DkdReader::readBody(const MirdexDeclaration& decl, orv::load::Declaration& d) {
     m_common.phase("Фаза: загрузка тела ГТД.");
     m_common.phase("Фаза: загрузка суммарных платежей по ГТД.");
     m_common.phase("Фаза: создание платежей по ГТД.");
     d.payments = boxB(decl);
     const Values v = values(decl);
     d.goods = goods(decl, v);
-    return d;
 }
 
 orv::load::BoxBPayments DkdReader::boxB(const MirdexDeclaration& decl) {
@@ -105,15 +114,17 @@ orv::load::BoxBPayments DkdReader::boxB(const MirdexDeclaration& decl) {
         const int c = wholeCode(code);
         const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
         const QString lineCurrency = line.roubles ? S("643") : decl.text(line.currency);
-        boxBLine(decl, pays.rouble, currency, kind, c, lineCurrency,
-                 amountOf(decl.head, QString::fromLatin1(line.amount)), line.roubles ? S("643") : QString());
+        AddDKDBoxBPayment(decl, pays.rouble, currency, kind, c, lineCurrency,
+                          amountOf(decl.head, QString::fromLatin1(line.amount)),
+                          line.roubles ? S("643") : QString());
     }
     return pays;
 }
 
-void DkdReader::boxBLine(const MirdexDeclaration& decl, orv::load::AmountRow& rub, orv::load::AmountRow& val,
-                         int paymentClass, int code, const QString& currency, const QVariant& amount,
-                         const QString& sourceCurrency) {
+void DkdReader::AddDKDBoxBPayment(const MirdexDeclaration& decl, orv::load::AmountRow& rub,
+                                  orv::load::AmountRow& val, int paymentClass, int code,
+                                  const QString& currency, const QVariant& amount,
+                                  const QString& sourceCurrency) {
     const auto pair = [&](const char* valField, const char* rubField) {
         m_common.addPay(currency, sourceCurrency, amount, &val, valField, &rub, rubField, decl.date);
     };
@@ -180,12 +191,12 @@ void DkdReader::goodsPayments(const MirdexDeclaration& decl, const Values& value
         if (code.empty) continue;
         const int c = wholeCode(code);
         const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
-        goodsPayment(decl, pay, g32, kind, c, row, letter);
+        AddDKDGoodsPayment(decl, pay, g32, kind, c, row, letter);
     }
 }
 
-void DkdReader::goodsPayment(const MirdexDeclaration& decl, orv::load::AmountRow& pay, int goods,
-                             int paymentClass, int code, const OutsideRow& row, const QString& letter) {
+void DkdReader::AddDKDGoodsPayment(const MirdexDeclaration& decl, orv::load::AmountRow& pay, int goods,
+                                   int paymentClass, int code, const OutsideRow& row, const QString& letter) {
     const char* target = nullptr;
     const char* flag = nullptr;
     switch (paymentClass) {

@@ -32,6 +32,10 @@ public:
     // The whole ДКД of the load: client, contract, header (the kind "2", no control sums), box
     // B and the goods. Sets decl.date from box 7.
     orv::load::Declaration read(MirdexDeclaration& decl);
+    // `read` in two halves: the client, contract and header (setting decl.date)...
+    orv::load::Declaration readHead(MirdexDeclaration& decl);
+    // ... and the body of the ДКД readHead gave: box B and the goods.
+    void readBody(const MirdexDeclaration& decl, orv::load::Declaration& d);
     // The goods of a ДКД already loaded, as the update writes them anew (decl.date set by the
     // caller); only `number`, `header.date` and `goods` are filled.
     orv::load::Declaration readGoods(const MirdexDeclaration& decl);
@@ -44,15 +48,15 @@ private:
     Values values(const MirdexDeclaration& decl);
     orv::load::BoxBPayments boxB(const MirdexDeclaration& decl);
     // Adds one box B line to the rouble and currency amounts.
-    void boxBLine(const MirdexDeclaration& decl, orv::load::AmountRow& rub, orv::load::AmountRow& val,
-                  int paymentClass, int code, const QString& currency, const QVariant& amount,
-                  const QString& sourceCurrency);
+    void AddDKDBoxBPayment(const MirdexDeclaration& decl, orv::load::AmountRow& rub,
+                           orv::load::AmountRow& val, int paymentClass, int code, const QString& currency,
+                           const QVariant& amount, const QString& sourceCurrency);
     QList<orv::load::DeclarationGoods> goods(const MirdexDeclaration& decl, const Values& values);
     // The fees and the payment groups of goods line k of n into the goods row's amounts.
     void goodsPayments(const MirdexDeclaration& decl, const Values& values, const orv::OutsideRow& row, int k,
                        int n, orv::load::AmountRow& pay);
-    void goodsPayment(const MirdexDeclaration& decl, orv::load::AmountRow& pay, int goods, int paymentClass,
-                      int code, const orv::OutsideRow& row, const QString& letter);
+    void AddDKDGoodsPayment(const MirdexDeclaration& decl, orv::load::AmountRow& pay, int goods,
+                            int paymentClass, int code, const orv::OutsideRow& row, const QString& letter);
 
     MirdexOldReader m_common;
 };

@@ -10,10 +10,12 @@
 #include "import/framework/LoadRoutines.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/ulmexold/UlmexOldLoader.h"
+#include "platform/data/MemoryDataset.h"
 #include "platform/data/Query.h"
 #include "platform/settings/SettingsCatalog.h"
 #include "platform/settings/SettingsIni.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace orv::mirdexold {
@@ -27,7 +29,79 @@ namespace {
 // Form types printed on the blanks of their own kind (2 and 3 in place of 0 and 1).
 const QList<int> kOwnBlankTypes = {46, 48, 49, 51, 103, 105, 107, 148, 203, 205};
 
+bool allDigits(const QString& text) {
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
 } // namespace
+
+orv::load::NumberPattern MirdexOldPattern(const QString& number) {
+    orv::load::NumberPattern p;
+    const QStringList parts = number.split(QLatin1Char('/'));
+    if (parts.size() != 3) {
+        p.separated = false;
+        return p;
+    }
+    if (parts[0].size() == 8 && allDigits(parts[0])) p.office = parts[0];
+    if (orv::load::IsNumberDate(parts[1])) p.date = parts[1];
+    const QString& serial = parts[2];
+    const QChar first = serial.isEmpty() ? QChar() : serial.at(0);
+    const bool latinLetter = (first >= QLatin1Char('A') && first <= QLatin1Char('Z')) ||
+                             (first >= QLatin1Char('a') && first <= QLatin1Char('z'));
+    if (!serial.isEmpty() && serial.size() <= 7 && (latinLetter || allDigits(first)) &&
+        allDigits(serial.mid(1)))
+        p.serial = serial;
+    return p;
+}
+
+orv::load::DamagedSet DamageOfSet(const orv::load::OldLayoutTables& tables) {
+    orv::load::DamagedSet damage;
+    // The keys of the declarations: a detail row belongs to the declaration of its ND.
+    QSet<QString> keys;
+    if (tables.tDecl.isOpen()) {
+        const OutsideTable& decl = tables.tDecl.table();
+        if (decl.rowCount() > 0) {
+            const int nd = decl.requireField(S("ND"));
+            for (int r = 0; r < decl.rowCount(); ++r)
+                if (!decl.isNull(r, nd)) keys.insert(decl.text(r, nd).trimmed());
+        }
+    }
+    for (const orv::load::OutsideTableSlot* slot :
+         {&tables.tDobList, &tables.tG47, &tables.tGB, &tables.tG44}) {
+        if (!slot->isOpen()) continue;
+        const OutsideTable& t = slot->table();
+        if (t.rowCount() == 0) continue;
+        const int nd = t.requireField(S("ND"));
+        for (int r = 0; r < t.rowCount(); ++r) {
+            QString key;
+            try {
+                if (!t.isNull(r, nd)) key = t.text(r, nd).trimmed();
+            } catch (const OutsideTableError&) {
+            }
+            if (key.isEmpty())
+                damage.add(t, slot->fileName(), r, S("ND"), {});
+            else if (!keys.contains(key))
+                damage.addOrphan(t, slot->fileName(), r, S("ND"), {.only = QString()}); // names none
+        }
+    }
+    return damage;
+}
+
+void RefuseDamaged(const orv::load::OldLayoutTables& tables, const OutsideRow& head,
+                   const orv::load::DamagedSet& damage) {
+    const QString number = head.text(S("G07"));
+    const bool numbered = MirdexOldPattern(number).wellFormed();
+    if (!numbered || head.isNull(S("ND")) || head.text(S("ND")).trimmed().isEmpty()) {
+        orv::load::DamagedSet own;
+        own.add(tables.tDecl.table(), tables.tDecl.fileName(), head.index(), numbered ? S("ND") : S("G07"),
+                {});
+        throw orv::load::LoadError(own.refusalOf(number));
+    }
+    if (const QString refusal = damage.refusalOf(number); !refusal.isEmpty())
+        throw orv::load::LoadError(refusal);
+}
 
 MirdexOldTables ReaderTables(const MirdexOldContext& env) {
     auto& t = *env.tables;
@@ -78,32 +152,6 @@ orv::load::StoreContext StoreContextOf(const MirdexOldContext& env) {
     ctx.today = env.currentDate();
     ctx.license = env.settings->readString(orv::cfg::Settings::License);
     return ctx;
-}
-
-std::function<void(orv::load::DeclarationStore::OlderStep)> StorePhase(LoadPhase& phase) {
-    return [&phase](orv::load::DeclarationStore::OlderStep step) {
-        using Step = orv::load::DeclarationStore::OlderStep;
-        switch (step) {
-        case Step::Client:
-            phase.set(S("Фаза: загрузка организации."));
-            break;
-        case Step::Contract:
-            phase.set(S("Фаза: загрузка договора."));
-            break;
-        case Step::Card:
-            phase.set(S("Фаза: создание учетной карточки."));
-            break;
-        case Step::Header:
-            phase.set(S("Фаза: создание заголовка ГТД."));
-            break;
-        case Step::Payments:
-            phase.set(S("Фаза: загрузка графы В."));
-            break;
-        case Step::Goods:
-            phase.set(S("Фаза: загрузка товаров."));
-            break;
-        }
-    };
 }
 
 void WriteOffBlank(LoadSession& session, const MirdexDeclaration& d, const OutsideRow& goods) {
@@ -171,21 +219,31 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
     }
     const std::unique_ptr<LoadSession> session = dm.newLoadSession();
     orv::load::LoadBatchUi ui{*env.progress, *env.questions, *env.protocol};
-    return orv::load::RunGroupedLoadBatch(*session, ui, S("Загрузка деклараций"), int(numbers.size()), limits,
-                                          [&](orv::load::GroupedDeclarationBatch& batch) {
-                                              for (const QString& number : numbers) {
-                                                  batch.load(
-                                                      number,
-                                                      [&] {
-                                                          const auto head = FindDeclarationRow(
-                                                              tables.tDecl.table(), number);
-                                                          if (!head) RaiseLoadError(30, number, 0);
-                                                          MirdexDeclaration decl = DeclarationOf(*head);
-                                                          body(*session, batch, decl);
-                                                      },
-                                                      successCode);
-                                              }
-                                          });
+    // A declaration loads whole or not at all: one whose rows the set's damage may have cut off
+    // is refused.
+    const orv::load::DamagedSet damage = DamageOfSet(tables);
+    return orv::load::RunGroupedLoadBatch(
+        *session, ui, S("Загрузка деклараций"), int(numbers.size()), limits,
+        [&](orv::load::GroupedDeclarationBatch& batch) {
+            for (const QString& number : numbers) {
+                batch.load(
+                    number,
+                    [&] {
+                        const auto head = FindDeclarationRow(tables.tDecl.table(), number);
+                        if (!head) RaiseLoadError(30, number, 0);
+                        RefuseDamaged(tables, *head, damage);
+                        MirdexDeclaration decl = DeclarationOf(*head);
+                        body(*session, batch, decl);
+                    },
+                    successCode);
+            }
+            // The damaged rows of no declaration of the set
+            // were loaded with none: named.
+            batch.finish();
+            for (const QString& line : damage.leftOut(numbers))
+                orv::load::AddLoadErrorRow(*orv::load::Errors(), orv::load::UnexpectedErrorCode, QString(),
+                                           line, 0);
+        });
 }
 
 } // namespace orv::mirdexold

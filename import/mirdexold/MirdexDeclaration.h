@@ -3,6 +3,7 @@
 // readers over the tables they opened and the main database, the store's context and phases,
 // the blanks of the goods lines, and the batch frame with its progress and protocol.
 
+#include "import/framework/DamagedSet.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/mirdexold/MirdexOldContext.h"
@@ -17,6 +18,7 @@
 
 namespace orv::load {
 class GroupedDeclarationBatch;
+class OldLayoutTables;
 class LoadPhase;
 class LoadSession;
 } // namespace orv::load
@@ -33,8 +35,6 @@ MirdexOldSources ReaderSources(orv::load::LoadSession& session, const MirdexOldC
                                const QString& number, HeadRules rules, orv::load::LoadPhase& phase);
 // The store's context of a load: today's cards and the licence for drawn contract numbers.
 orv::load::StoreContext StoreContextOf(const MirdexOldContext& env);
-// Sets `phase` to each step of the store's older-layout write as it begins.
-std::function<void(orv::load::DeclarationStore::OlderStep)> StorePhase(orv::load::LoadPhase& phase);
 
 // Writes off the blank of a goods line that opens a sheet (goods 1, 2, 5, 8 ...): codes 900
 // to 903 when it is not free or cannot be taken.
@@ -44,6 +44,20 @@ void WriteOffBlank(orv::load::LoadSession& session, const MirdexDeclaration& dec
 // `phase`, in the phase of the blanks.
 std::function<void(const orv::OutsideRow&)>
 BlankWriteOff(orv::load::LoadSession& session, const MirdexDeclaration& decl, orv::load::LoadPhase* phase);
+
+// A declaration number of this layout (G07 of "Decl.Db") is well-formed when it is
+// "office/ddmmyy/serial": an office of 8 digits, a date part that is a date, and a serial of one
+// to seven characters, digits but for the first, which may be a Latin letter.
+orv::load::NumberPattern MirdexOldPattern(const QString& number);
+// The damage of the set: a row of "DobList.Db", "decl_g47.DB", "Decl_GB.Db" or "Decl_g44.Db"
+// whose ND is empty or cannot be read gives no declaration it could be told to belong to, and
+// refuses each; one whose ND is no declaration's of "Decl.Db" belongs to none, and is named as
+// left out (by table, record and field).
+orv::load::DamagedSet DamageOfSet(const orv::load::OldLayoutTables& tables);
+// Throws LoadError naming "Decl.Db", the record and the field when the declaration's own row has
+// a malformed number (G07) or no key (ND), or the refusal `damage` gives for its number.
+void RefuseDamaged(const orv::load::OldLayoutTables& tables, const orv::OutsideRow& head,
+                   const orv::load::DamagedSet& damage);
 
 // The batch frame of the Мирдекс loads: the tables opened, the progress window and a new error
 // table; the declarations written in groups (each all-or-nothing, `limits` saying when a group

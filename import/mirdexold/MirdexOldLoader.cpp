@@ -66,8 +66,22 @@ int MirdexOldLoader::LoadDeclarationHeadAuto(const QStringList& numbers) {
             sources.goodsLine = BlankWriteOff(session, decl, &batch.phase());
             MirdexOldReader reader(ReaderTables(m_env), std::move(sources));
             orv::load::DeclarationStore store(session);
-            batch.touch(store.writeOlderLayout(reader.read(decl), ctx, StorePhase(batch.phase())).idOrganiz);
+            // The header first: a number the main database holds fails there, before any of
+            // the body is read or a blank written off.
+            orv::load::Declaration d = reader.readHead(decl);
+            batch.touch(store.writeOlderHead(d, ctx, orv::load::StorePhase(batch.phase())).idOrganiz);
+            LoadDeclarationBodyAuto(reader, store, ctx, decl, d, batch.phase());
         });
+}
+
+void MirdexOldLoader::LoadDeclarationBodyAuto(MirdexOldReader& reader, orv::load::DeclarationStore& store,
+                                              const orv::load::StoreContext& ctx,
+                                              const MirdexDeclaration& decl, orv::load::Declaration& d,
+                                              orv::load::LoadPhase& phase) {
+    // Box B and the goods (each goods line's blank written off as reading begins it), written
+    // onto the header in the caller's transaction.
+    reader.readBody(decl, d);
+    store.writeOlderRows(d, ctx, orv::load::StorePhase(phase));
 }
 
 // ---- the goods-only load ----

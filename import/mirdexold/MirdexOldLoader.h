@@ -18,11 +18,13 @@ namespace orv {
 class OutsideRow;
 }
 namespace orv::load {
+class LoadPhase;
 class LoadSession;
-}
+} // namespace orv::load
 
 namespace orv::mirdexold {
 
+class MirdexOldReader;
 struct MirdexDeclaration;
 
 // "ГТД не найдена в базе данных программы "Мирдекс для Windows"" of the goods-only load, with
@@ -54,6 +56,10 @@ public:
     void LoadDeclarationGoods(const QString& number, const QDate& date);
 
 private:
+    // The body of the declaration whose header `d` is stored: read, then written.
+    void LoadDeclarationBodyAuto(MirdexOldReader& reader, orv::load::DeclarationStore& store,
+                                 const orv::load::StoreContext& ctx, const MirdexDeclaration& decl,
+                                 orv::load::Declaration& d, orv::load::LoadPhase& phase);
     void reopenAfterGoods(const QString& number);
 
     MirdexOldContext m_env;

@@ -145,23 +145,31 @@ QString MirdexOldReader::cut(const QString& text, int width, int code, int goods
 }
 
 orv::load::Declaration MirdexOldReader::read(MirdexDeclaration& decl) {
+    orv::load::Declaration d = readHead(decl);
+    readBody(decl, d);
+    return d;
+}
+
+orv::load::Declaration MirdexOldReader::readHead(MirdexDeclaration& decl) {
     orv::load::Declaration d;
     d.number = decl.number;
     d.client = client(decl, HeadRules::Automatic);
     d.contract = contract(decl, HeadRules::Automatic);
     d.header = header(decl, HeadRules::Automatic);
-
-    phase("Фаза: загрузка тела ГТД.");
-    phase("Фаза: загрузка суммарных платежей по ГТД.");
-    // The declaration is new: it takes the sums of Мирдекс.
+    // The declaration is new: it takes the sums of Мирдекс, written with its header.
     d.sums =
         orv::load::ControlSums{decl.head.decimalOrZero(S("GB22Rub")), decl.head.decimalOrZero(S("G474"))};
+    return d;
+}
+
+void MirdexOldReader::readBody(const MirdexDeclaration& decl, orv::load::Declaration& d) {
+    phase("Фаза: загрузка тела ГТД.");
+    phase("Фаза: загрузка суммарных платежей по ГТД.");
     phase("Фаза: создание платежей по ГТД.");
     d.payments = boxB(decl);
 
     for (const OutsideRow& row : goodsLines(decl))
         d.goods << goods(decl, row, false);
-    return d;
 }
 
 QList<orv::load::DeclarationGoods> MirdexOldReader::readGoods(const MirdexDeclaration& decl) {

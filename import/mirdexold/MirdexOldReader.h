@@ -101,6 +101,10 @@ public:
     // and the date of box 7 (also set in `decl`), control sums, box B and the goods. Codes 10,
     // 20, 30, 31, 40, 85 end it; the others are recorded as they arise.
     orv::load::Declaration read(MirdexDeclaration& decl);
+    // `read` in two halves: the client, contract, header and control sums...
+    orv::load::Declaration readHead(MirdexDeclaration& decl);
+    // ... and the body of the declaration readHead gave: box B and the goods.
+    void readBody(const MirdexDeclaration& decl, orv::load::Declaration& d);
     // The goods of a stored declaration (decl.date set by the caller): the payment class always
     // from the reference table, and no steps told.
     QList<orv::load::DeclarationGoods> readGoods(const MirdexDeclaration& decl);

@@ -70,8 +70,7 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
             QList<orv::Decimal> amounts;
             for (const QString& column : orv::load::RoublePaymentColumns())
                 amounts << Round2(d.payments.rouble.value(column));
-            const orv::load::CardOrder p = dm.insertCardOrder(session->transaction(), idGtd, amounts);
-            d.payments.pp = {p.number, p.date};
+            d.payments.pp = dm.insertCardDocument(session->transaction(), false, idGtd, amounts);
         }
         orv::load::DeclarationStore store(*session);
         store.writeBody(d, orv::load::StoreContext{});
@@ -101,8 +100,9 @@ void TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoForm
     orv::load::StoreContext ctx;
     ctx.group = &group;
     ctx.today = today();
-    orv::load::DeclarationStore(session).write(d, ctx);
+    ctx.messages = &warnings;
     warnings << d.messages;
+    orv::load::DeclarationStore(session).write(d, ctx);
 }
 
 int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder) {
@@ -166,6 +166,8 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
             });
         }
         group.finish();
+        // The rows of no order of the set were loaded with none: named.
+        warnings << reader.leftOut(form);
     }
     progress.Stop();
     if (m_env.questions)

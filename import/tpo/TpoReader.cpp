@@ -1,11 +1,16 @@
 #include "import/tpo/TpoReader.h"
 
 #include "app/helpers/StringHelpers.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/LoadErrors.h"
+#include "import/framework/LoadRoutines.h"
 #include "import/tpo/TpoRules.h"
 #include "platform/dbf/OutsideTable.h"
 #include "platform/settings/SettingsCatalog.h"
 #include "platform/settings/SettingsIni.h"
+
+#include <QSet>
+#include <algorithm>
 
 namespace orv::tpo {
 
@@ -123,17 +128,28 @@ TpoReader::TpoReader(const TpoTables& tables, TpoReadSettings settings, orv::loa
     : m_tables(tables), m_settings(settings), m_rate(std::move(rate)), m_today(today) {}
 
 std::optional<int> TpoReader::findOrder(TpoForm form, const QString& number) const {
-    const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
-    for (int r = 0; r < orders.rowCount(); ++r)
-        if (orders.row(r).text(S("TPO_NUMBER")).trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0)
-            return r;
-    return std::nullopt;
+    return m_tables.orderRow(form, number);
 }
 
 QString TpoReader::declarationNumber(TpoForm form, int row) const {
     const Order order(m_tables.table(form, TpoRole::Orders), row, form);
-    const QString idGtd = order.tpoT() || m_settings.builtNumber ? order.builtNumber() : order.numberTpo;
+    const bool built = order.tpoT() || m_settings.builtNumber;
+    const QString idGtd = built ? order.builtNumber() : order.numberTpo;
     if (idGtd.isEmpty()) throw EGTDexception(86, order.code, 0, orv::load::LoadErrorText(86));
+    // A number made of the order's parts is well-formed when its office code is 8 digits and its
+    // order number a text without "/" (its date is checked as the order is read): an order whose
+    // office code is damaged is never loaded under the number it would make.
+    const bool office = order.code.size() == 8 &&
+                        std::all_of(order.code.begin(), order.code.end(),
+                                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+    const bool serial = !order.tpoNumber.isEmpty() && !order.tpoNumber.contains(QLatin1Char('/'));
+    if (built && (!office || !serial)) {
+        const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
+        orv::load::DamagedSet damage;
+        damage.add(orders, form == TpoForm::TpoT ? S("ftpo.dbf") : S("DTPO.DB"), row,
+                   office ? S("TPO_NUMBER") : S("CODE"), {});
+        throw orv::load::LoadError(damage.refusalOf(idGtd));
+    }
     return idGtd;
 }
 
@@ -214,6 +230,36 @@ orv::load::DeclarationContract TpoReader::contractOf(const Order& order) const {
     return result;
 }
 
+QStringList TpoReader::leftOut(TpoForm form) const {
+    QSet<QString> orders;
+    const OutsideTable& heads = m_tables.table(form, TpoRole::Orders);
+    for (int r = 0; r < heads.rowCount(); ++r)
+        orders.insert(ComparableKey(heads.row(r).text(S("TPO_NUMBER")).trimmed()));
+    const struct {
+        TpoRole role;
+        const char *paradox, *tpoT;
+    } details[] = {{TpoRole::Goods, "DGOODS.DB", "fgoods.dbf"},
+                   {TpoRole::Duties, "DTPO_TDO.DB", "ftpo_tdo.dbf"},
+                   {TpoRole::Documents, "MTPO_DOC.DB", "ftpo_doc.dbf"},
+                   {TpoRole::Payments, "DTPO_ITP.DB", "ftpo_itp.dbf"}};
+    orv::load::DamagedSet damage;
+    for (const auto& detail : details) {
+        const OutsideTable* table = nullptr;
+        try {
+            table = &m_tables.table(form, detail.role);
+        } catch (const orv::OutsideTableError&) {
+            continue; // a table the set may lack
+        }
+        if (!table->hasField(L("NUM_TPO"))) continue;
+        const int field = table->requireField(L("NUM_TPO"));
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (!orders.contains(ComparableKey(table->text(r, field).trimmed())))
+                damage.addOrphan(*table, S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox), r,
+                                 S("NUM_TPO"), {.only = QString()}); // names no order
+    }
+    return damage.leftOut({});
+}
+
 // Reads the order's payer, contract, header, declared items and rouble payment, in that order,
 // each failing as the load reports it.
 Declaration TpoReader::read(TpoForm form, int row) const {
@@ -221,6 +267,9 @@ Declaration TpoReader::read(TpoForm form, int row) const {
     d.number = declarationNumber(form, row);
     const Order order(m_tables.table(form, TpoRole::Orders), row, form);
     d.client = clientOf(order);
+    // A payer's name longer than its column is cut, with a line when the client is added.
+    d.client.name = orv::load::CutToWidth(d.client.name, 80, QStringLiteral("Название организации"), d.number,
+                                          d.client.notesWhenAdded);
     d.contract = contractOf(order);
 
     // The declaration of the kind ТПО.

@@ -76,6 +76,11 @@ public:
     // row's sum (else the items' fees), duties, excise and VAT; paid by the client, or by the
     // broker from the chosen payment order (from the customs card: the document is left for the
     // caller to make).
+    // The rows of the set's goods, duties, documents and payments whose NUM_TPO names no order of
+    // the set `form` (their key damaged, they belong to none): each as a line naming its table,
+    // record and field, for the load's list.
+    QStringList leftOut(TpoForm form) const;
+
     orv::load::Declaration readSingle(const QString& idGtd, const orv::load::WriteOffChoice& choice) const;
 
 private:

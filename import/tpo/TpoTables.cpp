@@ -76,6 +76,7 @@ void TpoTables::CloseTpoTables() {
         t.reset();
     for (auto& i : m_paradoxIndex)
         i.reset();
+    m_paradoxOrders.reset();
 }
 
 QString TpoTables::FindTpoTFile(const QString& folder, const QString& name) {
@@ -125,6 +126,7 @@ void TpoTables::CloseTpoTTables() {
         t.reset();
     for (auto& i : m_tpoTIndex)
         i.reset();
+    m_tpoTOrders.reset();
 }
 
 QList<int> TpoTables::rowsOfOrder(TpoForm form, TpoRole role, const QString& number) const {
@@ -137,6 +139,35 @@ QList<int> TpoTables::rowsOfOrder(TpoForm form, TpoRole role, const QString& num
             (*rows)[ComparableKey(t.row(r).text(field))].append(r);
     }
     return rows->value(ComparableKey(number));
+}
+
+namespace {
+
+QString orderNumberKey(const QString& number) {
+    return number.trimmed().toCaseFolded();
+}
+
+} // namespace
+
+std::optional<int> TpoTables::orderRow(TpoForm form, const QString& number) const {
+    const orv::OutsideTable& orders = table(form, TpoRole::Orders);
+    auto& rows = orderIndex(form);
+    if (!rows) {
+        QHash<QString, int> index;
+        if (orders.rowCount() > 0) {
+            const int field = orders.requireField(QStringLiteral("TPO_NUMBER"));
+            index.reserve(orders.rowCount());
+            // An order number given twice finds its first row.
+            for (int r = 0; r < orders.rowCount(); ++r) {
+                const QString key = orderNumberKey(orders.text(r, field));
+                if (!index.contains(key)) index.insert(key, r);
+            }
+        }
+        rows = std::move(index);
+    }
+    const auto found = rows->constFind(orderNumberKey(number));
+    if (found == rows->constEnd()) return std::nullopt;
+    return *found;
 }
 
 bool TpoTables::isOpen(TpoForm form) const {

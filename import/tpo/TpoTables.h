@@ -56,6 +56,10 @@ public:
     // them, in the table's order. Each table is indexed once after its set is opened, so that a
     // batch reads every row once rather than once per order.
     QList<int> rowsOfOrder(TpoForm form, TpoRole role, const QString& number) const;
+    // The first row of the orders table whose TPO_NUMBER is `number`, blanks around either and
+    // case aside; nothing when there is none. The orders are indexed by number once after their
+    // set is opened, so that a batch finds each order without reading the table again.
+    std::optional<int> orderRow(TpoForm form, const QString& number) const;
 
 private:
     using Set = std::array<std::optional<orv::OutsideTable>, kTpoRoleCount>;
@@ -70,6 +74,12 @@ private:
     Set m_tpoT;
     // Rows by order number, made on first use; forgotten when the set is closed.
     mutable Index m_paradoxIndex, m_tpoTIndex;
+    // The orders' first rows by their number as orderRow() compares it, likewise.
+    using OrderIndex = std::optional<QHash<QString, int>>;
+    OrderIndex& orderIndex(TpoForm form) const {
+        return form == TpoForm::Paradox ? m_paradoxOrders : m_tpoTOrders;
+    }
+    mutable OrderIndex m_paradoxOrders, m_tpoTOrders;
 };
 
 } // namespace orv::tpo

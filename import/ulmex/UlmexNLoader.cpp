@@ -74,13 +74,20 @@ UlmexNReader UlmexNLoader::reader() {
 
 void UlmexNLoader::write(orv::load::Declaration& d, bool bodyOnly) {
     m_messages << d.messages;
-    whoPays(d);
+    try {
+        whoPays(d);
+    } catch (const std::exception& e) {
+        // The customs card's documents are part of writing box B, and fail as it does.
+        throw orv::load::BoxBPaymentError(d.boxBFailureCode.value_or(QString()), MessageOf(e),
+                                          m_env.debugLog);
+    }
     orv::load::StoreContext ctx;
     ctx.replace = &m_replace;
     ctx.group = m_group;
     ctx.today = m_env.today();
     if (m_env.settings) ctx.license = m_env.settings->readString(orv::cfg::Settings::License);
     ctx.messages = &m_messages;
+    ctx.debugLog = m_env.debugLog;
     orv::load::DeclarationStore store(m_session);
     if (bodyOnly)
         store.writeBody(d, ctx);
@@ -131,13 +138,11 @@ void UlmexNLoader::whoPays(orv::load::Declaration& d) {
     p.whoPaid = 0;
     if (m_choice.FromCustomsCard) {
         auto& tx = m_session.transaction();
-        const CardDocument pp = m_env.insertCardDocument(
-            tx, false, d.number, AmountsOf(p.rouble, orv::load::RoublePaymentColumns()));
-        p.pp = {pp.number, pp.date};
+        p.pp = m_env.insertCardDocument(tx, false, d.number,
+                                        AmountsOf(p.rouble, orv::load::RoublePaymentColumns()));
         if (HasAmount(p.currency, orv::load::CurrencyPaymentColumns())) {
-            const CardDocument zp = m_env.insertCardDocument(
-                tx, true, d.number, AmountsOf(p.currency, orv::load::CurrencyPaymentColumns()));
-            p.zp = {zp.number, zp.date};
+            p.zp = m_env.insertCardDocument(tx, true, d.number,
+                                            AmountsOf(p.currency, orv::load::CurrencyPaymentColumns()));
         }
     } else {
         p.pp = {m_choice.PPNumber, WriteOffChoiceDate(m_choice.PPDate)};

@@ -13,6 +13,7 @@
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadInterfaces.h"
+#include "import/framework/MainData.h"
 #include "import/ulmex/UlmexDeclaration.h"
 #include "import/ulmex/UlmexNDatabase.h"
 #include "import/ulmex/UlmexNReader.h"
@@ -37,12 +38,6 @@ namespace orv::ulmex {
 
 using orv::load::WriteOffChoice;
 
-// A payment order or transfer application of the customs card, as created for a payment row.
-struct CardDocument {
-    QString number;
-    QDate date;
-};
-
 struct UlmexContext {
     orv::fb::Attachment* db = nullptr;
     // The outside-table data module whose DbN and tables are used (the program's DM_F when null).
@@ -55,9 +50,7 @@ struct UlmexContext {
     // Creates the customs-card document for the amounts of a payment row in the load
     // transaction: `currency` false for the rouble payment order (PP), true for the transfer
     // application (ZP).
-    std::function<CardDocument(orv::fb::Transaction& tx, bool currency, const QString& idGtd,
-                               const QList<orv::Decimal>& amounts)>
-        insertCardDocument;
+    orv::load::CardDocumentMaker insertCardDocument;
     // Reopens the organisation list of the main window.
     std::function<void()> reopenOrganiz;
     // Today (the date of new accounting cards).

@@ -42,6 +42,7 @@ UlmexNDeclaration UlmexNReader::read(const DeclKey& key, int headRow, UlmexNRead
     refuseDamaged(key);
     UlmexNDeclaration d;
     d.number = key.number();
+    d.goodsFailureNamed = true;
     d.header.idGtd = d.number;
     d.header.date = key.g072;
     const DeclarationRows rows = m_db.rowsOfDeclaration(key, headRow);
@@ -120,11 +121,10 @@ void UlmexNReader::boxB(const DeclarationRows& rows, const DatedRate& rate, orv:
             AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount, rate);
         }
     } catch (const std::exception& e) {
-        const QString shown = code.isEmpty() ? QStringLiteral("<пусто>") : code;
-        const QString head = QStringLiteral("Ошибка загрузки платежа  по графе B, код платежа: ") + shown;
-        if (m_reading.debugLog) m_reading.debugLog(head + S(" (") + MessageOf(e) + S(")"));
-        throw LoadError(head + S("(") + MessageOf(e) + S(")"));
+        throw orv::load::BoxBPaymentError(code, MessageOf(e), m_reading.debugLog);
     }
+    // Writing the rows fails under the code of the last payment line read.
+    d.boxBFailureCode = code;
     for (auto it = pay.cbegin(); it != pay.cend(); ++it)
         (it.key().startsWith(S("R_")) ? d.payments.rouble : d.payments.currency)[it.key()] = it.value();
 }

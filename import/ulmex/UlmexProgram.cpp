@@ -2,6 +2,7 @@
 
 #include "app/LogProtocol.h"
 #include "app/dm/TDM.h"
+#include "import/framework/DmLinks.h"
 #include "import/framework/TErrorListFrm.h"
 
 namespace orv::ulmex {
@@ -16,13 +17,8 @@ UlmexContext programEnvironment(orv::dm::TDM& dm, orv::SettingsIni& settings, Ul
     env.settings = &settings;
     env.questions = &dialogs;
     env.messageList = &dialogs;
-    env.insertCardDocument = [&dm](orv::fb::Transaction& tx, bool currency, const QString& idGtd,
-                                   const QList<orv::Decimal>& amounts) {
-        const auto kind = currency ? orv::dm::CardPaymentKind::ZP : orv::dm::CardPaymentKind::PP;
-        const orv::dm::CardPayment p = dm.InsertCardPayment(tx, kind, idGtd, amounts);
-        return CardDocument{p.number, p.date};
-    };
-    env.reopenOrganiz = [&dm] { orv::dm::TDM::ReopenQuery(*dm.qOrganiz); };
+    env.insertCardDocument = orv::load::CardDocumentsOf(dm);
+    env.reopenOrganiz = [&dm] { orv::load::ReopenKeepingOrganization(dm.qOrganiz); };
     env.today = [] { return QDate::currentDate(); };
     env.debugLog = [](const QString& line) {
         if (orv::app::debugMode()) orv::app::LogProtocol(line);

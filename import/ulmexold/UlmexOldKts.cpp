@@ -168,7 +168,7 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
             self->m_env.tables->CloseUlmexOldTables();
             try {
                 if (self->m_env.dm.qOrganiz && self->m_env.dm.qOrganiz->isActive())
-                    self->m_env.dm.qOrganiz->reopen();
+                    orv::load::ReopenKeepingOrganization(self->m_env.dm.qOrganiz);
             } catch (...) {
             }
         }

@@ -61,7 +61,13 @@ void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date
 
     session->StartLoadTransaction();
     try {
+        // The sums of the ULMEX folder replace those the declaration carries, first: a
+        // declaration the database lacks ends the load with its error, before any blank is
+        // written off.
+        phase.set(S("Фаза: загрузка суммарных платежей по ГТД."));
+        store.writeControlSums(number, reader.sumsOf(*head), orv::load::StoredSums::Replace);
         orv::load::Declaration d = reader.readBody(*head, number);
+        d.sums.reset();
         // The payments are the broker's, from the chosen payment order and transfer
         // application, unless the client pays them.
         if (!choice.PaidByClient) {
@@ -69,14 +75,8 @@ void UlmexOldLoader::LoadUlmexOldSingle(const QString& number, const QDate& date
             d.payments.pp = {choice.PPNumber, QDate::fromString(choice.PPDate, S("dd.MM.yyyy"))};
             d.payments.zp = {choice.ZPNumber, QDate::fromString(choice.ZPDate, S("dd.MM.yyyy"))};
         }
-        // The sums of the ULMEX folder replace those the declaration carries, first: a
-        // declaration the database lacks ends the load with its error.
-        phase.set(S("Фаза: загрузка суммарных платежей по ГТД."));
-        store.writeControlSums(d.number, *d.sums, orv::load::StoredSums::Replace);
-        d.sums.reset();
         phase.set(S("Фаза: загрузка тела ГТД."));
         store.writeBody(d, orv::load::StoreContext{});
-        writeOffBlanks(*session, d, phase);
         phase.clear();
         session->CommitLoadTransaction();
     } catch (...) {
@@ -127,30 +127,26 @@ UlmexOldReaderEnv UlmexOldLoader::readerEnv(LoadSession& session, orv::load::Dec
         env.contractDocument = code;
     }
     env.phase = phase.setter();
-    return env;
-}
-
-// The blank each goods begins is written off to the declaration: one that is not free, or
-// cannot be taken, is recorded (900 and 902 for the main sheet, 901 and 903 for a continuation
-// sheet).
-void UlmexOldLoader::writeOffBlanks(LoadSession& session, const orv::load::Declaration& d, LoadPhase& phase) {
-    phase.set(S("Фаза: загрузка бланков."));
-    for (const orv::load::DeclarationGoods& g : d.goods) {
-        if (g.blank.isEmpty()) continue;
+    // The blank each goods line begins is written off to the declaration as reading begins the
+    // line: one that is not free, or cannot be taken, is recorded (900 and 902 for the main
+    // sheet, 901 and 903 for a continuation sheet).
+    env.goodsLine = [&session, &phase](const QString& number, const orv::load::DeclarationGoods& g) {
+        phase.set(S("Фаза: загрузка бланков."));
         const bool main = g.number == 1;
         const int goods = int(g.number);
         try {
             const auto taken = session.exec(
                 S("UPDATE BLANKS SET ID_GTD = :ID_GTD WHERE NUM_BLANK = :NUM_BLANK AND "
                   "ID_BLANK = :ID_BLANK AND ID_GTD IS NULL AND BAD_BLANK IS NULL"),
-                {{S("ID_GTD"), d.number}, {S("NUM_BLANK"), g.blank}, {S("ID_BLANK"), main ? 0 : 1}});
-            if (taken == 0) RaiseLoadError(main ? 900 : 901, d.number, goods);
+                {{S("ID_GTD"), number}, {S("NUM_BLANK"), g.blank}, {S("ID_BLANK"), main ? 0 : 1}});
+            if (taken == 0) RaiseLoadError(main ? 900 : 901, number, goods);
         } catch (const EGTDexception&) {
             throw;
         } catch (const std::exception&) {
-            RaiseLoadError(main ? 902 : 903, d.number, goods);
+            RaiseLoadError(main ? 902 : 903, number, goods);
         }
-    }
+    };
+    return env;
 }
 
 // ---- the batch ----
@@ -177,7 +173,7 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
             self->m_env.tables->CloseDbUlmex();
             try {
                 if (self->m_env.dm.qOrganiz && self->m_env.dm.qOrganiz->isActive())
-                    self->m_env.dm.qOrganiz->reopen();
+                    orv::load::ReopenKeepingOrganization(self->m_env.dm.qOrganiz);
             } catch (...) {
             }
         }
@@ -202,18 +198,31 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
         [&](orv::load::GroupedDeclarationBatch& batch) {
             // The reader tells its steps to the batch's phase.
             const UlmexOldReader reader(tables, readerEnv(*session, store, batch.phase()));
+            QStringList numbers;
             for (int r = 0; r < heads.rowCount(); ++r) {
                 const OutsideRow head = heads.row(r);
                 const QDate date = head.date(S("G072")).value_or(QDate());
                 const QString number =
                     orv::load::MakeGTDNumber(head.text(S("G071")), date, head.text(S("G073")));
+                numbers << number;
                 batch.load(number, [&] {
-                    const orv::load::Declaration d = reader.read(head);
-                    batch.phase().set(S("Фаза: создание заголовка ГТД."));
-                    batch.touch(store.write(d, ctx).idOrganiz);
-                    writeOffBlanks(*session, d, batch.phase());
+                    // The organisation, contract, card and header each under its own phase; a
+                    // number the main database holds fails at the header, before the body is
+                    // read or a blank written off.
+                    orv::load::Declaration d = reader.readHead(head);
+                    batch.touch(store.writeOlderHead(d, ctx, orv::load::StorePhase(batch.phase())).idOrganiz);
+                    batch.phase().set(S("Фаза: загрузка тела ГТД."));
+                    const orv::load::Declaration body = reader.readBody(head, d.number);
+                    d.payments = body.payments;
+                    d.goods = body.goods;
+                    store.writeOlderRows(d, ctx, orv::load::StorePhase(batch.phase()));
                 });
             }
+            // The damaged rows of no declaration of the set were loaded with none: named.
+            batch.finish();
+            for (const QString& line : reader.leftOut(numbers))
+                orv::load::AddLoadErrorRow(*orv::load::Errors(), orv::load::UnexpectedErrorCode, QString(),
+                                           line, 0);
         });
 }
 

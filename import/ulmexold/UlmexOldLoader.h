@@ -73,10 +73,10 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
+    // What the reader asks of the main database and the settings; its steps go to `phase`, and
+    // the blank of each goods line that opens a sheet is written off as reading begins it.
     UlmexOldReaderEnv readerEnv(orv::load::LoadSession& session, orv::load::DeclarationStore& store,
                                 orv::load::LoadPhase& phase) const;
-    void writeOffBlanks(orv::load::LoadSession& session, const orv::load::Declaration& d,
-                        orv::load::LoadPhase& phase);
     void reopenLists(const QString& number);
 
     UlmexOldContext m_env;

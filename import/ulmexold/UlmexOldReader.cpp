@@ -8,6 +8,7 @@
 #include "import/framework/PaymentClass.h"
 #include "platform/data/Field.h"
 
+#include <QSet>
 #include <map>
 
 namespace orv::ulmexold {
@@ -203,7 +204,109 @@ KtsSource mirdexSource(const orv::load::OldLayoutTables& tables, const QString& 
     return src;
 }
 
+// A key date as its cell reads: nothing when it is empty or cannot be read.
+std::optional<QDate> keyDate(const OutsideTable& table, int row, int field) {
+    try {
+        const std::optional<QDate> date = table.date(row, field);
+        if (date && date->isValid()) return date;
+    } catch (const OutsideTableError&) {
+    }
+    return std::nullopt;
+}
+
+bool allDigits(const QString& text) {
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
 } // namespace
+
+orv::load::NumberPattern UlmexOldPattern(const QString& g071, const std::optional<QDate>& g072,
+                                         const QString& g073) {
+    orv::load::NumberPattern p;
+    if (g071.size() == 8 && allDigits(g071)) p.office = g071;
+    if (g072 && g072->isValid()) p.date = orv::load::FormatBox7Date(*g072);
+    const QChar first = g073.isEmpty() ? QChar() : g073.at(0);
+    const bool latinLetter = (first >= QLatin1Char('A') && first <= QLatin1Char('Z')) ||
+                             (first >= QLatin1Char('a') && first <= QLatin1Char('z'));
+    if (!g073.isEmpty() && g073.size() <= 7 && (latinLetter || allDigits(first)) && allDigits(g073.mid(1)))
+        p.serial = g073;
+    return p;
+}
+
+const orv::load::DamagedSet& UlmexOldReader::damage() const {
+    if (m_damage) return *m_damage;
+    orv::load::DamagedSet damage;
+    // The numbers of the headers: a row of another table with one of them belongs to that header,
+    // which answers for its own number.
+    QSet<QString> headers;
+    const auto numberOf = [](const OutsideTable& t, int r, int g071, int g072, int g073) {
+        const std::optional<QDate> date = keyDate(t, r, g072);
+        return t.text(r, g071) + QLatin1Char('/') + (date ? orv::load::FormatBox7Date(*date) : QString()) +
+               QLatin1Char('/') + t.text(r, g073);
+    };
+    if (m_tables.tDeclA.isOpen()) {
+        const OutsideTable& heads = m_tables.tDeclA.table();
+        if (heads.rowCount() > 0) {
+            const int g071 = heads.requireField(S("G071")), g072 = heads.requireField(S("G072")),
+                      g073 = heads.requireField(S("G073"));
+            for (int r = 0; r < heads.rowCount(); ++r)
+                headers.insert(numberOf(heads, r, g071, g072, g073));
+        }
+    }
+    const struct {
+        const orv::load::OutsideTableSlot* slot;
+        bool goods; // its rows name their goods by G32
+    } details[] = {{&m_tables.tDobListA, true},
+                   {&m_tables.tG47A, true},
+                   {&m_tables.tGBA, false},
+                   {&m_tables.tG44A, false}};
+    for (const auto& detail : details) {
+        if (!detail.slot->isOpen()) continue;
+        const OutsideTable& t = detail.slot->table();
+        if (t.rowCount() == 0) continue;
+        const QString name = detail.slot->fileName();
+        const int g071 = t.requireField(S("G071")), g072 = t.requireField(S("G072")),
+                  g073 = t.requireField(S("G073"));
+        const int g32 = detail.goods ? t.requireField(S("G32")) : -1;
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const orv::load::NumberPattern p =
+                UlmexOldPattern(t.text(r, g071), keyDate(t, r, g072), t.text(r, g073));
+            const bool ofAHeader = headers.contains(numberOf(t, r, g071, g072, g073));
+            if (!p.wellFormed() && !ofAHeader) {
+                const QString field = !p.office ? S("G071") : !p.date ? S("G072") : S("G073");
+                damage.add(t, name, r, field, p);
+                continue;
+            }
+            if (!ofAHeader) {
+                // A well-formed key no header has: the row belongs to no declaration of the set.
+                damage.addOrphan(t, name, r, S("G071+G072+G073"), p);
+                continue;
+            }
+            if (detail.goods && p.wellFormed()) {
+                bool readable = !t.isNull(r, g32);
+                try {
+                    if (readable) t.integer(r, g32);
+                } catch (const OutsideTableError&) {
+                    readable = false;
+                }
+                if (!readable) damage.add(t, name, r, S("G32"), p);
+            }
+        }
+    }
+    m_damage = std::move(damage);
+    return *m_damage;
+}
+
+QStringList UlmexOldReader::leftOut(const QStringList& numbers) const {
+    return damage().leftOut(numbers);
+}
+
+void UlmexOldReader::refuseDamaged(const QString& number) const {
+    if (const QString refusal = damage().refusalOf(number); !refusal.isEmpty())
+        throw orv::load::LoadError(refusal);
+}
 
 NotInUlmexFolder::NotInUlmexFolder() : orv::load::LoadError(S("ГТД не найдена в базе УЛМЕКС")) {}
 
@@ -256,9 +359,32 @@ std::optional<OutsideRow> UlmexOldReader::findHead(const QString& number, const 
 // ---- a new declaration ----
 
 orv::load::Declaration UlmexOldReader::read(const OutsideRow& row) const {
+    orv::load::Declaration d = readHead(row);
+    const orv::load::Declaration body = readBody(row, d.number);
+    d.payments = body.payments;
+    d.goods = body.goods;
+    return d;
+}
+
+orv::load::ControlSums UlmexOldReader::sumsOf(const OutsideRow& head) const {
+    return {head.decimalOrZero(S("GB_RUB")), head.decimalOrZero(S("G474_RUB"))};
+}
+
+orv::load::Declaration UlmexOldReader::readHead(const OutsideRow& row) const {
     const QDate date = row.date(S("G072")).value_or(QDate());
     const Head h{row, orv::load::MakeGTDNumber(row.text(S("G071")), date, row.text(S("G073"))), date,
                  row.text(S("G011")), row.text(S("G012"))};
+    // A header whose office or serial is malformed is never loaded under that number.
+    phase("Фаза: создание заголовка ГТД.");
+    const orv::load::NumberPattern own = UlmexOldPattern(row.text(S("G071")), date, row.text(S("G073")));
+    if (!own.office || !own.serial) {
+        orv::load::DamagedSet header;
+        header.add(m_tables.tDeclA.table(), m_tables.tDeclA.fileName(), row.index(),
+                   !own.office ? S("G071") : S("G073"), {});
+        throw orv::load::LoadError(header.refusalOf(h.number));
+    }
+    // A header without its date is refused for that below.
+    if (date.isValid()) refuseDamaged(h.number);
     orv::load::Declaration d;
     d.number = h.number;
     d.client = client(h);
@@ -275,9 +401,7 @@ orv::load::Declaration UlmexOldReader::read(const OutsideRow& row) const {
     // null.
     if (!declarant.isEmpty()) d.header.declarant.name = declarant;
     d.header.declarantRule = orv::load::DeclarationHeader::DeclarantRule::AsRead;
-
-    phase("Фаза: загрузка тела ГТД.");
-    body(h, d);
+    d.sums = sumsOf(row);
     return d;
 }
 
@@ -355,6 +479,7 @@ orv::load::DeclarationContract UlmexOldReader::contract(const Head& h) const {
 // ---- the body ----
 
 orv::load::Declaration UlmexOldReader::readBody(const OutsideRow& row, const QString& number) const {
+    refuseDamaged(number);
     const Head h{row, number, row.date(S("G072")).value_or(QDate()), row.text(S("G011")),
                  row.text(S("G012"))};
     orv::load::Declaration d;
@@ -370,7 +495,7 @@ void UlmexOldReader::body(const Head& h, orv::load::Declaration& d) const {
     phase("");
     // The sums of the ULMEX folder; they replace those a stored declaration carries.
     phase("Фаза: загрузка суммарных платежей по ГТД.");
-    d.sums = orv::load::ControlSums{h.row.decimalOrZero(S("GB_RUB")), h.row.decimalOrZero(S("G474_RUB"))};
+    d.sums = sumsOf(h.row);
 
     phase("Фаза: создание платежей по ГТД.");
     boxB(h, d.payments);
@@ -443,7 +568,10 @@ orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRo
     // The first goods of each sheet begins its blank: goods 1 the main sheet, goods 2, 5, 8 ...
     // the continuation sheets.
     const QString blank = row.text(S("NBLANK")).trimmed();
-    if (!blank.isEmpty() && (g32 == 1 || (g32 >= 2 && (g32 - 2) % 3 == 0))) item.blank = blank;
+    if (!blank.isEmpty() && (g32 == 1 || (g32 >= 2 && (g32 - 2) % 3 == 0))) {
+        item.blank = blank;
+        if (m_env.goodsLine) m_env.goodsLine(h.number, item);
+    }
 
     phase("Фаза: загрузка заголовка товара.");
     item.name = orv::load::TruncField(row.text(S("G31_1")), 250, 203, h.number, g32);

@@ -8,6 +8,7 @@
 // end the declaration. What it needs of the main database it is given as functions.
 
 #include "accounting/rates/CrossRate.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/Declaration.h"
 #include "import/framework/LoadErrors.h"
 #include "platform/dbf/OutsideTable.h"
@@ -38,6 +39,12 @@ public:
     NotInUlmexFolder();
 };
 
+// A declaration number of this layout is well-formed when its office (G071) is 8 digits, its
+// registration date (G072) a date, and its serial (G073) one to seven characters, digits but for
+// the first, which may be a Latin letter (ULMEX marks the serial of some declarations so).
+orv::load::NumberPattern UlmexOldPattern(const QString& g071, const std::optional<QDate>& g072,
+                                         const QString& g073);
+
 struct UlmexOldReaderEnv {
     // Cross rates on a date (the main database's rates in the program).
     orv::load::CrossRateFunction rate;
@@ -49,6 +56,10 @@ struct UlmexOldReaderEnv {
     std::optional<QString> contractDocument;
     // Told the step being read, for the protocol of a batch ("Фаза: ...", empty between steps).
     std::function<void(const QString& phase)> phase;
+    // Told as reading begins each goods line that opens a sheet with its blank (the goods'
+    // number and blank set), so that what the loader does for it (the blank written off) stands
+    // before the messages of reading the line.
+    std::function<void(const QString& number, const orv::load::DeclarationGoods& goods)> goodsLine;
 };
 
 class UlmexOldReader {
@@ -64,6 +75,11 @@ public:
     // header, and the body as readBody gives it. The client pays box B. A row without its
     // registration date ends with LoadError "Неправильный формат даты в графе 7".
     orv::load::Declaration read(const orv::OutsideRow& head) const;
+    // `read` without the body: client, contract, header and the folder's control sums. The body
+    // follows by readBody.
+    orv::load::Declaration readHead(const orv::OutsideRow& head) const;
+    // The folder's control sums of the declaration of `head` (GB_RUB, G474_RUB).
+    orv::load::ControlSums sumsOf(const orv::OutsideRow& head) const;
     // The body of the declaration `number` of `head`: the folder's control sums, box B with the
     // client paying, and the goods (load error 40 when it has none).
     orv::load::Declaration readBody(const orv::OutsideRow& head, const QString& number) const;
@@ -79,8 +95,17 @@ public:
     orv::load::KtsAdjustment readKts(const QString& number, const QDate& rateDate, bool fromUlmex,
                                      const std::function<QString(qint64 goods)>& storedGoodsCode) const;
 
+    // Throws LoadError naming the table, record and field when a row of the set that the
+    // declaration `number` may own has a key that cannot be read or is malformed, or a key that
+    // that is malformed.
+    void refuseDamaged(const QString& number) const;
+    // The damaged rows that belong to none of `numbers` (the declarations of the set), each as
+    // a protocol line naming its table, record and field.
+    QStringList leftOut(const QStringList& numbers) const;
+
 private:
     struct Head;
+    const orv::load::DamagedSet& damage() const;
     void phase(const char* text) const;
     orv::load::DeclarationClient client(const Head& h) const;
     orv::load::DeclarationContract contract(const Head& h) const;
@@ -90,6 +115,7 @@ private:
 
     const orv::load::OldLayoutTables& m_tables;
     UlmexOldReaderEnv m_env;
+    mutable std::optional<orv::load::DamagedSet> m_damage; // worked out at the first read
 };
 
 } // namespace orv::ulmexold

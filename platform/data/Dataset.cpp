@@ -3,6 +3,7 @@
 #include "platform/fb/RowBuffer.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace orv::data {
 namespace {
@@ -278,11 +279,12 @@ void Dataset::setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows, boo
 void Dataset::takeNewFetchedRows() {
     if (!m_fetched) return;
     const qsizetype n = m_fetched->rowCount();
-    for (; m_fetchedTaken < n; ++m_fetchedTaken) {
-        RowData r;
-        r.id = m_nextRowId++;
-        r.fetched = qint32(m_fetchedTaken);
-        m_rows.push_back(r);
+    if (m_fetchedTaken >= n) return;
+    const size_t from = m_rows.size();
+    m_rows.resize(from + size_t(n - m_fetchedTaken));
+    for (size_t i = from; i < m_rows.size(); ++i) {
+        m_rows[i].id = m_nextRowId++;
+        m_rows[i].fetched = qint32(m_fetchedTaken++);
     }
 }
 
@@ -294,6 +296,13 @@ void Dataset::fetchStep(qsizetype rows) {
     const size_t before = m_rows.size();
     auto takeNew = [&] {
         takeNewFetchedRows();
+        if (!m_filtered || !m_filter) {
+            // Every new row is visible.
+            const qsizetype at = m_visible.size();
+            m_visible.resize(at + qsizetype(m_rows.size() - before));
+            std::iota(m_visible.begin() + at, m_visible.end(), int(before));
+            return;
+        }
         for (size_t i = before; i < m_rows.size(); ++i)
             if (passesFilter(recordOf(m_rows[i]))) m_visible << int(i);
     };

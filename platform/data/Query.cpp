@@ -132,7 +132,7 @@ QString expandMacros(const QString& sql, const QHash<QString, QString>& macros) 
 // its attachment; one made anew in the same object, a reconnect, needs it prepared again), and,
 // while a select's rows are still coming, the buffer they go to (the dataset reads the same
 // buffer): the statement's cursor stays open in the attachment's reading transaction.
-struct Query::Prepared {
+struct Query::OpenCursor {
     orv::fb::Statement st;
     QString sql;                                           // the expanded text it was prepared from
     std::weak_ptr<orv::fb::detail::AttachmentState> owner; // the attachment it was prepared on
@@ -196,7 +196,7 @@ bool Query::isLostLink(std::exception_ptr error) const {
 
 void Query::setSql(const QString& sql) {
     close();
-    if (sql != m_sql) m_prepared.reset();
+    if (sql != m_sql) m_cursor.reset();
     m_sql = sql;
 }
 
@@ -305,15 +305,15 @@ void Query::prepare() {
     if (!m_attachment)
         throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
     const QString sql = expandedSql();
-    if (m_prepared && m_prepared->st.isPrepared() && m_prepared->sql == sql && m_attachment->isAttached() &&
-        m_prepared->owner.lock() == m_attachment->state())
+    if (m_cursor && m_cursor->st.isPrepared() && m_cursor->sql == sql && m_attachment->isAttached() &&
+        m_cursor->owner.lock() == m_attachment->state())
         return;
-    endCursor();
-    auto prepared = std::make_unique<Prepared>();
+    endCursor(false);
+    auto prepared = std::make_unique<OpenCursor>();
     prepared->st = m_attachment->prepare(readingTransaction(*m_attachment, m_transaction), sql);
     prepared->sql = sql;
     prepared->owner = m_attachment->state();
-    m_prepared = std::move(prepared);
+    m_cursor = std::move(prepared);
 }
 
 void Query::doOpen() {
@@ -323,13 +323,13 @@ void Query::doOpen() {
     QList<QPair<QString, QVariant>> ps;
     for (const QString& name : orv::fb::parseNamedSql(sql).names())
         ps.append({name, m_params.value(name.toUpper())});
-    endCursor();
+    endCursor(false);
     prepare();
     // A select's rows are kept as fetched (one compact copy); any other statement (a procedure
     // call with an output row) comes as values.
     orv::fb::Transaction& tx = readingTransaction(*m_attachment, m_transaction);
     const bool reading = &tx != m_transaction;
-    orv::fb::Statement& st = m_prepared->st;
+    orv::fb::Statement& st = m_cursor->st;
     st.bind(toParams(ps));
     std::shared_ptr<orv::fb::RowBuffer> fetched;
     orv::fb::ResultSet rs;
@@ -344,7 +344,7 @@ void Query::doOpen() {
         st.fetchMore(tx, *fetched,
                      m_fetchStep > 0 ? qsizetype(m_fetchStep) : std::numeric_limits<qsizetype>::max());
         more = st.cursorOpen();
-        if (more) m_prepared->rows = fetched;
+        if (more) m_cursor->rows = fetched;
     }
     try {
         beginColumns();
@@ -356,7 +356,7 @@ void Query::doOpen() {
             return;
         }
     } catch (...) {
-        endCursor();
+        endCursor(false);
         throw;
     }
     QVector<QVector<QVariant>> rows;
@@ -372,29 +372,29 @@ void Query::doOpen() {
 }
 
 void Query::doClose() {
-    endCursor();
+    endCursor(true);
 }
 
 bool Query::doFetchMore(qsizetype rows) {
-    if (!m_prepared || !m_prepared->rows) return false;
+    if (!m_cursor || !m_cursor->rows) return false;
     try {
         // At least a step at a time, however few rows the dataset asks for.
-        m_prepared->st.fetchMore(orv::fb::readTransaction(*m_attachment), *m_prepared->rows,
-                                 std::max<qsizetype>(rows, m_fetchStep));
+        m_cursor->st.fetchMore(orv::fb::readTransaction(*m_attachment), *m_cursor->rows,
+                               std::max<qsizetype>(rows, m_fetchStep));
     } catch (...) {
-        endCursor();
+        endCursor(false);
         throw;
     }
-    if (m_prepared->st.cursorOpen()) return true;
-    endCursor();
+    if (m_cursor->st.cursorOpen()) return true;
+    endCursor(true);
     return false;
 }
 
 // The reading transaction stays; only the cursor closes, the statement stays prepared.
-void Query::endCursor() {
-    if (!m_prepared || !m_prepared->rows) return;
-    m_prepared->rows.reset();
-    m_prepared->st.closeCursor();
+void Query::endCursor(bool) {
+    if (!m_cursor || !m_cursor->rows) return;
+    m_cursor->rows.reset();
+    m_cursor->st.closeCursor();
 }
 
 // ---------------------------------------------------------------- live editing

@@ -127,9 +127,11 @@ private:
         QString text;
         QStringList allowed;
     };
-    struct Prepared;
-    // Closes the cursor of rows still to come (the statement stays prepared).
-    void endCursor();
+    // The prepared statement, and the rows still to come (Query.cpp).
+    struct OpenCursor;
+    // Closes the cursor of rows still to come; the statement stays prepared (the argument is
+    // not used).
+    void endCursor(bool commit);
     QStringList writeKeyFields() const;
     bool writes(const Field& f) const;
     QString whereOriginal(const Record& original, QList<QPair<QString, QVariant>>& params) const;
@@ -146,7 +148,7 @@ private:
     QStringList m_updateFields;
     QVariantList m_insertedKeys; // the key values the last INSERT returned
     int m_fetchStep = 256;
-    std::unique_ptr<Prepared> m_prepared; // the statement, and the rows still to come
+    std::unique_ptr<OpenCursor> m_cursor; // the statement, and the rows still to come
 };
 
 // The statement text with macro placeholders replaced (quoted texts and comments left alone).

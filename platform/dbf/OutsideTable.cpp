@@ -126,9 +126,15 @@ OutsideTable::OutsideTable(QString source, QList<OutsideField> fields)
         const QString key = foldName(m_fields[i].name);
         if (!m_byName.contains(key)) m_byName.insert(key, i);
     }
+    // Each spelling resolves to what its folded form does (the first field of that name).
+    for (const OutsideField& field : std::as_const(m_fields))
+        for (const QString& spelling : {field.name, field.name.toUpper(), field.name.toLower()})
+            if (!m_bySpelling.contains(spelling))
+                m_bySpelling.insert(spelling, m_byName.value(foldName(spelling), -1));
 }
 
 int OutsideTable::fieldIndex(const QString& name) const {
+    if (const auto known = m_bySpelling.constFind(name); known != m_bySpelling.constEnd()) return *known;
     return m_byName.value(foldName(name), -1);
 }
 

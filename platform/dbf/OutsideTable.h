@@ -119,6 +119,10 @@ private:
     QString m_source;
     QList<OutsideField> m_fields;
     QHash<QString, int> m_byName; // case-folded name -> index
+    // The names as the file spells them, in upper and in lower case -> index: a name asked for
+    // in one of those spellings is found without folding it (the readers ask for thousands of
+    // values by name).
+    QHash<QString, int> m_bySpelling;
     std::vector<std::vector<OutsideValue>> m_rows;
     std::vector<int> m_recordNumbers;
 };

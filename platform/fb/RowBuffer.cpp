@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace orv::fb {
@@ -192,12 +193,50 @@ RowBuffer::RowBuffer(QList<Column> columns) : m_columns(std::move(columns)) {
     }
 }
 
+namespace {
+
+// Full-size blocks of results let go, kept for the next results: a list opened again (or the
+// next large one) fills blocks whose pages are already there instead of waiting for the kernel
+// to clear fresh ones at their first touch. The pool keeps at most PoolLimit bytes; the kernel
+// may take a kept block's pages back when it needs memory (then they come back cleared).
+constexpr std::size_t PoolLimit = 256u << 20;
+
+class BlockPool {
+public:
+    unsigned char* take() {
+        std::lock_guard lock(m_mutex);
+        if (m_blocks.empty()) return nullptr;
+        unsigned char* p = m_blocks.back();
+        m_blocks.pop_back();
+        return p;
+    }
+    // False when the pool is full: the caller unmaps the block.
+    bool keep(unsigned char* p) {
+        std::lock_guard lock(m_mutex);
+        if ((m_blocks.size() + 1) * BlockSize > PoolLimit) return false;
+        madvise(p, BlockSize, MADV_FREE);
+        m_blocks.push_back(p);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<unsigned char*> m_blocks;
+};
+
+BlockPool& pool() {
+    static BlockPool* p = new BlockPool; // outlives every buffer, also those of static objects
+    return *p;
+}
+
+} // namespace
+
 void RowBuffer::BlockUnmap::operator()(unsigned char* p) const {
     if (!p) return;
-    if (mapped)
-        munmap(p, size);
-    else
+    if (!mapped)
         delete[] p;
+    else if (size != BlockSize || !pool().keep(p))
+        munmap(p, size);
 }
 
 // A block of `size` bytes. From HugePage on (then a multiple of it) on a huge-page boundary, the
@@ -205,6 +244,8 @@ void RowBuffer::BlockUnmap::operator()(unsigned char* p) const {
 // thousand.
 RowBuffer::Block RowBuffer::mapBlock(std::size_t size) {
     if (size < HugePage) return Block(new unsigned char[size], BlockUnmap{size, false});
+    if (size == BlockSize)
+        if (unsigned char* kept = pool().take()) return Block(kept, BlockUnmap{size, true});
     const std::size_t span = size + HugePage;
     void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) throw std::bad_alloc();

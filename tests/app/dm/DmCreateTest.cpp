@@ -3,6 +3,7 @@
 #include "app/AppDatabase.h"
 #include "app/AppException.h"
 #include "app/dm/CardPayments.h"
+#include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
@@ -350,4 +351,32 @@ TEST(DmCreate, StartUpsStepAttachesAndKeepsTheModule) {
     EXPECT_EQ(progress.steps, 45);
     EXPECT_EQ(columnTexts(*DM->qGetGTD, QStringLiteral("ID_GTD")), QStringList({kG1}));
     delete DM.data(); // the program keeps it until the process ends; the database goes first here
+}
+
+// After a reconnect the windows' own lists on the module's connection are read again on their
+// rows. While the module still opens its own lists (a reconnect from the rate window asked for at
+// start), it leaves them to the start-up and reads only the windows' lists.
+TEST(DmCreate, AReconnectReadsTheWindowsListsAndLeavesTheModulesListsToTheStartUp) {
+    DmFixture f;
+    orv::fb::Attachment& db = f.database.attachment();
+    auto dm = f.makeModule();
+    orv::data::Query window(&db, QStringLiteral("SELECT ID_VAL FROM VALUTA ORDER BY ID_VAL"));
+    window.setKeyFields(QStringLiteral("ID_VAL"));
+    window.open();
+    ASSERT_TRUE(window.locate(QStringLiteral("ID_VAL"), QStringLiteral("978")));
+    orv::data::Query closedWindow(&db, QStringLiteral("SELECT ID_VAL FROM VALUTA"));
+    for (const char* code : {"001", "002"}) {
+        SCOPED_TRACE(code);
+        db.exec(QStringLiteral("INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES (:C, 'Новая', 0)"),
+                {{QStringLiteral("C"), QString::fromLatin1(code)}});
+        dm->reopenAfterReconnect();
+        EXPECT_TRUE(columnTexts(window, QStringLiteral("ID_VAL")).contains(QString::fromLatin1(code)));
+        EXPECT_EQ(window.currentRecord().value(QStringLiteral("ID_VAL")).toString(), QStringLiteral("978"));
+        EXPECT_FALSE(closedWindow.isActive());
+        EXPECT_EQ(dm->qOrganiz->isActive(), !dm->StartingUp());
+        if (dm->StartingUp()) {
+            RecordingProgress progress;
+            dm->DMCreate(progress);
+        }
+    }
 }

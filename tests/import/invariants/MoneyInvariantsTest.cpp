@@ -157,7 +157,7 @@ public:
                                         const QList<Decimal>& amounts) {
             const auto [number, date] =
                 orv::test::writeCardDocument(att(), tx, currency, idGtd, amounts, cardDocuments, kToday);
-            return orv::ulmex::CardDocument{number, date};
+            return orv::load::PaymentDocument{number, date};
         };
         return env;
     }
@@ -173,7 +173,7 @@ public:
                                         const QList<Decimal>& amounts) {
             const auto [number, date] =
                 orv::test::writeCardDocument(att(), tx, currency, idGtd, amounts, cardDocuments, kToday);
-            return orv::mirdex::CardDocument{number, date};
+            return orv::load::PaymentDocument{number, date};
         };
         return env;
     }

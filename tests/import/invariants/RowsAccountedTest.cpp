@@ -8,7 +8,8 @@
 // leave them: a count, a block, a key, a date, a number), loads it into a fresh database and
 // checks: the declarations loaded are exactly the reference's less those refused, each with the
 // same header, goods and payments; each refused one is named with the table, the record and the
-// field; "Загружено N из M" counts what was written.
+// field; the summary a layout shows ("Загружено N из M деклараций", "Успешно загружено N ГТД
+// из M.") counts what was written.
 //
 // Layouts: the newer and older ULMEX, the newer and older Мирдекс, ТПО in its dBASE and its
 // Paradox form. A row of the case table is a layout, a damage and what is expected; the damage
@@ -24,6 +25,7 @@
 
 #include "app/dm/TDM.h"
 #include "import/framework/DmLinks.h"
+#include "import/framework/LoadErrors.h"
 #include "import/framework/NsiTables.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
@@ -171,9 +173,10 @@ struct Loaded {
     int loaded = 0;
     int total = 0;
     QStringList messages; // the protocol, a line each
-    // The summary the user was shown ("Загружено N из M деклараций"); empty for a layout whose
-    // loader shows its counts in its progress window instead.
+    // The summary the load showed, and the one it should show for what was written (an empty
+    // one when it should show none); no summaryOf where the summary is not compared.
     QString summary;
+    std::function<QString(int loaded, int total)> summaryOf;
     // Whether the protocol names each refused declaration; the ТПО batch shows an error box
     // while it loads the order instead, its text naming no order.
     bool namesDeclarations = true;
@@ -232,6 +235,10 @@ public:
 
 // ---- the layouts ----
 
+QString newerSummary(int loaded, int total) {
+    return S("Загружено %1 из %2 деклараций").arg(loaded).arg(total);
+}
+
 struct Layout {
     const char* name;
     QStringList numbers; // A, B and C
@@ -271,7 +278,8 @@ Layout ulmexNew() {
         env.today = [] { return kToday; };
         orv::ulmex::UlmexNLoader loader(env);
         const auto s = loader.LoadUlmexNBatch(folder, false);
-        return Loaded{s.loaded, s.total, s.messages, t.ui.shownMessages.value(t.ui.shownMessages.size() - 1)};
+        return Loaded{s.loaded, s.total, s.messages, t.ui.shownMessages.value(t.ui.shownMessages.size() - 1),
+                      newerSummary};
     };
     return l;
 }
@@ -300,19 +308,33 @@ Layout mirdexNew() {
         env.today = [] { return kToday; };
         orv::mirdex::MirdexNLoader loader(env);
         const auto s = loader.LoadDeclNBatch(numbers, folder, false);
-        return Loaded{s.loaded, s.total, s.messages, t.ui.shownMessages.value(t.ui.shownMessages.size() - 1)};
+        return Loaded{s.loaded, s.total, s.messages, t.ui.shownMessages.value(t.ui.shownMessages.size() - 1),
+                      newerSummary};
     };
     return l;
 }
 
-// What an older loader showed: its summaries, and each protocol row as "ГТД №… не загружена:"
-// with its text on the next line.
+// What an older loader showed, as a newer load gives it: a declaration's failure row of its
+// protocol becomes "ГТД №… не загружена:" with its text on the next line, a row of no
+// declaration its own line; its summary is the first line of the last it was told. A set
+// refused as its tables open gives no summary, only its protocol.
 Loaded recorded(const orv::test::RecordingLoadUi& ui, int loaded) {
-    Loaded l{loaded, ui.total, ui.informed, {}};
-    for (const auto& protocol : ui.protocols)
-        for (const auto& row : protocol)
-            l.messages << S("ГТД №") + row.number + S(" не загружена:") << row.text;
-    return l;
+    Loaded out;
+    out.loaded = loaded;
+    out.total = ui.GetTotal();
+    for (const auto& r : ui.protocols.value(ui.protocols.size() - 1)) {
+        if (r.code != orv::load::UnexpectedErrorCode && orv::load::EndsDeclaration(r.code))
+            out.messages << S("ГТД №") + r.number + S(" не загружена:") << r.text;
+        else if (r.code == orv::load::UnexpectedErrorCode && !r.number.isEmpty())
+            out.messages << S("ГТД №") + r.number + S(" не загружена:") << r.text;
+        else if (r.code == orv::load::UnexpectedErrorCode)
+            out.messages << r.text;
+    }
+    out.summary = ui.informed.value(ui.informed.size() - 1).section(QLatin1Char('\n'), 0, 0);
+    out.summaryOf = [summarized = !ui.informed.isEmpty()](int loaded, int total) {
+        return summarized ? S("Успешно загружено %1 ГТД из %2.").arg(loaded).arg(total) : QString();
+    };
+    return out;
 }
 
 // Older ULMEX: Dclhead.dbf (records 0-2: A, B, C), Dcltovar.Dbf (goods, records 0-5 as A's two,
@@ -529,8 +551,8 @@ protected:
 
         // What was written is what the summary counts.
         EXPECT_EQ(l.loaded, stored.size()) << protocol.toStdString();
-        if (!l.summary.isEmpty()) {
-            EXPECT_EQ(l.summary, S("Загружено %1 из %2 деклараций").arg(stored.size()).arg(l.total));
+        if (l.summaryOf) {
+            EXPECT_EQ(l.summary.trimmed(), l.summaryOf(int(stored.size()), l.total));
         }
 
         const Expected& e = c.expected;
@@ -635,11 +657,24 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
         {&mirdex, "B's goods payment NaN", nan("Decl_G47.db", "G474", 2),
          declRefused({1}, "Decl_G47.db", 3, "G474")},
 
-        // the older layouts read their tables with the same readers
+        // older ULMEX: counts that disagree with the records refuse the set; a damaged key (an
+        // office code, an impossible date) of the header, a goods or a payment row refuses the
+        // declaration it may belong to
         {&oldUlmex, "goods count one too low", dbfCount("Dcltovar.Dbf", -1),
          setRefused("Dcltovar.Dbf", 5, 6)},
         {&oldUlmex, "box B count one too high", dbfCount("Dclplatv.Dbf", 1),
          setRefused("Dclplatv.Dbf", 7, 6)},
+        {&oldUlmex, "B's header office code damaged", dbfCell("Dclhead.dbf", "G071", 1, "1013OO10"),
+         declRefused({1}, "Dclhead.dbf", 2, "G071")},
+        {&oldUlmex, "B's first goods office damaged", dbfCell("Dcltovar.Dbf", "G071", 2, "1013OO10"),
+         declRefused({1}, "Dcltovar.Dbf", 3, "G071")},
+        {&oldUlmex, "B's first goods dated 32.03.2004", dbfCell("Dcltovar.Dbf", "G072", 2, "20040332"),
+         declRefused({1}, "Dcltovar.Dbf", 3, "G072")},
+        {&oldUlmex, "B's box B row office damaged", dbfCell("Dclplatv.Dbf", "G071", 3, "1013OO10"),
+         declRefused({1}, "Dclplatv.Dbf", 4, "G071")},
+        {&oldUlmex, "B's goods payment dated 31.02.2004", dbfCell("Dclplatr.Dbf", "G072", 2, "20040231"),
+         declRefused({1}, "Dclplatr.Dbf", 3, "G072")},
+        // older Мирдекс and ТПО read their tables with the same readers
         {&oldMirdex, "goods count one too low", paradoxCount("DobList.Db", -1),
          setRefused("DobList.Db", 5, 6)},
         {&oldMirdex, "box B block a record short", paradoxBlockShort("Decl_GB.Db"),

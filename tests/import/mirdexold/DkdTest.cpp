@@ -8,6 +8,7 @@
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/mirdexold/DkdLoader.h"
+#include "import/mirdexold/MirdexOldLoader.h"
 #include "platform/data/Query.h"
 
 using namespace mirdextest;
@@ -140,6 +141,57 @@ TEST_F(MirdexOldTest, DkdLoadWritesTheChainFromTheDeclarationRow) {
     EXPECT_EQ(ui.codes(N4), (QList<std::pair<int, int>>{{1, 0}}));
     EXPECT_TRUE(ui.text(N4, 1).startsWith(S("Фаза: загрузка графы В. "))) << ui.text(N4, 1).toStdString();
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), N4}}), 0);
+}
+
+// Loaded a second time, a declaration or ДКД fails at its header before anything of its body is
+// read: no blank written off, no line of box B or of its goods recorded.
+TEST_F(MirdexOldTest, TakenNumberFailsAtTheHeaderBeforeTheBody) {
+    set.decl(1, N1, importDecl("7701", S("Ромашка")))
+        .goods(1, 1, {{S("NBLANK"), S("B8")}})
+        .decl(2, N2, dkd({{S("GB11"), S("50")}, {S("GB12"), dec("5")}}))
+        .goods(2, 1, {{S("NBLANK"), S("B9")}, {S("G42"), dec("100")}});
+    set.write();
+    const struct {
+        const QString& number;
+        std::function<int()> load;
+    } cases[] = {
+        {N1, [this] { return orv::mirdexold::MirdexOldLoader(env).LoadDeclarationHeadAuto({N1}); }},
+        {N2, [this] { return DkdLoader(env).LoadDeclarationHeadDKD({N2}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number.toStdString());
+        ASSERT_EQ(c.load(), 1);
+        EXPECT_TRUE(ui.codes(c.number).contains(std::pair{900, 1}));
+        EXPECT_EQ(c.load(), 0);
+        EXPECT_EQ(ui.codes(c.number), (QList<std::pair<int, int>>{{1, 0}}));
+        EXPECT_TRUE(ui.text(c.number, 1).startsWith(S("Фаза: создание заголовка ГТД. ")))
+            << ui.text(c.number, 1).toStdString();
+    }
+}
+
+// A declaration whose number (G07) is malformed is refused, naming its table, record and field,
+// and never loaded under it; a detail row whose ND is no declaration's belongs to none, and is
+// named as left out.
+TEST_F(MirdexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
+    const QString garbled = S("1013О010/150304/0000003");
+    set.decl(1, N1, importDecl("7701", S("Ромашка")))
+        .goods(1, 1)
+        .decl(3, garbled, importDecl("7703", S("Клевер")))
+        .goods(3, 1);
+    set.write();
+    orv::mirdexold::MirdexOldLoader loader(env);
+    EXPECT_EQ(loader.LoadDeclarationHeadAuto({N1, garbled}), 1);
+    EXPECT_TRUE(ui.text(garbled, 1)
+                    .endsWith(S("Набор таблиц поврежден: таблица Decl.Db, запись 2, поле G07 не читается")))
+        << ui.text(garbled, 1).toStdString();
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
+
+    set.decl(2, N2, importDecl("7702", S("Лютик"))).goods(2, 1).goods(9, 1);
+    set.write();
+    EXPECT_EQ(loader.LoadDeclarationHeadAuto({N2}), 1);
+    EXPECT_EQ(ui.text(QString(), 1),
+              S("Строка не загружена: таблица DobList.Db, запись 4, поле ND: нет декларации с таким ключом"));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 2);
 }
 
 TEST_F(MirdexOldTest, DkdClientOfATransitIsFoundByName) {

@@ -132,6 +132,15 @@ TpoSet& TpoSet::order(const QString& tpoNumber, const QDate& date, const char* r
     return *this;
 }
 
+TpoSet& TpoSet::orderCode(const QString& tpoNumber, const QString& code) {
+    for (DbfValues& row : m_rows[S("orders")]) {
+        if (std::get<QString>(row.front().second) != tpoNumber) continue;
+        for (auto& [field, value] : row)
+            if (field == S("CODE")) value = code;
+    }
+    return *this;
+}
+
 TpoSet& TpoSet::orderDate(const QString& tpoNumber, qint64 day, qint64 month, qint64 year) {
     for (DbfValues& row : m_rows[S("orders")]) {
         if (std::get<QString>(row.front().second) != tpoNumber) continue;

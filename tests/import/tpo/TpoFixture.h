@@ -23,6 +23,8 @@ public:
                   const QString& payer, const char* cursUsd = "30", const QString& numberTpo = {});
     // Day, month and year of an order as the table holds them (also ones that form no date).
     TpoSet& orderDate(const QString& tpoNumber, qint64 day, qint64 month, qint64 year);
+    // The office code of an order as the table holds it (also a damaged one).
+    TpoSet& orderCode(const QString& tpoNumber, const QString& code);
     TpoSet& organisation(const QString& key, const QString& name, const QString& inn);
     TpoSet& person(const QString& key, const QString& surname, const QString& firstName,
                    const QString& patronymic, const QString& series);

@@ -253,6 +253,89 @@ TEST_F(TpoLoadTest, PayersWithoutAnInnAndOrdersWithoutADate) {
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
 }
 
+// An order whose office code is damaged is refused, naming its table, record and field, and
+// never loaded under the number the code would make; a goods row whose order key names no order
+// belongs to none and is named as left out. The orders the damage leaves alone load.
+TEST_F(TpoLoadTest, DamagedOrderKeysAreRefusedOrNamed) {
+    const auto damaged = [](const char* table, int record, const char* field) {
+        return S("Набор таблиц поврежден: таблица %1, запись %2, поле %3 не читается")
+            .arg(S(table))
+            .arg(record)
+            .arg(S(field));
+    };
+    const auto orphan = [](const char* table, int record, const char* field) {
+        return S("Строка не загружена: таблица %1, запись %2, поле %3: нет декларации с таким ключом")
+            .arg(S(table))
+            .arg(record)
+            .arg(S(field));
+    };
+    const struct {
+        const char* what;
+        QString first, second;
+        std::function<void(orv::tpo::test::TpoSet&, const QString& first)> damage;
+        int loaded;
+        QStringList errors, messages;
+    } cases[] = {
+        {"garbled office code",
+         S("100004"),
+         S("100005"),
+         [](orv::tpo::test::TpoSet& s, const QString& first) { s.orderCode(first, S("10╛16100")); },
+         1,
+         QStringList{damaged("ftpo.dbf", 1, "CODE")},
+         {}},
+        {"garbled key of a goods row",
+         S("100006"),
+         S("100007"),
+         [](orv::tpo::test::TpoSet& s, const QString&) { s.goods(S("1000О6"), 2, S("8471300000"), "5.00"); },
+         2,
+         {},
+         QStringList{orphan("fgoods.dbf", 3, "NUM_TPO")}},
+    };
+    int stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set = orv::tpo::test::TpoSet();
+        ui.errors.clear();
+        ui.messages.clear();
+        set.order(c.first, QDate(2024, 3, 15), "ИМ", "", S("ORG4"))
+            .organisation(S("ORG4"), S("Ромашка"), S("7704"))
+            .goods(c.first, 1, S("8471300000"), "10.00")
+            .document(c.first, S("Договор № 4"));
+        set.order(c.second, QDate(2024, 3, 15), "ИМ", "", S("ORG4"))
+            .goods(c.second, 1, S("8471300000"), "10.00")
+            .document(c.second, S("Договор № 5"));
+        c.damage(set, c.first);
+        EXPECT_EQ(batchTpoT({c.first, c.second}), c.loaded);
+        EXPECT_EQ(ui.errors, c.errors);
+        EXPECT_EQ(ui.messages, c.messages);
+        stored += c.loaded;
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), stored);
+        if (c.loaded > 0) {
+            EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"),
+                            {{S("N"), S("10216100/150324/") + c.second}}),
+                      1);
+        }
+    }
+}
+
+// A payer's name longer than its column is cut with a line, as the other loads cut it; a payer
+// already stored keeps its name and gives no line.
+TEST_F(TpoLoadTest, LongPayerNameIsCutWithALine) {
+    const QString longName = S("Общество с ограниченной ответственностью ") + QString(60, QChar(0x042F));
+    set.order(S("5"), QDate(2024, 3, 5), "ИМ", "", S("ORG5"))
+        .organisation(S("ORG5"), longName, S("7705"))
+        .goods(S("5"), 1, S("8471300000"), "10.00")
+        .document(S("5"), S("Договор № 5"));
+    set.order(S("6"), QDate(2024, 3, 6), "ИМ", "", S("ORG5"))
+        .goods(S("6"), 1, S("8471300000"), "10.00")
+        .document(S("6"), S("Договор № 6"));
+    EXPECT_EQ(batchTpoT({S("5"), S("6")}), 2) << ui.errors.join(S("\n")).toStdString();
+    EXPECT_EQ(value(S("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE INN = '7705'")), longName.left(80));
+    EXPECT_EQ(
+        ui.messages,
+        QStringList{S("ГТД № 10216100/050324/5: Поле \"Название организации\" обрезано до 80 символов")});
+}
+
 TEST_F(TpoLoadTest, ContractFromTheDocumentOfTheChosenKind) {
     settings.writeBool(S("Decl"), S("TPODocNum"), false);
     settings.writeInteger(S("Decl"), S("TPODogNumberKeyWord"), 1);

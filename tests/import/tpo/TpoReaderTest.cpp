@@ -84,6 +84,22 @@ protected:
 
 } // namespace
 
+// An order is found by its number with blanks around it and case aside, in either form; a
+// number given twice finds its first row; another notation of the same number is another order.
+TEST_F(TpoReaderTest, OrdersAreFoundByTheirNumberAsTyped) {
+    for (const char* number : {"ab7", "AB7 ", "1001", "1002"})
+        set.order(S(number), QDate(2024, 3, 15), "им", "", S("ORG00001-A"));
+    const TpoReader readers[] = {tpoT(), paradox()};
+    for (const TpoForm form : {TpoForm::TpoT, TpoForm::Paradox}) {
+        const TpoReader& reader = readers[form == TpoForm::TpoT ? 0 : 1];
+        SCOPED_TRACE(form == TpoForm::TpoT ? "ТПО-Т" : "Paradox");
+        EXPECT_EQ(reader.findOrder(form, S(" Ab7")), 0);
+        EXPECT_EQ(reader.findOrder(form, S("1002")), 3);
+        EXPECT_EQ(reader.findOrder(form, S("1001.0")), std::nullopt);
+        EXPECT_EQ(reader.findOrder(form, S("")), std::nullopt);
+    }
+}
+
 TEST_F(TpoReaderTest, AnOrganisationsOrderBecomesAWholeDeclaration) {
     set.order(S("1001"), QDate(2024, 3, 15), "им", "", S("ORG00001-A"))
         .organisation(S("ORG00001"), S("ООО \"Ромашка\""), S("7701234567"))

@@ -50,7 +50,7 @@ protected:
                                         const QList<Decimal>& amounts) {
             const auto [number, date] = orv::test::writeCardDocument(
                 db.attachment(), tx, currency, idGtd, amounts, cardDocuments, QDate(2004, 3, 20));
-            return CardDocument{number, date};
+            return orv::load::PaymentDocument{number, date};
         };
         return env;
     }

@@ -346,6 +346,68 @@ TEST_F(UlmexLoadTest, OtherHeaderErrorsKeepTheirOwnMessage) {
     EXPECT_TRUE(all.contains(S("Декларант не допущен"))) << all.toStdString();
 }
 
+// A row the database refuses fails its declaration with the text of its step: a goods line
+// under its number, box B (and the customs card's documents made for it) under the code of the
+// last payment line, that text also in the debug log.
+TEST_F(UlmexLoadTest, RefusedRowsFailTheirDeclarationUnderTheirStep) {
+    auto& a = db.attachment();
+    const auto ddl = [&a](const QString& sql) {
+        auto tx = a.begin();
+        a.executeImmediate(tx, sql);
+        tx.commit();
+    };
+    ddl(S("CREATE EXCEPTION E_TEST_ROW 'Строка не допущена'"));
+    const struct {
+        const char* table;
+        const char* condition;
+        bool fromCard;
+        const char* failure;
+        bool logged;
+    } cases[] = {
+        {"GTD_TOV", "NEW.ID_TOV = 2", false, "Ошибка загрузки товара №2(", false},
+        {"PAY_RUBLE", "1 = 1", false, "Ошибка загрузки платежа  по графе B, код платежа: 5010(", true},
+        {"PP", "1 = 1", true, "Ошибка загрузки платежа  по графе B, код платежа: 5010(", true},
+    };
+    int n = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const UlmexDecl d = declNo(++n);
+        orv::test::UlmexFolder heads(dir.filePath(QStringLiteral("heads%1").arg(n)));
+        heads.head(d).write();
+        ASSERT_EQ(loader.LoadUlmexNBatch(heads.folder(), false).loaded, 1);
+        ddl(S("CREATE TRIGGER T_TEST_ROW FOR ") + S(c.table) +
+            S(" ACTIVE BEFORE INSERT POSITION 10 AS BEGIN IF (") + S(c.condition) +
+            S(") THEN EXCEPTION E_TEST_ROW; END"));
+        orv::test::UlmexFolder body(dir.filePath(QStringLiteral("body%1").arg(n)));
+        body.head(d)
+            .goods(d, 1, S("8458110000"), "100")
+            .goods(d, 2, S("8458110000"), "100")
+            .boxB(d, S("1010"), "250", S("643"))
+            .boxB(d, S("5010"), "50", S("643"));
+        body.write();
+        settings.writeString(S("Decl"), S("ULMEX"), body.folder());
+        WriteOffChoice choice;
+        choice.PaidByClient = !c.fromCard;
+        choice.FromCustomsCard = c.fromCard;
+        debugLines.clear();
+        const auto summary = loader.LoadUlmexNSingle(d.number(), false, choice);
+        ddl(S("DROP TRIGGER T_TEST_ROW"));
+        EXPECT_EQ(summary.loaded, 0);
+        const int at = int(summary.messages.indexOf(S("ГТД №") + d.number() + S(" не загружена:")));
+        ASSERT_GE(at, 0) << summary.messages.join(QLatin1Char('\n')).toStdString();
+        const QString failure = summary.messages.value(at + 1);
+        EXPECT_TRUE(failure.startsWith(S(c.failure)) && failure.contains(S("Строка не допущена")))
+            << failure.toStdString();
+        if (c.logged) {
+            ASSERT_EQ(debugLines.size(), 1);
+            EXPECT_EQ(debugLines[0], QString(failure).replace(S("5010("), S("5010 (")));
+        } else {
+            EXPECT_TRUE(debugLines.isEmpty());
+        }
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}), 0);
+    }
+}
+
 TEST_F(UlmexLoadTest, ControlSumFailureIsReported) {
     const UlmexDecl d = declNo(10);
     // Swiss francs have no rate: the goods take box 23's rate, the control sum cannot be made.

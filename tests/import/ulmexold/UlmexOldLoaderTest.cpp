@@ -224,6 +224,172 @@ TEST_F(UlmexOldTest, BlanksOfTheFirstGoodsOfEachSheet) {
     EXPECT_EQ(blankGoods, QList<int>({1, 2, 5, 8}));
 }
 
+// The blank a goods line opens is written off before the line's own problems are recorded; the
+// same folder loaded again fails each declaration at its header, before anything of its body is
+// read or written off.
+TEST_F(UlmexOldTest, BlanksStandBeforeTheirGoodsLineAndATakenNumberStopsAtTheHeader) {
+    writeWholeDeclaration(set.files);
+    set.files.write();
+    const QString n = A.number();
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 1);
+    EXPECT_EQ(ui.codes(n),
+              (QList<std::pair<int, int>>{
+                  {110, 0}, {112, 0}, {900, 1}, {122, 1}, {901, 2}, {120, 2}, {150, 3}, {1000, 0}}));
+
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 0);
+    ASSERT_EQ(ui.codes(n), (QList<std::pair<int, int>>{{load::UnexpectedErrorCode, 0}}));
+    const QString failure = ui.protocols.last().first().text;
+    EXPECT_TRUE(failure.startsWith(S("Фаза: создание заголовка ГТД. "))) << failure.toStdString();
+}
+
+// A row whose key is damaged refuses, whole, each declaration it may belong to, naming its table,
+// record and field; a row whose well-formed key is no declaration's is named as left out; a
+// header whose number is malformed is refused, never loaded under it. A serial may begin with a
+// Latin letter.
+TEST_F(UlmexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
+    const auto damaged = [](const char* table, int record, const char* field) {
+        return S("Набор таблиц поврежден: таблица %1, запись %2, поле %3 не читается")
+            .arg(S(table))
+            .arg(record)
+            .arg(S(field));
+    };
+    const auto orphan = [](const char* table, int record, const char* field) {
+        return S("Строка не загружена: таблица %1, запись %2, поле %3: нет декларации с таким ключом")
+            .arg(S(table))
+            .arg(record)
+            .arg(S(field));
+    };
+    const struct {
+        const char* what;
+        Decl a, b;
+        std::function<void(OldSet&, const Decl&)> damage; // of declaration a
+        QString refusalOfA, refusalOfB;                   // empty: loads
+        QString leftOut;                                  // the protocol's line of a row left out
+    } cases[] = {
+        {"goods row with a garbled office",
+         Decl{S("0000011")},
+         Decl{S("0000012")},
+         [](OldSet& s, const Decl& a) {
+             s.goods(Decl{a.g073, a.g072, S("1013О010")}, 2, S("8458110000"), "50.00");
+         },
+         damaged("Dcltovar.Dbf", 3, "G071"),
+         {},
+         {}},
+        {"payment row whose serial names no declaration",
+         Decl{S("0000021")},
+         Decl{S("0000022")},
+         [](OldSet& s, const Decl& a) {
+             s.boxB(Decl{S("0000029"), a.g072, a.g071}, 1, "10", "300.00", "643");
+         },
+         {},
+         {},
+         orphan("Dclplatv.Dbf", 1, "G071+G072+G073")},
+        {"box 47 row without its date",
+         Decl{S("0000031")},
+         Decl{S("0000032")},
+         [](OldSet& s, const Decl& a) {
+             s.box47(Decl{a.g073, QDate(), a.g071}, 1, "20", "15.00");
+         },
+         damaged("Dclplatr.Dbf", 1, "G072"),
+         {},
+         {}},
+        {"header with a garbled serial",
+         Decl{S("00*0041")},
+         Decl{S("0000042")},
+         [](OldSet&, const Decl&) {},
+         damaged("Dclhead.dbf", 1, "G073"),
+         {},
+         {}},
+        {"serial marked with a letter",
+         Decl{S("K000051")},
+         Decl{S("0000052")},
+         [](OldSet&, const Decl&) {},
+         {},
+         {},
+         {}},
+    };
+    int loadedBefore = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OldSet s(set.folder());
+        s.head(c.a, importHead("7701", S("Ромашка")))
+            .goods(c.a, 1, S("8458110000"), "100.00")
+            .head(c.b, importHead("7702", S("Лютик")))
+            .goods(c.b, 1, S("8458110000"), "100.00");
+        c.damage(s, c.a);
+        s.write(false);
+        const int expected = int(c.refusalOfA.isEmpty()) + int(c.refusalOfB.isEmpty());
+        EXPECT_EQ(loader.LoadUlmexOldBatch(), expected);
+        for (const auto& [decl, refusal] : {std::pair{c.a, c.refusalOfA}, std::pair{c.b, c.refusalOfB}}) {
+            const QString n = decl.number();
+            if (refusal.isEmpty()) {
+                EXPECT_EQ(ui.codes(n), (QList<std::pair<int, int>>{{1000, 0}})) << n.toStdString();
+                EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), n}}), 1);
+                continue;
+            }
+            EXPECT_EQ(ui.codes(n), (QList<std::pair<int, int>>{{load::UnexpectedErrorCode, 0}}))
+                << n.toStdString();
+            EXPECT_TRUE(ui.text(n, load::UnexpectedErrorCode).endsWith(refusal))
+                << ui.text(n, load::UnexpectedErrorCode).toStdString();
+            EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
+        }
+        EXPECT_EQ(ui.text(QString(), load::UnexpectedErrorCode), c.leftOut);
+        loadedBefore += expected;
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), loadedBefore);
+    }
+}
+
+// Each step of writing a declaration fails under its own phase.
+TEST_F(UlmexOldTest, EachWriteStepFailsUnderItsOwnPhase) {
+    auto& a = db.attachment();
+    const auto ddl = [&a](const QString& sql) {
+        auto tx = a.begin();
+        a.executeImmediate(tx, sql);
+        tx.commit();
+    };
+    ddl(S("CREATE EXCEPTION E_TEST_STEP 'Шаг не допущен'"));
+    const struct {
+        const char* table;
+        const char* phase;
+    } cases[] = {
+        {"ORGANIZ", "Фаза: загрузка организации. "},      {"DOGOVOR", "Фаза: загрузка договора. "},
+        {"UCHCARD", "Фаза: создание учетной карточки. "}, {"GTD", "Фаза: создание заголовка ГТД. "},
+        {"PAY_RUBLE", "Фаза: загрузка графы В. "},        {"GTD_TOV", "Фаза: загрузка товаров. "},
+    };
+    writeWholeDeclaration(set.files);
+    set.files.write();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        ddl(S("CREATE TRIGGER T_TEST_STEP FOR ") + S(c.table) +
+            S(" ACTIVE BEFORE INSERT POSITION 10 AS BEGIN EXCEPTION E_TEST_STEP; END"));
+        EXPECT_EQ(loader.LoadUlmexOldBatch(), 0);
+        ddl(S("DROP TRIGGER T_TEST_STEP"));
+        ASSERT_FALSE(ui.protocols.isEmpty());
+        const auto& rows = ui.protocols.last();
+        const auto failed = std::find_if(rows.begin(), rows.end(), [](const ProtocolRow& r) {
+            return r.code == load::UnexpectedErrorCode;
+        });
+        ASSERT_NE(failed, rows.end());
+        EXPECT_TRUE(failed->text.startsWith(S(c.phase)) && failed->text.contains(S("Шаг не допущен")))
+            << failed->text.toStdString();
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 0);
+    }
+}
+
+// After a batch the organisation list is read again with the organisation that was current
+// still current.
+TEST_F(UlmexOldTest, BatchLeavesTheCurrentOrganisationWhereItWas) {
+    db.attachment().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (501, 'Берёза')"));
+    db.attachment().exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (502, 'Яблоня')"));
+    dm.qOrganiz->open();
+    ASSERT_TRUE(dm.qOrganiz->locate(S("ID_ORGANIZ"), 502));
+    set.files.head(A, importHead("7701", S("Ромашка"))).goods(A, 1, S("8458110000"), "100.00");
+    set.files.write();
+    EXPECT_EQ(loader.LoadUlmexOldBatch(), 1);
+    EXPECT_EQ(dm.qOrganiz->fieldByName(S("ID_ORGANIZ")).value().toInt(), 502);
+    EXPECT_EQ(dm.qOrganiz->recordCount(), 4); // with the brokerage itself
+}
+
 TEST_F(UlmexOldTest, FailuresRollTheDeclarationBackAndTheBatchGoesOn) {
     const Decl ok{S("0000001")}, badGoods{S("0000002")}, noClient{S("0000003")}, noGoods{S("0000004")},
         longName{S("0000005")}, dollars{S("0000006")};

@@ -335,6 +335,38 @@ TEST_F(StatementTest, FetchedRowsReadAsExecutedRows) {
     }
 }
 
+// Results of many blocks one after another (a list opened again): the blocks a result let go
+// are taken again by the next, whose rows read back as the database gives them, with nothing of
+// the earlier rows showing through (longer texts before shorter ones and nulls, then again).
+TEST_F(StatementTest, LargeResultsOneAfterAnotherReadBackExactly) {
+    {
+        TransactionGuard tx(att());
+        Statement ins =
+            att().prepare(tx, QStringLiteral("INSERT INTO VALS (ID, V_NAME) VALUES (:ID, :NAME)"));
+        for (int id = 1; id <= 120; ++id)
+            ins.execute(tx.transaction(), {{"ID", id}, {"NAME", QStringLiteral("Имя %1").arg(id)}});
+        tx.commit();
+    }
+    const QString wide = QStringLiteral("SELECT A.ID, B.ID, RPAD(A.V_NAME, 700, 'Ж') FROM VALS A CROSS JOIN "
+                                        "VALS B ORDER BY 1, 2");
+    const QString narrow =
+        QStringLiteral("SELECT A.ID, B.ID, CASE WHEN MOD(A.ID + B.ID, 3) = 0 THEN NULL ELSE "
+                       "B.V_NAME END FROM VALS A CROSS JOIN VALS B ORDER BY 1, 2");
+    for (const QString& sql : {wide, narrow, wide, narrow}) {
+        SCOPED_TRACE(sql.toStdString());
+        Transaction tx = att().begin(TransactionOptions::readOnlyCommitted());
+        Statement st = att().prepare(tx, sql);
+        const ResultSet expected = st.execute(tx);
+        const RowBuffer fetched = st.fetchInto(tx);
+        tx.commit();
+        ASSERT_EQ(fetched.rowCount(), 120 * 120);
+        ASSERT_EQ(fetched.rowCount(), expected.rowCount());
+        for (int r = 0; r < expected.rowCount(); ++r)
+            for (int c = 0; c < expected.columnCount(); ++c)
+                ASSERT_EQ(fetched.value(r, c), expected.value(r, c)) << r << " " << c;
+    }
+}
+
 // A cursor left open gives its rows in steps, the same rows as a whole fetch, with and without
 // blob columns; it closes at the end, on a new open, and with its attachment.
 TEST_F(StatementTest, CursorGivesItsRowsInSteps) {

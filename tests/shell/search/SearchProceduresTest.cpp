@@ -3,6 +3,10 @@
 #include "SearchFixture.h"
 
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Transaction.h"
+
+#include <QFile>
+#include <tuple>
 
 using namespace orv::search::test;
 using orv::dmtest::kG1;
@@ -64,6 +68,51 @@ TEST_F(SearchProcedures, BrokersCurrencyCountsAtTheLatestRateTheClientsNeverHide
             {{"G", kG2}});
     EXPECT_EQ(brokerSum(kG2), QStringList{"1300.61"}) << "1000.50 in roubles and 3.33 dollars at 90.1234";
     EXPECT_EQ(brokerSum(kG1), QStringList{"0.00"});
+}
+
+// The list of declarations not yet invoiced gives the rows, values and order the procedure of
+// the previous schema version gave (a rate looked up per declaration), here installed beside it
+// under another name: the broker's currency at a rate of 10 units, a dollar rate changing
+// within the declarations' dates, currency before any rate, the client's currency.
+TEST_F(SearchProcedures, NotInvoicedListIsTheOneThePreviousVersionGave) {
+    orv::fb::Attachment& db = f->database.attachment();
+    QFile step(orv::test::TestDatabase::sqlFolder() + QStringLiteral("/upgrade/0005_search_lists.sql"));
+    ASSERT_TRUE(step.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(step.readAll());
+    const qsizetype begin = text.indexOf(QStringLiteral("CREATE OR ALTER PROCEDURE GET_GTD_WITHOUT_BF"));
+    const qsizetype end = text.indexOf(QStringLiteral("END^"), begin);
+    ASSERT_TRUE(begin >= 0 && end > begin);
+    QString previous = text.mid(begin, end + 3 - begin);
+    previous.replace(QStringLiteral("GET_GTD_WITHOUT_BF"), QStringLiteral("GET_GTD_WITHOUT_BF_BEFORE"));
+    {
+        orv::fb::Transaction tx = db.begin();
+        db.executeImmediate(tx, previous);
+        tx.commit();
+    }
+    db.exec(QStringLiteral(
+        "INSERT INTO KURS (ID_VAL, DATE_KURS, KURS, EDINIC) VALUES ('840', '2024-01-01', 905.1234, 10)"));
+    db.exec(QStringLiteral(
+        "INSERT INTO KURS (ID_VAL, DATE_KURS, KURS, EDINIC) VALUES ('840', '2024-01-03', 91.77, 1)"));
+    db.exec(
+        QStringLiteral("INSERT INTO KURS (ID_VAL, DATE_KURS, KURS, EDINIC) VALUES ('978', '2023-12-01', 99, "
+                       "1)"));
+    for (const auto& [id, gtd, who, sum] : {std::tuple{701, kG1, 0, "3.33"}, std::tuple{702, kG2, 1, "50"},
+                                            std::tuple{703, kG4, 0, "0.01"}, std::tuple{704, kG4, 0, "12.5"}})
+        db.exec(
+            QStringLiteral("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:I, :G, :W, "
+                           ":S)"),
+            {{"I", id}, {"G", gtd}, {"W", who}, {"S", QString::fromLatin1(sum)}});
+    const QString all = QStringLiteral("SELECT * FROM %1");
+    const QStringList now = rows(all.arg(QStringLiteral("GET_GTD_WITHOUT_BF")));
+    EXPECT_EQ(now, rows(all.arg(QStringLiteral("GET_GTD_WITHOUT_BF_BEFORE"))));
+    EXPECT_EQ(now.size(), 3);
+    // Before any dollar rate the sum is unknown.
+    db.exec(QStringLiteral("DELETE FROM KURS WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-01'"));
+    EXPECT_EQ(rows(all.arg(QStringLiteral("GET_GTD_WITHOUT_BF"))),
+              rows(all.arg(QStringLiteral("GET_GTD_WITHOUT_BF_BEFORE"))));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT SUM_GTD_BR FROM GET_GTD_WITHOUT_BF WHERE ID_GTD = :G"), {{"G", kG1}}),
+        QStringList{"-"});
 }
 
 TEST_F(SearchProcedures, CompletenessCheckNamesEachGapOfThePeriod) {
