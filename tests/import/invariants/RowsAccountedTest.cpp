@@ -8,31 +8,40 @@
 // leave them: a count, a block, a key, a date, a number), loads it into a fresh database and
 // checks: the declarations loaded are exactly the reference's less those refused, each with the
 // same header, goods and payments; each refused one is named with the table, the record and the
-// field; "Загружено N из M" counts what was written.
+// field; the summary a layout shows ("Загружено N из M деклараций", "Успешно загружено N ГТД
+// из M.") counts what was written.
 //
-// A row of the case table is a layout, a damage and what is expected. To cover another layout,
-// add a Layout (its sound set and its batch) and rows naming it.
+// Layouts: the newer and older ULMEX, the newer and older Мирдекс, ТПО in its dBASE and its
+// Paradox form. A row of the case table is a layout, a damage and what is expected; the damage
+// helpers (dbfCount, dbfCell, dbfAppend, paradoxCount, paradoxBlockShort, paradoxCell,
+// paradoxNaN) work on any table of a set by its file name. To cover another layout, add a
+// Layout (its sound set and its batch) and rows naming it.
 
 #include "MirdexFixture.h"
+#include "TpoFixture.h"
 #include "UlmexFixture.h"
 #include "UlmexOldFixture.h"
+#include "import/mirdexold/MirdexFixture.h"
 
 #include "app/dm/TDM.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
-#include "import/framework/OldLayoutTables.h"
-#include "import/ulmexold/UlmexOldLoader.h"
-#include "support/import/RecordingLoadUi.h"
-
 #include "import/framework/NsiTables.h"
+#include "import/framework/OldLayoutTables.h"
 #include "import/framework/PaymentClass.h"
 #include "import/mirdex/MirdexNLoader.h"
+#include "import/mirdexold/MirdexOldLoader.h"
+#include "import/tpo/TpoLoader.h"
+#include "import/tpo/TpoTables.h"
 #include "import/ulmex/UlmexNLoader.h"
+#include "import/ulmexold/UlmexOldLoader.h"
 #include "platform/dbf/DbfHeader.h"
+#include "platform/dbf/DbfWriter.h"
 #include "platform/dbf/FileLookup.h"
 #include "platform/paradox/ParadoxHeader.h"
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
+#include "support/import/RecordingLoadUi.h"
 #include "support/import/ScriptedLoadUi.h"
 
 #include <QDir>
@@ -102,6 +111,11 @@ Damage dbfCell(const char* table, const char* field, int record, const char* tex
     };
 }
 
+// A record appended to a dBASE table (counted, as its program would).
+Damage dbfAppend(const char* table, orv::DbfValues values) {
+    return [=](const QString& folder) { orv::DbfWriter(fileIn(folder, table)).append(values); };
+}
+
 // A Paradox table's record count in its header changed by `delta` (its blocks stay).
 Damage paradoxCount(const char* table, int delta) {
     return [=](const QString& folder) {
@@ -158,11 +172,25 @@ Damage paradoxNaN(const char* table, const char* field, int record) {
 struct Loaded {
     int loaded = 0;
     int total = 0;
-    QStringList messages;
-    // The summary the load showed, and the one it should show for what was written.
+    QStringList messages; // the protocol, a line each
+    // The summary the load showed, and the one it should show for what was written (an empty
+    // one when it should show none); no summaryOf where the summary is not compared.
     QString summary;
     std::function<QString(int loaded, int total)> summaryOf;
+    // Whether the protocol names each refused declaration; the ТПО batch shows an error box
+    // while it loads the order instead, its text naming no order.
+    bool namesDeclarations = true;
 };
+
+// The reason the protocol gives for refusing a declaration ("ГТД №… не загружена:" and the
+// reason on the next line); the number as the damaged set gives it, its serial at least read.
+QString refusalOf(const Loaded& l, const QString& number) {
+    for (int m = 0; m + 1 < l.messages.size(); ++m)
+        if (l.messages[m].startsWith(S("ГТД №")) && l.messages[m].endsWith(S(" не загружена:")) &&
+            l.messages[m].contains(number.right(8)))
+            return l.messages[m + 1];
+    return {};
+}
 
 // One load of a set into a database made for it.
 class Target {
@@ -286,52 +314,163 @@ Layout mirdexNew() {
     return l;
 }
 
+// What an older loader showed, as a newer load gives it: a declaration's failure row of its
+// protocol becomes "ГТД №… не загружена:" with its text on the next line, a row of no
+// declaration its own line; its summary is the first line of the last it was told. A set
+// refused as its tables open gives no summary, only its protocol.
+Loaded recorded(const orv::test::RecordingLoadUi& ui, int loaded) {
+    Loaded out;
+    out.loaded = loaded;
+    out.total = ui.GetTotal();
+    for (const auto& r : ui.protocols.value(ui.protocols.size() - 1)) {
+        if (r.code != orv::load::UnexpectedErrorCode && orv::load::EndsDeclaration(r.code))
+            out.messages << S("ГТД №") + r.number + S(" не загружена:") << r.text;
+        else if (r.code == orv::load::UnexpectedErrorCode && !r.number.isEmpty())
+            out.messages << S("ГТД №") + r.number + S(" не загружена:") << r.text;
+        else if (r.code == orv::load::UnexpectedErrorCode)
+            out.messages << r.text;
+    }
+    out.summary = ui.informed.value(ui.informed.size() - 1).section(QLatin1Char('\n'), 0, 0);
+    out.summaryOf = [summarized = !ui.informed.isEmpty()](int loaded, int total) {
+        return summarized ? S("Успешно загружено %1 ГТД из %2.").arg(loaded).arg(total) : QString();
+    };
+    return out;
+}
+
 // Older ULMEX: Dclhead.dbf (records 0-2: A, B, C), Dcltovar.Dbf (goods, records 0-5 as A's two,
 // B's two, C's two), Dclplatr.Dbf (goods payments, likewise), Dclplatv.Dbf (box B, likewise).
-// Its batch reports through a protocol: a declaration's failure row becomes the two lines a
-// newer load gives, a row of no declaration its own line.
 Layout ulmexOld() {
-    Layout l{"older ULMEX", {numberOf(1), numberOf(2), numberOf(3)}, {}, {}};
-    l.write = [](const QString& folder) {
+    const auto decl = [](int n) {
+        return ulmexoldtest::Decl{QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')), QDate(2004, 3, 15)};
+    };
+    Layout l{"older ULMEX", {decl(1).number(), decl(2).number(), decl(3).number()}, {}, {}};
+    l.write = [decl](const QString& folder) {
         ulmexoldtest::OldSet set(folder);
-        for (int n = 1; n <= 3; ++n) {
-            const ulmexoldtest::Decl d{QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')),
-                                       QDate(2004, 3, 15)};
-            set.head(d, ulmexoldtest::importHead("7701234567", S("ООО \"Ромашка\"")));
-        }
-        for (int n = 1; n <= 3; ++n) {
-            const ulmexoldtest::Decl d{QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0')),
-                                       QDate(2004, 3, 15)};
-            set.goods(d, 1, S("8458110000"), "1000.00").goods(d, 2, S("8458190000"), "500.00");
-            set.box47(d, 1, "20", "200.00").box47(d, 2, "20", "100.00");
-            set.boxB(d, 1, "10", "100.00", "643").boxB(d, 1, "20", "300.00", "643");
-        }
-        set.write(false);
+        for (int n = 1; n <= 3; ++n)
+            set.head(decl(n), ulmexoldtest::importHead("7701234567", S("ООО \"Ромашка\""),
+                                                       {{S("GB_RUB"), ulmexoldtest::dec("400")},
+                                                        {S("G474_RUB"), ulmexoldtest::dec("300")}}));
+        for (int n = 1; n <= 3; ++n)
+            set.goods(decl(n), 1, S("8458110000"), "1000")
+                .goods(decl(n), 2, S("8458190000"), "500")
+                .box47(decl(n), 1, "20", "200")
+                .box47(decl(n), 2, "20", "100")
+                .boxB(decl(n), 1, "10", "100", "643")
+                .boxB(decl(n), 1, "20", "300", "643");
+        set.write();
     };
     l.load = [](Target& t, const QString& folder) {
         t.settings.writeString(S("Decl"), S("ULMEX"), folder);
         orv::load::OldLayoutTables tables(t.settings);
         orv::dm::TDM dm(t.db.attachment(), t.settings);
         orv::test::RecordingLoadUi ui;
-        orv::ulmexold::UlmexOldLoader loader(orv::ulmexold::UlmexOldContext{
-            orv::load::mainDataOf(dm), &tables, &t.settings, &ui, &ui, &ui, [] { return kToday; }});
-        Loaded out;
-        out.loaded = loader.LoadUlmexOldBatch();
-        out.total = ui.GetTotal();
-        for (const auto& r : ui.protocols.value(ui.protocols.size() - 1)) {
-            if (r.code != orv::load::UnexpectedErrorCode && orv::load::EndsDeclaration(r.code))
-                out.messages << S("ГТД №") + r.number + S(" не загружена:") << r.text;
-            else if (r.code == orv::load::UnexpectedErrorCode && !r.number.isEmpty())
-                out.messages << S("ГТД №") + r.number + S(" не загружена:") << r.text;
-            else if (r.code == orv::load::UnexpectedErrorCode)
-                out.messages << r.text;
+        const orv::ulmexold::UlmexOldContext env{
+            orv::load::mainDataOf(dm), &tables, &t.settings, &ui, &ui, &ui, [] { return kToday; }};
+        orv::ulmexold::UlmexOldLoader loader(env);
+        const int loaded = loader.LoadUlmexOldBatch();
+        return recorded(ui, loaded);
+    };
+    return l;
+}
+
+// Older Мирдекс: Decl.Db (records 0-2: A, B, C), DobList.Db (goods, records 0-5 as A's two, B's
+// two, C's two), decl_g47.DB (goods payments, likewise), Decl_GB.Db (box B, likewise).
+Layout mirdexOld() {
+    Layout l{"older Мирдекс", {numberOf(1), numberOf(2), numberOf(3)}, {}, {}};
+    l.write = [numbers = l.numbers](const QString& folder) {
+        mirdextest::MirdexSet set(folder);
+        for (int nd = 1; nd <= 3; ++nd)
+            set.decl(nd, numbers[nd - 1],
+                     mirdextest::importDecl(
+                         "7701234567", S("ООО \"Ромашка\""),
+                         {{S("GB22Rub"), mirdextest::dec("400")}, {S("G474"), mirdextest::dec("300")}}));
+        for (int nd = 1; nd <= 3; ++nd)
+            set.goods(nd, 1, {{S("G45"), mirdextest::dec("1000")}})
+                .goods(nd, 2, {{S("G45"), mirdextest::dec("500")}})
+                .box47(nd, 1, "20", "200")
+                .box47(nd, 2, "20", "100")
+                .boxB(nd, 1, "10", "100", "643")
+                .boxB(nd, 1, "20", "300", "643");
+        set.write();
+    };
+    l.load = [numbers = l.numbers](Target& t, const QString& folder) {
+        t.settings.writeString(S("Decl"), S("Path"), folder);
+        orv::load::OldLayoutTables tables(t.settings);
+        orv::dm::TDM dm(t.db.attachment(), t.settings);
+        orv::test::RecordingLoadUi ui;
+        const orv::mirdexold::MirdexOldContext env{
+            orv::load::mainDataOf(dm), &tables, &t.settings, &ui, &ui, &ui, [] { return kToday; }};
+        orv::mirdexold::MirdexOldLoader loader(env);
+        const int loaded = loader.LoadDeclarationHeadAuto(numbers);
+        return recorded(ui, loaded);
+    };
+    return l;
+}
+
+// ТПО, in its dBASE form (ТПО-Т: ftpo.dbf, fgoods.dbf records 0-5 as A's two, B's two, C's two,
+// ftpo_tdo.dbf likewise, ftpo_itp.dbf the payments, one an order) or its Paradox form (DTPO.DB,
+// DGOODS.DB ...): three receipt orders of ООО "Ромашка". The tables are opened as the order
+// chooser opens them, before the batch.
+Layout tpo(bool tpoT) {
+    const auto serial = [](int n) { return QStringLiteral("%1").arg(3000 + n, 7, 10, QLatin1Char('0')); };
+    Layout l{tpoT ? "ТПО-Т" : "ТПО (Paradox)",
+             {S("10216100/150304/") + serial(1), S("10216100/150304/") + serial(2),
+              S("10216100/150304/") + serial(3)},
+             {},
+             {}};
+    l.write = [tpoT, serial](const QString& folder) {
+        using orv::tpo::test::dec;
+        orv::tpo::test::TpoSet set;
+        for (int n = 1; n <= 3; ++n)
+            set.order(serial(n), QDate(2004, 3, 15), "ИМ", "", S("ORG00001-A"), "30",
+                      S("10216100/150304/") + serial(n));
+        for (int n = 1; n <= 3; ++n)
+            set.goods(serial(n), 1, S("8458110000"), "1000.00")
+                .goods(serial(n), 2, S("8458190000"), "500.00")
+                .duty(serial(n), 1, {{S("SUMPOSHL"), dec("200.00")}})
+                .duty(serial(n), 2, {{S("SUMPOSHL"), dec("100.00")}})
+                .payment(serial(n), "2010", "300.00");
+        // ТПО-Т holds the contract as one text, the Paradox form its number, date and code.
+        for (int n = 1; n <= 3; ++n)
+            if (tpoT)
+                set.document(serial(n), S("Договор № Д-17/2004 от 05.01.2004"));
+            else
+                set.document(serial(n), QString(), S("Д-17/2004"), QDate(2004, 1, 5), "031");
+        // ТПО-Т keys the payer by IDPAYER, the Paradox form by the order.
+        if (tpoT)
+            set.organisation(S("ORG00001"), S("ООО \"Ромашка\""), S("7701234567"));
+        else
+            for (int n = 1; n <= 3; ++n)
+                set.organisation(serial(n), S("ООО \"Ромашка\""), S("7701234567"));
+        if (tpoT)
+            set.writeTpoT(folder);
+        else
+            set.writeParadox(folder);
+    };
+    l.load = [tpoT, serial](Target& t, const QString& folder) {
+        t.settings.writeString(S("Decl"), S("TPO"), folder);
+        orv::tpo::TpoTables tables(t.settings);
+        orv::dm::TDM dm(t.db.attachment(), t.settings);
+        orv::test::RecordingLoadUi progress;
+        Loaded l;
+        try {
+            if (tpoT)
+                tables.OpenTpoTTables(folder);
+            else
+                tables.OpenTpoTables();
+        } catch (const std::exception& e) {
+            l.messages << QString::fromUtf8(e.what());
+            return l;
         }
-        out.summary = ui.informed.value(ui.informed.size() - 1).section(QLatin1Char('\n'), 0, 0);
-        // A set refused as its tables open gives no summary, only its protocol.
-        out.summaryOf = [summarized = !ui.informed.isEmpty()](int loaded, int total) {
-            return summarized ? S("Успешно загружено %1 ГТД из %2.").arg(loaded).arg(total) : QString();
-        };
-        return out;
+        QStringList errors;
+        orv::tpo::TpoLoader loader({orv::load::mainDataOf(dm), &tables, &t.settings, &progress, &t.ui,
+                                    [&errors](const QString& m) { errors << m; }, &t.ui,
+                                    [] { return kToday; }});
+        l.loaded = loader.LoadTpoBatch({serial(1), serial(2), serial(3)}, tpoT, folder);
+        l.total = 3;
+        l.messages = errors;
+        l.namesDeclarations = false;
+        return l;
     };
     return l;
 }
@@ -349,7 +488,13 @@ struct Expected {
     const char* table = nullptr;
     int record = 0;
     const char* field = nullptr;
+    // A line of the protocol naming a row left out with no declaration.
+    const char* leftOut = nullptr;
 };
+
+Expected rowLeftOut(const char* line) {
+    return Expected{.leftOut = line};
+}
 
 Expected setRefused(const char* file, int headerCount, int fileCount) {
     return Expected{.setFile = file, .headerCount = headerCount, .fileCount = fileCount};
@@ -406,7 +551,9 @@ protected:
 
         // What was written is what the summary counts.
         EXPECT_EQ(l.loaded, stored.size()) << protocol.toStdString();
-        EXPECT_EQ(l.summary.trimmed(), l.summaryOf(int(stored.size()), l.total));
+        if (l.summaryOf) {
+            EXPECT_EQ(l.summary.trimmed(), l.summaryOf(int(stored.size()), l.total));
+        }
 
         const Expected& e = c.expected;
         if (e.setFile) {
@@ -417,6 +564,9 @@ protected:
                 << "the refusal names the file and both counts:\n"
                 << protocol.toStdString();
             return;
+        }
+        if (e.leftOut) {
+            EXPECT_TRUE(l.messages.contains(S(e.leftOut))) << e.leftOut << "\n" << protocol.toStdString();
         }
         // Exactly the others load, each as it loads from the sound set.
         for (int i = 0; i < c.layout->numbers.size(); ++i) {
@@ -429,15 +579,10 @@ protected:
                 continue;
             }
             EXPECT_FALSE(stored.contains(number)) << number.toStdString();
-            // Named by its number as the damaged set gives it: the serial at least reads.
-            int at = -1;
-            for (int m = 0; m < l.messages.size() && at < 0; ++m)
-                if (l.messages[m].startsWith(S("ГТД №")) && l.messages[m].endsWith(S(" не загружена:")) &&
-                    l.messages[m].contains(number.right(8)))
-                    at = m;
-            ASSERT_GE(at, 0) << number.toStdString() << " is not named as refused\n"
-                             << protocol.toStdString();
-            const QString why = l.messages.value(at + 1);
+            const QString why =
+                l.namesDeclarations ? refusalOf(l, number) : l.messages.value(e.refused.indexOf(i));
+            ASSERT_FALSE(why.isEmpty()) << number.toStdString() << " is not named as refused\n"
+                                        << protocol.toStdString();
             const QRegularExpression record(QStringLiteral("запис[ьи] %1\\b").arg(e.record));
             EXPECT_TRUE(why.contains(QString::fromLatin1(e.table)) && why.contains(record) &&
                         why.contains(QString::fromLatin1(e.field)))
@@ -456,7 +601,10 @@ private:
 TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
     const Layout ulmex = ulmexNew();
     const Layout mirdex = mirdexNew();
-    const Layout ulmexOlder = ulmexOld();
+    const Layout oldUlmex = ulmexOld();
+    const Layout oldMirdex = mirdexOld();
+    const Layout tpoT = tpo(true);
+    const Layout tpoParadox = tpo(false);
     const auto nan = [](const char* table, const char* field, int record) {
         return paradoxNaN(table, field, record);
     };
@@ -474,6 +622,15 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
          declRefused({1}, "DBRTOVAR.DBF", 3, "G072")},
         {&ulmex, "B's box B row dated 31.02.2004", dbfCell("DBRPLATV.DBF", "G072", 3, "20040231"),
          declRefused({1}, "DBRPLATV.DBF", 4, "G072")},
+        // a goods row of no declaration of the set
+        {&ulmex, "goods of a declaration not in the set",
+         dbfAppend("DBRTOVAR.DBF", {{S("G071"), S("10130010")},
+                                    {S("G072"), QDate(2004, 3, 15)},
+                                    {S("G073"), S("0000009")},
+                                    {S("G32"), qint64(1)}}),
+         rowLeftOut(
+             "Строка не загружена: таблица DBRTOVAR.DBF, запись 7, поле G071+G072+G073: нет декларации с "
+             "таким ключом")},
 
         // newer Мирдекс: the header's count against the data blocks
         {&mirdex, "goods count one too low", paradoxCount("Doblist.db", -1), setRefused("Doblist.db", 5, 6)},
@@ -500,19 +657,38 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
         {&mirdex, "B's goods payment NaN", nan("Decl_G47.db", "G474", 2),
          declRefused({1}, "Decl_G47.db", 3, "G474")},
 
-        // older ULMEX: counts, damaged keys of goods and payment rows, a malformed header number
-        {&ulmexOlder, "goods count one too low", dbfCount("Dcltovar.Dbf", -1),
+        // older ULMEX: counts that disagree with the records refuse the set; a damaged key (an
+        // office code, an impossible date) of the header, a goods or a payment row refuses the
+        // declaration it may belong to
+        {&oldUlmex, "goods count one too low", dbfCount("Dcltovar.Dbf", -1),
          setRefused("Dcltovar.Dbf", 5, 6)},
-        {&ulmexOlder, "B's header office code damaged", dbfCell("Dclhead.dbf", "G071", 1, "1013OO10"),
+        {&oldUlmex, "box B count one too high", dbfCount("Dclplatv.Dbf", 1),
+         setRefused("Dclplatv.Dbf", 7, 6)},
+        {&oldUlmex, "B's header office code damaged", dbfCell("Dclhead.dbf", "G071", 1, "1013OO10"),
          declRefused({1}, "Dclhead.dbf", 2, "G071")},
-        {&ulmexOlder, "B's first goods office damaged", dbfCell("Dcltovar.Dbf", "G071", 2, "1013OO10"),
+        {&oldUlmex, "B's first goods office damaged", dbfCell("Dcltovar.Dbf", "G071", 2, "1013OO10"),
          declRefused({1}, "Dcltovar.Dbf", 3, "G071")},
-        {&ulmexOlder, "B's first goods dated 32.03.2004", dbfCell("Dcltovar.Dbf", "G072", 2, "20040332"),
+        {&oldUlmex, "B's first goods dated 32.03.2004", dbfCell("Dcltovar.Dbf", "G072", 2, "20040332"),
          declRefused({1}, "Dcltovar.Dbf", 3, "G072")},
-        {&ulmexOlder, "B's box B row office damaged", dbfCell("Dclplatv.Dbf", "G071", 3, "1013OO10"),
+        {&oldUlmex, "B's box B row office damaged", dbfCell("Dclplatv.Dbf", "G071", 3, "1013OO10"),
          declRefused({1}, "Dclplatv.Dbf", 4, "G071")},
-        {&ulmexOlder, "B's goods payment dated 31.02.2004", dbfCell("Dclplatr.Dbf", "G072", 2, "20040231"),
+        {&oldUlmex, "B's goods payment dated 31.02.2004", dbfCell("Dclplatr.Dbf", "G072", 2, "20040231"),
          declRefused({1}, "Dclplatr.Dbf", 3, "G072")},
+        // older Мирдекс and ТПО read their tables with the same readers
+        {&oldMirdex, "goods count one too low", paradoxCount("DobList.Db", -1),
+         setRefused("DobList.Db", 5, 6)},
+        {&oldMirdex, "box B block a record short", paradoxBlockShort("Decl_GB.Db"),
+         setRefused("Decl_GB.Db", 6, 5)},
+        {&oldMirdex, "B's box B amount NaN", nan("Decl_GB.Db", "GB2", 3),
+         declRefused({1}, "Decl_GB.Db", 4, "GB2")},
+        {&tpoT, "goods count one too low", dbfCount("fgoods.dbf", -1), setRefused("fgoods.dbf", 5, 6)},
+        {&tpoT, "duties count one too high", dbfCount("ftpo_tdo.dbf", 1), setRefused("ftpo_tdo.dbf", 7, 6)},
+        {&tpoParadox, "goods count one too low", paradoxCount("DGOODS.DB", -1),
+         setRefused("DGOODS.DB", 5, 6)},
+        {&tpoParadox, "duties block a record short", paradoxBlockShort("DTPO_TDO.DB"),
+         setRefused("DTPO_TDO.DB", 6, 5)},
+        {&tpoParadox, "B's goods value NaN", nan("DGOODS.DB", "TOVCOST_PL", 2),
+         declRefused({1}, "DGOODS.DB", 3, "TOVCOST_PL")},
     };
     for (const Case& c : cases)
         check(c);
