@@ -224,10 +224,12 @@ void raceWithCommittedRow(orv::test::TestDatabase& db, const QString& insertOfA,
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
     bool waiting = false;
     while (!waiting && std::chrono::steady_clock::now() < until) {
+        // The monitoring tables keep one picture per transaction: each look is a transaction of its own.
+        orv::fb::TransactionGuard look(db.attachment());
         waiting = db.attachment()
-                      .scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                                             "AND MON$SQL_TEXT STARTING WITH 'INSERT' "
-                                             "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+                      .scalar(look, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                                   "AND MON$SQL_TEXT STARTING WITH 'INSERT' "
+                                                   "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
                       .toInt() > 0;
         if (!waiting) QThread::msleep(20);
     }

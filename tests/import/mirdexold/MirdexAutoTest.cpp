@@ -468,8 +468,7 @@ TEST_F(MirdexOldTest, RefusedRowsFailUnderTheirStep) {
     EXPECT_EQ(MirdexOldLoader(env).LoadDeclarationHeadAuto({N1, N2, N3}), 0);
     EXPECT_TRUE(ui.text(N1, 1).startsWith(S("Фаза: загрузка графы В. "))) << ui.text(N1, 1).toStdString();
     EXPECT_TRUE(ui.text(N2, 1).startsWith(S("Фаза: загрузка товаров. "))) << ui.text(N2, 1).toStdString();
-    EXPECT_EQ(
-        ui.text(N3, 1),
-        S("Фаза: создание заголовка ГТД. Таблица GTD\r\nЗапись с такими ключевыми полями уже существует.."))
+    EXPECT_EQ(ui.text(N3, 1), S("Фаза: создание заголовка ГТД. Запись с такими значениями уже есть: № ГТД "
+                                "«10130010/150304/0000003»."))
         << ui.text(N3, 1).toStdString();
 }
