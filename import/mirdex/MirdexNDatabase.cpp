@@ -10,7 +10,8 @@ namespace orv::mirdex {
 
 namespace {
 constexpr size_t DeclByNumber = 11;
-}
+const OutsideFieldName ND{"ND"};
+} // namespace
 
 QString MirdexNDatabase::fileName(MirdexTable t) {
     static const char* const names[] = {"Decl.db",     "Doblist.db",  "Decl_GB.db",  "Decl_G47.db",
@@ -146,7 +147,7 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
     rows.nd = number;
     if (rows.decl >= 0) {
         const OutsideTable& decl = table(MirdexTable::Decl);
-        rows.nd = decl.text(rows.decl, decl.requireField(QStringLiteral("ND")));
+        rows.nd = decl.text(rows.decl, decl.requireField(ND));
     }
     const QString& nd = rows.nd;
     rows.doblist = rowsOf(MirdexTable::Doblist, nd);

@@ -18,14 +18,70 @@ QString S(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// The fields read, resolved by each table when it is read.
+namespace field {
+const OutsideFieldName CERTDATE{"CERTDATE"};
+const OutsideFieldName CERTNUMBER{"CERTNUMBER"};
+const OutsideFieldName DAKT{"DAKT"};
+const OutsideFieldName G011{"G011"};
+const OutsideFieldName G012{"G012"};
+const OutsideFieldName G07{"G07"};
+const OutsideFieldName G23{"G23"};
+const OutsideFieldName G312{"G312"};
+const OutsideFieldName G32{"G32"};
+const OutsideFieldName G33{"G33"};
+const OutsideFieldName G37_1{"G37_1"};
+const OutsideFieldName G38{"G38"};
+const OutsideFieldName G441{"G441"};
+const OutsideFieldName G442{"G442"};
+const OutsideFieldName G443{"G443"};
+const OutsideFieldName G45{"G45"};
+const OutsideFieldName G46{"G46"};
+const OutsideFieldName G471{"G471"};
+const OutsideFieldName G473_ARM{"G473_ARM"};
+const OutsideFieldName G473ARM{"G473ARM"};
+const OutsideFieldName G474{"G474"};
+const OutsideFieldName G4741{"G4741"};
+const OutsideFieldName G5411{"G5411"};
+const OutsideFieldName G5411D{"G5411D"};
+const OutsideFieldName G541fio{"G541fio"};
+const OutsideFieldName G5441MDNM{"G5441MDNM"};
+const OutsideFieldName G5441NM{"G5441NM"};
+const OutsideFieldName G5452{"G5452"};
+const OutsideFieldName G54521{"G54521"};
+const OutsideFieldName GB1{"GB1"};
+const OutsideFieldName GB2{"GB2"};
+const OutsideFieldName GB3{"GB3"};
+const OutsideFieldName IRET{"IRET"};
+const OutsideFieldName K32{"K32"};
+const OutsideFieldName K471{"K471"};
+const OutsideFieldName NAKT{"NAKT"};
+const OutsideFieldName NGR{"NGR"};
+const OutsideFieldName NPP{"NPP"};
+const OutsideFieldName VIDTRANS{"VIDTRANS"};
+} // namespace field
+
+// The fields of the client's box: 8 (the importer) or 2 (the sender).
+struct ClientBox {
+    OutsideFieldName inn, name, post, subd, city, street, address;
+};
+const ClientBox kImporterBox{OutsideFieldName("G084C"),    OutsideFieldName("G082"),
+                             OutsideFieldName("G083post"), OutsideFieldName("G083subd"),
+                             OutsideFieldName("G083city"), OutsideFieldName("G083street"),
+                             OutsideFieldName("G083")};
+const ClientBox kSenderBox{OutsideFieldName("G024C"),    OutsideFieldName("G022"),
+                           OutsideFieldName("G023post"), OutsideFieldName("G023subd"),
+                           OutsideFieldName("G023city"), OutsideFieldName("G023street"),
+                           OutsideFieldName("G023")};
+
 // An optional field of a row: its text, or empty when the table has no such field.
-QString optionalText(const OutsideTable& t, int row, const char* field) {
-    const int f = t.fieldIndex(S(field));
+QString optionalText(const OutsideTable& t, int row, const OutsideFieldName& field) {
+    const int f = t.fieldIndex(field);
     return f < 0 ? QString() : t.text(row, f);
 }
 
-QDate optionalDate(const OutsideTable& t, int row, const char* field) {
-    const int f = t.fieldIndex(S(field));
+QDate optionalDate(const OutsideTable& t, int row, const OutsideFieldName& field) {
+    const int f = t.fieldIndex(field);
     if (f < 0) return {};
     return t.date(row, f).value_or(QDate());
 }
@@ -93,7 +149,7 @@ MirdexDeclaration MirdexNReader::read(const QString& idGtd, const QDate& date,
 
 orv::Decimal MirdexNReader::declarationRate(const DeclarationRows& rows) const {
     if (rows.decl < 0) return {};
-    return m_tables.table(MirdexTable::Decl).row(rows.decl).decimalOrZero(S("G23"));
+    return m_tables.table(MirdexTable::Decl).row(rows.decl).decimalOrZero(field::G23);
 }
 
 orv::load::DeclarationClient MirdexNReader::client(int declRow) const {
@@ -102,21 +158,21 @@ orv::load::DeclarationClient MirdexNReader::client(int declRow) const {
     const bool import = IsImport(row);
     orv::load::DeclarationClient c;
     // A null INN is stored as none; an empty one as it is (it matches no client either way).
-    if (const QString inn = row.text(import ? S("G084C") : S("G024C")); !inn.isNull()) c.inn = inn;
-    const QString box = import ? S("G08") : S("G02");
-    const QString number = row.text(S("G07"));
+    const ClientBox& box = import ? kImporterBox : kSenderBox;
+    if (const QString inn = row.text(box.inn); !inn.isNull()) c.inn = inn;
+    const QString number = row.text(field::G07);
     // The name and address are cut to their columns' widths, noted when the client is added.
-    c.name = orv::load::CutToWidth(row.text(box + S("2")), 80, QStringLiteral("Название организации"), number,
+    c.name = orv::load::CutToWidth(row.text(box.name), 80, QStringLiteral("Название организации"), number,
                                    c.notesWhenAdded);
     // The address: its four parts joined, or the one field; none without either (or when the
     // one field is null).
     QString address;
-    if (decl.hasField(box + S("3post")))
-        address = QStringList{row.text(box + S("3post")), row.text(box + S("3subd")),
-                              row.text(box + S("3city")), row.text(box + S("3street"))}
-                      .join(S(", "));
-    else if (decl.hasField(box + S("3")))
-        address = row.text(box + S("3"));
+    if (decl.hasField(box.post))
+        address =
+            QStringList{row.text(box.post), row.text(box.subd), row.text(box.city), row.text(box.street)}
+                .join(S(", "));
+    else if (decl.hasField(box.address))
+        address = row.text(box.address);
     if (!address.isNull())
         c.address = orv::load::CutToWidth(address, 100, QStringLiteral("Адрес организации"), number,
                                           c.notesWhenAdded);
@@ -131,16 +187,16 @@ orv::load::DeclarationContract MirdexNReader::contract(const DeclarationRows& ro
         const OutsideTable& g44 = m_tables.table(MirdexTable::Decl_G44);
         for (int r : rows.g44) {
             const OutsideRow row = g44.row(r);
-            if (row.text(S("G441")) != m_rules.contractKind) continue;
-            c.number = row.text(S("G442"));
-            c.date = row.date(S("G443")).value_or(QDate());
+            if (row.text(field::G441) != m_rules.contractKind) continue;
+            c.number = row.text(field::G442);
+            c.date = row.date(field::G443).value_or(QDate());
             break;
         }
     } else {
         const OutsideTable& reg = m_tables.table(MirdexTable::Decl_Reg);
         if (!rows.reg.isEmpty()) {
-            c.number = reg.row(rows.reg.first()).text(S("G5411"));
-            c.date = reg.row(rows.reg.first()).date(S("G5411D")).value_or(QDate());
+            c.number = reg.row(rows.reg.first()).text(field::G5411);
+            c.date = reg.row(rows.reg.first()).date(field::G5411D).value_or(QDate());
         }
     }
     return c;
@@ -152,9 +208,9 @@ QString MirdexNReader::declarationType(const DeclarationRows& rows) const {
     // The suffix of the first goods row found by the declaration's number, else G012.
     QString suffix;
     if (!rows.doblistByNumber.isEmpty())
-        suffix = dob.text(rows.doblistByNumber.first(), dob.requireField(S("G37_1")));
-    if (suffix.isEmpty()) suffix = optionalText(decl, rows.decl, "G012");
-    return decl.text(rows.decl, decl.requireField(S("G011"))) + suffix;
+        suffix = dob.text(rows.doblistByNumber.first(), dob.requireField(field::G37_1));
+    if (suffix.isEmpty()) suffix = optionalText(decl, rows.decl, field::G012);
+    return decl.text(rows.decl, decl.requireField(field::G011)) + suffix;
 }
 
 orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const DeclarationRows& rows,
@@ -166,30 +222,30 @@ orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const D
     h.idGtd = idGtd;
     h.date = date;
     orv::load::Declarant& d = h.declarant;
-    d.name = head.text(S("G541fio"));
-    d.documentNumber = head.text(S("G5452"));
+    d.name = head.text(field::G541fio);
+    d.documentNumber = head.text(field::G5452);
     const OutsideTable& reg = m_tables.table(MirdexTable::Decl_Reg);
     if (!rows.reg.isEmpty()) {
         const int r = rows.reg.first();
-        d.firstName = reg.row(r).text(S("G5441NM"));
-        d.patronymic = reg.row(r).text(S("G5441MDNM"));
-        d.documentSeries = reg.row(r).text(S("G54521"));
-        d.attorneyNumber = optionalText(reg, r, "CERTNUMBER");
-        d.attorneyDate = optionalDate(reg, r, "CERTDATE");
+        d.firstName = reg.row(r).text(field::G5441NM);
+        d.patronymic = reg.row(r).text(field::G5441MDNM);
+        d.documentSeries = reg.row(r).text(field::G54521);
+        d.attorneyNumber = optionalText(reg, r, field::CERTNUMBER);
+        d.attorneyDate = optionalDate(reg, r, field::CERTDATE);
     }
 
     // The act: from the declaration itself when its table has the fields, else from the first
     // invoice row of the declaration that carries an act number.
-    if (decl.hasField(S("NAKT"))) {
-        h.aktNumber = head.text(S("NAKT"));
-        h.aktDate = optionalDate(decl, declRow, "DAKT");
+    if (decl.hasField(field::NAKT)) {
+        h.aktNumber = head.text(field::NAKT);
+        h.aktDate = optionalDate(decl, declRow, field::DAKT);
     } else {
         const OutsideTable& factura = m_tables.table(MirdexTable::Factura);
         for (int r : rows.factura) {
-            const QString n = factura.row(r).text(S("NAKT"));
+            const QString n = factura.row(r).text(field::NAKT);
             if (n.isEmpty()) continue;
             h.aktNumber = n;
-            h.aktDate = factura.row(r).date(S("DAKT")).value_or(QDate());
+            h.aktDate = factura.row(r).date(field::DAKT).value_or(QDate());
             break;
         }
     }
@@ -202,12 +258,12 @@ orv::load::BoxBPayments MirdexNReader::payments(const DeclarationRows& rows, con
     const OutsideTable& gb = m_tables.table(MirdexTable::Decl_GB);
     for (int r : rows.gb) {
         const OutsideRow row = gb.row(r);
-        if (!CountsInBoxB(row.text(S("IRET")))) continue;
-        const QString code = row.text(S("GB1"));
+        if (!CountsInBoxB(row.text(field::IRET))) continue;
+        const QString code = row.text(field::GB1);
         orv::ulmex::WholePaymentCode(code);
         const int cls = paymentClassOf(code);
-        orv::ulmex::AddPayAmount(pay, cls, row.text(S("GB3")), PayLevel::Declaration, false, orv::Decimal(),
-                                 row.decimalOrZero(S("GB2")), rateOn.rateOf, rateOn.date);
+        orv::ulmex::AddPayAmount(pay, cls, row.text(field::GB3), PayLevel::Declaration, false, orv::Decimal(),
+                                 row.decimalOrZero(field::GB2), rateOn.rateOf, rateOn.date);
     }
     // Paid by the client unless the command says otherwise.
     orv::load::BoxBPayments p;
@@ -219,8 +275,8 @@ orv::load::BoxBPayments MirdexNReader::payments(const DeclarationRows& rows, con
 QString MirdexNReader::transportOf(const DeclarationRows& rows) const {
     const OutsideTable& dkd = m_tables.table(MirdexTable::Decl_DKD);
     for (int r : rows.dkd) {
-        const QString box = dkd.row(r).text(S("NGR"));
-        if (box == S("21") || box == S("18")) return dkd.row(r).text(S("VIDTRANS"));
+        const QString box = dkd.row(r).text(field::NGR);
+        if (box == S("21") || box == S("18")) return dkd.row(r).text(field::VIDTRANS);
     }
     return S("00");
 }
@@ -238,15 +294,15 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const DeclarationRows& r
     for (int r : rows.doblist) {
         ++counter;
         const OutsideRow row = dob.row(r);
-        const QString item = row.text(S("G32"));
+        const QString item = row.text(field::G32);
         try {
-            if (row.isNull(S("G33"))) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
-            const qint64 goodsNumber = row.integer(S("G32")).value_or(0);
+            if (row.isNull(field::G33)) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
+            const qint64 goodsNumber = row.integer(field::G32).value_or(0);
             QList<orv::ulmex::Box47Line> lines;
             for (int b : rows.g47) {
                 const OutsideRow line = g47.row(b);
-                if (line.integer(S("G32")).value_or(-1) != goodsNumber) continue;
-                lines << Box47LineOf(line, "G471", "G473_ARM", paymentClassOf);
+                if (line.integer(field::G32).value_or(-1) != goodsNumber) continue;
+                lines << Box47LineOf(line, field::G471, field::G473_ARM, paymentClassOf);
             }
             PayRow pay;
             for (const auto& l : lines)
@@ -254,7 +310,7 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const DeclarationRows& r
                     orv::ulmex::AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods,
                                              orv::ulmex::isSpecialMethod(l.method), rate, l.amount,
                                              rateOn.rateOf, rateOn.date);
-            const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
+            const auto fee = spread.next(counter, lines, row.decimalOrZero(field::G45));
             if (fee.inForce)
                 orv::ulmex::AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, rate, fee.value,
                                          rateOn.rateOf, rateOn.date);
@@ -262,11 +318,11 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const DeclarationRows& r
 
             orv::load::DeclarationGoods g;
             g.number = goodsNumber;
-            g.name = row.text(S("G312"));
-            g.tnved = row.text(S("G33"));
-            g.statCost = row.decimal(S("G46"));
-            g.custCost = row.decimal(S("G45"));
-            g.netto = row.decimal(S("G38"));
+            g.name = row.text(field::G312);
+            g.tnved = row.text(field::G33);
+            g.statCost = row.decimal(field::G46);
+            g.custCost = row.decimal(field::G45);
+            g.netto = row.decimal(field::G38);
             g.transport = transport;
             g.payments = pay;
             list << g;
@@ -282,19 +338,21 @@ void MirdexNReader::controlSums(orv::load::Declaration& d, const DeclarationRows
                                 const RateOn& rateOn) const {
     try {
         orv::Decimal gbSum, g47Sum;
-        auto inRoubles = [&](const OutsideRow& row, const char* amount, const char* currency) {
-            const orv::Decimal value = row.decimalOrZero(S(amount));
-            const QString code = row.text(S(currency));
+        auto inRoubles = [&](const OutsideRow& row, const OutsideFieldName& amount,
+                             const OutsideFieldName& currency) {
+            const orv::Decimal value = row.decimalOrZero(amount);
+            const QString code = row.text(currency);
             if (!orv::ulmex::isForeignCurrency(code)) return value;
             return value * rateOn(code, S("643"));
         };
         // The rows of the declaration's number (G07), as the sums were always taken.
         const OutsideTable& gb = m_tables.table(MirdexTable::Decl_GB);
         for (int r : rows.gbByNumber)
-            if (CountsInBoxB(gb.row(r).text(S("IRET")))) gbSum += inRoubles(gb.row(r), "GB2", "GB3");
+            if (CountsInBoxB(gb.row(r).text(field::IRET)))
+                gbSum += inRoubles(gb.row(r), field::GB2, field::GB3);
         const OutsideTable& g47 = m_tables.table(MirdexTable::Decl_G47);
         for (int r : rows.g47ByNumber)
-            g47Sum += inRoubles(g47.row(r), "G474", "G4741");
+            g47Sum += inRoubles(g47.row(r), field::G474, field::G4741);
         d.sums = orv::load::ControlSums{gbSum, g47Sum};
     } catch (const std::exception& e) {
         // The sums are a check, not part of the declaration: it still loads.
@@ -315,7 +373,7 @@ void MirdexNReader::readKts(MirdexDeclaration& d, const DeclarationRows& rows, c
     // amounts of their box 47 and the customs fee spread over them.
     if (rows.kts.isEmpty()) return;
     const OutsideTable& ktsTable = m_tables.table(MirdexTable::Kts);
-    const QString npp = ktsTable.text(rows.kts.last(), ktsTable.requireField(S("NPP")));
+    const QString npp = ktsTable.text(rows.kts.last(), ktsTable.requireField(field::NPP));
     if (npp.isEmpty()) return;
     d.ktsSheet = npp;
     d.kts = orv::load::KtsAdjustment{};
@@ -327,7 +385,7 @@ void MirdexNReader::readKts(MirdexDeclaration& d, const DeclarationRows& rows, c
     const OutsideTable& dob = m_tables.table(MirdexTable::Kts_Dob);
     QList<int> goodsRows;
     for (int r : rows.ktsDob)
-        if (dob.row(r).text(S("NPP")) == npp) goodsRows << r;
+        if (dob.row(r).text(field::NPP) == npp) goodsRows << r;
 
     QList<orv::load::KtsGoodsChange> changes;
     orv::ulmex::CustomsFeeSpread spread(int(goodsRows.size()));
@@ -335,7 +393,7 @@ void MirdexNReader::readKts(MirdexDeclaration& d, const DeclarationRows& rows, c
     for (int r : goodsRows) {
         ++counter;
         const OutsideRow row = dob.row(r);
-        const QString item = row.text(S("G32"));
+        const QString item = row.text(field::G32);
         // A row without a goods number points at no goods of the declaration.
         bool isNumber = false;
         const int goodsNumber = item.trimmed().toInt(&isNumber);
@@ -345,11 +403,11 @@ void MirdexNReader::readKts(MirdexDeclaration& d, const DeclarationRows& rows, c
 
         orv::load::KtsGoodsChange change;
         change.number = goodsNumber;
-        change.statCost = row.decimal(S("G46"));
-        change.custCost = row.decimal(S("G45"));
-        change.netto = row.decimal(S("G38"));
+        change.statCost = row.decimal(field::G46);
+        change.custCost = row.decimal(field::G45);
+        change.netto = row.decimal(field::G38);
         const QList<orv::ulmex::Box47Line> lines = ReadKtsGoodsBox47(rows, npp, item, rate, rateOn, change);
-        const auto fee = spread.next(counter, lines, row.decimalOrZero(S("G45")));
+        const auto fee = spread.next(counter, lines, row.decimalOrZero(field::G45));
         if (fee.inForce)
             AddKtsAmount(change.added, 1, S("643"), fee.value, fee.special ? QStringLiteral("УН") : QString(),
                          rate, rateOn.rateOf, rateOn.date);
@@ -363,13 +421,13 @@ QList<orv::ulmex::Box47Line> MirdexNReader::ReadKtsGoodsBox47(const DeclarationR
                                                               const RateOn& rateOn,
                                                               orv::load::KtsGoodsChange& change) const {
     const OutsideTable& k47 = m_tables.table(MirdexTable::Kts_47);
-    const char* itemField = k47.hasField(S("K32")) ? "K32" : "G32";
-    const char* codeField = k47.hasField(S("K471")) ? "K471" : "G471";
+    const OutsideFieldName& itemField = k47.hasField(field::K32) ? field::K32 : field::G32;
+    const OutsideFieldName& codeField = k47.hasField(field::K471) ? field::K471 : field::G471;
     QList<orv::ulmex::Box47Line> lines;
     for (int b : rows.kts47) {
         const OutsideRow line = k47.row(b);
-        if (line.text(S("NPP")) != npp || line.text(S(itemField)) != item) continue;
-        lines << Box47LineOf(line, codeField, "G473ARM", paymentClassOf);
+        if (line.text(field::NPP) != npp || line.text(itemField) != item) continue;
+        lines << Box47LineOf(line, codeField, field::G473ARM, paymentClassOf);
     }
     for (const auto& l : lines)
         if (l.paymentClass != 1)

@@ -16,21 +16,30 @@ bool CountsInBoxB(const QString& iret) {
     return ok && v == 1;
 }
 
+namespace {
+const OutsideFieldName G011{"G011"};
+const OutsideFieldName G4731{"G4731"};
+const OutsideFieldName G474{"G474"};
+const OutsideFieldName G4741{"G4741"};
+const OutsideFieldName G475{"G475"};
+} // namespace
+
 bool IsImport(const OutsideRow& decl) {
-    return decl.text(QStringLiteral("G011")) == QStringLiteral("ИМ");
+    return decl.text(G011) == QStringLiteral("ИМ");
 }
 
-orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const char* codeField, const char* percentField,
+orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const OutsideFieldName& codeField,
+                                  const OutsideFieldName& percentField,
                                   const std::function<int(const QString&)>& classOf) {
-    const QString code = row.text(QString::fromLatin1(codeField));
+    const QString code = row.text(codeField);
     orv::ulmex::WholePaymentCode(code);
     orv::ulmex::Box47Line l;
     l.paymentClass = classOf(code);
-    l.kind = row.text(QStringLiteral("G4731"));
-    l.percent = row.decimalOrZero(QString::fromLatin1(percentField));
-    l.amount = row.decimalOrZero(QStringLiteral("G474"));
-    l.currency = row.text(QStringLiteral("G4741"));
-    l.method = row.text(QStringLiteral("G475"));
+    l.kind = row.text(G4731);
+    l.percent = row.decimalOrZero(percentField);
+    l.amount = row.decimalOrZero(G474);
+    l.currency = row.text(G4741);
+    l.method = row.text(G475);
     return l;
 }
 

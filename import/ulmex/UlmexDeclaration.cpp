@@ -7,8 +7,55 @@
 
 namespace orv::ulmex {
 
+namespace {
+// The fields read, resolved by each table when it is read.
+namespace field {
+const OutsideFieldName G011{"G011"};
+const OutsideFieldName G012{"G012"};
+const OutsideFieldName G0121{"G0121"};
+const OutsideFieldName G32{"G32"};
+const OutsideFieldName G37{"G37"};
+const OutsideFieldName G441{"G441"};
+const OutsideFieldName G442{"G442"};
+const OutsideFieldName G443{"G443"};
+const OutsideFieldName G5411{"G5411"};
+const OutsideFieldName G5411D{"G5411D"};
+const OutsideFieldName GB2{"GB2"};
+const OutsideFieldName GB3{"GB3"};
+const OutsideFieldName IRET{"IRET"};
+const OutsideFieldName K32{"K32"};
+const OutsideFieldName NBLKTC1{"NBLKTC1"};
+const OutsideFieldName NBLKTC1P{"NBLKTC1P"};
+const OutsideFieldName NGR{"NGR"};
+const OutsideFieldName VIDTRANS{"VIDTRANS"};
+} // namespace field
+
+// The fields of the client's box: 8 (the importer) or 2 (the sender).
+struct ClientBox {
+    OutsideFieldName inn, name, post, subd, city, street, address;
+};
+const ClientBox kImporterBox{OutsideFieldName("G081"),     OutsideFieldName("G082"),
+                             OutsideFieldName("G083POST"), OutsideFieldName("G083SUBD"),
+                             OutsideFieldName("G083CITY"), OutsideFieldName("G083STREET"),
+                             OutsideFieldName("G083")};
+const ClientBox kSenderBox{OutsideFieldName("G021"),     OutsideFieldName("G022"),
+                           OutsideFieldName("G023POST"), OutsideFieldName("G023SUBD"),
+                           OutsideFieldName("G023CITY"), OutsideFieldName("G023STREET"),
+                           OutsideFieldName("G023")};
+
+// The fields of a box-47 line, of a declaration (G) or of an adjustment (K).
+struct Box47Fields {
+    OutsideFieldName code, kind, percent, amount, currency, method;
+};
+const Box47Fields kDeclarationBox47{OutsideFieldName("G471"),  OutsideFieldName("G4731"),
+                                    OutsideFieldName("G473"),  OutsideFieldName("G474"),
+                                    OutsideFieldName("G4741"), OutsideFieldName("G475")};
+const Box47Fields kKtsBox47{OutsideFieldName("K471"), OutsideFieldName("K4731"), OutsideFieldName("K473"),
+                            OutsideFieldName("K474"), OutsideFieldName("K4741"), OutsideFieldName("K475")};
+} // namespace
+
 bool IsImport(const OutsideRow& head) {
-    return head.text(S("G011")) == QStringLiteral("ИМ");
+    return head.text(field::G011) == QStringLiteral("ИМ");
 }
 
 QString DeclarationType(const UlmexNDatabase& db, const DeclarationRows& rows) {
@@ -16,26 +63,25 @@ QString DeclarationType(const UlmexNDatabase& db, const DeclarationRows& rows) {
     const OutsideRow h = head.row(rows.head);
     QString regime;
     const QList<int>& goods = rows.goods.rows();
-    if (!goods.isEmpty()) regime = db.table(UlmexTable::DbrTovar).row(goods.first()).text(S("G37")).left(2);
+    if (!goods.isEmpty()) regime = db.table(UlmexTable::DbrTovar).row(goods.first()).text(field::G37).left(2);
     if (regime.trimmed().isEmpty()) {
-        regime = head.hasField(S("G012")) ? h.text(S("G012")) : QString();
-        if (regime.isEmpty()) regime = h.text(S("G0121"));
+        regime = head.hasField(field::G012) ? h.text(field::G012) : QString();
+        if (regime.isEmpty()) regime = h.text(field::G0121);
     }
-    return h.text(S("G011")) + regime;
+    return h.text(field::G011) + regime;
 }
 
 OrganizData OrganizationOf(const OutsideTable& head, int headRow) {
     const OutsideRow h = head.row(headRow);
-    const QString box = IsImport(h) ? S("G08") : S("G02");
+    const ClientBox& box = IsImport(h) ? kImporterBox : kSenderBox;
     OrganizData org;
-    org.inn = h.text(box + S("1"));
-    org.name = h.text(box + S("2"));
-    if (head.hasField(box + S("3POST"))) {
-        const QStringList parts{h.text(box + S("3POST")), h.text(box + S("3SUBD")), h.text(box + S("3CITY")),
-                                h.text(box + S("3STREET"))};
+    org.inn = h.text(box.inn);
+    org.name = h.text(box.name);
+    if (head.hasField(box.post)) {
+        const QStringList parts{h.text(box.post), h.text(box.subd), h.text(box.city), h.text(box.street)};
         org.address = parts.join(S(", "));
-    } else if (head.hasField(box + S("3"))) {
-        org.address = h.text(box + S("3"));
+    } else if (head.hasField(box.address)) {
+        org.address = h.text(box.address);
     }
     return org;
 }
@@ -47,15 +93,15 @@ ContractData ContractOf(const UlmexNDatabase& db, const TableRows& box44, const 
         const OutsideTable& techd = db.table(UlmexTable::DbrTechd);
         for (int r : box44.rows()) {
             const OutsideRow row = techd.row(r);
-            if (row.text(S("G441")) != box44Kind) continue;
-            c.number = row.text(S("G442"));
-            c.date = row.date(S("G443")).value_or(QDate());
+            if (row.text(field::G441) != box44Kind) continue;
+            c.number = row.text(field::G442);
+            c.date = row.date(field::G443).value_or(QDate());
             break;
         }
         return c;
     }
-    c.number = head.text(S("G5411"));
-    c.date = head.date(S("G5411D")).value_or(QDate());
+    c.number = head.text(field::G5411);
+    c.date = head.date(field::G5411D).value_or(QDate());
     return c;
 }
 
@@ -65,8 +111,8 @@ QString TransportOf(const UlmexNDatabase& db, const TableRows& transport) {
     for (const char* box : {"21", "18"}) {
         for (int r : rows) {
             const OutsideRow row = trans.row(r);
-            if (row.text(S("NGR")) != S(box)) continue;
-            const QString kind = row.text(S("VIDTRANS"));
+            if (row.text(field::NGR) != QLatin1String(box)) continue;
+            const QString kind = row.text(field::VIDTRANS);
             if (!kind.isEmpty()) return kind;
         }
     }
@@ -82,17 +128,16 @@ int WholePaymentCode(const QString& code) {
 }
 
 namespace {
-Box47Line lineOf(const OutsideRow& row, const char* prefix, const PaymentClassFunction& classOf) {
-    const QString p = S(prefix);
-    const QString code = row.text(p + S("471"));
+Box47Line lineOf(const OutsideRow& row, const Box47Fields& f, const PaymentClassFunction& classOf) {
+    const QString code = row.text(f.code);
     WholePaymentCode(code);
     Box47Line l;
     l.paymentClass = classOf(code);
-    l.kind = row.text(p + S("4731"));
-    l.percent = row.decimalOrZero(p + S("473"));
-    l.amount = row.decimalOrZero(p + S("474"));
-    l.currency = row.text(p + S("4741"));
-    l.method = row.text(p + S("475"));
+    l.kind = row.text(f.kind);
+    l.percent = row.decimalOrZero(f.percent);
+    l.amount = row.decimalOrZero(f.amount);
+    l.currency = row.text(f.currency);
+    l.method = row.text(f.method);
     return l;
 }
 } // namespace
@@ -103,8 +148,8 @@ QList<Box47Line> Box47Of(const UlmexNDatabase& db, const TableRows& box47, qint6
     QList<Box47Line> lines;
     for (int r : box47.rows()) {
         const OutsideRow row = platr.row(r);
-        if (row.integer(S("G32")).value_or(0) != goods) continue;
-        lines.append(lineOf(row, "G", classOf));
+        if (row.integer(field::G32).value_or(0) != goods) continue;
+        lines.append(lineOf(row, kDeclarationBox47, classOf));
     }
     return lines;
 }
@@ -116,16 +161,16 @@ QList<Box47Line> KtsBox47Of(const UlmexNDatabase& db, const TableRows& box47, qi
     QList<Box47Line> lines;
     for (int r : box47.rows()) {
         const OutsideRow row = pltiz.row(r);
-        if (row.integer(S("K32")).value_or(0) != goods || row.text(S("NBLKTC1")) != blank ||
-            row.text(S("NBLKTC1P")) != previousBlank)
+        if (row.integer(field::K32).value_or(0) != goods || row.text(field::NBLKTC1) != blank ||
+            row.text(field::NBLKTC1P) != previousBlank)
             continue;
-        lines.append(lineOf(row, "K", classOf));
+        lines.append(lineOf(row, kKtsBox47, classOf));
     }
     return lines;
 }
 
 bool IsPaymentDirection(const OutsideRow& platv) {
-    const auto iret = platv.integer(S("IRET"));
+    const auto iret = platv.integer(field::IRET);
     return !iret || *iret == 1;
 }
 
@@ -139,12 +184,13 @@ ControlSums ControlSumsOf(const UlmexNDatabase& db, const DeclarationRows& rows,
     for (int r : rows.boxB.rows()) {
         const OutsideRow row = platv.row(r);
         if (!IsPaymentDirection(row)) continue;
-        sums.gbSum += inRoubles(row.decimalOrZero(S("GB2")), row.text(S("GB3")));
+        sums.gbSum += inRoubles(row.decimalOrZero(field::GB2), row.text(field::GB3));
     }
     const OutsideTable& platr = db.table(UlmexTable::DbrPlatr);
     for (int r : rows.box47.rows()) {
         const OutsideRow row = platr.row(r);
-        sums.g47Sum += inRoubles(row.decimalOrZero(S("G474")), row.text(S("G4741")));
+        sums.g47Sum +=
+            inRoubles(row.decimalOrZero(kDeclarationBox47.amount), row.text(kDeclarationBox47.currency));
     }
     return sums;
 }
@@ -158,16 +204,16 @@ int FindFinalKts(const UlmexNDatabase& db, const TableRows& heads) {
     QStringList blanks;
     for (int r : rows) {
         const OutsideRow row = head.row(r);
-        const QString blank = row.text(S("NBLKTC1"));
+        const QString blank = row.text(field::NBLKTC1);
         if (blank.isEmpty())
             throw orv::load::LoadError(QStringLiteral("Номер бланка (поле NBLKTC1) не заполнено.."));
         blanks.append(blank);
-        named.insert(row.text(S("NBLKTC1P")));
+        named.insert(row.text(field::NBLKTC1P));
     }
     for (const QString& blank : blanks) {
         if (named.contains(blank)) continue;
         for (int r = 0; r < head.rowCount(); ++r)
-            if (head.row(r).text(S("NBLKTC1")) == blank) return r;
+            if (head.row(r).text(field::NBLKTC1) == blank) return r;
     }
     throw orv::load::LoadError(QStringLiteral(" КТС: нет окончательной КТС..."));
 }

@@ -29,19 +29,24 @@ std::optional<QDate> registrationDate(const OutsideTable& tab, int row, int fiel
 }
 } // namespace
 
+namespace {
+const OutsideFieldName G071{"G071"};
+const OutsideFieldName G072{"G072"};
+const OutsideFieldName G073{"G073"};
+} // namespace
+
 DeclKey DeclKey::of(const OutsideRow& row) {
     // A date that cannot be read leaves the key without one: no number is made of it.
     QDate date;
     try {
-        date = row.date(QStringLiteral("G072")).value_or(QDate());
+        date = row.date(G072).value_or(QDate());
     } catch (const OutsideTableError&) {
     }
-    return {row.text(QStringLiteral("G071")), date, row.text(QStringLiteral("G073"))};
+    return {row.text(G071), date, row.text(G073)};
 }
 
 bool DeclKey::matches(const OutsideRow& row) const {
-    return row.text(QStringLiteral("G071")) == g071 && row.text(QStringLiteral("G073")) == g073 &&
-           row.date(QStringLiteral("G072")).value_or(QDate()) == g072;
+    return row.text(G071) == g071 && row.text(G073) == g073 && row.date(G072).value_or(QDate()) == g072;
 }
 
 QString UlmexNDatabase::fileName(UlmexTable t) {

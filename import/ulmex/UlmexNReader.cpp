@@ -9,6 +9,35 @@ namespace orv::ulmex {
 using orv::load::LoadError;
 using orv::load::MessageOf;
 
+namespace {
+// The fields read, resolved by each table when it is read.
+namespace field {
+const OutsideFieldName G23{"G23"};
+const OutsideFieldName G31_1{"G31_1"};
+const OutsideFieldName G32{"G32"};
+const OutsideFieldName G33{"G33"};
+const OutsideFieldName G38{"G38"};
+const OutsideFieldName G45{"G45"};
+const OutsideFieldName G46{"G46"};
+const OutsideFieldName G5441{"G5441"};
+const OutsideFieldName G5441MDNM{"G5441MDNM"};
+const OutsideFieldName G5441NM{"G5441NM"};
+const OutsideFieldName G54521{"G54521"};
+const OutsideFieldName G54522{"G54522"};
+const OutsideFieldName GB1{"GB1"};
+const OutsideFieldName GB2{"GB2"};
+const OutsideFieldName GB3{"GB3"};
+const OutsideFieldName K013{"K013"};
+const OutsideFieldName K32{"K32"};
+const OutsideFieldName K38{"K38"};
+const OutsideFieldName K451{"K451"};
+const OutsideFieldName K46{"K46"};
+const OutsideFieldName NBLKTC1{"NBLKTC1"};
+const OutsideFieldName NBLKTC1P{"NBLKTC1P"};
+const OutsideFieldName VID_KTC{"VID_KTC"};
+} // namespace field
+} // namespace
+
 QString KtsFailure(const QString& number, const QString& why) {
     return QStringLiteral(" Ошибка загрузки КТС по ГТД №") + number + S(" (") + why + S(")");
 }
@@ -28,7 +57,7 @@ void UlmexNReader::refuseDamaged(const DeclKey& key) const {
 }
 
 bool UlmexNReader::hasKts(const OutsideRow& head) {
-    return head.text(S("VID_KTC")) == S("1");
+    return head.text(field::VID_KTC) == S("1");
 }
 
 DatedRate UlmexNReader::rateOn(const QDate& date) const {
@@ -65,14 +94,14 @@ UlmexNDeclaration UlmexNReader::read(const DeclKey& key, int headRow, UlmexNRead
         d.contract.date = contract.date;
 
         orv::load::Declarant& decl = d.header.declarant;
-        decl.name = orv::load::CutToWidth(head.text(S("G5441")), 50, QStringLiteral("Фамилия декларанта"),
+        decl.name = orv::load::CutToWidth(head.text(field::G5441), 50, QStringLiteral("Фамилия декларанта"),
                                           d.number, d.messages);
-        decl.firstName = orv::load::CutToWidth(head.text(S("G5441NM")), 50, QStringLiteral("Имя декларанта"),
-                                               d.number, d.messages);
-        decl.patronymic = orv::load::CutToWidth(head.text(S("G5441MDNM")), 50,
+        decl.firstName = orv::load::CutToWidth(head.text(field::G5441NM), 50,
+                                               QStringLiteral("Имя декларанта"), d.number, d.messages);
+        decl.patronymic = orv::load::CutToWidth(head.text(field::G5441MDNM), 50,
                                                 QStringLiteral("Отчество декларанта"), d.number, d.messages);
-        decl.documentSeries = head.text(S("G54521"));
-        decl.documentNumber = head.text(S("G54522"));
+        decl.documentSeries = head.text(field::G54521);
+        decl.documentNumber = head.text(field::G54522);
         d.header.type = DeclarationType(m_db, rows);
     }
 
@@ -112,11 +141,11 @@ void UlmexNReader::boxB(const DeclarationRows& rows, const DatedRate& rate, orv:
         for (int r : rows.boxB.rows()) {
             const OutsideRow row = platv.row(r);
             if (!IsPaymentDirection(row)) continue;
-            code = row.text(S("GB1"));
+            code = row.text(field::GB1);
             WholePaymentCode(code);
             const int cls = m_reading.paymentClass(code);
-            const orv::Decimal amount = row.decimalOrZero(S("GB2"));
-            const QString currency = row.text(S("GB3"));
+            const orv::Decimal amount = row.decimalOrZero(field::GB2);
+            const QString currency = row.text(field::GB3);
             if (amount.isZero() || currency.isEmpty()) continue;
             AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount, rate);
         }
@@ -133,7 +162,7 @@ void UlmexNReader::goods(const DeclarationRows& rows, const DatedRate& rate,
                          orv::load::Declaration& d) const {
     // Each goods row with the lines of its box 47 (the customs fee spread over the goods) and
     // its own-method amounts carried into the plain fields.
-    const orv::Decimal g23 = m_db.table(UlmexTable::DbrHead).row(rows.head).decimalOrZero(S("G23"));
+    const orv::Decimal g23 = m_db.table(UlmexTable::DbrHead).row(rows.head).decimalOrZero(field::G23);
     const OutsideTable& tovar = m_db.table(UlmexTable::DbrTovar);
     const QList<int>& goodsRows = rows.goods.rows();
     CustomsFeeSpread spread(int(goodsRows.size()));
@@ -142,10 +171,10 @@ void UlmexNReader::goods(const DeclarationRows& rows, const DatedRate& rate,
     for (int r : goodsRows) {
         ++position;
         const OutsideRow row = tovar.row(r);
-        const QString g32 = row.text(S("G32"));
+        const QString g32 = row.text(field::G32);
         try {
-            const qint64 goodsNumber = row.integer(S("G32")).value_or(0);
-            const QString tnved = row.text(S("G33"));
+            const qint64 goodsNumber = row.integer(field::G32).value_or(0);
+            const QString tnved = row.text(field::G33);
             if (tnved.isEmpty()) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
             PayRow pay;
             const auto lines = Box47Of(m_db, rows.box47, goodsNumber, m_reading.paymentClass);
@@ -153,7 +182,7 @@ void UlmexNReader::goods(const DeclarationRows& rows, const DatedRate& rate,
                 if (l.paymentClass != 1)
                     AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods, isSpecialMethod(l.method),
                                  g23, l.amount, rate);
-            const auto fee = spread.next(position, lines, row.decimalOrZero(S("G45")));
+            const auto fee = spread.next(position, lines, row.decimalOrZero(field::G45));
             if (fee.inForce)
                 AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, g23, fee.value, rate);
             CarryOwnMethodAmounts(pay);
@@ -161,11 +190,11 @@ void UlmexNReader::goods(const DeclarationRows& rows, const DatedRate& rate,
 
             orv::load::DeclarationGoods item;
             item.number = goodsNumber;
-            item.name = row.text(S("G31_1"));
+            item.name = row.text(field::G31_1);
             item.tnved = tnved;
-            item.statCost = row.decimal(S("G46"));
-            item.custCost = row.decimal(S("G45"));
-            item.netto = row.decimal(S("G38"));
+            item.statCost = row.decimal(field::G46);
+            item.custCost = row.decimal(field::G45);
+            item.netto = row.decimal(field::G38);
             item.transport = *transport;
             item.payments = pay;
             d.goods.append(item);
@@ -193,17 +222,17 @@ void UlmexNReader::kts(const KtsRows& rows, int sheet, const DatedRate& rate, Ul
     try {
         const OutsideRow head = m_db.table(UlmexTable::KbrHead).row(sheet);
         orv::load::KtsAdjustment kts;
-        kts.mark = head.text(S("NBLKTC1"));
-        const QString previous = head.text(S("NBLKTC1P"));
+        kts.mark = head.text(field::NBLKTC1);
+        const QString previous = head.text(field::NBLKTC1P);
 
         const OutsideTable& toviz = m_db.table(UlmexTable::KbrToviz);
         QList<int> sheetRows;
         int changed = 0;
         for (int r : rows.goods.rows()) {
             const OutsideRow row = toviz.row(r);
-            if (row.text(S("NBLKTC1")) != kts.mark || row.text(S("NBLKTC1P")) != previous) continue;
+            if (row.text(field::NBLKTC1) != kts.mark || row.text(field::NBLKTC1P) != previous) continue;
             sheetRows.append(r);
-            const QString kind = row.text(S("K013"));
+            const QString kind = row.text(field::K013);
             if (kind == S("2") || kind == S("3")) ++changed;
         }
         CustomsFeeSpread spread(changed);
@@ -211,7 +240,7 @@ void UlmexNReader::kts(const KtsRows& rows, int sheet, const DatedRate& rate, Ul
         int position = 0;
         for (int r : sheetRows) {
             const OutsideRow row = toviz.row(r);
-            const QString kind = row.text(S("K013"));
+            const QString kind = row.text(field::K013);
             if (kind != S("2") && kind != S("3")) {
                 skipped << QStringLiteral("Условная КТС по ГТД №") + d.number +
                                QStringLiteral(" пропущена...");
@@ -219,11 +248,11 @@ void UlmexNReader::kts(const KtsRows& rows, int sheet, const DatedRate& rate, Ul
             }
             ++position;
             orv::load::KtsGoodsChange change;
-            change.number = row.integer(S("K32")).value_or(0);
-            if (const auto k46 = row.decimal(S("K46")); k46 && !k46->isZero()) change.statCost = *k46;
-            const auto k451 = row.decimal(S("K451"));
+            change.number = row.integer(field::K32).value_or(0);
+            if (const auto k46 = row.decimal(field::K46); k46 && !k46->isZero()) change.statCost = *k46;
+            const auto k451 = row.decimal(field::K451);
             change.custCost = k451;
-            change.netto = row.decimal(S("K38"));
+            change.netto = row.decimal(field::K38);
 
             const auto lines =
                 KtsBox47Of(m_db, rows.box47, change.number, kts.mark, previous, m_reading.paymentClass);

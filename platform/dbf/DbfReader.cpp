@@ -245,6 +245,20 @@ double sortableDouble(const char* data) {
     return v;
 }
 
+// "yyyyMMdd" of eight ASCII digits as a date; invalid for anything else.
+QDate eightDigitDate(const QString& t) {
+    if (t.size() != 8) return {};
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        const char16_t ch = t.at(i).unicode();
+        if (ch < u'0' || ch > u'9') return {};
+        v[i] = ch - u'0';
+    }
+    const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+    if (year == 0) return {};
+    return QDate(year, v[4] * 10 + v[5], v[6] * 10 + v[7]);
+}
+
 OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFile& memo,
                       const char* nullFlags) {
     const char* cell = rec + c.offset;
@@ -260,6 +274,9 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
     case Decode::Date: {
         const QString t = cellText(cell, width);
         if (t.isEmpty() || t == QLatin1String("00000000")) return {};
+        // Eight digits, as nearly every date cell holds, are read directly; anything else goes
+        // through Qt's parser, as all dates once did.
+        if (const QDate d = eightDigitDate(t); d.isValid()) return d;
         const QDate d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
         if (d.isValid()) return d;
         return t;

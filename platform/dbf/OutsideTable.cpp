@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 
 namespace orv {
@@ -31,6 +32,15 @@ QString doubleText(double v) {
 }
 
 std::optional<Decimal> decimalOfDouble(double v) {
+    // An amount of up to four decimals is the one whose nearest double v is, which is what its
+    // text below reads as too (its 15 digits round to it): found without making the text.
+    static constexpr double kPow10[] = {1, 10, 100, 1000, 10000};
+    for (int scale = 0; scale < 5; ++scale) {
+        const double scaled = v * kPow10[scale];
+        if (!(std::fabs(scaled) < 1e15)) break;
+        const double units = std::nearbyint(scaled);
+        if (units / kPow10[scale] == v) return Decimal(static_cast<qint64>(units), scale);
+    }
     if (auto d = Decimal::tryParse(doubleText(v))) return d;
     try {
         return Decimal::fromDouble(v, 6);
@@ -40,6 +50,16 @@ std::optional<Decimal> decimalOfDouble(double v) {
 }
 
 const OutsideValue kNull{};
+
+// Every OutsideFieldName made so far, by id.
+struct KnownNames {
+    std::mutex lock;
+    std::vector<QString> names;
+};
+KnownNames& knownNames() {
+    static KnownNames known;
+    return known;
+}
 
 // Rank of a value's kind for ordering values of different kinds (nulls first).
 int kindRank(const OutsideValue& v) {
@@ -88,6 +108,13 @@ int compareNumbers(const OutsideValue& a, const OutsideValue& b) {
 
 } // namespace
 
+OutsideFieldName::OutsideFieldName(const char* name) : m_name(QString::fromUtf8(name)) {
+    KnownNames& known = knownNames();
+    const std::lock_guard<std::mutex> guard(known.lock);
+    m_id = static_cast<int>(known.names.size());
+    known.names.push_back(m_name);
+}
+
 OutsideTableError::OutsideTableError(const QString& message)
     : std::runtime_error(message.toStdString()), m_message(message) {}
 
@@ -131,6 +158,12 @@ OutsideTable::OutsideTable(QString source, QList<OutsideField> fields)
         for (const QString& spelling : {field.name, field.name.toUpper(), field.name.toLower()})
             if (!m_bySpelling.contains(spelling))
                 m_bySpelling.insert(spelling, m_byName.value(foldName(spelling), -1));
+    // The names the readers ask for, resolved now rather than at every value.
+    KnownNames& known = knownNames();
+    const std::lock_guard<std::mutex> guard(known.lock);
+    m_byKnownName.reserve(known.names.size());
+    for (const QString& name : known.names)
+        m_byKnownName.push_back(fieldIndex(name));
 }
 
 int OutsideTable::fieldIndex(const QString& name) const {
@@ -141,6 +174,17 @@ int OutsideTable::fieldIndex(const QString& name) const {
 int OutsideTable::requireField(const QString& name) const {
     const int i = fieldIndex(name);
     if (i < 0) throw OutsideTableError(QStringLiteral("В таблице %1 нет поля %2").arg(m_source, name));
+    return i;
+}
+
+int OutsideTable::fieldIndex(const OutsideFieldName& name) const {
+    const size_t id = static_cast<size_t>(name.id());
+    return id < m_byKnownName.size() ? m_byKnownName[id] : fieldIndex(name.name());
+}
+
+int OutsideTable::requireField(const OutsideFieldName& name) const {
+    const int i = fieldIndex(name);
+    if (i < 0) return requireField(name.name()); // throws the missing field's message
     return i;
 }
 
@@ -310,6 +354,29 @@ std::optional<bool> OutsideRow::logical(const QString& f) const {
     return m_table->logical(m_row, m_table->requireField(f));
 }
 const OutsideValue& OutsideRow::value(const QString& f) const {
+    return m_table->value(m_row, m_table->requireField(f));
+}
+
+// Rows by a field name resolved when the table was made.
+bool OutsideRow::isNull(const OutsideFieldName& f) const {
+    return m_table->isNull(m_row, m_table->requireField(f));
+}
+QString OutsideRow::text(const OutsideFieldName& f) const {
+    return m_table->text(m_row, m_table->requireField(f));
+}
+std::optional<Decimal> OutsideRow::decimal(const OutsideFieldName& f) const {
+    return m_table->decimal(m_row, m_table->requireField(f));
+}
+Decimal OutsideRow::decimalOrZero(const OutsideFieldName& f) const {
+    return decimal(f).value_or(Decimal());
+}
+std::optional<qint64> OutsideRow::integer(const OutsideFieldName& f) const {
+    return m_table->integer(m_row, m_table->requireField(f));
+}
+std::optional<QDate> OutsideRow::date(const OutsideFieldName& f) const {
+    return m_table->date(m_row, m_table->requireField(f));
+}
+const OutsideValue& OutsideRow::value(const OutsideFieldName& f) const {
     return m_table->value(m_row, m_table->requireField(f));
 }
 

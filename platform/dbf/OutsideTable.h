@@ -50,6 +50,22 @@ using OutsideValue =
 
 class OutsideTable;
 
+// A field name a reader asks for row after row. Every such name is known before any table is
+// read (declare it at namespace scope), and a table resolves each known name to its position
+// once, when it is made: a lookup through it then takes the position from an array, with no
+// text built, folded or hashed. A name made later than a table is looked up by its text there.
+class OutsideFieldName {
+public:
+    // `name` in UTF-8, spelt as the messages name it when the field is missing.
+    explicit OutsideFieldName(const char* name);
+    const QString& name() const { return m_name; }
+    int id() const { return m_id; }
+
+private:
+    QString m_name;
+    int m_id;
+};
+
 // One row of a table; valid while its table lives.
 class OutsideRow {
 public:
@@ -65,6 +81,14 @@ public:
     std::optional<QDateTime> dateTime(const QString& field) const;
     std::optional<bool> logical(const QString& field) const;
     const OutsideValue& value(const QString& field) const;
+    // The same by a field name resolved when the table was made.
+    bool isNull(const OutsideFieldName& field) const;
+    QString text(const OutsideFieldName& field) const;
+    std::optional<Decimal> decimal(const OutsideFieldName& field) const;
+    Decimal decimalOrZero(const OutsideFieldName& field) const;
+    std::optional<qint64> integer(const OutsideFieldName& field) const;
+    std::optional<QDate> date(const OutsideFieldName& field) const;
+    const OutsideValue& value(const OutsideFieldName& field) const;
 
 private:
     const OutsideTable* m_table;
@@ -85,6 +109,10 @@ public:
     bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
     // Like fieldIndex, but a missing field throws OutsideTableError.
     int requireField(const QString& name) const;
+    // The same by a field name resolved when the table was made (the same messages).
+    int fieldIndex(const OutsideFieldName& name) const;
+    bool hasField(const OutsideFieldName& name) const { return fieldIndex(name) >= 0; }
+    int requireField(const OutsideFieldName& name) const;
 
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     OutsideRow row(int row) const { return OutsideRow(*this, row); }
@@ -123,6 +151,9 @@ private:
     // in one of those spellings is found without folding it (the readers ask for thousands of
     // values by name).
     QHash<QString, int> m_bySpelling;
+    // The position of every OutsideFieldName known when the table was made, by its id (-1 when
+    // the table has no such field).
+    std::vector<int> m_byKnownName;
     std::vector<std::vector<OutsideValue>> m_rows;
     std::vector<int> m_recordNumbers;
 };
