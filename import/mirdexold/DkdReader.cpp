@@ -9,6 +9,17 @@
 
 namespace orv::mirdexold {
 
+namespace {
+// The fields read by name, resolved by each table when it is read.
+namespace field {
+const OutsideFieldName G23{"G23"};
+const OutsideFieldName G32{"G32"};
+const OutsideFieldName G42{"G42"};
+const OutsideFieldName G473{"G473"};
+const OutsideFieldName G473A{"G473A"};
+} // namespace field
+} // namespace
+
 using orv::load::RaiseLoadError;
 
 namespace {
@@ -54,9 +65,9 @@ DkdReader::DkdReader(MirdexOldTables tables, MirdexOldSources sources)
 
 DkdReader::Values DkdReader::values(const MirdexDeclaration& decl) {
     Values v;
-    v.factor = decl.head.decimalOrZero(S("G23"));
-    v.fee1 = ParseDkdFeeRate(decl.head.text(S("G473")));
-    v.fee2 = ParseDkdFeeRate(decl.head.text(S("G473A")));
+    v.factor = decl.head.decimalOrZero(field::G23);
+    v.fee1 = ParseDkdFeeRate(decl.head.text(field::G473));
+    v.fee2 = ParseDkdFeeRate(decl.head.text(field::G473A));
     if (!v.factor.isZero()) {
         // The rate is written per the currency's unit.
         const QString currency = decl.text("G221");
@@ -180,8 +191,8 @@ QList<orv::load::DeclarationGoods> DkdReader::goods(const MirdexDeclaration& dec
 void DkdReader::goodsPayments(const MirdexDeclaration& decl, const Values& values, const OutsideRow& row,
                               int k, int n, orv::load::AmountRow& pay) {
     m_common.phase("Фаза: загрузка графы 47.");
-    const int g32 = int(row.integer(S("G32")).value_or(0));
-    const orv::Decimal price = row.decimalOrZero(S("G42"));
+    const int g32 = int(row.integer(field::G32).value_or(0));
+    const orv::Decimal price = row.decimalOrZero(field::G42);
     const QString fee = S("T_TAMPROC");
     if (!values.fee1.rate.isZero()) pay[fee] = Round2(DkdGoodsFee(values.fee1, price, values.factor, k, n));
     if (!values.fee2.rate.isZero())

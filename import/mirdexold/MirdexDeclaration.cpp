@@ -20,6 +20,17 @@
 
 namespace orv::mirdexold {
 
+namespace {
+// The fields read by name, resolved by each table when it is read.
+namespace field {
+const OutsideFieldName G07{"G07"};
+const OutsideFieldName G32{"G32"};
+const OutsideFieldName NBLANK{"NBLANK"};
+const OutsideFieldName ND{"ND"};
+const OutsideFieldName TYP_DCL{"TYP_DCL"};
+} // namespace field
+} // namespace
+
 using orv::load::LoadPhase;
 using orv::load::LoadSession;
 using orv::load::RaiseLoadError;
@@ -63,7 +74,7 @@ orv::load::DamagedSet DamageOfSet(const orv::load::OldLayoutTables& tables) {
     if (tables.tDecl.isOpen()) {
         const OutsideTable& decl = tables.tDecl.table();
         if (decl.rowCount() > 0) {
-            const int nd = decl.requireField(S("ND"));
+            const int nd = decl.requireField(field::ND);
             for (int r = 0; r < decl.rowCount(); ++r)
                 if (!decl.isNull(r, nd)) keys.insert(decl.text(r, nd).trimmed());
         }
@@ -73,7 +84,7 @@ orv::load::DamagedSet DamageOfSet(const orv::load::OldLayoutTables& tables) {
         if (!slot->isOpen()) continue;
         const OutsideTable& t = slot->table();
         if (t.rowCount() == 0) continue;
-        const int nd = t.requireField(S("ND"));
+        const int nd = t.requireField(field::ND);
         for (int r = 0; r < t.rowCount(); ++r) {
             QString key;
             try {
@@ -91,9 +102,9 @@ orv::load::DamagedSet DamageOfSet(const orv::load::OldLayoutTables& tables) {
 
 void RefuseDamaged(const orv::load::OldLayoutTables& tables, const OutsideRow& head,
                    const orv::load::DamagedSet& damage) {
-    const QString number = head.text(S("G07"));
+    const QString number = head.text(field::G07);
     const bool numbered = MirdexOldPattern(number).wellFormed();
-    if (!numbered || head.isNull(S("ND")) || head.text(S("ND")).trimmed().isEmpty()) {
+    if (!numbered || head.isNull(field::ND) || head.text(field::ND).trimmed().isEmpty()) {
         orv::load::DamagedSet own;
         own.add(tables.tDecl.table(), tables.tDecl.fileName(), head.index(), numbered ? S("ND") : S("G07"),
                 {});
@@ -155,13 +166,13 @@ orv::load::StoreContext StoreContextOf(const MirdexOldContext& env) {
 }
 
 void WriteOffBlank(LoadSession& session, const MirdexDeclaration& d, const OutsideRow& goods) {
-    const int g32 = int(goods.integer(S("G32")).value_or(0));
-    const QString blank = goods.text(S("NBLANK")).trimmed();
+    const int g32 = int(goods.integer(field::G32).value_or(0));
+    const QString blank = goods.text(field::NBLANK).trimmed();
     // The first goods of each sheet: goods 1 on the first sheet, then 2, 5, 8 ... on the
     // additional sheets of three goods each.
     if (blank.isEmpty() || !(g32 == 1 || (g32 >= 2 && (g32 - 2) % 3 == 0))) return;
     const bool first = g32 == 1;
-    const bool ownKinds = kOwnBlankTypes.contains(int(d.head.integer(S("TYP_DCL")).value_or(0)));
+    const bool ownKinds = kOwnBlankTypes.contains(int(d.head.integer(field::TYP_DCL).value_or(0)));
     const int kind = (first ? 0 : 1) + (ownKinds ? 2 : 0);
     try {
         const auto taken =

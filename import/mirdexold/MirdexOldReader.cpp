@@ -11,6 +11,32 @@
 
 namespace orv::mirdexold {
 
+namespace {
+// The fields read by name, resolved by each table when it is read.
+namespace field {
+const OutsideFieldName G07{"G07"};
+const OutsideFieldName G12{"G12"};
+const OutsideFieldName G312{"G312"};
+const OutsideFieldName G32{"G32"};
+const OutsideFieldName G33{"G33"};
+const OutsideFieldName G441{"G441"};
+const OutsideFieldName G442{"G442"};
+const OutsideFieldName G45{"G45"};
+const OutsideFieldName G46{"G46"};
+const OutsideFieldName G470{"G470"};
+const OutsideFieldName G471{"G471"};
+const OutsideFieldName G473{"G473"};
+const OutsideFieldName G4731{"G4731"};
+const OutsideFieldName G474{"G474"};
+const OutsideFieldName G475{"G475"};
+const OutsideFieldName GB22Rub{"GB22Rub"};
+const OutsideFieldName GB3{"GB3"};
+const OutsideFieldName IRET{"IRET"};
+const OutsideFieldName LV01{"LV01"};
+const OutsideFieldName ND{"ND"};
+} // namespace field
+} // namespace
+
 using orv::load::RaiseLoadError;
 
 namespace {
@@ -42,8 +68,8 @@ QVariant amountOf(const OutsideRow& row, const QString& field) {
 // The customs-fee rows of box 47 serve every goods line: the rows of goods 1 whose payment kind
 // lies from "10" to "13".
 bool isFeeRow(const OutsideRow& r) {
-    if (r.integer(S("G32")).value_or(0) != 1) return false;
-    const QString kind = r.text(S("G471")).trimmed();
+    if (r.integer(field::G32).value_or(0) != 1) return false;
+    const QString kind = r.text(field::G471).trimmed();
     return kind >= S("10") && kind <= S("13");
 }
 
@@ -68,19 +94,19 @@ bool MirdexDeclaration::isImport() const {
 }
 
 std::optional<OutsideRow> FindDeclarationRow(const OutsideTable& decl, const QString& number) {
-    const int g07 = decl.requireField(S("G07"));
+    const int g07 = decl.requireField(field::G07);
     for (int r = 0; r < decl.rowCount(); ++r)
         if (decl.text(r, g07) == number) return decl.row(r);
     return std::nullopt;
 }
 
 MirdexDeclaration DeclarationOf(const OutsideRow& head) {
-    return MirdexDeclaration{head, head.text(S("G07")), head.text(S("ND")).trimmed(), QDate()};
+    return MirdexDeclaration{head, head.text(field::G07), head.text(field::ND).trimmed(), QDate()};
 }
 
 QList<OutsideRow> RowsOf(const OutsideTable& table, const QString& nd) {
     QList<OutsideRow> rows;
-    const int f = table.requireField(S("ND"));
+    const int f = table.requireField(field::ND);
     for (int r = 0; r < table.rowCount(); ++r)
         if (table.text(r, f).trimmed() == nd) rows.append(table.row(r));
     return rows;
@@ -89,7 +115,7 @@ QList<OutsideRow> RowsOf(const OutsideTable& table, const QString& nd) {
 QList<OutsideRow> GoodsOf(const OutsideTable& dobList, const QString& nd) {
     QList<OutsideRow> rows = RowsOf(dobList, nd);
     std::stable_sort(rows.begin(), rows.end(), [](const OutsideRow& a, const OutsideRow& b) {
-        return a.integer(S("G32")).value_or(0) < b.integer(S("G32")).value_or(0);
+        return a.integer(field::G32).value_or(0) < b.integer(field::G32).value_or(0);
     });
     return rows;
 }
@@ -158,7 +184,7 @@ orv::load::Declaration MirdexOldReader::readHead(MirdexDeclaration& decl) {
     d.header = header(decl, HeadRules::Automatic);
     // The declaration is new: it takes the sums of Мирдекс, written with its header.
     d.sums =
-        orv::load::ControlSums{decl.head.decimalOrZero(S("GB22Rub")), decl.head.decimalOrZero(S("G474"))};
+        orv::load::ControlSums{decl.head.decimalOrZero(field::GB22Rub), decl.head.decimalOrZero(field::G474)};
     return d;
 }
 
@@ -191,7 +217,8 @@ orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d,
     std::optional<int> broker;
     if (m_tables.broker) {
         for (const OutsideRow& row : RowsOf(*m_tables.broker, d.nd)) {
-            if (!row.text(S("LV01")).trimmed().isEmpty()) broker = int(row.integer(S("LV01")).value_or(0));
+            if (!row.text(field::LV01).trimmed().isEmpty())
+                broker = int(row.integer(field::LV01).value_or(0));
             break;
         }
     }
@@ -295,9 +322,9 @@ orv::load::DeclarationContract MirdexOldReader::contract(const MirdexDeclaration
 
     // The contract named among the documents of goods 1 in box 44.
     for (const OutsideRow& row : RowsOf(*m_tables.box44, d.nd)) {
-        if (row.integer(S("G32")).value_or(0) != 1) continue;
-        if (row.text(S("G441")).trimmed() != m_sources.box44Code) continue;
-        c.number = cut(orv::load::FirstWord(row.text(S("G442"))), 20, 202, 0);
+        if (row.integer(field::G32).value_or(0) != 1) continue;
+        if (row.text(field::G441).trimmed() != m_sources.box44Code) continue;
+        c.number = cut(orv::load::FirstWord(row.text(field::G442)), 20, 202, 0);
         return c;
     }
     RaiseLoadError(20, d.number, 0);
@@ -332,7 +359,7 @@ orv::load::BoxBPayments MirdexOldReader::boxB(const MirdexDeclaration& decl) {
     orv::load::AmountRow val;
     orv::load::AmountRow& rub = pays.rouble;
     for (const OutsideRow& row : RowsOf(*m_tables.boxB, decl.nd)) {
-        const qint64 iret = row.integer(S("IRET")).value_or(0);
+        const qint64 iret = row.integer(field::IRET).value_or(0);
         if (iret == -1) {
             record(110, 0);
             continue;
@@ -346,7 +373,7 @@ orv::load::BoxBPayments MirdexOldReader::boxB(const MirdexDeclaration& decl) {
             code.value ? orv::load::GetPaymentClassDbf(*code.value, decl.number, 0, decl.date) : 0;
         const int c = code.value.value_or(0);
         const QVariant amount = amountOf(row, S("GB2"));
-        const QString currency = row.text(S("GB3")).trimmed();
+        const QString currency = row.text(field::GB3).trimmed();
         const auto pair = [&](const char* valField, const char* rubField) {
             addPay(currency, QString(), amount, &val, valField, &rub, rubField, decl.date);
         };
@@ -410,16 +437,16 @@ QList<OutsideRow> MirdexOldReader::goodsLines(const MirdexDeclaration& decl) {
 }
 
 orv::load::DeclarationGoods MirdexOldReader::goodsRow(const MirdexDeclaration& d, const OutsideRow& goods) {
-    const int g32 = int(goods.integer(S("G32")).value_or(0));
+    const int g32 = int(goods.integer(field::G32).value_or(0));
     orv::load::DeclarationGoods g;
     g.number = g32;
-    g.name = cut(goods.text(S("G312")).trimmed(), 250, 203, g32);
-    const QString tnved = goods.text(S("G33")).trimmed();
+    g.name = cut(goods.text(field::G312).trimmed(), 250, 203, g32);
+    const QString tnved = goods.text(field::G33).trimmed();
     if (tnved.isEmpty())
         record(150, g32);
     else
         g.tnved = tnved;
-    g.statCost = goods.decimal(S("G46")).value_or(Decimal());
+    g.statCost = goods.decimal(field::G46).value_or(Decimal());
     g.transport = transportOf(d);
     if (g.transport.isEmpty()) {
         record(151, 0);
@@ -433,7 +460,7 @@ orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl
     const auto step = [&](const char* text) {
         if (!goodsOnly) phase(text);
     };
-    const int g32 = int(row.integer(S("G32")).value_or(0));
+    const int g32 = int(row.integer(field::G32).value_or(0));
     // The flag of a goods payment by its method: "УН" and "УР" set it, "УР" is recorded as well.
     const auto markMethod = [&](orv::load::AmountRow& goods, const char* flag, const QString& method,
                                 int item) {
@@ -453,32 +480,33 @@ orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl
     step("Фаза: загрузка графы 47.");
     const QString fee = S("T_TAMPROC");
     for (const OutsideRow& r : box47) {
-        if (!isFeeRow(r) || r.text(S("G4731")).trimmed() != S("%")) continue;
-        const QString rateText = orv::load::ExtractWord(1, r.text(S("G473")), S(" %"));
+        if (!isFeeRow(r) || r.text(field::G4731).trimmed() != S("%")) continue;
+        const QString rateText = orv::load::ExtractWord(1, r.text(field::G473), S(" %"));
         const orv::Decimal rate = orv::StrToFloatLenient(rateText);
         orv::Decimal base;
-        if (orv::load::IsWholeValueFeeCode(row.text(S("G33")).trimmed()))
-            base = decl.head.decimalOrZero(S("G12")) * m_sources.rate(decl.text("G121"), S("643"), decl.date);
+        if (orv::load::IsWholeValueFeeCode(row.text(field::G33).trimmed()))
+            base =
+                decl.head.decimalOrZero(field::G12) * m_sources.rate(decl.text("G121"), S("643"), decl.date);
         else if (decl.type() == S("31") || decl.type() == S("32"))
             // The customs value of types 31 and 32 is in US dollars.
-            base = row.decimalOrZero(S("G45")) * m_sources.rate(S("840"), S("643"), decl.date);
+            base = row.decimalOrZero(field::G45) * m_sources.rate(S("840"), S("643"), decl.date);
         else
-            base = row.decimalOrZero(S("G45"));
+            base = row.decimalOrZero(field::G45);
         const orv::Decimal amount = (rate * base).divided(orv::Decimal::fromInt(100), 2);
         pay[fee] = pay.value(fee) + amount;
-        if (Positive(pay, "T_TAMPROC")) markMethod(pay, "T_TAMPROC_U", r.text(S("G475")).trimmed(), 1);
+        if (Positive(pay, "T_TAMPROC")) markMethod(pay, "T_TAMPROC_U", r.text(field::G475).trimmed(), 1);
     }
 
     // The goods' own duties, excises and VAT, converted to roubles (from US dollars for the
     // declaration types 31 and 32).
     const QString source = (decl.type() == S("31") || decl.type() == S("32")) ? S("840") : S("643");
-    const bool ownClass = !goodsOnly && g47.hasField(S("G470"));
+    const bool ownClass = !goodsOnly && g47.hasField(field::G470);
     for (const OutsideRow& r : box47) {
-        if (r.integer(S("G32")).value_or(0) != g32) continue;
+        if (r.integer(field::G32).value_or(0) != g32) continue;
         const CodeField code = ReadCode(r, S("G471"));
         int kind = 0;
         if (code.value) {
-            if (ownClass && !r.text(S("G470")).trimmed().isEmpty())
+            if (ownClass && !r.text(field::G470).trimmed().isEmpty())
                 kind = ReadCode(r, S("G470")).value.value_or(0);
             else
                 kind = orv::load::GetPaymentClassDbf(*code.value, decl.number, g32, decl.date);
@@ -491,7 +519,7 @@ orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl
             continue;
         }
         addPay(S("643"), source, amountOf(r, S("G474")), nullptr, nullptr, &pay, target, decl.date);
-        if (flag && Positive(pay, target)) markMethod(pay, flag, r.text(S("G475")).trimmed(), g32);
+        if (flag && Positive(pay, target)) markMethod(pay, flag, r.text(field::G475).trimmed(), g32);
     }
 
     step("Фаза: загрузка товаров.");

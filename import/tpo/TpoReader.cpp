@@ -14,6 +14,49 @@
 
 namespace orv::tpo {
 
+namespace {
+// The fields read by name, resolved by each table when it is read.
+namespace field {
+const OutsideFieldName COD{"COD"};
+const OutsideFieldName CODE{"CODE"};
+const OutsideFieldName CODTNVED{"CODTNVED"};
+const OutsideFieldName COD_PLAT{"COD_PLAT"};
+const OutsideFieldName CURS_USD{"CURS_USD"};
+const OutsideFieldName DAT_DOC{"DAT_DOC"};
+const OutsideFieldName DAY_TPO{"DAY_TPO"};
+const OutsideFieldName DOC_CODE{"DOC_CODE"};
+const OutsideFieldName EDAKCIZ{"EDAKCIZ"};
+const OutsideFieldName EDNDS{"EDNDS"};
+const OutsideFieldName EDPOSHL{"EDPOSHL"};
+const OutsideFieldName EDSTAV{"EDSTAV"};
+const OutsideFieldName FAMILIA{"FAMILIA"};
+const OutsideFieldName IDPAYER{"IDPAYER"};
+const OutsideFieldName IMYA{"IMYA"};
+const OutsideFieldName INN{"INN"};
+const OutsideFieldName JAR_TPO{"JAR_TPO"};
+const OutsideFieldName MON_TPO{"MON_TPO"};
+const OutsideFieldName NAIMENOV{"NAIMENOV"};
+const OutsideFieldName NAME{"NAME"};
+const OutsideFieldName NUMBER_TPO{"NUMBER_TPO"};
+const OutsideFieldName NUM_DOC{"NUM_DOC"};
+const OutsideFieldName NUM_DTPO{"NUM_DTPO"};
+const OutsideFieldName NUM_TPO{"NUM_TPO"};
+const OutsideFieldName ORDER_TYPE{"ORDER_TYPE"};
+const OutsideFieldName OTCHESTVO{"OTCHESTVO"};
+const OutsideFieldName PDOC{"PDOC"};
+const OutsideFieldName POS_DTPO{"POS_DTPO"};
+const OutsideFieldName REGIM{"REGIM"};
+const OutsideFieldName SER_DOC{"SER_DOC"};
+const OutsideFieldName SUMAKCIZ{"SUMAKCIZ"};
+const OutsideFieldName SUMNDS{"SUMNDS"};
+const OutsideFieldName SUMPOSHL{"SUMPOSHL"};
+const OutsideFieldName SUM_RUB{"SUM_RUB"};
+const OutsideFieldName SUM_VAL{"SUM_VAL"};
+const OutsideFieldName TOVCOST_PL{"TOVCOST_PL"};
+const OutsideFieldName TPO_NUMBER{"TPO_NUMBER"};
+} // namespace field
+} // namespace
+
 using orv::load::Declaration;
 
 namespace {
@@ -23,8 +66,8 @@ QString L(const char* latin) {
 }
 
 // A field's text, trimmed; empty when the table has no such field.
-QString text(const OutsideRow& row, const OutsideTable& table, const char* name) {
-    return table.hasField(L(name)) ? row.text(L(name)).trimmed() : QString();
+QString text(const OutsideRow& row, const OutsideTable& table, const OutsideFieldName& name) {
+    return table.hasField(name) ? row.text(name).trimmed() : QString();
 }
 
 // The rows of the order numbered `number` in the table of `role`.
@@ -39,14 +82,14 @@ QList<OutsideRow> rowsOf(const TpoTables& tables, TpoForm form, TpoRole role, co
 // The duty row of a goods row among the order's duty rows.
 std::optional<OutsideRow> dutyRowOf(const QList<OutsideRow>& duties, const OutsideRow& goods) {
     for (const OutsideRow& d : duties)
-        if (SameKey(d.text(L("NUM_DTPO")), goods.text(L("NUM_DTPO"))) &&
-            SameKey(d.text(L("POS_DTPO")), goods.text(L("POS_DTPO"))))
+        if (SameKey(d.text(field::NUM_DTPO), goods.text(field::NUM_DTPO)) &&
+            SameKey(d.text(field::POS_DTPO), goods.text(field::POS_DTPO)))
             return d;
     return std::nullopt;
 }
 
-int unitOf(const OutsideRow& row, const char* field) {
-    return int(row.integer(L(field)).value_or(0));
+int unitOf(const OutsideRow& row, const OutsideFieldName& field) {
+    return int(row.integer(field).value_or(0));
 }
 
 // The duties of a declared item with a duty row, in roubles.
@@ -54,9 +97,9 @@ struct ItemDuties {
     orv::Decimal duty, excise, vat;
 };
 ItemDuties dutiesOf(const orv::load::CrossRateFunction& rate, const OutsideRow& duty, const QDate& date) {
-    return {ConvertTpoAmount(rate, unitOf(duty, "EDPOSHL"), duty.decimalOrZero(L("SUMPOSHL")), date),
-            ConvertTpoAmount(rate, unitOf(duty, "EDAKCIZ"), duty.decimalOrZero(L("SUMAKCIZ")), date),
-            ConvertTpoAmount(rate, unitOf(duty, "EDNDS"), duty.decimalOrZero(L("SUMNDS")), date)};
+    return {ConvertTpoAmount(rate, unitOf(duty, field::EDPOSHL), duty.decimalOrZero(field::SUMPOSHL), date),
+            ConvertTpoAmount(rate, unitOf(duty, field::EDAKCIZ), duty.decimalOrZero(field::SUMAKCIZ), date),
+            ConvertTpoAmount(rate, unitOf(duty, field::EDNDS), duty.decimalOrZero(field::SUMNDS), date)};
 }
 
 // A declared goods row with what every load takes of it: its number among the order's goods
@@ -64,9 +107,9 @@ ItemDuties dutiesOf(const orv::load::CrossRateFunction& rate, const OutsideRow& 
 orv::load::DeclarationGoods itemOf(const OutsideRow& row, int number, const orv::Decimal& cursUsd) {
     orv::load::DeclarationGoods item;
     item.number = number;
-    item.tnved = row.text(S("CODTNVED")).trimmed();
-    item.name = row.text(S("NAIMENOV")).trimmed();
-    const orv::Decimal value = row.decimalOrZero(S("TOVCOST_PL"));
+    item.tnved = row.text(field::CODTNVED).trimmed();
+    item.name = row.text(field::NAIMENOV).trimmed();
+    const orv::Decimal value = row.decimalOrZero(field::TOVCOST_PL);
     item.statCost = cursUsd.sign() > 0 ? value.divided(cursUsd, 2) : orv::Decimal();
     return item;
 }
@@ -75,9 +118,9 @@ orv::load::DeclarationGoods itemOf(const OutsideRow& row, int number, const orv:
 
 QDate TpoOrderDate(const OutsideRow& order) {
     bool okD = false, okM = false, okY = false;
-    const int d = order.text(L("DAY_TPO")).trimmed().toInt(&okD);
-    const int m = order.text(L("MON_TPO")).trimmed().toInt(&okM);
-    const int y = order.text(L("JAR_TPO")).trimmed().toInt(&okY);
+    const int d = order.text(field::DAY_TPO).trimmed().toInt(&okD);
+    const int m = order.text(field::MON_TPO).trimmed().toInt(&okM);
+    const int y = order.text(field::JAR_TPO).trimmed().toInt(&okY);
     if (!okD || !okM || !okY) return {};
     return QDate(y, m, d);
 }
@@ -98,16 +141,16 @@ struct TpoReader::Order {
     orv::Decimal cursUsd;
 
     Order(const OutsideTable& table, int r, TpoForm f) : row(table.row(r)), form(f) {
-        tpoNumber = text(row, table, "TPO_NUMBER");
-        numberTpo = text(row, table, "NUMBER_TPO");
-        code = text(row, table, "CODE");
-        day = text(row, table, "DAY_TPO");
-        month = text(row, table, "MON_TPO");
-        year = text(row, table, "JAR_TPO");
-        orderType = text(row, table, "ORDER_TYPE");
-        idPayer = text(row, table, "IDPAYER");
-        regim = text(row, table, "REGIM");
-        cursUsd = table.hasField(L("CURS_USD")) ? row.decimalOrZero(L("CURS_USD")) : orv::Decimal();
+        tpoNumber = text(row, table, field::TPO_NUMBER);
+        numberTpo = text(row, table, field::NUMBER_TPO);
+        code = text(row, table, field::CODE);
+        day = text(row, table, field::DAY_TPO);
+        month = text(row, table, field::MON_TPO);
+        year = text(row, table, field::JAR_TPO);
+        orderType = text(row, table, field::ORDER_TYPE);
+        idPayer = text(row, table, field::IDPAYER);
+        regim = text(row, table, field::REGIM);
+        cursUsd = table.hasField(field::CURS_USD) ? row.decimalOrZero(field::CURS_USD) : orv::Decimal();
     }
     bool tpoT() const { return form == TpoForm::TpoT; }
     bool privatePerson() const { return orderType.toUpper() == S("Ф"); }
@@ -165,23 +208,23 @@ orv::load::DeclarationClient TpoReader::clientOf(const Order& order) const {
         const QString key = order.tpoT() ? order.idPayer.left(8).trimmed() : order.tpoNumber;
         for (int r = 0; r < orgs.rowCount() && !found && !key.isEmpty(); ++r) {
             const OutsideRow row = orgs.row(r);
-            const QString k = text(row, orgs, order.tpoT() ? "COD" : "NUM_TPO");
+            const QString k = text(row, orgs, order.tpoT() ? field::COD : field::NUM_TPO);
             if (k.compare(key, Qt::CaseInsensitive) != 0 && !SameKey(k, key)) continue;
             found = true;
-            name = text(row, orgs, "NAME");
-            inn = text(row, orgs, "INN");
+            name = text(row, orgs, field::NAME);
+            inn = text(row, orgs, field::INN);
         }
     } else {
         const OutsideTable& persons = m_tables.table(order.form, TpoRole::Persons);
         const QString key = order.tpoT() ? order.idPayer.left(10).trimmed() : order.tpoNumber;
         for (int r = 0; r < persons.rowCount() && !found && !key.isEmpty(); ++r) {
             const OutsideRow row = persons.row(r);
-            const QString k = text(row, persons, order.tpoT() ? "NUM_DOC" : "NUM_TPO");
+            const QString k = text(row, persons, order.tpoT() ? field::NUM_DOC : field::NUM_TPO);
             if (k.compare(key, Qt::CaseInsensitive) != 0 && !SameKey(k, key)) continue;
             found = true;
-            name = PersonName(text(row, persons, "FAMILIA"), text(row, persons, "IMYA"),
-                              text(row, persons, "OTCHESTVO"));
-            inn = text(row, persons, "SER_DOC") + S("№") + text(row, persons, "NUM_DOC");
+            name = PersonName(text(row, persons, field::FAMILIA), text(row, persons, field::IMYA),
+                              text(row, persons, field::OTCHESTVO));
+            inn = text(row, persons, field::SER_DOC) + S("№") + text(row, persons, field::NUM_DOC);
         }
     }
     if (!found) throw EGTDexception(88, order.tpoNumber, 0, orv::load::LoadErrorText(88));
@@ -202,23 +245,24 @@ orv::load::DeclarationContract TpoReader::contractOf(const Order& order) const {
         if (!rows.isEmpty()) {
             const OutsideRow& doc = rows.first();
             if (order.tpoT()) {
-                const QString pdoc = text(doc, docs, "PDOC");
+                const QString pdoc = text(doc, docs, field::PDOC);
                 const QDate d = DateAfterOt(pdoc);
                 contract = {NumberAfterSign(pdoc), d.isValid() ? d : m_today};
             } else {
-                contract = {text(doc, docs, "NUM_DOC"), doc.date(S("DAT_DOC")).value_or(QDate())};
+                contract = {text(doc, docs, field::NUM_DOC), doc.date(field::DAT_DOC).value_or(QDate())};
             }
         }
     } else {
         for (const OutsideRow& doc : rows) {
             if (order.tpoT()) {
-                if (const auto c = ContractFromDocument(text(doc, docs, "PDOC"),
+                if (const auto c = ContractFromDocument(text(doc, docs, field::PDOC),
                                                         m_settings.contractDocumentKind, m_today)) {
                     contract = *c;
                     break;
                 }
-            } else if (text(doc, docs, "DOC_CODE") == DocumentCodeOfKind(m_settings.contractDocumentKind)) {
-                contract = {text(doc, docs, "NUM_DOC"), doc.date(S("DAT_DOC")).value_or(QDate())};
+            } else if (text(doc, docs, field::DOC_CODE) ==
+                       DocumentCodeOfKind(m_settings.contractDocumentKind)) {
+                contract = {text(doc, docs, field::NUM_DOC), doc.date(field::DAT_DOC).value_or(QDate())};
                 break;
             }
         }
@@ -234,7 +278,7 @@ QStringList TpoReader::leftOut(TpoForm form) const {
     QSet<QString> orders;
     const OutsideTable& heads = m_tables.table(form, TpoRole::Orders);
     for (int r = 0; r < heads.rowCount(); ++r)
-        orders.insert(ComparableKey(heads.row(r).text(S("TPO_NUMBER")).trimmed()));
+        orders.insert(ComparableKey(heads.row(r).text(field::TPO_NUMBER).trimmed()));
     const struct {
         TpoRole role;
         const char *paradox, *tpoT;
@@ -293,10 +337,10 @@ Declaration TpoReader::read(TpoForm form, int row) const {
         bool present = false;
     } paid[6];
     for (const OutsideRow& p : payments) {
-        const TpoPayKind kind = PaymentKindOfCode(p.text(S("COD_PLAT")));
+        const TpoPayKind kind = PaymentKindOfCode(p.text(field::COD_PLAT));
         if (kind == TpoPayKind::None) continue;
         Sum& s = paid[int(kind)];
-        s.amount += ConvertTpoAmount(m_rate, unitOf(p, "EDSTAV"), p.decimalOrZero(S("SUM_RUB")), date);
+        s.amount += ConvertTpoAmount(m_rate, unitOf(p, field::EDSTAV), p.decimalOrZero(field::SUM_RUB), date);
         s.present = true;
     }
 
@@ -308,7 +352,7 @@ Declaration TpoReader::read(TpoForm form, int row) const {
         ++k;
         const auto duty = dutyRowOf(duties, goodsRow);
         orv::load::DeclarationGoods item = itemOf(goodsRow, i, order.cursUsd);
-        const orv::Decimal itemFee = ItemFee(fee, K, k, goodsRow.decimalOrZero(S("TOVCOST_PL")),
+        const orv::Decimal itemFee = ItemFee(fee, K, k, goodsRow.decimalOrZero(field::TOVCOST_PL),
                                              duty ? duty->decimal(S("STO")) : std::nullopt);
         item.payments[S("T_TAMPROC")] = itemFee;
         feeTotal += itemFee;
@@ -352,7 +396,7 @@ Declaration TpoReader::readSingle(const QString& idGtd, const orv::load::WriteOf
     const QList<OutsideRow> goods = rowsOf(m_tables, TpoForm::Paradox, TpoRole::Goods, number);
     int orderRow = -1;
     for (int r = 0; r < orders.rowCount() && orderRow < 0; ++r)
-        if (SameKey(orders.row(r).text(S("TPO_NUMBER")), number)) orderRow = r;
+        if (SameKey(orders.row(r).text(field::TPO_NUMBER), number)) orderRow = r;
     if (number.trimmed().isEmpty() || goods.isEmpty() || orderRow < 0)
         throw orv::load::LoadError(S("ТПО с номером \"") + idGtd + S("\" нет в базе ТПО"));
     const Order order(orders, orderRow, TpoForm::Paradox);
@@ -375,7 +419,7 @@ Declaration TpoReader::readSingle(const QString& idGtd, const orv::load::WriteOf
             // Only an item with its duty row is charged in this load.
             if (const auto duty = dutyRowOf(duties, row)) {
                 const orv::Decimal itemFee =
-                    ItemFee(fee, K, k, row.decimalOrZero(S("TOVCOST_PL")), duty->decimal(S("STO")));
+                    ItemFee(fee, K, k, row.decimalOrZero(field::TOVCOST_PL), duty->decimal(S("STO")));
                 const ItemDuties dd = dutiesOf(m_rate, *duty, date);
                 item.payments[S("T_TAMPROC")] = itemFee;
                 item.payments[S("T_IMPPOSHL")] = dd.duty;
@@ -389,8 +433,8 @@ Declaration TpoReader::readSingle(const QString& idGtd, const orv::load::WriteOf
             d.goods.append(item);
         }
         // The fee row's sum is the order's fee.
-        if (row.text(S("COD_PLAT")).trimmed().startsWith(QLatin1Char('1')))
-            feeRow = row.decimalOrZero(S("SUM_VAL"));
+        if (row.text(field::COD_PLAT).trimmed().startsWith(QLatin1Char('1')))
+            feeRow = row.decimalOrZero(field::SUM_VAL);
     }
     // An order with a declared item makes the declaration one of the kind ТПО.
     if (!d.goods.isEmpty()) d.header.tpo = S("1");

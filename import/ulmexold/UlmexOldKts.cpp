@@ -18,6 +18,15 @@
 
 namespace orv::ulmexold {
 
+namespace {
+// The fields read by name, resolved by each table when it is read.
+namespace field {
+const OutsideFieldName G071{"G071"};
+const OutsideFieldName G072{"G072"};
+const OutsideFieldName G073{"G073"};
+} // namespace field
+} // namespace
+
 using orv::load::LoadSession;
 using orv::load::RaiseLoadError;
 
@@ -192,7 +201,7 @@ int UlmexOldKtsLoader::LoadKtsOldBatch() {
     for (int r = 0; r < heads.rowCount(); ++r) {
         const OutsideRow head = heads.row(r);
         const QString number = orv::load::MakeGTDNumber(
-            head.text(S("G071")), head.date(S("G072")).value_or(QDate()), head.text(S("G073")));
+            head.text(field::G071), head.date(field::G072).value_or(QDate()), head.text(field::G073));
         try {
             session->StartLoadTransaction();
             const QDate rateDate = orv::load::Box7Date(number);

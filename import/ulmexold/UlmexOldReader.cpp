@@ -13,13 +13,59 @@
 
 namespace orv::ulmexold {
 
+namespace {
+// The fields read by name, resolved by each table when it is read.
+namespace field {
+const OutsideFieldName G011{"G011"};
+const OutsideFieldName G012{"G012"};
+const OutsideFieldName G022{"G022"};
+const OutsideFieldName G07{"G07"};
+const OutsideFieldName G071{"G071"};
+const OutsideFieldName G072{"G072"};
+const OutsideFieldName G073{"G073"};
+const OutsideFieldName G082{"G082"};
+const OutsideFieldName G092{"G092"};
+const OutsideFieldName G12{"G12"};
+const OutsideFieldName G121{"G121"};
+const OutsideFieldName G143_D{"G143_D"};
+const OutsideFieldName G25{"G25"};
+const OutsideFieldName G26{"G26"};
+const OutsideFieldName G31_1{"G31_1"};
+const OutsideFieldName G32{"G32"};
+const OutsideFieldName G33{"G33"};
+const OutsideFieldName G441{"G441"};
+const OutsideFieldName G442{"G442"};
+const OutsideFieldName G45{"G45"};
+const OutsideFieldName G46{"G46"};
+const OutsideFieldName G470{"G470"};
+const OutsideFieldName G471{"G471"};
+const OutsideFieldName G473{"G473"};
+const OutsideFieldName G4731{"G4731"};
+const OutsideFieldName G474_RUB{"G474_RUB"};
+const OutsideFieldName G475{"G475"};
+const OutsideFieldName G5441{"G5441"};
+const OutsideFieldName GB3{"GB3"};
+const OutsideFieldName GB_RUB{"GB_RUB"};
+const OutsideFieldName IRET{"IRET"};
+const OutsideFieldName K013{"K013"};
+const OutsideFieldName K32{"K32"};
+const OutsideFieldName K451{"K451"};
+const OutsideFieldName K46{"K46"};
+const OutsideFieldName K470{"K470"};
+const OutsideFieldName NBLANK{"NBLANK"};
+const OutsideFieldName ND{"ND"};
+const OutsideFieldName NPP{"NPP"};
+} // namespace field
+} // namespace
+
 using orv::load::RaiseLoadError;
 
 namespace {
 
 bool sameDeclaration(const OutsideRow& row, const OutsideRow& head) {
-    return row.text(S("G071")) == head.text(S("G071")) && row.text(S("G073")) == head.text(S("G073")) &&
-           row.date(S("G072")).value_or(QDate()) == head.date(S("G072")).value_or(QDate());
+    return row.text(field::G071) == head.text(field::G071) &&
+           row.text(field::G073) == head.text(field::G073) &&
+           row.date(field::G072).value_or(QDate()) == head.date(field::G072).value_or(QDate());
 }
 
 // The rows of `table` belonging to the declaration of `head`, in file order.
@@ -83,8 +129,8 @@ std::optional<OutsideRow> findKtsHead(const OutsideTable& heads, const QString& 
     const auto search = [&](const QString& wanted, Qt::CaseSensitivity cs) -> std::optional<OutsideRow> {
         for (int r = 0; r < heads.rowCount(); ++r) {
             const OutsideRow row = heads.row(r);
-            if (row.text(S("G071")) == office && row.date(S("G072")).value_or(QDate()) == date &&
-                row.text(S("G073")).compare(wanted, cs) == 0)
+            if (row.text(field::G071) == office && row.date(field::G072).value_or(QDate()) == date &&
+                row.text(field::G073).compare(wanted, cs) == 0)
                 return row;
         }
         return std::nullopt;
@@ -144,10 +190,10 @@ KtsSource ulmexSource(const orv::load::OldLayoutTables& tables, const QString& n
     KtsSource src{
         head->text(S("G012")).trimmed(), head->decimalOrZero(S("G12")), head->text(S("G121")), {}, {}};
     for (const OutsideRow& row : rowsOf(tables.tKTSTovA.table(), *head))
-        src.goods.append({int(row.integer(S("K32")).value_or(0)), row.text(S("K013")).trimmed() == S("2"),
-                          row.decimal(S("K46")), row.decimalOrZero(S("K451"))});
+        src.goods.append({int(row.integer(field::K32).value_or(0)), row.text(field::K013).trimmed() == S("2"),
+                          row.decimal(field::K46), row.decimalOrZero(field::K451)});
     const OutsideTable& payments = tables.tKTSG47A.table();
-    const bool classGiven = payments.hasField(S("K470"));
+    const bool classGiven = payments.hasField(field::K470);
     for (const OutsideRow& p : rowsOf(payments, *head))
         src.payments.append(paymentOf(p, S("K32"), S("K471"), S("K470"), S("K4731"), S("K473"), S("K474"),
                                       S("K475"), classGiven));
@@ -164,7 +210,7 @@ KtsSource mirdexSource(const orv::load::OldLayoutTables& tables, const QString& 
     const OutsideTable& decls = tables.tDecl.table();
     std::optional<OutsideRow> head;
     for (int r = 0; r < decls.rowCount() && !head; ++r)
-        if (!number.trimmed().isEmpty() && decls.row(r).text(S("G07")).trimmed() == number.trimmed())
+        if (!number.trimmed().isEmpty() && decls.row(r).text(field::G07).trimmed() == number.trimmed())
             head = decls.row(r);
     if (!head)
         throw orv::load::LoadError(
@@ -173,28 +219,29 @@ KtsSource mirdexSource(const orv::load::OldLayoutTables& tables, const QString& 
     KtsSource src{
         head->text(S("G012")).trimmed(), head->decimalOrZero(S("G12")), head->text(S("G121")), {}, {}};
     const QString nd = head->text(S("ND")).trimmed();
-    const auto sameNd = [&nd](const OutsideRow& row) { return row.text(S("ND")).trimmed() == nd; };
+    const auto sameNd = [&nd](const OutsideRow& row) { return row.text(field::ND).trimmed() == nd; };
 
     const OutsideTable& adjustments = tables.tKTS.table();
     std::optional<OutsideRow> latest;
     for (int r = 0; r < adjustments.rowCount(); ++r)
         if (sameNd(adjustments.row(r))) latest = adjustments.row(r);
     if (!latest) return src;
-    const bool numbered = adjustments.hasField(S("NPP"));
+    const bool numbered = adjustments.hasField(field::NPP);
     const QString npp = numbered ? latest->text(S("NPP")).trimmed() : QString();
     const auto ofLatest = [&](const OutsideTable& table, const OutsideRow& row) {
-        return sameNd(row) && (!numbered || !table.hasField(S("NPP")) || row.text(S("NPP")).trimmed() == npp);
+        return sameNd(row) &&
+               (!numbered || !table.hasField(field::NPP) || row.text(field::NPP).trimmed() == npp);
     };
 
     const OutsideTable& goods = tables.tKTSTov.table();
     for (int r = 0; r < goods.rowCount(); ++r) {
         const OutsideRow row = goods.row(r);
         if (ofLatest(goods, row))
-            src.goods.append({int(row.integer(S("G32")).value_or(0)), true, row.decimal(S("G46")),
-                              row.decimalOrZero(S("G45"))});
+            src.goods.append({int(row.integer(field::G32).value_or(0)), true, row.decimal(field::G46),
+                              row.decimalOrZero(field::G45)});
     }
     const OutsideTable& payments = tables.tKTSG47.table();
-    const bool classGiven = payments.hasField(S("G470"));
+    const bool classGiven = payments.hasField(field::G470);
     for (int r = 0; r < payments.rowCount(); ++r) {
         const OutsideRow p = payments.row(r);
         if (ofLatest(payments, p))
@@ -249,8 +296,8 @@ const orv::load::DamagedSet& UlmexOldReader::damage() const {
     if (m_tables.tDeclA.isOpen()) {
         const OutsideTable& heads = m_tables.tDeclA.table();
         if (heads.rowCount() > 0) {
-            const int g071 = heads.requireField(S("G071")), g072 = heads.requireField(S("G072")),
-                      g073 = heads.requireField(S("G073"));
+            const int g071 = heads.requireField(field::G071), g072 = heads.requireField(field::G072),
+                      g073 = heads.requireField(field::G073);
             for (int r = 0; r < heads.rowCount(); ++r)
                 headers.insert(numberOf(heads, r, g071, g072, g073));
         }
@@ -267,9 +314,9 @@ const orv::load::DamagedSet& UlmexOldReader::damage() const {
         const OutsideTable& t = detail.slot->table();
         if (t.rowCount() == 0) continue;
         const QString name = detail.slot->fileName();
-        const int g071 = t.requireField(S("G071")), g072 = t.requireField(S("G072")),
-                  g073 = t.requireField(S("G073"));
-        const int g32 = detail.goods ? t.requireField(S("G32")) : -1;
+        const int g071 = t.requireField(field::G071), g072 = t.requireField(field::G072),
+                  g073 = t.requireField(field::G073);
+        const int g32 = detail.goods ? t.requireField(field::G32) : -1;
         for (int r = 0; r < t.rowCount(); ++r) {
             const orv::load::NumberPattern p =
                 UlmexOldPattern(t.text(r, g071), keyDate(t, r, g072), t.text(r, g073));
@@ -349,8 +396,8 @@ std::optional<OutsideRow> UlmexOldReader::findHead(const QString& number, const 
     const OutsideTable& heads = m_tables.tDeclA.table();
     for (int r = 0; r < heads.rowCount(); ++r) {
         const OutsideRow row = heads.row(r);
-        if (row.text(S("G071")) == g071 && row.text(S("G073")) == g073 &&
-            row.date(S("G072")).value_or(QDate()) == date)
+        if (row.text(field::G071) == g071 && row.text(field::G073) == g073 &&
+            row.date(field::G072).value_or(QDate()) == date)
             return row;
     }
     return std::nullopt;
@@ -367,16 +414,16 @@ orv::load::Declaration UlmexOldReader::read(const OutsideRow& row) const {
 }
 
 orv::load::ControlSums UlmexOldReader::sumsOf(const OutsideRow& head) const {
-    return {head.decimalOrZero(S("GB_RUB")), head.decimalOrZero(S("G474_RUB"))};
+    return {head.decimalOrZero(field::GB_RUB), head.decimalOrZero(field::G474_RUB)};
 }
 
 orv::load::Declaration UlmexOldReader::readHead(const OutsideRow& row) const {
-    const QDate date = row.date(S("G072")).value_or(QDate());
-    const Head h{row, orv::load::MakeGTDNumber(row.text(S("G071")), date, row.text(S("G073"))), date,
-                 row.text(S("G011")), row.text(S("G012"))};
+    const QDate date = row.date(field::G072).value_or(QDate());
+    const Head h{row, orv::load::MakeGTDNumber(row.text(field::G071), date, row.text(field::G073)), date,
+                 row.text(field::G011), row.text(field::G012)};
     // A header whose office or serial is malformed is never loaded under that number.
     phase("Фаза: создание заголовка ГТД.");
-    const orv::load::NumberPattern own = UlmexOldPattern(row.text(S("G071")), date, row.text(S("G073")));
+    const orv::load::NumberPattern own = UlmexOldPattern(row.text(field::G071), date, row.text(field::G073));
     if (!own.office || !own.serial) {
         orv::load::DamagedSet header;
         header.add(m_tables.tDeclA.table(), m_tables.tDeclA.fileName(), row.index(),
@@ -393,7 +440,7 @@ orv::load::Declaration UlmexOldReader::readHead(const OutsideRow& row) const {
     phase("Фаза: создание заголовка ГТД.");
     // A row without its registration date gives no declaration number to load it under.
     if (!h.date.isValid()) throw orv::load::LoadError(S("Неправильный формат даты в графе 7"));
-    const QString declarant = orv::load::TruncField(row.text(S("G5441")).trimmed(), 30, 204, h.number, 0);
+    const QString declarant = orv::load::TruncField(row.text(field::G5441).trimmed(), 30, 204, h.number, 0);
     d.header.idGtd = h.number;
     d.header.date = h.date;
     d.header.type = h.direction + h.type;
@@ -427,10 +474,10 @@ orv::load::DeclarationClient UlmexOldReader::client(const Head& h) const {
     if (!inn.isEmpty()) c.inn = inn;
     if (c.inn && m_env.clientStored && m_env.clientStored(inn)) return c;
 
-    const bool allowed = (imp && !row.text(S("G082")).trimmed().isEmpty()) ||
-                         (h.direction == S("ЭК") && !row.text(S("G022")).trimmed().isEmpty()) ||
+    const bool allowed = (imp && !row.text(field::G082).trimmed().isEmpty()) ||
+                         (h.direction == S("ЭК") && !row.text(field::G022).trimmed().isEmpty()) ||
                          (((imp && h.type == S("72")) || (!imp && h.type == S("73"))) &&
-                          !row.text(S("G092")).trimmed().isEmpty());
+                          !row.text(field::G092).trimmed().isEmpty());
     if (!allowed || f(1).isEmpty()) RaiseLoadError(10, h.number, 0);
     c.name = orv::load::TruncField(f(1), 80, 200, h.number, 0);
     c.address = orv::load::TruncField(f(2), 100, 201, h.number, 0); // stored as read, also empty
@@ -449,8 +496,8 @@ orv::load::DeclarationContract UlmexOldReader::contract(const Head& h) const {
         const OutsideTable& ccs = m_tables.tDeclCCSA.table();
         for (int r = 0; r < ccs.rowCount(); ++r) {
             const OutsideRow row = ccs.row(r);
-            if (row.text(S("ND")).trimmed() != h.number) continue;
-            const QString text = row.text(S("G143_D")).trimmed();
+            if (row.text(field::ND).trimmed() != h.number) continue;
+            const QString text = row.text(field::G143_D).trimmed();
             if (text.isEmpty()) {
                 // Box 14 names no contract: said, and the client's contract in force is taken.
                 RaiseLoadError(100, h.number, 0);
@@ -465,10 +512,11 @@ orv::load::DeclarationContract UlmexOldReader::contract(const Head& h) const {
 
     if (m_env.contractDocument) {
         for (const OutsideRow& row : rowsOf(m_tables.tG44A.table(), h.row)) {
-            if (row.text(S("G441")).trimmed() != *m_env.contractDocument) continue;
+            if (row.text(field::G441).trimmed() != *m_env.contractDocument) continue;
             // The client's contract of that number when it exists already (every later
             // declaration of the client names it again).
-            c.number = orv::load::TruncField(orv::load::FirstWord(row.text(S("G442"))), 20, 202, h.number, 0);
+            c.number =
+                orv::load::TruncField(orv::load::FirstWord(row.text(field::G442)), 20, 202, h.number, 0);
             return c;
         }
         RaiseLoadError(20, h.number, 0);
@@ -480,8 +528,8 @@ orv::load::DeclarationContract UlmexOldReader::contract(const Head& h) const {
 
 orv::load::Declaration UlmexOldReader::readBody(const OutsideRow& row, const QString& number) const {
     refuseDamaged(number);
-    const Head h{row, number, row.date(S("G072")).value_or(QDate()), row.text(S("G011")),
-                 row.text(S("G012"))};
+    const Head h{row, number, row.date(field::G072).value_or(QDate()), row.text(field::G011),
+                 row.text(field::G012)};
     orv::load::Declaration d;
     d.number = number;
     d.header.idGtd = number;
@@ -512,11 +560,11 @@ void UlmexOldReader::boxB(const Head& h, orv::load::BoxBPayments& pays) const {
     phase("Фаза: загрузка графы В.");
     const orv::load::CrossRateFunction& rate = m_env.rate;
     const auto pair = [&](const OutsideRow& row, const char* valField, const char* rubField) {
-        addPay(rate, row.text(S("GB3")), QString(), amountOf(row, S("GB2")), {&pays.currency, valField},
+        addPay(rate, row.text(field::GB3), QString(), amountOf(row, S("GB2")), {&pays.currency, valField},
                {&pays.rouble, rubField}, h.date);
     };
     for (const OutsideRow& row : rowsOf(m_tables.tGBA.table(), h.row)) {
-        const qint64 iret = row.integer(S("IRET")).value_or(0);
+        const qint64 iret = row.integer(field::IRET).value_or(0);
         if (iret == -1) {
             RaiseLoadError(110, h.number, 0);
             continue;
@@ -561,27 +609,27 @@ void UlmexOldReader::boxB(const Head& h, orv::load::BoxBPayments& pays) const {
 }
 
 orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRow& row) const {
-    const int g32 = int(row.integer(S("G32")).value_or(0));
+    const int g32 = int(row.integer(field::G32).value_or(0));
     orv::load::DeclarationGoods item;
     item.number = g32;
 
     // The first goods of each sheet begins its blank: goods 1 the main sheet, goods 2, 5, 8 ...
     // the continuation sheets.
-    const QString blank = row.text(S("NBLANK")).trimmed();
+    const QString blank = row.text(field::NBLANK).trimmed();
     if (!blank.isEmpty() && (g32 == 1 || (g32 >= 2 && (g32 - 2) % 3 == 0))) {
         item.blank = blank;
         if (m_env.goodsLine) m_env.goodsLine(h.number, item);
     }
 
     phase("Фаза: загрузка заголовка товара.");
-    item.name = orv::load::TruncField(row.text(S("G31_1")), 250, 203, h.number, g32);
-    const QString tnved = row.text(S("G33")).trimmed();
+    item.name = orv::load::TruncField(row.text(field::G31_1), 250, 203, h.number, g32);
+    const QString tnved = row.text(field::G33).trimmed();
     if (tnved.isEmpty())
         RaiseLoadError(150, h.number, g32);
     else
         item.tnved = tnved;
-    item.statCost = row.decimal(S("G46"));
-    const QString inland = h.row.text(S("G26")).trimmed(), border = h.row.text(S("G25")).trimmed();
+    item.statCost = row.decimal(field::G46);
+    const QString inland = h.row.text(field::G26).trimmed(), border = h.row.text(field::G25).trimmed();
     QString transport = S("00");
     if (!inland.isEmpty() && inland != S("00"))
         transport = inland;
@@ -604,29 +652,30 @@ orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRo
     phase("Фаза: загрузка графы 47.");
     const QString fee = S("T_TAMPROC");
     for (const OutsideRow& r : box47) {
-        if (r.integer(S("G32")).value_or(0) != 1) continue;
-        if (!QStringList{S("10"), S("11"), S("12"), S("13")}.contains(r.text(S("G471")).trimmed())) continue;
-        if (r.text(S("G4731")).trimmed() != S("%")) continue;
-        const QString percentText = orv::load::ExtractWord(1, r.text(S("G473")), S(" %"));
+        if (r.integer(field::G32).value_or(0) != 1) continue;
+        if (!QStringList{S("10"), S("11"), S("12"), S("13")}.contains(r.text(field::G471).trimmed()))
+            continue;
+        if (r.text(field::G4731).trimmed() != S("%")) continue;
+        const QString percentText = orv::load::ExtractWord(1, r.text(field::G473), S(" %"));
         const orv::Decimal percent = orv::StrToFloatLenient(percentText);
         orv::Decimal base;
-        if (orv::load::IsWholeValueFeeCode(row.text(S("G33")).trimmed()))
-            base = h.row.decimalOrZero(S("G12")) * rate(h.row.text(S("G121")), S("643"), h.date);
+        if (orv::load::IsWholeValueFeeCode(row.text(field::G33).trimmed()))
+            base = h.row.decimalOrZero(field::G12) * rate(h.row.text(field::G121), S("643"), h.date);
         else
-            base = customsValueRub(rate, h.type, h.date, row.decimalOrZero(S("G45")));
+            base = customsValueRub(rate, h.type, h.date, row.decimalOrZero(field::G45));
         const orv::Decimal amount = (percent * base).divided(orv::Decimal::fromInt(100), 2);
         pay.insert(fee, pay.value(fee) + amount);
         if (positive(fee)) {
-            const QString method = r.text(S("G475")).trimmed();
+            const QString method = r.text(field::G475).trimmed();
             if (method == S("УН") || method == S("УР")) pay.insert(S("T_TAMPROC_U"), one);
-            if (method == S("УР")) RaiseLoadError(122, h.number, int(r.integer(S("G32")).value_or(0)));
+            if (method == S("УР")) RaiseLoadError(122, h.number, int(r.integer(field::G32).value_or(0)));
         }
     }
 
     // Second pass: the goods' own duties, excises and VAT, in roubles.
     const QString source = (h.type == S("31") || h.type == S("32")) ? S("840") : S("643");
     for (const OutsideRow& r : box47) {
-        if (r.integer(S("G32")).value_or(0) != g32) continue;
+        if (r.integer(field::G32).value_or(0) != g32) continue;
         const std::optional<int> parsed = wholeNumber(r, S("G471"));
         const int code = parsed.value_or(0);
         const int kind = parsed ? orv::load::GetPaymentClassDbf(code, h.number, g32, h.date) : 0;
@@ -638,7 +687,7 @@ orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRo
         }
         addPay(rate, S("643"), source, amountOf(r, S("G474")), {}, {&pay, target}, h.date);
         if (flag && positive(QString::fromLatin1(target))) {
-            const QString method = r.text(S("G475")).trimmed();
+            const QString method = r.text(field::G475).trimmed();
             if (method == S("УН") || method == S("УР")) pay.insert(QString::fromLatin1(flag), one);
             if (method == S("УР")) RaiseLoadError(122, h.number, g32);
         }
