@@ -35,7 +35,10 @@ MirdexNLoader::MirdexNLoader(MirdexContext env)
 MirdexNLoader::~MirdexNLoader() = default;
 
 orv::Decimal MirdexNLoader::rate(const QString& from, const QString& to, const QDate& date) {
-    return orv::load::GetCrossRateN(m_session, from, to, date);
+    if (!m_group) return orv::load::GetCrossRateN(m_session, from, to, date);
+    return m_rates.get(from, to, date, [this](const QString& f, const QString& t, const QDate& d) {
+        return orv::load::GetCrossRateN(m_session, f, t, d);
+    });
 }
 
 orv::ulmex::RateFunction MirdexNLoader::rateFunction() {
@@ -221,6 +224,7 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
     m_choice = {};
     orv::load::GroupedBatch group(m_session, m_groupLimits);
     m_group = &group;
+    m_rates.clear();
     try {
         DeclNConnect(folder, loadKts);
         m_replace.reset();
@@ -244,6 +248,7 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
         m_messages << MessageOf(e);
     }
     m_group = nullptr;
+    m_rates.clear();
     finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
                         QString::number(summary.total) + QStringLiteral(" деклараций"));
     return summary;

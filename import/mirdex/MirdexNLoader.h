@@ -12,6 +12,7 @@
 // reopened.
 
 #include "app/dm/LoadSession.h"
+#include "import/framework/BatchRates.h"
 #include "import/framework/DamagedSet.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
@@ -130,6 +131,7 @@ private:
     // How the single load's payments are written off.
     WriteOffChoice m_choice;
     orv::load::GroupedBatch* m_group = nullptr;
+    orv::load::BatchRates m_rates; // the rates asked for in the current batch
     orv::load::GroupedBatch::Limits m_groupLimits;
 };
 

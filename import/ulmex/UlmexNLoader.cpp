@@ -24,12 +24,9 @@ UlmexNLoader::~UlmexNLoader() = default;
 
 orv::Decimal UlmexNLoader::rate(const QString& from, const QString& to, const QDate& date) {
     if (!m_group) return orv::load::GetCrossRateN(m_session, from, to, date);
-    // A batch writes no rates: a rate asked for once holds for the rest of it.
-    const QString key = from + QLatin1Char('|') + to + QLatin1Char('|') + date.toString(Qt::ISODate);
-    if (const auto it = m_rates.constFind(key); it != m_rates.constEnd()) return *it;
-    const orv::Decimal r = orv::load::GetCrossRateN(m_session, from, to, date);
-    m_rates.insert(key, r);
-    return r;
+    return m_rates.get(from, to, date, [this](const QString& f, const QString& t, const QDate& d) {
+        return orv::load::GetCrossRateN(m_session, f, t, d);
+    });
 }
 
 // ---- connection ----

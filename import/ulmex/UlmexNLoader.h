@@ -8,6 +8,7 @@
 // list, and having the organisation list reopened.
 
 #include "app/dm/LoadSession.h"
+#include "import/framework/BatchRates.h"
 #include "import/framework/DamagedSet.h"
 #include "import/framework/Declaration.h"
 #include "import/framework/DeclarationStore.h"
@@ -125,7 +126,7 @@ private:
     WriteOffChoice m_choice;
     bool m_inBatch = false;
     orv::load::GroupedBatch* m_group = nullptr;
-    QHash<QString, orv::Decimal> m_rates; // the rates asked for in the current batch
+    orv::load::BatchRates m_rates; // the rates asked for in the current batch
     orv::load::GroupedBatch::Limits m_groupLimits;
     // The settings a batch reads once: where the contract comes from (box 44 and its kind).
     struct ContractSettings {
