@@ -1,8 +1,9 @@
 // Shows the main window over a seeded test database and saves pictures of it:
-//   sheets_screenshot <file.png> [page] [window] [WxH]
+//   sheets_screenshot <file.png> [page] [window] [WxH] [long]
 // window: main (default), card (the card editor on the current card), organiz (the
 // organisation dialog on the current organisation), setup (the settings dialog); WxH the main
-// window's size (default 1280x800). A dialog is shown at the size it opens with.
+// window's size (default 1280x800); "long": the first client's name as long as its column takes,
+// and three hundred more clients. A dialog is shown at the size it opens with.
 // Run under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
 #include "SheetsSeed.h"
 #include "app/StartupProgress.h"
@@ -62,6 +63,19 @@ int main(int argc, char** argv) {
 
     orv::test::TestDatabase db;
     sheetsdemo::seed(db.attachment());
+    if (argc > 5 && QString::fromLocal8Bit(argv[5]) == QLatin1String("long")) {
+        db.attachment().exec(
+            QStringLiteral("UPDATE ORGANIZ SET NAME_ORGANIZ = :N WHERE ID_ORGANIZ = 1"),
+            {{QStringLiteral("N"), QStringLiteral("Общество с ограниченной ответственностью "
+                                                  "«Северо-Западная экспедиционная компания»")
+                                       .left(80)}});
+        for (int i = 1; i <= 300; ++i)
+            db.attachment().exec(
+                QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (:I, :N)"),
+                {{QStringLiteral("I"), 1000 + i},
+                 {QStringLiteral("N"),
+                  QStringLiteral("ООО «Торговый дом № %1 Северо-Западного региона»").arg(i)}});
+    }
 
     TfSheets sheets(settings);
     sheets.showWhatsNew = [] {};
