@@ -1,8 +1,11 @@
 // The error log keeps the errors that windows show by themselves, outside the application's
-// error handler: the print window, the rate windows and the connection keeper.
+// error handler: the print window, the rate windows and the connection keeper; and an error
+// shown while no window handles errors.
 #include "accounting/rates/TfKurs.h"
 #include "accounting/rates/TfmValuta.h"
 #include "app/AppDatabase.h"
+#include "app/AppException.h"
+#include "app/AppMessages.h"
 #include "app/ConnectionKeeper.h"
 #include "app/ErrorLog.h"
 #include "app/LogProtocol.h"
@@ -127,6 +130,19 @@ TEST_F(ShownErrorLog, EachWindowsOwnErrorMessageIsKeptUnderItsName) {
          },
          QStringLiteral("ConnectionKeeper"),
          {QStringLiteral("Нет связи с сервером базы данных db.office.\\n"), QStringLiteral("«Выход»")}},
+        {"an error of a command while no window handles errors",
+         [&] {
+             const orv::app::ExceptionHandler handler = orv::app::setApplicationExceptionHandler({});
+             const orv::app::PlainMessageSink sink =
+                 orv::app::setPlainMessageSink([&](const QString& text) { shown << text; });
+             orv::app::handleApplicationException(
+                 orv::app::ErrorSender::named(QStringLiteral("TfSheets"), QStringLiteral("fSheets")),
+                 std::make_exception_ptr(std::runtime_error("Файл не найден: DECL.DB")));
+             orv::app::setPlainMessageSink(sink);
+             orv::app::setApplicationExceptionHandler(handler);
+         },
+         QStringLiteral("TfSheets/fSheets"),
+         {QStringLiteral("Файл не найден: DECL.DB")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
