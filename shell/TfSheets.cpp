@@ -199,6 +199,8 @@ TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWi
     // widening the window past a small screen.
     for (QLabel* data : {ui_->vbDBText1, ui_->lblGTDPaysFooter})
         data->setWordWrap(true);
+    // The name takes the free width of its row, so that it wraps only when the row is short.
+    ui_->VirtBillHeader->setStretchFactor(ui_->vbDBText1, 1);
     setObjectName(QStringLiteral("fSheets"));
     setWindowTitle(applicationTitle());
     resize(1024, 700);

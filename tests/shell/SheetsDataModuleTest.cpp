@@ -12,10 +12,12 @@
 #include "shell/SheetsDataModule.h"
 #include "support/db/TestDatabase.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -244,5 +246,13 @@ TEST_F(SheetsOnDataModule, AtEightHundredPixelsLongNamesLeaveEveryPageTabReachab
             QRect(bar->mapTo(window.get(), bar->tabRect(index).topLeft()), bar->tabRect(index).size())))
             << "tab outside the window";
     }
+    // The drop-down list shows the long name whole, on the screen.
+    QComboBox* combo = window->lookupCombo(0);
+    combo->showPopup();
+    QApplication::processEvents();
+    QWidget* popup = combo->view()->window();
+    EXPECT_GE(combo->view()->viewport()->width(), combo->view()->fontMetrics().horizontalAdvance(longName));
+    EXPECT_TRUE(combo->screen()->availableGeometry().contains(popup->geometry()));
+    combo->hidePopup();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
