@@ -565,6 +565,7 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
                                         .arg(orv::test::nameOf(QApplication::activeWindow())));
             for (const QString& f : orv::test::keyboardWalk(window))
                 fault(S("Tab round"), f);
+            orv::test::keyboardShot(window, S("keys-") + QString(title).remove(QLatin1Char('"')));
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus && focus->window() == window ? focus : window,
                             end == S("Enter") ? Qt::Key_Return : Qt::Key_Escape);
