@@ -2,6 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "app/DBErrors.h"
+#include "app/ErrorLog.h"
 #include "platform/data/DataError.h"
 #include "platform/fb/Error.h"
 
@@ -110,6 +111,7 @@ void handleApplicationException(const ErrorSender& sender, std::exception_ptr er
             // The handler itself failed: fall back to showing the error.
         }
     }
+    logShownError(sender.key(), rawMessage(error));
     showPlainMessage(shownMessage(error));
 }
 

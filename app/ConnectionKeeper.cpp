@@ -3,6 +3,7 @@
 #include "app/AppDatabase.h"
 #include "app/AppMessages.h"
 #include "app/DBErrors.h"
+#include "app/ErrorLog.h"
 #include "platform/fb/Error.h"
 
 #include <QApplication>
@@ -161,7 +162,10 @@ bool ConnectionKeeper::recover(const ErrorSender& sender, std::exception_ptr err
     const QString server = serverName(database_.location().params);
     QString stillDown;
     for (;;) {
-        if (!hooks_.askRetry(lostText(server, duringCommit, stillDown))) {
+        const QString text = lostText(server, duringCommit, stillDown);
+        // The log keeps what the clerk was told beside the error that caused it.
+        logShownError(QStringLiteral("ConnectionKeeper"), text);
+        if (!hooks_.askRetry(text)) {
             ending_ = true;
             if (hooks_.quit) hooks_.quit();
             return true;

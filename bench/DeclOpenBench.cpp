@@ -23,9 +23,11 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace orv::bench {
 
@@ -147,30 +149,45 @@ void openDeclaration(const Context& ctx) {
     orv::fb::Transaction bareTx = bare.begin(orv::fb::TransactionOptions::readOnlyCommitted());
     orv::fb::Statement goods(bare, bareTx,
                              QStringLiteral("SELECT * FROM GTD_TOV WHERE ID_GTD = :ID_GTD ORDER BY ID_TOV"));
+    // One opening takes about ten milliseconds, so a single one says little on a shared machine:
+    // each line is the median of 21 openings, the bare client and the program in turn.
+    constexpr int kOpenings = 21;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     for (int rep = 0; rep <= ctx.repeat; ++rep) {
-        if (!dm.qGetGTD->locate(QStringLiteral("ID_GTD"), big.otherGtd))
-            throw std::runtime_error("no other declaration");
-        qint64 fetched = 0;
-        const Timing base = timed([&] {
-            goods.bind(QStringLiteral("ID_GTD"), kBigGtd);
-            fetched = goods.fetchInto(bareTx).rowCount();
-        });
+        std::vector<double> baseMs, programMs;
+        double peak = 0;
         int shown = 0;
-        const Timing program = timed([&] {
-            if (!dm.qGetGTD->locate(QStringLiteral("ID_GTD"), kBigGtd))
-                throw std::runtime_error("the declaration was not found");
-            shown = dm.qGTDTov->recordCount();
-            // The grids laid out and painted, as the window's event loop does next.
-            QApplication::processEvents();
-        });
-        if (fetched != kGoods || shown != kGoods || goodsGrid.model.rowCount() == 0)
-            throw std::runtime_error(
-                qPrintable(QStringLiteral("goods: %1 fetched, %2 in the list, %3 in the grid")
-                               .arg(fetched)
-                               .arg(shown)
-                               .arg(goodsGrid.model.rowCount())));
-        if (rep == 0) continue; // the first opening prepares the statements
-        printBenchLine(QStringLiteral("decl_open_999"), shown, program.ms, base.ms, program.peakMib);
+        for (int opening = 0; opening < kOpenings; ++opening) {
+            if (!dm.qGetGTD->locate(QStringLiteral("ID_GTD"), big.otherGtd))
+                throw std::runtime_error("no other declaration");
+            qint64 fetched = 0;
+            const Timing base = timed([&] {
+                goods.bind(QStringLiteral("ID_GTD"), kBigGtd);
+                fetched = goods.fetchInto(bareTx).rowCount();
+            });
+            const Timing program = timed([&] {
+                if (!dm.qGetGTD->locate(QStringLiteral("ID_GTD"), kBigGtd))
+                    throw std::runtime_error("the declaration was not found");
+                shown = dm.qGTDTov->recordCount();
+                // The grids laid out and painted, as the window's event loop does next.
+                QApplication::processEvents();
+            });
+            if (fetched != kGoods || shown != kGoods || goodsGrid.model.rowCount() == 0)
+                throw std::runtime_error(
+                    qPrintable(QStringLiteral("goods: %1 fetched, %2 in the list, %3 in the grid")
+                                   .arg(fetched)
+                                   .arg(shown)
+                                   .arg(goodsGrid.model.rowCount())));
+            baseMs.push_back(base.ms);
+            programMs.push_back(program.ms);
+            peak = std::max(peak, program.peakMib);
+            if (rep == 0) break; // the first opening prepares the statements
+        }
+        if (rep == 0) continue;
+        printBenchLine(QStringLiteral("decl_open_999"), shown, median(programMs), median(baseMs), peak);
         std::fflush(stdout);
     }
 }

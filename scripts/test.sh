@@ -30,12 +30,12 @@ if [ "${ORV_SERVER_TESTS:-1}" != 0 ]; then
     tests/db/db_tests tests/db/db_invoice_tests tests/db/db_upgrade_tests
     tests/platform/fb/fb_tests tests/platform/data/data_db_tests
     tests/app/dm/dm_tests tests/app/app_database_tests tests/accounting/accounting_db_tests
-    tests/accounting/office_clients_tests tests/app/setup/setup_tests tests/shell/connection_tests
+    tests/accounting/office_clients_tests tests/shell/setup/setup_tests tests/shell/connection_tests
   )
   "$root/scripts/test-server.sh" bash -c '
     failed=0
     for t in "$@"; do
-      [ -x "$t" ] || continue
+      if [ ! -x "$t" ]; then echo "== $t (server): no such test program" >&2; failed=1; continue; fi
       echo "== $t (server)"
       timeout 900 "./$t" --gtest_brief=1 || failed=1
     done

@@ -195,6 +195,12 @@ QVariant currentKey(orv::data::Dataset& ds, const QStringList& fields) {
 TfSheets::TfSheets(orv::SettingsIni& settings, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), settings_(settings), ui_(std::make_unique<Ui::TfSheets>()) {
     ui_->setupUi(this);
+    // Labels that show data (an organisation's name, the payments' totals) wrap instead of
+    // widening the window past a small screen.
+    for (QLabel* data : {ui_->vbDBText1, ui_->lblGTDPaysFooter})
+        data->setWordWrap(true);
+    // The name takes the free width of its row, so that it wraps only when the row is short.
+    ui_->VirtBillHeader->setStretchFactor(ui_->vbDBText1, 1);
     setObjectName(QStringLiteral("fSheets"));
     setWindowTitle(applicationTitle());
     resize(1024, 700);

@@ -4,17 +4,48 @@
 #include "shell/SheetsFilters.h"
 #include "shell/TFileToolbar.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 
 using namespace orv::app;
+
+namespace {
+
+// A quick-search combo: it keeps the width it is given whatever the names it lists, and its
+// drop-down list is as wide as the longest of them, within the screen.
+class LookupCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override {
+        const QFontMetrics metrics = view()->fontMetrics();
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = qMax(widest, metrics.horizontalAdvance(itemText(i)));
+        const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+        int wanted = widest + 2 * view()->frameWidth() + view()->verticalScrollBar()->sizeHint().width() +
+                     metrics.averageCharWidth() * 2;
+        if (screenArea.isValid()) wanted = qMin(wanted, screenArea.width());
+        view()->setMinimumWidth(qMax(0, wanted - 2 * view()->frameWidth()));
+        QComboBox::showPopup();
+        // A list wider than the combo may reach past the screen's right edge: it moves left.
+        QWidget* popup = view()->window();
+        if (screenArea.isValid() && popup != window() && popup->geometry().right() > screenArea.right())
+            popup->move(qMax(screenArea.left(), screenArea.right() - popup->width() + 1), popup->y());
+    }
+};
+
+} // namespace
 
 // The main window's toolbars, menus, pop-up menus, filter drop-downs and action list.
 
@@ -61,12 +92,13 @@ void TfSheets::buildToolbars() {
                              QStringLiteral("Учетные карточки")};
     const int widths[] = {260, 120, 120};
     for (int level = 0; level < 3; ++level) {
-        auto* combo = new QComboBox(tbLookups_);
+        auto* combo = new LookupCombo(tbLookups_);
         combo->setObjectName(QString::fromLatin1(names[level]));
         combo->setToolTip(hints[level]);
         combo->setMaxVisibleItems(8);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumWidth(widths[level]);
         lookups_[level] = combo;
         tbLookups_->addWidget(combo);

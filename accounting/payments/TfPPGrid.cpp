@@ -112,6 +112,7 @@ void TfPPGrid::showPrim() {
 void TfPPGrid::showEvent(QShowEvent* event) {
     if (m_lookup) orv::load::reopenLookup(*m_lookup);
     orv::data::fitColumns(m_ui->RxDBGrid1);
+    orv::data::widenToColumns(m_ui->RxDBGrid1);
     showPrim();
     QDialog::showEvent(event);
 }
@@ -180,6 +181,7 @@ TfZPGrid::~TfZPGrid() = default;
 void TfZPGrid::showEvent(QShowEvent* event) {
     if (m_lookup) orv::load::reopenLookup(*m_lookup);
     orv::data::fitColumns(m_ui->RxDBGrid1);
+    orv::data::widenToColumns(m_ui->RxDBGrid1);
     QDialog::showEvent(event);
 }
 

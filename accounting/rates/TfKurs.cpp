@@ -6,6 +6,7 @@
 #include "accounting/rates/RatesWindowSupport.h"
 #include "app/AppException.h"
 #include "app/DBErrors.h"
+#include "app/ErrorLog.h"
 #include "app/LogProtocol.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
@@ -72,6 +73,7 @@ void TfKurs::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TfKurs::fail(QWidget* field, const QString& message) {
+    orv::app::logShownError(QStringLiteral("TfKurs"), message);
     if (showError) showError(message);
     field->setFocus();
     return false;

@@ -9,6 +9,7 @@
 #include "accounting/rates/TfValutes.h"
 #include "app/AppException.h"
 #include "app/AppMessages.h"
+#include "app/ErrorLog.h"
 #include "platform/data/EditorCaption.h"
 #include "platform/data/GridColumns.h"
 #include "platform/data/Query.h"
@@ -228,8 +229,12 @@ void TfmValuta::importFromFiles() {
     reopenRates();
     if (result.ok())
         m_prompts.information(result.readMessage());
-    else
+    else {
+        orv::app::logShownError(
+            QStringLiteral("TfmValuta"),
+            (QStringList{result.failureMessage()} + result.failures).join(QLatin1Char('\n')));
         m_prompts.showDetails(result.failureMessage(), result.failures);
+    }
 }
 
 QString TfmValuta::statusText() const {
@@ -246,10 +251,12 @@ void TfmValuta::information(const QString& text) {
 }
 
 void TfmValuta::error(const QString& text) {
+    orv::app::logShownError(QStringLiteral("TfmValuta"), text);
     m_prompts.error(text);
 }
 
 DownloadWindow::ConnectAnswer TfmValuta::askNoConnection(const QString& text) {
+    orv::app::logShownError(QStringLiteral("TfmValuta"), text);
     return m_prompts.askNoConnection(text);
 }
 

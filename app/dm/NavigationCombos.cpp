@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
 
 namespace orv::dm {
 
@@ -59,6 +60,8 @@ void NavigationCombos::showText(Level level, const QString& text) {
     if (!combo) return;
     slot.filling = true;
     combo->setEditText(text);
+    // A name longer than the box shows its beginning, unless the clerk is typing in it.
+    if (QLineEdit* edit = combo->lineEdit(); edit && !edit->hasFocus()) edit->setCursorPosition(0);
     slot.filling = false;
 }
 

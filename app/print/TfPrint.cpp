@@ -2,6 +2,7 @@
 
 #include "ui_TfPrint.h"
 
+#include "app/ErrorLog.h"
 #include "app/print/ExportFolderQuestion.h"
 #include "platform/dbf/OutsideTable.h"
 #include "platform/report/ModelDataSource.h"
@@ -78,12 +79,17 @@ void TfPrint::showEvent(QShowEvent* event) {
 }
 
 void TfPrint::runGuarded(const std::function<void()>& command) {
+    // The error log keeps what the window shows, whoever shows it.
+    const auto report = [this](const std::exception& e) {
+        orv::app::logShownError(QStringLiteral("TfPrint"), QString::fromUtf8(e.what()));
+        errorHandler(e);
+    };
     try {
         command();
     } catch (const OutsideTableError& e) {
-        errorHandler(std::runtime_error(e.message().toStdString()));
+        report(std::runtime_error(e.message().toStdString()));
     } catch (const std::exception& e) {
-        errorHandler(e);
+        report(e);
     }
 }
 

@@ -60,12 +60,14 @@ QString loadErrorMessage(std::exception_ptr error) {
 
 namespace orv::load {
 
-int ReportBatchRefusal(ProtocolViewer& protocol, const QString& text) {
+int ReportBatchRefusal(ProtocolViewer& protocol, const QString& text, const QStringList& numbers) {
     struct TableGuard {
         ~TableGuard() { FreeLoadErrorTable(); }
     } guard;
     orv::data::MemoryDataset* errors = CreateLoadErrorTable();
-    AddLoadErrorRow(*errors, UnexpectedErrorCode, QString(), text, 0);
+    for (const QString& number : numbers)
+        AddLoadErrorRow(*errors, UnexpectedErrorCode, number, text, 0);
+    if (numbers.isEmpty()) AddLoadErrorRow(*errors, UnexpectedErrorCode, QString(), text, 0);
     protocol.showProtocol(*errors);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -53,9 +54,10 @@ struct LoadBatchUi {
     ProtocolViewer& protocol;
 };
 
-// A batch whose tables could not be opened: its protocol shows one row of code 1 with `text`
-// and no declaration, and nothing is loaded (0 is returned).
-int ReportBatchRefusal(ProtocolViewer& protocol, const QString& text);
+// A batch whose tables could not be opened: its protocol shows a row of code 1 with `text` for
+// each declaration of `numbers` (the load's list, when it has one), else one row naming none;
+// nothing is loaded (0 is returned).
+int ReportBatchRefusal(ProtocolViewer& protocol, const QString& text, const QStringList& numbers = {});
 
 // The message of an error as a load records it: a database error translated into Russian.
 QString loadErrorMessage(std::exception_ptr error);

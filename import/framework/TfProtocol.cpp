@@ -42,6 +42,11 @@ TfProtocol::TfProtocol(QWidget* parent)
     const int widths[] = {85, 140, 70, 480};
     for (int c = 0; c < 4; ++c)
         m_ui->Gr->setColumnWidth(c, widths[c]);
+    // A long description (a damaged row named by its table, record and field) is read whole:
+    // it wraps within its column, which takes the rest of the window, each row as tall as its text.
+    m_ui->Gr->setWordWrap(true);
+    m_ui->Gr->horizontalHeader()->setStretchLastSection(true);
+    m_ui->Gr->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     m_rxd->setFilter([this](const Record& row) {
         const int code = row.value(QStringLiteral("ErrorClass")).toInt();

@@ -180,7 +180,10 @@ void TfDeclBrowse::fillGrid() {
         }
     }
     // Whole numbers, dates and titles: two declarations never look alike for a cut number.
-    if (!m_rows.isEmpty()) orv::data::fitColumns(grid);
+    if (!m_rows.isEmpty()) {
+        orv::data::fitColumns(grid);
+        orv::data::widenToColumns(grid);
+    }
     m_filling = false;
 }
 

@@ -56,8 +56,9 @@ orv::load::NumberPattern MirdexOldPattern(const QString& number) {
     return p;
 }
 
-orv::load::DamagedSet DamageOfSet(const orv::load::OldLayoutTables& tables) {
-    orv::load::DamagedSet damage;
+MirdexSetDamage DamageOfSet(const orv::load::OldLayoutTables& tables) {
+    MirdexSetDamage out;
+    orv::load::DamagedSet& damage = out.rows;
     // The keys of the declarations: a detail row belongs to the declaration of its ND.
     QSet<QString> keys;
     if (tables.tDecl.isOpen()) {
@@ -80,26 +81,34 @@ orv::load::DamagedSet DamageOfSet(const orv::load::OldLayoutTables& tables) {
                 if (!t.isNull(r, nd)) key = t.text(r, nd).trimmed();
             } catch (const OutsideTableError&) {
             }
-            if (key.isEmpty())
+            if (key.isEmpty()) {
                 damage.add(t, slot->fileName(), r, S("ND"), {});
-            else if (!keys.contains(key))
+            } else if (!keys.contains(key)) {
                 damage.addOrphan(t, slot->fileName(), r, S("ND"), {.only = QString()}); // names none
+                if (slot == &tables.tDobList) out.orphanGoods = true;
+            } else if (slot == &tables.tDobList) {
+                out.keysWithGoods.insert(key);
+            }
         }
     }
-    return damage;
+    return out;
 }
 
 void RefuseDamaged(const orv::load::OldLayoutTables& tables, const OutsideRow& head,
-                   const orv::load::DamagedSet& damage) {
+                   const MirdexSetDamage& damage) {
     const QString number = head.text(S("G07"));
     const bool numbered = MirdexOldPattern(number).wellFormed();
-    if (!numbered || head.isNull(S("ND")) || head.text(S("ND")).trimmed().isEmpty()) {
+    const QString nd = head.isNull(S("ND")) ? QString() : head.text(S("ND")).trimmed();
+    // A declaration without goods while goods of no declaration are there: its key may be the
+    // damaged one, and its goods those.
+    const bool keyOfNoGoods = damage.orphanGoods && !damage.keysWithGoods.contains(nd);
+    if (!numbered || nd.isEmpty() || keyOfNoGoods) {
         orv::load::DamagedSet own;
         own.add(tables.tDecl.table(), tables.tDecl.fileName(), head.index(), numbered ? S("ND") : S("G07"),
                 {});
         throw orv::load::LoadError(own.refusalOf(number));
     }
-    if (const QString refusal = damage.refusalOf(number); !refusal.isEmpty())
+    if (const QString refusal = damage.rows.refusalOf(number); !refusal.isEmpty())
         throw orv::load::LoadError(refusal);
 }
 
@@ -194,7 +203,7 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
             tables.OpenDeclTables();
         });
     } catch (const orv::load::LoadError& e) {
-        return orv::load::ReportBatchRefusal(*env.protocol, e.message());
+        return orv::load::ReportBatchRefusal(*env.protocol, e.message(), numbers);
     }
     struct Finally {
         const MirdexOldContext& env;
@@ -221,7 +230,7 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
     orv::load::LoadBatchUi ui{*env.progress, *env.questions, *env.protocol};
     // A declaration loads whole or not at all: one whose rows the set's damage may have cut off
     // is refused.
-    const orv::load::DamagedSet damage = DamageOfSet(tables);
+    const MirdexSetDamage damage = DamageOfSet(tables);
     return orv::load::RunGroupedLoadBatch(
         *session, ui, S("Загрузка деклараций"), int(numbers.size()), limits,
         [&](orv::load::GroupedDeclarationBatch& batch) {
@@ -240,7 +249,7 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
             // The damaged rows of no declaration of the set
             // were loaded with none: named.
             batch.finish();
-            for (const QString& line : damage.leftOut(numbers))
+            for (const QString& line : damage.rows.leftOut(numbers))
                 orv::load::AddLoadErrorRow(*orv::load::Errors(), orv::load::UnexpectedErrorCode, QString(),
                                            line, 0);
         });

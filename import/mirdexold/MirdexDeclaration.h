@@ -11,6 +11,7 @@
 #include "platform/dbf/OutsideTable.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -52,12 +53,20 @@ orv::load::NumberPattern MirdexOldPattern(const QString& number);
 // The damage of the set: a row of "DobList.Db", "decl_g47.DB", "Decl_GB.Db" or "Decl_g44.Db"
 // whose ND is empty or cannot be read gives no declaration it could be told to belong to, and
 // refuses each; one whose ND is no declaration's of "Decl.Db" belongs to none, and is named as
-// left out (by table, record and field).
-orv::load::DamagedSet DamageOfSet(const orv::load::OldLayoutTables& tables);
+// left out (by table, record and field) by `rows.leftOut`.
+struct MirdexSetDamage {
+    orv::load::DamagedSet rows;
+    // The keys ND that have goods rows, and whether "DobList.Db" holds goods of no declaration:
+    // a declaration without goods may then be theirs, its own key damaged.
+    QSet<QString> keysWithGoods;
+    bool orphanGoods = false;
+};
+MirdexSetDamage DamageOfSet(const orv::load::OldLayoutTables& tables);
 // Throws LoadError naming "Decl.Db", the record and the field when the declaration's own row has
-// a malformed number (G07) or no key (ND), or the refusal `damage` gives for its number.
+// a malformed number (G07), no key (ND) or, while the set holds goods of no declaration, a key
+// that no goods row has; or the refusal the damaged rows give for its number.
 void RefuseDamaged(const orv::load::OldLayoutTables& tables, const orv::OutsideRow& head,
-                   const orv::load::DamagedSet& damage);
+                   const MirdexSetDamage& damage);
 
 // The batch frame of the Мирдекс loads: the tables opened, the progress window and a new error
 // table; the declarations written in groups (each all-or-nothing, `limits` saying when a group

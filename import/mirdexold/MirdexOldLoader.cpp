@@ -99,6 +99,15 @@ void MirdexOldLoader::LoadDeclarationGoods(const QString& number, const QDate& d
         tables.CloseDeclTables();
         throw MirdexDeclarationNotFound();
     }
+    // The goods load whole or not at all: a declaration whose rows the set's damage may have cut
+    // off, or whose own row is damaged, is refused before anything is written.
+    const MirdexSetDamage damage = DamageOfSet(tables);
+    try {
+        RefuseDamaged(tables, *head, damage);
+    } catch (...) {
+        tables.CloseDeclTables();
+        throw;
+    }
     MirdexDeclaration decl = DeclarationOf(*head);
     decl.number = number;
     decl.date = date;
@@ -127,6 +136,10 @@ void MirdexOldLoader::LoadDeclarationGoods(const QString& number, const QDate& d
     }
     reopenAfterGoods(number);
     tables.CloseDeclTables();
+    // The damaged rows of no declaration of the set, which may have been this one's: named.
+    if (orv::data::MemoryDataset* errors = orv::load::Errors())
+        for (const QString& line : damage.rows.leftOut({number}))
+            orv::load::AddLoadErrorRow(*errors, orv::load::UnexpectedErrorCode, QString(), line, 0);
     if (orv::data::MemoryDataset* errors = orv::load::Errors();
         errors && !errors->isEmpty() && m_env.protocol)
         m_env.protocol->showProtocol(*errors);

@@ -59,6 +59,11 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
     const std::unique_ptr<LoadSession> session = dm.newLoadSession();
     const TpoReader reader(tables, TpoReadSettings::of(*m_env.settings), orv::load::crossRateOf(*session),
                            today());
+    // The order loads whole or not at all: one whose rows the set's damage may have cut off is
+    // refused before anything is written.
+    const orv::load::DamagedSet damage = reader.damageOf(TpoForm::Paradox);
+    if (const QString refusal = damage.refusalOf(idGtd.mid(16).trimmed()); !refusal.isEmpty())
+        throw orv::load::LoadError(refusal);
     session->StartLoadTransaction();
     try {
         orv::load::Declaration d = reader.readSingle(idGtd, choice);
@@ -85,16 +90,25 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
         throw;
     }
     reopenDeclaration(idGtd);
+    // The rows of no order of the set, which may have been this one's: told.
+    if (const QStringList leftOut = reader.leftOut(TpoForm::Paradox); !leftOut.isEmpty() && m_env.questions)
+        m_env.questions->inform(leftOut.join(QLatin1Char('\n')));
 }
 
 // ---- the batch load ----
 
 void TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoForm form, int row,
-                          QStringList& warnings, orv::load::GroupedBatch& group) {
+                          const orv::load::DamagedSet& damage, QStringList& warnings,
+                          orv::load::GroupedBatch& group) {
     // The number first: an order loaded before is refused before anything of it is written.
     const QString idGtd = reader.declarationNumber(form, row);
     if (!session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}}).isEmpty())
         throw EGTDexception(87, reader.officeCode(form, row), 0, orv::load::LoadErrorText(87));
+    // An order whose rows the set's damage may have cut off loads not at all.
+    const QString tpoNumber =
+        m_env.tables->table(form, TpoRole::Orders).row(row).text(S("TPO_NUMBER")).trimmed();
+    if (const QString refusal = damage.refusalOf(tpoNumber); !refusal.isEmpty())
+        throw orv::load::LoadError(refusal);
     const orv::load::Declaration d = reader.read(form, row);
     // Client, contract, a new card, the declaration, its goods and its payment.
     orv::load::StoreContext ctx;
@@ -129,6 +143,7 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
                            today());
     int loaded = 0;
     QStringList warnings;
+    const orv::load::DamagedSet damage = reader.damageOf(form);
     {
         // Each order all-or-nothing; a group of them committed at a time. An order counts as
         // loaded, and its warnings are told, once its group is committed.
@@ -143,9 +158,9 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
                     *skipped = true;
                     return;
                 }
-                loadOrder(*session, reader, form, *row, *own, group);
+                loadOrder(*session, reader, form, *row, damage, *own, group);
             };
-            group.load(body, [&, skipped, own](std::exception_ptr error) {
+            group.load(body, [&, skipped, own, number](std::exception_ptr error) {
                 if (!error) {
                     if (*skipped) return;
                     ++loaded;
@@ -162,7 +177,9 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
                 } catch (...) {
                     message = orv::load::loadErrorMessage(error);
                 }
-                if (m_env.showError) m_env.showError(message);
+                // The box names the order the error belongs to.
+                if (m_env.showError)
+                    m_env.showError(S("ТПО №%1 не загружен:").arg(number.trimmed()) + S("\n") + message);
             });
         }
         group.finish();

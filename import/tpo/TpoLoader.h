@@ -53,21 +53,23 @@ public:
     // The goods and one rouble payment of the order whose number is the serial part of `idGtd`
     // (from its 17th character), from the Paradox tables of Decl\TPO, into that declaration, in
     // one transaction; the payment as the write-off choice says. Errors go on to the caller
-    // ("ТПО с номером "<idGtd>" нет в базе ТПО" when the order is missing).
+    // ("ТПО с номером "<idGtd>" нет в базе ТПО" when the order is missing; the table, record and
+    // field of a damaged row that may be the order's). Rows of no order are told as left out.
     void LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffChoice& choice);
 
     // The orders of `numbers` (TPO_NUMBER values) from the tables the chooser opened: the ТПО-Т
     // set when `tpoT`, else the Paradox tables. Each order all-or-nothing, written in groups
-    // committed together (GroupedBatch); an order that fails is taken back and its error shown,
-    // and the next follows. Ends with the summary "Успешно загружено %d ТПО из %d." and closes
-    // the tables. Returns the number loaded.
+    // committed together (GroupedBatch); an order that fails is taken back and its error shown
+    // ("ТПО №<number> не загружен:" and the error on the next line), and the next follows. Ends with the
+    // summary "Успешно загружено %d ТПО из %d." and closes the tables. Returns the number loaded.
     int LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder);
     // The size of the batch's groups.
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
     void loadOrder(orv::load::LoadSession& session, const TpoReader& reader, TpoForm form, int row,
-                   QStringList& warnings, orv::load::GroupedBatch& group);
+                   const orv::load::DamagedSet& damage, QStringList& warnings,
+                   orv::load::GroupedBatch& group);
     QDate today() const;
     // The declaration lists after a single load; the clients and cards after a batch.
     void reopenDeclaration(const QString& idGtd);

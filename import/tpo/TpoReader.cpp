@@ -138,16 +138,31 @@ QString TpoReader::declarationNumber(TpoForm form, int row) const {
     if (idGtd.isEmpty()) throw EGTDexception(86, order.code, 0, orv::load::LoadErrorText(86));
     // A number made of the order's parts is well-formed when its office code is 8 digits and its
     // order number a text without "/" (its date is checked as the order is read): an order whose
-    // office code is damaged is never loaded under the number it would make.
+    // office code is damaged is never loaded under the number it would make, nor one whose full
+    // number is damaged under that.
     const bool office = order.code.size() == 8 &&
                         std::all_of(order.code.begin(), order.code.end(),
                                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
     const bool serial = !order.tpoNumber.isEmpty() && !order.tpoNumber.contains(QLatin1Char('/'));
-    if (built && (!office || !serial)) {
+    // An order's full number (NUMBER_TPO) is well-formed as "office/ddmmyy/serial": an office code
+    // of 8 digits, a date part that is a date and a serial of letters or digits, as an order's own
+    // number may begin with a letter.
+    const auto fullNumber = [](const QString& number) {
+        const orv::load::NumberPattern p = orv::load::PatternOfNumber(number);
+        const QString serialPart = number.section(QLatin1Char('/'), 2);
+        return p.separated && p.office && p.date && !serialPart.isEmpty() &&
+               std::all_of(serialPart.begin(), serialPart.end(),
+                           [](QChar c) { return c.isLetterOrNumber(); });
+    };
+    const bool malformed = built ? !office || !serial : !fullNumber(idGtd);
+    if (malformed) {
         const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
         orv::load::DamagedSet damage;
         damage.add(orders, form == TpoForm::TpoT ? S("ftpo.dbf") : S("DTPO.DB"), row,
-                   office ? S("TPO_NUMBER") : S("CODE"), {});
+                   !built   ? S("NUMBER_TPO")
+                   : office ? S("TPO_NUMBER")
+                            : S("CODE"),
+                   {});
         throw orv::load::LoadError(damage.refusalOf(idGtd));
     }
     return idGtd;
@@ -230,11 +245,28 @@ orv::load::DeclarationContract TpoReader::contractOf(const Order& order) const {
     return result;
 }
 
-QStringList TpoReader::leftOut(TpoForm form) const {
-    QSet<QString> orders;
-    const OutsideTable& heads = m_tables.table(form, TpoRole::Orders);
+namespace {
+
+// The order numbers of the set.
+QStringList orderNumbersOf(const OutsideTable& heads) {
+    QStringList numbers;
     for (int r = 0; r < heads.rowCount(); ++r)
-        orders.insert(ComparableKey(heads.row(r).text(S("TPO_NUMBER")).trimmed()));
+        numbers << heads.row(r).text(S("TPO_NUMBER")).trimmed();
+    return numbers;
+}
+
+} // namespace
+
+QStringList TpoReader::leftOut(TpoForm form) const {
+    QStringList numbers = orderNumbersOf(m_tables.table(form, TpoRole::Orders));
+    numbers.removeAll(QString());
+    return damageOf(form).leftOut(numbers);
+}
+
+orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {
+    QSet<QString> orders;
+    for (const QString& number : orderNumbersOf(m_tables.table(form, TpoRole::Orders)))
+        orders.insert(ComparableKey(number));
     const struct {
         TpoRole role;
         const char *paradox, *tpoT;
@@ -252,12 +284,20 @@ QStringList TpoReader::leftOut(TpoForm form) const {
         }
         if (!table->hasField(L("NUM_TPO"))) continue;
         const int field = table->requireField(L("NUM_TPO"));
-        for (int r = 0; r < table->rowCount(); ++r)
-            if (!orders.contains(ComparableKey(table->text(r, field).trimmed())))
-                damage.addOrphan(*table, S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox), r,
-                                 S("NUM_TPO"), {.only = QString()}); // names no order
+        const QString name = S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox);
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QString key;
+            try {
+                key = table->text(r, field).trimmed();
+            } catch (const orv::OutsideTableError&) {
+            }
+            if (key.isEmpty())
+                damage.add(*table, name, r, S("NUM_TPO"), {}); // may be any order's
+            else if (!orders.contains(ComparableKey(key)))
+                damage.addOrphan(*table, name, r, S("NUM_TPO"), {.only = QString()}); // names no order
+        }
     }
-    return damage.leftOut({});
+    return damage;
 }
 
 // Reads the order's payer, contract, header, declared items and rouble payment, in that order,

@@ -6,6 +6,7 @@
 // it is given.
 
 #include "accounting/rates/CrossRate.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/Declaration.h"
 #include "import/tpo/TpoTables.h"
 
@@ -76,6 +77,11 @@ public:
     // row's sum (else the items' fees), duties, excise and VAT; paid by the client, or by the
     // broker from the chosen payment order (from the customs card: the document is left for the
     // caller to make).
+    // The damage of the set `form`'s goods, duties, documents and payments: a row whose NUM_TPO
+    // is empty or cannot be read may be any order's, and refuses each (refusalOf with the order's
+    // TPO_NUMBER names its table, record and field); one whose NUM_TPO names no order of the set
+    // belongs to none.
+    orv::load::DamagedSet damageOf(TpoForm form) const;
     // The rows of the set's goods, duties, documents and payments whose NUM_TPO names no order of
     // the set `form` (their key damaged, they belong to none): each as a line naming its table,
     // record and field, for the load's list.

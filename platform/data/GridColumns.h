@@ -22,4 +22,8 @@ int headerColumnWidth(const QHeaderView* header, int section);
 // pixels, and lets the last column fill the rest of the grid.
 void fitColumns(QTableView* grid);
 
+// Widens the grid's window so that every column shows whole at its needed width, as far as the
+// screen allows; a window that would then reach past the screen's right edge moves left.
+void widenToColumns(QTableView* grid);
+
 } // namespace orv::data

@@ -34,13 +34,14 @@ void TableModel::reset() {
 
 void TableModel::rebuildColumns() {
     m_columns.clear();
+    m_fieldPos.clear();
     if (!m_dataset) return;
-    if (!m_requested.isEmpty()) {
+    if (!m_requested.isEmpty())
         m_columns = m_requested;
-        return;
-    }
-    for (Field* f : m_dataset->fields())
-        if (f->visible()) m_columns << f->name();
+    else
+        for (Field* f : m_dataset->fields())
+            if (f->visible()) m_columns << f->name();
+    m_fieldPos.fill(-1, m_columns.size());
 }
 
 void TableModel::setColumns(const QStringList& fieldNames) {
@@ -58,7 +59,16 @@ void TableModel::setColumnTitle(const QString& fieldName, const QString& title) 
 
 Field* TableModel::fieldAt(int column) const {
     if (!m_dataset || column < 0 || column >= m_columns.size()) return nullptr;
-    return m_dataset->findField(m_columns[column]);
+    // A view asks for every cell several times a paint: the field found last time is taken
+    // while it still has the column's name at its position.
+    const int pos = m_fieldPos.value(column, -1);
+    if (pos >= 0 && pos < m_dataset->fieldCount()) {
+        Field* f = m_dataset->field(pos);
+        if (f->name().compare(m_columns[column], Qt::CaseInsensitive) == 0) return f;
+    }
+    Field* f = m_dataset->findField(m_columns[column]);
+    if (column < m_fieldPos.size()) m_fieldPos[column] = f ? f->index() : -1;
+    return f;
 }
 
 int TableModel::columnOf(const QString& fieldName) const {
@@ -158,7 +168,27 @@ QVariant TableModel::data(const QModelIndex& idx, int role) const {
         return {};
     Field* f = fieldAt(idx.column());
     if (!f) return {};
+    CellStyle style;
+    bool styled = false;
+    return cellData(m_dataset->record(idx.row()), f, role, &style, styled);
+}
+
+void TableModel::multiData(const QModelIndex& idx, QModelRoleDataSpan roleDataSpan) const {
+    for (QModelRoleData& rd : roleDataSpan)
+        rd.clearData();
+    if (!idx.isValid() || idx.model() != this || !m_dataset || !m_dataset->isActive() ||
+        idx.row() >= m_rows || idx.row() >= m_dataset->fetchedRecordCount())
+        return;
+    Field* f = fieldAt(idx.column());
+    if (!f) return;
     const Record rec = m_dataset->record(idx.row());
+    CellStyle style;
+    bool styled = false;
+    for (QModelRoleData& rd : roleDataSpan)
+        rd.setData(cellData(rec, f, rd.role(), &style, styled));
+}
+
+QVariant TableModel::cellData(const Record& rec, Field* f, int role, CellStyle* style, bool& styled) const {
     switch (role) {
     case Qt::DisplayRole:
         return f->formatDisplay(rec.value(f->index()));
@@ -171,8 +201,11 @@ QVariant TableModel::data(const QModelIndex& idx, int role) const {
     case Qt::BackgroundRole:
     case Qt::FontRole: {
         if (!m_style) return {};
-        CellStyle st;
-        m_style(rec, *f, st);
+        if (!styled) {
+            m_style(rec, *f, *style);
+            styled = true;
+        }
+        const CellStyle& st = *style;
         if (role == Qt::ForegroundRole) return st.foreground.isValid() ? QVariant(st.foreground) : QVariant();
         if (role == Qt::BackgroundRole) return st.background.isValid() ? QVariant(st.background) : QVariant();
         if (!st.bold) return {};

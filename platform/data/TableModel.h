@@ -63,6 +63,9 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // All the roles a delegate asks for at once, with the row, the field and the style rule
+    // looked up once for the cell.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
@@ -78,10 +81,16 @@ private:
     void report(const std::exception& e) const;
     // Shows the rows the dataset fetched since the model last counted, up to `upTo`.
     void takeFetchedRows(int upTo);
+    // The value of one role of a cell whose row and field are known; `style` is computed on
+    // the first role that needs it.
+    QVariant cellData(const Record& rec, Field* f, int role, CellStyle* style, bool& styled) const;
 
     QPointer<Dataset> m_dataset;
     QStringList m_requested;
     QStringList m_columns; // field names in column order
+    // The dataset's position of each column's field, as last found (-1: not found); checked
+    // against the dataset on every use, since a reopen may move or add fields.
+    mutable QVector<int> m_fieldPos;
     QHash<QString, QString> m_titles;
     StyleRule m_style;
     ErrorHandler m_onError;

@@ -147,7 +147,8 @@ CodePage DbfHeader::codePage(std::optional<CodePage> force, CodePage expected) c
 }
 
 DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QString& path,
-                           std::optional<CodePage> force, CodePage expected) {
+                           std::optional<CodePage> force, CodePage expected,
+                           const std::function<char(qint64 offset)>& byteAt) {
     const auto* p = reinterpret_cast<const uchar*>(data.constData());
     const qint64 available = std::min<qint64>(data.size(), fileSize);
     if (available < kPrefix) damaged(path, QStringLiteral("заголовок обрезан"));
@@ -239,11 +240,8 @@ DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QStrin
     qint64 held = dataSize / h.recordLength;
     if (held > h.recordCount) {
         const qint64 after = h.headerLength + h.recordCount * h.recordLength;
-        // Only a caller that gave the whole file can tell; the writer gives the header alone.
-        if (after >= data.size())
-            held = h.recordCount;
-        else if (static_cast<uchar>(data[after]) == 0x1A)
-            held = h.recordCount;
+        const char mark = after < data.size() ? data[after] : byteAt ? byteAt(after) : char(0x1A);
+        if (static_cast<uchar>(mark) == 0x1A) held = h.recordCount;
     }
     if (h.recordCount != held || h.recordCount > std::numeric_limits<int>::max())
         damaged(path,

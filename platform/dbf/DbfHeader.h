@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace orv {
@@ -64,9 +65,12 @@ struct DbfHeader {
     CodePage codePage(std::optional<CodePage> force, CodePage expected = CodePage::Cp866) const;
 
     // Parses and checks the header at the start of `data` (the file's first bytes; the file is
-    // `fileSize` long). Throws OutsideTableError naming `path` on any damage.
+    // `fileSize` long). Throws OutsideTableError naming `path` on any damage. A caller that gives
+    // fewer bytes than the file holds gives the byte at an offset past them through `byteAt`,
+    // so that the records are checked against the count wherever they end.
     static DbfHeader parse(const QByteArray& data, qint64 fileSize, const QString& path,
-                           std::optional<CodePage> force, CodePage expected = CodePage::Cp866);
+                           std::optional<CodePage> force, CodePage expected = CodePage::Cp866,
+                           const std::function<char(qint64 offset)>& byteAt = {});
 };
 
 } // namespace orv

@@ -129,7 +129,14 @@ DbfWriter::DbfWriter(const QString& path, std::optional<CodePage> codePage) : m_
         throw OutsideTableError(
             QStringLiteral("Не удается открыть файл %1: %2").arg(path, m_file.errorString()));
     const QByteArray head = m_file.read(65535 + 1);
-    m_header = DbfHeader::parse(head, m_file.size(), path, codePage);
+    // The records are checked against the count wherever they end, past the header read too: a
+    // record appended but not yet counted would be overwritten by the next append.
+    m_header = DbfHeader::parse(head, m_file.size(), path, codePage, CodePage::Cp866, [this](qint64 offset) {
+        char c = 0;
+        if (!m_file.seek(offset) || m_file.read(&c, 1) != 1)
+            fail(QStringLiteral("не удается прочитать файл"));
+        return c;
+    });
     m_codePage = m_header.codePage(codePage);
     if (m_header.hasMemo() && !m_header.foxMemo()) {
         const QString mp = DbfReader::memoPath(path);

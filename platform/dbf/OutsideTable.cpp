@@ -156,9 +156,11 @@ bool OutsideTable::isNull(int row, int field) const {
 }
 
 void OutsideTable::typeError(int row, int field, const char* wanted) const {
+    // The record as the file numbers it (from 1), as every message about a table's records does:
+    // deleted records and a sorted table leave a row's place apart from its record's.
     throw OutsideTableError(QStringLiteral("Значение поля %1 в записи %2 таблицы %3 не является %4: \"%5\"")
                                 .arg(m_fields[field].name)
-                                .arg(row + 1)
+                                .arg(recordNumber(row) + 1)
                                 .arg(m_source, QString::fromUtf8(wanted), text(row, field)));
 }
 

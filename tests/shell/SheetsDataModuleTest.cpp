@@ -12,10 +12,14 @@
 #include "shell/SheetsDataModule.h"
 #include "support/db/TestDatabase.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 
@@ -192,5 +196,63 @@ TEST_F(SheetsOnDataModule, PrintCommandsNameTheCurrentRecord) {
         EXPECT_TRUE(stillWhileShown);
         EXPECT_FALSE(c.printed->controlsDisabled());
     }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// At 800 pixels with an office's real data (names as long as their columns take in every combo
+// of the quick search, hundreds of rows), the main window still fits the screen and every page
+// tab can be reached and is shown whole.
+TEST_F(SheetsOnDataModule, AtEightHundredPixelsLongNamesLeaveEveryPageTabReachable) {
+    const QString longName =
+        QStringLiteral("Общество с ограниченной ответственностью «Северо-Западная экспедиционная компания»")
+            .left(80);
+    auto& a = db.attachment();
+    a.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (900, :N)"),
+           {{"N", longName}});
+    a.exec(QStringLiteral(
+               "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, DOG_DATE, STATE) VALUES (900, 900, :N, "
+               "CURRENT_DATE, '02')"),
+           {{"N", QStringLiteral("ДОГ-2024/ТЭО-СЗ/000123-ДОПОЛНИТЕЛЬНОЕ СОГЛАШЕНИЕ № 7").left(50)}});
+    a.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE, ARCHIVED) VALUES "
+                          "('0123456789/0124/ABCDEFGHIJ', 900, CURRENT_DATE, 0)"));
+    for (int i = 1; i <= 300; ++i)
+        a.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (:I, :N)"),
+               {{"I", 1000 + i},
+                {"N", QStringLiteral("ООО «Торговый дом № %1 Северо-Западного региона»").arg(i)}});
+    dm->qOrganiz->close();
+    dm->qOrganiz->open();
+    EXPECT_EQ(dm->cascade().Jump(900, 900, QStringLiteral("0123456789/0124/ABCDEFGHIJ")), 3);
+    ASSERT_EQ(window->lookupCombo(0)->currentText(), longName);
+
+    window->resize(800, 600);
+    showWindow();
+    QApplication::processEvents();
+    EXPECT_LE(window->minimumSizeHint().width(), 800);
+    EXPECT_LE(window->width(), 800);
+    QTabBar* bar = window->pageControl()->tabBar();
+    EXPECT_LE(window->pageControl()->mapTo(window.get(), QPoint(window->pageControl()->width(), 0)).x(),
+              window->width())
+        << "the page control reaches past the window";
+    for (const QString& title : {QStringLiteral("Таможня"), QStringLiteral("Виртуальный счет")}) {
+        SCOPED_TRACE(title.toStdString());
+        int index = -1;
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == title) index = i;
+        ASSERT_GE(index, 0);
+        window->pageControl()->setCurrentIndex(index);
+        QApplication::processEvents();
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(index))) << "tab cut off";
+        EXPECT_TRUE(window->rect().contains(
+            QRect(bar->mapTo(window.get(), bar->tabRect(index).topLeft()), bar->tabRect(index).size())))
+            << "tab outside the window";
+    }
+    // The drop-down list shows the long name whole, on the screen.
+    QComboBox* combo = window->lookupCombo(0);
+    combo->showPopup();
+    QApplication::processEvents();
+    QWidget* popup = combo->view()->window();
+    EXPECT_GE(combo->view()->viewport()->width(), combo->view()->fontMetrics().horizontalAdvance(longName));
+    EXPECT_TRUE(combo->screen()->availableGeometry().contains(popup->geometry()));
+    combo->hidePopup();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -1,8 +1,10 @@
 // Shows the main window over a seeded test database and saves pictures of it:
-//   sheets_screenshot <file.png> [page] [window] [WxH]
+//   sheets_screenshot <file.png> [page] [window] [WxH] [long]
 // window: main (default), card (the card editor on the current card), organiz (the
-// organisation dialog on the current organisation), setup (the settings dialog); WxH the main
-// window's size (default 1280x800). A dialog is shown at the size it opens with.
+// organisation dialog on the current organisation), setup (the settings dialog), lookup (the
+// whole screen with the organisations' quick-search list dropped down); WxH the main
+// window's size (default 1280x800); "long": the first client's name as long as its column takes,
+// and three hundred more clients. A dialog is shown at the size it opens with.
 // Run under a display (xvfb-run -a) or with QT_QPA_PLATFORM=offscreen.
 #include "SheetsSeed.h"
 #include "app/StartupProgress.h"
@@ -14,9 +16,11 @@
 #include "support/db/TestDatabase.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QPixmap>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -62,6 +66,19 @@ int main(int argc, char** argv) {
 
     orv::test::TestDatabase db;
     sheetsdemo::seed(db.attachment());
+    if (argc > 5 && QString::fromLocal8Bit(argv[5]) == QLatin1String("long")) {
+        db.attachment().exec(
+            QStringLiteral("UPDATE ORGANIZ SET NAME_ORGANIZ = :N WHERE ID_ORGANIZ = 1"),
+            {{QStringLiteral("N"), QStringLiteral("Общество с ограниченной ответственностью "
+                                                  "«Северо-Западная экспедиционная компания»")
+                                       .left(80)}});
+        for (int i = 1; i <= 300; ++i)
+            db.attachment().exec(
+                QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (:I, :N)"),
+                {{QStringLiteral("I"), 1000 + i},
+                 {QStringLiteral("N"),
+                  QStringLiteral("ООО «Торговый дом № %1 Северо-Западного региона»").arg(i)}});
+    }
 
     TfSheets sheets(settings);
     sheets.showWhatsNew = [] {};
@@ -119,6 +136,18 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
         shown = dialog.get();
         std::printf("%s %dx%d\n", qPrintable(window), dialog->width(), dialog->height());
+    }
+    if (window == QLatin1String("lookup")) {
+        // The organisations' quick-search list dropped down: a window of its own, so the whole
+        // screen is pictured.
+        QComboBox* combo = sheets.lookupCombo(0);
+        combo->showPopup();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(out, "PNG");
+        combo->hidePopup();
+        std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(out));
+        return saved ? 0 : 1;
     }
     const bool saved = shown->grab().save(out, "PNG");
     std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(out));

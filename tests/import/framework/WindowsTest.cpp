@@ -151,6 +151,30 @@ TEST(TfProtocol, ColoursTitlesAndEmptyGoodsNumber) {
     EXPECT_EQ(child<QPushButton>(w, "bClose")->text(), QStringLiteral("OK"));
 }
 
+// A description longer than its column is read whole: it wraps, and its row grows to hold it.
+TEST(TfProtocol, LongDescriptionsWrapWithinTheirRow) {
+    auto errors = makeLoadErrorTable();
+    const QString number = QStringLiteral("10130010/150304/0000002");
+    AddLoadErrorRow(*errors, 1000, number, LoadErrorText(1000), 0);
+    const QString longText =
+        QStringLiteral("Набор таблиц поврежден: таблица DobList.Db, запись 3, поле ND: нет "
+                       "декларации с таким ключом. ")
+            .repeated(2)
+            .trimmed();
+    AddLoadErrorRow(*errors, 1, number, longText, 0);
+    TfProtocol w;
+    w.copyRows(*errors);
+    w.resize(860, 480);
+    w.show();
+    QCoreApplication::processEvents();
+    auto* grid = child<QTableView>(w, "Gr");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GT(grid->rowHeight(1), 2 * grid->rowHeight(0)) << "the long description takes several lines";
+    const QRect last = grid->visualRect(w.model().index(1, 3));
+    EXPECT_LE(last.right(), grid->viewport()->width()) << "the description fits the window's width";
+    EXPECT_EQ(w.model().data(w.model().index(1, 3)).toString(), longText);
+}
+
 TEST(TErrorListFrm, ShowsTheLinesAsTheyCame) {
     TErrorListFrm w;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Процесс загрузки деклараций"));

@@ -12,10 +12,12 @@
 // из M.") counts what was written.
 //
 // Layouts: the newer and older ULMEX, the newer and older Мирдекс, ТПО in its dBASE and its
-// Paradox form. A row of the case table is a layout, a damage and what is expected; the damage
+// Paradox form, each through its batch; and the loads of one declaration's body into a stored
+// header (the older Мирдекс goods-only load, the ТПО single load), each declaration of the set
+// in turn. A row of the case table is a layout, a damage and what is expected; the damage
 // helpers (dbfCount, dbfCell, dbfAppend, paradoxCount, paradoxBlockShort, paradoxCell,
 // paradoxNaN) work on any table of a set by its file name. To cover another layout, add a
-// Layout (its sound set and its batch) and rows naming it.
+// Layout (its sound set and its load) and rows naming it.
 
 #include "MirdexFixture.h"
 #include "TpoFixture.h"
@@ -24,6 +26,7 @@
 #include "import/mirdexold/MirdexFixture.h"
 
 #include "app/dm/TDM.h"
+#include "import/framework/DeclarationPipeline.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/NsiTables.h"
@@ -160,6 +163,13 @@ Damage paradoxCell(const char* table, const char* field, int record, QByteArray 
     };
 }
 
+// A Paradox long integer cell holding `value` (kept big-endian with its sign bit inverted).
+QByteArray paradoxLong(qint32 value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(quint32(value) ^ 0x80000000u, bytes.data());
+    return bytes;
+}
+
 // A Paradox number holding NaN (a positive double is kept with its sign bit inverted).
 Damage paradoxNaN(const char* table, const char* field, int record) {
     QByteArray nan(8, '\0');
@@ -177,19 +187,26 @@ struct Loaded {
     // one when it should show none); no summaryOf where the summary is not compared.
     QString summary;
     std::function<QString(int loaded, int total)> summaryOf;
-    // Whether the protocol names each refused declaration; the ТПО batch shows an error box
-    // while it loads the order instead, its text naming no order.
-    bool namesDeclarations = true;
 };
 
-// The reason the protocol gives for refusing a declaration ("ГТД №… не загружена:" and the
-// reason on the next line); the number as the damaged set gives it, its serial at least read.
+// The reason the protocol gives for refusing a declaration ("ГТД №… не загружена:", or for a
+// receipt order "ТПО №… не загружен:", and the reason on the next line); the number as the
+// damaged set gives it, its serial at least read.
 QString refusalOf(const Loaded& l, const QString& number) {
-    for (int m = 0; m + 1 < l.messages.size(); ++m)
-        if (l.messages[m].startsWith(S("ГТД №")) && l.messages[m].endsWith(S(" не загружена:")) &&
-            l.messages[m].contains(number.right(8)))
+    const QString serial = number.section(QLatin1Char('/'), -1);
+    for (int m = 0; m + 1 < l.messages.size(); ++m) {
+        const QString& line = l.messages[m];
+        if (((line.startsWith(S("ГТД №")) && line.endsWith(S(" не загружена:"))) ||
+             (line.startsWith(S("ТПО №")) && line.endsWith(S(" не загружен:")))) &&
+            line.contains(serial))
             return l.messages[m + 1];
+    }
     return {};
+}
+
+// A declaration the load of one declaration's body refused: its error as a protocol gives it.
+void refused(Loaded& l, const QString& number, const QString& message) {
+    l.messages << S("ГТД №") + number + S(" не загружена:") << message.split(QLatin1Char('\n'));
 }
 
 // One load of a set into a database made for it.
@@ -202,8 +219,9 @@ public:
         settings.writeString(S("Settings"), S("License"), S("0123/00"));
     }
 
-    // Each declaration stored: its header and its goods rows, every column as text.
-    QMap<QString, QStringList> stored() {
+    // Each declaration stored: its header and its goods rows, every column as text. With
+    // `bodyOnly` (a load into headers stored before) only the declarations given goods.
+    QMap<QString, QStringList> stored(bool bodyOnly = false) {
         QMap<QString, QStringList> out;
         const auto rows = [this](const QString& sql, const QString& id) {
             QStringList lines;
@@ -219,13 +237,26 @@ public:
             }
             return lines;
         };
-        const auto ids = db.attachment().query(S("SELECT ID_GTD FROM GTD"));
+        const auto ids = db.attachment().query(bodyOnly ? S("SELECT ID_GTD FROM GTD G WHERE EXISTS (SELECT 1 "
+                                                            "FROM GTD_TOV T WHERE T.ID_GTD = G.ID_GTD)")
+                                                        : S("SELECT ID_GTD FROM GTD"));
         for (int r = 0; r < ids.rowCount(); ++r) {
             const QString id = ids.value(r, 0).toString();
             out[id] = rows(S("SELECT * FROM GTD WHERE ID_GTD = :ID"), id) +
                       rows(S("SELECT * FROM GTD_TOV WHERE ID_GTD = :ID ORDER BY ID_TOV"), id);
         }
         return out;
+    }
+
+    // The headers of `numbers` stored before, as a load of a declaration's body finds them.
+    void storeHeaders(const QStringList& numbers) {
+        orv::fb::Attachment& a = db.attachment();
+        a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (50, 'Ромашка')"));
+        a.exec(S("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (60, 50, 'Д-1', '02')"));
+        a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('U1', 60, '2004-03-20')"));
+        for (const QString& n : numbers)
+            a.exec(S("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES (:N, 'U1', '2004-03-15')"),
+                   {{S("N"), n}});
     }
 
     orv::test::TestDatabase db;
@@ -244,6 +275,11 @@ struct Layout {
     QStringList numbers; // A, B and C
     std::function<void(const QString& folder)> write;
     std::function<Loaded(Target&, const QString& folder)> load;
+    // A load of each declaration's body into its header stored before: a declaration counts as
+    // written once it has goods.
+    bool bodyOnly = false;
+    // Whether a set refused as its tables open names each declaration of the load as refused.
+    bool namesEachOfARefusedSet = false;
 };
 
 QString numberOf(int serial) {
@@ -377,6 +413,7 @@ Layout ulmexOld() {
 // two, C's two), decl_g47.DB (goods payments, likewise), Decl_GB.Db (box B, likewise).
 Layout mirdexOld() {
     Layout l{"older Мирдекс", {numberOf(1), numberOf(2), numberOf(3)}, {}, {}};
+    l.namesEachOfARefusedSet = true;
     l.write = [numbers = l.numbers](const QString& folder) {
         mirdextest::MirdexSet set(folder);
         for (int nd = 1; nd <= 3; ++nd)
@@ -401,8 +438,45 @@ Layout mirdexOld() {
         const orv::mirdexold::MirdexOldContext env{
             orv::load::mainDataOf(dm), &tables, &t.settings, &ui, &ui, &ui, [] { return kToday; }};
         orv::mirdexold::MirdexOldLoader loader(env);
-        const int loaded = loader.LoadDeclarationHeadAuto(numbers);
+        // The declarations filed lately, as the automatic load chooses them.
+        const int loaded = loader.LoadDeclarationHeadAuto(loader.NewDeclarations(30));
         return recorded(ui, loaded);
+    };
+    return l;
+}
+
+// The older Мирдекс goods-only load of each declaration (its header stored before), the sound
+// set as the automatic load's.
+Layout mirdexOldGoods() {
+    Layout l = mirdexOld();
+    l.name = "older Мирдекс goods only";
+    l.bodyOnly = true;
+    l.load = [numbers = l.numbers](Target& t, const QString& folder) {
+        t.settings.writeString(S("Decl"), S("Path"), folder);
+        t.storeHeaders(numbers);
+        orv::load::OldLayoutTables tables(t.settings);
+        orv::dm::TDM dm(t.db.attachment(), t.settings);
+        orv::test::RecordingLoadUi ui;
+        const orv::mirdexold::MirdexOldContext env{
+            orv::load::mainDataOf(dm), &tables, &t.settings, &ui, &ui, &ui, [] { return kToday; }};
+        orv::mirdexold::MirdexOldLoader loader(env);
+        Loaded out;
+        out.total = int(numbers.size());
+        for (const QString& n : numbers) {
+            try {
+                loader.LoadDeclarationGoods(n, QDate(2004, 3, 15));
+                ++out.loaded;
+            } catch (const EGTDexception& e) {
+                refused(out, n, e.GetErrorText());
+            } catch (const orv::load::LoadError& e) {
+                refused(out, n, e.message());
+            }
+        }
+        // The rows each load named as left out.
+        for (const auto& protocol : ui.protocols)
+            for (const auto& r : protocol)
+                if (r.number.isEmpty() && !out.messages.contains(r.text)) out.messages << r.text;
+        return out;
     };
     return l;
 }
@@ -462,15 +536,55 @@ Layout tpo(bool tpoT) {
             l.messages << QString::fromUtf8(e.what());
             return l;
         }
-        QStringList errors;
         orv::tpo::TpoLoader loader({orv::load::mainDataOf(dm), &tables, &t.settings, &progress, &t.ui,
-                                    [&errors](const QString& m) { errors << m; }, &t.ui,
-                                    [] { return kToday; }});
+                                    [&l](const QString& m) { l.messages << m.split(QLatin1Char('\n')); },
+                                    &t.ui, [] { return kToday; }});
         l.loaded = loader.LoadTpoBatch({serial(1), serial(2), serial(3)}, tpoT, folder);
         l.total = 3;
-        l.messages = errors;
-        l.namesDeclarations = false;
+        // The rows of no order, listed at the end.
+        for (const QStringList& list : t.ui.shownLists)
+            l.messages << list;
+        l.summary = t.ui.shownMessages.value(t.ui.shownMessages.size() - 1).section(QLatin1Char('\n'), 0, 0);
+        l.summaryOf = [](int loaded, int total) {
+            return S("Успешно загружено %1 ТПО из %2.").arg(loaded).arg(total);
+        };
         return l;
+    };
+    return l;
+}
+
+// The ТПО single load of each order (Paradox form) into its declaration stored before, paid by
+// the client.
+Layout tpoSingle() {
+    Layout l = tpo(false);
+    l.name = "ТПО single";
+    l.bodyOnly = true;
+    l.namesEachOfARefusedSet = true;
+    l.load = [numbers = l.numbers](Target& t, const QString& folder) {
+        t.settings.writeString(S("Decl"), S("TPO"), folder);
+        t.storeHeaders(numbers);
+        orv::tpo::TpoTables tables(t.settings);
+        orv::dm::TDM dm(t.db.attachment(), t.settings);
+        orv::test::RecordingLoadUi progress;
+        orv::tpo::TpoLoader loader(
+            {orv::load::mainDataOf(dm), &tables, &t.settings, &progress, &t.ui, {}, &t.ui, [] {
+                 return kToday;
+             }});
+        Loaded out;
+        out.total = int(numbers.size());
+        for (const QString& n : numbers) {
+            try {
+                loader.LoadTpoSingle(n, orv::load::WriteOffChoice{{}, {}, {}, {}, true, false});
+                ++out.loaded;
+            } catch (...) {
+                refused(out, n, orv::load::loadErrorMessage(std::current_exception()));
+            }
+        }
+        // The rows of no order, told after each load.
+        for (const QString& m : t.ui.shownMessages)
+            for (const QString& line : m.split(QLatin1Char('\n')))
+                if (!out.messages.contains(line)) out.messages << line;
+        return out;
     };
     return l;
 }
@@ -490,10 +604,13 @@ struct Expected {
     const char* field = nullptr;
     // A line of the protocol naming a row left out with no declaration.
     const char* leftOut = nullptr;
+    // The declaration the row left out was taken from (its key damaged into one of no
+    // declaration): loaded without it, the line telling. -1: none.
+    int shortOf = -1;
 };
 
-Expected rowLeftOut(const char* line) {
-    return Expected{.leftOut = line};
+Expected rowLeftOut(const char* line, int shortOf = -1) {
+    return Expected{.leftOut = line, .shortOf = shortOf};
 }
 
 Expected setRefused(const char* file, int headerCount, int fileCount) {
@@ -530,7 +647,7 @@ protected:
         Target t(dir.path());
         const Loaded l = layout.load(t, folder);
         EXPECT_EQ(l.loaded, 3) << layout.name << "\n" << l.messages.join(S("\n")).toStdString();
-        auto stored = t.stored();
+        auto stored = t.stored(layout.bodyOnly);
         EXPECT_EQ(stored.size(), 3) << layout.name;
         m_reference.insert(layout.name, stored);
         return stored;
@@ -547,7 +664,7 @@ protected:
         Target t(dir.path());
         const Loaded l = c.layout->load(t, folder);
         const QString protocol = l.messages.join(S("\n"));
-        const auto stored = t.stored();
+        const auto stored = t.stored(c.layout->bodyOnly);
 
         // What was written is what the summary counts.
         EXPECT_EQ(l.loaded, stored.size()) << protocol.toStdString();
@@ -563,6 +680,14 @@ protected:
                         protocol.contains(QStringLiteral("(%1)").arg(e.fileCount)))
                 << "the refusal names the file and both counts:\n"
                 << protocol.toStdString();
+            if (c.layout->namesEachOfARefusedSet) {
+                for (const QString& number : c.layout->numbers) {
+                    EXPECT_TRUE(
+                        refusalOf(l, number).contains(QString::fromLatin1(e.setFile), Qt::CaseInsensitive))
+                        << number.toStdString() << " is not named as refused\n"
+                        << protocol.toStdString();
+                }
+            }
             return;
         }
         if (e.leftOut) {
@@ -571,6 +696,11 @@ protected:
         // Exactly the others load, each as it loads from the sound set.
         for (int i = 0; i < c.layout->numbers.size(); ++i) {
             const QString& number = c.layout->numbers[i];
+            if (i == e.shortOf) {
+                EXPECT_TRUE(stored.contains(number)) << number.toStdString();
+                EXPECT_NE(stored.value(number), sound.value(number)) << number.toStdString();
+                continue;
+            }
             if (!e.refused.contains(i)) {
                 EXPECT_EQ(stored.value(number).join(S("\n")).toStdString(),
                           sound.value(number).join(S("\n")).toStdString())
@@ -579,8 +709,7 @@ protected:
                 continue;
             }
             EXPECT_FALSE(stored.contains(number)) << number.toStdString();
-            const QString why =
-                l.namesDeclarations ? refusalOf(l, number) : l.messages.value(e.refused.indexOf(i));
+            const QString why = refusalOf(l, number);
             ASSERT_FALSE(why.isEmpty()) << number.toStdString() << " is not named as refused\n"
                                         << protocol.toStdString();
             const QRegularExpression record(QStringLiteral("запис[ьи] %1\\b").arg(e.record));
@@ -605,6 +734,8 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
     const Layout oldMirdex = mirdexOld();
     const Layout tpoT = tpo(true);
     const Layout tpoParadox = tpo(false);
+    const Layout oldMirdexGoods = mirdexOldGoods();
+    const Layout tpoOne = tpoSingle();
     const auto nan = [](const char* table, const char* field, int record) {
         return paradoxNaN(table, field, record);
     };
@@ -681,13 +812,67 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
          setRefused("Decl_GB.Db", 6, 5)},
         {&oldMirdex, "B's box B amount NaN", nan("Decl_GB.Db", "GB2", 3),
          declRefused({1}, "Decl_GB.Db", 4, "GB2")},
+        // older Мирдекс keys: a header's key ND (Мирдекс's own, a long integer) lost or damaged
+        // into another, its number dated 32.03.04 or its office code damaged; a detail row's ND
+        // lost (it may be any declaration's) or damaged into the key of no declaration (named)
+        {&oldMirdex, "B's key ND in Decl.Db lost", paradoxCell("Decl.Db", "ND", 1, QByteArray(4, '\0')),
+         declRefused({1}, "Decl.Db", 2, "ND")},
+        {&oldMirdex, "B's key ND in Decl.Db another", paradoxCell("Decl.Db", "ND", 1, paradoxLong(92)),
+         declRefused({1}, "Decl.Db", 2, "ND")},
+        {&oldMirdex, "B's number dated 32.03.04", paradoxCell("Decl.Db", "G07", 1, "10130010/320304/0000002"),
+         declRefused({1}, "Decl.Db", 2, "G07")},
+        {&oldMirdex, "B's number's office code damaged",
+         paradoxCell("Decl.Db", "G07", 1, "1013OO10/150304/0000002"), declRefused({1}, "Decl.Db", 2, "G07")},
+        {&oldMirdex, "B's first goods row's key lost",
+         paradoxCell("DobList.Db", "ND", 2, QByteArray(4, '\0')),
+         declRefused({0, 1, 2}, "DobList.Db", 3, "ND")},
+        {&oldMirdex, "B's first goods row under a key of no declaration",
+         paradoxCell("DobList.Db", "ND", 2, paradoxLong(9)),
+         rowLeftOut(
+             "Строка не загружена: таблица DobList.Db, запись 3, поле ND: нет декларации с таким ключом", 1)},
+        // older Мирдекс goods only: the same checks before a declaration's goods are added
+        {&oldMirdexGoods, "goods count one too low", paradoxCount("DobList.Db", -1),
+         setRefused("DobList.Db", 5, 6)},
+        {&oldMirdexGoods, "B's key ND in Decl.Db another", paradoxCell("Decl.Db", "ND", 1, paradoxLong(92)),
+         declRefused({1}, "Decl.Db", 2, "ND")},
+        {&oldMirdexGoods, "B's goods payment row's key lost",
+         paradoxCell("decl_g47.DB", "ND", 2, QByteArray(4, '\0')),
+         declRefused({0, 1, 2}, "decl_g47.DB", 3, "ND")},
+        {&oldMirdexGoods, "B's first goods row under a key of no declaration",
+         paradoxCell("DobList.Db", "ND", 2, paradoxLong(9)),
+         rowLeftOut(
+             "Строка не загружена: таблица DobList.Db, запись 3, поле ND: нет декларации с таким ключом", 1)},
         {&tpoT, "goods count one too low", dbfCount("fgoods.dbf", -1), setRefused("fgoods.dbf", 5, 6)},
         {&tpoT, "duties count one too high", dbfCount("ftpo_tdo.dbf", 1), setRefused("ftpo_tdo.dbf", 7, 6)},
+        // ТПО keys: an office code garbled (the number it would make is never loaded), a goods
+        // row without its order's key (it may be any order's), goods of no order (named)
+        {&tpoT, "A's office code garbled",
+         dbfCell("ftpo.dbf", "CODE", 0,
+                 "10\xBE"
+                 "16100"),
+         declRefused({0}, "ftpo.dbf", 1, "CODE")},
+        {&tpoT, "B's first goods row without its order's key", dbfCell("fgoods.dbf", "NUM_TPO", 2, ""),
+         declRefused({0, 1, 2}, "fgoods.dbf", 3, "NUM_TPO")},
+        {&tpoT, "goods of an order not in the set",
+         dbfAppend("fgoods.dbf", {{S("NUM_TPO"), S("0009999")}, {S("CODTNVED"), S("8458110000")}}),
+         rowLeftOut("Строка не загружена: таблица fgoods.dbf, запись 7, поле NUM_TPO: нет декларации с таким "
+                    "ключом")},
+        {&tpoParadox, "A's full number garbled",
+         paradoxCell("DTPO.DB", "NUMBER_TPO", 0,
+                     "10\xBE"
+                     "16100/150304/0003001"),
+         declRefused({0}, "DTPO.DB", 1, "NUMBER_TPO")},
         {&tpoParadox, "goods count one too low", paradoxCount("DGOODS.DB", -1),
          setRefused("DGOODS.DB", 5, 6)},
         {&tpoParadox, "duties block a record short", paradoxBlockShort("DTPO_TDO.DB"),
          setRefused("DTPO_TDO.DB", 6, 5)},
         {&tpoParadox, "B's goods value NaN", nan("DGOODS.DB", "TOVCOST_PL", 2),
+         declRefused({1}, "DGOODS.DB", 3, "TOVCOST_PL")},
+        // the ТПО single load: the same checks before an order's goods are added
+        {&tpoOne, "goods count one too low", paradoxCount("DGOODS.DB", -1), setRefused("DGOODS.DB", 5, 6)},
+        {&tpoOne, "B's first goods row without its order's key", paradoxCell("DGOODS.DB", "NUM_TPO", 2, ""),
+         declRefused({0, 1, 2}, "DGOODS.DB", 3, "NUM_TPO")},
+        {&tpoOne, "B's goods value NaN", nan("DGOODS.DB", "TOVCOST_PL", 2),
          declRefused({1}, "DGOODS.DB", 3, "TOVCOST_PL")},
     };
     for (const Case& c : cases)

@@ -51,6 +51,11 @@ public:
 
 const QDate kToday(2024, 5, 20);
 
+// The error box of an order the batch could not load: the order, then the error.
+QString refused(const char* order, const QString& error) {
+    return S("ТПО №%1 не загружен:\n").arg(S(order)) + error;
+}
+
 class TpoLoadTest : public ::testing::Test {
 protected:
     TpoLoadTest()
@@ -197,7 +202,8 @@ TEST_F(TpoLoadTest, BatchCreatesTheWholeChainForEachOrder) {
     // The same orders again: each is refused as present already, and nothing is added.
     ui = RecordingUi();
     EXPECT_EQ(batchTpoT({S("1001"), S("1002")}), 0);
-    EXPECT_EQ(ui.errors, QStringList(2, S("ТПО с таким номером уже присутствует в базе \"Ливорт\"")));
+    const QString present = S("ТПО с таким номером уже присутствует в базе \"Ливорт\"");
+    EXPECT_EQ(ui.errors, (QStringList{refused("1001", present), refused("1002", present)}));
     EXPECT_EQ(ui.failed, 2);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 3);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN IN ('7701234567', '4501№1234567890')")), 2);
@@ -220,9 +226,12 @@ TEST_F(TpoLoadTest, AFailingOrderIsRolledBackAndTheBatchGoesOn) {
         .document(S("4"), S("Договор № 4 от 01.01.2024"));
     EXPECT_EQ(batchTpoT({S("1"), S("2"), S("3"), S("4")}), 1);
     ASSERT_EQ(ui.errors.size(), 3);
-    EXPECT_EQ(ui.errors[0], S("Не удается найти название организации (или имя физ. лица) в ТПО"));
-    EXPECT_EQ(ui.errors[1], S("Не удается найти номер документа в ТПО для создания номера договора"));
-    EXPECT_FALSE(ui.errors[2].isEmpty());
+    EXPECT_EQ(ui.errors[0],
+              refused("1", S("Не удается найти название организации (или имя физ. лица) в ТПО")));
+    EXPECT_EQ(ui.errors[1],
+              refused("2", S("Не удается найти номер документа в ТПО для создания номера договора")));
+    EXPECT_TRUE(ui.errors[2].startsWith(refused("3", QString()))) << ui.errors[2].toStdString();
+    EXPECT_GT(ui.errors[2].size(), refused("3", QString()).size());
     EXPECT_EQ(ui.failed, 3);
     // The failed orders leave no client, contract or card behind.
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN IN ('7702', '7703')")), 0);
@@ -249,7 +258,7 @@ TEST_F(TpoLoadTest, PayersWithoutAnInnAndOrdersWithoutADate) {
                       "WHERE O.NAME_ORGANIZ = 'Без ИНН' AND O.INN IS NULL")),
               1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE ID_ORGANIZ = 70")), 0);
-    EXPECT_EQ(ui.errors, QStringList{S("'31.2.2024' не является правильной датой")});
+    EXPECT_EQ(ui.errors, QStringList{refused("9", S("'31.2.2024' не является правильной датой"))});
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
 }
 
@@ -281,7 +290,7 @@ TEST_F(TpoLoadTest, DamagedOrderKeysAreRefusedOrNamed) {
          S("100005"),
          [](orv::tpo::test::TpoSet& s, const QString& first) { s.orderCode(first, S("10╛16100")); },
          1,
-         QStringList{damaged("ftpo.dbf", 1, "CODE")},
+         QStringList{refused("100004", damaged("ftpo.dbf", 1, "CODE"))},
          {}},
         {"garbled key of a goods row",
          S("100006"),
@@ -350,8 +359,8 @@ TEST_F(TpoLoadTest, ContractFromTheDocumentOfTheChosenKind) {
         .document(S("6"), S("Инвойс № 78")); // no broker's contract
     EXPECT_EQ(batchTpoT({S("5"), S("6")}), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'ДБ-3' AND DOG_DATE = '2024-01-10'")), 1);
-    EXPECT_EQ(ui.errors,
-              QStringList{S("Не удается найти номер документа в ТПО для создания номера договора")});
+    EXPECT_EQ(ui.errors, QStringList{refused(
+                             "6", S("Не удается найти номер документа в ТПО для создания номера договора"))});
 }
 
 TEST_F(TpoLoadTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
@@ -366,7 +375,7 @@ TEST_F(TpoLoadTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
         .goods(S("2002"), 1, S("8471300000"), "300.00")
         .document(S("2002"), QString(), S("П-3"), QDate(), "031");
     EXPECT_EQ(batchParadox({S("2001"), S("2002")}), 1);
-    EXPECT_EQ(ui.errors, QStringList{S("Не удается загрузить номер ТПО")});
+    EXPECT_EQ(ui.errors, QStringList{refused("2002", S("Не удается загрузить номер ТПО"))});
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = '10216100/050224/П2001' AND TPO = '1'")), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'П-1' AND DOG_DATE = '2024-02-01'")), 1);
     EXPECT_EQ(goodsField(S("10216100/050224/П2001"), 1, "T_STATCOST"), norm(S("10.00")));
@@ -440,8 +449,9 @@ TEST_F(TpoLoadTest, GroupThatCannotBeCommittedShowsEachOfItsOrdersAsNotLoaded) {
     EXPECT_EQ(ui.loaded, 1);
     EXPECT_EQ(ui.failed, 2);
     ASSERT_EQ(ui.errors.size(), 2);
-    EXPECT_FALSE(ui.errors[0].isEmpty());
-    EXPECT_EQ(ui.errors[1], ui.errors[0]); // the commit's error, for each order of its group
+    EXPECT_TRUE(ui.errors[0].startsWith(refused("1", QString()))) << ui.errors[0].toStdString();
+    // The commit's error, for each order of its group.
+    EXPECT_EQ(ui.errors[1], refused("2", ui.errors[0].mid(refused("1", QString()).size())));
     EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(S("; ")).toStdString();
     EXPECT_EQ(ui.informed, QStringList{S("Успешно загружено 1 ТПО из 3.\nЗатрачено 0 секунд.")});
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);

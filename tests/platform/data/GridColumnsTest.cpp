@@ -5,9 +5,13 @@
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/TableModel.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace orv::data;
@@ -81,5 +85,42 @@ TEST_P(FittedGrid, TheLastColumnFillsTheGridAndFollowsItsWidth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EmptyAndWithARow, FittedGrid, ::testing::Bool());
+
+// A chooser that opens narrower than its columns widens so that they all show whole, as far as
+// the screen allows, and stays on the screen.
+TEST(WidenedWindow, ShowsEveryColumnWithinTheScreen) {
+    const struct {
+        int columns; // the first of kColumns
+        bool fits;   // within the screen
+    } cases[] = {{3, true}, {int(std::size(kColumns)), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        MemoryDataset ds;
+        for (int i = 0; i < c.columns; ++i)
+            ds.addField(QString::fromLatin1(kColumns[i].name), kColumns[i].type, kColumns[i].size)
+                .setDisplayLabel(QString::fromUtf8(kColumns[i].title));
+        ds.open();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* grid = new QTableView(&window);
+        layout->addWidget(grid);
+        grid->setModel(new TableModel(&ds, grid));
+        window.resize(200, 300);
+        window.move(window.screen()->availableGeometry().right() - 250, 0);
+        window.show();
+        fitColumns(grid);
+        const int needed = grid->horizontalHeader()->length();
+        widenToColumns(grid);
+        QApplication::processEvents();
+        const QRect screen = window.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(window.frameGeometry())) << "the window left the screen";
+        if (c.fits) {
+            EXPECT_GE(grid->viewport()->width(), needed);
+            EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0) << "a column is cut";
+        } else {
+            EXPECT_EQ(window.frameGeometry().width(), screen.width());
+        }
+    }
+}
 
 } // namespace

@@ -150,6 +150,31 @@ TEST_F(QueryDb, MacrosTakeOnlyRegisteredTextsAndSortReorders) {
     EXPECT_THROW(bad.prepare(), orv::fb::Error);
 }
 
+// A grid keeps each column on its field when a reopen with another statement moves the fields.
+TEST_F(QueryDb, GridColumnsFollowTheirFieldsAcrossAReopenThatMovesThem) {
+    Query q(&db.attachment(),
+            QStringLiteral("SELECT ID_ORGANIZ, NAME_ORGANIZ, INN FROM ORGANIZ WHERE ID_ORGANIZ > 100 "
+                           "ORDER BY ID_ORGANIZ"));
+    q.open();
+    TableModel model(&q);
+    model.setColumns({QStringLiteral("INN"), QStringLiteral("name_organiz")});
+    auto row0 = [&] {
+        return QStringList{model.data(model.index(0, 0)).toString(),
+                           model.data(model.index(0, 1)).toString()};
+    };
+    EXPECT_EQ(row0(), (QStringList{QStringLiteral("7702000002"), QStringLiteral("Бета")}));
+    q.close();
+    q.setSql(QStringLiteral("SELECT INN, ID_ORGANIZ, NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ > 100 "
+                            "ORDER BY ID_ORGANIZ DESC"));
+    q.open();
+    EXPECT_EQ(row0(), (QStringList{QStringLiteral("7701000001"), QStringLiteral("Гамма")}));
+    q.close();
+    q.setSql(QStringLiteral("SELECT NAME_ORGANIZ, ID_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ > 100 "
+                            "ORDER BY ID_ORGANIZ"));
+    q.open();
+    EXPECT_EQ(row0(), (QStringList{QString(), QStringLiteral("Бета")})); // no INN in this statement
+}
+
 TEST_F(QueryDb, DetailFollowsItsMasterAtOnceOrOnRequest) {
     auto orgs = organisations();
     SetMacroValue(*orgs, QStringLiteral("ORDERFIELD"), QStringLiteral("INN DESC")); // 102, 101, 103

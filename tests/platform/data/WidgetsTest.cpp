@@ -125,6 +125,48 @@ TEST_F(BoundContracts, TableModelShowsFormattedValuesTitlesAndStyles) {
     EXPECT_EQ(model.rowCount(), 4);
 }
 
+// A delegate asks for a cell's roles all at once: the same values as asked one by one, with the
+// style rule run once for the cell.
+TEST_F(BoundContracts, TableModelGivesACellsRolesAtOnce) {
+    TableModel model(&ds);
+    int ruleRuns = 0;
+    model.setStyleRule([&ruleRuns](const Record& row, const Field& field, CellStyle& st) {
+        ++ruleRuns;
+        if (row.value(QStringLiteral("SUMMA")).value<Decimal>().isNegative()) st.foreground = Qt::red;
+        if (field.name() == QStringLiteral("SUMMA")) st.background = Qt::yellow;
+        st.bold = row.value(QStringLiteral("ID_DOG")).toInt() == 2;
+    });
+    const QList<int> roles = {Qt::FontRole,       Qt::TextAlignmentRole, Qt::ForegroundRole,
+                              Qt::CheckStateRole, Qt::DecorationRole,    Qt::DisplayRole,
+                              Qt::BackgroundRole, Qt::EditRole};
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int col = 0; col < model.columnCount(); ++col) {
+            const QModelIndex idx = model.index(row, col);
+            std::vector<QModelRoleData> all;
+            for (int role : roles)
+                all.emplace_back(role);
+            ruleRuns = 0;
+            model.multiData(idx, all);
+            EXPECT_EQ(ruleRuns, 1) << row << "," << col;
+            for (const QModelRoleData& rd : all)
+                EXPECT_EQ(rd.data(), model.data(idx, rd.role()))
+                    << row << "," << col << " role " << rd.role();
+        }
+    }
+    const QModelIndex summa = model.index(2, model.columnOf(QStringLiteral("SUMMA")));
+    std::vector<QModelRoleData> some{QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::ForegroundRole),
+                                     QModelRoleData(Qt::BackgroundRole)};
+    model.multiData(summa, some);
+    EXPECT_EQ(some[0].data().toString(), QStringLiteral("-7,50"));
+    EXPECT_EQ(some[1].data().value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(some[2].data().value<QColor>(), QColor(Qt::yellow));
+    // A cell past the rows gives nothing.
+    std::vector<QModelRoleData> past{QModelRoleData(Qt::DisplayRole)};
+    past[0].setData(QStringLiteral("old"));
+    model.multiData(model.index(5, 0), past);
+    EXPECT_FALSE(past[0].data().isValid());
+}
+
 TEST_F(BoundContracts, AttachedViewAndDatasetShareTheCurrentRow) {
     TableModel model(&ds);
     QTableView view;

@@ -157,6 +157,27 @@ TEST(DbfReader, CellThatIsNotANumberFailsOnlyWhenReadAsOne) {
     EXPECT_THROW(t.date(0, 1), OutsideTableError);
 }
 
+// A cell of the wrong kind is named by its record as the file numbers it, as the other messages
+// about a table's records name it, not by its place among the records read.
+TEST(DbfReader, CellOfTheWrongKindIsNamedByItsRecordInTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.dbf"));
+    writeDbf(path, {{QStringLiteral("N"), 'N', 6, 2}}, {{{dec("1.5")}, true}, {{dec("2.5")}}});
+    QByteArray raw = fileBytes(path);
+    const int headerLength = qFromLittleEndian<quint16>(raw.constData() + 8);
+    const int recordLength = qFromLittleEndian<quint16>(raw.constData() + 10);
+    raw.replace(headerLength + recordLength + 1, 6, "**.**");
+    writeBytes(path, raw);
+    const OutsideTable t = DbfReader::read(path);
+    ASSERT_EQ(t.rowCount(), 1) << "the deleted record is hidden";
+    try {
+        t.decimal(0, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const OutsideTableError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("в записи 2 таблицы"))) << e.what();
+    }
+}
+
 // Cells as other programs leave them: blanks (spaces or NUL bytes) are null, a written zero is zero.
 TEST(DbfReader, NumericAndDateCellsAsOtherProgramsWriteThem) {
     QTemporaryDir dir;
@@ -231,6 +252,33 @@ TEST(DbfWriter, UpdateInPlaceAndMarkDeleted) {
 
     DbfWriter(path).markDeleted(1, false);
     EXPECT_EQ(DbfReader::read(path).rowCount(), 3);
+}
+
+// The writer checks the count against the records wherever the table ends, beyond its first
+// 64 KiB too: appending to a table holding a record not yet counted would overwrite it.
+TEST(DbfWriter, RecordCountIsCheckedPastTheFirst64KiB) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.dbf"));
+    std::vector<DbfFixtureRow> rows;
+    for (int i = 0; i < 300; ++i) // 300 records of 255 bytes: past 64 KiB
+        rows.push_back({{QStringLiteral("запись %1").arg(i)}});
+    writeDbf(path, {{QStringLiteral("T"), 'C', 254, 0}}, rows);
+    const QByteArray sound = fileBytes(path);
+    ASSERT_GT(sound.size(), 65536 + 255);
+    EXPECT_EQ(DbfWriter(path).append({{QStringLiteral("T"), QStringLiteral("301-я")}}), 300);
+    EXPECT_EQ(DbfReader::read(path).rowCount(), 301);
+
+    // A record appended, its count not yet rewritten.
+    const QByteArray record = sound.mid(sound.size() - 1 - 255, 255);
+    writeBytes(path, sound.left(sound.size() - 1) + record + "\x1A");
+    try {
+        DbfWriter w(path);
+        ADD_FAILURE() << "no error";
+    } catch (const OutsideTableError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("(300) не совпадает с числом записей в файле (301)")))
+            << e.what();
+    }
+    EXPECT_EQ(fileBytes(path).size(), sound.size() + 255) << "the table is left as it was";
 }
 
 TEST(DbfWriter, CreateTakesFieldsExactly) {

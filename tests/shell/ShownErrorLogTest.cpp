@@ -1,0 +1,186 @@
+// The error log keeps the errors that windows show by themselves, outside the application's
+// error handler: the print window, the rate windows and the connection keeper; and an error
+// shown while no window handles errors.
+#include "accounting/rates/TfKurs.h"
+#include "accounting/rates/TfmValuta.h"
+#include "app/AppDatabase.h"
+#include "app/AppException.h"
+#include "app/AppMessages.h"
+#include "app/ConnectionKeeper.h"
+#include "app/ErrorLog.h"
+#include "app/LogProtocol.h"
+#include "app/print/TfPrint.h"
+#include "platform/fb/Error.h"
+#include "platform/settings/SettingsIni.h"
+#include "support/db/TestDatabase.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class ShownErrorLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        orv::app::setLogFolder(dir.path());
+        orv::app::setShownErrorLog(&log);
+        settings = std::make_unique<orv::SettingsIni>(QDir(dir.path()).filePath(QStringLiteral("ORV.ini")));
+    }
+    void TearDown() override {
+        orv::app::setShownErrorLog(nullptr);
+        orv::app::setLogFolder(QString());
+    }
+    // The entries of the log, "key=value" each.
+    QStringList entries() const {
+        QFile f(log.path());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (line.contains(QLatin1Char('=')) && !line.startsWith(QLatin1Char('[')))
+                lines << line.trimmed();
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    orv::app::ErrorLog log{QDir(dir.path()).filePath(QStringLiteral("orv.err"))};
+    std::unique_ptr<orv::SettingsIni> settings;
+    orv::test::TestDatabase db;
+};
+
+TEST_F(ShownErrorLog, EachWindowsOwnErrorMessageIsKeptUnderItsName) {
+    QStringList shown; // what the windows' message boxes would have said
+    const struct Case {
+        const char* what;
+        std::function<void()> provoke;
+        QString key;         // the log line's key
+        QStringList holding; // what its value holds
+    } cases[] = {
+        {"the print window's DBF export into a folder that does not exist",
+         [&] {
+             QStandardItemModel model(1, 1);
+             model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Наименование"));
+             model.setData(model.index(0, 0), QStringLiteral("ООО \"Север\""));
+             QTableView view;
+             view.setModel(&model);
+             orv::print::PrintOptions options;
+             options.exportDbfFolder = QDir(dir.path()).filePath(QStringLiteral("нет/такой"));
+             orv::print::TfPrint form(nullptr, options);
+             form.errorHandler = [&](const std::exception& e) { shown << QString::fromUtf8(e.what()); };
+             form.BuildGridReport(&view, QStringLiteral("Организации"));
+             form.spbExportDbfClick();
+         },
+         QStringLiteral("TfPrint"),
+         {QStringLiteral("нет/такой")}},
+        {"a rate typed with a date that is no date",
+         [&] {
+             orv::rates::TfKurs kurs(db.attachment(), QStringLiteral("840"));
+             kurs.showError = [&](const QString& text) { shown << text; };
+             kurs.findChild<QLineEdit*>(QStringLiteral("edCode"))->setText(QStringLiteral("USD"));
+             kurs.bAddClick();
+         },
+         QStringLiteral("TfKurs"),
+         {QStringLiteral("Неверный код валюты")}},
+        {"a rate file from disk that cannot be read",
+         [&] {
+             const QString broken = QDir(dir.path()).filePath(QStringLiteral("vl040116.dbf"));
+             QFile f(broken);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("broken");
+             f.close();
+             orv::rates::RatesContext context;
+             context.db = &db.attachment();
+             context.settings = settings.get();
+             context.tempFolder = dir.path();
+             orv::rates::TfmValuta window(context);
+             window.prompts().chooseRateFiles = [&](const QString&) { return QStringList{broken}; };
+             window.prompts().information = [&](const QString& text) { shown << text; };
+             window.prompts().showDetails = [&](const QString& message, const QStringList&) {
+                 shown << message;
+             };
+             window.ButtonClick(2);
+         },
+         QStringLiteral("TfmValuta"),
+         {QStringLiteral("Ошибка при чтении курсов за 1 день."), QStringLiteral("\\nДата: 16.01.04. ")}},
+        {"the database server lost while the program runs",
+         [&] {
+             orv::app::DatabaseLocation location;
+             location.params.database = QStringLiteral("db.office:/srv/orv.fdb");
+             orv::app::AppDatabase database(location, QString());
+             orv::app::ConnectionKeeper::Hooks hooks;
+             hooks.askRetry = [&](const QString& text) {
+                 shown << text;
+                 return false;
+             };
+             hooks.quit = [] {};
+             orv::app::ConnectionKeeper keeper(database, hooks);
+             const orv::fb::Error lost(orv::fb::ErrorCategory::ConnectionLost,
+                                       QStringLiteral("Error writing data to the connection."));
+             EXPECT_TRUE(keeper.recover(orv::app::ErrorSender::plain(QStringLiteral("TfSheets")),
+                                        std::make_exception_ptr(lost)));
+         },
+         QStringLiteral("ConnectionKeeper"),
+         {QStringLiteral("Нет связи с сервером базы данных db.office.\\n"), QStringLiteral("«Выход»")}},
+        {"an error of a command while no window handles errors",
+         [&] {
+             const orv::app::ExceptionHandler handler = orv::app::setApplicationExceptionHandler({});
+             const orv::app::PlainMessageSink sink =
+                 orv::app::setPlainMessageSink([&](const QString& text) { shown << text; });
+             orv::app::handleApplicationException(
+                 orv::app::ErrorSender::named(QStringLiteral("TfSheets"), QStringLiteral("fSheets")),
+                 std::make_exception_ptr(std::runtime_error("Файл не найден: DECL.DB")));
+             orv::app::setPlainMessageSink(sink);
+             orv::app::setApplicationExceptionHandler(handler);
+         },
+         QStringLiteral("TfSheets/fSheets"),
+         {QStringLiteral("Файл не найден: DECL.DB")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        QFile::remove(log.path());
+        c.provoke();
+        ASSERT_FALSE(shown.isEmpty()) << "the window showed nothing";
+        const QStringList kept = entries();
+        bool found = false;
+        for (const QString& line : kept) {
+            if (!line.startsWith(c.key + QLatin1Char('='))) continue;
+            bool all = true;
+            for (const QString& part : c.holding)
+                all = all && line.contains(part);
+            found = found || all;
+        }
+        EXPECT_TRUE(found) << kept.join(QLatin1Char('\n')).toStdString();
+        // Every message the window showed is in the log (its first line is enough to find it).
+        for (const QString& text : shown) {
+            const QString first = text.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
+            bool kept1 = false;
+            for (const QString& line : kept)
+                kept1 = kept1 || line.contains(first);
+            EXPECT_TRUE(kept1) << text.toStdString();
+        }
+    }
+}
+
+// With the log switched off (Settings\ErrorLog), the windows' messages write no file.
+TEST_F(ShownErrorLog, NothingIsWrittenWithTheLogOff) {
+    orv::app::setShownErrorLog(nullptr);
+    orv::rates::TfKurs kurs(db.attachment(), QStringLiteral("840"));
+    QStringList shown;
+    kurs.showError = [&](const QString& text) { shown << text; };
+    kurs.findChild<QLineEdit*>(QStringLiteral("edCode"))->setText(QStringLiteral("USD"));
+    kurs.bAddClick();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Неверный код валюты")});
+    EXPECT_FALSE(QFile::exists(log.path()));
+}
+
+} // namespace
