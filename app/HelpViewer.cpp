@@ -1,5 +1,7 @@
 #include "app/HelpViewer.h"
 
+#include <QShortcut>
+
 #include "app/AppMessages.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 
 namespace orv::app {
@@ -72,6 +75,9 @@ HelpViewer::HelpViewer(QWidget* parent) : QTextBrowser(parent) {
     setWindowTitle(applicationTitle() + QStringLiteral(" - Справка"));
     setOpenExternalLinks(true);
     resize(900, 700);
+    // Escape closes the help as it closes a dialog: the keyboard goes back where it was.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 void HelpViewer::showContext(int context) {

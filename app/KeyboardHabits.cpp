@@ -60,6 +60,14 @@ bool leavesEnterAlone(const QAbstractButton* button) {
     return qobject_cast<const QToolButton*>(button) != nullptr;
 }
 
+// A window of the program's own (a dialog, a message, a window beside the main one), not a
+// pop-up menu, a tool tip or a widget inside a window.
+bool isOwnWindow(const QWidget* w) {
+    if (!w->isWindow()) return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
 // The box keeps a fixed size it works out from its text and buttons; a spacer across its grid
 // makes room for the title (with the frame's buttons beside it).
 void widenForTitle(QMessageBox* box) {
@@ -113,19 +121,35 @@ bool KeyboardHabits::eventFilter(QObject* watched, QEvent* event) {
         button->click();
         return true;
     }
+    case QEvent::WindowActivate:
+        // The last window that had the keyboard, for a window opened with none active (a menu
+        // closing as its item opens a window of its own).
+        if (auto* window = qobject_cast<QWidget*>(watched); window && isOwnWindow(window))
+            m_lastActive = window;
+        break;
     case QEvent::Show:
-        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            widenForTitle(box);
-            // The window the box came over (its own field focused by the check that speaks).
+        if (auto* window = qobject_cast<QWidget*>(watched); window && isOwnWindow(window)) {
+            if (auto* box = qobject_cast<QMessageBox*>(window)) widenForTitle(box);
+            // The window this one came over (for a message, its own field focused by the check
+            // that speaks); with none active (one dialog closing as the next opens), the window
+            // it belongs to.
             QWidget* before = QApplication::activeWindow();
-            if (before && before != box) m_activeBefore.insert(box, before);
+            if ((!before || before == window) && window->parentWidget())
+                before = window->parentWidget()->window();
+            if (!before || before == window) before = m_lastActive.data();
+            if (before && before != window) m_activeBefore.insert(window, before);
         }
         break;
     case QEvent::Hide:
-        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            const QPointer<QWidget> before = m_activeBefore.take(box);
+        if (m_activeBefore.contains(watched)) {
+            const QPointer<QWidget> before = m_activeBefore.take(watched);
             if (!before) break;
-            // After the box is gone and the window system has said who is active now.
+            // The windows opened over this one (and the last active one, if it was this) go back
+            // to the one before it.
+            for (QPointer<QWidget>& other : m_activeBefore)
+                if (other == watched) other = before;
+            if (m_lastActive == watched) m_lastActive = before;
+            // After the window is gone and the window system has said who is active now.
             QTimer::singleShot(0, before, [before] {
                 if (!before || !before->isVisible()) return;
                 QWidget* modal = QApplication::activeModalWidget();

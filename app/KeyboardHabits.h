@@ -7,8 +7,10 @@
 //     cells, a memo takes no tab character, a time box's parts go by the arrows), and
 //     Ctrl+Enter in a memo presses the dialog's default button;
 //   - a message box is at least as wide as its title, so the title is never cut;
-//   - when a message box closes, the window that was active before it is active again, so the
-//     field that window's check focused (the field the message names) has the keyboard.
+//   - when a message box, a dialog or another window of the program closes, the window that
+//     was active before it is active again (whether or not the desktop hands the activation
+//     back), so the field that window's check focused (the field a message names) or the list
+//     the window was opened from has the keyboard.
 // Escape closing a dialog is the dialogs' own (QDialog), as is Enter on a default button.
 
 #include <QHash>
@@ -29,7 +31,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QHash<QObject*, QPointer<QWidget>> m_activeBefore; // per open message box
+    QHash<QObject*, QPointer<QWidget>> m_activeBefore; // per open window
+    QPointer<QWidget> m_lastActive;
 };
 
 // Installs the habits on the application once; later calls do nothing.

@@ -72,6 +72,14 @@ inline TabRound tabRound(QWidget* window, Qt::Key key = Qt::Key_Tab, int limit =
             return round;
         }
         if (next == at) {
+            // A window with one control (a message's only button): Tab has nowhere else to go.
+            int stops = 0;
+            for (QWidget* w : window->findChildren<QWidget*>())
+                stops += takesTab(w) ? 1 : 0;
+            if (stops <= 1) {
+                back = true;
+                break;
+            }
             round.faults << QStringLiteral("%1 keeps the focus").arg(nameOf(at));
             return round;
         }
