@@ -131,9 +131,11 @@ bool KeyboardHabits::eventFilter(QObject* watched, QEvent* event) {
         if (auto* window = qobject_cast<QWidget*>(watched); window && isOwnWindow(window)) {
             if (auto* box = qobject_cast<QMessageBox*>(window)) widenForTitle(box);
             // The window this one came over (for a message, its own field focused by the check
-            // that speaks); with none active (one dialog closing as the next opens), the window
+            // that speaks); with none active (one dialog closing as the next opens), or only the
+            // menu whose item opened it (a window shown before that menu has closed), the window
             // it belongs to.
             QWidget* before = QApplication::activeWindow();
+            if (before && !isOwnWindow(before)) before = nullptr;
             if ((!before || before == window) && window->parentWidget())
                 before = window->parentWidget()->window();
             if (!before || before == window) before = m_lastActive.data();

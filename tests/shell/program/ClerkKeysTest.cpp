@@ -634,14 +634,8 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
             opened << m.title;
         EXPECT_EQ(opened.join(S(" > ")).toStdString(), titles.join(S(" > ")).toStdString())
             << row.path << "; said: " << said.join('|').toStdString();
-        // Back in the main window, with its list holding the keyboard. Not yet after the report
-        // window that opens straight from its item (no dates asked first): there the keyboard
-        // is left with no window on the offscreen platform; named here until that is found.
-        const bool notBackYet = path == S("Отчеты/Приказ № 392/Реестр договоров/Действующие") ||
-                                path == S("Учетные карточки/Печать протокола");
-        if (notBackYet)
-            QTest::qWait(50);
-        else if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == sheets(); }, 1000))
+        // Back in the main window, with its list holding the keyboard.
+        if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == sheets(); }, 1000))
             faults << S("the main window is not active again after the last window (%1 is)")
                           .arg(orv::test::nameOf(QApplication::activeWindow()));
         else if (!qobject_cast<QTableView*>(QApplication::focusWidget()))
