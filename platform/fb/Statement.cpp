@@ -88,6 +88,31 @@ void setExact(Slot& s, const orv::Decimal& d) {
     s.i64 = d.units();
 }
 
+// A whole number or decimal for an exact numeric marker goes in the marker's own type and scale
+// when that holds it exactly (more decimals are never cut here: the database rounds them as it
+// always has). A null takes the marker's layout too, so a statement run with values of one kind,
+// some of them null, keeps one input message layout and builds it once.
+void fitExactMarker(Slot& s, const Column& p) {
+    const unsigned declared = static_cast<unsigned>(p.sqlType);
+    if (declared != SQL_SHORT && declared != SQL_LONG && declared != SQL_INT64) return;
+    if (s.type != SQL_SHORT && s.type != SQL_LONG && s.type != SQL_INT64) return;
+    if (p.scale > 0 || s.scale > 0 || s.scale < p.scale) return;
+    std::int64_t units = s.i64;
+    for (int i = 0; i < s.scale - p.scale; ++i)
+        if (__builtin_mul_overflow(units, std::int64_t(10), &units)) return;
+    if (declared == SQL_SHORT && (units < std::numeric_limits<std::int16_t>::min() ||
+                                  units > std::numeric_limits<std::int16_t>::max()))
+        return;
+    if (declared == SQL_LONG && (units < std::numeric_limits<std::int32_t>::min() ||
+                                 units > std::numeric_limits<std::int32_t>::max()))
+        return;
+    s.type = declared;
+    s.subType = p.subType;
+    s.length = static_cast<unsigned>(p.length);
+    s.scale = p.scale;
+    s.i64 = units;
+}
+
 Slot slotFor(const Column& p, const Value& v, const QString& name) {
     Slot s;
     s.type = static_cast<unsigned>(p.sqlType);
@@ -159,6 +184,8 @@ Slot slotFor(const Column& p, const Value& v, const QString& name) {
             } else {
                 s.bytes = v.toString().toUtf8();
                 s.type = SQL_VARYING;
+                // A text marker's own sub-type, as a null of it is sent: one layout for both.
+                if (p.type == SqlType::Char || p.type == SqlType::VarChar) s.subType = p.subType;
                 s.charSet = (p.isText() && p.charSet == int(CsOctets)) ? CsOctets : CsUtf8;
                 s.length = static_cast<unsigned>(std::max<qsizetype>(1, s.bytes.size()));
             }
@@ -189,6 +216,7 @@ Slot slotFor(const Column& p, const Value& v, const QString& name) {
             s.timestamp.timestamp_date = toIscDate(dt.date());
             s.timestamp.timestamp_time = toIscTime(dt.time());
         }
+        if (exactTarget) fitExactMarker(s, p);
     } catch (const orv::DecimalError& e) {
         throw Error(ErrorCategory::Conversion,
                     QStringLiteral("Parameter %1: %2").arg(name, QString::fromUtf8(e.what())));
@@ -633,6 +661,11 @@ Statement::Statement(Attachment& attachment, Transaction& tx, const QString& sql
             state->named.markers.append(QString());
     }
     state->bound.assign(static_cast<size_t>(state->inColumns.size()), std::nullopt);
+    state->repeatedMarker.assign(static_cast<size_t>(state->inColumns.size()), false);
+    for (int i = 0; i < state->named.markers.size(); ++i)
+        for (int j = 0; j < state->named.markers.size(); ++j)
+            if (i != j && state->named.markers.at(i) == state->named.markers.at(j))
+                state->repeatedMarker[static_cast<size_t>(i)] = true;
     state->context = sql.simplified().left(200);
     const QString verb = firstKeyword(sql);
     state->dml = verb == QLatin1String("INSERT") || verb == QLatin1String("UPDATE") ||
@@ -689,11 +722,23 @@ Statement& Statement::bind(const QString& name, const Value& value) {
     // The markers are kept in upper case; the name is compared without making a copy of it.
     QStringView key = QStringView(name).trimmed();
     if (key.startsWith(QLatin1Char(':'))) key = key.mid(1);
+    StatementState& s = *m_state;
+    const int count = int(s.named.markers.size());
+    // Values mostly come in the order of their markers: the marker after the last one bound is
+    // tried first, and a name that occurs only there is bound at once.
+    if (s.bindHint >= count) s.bindHint = 0;
+    if (s.bindHint < count && !s.repeatedMarker[static_cast<size_t>(s.bindHint)] &&
+        s.named.markers.at(s.bindHint).compare(key, Qt::CaseInsensitive) == 0) {
+        s.bound[static_cast<size_t>(s.bindHint)] = value;
+        ++s.bindHint;
+        return *this;
+    }
     bool found = false;
-    for (int i = 0; i < m_state->named.markers.size(); ++i) {
-        if (m_state->named.markers.at(i).compare(key, Qt::CaseInsensitive) == 0) {
-            m_state->bound[static_cast<size_t>(i)] = value;
+    for (int i = 0; i < count; ++i) {
+        if (s.named.markers.at(i).compare(key, Qt::CaseInsensitive) == 0) {
+            s.bound[static_cast<size_t>(i)] = value;
             found = true;
+            s.bindHint = i + 1;
         }
     }
     if (!found) {
@@ -727,7 +772,9 @@ Statement& Statement::bindAt(int index, const Value& value) {
 }
 
 void Statement::clearBindings() {
-    if (m_state) std::fill(m_state->bound.begin(), m_state->bound.end(), std::nullopt);
+    if (!m_state) return;
+    std::fill(m_state->bound.begin(), m_state->bound.end(), std::nullopt);
+    m_state->bindHint = 0;
 }
 
 ResultSet Statement::execute(Transaction& tx, const Params& params) {

@@ -87,6 +87,10 @@ struct StatementState {
     QList<Column> inColumns;
     QList<Column> outColumns;
     std::vector<std::optional<Value>> bound;
+    // Whether a marker's name occurs at another marker too, and the marker a bind by name tries
+    // first (the one after the last bound).
+    std::vector<bool> repeatedMarker;
+    int bindHint = 0;
     // Worked out once at prepare: the text an error names, whether it is DML (its RETURNING row
     // exists only when a row was touched), the layout of the output message.
     QString context;

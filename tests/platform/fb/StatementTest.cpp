@@ -3,6 +3,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/RowBuffer.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace orv::fb;
@@ -107,6 +108,59 @@ TEST_F(StatementTest, ValuesOfChangingKindsAndLengthsOnOneStatement) {
     }
     EXPECT_EQ(back.value(5, 0).toInt(), 7);
     EXPECT_EQ(back.value(5, 1).toString(), QStringLiteral("б"));
+}
+
+// Whole numbers and decimals of every kind, nulls among them, on one prepared statement whose
+// values are bound now in the order of its markers and now in another: each reads back as the
+// column keeps it (a decimal with more places than the column rounded by the database).
+TEST_F(StatementTest, ExactNumbersOfChangingKindsKeepTheirValues) {
+    TransactionGuard tx(att());
+    Statement ins =
+        att().prepare(tx, QStringLiteral("INSERT INTO VALS (ID, V_SMALL, V_INT, V_BIG, V_MONEY, V_NUM9) "
+                                         "VALUES (:ID, :SMALL, :INT, :BIG, :MONEY, :NUM9)"));
+    constexpr auto intMax = std::numeric_limits<std::int32_t>::max();
+    constexpr auto intMin = std::numeric_limits<std::int32_t>::min();
+    constexpr auto bigMax = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        Value small, integer, big, money, num9;
+        Value expectedMoney, expectedNum9;
+    } rows[] = {
+        {Value(1), Value(2), Value(3), Value(Decimal(1050, 2)), Value(Decimal(1, 3)), Value(Decimal(1050, 2)),
+         Value(Decimal(1, 3))},
+        {Value(std::int16_t(-32768)), Value(intMin), Value(static_cast<long long>(bigMax)), Value(7),
+         Value(Decimal(5, 1)), Value(Decimal(700, 2)), Value(Decimal(500, 3))},
+        {Value(), Value(), Value(), Value(), Value(), Value(), Value()},
+        {Value(true), Value(Decimal(200, 2)), Value(Decimal(-5, 0)), Value(Decimal(12345, 4)), Value(-999999),
+         Value(Decimal(123, 2)), Value(Decimal(-999999000, 3))},
+        {Value(32767), Value(intMax), Value(-1), Value(Decimal(-1, 0)), Value(), Value(Decimal(-100, 2)),
+         Value()},
+        {Value(), Value(0), Value(), Value(Decimal(99999999999999999, 1)), Value(Decimal(-1, 4)),
+         Value(Decimal(999999999999999990, 2)), Value(Decimal(0, 3))},
+    };
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        const auto& r = rows[i];
+        Params params{{"ID", i + 1},  {"SMALL", r.small}, {"INT", r.integer},
+                      {"BIG", r.big}, {"MONEY", r.money}, {"NUM9", r.num9}};
+        if (i % 2) std::reverse(params.begin(), params.end());
+        ins.clearBindings();
+        ins.execute(tx, params);
+    }
+    const ResultSet back = att().query(
+        tx, QStringLiteral("SELECT V_SMALL, V_INT, V_BIG, V_MONEY, V_NUM9 FROM VALS ORDER BY ID"));
+    ASSERT_EQ(back.rowCount(), int(std::size(rows)));
+    for (int i = 0; i < back.rowCount(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const auto& r = rows[i];
+        const Value expected[] = {r.small, r.integer, r.big, r.expectedMoney, r.expectedNum9};
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_EQ(back.value(i, c).isNull(), expected[c].isNull()) << c;
+            if (expected[c].isNull()) continue;
+            if (c < 3)
+                EXPECT_EQ(back.value(i, c).toInt64(), expected[c].toInt64()) << c;
+            else
+                EXPECT_EQ(back.value(i, c).toString(), expected[c].toString()) << c;
+        }
+    }
 }
 
 TEST_F(StatementTest, RepeatedNameTakesOneValueEverywhere) {
