@@ -31,15 +31,18 @@ orv::fb::Value storedAmount(const AmountRow& row, const QString& column) {
     return orv::fb::Value(Round2(*it));
 }
 
-// "INSERT INTO table (a, b, ...) VALUES (:a, :b, ...)" over the fixed columns and the amount
-// columns; `params` gets the amounts of `amounts` in the order of `amountColumns`.
-QString insertOf(const QString& table, const QStringList& columns, const QStringList& amountColumns,
-                 const AmountRow& amounts, orv::fb::Params& params) {
-    QStringList all = columns;
-    for (const QString& c : amountColumns) {
-        all << c;
+// `params` gets the amounts of `amounts` in the order of `amountColumns`.
+void appendAmounts(orv::fb::Params& params, const QStringList& amountColumns, const AmountRow& amounts) {
+    params.reserve(params.size() + amountColumns.size());
+    for (const QString& c : amountColumns)
         params.append({c, storedAmount(amounts, c)});
-    }
+}
+
+// "INSERT INTO table (a, b, ...) VALUES (:a, :b, ...)" over the fixed columns and the amount
+// columns (the callers build it once and keep it).
+QString insertOf(const QString& table, const QStringList& columns, const QStringList& amountColumns) {
+    QStringList all = columns;
+    all << amountColumns;
     QStringList marks;
     for (const QString& c : all)
         marks << QLatin1Char(':') + c;
@@ -47,15 +50,10 @@ QString insertOf(const QString& table, const QStringList& columns, const QString
            S(")");
 }
 
-// The insert with one more column, `keyColumn`, whose value is the next key of `keyString`
-// drawn from GENERATE_ID as the row is inserted. Both names are the program's own words.
-QString withKey(const QString& insert, const QString& keyColumn, const QString& keyString) {
-    const qsizetype columnsEnd = insert.indexOf(S(") VALUES ("));
-    QString sql = insert;
-    sql.insert(sql.size() - 1, S(", (SELECT GENERATED_ID FROM GENERATE_ID('") + keyString + S("'))"));
-    sql.insert(columnsEnd, S(", ") + keyColumn);
-    return sql;
-}
+// The look-ups of an organisation or a contract by a column of its own order their few rows by
+// key as "ORDER BY <key> + 0": sorted once found through the column's index, where an order by the
+// bare key walks the whole primary key index in key order up to the first row that matches (a
+// thousand pages for a recent client's contract on a large database).
 
 // An INN as the client look-ups bind it: a null or empty one is null, so that it never matches.
 orv::fb::Value innOrNull(const QVariant& inn) {
@@ -99,9 +97,12 @@ void DeclarationStore::writeGoods(const QString& idGtd, const DeclarationGoods& 
                            {S("T_CUSTCOST"), decimalOrNull(g.custCost)},
                            {S("T_NETTO"), decimalOrNull(g.netto)},
                            {S("T_TRANSPORT"), g.transport}};
-    static const QStringList columns{S("ID_GTD"),     S("ID_TOV"),     S("NAME_TOV"), S("T_TNVED"),
-                                     S("T_STATCOST"), S("T_CUSTCOST"), S("T_NETTO"),  S("T_TRANSPORT")};
-    m_session.exec(insertOf(S("GTD_TOV"), columns, GoodsPaymentColumns(), g.payments, params), params);
+    static const QString sql = insertOf(S("GTD_TOV"),
+                                        {S("ID_GTD"), S("ID_TOV"), S("NAME_TOV"), S("T_TNVED"),
+                                         S("T_STATCOST"), S("T_CUSTCOST"), S("T_NETTO"), S("T_TRANSPORT")},
+                                        GoodsPaymentColumns());
+    appendAmounts(params, GoodsPaymentColumns(), g.payments);
+    m_session.exec(sql, params);
 }
 
 bool DeclarationStore::writePayments(const QString& idGtd, const BoxBPayments& p) {
@@ -179,7 +180,7 @@ std::optional<OrganizationRow> DeclarationStore::findOrganizationByInn(const QVa
     if (bound.isNull()) return std::nullopt;
     const auto r = m_session.query(
         QStringLiteral("SELECT ID_Organiz, NAME_ORGANIZ, ADR_ORGANIZ FROM Organiz WHERE Inn = :Inn "
-                       "ORDER BY ID_Organiz"),
+                       "ORDER BY ID_Organiz + 0"),
         {{QStringLiteral("Inn"), bound}});
     if (r.isEmpty()) return std::nullopt;
     return OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
@@ -190,11 +191,12 @@ ClientLookup DeclarationStore::lookUpClient(const QVariant& inn, const QString& 
     const auto r = m_session.query(
         QStringLiteral(
             "SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, O.ADR_ORGANIZ, "
-            "(SELECT FIRST 1 D.ID_DOG FROM DOGOVOR D WHERE D.ID_ORGANIZ = O.ID_ORGANIZ "
-            "AND D.NUM_DOG = :NUM_DOG ORDER BY D.ID_DOG), "
+            "C.ID_DOG, C.DOG_DATE, "
             "(SELECT COUNT(*) FROM GTD G WHERE G.ID_GTD = :ID_GTD) "
             "FROM RDB$DATABASE LEFT JOIN (SELECT FIRST 1 ID_ORGANIZ, NAME_ORGANIZ, ADR_ORGANIZ FROM ORGANIZ "
-            "WHERE INN = :INN ORDER BY ID_ORGANIZ) O ON 1 = 1"),
+            "WHERE INN = :INN ORDER BY ID_ORGANIZ + 0) O ON 1 = 1 "
+            "LEFT JOIN DOGOVOR C ON C.ID_DOG = (SELECT FIRST 1 D.ID_DOG FROM DOGOVOR D "
+            "WHERE D.ID_ORGANIZ = O.ID_ORGANIZ AND D.NUM_DOG = :NUM_DOG ORDER BY D.ID_DOG + 0)"),
         {{QStringLiteral("NUM_DOG"),
           contractNumber.isEmpty() ? orv::fb::Value() : orv::fb::Value(contractNumber)},
          {QStringLiteral("ID_GTD"), idGtd},
@@ -204,8 +206,11 @@ ClientLookup DeclarationStore::lookUpClient(const QVariant& inn, const QString& 
     if (!r.value(0, 0).isNull())
         found.organization =
             OrganizationRow{r.value(0, 0).toInt(), r.value(0, 1).toString(), r.value(0, 2).toString()};
-    if (found.organization && !r.value(0, 3).isNull()) found.contract = r.value(0, 3).toInt();
-    found.declarationExists = r.value(0, 4).toInt() > 0;
+    if (found.organization && !r.value(0, 3).isNull()) {
+        found.contract = r.value(0, 3).toInt();
+        found.contractDateMissing = r.value(0, 4).isNull();
+    }
+    found.declarationExists = r.value(0, 5).toInt() > 0;
     return found;
 }
 
@@ -241,7 +246,7 @@ QString DeclarationStore::generateContractNumber(const QString& license) {
 std::optional<int> DeclarationStore::findContract(int idOrganiz, const QString& number) {
     const auto r = m_session.query(
         QStringLiteral("SELECT ID_Dog FROM DOGOVOR WHERE ID_Organiz = :ID_Organiz AND Num_Dog = :Num_Dog "
-                       "ORDER BY ID_Dog"),
+                       "ORDER BY ID_Dog + 0"),
         {{QStringLiteral("ID_Organiz"), idOrganiz}, {QStringLiteral("Num_Dog"), number}});
     if (r.isEmpty()) return std::nullopt;
     return r.value(0, 0).toInt();
@@ -430,9 +435,11 @@ int DeclarationStore::contract(const Declaration& d, const ClientLookup& found, 
     const DeclarationContract& c = d.contract;
     std::optional<int> idDog;
     QString number = c.number;
+    bool dateMissing = true; // not known: the update below finds out
     if (!number.isEmpty() && found.organization && found.organization->id == idOrganiz) {
         // The look-up found the client and, when it has one, its contract of that number.
         idDog = found.contract;
+        dateMissing = found.contractDateMissing;
     } else {
         if (number.isEmpty() && c.takeInForce) {
             if (const auto inForce = contractInForce(idOrganiz)) return *inForce;
@@ -442,7 +449,7 @@ int DeclarationStore::contract(const Declaration& d, const ClientLookup& found, 
     }
     if (!idDog) return insertContract(idOrganiz, number, c.date);
     // A contract found without a date takes the one read.
-    if (c.fillMissingDate && c.date.isValid())
+    if (c.fillMissingDate && c.date.isValid() && dateMissing)
         m_session.exec(
             S("UPDATE DOGOVOR SET DOG_DATE = :Dog_Date WHERE ID_DOG = :ID_DOG AND DOG_DATE IS NULL"),
             {{S("Dog_Date"), c.date}, {S("ID_DOG"), *idDog}});
@@ -584,7 +591,7 @@ StoredDeclaration DeclarationStore::writeOlderHead(const Declaration& d, const S
 
 std::optional<int> DeclarationStore::findOrganizationByName(const QString& name) {
     const auto r =
-        m_session.query(S("SELECT ID_Organiz FROM Organiz WHERE Name_Organiz = :N_O ORDER BY ID_Organiz"),
+        m_session.query(S("SELECT ID_Organiz FROM Organiz WHERE Name_Organiz = :N_O ORDER BY ID_Organiz + 0"),
                         {{S("N_O"), name}});
     if (r.isEmpty()) return std::nullopt;
     return r.value(0, 0).toInt();
@@ -592,7 +599,7 @@ std::optional<int> DeclarationStore::findOrganizationByName(const QString& name)
 
 std::optional<int> DeclarationStore::contractInForce(int idOrganiz) {
     const auto r = m_session.query(
-        S("SELECT ID_Dog FROM dogovor WHERE ID_Organiz = :ID_Organiz AND State = '02' ORDER BY ID_DOG"),
+        S("SELECT ID_Dog FROM dogovor WHERE ID_Organiz = :ID_Organiz AND State = '02' ORDER BY ID_DOG + 0"),
         {{S("ID_Organiz"), idOrganiz}});
     if (r.isEmpty()) return std::nullopt;
     return r.value(0, 0).toInt();
@@ -679,24 +686,30 @@ void DeclarationStore::writeRows(const Declaration& d, const StoreContext& ctx,
 
 void DeclarationStore::writePaymentRow(PaymentRow row, const QString& idGtd, int whoPaid,
                                        const PaymentDocument& document, const AmountRow& amounts) {
-    // The names of each row: its view, who pays, the paying document, and its key with the key
-    // string GENERATE_ID draws it for (one statement a row: the insert draws the key).
+    // The names of each row: its view, who pays and the paying document (a payment order for the
+    // rouble row, a transfer application for the currency row). The view's insert trigger draws
+    // the row's key from the sequence of its key string ("PAY_RUBLE", "PAY_VALUTE"), as
+    // GENERATE_ID would, in the same statement.
     struct Names {
-        const char *view, *whoPaid, *number, *date, *key, *keyString;
+        const char *view, *whoPaid, *number, *date;
     };
-    static const Names rouble{"VIEW_PAY_RUB", "R_WHOPAID", "PP_NUMBER", "PP_DATE", "ID_RPAY", "PAY_RUBLE"};
-    static const Names currency{"VIEW_PAY_VAL", "V_WHOPAID", "ZP_NUMBER", "ZP_DATE", "ID_VPAY", "PAY_VALUTE"};
+    static const Names rouble{"VIEW_PAY_RUB", "R_WHOPAID", "PP_NUMBER", "PP_DATE"};
+    static const Names currency{"VIEW_PAY_VAL", "V_WHOPAID", "ZP_NUMBER", "ZP_DATE"};
     const bool isRouble = row == PaymentRow::Rouble;
     const Names& n = isRouble ? rouble : currency;
+    const QStringList& amountColumns = isRouble ? RoublePaymentColumns() : CurrencyPaymentColumns();
+    const auto sqlOf = [](const Names& names, const QStringList& amountsOfRow) {
+        return insertOf(S(names.view), {S("ID_GTD"), S(names.whoPaid), S(names.number), S(names.date)},
+                        amountsOfRow);
+    };
+    static const QString roubleSql = sqlOf(rouble, RoublePaymentColumns());
+    static const QString currencySql = sqlOf(currency, CurrencyPaymentColumns());
     orv::fb::Params params{{S("ID_GTD"), idGtd},
                            {S(n.whoPaid), whoPaid},
                            {S(n.number), textOrNull(document.number)},
                            {S(n.date), dateOrNull(document.date)}};
-    const QStringList columns{S("ID_GTD"), S(n.whoPaid), S(n.number), S(n.date)};
-    const QStringList& amountColumns = isRouble ? RoublePaymentColumns() : CurrencyPaymentColumns();
-    m_session.exec(
-        withKey(insertOf(S(n.view), columns, amountColumns, amounts, params), S(n.key), S(n.keyString)),
-        params);
+    appendAmounts(params, amountColumns, amounts);
+    m_session.exec(isRouble ? roubleSql : currencySql, params);
 }
 
 } // namespace orv::load

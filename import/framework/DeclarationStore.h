@@ -68,6 +68,7 @@ struct OrganizationRow {
 struct ClientLookup {
     std::optional<OrganizationRow> organization;
     std::optional<int> contract;
+    bool contractDateMissing = false; // the contract found has no date
     bool declarationExists = false;
 };
 // The card a stored declaration stands on, with the card's contract.
@@ -120,7 +121,8 @@ public:
     // when several organisations share the INN, the one with the lowest key is the client.
     std::optional<OrganizationRow> findOrganizationByInn(const QVariant& inn);
     // The client of the INN by that rule, its contract of `contractNumber` as findContract finds
-    // it (none when the number is empty or no client matched) and whether `idGtd` is stored.
+    // it (none when the number is empty or no client matched) with whether that contract has no
+    // date, and whether `idGtd` is stored.
     ClientLookup lookUpClient(const QVariant& inn, const QString& contractNumber, const QString& idGtd);
     // A new organisation through V_ORGANIZ with a key of "ORGANIZATION"; OKPO only when given.
     int insertOrganization(const QString& name, const QVariant& address, const QVariant& inn,
