@@ -135,7 +135,6 @@ bool KeyboardHabits::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
         if (auto* window = qobject_cast<QWidget*>(watched); window && isOwnWindow(window)) {
             if (auto* box = qobject_cast<QMessageBox*>(window)) widenForTitle(box);
-            keepOnScreen(window);
             // The window this one came over (for a message, its own field focused by the check
             // that speaks); with none active (one dialog closing as the next opens), or only the
             // menu whose item opened it (a window shown before that menu has closed), the window

@@ -48,11 +48,6 @@ void followFocus() {
     });
 }
 
-QSize frameOf(const QWidget* window) {
-    const QSize measured = window->frameGeometry().size() - window->geometry().size();
-    return measured.isEmpty() ? kFrame : measured;
-}
-
 } // namespace
 
 QSize smallestScreenRoom() {
@@ -115,15 +110,6 @@ bool fitToSmallestScreen(QWidget* window) {
         window->resize(size);
     }
     return true;
-}
-
-void keepOnScreen(QWidget* window) {
-    const QScreen* screen = window ? window->screen() : nullptr;
-    if (!screen) return;
-    const QSize room = screen->availableGeometry().size() - frameOf(window);
-    const QSize size = window->size();
-    if (size.width() <= room.width() && size.height() <= room.height()) return;
-    window->resize(size.boundedTo(room).expandedTo(window->minimumSize()));
 }
 
 } // namespace orv::app

@@ -2,7 +2,7 @@
 // Every window of the program fits the smallest screen it is used on, 800×600 with the desktop's
 // frame and title: a window whose fields need more room than that has its content in a scroll
 // area (the row of buttons at its foot stays below it, and the field the keyboard reaches is
-// scrolled into view), and no window opens larger than the screen it is on.
+// scrolled into view).
 
 #include <QSize>
 
@@ -16,9 +16,5 @@ QSize smallestScreenRoom();
 // Puts the content of `window` in a scroll area when its layout needs more than that room; once
 // per window. Returns whether it did.
 bool fitToSmallestScreen(QWidget* window);
-
-// Shrinks `window` to the screen it is on when it is larger (a size restored from a larger
-// screen, or one set by the window itself).
-void keepOnScreen(QWidget* window);
 
 } // namespace orv::app

@@ -1,6 +1,6 @@
 // A window fits an 800×600 screen: one whose fields need more room scrolls them, with its buttons
 // below in sight and the field the keyboard reaches scrolled into view; one that fits is left as
-// it is; and none opens larger than its screen.
+// it is.
 #include "app/KeyboardHabits.h"
 
 #include <QApplication>
@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -59,9 +58,6 @@ TEST(ScreenFit, AWindowTooLargeForASmallScreenScrollsItsFieldsAndKeepsItsButtons
         const QSize least = form.dialog.minimumSizeHint().expandedTo(form.dialog.minimumSize());
         EXPECT_LE(least.width(), 790);
         EXPECT_LE(least.height(), 560);
-        const QSize screen = form.dialog.screen()->availableGeometry().size();
-        EXPECT_LE(form.dialog.width(), screen.width());
-        EXPECT_LE(form.dialog.height(), screen.height());
         auto* area = form.dialog.findChild<QScrollArea*>();
         EXPECT_EQ(area != nullptr, c.scrolls);
         // Every box is still there, in the Tab order it had; the buttons stay outside the area.
@@ -84,18 +80,6 @@ TEST(ScreenFit, AWindowTooLargeForASmallScreenScrollsItsFieldsAndKeepsItsButtons
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), form.ok);
     }
-}
-
-// A window sized larger than its screen (a size kept from a larger one) opens inside it.
-TEST(ScreenFit, NoWindowOpensLargerThanItsScreen) {
-    orv::app::installKeyboardHabits(qApp);
-    Form form(3, 100);
-    const QSize screen = form.dialog.screen()->availableGeometry().size();
-    form.dialog.resize(screen + QSize(300, 300));
-    form.dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form.dialog));
-    EXPECT_LE(form.dialog.width(), screen.width());
-    EXPECT_LE(form.dialog.height(), screen.height());
 }
 
 } // namespace

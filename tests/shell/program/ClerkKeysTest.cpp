@@ -1,6 +1,7 @@
 // The main window as a clerk drives it from the keyboard, in the whole program on a fresh
 // embedded database: pages by keys, the menu by F10 and its letters, Insert adding to the
 // page's list, and an add that needs a row of another list refused before its dialog opens.
+#include "UlmexFixture.h"
 #include "app/AppException.h"
 #include "app/AppGlobals.h"
 #include "app/AppMessages.h"
@@ -330,8 +331,8 @@ void leafPaths(QMenu* menu, const QString& above, QStringList& out) {
 
 // One window met on the way: its title and the keys that end it, one after the other ("Esc"
 // closes it, "Enter" presses its default button, "«OK»" is Tab to the button of that caption
-// and Enter on it, "\"7\"" types a text, any other a key as a key sequence names it: "Tab",
-// "Space", "Alt+O").
+// and Enter on it, "\"7\"" types a text, "Wait" lets the window's work finish, any other a key as a key
+// sequence names it: "Tab", "Space", "Alt+O").
 struct Met {
     QString title;
     QString keys;
@@ -366,6 +367,16 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         tx.commit();
     }
     sheets()->runCommand(S("pmOrganizRefClick"));
+    // A ULMEX set of one declaration in the folder the settings name, and the broker's licence
+    // number the batch asks for first.
+    orv::test::UlmexFolder ulmex(path("ulmex"));
+    const orv::test::UlmexDecl ulmexDecl{.g073 = S("0000042")};
+    ulmex.head(ulmexDecl).goods(ulmexDecl, 1, S("8458110000"), "100");
+    ulmex.write();
+    settings->writeString(S("Decl"), S("ULMEX"), ulmex.folder());
+    settings->writeString(S("Settings"), S("License"), S("0123/00"));
+    db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '840', 30, 1)"));
+    db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '978', 36, 1)"));
     ASSERT_EQ(program->dataModule()->cascade().Jump(1, 10, S("K10-1")), 3);
 
     // The page (Alt+1..8), the menu path by captions, the windows that open one after the other
@@ -466,6 +477,11 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         {3, "ГТД-Платежи/Товары/Печать", "Печать отчета", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Считать из Мирдекса", "Списать платежи", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Считать из УЛМЕКС", "Списать платежи", ""},
+        // The batch's folder window cancelled, then taken as it stands (the folder of the
+        // settings): the load runs and shows its progress window.
+        {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС", "Пакетная загрузка из УЛМЕКС", ""},
+        {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС",
+         "Пакетная загрузка из УЛМЕКС > Процесс загрузки деклараций", "Enter > Wait Esc"},
         {3, "ГТД-Платежи/Загрузка ГТД/Считать из XML", "Загрузка из формата XML", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из XML", "Загрузка из формата XML", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Загрузить акты", "Укажите путь к файлу со списком актов", ""},
@@ -509,7 +525,6 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
     // any window of theirs, on a database with no settings for them.
     const QStringList saysFirst = {S("ГТД-Платежи/Товары/Считать из Мирдекса"),
                                    S("ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из Мирдекса"),
-                                   S("ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС"),
                                    S("ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО")};
 
     QMenuBar* bar = sheets()->menuBar();
@@ -568,6 +583,12 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
             if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 1000))
                 fault(S("opening"), S("the window is not active (%1 is)")
                                         .arg(orv::test::nameOf(QApplication::activeWindow())));
+            // It fits an 800×600 screen with the desktop's frame and title around it.
+            const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+            if (least.width() > 790 || least.height() > 560)
+                fault(S("size"), S("needs %1×%2, more than an 800×600 screen holds")
+                                     .arg(least.width())
+                                     .arg(least.height()));
             for (const QString& f : orv::test::keyboardWalk(window))
                 fault(S("Tab round"), f);
             orv::test::keyboardShot(window, S("keys-") + QString(title).remove(QLatin1Char('"')));
@@ -579,6 +600,11 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
                 }
                 QWidget* focus = QApplication::focusWidget();
                 if (!focus || focus->window() != window) focus = window;
+                if (step == S("Wait")) {
+                    // The window's work runs its course first (a load shows its progress).
+                    QTest::qWait(1500);
+                    continue;
+                }
                 if (step.startsWith(QLatin1Char('"'))) {
                     QTest::keyClicks(focus, step.mid(1, step.size() - 2));
                     continue;
