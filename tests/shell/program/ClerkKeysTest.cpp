@@ -1,6 +1,8 @@
 // The main window as a clerk drives it from the keyboard, in the whole program on a fresh
 // embedded database: pages by keys, the menu by F10 and its letters, Insert adding to the
 // page's list, and an add that needs a row of another list refused before its dialog opens.
+#include "MirdexFixture.h"
+#include "TpoFixture.h"
 #include "UlmexFixture.h"
 #include "app/AppException.h"
 #include "app/AppGlobals.h"
@@ -16,6 +18,7 @@
 #include "support/db/TestDatabase.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -331,8 +334,8 @@ void leafPaths(QMenu* menu, const QString& above, QStringList& out) {
 
 // One window met on the way: its title and the keys that end it, one after the other ("Esc"
 // closes it, "Enter" presses its default button, "«OK»" is Tab to the button of that caption
-// and Enter on it, "\"7\"" types a text, "Wait" lets the window's work finish, any other a key as a key
-// sequence names it: "Tab", "Space", "Alt+O").
+// and Enter on it, "List" is Tab to the window's list, "\"7\"" types a text, "Wait" lets the
+// window's work finish, any other a key as a key sequence names it: "Tab", "Space", "Alt+O").
 struct Met {
     QString title;
     QString keys;
@@ -352,20 +355,26 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
     start();
     sheets()->resize(1270, 990);
     // A client with a contract, a card and a declaration, for the dialogs that add below them.
+    // The client and the contract take their ids from the sequences, as the program's adds do:
+    // the loads below add a client of their own from the same sequence.
     {
         orv::fb::TransactionGuard tx(db());
         for (const char* sql :
-             {"INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (1, 'Альфа ЗАО', '6900000000')",
-              "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE, DOG_DATE) VALUES (10, 1, 'D10', "
-              "'02', "
-              "'2025-12-01')",
-              "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE, ARCHIVED) VALUES ('K10-1', 10, "
-              "'2026-03-01', 0)",
+             {"INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (NEXT VALUE FOR GEN_ORGANIZATION, "
+              "'Альфа ЗАО', '6900000000')",
+              "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE, DOG_DATE) SELECT NEXT VALUE FOR "
+              "GEN_DOGOVOR, ID_ORGANIZ, 'D10', '02', '2025-12-01' FROM ORGANIZ WHERE INN = '6900000000'",
+              "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE, ARCHIVED) SELECT 'K10-1', ID_DOG, "
+              "'2026-03-01', 0 FROM DOGOVOR WHERE NUM_DOG = 'D10'",
               "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10001010/100326/0000001', 'K10-1', "
               "'2026-03-10')"})
             db().exec(tx, S(sql));
         tx.commit();
     }
+    const orv::fb::ResultSet ids =
+        db().query(S("SELECT ID_ORGANIZ, ID_DOG FROM DOGOVOR WHERE NUM_DOG = 'D10'"));
+    ASSERT_EQ(ids.rowCount(), 1);
+    const int client = ids.value(0, 0).toInt(), contract = ids.value(0, 1).toInt();
     sheets()->runCommand(S("pmOrganizRefClick"));
     // A ULMEX set of one declaration in the folder the settings name, and the broker's licence
     // number the batch asks for first.
@@ -375,9 +384,25 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
     ulmex.write();
     settings->writeString(S("Decl"), S("ULMEX"), ulmex.folder());
     settings->writeString(S("Settings"), S("License"), S("0123/00"));
+    // A Мирдекс set and a ТПО set of one declaration each, filed within the choosers' period (the
+    // last 90 days), in the folders the settings name.
+    const QDate filed = QDate::currentDate().addDays(-10);
+    const QString mirdexNumber = S("10130010/") + filed.toString(S("ddMMyy")) + S("/0000077");
+    mirdextest::MirdexFolder mirdex(path("mirdex"));
+    mirdex.decl(mirdexNumber).goods(mirdexNumber, 1, S("8458110000"), 1000);
+    mirdex.write();
+    settings->writeString(S("Decl"), S("Path"), mirdex.folder());
+    const QString tpoNumber = S("10216100/") + filed.toString(S("ddMMyy")) + S("/Т2001");
+    orv::tpo::test::TpoSet tpo;
+    tpo.order(S("2001"), filed, "ИМ", "", QString(), "30", tpoNumber)
+        .organisation(S("2001"), S("ООО \"Лютик\""), S("7702345678"))
+        .goods(S("2001"), 1, S("8471300000"), "300.00")
+        .document(S("2001"), QString(), S("П-1"), filed.addDays(-30), "031");
+    tpo.writeParadox(path("tpo"));
+    settings->writeString(S("Decl"), S("TPO"), path("tpo"));
     db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '840', 30, 1)"));
     db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '978', 36, 1)"));
-    ASSERT_EQ(program->dataModule()->cascade().Jump(1, 10, S("K10-1")), 3);
+    ASSERT_EQ(program->dataModule()->cascade().Jump(client, contract, S("K10-1")), 3);
 
     // The page (Alt+1..8), the menu path by captions, the windows that open one after the other
     // (" > " between), and the keys that end each of them (Escape where none are given).
@@ -482,12 +507,22 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС", "Пакетная загрузка из УЛМЕКС", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС",
          "Пакетная загрузка из УЛМЕКС > Процесс загрузки деклараций", "Enter > Wait Esc"},
+        // The chooser cancelled, then its declaration marked by Space in its list and taken by
+        // Enter: the load runs and lists what it did.
+        {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из Мирдекса", "Выбор деклараций для загрузки", ""},
+        {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из Мирдекса",
+         "Выбор деклараций для загрузки > Процесс загрузки деклараций", "List Space Enter > Wait Esc"},
         {3, "ГТД-Платежи/Загрузка ГТД/Считать из XML", "Загрузка из формата XML", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из XML", "Загрузка из формата XML", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Загрузить акты", "Укажите путь к файлу со списком актов", ""},
         {3, "ГТД-Платежи/КТС/Из УЛМЕКС", "Процесс загрузки деклараций", ""},
         {3, "ГТД-Платежи/КТС/Пакетная загрузка из УЛМЕКС", "Процесс загрузки деклараций", ""},
         {3, "ГТД-Платежи/Загрузка ТПО/Считать из ТПО", "Списать платежи", ""},
+        // The order chooser cancelled, then its order marked by Space in its list and taken by
+        // Enter: the load runs and tells its count.
+        {3, "ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО", "Выбор ТПО для загрузки", ""},
+        {3, "ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО", "Выбор ТПО для загрузки",
+         "List Space Enter"},
         {3, "ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из формата ТПО-Т", "ТПО в формате ТПО-Т:", ""},
         {4, "Комисс. вознагр./Добавить", "Добавление статьи комиссионного вознаграждения", ""},
         {4, "Комисс. вознагр./Редактировать", "Добавление статьи комиссионного вознаграждения", ""},
@@ -521,11 +556,9 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
                                   S("Пересчитать"),
                                   S("Пакетное удаление"),
                                   S("Текущей организации")};
-    // Loads that say what is missing (the folder of their database, the broker's licence) before
-    // any window of theirs, on a database with no settings for them.
-    const QStringList saysFirst = {S("ГТД-Платежи/Товары/Считать из Мирдекса"),
-                                   S("ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из Мирдекса"),
-                                   S("ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО")};
+    // The goods of the current declaration read straight from a Мирдекс set of the older layout:
+    // no window of its own opens, only the load's messages.
+    const QStringList loadsWithoutWindow = {S("ГТД-Платежи/Товары/Считать из Мирдекса")};
 
     QMenuBar* bar = sheets()->menuBar();
     QStringList walked, tabled;
@@ -539,7 +572,7 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         QList<Met> met;
 
         // The client chosen (a window of the organisation before may have moved to another).
-        ASSERT_EQ(program->dataModule()->cascade().Jump(1, 10, S("K10-1")), 3);
+        ASSERT_EQ(program->dataModule()->cascade().Jump(client, contract, S("K10-1")), 3);
         // The main window is active and a list of it has the keyboard, as the last window left it.
         if (QApplication::activeWindow() != sheets()) {
             faults << S("the main window is not active before the item");
@@ -603,6 +636,16 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
                 if (step == S("Wait")) {
                     // The window's work runs its course first (a load shows its progress).
                     QTest::qWait(1500);
+                    continue;
+                }
+                if (step == S("List")) {
+                    for (int i = 0;
+                         i < 100 && focus->window() == window && !qobject_cast<QAbstractItemView*>(focus);
+                         ++i) {
+                        QTest::keyClick(focus, Qt::Key_Tab);
+                        focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+                    }
+                    if (!qobject_cast<QAbstractItemView*>(focus)) fault(step, S("Tab does not reach a list"));
                     continue;
                 }
                 if (step.startsWith(QLatin1Char('"'))) {
@@ -733,6 +776,20 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
     EXPECT_EQ(invoices.value(0, 1).toDate(), QDate(2026, 3, 10));
     EXPECT_EQ(invoices.value(0, 2).toString(), S("15.5"));
 
+    // Each declaration a load took by keys is stored for the client its set names.
+    for (const auto& [number, client] :
+         {std::pair{ulmexDecl.number(), S("ООО \"Ромашка\"")}, std::pair{mirdexNumber, S("ООО \"Ромашка\"")},
+          std::pair{tpoNumber, S("ООО \"Лютик\"")}}) {
+        SCOPED_TRACE(number.toStdString());
+        const orv::fb::ResultSet stored = db().query(
+            S("SELECT O.NAME_ORGANIZ FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+              "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
+              "WHERE G.ID_GTD = :N"),
+            {{S("N"), number}});
+        ASSERT_EQ(stored.rowCount(), 1);
+        EXPECT_EQ(stored.value(0, 0).toString(), client);
+    }
+
     // Every item of the menu is in the table or opens no window.
     QStringList items;
     for (int page = 0; page < 8; ++page) {
@@ -744,7 +801,7 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         bool none = false;
         for (const QString& part : item.split(QLatin1Char('/')))
             none = none || noWindow.contains(part);
-        EXPECT_TRUE(none || tabled.contains(item) || saysFirst.contains(item))
+        EXPECT_TRUE(none || tabled.contains(item) || loadsWithoutWindow.contains(item))
             << "not walked: " << item.toStdString();
     }
     for (const QString& line : walked)
