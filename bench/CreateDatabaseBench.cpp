@@ -43,9 +43,10 @@ void writeText(const QString& path, const QString& text) {
         throw std::runtime_error(qPrintable(QStringLiteral("cannot write %1").arg(path)));
 }
 
-// isql-fb: the empty database made by one run and its forced writes switched off with gfix (both
-// untimed: isql cannot create without forced writes), then the scripts of db/ in order by a second
-// run, timed. The program's time includes making the file, so the comparison leans against it.
+// isql-fb: the empty database made by one run, its forced writes switched off with gfix (untimed:
+// isql cannot create without forced writes), then the scripts of db/ in order by a second run.
+// Both isql runs are timed, each with the program's ICU answer: the program's time includes
+// making the file in its own process, so the baseline's does too.
 double isqlBaseline(const QString& folder) {
     const QString db = folder + QStringLiteral("/isql.fdb");
     QFile::remove(db);
@@ -62,18 +63,22 @@ double isqlBaseline(const QString& folder) {
     const QString all = folder + QStringLiteral("/all.sql");
     writeText(all, inputs);
 
-    run(QStringLiteral("isql-fb"),
-        {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-         QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), create});
-    run(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
-                                 QStringLiteral("async"), db});
+    const QProcessEnvironment env = withProgramsIcuAnswer(QProcessEnvironment::systemEnvironment());
     QElapsedTimer t;
     t.start();
     run(QStringLiteral("isql-fb"),
         {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+         QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), create},
+        env);
+    qint64 ns = t.nsecsElapsed();
+    run(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
+                                 QStringLiteral("async"), db});
+    t.restart();
+    run(QStringLiteral("isql-fb"),
+        {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
          QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), all, db},
-        withProgramsIcuAnswer(QProcessEnvironment::systemEnvironment()));
-    const qint64 ns = t.nsecsElapsed();
+        env);
+    ns += t.nsecsElapsed();
     QFile::remove(db);
     return double(ns) / 1e6;
 }

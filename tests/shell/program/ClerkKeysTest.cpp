@@ -1,6 +1,7 @@
 // The main window as a clerk drives it from the keyboard, in the whole program on a fresh
 // embedded database: pages by keys, the menu by F10 and its letters, Insert adding to the
 // page's list, and an add that needs a row of another list refused before its dialog opens.
+#include "UlmexFixture.h"
 #include "app/AppException.h"
 #include "app/AppGlobals.h"
 #include "app/AppMessages.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -327,8 +329,10 @@ void leafPaths(QMenu* menu, const QString& above, QStringList& out) {
     }
 }
 
-// One window met on the way: its title and the keys that end it ("Esc" closes it, "Enter"
-// presses its default button).
+// One window met on the way: its title and the keys that end it, one after the other ("Esc"
+// closes it, "Enter" presses its default button, "«OK»" is Tab to the button of that caption
+// and Enter on it, "\"7\"" types a text, "Wait" lets the window's work finish, any other a key as a key
+// sequence names it: "Tab", "Space", "Alt+O").
 struct Met {
     QString title;
     QString keys;
@@ -343,8 +347,8 @@ struct Met {
 // Items that open no window (the refreshes, deletes, filters, the layout's save and restore, the
 // recounts and "Выход") are named below, so that every item of the menu is one or the other.
 TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
-    // The invoice takes the composition's non-cash share from the settings instead of asking.
-    settings->writeBool(S("Settings"), S("Beznal"), false);
+    // A new invoice asks its non-cash percent first ("Процент", which only "Далее" ends).
+    settings->writeBool(S("Settings"), S("Beznal"), true);
     start();
     sheets()->resize(1270, 990);
     // A client with a contract, a card and a declaration, for the dialogs that add below them.
@@ -363,6 +367,16 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         tx.commit();
     }
     sheets()->runCommand(S("pmOrganizRefClick"));
+    // A ULMEX set of one declaration in the folder the settings name, and the broker's licence
+    // number the batch asks for first.
+    orv::test::UlmexFolder ulmex(path("ulmex"));
+    const orv::test::UlmexDecl ulmexDecl{.g073 = S("0000042")};
+    ulmex.head(ulmexDecl).goods(ulmexDecl, 1, S("8458110000"), "100");
+    ulmex.write();
+    settings->writeString(S("Decl"), S("ULMEX"), ulmex.folder());
+    settings->writeString(S("Settings"), S("License"), S("0123/00"));
+    db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '840', 30, 1)"));
+    db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '978', 36, 1)"));
     ASSERT_EQ(program->dataModule()->cascade().Jump(1, 10, S("K10-1")), 3);
 
     // The page (Alt+1..8), the menu path by captions, the windows that open one after the other
@@ -463,6 +477,11 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         {3, "ГТД-Платежи/Товары/Печать", "Печать отчета", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Считать из Мирдекса", "Списать платежи", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Считать из УЛМЕКС", "Списать платежи", ""},
+        // The batch's folder window cancelled, then taken as it stands (the folder of the
+        // settings): the load runs and shows its progress window.
+        {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС", "Пакетная загрузка из УЛМЕКС", ""},
+        {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС",
+         "Пакетная загрузка из УЛМЕКС > Процесс загрузки деклараций", "Enter > Wait Esc"},
         {3, "ГТД-Платежи/Загрузка ГТД/Считать из XML", "Загрузка из формата XML", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из XML", "Загрузка из формата XML", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Загрузить акты", "Укажите путь к файлу со списком актов", ""},
@@ -484,8 +503,11 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         {7, "Виртуальный счет/Дебет/Добавить", "Добавление дебитовой операции", ""},
         {7, "Виртуальный счет/Дебет/Редактировать", "Добавление дебитовой операции", ""},
         {7, "Виртуальный счет/Дебет/Печать", "Печать отчета", ""},
-        {7, "Виртуальный счет/Кредит/Добавить", "Добавление счета-фактуры", ""},
-        {7, "Виртуальный счет/Кредит/Редактировать", "Добавление счета-фактуры", ""},
+        {7, "Виртуальный счет/Кредит/Добавить", "Процент > Добавление счета-фактуры", "Enter > Esc"},
+        // The edit of an empty list adds; its invoice goes to its OK (a blank number is refused,
+        // and the window stays for it).
+        {7, "Виртуальный счет/Кредит/Редактировать", "Процент > Добавление счета-фактуры",
+         "\"155\" Enter > \"7\" Tab \"10032026\" «OK»"},
         {7, "Виртуальный счет/Кредит/Печать", "Печать отчета", ""},
         {7, "Виртуальный счет/Поиск/Кандидаты", "Результаты поиска", ""},
     };
@@ -503,7 +525,6 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
     // any window of theirs, on a database with no settings for them.
     const QStringList saysFirst = {S("ГТД-Платежи/Товары/Считать из Мирдекса"),
                                    S("ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из Мирдекса"),
-                                   S("ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС"),
                                    S("ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО")};
 
     QMenuBar* bar = sheets()->menuBar();
@@ -529,8 +550,7 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         if (sheets()->currentPage() != row.page)
             faults << S("Alt+%1 does not reach the page").arg(row.page + 1);
 
-        bool busy = false;
-        QSet<QWidget*> answering;
+        QSet<QWidget*> driving, answering;
         // Two watchers: one answers a message (also while the other is inside a window it walks,
         // as a timer does not fire again while its own call runs), one walks a window.
         QTimer answerer, poller;
@@ -563,25 +583,78 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
             if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 1000))
                 fault(S("opening"), S("the window is not active (%1 is)")
                                         .arg(orv::test::nameOf(QApplication::activeWindow())));
+            // It fits an 800×600 screen with the desktop's frame and title around it.
+            const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+            if (least.width() > 790 || least.height() > 560)
+                fault(S("size"), S("needs %1×%2, more than an 800×600 screen holds")
+                                     .arg(least.width())
+                                     .arg(least.height()));
             for (const QString& f : orv::test::keyboardWalk(window))
                 fault(S("Tab round"), f);
             orv::test::keyboardShot(window, S("keys-") + QString(title).remove(QLatin1Char('"')));
-            QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus && focus->window() == window ? focus : window,
-                            end == S("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+            const QPointer<QWidget> open(window);
+            for (const QString& step : end.split(QLatin1Char(' '))) {
+                if (!open || !open->isVisible()) {
+                    fault(step, S("the window ended before this key"));
+                    break;
+                }
+                QWidget* focus = QApplication::focusWidget();
+                if (!focus || focus->window() != window) focus = window;
+                if (step == S("Wait")) {
+                    // The window's work runs its course first (a load shows its progress).
+                    QTest::qWait(1500);
+                    continue;
+                }
+                if (step.startsWith(QLatin1Char('"'))) {
+                    QTest::keyClicks(focus, step.mid(1, step.size() - 2));
+                    continue;
+                }
+                if (step.startsWith(S("«"))) {
+                    // Tab to the button of that caption, Enter on it.
+                    const QString caption = step.mid(1, step.size() - 2);
+                    auto isTarget = [&caption](QWidget* w) {
+                        auto* b = qobject_cast<QAbstractButton*>(w);
+                        return b && plain(b->text()) == caption;
+                    };
+                    for (int i = 0; i < 100 && focus->window() == window && !isTarget(focus); ++i) {
+                        QTest::keyClick(focus, Qt::Key_Tab);
+                        focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+                    }
+                    if (!isTarget(focus)) fault(step, S("Tab does not reach the button"));
+                }
+                const QKeySequence sequence(step == S("Esc") || step == S("Enter") || step.startsWith(S("«"))
+                                                ? (step == S("Esc") ? S("Escape") : S("Return"))
+                                                : step);
+                if (sequence.isEmpty()) {
+                    fault(step, S("not a key"));
+                    continue;
+                }
+                const QKeyCombination k = sequence[0];
+                QTest::keyClick(focus, k.key(), k.keyboardModifiers());
+            }
             const QPointer<QWidget> alive(window);
             QApplication::processEvents();
             if (alive && alive->isVisible()) {
                 fault(end, S("the key does not end the window"));
-                alive->close();
+                // Ended all the same (also one that refuses a close), so that the walk goes on.
+                if (auto* dialog = qobject_cast<QDialog*>(alive.data()))
+                    dialog->done(QDialog::Rejected);
+                else
+                    alive->close();
             }
         };
         QObject::connect(&poller, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || busy || qobject_cast<QMessageBox*>(modal) || !modal->isVisible()) return;
-            busy = true;
-            drive(modal);
-            busy = false;
+            if (!modal || driving.contains(modal) || qobject_cast<QMessageBox*>(modal) || !modal->isVisible())
+                return;
+            driving.insert(modal);
+            // Walked from a call of its own, not from this one: a window its keys open runs its
+            // loop inside that call, and this timer goes on firing for it.
+            const QPointer<QWidget> window(modal);
+            QTimer::singleShot(0, &poller, [&, window, modal] {
+                if (window) drive(window);
+                driving.remove(modal);
+            });
         });
         QSet<QWidget*> shownBefore;
         for (QWidget* t : QApplication::topLevelWidgets())
@@ -640,7 +713,9 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
                           .arg(orv::test::nameOf(QApplication::activeWindow()));
         else if (!qobject_cast<QTableView*>(QApplication::focusWidget()))
             faults << S("no list of the main window has the keyboard again");
-        EXPECT_TRUE(faults.isEmpty()) << row.path << ":\n" << faults.join('\n').toStdString();
+        EXPECT_TRUE(faults.isEmpty())
+            << row.path << ":\n"
+            << faults.join('\n').toStdString() << "\nsaid: " << said.join('|').toStdString();
         QStringList ends;
         for (const Met& m : met)
             ends << S("«%1» (%2)").arg(m.title, m.keys);
@@ -650,6 +725,14 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
             QApplication::setActiveWindow(sheets());
         }
     }
+    // The invoice given by keys is stored with the percent typed into "Процент" (the cancelled
+    // one is not).
+    const orv::fb::ResultSet invoices = db().query(S("SELECT NUM_BF, DATE_BF, BEZNAL FROM BF"));
+    ASSERT_EQ(invoices.rowCount(), 1);
+    EXPECT_EQ(invoices.value(0, 0).toString(), S("7"));
+    EXPECT_EQ(invoices.value(0, 1).toDate(), QDate(2026, 3, 10));
+    EXPECT_EQ(invoices.value(0, 2).toString(), S("15.5"));
+
     // Every item of the menu is in the table or opens no window.
     QStringList items;
     for (int page = 0; page < 8; ++page) {
