@@ -1,5 +1,7 @@
 #include "app/KeyboardHabits.h"
 
+#include "app/ScreenFit.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -89,6 +91,9 @@ KeyboardHabits::KeyboardHabits(QObject* parent) : QObject(parent) {}
 bool KeyboardHabits::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Polish:
+        // A window whose fields do not fit the smallest screen scrolls them (before it is shown).
+        if (auto* window = qobject_cast<QWidget*>(watched); window && isOwnWindow(window))
+            fitToSmallestScreen(window);
         // A grid is one stop of the Tab order, not a trap that walks its cells; a memo is a
         // box like the others: Tab leaves it (a note never needs a tab character).
         if (auto* view = qobject_cast<QAbstractItemView*>(watched))

@@ -7,6 +7,8 @@
 //     cells, a memo takes no tab character, a time box's parts go by the arrows), and
 //     Ctrl+Enter in a memo presses the dialog's default button;
 //   - a message box is at least as wide as its title, so the title is never cut;
+//   - a window fits the smallest screen (app/ScreenFit.h): its fields scroll where they need
+//     more room;
 //   - when a message box, a dialog or another window of the program closes, the window that
 //     was active before it is active again (whether or not the desktop hands the activation
 //     back), so the field that window's check focused (the field a message names) or the list

@@ -6,8 +6,40 @@
 
 namespace orv::load {
 
+namespace {
+// Two decimal digits of `value` (0..99) at `out`.
+void putTwoDigits(QChar* out, int value) {
+    out[0] = QLatin1Char(char('0' + value / 10));
+    out[1] = QLatin1Char(char('0' + value % 10));
+}
+
+// "dd.MM.yyyy" whose eight digit places all hold ASCII digits is read directly (Qt's parser
+// gives the same date for it); any other text goes through Qt's parser.
+QDate dateOfDottedText(const QString& text) {
+    static constexpr int kDigits[] = {0, 1, 3, 4, 6, 7, 8, 9};
+    if (text.size() != 10 || text.at(2) != QLatin1Char('.') || text.at(5) != QLatin1Char('.'))
+        return QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        const char16_t ch = text.at(kDigits[i]).unicode();
+        if (ch < u'0' || ch > u'9') return QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+        v[i] = ch - u'0';
+    }
+    return QDate(v[4] * 1000 + v[5] * 100 + v[6] * 10 + v[7], v[2] * 10 + v[3], v[0] * 10 + v[1]);
+}
+} // namespace
+
 QString FormatBox7Date(const QDate& date) {
-    return date.toString(QStringLiteral("ddMMyy"));
+    // A date of a four-digit year is written directly; any other as Qt writes it.
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1000 || year > 9999) return date.toString(QStringLiteral("ddMMyy"));
+    QString text(6, Qt::Uninitialized);
+    QChar* out = text.data();
+    putTwoDigits(out, day);
+    putTwoDigits(out + 2, month);
+    putTwoDigits(out + 4, year % 100);
+    return text;
 }
 
 QString MakeGTDNumber(const QString& g071, const QDate& g072, const QString& g073) {
@@ -31,13 +63,13 @@ QString ParseBox7Date(const QString& gtdNumber, const QDate& today) {
     } else {
         throw LoadError(QStringLiteral("Неправильный формат даты в графе 7"));
     }
-    if (!QDate::fromString(text, QStringLiteral("dd.MM.yyyy")).isValid())
+    if (!dateOfDottedText(text).isValid())
         throw LoadError(QStringLiteral("'%1' is not a valid date").arg(text));
     return text;
 }
 
 QDate Box7Date(const QString& gtdNumber, const QDate& today) {
-    return QDate::fromString(ParseBox7Date(gtdNumber, today), QStringLiteral("dd.MM.yyyy"));
+    return dateOfDottedText(ParseBox7Date(gtdNumber, today));
 }
 
 QString ExtractWord(int index, const QString& text, const QString& delimiters) {

@@ -116,7 +116,7 @@ orv::load::StoreContext MirdexNLoader::storeContext() {
     ctx.replace = &m_replace;
     ctx.group = m_group;
     ctx.today = m_env.today();
-    ctx.license = m_env.settings->readString(orv::cfg::Settings::License);
+    ctx.license = m_batchLicense ? *m_batchLicense : m_env.settings->readString(orv::cfg::Settings::License);
     ctx.messages = &m_messages;
     return ctx;
 }
@@ -225,6 +225,7 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
     orv::load::GroupedBatch group(m_session, m_groupLimits);
     m_group = &group;
     m_rates.clear();
+    m_batchLicense = m_env.settings->readString(orv::cfg::Settings::License);
     try {
         DeclNConnect(folder, loadKts);
         m_replace.reset();
@@ -249,6 +250,7 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
     }
     m_group = nullptr;
     m_rates.clear();
+    m_batchLicense.reset();
     finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +
                         QString::number(summary.total) + QStringLiteral(" деклараций"));
     return summary;

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TDM_F;
 namespace orv {
@@ -133,6 +134,8 @@ private:
     orv::load::GroupedBatch* m_group = nullptr;
     orv::load::BatchRates m_rates; // the rates asked for in the current batch
     orv::load::GroupedBatch::Limits m_groupLimits;
+    // The licence a batch's declarations are written under, read once when it starts.
+    std::optional<QString> m_batchLicense;
 };
 
 } // namespace orv::mirdex

@@ -69,7 +69,30 @@ UlmexNDatabase::~UlmexNDatabase() {
 }
 
 orv::load::OutsideTableSlot& UlmexNDatabase::slot(UlmexTable t) const {
-    return *m_module->ulmexTables(true).at(int(t));
+    // The module's table of that name, in the order of UlmexTable (its ulmexTables list, without
+    // building that list at every look-up).
+    TDM_F& m = *m_module;
+    switch (t) {
+    case UlmexTable::DbrHead:
+        return m.tDbrHead;
+    case UlmexTable::DbrTovar:
+        return m.tDbrTovar;
+    case UlmexTable::DbrPlatr:
+        return m.tDbrPlatr;
+    case UlmexTable::DbrPlatv:
+        return m.tDbrPlatv;
+    case UlmexTable::DbrTrans:
+        return m.tDbrTrans;
+    case UlmexTable::DbrTechd:
+        return m.tDbrTechd;
+    case UlmexTable::KbrHead:
+        return m.tKbrHead;
+    case UlmexTable::KbrToviz:
+        return m.tKbrToviz;
+    case UlmexTable::KbrPltiz:
+        return m.tKbrPltiz;
+    }
+    return m.tDbrHead;
 }
 
 bool UlmexNDatabase::isConnected() const {

@@ -82,7 +82,10 @@ void UlmexNLoader::write(orv::load::Declaration& d, bool bodyOnly) {
     ctx.replace = &m_replace;
     ctx.group = m_group;
     ctx.today = m_env.today();
-    if (m_env.settings) ctx.license = m_env.settings->readString(orv::cfg::Settings::License);
+    if (m_batchSettings)
+        ctx.license = m_batchSettings->license;
+    else if (m_env.settings)
+        ctx.license = m_env.settings->readString(orv::cfg::Settings::License);
     ctx.messages = &m_messages;
     ctx.debugLog = m_env.debugLog;
     orv::load::DeclarationStore store(m_session);
@@ -211,7 +214,8 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
     orv::load::GroupedBatch group(m_session, m_groupLimits);
     m_group = &group;
     m_batchSettings = ContractSettings{m_env.settings->readBool(orv::cfg::Decl::DogG44),
-                                       m_env.settings->readString(orv::cfg::Decl::DogG44Num_Loaders)};
+                                       m_env.settings->readString(orv::cfg::Decl::DogG44Num_Loaders),
+                                       m_env.settings->readString(orv::cfg::Settings::License)};
     m_inBatch = true;
     m_rates.clear();
     try {

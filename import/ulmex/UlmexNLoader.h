@@ -128,10 +128,12 @@ private:
     orv::load::GroupedBatch* m_group = nullptr;
     orv::load::BatchRates m_rates; // the rates asked for in the current batch
     orv::load::GroupedBatch::Limits m_groupLimits;
-    // The settings a batch reads once: where the contract comes from (box 44 and its kind).
+    // The settings a batch reads once: where the contract comes from (box 44 and its kind), and
+    // the licence its declarations are written under.
     struct ContractSettings {
         bool fromBox44 = false;
         QString box44Kind;
+        QString license;
     };
     std::optional<ContractSettings> m_batchSettings;
 };

@@ -259,6 +259,42 @@ QDate eightDigitDate(const QString& t) {
     return QDate(year, v[4] * 10 + v[5], v[6] * 10 + v[7]);
 }
 
+// A number or date cell without the blanks and NULs at either end.
+QByteArrayView trimmedCell(const char* cell, int width) {
+    while (width > 0 && (cell[0] == ' ' || cell[0] == 0)) {
+        ++cell;
+        --width;
+    }
+    while (width > 0 && (cell[width - 1] == ' ' || cell[width - 1] == 0))
+        --width;
+    return QByteArrayView(cell, width);
+}
+
+// A plain number ("-12.50": a sign, digits, a point and digits, at most 18 digits) read from its
+// bytes; anything else is left to the text path (which reads these the same way).
+std::optional<Decimal> plainNumber(QByteArrayView t) {
+    qsizetype i = 0;
+    const bool negative = !t.isEmpty() && t[0] == '-';
+    if (negative) ++i;
+    qint64 units = 0;
+    int digits = 0, scale = 0;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        const char ch = t[i];
+        if (ch >= '0' && ch <= '9') {
+            if (++digits > 18) return std::nullopt;
+            units = units * 10 + (ch - '0');
+            if (point) ++scale;
+        } else if (ch == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    return Decimal(negative ? -units : units, scale);
+}
+
 OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFile& memo,
                       const char* nullFlags) {
     const char* cell = rec + c.offset;
@@ -266,12 +302,25 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
     if (c.nullBit >= 0 && (static_cast<uchar>(nullFlags[c.nullBit / 8]) >> (c.nullBit % 8)) & 1) return {};
     switch (c.decode) {
     case Decode::Number: {
+        if (const auto d = plainNumber(trimmedCell(cell, width))) return *d;
         const QString t = cellText(cell, width);
         if (t.isEmpty()) return {};
         if (auto d = Decimal::tryParse(t)) return *d;
         return t; // not a number ("***" of an overflow, stray bytes): kept as text
     }
     case Decode::Date: {
+        // Eight digits of a valid date, as nearly every date cell holds, are read from the bytes.
+        if (const QByteArrayView b = trimmedCell(cell, width); b.size() == 8) {
+            int v[8];
+            int i = 0;
+            for (; i < 8 && b[i] >= '0' && b[i] <= '9'; ++i)
+                v[i] = b[i] - '0';
+            const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+            if (i == 8 && year != 0) {
+                const QDate d(year, v[4] * 10 + v[5], v[6] * 10 + v[7]);
+                if (d.isValid()) return d;
+            }
+        }
         const QString t = cellText(cell, width);
         if (t.isEmpty() || t == QLatin1String("00000000")) return {};
         // Eight digits, as nearly every date cell holds, are read directly; anything else goes

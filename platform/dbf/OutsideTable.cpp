@@ -31,6 +31,19 @@ QString doubleText(double v) {
     return t;
 }
 
+// A date as "dd.MM.yyyy": one of a four-digit year written directly (keys of thousands of rows
+// are made of dates), any other as Qt writes it.
+QString dateText(const QDate& date) {
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1000 || year > 9999) return date.toString(QStringLiteral("dd.MM.yyyy"));
+    const char text[] = {char('0' + day / 10),    char('0' + day % 10),        '.',
+                         char('0' + month / 10),  char('0' + month % 10),      '.',
+                         char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                         char('0' + year % 10)};
+    return QString::fromLatin1(text, 10);
+}
+
 std::optional<Decimal> decimalOfDouble(double v) {
     // An amount of up to four decimals is the one whose nearest double v is, which is what its
     // text below reads as too (its 15 digits round to it): found without making the text.
@@ -222,7 +235,7 @@ QString OutsideTable::text(int row, int field) const {
     case 4:
         return doubleText(std::get<double>(v));
     case 5:
-        return std::get<QDate>(v).toString(QStringLiteral("dd.MM.yyyy"));
+        return dateText(std::get<QDate>(v));
     case 6:
         return std::get<QTime>(v).toString(QStringLiteral("hh:mm:ss"));
     case 7:

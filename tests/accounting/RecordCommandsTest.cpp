@@ -37,6 +37,9 @@ TEST_F(RecordCommandsDb, AddedOrganisationIsSavedUnderANewKeyAndTheListsStandOnI
     QString caption;
     onNextModal<TfOrganiz>([&caption](TfOrganiz& d) {
         caption = d.windowTitle();
+        // Every field in sight on an 800×600 screen, with the desktop's frame and title around it.
+        EXPECT_LE(d.sizeHint().height(), 560);
+        EXPECT_LE(d.minimumSizeHint().expandedTo(d.minimumSize()).width(), 790);
         typeText(d.ui()->edNAME_ORGANIZ, QStringLiteral("Вектор"));
         QTest::keyClicks(d.ui()->edINN, QStringLiteral("5001234567"));
         QTest::mouseClick(d.ui()->bOK, Qt::LeftButton);

@@ -143,6 +143,9 @@ TEST(Box7Date, ParsesTheDatePartOfADeclarationNumber) {
         {"10130010", after2000, nullptr, "Неправильный формат даты в графе 7"},
         {"10130010/011303/0000001", after2000, nullptr, nullptr},
         {"10130010/300203/0000001", after2000, nullptr, nullptr},
+        {"10130010/0a0203/0000001", after2000, nullptr, "'0a.02.2003' is not a valid date"},
+        {"10130010/29029/0000001", after2000, nullptr, "'29.02.1999' is not a valid date"},
+        {"10130010/290296/0000001", after2000, "29.02.1996", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);

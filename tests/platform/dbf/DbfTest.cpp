@@ -201,6 +201,12 @@ TEST(DbfReader, NumericAndDateCellsAsOtherProgramsWriteThem) {
         {"    0.00", "0", "20240229", QDate(2024, 2, 29)},
         {"   -1.50", "-1.5", "19991231", QDate(1999, 12, 31)},
         {"-0.50   ", "-0.5", "        ", QDate()},
+        // Signs, commas and bare points as the programs' own number reading takes them.
+        {"    +1.5", "1.5", "00010101", QDate(1, 1, 1)},
+        {"    1,25", "1.25", "99991231", QDate(9999, 12, 31)},
+        {"      5.", "5", "10000101", QDate(1000, 1, 1)},
+        {"      .5", "0.5", "20240301", QDate(2024, 3, 1)},
+        {"   -0.00", "0", "19000228", QDate(1900, 2, 28)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number.toHex().toStdString() + " " + c.date.toHex().toStdString());
@@ -213,6 +219,7 @@ TEST(DbfReader, NumericAndDateCellsAsOtherProgramsWriteThem) {
         EXPECT_EQ(t.decimal(0, 0), c.decimal ? std::optional(dec(c.decimal)) : std::nullopt);
         EXPECT_EQ(t.isNull(0, 1), !c.expectedDate.isValid());
         EXPECT_EQ(t.date(0, 1), c.expectedDate.isValid() ? std::optional(c.expectedDate) : std::nullopt);
+        EXPECT_EQ(t.text(0, 1), c.expectedDate.toString(QStringLiteral("dd.MM.yyyy")));
     }
 }
 

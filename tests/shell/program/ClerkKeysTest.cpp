@@ -1,6 +1,9 @@
 // The main window as a clerk drives it from the keyboard, in the whole program on a fresh
 // embedded database: pages by keys, the menu by F10 and its letters, Insert adding to the
 // page's list, and an add that needs a row of another list refused before its dialog opens.
+#include "MirdexFixture.h"
+#include "TpoFixture.h"
+#include "UlmexFixture.h"
 #include "app/AppException.h"
 #include "app/AppGlobals.h"
 #include "app/AppMessages.h"
@@ -15,11 +18,13 @@
 #include "support/db/TestDatabase.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -327,8 +332,10 @@ void leafPaths(QMenu* menu, const QString& above, QStringList& out) {
     }
 }
 
-// One window met on the way: its title and the keys that end it ("Esc" closes it, "Enter"
-// presses its default button).
+// One window met on the way: its title and the keys that end it, one after the other ("Esc"
+// closes it, "Enter" presses its default button, "«OK»" is Tab to the button of that caption
+// and Enter on it, "List" is Tab to the window's list, "\"7\"" types a text, "Wait" lets the
+// window's work finish, any other a key as a key sequence names it: "Tab", "Space", "Alt+O").
 struct Met {
     QString title;
     QString keys;
@@ -343,27 +350,59 @@ struct Met {
 // Items that open no window (the refreshes, deletes, filters, the layout's save and restore, the
 // recounts and "Выход") are named below, so that every item of the menu is one or the other.
 TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
-    // The invoice takes the composition's non-cash share from the settings instead of asking.
-    settings->writeBool(S("Settings"), S("Beznal"), false);
+    // A new invoice asks its non-cash percent first ("Процент", which only "Далее" ends).
+    settings->writeBool(S("Settings"), S("Beznal"), true);
     start();
     sheets()->resize(1270, 990);
     // A client with a contract, a card and a declaration, for the dialogs that add below them.
+    // The client and the contract take their ids from the sequences, as the program's adds do:
+    // the loads below add a client of their own from the same sequence.
     {
         orv::fb::TransactionGuard tx(db());
         for (const char* sql :
-             {"INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (1, 'Альфа ЗАО', '6900000000')",
-              "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE, DOG_DATE) VALUES (10, 1, 'D10', "
-              "'02', "
-              "'2025-12-01')",
-              "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE, ARCHIVED) VALUES ('K10-1', 10, "
-              "'2026-03-01', 0)",
+             {"INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (NEXT VALUE FOR GEN_ORGANIZATION, "
+              "'Альфа ЗАО', '6900000000')",
+              "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE, DOG_DATE) SELECT NEXT VALUE FOR "
+              "GEN_DOGOVOR, ID_ORGANIZ, 'D10', '02', '2025-12-01' FROM ORGANIZ WHERE INN = '6900000000'",
+              "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE, ARCHIVED) SELECT 'K10-1', ID_DOG, "
+              "'2026-03-01', 0 FROM DOGOVOR WHERE NUM_DOG = 'D10'",
               "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE) VALUES ('10001010/100326/0000001', 'K10-1', "
               "'2026-03-10')"})
             db().exec(tx, S(sql));
         tx.commit();
     }
+    const orv::fb::ResultSet ids =
+        db().query(S("SELECT ID_ORGANIZ, ID_DOG FROM DOGOVOR WHERE NUM_DOG = 'D10'"));
+    ASSERT_EQ(ids.rowCount(), 1);
+    const int client = ids.value(0, 0).toInt(), contract = ids.value(0, 1).toInt();
     sheets()->runCommand(S("pmOrganizRefClick"));
-    ASSERT_EQ(program->dataModule()->cascade().Jump(1, 10, S("K10-1")), 3);
+    // A ULMEX set of one declaration in the folder the settings name, and the broker's licence
+    // number the batch asks for first.
+    orv::test::UlmexFolder ulmex(path("ulmex"));
+    const orv::test::UlmexDecl ulmexDecl{.g073 = S("0000042")};
+    ulmex.head(ulmexDecl).goods(ulmexDecl, 1, S("8458110000"), "100");
+    ulmex.write();
+    settings->writeString(S("Decl"), S("ULMEX"), ulmex.folder());
+    settings->writeString(S("Settings"), S("License"), S("0123/00"));
+    // A Мирдекс set and a ТПО set of one declaration each, filed within the choosers' period (the
+    // last 90 days), in the folders the settings name.
+    const QDate filed = QDate::currentDate().addDays(-10);
+    const QString mirdexNumber = S("10130010/") + filed.toString(S("ddMMyy")) + S("/0000077");
+    mirdextest::MirdexFolder mirdex(path("mirdex"));
+    mirdex.decl(mirdexNumber).goods(mirdexNumber, 1, S("8458110000"), 1000);
+    mirdex.write();
+    settings->writeString(S("Decl"), S("Path"), mirdex.folder());
+    const QString tpoNumber = S("10216100/") + filed.toString(S("ddMMyy")) + S("/Т2001");
+    orv::tpo::test::TpoSet tpo;
+    tpo.order(S("2001"), filed, "ИМ", "", QString(), "30", tpoNumber)
+        .organisation(S("2001"), S("ООО \"Лютик\""), S("7702345678"))
+        .goods(S("2001"), 1, S("8471300000"), "300.00")
+        .document(S("2001"), QString(), S("П-1"), filed.addDays(-30), "031");
+    tpo.writeParadox(path("tpo"));
+    settings->writeString(S("Decl"), S("TPO"), path("tpo"));
+    db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '840', 30, 1)"));
+    db().exec(S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-01', '978', 36, 1)"));
+    ASSERT_EQ(program->dataModule()->cascade().Jump(client, contract, S("K10-1")), 3);
 
     // The page (Alt+1..8), the menu path by captions, the windows that open one after the other
     // (" > " between), and the keys that end each of them (Escape where none are given).
@@ -463,12 +502,27 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         {3, "ГТД-Платежи/Товары/Печать", "Печать отчета", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Считать из Мирдекса", "Списать платежи", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Считать из УЛМЕКС", "Списать платежи", ""},
+        // The batch's folder window cancelled, then taken as it stands (the folder of the
+        // settings): the load runs and shows its progress window.
+        {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС", "Пакетная загрузка из УЛМЕКС", ""},
+        {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС",
+         "Пакетная загрузка из УЛМЕКС > Процесс загрузки деклараций", "Enter > Wait Esc"},
+        // The chooser cancelled, then its declaration marked by Space in its list and taken by
+        // Enter: the load runs and lists what it did.
+        {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из Мирдекса", "Выбор деклараций для загрузки", ""},
+        {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из Мирдекса",
+         "Выбор деклараций для загрузки > Процесс загрузки деклараций", "List Space Enter > Wait Esc"},
         {3, "ГТД-Платежи/Загрузка ГТД/Считать из XML", "Загрузка из формата XML", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из XML", "Загрузка из формата XML", ""},
         {3, "ГТД-Платежи/Загрузка ГТД/Загрузить акты", "Укажите путь к файлу со списком актов", ""},
         {3, "ГТД-Платежи/КТС/Из УЛМЕКС", "Процесс загрузки деклараций", ""},
         {3, "ГТД-Платежи/КТС/Пакетная загрузка из УЛМЕКС", "Процесс загрузки деклараций", ""},
         {3, "ГТД-Платежи/Загрузка ТПО/Считать из ТПО", "Списать платежи", ""},
+        // The order chooser cancelled, then its order marked by Space in its list and taken by
+        // Enter: the load runs and tells its count.
+        {3, "ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО", "Выбор ТПО для загрузки", ""},
+        {3, "ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО", "Выбор ТПО для загрузки",
+         "List Space Enter"},
         {3, "ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из формата ТПО-Т", "ТПО в формате ТПО-Т:", ""},
         {4, "Комисс. вознагр./Добавить", "Добавление статьи комиссионного вознаграждения", ""},
         {4, "Комисс. вознагр./Редактировать", "Добавление статьи комиссионного вознаграждения", ""},
@@ -484,8 +538,11 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         {7, "Виртуальный счет/Дебет/Добавить", "Добавление дебитовой операции", ""},
         {7, "Виртуальный счет/Дебет/Редактировать", "Добавление дебитовой операции", ""},
         {7, "Виртуальный счет/Дебет/Печать", "Печать отчета", ""},
-        {7, "Виртуальный счет/Кредит/Добавить", "Добавление счета-фактуры", ""},
-        {7, "Виртуальный счет/Кредит/Редактировать", "Добавление счета-фактуры", ""},
+        {7, "Виртуальный счет/Кредит/Добавить", "Процент > Добавление счета-фактуры", "Enter > Esc"},
+        // The edit of an empty list adds; its invoice goes to its OK (a blank number is refused,
+        // and the window stays for it).
+        {7, "Виртуальный счет/Кредит/Редактировать", "Процент > Добавление счета-фактуры",
+         "\"155\" Enter > \"7\" Tab \"10032026\" «OK»"},
         {7, "Виртуальный счет/Кредит/Печать", "Печать отчета", ""},
         {7, "Виртуальный счет/Поиск/Кандидаты", "Результаты поиска", ""},
     };
@@ -499,12 +556,9 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
                                   S("Пересчитать"),
                                   S("Пакетное удаление"),
                                   S("Текущей организации")};
-    // Loads that say what is missing (the folder of their database, the broker's licence) before
-    // any window of theirs, on a database with no settings for them.
-    const QStringList saysFirst = {S("ГТД-Платежи/Товары/Считать из Мирдекса"),
-                                   S("ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из Мирдекса"),
-                                   S("ГТД-Платежи/Загрузка ГТД/Пакетная загрузка из УЛМЕКС"),
-                                   S("ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО")};
+    // The goods of the current declaration read straight from a Мирдекс set of the older layout:
+    // no window of its own opens, only the load's messages.
+    const QStringList loadsWithoutWindow = {S("ГТД-Платежи/Товары/Считать из Мирдекса")};
 
     QMenuBar* bar = sheets()->menuBar();
     QStringList walked, tabled;
@@ -518,7 +572,7 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         QList<Met> met;
 
         // The client chosen (a window of the organisation before may have moved to another).
-        ASSERT_EQ(program->dataModule()->cascade().Jump(1, 10, S("K10-1")), 3);
+        ASSERT_EQ(program->dataModule()->cascade().Jump(client, contract, S("K10-1")), 3);
         // The main window is active and a list of it has the keyboard, as the last window left it.
         if (QApplication::activeWindow() != sheets()) {
             faults << S("the main window is not active before the item");
@@ -529,8 +583,7 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         if (sheets()->currentPage() != row.page)
             faults << S("Alt+%1 does not reach the page").arg(row.page + 1);
 
-        bool busy = false;
-        QSet<QWidget*> answering;
+        QSet<QWidget*> driving, answering;
         // Two watchers: one answers a message (also while the other is inside a window it walks,
         // as a timer does not fire again while its own call runs), one walks a window.
         QTimer answerer, poller;
@@ -563,25 +616,88 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
             if (!QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 1000))
                 fault(S("opening"), S("the window is not active (%1 is)")
                                         .arg(orv::test::nameOf(QApplication::activeWindow())));
+            // It fits an 800×600 screen with the desktop's frame and title around it.
+            const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+            if (least.width() > 790 || least.height() > 560)
+                fault(S("size"), S("needs %1×%2, more than an 800×600 screen holds")
+                                     .arg(least.width())
+                                     .arg(least.height()));
             for (const QString& f : orv::test::keyboardWalk(window))
                 fault(S("Tab round"), f);
             orv::test::keyboardShot(window, S("keys-") + QString(title).remove(QLatin1Char('"')));
-            QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus && focus->window() == window ? focus : window,
-                            end == S("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+            const QPointer<QWidget> open(window);
+            for (const QString& step : end.split(QLatin1Char(' '))) {
+                if (!open || !open->isVisible()) {
+                    fault(step, S("the window ended before this key"));
+                    break;
+                }
+                QWidget* focus = QApplication::focusWidget();
+                if (!focus || focus->window() != window) focus = window;
+                if (step == S("Wait")) {
+                    // The window's work runs its course first (a load shows its progress).
+                    QTest::qWait(1500);
+                    continue;
+                }
+                if (step == S("List")) {
+                    for (int i = 0;
+                         i < 100 && focus->window() == window && !qobject_cast<QAbstractItemView*>(focus);
+                         ++i) {
+                        QTest::keyClick(focus, Qt::Key_Tab);
+                        focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+                    }
+                    if (!qobject_cast<QAbstractItemView*>(focus)) fault(step, S("Tab does not reach a list"));
+                    continue;
+                }
+                if (step.startsWith(QLatin1Char('"'))) {
+                    QTest::keyClicks(focus, step.mid(1, step.size() - 2));
+                    continue;
+                }
+                if (step.startsWith(S("«"))) {
+                    // Tab to the button of that caption, Enter on it.
+                    const QString caption = step.mid(1, step.size() - 2);
+                    auto isTarget = [&caption](QWidget* w) {
+                        auto* b = qobject_cast<QAbstractButton*>(w);
+                        return b && plain(b->text()) == caption;
+                    };
+                    for (int i = 0; i < 100 && focus->window() == window && !isTarget(focus); ++i) {
+                        QTest::keyClick(focus, Qt::Key_Tab);
+                        focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+                    }
+                    if (!isTarget(focus)) fault(step, S("Tab does not reach the button"));
+                }
+                const QKeySequence sequence(step == S("Esc") || step == S("Enter") || step.startsWith(S("«"))
+                                                ? (step == S("Esc") ? S("Escape") : S("Return"))
+                                                : step);
+                if (sequence.isEmpty()) {
+                    fault(step, S("not a key"));
+                    continue;
+                }
+                const QKeyCombination k = sequence[0];
+                QTest::keyClick(focus, k.key(), k.keyboardModifiers());
+            }
             const QPointer<QWidget> alive(window);
             QApplication::processEvents();
             if (alive && alive->isVisible()) {
                 fault(end, S("the key does not end the window"));
-                alive->close();
+                // Ended all the same (also one that refuses a close), so that the walk goes on.
+                if (auto* dialog = qobject_cast<QDialog*>(alive.data()))
+                    dialog->done(QDialog::Rejected);
+                else
+                    alive->close();
             }
         };
         QObject::connect(&poller, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || busy || qobject_cast<QMessageBox*>(modal) || !modal->isVisible()) return;
-            busy = true;
-            drive(modal);
-            busy = false;
+            if (!modal || driving.contains(modal) || qobject_cast<QMessageBox*>(modal) || !modal->isVisible())
+                return;
+            driving.insert(modal);
+            // Walked from a call of its own, not from this one: a window its keys open runs its
+            // loop inside that call, and this timer goes on firing for it.
+            const QPointer<QWidget> window(modal);
+            QTimer::singleShot(0, &poller, [&, window, modal] {
+                if (window) drive(window);
+                driving.remove(modal);
+            });
         });
         QSet<QWidget*> shownBefore;
         for (QWidget* t : QApplication::topLevelWidgets())
@@ -640,7 +756,9 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
                           .arg(orv::test::nameOf(QApplication::activeWindow()));
         else if (!qobject_cast<QTableView*>(QApplication::focusWidget()))
             faults << S("no list of the main window has the keyboard again");
-        EXPECT_TRUE(faults.isEmpty()) << row.path << ":\n" << faults.join('\n').toStdString();
+        EXPECT_TRUE(faults.isEmpty())
+            << row.path << ":\n"
+            << faults.join('\n').toStdString() << "\nsaid: " << said.join('|').toStdString();
         QStringList ends;
         for (const Met& m : met)
             ends << S("«%1» (%2)").arg(m.title, m.keys);
@@ -650,6 +768,28 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
             QApplication::setActiveWindow(sheets());
         }
     }
+    // The invoice given by keys is stored with the percent typed into "Процент" (the cancelled
+    // one is not).
+    const orv::fb::ResultSet invoices = db().query(S("SELECT NUM_BF, DATE_BF, BEZNAL FROM BF"));
+    ASSERT_EQ(invoices.rowCount(), 1);
+    EXPECT_EQ(invoices.value(0, 0).toString(), S("7"));
+    EXPECT_EQ(invoices.value(0, 1).toDate(), QDate(2026, 3, 10));
+    EXPECT_EQ(invoices.value(0, 2).toString(), S("15.5"));
+
+    // Each declaration a load took by keys is stored for the client its set names.
+    for (const auto& [number, client] :
+         {std::pair{ulmexDecl.number(), S("ООО \"Ромашка\"")}, std::pair{mirdexNumber, S("ООО \"Ромашка\"")},
+          std::pair{tpoNumber, S("ООО \"Лютик\"")}}) {
+        SCOPED_TRACE(number.toStdString());
+        const orv::fb::ResultSet stored = db().query(
+            S("SELECT O.NAME_ORGANIZ FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
+              "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG JOIN ORGANIZ O ON O.ID_ORGANIZ = D.ID_ORGANIZ "
+              "WHERE G.ID_GTD = :N"),
+            {{S("N"), number}});
+        ASSERT_EQ(stored.rowCount(), 1);
+        EXPECT_EQ(stored.value(0, 0).toString(), client);
+    }
+
     // Every item of the menu is in the table or opens no window.
     QStringList items;
     for (int page = 0; page < 8; ++page) {
@@ -661,7 +801,7 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         bool none = false;
         for (const QString& part : item.split(QLatin1Char('/')))
             none = none || noWindow.contains(part);
-        EXPECT_TRUE(none || tabled.contains(item) || saysFirst.contains(item))
+        EXPECT_TRUE(none || tabled.contains(item) || loadsWithoutWindow.contains(item))
             << "not walked: " << item.toStdString();
     }
     for (const QString& line : walked)

@@ -1,0 +1,20 @@
+#pragma once
+// Every window of the program fits the smallest screen it is used on, 800×600 with the desktop's
+// frame and title: a window whose fields need more room than that has its content in a scroll
+// area (the row of buttons at its foot stays below it, and the field the keyboard reaches is
+// scrolled into view).
+
+#include <QSize>
+
+class QWidget;
+
+namespace orv::app {
+
+// The room a window has on the smallest screen, inside the desktop's frame and title.
+QSize smallestScreenRoom();
+
+// Puts the content of `window` in a scroll area when its layout needs more than that room; once
+// per window. Returns whether it did.
+bool fitToSmallestScreen(QWidget* window);
+
+} // namespace orv::app
