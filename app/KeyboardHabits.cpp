@@ -129,8 +129,21 @@ bool KeyboardHabits::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowActivate:
         // The last window that had the keyboard, for a window opened with none active (a menu
         // closing as its item opens a window of its own).
-        if (auto* window = qobject_cast<QWidget*>(watched); window && isOwnWindow(window))
+        if (auto* window = qobject_cast<QWidget*>(watched); window && isOwnWindow(window)) {
+            // A window shown and hidden again before the window system activated it (a
+            // progress window of a load of nothing) is activated after it has gone: the
+            // window the keyboard was with takes it back.
+            if (!window->isVisible()) {
+                QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(window)] {
+                    QWidget* back = m_lastActive.data();
+                    if (!back || !back->isVisible() || QApplication::activeWindow() != window) return;
+                    back->activateWindow();
+                    if (QWidget* field = back->focusWidget()) field->setFocus(Qt::ActiveWindowFocusReason);
+                });
+                break;
+            }
             m_lastActive = window;
+        }
         break;
     case QEvent::Show:
         if (auto* window = qobject_cast<QWidget*>(watched); window && isOwnWindow(window)) {

@@ -4,6 +4,7 @@
 #include "app/helpers/StringHelpers.h"
 #include "import/tpo/TpoReader.h"
 #include "import/tpo/TpoRules.h"
+#include "platform/data/GridColumns.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/data/NullableDateEdit.h"
 #include "platform/data/TableModel.h"
@@ -181,6 +182,9 @@ void TfmSelectTPO::FormShow() {
     m_ui->DateEdit1->setDate(today.addDays(-90));
     m_ui->DateEdit2->setDate(today);
     RxSpeedButton1Click();
+    // Whole numbers, dates, amounts and titles: the window widens to show them.
+    orv::data::fitColumns(m_ui->grG07FromTPO);
+    orv::data::widenToColumns(m_ui->grG07FromTPO);
 }
 
 void TfmSelectTPO::RxSpeedButton1Click() {

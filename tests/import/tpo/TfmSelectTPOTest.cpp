@@ -15,7 +15,9 @@
 #include "ui_TfmSelectTPO.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +107,41 @@ TEST_F(ChooserTest, ParadoxListShowsTheFullNumber) {
     // A folder without the order tables: the opening error reaches the caller.
     settings.writeString(S("Decl"), S("TPO"), dir.filePath(S("none")));
     EXPECT_THROW(chooser.FillTpoList(false, QString()), load::LoadError);
+}
+
+// When the window opens, no column cuts its title (bold, as the header shows the current row's
+// columns) or a value of its rows: full order numbers, dates, amounts.
+TEST_F(ChooserTest, ColumnsShowTheirTitlesAndValuesWhole) {
+    const QString px = dir.filePath(S("px"));
+    orv::tpo::test::TpoSet p;
+    p.order(S("B1"), QDate(2024, 8, 1), "ИМ", "", QString(), "30", S("10216100/010824/0012345"))
+        .organisation(S("B1"), S("ООО \"Лютик\""), S("7702"))
+        .order(S("B22"), QDate(2024, 8, 12), "ЭК", "", QString(), "30", S("10216100/120824/0012346"))
+        .organisation(S("B22"), S("Лютик"), S("7703"));
+    p.writeParadox(px);
+    settings.writeString(S("Decl"), S("TPO"), px);
+    chooser.FillTpoList(false, QString());
+    chooser.show();
+    QApplication::processEvents();
+    QTableView* grid = chooser.ui()->grG07FromTPO;
+    QHeaderView* h = grid->horizontalHeader();
+    const QAbstractItemModel* model = grid->model();
+    ASSERT_EQ(model->columnCount(), 8);
+    ASSERT_EQ(model->rowCount(), 2);
+    QFont bold = h->font();
+    bold.setBold(true);
+    const int headerMargin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const int cellMargin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString title = header(c);
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_GE(h->sectionSize(c), QFontMetrics(bold).horizontalAdvance(title) + headerMargin);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString value = model->index(r, c).data().toString();
+            EXPECT_GE(h->sectionSize(c), grid->fontMetrics().horizontalAdvance(value) + cellMargin)
+                << value.toStdString();
+        }
+    }
 }
 
 TEST_F(ChooserTest, QuartersMarksAndTheListHandedOn) {

@@ -518,9 +518,12 @@ TEST_F(ClerkKeys, EveryWindowOfTheMenuIsDrivenByTheKeyboardAlone) {
         {3, "ГТД-Платежи/КТС/Из УЛМЕКС", "Процесс загрузки деклараций", ""},
         {3, "ГТД-Платежи/КТС/Пакетная загрузка из УЛМЕКС", "Процесс загрузки деклараций", ""},
         {3, "ГТД-Платежи/Загрузка ТПО/Считать из ТПО", "Списать платежи", ""},
-        // The order chooser cancelled, then its order marked by Space in its list and taken by
-        // Enter: the load runs and tells its count.
+        // The order chooser cancelled; taken by Enter with no order marked (the load of none
+        // tells its count, and its progress window, gone at once, leaves the keyboard to the
+        // main window); then its order marked by Space in its list and taken by Enter: the
+        // load runs and tells its count.
         {3, "ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО", "Выбор ТПО для загрузки", ""},
+        {3, "ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО", "Выбор ТПО для загрузки", "Enter"},
         {3, "ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из ТПО", "Выбор ТПО для загрузки",
          "List Space Enter"},
         {3, "ГТД-Платежи/Загрузка ТПО/Пакетная загрузка из формата ТПО-Т", "ТПО в формате ТПО-Т:", ""},
