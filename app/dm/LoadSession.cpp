@@ -27,18 +27,21 @@ void LoadSession::attachDatasets(orv::fb::Transaction* tx) {
 
 void LoadSession::StartLoadTransaction() {
     if (inTransaction()) RollbackLoadTransaction();
+    m_kept.clear();
     m_tx.emplace(*m_db, orv::fb::TransactionOptions::readCommitted());
     attachDatasets(&*m_tx);
 }
 
 void LoadSession::CommitLoadTransaction() {
     if (!inTransaction()) throw LoadError(QStringLiteral("Нет активной транзакции загрузки"));
+    m_kept.clear();
     m_tx->commit();
     attachDatasets(nullptr);
     m_tx.reset();
 }
 
 void LoadSession::RollbackLoadTransaction() {
+    m_kept.clear();
     if (!m_tx) return;
     attachDatasets(nullptr);
     auto tx = std::move(*m_tx);
@@ -61,6 +64,19 @@ orv::fb::ResultSet LoadSession::run(const QString& sql, const orv::fb::Params& p
     if (!st) st = std::make_shared<orv::fb::Statement>(*m_db, *m_tx, sql);
     st->clearBindings();
     return st->execute(*m_tx, params);
+}
+
+orv::fb::ResultSet LoadSession::keptQuery(const QString& sql) {
+    if (!inTransaction()) return m_db->query(sql);
+    const auto kept = m_kept.constFind(sql);
+    if (kept != m_kept.cend()) return *kept;
+    orv::fb::ResultSet rows = run(sql, {});
+    m_kept.insert(sql, rows);
+    return rows;
+}
+
+void LoadSession::forgetKept(const QString& sql) {
+    m_kept.remove(sql);
 }
 
 orv::fb::ResultSet LoadSession::query(const QString& sql, const orv::fb::Params& params) {
@@ -100,6 +116,7 @@ void LoadSession::ReleaseSavepoint(const QString& name) {
 
 void LoadSession::RollbackToSavepoint(const QString& name) {
     transaction();
+    m_kept.clear();
     exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
 }
 

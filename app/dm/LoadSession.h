@@ -63,6 +63,13 @@ public:
     void DeferBalances();
     void RecalcBalances(const QSet<int>& organisations);
 
+    // The rows of a select in the load transaction, read once and kept for the next call with
+    // the same text until the transaction ends or is rolled back to a savepoint, or until the
+    // caller forgets them after changing what they were read from. Outside a transaction the
+    // rows are read each time.
+    orv::fb::ResultSet keptQuery(const QString& sql);
+    void forgetKept(const QString& sql);
+
 private:
     void attachDatasets(orv::fb::Transaction* tx);
     orv::fb::ResultSet run(const QString& sql, const orv::fb::Params& params);
@@ -72,6 +79,7 @@ private:
     QList<QPointer<orv::data::Query>> m_enlisted;
     bool m_prepareOnce = false;
     QHash<QString, std::shared_ptr<orv::fb::Statement>> m_prepared;
+    QHash<QString, orv::fb::ResultSet> m_kept;
 };
 
 } // namespace orv::load

@@ -14,14 +14,26 @@ void fillIfEmpty(QString& target, const orv::fb::Value& v) {
 } // namespace
 
 bool FindOrAddDeclarant(LoadSession& session, Declarant& d) {
+    // The directory as this transaction last read it while the name is found in it (a batch's
+    // declarations mostly name the same few declarants); read again before a declarant is added,
+    // so that one is added only when the directory as it stands has no such name.
+    const QString directory =
+        QStringLiteral("SELECT ID, NAME, FNAME, TNAME, DUL_SER, DUL_NUM, ATT_NUM, ATT_DAT "
+                       "FROM ZZDECLARANTS ORDER BY ID");
+    const QString wanted = d.name.toUpper();
+    const auto find = [&](const orv::fb::ResultSet& r) {
+        for (int i = 0; i < r.rowCount(); ++i)
+            if (r.value(i, 1).toString().toUpper() == wanted) return i;
+        return -1;
+    };
     bool found = false;
     try {
-        const orv::fb::ResultSet r =
-            session.query(QStringLiteral("SELECT ID, NAME, FNAME, TNAME, DUL_SER, DUL_NUM, ATT_NUM, ATT_DAT "
-                                         "FROM ZZDECLARANTS ORDER BY ID"));
-        const QString wanted = d.name.toUpper();
-        for (int i = 0; i < r.rowCount() && !found; ++i) {
-            if (r.value(i, 1).toString().toUpper() != wanted) continue;
+        orv::fb::ResultSet r = session.keptQuery(directory);
+        if (find(r) < 0) {
+            session.forgetKept(directory);
+            r = session.keptQuery(directory);
+        }
+        if (const int i = find(r); i >= 0) {
             found = true;
             fillIfEmpty(d.firstName, r.value(i, 2));
             fillIfEmpty(d.patronymic, r.value(i, 3));
@@ -56,6 +68,7 @@ bool FindOrAddDeclarant(LoadSession& session, Declarant& d) {
             params.append({QStringLiteral("ATT_DAT"), d.attorneyDate});
         }
         session.exec(columns + QStringLiteral(")") + values + QStringLiteral(")"), params);
+        session.forgetKept(directory);
     } catch (const std::exception&) {
         throw LoadError(QStringLiteral("Ошибка при добавлении декларанта в справочник."));
     }

@@ -258,6 +258,52 @@ TEST_F(SessionDbTest, LoadTransactionCommitsOrRollsBackTheDeclaration) {
     EXPECT_NO_THROW(session.RollbackLoadTransaction());
 }
 
+// A batch's transaction keeps the directory it read; what it keeps follows the declarations'
+// savepoints and other users' declarants, so that a surname is added exactly when the directory
+// as it stands has none.
+TEST_F(SessionDbTest, DeclarantDirectoryKeptInABatchStillAddsEachSurnameOnce) {
+    const auto surnames = [this] {
+        QStringList names;
+        const auto rows = db.attachment().query(QStringLiteral("SELECT NAME FROM ZZDECLARANTS ORDER BY ID"));
+        for (int i = 0; i < rows.rowCount(); ++i)
+            names << rows.value(i, 0).toString();
+        return names;
+    };
+    const auto declarant = [](const char* name) {
+        Declarant d;
+        d.name = QString::fromUtf8(name);
+        return d;
+    };
+    session.setPrepareOnce(true);
+    session.StartLoadTransaction();
+    Declarant first = declarant("Сидоров");
+    FindOrAddDeclarant(session, first);
+
+    // A declaration rolled back to its savepoint takes its new declarant with it: the next one
+    // adds the surname again.
+    session.Savepoint(QStringLiteral("DECLARATION"));
+    Declarant dropped = declarant("Кузнецов");
+    FindOrAddDeclarant(session, dropped);
+    session.RollbackToSavepoint(QStringLiteral("DECLARATION"));
+    Declarant kept = declarant("кузнецов");
+    FindOrAddDeclarant(session, kept);
+
+    // A surname another user has just added is found, not added a second time; one read before
+    // is found again with what it held.
+    db.attachment().exec(
+        QStringLiteral("INSERT INTO ZZDECLARANTS (ID, NAME, FNAME) VALUES (100, 'Орлов', 'Олег')"));
+    Declarant other = declarant("ОРЛОВ");
+    FindOrAddDeclarant(session, other);
+    EXPECT_EQ(other.firstName, QStringLiteral("Олег"));
+    Declarant again = declarant("СИДОРОВ");
+    FindOrAddDeclarant(session, again);
+    session.CommitLoadTransaction();
+    session.setPrepareOnce(false);
+
+    EXPECT_EQ(surnames(),
+              (QStringList{QStringLiteral("Сидоров"), QStringLiteral("кузнецов"), QStringLiteral("Орлов")}));
+}
+
 namespace {
 
 struct RecordingChain : NavigationChain {
