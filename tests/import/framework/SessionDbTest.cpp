@@ -284,6 +284,8 @@ TEST_F(SessionDbTest, DeclarantDirectoryKeptInABatchStillAddsEachSurnameOnce) {
     session.Savepoint(QStringLiteral("DECLARATION"));
     Declarant dropped = declarant("Кузнецов");
     FindOrAddDeclarant(session, dropped);
+    Declarant found = declarant("КУЗНЕЦОВ");
+    FindOrAddDeclarant(session, found);
     session.RollbackToSavepoint(QStringLiteral("DECLARATION"));
     Declarant kept = declarant("кузнецов");
     FindOrAddDeclarant(session, kept);
