@@ -102,13 +102,12 @@ bool fitToSmallestScreen(QWidget* window) {
     // The least size the old layout gave the window gives way to the scroll area's.
     window->setMinimumSize(QSize(0, 0));
     followFocus();
-    if (!window->testAttribute(Qt::WA_Resized)) {
-        const QSize extra(area->verticalScrollBar()->sizeHint().width(), 0);
-        QSize size = natural + extra;
-        if (const QScreen* screen = window->screen())
-            size = size.boundedTo(screen->availableGeometry().size() - kFrame);
-        window->resize(size);
-    }
+    // It opens at its natural size, or at the size its maker gave it, as far as its screen has room.
+    const bool sized = window->testAttribute(Qt::WA_Resized);
+    QSize size = sized ? window->size() : natural + QSize(area->verticalScrollBar()->sizeHint().width(), 0);
+    if (const QScreen* screen = window->screen())
+        size = size.boundedTo(screen->availableGeometry().size() - kFrame);
+    if (!sized || size != window->size()) window->resize(size);
     return true;
 }
 

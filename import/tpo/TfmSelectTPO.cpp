@@ -38,8 +38,9 @@ TfmSelectTPO::TfmSelectTPO(orv::tpo::TpoTables& tables, QWidget* parent)
     l.addField(S("REGIM"), FieldType::Text, 2);
     l.addField(S("PAYER"), FieldType::Text, 80);
     l.addField(S("ORDER_TYPE"), FieldType::Text, 1);
-    l.addField(S("TOVCOST_PL"), FieldType::Decimal, 18, 2);
-    l.addField(S("SUM_RUB"), FieldType::Decimal, 18, 2);
+    // Sums show as money, as in every other list of the program.
+    l.addField(S("TOVCOST_PL"), FieldType::Decimal, 18, 2).setDisplayFormat(S("#,0.00"));
+    l.addField(S("SUM_RUB"), FieldType::Decimal, 18, 2).setDisplayFormat(S("#,0.00"));
     // The row's place in the list: what a mark holds on to.
     l.addField(S("ROW_NO"), FieldType::Integer).setVisible(false);
     const struct {

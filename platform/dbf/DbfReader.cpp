@@ -315,10 +315,10 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
             int i = 0;
             for (; i < 8 && b[i] >= '0' && b[i] <= '9'; ++i)
                 v[i] = b[i] - '0';
-            const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
-            if (i == 8 && year != 0) {
+            if (i == 8) {
+                const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
                 const QDate d(year, v[4] * 10 + v[5], v[6] * 10 + v[7]);
-                if (d.isValid()) return d;
+                if (year != 0 && d.isValid()) return d;
             }
         }
         const QString t = cellText(cell, width);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -45,15 +46,24 @@ TEST(ScreenFit, AWindowTooLargeForASmallScreenScrollsItsFieldsAndKeepsItsButtons
         const char* name;
         int fields, width;
         bool scrolls;
+        QSize madeAt; // the size the window's maker gives it, if any
     } cases[] = {
-        {"fits", 8, 300, false},
-        {"too tall", 40, 300, true},
-        {"too wide", 3, 1200, true},
+        {"fits", 8, 300, false, {}},
+        {"too tall", 40, 300, true, {}},
+        {"too wide", 3, 1200, true, {}},
+        {"too tall, made larger than the screen", 40, 300, true, {1120, 824}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Form form(c.fields, c.width);
+        if (c.madeAt.isValid()) form.dialog.resize(c.madeAt);
         form.dialog.show();
+        // A window that scrolls opens no larger than its screen (offscreen: 800×600).
+        if (c.scrolls) {
+            const QSize room = form.dialog.screen()->availableGeometry().size();
+            EXPECT_LE(form.dialog.width(), room.width());
+            EXPECT_LE(form.dialog.height(), room.height());
+        }
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form.dialog));
         const QSize least = form.dialog.minimumSizeHint().expandedTo(form.dialog.minimumSize());
         EXPECT_LE(least.width(), 790);

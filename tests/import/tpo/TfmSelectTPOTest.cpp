@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -142,6 +143,14 @@ TEST_F(ChooserTest, ColumnsShowTheirTitlesAndValuesWhole) {
                 << value.toStdString();
         }
     }
+    // The goods' value and the payments show as money: two places after the comma.
+    const QRegularExpression money(S("^[0-9][0-9 \u00a0]*,[0-9]{2}$"));
+    for (int c : {6, 7})
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString value = model->index(r, c).data().toString();
+            EXPECT_TRUE(money.match(value).hasMatch())
+                << header(c).toStdString() << ": " << value.toStdString();
+        }
 }
 
 TEST_F(ChooserTest, QuartersMarksAndTheListHandedOn) {

@@ -48,7 +48,14 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 using namespace orv::app;
 using orv::program::CommandWindows;
@@ -59,6 +66,28 @@ namespace {
 QString S(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
+
+// The program is tried on an office's usual 1280x1024 screen: Qt's offscreen platform gives
+// 800x600 unless told otherwise, and a window opens no larger than its screen (the smallest
+// screen's fit is the keyboard walk's and ScreenFit's to check). Set before the application
+// starts, in place of a bare "offscreen".
+std::string officeScreenFile;
+[[maybe_unused]] const bool officeScreen = [] {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen") return false;
+    officeScreenFile = (std::filesystem::temp_directory_path() /
+                        ("orv-program-tests-screen-" + std::to_string(::getpid()) + ".json"))
+                           .string();
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove(officeScreenFile, ignored);
+    });
+    const std::string& path = officeScreenFile;
+    std::ofstream(path) << R"({"screens": [{"name": "Office", "x": 0, "y": 0, "width": 1280, )"
+                           R"("height": 1024, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QByteArray::fromStdString(path));
+    return true;
+}();
 
 // The user of the loading commands: answers from the test, keeps what was shown.
 struct ScriptedUser : orv::load::LoadQuestions, orv::load::MessageListSink, orv::ActImportMessages {
