@@ -246,13 +246,13 @@ double sortableDouble(const char* data) {
 }
 
 // "yyyyMMdd" of eight ASCII digits as a date; invalid for anything else.
-QDate eightDigitDate(const QString& t) {
+QDate eightDigitDate(QByteArrayView t) {
     if (t.size() != 8) return {};
     int v[8];
     for (int i = 0; i < 8; ++i) {
-        const char16_t ch = t.at(i).unicode();
-        if (ch < u'0' || ch > u'9') return {};
-        v[i] = ch - u'0';
+        const char ch = t[i];
+        if (ch < '0' || ch > '9') return {};
+        v[i] = ch - '0';
     }
     const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
     if (year == 0) return {};
@@ -309,23 +309,11 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
         return t; // not a number ("***" of an overflow, stray bytes): kept as text
     }
     case Decode::Date: {
-        // Eight digits of a valid date, as nearly every date cell holds, are read from the bytes.
-        if (const QByteArrayView b = trimmedCell(cell, width); b.size() == 8) {
-            int v[8];
-            int i = 0;
-            for (; i < 8 && b[i] >= '0' && b[i] <= '9'; ++i)
-                v[i] = b[i] - '0';
-            if (i == 8) {
-                const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
-                const QDate d(year, v[4] * 10 + v[5], v[6] * 10 + v[7]);
-                if (year != 0 && d.isValid()) return d;
-            }
-        }
+        // Eight digits of a valid date, as nearly every date cell holds, are read from the bytes;
+        // anything else goes through Qt's parser, as all dates once did.
+        if (const QDate d = eightDigitDate(trimmedCell(cell, width)); d.isValid()) return d;
         const QString t = cellText(cell, width);
         if (t.isEmpty() || t == QLatin1String("00000000")) return {};
-        // Eight digits, as nearly every date cell holds, are read directly; anything else goes
-        // through Qt's parser, as all dates once did.
-        if (const QDate d = eightDigitDate(t); d.isValid()) return d;
         const QDate d = QDate::fromString(t, QStringLiteral("yyyyMMdd"));
         if (d.isValid()) return d;
         return t;
