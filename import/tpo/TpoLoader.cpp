@@ -15,6 +15,8 @@
 #include "platform/settings/SettingsCatalog.h"
 #include "platform/settings/SettingsIni.h"
 
+#include <algorithm>
+
 namespace orv::tpo {
 
 using orv::load::LoadSession;
@@ -91,18 +93,77 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
     }
     reopenDeclaration(idGtd);
     // The rows of no order of the set, which may have been this one's: told.
-    if (const QStringList leftOut = reader.leftOut(TpoForm::Paradox); !leftOut.isEmpty() && m_env.questions)
+    if (const QStringList leftOut = reader.leftOut(TpoForm::Paradox, damage);
+        !leftOut.isEmpty() && m_env.questions)
         m_env.questions->inform(leftOut.join(QLatin1Char('\n')));
 }
 
 // ---- the batch load ----
 
-void TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoForm form, int row,
-                          const orv::load::DamagedSet& damage, QStringList& warnings,
-                          orv::load::GroupedBatch& group) {
+namespace {
+
+// A declaration number as the database compares it: blanks at its end do not count.
+QString storedForm(const QString& idGtd) {
+    QString n = idGtd;
+    while (n.endsWith(QLatin1Char(' ')))
+        n.chop(1);
+    return n;
+}
+
+} // namespace
+
+// The declaration numbers a batch may not load again: those stored before it and those it has
+// written. The numbers its orders make are asked of the database together, a few in each
+// statement, in the batch's first transaction; a number the database could not be asked about
+// so (the statement refused) is asked on its own when its order comes.
+struct TpoLoader::TakenNumbers {
+    QStringList made; // the numbers of the batch's orders, in the form the database compares
+    bool asked = false;
+    QSet<QString> known;  // asked together
+    QSet<QString> stored; // of those, stored; and those the batch has written
+
+    bool taken(LoadSession& session, const QString& idGtd) {
+        if (!asked) ask(session);
+        const QString n = storedForm(idGtd);
+        if (stored.contains(n)) return true;
+        if (known.contains(n)) return false;
+        return !session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}})
+                    .isEmpty();
+    }
+
+    void ask(LoadSession& session) {
+        asked = true;
+        constexpr int kChunk = 10;
+        QString sql = S("SELECT ID_GTD FROM GTD WHERE ID_GTD IN (");
+        for (int i = 0; i < kChunk; ++i)
+            sql += (i ? S(", :N") : S(":N")) + QString::number(i);
+        sql += S(")");
+        for (qsizetype start = 0; start < made.size(); start += kChunk) {
+            const QStringList chunk = made.mid(start, kChunk);
+            orv::fb::Params params;
+            for (int i = 0; i < kChunk; ++i)
+                params.append(
+                    {S("N") + QString::number(i), chunk.value(std::min<qsizetype>(i, chunk.size() - 1))});
+            orv::fb::ResultSet rows;
+            try {
+                rows = session.query(sql, params);
+            } catch (const std::exception&) {
+                continue;
+            }
+            for (const QString& n : chunk)
+                known.insert(n);
+            for (int r = 0; r < rows.rowCount(); ++r)
+                stored.insert(storedForm(rows.value(r, 0).toString()));
+        }
+    }
+};
+
+QString TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoForm form, int row,
+                             const orv::load::DamagedSet& damage, TakenNumbers& taken, QStringList& warnings,
+                             orv::load::GroupedBatch& group) {
     // The number first: an order loaded before is refused before anything of it is written.
     const QString idGtd = reader.declarationNumber(form, row);
-    if (!session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}}).isEmpty())
+    if (taken.taken(session, idGtd))
         throw EGTDexception(87, reader.officeCode(form, row), 0, orv::load::LoadErrorText(87));
     // An order whose rows the set's damage may have cut off loads not at all.
     const QString tpoNumber =
@@ -117,6 +178,7 @@ void TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoForm
     ctx.messages = &warnings;
     warnings << d.messages;
     orv::load::DeclarationStore(session).write(d, ctx);
+    return storedForm(idGtd);
 }
 
 int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder) {
@@ -144,6 +206,18 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
     int loaded = 0;
     QStringList warnings;
     const orv::load::DamagedSet damage = reader.damageOf(form);
+    // Which of the batch's numbers are stored, asked together at the first order; a number the
+    // batch writes is taken from then on, and free again when its group is not committed.
+    TakenNumbers taken;
+    for (const QString& number : numbers) {
+        // An order that makes no number fails at its own turn.
+        try {
+            if (const std::optional<int> row = reader.findOrder(form, number))
+                taken.made << storedForm(reader.declarationNumber(form, *row));
+        } catch (...) {
+        }
+    }
+    taken.made.removeDuplicates();
     {
         // Each order all-or-nothing; a group of them committed at a time. An order counts as
         // loaded, and its warnings are told, once its group is committed.
@@ -151,16 +225,19 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
         for (const QString& number : numbers) {
             auto skipped = std::make_shared<bool>(false);
             auto own = std::make_shared<QStringList>();
-            const auto body = [&, skipped, own] {
+            auto written = std::make_shared<QString>();
+            const auto body = [&, skipped, own, written] {
                 const std::optional<int> row = reader.findOrder(form, number);
                 // An order that is not there is passed over.
                 if (!row) {
                     *skipped = true;
                     return;
                 }
-                loadOrder(*session, reader, form, *row, damage, *own, group);
+                *written = loadOrder(*session, reader, form, *row, damage, taken, *own, group);
+                taken.stored.insert(*written);
             };
-            group.load(body, [&, skipped, own, number](std::exception_ptr error) {
+            group.load(body, [&, skipped, own, written, number](std::exception_ptr error) {
+                if (error && !written->isEmpty()) taken.stored.remove(*written);
                 if (!error) {
                     if (*skipped) return;
                     ++loaded;
@@ -184,7 +261,7 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
         }
         group.finish();
         // The rows of no order of the set were loaded with none: named.
-        warnings << reader.leftOut(form);
+        warnings << reader.leftOut(form, damage);
     }
     progress.Stop();
     if (m_env.questions)

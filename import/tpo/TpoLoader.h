@@ -67,9 +67,11 @@ public:
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
-    void loadOrder(orv::load::LoadSession& session, const TpoReader& reader, TpoForm form, int row,
-                   const orv::load::DamagedSet& damage, QStringList& warnings,
-                   orv::load::GroupedBatch& group);
+    struct TakenNumbers;
+    // Loads the order of `row`; returns its declaration number.
+    QString loadOrder(orv::load::LoadSession& session, const TpoReader& reader, TpoForm form, int row,
+                      const orv::load::DamagedSet& damage, TakenNumbers& taken, QStringList& warnings,
+                      orv::load::GroupedBatch& group);
     QDate today() const;
     // The declaration lists after a single load; the clients and cards after a batch.
     void reopenDeclaration(const QString& idGtd);

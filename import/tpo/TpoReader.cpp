@@ -221,10 +221,9 @@ orv::load::DeclarationClient TpoReader::clientOf(const Order& order) const {
     if (!order.privatePerson()) {
         const OutsideTable& orgs = m_tables.table(order.form, TpoRole::Organisations);
         const QString key = order.tpoT() ? order.idPayer.left(8).trimmed() : order.tpoNumber;
-        for (int r = 0; r < orgs.rowCount() && !found && !key.isEmpty(); ++r) {
-            const OutsideRow row = orgs.row(r);
-            const QString k = text(row, orgs, order.tpoT() ? field::COD : field::NUM_TPO);
-            if (k.compare(key, Qt::CaseInsensitive) != 0 && !SameKey(k, key)) continue;
+        const OutsideFieldName& keyField = order.tpoT() ? field::COD : field::NUM_TPO;
+        if (const auto r = m_tables.firstRowByKey(order.form, TpoRole::Organisations, keyField.name(), key)) {
+            const OutsideRow row = orgs.row(*r);
             found = true;
             name = text(row, orgs, field::NAME);
             inn = text(row, orgs, field::INN);
@@ -232,10 +231,9 @@ orv::load::DeclarationClient TpoReader::clientOf(const Order& order) const {
     } else {
         const OutsideTable& persons = m_tables.table(order.form, TpoRole::Persons);
         const QString key = order.tpoT() ? order.idPayer.left(10).trimmed() : order.tpoNumber;
-        for (int r = 0; r < persons.rowCount() && !found && !key.isEmpty(); ++r) {
-            const OutsideRow row = persons.row(r);
-            const QString k = text(row, persons, order.tpoT() ? field::NUM_DOC : field::NUM_TPO);
-            if (k.compare(key, Qt::CaseInsensitive) != 0 && !SameKey(k, key)) continue;
+        const OutsideFieldName& keyField = order.tpoT() ? field::NUM_DOC : field::NUM_TPO;
+        if (const auto r = m_tables.firstRowByKey(order.form, TpoRole::Persons, keyField.name(), key)) {
+            const OutsideRow row = persons.row(*r);
             found = true;
             name = PersonName(text(row, persons, field::FAMILIA), text(row, persons, field::IMYA),
                               text(row, persons, field::OTCHESTVO));
@@ -301,10 +299,10 @@ QStringList orderNumbersOf(const OutsideTable& heads) {
 
 } // namespace
 
-QStringList TpoReader::leftOut(TpoForm form) const {
+QStringList TpoReader::leftOut(TpoForm form, const orv::load::DamagedSet& damage) const {
     QStringList numbers = orderNumbersOf(m_tables.table(form, TpoRole::Orders));
     numbers.removeAll(QString());
-    return damageOf(form).leftOut(numbers);
+    return damage.leftOut(numbers);
 }
 
 orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {

@@ -84,8 +84,8 @@ public:
     orv::load::DamagedSet damageOf(TpoForm form) const;
     // The rows of the set's goods, duties, documents and payments whose NUM_TPO names no order of
     // the set `form` (their key damaged, they belong to none): each as a line naming its table,
-    // record and field, for the load's list.
-    QStringList leftOut(TpoForm form) const;
+    // record and field, for the load's list; `damage` is what damageOf(form) gave.
+    QStringList leftOut(TpoForm form, const orv::load::DamagedSet& damage) const;
 
     orv::load::Declaration readSingle(const QString& idGtd, const orv::load::WriteOffChoice& choice) const;
 

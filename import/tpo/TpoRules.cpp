@@ -5,6 +5,8 @@
 #include "platform/dbf/OutsideTable.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <cstdio>
 
 namespace orv::tpo {
 
@@ -145,10 +147,30 @@ bool SameKey(const QString& a, const QString& b) {
     return ComparableKey(a) == ComparableKey(b);
 }
 
+namespace {
+
+// "N<units>e<scale>": the key of a number.
+QString numberKey(std::int64_t units, int scale) {
+    char buffer[48];
+    const int n = std::snprintf(buffer, sizeof buffer, "N%llde%d", static_cast<long long>(units), scale);
+    return QString::fromLatin1(buffer, n);
+}
+
+} // namespace
+
 QString ComparableKey(const QString& key) {
     // A number as its digits without the zeros that end its fraction, and its scale; any other
     // text as it is, trimmed. The two kinds never meet.
     const QString t = key.trimmed();
+    // Plain digits, as nearly every order number is, are read here: up to 18 of them always fit.
+    if (!t.isEmpty() && t.size() <= 18 && std::all_of(t.begin(), t.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        })) {
+        std::int64_t units = 0;
+        for (QChar c : t)
+            units = units * 10 + (c.unicode() - '0');
+        return numberKey(units, 0);
+    }
     if (const auto d = orv::Decimal::tryParse(t)) {
         std::int64_t units = d->units();
         int scale = d->scale();
@@ -156,7 +178,7 @@ QString ComparableKey(const QString& key) {
             units /= 10;
             --scale;
         }
-        return QStringLiteral("N%1e%2").arg(units).arg(scale);
+        return numberKey(units, scale);
     }
     return QLatin1Char('T') + t;
 }

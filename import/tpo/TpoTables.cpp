@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace orv::tpo {
 
@@ -77,6 +78,7 @@ void TpoTables::CloseTpoTables() {
     for (auto& i : m_paradoxIndex)
         i.reset();
     m_paradoxOrders.reset();
+    m_paradoxKeys.clear();
 }
 
 QString TpoTables::FindTpoTFile(const QString& folder, const QString& name) {
@@ -127,6 +129,7 @@ void TpoTables::CloseTpoTTables() {
     for (auto& i : m_tpoTIndex)
         i.reset();
     m_tpoTOrders.reset();
+    m_tpoTKeys.clear();
 }
 
 QList<int> TpoTables::rowsOfOrder(TpoForm form, TpoRole role, const QString& number) const {
@@ -168,6 +171,37 @@ std::optional<int> TpoTables::orderRow(TpoForm form, const QString& number) cons
     const auto found = rows->constFind(orderNumberKey(number));
     if (found == rows->constEnd()) return std::nullopt;
     return *found;
+}
+
+std::optional<int> TpoTables::firstRowByKey(TpoForm form, TpoRole role, const QString& field,
+                                            const QString& key) const {
+    const orv::OutsideTable& t = table(form, role);
+    const QString k = key.trimmed();
+    if (k.isEmpty()) return std::nullopt;
+    const int column = t.fieldIndex(field);
+    if (column < 0) return std::nullopt;
+    KeyIndexes& indexes = keyIndexes(form);
+    const QString name = QString::number(index(role)) + QLatin1Char('/') + field;
+    auto found = indexes.find(name);
+    if (found == indexes.end()) {
+        KeyIndex built;
+        built.folded.reserve(t.rowCount());
+        built.comparable.reserve(t.rowCount());
+        // Of a key given twice, the first row.
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const QString value = t.text(r, column).trimmed();
+            for (auto& [keys, k] : {std::pair{&built.folded, value.toCaseFolded()},
+                                    std::pair{&built.comparable, ComparableKey(value)}})
+                if (!keys->contains(k)) keys->insert(k, r);
+        }
+        found = indexes.insert(name, std::move(built));
+    }
+    const int byText = found->folded.value(k.toCaseFolded(), -1);
+    const int byValue = found->comparable.value(ComparableKey(k), -1);
+    if (byText < 0 && byValue < 0) return std::nullopt;
+    if (byText < 0) return byValue;
+    if (byValue < 0) return byText;
+    return std::min(byText, byValue);
 }
 
 bool TpoTables::isOpen(TpoForm form) const {

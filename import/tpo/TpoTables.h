@@ -60,6 +60,11 @@ public:
     // case aside; nothing when there is none. The orders are indexed by number once after their
     // set is opened, so that a batch finds each order without reading the table again.
     std::optional<int> orderRow(TpoForm form, const QString& number) const;
+    // The first row of that table whose `field`, trimmed, is `key` (trimmed, not empty) case
+    // aside or as SameKey compares them; nothing when there is none or the table lacks the
+    // field. Each table is indexed by a field once after its set is opened.
+    std::optional<int> firstRowByKey(TpoForm form, TpoRole role, const QString& field,
+                                     const QString& key) const;
 
 private:
     using Set = std::array<std::optional<orv::OutsideTable>, kTpoRoleCount>;
@@ -80,6 +85,16 @@ private:
         return form == TpoForm::Paradox ? m_paradoxOrders : m_tpoTOrders;
     }
     mutable OrderIndex m_paradoxOrders, m_tpoTOrders;
+    // The first row of each key of a field, by the key case-folded and by its comparable form;
+    // by role and field name, likewise.
+    struct KeyIndex {
+        QHash<QString, int> folded, comparable;
+    };
+    using KeyIndexes = QHash<QString, KeyIndex>;
+    KeyIndexes& keyIndexes(TpoForm form) const {
+        return form == TpoForm::Paradox ? m_paradoxKeys : m_tpoTKeys;
+    }
+    mutable KeyIndexes m_paradoxKeys, m_tpoTKeys;
 };
 
 } // namespace orv::tpo

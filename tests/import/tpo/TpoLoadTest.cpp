@@ -465,6 +465,48 @@ TEST_F(TpoLoadTest, GroupThatCannotBeCommittedShowsEachOfItsOrdersAsNotLoaded) {
               1);
 }
 
+// An order is loaded once whatever the batch asks: its number is taken once stored, before the
+// batch or by it, and refused then before anything else of the order is read; a number whose
+// group could not be committed is free again for the same order later in the batch.
+TEST_F(TpoLoadTest, AnOrderIsLoadedOnceWhateverTheBatchAsks) {
+    auto& a = db.attachment();
+    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '7792')"));
+    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
+    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
+             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    for (const char* number : {"1", "2", "3"}) {
+        const QString n = S(number), payer = S("ORG") + n;
+        set.order(n, QDate(2024, 3, 10), "ИМ", "", payer)
+            .organisation(payer, S("Клиент ") + n, S("779") + n)
+            .goods(n, 1, S("8471300000"), "10.00")
+            .document(n, S("Договор № ") + n);
+    }
+    // Stored before the batch, and its payer no longer in the set: still refused as stored.
+    set.order(S("4"), QDate(2024, 3, 10), "ИМ", "", S("NOBODY"))
+        .goods(S("4"), 1, S("8471300000"), "10.00")
+        .document(S("4"), S("Договор № 4"));
+    a.exec(S("INSERT INTO GTD (ID_GTD, GTD_DATE) VALUES ('10216100/100324/4', '2024-03-10')"));
+    // A serial in letters of its own.
+    set.order(S("ЖЖЖЖЖЖЖЖЖЖ"), QDate(2024, 3, 10), "ИМ", "", S("ORG5"))
+        .organisation(S("ORG5"), S("Клиент 5"), S("7795"))
+        .goods(S("ЖЖЖЖЖЖЖЖЖЖ"), 1, S("8471300000"), "10.00")
+        .document(S("ЖЖЖЖЖЖЖЖЖЖ"), S("Договор № 5"));
+    loader.setGroupLimits({2, 60000});
+    EXPECT_EQ(batchTpoT({S("1"), S("2"), S("1"), S("3"), S("3"), S("4"), S("ЖЖЖЖЖЖЖЖЖЖ")}), 3);
+    const QString present = S("ТПО с таким номером уже присутствует в базе \"Ливорт\"");
+    ASSERT_EQ(ui.errors.size(), 4) << ui.errors.join(S("; ")).toStdString();
+    // The first group's commit failed (order 2's client): order 1 is loaded with the next group.
+    EXPECT_TRUE(ui.errors[0].startsWith(refused("1", QString()))) << ui.errors[0].toStdString();
+    EXPECT_EQ(ui.errors[1], refused("2", ui.errors[0].mid(refused("1", QString()).size())));
+    EXPECT_EQ(ui.errors[2], refused("3", present));
+    EXPECT_EQ(ui.errors[3], refused("4", present));
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD IN ('10216100/100324/1', "
+                      "'10216100/100324/3', '10216100/100324/ЖЖЖЖЖЖЖЖЖЖ')")),
+              3);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 4);
+    EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 3);
+}
+
 // The orders loaded as declarations of the kind ТПО carry the office of their number: the
 // Order 392 statements over ТПО split by office show them with their procedures and amounts.
 TEST_F(TpoLoadTest, StatementsOverTheLoadedOrders) {

@@ -395,3 +395,39 @@ TEST_F(TpoReaderTest, RowsOfAnOrderAreFoundWhateverTheNotationOfItsNumber) {
     EXPECT_EQ(seventy.contract.number, S("Д-2"));
     EXPECT_EQ(amount(seventy.payments.rouble, "R_TAMPROC"), expected("40.00"));
 }
+
+// The payer is the first organisation row whose key is the order's, blanks around either and
+// case aside, or the same number in another notation: in the ТПО-Т form by COD, the payer code's
+// first 8 characters; in the Paradox form by NUM_TPO, the order's number.
+TEST_F(TpoReaderTest, ThePayerIsTheFirstRowItsKeyNames) {
+    set.order(S("7"), QDate(2024, 3, 15), "им", "", S("ab1"))
+        .goods(S("7"), 1, S("8471300000"), "1000.00")
+        .document(S("7"), S("Договор № Д-1 от 01.02.2024"), S("Д-1"), QDate(2024, 2, 1));
+    set.order(S("abc"), QDate(2024, 3, 15), "им", "", S("12"))
+        .goods(S("abc"), 1, S("8471300000"), "1000.00")
+        .document(S("abc"), S("Договор № Д-2 от 01.02.2024"), S("Д-2"), QDate(2024, 2, 1));
+    for (const char* key : {"07", "AB1", " ab1", "ABC", "12.0", "7", "12", "abc"})
+        set.organisation(S(key), S("О-") + S(key).trimmed(), S("77"));
+    set.order(S("8"), QDate(2024, 3, 15), "им", "", S("NONE"))
+        .goods(S("8"), 1, S("8471300000"), "1000.00")
+        .document(S("8"), S("Договор № Д-3 от 01.02.2024"), S("Д-3"), QDate(2024, 2, 1));
+    settings.writeBool(S("Decl"), S("SpravTPO"), true);
+    const struct {
+        TpoForm form;
+        const char *order, *payer;
+    } cases[] = {{TpoForm::TpoT, "7", "О-AB1"},      // by text, the first of two spellings
+                 {TpoForm::TpoT, "abc", "О-12.0"},   // by value, before the same text later
+                 {TpoForm::Paradox, "7", "О-07"},    // by value, before the same text later
+                 {TpoForm::Paradox, "abc", "О-ABC"}, // by text, case aside
+                 {TpoForm::TpoT, "8", nullptr},      {TpoForm::Paradox, "8", nullptr}};
+    const TpoReader readers[] = {tpoT(), paradox()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.form == TpoForm::TpoT ? "ТПО-Т " : "Paradox ") + c.order);
+        const TpoReader& reader = readers[c.form == TpoForm::TpoT ? 0 : 1];
+        if (!c.payer) {
+            EXPECT_EQ(failure(reader, c.form, c.order), 88);
+            continue;
+        }
+        EXPECT_EQ(read(reader, c.form, c.order).client.name, S(c.payer));
+    }
+}

@@ -157,6 +157,25 @@ TEST(TpoRules, KeysAndNames) {
     EXPECT_TRUE(SameKey(S(" 12"), S("12.0")));
     EXPECT_TRUE(SameKey(S("A1"), S("A1 ")));
     EXPECT_FALSE(SameKey(S("a1"), S("A1")));
+    // Plain digits and the numbers of the general reading meet exactly when their values do.
+    const struct {
+        const char *a, *b;
+        bool same;
+    } keys[] = {{"007", "7", true},
+                {"0", "-0", true},
+                {"100", "1e2", false},
+                {"12.50", "0012.5", true},
+                {"12,5", "12.5", true},
+                {"120", "12", false},
+                {"123456789012345678", "123456789012345678.000", true},
+                {"1234567890123456789", "1234567890123456789", true},
+                {"12345678901234567890", "12345678901234567890.0", false},
+                {"", " ", true},
+                {"", "0", false}};
+    for (const auto& k : keys) {
+        EXPECT_EQ(SameKey(S(k.a), S(k.b)), k.same) << k.a << " / " << k.b;
+        EXPECT_EQ(ComparableKey(S(k.a)) == ComparableKey(S(k.b)), k.same) << k.a << " / " << k.b;
+    }
     EXPECT_EQ(Padded(S("5"), 2), S("05"));
     EXPECT_EQ(Padded(S("12"), 2), S("12"));
     EXPECT_EQ(PersonName(S("Иванов "), S("Иван"), S("Иванович")), S("Иванов Иван Иванович"));
