@@ -79,12 +79,24 @@ QList<OutsideRow> rowsOf(const TpoTables& tables, TpoForm form, TpoRole role, co
     return rows;
 }
 
+// Whether two rows hold the same key in `name` as SameKey compares their texts: two numbers
+// are the same key exactly when their values are equal, so they are compared as numbers.
+bool sameKeyOf(const OutsideRow& a, const OutsideRow& b, const OutsideFieldName& name) {
+    const auto number = [](const OutsideValue& v) -> std::optional<orv::Decimal> {
+        if (const auto* d = std::get_if<orv::Decimal>(&v)) return *d;
+        if (const auto* i = std::get_if<qint64>(&v)) return orv::Decimal::fromInt(*i);
+        return std::nullopt;
+    };
+    if (const auto x = number(a.value(name))) {
+        if (const auto y = number(b.value(name))) return *x == *y;
+    }
+    return SameKey(a.text(name), b.text(name));
+}
+
 // The duty row of a goods row among the order's duty rows.
 std::optional<OutsideRow> dutyRowOf(const QList<OutsideRow>& duties, const OutsideRow& goods) {
     for (const OutsideRow& d : duties)
-        if (SameKey(d.text(field::NUM_DTPO), goods.text(field::NUM_DTPO)) &&
-            SameKey(d.text(field::POS_DTPO), goods.text(field::POS_DTPO)))
-            return d;
+        if (sameKeyOf(d, goods, field::NUM_DTPO) && sameKeyOf(d, goods, field::POS_DTPO)) return d;
     return std::nullopt;
 }
 

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 
 namespace orv::tpo {
 
@@ -24,8 +24,15 @@ QString wordAfter(const QString& text, const QString& marker) {
     return {};
 }
 
-QString field(const OutsideRow& row, const char* name) {
-    return row.text(QString::fromLatin1(name)).trimmed();
+// The goods rows' fields the rules read, resolved by each table when it is read.
+const OutsideFieldName kCodTnved{"CODTNVED"};
+const OutsideFieldName kPrSbr{"Pr_sbr"};
+const OutsideFieldName kCodPlat{"COD_PLAT"};
+const OutsideFieldName kEdStav{"EDSTAV"};
+const OutsideFieldName kStavka{"STAVKA"};
+
+QString field(const OutsideRow& row, const OutsideFieldName& name) {
+    return row.text(name).trimmed();
 }
 
 } // namespace
@@ -87,16 +94,16 @@ QString DocumentCodeOfKind(int kind) {
 }
 
 bool IsDeclaredItem(const OutsideRow& goodsRow) {
-    return !field(goodsRow, "CODTNVED").isEmpty();
+    return !field(goodsRow, kCodTnved).isEmpty();
 }
 
 FeeRate TpoFeeRate(const QList<OutsideRow>& goods) {
     FeeRate fee{orv::Decimal(), true};
     for (const OutsideRow& row : goods) {
-        const bool marked = field(row, "Pr_sbr").toUpper() == S("S");
-        if (marked || field(row, "COD_PLAT").startsWith(QLatin1Char('1'))) {
-            fee.shared = row.integer(S("EDSTAV")).value_or(0) == 5;
-            fee.rate = row.decimalOrZero(S("STAVKA"));
+        const bool marked = field(row, kPrSbr).toUpper() == S("S");
+        if (marked || field(row, kCodPlat).startsWith(QLatin1Char('1'))) {
+            fee.shared = row.integer(kEdStav).value_or(0) == 5;
+            fee.rate = row.decimalOrZero(kStavka);
             if (marked) break;
         }
     }
@@ -151,9 +158,21 @@ namespace {
 
 // "N<units>e<scale>": the key of a number.
 QString numberKey(std::int64_t units, int scale) {
-    char buffer[48];
-    const int n = std::snprintf(buffer, sizeof buffer, "N%llde%d", static_cast<long long>(units), scale);
-    return QString::fromLatin1(buffer, n);
+    char text[48];
+    char* end = text + sizeof text;
+    char* p = end;
+    const auto digits = [&p](std::uint64_t v) {
+        do {
+            *--p = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+    };
+    digits(static_cast<std::uint64_t>(scale));
+    *--p = 'e';
+    digits(units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units));
+    if (units < 0) *--p = '-';
+    *--p = 'N';
+    return QString::fromLatin1(p, end - p);
 }
 
 } // namespace

@@ -137,9 +137,10 @@ QList<int> TpoTables::rowsOfOrder(TpoForm form, TpoRole role, const QString& num
     auto& rows = indexes(form)[index(role)];
     if (!rows) {
         rows.emplace();
-        const QString field = QStringLiteral("NUM_TPO");
+        // The field is required of a table with rows, as reading its first row requires it.
+        const int field = t.rowCount() > 0 ? t.requireField(QStringLiteral("NUM_TPO")) : -1;
         for (int r = 0; r < t.rowCount(); ++r)
-            (*rows)[ComparableKey(t.row(r).text(field))].append(r);
+            (*rows)[ComparableKey(t.text(r, field))].append(r);
     }
     return rows->value(ComparableKey(number));
 }
