@@ -191,9 +191,9 @@ std::optional<int> TpoTables::firstRowByKey(TpoForm form, TpoRole role, const QS
         // Of a key given twice, the first row.
         for (int r = 0; r < t.rowCount(); ++r) {
             const QString value = t.text(r, column).trimmed();
-            for (auto& [keys, k] : {std::pair{&built.folded, value.toCaseFolded()},
-                                    std::pair{&built.comparable, ComparableKey(value)}})
-                if (!keys->contains(k)) keys->insert(k, r);
+            for (const auto& [keys, spelling] : {std::pair{&built.folded, value.toCaseFolded()},
+                                                 std::pair{&built.comparable, ComparableKey(value)}})
+                if (!keys->contains(spelling)) keys->insert(spelling, r);
         }
         found = indexes.insert(name, std::move(built));
     }
