@@ -35,16 +35,22 @@ QByteArray readWhole(const QString& path) {
     return data;
 }
 
-// A number or date cell as text; some programs leave blank cells as NUL bytes instead of blanks.
-QString cellText(const char* cell, int width) {
-    // Blanks and NULs at either end are dropped before the text is made.
+// A number or date cell without the blanks and NULs at either end.
+QByteArrayView trimmedCell(const char* cell, int width) {
     while (width > 0 && (cell[0] == ' ' || cell[0] == 0)) {
         ++cell;
         --width;
     }
     while (width > 0 && (cell[width - 1] == ' ' || cell[width - 1] == 0))
         --width;
-    QString t = QString::fromLatin1(cell, width);
+    return QByteArrayView(cell, width);
+}
+
+// A number or date cell as text; some programs leave blank cells as NUL bytes instead of blanks.
+QString cellText(const char* cell, int width) {
+    // Blanks and NULs at either end are dropped before the text is made.
+    const QByteArrayView trimmed = trimmedCell(cell, width);
+    QString t = QString::fromLatin1(trimmed.data(), trimmed.size());
     t.replace(QChar(0), QLatin1Char(' '));
     return t.trimmed();
 }
@@ -257,17 +263,6 @@ QDate eightDigitDate(QByteArrayView t) {
     const int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
     if (year == 0) return {};
     return QDate(year, v[4] * 10 + v[5], v[6] * 10 + v[7]);
-}
-
-// A number or date cell without the blanks and NULs at either end.
-QByteArrayView trimmedCell(const char* cell, int width) {
-    while (width > 0 && (cell[0] == ' ' || cell[0] == 0)) {
-        ++cell;
-        --width;
-    }
-    while (width > 0 && (cell[width - 1] == ' ' || cell[width - 1] == 0))
-        --width;
-    return QByteArrayView(cell, width);
 }
 
 // A plain number ("-12.50": a sign, digits, a point and digits, at most 18 digits) read from its

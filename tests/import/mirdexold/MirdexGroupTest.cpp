@@ -15,12 +15,6 @@ using orv::mirdexold::MirdexOldLoader;
 
 namespace {
 
-void ddl(orv::fb::Attachment& a, const QString& sql) {
-    orv::fb::Transaction tx = a.begin();
-    a.executeImmediate(tx, sql);
-    tx.commit();
-}
-
 // A ДКД of the type with condition 7, its client in box 8.
 Row dkd(const char* inn, const QString& name) {
     return importDecl(
@@ -123,13 +117,9 @@ TEST_F(MirdexOldTest, ARefusedDeclarationOfAGroupLeavesNothingAndTheProtocolKeep
 }
 
 TEST_F(MirdexOldTest, AGroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNotLoaded) {
-    auto& a = db.attachment();
     // The balance of organisation 700 cannot be stored: the group holding its declaration fails
     // when the balances it touched are brought up to date before the commit.
-    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '7700')"));
-    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
-    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
-             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    db.refuseBalanceOf(700, S("Сбой"), S("7700"));
     set.decl(1, N1, importDecl("7701", S("Ромашка")))
         .goods(1, 1, {{S("G33"), S("")}})
         .decl(2, N2, importDecl("7700", S("Сбой")))

@@ -412,25 +412,13 @@ TEST_F(TpoLoadTest, OrderWithoutADollarRateIsKeptAndReported) {
                   "10216100/070324/7: Не найден курс валюты на дату, указанную в таблице платежей по ТПО")});
 }
 
-namespace {
-
-void ddl(fb::Attachment& a, const QString& sql) {
-    fb::Transaction tx = a.begin();
-    a.executeImmediate(tx, sql);
-    tx.commit();
-}
-
-} // namespace
+namespace {} // namespace
 
 // The batch commits its orders in groups: a group whose commit fails shows each of its orders as
 // not loaded and leaves nothing of them, not even the warnings of their orders; the next group
 // is loaded, each declaration with the office of its number.
 TEST_F(TpoLoadTest, GroupThatCannotBeCommittedShowsEachOfItsOrdersAsNotLoaded) {
-    auto& a = db.attachment();
-    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '7792')"));
-    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
-    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
-             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    db.refuseBalanceOf(700, S("Сбой"), S("7792"));
     // Order 1 has no dollar rate: its warning would be listed, had it been loaded.
     const struct {
         const char* number;
@@ -470,10 +458,7 @@ TEST_F(TpoLoadTest, GroupThatCannotBeCommittedShowsEachOfItsOrdersAsNotLoaded) {
 // group could not be committed is free again for the same order later in the batch.
 TEST_F(TpoLoadTest, AnOrderIsLoadedOnceWhateverTheBatchAsks) {
     auto& a = db.attachment();
-    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '7792')"));
-    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
-    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
-             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    db.refuseBalanceOf(700, S("Сбой"), S("7792"));
     for (const char* number : {"1", "2", "3"}) {
         const QString n = S(number), payer = S("ORG") + n;
         set.order(n, QDate(2024, 3, 10), "ИМ", "", payer)

@@ -17,12 +17,6 @@ QString joined(const QStringList& lines) {
     return lines.join(QLatin1Char('\n'));
 }
 
-void ddl(orv::fb::Attachment& a, const QString& sql) {
-    orv::fb::Transaction tx = a.begin();
-    a.executeImmediate(tx, sql);
-    tx.commit();
-}
-
 } // namespace
 
 TEST_F(UlmexLoadTest, HeaderWithoutRegistrationDateIsRefused) {
@@ -135,13 +129,9 @@ TEST_F(UlmexLoadTest, FailedDeclarationOfAGroupLeavesNothingAndTheOthersAreRepor
 }
 
 TEST_F(UlmexLoadTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNotLoaded) {
-    auto& a = db.attachment();
-    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '5001000062')"));
     // The balance of organisation 700 cannot be stored: the group holding its declaration fails
     // when its balances are brought up to date before the commit.
-    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
-    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
-             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    db.refuseBalanceOf(700, S("Сбой"), S("5001000062"));
     loader.setGroupLimits({3, 60000});
     QList<UlmexDecl> decls;
     for (int i = 61; i <= 64; ++i) {

@@ -813,26 +813,14 @@ TEST_F(UlmexOldTest, AdjustmentWithARefusedTableWritesNothing) {
     EXPECT_EQ(goodsField(n, 1, "T_STATCOST"), norm(S("55.00")));
 }
 
-namespace {
-
-void ddl(fb::Attachment& a, const QString& sql) {
-    fb::Transaction tx = a.begin();
-    a.executeImmediate(tx, sql);
-    tx.commit();
-}
-
-} // namespace
+namespace {} // namespace
 
 // The batch commits its declarations in groups: a group whose commit fails reports each of its
 // declarations as not loaded, leaves nothing of them, and the next group is loaded.
 TEST_F(UlmexOldTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNotLoaded) {
-    auto& a = db.attachment();
-    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '7762')"));
     // The balance of organisation 700 cannot be stored: the group holding its declaration fails
     // when its balances are brought up to date before the commit.
-    ddl(a, S("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"));
-    ddl(a, S("CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
-             "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"));
+    db.refuseBalanceOf(700, S("Сбой"), S("7762"));
     const Decl d1{S("0000001")}, d2{S("0000002")}, d3{S("0000003")}, d4{S("0000004")};
     int inn = 7761;
     for (const Decl& d : {d1, d2, d3, d4})

@@ -222,6 +222,22 @@ TestDatabase::~TestDatabase() {
     QDir(m_folder).removeRecursively();
 }
 
+void TestDatabase::refuseBalanceOf(int id, const QString& name, const QString& inn) {
+    m_attachment.exec(
+        QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (:ID, :NAME, :INN)"),
+        {{QStringLiteral("ID"), id}, {QStringLiteral("NAME"), name}, {QStringLiteral("INN"), inn}});
+    for (const QString& ddl :
+         {QStringLiteral("CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'"),
+          QStringLiteral(
+              "CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
+              "IF (NEW.ID_ORGANIZ = %1) THEN EXCEPTION TEST_VB_REFUSED; END")
+              .arg(id)}) {
+        orv::fb::Transaction tx = m_attachment.begin();
+        m_attachment.executeImmediate(tx, ddl);
+        tx.commit();
+    }
+}
+
 orv::fb::Attachment TestDatabase::attach(const QString& user, const QString& role) const {
     return orv::fb::Attachment(connectParams(user, role));
 }

@@ -47,6 +47,10 @@ public:
     QString path() const { return m_path; }
     // A folder of this database's own where a test may write files.
     QString folder() const { return m_folder; }
+    // Adds the organisation `id` whose balance cannot be stored: a load's group that touches it
+    // fails when the balances it touched are brought up to date before its commit ("balance
+    // refused").
+    void refuseBalanceOf(int id, const QString& name, const QString& inn);
 
     // The project's source folder: $ORV_SOURCE_DIR, else the folder the build was configured from.
     static QString sourceDir();
