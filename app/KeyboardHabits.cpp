@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -84,6 +85,18 @@ void widenForTitle(QMessageBox* box) {
                   grid->columnCount());
 }
 
+// A one-line question (a search's "Запрос по ИНН") is as wide as its title, with the frame's
+// buttons beside it.
+void widenForTitle(QInputDialog* box) {
+    if (box->property(kWidened).isValid()) return;
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + 160;
+    box->setProperty(kWidened, width);
+    if (box->width() < width) box->resize(width, box->height());
+    box->setMinimumWidth(qMax(box->minimumWidth(), width));
+}
+
 } // namespace
 
 KeyboardHabits::KeyboardHabits(QObject* parent) : QObject(parent) {}
@@ -148,6 +161,9 @@ bool KeyboardHabits::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
         if (auto* window = qobject_cast<QWidget*>(watched); window && isOwnWindow(window)) {
             if (auto* box = qobject_cast<QMessageBox*>(window)) widenForTitle(box);
+            if (auto* box = qobject_cast<QInputDialog*>(window)) widenForTitle(box);
+            // Before it is placed: at the size its layout wants, within its screen.
+            openAtFittingSize(window);
             // The window this one came over (for a message, its own field focused by the check
             // that speaks); with none active (one dialog closing as the next opens), or only the
             // menu whose item opened it (a window shown before that menu has closed), the window

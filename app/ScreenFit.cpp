@@ -1,20 +1,24 @@
 #include "app/ScreenFit.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
+#include <QStyle>
 
 namespace orv::app {
 
 namespace {
 
 const char* const kFitted = "orvScreenFit";
+const char* const kOpened = "orvScreenFitOpened";
 
 // The desktop's frame and title around a window, where the window system has not said it yet.
 const QSize kFrame(10, 40);
@@ -66,7 +70,6 @@ bool fitToSmallestScreen(QWidget* window) {
     const QSize need = layout->totalMinimumSize();
     const QSize room = smallestScreenRoom();
     if (need.width() <= room.width() && need.height() <= room.height()) return false;
-    const QSize natural = layout->totalSizeHint();
     const QMargins margins = layout->contentsMargins();
 
     // The buttons at the foot stay in sight below the fields.
@@ -99,16 +102,55 @@ bool fitToSmallestScreen(QWidget* window) {
         if (!foot->layout()) delete foot;
         outer->addLayout(row);
     }
+    // A box keeps the width it wants for its text where the screen is narrow (the fields scroll
+    // sideways instead), unless its form made it narrower.
+    for (auto* box : content->findChildren<QLineEdit*>())
+        if (!qobject_cast<QAbstractSpinBox*>(box->parentWidget()) &&
+            !qobject_cast<QComboBox*>(box->parentWidget()))
+            box->setMinimumWidth(
+                qMax(box->minimumWidth(), qMin(box->sizeHint().width(), box->maximumWidth())));
     // The least size the old layout gave the window gives way to the scroll area's.
     window->setMinimumSize(QSize(0, 0));
     followFocus();
-    // It opens at its natural size, or at the size its maker gave it, as far as its screen has room.
-    const bool sized = window->testAttribute(Qt::WA_Resized);
-    QSize size = sized ? window->size() : natural + QSize(area->verticalScrollBar()->sizeHint().width(), 0);
-    if (const QScreen* screen = window->screen())
-        size = size.boundedTo(screen->availableGeometry().size() - kFrame);
-    if (!sized || size != window->size()) window->resize(size);
     return true;
+}
+
+QSize naturalSize(const QWidget* window) {
+    const QLayout* layout = window->layout();
+    if (!layout) return window->sizeHint();
+    QSize natural = layout->totalSizeHint();
+    // A scroll area says it wants less than its fields do: the window wants room for all of them.
+    if (const auto* area =
+            window->findChild<QScrollArea*>(QStringLiteral("screenFitArea"), Qt::FindDirectChildrenOnly);
+        area && area->widget()) {
+        const QSize fields = area->widget()->sizeHint().expandedTo(area->widget()->minimumSizeHint());
+        natural += (fields - area->sizeHint()).expandedTo(QSize(0, 0));
+    }
+    return natural.expandedTo(layout->totalMinimumSize());
+}
+
+void openAtFittingSize(QWidget* window) {
+    if (!window || !window->isWindow() || window->property(kOpened).isValid()) return;
+    window->setProperty(kOpened, true);
+    if (qobject_cast<QMessageBox*>(window) || qobject_cast<QMainWindow*>(window) || !window->layout()) return;
+    const QScreen* screen = window->screen();
+    if (!screen) return;
+    const QSize room = screen->availableGeometry().size() - kFrame;
+    // A window that scrolls its fields opens as large as they want (or at the larger size its
+    // maker gave it), where the screen has room: it scrolls only where the screen is smaller.
+    // Another keeps the size it was made or laid out at, within the screen.
+    QSize size = window->size();
+    if (window->findChild<QScrollArea*>(QStringLiteral("screenFitArea"), Qt::FindDirectChildrenOnly)) {
+        const QSize natural = naturalSize(window);
+        size = window->testAttribute(Qt::WA_Resized) ? size.expandedTo(natural) : natural;
+        // A scroll bar where the screen is smaller takes room across it.
+        const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const bool tall = size.height() > room.height();
+        if (size.width() > room.width()) size.rheight() += bar;
+        if (tall) size.rwidth() += bar;
+    }
+    size = size.boundedTo(room).expandedTo(window->minimumSize());
+    if (size != window->size()) window->resize(size);
 }
 
 } // namespace orv::app

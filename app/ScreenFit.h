@@ -17,4 +17,12 @@ QSize smallestScreenRoom();
 // per window. Returns whether it did.
 bool fitToSmallestScreen(QWidget* window);
 
+// What `window`'s layout wants: with its fields in a scroll area, the room they all need.
+QSize naturalSize(const QWidget* window);
+
+// Sizes `window` as it first shows: at the size its maker gave it or its layout wants (a window
+// that scrolls its fields, no smaller than they want), as far as its screen has room. Once per
+// window.
+void openAtFittingSize(QWidget* window);
+
 } // namespace orv::app
