@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 
 namespace orv::app {
 
@@ -109,11 +110,37 @@ bool fitToSmallestScreen(QWidget* window) {
             !qobject_cast<QComboBox*>(box->parentWidget()))
             box->setMinimumWidth(
                 qMax(box->minimumWidth(), qMin(box->sizeHint().width(), box->maximumWidth())));
-    // The least size the old layout gave the window gives way to the scroll area's.
+    // The least (and, for a form of a fixed size, the largest) size the old layout gave the
+    // window gives way to the scroll area's.
     window->setMinimumSize(QSize(0, 0));
+    window->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     followFocus();
     return true;
 }
+
+namespace {
+
+// The window of `area` grown by what its fields lack in the viewport, as far as `room` allows.
+void growToFields(QScrollArea* area, const QSize& room) {
+    QWidget* fields = area->widget();
+    QWidget* window = area->window();
+    if (!fields || !window->isVisible()) return;
+    const QSize viewport = area->maximumViewportSize();
+    QSize want = fields->minimumSizeHint().expandedTo(fields->minimumSize());
+    if (fields->hasHeightForWidth())
+        want.setHeight(qMax(want.height(), fields->heightForWidth(qMax(viewport.width(), want.width()))));
+    // A scroll bar that stays (the screen is smaller) takes room across it.
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool tall = want.height() > viewport.height(), wide = want.width() > viewport.width();
+    if (tall) want.rwidth() += bar;
+    if (wide) want.rheight() += bar;
+    const QSize lack = (want - viewport).expandedTo(QSize(0, 0));
+    if (lack.isNull()) return;
+    const QSize size = (window->size() + lack).boundedTo(room.expandedTo(window->size()));
+    if (size != window->size()) window->resize(size);
+}
+
+} // namespace
 
 QSize naturalSize(const QWidget* window) {
     const QLayout* layout = window->layout();
@@ -140,9 +167,21 @@ void openAtFittingSize(QWidget* window) {
     // maker gave it), where the screen has room: it scrolls only where the screen is smaller.
     // Another keeps the size it was made or laid out at, within the screen.
     QSize size = window->size();
-    if (window->findChild<QScrollArea*>(QStringLiteral("screenFitArea"), Qt::FindDirectChildrenOnly)) {
+    if (const auto* area =
+            window->findChild<QScrollArea*>(QStringLiteral("screenFitArea"), Qt::FindDirectChildrenOnly)) {
+        // A form of a fixed size laid out before its fields moved (its maker asked its size
+        // first) was fixed to the size of all its fields: the scroll area gives the bounds now.
+        window->setMinimumSize(QSize(0, 0));
+        window->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         const QSize natural = naturalSize(window);
         size = window->testAttribute(Qt::WA_Resized) ? size.expandedTo(natural) : natural;
+        // Fields whose height follows their width (a wrapped text) want the height they take
+        // at the width they get.
+        if (const QWidget* fields = area->widget(); fields && fields->hasHeightForWidth()) {
+            const QSize beside = window->layout()->totalSizeHint() - area->sizeHint();
+            const int width = qMin(size.width(), room.width()) - beside.width();
+            size.setHeight(qMax(size.height(), fields->heightForWidth(width) + beside.height()));
+        }
         // A scroll bar where the screen is smaller takes room across it.
         const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         const bool tall = size.height() > room.height();
@@ -151,6 +190,11 @@ void openAtFittingSize(QWidget* window) {
     }
     size = size.boundedTo(room).expandedTo(window->minimumSize());
     if (size != window->size()) window->resize(size);
+    // What the window fills in as it shows (a text that wraps, a list's rows) can ask for more:
+    // once shown, it grows where its fields scroll and the screen still has room.
+    if (auto* area =
+            window->findChild<QScrollArea*>(QStringLiteral("screenFitArea"), Qt::FindDirectChildrenOnly))
+        QTimer::singleShot(0, area, [area, room] { growToFields(area, room); });
 }
 
 } // namespace orv::app

@@ -48,7 +48,8 @@ TEST(ScreenFit, AWindowTooLargeForASmallScreenScrollsItsFieldsAndKeepsItsButtons
         const char* name;
         int fields, width;
         bool scrolls;
-        QSize madeAt; // the size the window's maker gives it, if any
+        QSize madeAt;       // the size the window's maker gives it, if any
+        bool fixed = false; // a form of a fixed size, laid out before it shows
     } cases[] = {
         {"fits", 8, 300, false, {}},
         {"fits, made larger than the screen", 8, 300, false, {760, 640}},
@@ -56,11 +57,16 @@ TEST(ScreenFit, AWindowTooLargeForASmallScreenScrollsItsFieldsAndKeepsItsButtons
         {"too wide", 3, 1200, true, {}},
         {"too tall, made larger than the screen", 40, 300, true, {1120, 824}},
         {"too wide, made smaller than its fields", 3, 1200, true, {504, 375}},
+        {"too tall, a form of a fixed size", 40, 300, true, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Form form(c.fields, c.width);
         if (c.madeAt.isValid()) form.dialog.resize(c.madeAt);
+        if (c.fixed) {
+            form.dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);
+            form.dialog.layout()->activate();
+        }
         form.dialog.show();
         // A window opens no larger than its screen (offscreen: 800×600), also one made larger.
         const QSize room = form.dialog.screen()->availableGeometry().size();
