@@ -1,7 +1,7 @@
 #pragma once
 // Starting an outside console program (the XML converter) and waiting for its end.
 
-#include "import/framework/LoadErrors.h"
+#include "app/dm/LoadError.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,8 +3,8 @@
 // OK converts every XML file of the input folder into the ULMEX table set of the output folder
 // (XmlConversion) and, when a declaration still lacks its customs number, opens the
 // customs-number editor. While it converts, Cancel (the button, Esc, closing the window) ends
-// the running converter and the conversion, and the dialog ends as cancelled. The caller sets the three
-// folders, shows it modally and reads them back after OK.
+// the running converter and the conversion, and the dialog ends as cancelled. The caller sets
+// the three folders, shows it modally and reads them back after OK.
 
 #include "import/xml/XmlConversion.h"
 

@@ -4,8 +4,8 @@
 // folder and adds that declaration's rows, the new rows are stamped with the file's document
 // identifier (and, from the optional list "g07esad.dbf", its customs number), or with an
 // identity of their own when the file has none, empty duplicate rows are removed and the
-// declarations counted. Window-free: the dialog TXMLLoad gathers the
-// folders and the schema and shows the progress and the warnings.
+// declarations counted. Window-free: the dialog TXMLLoad gathers the folders and the schema and
+// shows the progress and the warnings.
 
 #include "platform/dbf/OutsideTable.h"
 
@@ -60,8 +60,8 @@ public:
 
     // The whole conversion. Throws orv::load::LoadError (or OutsideTableError) and stops at the
     // first failure, ConversionCancelled when the user stops it; files converted before stay in
-    // the output folder. Of the output
-    // folder's files only the table set's own are replaced; other files there stay.
+    // the output folder. Of the output folder's files only the table set's own are replaced;
+    // other files there stay.
     ConversionResult ConvertAll();
     // One XML file into the set in `outFolder`. Its new rows take the file's document identifier;
     // a file without one gives them an identity of their own (a new UUID), so that they never
