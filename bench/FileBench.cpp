@@ -1,13 +1,19 @@
 // dBASE tables of the size a large export reaches, written record by record (reading one back
-// is dbf_read, beside its plain loop).
+// is dbf_read, beside its plain loop); the document identifier of an XML declaration nested
+// 200 000 elements deep, beside a plain pass of the stream reader over the same file.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
 
+#include "import/xml/XmlConfig.h"
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <stdexcept>
 
 namespace orv::bench {
 
@@ -51,10 +57,42 @@ void dbf(const Context& ctx) {
             dbfOfSize(ctx, n);
 }
 
+// A declaration whose goods nest `depth` elements deep before its identifier.
+void xmlDocumentId(const Context& ctx) {
+    const int depth = quickRun() ? 40000 : 200000;
+    const QString path = ctx.workFolder + QStringLiteral("/deep.xml");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write deep.xml");
+        f.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ContainerDoc xmlns:cat_ru=\"urn:x\">"
+                "<DocBody><ESADout_CU><Goods>");
+        f.write(QByteArray("<g>").repeated(depth) + QByteArray("</g>").repeated(depth));
+        f.write("</Goods><cat_ru:DocumentID>ID-DEEP</cat_ru:DocumentID></ESADout_CU></DocBody>"
+                "</ContainerDoc>\n");
+    }
+    for (int rep = 0; rep < ctx.repeat; ++rep) {
+        QString id;
+        const Timing program = timed([&] { id = orv::xmlimport::GetXmlDocumentID(path); });
+        if (id != QStringLiteral("ID-DEEP")) throw std::runtime_error("xml_document_id: wrong identifier");
+        qint64 elements = 0;
+        const Timing baseline = timed([&] {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read deep.xml");
+            QXmlStreamReader xml(&f);
+            xml.setNamespaceProcessing(false);
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement) ++elements;
+        });
+        if (elements != depth + 5) throw std::runtime_error("xml_document_id: the plain pass miscounted");
+        printBenchLine(QStringLiteral("xml_document_id"), depth, program.ms, baseline.ms, program.peakMib);
+    }
+}
+
 } // namespace
 
 void addFileBenchmarks(std::vector<Benchmark>& out) {
     out.push_back({QStringLiteral("dbf"), QString(), dbf});
+    out.push_back({QStringLiteral("xml_document_id"), QString(), xmlDocumentId});
 }
 
 } // namespace orv::bench

@@ -104,7 +104,11 @@ QList<QPair<QString, QString>> ActBookmarks(const TfmBFAct& a) {
 
 QString ActFileName(const QString& actFolder, const QString& defaultFolder, const QString& number) {
     const QString folder = orv::AddBackslash(actFolder.isEmpty() ? defaultFolder : actFolder);
-    return folder + QStringLiteral("AKT_") + SafeFileName(number) + QStringLiteral(".doc");
+    const QString prefix = QStringLiteral("AKT_");
+    const QString extension = QStringLiteral(".doc");
+    // One name in the folder, however the number reads, short enough for the file system.
+    return folder + prefix + SafeFileName(number, MaxFileNameBytes - int(prefix.size() + extension.size())) +
+           extension;
 }
 
 void MakeAcceptanceAct(const TfmBFAct& act, ActDocument& document, orv::accounting::UserQuestions& questions,

@@ -59,7 +59,8 @@ public:
 };
 
 // The file of the act: the act folder (with a separator added; `defaultFolder`, the DOCS folder
-// of the program, when empty) + "AKT_" + SafeFileName(number) + ".doc".
+// of the program, when empty) + "AKT_" + SafeFileName(number) + ".doc": always one file right
+// in that folder, its name within the file system's limit.
 QString ActFileName(const QString& actFolder, const QString& defaultFolder, const QString& number);
 
 // Makes the act. Throws ActError "Не найден шаблон Акта приемки : <template>" when the template

@@ -80,10 +80,23 @@ QString ReplaceFirst(const QString& s, const QString& what, const QString& by) {
     return out;
 }
 
-QString SafeFileName(const QString& s) {
-    QString out = s;
-    for (const char* c : {"\\", "/", "*", "?"})
-        out = ReplaceFirst(out, QString::fromLatin1(c), QStringLiteral("_"));
+QString SafeFileName(const QString& s, int maxBytes) {
+    QString out;
+    out.reserve(s.size());
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        QString c(s[i]);
+        // A character beyond the basic plane is a surrogate pair: it is kept or cut whole.
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) c += s[++i];
+        const char16_t u = c[0].unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029 ||
+            c == QLatin1String("\\") || c == QLatin1String("/") || c == QLatin1String("*") ||
+            c == QLatin1String("?") || c == QLatin1String(":") || (out.isEmpty() && c == QLatin1String("-")))
+            c = QStringLiteral("_");
+        bytes += c.toUtf8().size();
+        if (bytes > maxBytes) break;
+        out += c;
+    }
     return out;
 }
 

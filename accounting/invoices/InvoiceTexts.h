@@ -31,8 +31,12 @@ QString NameFromTitle(const QString& t);
 QString TextAfter(const QString& t, const QString& marker);
 // S with only the first occurrence of `what` replaced.
 QString ReplaceFirst(const QString& s, const QString& what, const QString& by);
-// The first "\", then the first "/", "*" and "?" each replaced by "_".
-QString SafeFileName(const QString& s);
+// The longest name of one file the file systems take, in bytes of its UTF-8 form.
+constexpr int MaxFileNameBytes = 255;
+// S as one plain file name: every "\", "/", "*", "?", ":" and control character (line breaks
+// among them) replaced by "_", and a leading "-" too, so the name never leaves its folder nor
+// reads as an option; then cut, at a character's end, to at most `maxBytes` bytes of UTF-8.
+QString SafeFileName(const QString& s, int maxBytes = MaxFileNameBytes);
 
 // The heading label of both blanks: "Счет №" for BF\Zagolovok 1, otherwise "СЧЕТ-ФАКТУРА №".
 QString InvoiceHeading(int zagolovok);

@@ -3,6 +3,7 @@
 #include "app/AppException.h"
 #include "app/ProgramPaths.h"
 #include "import/ulmex/UlmexTables.h"
+#include "import/xml/RunHiddenAndWait.h"
 #include "import/xml/TfmGTDDBF.h"
 #include "import/xml/XmlConfig.h"
 #include "import/xml/XmlSettings.h"
@@ -62,6 +63,9 @@ QProgressBar* TXMLLoad::pbGTDcnt() const {
 QPushButton* TXMLLoad::bOK() const {
     return ui->bOK;
 }
+QPushButton* TXMLLoad::bCancel() const {
+    return ui->bCancel;
+}
 
 void TXMLLoad::FormCreate() {
     SchemaList.clear();
@@ -96,13 +100,27 @@ void TXMLLoad::bOKClick() {
     XMLPath = ui->deXMLin->text();
     DBFPath = ui->deDBFout->text();
     ClearDBFPath = ui->deDBFclear->text();
-    const bool converted = orv::app::runGuarded(orv::app::ErrorSender::of(ui->bOK), [this] {
-        ConvertAll();
+    bool cancelled = false;
+    const bool converted = orv::app::runGuarded(orv::app::ErrorSender::of(ui->bOK), [this, &cancelled] {
+        {
+            // Only Cancel is usable while the conversion runs, however it ends.
+            struct Converting {
+                TXMLLoad* dialog;
+                explicit Converting(TXMLLoad* d) : dialog(d) { dialog->setConverting(true); }
+                ~Converting() { dialog->setConverting(false); }
+            } converting(this);
+            try {
+                ConvertAll();
+            } catch (const orv::xmlimport::ConversionCancelled&) {
+                cancelled = true; // the user's own choice: nothing to report
+                return;
+            }
+        }
         if (orv::xmlimport::XmlConversion::HasMissingCustomsNumber(DBFPath) && m_openEditor)
             m_openEditor(DBFPath);
     });
     // A conversion that stopped leaves no set worth loading: the dialog ends as cancelled.
-    if (converted)
+    if (converted && !cancelled)
         accept();
     else
         reject();
@@ -114,11 +132,28 @@ void TXMLLoad::ConvertAll() {
     m_conversion.ConvertAll();
 }
 
+void TXMLLoad::reject() {
+    if (m_converting) {
+        m_cancelRequested = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TXMLLoad::setConverting(bool converting) {
+    m_converting = converting;
+    m_cancelRequested = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->deXMLin, ui->deDBFout, ui->deDBFclear,
+                                                      ui->cbSetXMLSchema, ui->cbXMLSchemas, ui->bOK})
+        w->setEnabled(!converting);
+}
+
 void TXMLLoad::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    if (m_converting) return;
     // On the dialog's background: an empty table set in the output folder last set.
     orv::app::runGuarded(orv::app::ErrorSender::of(this),
                          [this] { orv::ulmex::CreateUlmexNTables(DBFPath); });
-    event->accept();
 }
 
 void TXMLLoad::showWarning(const QString& text) {
@@ -144,6 +179,6 @@ void TXMLLoad::progressRange(int maximum) {
 
 void TXMLLoad::progressStep() {
     ui->pbGTDcnt->setValue(ui->pbGTDcnt->value() + 1);
-    // The bar is drawn between converter runs; the user's input waits.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The bar is drawn between converter runs, and a click on Cancel is taken.
+    QCoreApplication::processEvents();
 }

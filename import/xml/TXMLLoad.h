@@ -2,8 +2,9 @@
 // The dialog "Загрузка из формата XML": the input and output folders and the schema version;
 // OK converts every XML file of the input folder into the ULMEX table set of the output folder
 // (XmlConversion) and, when a declaration still lacks its customs number, opens the
-// customs-number editor. The caller sets the three folders, shows it modally and reads them
-// back after OK.
+// customs-number editor. While it converts, Cancel (the button, Esc, closing the window) ends
+// the running converter and the conversion, and the dialog ends as cancelled. The caller sets
+// the three folders, shows it modally and reads them back after OK.
 
 #include "import/xml/XmlConversion.h"
 
@@ -52,6 +53,8 @@ public:
 
     void bOKClick();
     void ConvertAll();
+    // Closes the dialog as cancelled; during a conversion it stops the conversion first.
+    void reject() override;
 
     QLineEdit* deXMLin() const;
     QLineEdit* deDBFout() const;
@@ -60,6 +63,7 @@ public:
     QComboBox* cbXMLSchemas() const;
     QProgressBar* pbGTDcnt() const;
     QPushButton* bOK() const;
+    QPushButton* bCancel() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,9 +78,14 @@ private:
     void warning(const QString& text) override;
     void progressRange(int maximum) override;
     void progressStep() override;
+    bool cancelRequested() override { return m_cancelRequested; }
+    // Only Cancel stays usable while the conversion runs; the cancel asked for is cleared.
+    void setConverting(bool converting);
 
     std::unique_ptr<Ui::TXMLLoad> ui;
     orv::SettingsIni& m_settings;
     std::function<void(const QString&)> m_openEditor;
     std::function<void(const QString&)> m_warn;
+    bool m_converting = false;
+    bool m_cancelRequested = false;
 };

@@ -5,10 +5,12 @@
 #include "platform/dbf/CodePage.h"
 
 #include <QDir>
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <vector>
 
 namespace orv::xmlimport {
 
@@ -66,40 +68,77 @@ bool ParseSchemaLine(const QString& line, QString& name, QString& value, QString
     return true;
 }
 
-QDomElement FindChildNode(const QDomNode& node, const QString& name) {
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement() && child.nodeName() == name) return child.toElement();
-    }
-    return {};
-}
-
 QString GetXmlDocumentID(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw orv::load::LoadError(
             QStringLiteral("Не удается открыть файл %1: %2").arg(fileName, file.errorString()));
-    QDomDocument doc(QStringLiteral("1.0"));
-    QString error;
-    int line = 0;
-    int column = 0;
-    // Without namespace processing a node's name keeps its prefix ("cat_ru:DocumentID").
-    if (!doc.setContent(&file, false, &error, &line, &column))
+    // The file is read once as a stream, whatever its size and depth; only the one element path
+    // is followed. On each step the first child element of that name counts, the name compared
+    // with its namespace prefix ("cat_ru:DocumentID"), and ESADout goes before ESADout_CU.
+    enum class Step { Other, Root, Container, Body, Esad, EsadCu, Id, IdCu };
+    std::vector<Step> open;
+    bool container = false, body = false, esad = false, esadCu = false, id = false, idCu = false;
+    QString idText, idCuText;
+    QString* collecting = nullptr; // the identifier being read, down to its end
+    std::size_t collectingDepth = 0;
+
+    QXmlStreamReader xml(&file);
+    xml.setNamespaceProcessing(false);
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const QStringView name = xml.qualifiedName();
+            const Step parent = open.empty() ? Step::Other : open.back();
+            Step step = Step::Other;
+            const auto first = [&](bool& seen, const QString& wanted, Step next) {
+                if (seen || name != wanted) return false;
+                seen = true;
+                step = next;
+                return true;
+            };
+            if (open.empty()) {
+                // The container is the root element itself, or a child of it when the file wraps it.
+                if (!first(container, QStringLiteral("ContainerDoc"), Step::Container)) step = Step::Root;
+            } else if (parent == Step::Root) {
+                first(container, QStringLiteral("ContainerDoc"), Step::Container);
+            } else if (parent == Step::Container) {
+                first(body, QStringLiteral("DocBody"), Step::Body);
+            } else if (parent == Step::Body) {
+                if (!first(esad, QStringLiteral("ESADout"), Step::Esad))
+                    first(esadCu, QStringLiteral("ESADout_CU"), Step::EsadCu);
+            } else if (parent == Step::Esad) {
+                first(id, QStringLiteral("cat_ru:DocumentID"), Step::Id);
+            } else if (parent == Step::EsadCu) {
+                first(idCu, QStringLiteral("cat_ru:DocumentID"), Step::IdCu);
+            }
+            open.push_back(step);
+            if (step == Step::Id || step == Step::IdCu) {
+                collecting = step == Step::Id ? &idText : &idCuText;
+                collectingDepth = open.size();
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (collecting && open.size() == collectingDepth) collecting = nullptr;
+            open.pop_back();
+            break;
+        case QXmlStreamReader::Characters:
+            // Text of blanks alone only lays the elements out.
+            if (collecting && !xml.isWhitespace()) collecting->append(xml.text());
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError())
         throw orv::load::LoadError(QStringLiteral("Ошибка в XML-файле %1 (строка %2, позиция %3): %4")
                                        .arg(fileName)
-                                       .arg(line)
-                                       .arg(column)
-                                       .arg(error));
-    // The container is the root element itself, or a child of it when the file wraps it.
-    QDomElement container = FindChildNode(doc, QStringLiteral("ContainerDoc"));
-    if (container.isNull()) container = FindChildNode(doc.documentElement(), QStringLiteral("ContainerDoc"));
-    if (container.isNull()) return {};
-    const QDomElement body = FindChildNode(container, QStringLiteral("DocBody"));
-    if (body.isNull()) return {};
-    QDomElement esad = FindChildNode(body, QStringLiteral("ESADout"));
-    if (esad.isNull()) esad = FindChildNode(body, QStringLiteral("ESADout_CU"));
-    if (esad.isNull()) return {};
-    const QDomElement id = FindChildNode(esad, QStringLiteral("cat_ru:DocumentID"));
-    return id.isNull() ? QString() : id.text();
+                                       .arg(xml.lineNumber())
+                                       .arg(xml.columnNumber())
+                                       .arg(xml.errorString()));
+    if (esad) return idText;
+    return esadCu ? idCuText : QString();
 }
 
 QString LeftPad(const QString& s, const QString& fill, int len) {

@@ -3,7 +3,6 @@
 // offers (its script package lists them) and the document identifier of an XML declaration;
 // with two small path and text helpers of the conversion.
 
-#include <QDomElement>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,13 +24,10 @@ bool ReadXmlSchemaList(const QString& folder, QStringList& list,
 // four pieces gives no entry (false; the outputs are then left as the name alone).
 bool ParseSchemaLine(const QString& line, QString& name, QString& value, QString& entry);
 
-// The first child element of `node` whose name, namespace prefix included, equals `name`
-// exactly; a null element when there is none.
-QDomElement FindChildNode(const QDomNode& node, const QString& name);
-
-// The text of ContainerDoc / DocBody / ESADout (or ESADout_CU) / cat_ru:DocumentID; empty when
-// the path is incomplete. Throws orv::load::LoadError when the file cannot be read or is not
-// well-formed XML.
+// The text of ContainerDoc / DocBody / ESADout (or ESADout_CU) / cat_ru:DocumentID, each step
+// the first child element of that name, namespace prefix included; empty when the path is
+// incomplete. The file is read as a stream, in time that grows with its size alone. Throws
+// orv::load::LoadError when the file cannot be read or is not well-formed XML.
 QString GetXmlDocumentID(const QString& fileName);
 
 // `s` trimmed, then `fill` put in front until it is at least `len` characters long.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QUuid>
 
 namespace orv::xmlimport {
 
@@ -175,6 +176,8 @@ ConversionResult XmlConversion::ConvertAll() {
     const QDir in(XMLPath);
     for (const QString& name : xmlFiles) {
         if (m_ui) m_ui->progressStep();
+        // A cancel taken while the bar was drawn.
+        if (m_ui && m_ui->cancelRequested()) throw ConversionCancelled();
         ConvertFile(in.filePath(name), DBFPath);
         ++result.files;
     }
@@ -191,13 +194,19 @@ ConversionResult XmlConversion::ConvertAll() {
 }
 
 void XmlConversion::ConvertFile(const QString& xmlFile, const QString& outFolder) {
-    const QString documentId = GetXmlDocumentID(xmlFile);
+    QString documentId = GetXmlDocumentID(xmlFile);
+    // Rows left without an identifier would be taken by the next file's stamp.
+    if (documentId.trimmed().isEmpty()) documentId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QStringList arguments =
         converterArguments(QFileInfo(xmlFile).absoluteFilePath(), QFileInfo(outFolder).absoluteFilePath());
     const int rowsBefore = setRowCount(outFolder);
     // The converter runs in the program folder: it gets the folders as this program resolves them.
+    std::function<bool()> cancelRequested;
+    if (m_ui) cancelRequested = [this] { return m_ui->cancelRequested(); };
     try {
-        RunHiddenAndWait(converterProgram(), arguments, ExePath, m_timeoutSeconds);
+        RunHiddenAndWait(converterProgram(), arguments, ExePath, m_timeoutSeconds, cancelRequested);
+    } catch (const ConversionCancelled&) {
+        throw;
     } catch (const LoadError& e) {
         throw LoadError(QStringLiteral("Файл %1 не преобразован: %2")
                             .arg(QDir::toNativeSeparators(xmlFile), QString::fromUtf8(e.what())));
@@ -205,7 +214,7 @@ void XmlConversion::ConvertFile(const QString& xmlFile, const QString& outFolder
     if (setRowCount(outFolder) <= rowsBefore)
         throw LoadError(QStringLiteral("Файл %1 не преобразован: конвертер не записал ни одной строки")
                             .arg(QDir::toNativeSeparators(xmlFile)));
-    if (!documentId.isEmpty()) StampDocumentID(outFolder, documentId);
+    StampDocumentID(outFolder, documentId);
 }
 
 void XmlConversion::OpenNumberList(const QString& inFolder) {

@@ -2,9 +2,10 @@
 // The conversion of XML declarations into the ULMEX table set of the newer layout: an empty set
 // is made in the output folder, the outside converter runs once per XML file of the input
 // folder and adds that declaration's rows, the new rows are stamped with the file's document
-// identifier (and, from the optional list "g07esad.dbf", its customs number), empty duplicate
-// rows are removed and the declarations counted. Window-free: the dialog TXMLLoad gathers the
-// folders and the schema and shows the progress and the warnings.
+// identifier (and, from the optional list "g07esad.dbf", its customs number), or with an
+// identity of their own when the file has none, empty duplicate rows are removed and the
+// declarations counted. Window-free: the dialog TXMLLoad gathers the folders and the schema and
+// shows the progress and the warnings.
 
 #include "platform/dbf/OutsideTable.h"
 
@@ -20,6 +21,8 @@ public:
     virtual void warning(const QString& text) = 0;
     virtual void progressRange(int maximum) = 0;
     virtual void progressStep() = 0;
+    // Whether the user asked to stop: asked before each file and while the converter runs.
+    virtual bool cancelRequested() { return false; }
 };
 
 struct ConversionResult {
@@ -56,11 +59,14 @@ public:
     QString schemaValue(const QString& name) const;
 
     // The whole conversion. Throws orv::load::LoadError (or OutsideTableError) and stops at the
-    // first failure; files converted before it stay in the output folder. Of the output
-    // folder's files only the table set's own are replaced; other files there stay.
+    // first failure, ConversionCancelled when the user stops it; files converted before stay in
+    // the output folder. Of the output folder's files only the table set's own are replaced;
+    // other files there stay.
     ConversionResult ConvertAll();
-    // One XML file into the set in `outFolder`. A converter run that fails (past its time, an
-    // exit code other than 0) or adds no row to the set throws orv::load::LoadError.
+    // One XML file into the set in `outFolder`. Its new rows take the file's document identifier;
+    // a file without one gives them an identity of their own (a new UUID), so that they never
+    // join another file's declaration. A converter run that fails (past its time, an exit code
+    // other than 0) or adds no row to the set throws orv::load::LoadError.
     void ConvertFile(const QString& xmlFile, const QString& outFolder);
     // The arguments the converter gets for one file.
     QStringList converterArguments(const QString& xmlFile, const QString& outFolder) const;

@@ -1,7 +1,13 @@
 #include "accounting/invoices/InvoiceTexts.h"
 
+#include "accounting/UserQuestions.h"
+#include "accounting/invoices/AcceptanceAct.h"
 #include "app/helpers/NumberParsing.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace orv::accounting::invoices;
@@ -51,12 +57,89 @@ TEST(InvoiceTexts, SeparatesTheCustomersTitleFromTheName) {
     EXPECT_EQ(TitleBeforeName(QStringLiteral("CEO Smith")), QString());
 }
 
-TEST(InvoiceTexts, MakesTheActFileNameSafeReplacingOnlyTheFirstOfEachCharacter) {
-    EXPECT_EQ(SafeFileName(QStringLiteral("12/3*4?5/6")), QStringLiteral("12_3_4_5/6"));
-    EXPECT_EQ(SafeFileName(QStringLiteral("A\\B\\C")), QStringLiteral("A_B\\C"));
-    EXPECT_EQ(SafeFileName(QStringLiteral("145")), QStringLiteral("145"));
+TEST(InvoiceTexts, MakesTheActFileNameOnePlainNameInItsFolder) {
+    struct Case {
+        const char* what;
+        QString number;
+        QString name; // the file name in the act folder
+    };
+    const QString longCyrillic = QString(200, QChar(0x0416));   // "Ж": two bytes each
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // four bytes, a surrogate pair
+    const Case cases[] = {
+        {"plain", QStringLiteral("145"), QStringLiteral("AKT_145.doc")},
+        {"every slash", QStringLiteral("12/34/56"), QStringLiteral("AKT_12_34_56.doc")},
+        {"every other forbidden character", QStringLiteral("1\\2\\3*4*5?6?7:8:9"),
+         QStringLiteral("AKT_1_2_3_4_5_6_7_8_9.doc")},
+        {"a way out of the folder", QStringLiteral("a/../../x"), QStringLiteral("AKT_a_.._.._x.doc")},
+        {"only dots", QStringLiteral(".."), QStringLiteral("AKT_...doc")},
+        {"line breaks and a tab", QStringLiteral("1\r\n2\n3\t4") + QChar(0x2028),
+         QStringLiteral("AKT_1__2_3_4_.doc")},
+        {"a leading minus", QStringLiteral("-5-6"), QStringLiteral("AKT__5-6.doc")},
+        {"Cyrillic stays", QStringLiteral("СФ-12"), QStringLiteral("AKT_СФ-12.doc")},
+        {"empty", QString(), QStringLiteral("AKT_.doc")},
+        // 255 bytes in all: "AKT_" and ".doc" leave 247, that is 123 two-byte letters.
+        {"too long", longCyrillic, QStringLiteral("AKT_") + longCyrillic.left(123) + QStringLiteral(".doc")},
+        {"too long, cut before a pair", QString(246, QLatin1Char('1')) + clef,
+         QStringLiteral("AKT_") + QString(246, QLatin1Char('1')) + QStringLiteral(".doc")},
+        {"a pair that fits", QString(243, QLatin1Char('1')) + clef,
+         QStringLiteral("AKT_") + QString(243, QLatin1Char('1')) + clef + QStringLiteral(".doc")},
+    };
+    const QString docs = QStringLiteral("/opt/orv/DOCS/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = ActFileName(QString(), docs, c.number);
+        EXPECT_EQ(file, docs + c.name);
+        EXPECT_EQ(QFileInfo(file).path() + QLatin1Char('/'), docs);
+        EXPECT_LE(QFileInfo(file).fileName().toUtf8().size(), MaxFileNameBytes);
+        // The act folder of the settings, without its separator, takes the same name.
+        EXPECT_EQ(ActFileName(QStringLiteral("/acts"), docs, c.number), QStringLiteral("/acts/") + c.name);
+    }
     EXPECT_EQ(ReplaceFirst(QStringLiteral("a-b-c"), QStringLiteral("-"), QStringLiteral("+")),
               QStringLiteral("a+b-c"));
+}
+
+// An act of a number with slashes is saved as one file in the DOCS folder, and a reprint finds it.
+TEST(InvoiceTexts, AnActOfANumberWithSlashesIsSavedInItsFolder) {
+    struct Document : ActDocument {
+        void createFrom(const QString&) override {}
+        bool fillBookmark(const QString&, const QString&) override { return true; }
+        void saveAs(const QString& path) override {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot save");
+            f.write("act");
+        }
+    };
+    struct Answers : orv::accounting::UserQuestions {
+        QStringList said;
+        bool ConfirmAction(const QString& what) override {
+            said << what;
+            return false;
+        }
+        bool askYesNo(const QString& question) override {
+            said << question;
+            return false;
+        }
+        void message(const QString& text) override { said << text; }
+    };
+    QTemporaryDir dir;
+    const QString templ = dir.filePath(QStringLiteral("BF_Act.dot"));
+    QFile(templ).open(QIODevice::WriteOnly);
+    const QString docs = dir.filePath(QStringLiteral("DOCS"));
+    for (const char* number : {"12/34/56", "a/../../x"}) {
+        SCOPED_TRACE(number);
+        TfmBFAct act;
+        act.number = QString::fromUtf8(number);
+        Document document;
+        Answers answers;
+        MakeAcceptanceAct(act, document, answers, templ, docs);
+        act.reprint = true;
+        MakeAcceptanceAct(act, document, answers, templ, docs);
+        EXPECT_TRUE(answers.said.isEmpty()) << answers.said.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("AKT_12_34_56.doc"), QStringLiteral("AKT_a_.._.._x.doc")}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("BF_Act.dot"), QStringLiteral("DOCS")}));
 }
 
 TEST(InvoiceTexts, TextAfterAMarker) {

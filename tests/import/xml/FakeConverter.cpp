@@ -5,7 +5,10 @@
 // becomes one row of it, its attributes the row's fields: numbers with a point, dates as
 // yyyy-MM-dd. Every run appends one line to "converter.log" in the output folder: the working
 // folder and the arguments, separated by "|". The root element's attribute fakeSleep makes it
-// wait that many seconds first, fakeExit end with that exit code after writing its rows.
+// wait that many seconds first, fakeExit end with that exit code after writing its rows, and
+// fakeChild start first a child process of its own that would outlive it: the child's id goes
+// to "child.pid" in the output folder, and the child, that many seconds later, makes the file
+// "child.done" there.
 
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"
@@ -18,6 +21,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +72,21 @@ int main(int argc, char** argv) {
     QDomDocument doc;
     if (!xml.open(QIODevice::ReadOnly) || !doc.setContent(&xml)) return 1;
     const QDomElement root = doc.documentElement();
+    if (root.hasAttribute(QStringLiteral("fakeChild"))) {
+        const unsigned seconds = root.attribute(QStringLiteral("fakeChild")).toUInt();
+        const QByteArray done = QDir(outFolder).filePath(QStringLiteral("child.done")).toLocal8Bit();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Only what is safe after a fork in a program with threads.
+            ::sleep(seconds);
+            const int fd = ::open(done.constData(), O_WRONLY | O_CREAT, 0644);
+            if (fd >= 0) ::close(fd);
+            ::_exit(0);
+        }
+        QFile pid(QDir(outFolder).filePath(QStringLiteral("child.pid")));
+        if (child < 0 || !pid.open(QIODevice::WriteOnly)) return 1;
+        pid.write(QByteArray::number(child));
+    }
     if (root.hasAttribute(QStringLiteral("fakeSleep")))
         QThread::sleep(root.attribute(QStringLiteral("fakeSleep")).toULong());
     try {

@@ -112,6 +112,41 @@ TEST(XmlDocumentId, FollowsTheContainerPath) {
     }
 }
 
+// A declaration nested 200 000 elements deep (1,4 MB) is read in one pass: the identifier after
+// the deep branch, the identifier's text deep inside it, and a deep file cut short.
+TEST(XmlDocumentId, ADeeplyNestedDeclarationIsReadAsAStream) {
+    constexpr int depth = 200000;
+    const QByteArray open = QByteArray("<g>").repeated(depth);
+    const QByteArray close = QByteArray("</g>").repeated(depth);
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<ContainerDoc xmlns:cat_ru=\"urn:x\"><DocBody><ESADout_CU>";
+    const QByteArray tail = "</ESADout_CU></DocBody></ContainerDoc>\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* id; // nullptr: the file is refused
+    };
+    const Case cases[] = {
+        {"after a deep branch",
+         head + "<Goods>" + open + close + "</Goods><cat_ru:DocumentID>DEEP-1</cat_ru:DocumentID>" + tail,
+         "DEEP-1"},
+        {"text deep inside the identifier",
+         head + "<cat_ru:DocumentID>DE" + open + "EP-2" + close + "</cat_ru:DocumentID>" + tail, "DEEP-2"},
+        {"a deep branch in place of the path", "<ContainerDoc>" + open + close + "</ContainerDoc>", ""},
+        {"cut short deep down", head + open, nullptr},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("deep.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(path, c.bytes);
+        if (c.id)
+            EXPECT_EQ(GetXmlDocumentID(path), S(c.id));
+        else
+            EXPECT_THROW(GetXmlDocumentID(path), orv::load::LoadError);
+    }
+}
+
 TEST(XmlDocumentId, UnreadableXmlStops) {
     QTemporaryDir dir;
     const QString path = dir.filePath(S("broken.xml"));

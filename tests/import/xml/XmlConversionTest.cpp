@@ -6,6 +6,7 @@
 
 #include "import/framework/LoadErrors.h"
 #include "import/ulmex/UlmexTables.h"
+#include "import/xml/RunHiddenAndWait.h"
 #include "import/xml/XmlConfig.h"
 #include "import/xml/XmlConversion.h"
 #include "platform/dbf/DbfWriter.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,22 +103,51 @@ TEST_F(XmlConversionTest, RowsOfEachFileTakeItsIdentifier) {
     xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40") + goodsRow("1", "8458110000") +
                                                goodsRow("2", "8458120000") +
                                                S("<DBRPLATR G32=\"1\" G471=\"1010\"/>")));
-    // A file without an identifier: its rows take the identifier of the next file that has one.
+    // Files without an identifier: the rows of each keep an identity of their own.
     xml("b.xml", declarationXml({}, headRow("ЭК", "10") + goodsRow("1", "8471300000")));
     xml("c.XML", declarationXml(S("ID-C"), headRow("ИМ", "40")));
+    xml("d.xml", declarationXml(S(" "), headRow("ИМ", "40") + goodsRow("1", "8471300000")));
     const ConversionResult r = conversion.ConvertAll();
-    EXPECT_EQ(r.files, 3);
-    EXPECT_EQ(r.declarations, 3);
-    EXPECT_EQ(ui.range, 3);
-    EXPECT_EQ(ui.steps, 3);
+    EXPECT_EQ(r.files, 4);
+    EXPECT_EQ(r.declarations, 4);
+    EXPECT_EQ(ui.range, 4);
+    EXPECT_EQ(ui.steps, 4);
     EXPECT_TRUE(ui.warnings.isEmpty());
-    EXPECT_EQ(column(table(out(), S("dbrhead.dbf")), S("GUID")),
-              (QStringList{S("ID-A"), S("ID-C"), S("ID-C")}));
+    const QStringList heads = column(table(out(), S("dbrhead.dbf")), S("GUID"));
+    ASSERT_EQ(heads.size(), 4);
+    EXPECT_EQ(heads[0], S("ID-A"));
+    EXPECT_EQ(heads[2], S("ID-C"));
+    for (const QString& own : {heads[1], heads[3]})
+        EXPECT_EQ(own.size(), 36) << own.toStdString(); // a UUID: the width of the field
+    EXPECT_EQ(QSet<QString>(heads.begin(), heads.end()).size(), 4);
     EXPECT_EQ(column(table(out(), S("dbrtovar.dbf")), S("GUID")),
-              (QStringList{S("ID-A"), S("ID-A"), S("ID-C")}));
+              (QStringList{S("ID-A"), S("ID-A"), heads[1], heads[3]}));
     EXPECT_EQ(column(table(out(), S("dbrplatr.dbf")), S("GUID")), QStringList{S("ID-A")});
     // No number list: the customs numbers stay empty and the editor is due.
-    EXPECT_EQ(column(table(out(), S("dbrhead.dbf")), S("G073")), (QStringList{S(""), S(""), S("")}));
+    EXPECT_EQ(column(table(out(), S("dbrhead.dbf")), S("G073")), (QStringList{S(""), S(""), S(""), S("")}));
+    EXPECT_TRUE(XmlConversion::HasMissingCustomsNumber(out()));
+}
+
+// A file without an identifier before one the number list names: it does not take that
+// declaration's identifier and number, and its own missing number calls for the editor.
+TEST_F(XmlConversionTest, AFileWithoutAnIdentifierKeepsOutOfTheNextDeclaration) {
+    numberList(S("ID-B"), S("10130010"), QDate(2024, 3, 15), S("123"));
+    xml("a.xml", declarationXml({}, headRow("ИМ", "40") + goodsRow("1", "8458110000")));
+    xml("b.xml", declarationXml(S("ID-B"), headRow("ЭК", "10") + goodsRow("1", "8471300000")));
+    const ConversionResult r = conversion.ConvertAll();
+    EXPECT_EQ(r.declarations, 2);
+    EXPECT_TRUE(ui.warnings.isEmpty());
+    const auto head = table(out(), S("DBRHEAD.DBF"));
+    const QStringList guids = column(head, S("GUID"));
+    ASSERT_EQ(guids.size(), 2);
+    EXPECT_NE(guids[0], S("ID-B"));
+    EXPECT_FALSE(guids[0].trimmed().isEmpty());
+    EXPECT_EQ(guids[1], S("ID-B"));
+    EXPECT_EQ(column(head, S("G073")), (QStringList{S(""), S("0000123")}));
+    EXPECT_EQ(column(head, S("G071")), (QStringList{S(""), S("10130010")}));
+    const auto goods = table(out(), S("DBRTOVAR.DBF"));
+    EXPECT_EQ(column(goods, S("GUID")), guids);
+    EXPECT_EQ(column(goods, S("G073")), (QStringList{S(""), S("0000123")}));
     EXPECT_TRUE(XmlConversion::HasMissingCustomsNumber(out()));
 }
 
@@ -315,9 +346,10 @@ TEST_F(XmlConversionTest, AFailedConverterRunStopsTheConversion) {
     }
 }
 
+// A converter past its time ends with what it started.
 TEST_F(XmlConversionTest, AConverterPastItsTimeIsEnded) {
     QString slow = declarationXml(S("ID-A"), headRow("ИМ", "40"));
-    slow.replace(S("<ContainerDoc "), S("<ContainerDoc fakeSleep=\"30\" "));
+    slow.replace(S("<ContainerDoc "), S("<ContainerDoc fakeSleep=\"30\" fakeChild=\"30\" "));
     xml("a.xml", slow);
     conversion.setConverterTimeout(1);
     QElapsedTimer clock;
@@ -332,4 +364,23 @@ TEST_F(XmlConversionTest, AConverterPastItsTimeIsEnded) {
     }
     EXPECT_LT(clock.elapsed(), 15000);
     EXPECT_EQ(table(out(), S("DBRHEAD.DBF")).rowCount(), 0);
+    EXPECT_TRUE(converterChildEnded(out()));
+    EXPECT_FALSE(QFile::exists(QDir(out()).filePath(S("child.done"))));
+}
+
+// A cancel asked for between two files: the next file is not converted.
+TEST_F(XmlConversionTest, ACancelBetweenFilesStopsTheConversion) {
+    struct CancellingUi : RecordingUi {
+        // Asked for as the bar moves to the second file, after the first run.
+        bool cancelRequested() override { return steps >= 2; }
+    } cancelling;
+    XmlConversion c(dir.filePath(S("prog")), &cancelling);
+    c.XMLPath = in();
+    c.DBFPath = out();
+    c.setConverter(fakeConverter(), S("plib/_getxml.py"));
+    xml("a.xml", declarationXml(S("ID-A"), headRow("ИМ", "40")));
+    xml("b.xml", declarationXml(S("ID-B"), headRow("ИМ", "40")));
+    EXPECT_THROW(c.ConvertAll(), ConversionCancelled);
+    EXPECT_EQ(converterRuns().size(), 1);
+    EXPECT_EQ(column(table(out(), S("DBRHEAD.DBF")), S("GUID")), QStringList{S("ID-A")});
 }

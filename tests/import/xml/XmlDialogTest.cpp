@@ -11,11 +11,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace orv::xmlimport;
@@ -161,6 +164,58 @@ TEST_F(XmlDialogTest, AConverterPastTheSettingsTimeLimitCancelsTheLoad) {
               QStringList{S("Файл ") + QDir(in()).filePath(S("a.xml")) +
                           S(" не преобразован: Конвертер не завершил работу за 1 с и был остановлен")});
     EXPECT_TRUE(editorOpened.isEmpty());
+}
+
+// While the converter runs only Cancel is usable. Cancel, Esc or closing the window ends the
+// converter with what it started, and the dialog ends as cancelled without an error.
+TEST_F(XmlDialogTest, CancelEndsTheRunningConverter) {
+    QString slow = declarationXml(S("ID-A"), S("<DBRHEAD G011=\"ИМ\" G0121=\"40\"/>"));
+    slow.replace(S("<ContainerDoc "), S("<ContainerDoc fakeSleep=\"30\" fakeChild=\"30\" "));
+    writeText(QDir(in()).filePath(S("a.xml")), slow);
+    const QString childPid = QDir(out()).filePath(S("child.pid"));
+    struct Way {
+        const char* what;
+        std::function<void(TXMLLoad&)> cancel;
+    };
+    const Way ways[] = {
+        {"the button", [](TXMLLoad& d) { QTest::mouseClick(d.bCancel(), Qt::LeftButton); }},
+        {"Esc", [](TXMLLoad& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"closing the window", [](TXMLLoad& d) { d.close(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        QFile::remove(childPid);
+        auto d = dialog();
+        d->show();
+        // Once the converter has started its child: what the window offers, then the cancel.
+        bool okEnabled = true, inputEnabled = true, cancelEnabled = false, shownAfterCancel = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!QFile::exists(childPid)) return;
+            poll.stop();
+            okEnabled = d->bOK()->isEnabled();
+            inputEnabled = d->deXMLin()->isEnabled();
+            cancelEnabled = d->bCancel()->isEnabled();
+            way.cancel(*d);
+            shownAfterCancel = d->isVisible();
+        });
+        poll.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(d->bOK(), Qt::LeftButton);
+        EXPECT_LT(clock.elapsed(), 15000);
+        EXPECT_FALSE(okEnabled);
+        EXPECT_FALSE(inputEnabled);
+        EXPECT_TRUE(cancelEnabled);
+        EXPECT_TRUE(shownAfterCancel); // the run ends first, then the dialog
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(S("; ")).toStdString();
+        EXPECT_TRUE(editorOpened.isEmpty());
+        EXPECT_TRUE(converterChildEnded(out()));
+        EXPECT_EQ(table(out(), S("DBRHEAD.DBF")).rowCount(), 0);
+        EXPECT_TRUE(d->bOK()->isEnabled());
+    }
 }
 
 TEST_F(XmlDialogTest, EmptyInputClosesWithoutTheEditor) {

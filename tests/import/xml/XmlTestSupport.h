@@ -6,8 +6,10 @@
 #include "platform/dbf/FileLookup.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QThread>
 
 namespace xmltest {
 
@@ -57,6 +59,26 @@ inline QStringList column(const orv::OutsideTable& t, const QString& field) {
     for (int r = 0; r < t.rowCount(); ++r)
         values << t.row(r).text(field);
     return values;
+}
+
+// The child the converter stand-in started (its attribute fakeChild) has ended: it is gone or
+// left only as an exit status for its new parent to collect. Waits for it at most 5 s.
+inline bool converterChildEnded(const QString& outFolder) {
+    QFile pidFile(QDir(outFolder).filePath(S("child.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly)) throw std::runtime_error("the converter started no child");
+    const qint64 pid = pidFile.readAll().toLongLong();
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QFile stat(S("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return true;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        const char state = close >= 0 && close + 2 < text.size() ? text[close + 2] : '?';
+        if (state == 'Z' || state == 'X') return true;
+        if (clock.elapsed() > 5000) return false;
+        QThread::msleep(20);
+    }
 }
 
 } // namespace xmltest
