@@ -258,14 +258,15 @@ TEST_F(RateDownloadTest, HttpImportFailureIsNoSuccess) {
 // nothing is stored and nothing is left in the temporary folder.
 TEST_F(RateDownloadTest, HttpTransfersEndAtTheirLimits) {
     using Send = orv::net::test::HttpAnswer::Send;
-    const QByteArray big(5000, 'x');
+    // A stalled answer announces a length within the limit.
+    const QByteArray big(5000, 'x'), small(100, 'x');
     const struct {
         const char* what;
         orv::net::test::HttpAnswer answer;
         int cancelAfterMs;
         const char* text;
     } cases[] = {
-        {"stalled", {200, "OK", big, Send::Stall}, -1, "Загрузка не завершилась за 1 с"},
+        {"stalled", {200, "OK", small, Send::Stall}, -1, "Загрузка не завершилась за 1 с"},
         {"too large, announced",
          {200, "OK", big, Send::WithLength},
          -1,
@@ -274,7 +275,7 @@ TEST_F(RateDownloadTest, HttpTransfersEndAtTheirLimits) {
          {200, "OK", big, Send::WithoutLength},
          -1,
          "Получаемый файл больше допустимого размера (1000 байт)"},
-        {"cancelled", {200, "OK", big, Send::Stall}, 200, "Загрузка прервана пользователем"},
+        {"cancelled", {200, "OK", small, Send::Stall}, 200, "Загрузка прервана пользователем"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -561,7 +562,6 @@ protected:
 
 TEST_F(FtpDownloadTest, TransfersEndAtTheirLimits) {
     const QString path = QStringLiteral("/home/www/files/curs/vl040114.dbf");
-    const QByteArray big(5000, 'x');
     const struct {
         const char* what;
         bool stall;
@@ -577,10 +577,11 @@ TEST_F(FtpDownloadTest, TransfersEndAtTheirLimits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // A stalled file is within the limit (the server tells its size before sending it).
         if (c.stall)
-            ftp.setStalledFile(path, big);
+            ftp.setStalledFile(path, QByteArray(100, 'x'));
         else
-            ftp.setFile(path, big);
+            ftp.setFile(path, QByteArray(5000, 'x'));
         context.transferSeconds = c.cancelAfterMs >= 0 ? 60 : 2;
         context.maxFileBytes = 1000;
         window = RecordingWindow();
