@@ -61,7 +61,7 @@ void applyLimits(CURL* h, LimitState& state) {
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     } else {
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, nullptr);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, static_cast<curl_xferinfo_callback>(nullptr));
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
     }
 }

@@ -152,7 +152,7 @@ void FtpSession::disconnect() {
         m_handle = nullptr;
         // The last step's limits are gone with it.
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, nullptr);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, static_cast<curl_xferinfo_callback>(nullptr));
         curl_easy_setopt(h, CURLOPT_TIMEOUT, 0L);
         detail::runWithLocalLoop([h] { curl_easy_cleanup(h); });
     }
