@@ -13,6 +13,7 @@
 #include "platform/fb/Attachment.h"
 
 #include <QDate>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdio>

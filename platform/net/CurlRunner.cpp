@@ -66,14 +66,18 @@ void applyLimits(CURL* h, LimitState& state) {
     }
 }
 
-std::optional<NetError> limitError(int code, const LimitState& state) {
+std::optional<NetError> limitError(CURL* handle, int code, const LimitState& state) {
     if (code == CURLE_ABORTED_BY_CALLBACK && state.limits.cancel && state.limits.cancel->load())
         return NetError(NetError::Kind::Cancelled, code, QStringLiteral("Загрузка прервана пользователем"));
     if (code == CURLE_FILESIZE_EXCEEDED || (code == CURLE_WRITE_ERROR && state.tooLarge))
         return NetError(NetError::Kind::TooLarge, code,
                         QStringLiteral("Получаемый файл больше допустимого размера (%1 байт)")
                             .arg(state.limits.maxBytes));
-    if (code == CURLE_OPERATION_TIMEDOUT && state.limits.timeoutSeconds > 0)
+    // A time-out before the whole transfer's limit is the connect limit's: not this one.
+    double elapsed = 0;
+    if (code == CURLE_OPERATION_TIMEDOUT && state.limits.timeoutSeconds > 0 &&
+        curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME, &elapsed) == CURLE_OK &&
+        elapsed + 0.5 >= state.limits.timeoutSeconds)
         return NetError(NetError::Kind::Timeout, code,
                         QStringLiteral("Загрузка не завершилась за %1 с").arg(state.limits.timeoutSeconds));
     return std::nullopt;

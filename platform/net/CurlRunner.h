@@ -50,8 +50,8 @@ struct LimitState {
 // Sets the time limit, the size limit and the cancel check of `state.limits` on the handle.
 void applyLimits(CURL* handle, LimitState& state);
 
-// The error of a transfer that a limit ended; nothing when none did.
-std::optional<NetError> limitError(int code, const LimitState& state);
+// The error of a transfer (of `handle`) that a limit ended; nothing when none did.
+std::optional<NetError> limitError(CURL* handle, int code, const LimitState& state);
 
 // Runs `work` on a worker thread and waits for it in a local event loop.
 void runWithLocalLoop(const std::function<void()>& work);

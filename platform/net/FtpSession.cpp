@@ -118,7 +118,7 @@ void FtpSession::perform(const QString& path, bool noBody, const QString& localP
     const int code = detail::performOffThread(h);
     if (sink.file) file.close();
     if (code == CURLE_OK) return;
-    const std::optional<NetError> limit = detail::limitError(code, sink.limits);
+    const std::optional<NetError> limit = detail::limitError(h, code, sink.limits);
     const NetError error =
         limit ? *limit
               : detail::transferError(code, sink.writeFailed, file.errorString(), errorBuffer, kFtpCodes);

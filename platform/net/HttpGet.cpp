@@ -109,7 +109,7 @@ HttpReply httpGet(const HttpRequest& request, QIODevice& body) {
     detail::applyLimits(h, t.limits);
 
     const int code = detail::performOffThread(h);
-    if (const std::optional<NetError> limit = detail::limitError(code, t.limits)) throw *limit;
+    if (const std::optional<NetError> limit = detail::limitError(h, code, t.limits)) throw *limit;
     if (code != CURLE_OK) {
         throw detail::transferError(code, t.writeFailed, body.errorString(), errorBuffer, kHttpCodes);
     }
