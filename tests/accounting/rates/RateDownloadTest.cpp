@@ -305,6 +305,7 @@ TEST_F(RateDownloadTest, HttpTransfersEndAtTheirLimits) {
 // A rate is stored for the units the file gives: 60 per 100 stored, 0,6 per 1 received is the
 // same rate per unit (no question) and is stored as 0,6 per 1.
 TEST_F(RateDownloadTest, ARateIsStoredForItsOwnUnits) {
+    exec(QStringLiteral("INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES ('392', 'Иена', 1)"));
     addRate("392", wednesday, "60", 100);
     addRate("392", monday, "60", 100);
     putHttp(wednesday, {{qint64(392), wednesday, QStringLiteral("Иена"),
