@@ -58,7 +58,9 @@ int repriced(orv::fb::Attachment& db, const QDate& day) {
 void dayDownload(const Context& ctx) {
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
     QStringList codes;
-    for (const auto& row : db.query(S("SELECT ID_VAL FROM VALUTA WHERE ID_VAL NOT IN ('643', '810')")).rows())
+    const orv::fb::ResultSet currencies =
+        db.query(S("SELECT ID_VAL FROM VALUTA WHERE ID_VAL NOT IN ('643', '810')"));
+    for (const auto& row : currencies.rows())
         codes << row[0].toString();
     // A daily file lists some thirty currencies; those the database lacks are added (and rolled back).
     for (int i = codes.size(); i < 34; ++i)

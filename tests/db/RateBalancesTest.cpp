@@ -68,19 +68,22 @@ protected:
 
     // Every stored balance, by organisation.
     QMap<int, QString> storedBalances() {
+        const orv::fb::ResultSet rows = query("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB");
         QMap<int, QString> out;
-        for (const auto& row : query("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB").rows())
+        for (const auto& row : rows.rows())
             out[row[0].toInt()] = row[1].toString();
         return out;
     }
     // Every balance as RECALCVB computes it now, in a transaction that is rolled back.
     QMap<int, QString> recomputedBalances() {
         orv::fb::Transaction tx = db().begin();
-        for (const auto& row : db().query(tx, QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ")).rows())
+        const orv::fb::ResultSet orgs = db().query(tx, QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ"));
+        for (const auto& row : orgs.rows())
             db().exec(tx, QStringLiteral("EXECUTE PROCEDURE RECALCVB(:ID)"), {{"ID", row[0].toInt()}});
+        const orv::fb::ResultSet rows =
+            db().query(tx, QStringLiteral("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB"));
         QMap<int, QString> out;
-        for (const auto& row :
-             db().query(tx, QStringLiteral("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB")).rows())
+        for (const auto& row : rows.rows())
             out[row[0].toInt()] = row[1].toString();
         tx.rollback();
         return out;
