@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
 #endif
     addSearchBenchmarks(all);
     addDeclarationOpenBenchmarks(all);
+    addRateBenchmarks(all);
     if (opt.has(QStringLiteral("list"))) {
         for (const Benchmark& b : all)
             std::printf("%s\n", qPrintable(b.name));

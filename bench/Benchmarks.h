@@ -33,5 +33,6 @@ void addOutsideReadBenchmarks(std::vector<Benchmark>& out);
 void addLoaderBatchBenchmarks(std::vector<Benchmark>& out);
 void addSearchBenchmarks(std::vector<Benchmark>& out);
 void addDeclarationOpenBenchmarks(std::vector<Benchmark>& out);
+void addRateBenchmarks(std::vector<Benchmark>& out);
 
 } // namespace orv::bench

@@ -420,6 +420,45 @@ BEGIN
   MATCHING (ID_ORGANIZ);
 END^
 
+-- RECALCVB_KURS: after the US-dollar rate of FROM_DATE was added, changed or deleted, brings the
+-- balances that depend on it up to date. The days from FROM_DATE up to the next dollar rate are
+-- those whose rate it is or was; the organisations with the broker's currency payments
+-- (V_WHOPAID 0) on declarations of those days have their balances recomputed. The balance rows
+-- of every organisation with declarations of those days are written first, so that a payment
+-- another transaction enters on them meanwhile (priced at the rate this one replaces) conflicts
+-- with this change instead of both being committed.
+CREATE OR ALTER PROCEDURE RECALCVB_KURS (FROM_DATE DATE)
+AS
+DECLARE TO_DATE DATE;
+DECLARE ORG INTEGER;
+BEGIN
+  IF (FROM_DATE IS NULL) THEN
+    EXIT;
+  TO_DATE = NULL;
+  SELECT FIRST 1 K.DATE_KURS FROM KURS K
+  WHERE K.ID_VAL = '840' AND K.DATE_KURS > :FROM_DATE
+  ORDER BY K.DATE_KURS
+  INTO :TO_DATE;
+  TO_DATE = COALESCE(TO_DATE, DATE '9999-12-31');
+
+  FOR SELECT DISTINCT D.ID_ORGANIZ
+      FROM GTD G
+      JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
+      JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+      WHERE G.GTD_DATE >= :FROM_DATE AND G.GTD_DATE < :TO_DATE
+      INTO :ORG DO
+    UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA WHERE B.ID_ORGANIZ = :ORG;
+
+  FOR SELECT DISTINCT D.ID_ORGANIZ
+      FROM GTD G
+      JOIN PAY_VALUTE P ON P.ID_GTD = G.ID_GTD
+      JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
+      JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+      WHERE G.GTD_DATE >= :FROM_DATE AND G.GTD_DATE < :TO_DATE AND COALESCE(P.V_WHOPAID, 0) = 0
+      INTO :ORG DO
+    EXECUTE PROCEDURE RECALCVB(:ORG);
+END^
+
 -- ADD_DROP_BLANKS: receives (DROP_BL empty) or writes off (DROP_BL = the write-off date) the
 -- blanks of one kind numbered FIRST_NUM to LAST_NUM. A number is an optional prefix followed
 -- by digits; both ends must share the prefix, and the numbers between them keep the width

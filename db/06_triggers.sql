@@ -1,6 +1,6 @@
 -- Triggers: keys of rows inserted without one, the editable views, the remainders of
--- payment orders and transfer applications, the virtual-account balances, and the blanks
--- of a deleted declaration.
+-- payment orders and transfer applications, the virtual-account balances (also after a changed
+-- dollar rate), and the blanks of a deleted declaration.
 
 SET TERM ^ ;
 
@@ -468,6 +468,26 @@ BEGIN
     EXECUTE PROCEDURE RECALCVB(:ORG1);
   IF (ORG2 IS NOT NULL AND ORG2 IS DISTINCT FROM ORG1) THEN
     EXECUTE PROCEDURE RECALCVB(:ORG2);
+END^
+
+-- A changed US-dollar rate reprices the broker's currency payments of the days whose rate it is
+-- or was (RECALCVB_KURS): a rate added or deleted, a changed rate or unit count, a rate moved to
+-- another day or currency. The rates of other currencies price nothing that is stored.
+CREATE TRIGGER KURS_AIUD FOR KURS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+  IF (UPDATING) THEN
+    IF (NEW.DATE_KURS = OLD.DATE_KURS AND NEW.ID_VAL = OLD.ID_VAL AND
+        NEW.KURS IS NOT DISTINCT FROM OLD.KURS AND
+        COALESCE(NEW.EDINIC, 1) = COALESCE(OLD.EDINIC, 1)) THEN
+      EXIT;
+  IF ((DELETING OR UPDATING) AND OLD.ID_VAL = '840') THEN
+    EXECUTE PROCEDURE RECALCVB_KURS(OLD.DATE_KURS);
+  IF (INSERTING AND NEW.ID_VAL = '840') THEN
+    EXECUTE PROCEDURE RECALCVB_KURS(NEW.DATE_KURS);
+  IF (UPDATING AND NEW.ID_VAL = '840' AND
+      (OLD.ID_VAL <> '840' OR NEW.DATE_KURS <> OLD.DATE_KURS)) THEN
+    EXECUTE PROCEDURE RECALCVB_KURS(NEW.DATE_KURS);
 END^
 
 CREATE TRIGGER BF_SOSTAV_AIUD FOR BF_SOSTAV ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0

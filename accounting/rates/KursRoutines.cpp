@@ -81,11 +81,13 @@ bool setKurs(Attachment& db, const QString& code, int edinic, const orv::Decimal
              Transaction* tx, const KursStoredMeanwhile& meanwhile) {
     const orv::Decimal stored = kurs.rescaled(4);
     const Params key{{QStringLiteral("DATE_KURS"), date}, {QStringLiteral("ID_VAL"), code}};
+    // A rate is for its own number of units: both are written, never a new rate over the units
+    // of the old one.
     const auto update = [&](Transaction& t) {
         db.exec(t,
-                QStringLiteral("UPDATE KURS SET KURS = :KURS\n"
+                QStringLiteral("UPDATE KURS SET KURS = :KURS, EDINIC = :EDINIC\n"
                                "WHERE DATE_KURS = :DATE_KURS AND ID_VAL = :ID_VAL"),
-                {{QStringLiteral("KURS"), stored}, key[0], key[1]});
+                {{QStringLiteral("KURS"), stored}, {QStringLiteral("EDINIC"), edinic}, key[0], key[1]});
     };
     return inTransaction(db, tx, false, [&](Transaction& t) {
         orv::Decimal oldKurs;

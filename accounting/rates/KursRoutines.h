@@ -35,8 +35,8 @@ bool getKurs(orv::fb::Attachment& db, const QString& code, orv::Decimal& kurs, i
 // its rate and units are given; true writes the new rate over it, false leaves it.
 using KursStoredMeanwhile = std::function<bool(const orv::Decimal& stored, int storedUnits)>;
 
-// Stores the rate of the currency on the date: a row that exists gets the new rate and keeps
-// its units; otherwise a new row with the rate and the units. The rate is kept to four decimals.
+// Stores the rate of the currency on the date for `edinic` units: a row that exists gets the
+// new rate and its units; otherwise a new row with both. The rate is kept to four decimals.
 // A row that another workstation adds between the look and the insert is found by its key: it
 // is written over unless `meanwhile` says no. False when the rate was not written.
 bool setKurs(orv::fb::Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs,

@@ -45,10 +45,35 @@ QString RateDownload::tempPathOf(const QString& fileName) const {
     return m_private->filePath(fileName);
 }
 
-void RateDownload::importReceived(const QString& path) {
-    ImportDownloadedKursFile(*m_context.db, path,
+void RateDownload::importReceived(const QString& path, const QDate& fileDate) {
+    ImportDownloadedKursFile(*m_context.db, path, fileDate,
                              [this](const QString& question) { return m_window.confirm(question); });
 }
+
+orv::net::TransferLimits RateDownload::limits() {
+    orv::net::TransferLimits l;
+    l.timeoutSeconds = m_context.transferSeconds;
+    l.maxBytes = m_context.maxFileBytes;
+    l.cancel = &m_cancel;
+    return l;
+}
+
+namespace {
+
+// A transfer cut off by its limits or by the user, as opposed to a server that is not there.
+bool endedByLimit(const orv::net::NetError& e) {
+    using Kind = orv::net::NetError::Kind;
+    return e.kind() == Kind::Timeout || e.kind() == Kind::TooLarge || e.kind() == Kind::Cancelled;
+}
+
+// The progress window while a transfer runs.
+struct TransferShown {
+    DownloadWindow& window;
+    TransferShown(DownloadWindow& w, std::atomic<bool>& cancel) : window(w) { window.showTransfer(cancel); }
+    ~TransferShown() { window.hideTransfer(); }
+};
+
+} // namespace
 
 void RateDownload::bFromIntClick_New() {
     if (m_context.settings->readBool(orv::cfg::Internet::UseFTP)) {
@@ -87,6 +112,8 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
             request.proxy.password = m_context.secret(orv::cfg::Internet::ProxyPassword).value_or(QString());
     }
     const QString base = m_context.server.webFolderUrl();
+    m_cancel = false;
+    request.limits = limits();
 
     // One request into a fresh temporary file named after the file asked for; a file that did
     // not come (an error page) is not kept.
@@ -102,6 +129,7 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
         request.url = base + name;
         orv::net::HttpReply reply;
         try {
+            TransferShown shown(m_window, m_cancel);
             reply = orv::net::httpGet(request, file);
         } catch (...) {
             file.close();
@@ -115,7 +143,15 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
 
     m_window.setStatus(QStringLiteral("Соединение с сервером ") + m_context.server.webHost);
     bool received = false;
-    orv::net::HttpReply reply = fetch(fileName);
+    orv::net::HttpReply reply;
+    try {
+        reply = fetch(fileName);
+    } catch (const orv::net::NetError& e) {
+        if (!endedByLimit(e)) throw;
+        errorText = e.message();
+        m_window.setStatus(e.message());
+        return false;
+    }
     if (reply.isSuccess()) {
         received = true;
     } else if (reply.status == 404) {
@@ -124,7 +160,14 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
         for (int i = 1; i <= 5; ++i) {
             GetCursFileName(baseDate.addDays(-i), fileDate, fileName);
             m_window.setStatus(QStringLiteral("Попытка загрузки за предыдущую дату"));
-            reply = fetch(fileName);
+            try {
+                reply = fetch(fileName);
+            } catch (const orv::net::NetError& e) {
+                if (!endedByLimit(e)) throw;
+                errorText = e.message();
+                m_window.setStatus(e.message());
+                return false;
+            }
             if (reply.isSuccess()) {
                 received = true;
                 errorText.clear();
@@ -145,7 +188,7 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
     if (!received) return false;
 
     try {
-        importReceived(tempPath);
+        importReceived(tempPath, fileDate);
     } catch (...) {
         errorText = importErrorText(std::current_exception());
         return false;
@@ -203,6 +246,8 @@ void RateDownload::bFromIntClick() {
     options.timeoutSeconds = settings.readInteger(orv::cfg::Internet::Timeout_Download);
     options.requireTls = m_context.server.ftpTls;
     options.caFile = m_context.caFile;
+    m_cancel = false;
+    options.limits = limits();
     if (settings.readBool(orv::cfg::Internet::UseProxy)) {
         options.proxy.host = settings.readString(orv::cfg::Internet::ProxyAddress);
         options.proxy.port = settings.readInteger(orv::cfg::Internet::ProxyPort_Ftp);
@@ -229,8 +274,10 @@ void RateDownload::bFromIntClick() {
 
         m_window.setStatus(QStringLiteral("Подключение к серверу"));
         try {
+            TransferShown shown(m_window, m_cancel);
             ftp.connect();
         } catch (const orv::net::NetError& e) {
+            if (e.kind() == orv::net::NetError::Kind::Cancelled) throw;
             const DownloadWindow::ConnectAnswer answer = m_window.askNoConnection(
                 QStringLiteral("Внимание! Нет связи с сервером! ") + e.message() + QLatin1Char('\n') +
                 QStringLiteral("Запустить программу подключения к Internet?") + QLatin1Char('\n') +
@@ -244,16 +291,20 @@ void RateDownload::bFromIntClick() {
         if (!ftp.connected()) {
             m_window.setStatus(QStringLiteral("Попытка повторного подключения к серверу"));
             try {
+                TransferShown shown(m_window, m_cancel);
                 ftp.connect();
             } catch (const orv::net::NetError& e) {
+                if (e.kind() == orv::net::NetError::Kind::Cancelled) throw;
                 m_window.error(e.message());
             }
             if (!ftp.connected()) return;
         }
 
         try {
+            TransferShown shown(m_window, m_cancel);
             ftp.changeDir(QString::fromLatin1(RateFtpFolder));
-        } catch (const orv::net::NetError&) {
+        } catch (const orv::net::NetError& e) {
+            if (e.kind() == orv::net::NetError::Kind::Cancelled) throw;
             m_window.error(QStringLiteral("Не удается получить доступ к курсам валют на сервере ") +
                            m_context.server.webHost + QStringLiteral("!"));
             return;
@@ -264,9 +315,15 @@ void RateDownload::bFromIntClick() {
             const QString path = tempPathOf(name);
             QFile::remove(path);
             try {
+                TransferShown shown(m_window, m_cancel);
                 ftp.get(name, path);
-            } catch (const orv::net::NetError&) {
-                // Not reported: the file is looked for at earlier dates.
+            } catch (const orv::net::NetError& e) {
+                // A transfer cut off ends the command; another failure is not reported: the
+                // file is looked for at earlier dates.
+                if (endedByLimit(e)) {
+                    QFile::remove(path);
+                    throw;
+                }
             }
             const QFileInfo info(path);
             if (info.exists() && info.size() > 0) return true;
@@ -275,6 +332,7 @@ void RateDownload::bFromIntClick() {
         };
 
         QString fileName = GetCursFileName(d);
+        QDate fileDate = d;
         m_window.setStatus(QStringLiteral("Загрузка курсов валют на указанную дату, файл: ") + fileName);
         bool received = fetch(fileName);
         if (!received) {
@@ -285,6 +343,7 @@ void RateDownload::bFromIntClick() {
                 fileName = GetCursFileName(earlier);
                 if (!fetch(fileName)) continue;
                 received = true;
+                fileDate = earlier;
                 const int weekday = d.dayOfWeek();
                 if (weekday != Qt::Sunday && weekday != Qt::Monday) {
                     // A weekday's rates are set the day before; an older file is not this date's.
@@ -300,7 +359,7 @@ void RateDownload::bFromIntClick() {
 
         const QString path = tempPathOf(fileName);
         try {
-            importReceived(path);
+            importReceived(path, fileDate);
         } catch (...) {
             m_window.error(QStringLiteral("Не удается загрузить полученные данные в систему.") +
                            QLatin1Char('\n') + QStringLiteral("Сообщение об ошибке: ") +
@@ -313,8 +372,15 @@ void RateDownload::bFromIntClick() {
         m_window.reopenRates();
         if (!m_window.boxDate().isValid()) m_window.setBoxDate(d);
         QFile::remove(path);
-    } catch (const orv::net::NetError&) {
-        // A network failure of a step without a message of its own ends the command quietly.
+    } catch (const orv::net::NetError& e) {
+        // A transfer cut off by its limits or by the user is said; another network failure of
+        // a step without a message of its own ends the command quietly.
+        if (e.kind() == orv::net::NetError::Kind::Cancelled) {
+            m_window.setStatus(e.message());
+        } else if (endedByLimit(e)) {
+            m_window.error(e.message());
+            m_window.setStatus(QStringLiteral("Ошибка загрузки курсов валют"));
+        }
     }
 }
 

@@ -2,15 +2,18 @@
 // Fetching the daily rate file of the rate window's date from the rate server and importing it:
 // over HTTP (the default) with up to five earlier dates tried when the server answers 404, or
 // over FTP (Internet\UseFTP) with an offer to dial up when the server cannot be reached and up
-// to ten earlier dates tried. The window-free core: what it shows and asks goes through
-// DownloadWindow, so it runs headless in tests.
+// to ten earlier dates tried. Each transfer has a time limit, a size limit and the progress
+// window's cancel. The window-free core: what it shows and asks goes through DownloadWindow, so
+// it runs headless in tests.
 
 #include "accounting/rates/RateFileImport.h"
 #include "accounting/rates/RateServer.h"
+#include "platform/net/HttpGet.h"
 
 #include <QDate>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +56,10 @@ public:
     virtual void recordMessage(const QString& text) = 0;
     // A Yes/No question about doubtful records of a received file; true: Yes.
     virtual bool confirm(const QString& text) = 0;
+    // A transfer with the rate server runs: the progress window is shown, and its "Отмена" sets
+    // `cancel` (the window's events are processed meanwhile); hideTransfer when it ended.
+    virtual void showTransfer(std::atomic<bool>& cancel) = 0;
+    virtual void hideTransfer() = 0;
 };
 
 struct DownloadContext {
@@ -64,6 +71,10 @@ struct DownloadContext {
     // the system's temporary folder.
     QString tempFolder;
     QString caFile; // certificates to trust; empty: the system's store
+    // The limits of each transfer: the whole of it, connecting included, and the file received
+    // (a rate file is a few kilobytes).
+    int transferSeconds = 60;
+    qint64 maxFileBytes = 1024 * 1024;
     // The secrets Internet\ProxyPassword and Internet\RASPassword, from where the program keeps
     // them (never the settings file); nothing when the user gave none.
     std::function<std::optional<QString>(const orv::SettingDef& secret)> secret;
@@ -92,8 +103,9 @@ public:
 private:
     // The received file's path in the command's private folder.
     QString tempPathOf(const QString& fileName) const;
-    // Imports a received file after its checks.
-    void importReceived(const QString& path);
+    // Imports a received file, the file of `fileDate`, after its checks.
+    void importReceived(const QString& path, const QDate& fileDate);
+    orv::net::TransferLimits limits();
     bool dialUp();
     void hangUpOwnConnection();
 
@@ -101,6 +113,7 @@ private:
     DownloadWindow& m_window;
     bool m_dialed = false;
     std::unique_ptr<QTemporaryDir> m_private; // the running command's folder
+    std::atomic<bool> m_cancel{false};        // the progress window's "Отмена" of the running command
 };
 
 } // namespace orv::rates

@@ -106,7 +106,8 @@ QString recordText(const CheckedRecord& r) {
 
 } // namespace
 
-int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const ConfirmRecords& confirm) {
+int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const QDate& fileDate,
+                             const ConfirmRecords& confirm) {
     const orv::OutsideTable table = orv::DbfReader::read(path);
     for (const QString& f : {fKod, fDate, fName, fKurs, fUnits})
         table.requireField(f);
@@ -116,7 +117,12 @@ int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const
     QStringList doubts;
     const orv::Decimal factor = orv::Decimal::fromInt(KursSaneFactor);
     for (int i = 0; i < table.rowCount(); ++i) {
-        const CheckedRecord r = readChecked(table.row(i));
+        CheckedRecord r = readChecked(table.row(i));
+        // The file of a day holds that day's rates; a record of another day would rewrite it.
+        if (r.fault.isEmpty() && r.date != fileDate)
+            r.fault = QStringLiteral("курс на %1, а файл получен за %2")
+                          .arg(r.date.toString(QStringLiteral("dd.MM.yyyy")),
+                               fileDate.toString(QStringLiteral("dd.MM.yyyy")));
         if (!r.fault.isEmpty())
             throw KursFileRefused(QStringLiteral("Файл курсов отклонен: запись %1 (%2) неверна: %3")
                                       .arg(i + 1)

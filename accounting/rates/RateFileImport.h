@@ -42,14 +42,16 @@ using ConfirmRecords = std::function<bool(const QString& question)>;
 // above this many times the last rate, or below the last rate divided by it.
 inline constexpr int KursSaneFactor = 2;
 
-// Imports a rate file that came from the network, whole or not at all. Every record is checked
-// before any is stored: a record that is malformed (a code that is no number, no valid date, no
-// rate, a rate or units not above zero) refuses the file; records of a currency the database
+// Imports a rate file that came from the network as the file of `fileDate`, whole or not at all.
+// Every record is checked before any is stored: a record that is malformed (a code that is no
+// number, no valid date, no rate, a rate or units not above zero) or dated another day than
+// `fileDate` refuses the file, naming the record; records of a currency the database
 // does not know, and rates per unit beyond KursSaneFactor of the currency's last stored rate,
 // are put to the user in one question, and No refuses the file. Then all records are stored in
-// one transaction; any that fails rolls the whole file back. Throws KursFileRefused,
-// OutsideTableError, orv::fb::Error. Returns the number of records stored.
-int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const ConfirmRecords& confirm);
+// one transaction, each rate for its own units; any that fails rolls the whole file back. Throws
+// KursFileRefused, OutsideTableError, orv::fb::Error. Returns the number of records stored.
+int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const QDate& fileDate,
+                             const ConfirmRecords& confirm);
 
 // A date of the rate file: the text, trimmed, as day.month.year; a two-digit year is widened to
 // 20yy when its first digit is below 9, else to 19yy. Invalid when it does not read as a date.

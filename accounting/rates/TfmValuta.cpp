@@ -290,6 +290,26 @@ bool TfmValuta::confirm(const QString& text) {
     return m_prompts.confirm(text);
 }
 
+void TfmValuta::showTransfer(std::atomic<bool>& cancel) {
+    m_transferCancel = &cancel;
+    if (!m_transfer) {
+        m_transfer = new QProgressDialog(QStringLiteral("Загрузка курсов валют..."), QStringLiteral("Отмена"),
+                                         0, 0, this);
+        m_transfer->setWindowTitle(windowTitle());
+        m_transfer->setWindowModality(Qt::WindowModal);
+        m_transfer->setMinimumDuration(0);
+        connect(m_transfer, &QProgressDialog::canceled, this, [this] {
+            if (m_transferCancel) *m_transferCancel = true;
+        });
+    }
+    m_transfer->show();
+}
+
+void TfmValuta::hideTransfer() {
+    m_transferCancel = nullptr;
+    if (m_transfer) m_transfer->hide();
+}
+
 std::optional<QString> TfmValuta::secretFor(const orv::SettingDef& secret) {
     if (m_context.secret) {
         if (std::optional<QString> kept = m_context.secret(secret)) return kept;

@@ -7,6 +7,8 @@
 #include "accounting/rates/RateDownload.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QProgressDialog>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,6 +100,8 @@ private:
     void reopenRates() override;
     void recordMessage(const QString& text) override;
     bool confirm(const QString& text) override;
+    void showTransfer(std::atomic<bool>& cancel) override;
+    void hideTransfer() override;
 
     QString currentCode() const;
     QString currentName() const;
@@ -109,6 +113,8 @@ private:
     std::unique_ptr<orv::data::Query> m_rates;
     orv::data::TableModel* m_model = nullptr;
     std::unique_ptr<RateDownload> m_download;
+    QPointer<QProgressDialog> m_transfer;          // shown while a transfer with the rate server runs
+    std::atomic<bool>* m_transferCancel = nullptr; // what its "Отмена" sets
     bool m_running = false;
     int m_busy = 0;
 };

@@ -3,11 +3,13 @@
 // event loop, so that windows keep painting and local servers in the same thread keep
 // answering. Without a Qt application the transfer runs in the calling thread.
 
+#include "platform/net/HttpGet.h"
 #include "platform/net/NetError.h"
 
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 typedef void CURL;
 
@@ -34,6 +36,22 @@ struct CodeKind {
 // write), else Other, with the library's text.
 NetError transferError(int code, bool writeFailed, const QString& localError, const char* errorBuffer,
                        std::initializer_list<CodeKind> own);
+
+// What a transfer's limits have seen so far (it lives as long as the transfer).
+struct LimitState {
+    TransferLimits limits;
+    qint64 received = 0;
+    bool tooLarge = false;
+    // Counts `n` more bytes received: false (tooLarge set) when they pass the size limit; the
+    // write callback then refuses them, which ends the transfer.
+    bool take(qint64 n);
+};
+
+// Sets the time limit, the size limit and the cancel check of `state.limits` on the handle.
+void applyLimits(CURL* handle, LimitState& state);
+
+// The error of a transfer (of `handle`) that a limit ended; nothing when none did.
+std::optional<NetError> limitError(CURL* handle, int code, const LimitState& state);
 
 // Runs `work` on a worker thread and waits for it in a local event loop.
 void runWithLocalLoop(const std::function<void()>& work);

@@ -15,11 +15,13 @@ namespace {
 struct Sink {
     QFile* file = nullptr;
     bool writeFailed = false;
+    detail::LimitState limits;
 };
 
 size_t writeFile(char* data, size_t size, size_t count, void* user) {
     auto* s = static_cast<Sink*>(user);
     const qint64 n = qint64(size * count);
+    if (!s->limits.take(n)) return 0;
     if (!s->file || s->file->write(data, n) != n) {
         s->writeFailed = true;
         return 0;
@@ -86,6 +88,7 @@ void FtpSession::perform(const QString& path, bool noBody, const QString& localP
 
     QFile file(localPath);
     Sink sink;
+    sink.limits.limits = m_options.limits;
     if (!noBody) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw NetError(NetError::Kind::LocalFile, 0, file.errorString());
@@ -110,12 +113,15 @@ void FtpSession::perform(const QString& path, bool noBody, const QString& localP
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty()) curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+    detail::applyLimits(h, sink.limits);
 
     const int code = detail::performOffThread(h);
     if (sink.file) file.close();
     if (code == CURLE_OK) return;
+    const std::optional<NetError> limit = detail::limitError(h, code, sink.limits);
     const NetError error =
-        detail::transferError(code, sink.writeFailed, file.errorString(), errorBuffer, kFtpCodes);
+        limit ? *limit
+              : detail::transferError(code, sink.writeFailed, file.errorString(), errorBuffer, kFtpCodes);
     if (error.connectionLost()) m_connected = false;
     throw error;
 }
@@ -144,6 +150,10 @@ void FtpSession::disconnect() {
         // Cleaning the handle up sends QUIT on the connection it keeps.
         CURL* h = static_cast<CURL*>(m_handle);
         m_handle = nullptr;
+        // The last step's limits are gone with it.
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, static_cast<curl_xferinfo_callback>(nullptr));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT, 0L);
         detail::runWithLocalLoop([h] { curl_easy_cleanup(h); });
     }
     m_connected = false;

@@ -25,6 +25,8 @@ struct FtpOptions {
     // verified; off: plain FTP, the password in clear.
     bool requireTls = false;
     QString caFile; // certificates to trust (PEM); empty: the system's store
+    // The limits of each step (connecting, changing folder, each file).
+    TransferLimits limits;
 };
 
 class FtpSession {

@@ -16,11 +16,13 @@ struct Transfer {
     QIODevice* body = nullptr;
     bool writeFailed = false;
     QString statusLine;
+    detail::LimitState limits;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const qint64 n = qint64(size * count);
+    if (!t->limits.take(n)) return 0;
     if (t->body->write(data, n) != n) {
         t->writeFailed = true;
         return 0;
@@ -55,6 +57,7 @@ HttpReply httpGet(const HttpRequest& request, QIODevice& body) {
 
     Transfer t;
     t.body = &body;
+    t.limits.limits = request.limits;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     const QByteArray url = request.url.toUtf8();
     const QByteArray agent = request.userAgent.toUtf8();
@@ -103,7 +106,10 @@ HttpReply httpGet(const HttpRequest& request, QIODevice& body) {
         curl_easy_setopt(h, CURLOPT_PROXY, "");
     }
 
+    detail::applyLimits(h, t.limits);
+
     const int code = detail::performOffThread(h);
+    if (const std::optional<NetError> limit = detail::limitError(h, code, t.limits)) throw *limit;
     if (code != CURLE_OK) {
         throw detail::transferError(code, t.writeFailed, body.errorString(), errorBuffer, kHttpCodes);
     }

@@ -3,6 +3,7 @@
 // The call returns once the transfer ended; meanwhile the calling thread's event loop runs.
 
 #include <QString>
+#include <atomic>
 
 class QIODevice;
 
@@ -17,6 +18,15 @@ struct Proxy {
     bool isSet() const { return !host.isEmpty(); }
 };
 
+// The limits of one transfer. A transfer that passes one ends with NetError: Timeout,
+// TooLarge, Cancelled.
+struct TransferLimits {
+    int timeoutSeconds = 0; // the whole transfer, connecting included; 0: none
+    qint64 maxBytes = 0;    // the body or file received; 0: none
+    // Set from any thread (the window's "Отмена"), it ends the transfer within a second.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
 struct HttpRequest {
     QString url; // "https://..." is verified against the certificate store;
                  // an https request follows redirects only to https
@@ -25,6 +35,7 @@ struct HttpRequest {
     Proxy proxy;
     int connectTimeoutSeconds = 0; // 0: libcurl's default
     QString caFile;                // certificates to trust (PEM); empty: the system's store
+    TransferLimits limits;
 };
 
 struct HttpReply {
@@ -35,7 +46,7 @@ struct HttpReply {
 
 // Sends the request and writes the response body (whatever its status) to `body`. Throws
 // NetError when no HTTP answer came (no connection, a broken transfer, a body that could not be
-// written).
+// written) or a limit ended the transfer.
 HttpReply httpGet(const HttpRequest& request, QIODevice& body);
 
 } // namespace orv::net

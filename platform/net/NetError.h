@@ -1,6 +1,7 @@
 #pragma once
 // A transfer that failed without a server's answer to go by: no connection, a time-out, a
-// refused login, a file the server would not give, a local file that could not be written.
+// refused login, a file the server would not give, a local file that could not be written, a
+// file over the size limit, a transfer the user cancelled.
 
 #include <QString>
 #include <stdexcept>
@@ -16,6 +17,8 @@ public:
         Access,    // the server refused a folder or a file
         NotFound,  // the server has no such file
         LocalFile, // the local file could not be written
+        TooLarge,  // the file was longer than the transfer's limit
+        Cancelled, // the user cancelled the transfer
         Other,
     };
 

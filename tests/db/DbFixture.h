@@ -70,6 +70,9 @@ protected:
              {{"ID", id}, {"UC", card}, {"D", QDate::fromString(date, Qt::ISODate)}});
     }
 
+    // Another attachment to the same database, as a second workstation.
+    orv::fb::Attachment secondAttachment() { return m_db.attach(); }
+
 private:
     orv::test::TestDatabase m_db;
 };

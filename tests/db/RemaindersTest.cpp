@@ -181,9 +181,9 @@ TEST_F(RemaindersTest, VirtualAccountBalance) {
         {"INSERT INTO VIEW_PAY_RUB (ID_GTD, ID_RPAY, R_WHOPAID, R_NDS) VALUES (:G, 2, 1, 777)", "3899.50"},
         // A currency payment without a dollar rate is not counted yet ...
         {"INSERT INTO VIEW_PAY_VAL (ID_GTD, ID_VPAY, V_WHOPAID, V_NDS) VALUES (:G, 1, 0, 10)", "3899.50"},
-        // ... and is once the rate is there and the balance is recalculated.
+        // ... and is once the rate is there.
         {"INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-12-28', '840', 100.5, 1)",
-         "3899.50"},
+         "2894.50"},
         {"EXECUTE PROCEDURE RECALCVB(5)", "2894.50"},
         // An issued invoice: its service lines count, its customs-payment lines do not.
         {"INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES ('1', DATE '2025-01-10', 7, 0)", "2894.50"},

@@ -177,6 +177,43 @@ TEST(Upgrade, RewritesEmptyReversalsAndTheSeededDeclarationTypes) {
               QStringLiteral("250.00"));
 }
 
+// Balances that went stale before the rates were followed are put right once, every
+// organisation's (not only those whose reversals the upgrade rewrites); afterwards a changed
+// dollar rate keeps them right.
+TEST(Upgrade, RecomputesEveryStaleBalanceAndFollowsTheRatesAfterwards) {
+    TestDatabase base(TestDatabase::Kind::Base);
+    orv::fb::Attachment& old = base.attachment();
+    old.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (6, 'Лютик')"));
+    old.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (8, 'Василек')"));
+    old.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (7, 6, 'Д-7')"));
+    old.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES ('1/24', 7)"));
+    old.exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+                            "VALUES ('10130010/100124/0000001', '1/24', DATE '2024-01-10', 'ИМ40')"));
+    old.exec(QStringLiteral("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
+                            "VALUES ('1', DATE '2024-01-02', 6, 1000, 0)"));
+    old.exec(QStringLiteral("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) "
+                            "VALUES (1, '10130010/100124/0000001', 0, 10)"));
+    // The rate came after the payment: the stored balance still counts the payment as nothing.
+    old.exec(QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) "
+                            "VALUES (DATE '2024-01-01', '840', 30, 1)"));
+    old.exec(QStringLiteral("UPDATE ORGANIZ_VB SET VIRT_SUMMA = 12345 WHERE ID_ORGANIZ = 8"));
+    const auto balance = [](orv::fb::Attachment& a, int org) {
+        return a
+            .scalar(QStringLiteral("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ORG"),
+                    {{"ORG", org}})
+            .toString();
+    };
+    ASSERT_EQ(balance(old, 6), QStringLiteral("1000.00"));
+
+    orv::fb::upgradeSchema(old, stepsFolder());
+    base.attachment().detach();
+    orv::fb::Attachment upgraded = base.attach();
+    EXPECT_EQ(balance(upgraded, 6), QStringLiteral("700.00"));
+    EXPECT_EQ(balance(upgraded, 8), QStringLiteral("0.00"));
+    upgraded.exec(QStringLiteral("UPDATE KURS SET KURS = 31 WHERE ID_VAL = '840'"));
+    EXPECT_EQ(balance(upgraded, 6), QStringLiteral("690.00"));
+}
+
 TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
     TestDatabase fresh;
     // Tables and views, procedures (but the granting one), functions, sequences and exceptions

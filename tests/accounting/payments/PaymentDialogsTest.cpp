@@ -260,9 +260,10 @@ TEST_F(PaymentDialogs, BrokerValPaymentIsCheckedAtTheDollarRateOfTheDeclarationD
     ask.okCancelAnswer = false;
     click(dialog.ui()->bOK);
     EXPECT_TRUE(dialog.isVisible());
-    // 1.12 * 90.1234 = 100.938... -> 100.94 roubles against a balance of 100.
+    // The rate priced the first payment too: the balance is 100 - 50 * 90.1234 = -4406.17, and
+    // 1.12 * 90.1234 = 100.938... more makes a debt of 4507.11.
     ASSERT_EQ(ask.okCancel.size(), 1);
-    EXPECT_TRUE(ask.okCancel.first().contains(QStringLiteral("долг составит 0,94 рублей")))
+    EXPECT_TRUE(ask.okCancel.first().contains(QStringLiteral("долг составит 4507,11 рублей")))
         << ask.okCancel.first().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_VALUTE")), 1);
 }

@@ -50,12 +50,13 @@ TEST_F(RatesDb, GetKursReadsOnlyTheExactDate) {
     EXPECT_EQ(units, 0);
 }
 
-TEST_F(RatesDb, SetKursInsertsThenChangesOnlyTheRate) {
+TEST_F(RatesDb, SetKursInsertsThenChangesTheRateWithItsUnits) {
     setKurs(att(), QStringLiteral("392"), 100, Decimal::parse(QStringLiteral("27.12345")), jan10);
     EXPECT_EQ(rateOf("392", jan10), "27.1235/100");
-    // A second rate for the same day keeps the units the first one had.
-    setKurs(att(), QStringLiteral("392"), 1, Decimal::parse(QStringLiteral("28")), jan10);
-    EXPECT_EQ(rateOf("392", jan10), "28.0000/100");
+    // A second rate for the same day is stored for its own units, not the first one's: 0,28 per
+    // unit never becomes 0,28 per 100.
+    setKurs(att(), QStringLiteral("392"), 1, Decimal::parse(QStringLiteral("0.28")), jan10);
+    EXPECT_EQ(rateOf("392", jan10), "0.2800/1");
     EXPECT_EQ(rateCount(), 1);
 }
 

@@ -1,5 +1,6 @@
 // Downloading the daily rate file from local HTTP and FTP servers: earlier dates, weekday
-// rules, the question of a server that cannot be reached, dialing, failures.
+// rules, the question of a server that cannot be reached, dialing, failures, the records'
+// dates and units, and transfers that stall, are too large or are cancelled.
 
 #include "accounting/rates/RateDownload.h"
 #include "LocalFtpServer.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <deque>
 
 using namespace orv::rates;
@@ -61,6 +63,26 @@ public:
     }
     QStringList confirmations;
     bool confirmAnswer = false;
+
+    // The progress window: how often it was shown, whether it is now, and a user who presses
+    // its "Отмена" `cancelAfterMs` after a transfer starts (negative: never).
+    void showTransfer(std::atomic<bool>& cancel) override {
+        ++transfersShown;
+        transferShown = true;
+        if (cancelAfterMs < 0) return;
+        cancelTimer = std::make_unique<QTimer>();
+        cancelTimer->setSingleShot(true);
+        QObject::connect(cancelTimer.get(), &QTimer::timeout, [&cancel] { cancel = true; });
+        cancelTimer->start(cancelAfterMs);
+    }
+    void hideTransfer() override {
+        transferShown = false;
+        cancelTimer.reset();
+    }
+    int transfersShown = 0;
+    bool transferShown = false;
+    int cancelAfterMs = -1;
+    std::unique_ptr<QTimer> cancelTimer;
 };
 
 class FakeDialer : public orv::net::Dialer {
@@ -232,7 +254,91 @@ TEST_F(RateDownloadTest, HttpImportFailureIsNoSuccess) {
     EXPECT_EQ(window.date, wednesday);
 }
 
+// A server that stalls, a file too large, the user's cancel: the transfer ends with the reason,
+// nothing is stored and nothing is left in the temporary folder.
+TEST_F(RateDownloadTest, HttpTransfersEndAtTheirLimits) {
+    using Send = orv::net::test::HttpAnswer::Send;
+    // A stalled answer announces a length within the limit.
+    const QByteArray big(5000, 'x'), small(100, 'x');
+    const struct {
+        const char* what;
+        orv::net::test::HttpAnswer answer;
+        int cancelAfterMs;
+        const char* text;
+    } cases[] = {
+        {"stalled", {200, "OK", small, Send::Stall}, -1, "Загрузка не завершилась за 1 с"},
+        {"too large, announced",
+         {200, "OK", big, Send::WithLength},
+         -1,
+         "Получаемый файл больше допустимого размера (1000 байт)"},
+        {"too large, not announced",
+         {200, "OK", big, Send::WithoutLength},
+         -1,
+         "Получаемый файл больше допустимого размера (1000 байт)"},
+        {"cancelled", {200, "OK", small, Send::Stall}, 200, "Загрузка прервана пользователем"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        http.setAnswer("/files/curs/vl040114.dbf", c.answer);
+        // The cancelled transfer would otherwise run long past the user's press.
+        context.transferSeconds = c.cancelAfterMs >= 0 ? 60 : 1;
+        context.maxFileBytes = 1000;
+        window = RecordingWindow();
+        window.date = wednesday;
+        window.cancelAfterMs = c.cancelAfterMs;
+        RateDownload download(context, window);
+        download.bFromIntClick_New();
+        EXPECT_EQ(window.informations,
+                  QStringList({QStringLiteral("Курсы не загружены\n") + QString::fromUtf8(c.text)}));
+        EXPECT_EQ(window.transfersShown, 1);
+        EXPECT_FALSE(window.transferShown);
+        EXPECT_EQ(rateCount(), 0);
+        EXPECT_EQ(window.date, wednesday);
+        EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
+    }
+    // No earlier dates are tried after a transfer was cut off.
+    EXPECT_EQ(http.requests().size(), 4);
+}
+
 // ---- Checks of the received records ----
+
+// A rate is stored for the units the file gives: 60 per 100 stored, 0,6 per 1 received is the
+// same rate per unit (no question) and is stored as 0,6 per 1.
+TEST_F(RateDownloadTest, ARateIsStoredForItsOwnUnits) {
+    exec(QStringLiteral("INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES ('392', 'Иена', 1)"));
+    addRate("392", wednesday, "60", 100);
+    addRate("392", monday, "60", 100);
+    putHttp(wednesday, {{qint64(392), wednesday, QStringLiteral("Иена"),
+                         Decimal::parse(QStringLiteral("0.6")), qint64(1)}});
+    window.date = wednesday;
+    RateDownload download(context, window);
+    QString text;
+    EXPECT_TRUE(download.DownloadViaHTTP_FTP(text)) << text.toStdString();
+    EXPECT_TRUE(window.confirmations.isEmpty());
+    EXPECT_EQ(rateOf("392", wednesday), "0.6000/1");
+}
+
+// The file of a day holds that day's rates: a record of another day refuses the whole file,
+// naming it, and rewrites no other day.
+TEST_F(RateDownloadTest, AFileWithARecordOfAnotherDayIsRefused) {
+    const QDate jan2000(2000, 1, 1);
+    addRate("840", jan2000, "27");
+    for (const QDate& other : {jan2000, QDate(2099, 1, 15), QDate(1901, 1, 15), tuesday}) {
+        SCOPED_TRACE(other.toString(Qt::ISODate).toStdString());
+        putHttp(wednesday, {eur(wednesday, "36.5"), usd(other, "40")});
+        window = RecordingWindow();
+        window.date = wednesday;
+        RateDownload download(context, window);
+        QString text;
+        EXPECT_FALSE(download.DownloadViaHTTP_FTP(text));
+        EXPECT_EQ(text,
+                  QStringLiteral("Файл курсов отклонен: запись 2 (Доллар США код:840) неверна: курс на ") +
+                      other.toString(QStringLiteral("dd.MM.yyyy")) +
+                      QStringLiteral(", а файл получен за 14.01.2004"));
+        EXPECT_EQ(rateCount(), 1);
+        EXPECT_EQ(rateOf("840", jan2000), "27.0000/1");
+    }
+}
 
 TEST_F(RateDownloadTest, AMalformedRecordRefusesTheWholeFile) {
     const QDate d = wednesday;
@@ -454,6 +560,49 @@ protected:
         ftp.addFolder(QStringLiteral("/home/www/files/curs"));
     }
 };
+
+TEST_F(FtpDownloadTest, TransfersEndAtTheirLimits) {
+    const QString path = QStringLiteral("/home/www/files/curs/vl040114.dbf");
+    const struct {
+        const char* what;
+        bool stall;
+        int cancelAfterMs;
+        const char* error; // the message box; empty: none
+        const char* status;
+    } cases[] = {
+        // A stalled file stays stalled: the others come after the one that is not.
+        {"too large", false, -1, "Получаемый файл больше допустимого размера (1000 байт)",
+         "Ошибка загрузки курсов валют"},
+        {"stalled", true, -1, "Загрузка не завершилась за 2 с", "Ошибка загрузки курсов валют"},
+        {"cancelled", true, 300, "", "Загрузка прервана пользователем"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A stalled file is within the limit (the server tells its size before sending it).
+        if (c.stall)
+            ftp.setStalledFile(path, QByteArray(100, 'x'));
+        else
+            ftp.setFile(path, QByteArray(5000, 'x'));
+        context.transferSeconds = c.cancelAfterMs >= 0 ? 60 : 2;
+        context.maxFileBytes = 1000;
+        window = RecordingWindow();
+        window.date = wednesday;
+        window.cancelAfterMs = c.cancelAfterMs;
+        const qsizetype retrBefore = ftp.commandsNamed(QStringLiteral("RETR")).size();
+        RateDownload download(context, window);
+        download.bFromIntClick();
+        EXPECT_EQ(window.errors, c.error[0] ? QStringList({QString::fromUtf8(c.error)}) : QStringList());
+        EXPECT_EQ(window.statuses.value(window.statuses.size() - 1), QString::fromUtf8(c.status));
+        EXPECT_TRUE(window.informations.isEmpty());
+        EXPECT_FALSE(window.transferShown);
+        EXPECT_EQ(window.busyDepth, 0);
+        // No earlier dates are tried after a transfer was cut off.
+        EXPECT_LE(ftp.commandsNamed(QStringLiteral("RETR")).size() - retrBefore, 1);
+        EXPECT_TRUE(ftp.commandsNamed(QStringLiteral("SIZE")).filter(QStringLiteral("vl040113")).isEmpty());
+        EXPECT_EQ(rateCount(), 0);
+        EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
+    }
+}
 
 TEST_F(FtpDownloadTest, TheFileOfTheDateIsImported) {
     putFtp(wednesday, {usd(wednesday, "29.3"), eur(wednesday, "36.9")});

@@ -22,7 +22,7 @@ TEST_F(RatesDb, ImportStoresEveryGoodRecordAndReportsTheBadOnes) {
     writeRateFile(
         path,
         {
-            usd(jan15, "29.4512"), // replaces the rate, keeps units
+            usd(jan15, "29.4512"), // replaces the rate with its own units
             eur(jan15, "36.7801"),
             {qint64(960), jan15, QStringLiteral("СДР"), Decimal::parse(QStringLiteral("42.5")), qint64(1)},
             {qint64(392), QDate(), QStringLiteral("Иена"), Decimal::parse(QStringLiteral("27")), qint64(100)},
@@ -36,7 +36,7 @@ TEST_F(RatesDb, ImportStoresEveryGoodRecordAndReportsTheBadOnes) {
     EXPECT_EQ(messages, QStringList({"Ошибка при загрузке курса валюты Иена код:392",
                                      "Ошибка при загрузке курса валюты Неведомая код:X1",
                                      "Ошибка при загрузке курса валюты Фунт код:826"}));
-    EXPECT_EQ(rateOf("840", jan15), "29.4512/10");
+    EXPECT_EQ(rateOf("840", jan15), "29.4512/1");
     EXPECT_EQ(rateOf("978", jan15), "36.7801/1");
     EXPECT_EQ(rateOf("960", jan15), "42.5000/1");
     EXPECT_EQ(rateCount(), 3);

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -218,6 +219,39 @@ TEST_F(RatesWindowTest, DownloadFromTheWindowMovesTheDateToTheFileFound) {
     EXPECT_EQ(rateOf("840", QDate(2004, 1, 14)), "29.3300/1");
     EXPECT_EQ(window.statusText(), " ");
     EXPECT_FALSE(window.ui()->bHangUp->isEnabled());
+}
+
+// A server that stalls: the progress window's "Отмена" ends the download.
+TEST_F(RatesWindowTest, TheProgressWindowCancelsADownload) {
+    orv::net::test::LocalHttpServer http;
+    http.setAnswer("/files/curs/vl040115.dbf",
+                   {200, "OK", QByteArray(100, 'x'), orv::net::test::HttpAnswer::Send::Stall});
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebHost"), http.hostAndPort());
+    settings->writeString(QStringLiteral("Internet"), QStringLiteral("RateWebScheme"),
+                          QStringLiteral("http"));
+    TfmValuta window(context);
+    QStringList informations;
+    window.prompts().information = [&](const QString& t) { informations << t; };
+    window.ui()->deDate->setNullableDate(jan15);
+    bool pressed = false;
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* progress = window.findChild<QProgressDialog*>();
+        auto* cancel = progress ? progress->findChild<QPushButton*>() : nullptr;
+        if (!cancel || !progress->isVisible() || http.requests().isEmpty()) return;
+        EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
+        cancel->click();
+        pressed = true;
+        user.stop();
+    });
+    user.start();
+    window.ui()->bFromInt->click();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(informations, QStringList({"Курсы не загружены\nЗагрузка прервана пользователем"}));
+    ASSERT_NE(window.findChild<QProgressDialog*>(), nullptr);
+    EXPECT_FALSE(window.findChild<QProgressDialog*>()->isVisible());
+    EXPECT_EQ(rateCount(), 0);
 }
 
 // A proxy password the window asked for goes to the secret store; the next download (and the

@@ -67,6 +67,11 @@ void LocalFtpServer::setFile(const QString& path, const QByteArray& content) {
                                                                 : p.left(p.lastIndexOf(QLatin1Char('/'))));
 }
 
+void LocalFtpServer::setStalledFile(const QString& path, const QByteArray& content) {
+    setFile(path, content);
+    m_stalled.insert(QDir::cleanPath(path));
+}
+
 QStringList LocalFtpServer::commandsNamed(const QString& verb) const {
     QStringList found;
     for (const QString& c : m_commands)
@@ -154,6 +159,8 @@ void LocalFtpServer::onCommand(Session& s, const QByteArray& raw) {
             if (s.data) s.data->abort();
             s.data = nullptr;
             s.dataServer.reset();
+        } else if (m_stalled.contains(resolve(s, arg))) {
+            reply("150 Opening BINARY mode data connection");
         } else if (s.data) {
             sendFile(s, *it);
         } else {

@@ -26,6 +26,8 @@ public:
     // A file at an absolute path ("/home/files/a.dbf"); its folders exist from then on.
     void setFile(const QString& path, const QByteArray& content);
     void addFolder(const QString& path);
+    // A file whose transfer starts (150) and then stalls: no data comes, the connection stays.
+    void setStalledFile(const QString& path, const QByteArray& content);
     // Closes the next `count` connections as soon as they arrive.
     void refuseConnections(int count) { m_refuse = count; }
 
@@ -47,6 +49,7 @@ private:
     QString m_user;
     QString m_password;
     QHash<QString, QByteArray> m_files;
+    QSet<QString> m_stalled;
     QSet<QString> m_folders;
     QStringList m_commands;
     QStringList m_logins;

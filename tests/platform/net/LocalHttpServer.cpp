@@ -48,8 +48,13 @@ void LocalHttpServer::serve(QTcpSocket* socket) {
     if (it != m_answers.constEnd()) answer = *it;
 
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason + "\r\n";
-    reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    if (answer.send != HttpAnswer::Send::WithoutLength)
+        reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     reply += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+    if (answer.send == HttpAnswer::Send::Stall) {
+        socket->write(reply);
+        return;
+    }
     reply += answer.body;
     socket->write(reply);
     socket->disconnectFromHost();

@@ -15,6 +15,9 @@ struct HttpAnswer {
     int status = 200;
     QByteArray reason = "OK";
     QByteArray body;
+    // How the body goes: with its length announced; without it (the end of the connection ends
+    // it); or stalled: the status line and headers are sent, then nothing, the connection kept.
+    enum class Send { WithLength, WithoutLength, Stall } send = Send::WithLength;
 };
 
 struct RecordedRequest {

@@ -1,0 +1,99 @@
+// A day's rates of every currency written as a downloaded rate file writes them (one
+// transaction, an update of the day's row or a new row per currency, the rate with its units),
+// with the database bringing the balances that price currency payments at the dollar rate up to
+// date: rates_day_last for the last day with rates (its declarations and every later one
+// repriced), rates_day_middle for a day in the middle of the history, rates_day_new for a day
+// after the last. rows= is the number of organisations whose balance is recomputed. Each run is
+// rolled back, so the database stays as generated.
+
+#include "bench/BenchSupport.h"
+#include "bench/Benchmarks.h"
+
+#include "platform/core/Decimal.h"
+#include "platform/fb/Attachment.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+namespace orv::bench {
+
+namespace {
+
+using S = QString;
+
+void writeDay(orv::fb::Attachment& db, orv::fb::Transaction& tx, const QStringList& codes, const QDate& day) {
+    for (const QString& code : codes) {
+        const orv::fb::Params key{{S("D"), day}, {S("V"), code}};
+        orv::fb::ResultSet old =
+            db.query(tx, S("SELECT KURS, EDINIC FROM KURS WHERE DATE_KURS = :D AND ID_VAL = :V"), key);
+        if (!old.isEmpty()) {
+            // A new rate for the same units, a little above the stored one.
+            const orv::Decimal kurs = old.value(0, 0).toDecimal() + orv::Decimal(1234, 4);
+            db.exec(tx, S("UPDATE KURS SET KURS = :K, EDINIC = :E WHERE DATE_KURS = :D AND ID_VAL = :V"),
+                    {{S("K"), kurs}, {S("E"), old.value(0, 1).toInt()}, key[0], key[1]});
+        } else {
+            db.exec(tx, S("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, 1)"),
+                    {key[0], key[1], {S("K"), orv::Decimal(905000, 4)}});
+        }
+    }
+}
+
+// The organisations whose balance a changed dollar rate of `day` recomputes.
+int repriced(orv::fb::Attachment& db, const QDate& day) {
+    return db
+        .scalar(S("SELECT COUNT(DISTINCT D.ID_ORGANIZ) FROM GTD G "
+                  "JOIN PAY_VALUTE P ON P.ID_GTD = G.ID_GTD "
+                  "JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
+                  "WHERE G.GTD_DATE >= :F AND G.GTD_DATE < COALESCE((SELECT MIN(K.DATE_KURS) FROM KURS K "
+                  "WHERE K.ID_VAL = '840' AND K.DATE_KURS > :F), DATE '9999-12-31') "
+                  "AND COALESCE(P.V_WHOPAID, 0) = 0"),
+                {{S("F"), day}})
+        .toInt();
+}
+
+void dayDownload(const Context& ctx) {
+    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+    QStringList codes;
+    const orv::fb::ResultSet currencies =
+        db.query(S("SELECT ID_VAL FROM VALUTA WHERE ID_VAL NOT IN ('643', '810')"));
+    for (const auto& row : currencies.rows())
+        codes << row[0].toString();
+    // A daily file lists some thirty currencies; those the database lacks are added (and rolled back).
+    for (int i = codes.size(); i < 34; ++i)
+        codes << QString::number(900 + i);
+    const QDate first = db.scalar(S("SELECT MIN(DATE_KURS) FROM KURS WHERE ID_VAL = '840'")).toDate();
+    const QDate last = db.scalar(S("SELECT MAX(DATE_KURS) FROM KURS WHERE ID_VAL = '840'")).toDate();
+    if (!first.isValid()) throw std::runtime_error("the database has no dollar rates");
+    const struct {
+        const char* name;
+        QDate day;
+    } days[] = {{"rates_day_last", last},
+                {"rates_day_middle", first.addDays(first.daysTo(last) / 2)},
+                {"rates_day_new", last.addDays(1)}};
+    for (const auto& d : days) {
+        const int orgs = repriced(db, d.day);
+        for (int rep = 0; rep <= ctx.repeat; ++rep) {
+            orv::fb::Transaction tx = db.begin();
+            for (int i = int(codes.size()) - 1; i >= 0 && codes[i].toInt() >= 900; --i)
+                db.exec(tx, S("UPDATE OR INSERT INTO VALUTA (ID_VAL, NAME_VAL, MARKED) VALUES (:V, :N, 0)"),
+                        {{S("V"), codes[i]}, {S("N"), codes[i]}});
+            const Timing t = timed([&] { writeDay(db, tx, codes, d.day); });
+            tx.rollback();
+            if (rep == 0) continue; // the first run prepares the statements
+            printBenchLine(QString::fromLatin1(d.name), orgs, t.ms, -1, t.peakMib);
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+void addRateBenchmarks(std::vector<Benchmark>& out) {
+    out.push_back({QStringLiteral("rates-day"), QStringLiteral("db"), dayDownload});
+}
+
+} // namespace orv::bench

@@ -1,0 +1,214 @@
+// The stored virtual-account balances follow the US-dollar rate: adding, changing, moving and
+// deleting a rate leaves every stored balance equal to a recomputation, and touches only the
+// balances that price currency payments at it; a rate change and a currency payment entered
+// at the same time by two workstations cannot both be committed.
+
+#include "DbFixture.h"
+
+#include <QMap>
+
+namespace orv::dbtest {
+namespace {
+
+const QString kG1 = QStringLiteral("10130010/050124/0000001"); // org 5, 05.01.2024
+const QString kG2 = QStringLiteral("10130010/150124/0000002"); // org 5, 15.01.2024
+const QString kG3 = QStringLiteral("10130010/250124/0000003"); // org 5, 25.01.2024
+const QString kG4 = QStringLiteral("10130010/120124/0000004"); // org 6, 12.01.2024
+const QString kG5 = QStringLiteral("10130010/220124/0000005"); // org 8, 22.01.2024
+
+class RateBalancesTest : public DbFixture {
+protected:
+    void SetUp() override {
+        addOrgContractCard();
+        exec("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (6, 'Лютик')");
+        exec("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (8, 6, 'Д-8', '02')");
+        exec("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('2/24', 8, DATE '2024-01-01')");
+        exec("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (8, 'Василек')");
+        exec("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (9, 8, 'Д-9', '02')");
+        exec("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('3/24', 9, DATE '2024-01-01')");
+        addDeclaration(kG1, QStringLiteral("2024-01-05"));
+        addDeclaration(kG2, QStringLiteral("2024-01-15"));
+        addDeclaration(kG3, QStringLiteral("2024-01-25"));
+        addDeclaration(kG4, QStringLiteral("2024-01-12"), QStringLiteral("2/24"));
+        addDeclaration(kG5, QStringLiteral("2024-01-22"), QStringLiteral("3/24"));
+        for (const auto& [org, sum] : {std::pair{5, 100000}, {6, 5000}, {8, 1000}})
+            exec("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO) "
+                 "VALUES ('1', DATE '2024-01-02', :ORG, :S)",
+                 {{"ORG", org}, {"S", sum}});
+        // The broker's currency payments on G1 and G2, the client's own on G3 (not counted),
+        // a rouble payment of the broker on G4.
+        currencyPayment(1, kG1, 0, 100);
+        currencyPayment(2, kG2, 0, 200);
+        currencyPayment(3, kG3, 1, 50);
+        exec("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (1, :G, 0, 1000)",
+             {{"G", kG4}});
+        rate("2024-01-01", "840", "30", 1);
+        rate("2024-01-10", "840", "3200", 100);
+        rate("2024-01-20", "840", "35", 1);
+        rate("2024-01-01", "978", "40", 1);
+    }
+
+    void currencyPayment(int id, const QString& gtd, int whoPaid, int sum, orv::fb::Attachment* on = nullptr,
+                         orv::fb::Transaction* tx = nullptr) {
+        const QString sql = QStringLiteral("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) "
+                                           "VALUES (:ID, :G, :W, :S)");
+        const orv::fb::Params params{{"ID", id}, {"G", gtd}, {"W", whoPaid}, {"S", sum}};
+        if (on)
+            on->exec(*tx, sql, params);
+        else
+            exec(sql, params);
+    }
+    void rate(const char* date, const char* code, const char* kurs, int units) {
+        exec("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, :E)",
+             {{"D", QDate::fromString(QString::fromLatin1(date), Qt::ISODate)},
+              {"V", QString::fromLatin1(code)},
+              {"K", dec(kurs)},
+              {"E", units}});
+    }
+
+    // Every stored balance, by organisation.
+    QMap<int, QString> storedBalances() {
+        const orv::fb::ResultSet rows = query("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB");
+        QMap<int, QString> out;
+        for (const auto& row : rows.rows())
+            out[row[0].toInt()] = row[1].toString();
+        return out;
+    }
+    // Every balance as RECALCVB computes it now, in a transaction that is rolled back.
+    QMap<int, QString> recomputedBalances() {
+        orv::fb::Transaction tx = db().begin();
+        const orv::fb::ResultSet orgs = db().query(tx, QStringLiteral("SELECT ID_ORGANIZ FROM ORGANIZ"));
+        for (const auto& row : orgs.rows())
+            db().exec(tx, QStringLiteral("EXECUTE PROCEDURE RECALCVB(:ID)"), {{"ID", row[0].toInt()}});
+        const orv::fb::ResultSet rows =
+            db().query(tx, QStringLiteral("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB"));
+        QMap<int, QString> out;
+        for (const auto& row : rows.rows())
+            out[row[0].toInt()] = row[1].toString();
+        tx.rollback();
+        return out;
+    }
+    QString balanceOf(int org) {
+        return text("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ORG", {{"ORG", org}});
+    }
+};
+
+TEST_F(RateBalancesTest, EveryRateChangeLeavesTheStoredBalancesRight) {
+    // Organisation 5: 100 000 received, 100 USD on 05.01 and 200 USD on 15.01 paid by the broker;
+    // organisation 8: 1 000 received, nothing paid yet; organisation 6 pays only roubles.
+    ASSERT_EQ(balanceOf(5), QStringLiteral("90600.00")); // 100000 - 100*30 - 200*32
+    ASSERT_EQ(balanceOf(6), QStringLiteral("4000.00"));
+    currencyPayment(4, kG5, 0, 10);
+    ASSERT_EQ(balanceOf(8), QStringLiteral("650.00")); // 1000 - 10*35
+    // A balance that no rate prices is never rewritten by a rate change: a wrong figure planted
+    // in it stays (so only the balances that depend on the rate are recomputed).
+    exec("UPDATE ORGANIZ_VB SET VIRT_SUMMA = 1 WHERE ID_ORGANIZ = 6");
+
+    struct Step {
+        const char* sql;
+        const char* org5;
+        const char* org8;
+    };
+    const Step steps[] = {
+        // The statement: the rate of the first days changes.
+        {"UPDATE KURS SET KURS = 31 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-01'", "90500.00", "650.00"},
+        // A new rate splits the days of 10.01: 15.01 and later take it.
+        {"INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-15', '840', 33, 1)", "90300.00",
+         "650.00"},
+        // Rate and units change together: 34 per unit.
+        {"UPDATE KURS SET KURS = 3400, EDINIC = 100 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-15'",
+         "90100.00", "650.00"},
+        // Units alone: 3 400 per 1 000 units is 3,40 per unit.
+        {"UPDATE KURS SET EDINIC = 1000 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-15'", "96220.00",
+         "650.00"},
+        {"UPDATE KURS SET EDINIC = 100 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-15'", "90100.00",
+         "650.00"},
+        // A rate moved to a later day: 22.01 falls back on 15.01's rate.
+        {"UPDATE KURS SET DATE_KURS = '2024-01-24' WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-20'",
+         "90100.00", "660.00"},
+        // A deleted rate: 15.01 and 22.01 fall back on 10.01's.
+        {"DELETE FROM KURS WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-15'", "90500.00", "680.00"},
+        // Through the rate window's view.
+        {"UPDATE V_KURS SET KURS = 29 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-01'", "90700.00",
+         "680.00"},
+        // A rate moved to another currency: its days fall back on the rate before it; deleted there.
+        {"UPDATE KURS SET ID_VAL = '978' WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'", "91300.00",
+         "710.00"},
+        {"DELETE FROM KURS WHERE ID_VAL = '978' AND DATE_KURS = '2024-01-10'", "91300.00", "710.00"},
+        // Other currencies price nothing stored.
+        {"UPDATE KURS SET KURS = 45 WHERE ID_VAL = '978'", "91300.00", "710.00"},
+        {"INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-05', '978', 41, 1)", "91300.00",
+         "710.00"},
+        // The same rate written again changes nothing.
+        {"UPDATE KURS SET KURS = KURS WHERE ID_VAL = '840'", "91300.00", "710.00"},
+        // Without any dollar rate no currency payment is counted.
+        {"DELETE FROM KURS WHERE ID_VAL = '840'", "100000.00", "1000.00"},
+        // A first rate before every declaration prices them all.
+        {"INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2023-12-29', '840', 30, 1)", "91000.00",
+         "700.00"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.sql);
+        exec(QString::fromUtf8(s.sql));
+        EXPECT_EQ(balanceOf(5), QString::fromLatin1(s.org5));
+        EXPECT_EQ(balanceOf(8), QString::fromLatin1(s.org8));
+        EXPECT_EQ(balanceOf(6), QStringLiteral("1.00"));
+        QMap<int, QString> stored = storedBalances();
+        QMap<int, QString> recomputed = recomputedBalances();
+        stored.remove(6);
+        recomputed.remove(6);
+        EXPECT_EQ(stored, recomputed);
+    }
+}
+
+// Two workstations: one changes the dollar rate of 20.01, the other enters the first currency
+// payment of organisation 8 on a declaration of 22.01, which that rate prices. Whichever writes
+// first, the other's statement meets an update conflict instead of committing a balance priced
+// at a rate that is no longer so; done again after the first commits, every balance is right.
+TEST_F(RateBalancesTest, ARateChangeAndAPaymentAtTheSameTimeDoNotBothCommit) {
+    const QString rateChange =
+        QStringLiteral("UPDATE KURS SET KURS = 40 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-20'");
+    for (const bool rateFirst : {true, false}) {
+        SCOPED_TRACE(rateFirst ? "rate first" : "payment first");
+        exec("DELETE FROM PAY_VALUTE WHERE ID_VPAY = 4");
+        exec("UPDATE KURS SET KURS = 35 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-20'");
+        ASSERT_EQ(balanceOf(8), QStringLiteral("1000.00"));
+
+        orv::fb::Attachment clerk1 = secondAttachment();
+        orv::fb::Attachment clerk2 = secondAttachment();
+        const auto changeRate = [&](orv::fb::Transaction& tx) { clerk1.exec(tx, rateChange); };
+        const auto pay = [&](orv::fb::Transaction& tx) { currencyPayment(4, kG5, 0, 10, &clerk2, &tx); };
+        orv::fb::Transaction first = rateFirst ? clerk1.begin() : clerk2.begin();
+        orv::fb::Transaction second =
+            (rateFirst ? clerk2 : clerk1).begin(orv::fb::TransactionOptions::noWait());
+        if (rateFirst) {
+            changeRate(first);
+        } else {
+            pay(first);
+        }
+        orv::fb::ErrorCategory conflict = orv::fb::ErrorCategory::Other;
+        try {
+            if (rateFirst)
+                pay(second);
+            else
+                changeRate(second);
+        } catch (const orv::fb::Error& e) {
+            conflict = e.category();
+        }
+        EXPECT_EQ(conflict, orv::fb::ErrorCategory::LockConflict);
+        second.rollback();
+        first.commit();
+
+        orv::fb::Transaction again = (rateFirst ? clerk2 : clerk1).begin();
+        if (rateFirst)
+            pay(again);
+        else
+            changeRate(again);
+        again.commit();
+        EXPECT_EQ(balanceOf(8), QStringLiteral("600.00")); // 1000 - 10*40
+        EXPECT_EQ(storedBalances(), recomputedBalances());
+    }
+}
+
+} // namespace
+} // namespace orv::dbtest
