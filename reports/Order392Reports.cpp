@@ -93,17 +93,23 @@ struct AmountColumn {
     const char* caption;
 };
 
-// The total label of Приложение 6: the values of the group totals (in roubles) of the
-// payments less the conditional parts, cut to whole roubles, in thousands.
+// A group total of an amount column as the footer prints it: thousands of roubles by
+// RubToThousands, read back as a number.
+orv::Decimal printedThousands(const PrintContext& ctx, const QString& total) {
+    const std::optional<orv::Decimal> sum = ctx.sum(total);
+    const QString shown = RubToThousands(
+        orv::report::DisplayFormat::formatNumber(sum.value_or(orv::Decimal()), QStringLiteral("0.00")));
+    return readNumber(shown).value_or(orv::Decimal());
+}
+
+// The total label of Приложение 6: the group totals of the payments less the conditional parts,
+// each as the footer prints it, so that the line is what the printed totals add up to.
 QString pril6Total(const PrintContext& ctx) {
-    auto v = [&ctx](int calc) {
-        return ctx.sum(QStringLiteral("ppPril6DBCalc%1").arg(calc)).value_or(orv::Decimal());
-    };
+    auto v = [&ctx](int calc) { return printedThousands(ctx, QStringLiteral("ppPril6DBCalc%1").arg(calc)); };
     const orv::Decimal total =
         v(2) + v(3) + v(4) + v(5) + v(8) + v(9) + v(10) - v(11) - v(12) - v(13) - v(14);
-    const orv::Decimal thousands = orv::Decimal::fromInt(total.truncated()).divided(orv::Decimal(1000, 0), 3);
     return S("Итого платежей по ГТД: ") +
-           orv::report::DisplayFormat::formatNumber(thousands, QStringLiteral("#,0.00")) + S(" тыс.руб.");
+           orv::report::DisplayFormat::formatNumber(total, QStringLiteral("#,0.00")) + S(" тыс.руб.");
 }
 
 } // namespace
@@ -265,10 +271,7 @@ QStringList pril8Columns(const Pril8Kind& k, int variant) {
 // back and summed.
 QString pril8Total(const QString& layoutName, const PrintContext& ctx) {
     auto v = [&](int calc) {
-        const std::optional<orv::Decimal> sum = ctx.sum(layoutName + QStringLiteral("DBCalc%1").arg(calc));
-        const QString shown = RubToThousands(
-            orv::report::DisplayFormat::formatNumber(sum.value_or(orv::Decimal()), QStringLiteral("0.00")));
-        return readNumber(shown).value_or(orv::Decimal());
+        return printedThousands(ctx, layoutName + QStringLiteral("DBCalc%1").arg(calc));
     };
     // DBCalc2 R_IMPPOSHL, 4 R_TAMPROC, 5 R_AKCIZ, 6 R_NDS, 8 R_PENI, 9 R_SPECPOSHL, 10 R_OTSR,
     // 13 R_DOPLATA; 11 R_U_IMPPOSHL, 12 R_U_NDS, 14 R_U_TAMPROC, 15 R_U_AKCIZ.

@@ -38,6 +38,11 @@ void TfExpProgr::stepIt() {
     if (m_ui->pb->value() < m_ui->pb->maximum()) m_ui->pb->setValue(m_ui->pb->value() + 1);
 }
 
+void TfExpProgr::done(int result) {
+    m_cancelled = true;
+    QDialog::done(result);
+}
+
 void TfExpProgr::closeEvent(QCloseEvent* event) {
     m_cancelled = true;
     event->accept();

@@ -29,6 +29,10 @@ public:
     // Set when the window closes; a new window starts clear.
     bool ExportCancelled() const { return m_cancelled; }
 
+public slots:
+    // Esc and every other way a dialog ends (accept, reject) cancel the export too.
+    void done(int result) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -67,6 +67,13 @@ orv::report::ReportPages UnpackReportCopy(const QByteArray& stored) {
     return orv::report::PageArchive::load(orv::LzArchive::expand(stored));
 }
 
+ReportCopyError::ReportCopyError(const QString& number, const QDate& date)
+    : std::runtime_error(
+          QStringLiteral("Сохраненная копия счета-фактуры № %1 от %2 отсутствует или повреждена.\n"
+                         "Для печати выставьте Счет-Фактуру заново.")
+              .arg(number, date.toString(QStringLiteral("dd.MM.yyyy")))
+              .toStdString()) {}
+
 void StoreReportCopy(orv::fb::Attachment& db, orv::fb::Transaction& tx, const InvoiceKey& invoice,
                      const QByteArray& stored) {
     const orv::fb::Params key{{QStringLiteral("NUM_BF"), invoice.numBf},

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <stdexcept>
 
 namespace orv::fb {
 class Attachment;
@@ -53,6 +54,11 @@ QByteArray PackReportCopy(const orv::report::ReportPages& pages);
 // Back to pages. Throws LzError for a damaged or foreign compressed form and PageArchiveError
 // for a damaged archive.
 orv::report::ReportPages UnpackReportCopy(const QByteArray& stored);
+// A stored copy that is missing or cannot be read back, in the clerk's words.
+class ReportCopyError : public std::runtime_error {
+public:
+    ReportCopyError(const QString& number, const QDate& date);
+};
 // Writes the copy into the invoice's BF_REPORT row (made when missing) within `tx`.
 void StoreReportCopy(orv::fb::Attachment& db, orv::fb::Transaction& tx, const InvoiceKey& invoice,
                      const QByteArray& stored);

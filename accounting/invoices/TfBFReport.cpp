@@ -9,9 +9,11 @@
 #include "app/AppException.h"
 #include "app/ProgramPaths.h"
 #include "app/helpers/Amounts.h"
+#include "app/helpers/LzhCoder.h"
 #include "app/helpers/StringHelpers.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
+#include "platform/report/PageArchive.h"
 #include "platform/report/PreviewBarController.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/settings/SettingsCatalog.h"
@@ -47,12 +49,10 @@ TfBFReport::TfBFReport(const BFReportContext& context, QWidget* owner)
     m_bar->documentName = QStringLiteral("Счет-фактура");
 
     const WaitCursor wait;
-    orv::app::runGuarded(orv::app::ErrorSender::of(this), [&] {
-        if (m_c.mode == ReportMode::Reprint)
-            prepareReprint();
-        else
-            prepareIssue();
-    });
+    if (m_c.mode == ReportMode::Reprint)
+        orv::app::runGuarded(orv::app::ErrorSender::of(this), [&] { prepareReprint(); });
+    else
+        prepareIssue();
 }
 
 TfBFReport::~TfBFReport() {
@@ -162,7 +162,14 @@ void TfBFReport::prepareIssue() {
 }
 
 void TfBFReport::prepareReprint() {
-    m_pages = UnpackReportCopy(ReadReportCopy(*m_c.db, m_c.invoice));
+    const QByteArray stored = ReadReportCopy(*m_c.db, m_c.invoice);
+    try {
+        m_pages = UnpackReportCopy(stored);
+    } catch (const orv::LzError&) {
+        throw ReportCopyError(m_c.numBf20.isEmpty() ? m_c.invoice.numBf : m_c.numBf20, m_c.invoice.dateBf);
+    } catch (const orv::report::PageArchiveError&) {
+        throw ReportCopyError(m_c.numBf20.isEmpty() ? m_c.invoice.numBf : m_c.numBf20, m_c.invoice.dateBf);
+    }
     m_ui->ppViewer1->setPages(m_pages);
     if (m_c.questions)
         m_actFlag = m_c.questions->askYesNo(QStringLiteral("Печатать АКТ приемки выполненных работ?"));

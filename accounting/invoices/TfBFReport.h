@@ -46,8 +46,10 @@ struct BFReportContext {
 class TfBFReport : public QDialog {
     Q_OBJECT
 public:
-    // Prepares everything (FormCreate). A failing step is reported to the application's handler
-    // and ends the preparation there; the window still opens with what was prepared.
+    // Prepares everything (FormCreate). Reprint: a failing step is reported to the application's
+    // handler and ends the preparation there; the window still opens with what was prepared.
+    // Issue: an invoice is issued with its stored copy or not at all, so a failing step is
+    // raised from here and rolls the issue's transaction back.
     TfBFReport(const BFReportContext& context, QWidget* owner);
     // Makes the act when it was asked for (once).
     ~TfBFReport() override;

@@ -6,6 +6,7 @@
 #include "app/helpers/Amounts.h"
 
 #include <QColor>
+#include <QStringList>
 #include <stdexcept>
 
 namespace orv::excelexport {
@@ -37,7 +38,7 @@ void GroupTotals::track(int position, const Decimal& value, int row) {
 }
 
 void GroupTotals::CorrectGroupTotal(ExcelSheet& sheet, int position, const QString& column,
-                                    const QString& reportTotal) const {
+                                    const QString& reportTotal, int line) const {
     const size_t i = index(position);
     const auto total = amountOf(reportTotal);
     if (!total) return;
@@ -48,9 +49,13 @@ void GroupTotals::CorrectGroupTotal(ExcelSheet& sheet, int position, const QStri
     const int row = m_maxRow[i] > 0 ? m_maxRow[i] : m_firstRow;
     if (row <= 0) return;
     const int col = office::columnNumber(column);
-    const QString old = sheet.valueText(row, col);
+    QStringList lines = sheet.valueText(row, col).split(QLatin1Char('\n'));
+    while (lines.size() <= line)
+        lines.append(QString());
+    const QString old = lines.at(line);
     const Decimal oldValue = amountOf(old).value_or(Decimal());
-    sheet.put(row, col, amountText(oldValue + difference));
+    lines[line] = amountText(oldValue + difference);
+    sheet.put(row, col, lines.join(QLatin1Char('\n')));
     sheet.setComment(row, col,
                      old + (difference.sign() > 0 ? QStringLiteral("+") : QString()) +
                          FloatToStrN(difference, 2, true));

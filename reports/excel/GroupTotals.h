@@ -35,9 +35,10 @@ public:
 
     // Compares the sum of `position` with the report's group total text and corrects the cell of
     // the column `column` (a letter) as described above. Nothing is touched when the two are
-    // equal in value, when the total is no number, or when the group has no data row.
-    void CorrectGroupTotal(ExcelSheet& sheet, int position, const QString& column,
-                           const QString& reportTotal) const;
+    // equal in value, when the total is no number, or when the group has no data row. A cell of
+    // several lines (a line feed between them) has the line `line` (from 0) tracked and corrected.
+    void CorrectGroupTotal(ExcelSheet& sheet, int position, const QString& column, const QString& reportTotal,
+                           int line = 0) const;
 
     Decimal sum(int position) const { return m_sum.at(index(position)); }
     Decimal max(int position) const { return m_max.at(index(position)); }

@@ -14,6 +14,10 @@ namespace orv::excelexport {
 
 namespace {
 
+// The tables' entry of the rouble statistical cost lines: the last one, which no written result
+// column of Приложения 6 and 8 takes.
+constexpr int kRubStatCostSlot = GroupTotals::MaxPosition;
+
 QVariant groupKey(const orv::data::Dataset& rows) {
     const orv::data::Field* f = rows.findField(QStringLiteral("R_CUSTOMS_CODE"));
     return f ? QVariant(f->text()) : QVariant();
@@ -107,11 +111,21 @@ void GroupedExport::writeSignatures(int row, const QString& chief, const QString
     s.put(row, 8, accounter);
 }
 
-// Adds the rouble statistical cost as a second line of the record's cell.
-void GroupedExport::appendRubStatCost(int column, const orv::data::Field* rub) {
-    QString rubText = rub ? fieldText(*rub) : QString();
-    if (m_c.settings.readBool(orv::cfg::Reports::StatCostRubDiv1000)) rubText = RubToThousands(rubText);
+// Adds the rouble statistical cost as a second line of the record's cell. The line reads as the
+// report's line does (thousands cut, not rounded), so that the lines of a block and the report's
+// total, cut as well, differ only by what cutting each line loses; the check of the block puts
+// that into its largest line.
+void GroupedExport::appendRubStatCost(int row, int column, const orv::data::Field* rub) {
+    const QString own = rub ? fieldText(*rub) : QString();
+    QString rubText = own;
+    if (m_c.settings.readBool(orv::cfg::Reports::StatCostRubDiv1000))
+        rubText = own.isEmpty() ? QStringLiteral("0") : StatCostRubText(own, true);
     setCell(column, cellText(column) + QLatin1Char('\n') + rubText);
+    if (!own.isEmpty()) m_totals.track(kRubStatCostSlot, amountOf(rubText).value_or(Decimal()), row);
+}
+
+void GroupedExport::correctRubStatCost(const QString& column, const QString& reportTotal) {
+    if (statCostRub()) m_totals.CorrectGroupTotal(sheet(), kRubStatCostSlot, column, reportTotal, 1);
 }
 
 void GroupedExport::notePageBreak(int row) {

@@ -77,8 +77,12 @@ protected:
     // The signature lines in `row`: the chief's over A to G, the accountant's over H to Q.
     void writeSignatures(int row, const QString& chief, const QString& accounter);
     // The record's cell in `column` takes the rouble statistical cost `rub` (empty when null) on
-    // a second line, in thousands when Reports\StatCostRubDiv1000 is on.
-    void appendRubStatCost(int column, const orv::data::Field* rub);
+    // a second line, in thousands when Reports\StatCostRubDiv1000 is on, cut as the report prints
+    // it; the line's value is tracked in an entry of its own.
+    void appendRubStatCost(int row, int column, const orv::data::Field* rub);
+    // The rouble statistical cost lines of the group against the report's total `reportTotal`,
+    // corrected in `column` as every amount column is; nothing without Reports\StatCostRub.
+    void correctRubStatCost(const QString& column, const QString& reportTotal);
 
     ExcelSheet& sheet() { return m_book->sheet(); }
     ExportContext& m_c;

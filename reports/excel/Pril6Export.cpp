@@ -116,7 +116,7 @@ void Pril6Export::writeRow(int row, int number) {
         if (!f) continue;
         writeField(row, column, *f, k);
         if (k == 5 && statCostRub())
-            appendRubStatCost(column, rows.findField(QStringLiteral("R_STATCOST_RUB")));
+            appendRubStatCost(row, column, rows.findField(QStringLiteral("R_STATCOST_RUB")));
     }
     setCell(1, double(number));
 }
@@ -150,6 +150,7 @@ void Pril6Export::CheckPril6GroupTotals() {
         m_totals.CorrectGroupTotal(sheet(), position, letter,
                                    text(QString::fromLatin1(kTotals[position - 6])));
     }
+    correctRubStatCost(QStringLiteral("F"), text(QStringLiteral("ppRubStatCostSum6")));
     m_totals.ResetGroupTotals();
 }
 

@@ -127,7 +127,7 @@ void Pril8Export::writeRow(int row, int number) {
         ++column;
     }
     if (m_c.settings.readBool(orv::cfg::Reports::StatCostRub))
-        appendRubStatCost(3, resultField(rows, QStringLiteral("R_STATCOST_RUB"), 17));
+        appendRubStatCost(row, 3, resultField(rows, QStringLiteral("R_STATCOST_RUB"), 17));
 }
 
 void Pril8Export::formatRows(int first, int last) {
@@ -156,6 +156,7 @@ void Pril8Export::CheckGroupTotals() {
         m_totals.CorrectGroupTotal(sheet(), c.position, letter,
                                    text(totalComponent(QString::fromLatin1(c.letter))));
     }
+    correctRubStatCost(QStringLiteral("C"), text(QStringLiteral("ppRubStatCostSum8%1").arg(m_variant)));
     m_totals.ResetGroupTotals();
 }
 

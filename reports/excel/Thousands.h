@@ -12,6 +12,7 @@
 namespace orv::excelexport {
 
 using orv::reports::RubToThousands;
+using orv::reports::StatCostRubText;
 
 // The number in a text as the layouts and the sheet show it ("1 234,5", "-0,01", "12.30");
 // empty for a text that is no number.

@@ -13,6 +13,7 @@
 #include <QChartView>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
@@ -222,6 +223,13 @@ void TfTSGraph::CheckBox1Click() {
 }
 
 void TfTSGraph::bkPrintClick() {
+    // Without a printer there is nothing to print on: the clerk is told rather than left with a
+    // button that does nothing.
+    const QString noPrinter = QStringLiteral("Нет доступного принтера: график не напечатан.");
+    if (!m_printer && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        orv::app::showPlainMessage(noPrinter, this);
+        return;
+    }
     if (!m_printer) {
         m_ownPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer = m_ownPrinter.get();
@@ -235,7 +243,10 @@ void TfTSGraph::bkPrintClick() {
         ~Restore() { p.setPageOrientation(o); }
     } restore{printer, previous};
     QPainter painter;
-    if (!painter.begin(&printer)) return;
+    if (!painter.begin(&printer)) {
+        orv::app::showPlainMessage(noPrinter, this);
+        return;
+    }
     const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
     const QRectF target =
         orv::order2636::chartPrintRect(QRectF(0, 0, page.width(), page.height()), ui->edMargin->value());

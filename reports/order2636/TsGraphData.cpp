@@ -19,11 +19,14 @@ QStringList tsGraphSqlLines(TsGrouping grouping) {
                 QStringLiteral("where uchcard_date between :date_beg and :date_end"),
                 QStringLiteral("group by uchcard_date_wotime")};
     case TsGrouping::Weeks:
-        return {QStringLiteral("select uchcard_num_week as uc_date, uchcard_year*52+uchcard_num_week as "
+        // An ISO week belongs to the year its Thursday lies in (30 December may be in week 1 of the
+        // next year, 1 January in week 53 of the last one), so the week is grouped and ordered with
+        // that year. 53 weeks to a year keep week 53 before the next year's week 1.
+        return {QStringLiteral("select uchcard_num_week as uc_date, uchcard_week_year*53+uchcard_num_week as "
                                "test, sum(transp_col)"),
                 QStringLiteral("from uchcard"),
                 QStringLiteral("where uchcard_date between :Date_Beg and :Date_End"),
-                QStringLiteral("group by uchcard_year, uchcard_num_week")};
+                QStringLiteral("group by uchcard_week_year, uchcard_num_week")};
     case TsGrouping::Months:
         return {
             QStringLiteral(

@@ -31,7 +31,8 @@ QString tsGraphTitle(TsGrouping grouping);
 // The second title line: "Период: " + start + " - " + end (dates "dd.MM.yyyy").
 QString tsGraphPeriodLine(const QDate& begDate, const QDate& endDate);
 
-// One bar: its place on the X axis (the date's day number, year × 52 + week, year × 12 + month),
+// One bar: its place on the X axis (the date's day number, the week's ISO year × 53 + week,
+// year × 12 + month),
 // its label and its value.
 struct TsBar {
     qint64 x = 0;

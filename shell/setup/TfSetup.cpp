@@ -266,7 +266,9 @@ void TfSetup::FormCreate() {
 
 void TfSetup::pcSetupChange() {
     QWidget* page = m_ui->pcSetup->currentWidget();
-    if (page == m_ui->tsInternet) fillInternet();
+    // The Internet page is filled from the store the first time it is shown, never again: what
+    // the user typed there survives a visit to another page and is what OK writes.
+    if (page == m_ui->tsInternet && !m_internetFilled) fillInternet();
     if (page == m_ui->tsPrint) cbUsePrintSetupClick();
 }
 

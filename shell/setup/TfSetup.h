@@ -2,7 +2,7 @@
 // TfSetup, "Параметры": the modal dialog in which the user edits the program's settings. It is
 // filled from the settings store when made and writes its pages back on OK; its reference-table
 // page edits small tables of the main database at once; the Internet page is filled (with the
-// machine's dial-up entries) only when it is first shown, and only then written back. Leaving a
+// machine's dial-up entries) once, when it is first shown, and only then written back. Leaving a
 // changed Мирдекс or ULMEX folder drops the connection to that outside database.
 
 #include "shell/setup/SetupContext.h"

@@ -324,6 +324,20 @@ TEST_F(Order392, GroupTotalsAndTheTotalLineFollowPril6Sum) {
     EXPECT_EQ(f[0].value(QStringLiteral("ppPril6Label43")), S("Итого платежей по ГТД: 129,46 тыс.руб."));
 }
 
+// The total line adds the totals as they print: fees 2875 and VAT 2705 roubles print as 2,87 and
+// 2,7 (each rounded down on its rouble digit 5), so the line reads 5,57, not the 5,58 of 5580.
+TEST_F(Order392, Pril6TotalLineAddsTheTotalsAsPrinted) {
+    setReports("Pril6Sum", 1);
+    setPeriod(QStringLiteral("01.04.2024"), QStringLiteral("30.04.2024"));
+    exec(QStringLiteral("UPDATE GTD_TOV SET T_TAMPROC = 2875, T_NDS = 2705 WHERE ID_GTD = :G"), {{"G", g5}});
+    PreparePril6(*session, 0);
+    const auto f = footers(session->generate());
+    ASSERT_EQ(f.size(), 1);
+    EXPECT_EQ(f[0].value(QStringLiteral("ppPril6DBCalc2")), QStringLiteral("2,87"));
+    EXPECT_EQ(f[0].value(QStringLiteral("ppPril6DBCalc5")), QStringLiteral("2,7"));
+    EXPECT_EQ(f[0].value(QStringLiteral("ppPril6Label43")), S("Итого платежей по ГТД: 5,57 тыс.руб."));
+}
+
 TEST_F(Order392, Pril8SelectsTheKindColumnOnlyForTheKindVariantsOf81) {
     const struct {
         void (*build)(ReportSession&, int);

@@ -310,7 +310,9 @@ TEST_F(ReportWindow, ReconciliationExportWorksWithTheShippedTemplate) {
 }
 
 TEST(ExportProgress, ClosingTheWindowCancelsTheExport) {
-    for (bool byButton : {true, false}) {
+    enum class Way { Button, Close, Escape };
+    for (Way way : {Way::Button, Way::Close, Way::Escape}) {
+        SCOPED_TRACE(int(way));
         TfExpProgr w;
         EXPECT_FALSE(w.ExportCancelled());
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Экспорт данных в MS Excel"));
@@ -318,10 +320,17 @@ TEST(ExportProgress, ClosingTheWindowCancelsTheExport) {
         w.stepIt();
         EXPECT_EQ(w.pb()->value(), 1);
         w.show();
-        if (byButton)
+        switch (way) {
+        case Way::Button:
             w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-        else
+            break;
+        case Way::Close:
             w.close();
+            break;
+        case Way::Escape:
+            QTest::keyClick(&w, Qt::Key_Escape);
+            break;
+        }
         EXPECT_TRUE(w.ExportCancelled());
         EXPECT_FALSE(w.isVisible());
     }

@@ -5,6 +5,7 @@
 #include "accounting/invoices/InvoiceIssue.h"
 #include "accounting/invoices/TfBFParams.h"
 #include "accounting/invoices/TfBFReport.h"
+#include "app/helpers/LzArchive.h"
 #include "app/helpers/StringHelpers.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
@@ -214,16 +215,67 @@ TEST_F(TfBFReportTest, ReprintShowsTheStoredCopyAndOffersTheActAgain) {
     EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
 }
 
-TEST_F(TfBFReportTest, ADamagedCopyGivesAnErrorAndAnEmptyPreviewWithoutTheQuestion) {
+// A copy that is missing, not compressed as stored, or no page archive inside: the clerk reads
+// that the invoice's copy is missing or damaged; the preview stays empty and the act is not offered.
+TEST_F(TfBFReportTest, AMissingOrDamagedCopyIsNamedWithAnEmptyPreviewAndNoQuestion) {
     issue(false);
-    exec(QStringLiteral("UPDATE BF_REPORT SET REPORT = :R"), {{"R", QByteArray("broken")}});
-    {
-        TfBFReport w(reportContext(ReportMode::Reprint, nullptr, nullptr), nullptr);
-        EXPECT_EQ(w.preview()->pageCount(), 0);
-        EXPECT_FALSE(w.actFlag());
+    const struct {
+        const char* name;
+        const char* sql;
+        QByteArray report;
+    } cases[] = {
+        // One after another on the same row, the row's removal last.
+        {"short", "UPDATE BF_REPORT SET REPORT = :R", QByteArray("broken")},
+        {"unknown mark", "UPDATE BF_REPORT SET REPORT = :R", QByteArray("XXXXXXXXXXXXXXXX")},
+        {"not an archive", "UPDATE BF_REPORT SET REPORT = :R",
+         orv::LzArchive::compress("not a page archive")},
+        {"cut short", "UPDATE BF_REPORT SET REPORT = :R",
+         orv::LzArchive::compress(QByteArray(4000, 'a') + QByteArray("bcd")).left(14)},
+        {"no copy", "UPDATE BF_REPORT SET REPORT = NULL", {}},
+        {"no row", "DELETE FROM BF_REPORT", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.report.isNull())
+            exec(QString::fromUtf8(c.sql));
+        else
+            exec(QString::fromUtf8(c.sql), {{"R", c.report}});
+        errors->messages.clear();
+        {
+            TfBFReport w(reportContext(ReportMode::Reprint, nullptr, nullptr), nullptr);
+            EXPECT_EQ(w.preview()->pageCount(), 0);
+            EXPECT_FALSE(w.actFlag());
+        }
+        EXPECT_EQ(errors->messages, QStringList{QStringLiteral(
+                                        "Сохраненная копия счета-фактуры № A/1*2?3 от 10.03.2026 отсутствует "
+                                        "или повреждена.\nДля печати выставьте Счет-Фактуру заново.")});
+        EXPECT_TRUE(answers.questions.isEmpty());
     }
-    EXPECT_EQ(errors->messages.size(), 1);
-    EXPECT_TRUE(answers.questions.isEmpty());
+}
+
+// A copy that cannot be stored stops the issue: the error passes on, the transaction rolls back,
+// the invoice stays composed without a copy, and no act is made.
+TEST_F(TfBFReportTest, AnInvoiceWhoseCopyCannotBeStoredIsNotIssued) {
+    exec(QStringLiteral("ALTER TABLE BF_REPORT ADD CONSTRAINT CHK_TEST_NO_COPY CHECK (REPORT IS NULL)"));
+    auto p = params(true);
+    bool opened = false;
+    QString error;
+    try {
+        IssueInvoice(att(), *dm->qDoBF, key, p->issueParams(), [&](orv::fb::Transaction& tx) {
+            TfBFReport w(reportContext(ReportMode::Issue, &tx, p.get()), nullptr);
+            opened = true;
+        });
+    } catch (...) {
+        error = orv::app::rawMessage(std::current_exception());
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("CHK_TEST_NO_COPY"))) << error.toStdString();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(errors->messages.isEmpty()) << "the error passes on to the issuing command, once";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CLOSED FROM BF WHERE DATE_BF = :D"), {{"D", kRateDate}}).toInt(),
+              0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM BF_REPORT")).toInt(), 0);
+    EXPECT_TRUE(doc->created.isEmpty());
+    EXPECT_TRUE(doc->saved.isEmpty());
 }
 
 TEST_F(TfBFReportTest, TheActStopsWithoutItsTemplateAndAsksWhenASaveFails) {

@@ -50,6 +50,14 @@ ReportComponent& label(ReportBand& band, const QString& name, const QString& tex
 }
 
 // A group total of `field` in thousands (money) or as it is.
+// The total of the rouble statistical cost, printed as the report prints it: thousands cut, or
+// roubles unchanged.
+void rubStatCostText(ReportComponent& c, bool inThousands) {
+    c.textHook = [inThousands](const QString& t, const orv::report::PrintContext&) {
+        return orv::reports::StatCostRubText(t, inThousands);
+    };
+}
+
 ReportComponent& total(ReportBand& band, const QString& name, const QString& field, bool thousands,
                        int tag = 1) {
     ReportComponent& c = band.add(ReportComponent::Kind::Sum, name, QRectF(0, 0, 20, 5));
@@ -146,7 +154,7 @@ std::unique_ptr<orv::data::MemoryDataset> pril6Rows(const QList<Line>& lines) {
 }
 
 std::unique_ptr<orv::report::Report> pril8Layout(int variant, const orv::report::ReportDataSource* rows,
-                                                 bool statCostRub) {
+                                                 bool statCostRub, bool rubInThousands) {
     auto r = std::make_unique<orv::report::Report>();
     const QString p = QStringLiteral("ppPril8%1").arg(variant);
     r->name = p;
@@ -165,6 +173,7 @@ std::unique_ptr<orv::report::Report> pril8Layout(int variant, const orv::report:
     ReportComponent& rub =
         total(f, QStringLiteral("ppRubStatCostSum8%1").arg(variant), QStringLiteral("R_STATCOST_RUB"), false);
     rub.visible = statCostRub;
+    rubStatCostText(rub, rubInThousands);
     ReportComponent& payments = label(f, variant == 1 ? QStringLiteral("ppPril81Label37") : p + "Label3");
     const QString prefix = p;
     payments.textHook = [prefix](const QString&, const orv::report::PrintContext& ctx) {
@@ -180,8 +189,8 @@ std::unique_ptr<orv::report::Report> pril8Layout(int variant, const orv::report:
     return r;
 }
 
-std::unique_ptr<orv::report::Report> pril6Layout(const orv::report::ReportDataSource* rows,
-                                                 bool statCostRub) {
+std::unique_ptr<orv::report::Report> pril6Layout(const orv::report::ReportDataSource* rows, bool statCostRub,
+                                                 bool rubInThousands) {
     auto r = std::make_unique<orv::report::Report>();
     r->name = QStringLiteral("ppPril6");
     r->dataSource = rows;
@@ -195,8 +204,10 @@ std::unique_ptr<orv::report::Report> pril6Layout(const orv::report::ReportDataSo
     for (const auto& [n, field] : money)
         total(f, QStringLiteral("ppPril6DBCalc%1").arg(n), QString::fromLatin1(field), true);
     total(f, QStringLiteral("ppPril6DBCalc1"), QStringLiteral("R_STATCOST"), false);
-    total(f, QStringLiteral("ppRubStatCostSum6"), QStringLiteral("R_STATCOST_RUB"), false).visible =
-        statCostRub;
+    ReportComponent& rub =
+        total(f, QStringLiteral("ppRubStatCostSum6"), QStringLiteral("R_STATCOST_RUB"), false);
+    rub.visible = statCostRub;
+    rubStatCostText(rub, rubInThousands);
     ReportComponent& payments = label(f, QStringLiteral("ppPril6Label43"));
     payments.textHook = [](const QString&, const orv::report::PrintContext& ctx) {
         orv::Decimal sum;

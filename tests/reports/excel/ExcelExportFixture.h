@@ -68,11 +68,12 @@ std::unique_ptr<orv::data::MemoryDataset> pril6Rows(const QList<Line>& lines);
 // The names of the offices of the test rows.
 QString officeName(const QString& code);
 
-// Layouts named as the report window names them.
+// Layouts named as the report window names them; the rouble statistical cost totals print in
+// thousands (Reports\StatCostRubDiv1000 on) unless `rubInThousands` is false.
 std::unique_ptr<orv::report::Report> pril8Layout(int variant, const orv::report::ReportDataSource* rows,
-                                                 bool statCostRub = false);
+                                                 bool statCostRub = false, bool rubInThousands = true);
 std::unique_ptr<orv::report::Report> pril6Layout(const orv::report::ReportDataSource* rows,
-                                                 bool statCostRub = false);
+                                                 bool statCostRub = false, bool rubInThousands = true);
 
 class ExportTest : public ::testing::Test {
 protected:

@@ -149,15 +149,49 @@ TEST_F(ExcelPril8, StatisticalValueInRoublesAddsSecondLines) {
     MemoryExcelSheet& s = sheet();
     EXPECT_EQ(s.valueText(7, 1), S("Вид транспорта"));
     EXPECT_EQ(s.valueText(7, 3), S("Статистическая стоимость USD/РУБ"));
-    EXPECT_EQ(s.valueText(11, 3), S("1000\n12,35")) << "the rouble value in thousands by RubToThousands";
+    EXPECT_EQ(s.valueText(11, 3), S("1000\n12,34")) << "the rouble value in thousands, cut as the report's";
+    EXPECT_TRUE(s.comment(11, 3).isEmpty());
     EXPECT_EQ(s.verticalAlignment(11, 3), VerticalAlignment::Justify);
     EXPECT_TRUE(s.wrap(11, 3));
-    EXPECT_EQ(s.valueText(12, 3), S("1000,00\n12345,67"));
+    EXPECT_EQ(s.valueText(12, 3), S("1000,00\n12,34"));
     EXPECT_EQ(book->savedPath(), folder() + S("/Rep_Pril_8_3.xls"));
 
     settings->writeBool(S("Reports"), S("StatCostRubDiv1000"), false);
+    use(pril8Rows(3, {line(kVlad, S("Авто"), {{"R_STATCOST", "1000"}, {"R_STATCOST_RUB", "12345.67"}})}),
+        pril8Layout(3, nullptr, true, false));
     ASSERT_FALSE(runExport().isEmpty());
     EXPECT_EQ(sheet().valueText(11, 3), S("1000\n12345,67"));
+    EXPECT_EQ(sheet().valueText(12, 3), S("1000,00\n12345,67"));
+    EXPECT_TRUE(sheet().comment(11, 3).isEmpty());
+}
+
+// The rouble statistical cost lines of a block add up to the block's printed total, as every
+// amount column does: the lines are cut to thousands as the report cuts them (90,5 + 18,11 +
+// 27,18), the total of 135 809 roubles prints as 135,8, and the largest line takes the 0,01.
+// With the setting off nothing is written, and roubles unchanged add up by themselves.
+TEST_F(ExcelPril8, RoubleStatisticalValueLinesAddUpToTheirTotal) {
+    const QList<Line> lines = {
+        line(kVlad, S("ИМ40"), {{"R_STATCOST", "1000"}, {"R_STATCOST_RUB", "18119"}}),
+        line(kVlad, S("ИМ41"), {{"R_STATCOST", "5000"}, {"R_STATCOST_RUB", "90509"}}),
+        line(kVlad, S("ЭК10"), {{"R_STATCOST", "1500"}, {"R_STATCOST_RUB", "27181"}}),
+    };
+    settings->writeInteger(S("Reports"), S("StatCostRub"), 1);
+    use(pril8Rows(1, lines), pril8Layout(1, nullptr, true));
+    ASSERT_FALSE(runExport().isEmpty());
+    MemoryExcelSheet& s = sheet();
+    EXPECT_EQ(s.valueText(11, 3), S("1000\n18,11"));
+    EXPECT_EQ(s.valueText(12, 3), S("5000\n90,51"));
+    EXPECT_EQ(s.comment(12, 3), S("90,5+0,01"));
+    EXPECT_EQ(s.font(12, 3).color, QColor(255, 0, 0));
+    EXPECT_EQ(s.valueText(13, 3), S("1500\n27,18"));
+    EXPECT_EQ(s.valueText(14, 3), S("7500,00\n135,8"));
+    EXPECT_TRUE(s.comment(11, 3).isEmpty() && s.comment(13, 3).isEmpty());
+
+    settings->writeBool(S("Reports"), S("StatCostRubDiv1000"), false);
+    use(pril8Rows(1, lines), pril8Layout(1, nullptr, true, false));
+    ASSERT_FALSE(runExport().isEmpty());
+    EXPECT_EQ(sheet().valueText(12, 3), S("5000\n90509"));
+    EXPECT_TRUE(sheet().comment(12, 3).isEmpty());
 }
 
 TEST_F(ExcelPril8, GoodsGroupsHaveNoCountTotalAndTheirOwnTotals) {
@@ -337,9 +371,33 @@ TEST_F(ExcelPril6, StatisticalValueInRoublesAndNullAmounts) {
     EXPECT_EQ(s.valueText(10, 6), S("10\n0,9"));
     EXPECT_EQ(s.horizontalAlignment(10, 6), HorizontalAlignment::General);
     EXPECT_EQ(s.valueText(10, 7), S("0")) << "a null amount";
-    EXPECT_EQ(s.valueText(11, 6), S("10,00\n900,00"));
+    EXPECT_EQ(s.valueText(11, 6), S("10,00\n0,9"));
     EXPECT_TRUE(s.comment(10, 7).isEmpty()) << "null amounts take no part in the check";
     EXPECT_TRUE(s.pageBreaks().isEmpty()) << "one office: no break";
+}
+
+// Column F's rouble lines of each block are corrected to the block's printed total like the
+// amount columns; a block whose cut lines already make the total is left alone.
+TEST_F(ExcelPril6, RoubleStatisticalValueLinesAddUpToTheirTotal) {
+    settings->writeString(S("Reports"), S("StatCostRub"), S("1"));
+    use(pril6Rows({line(kVlad, S("А"), {{"R_STATCOST", "10"}, {"R_STATCOST_RUB", "90509"}}),
+                   line(kVlad, S("Б"), {{"R_STATCOST", "20"}, {"R_STATCOST_RUB", "18119"}}),
+                   line(kVlad, S("В"), {{"R_STATCOST", "30"}, {"R_STATCOST_RUB", "27181"}}),
+                   line(kBalt, S("Г"), {{"R_STATCOST", "40"}, {"R_STATCOST_RUB", "1000"}}),
+                   line(kBalt, S("Д"), {{"R_STATCOST", "50"}, {"R_STATCOST_RUB", "2000"}})}),
+        pril6Layout(nullptr, true));
+    ASSERT_FALSE(runExport().isEmpty());
+    MemoryExcelSheet& s = sheet();
+    EXPECT_EQ(s.valueText(10, 6), S("10\n90,51"));
+    EXPECT_EQ(s.comment(10, 6), S("90,5+0,01"));
+    EXPECT_EQ(s.valueText(11, 6), S("20\n18,11"));
+    EXPECT_EQ(s.valueText(12, 6), S("30\n27,18"));
+    EXPECT_EQ(s.valueText(13, 6), S("60,00\n135,8"));
+    // Block 2: title at 23, data at 32 and 33, totals at 34.
+    EXPECT_EQ(s.valueText(32, 6), S("40\n1"));
+    EXPECT_EQ(s.valueText(33, 6), S("50\n2"));
+    EXPECT_TRUE(s.comment(32, 6).isEmpty() && s.comment(33, 6).isEmpty());
+    EXPECT_EQ(s.valueText(34, 6), S("90,00\n3"));
 }
 
 TEST_F(ExcelPril6, EmptyReportGivesTitleAndFooterAtRowTen) {

@@ -124,6 +124,37 @@ TEST_F(TsGraphWindow, GroupingsKeepCalendarOrderOverTheYearsEnd) {
               S("Отчет о движении ТС. Группировка по месяцам.<br>Период: 01.12.2023 - 31.01.2024"));
 }
 
+// A week counts in the year its Thursday lies in: the last days of December may be week 1 of the
+// next year, the first days of January week 53 of the last one. The bars stand in calendar order.
+TEST_F(Order2636Db, WeeksBelongToTheirIsoYear) {
+    const int dog = addDogovor(addOrganiz(S("ООО Альфа")), S("Д-1"));
+    const struct Case {
+        QDate from, to;
+        QList<std::pair<QDate, int>> cards;
+        QStringList bars;
+    } cases[] = {
+        {QDate(2024, 1, 1),
+         QDate(2025, 1, 31),
+         {{QDate(2024, 1, 2), 1}, {QDate(2024, 12, 2), 4}, {QDate(2024, 12, 30), 2}, {QDate(2025, 1, 3), 8}},
+         {S("1=1"), S("49=4"), S("1=10")}},
+        // 2020 has 53 weeks; its week 53 runs into 3 January 2021.
+        {QDate(2019, 12, 1),
+         QDate(2021, 1, 31),
+         {{QDate(2021, 1, 4), 7}, {QDate(2021, 1, 3), 1}, {QDate(2020, 12, 28), 5}, {QDate(2019, 12, 31), 2}},
+         {S("1=2"), S("53=6"), S("1=7")}},
+    };
+    for (const Case& c : cases) { // the periods do not overlap
+        SCOPED_TRACE(c.from.toString().toStdString());
+        for (const auto& [date, vehicles] : c.cards)
+            addCard(dog, date, vehicles);
+        TfTSGraph window(att(), nullptr, QDate(2024, 2, 14));
+        window.form()->DateEdit1->setNullableDate(c.from);
+        window.form()->DateEdit2->setNullableDate(c.to);
+        window.form()->rbWeeks->setChecked(true);
+        EXPECT_EQ(bars(window), c.bars);
+    }
+}
+
 // Each bar in its own colour, the first red; every bar stands in its own category.
 TEST_F(TsGraphWindow, EachBarHasItsOwnColour) {
     window->BitBtn1Click();
@@ -209,4 +240,20 @@ TEST_F(TsGraphWindow, PrintsInTheChosenOrientationAndRestoresThePrinters) {
     window->form()->bkPrint->click();
     EXPECT_GT(QFileInfo(dir.filePath(QStringLiteral("chart.pdf"))).size(), 0);
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+}
+
+// A printer that cannot start a page prints nothing and the clerk is told so.
+TEST_F(TsGraphWindow, APrinterThatCannotPrintIsNamed) {
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("no such folder/chart.pdf")));
+    window->setPrinter(&printer);
+    window->BitBtn1Click();
+    QStringList told;
+    const auto previous = orv::app::setPlainMessageSink([&](const QString& t) { told << t; });
+    window->form()->bkPrint->click();
+    orv::app::setPlainMessageSink(previous);
+    EXPECT_EQ(told, QStringList{S("Нет доступного принтера: график не напечатан.")});
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no such folder/chart.pdf"))));
 }

@@ -324,6 +324,40 @@ TEST_F(SetupDialogTest, DialUpEntriesAndTheStoredChoice) {
     }
 }
 
+// What the user typed on "Интернет" survives a visit to other pages and is what OK saves.
+TEST_F(SetupDialogTest, TheInternetPageKeepsWhatWasTypedAcrossPages) {
+    nm.addProfile(QStringLiteral("Мегафон"), QStringLiteral("u1"), QStringLiteral("gsm"));
+    nm.addProfile(QStringLiteral("Билайн"), QStringLiteral("u2"), QStringLiteral("gsm"));
+    store(cfg::Internet::Timeout, QStringLiteral("30"));
+    store(cfg::Internet::ProxyAddress, QStringLiteral("old.proxy"));
+    store(cfg::Internet::RASEntry, QStringLiteral("Мегафон"));
+    auto d = dialog();
+    d->show();
+    Ui::TfSetup* ui = d->ui();
+    showInternet(*d);
+    QTest::mouseClick(ui->cbUseProxy, Qt::LeftButton, {}, QPoint(5, 5));
+    ui->edProxyAddress->selectAll();
+    QTest::keyClicks(ui->edProxyAddress, QStringLiteral("proxy.example"));
+    ui->edTimeout->selectAll();
+    QTest::keyClicks(ui->edTimeout, QStringLiteral("90"));
+    ui->rbFTP->setChecked(true);
+    ui->cbRASEntries->setCurrentIndex(ui->cbRASEntries->findText(QStringLiteral("Билайн")));
+    ui->edRASRedial->selectAll();
+    QTest::keyClicks(ui->edRASRedial, QStringLiteral("3"));
+    for (QWidget* page : {ui->tsSetupMain, ui->tsPrint, ui->tsInternet})
+        ui->pcSetup->setCurrentWidget(page);
+    EXPECT_EQ(ui->edTimeout->text(), QStringLiteral("90"));
+    EXPECT_TRUE(ui->edProxyAddress->isEnabled());
+    d->bOKClick();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(stored(cfg::Internet::Timeout), QStringLiteral("90"));
+    EXPECT_EQ(stored(cfg::Internet::UseProxy), QStringLiteral("1"));
+    EXPECT_EQ(stored(cfg::Internet::ProxyAddress), QStringLiteral("proxy.example"));
+    EXPECT_EQ(stored(cfg::Internet::UseFTP), QStringLiteral("1"));
+    EXPECT_EQ(stored(cfg::Internet::RASEntry), QStringLiteral("Билайн"));
+    EXPECT_EQ(stored(cfg::Internet::RASRedial), QStringLiteral("3"));
+}
+
 TEST_F(SetupDialogTest, TheProtocolChoiceFollowsTheStore) {
     for (const bool ftp : {false, true}) {
         store(cfg::Internet::UseFTP, ftp ? QStringLiteral("1") : QStringLiteral("0"));
