@@ -191,13 +191,13 @@ QString MirdexNDatabase::whyNotFound(const QString& number) const {
 }
 
 namespace {
-// Whether a box B row's direction (IRET) is one the layout knows: empty or 1 a payment, -1 a
+// Whether a box B row's direction (IRET) is one the layout knows: empty or 1 a payment, 2 a
 // return.
 bool knownDirection(const QString& iret) {
     const QString t = iret.trimmed();
     bool ok = false;
     const int v = t.toInt(&ok);
-    return t.isEmpty() || (ok && (v == 1 || v == -1));
+    return t.isEmpty() || (ok && (v == 1 || v == 2));
 }
 } // namespace
 
@@ -234,7 +234,7 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
                 damage.add(tab, fileName(t), r, field, pattern);
                 continue;
             }
-            // A box B row's direction is a payment (1 or empty) or a return (-1).
+            // A box B row's direction is a payment (1 or empty) or a return (2).
             if (t == MirdexTable::Decl_GB &&
                 !knownDirection(tab.text(r, tab.requireField(QStringLiteral("IRET"))))) {
                 damage.addDefect(tab, fileName(t), r, QStringLiteral("IRET"),
