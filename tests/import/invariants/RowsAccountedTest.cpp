@@ -15,8 +15,9 @@
 // Paradox form, each through its batch; and the loads of one declaration's body into a stored
 // header (the older Мирдекс goods-only load, the ТПО single load), each declaration of the set
 // in turn. A row of the case table is a layout, a damage and what is expected; the damage
-// helpers (dbfCount, dbfCell, dbfAppend, paradoxCount, paradoxBlockShort, paradoxCell,
-// paradoxNaN) work on any table of a set by its file name. To cover another layout, add a
+// helpers (dbfCount, dbfCell, dbfAppend, dbfRepeat, paradoxCount, paradoxBlockShort,
+// paradoxCell, paradoxNaN, paradoxRepeat, paradoxBlank) work on any table of a set by its file
+// name. To cover another layout, add a
 // Layout (its sound set and its load) and rows naming it.
 
 #include "MirdexFixture.h"
