@@ -3,6 +3,7 @@
 #include "platform/dbf/OutsideTable.h"
 
 #include <QDate>
+#include <QHash>
 
 namespace orv::load {
 
@@ -45,6 +46,33 @@ bool IsNumberDate(const QString& part) {
     return QDate(yy < 90 ? 2000 + yy : 1900 + yy, part.mid(2, 2).toInt(), part.mid(0, 2).toInt()).isValid();
 }
 
+bool NumberCarriesDate(const QDate& date) {
+    return date.isValid() && date.year() >= 1990 && date.year() <= 2089;
+}
+
+QList<std::pair<int, int>> RepeatedRecords(const OutsideTable& table) {
+    QList<std::pair<int, int>> out;
+    QHash<QString, QList<int>> byText;
+    const int fields = table.fieldCount();
+    for (int r = 0; r < table.rowCount(); ++r) {
+        QString key;
+        for (int f = 0; f < fields; ++f)
+            key += table.text(r, f) + QChar(0x1f);
+        QList<int>& same = byText[key];
+        for (int earlier : same) {
+            bool equal = true;
+            for (int f = 0; f < fields && equal; ++f)
+                equal = compareOutsideValues(table.value(r, f), table.value(earlier, f)) == 0;
+            if (equal) {
+                out.append({r, earlier});
+                break;
+            }
+        }
+        same.append(r);
+    }
+    return out;
+}
+
 bool NumberPattern::mayBe(const QString& number) const {
     if (only) return number == *only;
     // A part of the declaration's own number that is malformed cannot be told apart either.
@@ -80,6 +108,31 @@ void DamagedSet::addOrphan(const OutsideTable& table, const QString& tableName, 
     const QString where = rowName(table, tableName, row, field);
     const QString what = QStringLiteral(": нет декларации с таким ключом");
     m_damage.append({QStringLiteral("Набор таблиц поврежден: ") + where + what, where + what, belongsTo});
+}
+
+void DamagedSet::addDefect(const OutsideTable& table, const QString& tableName, int row, const QString& field,
+                           const QString& what, const NumberPattern& belongsTo) {
+    const QString where = rowName(table, tableName, row, field) + QStringLiteral(": ") + what;
+    m_damage.append({QStringLiteral("Набор таблиц поврежден: ") + where, where, belongsTo});
+}
+
+void DamagedSet::addSameNumber(const OutsideTable& table, const QString& tableName, int earlier, int row,
+                               const QString& field, const NumberPattern& belongsTo) {
+    const QString where = QStringLiteral("таблица %1, записи %2 и %3, поле %4: номер декларации повторяется")
+                              .arg(tableName)
+                              .arg(table.recordNumber(earlier) + 1)
+                              .arg(table.recordNumber(row) + 1)
+                              .arg(field);
+    m_damage.append({QStringLiteral("Набор таблиц поврежден: ") + where, where, belongsTo});
+}
+
+void DamagedSet::addRepeated(const OutsideTable& table, const QString& tableName, int earlier, int row,
+                             const NumberPattern& belongsTo) {
+    const QString where = QStringLiteral("таблица %1, записи %2 и %3 совпадают во всех полях")
+                              .arg(tableName)
+                              .arg(table.recordNumber(earlier) + 1)
+                              .arg(table.recordNumber(row) + 1);
+    m_damage.append({QStringLiteral("Набор таблиц поврежден: ") + where, where, belongsTo});
 }
 
 QStringList DamagedSet::leftOut(const QStringList& numbers) const {

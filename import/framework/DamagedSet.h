@@ -11,10 +11,12 @@
 // digits that is a real date (years 90..99 of the 1900s, the others of the 2000s, as the
 // declaration's date is read from it) and a serial of digits.
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace orv {
 class OutsideTable;
@@ -41,6 +43,13 @@ struct NumberPattern {
 
 // Whether the date part of a number ("ddmmyy") is a real date.
 bool IsNumberDate(const QString& part);
+// Whether a declaration dated `date` can carry it in its number: the date its ddmmyy reads back
+// as is that date (1990 to 2089).
+bool NumberCarriesDate(const QDate& date);
+
+// Each record of `table` that repeats an earlier record in every field, with that earlier
+// record: (row, earlier row), in table order.
+QList<std::pair<int, int>> RepeatedRecords(const OutsideTable& table);
 
 // The parts of a number given whole ("office/ddmmyy/serial"), or of a number of 23 characters
 // whose separators are damaged, by their places.
@@ -58,6 +67,15 @@ public:
     // A row whose well-formed key is the key of no declaration of the set.
     void addOrphan(const OutsideTable& table, const QString& tableName, int row, const QString& field,
                    const NumberPattern& belongsTo);
+    // A row whose field holds what cannot be: `what` says it ("нет товара с таким номером").
+    void addDefect(const OutsideTable& table, const QString& tableName, int row, const QString& field,
+                   const QString& what, const NumberPattern& belongsTo);
+    // Two header rows (`row` and the `earlier` one) giving one declaration number in `field`.
+    void addSameNumber(const OutsideTable& table, const QString& tableName, int earlier, int row,
+                       const QString& field, const NumberPattern& belongsTo);
+    // A record repeating an `earlier` one in every field.
+    void addRepeated(const OutsideTable& table, const QString& tableName, int earlier, int row,
+                     const NumberPattern& belongsTo);
     bool isEmpty() const { return m_damage.isEmpty(); }
     // The message of the first damage that may concern the declaration, naming the table, the
     // record and the field; empty when the declaration is sound.

@@ -169,6 +169,38 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
     return rows;
 }
 
+QString MirdexNDatabase::whyNotFound(const QString& number) const {
+    // A record of Decl.db whose number cannot be read (malformed, or the record holds neither a
+    // number nor a key) may be the declaration asked for.
+    const OutsideTable& decl = table(MirdexTable::Decl);
+    if (decl.rowCount() > 0) {
+        const int g07 = decl.requireField(QStringLiteral("G07"));
+        const int nd = decl.requireField(ND);
+        for (int r = 0; r < decl.rowCount(); ++r) {
+            const QString text = decl.text(r, g07).trimmed();
+            const orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
+            const bool unread = text.isEmpty() ? decl.text(r, nd).trimmed().isEmpty()
+                                               : !pattern.wellFormed() && pattern.mayBe(number);
+            if (!unread) continue;
+            orv::load::DamagedSet damage;
+            damage.add(decl, fileName(MirdexTable::Decl), r, QStringLiteral("G07"), {});
+            return damage.refusalOf(number);
+        }
+    }
+    return {};
+}
+
+namespace {
+// Whether a box B row's direction (IRET) is one the layout knows: empty or 1 a payment, 2 a
+// return.
+bool knownDirection(const QString& iret) {
+    const QString t = iret.trimmed();
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    return t.isEmpty() || (ok && (v == 1 || v == 2));
+}
+} // namespace
+
 orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables) const {
     orv::load::DamagedSet damage;
     QSet<QString> declarations;
@@ -202,6 +234,13 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
                 damage.add(tab, fileName(t), r, field, pattern);
                 continue;
             }
+            // A box B row's direction is a payment (1 or empty) or a return (2).
+            if (t == MirdexTable::Decl_GB &&
+                !knownDirection(tab.text(r, tab.requireField(QStringLiteral("IRET"))))) {
+                damage.addDefect(tab, fileName(t), r, QStringLiteral("IRET"),
+                                 QStringLiteral("неизвестное направление платежа"), pattern);
+                continue;
+            }
             if (header) {
                 // The key the detail rows point to is checked as the number is.
                 if (!orv::load::PatternOfNumber(tab.text(r, key)).wellFormed())
@@ -224,6 +263,26 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
                 readable = false;
             }
             if (!readable) damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
+        }
+        // Two rows of one declaration number, or a record written twice: the declaration is
+        // refused rather than loaded from one of them or with its money twice.
+        if (header) {
+            QHash<QString, int> first;
+            for (int r = 0; r < tab.rowCount(); ++r) {
+                const QString text = tab.text(r, number);
+                if (text.trimmed().isEmpty()) continue;
+                if (!first.contains(text)) {
+                    first.insert(text, r);
+                    continue;
+                }
+                orv::load::NumberPattern own;
+                own.only = text;
+                damage.addSameNumber(tab, fileName(t), first.value(text), r, field, own);
+            }
+        } else {
+            for (const auto& [r, earlier] : orv::load::RepeatedRecords(tab))
+                damage.addRepeated(tab, fileName(t), earlier, r,
+                                   orv::load::PatternOfNumber(tab.text(r, number)));
         }
     }
     return damage;

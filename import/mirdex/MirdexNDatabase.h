@@ -72,6 +72,9 @@ public:
     QList<int> rowsOf(MirdexTable t, const QString& nd) const;
     // The Decl.db row whose G07 is `number`, or -1.
     int findDecl(const QString& number) const;
+    // Why the declaration `number` that Decl.db does not hold may be there: a record whose number
+    // cannot be read, named by its table, record and field; empty when there is none.
+    QString whyNotFound(const QString& number) const;
     // Every row of the declaration numbered `number` (G07), each table looked up once.
     DeclarationRows rowsOfDeclaration(const QString& number) const;
 

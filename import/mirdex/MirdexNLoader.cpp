@@ -49,8 +49,8 @@ orv::ulmex::RateFunction MirdexNLoader::rateFunction() {
 
 void MirdexNLoader::DeclNConnect(const QString& folder, bool withKts) {
     m_decl.connect(folder, withKts);
-    m_damage = m_decl.damageOf(
-        {MirdexTable::Decl, MirdexTable::Doblist, MirdexTable::Decl_GB, MirdexTable::Decl_G47});
+    m_damage = m_decl.damageOf({MirdexTable::Decl, MirdexTable::Doblist, MirdexTable::Decl_GB,
+                                MirdexTable::Decl_G47, MirdexTable::Decl_Reg});
 }
 
 bool MirdexNLoader::DeclNDisconnect() {
@@ -169,6 +169,15 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
     });
 }
 
+void MirdexNLoader::refuseInBatch(const QString& idGtd, const QString& why) {
+    m_group->load([why] { throw LoadError(why); },
+                  [this, idGtd](std::exception_ptr error) {
+                      m_messages << QString()
+                                 << QStringLiteral("ГТД №") + idGtd + QStringLiteral(" не загружена:")
+                                 << MessageOf(error) << QString();
+                  });
+}
+
 void MirdexNLoader::payAsChosen(orv::load::Declaration& d) {
     // Paid by the client unless the broker pays from the chosen or card-made documents.
     if (m_choice.PaidByClient) return;
@@ -233,7 +242,12 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
         const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
         for (const QString& entry : list) {
             const int row = m_decl.findDecl(entry);
-            if (row < 0) continue;
+            if (row < 0) {
+                // A number the tables do not hold is passed over; one a damaged record may hold
+                // is refused by its name.
+                if (const QString why = m_decl.whyNotFound(entry); !why.isEmpty()) refuseInBatch(entry, why);
+                continue;
+            }
             const QString number = decl.text(row, decl.requireField(S("G07")));
             const QDate date = orv::load::Box7Date(number, m_env.today());
             batchDeclaration(reader, number, {.withKts = loadKts}, date, summary);

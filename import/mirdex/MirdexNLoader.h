@@ -115,6 +115,8 @@ private:
     // lines reach the message list when the group is settled.
     void batchDeclaration(const MirdexNReader& reader, const QString& idGtd, const MirdexReadOptions& options,
                           const QDate& date, MirdexSummary& summary);
+    // A declaration of a batch refused before it is read, for `why`, told in its group's turn.
+    void refuseInBatch(const QString& idGtd, const QString& why);
     // Box B paid as the write-off choice says.
     void payAsChosen(orv::load::Declaration& d);
     orv::Decimal rate(const QString& from, const QString& to, const QDate& date);

@@ -72,12 +72,54 @@ MirdexSetDamage DamageOfSet(const orv::load::OldLayoutTables& tables) {
     orv::load::DamagedSet& damage = out.rows;
     // The keys of the declarations: a detail row belongs to the declaration of its ND.
     QSet<QString> keys;
+    // The number of the declaration of each key, which a damaged detail row of it refuses.
+    QHash<QString, QString> numberOfKey;
     if (tables.tDecl.isOpen()) {
         const OutsideTable& decl = tables.tDecl.table();
         if (decl.rowCount() > 0) {
             const int nd = decl.requireField(field::ND);
-            for (int r = 0; r < decl.rowCount(); ++r)
-                if (!decl.isNull(r, nd)) keys.insert(decl.text(r, nd).trimmed());
+            const int g07 = decl.requireField(field::G07);
+            QHash<QString, int> first;
+            for (int r = 0; r < decl.rowCount(); ++r) {
+                const QString number = decl.text(r, g07);
+                if (!decl.isNull(r, nd)) {
+                    keys.insert(decl.text(r, nd).trimmed());
+                    numberOfKey.insert(decl.text(r, nd).trimmed(), number);
+                }
+                // Two rows of one number: neither is loaded in the other's place.
+                if (number.trimmed().isEmpty()) continue;
+                if (first.contains(number)) {
+                    damage.addSameNumber(decl, tables.tDecl.fileName(), first.value(number), r, S("G07"),
+                                         {.only = number});
+                    continue;
+                }
+                first.insert(number, r);
+            }
+        }
+    }
+    const auto ofKey = [&numberOfKey](const QString& key) {
+        return orv::load::NumberPattern{.only = numberOfKey.value(key)};
+    };
+    const auto keyOf = [](const OutsideTable& t, int r, int nd) {
+        try {
+            if (!t.isNull(r, nd)) return t.text(r, nd).trimmed();
+        } catch (const OutsideTableError&) {
+        }
+        return QString();
+    };
+    // The goods of each key by number, which its goods payments name (G32).
+    QSet<QString> goodsNumbers;
+    if (tables.tDobList.isOpen()) {
+        const OutsideTable& t = tables.tDobList.table();
+        if (t.rowCount() > 0) {
+            const int nd = t.requireField(field::ND), g32 = t.requireField(field::G32);
+            for (int r = 0; r < t.rowCount(); ++r) {
+                try {
+                    if (const auto n = t.integer(r, g32))
+                        goodsNumbers.insert(keyOf(t, r, nd) + QLatin1Char('#') + QString::number(*n));
+                } catch (const OutsideTableError&) {
+                }
+            }
         }
     }
     for (const orv::load::OutsideTableSlot* slot :
@@ -99,8 +141,27 @@ MirdexSetDamage DamageOfSet(const orv::load::OldLayoutTables& tables) {
                 if (slot == &tables.tDobList) out.orphanGoods = true;
             } else if (slot == &tables.tDobList) {
                 out.keysWithGoods.insert(key);
+            } else if (slot == &tables.tG47) {
+                // A goods payment of no goods of its declaration would be added to none.
+                const int g32 = t.requireField(field::G32);
+                std::optional<qint64> goods;
+                try {
+                    goods = t.integer(r, g32);
+                } catch (const OutsideTableError&) {
+                }
+                if (goods && !goodsNumbers.contains(key + QLatin1Char('#') + QString::number(*goods)))
+                    damage.addDefect(t, slot->fileName(), r, S("G32"), S("нет товара с таким номером"),
+                                     ofKey(key));
             }
         }
+        // A record written twice would load its goods or money twice.
+        if (slot != &tables.tG44)
+            for (const auto& [r, earlier] : orv::load::RepeatedRecords(t)) {
+                const QString key = keyOf(t, r, nd);
+                damage.addRepeated(t, slot->fileName(), earlier, r,
+                                   keys.contains(key) ? ofKey(key)
+                                                      : orv::load::NumberPattern{.only = QString()});
+            }
     }
     return out;
 }

@@ -228,8 +228,11 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
             auto written = std::make_shared<QString>();
             const auto body = [&, skipped, own, written] {
                 const std::optional<int> row = reader.findOrder(form, number);
-                // An order that is not there is passed over.
+                // An order that is not there is passed over; one a damaged record may hold is
+                // refused by its name.
                 if (!row) {
+                    if (const QString why = reader.whyNotFound(form, number); !why.isEmpty())
+                        throw orv::load::LoadError(why);
                     *skipped = true;
                     return;
                 }

@@ -317,10 +317,45 @@ QStringList TpoReader::leftOut(TpoForm form, const orv::load::DamagedSet& damage
     return damage.leftOut(numbers);
 }
 
+namespace {
+
+// Whether a goods row's link to its duty row (NUM_DTPO, POS_DTPO) is a whole number from 1.
+bool wholeLink(const OutsideValue& v) {
+    if (const auto* i = std::get_if<qint64>(&v)) return *i >= 1;
+    if (const auto* d = std::get_if<orv::Decimal>(&v))
+        return *d >= orv::Decimal::fromInt(1) && d->rescaled(0, orv::Decimal::Rounding::Down) == *d;
+    return false;
+}
+
+} // namespace
+
 orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {
     QSet<QString> orders;
     for (const QString& number : orderNumbersOf(m_tables.table(form, TpoRole::Orders)))
         orders.insert(ComparableKey(number));
+    orv::load::DamagedSet damage;
+    // Two orders of one number: neither is loaded in the other's place.
+    {
+        const OutsideTable& heads = m_tables.table(form, TpoRole::Orders);
+        const QString name = S(form == TpoForm::TpoT ? "ftpo.dbf" : "DTPO.DB");
+        QHash<QString, int> first;
+        for (int r = 0; r < heads.rowCount(); ++r) {
+            const QString number = heads.row(r).text(field::TPO_NUMBER).trimmed();
+            if (number.isEmpty()) continue;
+            const QString key = ComparableKey(number);
+            if (!first.contains(key)) {
+                first.insert(key, r);
+                continue;
+            }
+            const int earlier = first.value(key);
+            for (const QString& own : {heads.row(earlier).text(field::TPO_NUMBER).trimmed(), number})
+                damage.addSameNumber(heads, name, earlier, r, S("TPO_NUMBER"), {.only = own});
+        }
+    }
+    // The order number each key names, which a damaged row of the order refuses.
+    QHash<QString, QString> orderOfKey;
+    for (const QString& number : orderNumbersOf(m_tables.table(form, TpoRole::Orders)))
+        if (!orderOfKey.contains(ComparableKey(number))) orderOfKey.insert(ComparableKey(number), number);
     const struct {
         TpoRole role;
         const char *paradox, *tpoT;
@@ -328,7 +363,6 @@ orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {
                    {TpoRole::Duties, "DTPO_TDO.DB", "ftpo_tdo.dbf"},
                    {TpoRole::Documents, "MTPO_DOC.DB", "ftpo_doc.dbf"},
                    {TpoRole::Payments, "DTPO_ITP.DB", "ftpo_itp.dbf"}};
-    orv::load::DamagedSet damage;
     for (const auto& detail : details) {
         const OutsideTable* table = nullptr;
         try {
@@ -350,8 +384,113 @@ orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {
             else if (!orders.contains(ComparableKey(key)))
                 damage.addOrphan(*table, name, r, S("NUM_TPO"), {.only = QString()}); // names no order
         }
+        // A goods, duty or payment record written twice would load its goods or money twice.
+        if (detail.role != TpoRole::Documents)
+            for (const auto& [r, earlier] : orv::load::RepeatedRecords(*table)) {
+                const QString key = ComparableKey(table->text(r, field).trimmed());
+                damage.addRepeated(*table, name, earlier, r,
+                                   {.only = orderOfKey.contains(key) ? orderOfKey.value(key) : QString()});
+            }
     }
+    linkDamage(form, orderOfKey, damage);
     return damage;
+}
+
+void TpoReader::refuseUndatable(TpoForm form, int row, const QString& idGtd) const {
+    // The date's parts are whole numbers; the date is one the number's ddmmyy can say, and the
+    // one the order's full number gives when it is loaded under that.
+    const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
+    const QString name = S(form == TpoForm::TpoT ? "ftpo.dbf" : "DTPO.DB");
+    const auto refuse = [&](const QString& fieldName, const QString& what) {
+        orv::load::DamagedSet damage;
+        damage.addDefect(orders, name, row, fieldName, what, {});
+        throw orv::load::LoadError(damage.refusalOf(idGtd));
+    };
+    const OutsideRow order = orders.row(row);
+    for (const OutsideFieldName* part : {&field::DAY_TPO, &field::MON_TPO, &field::JAR_TPO}) {
+        if (!orders.hasField(*part)) continue;
+        const OutsideValue& v = order.value(*part);
+        const auto* d = std::get_if<orv::Decimal>(&v);
+        const bool whole = std::holds_alternative<qint64>(v) || std::holds_alternative<std::monostate>(v) ||
+                           (d && d->rescaled(0, orv::Decimal::Rounding::Down) == *d);
+        if (!whole) refuse(part->name(), S("не целое число"));
+    }
+    const QDate date = TpoOrderDate(order);
+    if (!date.isValid()) return; // told as the order is read
+    if (!orv::load::NumberCarriesDate(date))
+        refuse(field::JAR_TPO.name(),
+               S("дату %1 номер декларации не передает").arg(date.toString(S("dd.MM.yyyy"))));
+    const bool built = form == TpoForm::TpoT || m_settings.builtNumber;
+    if (!built && idGtd.section(QLatin1Char('/'), 1, 1) != orv::load::FormatBox7Date(date))
+        refuse(field::NUMBER_TPO.name(),
+               S("дата номера не совпадает с датой ТПО %1").arg(date.toString(S("dd.MM.yyyy"))));
+}
+
+QString TpoReader::whyNotFound(TpoForm form, const QString& number) const {
+    Q_UNUSED(number);
+    // An order record without its number may be the order asked for.
+    const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
+    for (int r = 0; r < orders.rowCount(); ++r) {
+        if (!orders.row(r).text(field::TPO_NUMBER).trimmed().isEmpty()) continue;
+        orv::load::DamagedSet damage;
+        damage.add(orders, S(form == TpoForm::TpoT ? "ftpo.dbf" : "DTPO.DB"), r, S("TPO_NUMBER"), {});
+        return damage.refusalOf(number);
+    }
+    return {};
+}
+
+void TpoReader::linkDamage(TpoForm form, const QHash<QString, QString>& orderOfKey,
+                           orv::load::DamagedSet& damage) const {
+    // A declared item's link to its duty row (NUM_DTPO, POS_DTPO) is a whole number from 1; a
+    // duty row links to a declared item of its order. A row whose link leads nowhere refuses its
+    // order: its duties would be lost.
+    const OutsideTable* goods = nullptr;
+    const OutsideTable* duties = nullptr;
+    try {
+        goods = &m_tables.table(form, TpoRole::Goods);
+        duties = &m_tables.table(form, TpoRole::Duties);
+    } catch (const orv::OutsideTableError&) {
+        return;
+    }
+    const QList<const OutsideTable*> both{goods, duties};
+    for (const OutsideTable* t : both)
+        if (!t->hasField(field::NUM_TPO) || !t->hasField(field::NUM_DTPO) || !t->hasField(field::POS_DTPO))
+            return;
+    const bool tpoT = form == TpoForm::TpoT;
+    const QString goodsName = S(tpoT ? "fgoods.dbf" : "DGOODS.DB");
+    const QString dutiesName = S(tpoT ? "ftpo_tdo.dbf" : "DTPO_TDO.DB");
+    const auto orderOf = [&orderOfKey](const OutsideRow& row) -> std::optional<QString> {
+        const QString key = ComparableKey(row.text(field::NUM_TPO).trimmed());
+        if (key.isEmpty() || !orderOfKey.contains(key)) return std::nullopt;
+        return key;
+    };
+    QHash<QString, QList<int>> itemsOf;
+    for (int r = 0; r < goods->rowCount(); ++r) {
+        const OutsideRow row = goods->row(r);
+        const auto key = orderOf(row);
+        if (!key || !IsDeclaredItem(row)) continue;
+        const bool num = wholeLink(row.value(field::NUM_DTPO));
+        if (!num || !wholeLink(row.value(field::POS_DTPO))) {
+            damage.addDefect(*goods, goodsName, r, num ? S("POS_DTPO") : S("NUM_DTPO"),
+                             S("не номер строки платежей"), {.only = orderOfKey.value(*key)});
+            continue;
+        }
+        itemsOf[*key].append(r);
+    }
+    for (int r = 0; r < duties->rowCount(); ++r) {
+        const OutsideRow row = duties->row(r);
+        const auto key = orderOf(row);
+        if (!key) continue;
+        bool linked = false;
+        for (int g : itemsOf.value(*key)) {
+            const OutsideRow item = goods->row(g);
+            linked =
+                linked || (sameKeyOf(row, item, field::NUM_DTPO) && sameKeyOf(row, item, field::POS_DTPO));
+        }
+        if (!linked)
+            damage.addDefect(*duties, dutiesName, r, S("NUM_DTPO+POS_DTPO"), S("нет товара с таким номером"),
+                             {.only = orderOfKey.value(*key)});
+    }
 }
 
 // Reads the order's payer, contract, header, declared items and rouble payment, in that order,
@@ -360,6 +499,7 @@ Declaration TpoReader::read(TpoForm form, int row) const {
     Declaration d;
     d.number = declarationNumber(form, row);
     const Order order(m_tables.table(form, TpoRole::Orders), row, form);
+    refuseUndatable(form, row, d.number);
     d.client = clientOf(order);
     // A payer's name longer than its column is cut, with a line when the client is added.
     d.client.name = orv::load::CutToWidth(d.client.name, 80, QStringLiteral("Название организации"), d.number,

@@ -11,6 +11,7 @@
 #include "import/tpo/TpoTables.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -82,6 +83,9 @@ public:
     // TPO_NUMBER names its table, record and field); one whose NUM_TPO names no order of the set
     // belongs to none.
     orv::load::DamagedSet damageOf(TpoForm form) const;
+    // Why the order `number` that findOrder does not find may be in the set: a record of the
+    // orders without its number, named by its table, record and field; empty when there is none.
+    QString whyNotFound(TpoForm form, const QString& number) const;
     // The rows of the set's goods, duties, documents and payments whose NUM_TPO names no order of
     // the set `form` (their key damaged, they belong to none): each as a line naming its table,
     // record and field, for the load's list; `damage` is what damageOf(form) gave.
@@ -91,6 +95,13 @@ public:
 
 private:
     struct Order;
+    // Refuses the order at `row` (numbered `idGtd`) whose date's parts are not whole numbers,
+    // whose date the number cannot say, or whose full number gives another date.
+    void refuseUndatable(TpoForm form, int row, const QString& idGtd) const;
+    // The goods and duty rows of the orders (`orderOfKey`: each order's number by its comparable
+    // key) whose link between them leads nowhere.
+    void linkDamage(TpoForm form, const QHash<QString, QString>& orderOfKey,
+                    orv::load::DamagedSet& damage) const;
     orv::load::DeclarationClient clientOf(const Order& order) const;
     orv::load::DeclarationContract contractOf(const Order& order) const;
 

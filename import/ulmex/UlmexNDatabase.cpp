@@ -27,6 +27,18 @@ std::optional<QDate> registrationDate(const OutsideTable& tab, int row, int fiel
         return std::nullopt;
     }
 }
+// Whether a box B row's direction (IRET) is one the layout knows: empty or 1 a payment, 2 a
+// return.
+bool knownDirection(const OutsideTable& tab, int row) {
+    const int iret = tab.fieldIndex(QStringLiteral("IRET"));
+    if (iret < 0 || tab.isNull(row, iret)) return true;
+    try {
+        const std::optional<Decimal> d = tab.decimal(row, iret);
+        return d && (*d == Decimal::fromInt(1) || *d == Decimal::fromInt(2));
+    } catch (const OutsideTableError&) {
+        return false;
+    }
+}
 } // namespace
 
 namespace {
@@ -276,6 +288,22 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
                 damage.addOrphan(tab, fileName(t), r, QStringLiteral("G071+G072+G073"), pattern);
                 continue;
             }
+            // A header dated where its number's ddmmyy cannot say it is loaded under no number.
+            if (header && date && date->isValid() && !orv::load::NumberCarriesDate(*date)) {
+                orv::load::NumberPattern own = pattern;
+                own.only = DeclKey::of(tab.row(r)).number();
+                damage.addDefect(tab, fileName(t), r, QStringLiteral("G072"),
+                                 QStringLiteral("дату %1 номер декларации не передает")
+                                     .arg(date->toString(QStringLiteral("dd.MM.yyyy"))),
+                                 own);
+                continue;
+            }
+            // A box B row's direction is a payment (1 or empty) or a return (2).
+            if (t == UlmexTable::DbrPlatv && !knownDirection(tab, r)) {
+                damage.addDefect(tab, fileName(t), r, QStringLiteral("IRET"),
+                                 QStringLiteral("неизвестное направление платежа"), pattern);
+                continue;
+            }
             // A row of a header refused for its own number concerns no other.
             if (goods && pattern.wellFormed()) {
                 // The goods number ties the row to its goods.
@@ -286,6 +314,33 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
                     readable = false;
                 }
                 if (!readable) damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
+            }
+        }
+        // Two header rows of one number, or a record written twice: each declaration concerned
+        // is refused rather than loaded from one of them or with its money twice.
+        if (header) {
+            QHash<QString, int> first;
+            for (int r = 0; r < tab.rowCount(); ++r) {
+                const QString key = rawKey(tab, r, g071, g072, g073);
+                if (!first.contains(key)) {
+                    first.insert(key, r);
+                    continue;
+                }
+                orv::load::NumberPattern own;
+                own.only = DeclKey::of(tab.row(r)).number();
+                damage.addSameNumber(tab, fileName(t), first.value(key), r, QStringLiteral("G071+G072+G073"),
+                                     own);
+            }
+        } else {
+            for (const auto& [r, earlier] : orv::load::RepeatedRecords(tab)) {
+                const std::optional<QDate> date = registrationDate(tab, r, g072);
+                damage.addRepeated(
+                    tab, fileName(t), earlier, r,
+                    orv::load::PatternOfParts(tab.text(r, g071),
+                                              date && date->isValid()
+                                                  ? std::optional(orv::load::FormatBox7Date(*date))
+                                                  : std::nullopt,
+                                              tab.text(r, g073)));
             }
         }
     }

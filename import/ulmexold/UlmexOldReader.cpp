@@ -296,10 +296,47 @@ const orv::load::DamagedSet& UlmexOldReader::damage() const {
     if (m_tables.tDeclA.isOpen()) {
         const OutsideTable& heads = m_tables.tDeclA.table();
         if (heads.rowCount() > 0) {
+            const QString name = m_tables.tDeclA.fileName();
             const int g071 = heads.requireField(field::G071), g072 = heads.requireField(field::G072),
                       g073 = heads.requireField(field::G073);
-            for (int r = 0; r < heads.rowCount(); ++r)
-                headers.insert(numberOf(heads, r, g071, g072, g073));
+            QHash<QString, int> first;
+            for (int r = 0; r < heads.rowCount(); ++r) {
+                const QString number = numberOf(heads, r, g071, g072, g073);
+                headers.insert(number);
+                // The number a header is loaded under, as the load makes it.
+                orv::load::NumberPattern own;
+                const std::optional<QDate> date = keyDate(heads, r, g072);
+                own.only = orv::load::MakeGTDNumber(heads.text(r, g071), date.value_or(QDate()),
+                                                    heads.text(r, g073));
+                // Two headers of one number: neither is loaded in the other's place.
+                if (first.contains(number)) {
+                    damage.addSameNumber(heads, name, first.value(number), r, S("G071+G072+G073"), own);
+                    continue;
+                }
+                first.insert(number, r);
+                // A date its number's ddmmyy cannot say.
+                if (date && date->isValid() && !orv::load::NumberCarriesDate(*date))
+                    damage.addDefect(
+                        heads, name, r, S("G072"),
+                        S("дату %1 номер декларации не передает").arg(date->toString(S("dd.MM.yyyy"))), own);
+            }
+        }
+    }
+    // The goods of each declaration by number, which its goods payments name (G32).
+    QSet<QString> goodsNumbers;
+    if (m_tables.tDobListA.isOpen()) {
+        const OutsideTable& t = m_tables.tDobListA.table();
+        if (t.rowCount() > 0) {
+            const int g071 = t.requireField(field::G071), g072 = t.requireField(field::G072),
+                      g073 = t.requireField(field::G073), g32 = t.requireField(field::G32);
+            for (int r = 0; r < t.rowCount(); ++r) {
+                try {
+                    if (const auto n = t.integer(r, g32))
+                        goodsNumbers.insert(numberOf(t, r, g071, g072, g073) + QLatin1Char('#') +
+                                            QString::number(*n));
+                } catch (const OutsideTableError&) {
+                }
+            }
         }
     }
     const struct {
@@ -338,9 +375,21 @@ const orv::load::DamagedSet& UlmexOldReader::damage() const {
                 } catch (const OutsideTableError&) {
                     readable = false;
                 }
-                if (!readable) damage.add(t, name, r, S("G32"), p);
+                if (!readable) {
+                    damage.add(t, name, r, S("G32"), p);
+                } else if (detail.slot == &m_tables.tG47A &&
+                           !goodsNumbers.contains(numberOf(t, r, g071, g072, g073) + QLatin1Char('#') +
+                                                  QString::number(*t.integer(r, g32)))) {
+                    // A goods payment of no goods of its declaration would be added to none.
+                    damage.addDefect(t, name, r, S("G32"), S("нет товара с таким номером"), p);
+                }
             }
         }
+        // A record written twice would load its goods or money twice.
+        if (detail.slot != &m_tables.tG44A)
+            for (const auto& [r, earlier] : orv::load::RepeatedRecords(t))
+                damage.addRepeated(t, name, earlier, r,
+                                   UlmexOldPattern(t.text(r, g071), keyDate(t, r, g072), t.text(r, g073)));
     }
     m_damage = std::move(damage);
     return *m_damage;

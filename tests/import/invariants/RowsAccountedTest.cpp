@@ -15,8 +15,9 @@
 // Paradox form, each through its batch; and the loads of one declaration's body into a stored
 // header (the older Мирдекс goods-only load, the ТПО single load), each declaration of the set
 // in turn. A row of the case table is a layout, a damage and what is expected; the damage
-// helpers (dbfCount, dbfCell, dbfAppend, paradoxCount, paradoxBlockShort, paradoxCell,
-// paradoxNaN) work on any table of a set by its file name. To cover another layout, add a
+// helpers (dbfCount, dbfCell, dbfAppend, dbfRepeat, paradoxCount, paradoxBlockShort,
+// paradoxCell, paradoxNaN, paradoxRepeat, paradoxBlank) work on any table of a set by its file
+// name. To cover another layout, add a
 // Layout (its sound set and its load) and rows naming it.
 
 #include "MirdexFixture.h"
@@ -175,6 +176,70 @@ Damage paradoxNaN(const char* table, const char* field, int record) {
     QByteArray nan(8, '\0');
     qToBigEndian<quint64>(0xFFF8000000000000ull, nan.data());
     return paradoxCell(table, field, record, nan);
+}
+
+// A dBASE record (counted from 0) written again at the end of its table, counted.
+Damage dbfRepeat(const char* table, int record) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        const orv::DbfHeader h = orv::DbfHeader::parse(raw, raw.size(), path, orv::CodePage::Cp866);
+        const quint32 count = qFromLittleEndian<quint32>(raw.constData() + 4);
+        const QByteArray copy = raw.mid(h.headerLength + record * h.recordLength, h.recordLength);
+        raw.insert(h.headerLength + qint64(count) * h.recordLength, copy);
+        qToLittleEndian<quint32>(count + 1, raw.data() + 4);
+        writeBytes(path, raw);
+    };
+}
+
+// A Paradox record (counted from 0) written again after the last record of the first data block
+// (the tables of these sets having one), counted.
+Damage paradoxRepeat(const char* table, int record) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        const orv::ParadoxHeader h = orv::ParadoxHeader::parse(raw, path);
+        const qint64 block = h.headerSize + qint64(h.firstBlock - 1) * h.blockSize;
+        const qint16 used = qFromLittleEndian<qint16>(raw.constData() + block + 4);
+        const qint64 records = used / h.recordSize + 1;
+        if (6 + (records + 1) * h.recordSize > h.blockSize) {
+            ADD_FAILURE() << "no room for a record in " << table;
+            return;
+        }
+        const QByteArray copy = raw.mid(block + 6 + qint64(record) * h.recordSize, h.recordSize);
+        raw.replace(block + 6 + records * h.recordSize, h.recordSize, copy);
+        qToLittleEndian<qint16>(qint16(used + h.recordSize), raw.data() + block + 4);
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(raw.constData() + 6) + 1, raw.data() + 6);
+        writeBytes(path, raw);
+    };
+}
+
+// A Paradox record (counted from 0) of all NULs: every field blank.
+Damage paradoxBlank(const char* table, int record) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        const orv::ParadoxHeader h = orv::ParadoxHeader::parse(raw, path);
+        const qint64 at =
+            h.headerSize + qint64(h.firstBlock - 1) * h.blockSize + 6 + qint64(record) * h.recordSize;
+        raw.replace(at, h.recordSize, QByteArray(h.recordSize, '\0'));
+        writeBytes(path, raw);
+    };
+}
+
+// A Paradox short integer cell holding `value` (big-endian, its sign bit inverted).
+QByteArray paradoxShort(qint16 value) {
+    QByteArray bytes(2, '\0');
+    qToBigEndian<quint16>(quint16(value) ^ 0x8000u, bytes.data());
+    return bytes;
+}
+
+// Two damages done in turn.
+Damage both(Damage first, Damage second) {
+    return [=](const QString& folder) {
+        first(folder);
+        second(folder);
+    };
 }
 
 // ---- the database a load writes ----
@@ -621,6 +686,20 @@ Expected declRefused(QList<int> which, const char* table, int record, const char
     return Expected{.refused = std::move(which), .table = table, .record = record, .field = field};
 }
 
+// A declaration loaded, but not as from the sound set: a damage that is no damage (a row that
+// differs from another in one field) changed what it holds.
+Expected loadedChanged(int which) {
+    return Expected{.shortOf = which};
+}
+
+// Older Мирдекс: B's first goods row under a key of no declaration is named as left out, and B,
+// whose payments of that goods now name no goods of it, is refused.
+Expected goodsLeftOut() {
+    Expected e = declRefused({1}, "decl_g47.DB", 3, "G32");
+    e.leftOut = "Строка не загружена: таблица DobList.Db, запись 3, поле ND: нет декларации с таким ключом";
+    return e;
+}
+
 struct Case {
     const Layout* layout;
     const char* damage;
@@ -714,7 +793,7 @@ protected:
                                         << protocol.toStdString();
             const QRegularExpression record(QStringLiteral("запис[ьи] %1\\b").arg(e.record));
             EXPECT_TRUE(why.contains(QString::fromLatin1(e.table)) && why.contains(record) &&
-                        why.contains(QString::fromLatin1(e.field)))
+                        why.contains(QString::fromUtf8(e.field)))
                 << number.toStdString() << ": " << why.toStdString() << "\nexpected " << e.table
                 << ", record " << e.record << ", field " << e.field;
         }
@@ -827,9 +906,7 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
          paradoxCell("DobList.Db", "ND", 2, QByteArray(4, '\0')),
          declRefused({0, 1, 2}, "DobList.Db", 3, "ND")},
         {&oldMirdex, "B's first goods row under a key of no declaration",
-         paradoxCell("DobList.Db", "ND", 2, paradoxLong(9)),
-         rowLeftOut(
-             "Строка не загружена: таблица DobList.Db, запись 3, поле ND: нет декларации с таким ключом", 1)},
+         paradoxCell("DobList.Db", "ND", 2, paradoxLong(9)), goodsLeftOut()},
         // older Мирдекс goods only: the same checks before a declaration's goods are added
         {&oldMirdexGoods, "goods count one too low", paradoxCount("DobList.Db", -1),
          setRefused("DobList.Db", 5, 6)},
@@ -839,9 +916,7 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
          paradoxCell("decl_g47.DB", "ND", 2, QByteArray(4, '\0')),
          declRefused({0, 1, 2}, "decl_g47.DB", 3, "ND")},
         {&oldMirdexGoods, "B's first goods row under a key of no declaration",
-         paradoxCell("DobList.Db", "ND", 2, paradoxLong(9)),
-         rowLeftOut(
-             "Строка не загружена: таблица DobList.Db, запись 3, поле ND: нет декларации с таким ключом", 1)},
+         paradoxCell("DobList.Db", "ND", 2, paradoxLong(9)), goodsLeftOut()},
         {&tpoT, "goods count one too low", dbfCount("fgoods.dbf", -1), setRefused("fgoods.dbf", 5, 6)},
         {&tpoT, "duties count one too high", dbfCount("ftpo_tdo.dbf", 1), setRefused("ftpo_tdo.dbf", 7, 6)},
         // ТПО keys: an office code garbled (the number it would make is never loaded), a goods
@@ -874,6 +949,150 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
          declRefused({0, 1, 2}, "DGOODS.DB", 3, "NUM_TPO")},
         {&tpoOne, "B's goods value NaN", nan("DGOODS.DB", "TOVCOST_PL", 2),
          declRefused({1}, "DGOODS.DB", 3, "TOVCOST_PL")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+// A declaration number twice, a record written twice, a link that leads nowhere, a declaration
+// asked for that cannot be read and a date its number cannot carry: each refuses the
+// declarations concerned by name, the others loading as from the sound set.
+TEST_F(RowsAccounted, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
+    const Layout ulmex = ulmexNew();
+    const Layout mirdex = mirdexNew();
+    const Layout oldUlmex = ulmexOld();
+    const Layout oldMirdex = mirdexOld();
+    const Layout tpoT = tpo(true);
+    const Layout tpoParadox = tpo(false);
+    const Layout oldMirdexGoods = mirdexOldGoods();
+    const Layout tpoOne = tpoSingle();
+    const char* const all = "во всех полях";
+    const Case cases[] = {
+        // newer ULMEX
+        {&ulmex, "B's header written twice", dbfRepeat("DBRHEAD.DBF", 1),
+         declRefused({1}, "DBRHEAD.DBF", 2, "G071+G072+G073")},
+        {&ulmex, "B's first goods written twice", dbfRepeat("DBRTOVAR.DBF", 2),
+         declRefused({1}, "DBRTOVAR.DBF", 3, all)},
+        {&ulmex, "B's goods payment written twice", dbfRepeat("DBRPLATR.DBF", 3),
+         declRefused({1}, "DBRPLATR.DBF", 4, all)},
+        {&ulmex, "B's box B row written twice", dbfRepeat("DBRPLATV.DBF", 2),
+         declRefused({1}, "DBRPLATV.DBF", 3, all)},
+        {&ulmex, "B's box B row again with another amount",
+         both(dbfRepeat("DBRPLATV.DBF", 2), dbfCell("DBRPLATV.DBF", "GB2", 6, "50")), loadedChanged(1)},
+        {&ulmex, "B's box B direction 99", dbfCell("DBRPLATV.DBF", "IRET", 3, "99"),
+         declRefused({1}, "DBRPLATV.DBF", 4, "IRET")},
+        {&ulmex, "B's box B direction -0", dbfCell("DBRPLATV.DBF", "IRET", 3, "-0"),
+         declRefused({1}, "DBRPLATV.DBF", 4, "IRET")},
+        {&ulmex, "B's box B direction -1", dbfCell("DBRPLATV.DBF", "IRET", 3, "-1"),
+         declRefused({1}, "DBRPLATV.DBF", 4, "IRET")},
+        {&ulmex, "B dated 31.12.1899", dbfCell("DBRHEAD.DBF", "G072", 1, "18991231"),
+         declRefused({1}, "DBRHEAD.DBF", 2, "G072")},
+        {&ulmex, "B dated 01.01.2099", dbfCell("DBRHEAD.DBF", "G072", 1, "20990101"),
+         declRefused({1}, "DBRHEAD.DBF", 2, "G072")},
+
+        // newer Мирдекс
+        {&mirdex, "B's header written twice", paradoxRepeat("Decl.db", 1),
+         declRefused({1}, "Decl.db", 2, "G07")},
+        {&mirdex, "B's first goods written twice", paradoxRepeat("Doblist.db", 2),
+         declRefused({1}, "Doblist.db", 3, all)},
+        {&mirdex, "B's goods payment written twice", paradoxRepeat("Decl_G47.db", 3),
+         declRefused({1}, "Decl_G47.db", 4, all)},
+        {&mirdex, "B's box B row written twice", paradoxRepeat("Decl_GB.db", 2),
+         declRefused({1}, "Decl_GB.db", 3, all)},
+        {&mirdex, "B's box B row again with another code",
+         both(paradoxRepeat("Decl_GB.db", 2), paradoxCell("Decl_GB.db", "GB1", 6, "20")), loadedChanged(1)},
+        {&mirdex, "B's box B direction 99", paradoxCell("Decl_GB.db", "IRET", 3, "99"),
+         declRefused({1}, "Decl_GB.db", 4, "IRET")},
+        {&mirdex, "B's box B direction -0", paradoxCell("Decl_GB.db", "IRET", 3, "-0"),
+         declRefused({1}, "Decl_GB.db", 4, "IRET")},
+        {&mirdex, "B's box B direction -1", paradoxCell("Decl_GB.db", "IRET", 3, "-1"),
+         declRefused({1}, "Decl_GB.db", 4, "IRET")},
+        {&mirdex, "B's number dated 29.02.03", paradoxCell("Decl.db", "G07", 1, "10130010/290203/0000002"),
+         declRefused({1}, "Decl.db", 2, "G07")},
+        {&mirdex, "B's number dated 000000", paradoxCell("Decl.db", "G07", 1, "10130010/000000/0000002"),
+         declRefused({1}, "Decl.db", 2, "G07")},
+        {&mirdex, "B's record of all NULs", paradoxBlank("Decl.db", 1),
+         declRefused({1}, "Decl.db", 2, "G07")},
+        {&mirdex, "B's declarant record of all NULs", paradoxBlank("Decl_Reg.db", 1),
+         declRefused({0, 1, 2}, "Decl_Reg.db", 2, "ND")},
+
+        // older ULMEX: an unknown box B direction stays a line of the protocol (class 111)
+        {&oldUlmex, "B's header written twice", dbfRepeat("Dclhead.dbf", 1),
+         declRefused({1}, "Dclhead.dbf", 2, "G071+G072+G073")},
+        {&oldUlmex, "B's first goods written twice", dbfRepeat("Dcltovar.Dbf", 2),
+         declRefused({1}, "Dcltovar.Dbf", 3, all)},
+        {&oldUlmex, "B's goods payment written twice", dbfRepeat("Dclplatr.Dbf", 3),
+         declRefused({1}, "Dclplatr.Dbf", 4, all)},
+        {&oldUlmex, "B's box B row written twice", dbfRepeat("Dclplatv.Dbf", 2),
+         declRefused({1}, "Dclplatv.Dbf", 3, all)},
+        {&oldUlmex, "B's goods payment of goods 9", dbfCell("Dclplatr.Dbf", "G32", 2, "9"),
+         declRefused({1}, "Dclplatr.Dbf", 3, "G32")},
+        {&oldUlmex, "B dated 31.12.1899", dbfCell("Dclhead.dbf", "G072", 1, "18991231"),
+         declRefused({1}, "Dclhead.dbf", 2, "G072")},
+        {&oldUlmex, "B dated 01.01.2099", dbfCell("Dclhead.dbf", "G072", 1, "20990101"),
+         declRefused({1}, "Dclhead.dbf", 2, "G072")},
+
+        // older Мирдекс
+        {&oldMirdex, "B's header written twice", paradoxRepeat("Decl.Db", 1),
+         declRefused({1}, "Decl.Db", 2, "G07")},
+        {&oldMirdex, "B's first goods written twice", paradoxRepeat("DobList.Db", 2),
+         declRefused({1}, "DobList.Db", 3, all)},
+        {&oldMirdex, "B's goods payment written twice", paradoxRepeat("decl_g47.DB", 3),
+         declRefused({1}, "decl_g47.DB", 4, all)},
+        {&oldMirdex, "B's box B row written twice", paradoxRepeat("Decl_GB.Db", 2),
+         declRefused({1}, "Decl_GB.Db", 3, all)},
+        {&oldMirdex, "B's goods payment of goods 9", paradoxCell("decl_g47.DB", "G32", 2, paradoxLong(9)),
+         declRefused({1}, "decl_g47.DB", 3, "G32")},
+        {&oldMirdexGoods, "B's goods payment of goods 9",
+         paradoxCell("decl_g47.DB", "G32", 2, paradoxLong(9)), declRefused({1}, "decl_g47.DB", 3, "G32")},
+        {&oldMirdexGoods, "B's first goods written twice", paradoxRepeat("DobList.Db", 2),
+         declRefused({1}, "DobList.Db", 3, all)},
+
+        // ТПО-Т
+        {&tpoT, "B's order written twice", dbfRepeat("ftpo.dbf", 1),
+         declRefused({1}, "ftpo.dbf", 2, "TPO_NUMBER")},
+        {&tpoT, "B's first goods written twice", dbfRepeat("fgoods.dbf", 2),
+         declRefused({1}, "fgoods.dbf", 3, all)},
+        {&tpoT, "B's first duty written twice", dbfRepeat("ftpo_tdo.dbf", 2),
+         declRefused({1}, "ftpo_tdo.dbf", 3, all)},
+        {&tpoT, "B's payment written twice", dbfRepeat("ftpo_itp.dbf", 1),
+         declRefused({1}, "ftpo_itp.dbf", 2, all)},
+        {&tpoT, "B's first goods of duty position blank", dbfCell("fgoods.dbf", "POS_DTPO", 2, ""),
+         declRefused({1}, "fgoods.dbf", 3, "POS_DTPO")},
+        {&tpoT, "B's first goods of duty position 1,5", dbfCell("fgoods.dbf", "POS_DTPO", 2, "1,5"),
+         declRefused({1}, "fgoods.dbf", 3, "POS_DTPO")},
+        {&tpoT, "B's first goods of duty sheet -1", dbfCell("fgoods.dbf", "NUM_DTPO", 2, "-1"),
+         declRefused({1}, "fgoods.dbf", 3, "NUM_DTPO")},
+        {&tpoT, "B's first goods of duty position 999", dbfCell("fgoods.dbf", "POS_DTPO", 2, "999"),
+         declRefused({1}, "ftpo_tdo.dbf", 3, "NUM_DTPO+POS_DTPO")},
+        {&tpoT, "B's second duty of position 0", dbfCell("ftpo_tdo.dbf", "POS_DTPO", 3, "0"),
+         declRefused({1}, "ftpo_tdo.dbf", 4, "NUM_DTPO+POS_DTPO")},
+        {&tpoT, "B dated in 9999", dbfCell("ftpo.dbf", "JAR_TPO", 1, "9999"),
+         declRefused({1}, "ftpo.dbf", 2, "JAR_TPO")},
+        {&tpoT, "B's day cut to 1,", dbfCell("ftpo.dbf", "DAY_TPO", 1, "1,"),
+         declRefused({1}, "ftpo.dbf", 2, "DAY_TPO")},
+
+        // ТПО in its Paradox form
+        {&tpoParadox, "B's order written twice", paradoxRepeat("DTPO.DB", 1),
+         declRefused({1}, "DTPO.DB", 2, "TPO_NUMBER")},
+        {&tpoParadox, "B's first duty written twice", paradoxRepeat("DTPO_TDO.DB", 2),
+         declRefused({1}, "DTPO_TDO.DB", 3, all)},
+        {&tpoParadox, "B's first goods of duty position 0",
+         paradoxCell("DGOODS.DB", "POS_DTPO", 2, paradoxShort(0)),
+         declRefused({1}, "DGOODS.DB", 3, "POS_DTPO")},
+        {&tpoParadox, "B's first goods of duty position 999",
+         paradoxCell("DGOODS.DB", "POS_DTPO", 2, paradoxShort(999)),
+         declRefused({1}, "DTPO_TDO.DB", 3, "NUM_DTPO+POS_DTPO")},
+        {&tpoParadox, "B's order record of all NULs", paradoxBlank("DTPO.DB", 1),
+         declRefused({1}, "DTPO.DB", 2, "TPO_NUMBER")},
+        {&tpoParadox, "B's full number of 1999",
+         paradoxCell("DTPO.DB", "NUMBER_TPO", 1, "10216100/150399/0003002"),
+         declRefused({1}, "DTPO.DB", 2, "NUMBER_TPO")},
+        {&tpoOne, "B's first goods written twice", paradoxRepeat("DGOODS.DB", 2),
+         declRefused({1}, "DGOODS.DB", 3, all)},
+        {&tpoOne, "B's first goods of duty position 999",
+         paradoxCell("DGOODS.DB", "POS_DTPO", 2, paradoxShort(999)),
+         declRefused({1}, "DTPO_TDO.DB", 3, "NUM_DTPO+POS_DTPO")},
     };
     for (const Case& c : cases)
         check(c);
