@@ -62,7 +62,10 @@ orv::Decimal GetCrossRate(LoadSession& session, const QString& from, const QStri
 }
 
 orv::Decimal GetCrossRateN(LoadSession& session, const QString& from, const QString& to, const QDate& date) {
-    static const RateMessages msg{QStringLiteral("IDS_VAL_NOT_FOUND"), QStringLiteral("IDS_VAL_INCORRECT")};
+    // The texts the resource names IDS_VAL_NOT_FOUND and IDS_VAL_INCORRECT stand for, with the
+    // codes, so that a clerk knows which rate to enter.
+    static const RateMessages msg{QStringLiteral("Не найден курс валюты с кодом %1"),
+                                  QStringLiteral("Неверный курс валюты с кодом %1 или %2")};
     return crossRate(session, from, to, date, msg);
 }
 

@@ -23,8 +23,8 @@ class LoadSession;
 // A currency without a rate throws LoadError "Не найден курс валюты с кодом <code>"; a zero
 // rate "Неверный курс валюты с кодом <from> или <to>".
 orv::Decimal GetCrossRate(LoadSession& session, const QString& from, const QString& to, const QDate& date);
-// The variant of the newer-layout loaders: the messages "IDS_VAL_NOT_FOUND" and
-// "IDS_VAL_INCORRECT".
+// The variant of the newer-layout loaders: the same messages, where the resource names
+// "IDS_VAL_NOT_FOUND" and "IDS_VAL_INCORRECT" once stood.
 orv::Decimal GetCrossRateN(LoadSession& session, const QString& from, const QString& to, const QDate& date);
 
 bool isRoubleCode(const QString& code); // "643", "810" or empty

@@ -32,13 +32,17 @@ std::optional<QString> datePart(const QString& part) {
 }
 
 QString rowName(const OutsideTable& table, const QString& tableName, int row, const QString& field) {
+    return RowPlace(table, tableName, row, field);
+}
+
+} // namespace
+
+QString RowPlace(const OutsideTable& table, const QString& tableName, int row, const QString& field) {
     return QStringLiteral("таблица %1, запись %2, поле %3")
         .arg(tableName)
         .arg(table.recordNumber(row) + 1)
         .arg(field);
 }
-
-} // namespace
 
 bool IsNumberDate(const QString& part) {
     if (part.size() != 6 || !allDigits(part)) return false;

@@ -50,7 +50,7 @@ QString loadErrorMessage(std::exception_ptr error) {
     } catch (const LoadError& e) {
         return e.message();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return MessageOf(e);
     } catch (...) {
         return QStringLiteral("Неизвестная ошибка");
     }

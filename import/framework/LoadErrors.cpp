@@ -1,6 +1,9 @@
 #include "import/framework/LoadErrors.h"
 
+#include "import/framework/DamagedSet.h"
+
 #include "app/DBErrors.h"
+#include "platform/core/Decimal.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/dbf/OutsideTable.h"
 #include "platform/fb/Error.h"
@@ -156,6 +159,8 @@ QString MessageOf(const std::exception& e) {
     if (const auto* fe = dynamic_cast<const orv::fb::Error*>(&e)) return orv::app::TranslateDBError(*fe);
     if (const auto* ot = dynamic_cast<const OutsideTableError*>(&e)) return ot->message();
     if (const auto* ge = dynamic_cast<const EGTDexception*>(&e)) return ge->GetErrorText();
+    // An amount whose arithmetic leaves what an exact decimal holds: said in the clerk's words.
+    if (dynamic_cast<const DecimalError*>(&e)) return QStringLiteral("Сумма вне допустимого диапазона");
     return QString::fromUtf8(e.what());
 }
 
@@ -166,6 +171,16 @@ QString MessageOf(std::exception_ptr error) {
         return MessageOf(e);
     } catch (...) {
         return QStringLiteral("Неизвестная ошибка");
+    }
+}
+
+void RethrowAtRow(const OutsideTable& table, const QString& tableName, int row, const QString& field) {
+    try {
+        throw;
+    } catch (const OutsideTableError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw LoadError(RowPlace(table, tableName, row, field) + QStringLiteral(": ") + MessageOf(e));
     }
 }
 

@@ -13,6 +13,10 @@
 #include <memory>
 #include <stdexcept>
 
+namespace orv {
+class OutsideTable;
+}
+
 namespace orv::data {
 class Dataset;
 class MemoryDataset;
@@ -86,6 +90,12 @@ QString TruncField(const QString& text, int maxLength, int code, const QString& 
 QString MessageOf(const std::exception& e);
 // The same for an error caught as it passed; "Неизвестная ошибка" for one that is no exception.
 QString MessageOf(std::exception_ptr error);
+
+// Inside a catch block: the error being handled, raised while a row of an outside table was
+// read, raised again as a LoadError telling the row's place first ("таблица …, запись …, поле
+// …: " + its message); an outside table's own error, which names its place, goes on as it is.
+[[noreturn]] void RethrowAtRow(const OutsideTable& table, const QString& tableName, int row,
+                               const QString& field);
 
 // How a failure of box B fails a newer ULMEX declaration: "Ошибка загрузки платежа  по графе B,
 // код платежа: " + the code of the payment line ("<пусто>" when it has none) + "(" + message +

@@ -105,6 +105,10 @@ QString CutToWidth(const QString& text, int width, const QString& label, const Q
     return text.left(width);
 }
 
+QStringList UlmexTextFields() {
+    return {QStringLiteral("G071"), QStringLiteral("G073"), QStringLiteral("G33")};
+}
+
 bool ClearDbfLanguageByte(const QString& fileName) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadWrite)) return false;

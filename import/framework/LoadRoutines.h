@@ -42,6 +42,10 @@ QString CutToWidth(const QString& text, int width, const QString& label, const Q
 // byte is 0 afterwards.
 bool ClearDbfLanguageByte(const QString& fileName);
 
+// The fields of the ULMEX exchange tables (both layouts) that are texts whatever their digits:
+// the office code and the serial of the declaration number, the commodity code.
+QStringList UlmexTextFields();
+
 // Progress texts: a time is "h:mm:ss" once an hour has passed, otherwise "mm:ss".
 QString LoadTimeText(qint64 seconds);
 // The remaining time elapsed × (total − done) ÷ done, rounded to whole seconds (halves to

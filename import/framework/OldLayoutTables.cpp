@@ -1,6 +1,7 @@
 #include "import/framework/OldLayoutTables.h"
 
 #include "app/helpers/FileHelpers.h"
+#include "import/framework/LoadRoutines.h"
 #include "platform/settings/SettingsIni.h"
 
 namespace orv::load {
@@ -39,8 +40,10 @@ OldLayoutTables::OldLayoutTables(orv::SettingsIni& settings, QObject* parent)
     m_ulmexGroup.addClosedAlso(&tKTSTovA);
     m_ulmexGroup.addClosedAlso(&tKTSG47A);
     for (OutsideTableSlot* t :
-         {&tDeclA, &tDobListA, &tG47A, &tGBA, &tG44A, &tDeclCCSA, &tKTSA, &tKTSTovA, &tKTSG47A})
+         {&tDeclA, &tDobListA, &tG47A, &tGBA, &tG44A, &tDeclCCSA, &tKTSA, &tKTSTovA, &tKTSG47A}) {
         t->setBeforeOpen([this](const QString& path) { resetDbf(path); });
+        t->setTextFields(UlmexTextFields());
+    }
 }
 
 void OldLayoutTables::resetDbf(const QString& path) const {

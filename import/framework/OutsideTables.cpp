@@ -40,7 +40,10 @@ void OutsideTableSlot::open() {
     if (m_format == Format::Dbf) {
         DbfReadOptions options;
         options.codePage = CodePage::Cp866; // the connection's language driver "dBASE RUS cp866"
-        m_table = DbfReader::read(path, options);
+        OutsideTable table = DbfReader::read(path, options);
+        for (const QString& name : m_textFields)
+            table.checkTextField(name);
+        m_table = std::move(table);
     } else {
         ParadoxReadOptions options;
         options.expectedCodePage = CodePage::Cp1251; // the connection's language driver "Pdox ANSI Cyrillic"

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -54,6 +55,9 @@ public:
     OutsideConnection& connection() const { return *m_connection; }
     // Run on the file's path before every open (header repairs).
     void setBeforeOpen(std::function<void(const QString& path)> hook) { m_beforeOpen = std::move(hook); }
+    // Fields of a dBASE table read as text (keys, codes): a table that has one of them as
+    // another type fails to open (OutsideTable::checkTextField).
+    void setTextFields(QStringList names) { m_textFields = std::move(names); }
 
     // The path of the file in the connection's folder, its name's case ignored.
     QString filePath() const;
@@ -70,6 +74,7 @@ private:
     QString m_fileName;
     Format m_format;
     std::function<void(const QString&)> m_beforeOpen;
+    QStringList m_textFields;
     std::optional<OutsideTable> m_table;
 };
 

@@ -26,8 +26,10 @@ TDM_F::TDM_F(QObject* parent)
       tFactura(DbD, QStringLiteral("Factura.db"), Px), tKts_Dob(DbD, QStringLiteral("Kts_Dob.db"), Px),
       tDecl_G47(DbD, QStringLiteral("Decl_G47.db"), Px), tDecl_G44(DbD, QStringLiteral("Decl_G44.db"), Px) {
     setObjectName(QStringLiteral("DM_F"));
-    for (OutsideTableSlot* t : ulmexTables(true))
+    for (OutsideTableSlot* t : ulmexTables(true)) {
         t->setBeforeOpen([](const QString& path) { orv::load::ClearDbfLanguageByte(path); });
+        t->setTextFields(orv::load::UlmexTextFields());
+    }
 }
 
 QList<OutsideTableSlot*> TDM_F::ulmexTables(bool withKts) {

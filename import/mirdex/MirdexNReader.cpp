@@ -259,11 +259,19 @@ orv::load::BoxBPayments MirdexNReader::payments(const DeclarationRows& rows, con
     for (int r : rows.gb) {
         const OutsideRow row = gb.row(r);
         if (!CountsInBoxB(row.text(field::IRET))) continue;
-        const QString code = row.text(field::GB1);
-        orv::ulmex::WholePaymentCode(code);
-        const int cls = paymentClassOf(code);
-        orv::ulmex::AddPayAmount(pay, cls, row.text(field::GB3), PayLevel::Declaration, false, orv::Decimal(),
-                                 row.decimalOrZero(field::GB2), rateOn.rateOf, rateOn.date);
+        // A line that cannot be taken is named with its record and the field at fault.
+        QString at = S("GB1");
+        try {
+            const QString code = row.text(field::GB1);
+            orv::ulmex::WholePaymentCode(code);
+            const int cls = paymentClassOf(code);
+            const orv::Decimal amount = row.decimalOrZero(field::GB2);
+            at = S("GB3");
+            orv::ulmex::AddPayAmount(pay, cls, row.text(field::GB3), PayLevel::Declaration, false,
+                                     orv::Decimal(), amount, rateOn.rateOf, rateOn.date);
+        } catch (...) {
+            orv::load::RethrowAtRow(gb, MirdexNDatabase::fileName(MirdexTable::Decl_GB), r, at);
+        }
     }
     // Paid by the client unless the command says otherwise.
     orv::load::BoxBPayments p;

@@ -149,10 +149,11 @@ TpoReadSettings TpoReadSettings::of(const orv::SettingsIni& settings) {
 struct TpoReader::Order {
     const OutsideRow row;
     TpoForm form;
+    const OutsideTable* orders;
     QString tpoNumber, numberTpo, code, day, month, year, orderType, idPayer, regim;
     orv::Decimal cursUsd;
 
-    Order(const OutsideTable& table, int r, TpoForm f) : row(table.row(r)), form(f) {
+    Order(const OutsideTable& table, int r, TpoForm f) : row(table.row(r)), form(f), orders(&table) {
         tpoNumber = text(row, table, field::TPO_NUMBER);
         numberTpo = text(row, table, field::NUMBER_TPO);
         code = text(row, table, field::CODE);
@@ -172,8 +173,18 @@ struct TpoReader::Order {
     }
     QDate date() const {
         const QDate d = TpoOrderDate(row);
-        if (!d.isValid())
-            throw orv::load::LoadError(S("'%1.%2.%3' не является правильной датой").arg(day, month, year));
+        if (!d.isValid()) {
+            // Named with the order's record and the part of the date at fault.
+            bool okM = false, okY = false;
+            const int m = month.trimmed().toInt(&okM);
+            const int y = year.trimmed().toInt(&okY);
+            const QString at = !okM || m < 1 || m > 12 ? S("MON_TPO")
+                               : !okY || y < 1         ? S("JAR_TPO")
+                                                       : S("DAY_TPO");
+            throw orv::load::LoadError(
+                orv::load::RowPlace(*orders, tpoT() ? S("ftpo.dbf") : S("DTPO.DB"), row.index(), at) +
+                S(": '%1.%2.%3' не является правильной датой").arg(day, month, year));
+        }
         return d;
     }
 };

@@ -37,15 +37,30 @@ QString withoutTrailingSeparator(QString folder) {
     return folder;
 }
 
+// The set's sentence for a file that is not in the folder, naming the file and the folder.
+QString missingParadox(const QString& file, const QString& folder) {
+    return S("Не найдена база ТПО. Проверьте правильность пути в настройках программы! Нет файла %1 в "
+             "папке %2.")
+        .arg(file, QDir::toNativeSeparators(folder));
+}
+
+QString missingTpoT(const QString& file, const QString& folder) {
+    return S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути! Нет файла "
+             "%1 в папке %2.")
+        .arg(file, QDir::toNativeSeparators(folder));
+}
+
 } // namespace
 
 void TpoTables::OpenTpoTables() {
     CloseTpoTables();
     const QString folder = m_settings.readString(orv::cfg::Decl::TPO);
     for (const char* required : {"DGoods.db", "DTPO.db", "MTPO_DOC.db", "MFIZLIC.db", "MOKPO.db"}) {
-        if (folder.isEmpty() || orv::findFileNoCase(folder, QString::fromLatin1(required)).isEmpty())
+        if (folder.isEmpty())
             throw orv::load::LoadError(
                 S("Не найдена база ТПО. Проверьте правильность пути в настройках программы!"));
+        if (orv::findFileNoCase(folder, QString::fromLatin1(required)).isEmpty())
+            throw orv::load::LoadError(missingParadox(QString::fromLatin1(required), folder));
     }
     // Read in the order the program opens them: duties, orders, goods, documents, organisations,
     // private persons, payments.
@@ -56,16 +71,15 @@ void TpoTables::OpenTpoTables() {
             const QString name = QString::fromLatin1(kParadoxFiles[index(role)]);
             QString path = orv::findFileNoCase(folder, name);
             if (path.isEmpty()) path = QDir(folder).filePath(name);
-            if (!QFileInfo(path).isFile())
-                throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
+            if (!QFileInfo(path).isFile()) throw orv::load::LoadError(missingParadox(name, folder));
             m_paradox[index(role)] = orv::ParadoxTable::read(path, {std::nullopt, orv::CodePage::Cp1251});
+            requireKeys(TpoForm::Paradox, role);
         }
     } catch (const orv::OutsideTableError& e) {
-        // A file the reader refuses is this loader's error, with the reader's words naming it.
+        // A file the reader refuses is this loader's error, in the reader's words naming the
+        // file and its defect.
         CloseTpoTables();
-        throw orv::load::LoadError(
-            S("Не найдена база ТПО. Проверьте правильность пути в настройках программы! (") + e.message() +
-            S(")"));
+        throw orv::load::LoadError(e.message());
     } catch (...) {
         CloseTpoTables();
         throw;
@@ -95,9 +109,11 @@ void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
         names[i] = folder.isEmpty() ? QString() : FindTpoTFile(folder, QString::fromLatin1(kTpoTFiles[i]));
     for (TpoRole required :
          {TpoRole::Orders, TpoRole::Goods, TpoRole::Documents, TpoRole::Persons, TpoRole::Organisations}) {
-        if (names[index(required)].isEmpty())
+        if (folder.isEmpty())
             throw orv::load::LoadError(
                 S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути!"));
+        if (names[index(required)].isEmpty())
+            throw orv::load::LoadError(missingTpoT(QString::fromLatin1(kTpoTFiles[index(required)]), folder));
     }
     try {
         for (int i = 0; i < kTpoRoleCount; ++i) {
@@ -105,18 +121,22 @@ void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
             const QString path =
                 QDir(folder).filePath(names[i].isEmpty() ? QString::fromLatin1(kTpoTFiles[i]) : names[i]);
             if (!QFileInfo(path).isFile())
-                throw orv::OutsideTableError(S("Таблица не существует: %1").arg(path));
+                throw orv::load::LoadError(missingTpoT(QString::fromLatin1(kTpoTFiles[i]), folder));
             // The texts are read as cp866 whatever the header's language byte says; the order
             // program's files are not written.
             orv::DbfReadOptions options;
             options.codePage = orv::CodePage::Cp866;
-            m_tpoT[i] = orv::DbfReader::read(path, options);
+            orv::OutsideTable table = orv::DbfReader::read(path, options);
+            // The keys and codes are texts whatever their digits.
+            for (const char* name : {"TPO_NUMBER", "NUM_TPO", "CODE", "CODTNVED"})
+                table.checkTextField(QString::fromLatin1(name));
+            m_tpoT[i] = std::move(table);
+            requireKeys(TpoForm::TpoT, TpoRole(i));
         }
     } catch (const orv::OutsideTableError& e) {
+        // The reader's words name the file and its defect.
         CloseTpoTTables();
-        throw orv::load::LoadError(
-            S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути! (") +
-            e.message() + S(")"));
+        throw orv::load::LoadError(e.message());
     } catch (...) {
         CloseTpoTTables();
         throw;
@@ -132,15 +152,30 @@ void TpoTables::CloseTpoTTables() {
     m_tpoTKeys.clear();
 }
 
+void TpoTables::requireKeys(TpoForm form, TpoRole role) const {
+    const orv::OutsideTable& t = table(form, role);
+    if (t.rowCount() == 0) return;
+    // Every table but the orders is found by the order's number; of the organisations and
+    // persons ТПО-Т keys them by the payer instead.
+    const bool byPayer =
+        form == TpoForm::TpoT && (role == TpoRole::Organisations || role == TpoRole::Persons);
+    if (role == TpoRole::Orders)
+        t.requireField(QStringLiteral("TPO_NUMBER"));
+    else if (!byPayer)
+        t.requireField(QStringLiteral("NUM_TPO"));
+}
+
 QList<int> TpoTables::rowsOfOrder(TpoForm form, TpoRole role, const QString& number) const {
     const orv::OutsideTable& t = table(form, role);
     auto& rows = indexes(form)[index(role)];
     if (!rows) {
-        rows.emplace();
-        // The field is required of a table with rows, as reading its first row requires it.
+        // The field is required of a table with rows, as reading its first row requires it; the
+        // index is kept only once it is whole, so a table without the field fails every order.
         const int field = t.rowCount() > 0 ? t.requireField(QStringLiteral("NUM_TPO")) : -1;
+        QHash<QString, QList<int>> built;
         for (int r = 0; r < t.rowCount(); ++r)
-            (*rows)[ComparableKey(t.text(r, field))].append(r);
+            built[ComparableKey(t.text(r, field))].append(r);
+        rows = std::move(built);
     }
     return rows->value(ComparableKey(number));
 }

@@ -32,15 +32,18 @@ public:
 
     // The Paradox tables of the folder Decl\TPO. When "DGoods.db", "DTPO.db", "MTPO_DOC.db",
     // "MFIZLIC.db" and "MOKPO.db" are not all there: LoadError "Не найдена база ТПО. Проверьте
-    // правильность пути в настройках программы!". A table that cannot be read closes the set
-    // and its error goes on.
+    // правильность пути в настройках программы!", followed by the file missing and the folder
+    // when the folder is set. A table that cannot be read, or has rows without its key field,
+    // closes the set with a LoadError in the reader's words (the file and its defect).
     void OpenTpoTables();
     void CloseTpoTables();
 
     // The ТПО-Т set of `folder` (a trailing separator dropped), each file found by FindTpoTFile;
     // without the orders, goods, documents, private persons and organisations: LoadError "Не
-    // найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути!". The
-    // language byte of each file is cleared before it is read (cp866 governs the texts).
+    // найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути!" followed
+    // by the file missing and the folder. A table that cannot be read, has rows without its key
+    // field or a key or code field that is not text closes the set with a LoadError naming the
+    // file and its defect. The texts are read as cp866.
     void OpenTpoTTables(const QString& folder);
     void CloseTpoTTables();
 
@@ -67,6 +70,10 @@ public:
                                      const QString& key) const;
 
 private:
+    // The key field a table of rows must have (TPO_NUMBER of the orders, NUM_TPO of the others
+    // the order's number finds): a set without it is refused as it opens, naming the file.
+    void requireKeys(TpoForm form, TpoRole role) const;
+
     using Set = std::array<std::optional<orv::OutsideTable>, kTpoRoleCount>;
     Set& set(TpoForm form) { return form == TpoForm::Paradox ? m_paradox : m_tpoT; }
     const Set& set(TpoForm form) const { return form == TpoForm::Paradox ? m_paradox : m_tpoT; }

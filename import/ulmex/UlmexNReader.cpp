@@ -1,6 +1,7 @@
 #include "import/ulmex/UlmexNReader.h"
 
 #include "app/helpers/StringHelpers.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 
@@ -47,12 +48,17 @@ void UlmexNReader::setDamage(orv::load::DamagedSet heads, orv::load::DamagedSet 
     m_rowDamage = std::move(rows);
 }
 
-void UlmexNReader::refuseDamaged(const DeclKey& key) const {
-    // A damaged header first, then one without a date (it gives no number to load it under),
-    // then a damaged row it may have.
+void UlmexNReader::refuseDamaged(const DeclKey& key, int headRow) const {
+    // A damaged header first, then one without a date (it gives no number to load it under:
+    // named with its record), then a damaged row it may have.
     const QString number = key.number();
     if (const QString refusal = m_headDamage.refusalOf(number); !refusal.isEmpty()) throw LoadError(refusal);
-    if (!key.g072.isValid()) throw LoadError(QStringLiteral("Неправильный формат даты в графе 7"));
+    if (!key.g072.isValid())
+        throw LoadError(QStringLiteral("Неправильный формат даты в графе 7 (") +
+                        orv::load::RowPlace(m_db.table(UlmexTable::DbrHead),
+                                            UlmexNDatabase::fileName(UlmexTable::DbrHead), headRow,
+                                            S("G072")) +
+                        QStringLiteral(")"));
     if (const QString refusal = m_rowDamage.refusalOf(number); !refusal.isEmpty()) throw LoadError(refusal);
 }
 
@@ -68,7 +74,7 @@ UlmexNDeclaration UlmexNReader::read(const DeclKey& key, int headRow, UlmexNRead
     // The client, contract and declarant as box 2/8, 54 and 44 give them (the names cut to their
     // columns with a line for each cut), then the body, then the adjustment asked for; every
     // table's rows of the declaration looked up once.
-    refuseDamaged(key);
+    refuseDamaged(key, headRow);
     UlmexNDeclaration d;
     d.number = key.number();
     d.goodsFailureNamed = true;
@@ -141,13 +147,20 @@ void UlmexNReader::boxB(const DeclarationRows& rows, const DatedRate& rate, orv:
         for (int r : rows.boxB.rows()) {
             const OutsideRow row = platv.row(r);
             if (!IsPaymentDirection(row)) continue;
-            code = row.text(field::GB1);
-            WholePaymentCode(code);
-            const int cls = m_reading.paymentClass(code);
-            const orv::Decimal amount = row.decimalOrZero(field::GB2);
-            const QString currency = row.text(field::GB3);
-            if (amount.isZero() || currency.isEmpty()) continue;
-            AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount, rate);
+            // A line that cannot be taken is named with its record and the field at fault.
+            QString at = S("GB1");
+            try {
+                code = row.text(field::GB1);
+                WholePaymentCode(code);
+                const int cls = m_reading.paymentClass(code);
+                const orv::Decimal amount = row.decimalOrZero(field::GB2);
+                const QString currency = row.text(field::GB3);
+                if (amount.isZero() || currency.isEmpty()) continue;
+                at = S("GB3");
+                AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount, rate);
+            } catch (...) {
+                orv::load::RethrowAtRow(platv, UlmexNDatabase::fileName(UlmexTable::DbrPlatv), r, at);
+            }
         }
     } catch (const std::exception& e) {
         throw orv::load::BoxBPaymentError(code, MessageOf(e), m_reading.debugLog);

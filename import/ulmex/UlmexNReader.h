@@ -70,7 +70,7 @@ public:
     static bool hasKts(const OutsideRow& head);
 
 private:
-    void refuseDamaged(const DeclKey& key) const;
+    void refuseDamaged(const DeclKey& key, int headRow) const;
     // The cross rate on the declaration's date.
     DatedRate rateOn(const QDate& date) const;
     void boxB(const DeclarationRows& rows, const DatedRate& rate, orv::load::Declaration& d) const;

@@ -488,7 +488,11 @@ orv::load::Declaration UlmexOldReader::readHead(const OutsideRow& row) const {
 
     phase("Фаза: создание заголовка ГТД.");
     // A row without its registration date gives no declaration number to load it under.
-    if (!h.date.isValid()) throw orv::load::LoadError(S("Неправильный формат даты в графе 7"));
+    if (!h.date.isValid())
+        throw orv::load::LoadError(
+            S("Неправильный формат даты в графе 7 (") +
+            orv::load::RowPlace(m_tables.tDeclA.table(), m_tables.tDeclA.fileName(), row.index(), S("G072")) +
+            S(")"));
     const QString declarant = orv::load::TruncField(row.text(field::G5441).trimmed(), 30, 204, h.number, 0);
     d.header.idGtd = h.number;
     d.header.date = h.date;

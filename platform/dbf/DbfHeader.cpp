@@ -178,10 +178,10 @@ DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QStrin
     int offset = 1;
     int nullBits = 0;
     for (;;) {
-        if (pos >= available) damaged(path, QStringLiteral("описания полей выходят за пределы файла"));
-        if (p[pos] == 0x0D) break;
+        if (pos < available && p[pos] == 0x0D) break;
         // No terminator: the descriptors end with the header (some writers leave it out).
-        if (pos + descriptor > h.headerLength - 1 && !h.fields.isEmpty()) break;
+        if (pos + descriptor > h.headerLength && !h.fields.isEmpty()) break;
+        if (pos >= available) damaged(path, QStringLiteral("описания полей выходят за пределы файла"));
         if (pos + descriptor > available)
             damaged(path, QStringLiteral("описания полей выходят за пределы файла"));
         if (pos + descriptor > h.headerLength)
@@ -221,8 +221,24 @@ DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QStrin
     }
     if (h.fields.isEmpty()) damaged(path, QStringLiteral("нет полей"));
     if (h.headerLength > fileSize) damaged(path, QStringLiteral("заголовок длиннее файла"));
-    if (pos + 1 > h.headerLength)
-        damaged(path, QStringLiteral("описания полей выходят за пределы заголовка"));
+    // The fields and the deletion mark make the record: a field one byte narrower than its
+    // writer made it would shift every field after it.
+    if (offset != h.recordLength)
+        damaged(path, QStringLiteral("сумма длин полей и отметки удаления (%1) не равна длине записи (%2)")
+                          .arg(offset)
+                          .arg(h.recordLength));
+    // The header ends where its descriptors do: after the terminator (and, in Visual FoxPro, the
+    // 263-byte backlink area); without the terminator right after the descriptors or where the
+    // terminator should stand. dBASE 7 keeps field properties after the terminator.
+    const bool terminated = pos < available && p[pos] == 0x0D;
+    const int backlink = h.family == DbfFamily::VisualFoxPro ? 263 : 0;
+    const bool ends = dbase7       ? h.headerLength >= pos + 1
+                      : terminated ? h.headerLength == pos + 1 + backlink
+                                   : h.headerLength == pos + backlink || h.headerLength == pos + 1 + backlink;
+    if (!ends)
+        damaged(path, QStringLiteral("длина заголовка (%1) не совпадает с концом описаний полей (%2)")
+                          .arg(h.headerLength)
+                          .arg(pos + (terminated ? 1 : 0) + backlink));
     if (h.nullFlagsOffset < 0) {
         // Some writers mark fields nullable without the _NullFlags field: nothing then marks a
         // value null or shorter than its field.
@@ -248,6 +264,17 @@ DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QStrin
                 QStringLiteral("число записей в заголовке (%1) не совпадает с числом записей в файле (%2)")
                     .arg(h.recordCount)
                     .arg(held));
+    // Every record the bytes given hold begins with its deletion mark: a blank or "*" (some
+    // Visual FoxPro writers leave a NUL). Anything else there means the records are not where
+    // the header puts them.
+    for (qint64 r = 0; r < h.recordCount; ++r) {
+        const qint64 at = h.headerLength + r * h.recordLength;
+        if (at >= data.size()) break;
+        const char mark = data[at];
+        if (mark == ' ' || mark == '*' || (mark == 0 && h.family == DbfFamily::VisualFoxPro)) continue;
+        damaged(path,
+                QStringLiteral("запись %1 начинается не с отметки удаления (пробела или \"*\")").arg(r + 1));
+    }
     return h;
 }
 

@@ -190,6 +190,17 @@ int OutsideTable::requireField(const QString& name) const {
     return i;
 }
 
+void OutsideTable::checkTextField(const QString& name) const {
+    const int i = fieldIndex(name);
+    if (i < 0) return;
+    const OutsideField& f = m_fields[i];
+    if (f.kind == OutsideFieldKind::Text) return;
+    const QString type = f.nativeType > 32 && f.nativeType < 127 ? QString(QChar(f.nativeType))
+                                                                 : QString::number(f.nativeType);
+    throw OutsideTableError(
+        QStringLiteral("Таблица %1 повреждена: поле %2 не текстовое (тип %3)").arg(m_source, f.name, type));
+}
+
 int OutsideTable::fieldIndex(const OutsideFieldName& name) const {
     const size_t id = static_cast<size_t>(name.id());
     return id < m_byKnownName.size() ? m_byKnownName[id] : fieldIndex(name.name());
@@ -248,6 +259,17 @@ QString OutsideTable::text(int row, int field) const {
 }
 
 std::optional<Decimal> OutsideTable::decimal(int row, int field) const {
+    const std::optional<Decimal> d = anyDecimal(row, field);
+    if (d && (*d >= Decimal(kDecimalLimit, 0) || *d <= Decimal(-kDecimalLimit, 0)))
+        throw OutsideTableError(
+            QStringLiteral("Значение поля %1 в записи %2 таблицы %3 вне допустимого диапазона: \"%4\"")
+                .arg(m_fields[field].name)
+                .arg(recordNumber(row) + 1)
+                .arg(m_source, text(row, field)));
+    return d;
+}
+
+std::optional<Decimal> OutsideTable::anyDecimal(int row, int field) const {
     const OutsideValue& v = value(row, field);
     if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
     if (auto d = std::get_if<Decimal>(&v)) return *d;
@@ -266,7 +288,7 @@ std::optional<qint64> OutsideTable::integer(int row, int field) const {
     const OutsideValue& v = value(row, field);
     if (auto i = std::get_if<qint64>(&v)) return *i;
     if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
-    auto d = decimal(row, field);
+    auto d = anyDecimal(row, field);
     if (!d) return std::nullopt;
     return d->truncated();
 }
@@ -274,7 +296,7 @@ std::optional<qint64> OutsideTable::integer(int row, int field) const {
 std::optional<double> OutsideTable::number(int row, int field) const {
     const OutsideValue& v = value(row, field);
     if (auto f = std::get_if<double>(&v)) return *f;
-    auto d = decimal(row, field);
+    auto d = anyDecimal(row, field);
     if (!d) return std::nullopt;
     return d->toDouble();
 }

@@ -113,6 +113,10 @@ public:
     int fieldIndex(const OutsideFieldName& name) const;
     bool hasField(const OutsideFieldName& name) const { return fieldIndex(name) >= 0; }
     int requireField(const OutsideFieldName& name) const;
+    // A field a reader takes as text (a key, a code whose leading zeros count): when the table
+    // has it as another kind (a number drops "0000001" to "1"), the table is damaged and
+    // OutsideTableError names it and the field. A table without the field passes.
+    void checkTextField(const QString& name) const;
 
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     OutsideRow row(int row) const { return OutsideRow(*this, row); }
@@ -126,8 +130,11 @@ public:
     // logicals "True"/"False", bytes in hexadecimal; null is the empty text.
     QString text(int row, int field) const;
     // Numbers exactly; a whole number, or a text that reads as a number, is converted. A value
-    // of another kind throws.
+    // of another kind throws, and so does one of ten trillion or more (kDecimalLimit): no amount
+    // of these programs' comes near it, and the money columns could not hold one converted at a
+    // rate, so such a cell is damage named with its table, record and field.
     std::optional<Decimal> decimal(int row, int field) const;
+    static constexpr qint64 kDecimalLimit = 10'000'000'000'000LL;
     // Whole numbers; a decimal is truncated toward zero.
     std::optional<qint64> integer(int row, int field) const;
     std::optional<double> number(int row, int field) const;
@@ -143,6 +150,8 @@ public:
 
 private:
     [[noreturn]] void typeError(int row, int field, const char* wanted) const;
+    // decimal() without its limit: the whole numbers and floating numbers read through it.
+    std::optional<Decimal> anyDecimal(int row, int field) const;
 
     QString m_source;
     QList<OutsideField> m_fields;

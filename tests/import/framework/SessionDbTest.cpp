@@ -89,17 +89,17 @@ TEST(CrossRateWithoutDatabase, EqualOrRoubleCodesNeedNoQuery) {
 }
 
 TEST_F(SessionDbTest, MissingAndZeroRatesRaiseTheirMessages) {
+    // Both variants name the codes: a clerk is never shown a resource name.
     const struct {
         const char* from;
         const char* to;
         QDate date;
         const char* message;
-        const char* messageN;
     } cases[] = {
-        {"840", "643", QDate(2003, 12, 31), "Не найден курс валюты с кодом 840", "IDS_VAL_NOT_FOUND"},
-        {"978", "999", QDate(2004, 1, 15), "Не найден курс валюты с кодом 999", "IDS_VAL_NOT_FOUND"},
-        {"826", "643", QDate(2004, 1, 15), "Неверный курс валюты с кодом 826 или 643", "IDS_VAL_INCORRECT"},
-        {"840", "826", QDate(2004, 1, 15), "Неверный курс валюты с кодом 840 или 826", "IDS_VAL_INCORRECT"},
+        {"840", "643", QDate(2003, 12, 31), "Не найден курс валюты с кодом 840"},
+        {"978", "999", QDate(2004, 1, 15), "Не найден курс валюты с кодом 999"},
+        {"826", "643", QDate(2004, 1, 15), "Неверный курс валюты с кодом 826 или 643"},
+        {"840", "826", QDate(2004, 1, 15), "Неверный курс валюты с кодом 840 или 826"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -113,7 +113,7 @@ TEST_F(SessionDbTest, MissingAndZeroRatesRaiseTheirMessages) {
             GetCrossRateN(session, QString::fromLatin1(c.from), QString::fromLatin1(c.to), c.date);
             ADD_FAILURE() << "no error";
         } catch (const LoadError& e) {
-            EXPECT_EQ(e.message(), QString::fromUtf8(c.messageN));
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
         }
     }
 }

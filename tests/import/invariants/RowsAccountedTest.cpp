@@ -115,6 +115,55 @@ Damage dbfCell(const char* table, const char* field, int record, const char* tex
     };
 }
 
+// A field descriptor of a dBASE table changed in its header by `change` (its 32 bytes: the name,
+// the type letter at 11, the width at 16); the records stay as they are.
+Damage dbfDescriptor(const char* table, const char* field, std::function<void(char* descriptor)> change) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        for (int at = 32; at + 32 <= raw.size() && raw[at] != '\x0D'; at += 32)
+            if (QByteArray(raw.constData() + at).left(11) == field) {
+                change(raw.data() + at);
+                writeBytes(path, raw);
+                return;
+            }
+        ADD_FAILURE() << "no field " << field << " in " << table;
+    };
+}
+
+// A dBASE table's header length changed by `delta`.
+Damage dbfHeaderLength(const char* table, int delta) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        qToLittleEndian<quint16>(qFromLittleEndian<quint16>(raw.constData() + 8) + delta, raw.data() + 8);
+        writeBytes(path, raw);
+    };
+}
+
+// The first byte of a dBASE record (counted from 0), its deletion mark, overwritten.
+Damage dbfMark(const char* table, int record, char mark) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        const orv::DbfHeader h = orv::DbfHeader::parse(raw, raw.size(), path, orv::CodePage::Cp866);
+        raw[h.headerLength + record * h.recordLength] = mark;
+        writeBytes(path, raw);
+    };
+}
+
+// A field of a dBASE or Paradox table renamed in its header (a name of the same length).
+Damage renamed(const char* table, const char* field, const char* name) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QByteArray raw = bytesOf(path);
+        const qsizetype at = raw.indexOf(QByteArray(field) + '\0');
+        if (at < 0) ADD_FAILURE() << "no field " << field << " in " << table;
+        raw.replace(at, qsizetype(qstrlen(name)), name);
+        writeBytes(path, raw);
+    };
+}
+
 // A record appended to a dBASE table (counted, as its program would).
 Damage dbfAppend(const char* table, orv::DbfValues values) {
     return [=](const QString& folder) { orv::DbfWriter(fileIn(folder, table)).append(values); };
@@ -657,10 +706,11 @@ Layout tpoSingle() {
 // ---- what a case expects ----
 
 struct Expected {
-    // The whole set refused: the file named, and the two counts that disagree.
+    // The whole set refused: the file named, and the two counts that disagree (or the defect).
     const char* setFile = nullptr;
     int headerCount = 0;
     int fileCount = 0;
+    const char* defect = nullptr;
     // Else the declarations refused (indexes into the layout's numbers) and the table, the
     // record (counted from 1) and the field their refusal names.
     QList<int> refused;
@@ -680,6 +730,11 @@ Expected rowLeftOut(const char* line, int shortOf = -1) {
 
 Expected setRefused(const char* file, int headerCount, int fileCount) {
     return Expected{.setFile = file, .headerCount = headerCount, .fileCount = fileCount};
+}
+
+// The whole set refused for its structure: the file named with its defect.
+Expected setDamaged(const char* file, const char* defect) {
+    return Expected{.setFile = file, .defect = defect};
 }
 
 Expected declRefused(QList<int> which, const char* table, int record, const char* field) {
@@ -754,10 +809,11 @@ protected:
         const Expected& e = c.expected;
         if (e.setFile) {
             EXPECT_TRUE(stored.isEmpty()) << protocol.toStdString();
-            EXPECT_TRUE(protocol.contains(QString::fromLatin1(e.setFile), Qt::CaseInsensitive) &&
-                        protocol.contains(QStringLiteral("(%1)").arg(e.headerCount)) &&
-                        protocol.contains(QStringLiteral("(%1)").arg(e.fileCount)))
-                << "the refusal names the file and both counts:\n"
+            const bool named = e.defect ? protocol.contains(QString::fromUtf8(e.defect))
+                                        : protocol.contains(QStringLiteral("(%1)").arg(e.headerCount)) &&
+                                              protocol.contains(QStringLiteral("(%1)").arg(e.fileCount));
+            EXPECT_TRUE(protocol.contains(QString::fromLatin1(e.setFile), Qt::CaseInsensitive) && named)
+                << "the refusal names the file and " << (e.defect ? e.defect : "both counts") << ":\n"
                 << protocol.toStdString();
             if (c.layout->namesEachOfARefusedSet) {
                 for (const QString& number : c.layout->numbers) {
@@ -818,7 +874,66 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
     const auto nan = [](const char* table, const char* field, int record) {
         return paradoxNaN(table, field, record);
     };
+    const auto narrower = [](char* d) { --d[16]; };
+    const auto typedN = [](char* d) { d[11] = 'N'; };
     const Case cases[] = {
+        // a dBASE table whose fields do not make its record, whose header does not end its
+        // descriptors, whose record does not begin with its mark, or whose key is typed as a
+        // number refuses the set; so does a ТПО table without its key field
+        {&ulmex, "goods header a byte short", dbfHeaderLength("DBRTOVAR.DBF", -1),
+         setDamaged("DBRTOVAR.DBF", "длина заголовка")},
+        {&ulmex, "goods name a byte narrower", dbfDescriptor("DBRTOVAR.DBF", "G31_1", narrower),
+         setDamaged("DBRTOVAR.DBF", "длине записи")},
+        {&ulmex, "header serial G073 typed N", dbfDescriptor("DBRHEAD.DBF", "G073", typedN),
+         setDamaged("DBRHEAD.DBF", "поле G073 не текстовое")},
+        {&ulmex, "box B record begun by a digit", dbfMark("DBRPLATV.DBF", 3, '0'),
+         setDamaged("DBRPLATV.DBF", "запись 4 начинается не с отметки удаления")},
+        {&oldUlmex, "goods header a byte long", dbfHeaderLength("Dcltovar.Dbf", 1),
+         setDamaged("Dcltovar.Dbf", "длина заголовка")},
+        {&oldUlmex, "box B amount a byte narrower", dbfDescriptor("Dclplatv.Dbf", "GB2", narrower),
+         setDamaged("Dclplatv.Dbf", "длине записи")},
+        {&oldUlmex, "header serial G073 typed N", dbfDescriptor("Dclhead.dbf", "G073", typedN),
+         setDamaged("Dclhead.dbf", "поле G073 не текстовое")},
+        {&tpoT, "goods header a byte short", dbfHeaderLength("fgoods.dbf", -1),
+         setDamaged("fgoods.dbf", "длина заголовка")},
+        {&tpoT, "goods name a byte narrower", dbfDescriptor("fgoods.dbf", "NAIMENOV", narrower),
+         setDamaged("fgoods.dbf", "длине записи")},
+        {&tpoT, "order number typed N", dbfDescriptor("ftpo.dbf", "TPO_NUMBER", typedN),
+         setDamaged("ftpo.dbf", "поле TPO_NUMBER не текстовое")},
+        {&tpoT, "duty record begun by a digit", dbfMark("ftpo_tdo.dbf", 5, '1'),
+         setDamaged("ftpo_tdo.dbf", "запись 6 начинается не с отметки удаления")},
+        {&tpoT, "goods without NUM_TPO", renamed("fgoods.dbf", "NUM_TPO", "NUM_TPX"),
+         setDamaged("fgoods.dbf", "нет поля NUM_TPO")},
+        {&tpoT, "duties without NUM_TPO", renamed("ftpo_tdo.dbf", "NUM_TPO", "NUM_TPX"),
+         setDamaged("ftpo_tdo.dbf", "нет поля NUM_TPO")},
+        {&tpoT, "payments without NUM_TPO", renamed("ftpo_itp.dbf", "NUM_TPO", "NUM_TPX"),
+         setDamaged("ftpo_itp.dbf", "нет поля NUM_TPO")},
+        {&tpoParadox, "goods without NUM_TPO", renamed("DGOODS.DB", "NUM_TPO", "NUM_TPX"),
+         setDamaged("DGOODS.DB", "нет поля NUM_TPO")},
+        {&tpoParadox, "duties without NUM_TPO", renamed("DTPO_TDO.DB", "NUM_TPO", "NUM_TPX"),
+         setDamaged("DTPO_TDO.DB", "нет поля NUM_TPO")},
+        {&tpoParadox, "payments without NUM_TPO", renamed("DTPO_ITP.DB", "NUM_TPO", "NUM_TPX"),
+         setDamaged("DTPO_ITP.DB", "нет поля NUM_TPO")},
+        {&tpoOne, "goods without NUM_TPO", renamed("DGOODS.DB", "NUM_TPO", "NUM_TPX"),
+         setDamaged("DGOODS.DB", "нет поля NUM_TPO")},
+        // a refusal a clerk can act on: a currency without a rate, a header without its date, an
+        // order's day that makes no date, each named with its table, record and field
+        {&ulmex, "B's box B currency of no rate", dbfCell("DBRPLATV.DBF", "GB3", 3, "999"),
+         declRefused({1}, "DBRPLATV.DBF", 4, "GB3")},
+        {&ulmex, "B's header without its date", dbfCell("DBRHEAD.DBF", "G072", 1, ""),
+         declRefused({1}, "DBRHEAD.DBF", 2, "G072")},
+        {&mirdex, "B's box B currency of no rate", paradoxCell("Decl_GB.db", "GB3", 3, "999"),
+         declRefused({1}, "Decl_GB.db", 4, "GB3")},
+        {&oldUlmex, "B's header without its date", dbfCell("Dclhead.dbf", "G072", 1, ""),
+         declRefused({1}, "Dclhead.dbf", 2, "G072")},
+        {&ulmex, "B's box B amount past what the store holds",
+         dbfCell("DBRPLATV.DBF", "GB2", 3, "99999999999999.99"), declRefused({1}, "DBRPLATV.DBF", 4, "GB2")},
+        {&oldUlmex, "B's box B sum past what the store holds",
+         dbfCell("Dclhead.dbf", "GB_RUB", 1, "99999999999999.99"),
+         declRefused({1}, "Dclhead.dbf", 2, "GB_RUB")},
+        {&tpoT, "B's day 0", dbfCell("ftpo.dbf", "DAY_TPO", 1, " 0"),
+         declRefused({1}, "ftpo.dbf", 2, "DAY_TPO")},
+
         // newer ULMEX: counts that disagree with the records either way refuse the set
         {&ulmex, "goods count one too low", dbfCount("DBRTOVAR.DBF", -1), setRefused("DBRTOVAR.DBF", 5, 6)},
         {&ulmex, "goods count zero", dbfCount("DBRTOVAR.DBF", -6), setRefused("DBRTOVAR.DBF", 0, 6)},

@@ -88,7 +88,7 @@ protected:
     // The rouble price of a currency: dollars 30, euros 36; a rouble (or no code) 1. A code in
     // `missingRates` has none.
     Decimal price(const QString& code) const {
-        if (missingRates.contains(code)) throw LoadError(S("IDS_VAL_NOT_FOUND"));
+        if (missingRates.contains(code)) throw LoadError(S("Не найден курс валюты с кодом ") + code);
         if (code == S("840")) return Decimal::fromInt(30);
         if (code == S("978")) return Decimal::fromInt(36);
         return Decimal::fromInt(1);
@@ -290,7 +290,7 @@ TEST_F(MirdexNReaderTest, DeclarationsThatCannotBeRead) {
         QString message;
     } cases[] = {
         {noCode, S("Ошибка загрузки товара №2(Отсутствует код ТНВЭД)")},
-        {unknownB, S("Обнаружен неизвестный код платежа (9999)")},
+        {unknownB, S("таблица Decl_GB.db, запись 1, поле GB1: Обнаружен неизвестный код платежа (9999)")},
         {unknown47, S("Ошибка загрузки товара №1(Обнаружен неизвестный код платежа (9999))")},
         {damaged, S("Набор таблиц поврежден: таблица Doblist.db, запись 4, поле ND не читается")},
         {numberOf(9), S("ГТД №") + numberOf(9) + S(" не найдена")},
@@ -310,7 +310,7 @@ TEST_F(MirdexNReaderTest, SumsWithoutARateAreLeftOutWithTheReason) {
     missingRates << S("978");
     const auto d = open().read(n, date);
     EXPECT_FALSE(d.sums.has_value());
-    EXPECT_EQ(d.sumsError, S("IDS_VAL_NOT_FOUND"));
+    EXPECT_EQ(d.sumsError, S("Не найден курс валюты с кодом 978"));
     // The goods amount is at the declaration's rate, which needs no rate look-up.
     ASSERT_EQ(d.goods.size(), 1);
     EXPECT_EQ(plain(d.goods.first().payments), S("T_IMPPOSHL=150"));

@@ -258,7 +258,9 @@ TEST_F(TpoLoadTest, PayersWithoutAnInnAndOrdersWithoutADate) {
                       "WHERE O.NAME_ORGANIZ = 'Без ИНН' AND O.INN IS NULL")),
               1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE ID_ORGANIZ = 70")), 0);
-    EXPECT_EQ(ui.errors, QStringList{refused("9", S("'31.2.2024' не является правильной датой"))});
+    EXPECT_EQ(ui.errors,
+              QStringList{refused("9", S("таблица ftpo.dbf, запись 2, поле DAY_TPO: '31.2.2024' не "
+                                         "является правильной датой"))});
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
 }
 

@@ -258,20 +258,21 @@ TEST_F(TpoTablesTest, TpoTFilesAreReadAsCp866AndLeftUnchanged) {
 
 TEST_F(TpoTablesTest, IncompleteSetsAreRefused) {
     fill();
+    // A file missing is named with the folder it was looked for in.
+    const QString tpoTSentence =
+        S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути!");
     const QString noPersons = dir.filePath(S("noPersons"));
     set.writeTpoT(noPersons, false, S("ffizlic.dbf"));
     EXPECT_EQ(message([&] { tables.OpenTpoTTables(noPersons); }),
-              S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути!"));
-    EXPECT_EQ(message([&] { tables.OpenTpoTTables(QString()); }),
-              S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути!"));
+              tpoTSentence + S(" Нет файла ffizlic.dbf в папке ") + QDir::toNativeSeparators(noPersons) +
+                  S("."));
+    EXPECT_EQ(message([&] { tables.OpenTpoTTables(QString()); }), tpoTSentence);
     // The duties are not among the required tables, but a set without them cannot be read.
     const QString noDuties = dir.filePath(S("noDuties"));
     set.writeTpoT(noDuties, false, S("ftpo_tdo.dbf"));
-    const QString missingDuties = message([&] { tables.OpenTpoTTables(noDuties); });
-    EXPECT_TRUE(missingDuties.startsWith(
-        S("Не найдены необходимые таблицы формата ТПО-Т. Проверьте правильность выбора пути! (")))
-        << missingDuties.toStdString();
-    EXPECT_TRUE(missingDuties.contains(S("ftpo_tdo.dbf"))) << missingDuties.toStdString();
+    EXPECT_EQ(message([&] { tables.OpenTpoTTables(noDuties); }),
+              tpoTSentence + S(" Нет файла ftpo_tdo.dbf в папке ") + QDir::toNativeSeparators(noDuties) +
+                  S("."));
     EXPECT_FALSE(tables.isOpen(TpoForm::TpoT));
 
     const QString notFound = S("Не найдена база ТПО. Проверьте правильность пути в настройках программы!");
@@ -279,10 +280,11 @@ TEST_F(TpoTablesTest, IncompleteSetsAreRefused) {
     const QString px = dir.filePath(S("px"));
     set.writeParadox(px, S("MOKPO.DB"));
     settings.writeString(S("Decl"), S("TPO"), px);
-    EXPECT_EQ(message([&] { tables.OpenTpoTables(); }), notFound);
+    EXPECT_EQ(message([&] { tables.OpenTpoTables(); }),
+              notFound + S(" Нет файла MOKPO.db в папке ") + QDir::toNativeSeparators(px) + S("."));
     set.writeParadox(px);
-    // A table the reader refuses (here a header cut short) is the same error, naming the file;
-    // nothing of the set stays open.
+    // A table the reader refuses (here a header cut short) is named with its defect, not as a
+    // set not found; nothing of the set stays open.
     {
         const QString mokpo = orv::findFileNoCase(px, S("MOKPO.db"));
         QFile f(mokpo);
@@ -290,8 +292,9 @@ TEST_F(TpoTablesTest, IncompleteSetsAreRefused) {
         ASSERT_TRUE(f.resize(20));
         f.close();
         const QString damaged = message([&] { tables.OpenTpoTables(); });
-        EXPECT_TRUE(damaged.startsWith(notFound + S(" ("))) << damaged.toStdString();
-        EXPECT_TRUE(damaged.contains(QFileInfo(mokpo).fileName())) << damaged.toStdString();
+        EXPECT_FALSE(damaged.startsWith(notFound)) << damaged.toStdString();
+        EXPECT_TRUE(damaged.contains(QFileInfo(mokpo).fileName()) && damaged.contains(S("повреждена")))
+            << damaged.toStdString();
         EXPECT_FALSE(tables.isOpen(TpoForm::Paradox));
     }
     set.writeParadox(px);

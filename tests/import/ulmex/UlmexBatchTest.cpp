@@ -30,7 +30,8 @@ TEST_F(UlmexLoadTest, HeaderWithoutRegistrationDateIsRefused) {
     EXPECT_EQ(summary.total, 2);
     const int at = int(summary.messages.indexOf(S("ГТД №10130010//0000009 не загружена:")));
     ASSERT_GE(at, 0) << joined(summary.messages).toStdString();
-    EXPECT_EQ(summary.messages.value(at + 1), S("Неправильный формат даты в графе 7"));
+    EXPECT_EQ(summary.messages.value(at + 1),
+              S("Неправильный формат даты в графе 7 (таблица DBRHEAD.DBF, запись 1, поле G072)"));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD CONTAINING '//'")), 0);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '5001000009'")), 0);

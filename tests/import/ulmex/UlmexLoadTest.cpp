@@ -244,11 +244,13 @@ TEST_F(UlmexLoadTest, UnknownPaymentCodeEndsTheDeclarationWithThePaymentMessage)
     folder.head(d).goods(d, 1, S("8458110000"), "100").boxB(d, S("9999"), "1", S("643"));
     const auto summary = batch();
     EXPECT_EQ(summary.loaded, 0);
-    EXPECT_TRUE(summary.messages.contains(S(
-        "Ошибка загрузки платежа  по графе B, код платежа: 9999(Обнаружен неизвестный код платежа (9999))")))
+    EXPECT_TRUE(summary.messages.contains(S("Ошибка загрузки платежа  по графе B, код платежа: 9999(таблица "
+                                            "DBRPLATV.DBF, запись 1, поле GB1: Обнаружен неизвестный код "
+                                            "платежа (9999))")))
         << summary.messages.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(debugLines, QStringList{S("Ошибка загрузки платежа  по графе B, код платежа: 9999 "
-                                        "(Обнаружен неизвестный код платежа (9999))")});
+    EXPECT_EQ(debugLines, QStringList{S("Ошибка загрузки платежа  по графе B, код платежа: 9999 (таблица "
+                                        "DBRPLATV.DBF, запись 1, поле GB1: Обнаружен неизвестный код платежа "
+                                        "(9999))")});
 }
 
 TEST_F(UlmexLoadTest, ReplaceAnswers) {
@@ -415,9 +417,9 @@ TEST_F(UlmexLoadTest, ControlSumFailureIsReported) {
     const auto summary = batch();
     ASSERT_EQ(summary.loaded, 1);
     EXPECT_EQ(goodsField(d.number(), 1, "T_IMPPOSHL"), S("300"));
-    EXPECT_TRUE(summary.messages.contains(
-        S("ГТД № ") + d.number() +
-        S(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по гр. 47» (IDS_VAL_NOT_FOUND)")))
+    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + d.number() +
+                                          S(": не записаны контрольные суммы «Сумма по гр. В» и «Сумма по "
+                                            "гр. 47» (Не найден курс валюты с кодом 756)")))
         << summary.messages.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -25,7 +25,7 @@ Decimal testRate(const QString& from, const QString& to, const QDate&) {
     if (from == QLatin1String("978") && to == QLatin1String("840")) return dec("1.2345");
     if (from == QLatin1String("840") && to == QLatin1String("643")) return dec("30");
     if (from == QLatin1String("978") && to == QLatin1String("643")) return dec("37.5");
-    throw orv::load::LoadError(QStringLiteral("IDS_VAL_NOT_FOUND"));
+    throw orv::load::LoadError(QStringLiteral("Не найден курс валюты с кодом ") + from);
 }
 
 QString describe(const PayRow& row) {

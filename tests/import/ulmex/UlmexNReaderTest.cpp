@@ -161,13 +161,14 @@ TEST_F(UlmexNReaderTest, RefusalsAndLines) {
          false, "Ошибка загрузки товара №2(Отсутствует код ТНВЭД)", nullptr},
         {"unknown payment code", [](UlmexFolder& f) { f.head(first).boxB(first, S("9999"), "1", S("643")); },
          false,
-         "Ошибка загрузки платежа  по графе B, код платежа: 9999(Обнаружен неизвестный код платежа (9999))",
+         "Ошибка загрузки платежа  по графе B, код платежа: 9999(таблица DBRPLATV.DBF, запись 1, поле GB1: "
+         "Обнаружен неизвестный код платежа (9999))",
          nullptr},
         {"header without a date",
          [](UlmexFolder& f) {
              f.head(first, {{S("G072"), QDate()}});
          },
-         false, "Неправильный формат даты в графе 7", nullptr},
+         false, "Неправильный формат даты в графе 7 (таблица DBRHEAD.DBF, запись 1, поле G072)", nullptr},
         {"long name cut with a line",
          [&](UlmexFolder& f) {
              f.head(first, {{S("G082"), longName}});
@@ -178,7 +179,11 @@ TEST_F(UlmexNReaderTest, RefusalsAndLines) {
          [](UlmexFolder& f) {
              f.head(first).boxB(first, S("1010"), "5", S("643")).boxB(first, S("5010"), "1", S("978"));
          },
-         true, "Ошибка загрузки платежа  по графе B, код платежа: 5010(Нет курса 978)", nullptr},
+         true,
+         "Ошибка загрузки платежа  по графе B, код платежа: 5010(таблица DBRPLATV.DBF, запись 2, поле GB3: "
+         "Нет "
+         "курса 978)",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -330,7 +330,10 @@ TEST_F(UlmexOldReaderTest, ErrorsEndTheDeclarationInTheirStep) {
         reader().read(headOf(undated));
         ADD_FAILURE() << "read undated";
     } catch (const load::LoadError& e) {
-        EXPECT_EQ(e.message(), S("Неправильный формат даты в графе 7"));
+        EXPECT_TRUE(
+            e.message().startsWith(S("Неправильный формат даты в графе 7 (таблица Dclhead.dbf, запись ")) &&
+            e.message().endsWith(S(", поле G072)")))
+            << e.message().toStdString();
         EXPECT_EQ(phase, S("Фаза: создание заголовка ГТД."));
     }
     const struct {

@@ -178,6 +178,46 @@ TEST(DbfReader, CellOfTheWrongKindIsNamedByItsRecordInTheFile) {
     }
 }
 
+// A key written as a number has lost its leading zeros, and an amount of ten trillion or more is
+// no amount: each is named with the file, the field (and the record).
+TEST(DbfReader, KeysTypedAsNumbersAndAmountsPastTheLimitAreNamed) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.dbf"));
+    writeDbf(path,
+             {{QStringLiteral("KEY"), 'N', 7, 0},
+              {QStringLiteral("NAME"), 'C', 7, 0},
+              {QStringLiteral("SUM"), 'N', 19, 2}},
+             {{{qint64(1), QStringLiteral("0000001"), dec("9999999999999.99")}},
+              {{qint64(2), QStringLiteral("0000002"), dec("10000000000000")}},
+              {{qint64(3), QStringLiteral("0000003"), dec("-10000000000000")}}});
+    const OutsideTable t = DbfReader::read(path);
+    t.checkTextField(QStringLiteral("NAME"));
+    t.checkTextField(QStringLiteral("MISSING"));
+    try {
+        t.checkTextField(QStringLiteral("key"));
+        ADD_FAILURE() << "no error";
+    } catch (const OutsideTableError& e) {
+        EXPECT_TRUE(e.message().contains(path) &&
+                    e.message().contains(QStringLiteral("поле KEY не текстовое (тип N)")))
+            << e.what();
+    }
+    EXPECT_EQ(t.decimal(0, 2), dec("9999999999999.99"));
+    for (int row : {1, 2}) {
+        try {
+            t.decimal(row, 2);
+            ADD_FAILURE() << "no error";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(
+                QStringLiteral("поля SUM в записи %1 таблицы %2 вне допустимого диапазона")
+                    .arg(row + 1)
+                    .arg(path)))
+                << e.what();
+        }
+    }
+    // Whole numbers read as such keep their range.
+    EXPECT_EQ(t.integer(1, 2), qint64(10000000000000));
+}
+
 // Cells as other programs leave them: blanks (spaces or NUL bytes) are null, a written zero is zero.
 TEST(DbfReader, NumericAndDateCellsAsOtherProgramsWriteThem) {
     QTemporaryDir dir;

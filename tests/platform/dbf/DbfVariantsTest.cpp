@@ -195,7 +195,6 @@ TEST(DbfVariants, HeadersOfUnusualLengthsRead) {
     };
     const Case cases[] = {
         {"dBASE III, header of 32n+1", 0x03, 0},
-        {"dBASE III, header longer than its descriptors", 0x03, 7},
         {"Visual FoxPro backlink area", 0x30, 263},
         {"dBASE IV", 0x8B, 0},
         {"dBASE IV, version 0x0B", 0x0B, 0},
@@ -209,6 +208,62 @@ TEST(DbfVariants, HeadersOfUnusualLengthsRead) {
         EXPECT_EQ(t.text(0, 0), QStringLiteral("abcd")) << c.title;
         EXPECT_EQ(t.value(0, 1), OutsideValue(Decimal(12, 0))) << c.title;
         EXPECT_EQ(t.value(1, 1), OutsideValue(Decimal(-1, 0))) << c.title;
+    }
+}
+
+// A header whose lengths do not add up puts the records elsewhere than its writer did: every
+// field after the spot would be read shifted, so the table is refused naming the defect. Without
+// the descriptors' terminator the table reads only where the arithmetic still holds.
+TEST(DbfVariants, HeadersWhoseLengthsDisagreeAreRefused) {
+    const QList<RawField> fields{{"NAME", 'C', 4}, {"N", 'N', 3}};
+    const QByteArray sound = rawTable(0x03, 0, fields, {QByteArray("abcd 12"), QByteArray("    -1 ")});
+    const auto patched = [&](int offset, QByteArray bytes, QByteArray table = {}) {
+        QByteArray t = table.isEmpty() ? sound : table;
+        t.replace(offset, bytes.size(), bytes);
+        return t;
+    };
+    const int header = 32 + 2 * 32 + 1;
+    // The terminator left out, the header ending with the descriptors (the records follow).
+    QByteArray unterminated = sound;
+    unterminated.remove(header - 1, 1);
+    unterminated = patched(8, le(quint16(header - 1)), unterminated);
+    struct Case {
+        const char* title;
+        QByteArray table;
+        const char* reason; // nullptr: the table reads
+    };
+    const Case cases[] = {
+        {"header one byte short", patched(8, le(quint16(header - 1))), "длина заголовка (96)"},
+        {"header one byte long", patched(8, le(quint16(header + 1))), "длина заголовка (98)"},
+        {"header longer than its descriptors", rawTable(0x03, 0, fields, {QByteArray("abcd 12")}, 7),
+         "длина заголовка (104)"},
+        {"Visual FoxPro without its backlink area", rawTable(0x30, 0, fields, {QByteArray("abcd 12")}),
+         "длина заголовка (97)"},
+        {"a field one byte narrower", patched(32 + 16, QByteArray(1, char(3))), "длине записи (8)"},
+        {"record length one byte longer", patched(10, le(quint16(9))), "длине записи (9)"},
+        {"a record beginning with a letter", patched(header + 8, QByteArray("x")),
+         "запись 2 начинается не с отметки удаления"},
+        {"a record beginning with NUL", patched(header, QByteArray(1, '\0')),
+         "запись 1 начинается не с отметки удаления"},
+        {"terminator overwritten", patched(header - 1, QByteArray(1, '\0')), nullptr},
+        {"no terminator, the header ending with the descriptors", unterminated, nullptr},
+        {"a deleted record", patched(header, QByteArray("*")), nullptr},
+    };
+    for (const Case& c : cases) {
+        if (!c.reason) {
+            const OutsideTable t = DbfReader::readBytes(c.table, nullptr, QStringLiteral("s.dbf"));
+            EXPECT_GE(t.rowCount(), 1) << c.title;
+            EXPECT_EQ(t.text(t.rowCount() - 1, 0), QString()) << c.title;
+            EXPECT_EQ(t.value(t.rowCount() - 1, 1), OutsideValue(Decimal(-1, 0))) << c.title;
+            continue;
+        }
+        try {
+            DbfReader::readBytes(c.table, nullptr, QStringLiteral("s.dbf"));
+            ADD_FAILURE() << c.title << ": no error";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("s.dbf"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << c.title << ": " << e.what();
+        }
     }
 }
 
