@@ -1,5 +1,6 @@
 #include "app/AppDatabase.h"
 
+#include "app/LogProtocol.h"
 #include "platform/fb/DatabaseBuilder.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/InstalledIcu.h"
@@ -12,6 +13,12 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cerrno>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace orv::app {
@@ -131,6 +138,15 @@ QString DatabaseRoleError::message() const {
         .arg(user_, role_);
 }
 
+QString DatabasePasswords::keyOf(const orv::fb::ConnectParams& params) {
+    const QString server = AppDatabase::serverOf(params);
+    const qsizetype slash = server.indexOf(QLatin1Char('/'));
+    const QString host = (slash < 0 ? server : server.left(slash)).toLower();
+    const QString port = slash < 0 ? QStringLiteral("3050") : server.mid(slash + 1);
+    return QStringLiteral("ORV.alias\\%1@%2/%3:%4")
+        .arg(params.user.trimmed().toUpper(), host, port, params.database.mid(server.size() + 1));
+}
+
 QString AppDatabase::serverOf(const orv::fb::ConnectParams& params) {
     if (!params.isRemote()) return {};
     return params.database.left(params.database.indexOf(QLatin1Char(':')));
@@ -149,7 +165,41 @@ DatabaseVersionError olderWithoutRole(const QString& database, const QString& ro
             .arg(database, role));
 }
 
+// The upgrade's message in the debug log, whatever its switch, as one line.
+void logUpgrade(QString message) {
+    LogProtocol(message.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+// A size as the messages give it: megabytes with one decimal, never below 0,1.
+QString megabytes(qint64 bytes) {
+    const qint64 tenths = std::max<qint64>(1, (bytes * 10 + 1024 * 1024 - 1) / (1024 * 1024));
+    return QStringLiteral("%1,%2 МБ").arg(tenths / 10).arg(tenths % 10);
+}
+
+// Why this program may not write the local database file, empty when it may (or the file is
+// missing, which the engine reports itself).
+QString readOnlyReason(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return {};
+    if (::access(name.constData(), W_OK) == 0) return {};
+    if (errno == EROFS) return QStringLiteral("диск, на котором он лежит, подключён только для чтения");
+    const auto userName = [](uid_t uid) {
+        const passwd* pw = ::getpwuid(uid);
+        return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+    };
+    return QStringLiteral("у пользователя %1 нет права записи в него (владелец файла %2, права %3)")
+        .arg(userName(::geteuid()), userName(st.st_uid),
+             QString::number(st.st_mode & 0777, 8).rightJustified(4, QLatin1Char('0')));
+}
+
 } // namespace
+
+DatabaseFileError::DatabaseFileError(const QString& path, const QString& reason)
+    : std::runtime_error(QStringLiteral("Файл базы данных %1 доступен только для чтения: %2.\n"
+                                        "Программе нужно право записи в этот файл. База данных не изменена.")
+                             .arg(path, reason)
+                             .toStdString()) {}
 
 void AppDatabase::connect() {
     if (isConnected()) return;
@@ -177,7 +227,9 @@ void AppDatabase::connect() {
         typed_ = *given;
     };
     if (params.isRemote() && params.password.isEmpty()) {
-        const std::optional<QString> kept = passwords_.kept ? passwords_.kept() : std::nullopt;
+        // Only a password given for this user, server and database.
+        const std::optional<QString> kept =
+            passwords_.kept ? passwords_.kept(DatabasePasswords::keyOf(params)) : std::nullopt;
         if (kept && !kept->isEmpty())
             params.password = *kept;
         else if (typed_)
@@ -191,6 +243,10 @@ void AppDatabase::connect() {
             attachment_ = orv::fb::Attachment(params);
             break;
         } catch (const orv::fb::Error& e) {
+            // A local file the engine may not write: the message names it and says why.
+            if (!params.isRemote() && e.category() != orv::fb::ErrorCategory::LoginFailed)
+                if (const QString reason = readOnlyReason(params.database); !reason.isEmpty())
+                    throw DatabaseFileError(params.database, reason);
             // A password the server does not take (a kept one that is out of date, or one
             // mistyped): the user gives it again, a few times.
             if (!params.isRemote() || e.category() != orv::fb::ErrorCategory::LoginFailed ||
@@ -211,7 +267,9 @@ void AppDatabase::connect() {
         throw;
     }
     if (params.isRemote() && (asked > 0 || location_.passwordInAlias) && passwords_.keep) {
-        passwords_.keep(params.password);
+        passwords_.keep(DatabasePasswords::keyOf(params), params.password);
+        // The one password an older build kept for whatever server: its own key replaces it.
+        if (passwords_.forget) passwords_.forget(DatabasePasswords::legacyKey());
         if (location_.passwordInAlias) {
             DatabaseLocation::dropAliasPassword(location_.aliasFile);
             location_.passwordInAlias = false;
@@ -228,6 +286,9 @@ void AppDatabase::connect() {
         throw;
     }
     dbVersion_ = readDbVersion(attachment_);
+    // Kept in the debug log whatever its switch: the message is shown later, once.
+    if (upgradedNow_) logUpgrade(upgradeNotice());
+    upgradedNow_ = false;
 }
 
 void AppDatabase::refuseAdministrator() {
@@ -245,7 +306,7 @@ void AppDatabase::refuseAdministrator() {
     }
     // Whatever password is kept for this alias was the administrator's (an older build attached
     // as SYSDBA when the alias named no user): it goes.
-    if (passwords_.forget) passwords_.forget();
+    if (passwords_.forget) passwords_.forget(DatabasePasswords::legacyKey());
     const QString what =
         user.isEmpty()
             ? QStringLiteral("В файле %1 для базы данных %2 на сервере не указан пользователь (User=).")
@@ -316,7 +377,14 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     if (params.isRemote() && !orv::fb::hasRole(attachment_, role))
         throw olderWithoutRole(params.database, role);
     const int current = orv::fb::schemaVersionOf(attachment_);
-    if (current == latest) return;
+    if (current == latest) {
+        // An upgrade ended after its last step and before the office role got its rights on
+        // what the step made: given now by whoever may (a server's by the administrator's tool).
+        if (!params.isRemote() && !orv::fb::officeRightsMissing(attachment_).isEmpty() &&
+            orv::fb::canChangeSchema(attachment_))
+            orv::fb::grantOfficeRights(attachment_);
+        return;
+    }
     const QString name = params.database;
     if (current > latest)
         throw DatabaseVersionError(
@@ -334,14 +402,30 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
                 .arg(name, QString::number(current), QString::number(latest)));
 
     // A backup first, taken while this program has the database closed.
+    if (const QString reason = readOnlyReason(name); !reason.isEmpty()) {
+        const DatabaseFileError refusal(name, reason);
+        logUpgrade(QString::fromUtf8(refusal.what()));
+        throw refusal;
+    }
     attachment_.detach();
     try {
         lastBackup_ = orv::fb::backupBeside(params, current);
+    } catch (const orv::fb::BackupSpaceError& e) {
+        const DatabaseVersionError refusal(
+            QStringLiteral("Не удалось сделать резервную копию базы данных %1 перед её обновлением: на диске "
+                           "нет места.\nВ папке %2 свободно %3, а копии нужно до %4 (столько занимает база "
+                           "данных). Освободите место на диске и запустите программу снова.\n"
+                           "База данных не изменена.")
+                .arg(name, e.folder(), megabytes(e.available()), megabytes(e.needed())));
+        logUpgrade(QString::fromUtf8(refusal.what()));
+        throw refusal;
     } catch (const orv::fb::Error& e) {
-        throw DatabaseVersionError(
+        const DatabaseVersionError refusal(
             QStringLiteral("Не удалось сделать резервную копию базы данных %1 перед её обновлением:\n%2\n"
                            "База данных не изменена.")
                 .arg(name, QString::fromUtf8(e.what())));
+        logUpgrade(QString::fromUtf8(refusal.what()));
+        throw refusal;
     }
     attachment_ = orv::fb::Attachment(params);
     try {
@@ -352,12 +436,15 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
             reached = orv::fb::schemaVersionOf(attachment_);
         } catch (...) {
         }
-        throw DatabaseVersionError(
+        const DatabaseVersionError failure(
             QStringLiteral("Обновление базы данных %1 до версии %2 не удалось:\n%3\n"
                            "База данных осталась в версии %4. Резервная копия до обновления: %5")
                 .arg(name, QString::number(latest), QString::fromUtf8(e.what()), QString::number(reached),
                      lastBackup_));
+        logUpgrade(QString::fromUtf8(failure.what()));
+        throw failure;
     }
+    upgradedNow_ = true;
 }
 
 QString AppDatabase::readDbVersion(orv::fb::Attachment& attachment) {

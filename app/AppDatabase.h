@@ -46,15 +46,20 @@ struct PasswordRequest {
 // How many times the user may type a password the server refuses before start-up ends.
 constexpr int kPasswordAttempts = 3;
 
-// Where the password of a server database comes from: the one kept in the secret store, else
-// the user. No password is ever assumed. The one that opened the database is kept.
+// Where the password of a server database comes from: the one kept in the secret store for that
+// user, server and database, else the user. No password is ever assumed, and none kept for one
+// server goes to another. The one that opened the database is kept.
 struct DatabasePasswords {
-    static QString key() { return QStringLiteral("ORV.alias\\Password"); }
-    std::function<std::optional<QString>()> kept;                      // nothing when none is kept
+    // The key a password is kept under: the user, the server (its host in small letters and its
+    // port) and the database on it, e.g. "ORV.alias\OFFICE1@server/3050:/srv/ORV.fdb".
+    static QString keyOf(const orv::fb::ConnectParams& params);
+    // The one key older builds kept any alias's password under, whatever its server and user:
+    // never read, forgotten once a password is kept by its own key.
+    static QString legacyKey() { return QStringLiteral("ORV.alias\\Password"); }
+    std::function<std::optional<QString>(const QString& key)> kept;    // nothing when none is kept
     std::function<std::optional<QString>(const PasswordRequest&)> ask; // nothing when the user cancelled
-    std::function<void(const QString&)> keep;
-    // Removes the kept password (one an older build kept for the server's administrator).
-    std::function<void()> forget;
+    std::function<void(const QString& key, const QString& password)> keep;
+    std::function<void(const QString& key)> forget;
 };
 
 // The alias file does not let a workstation attach to its server database: it names no office
@@ -82,6 +87,13 @@ private:
 class DatabaseVersionError : public std::runtime_error {
 public:
     explicit DatabaseVersionError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The local database file cannot be written by this program (its rights, a read-only disk): the
+// message names the file and says why.
+class DatabaseFileError : public std::runtime_error {
+public:
+    DatabaseFileError(const QString& path, const QString& reason);
 };
 
 // The start-up's connection to the main database: opened once, the database version read
@@ -131,7 +143,8 @@ public:
     // The backup taken before the last upgrade, empty when none was needed.
     const QString& lastBackup() const { return lastBackup_; }
     // What the user is told once after connect() upgraded the database: its new version and
-    // where the backup lies; empty when nothing was upgraded.
+    // where the backup lies; empty when nothing was upgraded. connect() writes it to the debug
+    // log (Protocol.txt) whatever the debug switch, as it does a failed backup or upgrade.
     QString upgradeNotice() const;
 
     // The server part of the location ("host" or "host/port"), empty for a local file.
@@ -154,6 +167,8 @@ private:
     // The password typed in this start, for connect() called again after an unreachable server;
     // only in memory, dropped when the server refuses it.
     std::optional<QString> typed_;
+    // connect() upgraded the database: its notice goes to the debug log once the version is read.
+    bool upgradedNow_ = false;
 };
 
 } // namespace orv::app

@@ -57,7 +57,8 @@ void copyReplacing(const QString& source, const QString& target) {
     if (!QFile::copy(source, target))
         throw OutsideTableError(QStringLiteral("Не удается скопировать %1 в %2")
                                     .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)));
-    QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
+    // The copy is the user's alone, whatever the template's rights.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 OutsideValue integerOf(const QVariant& v) {

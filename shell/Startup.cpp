@@ -8,6 +8,7 @@
 #include "app/HelpViewer.h"
 #include "app/KeyboardHabits.h"
 #include "app/LogProtocol.h"
+#include "app/PrivateFiles.h"
 #include "app/ProgramPaths.h"
 #include "app/TFormProgress.h"
 #include "app/TfDateChos.h"
@@ -61,6 +62,9 @@ Startup::Startup(QStringList arguments, orv::SettingsIni& settings, StartupModul
     // The names under which the user's data folder lies (~/.local/share/Velmaro/ORV).
     QCoreApplication::setOrganizationName(QStringLiteral("Velmaro"));
     QCoreApplication::setApplicationName(QStringLiteral("ORV"));
+    // Before anything is written: what the program makes, and what earlier runs made, is the
+    // user's alone.
+    keepOwnFilesPrivate();
     if (!modules_.createDM) modules_.createDM = connectDatabaseOnly;
     database_ = std::make_unique<AppDatabase>(
         DatabaseLocation::fromAlias(DatabaseLocation::aliasFilePath(), ProgramPaths::userDataDir()),

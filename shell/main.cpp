@@ -1,5 +1,6 @@
 #include "app/AppDatabase.h"
 #include "app/OrvApplication.h"
+#include "app/PrivateFiles.h"
 #include "platform/fb/Engine.h"
 #include "platform/office/OfficeProcesses.h"
 #include "platform/settings/SettingsIni.h"
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 
 int main(int argc, char** argv) {
+    // Every file and folder the program and the programs it starts make is the user's alone.
+    orv::app::makeNewFilesPrivate();
     int result = 0;
     {
         OrvApplication app(argc, argv);

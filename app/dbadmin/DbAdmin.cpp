@@ -35,7 +35,14 @@ QString upgradeDatabase(const orv::fb::ConnectParams& admin, const QString& scri
             QStringLiteral("The database has version %1, newer than these scripts' %2; it is left as it is")
                 .arg(current)
                 .arg(latest));
-    if (current == latest) return {};
+    if (current == latest) {
+        // Up to date, but an upgrade ended after its last step may have left the office role
+        // without its rights on what that step made: they are given now.
+        orv::fb::Attachment att(admin);
+        orv::fb::upgradeSchema(att, steps);
+        att.detach();
+        return {};
+    }
     const QString backup = orv::fb::backupBeside(admin, current);
     orv::fb::Attachment att(admin);
     orv::fb::upgradeSchema(att, steps);

@@ -14,7 +14,8 @@ namespace orv::dbadmin {
 void createDatabase(const orv::fb::ConnectParams& admin, const QString& scriptsDir);
 
 // Backs an older database up beside itself and runs the missing upgrade steps. Returns the
-// backup's path, empty when the database was up to date; throws orv::fb::Error.
+// backup's path, empty when the database was up to date (the office role then still gets any
+// right it lacks); throws orv::fb::Error.
 QString upgradeDatabase(const orv::fb::ConnectParams& admin, const QString& scriptsDir);
 
 // True for a user name the tool accepts: a letter, then letters, digits or "_", at most 31.

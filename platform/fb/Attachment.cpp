@@ -65,6 +65,8 @@ bool isDdlText(const QString& sql) {
 
 namespace {
 
+constexpr const char* kClientAuthPlugins = "Srp256, Srp";
+
 Firebird::IXpbBuilder* dpbFor(Status& st, const ConnectParams& p) {
     Firebird::IXpbBuilder* dpb = util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
     st.check();
@@ -75,6 +77,9 @@ Firebird::IXpbBuilder* dpbFor(Status& st, const ConnectParams& p) {
     dpb->insertString(st.get(), isc_dpb_lc_ctype,
                       (p.charset.isEmpty() ? QStringLiteral("UTF8") : p.charset).toUtf8().constData());
     if (p.forcedWrites) dpb->insertInt(st.get(), isc_dpb_force_write, *p.forcedWrites ? 1 : 0);
+    // A server is offered only the SRP exchange, which proves the password without sending it;
+    // never the legacy one, whose hash of the password an eavesdropper could replay.
+    if (p.isRemote()) dpb->insertString(st.get(), isc_dpb_auth_plugin_list, kClientAuthPlugins);
     return dpb;
 }
 

@@ -66,6 +66,8 @@ bool ensureDatabase(const QString& dbPath, const QString& sqlFolder, const Creat
     QFile::remove(building);
     // Forced writes come on once the schema is in (createDatabaseFromFolder), before the rename.
     createDatabaseFromFolder(building, sqlFolder, options).detach();
+    // The engine makes its files readable by its group too: this one is its owner's alone.
+    QFile::setPermissions(building, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!QFile::rename(building, info.absoluteFilePath())) {
         QFile::remove(building);
         if (QFileInfo::exists(dbPath)) return false; // another process made it meanwhile

@@ -20,7 +20,7 @@ Attachment createDatabaseFromFolder(const QString& dbPath, const QString& sqlFol
                                     const CreateOptions& options = {});
 
 // Creates the local database from the folder when the file does not exist yet; returns true when
-// it was created. The parent folder is created as needed.
+// it was created. The parent folder is created as needed; the file is its owner's alone (0600).
 bool ensureDatabase(const QString& dbPath, const QString& sqlFolder, const CreateOptions& options = {});
 
 } // namespace orv::fb

@@ -7,12 +7,14 @@
 // made from the creation scripts as it stands after the last step. An upgrade runs each missing
 // step in a transaction of its own that also records the step's number, so a failed step leaves
 // the database at the version before it; then it grants the office role the rights on what the
-// steps added (ORV_GRANT_RIGHTS).
+// steps added (ORV_GRANT_RIGHTS), and does so also with no step to run when a right is missing.
 
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace orv::fb {
 
@@ -39,8 +41,16 @@ bool hasRole(Attachment& attachment, const QString& role);
 
 // Runs the steps after the database's version up to the last one; returns the number run.
 // A step that fails is rolled back and its Error (naming the file and line) is thrown; the steps
-// before it stay. Throws Error(Usage) when the database is newer than the steps.
+// before it stay. Throws Error(Usage) when the database is newer than the steps. Then grants the
+// office role its rights when a step ran or when any of them is missing (an upgrade ended after
+// its last step and before the grants is finished so, with no step left to run).
 int upgradeSchema(Attachment& attachment, const QString& stepsFolder);
+
+// The objects of the schema the office role ORV_USER lacks a right on that ORV_GRANT_RIGHTS
+// gives, as "NAME (right)" (S, I, U, D on tables and views, X on routines, G on sequences and
+// exceptions), sorted; empty when all are there or the database has no office role. Any user
+// may ask.
+QStringList officeRightsMissing(Attachment& attachment);
 
 // Grants the office role its rights on every object of the schema (ORV_GRANT_RIGHTS); a database
 // without that procedure is left as it is.
@@ -48,10 +58,27 @@ void grantOfficeRights(Attachment& attachment);
 
 // Backs the database up with gbak into "<name>-v<version>-<yyyyMMdd-HHmmss>.fbk" beside it (on the
 // server's disk for a server database, through its service manager); returns the backup's path.
-// A backup on this machine is readable and writable by its owner only. The database should have
-// no attachment of this process. The password, if any, reaches gbak through its environment,
-// never its command line. Throws Error(Other) with the reason (gbak's output) when no complete
+// A backup on this machine is written as "<backup>.part" and renamed once gbak has finished it,
+// so that a backup cut short never has a good backup's name; it is readable and writable by its
+// owner only. The database should have no attachment of this process. The password, if any,
+// reaches gbak through its environment, never its command line. Throws BackupSpaceError when the
+// disk has no room for it, else Error(Other) with the reason (gbak's output) when no complete
 // backup could be made; nothing of it is left behind then.
 QString backupBeside(const ConnectParams& params, int version);
+
+// The disk of a backup on this machine has no room for it: what is free, and what a backup may
+// need (as much as the database takes).
+class BackupSpaceError : public Error {
+public:
+    BackupSpaceError(const QString& backup, qint64 available, qint64 needed);
+    const QString& folder() const { return m_folder; }
+    qint64 available() const { return m_available; }
+    qint64 needed() const { return m_needed; }
+
+private:
+    QString m_folder;
+    qint64 m_available = 0;
+    qint64 m_needed = 0;
+};
 
 } // namespace orv::fb

@@ -70,15 +70,17 @@ orv::app::StartupModules Program::modules() {
     m.reopenAfterReconnect = [this] {
         if (m_dm) m_dm->reopenAfterReconnect();
     };
-    // The server database's password: kept in the secret store, asked for when missing.
+    // The server database's password: kept in the secret store by user, server and database,
+    // asked for when none is kept for them.
     orv::secrets::SecretVault* vault = m_vault.get();
-    const QString key = orv::app::DatabasePasswords::key();
-    m.databasePasswords.kept = [vault, key] { return vault->read(key); };
+    m.databasePasswords.kept = [vault](const QString& key) { return vault->read(key); };
     m.databasePasswords.ask = [](const orv::app::PasswordRequest& request) {
         return orv::app::askDatabasePassword(request);
     };
-    m.databasePasswords.keep = [vault, key](const QString& password) { vault->write(key, password); };
-    m.databasePasswords.forget = [vault, key] { vault->forget(key); };
+    m.databasePasswords.keep = [vault](const QString& key, const QString& password) {
+        vault->write(key, password);
+    };
+    m.databasePasswords.forget = [vault](const QString& key) { vault->forget(key); };
     return m;
 }
 

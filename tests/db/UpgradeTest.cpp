@@ -246,6 +246,43 @@ TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
     EXPECT_TRUE(missing.isEmpty()) << missing.toStdString();
 }
 
+// An upgrade ended after its last step's commit and before the grants that follow it leaves the
+// office role without rights on what the steps made; the next run, with no step left, gives them.
+TEST(Upgrade, RightsAnEndedUpgradeLeftMissingAreGivenByTheNextRun) {
+    TestDatabase db;
+    orv::fb::Attachment& admin = db.attachment();
+    admin.exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+    EXPECT_TRUE(orv::fb::officeRightsMissing(admin).isEmpty());
+    admin.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION MONEY_TEXT FROM ROLE ORV_USER"));
+    admin.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION ORDER_OFFICE FROM ROLE ORV_USER"));
+    admin.exec(QStringLiteral("REVOKE INSERT ON ORGANIZ FROM ROLE ORV_USER"));
+    EXPECT_EQ(orv::fb::officeRightsMissing(admin),
+              QStringList({QStringLiteral("MONEY_TEXT (X)"), QStringLiteral("ORDER_OFFICE (X)"),
+                           QStringLiteral("ORGANIZ (I)")}));
+
+    const QString report = QStringLiteral("SELECT ORDER_OFFICE('10130010', NULL, '10130010/010124/0000001'), "
+                                          "MONEY_TEXT(1234.5) FROM RDB$DATABASE");
+    {
+        orv::fb::Attachment clerk = db.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+        try {
+            clerk.query(report);
+            ADD_FAILURE() << "the office user ran a routine the role has no right on";
+        } catch (const orv::fb::Error& e) {
+            EXPECT_EQ(e.category(), orv::fb::ErrorCategory::NoPermission) << e.what();
+        }
+    }
+
+    EXPECT_EQ(orv::fb::upgradeSchema(admin, stepsFolder()), 0);
+    EXPECT_TRUE(orv::fb::officeRightsMissing(admin).isEmpty());
+    orv::fb::Attachment clerk = db.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    const orv::fb::ResultSet rows = clerk.query(report);
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, 0).toString().trimmed(), QStringLiteral("10130010"));
+    EXPECT_TRUE(rows.value(0, 1).toString().contains(QStringLiteral("234")))
+        << rows.value(0, 1).toString().toStdString();
+    clerk.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (77, 'Ромашка')"));
+}
+
 // A folder of steps written by the test: the project's own, then the given ones.
 QString stepsWith(const QTemporaryDir& dir, const QList<std::pair<QString, QByteArray>>& extra) {
     const QString folder = dir.filePath(QStringLiteral("upgrade"));

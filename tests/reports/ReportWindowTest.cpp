@@ -247,6 +247,10 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
                                                                                  {"INN", 'C', 12, 0},
                                                                                  {"NOTE", 'C', 50, 0},
                                                                                  {"PERIOD", 'N', 1, 0}});
+    // Readable by all, as an installed template is.
+    QFile::setPermissions(QDir(templates).filePath(QStringLiteral("ppSverka.dbf")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ReadOther);
     exec(QStringLiteral("UPDATE ORGANIZ SET INN = '7801234567' WHERE ID_ORGANIZ = 0"));
     settings->writeString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), out);
 
@@ -273,6 +277,9 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
         EXPECT_EQ(t.row(0).decimal(QStringLiteral("SUMMA")), D("1234.56"));
         EXPECT_EQ(t.row(0).text(QStringLiteral("NOTE")), QStringLiteral("note"));
         EXPECT_EQ(t.row(0).integer(QStringLiteral("PERIOD")), 0);
+        // The export is its user's alone, whatever the template's rights.
+        EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     // Without the brokerage's INN the file cannot be named; an INN naming another folder is refused
     // and nothing is written there.

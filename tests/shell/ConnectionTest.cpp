@@ -141,7 +141,9 @@ TEST_F(StartupConnection, AServerThatIsDownOffersRetryThenExitEndsWithoutAMainWi
     writeAlias(server + QStringLiteral(":/srv/orv/ORV.fdb"), QStringLiteral("CLERK"),
                QStringLiteral("ORV_USER"));
     StartupModules modules;
-    modules.databasePasswords.kept = [] { return std::optional<QString>(QStringLiteral("kept")); };
+    modules.databasePasswords.kept = [](const QString&) {
+        return std::optional<QString>(QStringLiteral("kept"));
+    };
     QStringList texts;
     QStringList buttons;
     auto answer = [&](const QString& click) {
@@ -193,9 +195,9 @@ TEST_F(StartupConnection, ARefusedPasswordIsAskedForAgainAndTheRightOneOpens) {
 
     StartupModules modules;
     QStringList kept;
-    modules.databasePasswords.kept = [] { return std::optional<QString>(); };
+    modules.databasePasswords.kept = [](const QString&) { return std::optional<QString>(); };
     modules.databasePasswords.ask = askDatabasePassword;
-    modules.databasePasswords.keep = [&](const QString& pw) { kept << pw; };
+    modules.databasePasswords.keep = [&](const QString&, const QString& pw) { kept << pw; };
     QStringList labels;
     auto type = [&](const QString& password) {
         return [&, password](QWidget* w) {
@@ -263,7 +265,7 @@ TEST_F(StartupConnection, ThreeRefusedPasswordsOrAMissingRoleEndTheStartUpWithTh
             EXPECT_EQ(r.refused, asked > 1);
             return std::optional<QString>(c.password);
         };
-        modules.databasePasswords.keep = [&](const QString& pw) { kept << pw; };
+        modules.databasePasswords.keep = [&](const QString&, const QString& pw) { kept << pw; };
         Startup startup({QStringLiteral("orv")}, *settings, modules);
         EXPECT_EQ(startup.exec(), 1);
         EXPECT_TRUE(startup.abandoned());
@@ -326,7 +328,7 @@ TEST(LostConnection, AfterARestartTheNextActionAsksOnceThenReconnectsReopensAndG
                       orv::test::TestDatabase::sqlFolder());
     DatabasePasswords passwords;
     int passwordsRead = 0;
-    passwords.kept = [&] {
+    passwords.kept = [&](const QString&) {
         ++passwordsRead;
         return std::optional<QString>(clerk.password);
     };
@@ -447,7 +449,7 @@ TEST(LostConnection, ReopenedListsStandOnTheSameRowsAndExitEndsTheProgram) {
     AppDatabase appDb(DatabaseLocation::fromAlias(aliasFile, dir.path()),
                       orv::test::TestDatabase::sqlFolder());
     DatabasePasswords passwords;
-    passwords.kept = [&] { return std::optional<QString>(clerk.password); };
+    passwords.kept = [&](const QString&) { return std::optional<QString>(clerk.password); };
     appDb.setPasswords(passwords);
     appDb.connect();
     orv::SettingsIni settings(dir.filePath(QStringLiteral("ORV.ini")));
@@ -536,7 +538,7 @@ TEST(LostConnection, ListsWhoseRefreshTheLostLinkCutStandAgainOnTheirRows) {
     AppDatabase appDb(DatabaseLocation::fromAlias(aliasFile, dir.path()),
                       orv::test::TestDatabase::sqlFolder());
     DatabasePasswords passwords;
-    passwords.kept = [&] { return std::optional<QString>(clerk.password); };
+    passwords.kept = [&](const QString&) { return std::optional<QString>(clerk.password); };
     appDb.setPasswords(passwords);
     appDb.connect();
     orv::SettingsIni settings(dir.filePath(QStringLiteral("ORV.ini")));

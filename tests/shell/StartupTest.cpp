@@ -40,6 +40,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 using namespace orv::app;
 
 namespace {
@@ -231,6 +233,56 @@ TEST_F(StartupBlock, AnUpgradedDatabaseIsAnnouncedOnceWithItsBackup) {
     EXPECT_TRUE(messages[0].contains(QStringLiteral("обновлена до версии ") +
                                      startup.database().dbVersion().value_or(QString())));
     EXPECT_TRUE(messages[0].contains(backup));
+    // The debug log keeps the notice though the program was started without its switch.
+    const QString notice = startup.database().upgradeNotice().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_TRUE(protocolMessages().join(QLatin1Char(' ')).contains(notice))
+        << protocolMessages().join('\n').toStdString();
+}
+
+// What the program keeps is its user's alone: its folders 0700, its files 0600, those an earlier
+// run left open to others too, and those it makes now (the database, the logs, the documents).
+TEST_F(StartupBlock, TheProgramsFoldersAndFilesAreItsUsersAlone) {
+    const mode_t savedMask = ::umask(022);
+    const auto modeOf = [](const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const auto write = [](const QString& p) {
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QFile f(p);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    // An earlier run's files, readable by all.
+    const QString data = path(QStringLiteral("data/Velmaro/ORV"));
+    const QStringList oldFiles{QDir(data).filePath(QStringLiteral("DOCS/Акт 12.doc")),
+                               QDir(data).filePath(QStringLiteral("Отчет.xls")),
+                               orv::SettingsIni::settingsFilePath(),
+                               orv::SettingsIni::layoutFilePath(),
+                               protocolPath(),
+                               ErrorLog::defaultPath()};
+    for (const QString& f : oldFiles)
+        ASSERT_TRUE(write(f)) << f.toStdString();
+    ASSERT_EQ(modeOf(data), 0755);
+    ASSERT_EQ(modeOf(oldFiles.first()), 0644);
+
+    int bar = -1;
+    Startup startup({QStringLiteral("orv"), QStringLiteral("DEBUG")}, *settings, modulesStepping45(&bar));
+    startup.run();
+    ASSERT_NE(startup.sheets(), nullptr);
+    ASSERT_TRUE(startup.database().isConnected());
+    const QString database = startup.database().location().params.database;
+    ASSERT_TRUE(database.startsWith(data)) << database.toStdString();
+    // A document and a folder made after the start.
+    const QString newFile = QDir(data).filePath(QStringLiteral("Экспорт/Приложение 6.xls"));
+    ASSERT_TRUE(write(newFile));
+
+    for (const QString& folder :
+         {data, QDir(data).filePath(QStringLiteral("DOCS")), QFileInfo(newFile).absolutePath()})
+        EXPECT_EQ(modeOf(folder), 0700) << folder.toStdString();
+    for (const QString& file : oldFiles + QStringList{database, newFile})
+        EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+    EXPECT_FALSE(readLines(protocolPath()).isEmpty());
+    ::umask(savedMask);
 }
 
 TEST_F(StartupBlock, AMissingDatabaseEndsTheStartUpWithItsCauseFirstAndLogsIt) {
@@ -717,7 +769,7 @@ struct PasswordLog {
     QStringList keptNew;
     DatabasePasswords passwords(std::optional<QString> stored, std::optional<QString> given) {
         DatabasePasswords p;
-        p.kept = [this, stored] {
+        p.kept = [this, stored](const QString&) {
             ++kept;
             return stored;
         };
@@ -728,7 +780,7 @@ struct PasswordLog {
                          .arg(request.refused ? QStringLiteral(" refused") : QString());
             return given;
         };
-        p.keep = [this](const QString& pw) { keptNew << pw; };
+        p.keep = [this](const QString&, const QString& pw) { keptNew << pw; };
         return p;
     }
 };
