@@ -175,10 +175,18 @@ TEST_F(StartupConnection, AServerThatIsDownOffersRetryThenExitEndsWithoutAMainWi
     EXPECT_TRUE(startup.abandoned());
     ASSERT_NE(startup.sheets(), nullptr);
     EXPECT_FALSE(startup.sheets()->isVisible());
-    // The failure is in the error log under the data module's key.
+    // The failure is in the error log under the data module's key: what the clerk read, then the
+    // engine's words.
     QFile log(ErrorLog::defaultPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("TDM/DM=")));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("TDM/DM=Сервер базы данных %1 недоступен.\\n").arg(server)))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(
+        QStringLiteral("«Повторить».\\nattach %1:/srv/orv/ORV.fdb: Unable to complete network "
+                       "request")
+            .arg(server)))
+        << logged.toStdString();
 }
 
 // The password dialog names the user and the server; a password the server refuses is asked
