@@ -3,7 +3,9 @@
 #include "accounting/TfDogovor.h"
 #include "accounting/TfOrganiz.h"
 #include "accounting/UserQuestions.h"
+#include "app/AppException.h"
 #include "app/AppMessages.h"
+#include "app/ErrorLog.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
@@ -380,8 +382,16 @@ bool RecordCommands::del(RecordList list) {
     if (const QVariant org =
             list == RecordList::Organiz ? currentKey(ds, QStringLiteral("ID_ORGANIZ")) : QVariant();
         !org.isNull() && org.toInt() == 0) {
-        if (m_context.questions) m_context.questions->message(kOrganizZero);
+        tell(kOrganizZero);
         return false;
+    }
+    // An order with payments drawn on it keeps them: the clerk is told which declarations'
+    // payments, instead of the server's refusal after the question.
+    if ((list == RecordList::PP || list == RecordList::ZP) && m_context.db) {
+        if (const QString drawn = drawnPayments(list); !drawn.isEmpty()) {
+            tell(drawn);
+            return false;
+        }
     }
     if (list == RecordList::Organiz && m_context.db) {
         // Its contracts keep an organisation: the clerk is told so instead of the server's
@@ -393,9 +403,7 @@ bool RecordCommands::del(RecordList list) {
                          {{QStringLiteral("ID_ORGANIZ"), org.toInt()}})
                 .toInt64();
         if (contracts > 0) {
-            if (m_context.questions)
-                m_context.questions->message(
-                    QStringLiteral("У организации есть договоры: %1").arg(contracts));
+            tell(QStringLiteral("У организации есть договоры: %1").arg(contracts));
             return false;
         }
     }
@@ -419,6 +427,38 @@ bool RecordCommands::del(RecordList list) {
     ds->deleteRecord();
     afterDelete(list);
     return true;
+}
+
+void RecordCommands::tell(const QString& refusal) const {
+    orv::app::logShownError(orv::app::ErrorSender::of(m_owner).key(), refusal);
+    if (m_context.questions) m_context.questions->message(refusal);
+}
+
+QString RecordCommands::drawnPayments(RecordList list) const {
+    const bool pp = list == RecordList::PP;
+    const Dataset* ds = dataset(list);
+    const QVariant number = currentKey(ds, pp ? QStringLiteral("PP_NUMBER") : QStringLiteral("ZP_NUMBER"));
+    const QVariant date = currentKey(ds, pp ? QStringLiteral("PP_DATE") : QStringLiteral("ZP_DATE"));
+    if (number.isNull() || date.isNull()) return {};
+    const QString sql =
+        pp ? QStringLiteral(
+                 "SELECT DISTINCT P.ID_GTD FROM RUB_PO_PP L JOIN PAY_RUBLE P ON P.ID_RPAY = L.ID_RPAY "
+                 "WHERE L.PP_NUMBER = :N AND L.PP_DATE = :D ORDER BY 1")
+           : QStringLiteral(
+                 "SELECT DISTINCT P.ID_GTD FROM VAL_PO_ZP L JOIN PAY_VALUTE P ON P.ID_VPAY = L.ID_VPAY "
+                 "WHERE L.ZP_NUMBER = :N AND L.ZP_DATE = :D ORDER BY 1");
+    const orv::fb::ResultSet rs = m_context.db->query(
+        sql, {{QStringLiteral("N"), number.toString()}, {QStringLiteral("D"), date.toDate()}});
+    if (rs.rowCount() == 0) return {};
+    // Ten declarations by number, then how many more, as the order's sum check names them.
+    QStringList declarations;
+    for (int r = 0; r < rs.rowCount() && r < 10; ++r)
+        declarations << rs.value(r, 0).toString().trimmed();
+    QString names = declarations.join(QStringLiteral(", "));
+    if (rs.rowCount() > 10) names += QStringLiteral(" и еще %1").arg(rs.rowCount() - 10);
+    QString what = describeCurrent(list);
+    what[0] = what[0].toUpper();
+    return QStringLiteral("%1 нельзя удалить: с него списаны платежи (ГТД: %2).").arg(what, names);
 }
 
 void RecordCommands::refresh(RecordList list) {

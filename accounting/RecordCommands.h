@@ -104,6 +104,11 @@ private:
     void afterOk(RecordList list, DialogMode mode, const QVariant& editedKey);
     void afterDelete(RecordList list);
     bool isEmpty(const orv::data::Dataset* dataset) const;
+    // Tells the clerk why a command refused (and keeps it in the error log).
+    void tell(const QString& refusal) const;
+    // For a payment order or a transfer application with payments drawn on it, why it cannot be
+    // deleted, naming their declarations; empty when none are drawn on it.
+    QString drawnPayments(RecordList list) const;
 
     RecordContext m_context;
     QWidget* m_owner;

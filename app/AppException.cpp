@@ -87,6 +87,17 @@ QString shownMessage(std::exception_ptr error) {
     }
 }
 
+QString loggedMessage(const QString& shown, std::exception_ptr error) {
+    const QString raw = rawMessage(error);
+    if (raw.isEmpty() || raw == shown) return shown;
+    if (shown.isEmpty()) return raw;
+    return shown + QLatin1Char('\n') + raw;
+}
+
+QString loggedMessage(std::exception_ptr error) {
+    return loggedMessage(shownMessage(error), error);
+}
+
 ExceptionHandler setApplicationExceptionHandler(ExceptionHandler handler) {
     return std::exchange(handlerRef(), std::move(handler));
 }
@@ -111,7 +122,7 @@ void handleApplicationException(const ErrorSender& sender, std::exception_ptr er
             // The handler itself failed: fall back to showing the error.
         }
     }
-    logShownError(sender.key(), rawMessage(error));
+    logShownError(sender.key(), loggedMessage(error));
     showPlainMessage(shownMessage(error));
 }
 

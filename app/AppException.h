@@ -32,6 +32,10 @@ QString rawMessage(std::exception_ptr error);
 // The message the user sees: a database-engine error translated into Russian, any other
 // error's own message.
 QString shownMessage(std::exception_ptr error);
+// What the error log keeps: the text the user was shown, then, when the error was raised in
+// other words (the database engine's), those on the lines after it.
+QString loggedMessage(const QString& shown, std::exception_ptr error);
+QString loggedMessage(std::exception_ptr error);
 
 // The application's exception event: every guarded slot and the event loop's backstop send
 // escaping exceptions here. Before a handler is installed, errors are only shown.

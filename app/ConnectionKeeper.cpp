@@ -125,17 +125,20 @@ ConnectionKeeper::ConnectionKeeper(AppDatabase& database, Hooks hooks)
     if (!hooks_.askRetry) hooks_.askRetry = askRetryOrExit;
 }
 
-QString ConnectionKeeper::lostText(const QString& server, bool duringCommit, const QString& stillDown) {
+QString ConnectionKeeper::lostText(const QString& server, Cut cut, const QString& stillDown) {
     QString text = QStringLiteral("Нет связи с сервером базы данных %1.\n").arg(server);
     if (!stillDown.isEmpty())
         text += QStringLiteral("Подключиться снова не удалось: %1\n").arg(stillDown);
-    else if (duringCommit)
+    else if (cut == Cut::Commit)
         text +=
             QStringLiteral("Связь оборвалась, когда изменения записывались, и сервер не подтвердил запись. "
                            "После подключения проверьте, сохранились ли они.\n");
-    else
+    else if (cut == Cut::Write)
         text += QStringLiteral(
             "Последнее действие не выполнено: изменения, которые оно записывало, не сохранены.\n");
+    else
+        text += QStringLiteral("Последнее действие не выполнено: оно только читало данные, в базе данных "
+                               "ничего не изменено.\n");
     text += QStringLiteral(
         "Нажмите «Повторить», чтобы подключиться снова, или «Выход», чтобы закрыть программу.");
     return text;
@@ -152,17 +155,18 @@ bool ConnectionKeeper::recover(const ErrorSender& sender, std::exception_ptr err
     } reset{busy_};
     if (hooks_.log) hooks_.log(sender, error);
 
-    bool duringCommit = false;
+    // Asked before the attachment is made anew: whether work that writes was under way.
+    Cut cut = database_.attachment().writeCut() ? Cut::Write : Cut::Read;
     try {
         std::rethrow_exception(error);
     } catch (const orv::fb::Error& e) {
-        duringCommit = e.context().startsWith(QLatin1String("commit"));
+        if (e.context().startsWith(QLatin1String("commit"))) cut = Cut::Commit;
     } catch (...) {
     }
     const QString server = serverName(database_.location().params);
     QString stillDown;
     for (;;) {
-        const QString text = lostText(server, duringCommit, stillDown);
+        const QString text = lostText(server, cut, stillDown);
         // The log keeps what the clerk was told beside the error that caused it.
         logShownError(QStringLiteral("ConnectionKeeper"), text);
         if (!hooks_.askRetry(text)) {

@@ -13,10 +13,11 @@
 // while the question is up (a timer, a window repainting) say nothing more.
 //
 // What was being written when the link broke: the server rolls back a transaction whose
-// attachment is gone, so a write is either committed whole or not at all. The message says the
-// interrupted action was not done; when the link broke during the commit itself, when the server
-// may have committed without being able to say so, it says that instead, and the reopened lists
-// show what the database holds.
+// attachment is gone, so a write is either committed whole or not at all. The message tells an
+// action that only read (a refresh) from one that wrote: of a read it says that nothing was
+// changed, of a write that its changes were not saved; when the link broke during the commit
+// itself, when the server may have committed without being able to say so, it says that
+// instead, and the reopened lists show what the database holds.
 
 #include "app/AppException.h"
 
@@ -66,10 +67,15 @@ public:
     // other error to the guard (false).
     bool recover(const ErrorSender& sender, std::exception_ptr error);
 
-    // The message of a lost connection. `duringCommit`: the link broke while the server was
-    // committing. `stillDown`: the last "Повторить" found the server still unreachable (its
-    // reason, empty on the first question).
-    static QString lostText(const QString& server, bool duringCommit, const QString& stillDown);
+    // What the action the lost link cut was doing.
+    enum class Cut {
+        Read,   // it only read: nothing was written
+        Write,  // it wrote, and the server rolled its work back
+        Commit, // the link broke while the server was committing it
+    };
+    // The message of a lost connection. `stillDown`: the last "Повторить" found the server still
+    // unreachable (its reason, empty on the first question).
+    static QString lostText(const QString& server, Cut cut, const QString& stillDown);
 
     bool ending() const { return ending_; }
 

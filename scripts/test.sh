@@ -23,14 +23,15 @@ if command -v clang++ >/dev/null 2>&1; then
 fi
 
 # The server run: the database's own tests, the data layer's and the data module's, the
-# start-up's upgrade, the record commands of accounting, the workstations writing at once and the
-# connection that survives a restart of its server.
+# start-up's upgrade, the record commands of accounting, the workstations writing at once, the
+# connection that survives a restart of its server and the record dialogs open across it.
 if [ "${ORV_SERVER_TESTS:-1}" != 0 ]; then
   server_tests=(
     tests/db/db_tests tests/db/db_invoice_tests tests/db/db_upgrade_tests
     tests/platform/fb/fb_tests tests/platform/data/data_db_tests
     tests/app/dm/dm_tests tests/app/app_database_tests tests/accounting/accounting_db_tests
     tests/accounting/office_clients_tests tests/shell/setup/setup_tests tests/shell/connection_tests
+    tests/accounting/reconnect_dialogs_tests
   )
   "$root/scripts/test-server.sh" bash -c '
     failed=0

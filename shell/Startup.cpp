@@ -221,11 +221,13 @@ bool Startup::connectDatabase() {
             return true;
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            // Logged as the data module's error, whose creation opens the database.
+            const ConnectFailure failure = connectFailureOf(error, *database_);
+            // Logged as the data module's error, whose creation opens the database: what the
+            // clerk reads, then the engine's words.
             if (sheets_ && sheets_->ErrorLogIni())
                 sheets_->ErrorLogIni()->write(
-                    ErrorSender::named(QStringLiteral("TDM"), QStringLiteral("DM")).key(), rawMessage(error));
-            const ConnectFailure failure = connectFailureOf(error, *database_);
+                    ErrorSender::named(QStringLiteral("TDM"), QStringLiteral("DM")).key(),
+                    loggedMessage(failure.text, error));
             if (failure.retry) {
                 if (askRetry(failure.text)) continue;
             } else {
@@ -244,7 +246,8 @@ void Startup::keepConnection() {
     };
     hooks.quit = [this] { quitAfterLostConnection(); };
     hooks.log = [this](const ErrorSender& sender, std::exception_ptr error) {
-        if (sheets_ && sheets_->ErrorLogIni()) sheets_->ErrorLogIni()->write(sender.key(), rawMessage(error));
+        if (sheets_ && sheets_->ErrorLogIni())
+            sheets_->ErrorLogIni()->write(sender.key(), loggedMessage(error));
     };
     keeper_ = std::make_unique<ConnectionKeeper>(*database_, std::move(hooks));
     ConnectionKeeper* keeper = keeper_.get();

@@ -320,7 +320,7 @@ void TfSheets::setDbVersionSource(std::function<std::optional<QString>()> source
 }
 
 void TfSheets::AppException(const ErrorSender& sender, std::exception_ptr error) {
-    if (errorLog_) errorLog_->write(sender.key(), rawMessage(error));
+    if (errorLog_) errorLog_->write(sender.key(), loggedMessage(error));
     if (const int help = helpContextOf(error))
         showMessageWithHelp(shownMessage(error), help, this);
     else

@@ -13,10 +13,18 @@ void installHelp(QWidget* window, int context) {
     QObject::connect(f1, &QShortcut::activated, window, [context] { orv::app::showHelpContext(context); });
 }
 
+QString wrongRateText() {
+    return QStringLiteral("Неверный курс\nКурс — число больше нуля, не более чем с четырьмя знаками после "
+                          "запятой (или точки), например 92,5125.");
+}
+
 std::optional<orv::Decimal> parseRate(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
-    return orv::Decimal::tryParse(t);
+    const std::optional<orv::Decimal> rate = orv::Decimal::tryParse(t);
+    // A rate is stored with four decimals: a fifth one would be lost; none is zero or less.
+    if (!rate || rate->sign() <= 0 || rate->rounded(kRateDecimals) != *rate) return std::nullopt;
+    return rate;
 }
 
 } // namespace orv::rates

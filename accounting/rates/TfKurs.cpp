@@ -96,7 +96,7 @@ void TfKurs::bAddClick() {
     // A point and a comma both stand for the decimal separator.
     const std::optional<orv::Decimal> kurs = parseRate(m_ui->edKurs->text());
     if (!kurs) {
-        fail(m_ui->edKurs, QStringLiteral("Неверный курс"));
+        fail(m_ui->edKurs, wrongRateText());
         return;
     }
     const int units = m_ui->edUnits->text().trimmed().toInt(&ok);

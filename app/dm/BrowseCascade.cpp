@@ -116,7 +116,9 @@ void BrowseCascade::qDogovorAfterScroll() {
     m_timerDog->stop();
 
     const bool exists = m_l.qDogovor->isActive() && !m_l.qDogovor->isEmpty();
-    if (exists) {
+    // An organisation being edited (its dialog is open) keeps its row: moving the list would
+    // post or drop what is typed there.
+    if (exists && !m_l.qOrganiz->isEditing()) {
         const QVariant dogOrg = currentValue(m_l.qDogovor, QStringLiteral("ID_ORGANIZ"));
         const QVariant curOrg = currentValue(m_l.qOrganiz, QStringLiteral("ID_ORGANIZ"));
         if (dogOrg.toString() != curOrg.toString()) {

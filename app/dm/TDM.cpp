@@ -1,6 +1,7 @@
 #include "app/dm/TDM.h"
 
 #include "app/AppDatabase.h"
+#include "app/AppException.h"
 #include "app/DBErrors.h"
 #include "app/LogProtocol.h"
 #include "app/StartupProgress.h"
@@ -543,11 +544,25 @@ void TDM::reopenAfterReconnect() {
             d = d->master();
         return d;
     };
-    // A dataset in edit keeps its row: the whole tree it follows in stays as it is.
+    // A dataset in edit keeps its row: the whole tree it follows in stays as it is, and so do
+    // the levels of the chain below it, which follow its row. Nothing of them moves until the
+    // edit ends (OK or cancel); then they are read again.
+    const QList<const Dataset*> chain = {qOrganiz, qOrganizScroll, qDogovorScroll, qUchCardScroll};
     QSet<const Dataset*> heldRoots;
-    for (const Query* q : all)
-        if (q->isEditing()) heldRoots.insert(rootOf(q));
+    QList<Query*> editing;
+    for (Query* q : all) {
+        if (!q->isEditing()) continue;
+        editing << q;
+        const Dataset* root = rootOf(q);
+        heldRoots.insert(root);
+        for (qsizetype i = chain.indexOf(root); i >= 0 && i < chain.size(); ++i)
+            heldRoots.insert(chain.at(i));
+    }
     auto held = [&](const Dataset* d) { return heldRoots.contains(rootOf(d)); };
+    // A held list's rows still to come would come through the lost connection: it keeps the
+    // rows it has until it is read again.
+    for (Query* q : all)
+        if (held(q)) q->endFetching();
     // A level whose refresh the lost link cut stands on the row it stood on before.
     auto current = [](const Query* q, const QString& field) -> QVariant {
         if (!q->isActive()) {
@@ -591,6 +606,33 @@ void TDM::reopenAfterReconnect() {
         if (!gtd.isNull()) qGetGTD->locate(QStringLiteral("ID_GTD"), gtd);
     }
     reopenWindowLists();
+    if (!editing.isEmpty()) reopenWhenEditsEnd(editing);
+}
+
+// Once no dataset of `editing` is in edit any more (its dialog closed), the lists held for it
+// are read again where they stand, from the event loop, after the dialog's own relocation.
+void TDM::reopenWhenEditsEnd(const QList<Query*>& editing) {
+    for (const QMetaObject::Connection& c : std::as_const(m_heldWatch))
+        disconnect(c);
+    m_heldWatch.clear();
+    QList<QPointer<Query>> watched;
+    for (Query* q : editing)
+        watched << q;
+    for (Query* q : editing) {
+        m_heldWatch << connect(q, &Dataset::stateChanged, this, [this, watched] {
+            for (const QPointer<Query>& w : watched)
+                if (w && w->isEditing()) return;
+            for (const QMetaObject::Connection& c : std::as_const(m_heldWatch))
+                disconnect(c);
+            m_heldWatch.clear();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    orv::app::runGuarded(orv::app::ErrorSender::of(this), [this] { reopenAfterReconnect(); });
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 // The windows' own lists on this connection (the rate window's rates, a chooser's rows), open

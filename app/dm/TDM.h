@@ -77,9 +77,11 @@ public:
     // dataset is reopened, since its rows came through the lost connection and a list still
     // fetching holds a cursor of it, and the navigation chain stands again on the organisation,
     // contract, card and declaration it stood on. A dataset being edited (a record dialog is
-    // open over it) keeps its row, and so do its master's other details, so that OK writes the
-    // row through the new connection. A list whose refresh the lost link cut (closed, then not
-    // read again) counts as open, and so do the windows' own lists on the same connection.
+    // open over it) keeps its row, and so do its master's other details and the levels of the
+    // chain below it: nothing the dialog stands on moves, so that OK writes that row, once,
+    // through the new connection. When the edit ends they are read again as well. A list whose
+    // refresh the lost link cut (closed, then not read again) counts as open, and so do the
+    // windows' own lists on the same connection.
     void reopenAfterReconnect();
 
     // ---- reopening ----
@@ -137,6 +139,7 @@ signals:
 
 private:
     void reopenWindowLists();
+    void reopenWhenEditsEnd(const QList<orv::data::Query*>& editing);
     orv::data::Query* makeQuery(const QString& name);
     void defineDatasets();
     void checkTodayDollarRate();
@@ -149,6 +152,7 @@ private:
     orv::SettingsIni& m_settings;
     Context m_hooks;
     std::unique_ptr<BrowseCascade> m_cascade;
+    QList<QMetaObject::Connection> m_heldWatch; // the datasets kept in edit across a reconnect
 };
 
 // Start-up's creation step: the module on start-up's connection (attached first when it is

@@ -16,7 +16,8 @@ public:
         Conversion,    // a value or text the field cannot take
         Required,      // a required field left empty on post
         MacroRefused,  // a macro text outside the registered set, or an unknown macro
-        RecordChanged, // UPDATE/DELETE touched no row: changed or removed by another user
+        RecordChanged, // UPDATE/DELETE touched no row: the row was changed by another user
+        RecordDeleted, // UPDATE/DELETE touched no row: another user deleted the row
         NotEditable,   // no write target, or a read-only field
     };
 
@@ -34,6 +35,14 @@ public:
     static QString recordChangedText() {
         return QStringLiteral(
             "Запись изменена другим пользователем.\r\nПеречитайте данные и повторите операцию.");
+    }
+
+    // The row an edit was to be saved to, or that was to be deleted, is gone: another user
+    // deleted it. Reading the data again cannot bring it back.
+    static QString recordDeletedText(bool deleting) {
+        return deleting ? QStringLiteral("Запись уже удалена другим пользователем.\r\nОбновите список.")
+                        : QStringLiteral("Запись удалена другим пользователем: изменения в ней сохранить "
+                                         "нельзя.\r\nЗакройте окно и обновите список.");
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/fb/RowBuffer.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace orv::data {
@@ -554,6 +555,14 @@ void Dataset::reopenWhereItStood() {
     enableControls();
 }
 
+void Dataset::endFetching() {
+    if (!m_morePending && !m_fetchError) return;
+    doClose();
+    m_morePending = false;
+    m_fetchError = nullptr;
+    m_eof = m_visible.isEmpty() || m_pos == m_visible.size() - 1;
+}
+
 // ---------------------------------------------------------------- visible rows and position
 
 bool Dataset::passesFilter(const Record& row) const {
@@ -875,6 +884,7 @@ void Dataset::startNewRow(bool atEnd) {
     m_buffer = m_held[size_t(r.held)];
     m_original = m_buffer;
     m_modified = false;
+    m_writeCut = false;
     m_state = DatasetState::Insert;
     rebuildVisible(r.id, visPos);
     m_bof = m_eof = false;
@@ -906,6 +916,7 @@ void Dataset::edit() {
     m_buffer = valuesOf(r);
     m_original = m_buffer;
     m_modified = false;
+    m_writeCut = false;
     setState(DatasetState::Edit);
 }
 
@@ -945,8 +956,17 @@ void Dataset::post() {
     fetchRemaining();
     const int si = storageIndexOf(m_editRowId);
     Record newRec(this, &m_buffer);
+    // A write the lost link cut may have been committed: it is not written a second time.
+    auto write = [&](bool inserted, const QList<int>& changed, const std::function<void()>& doWrite) {
+        try {
+            if (!(m_writeCut && alreadyWritten(newRec, inserted, changed))) doWrite();
+        } catch (...) {
+            m_writeCut = isLostLink(std::current_exception());
+            throw;
+        }
+    };
     if (m_state == DatasetState::Insert) {
-        doInsert(newRec);
+        write(true, {}, [&] { doInsert(newRec); });
         refreshPostedRow(m_buffer, true);
     } else {
         QList<int> changed;
@@ -958,10 +978,11 @@ void Dataset::post() {
         }
         if (!changed.isEmpty()) {
             Record oldRec(this, &m_original);
-            doUpdate(oldRec, newRec, changed);
+            write(false, changed, [&] { doUpdate(oldRec, newRec, changed); });
             refreshPostedRow(m_buffer, false);
         }
     }
+    m_writeCut = false;
     // Written: the buffer becomes the row.
     m_rows[size_t(si)].fetched = -1;
     QVector<QVariant>& stored = heldValues(m_rows[size_t(si)]);
@@ -989,6 +1010,7 @@ void Dataset::cancelEdit(bool checkDetails) {
     if (!isEditing()) return;
     if (checkDetails) checkDetailsBrowseMode(); // they are reopened once this row is restored
     const bool wasInsert = m_state == DatasetState::Insert;
+    m_writeCut = false;
     const quint64 id = m_editRowId;
     const int pos = m_pos;
     m_editRowId = 0;

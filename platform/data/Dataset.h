@@ -135,6 +135,15 @@ public:
     // After the connection was made again: a list that is open, or whose open was cut by the
     // lost link, is read again and stands on the row it stood on.
     void reopenWhereItStood();
+    // After the connection was made again, for a list that keeps its rows (a row of it is being
+    // edited): the rows still to come of the old connection's cursor will not come; the rows
+    // read so far are the list until it is read again.
+    void endFetching();
+    // The last post's write was cut by the lost connection; the server may have committed it
+    // before the link broke. The next post first looks whether the target already holds the
+    // row as it is to be written, and then does not write it again. Cleared by a good post,
+    // a cancel and a new edit.
+    bool writeCutByLostLink() const { return m_writeCut; }
 
     // ---- rows and the current row ----
     // Rows passing the filter; fetches every row of the source first.
@@ -255,6 +264,15 @@ protected:
         (void)values;
         (void)inserted;
     }
+    // After a write the lost link cut: whether the target already holds the row as the post
+    // would write it (an insert: the row by its key with every value written; an update: the
+    // row by its key with the `changed` fields as they are to be). False by default.
+    virtual bool alreadyWritten(const Record& row, bool inserted, const QList<int>& changed) {
+        (void)row;
+        (void)inserted;
+        (void)changed;
+        return false;
+    }
     // Takes parameters from the master's current row (Query); nothing by default.
     virtual void applyMasterValues(const Dataset& master) { (void)master; }
     // Whether an error of the source is a lost connection (Query); none by default.
@@ -345,7 +363,8 @@ private:
     void cancelEdit(bool checkDetails);
 
     bool m_openCut = false;
-    Bookmark m_closedOn; // the row current when the dataset was last closed
+    bool m_writeCut = false; // the last post's write was cut by the lost link
+    Bookmark m_closedOn;     // the row current when the dataset was last closed
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<std::unique_ptr<Field>> m_retiredFields; // undeclared fields dropped on reopen
     QList<int> m_columnTargets;

@@ -416,28 +416,98 @@ QStringList Query::writeKeyFields() const {
     return m_updateKeys.isEmpty() ? keyFields() : m_updateKeys;
 }
 
+QList<Field*> Query::writtenFields() const {
+    QList<Field*> out;
+    for (Field* f : fields())
+        if (writes(*f)) out << f;
+    return out;
+}
+
 bool Query::writes(const Field& f) const {
     if (!f.inUpdate()) return false;
     return m_updateFields.isEmpty() || m_updateFields.contains(f.name(), Qt::CaseInsensitive);
 }
 
 orv::fb::ResultSet Query::runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params,
-                                   bool mustTouchRow) {
+                                   const Record* mustFind, bool deleting) {
     if (!m_attachment)
         throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
+    // No row touched: the key still there means the row was changed, else it was deleted.
+    auto untouched = [&](orv::fb::Transaction& tx) {
+        QList<QPair<QString, QVariant>> keyParams;
+        const QString where = keyCondition(*mustFind, keyParams);
+        if (!where.isEmpty() &&
+            m_attachment
+                    ->scalar(tx, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_updateTable, where),
+                             toParams(keyParams))
+                    .toInt64() == 0)
+            return DataError(DataError::Kind::RecordDeleted, DataError::recordDeletedText(deleting));
+        return DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
+    };
     orv::fb::ResultSet rs;
     if (m_transaction && m_transaction->isActive()) {
         rs = m_attachment->query(*m_transaction, sql, toParams(params));
-        if (mustTouchRow && rs.rowsAffected() == 0)
-            throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
+        if (mustFind && rs.rowsAffected() == 0) throw untouched(*m_transaction);
     } else {
         orv::fb::TransactionGuard guard(*m_attachment);
         rs = m_attachment->query(guard, sql, toParams(params));
-        if (mustTouchRow && rs.rowsAffected() == 0)
-            throw DataError(DataError::Kind::RecordChanged, DataError::recordChangedText());
+        if (mustFind && rs.rowsAffected() == 0) throw untouched(guard);
         guard.commit();
     }
     return rs;
+}
+
+QString Query::keyCondition(const Record& row, QList<QPair<QString, QVariant>>& params) const {
+    QStringList conds;
+    const QStringList keys = writeKeyFields();
+    for (int i = 0; i < keys.size(); ++i) {
+        const Field* f = findField(keys.at(i));
+        if (!f || f->kind() != FieldKind::Data) return {};
+        const QVariant v = row.value(f->index());
+        if (v.isNull()) return {};
+        const QString p = QStringLiteral("K_%1").arg(i);
+        conds << QStringLiteral("%1 = :%2").arg(sqlIdent(f->name()), p);
+        params.append({p, v});
+    }
+    return conds.join(QStringLiteral(" AND "));
+}
+
+bool Query::alreadyWritten(const Record& row, bool inserted, const QList<int>& changed) {
+    if (!m_attachment || m_updateTable.isEmpty()) return false;
+    QList<QPair<QString, QVariant>> params;
+    const QString where = keyCondition(row, params);
+    if (where.isEmpty()) return false;
+    // A new row's key still -1 is given by a trigger: the row cannot be told by it.
+    if (inserted)
+        for (const QString& k : writeKeyFields())
+            if (row.value(fieldByName(k).index()).toString() == QLatin1String("-1")) return false;
+    QList<Field*> cols;
+    QStringList names;
+    if (inserted) {
+        for (Field* f : writtenFields())
+            if (f->type() != FieldType::Blob && f->type() != FieldType::Unknown &&
+                !row.value(f->index()).isNull())
+                cols << f;
+    } else {
+        for (int idx : changed)
+            if (writes(*field(idx)) && field(idx)->type() != FieldType::Blob) cols << field(idx);
+    }
+    for (const Field* f : cols)
+        names << sqlIdent(f->name());
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                            .arg(names.isEmpty() ? QStringLiteral("1") : names.join(QStringLiteral(", ")),
+                                 m_updateTable, where);
+    const orv::fb::ResultSet rs =
+        m_attachment->query(readingTransaction(*m_attachment, m_transaction), sql, toParams(params));
+    if (rs.rowCount() != 1) return false;
+    for (int c = 0; c < cols.size(); ++c) {
+        const Field* f = cols.at(c);
+        const QVariant stored = f->convert(rs.value(0, c).toVariant());
+        const QVariant typed = row.value(f->index());
+        if (stored.isNull() != typed.isNull()) return false;
+        if (!stored.isNull() && !f->sameValue(stored, typed)) return false;
+    }
+    return true;
 }
 
 QString Query::whereOriginal(const Record& original, QList<QPair<QString, QVariant>>& params) const {
@@ -495,7 +565,7 @@ void Query::doInsert(const Record& row) {
     }
     if (!keyCols.isEmpty()) sql += QStringLiteral(" RETURNING ") + keyCols.join(QStringLiteral(", "));
     m_insertedKeys.clear();
-    const orv::fb::ResultSet rs = runWrite(sql, params, false);
+    const orv::fb::ResultSet rs = runWrite(sql, params);
     if (!keyCols.isEmpty() && rs.rowCount() == 1 && rs.columnCount() == keyCols.size())
         for (const orv::fb::Value& v : rs.row(0))
             m_insertedKeys << v.toVariant();
@@ -557,7 +627,7 @@ void Query::doUpdate(const Record& original, const Record& row, const QList<int>
     const QString where = whereOriginal(original, params);
     runWrite(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                  .arg(m_updateTable, sets.join(QStringLiteral(", ")), where),
-             params, true);
+             params, &original);
 }
 
 void Query::doDelete(const Record& original) {
@@ -565,7 +635,7 @@ void Query::doDelete(const Record& original) {
         throw DataError(DataError::Kind::NotEditable, QStringLiteral("Набор данных только для чтения"));
     QList<QPair<QString, QVariant>> params;
     const QString where = whereOriginal(original, params);
-    runWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where), params, true);
+    runWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where), params, &original, true);
 }
 
 } // namespace orv::data

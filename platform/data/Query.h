@@ -23,8 +23,9 @@
 // - UPDATE and DELETE find their row optimistically: the key fields AND every updatable field
 //   (text blobs and binary blobs excepted) equal to the value read, compared with
 //   IS NOT DISTINCT FROM. When the statement touches no row, the row was changed or deleted by
-//   someone else since it was read, and the post fails with DataError(RecordChanged) carrying
-//   "Запись изменена другим пользователем." / "Перечитайте данные и повторите операцию.".
+//   someone else since it was read: when its key is still there the post fails with
+//   DataError(RecordChanged) carrying "Запись изменена другим пользователем." / "Перечитайте
+//   данные и повторите операцию."; when it is not, with DataError(RecordDeleted).
 // Writes run in the caller's transaction when one is set, otherwise in a transaction of their
 // own that is committed at once (and rolled back on any failure).
 
@@ -104,6 +105,8 @@ public:
     // other tables; empty: every data field (less those marked setInUpdate(false)).
     void setUpdateFields(const QString& fieldNames) { m_updateFields = splitNames(fieldNames); }
     bool canModify() const override;
+    // The fields a post writes to the update table, in field order.
+    QList<Field*> writtenFields() const;
 
     // ---- after a lost connection ----
     // Every query of the process that reads through `attachment`, in the order they were made.
@@ -121,6 +124,7 @@ protected:
     // Rereads the written row from the update table by its key (the key the INSERT returned,
     // when a trigger gave one), so that the next edit of it compares against stored values.
     void refreshPostedRow(QVector<QVariant>& values, bool inserted) override;
+    bool alreadyWritten(const Record& row, bool inserted, const QList<int>& changed) override;
 
 private:
     struct Macro {
@@ -135,8 +139,13 @@ private:
     QStringList writeKeyFields() const;
     bool writes(const Field& f) const;
     QString whereOriginal(const Record& original, QList<QPair<QString, QVariant>>& params) const;
+    // `mustFind`: the row an UPDATE or DELETE is to touch (none for an INSERT); when it touches
+    // none, the error says whether the row was changed or deleted.
     orv::fb::ResultSet runWrite(const QString& sql, const QList<QPair<QString, QVariant>>& params,
-                                bool mustTouchRow);
+                                const Record* mustFind = nullptr, bool deleting = false);
+    // The key condition of the update table ("ID = :K_0 AND ...") for the row's key values;
+    // empty when a key value is null or a key field is missing.
+    QString keyCondition(const Record& row, QList<QPair<QString, QVariant>>& params) const;
 
     orv::fb::Attachment* m_attachment = nullptr;
     orv::fb::Transaction* m_transaction = nullptr;

@@ -174,6 +174,14 @@ bool Attachment::isAttached() const {
     return m_state && m_state->att;
 }
 
+bool Attachment::writeCut() const {
+    if (!m_state) return false;
+    if (m_state->writeCut) return true;
+    for (const TransactionState* t : m_state->transactions)
+        if (t->writes && t->tra) return true;
+    return false;
+}
+
 const ConnectParams& Attachment::params() const {
     static const ConnectParams none;
     return m_state ? m_state->params : none;

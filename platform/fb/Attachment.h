@@ -75,6 +75,11 @@ public:
     std::int64_t exec(const QString& sql, const Params& params = {});
     Value scalar(const QString& sql, const Params& params = {});
 
+    // Whether the connection failed under work that writes: a writing transaction is still open
+    // on it, or one ended without its commit because the connection failed. Reads cut off do
+    // not count. False when not attached.
+    bool writeCut() const;
+
     // For the transaction and statement layer.
     const std::shared_ptr<detail::AttachmentState>& state() const { return m_state; }
 

@@ -30,7 +30,10 @@ void TransactionState::endQuietly() {
     if (engineShutDown()) return;
     Status st;
     t->rollback(st.get());
-    if (st.failed()) t->release();
+    if (st.failed()) {
+        t->release();
+        if (writes && attachment) attachment->writeCut = true;
+    }
 }
 
 Firebird::ITransaction* TransactionState::require() const {
@@ -67,10 +70,16 @@ Transaction::Transaction(Attachment& attachment, const TransactionOptions& optio
     Firebird::ITransaction* tra =
         att->startTransaction(st.get(), tpb->getBufferLength(st.get()), tpb->getBuffer(st.get()));
     tpb->dispose();
+    if (st.failed() && !options.readOnly) {
+        const Error e = st.error(QStringLiteral("start transaction"));
+        if (e.category() == ErrorCategory::ConnectionLost) attachment.state()->writeCut = true;
+        throw e;
+    }
     st.check(QStringLiteral("start transaction"));
     m_state = std::make_shared<TransactionState>();
     m_state->attachment = attachment.state();
     m_state->tra = tra;
+    m_state->writes = !options.readOnly;
     registerTransaction(m_state.get());
 }
 
@@ -119,6 +128,7 @@ void Transaction::rollback() {
         // The transaction is gone either way (a lost connection); drop the handle and report.
         m_state->tra = nullptr;
         t->release();
+        if (m_state->writes && m_state->attachment) m_state->attachment->writeCut = true;
         st.check(QStringLiteral("rollback"));
     }
     m_state->tra = nullptr;

@@ -8,7 +8,10 @@
 #include "ui_TfDogovor.h"
 #include "ui_TfOrganiz.h"
 
+#include "app/ErrorLog.h"
 #include "platform/fb/Error.h"
+
+#include <QFile>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -291,6 +294,70 @@ TEST_F(RecordCommandsDb, ListWithoutItsDialogStillDeletesAndRefreshes) {
     EXPECT_FALSE(commands->add(RecordList::UchCard));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(answers.messages.size(), 2);
+}
+
+// A row others hold is not deleted, and the clerk is told what holds it (kept in the error log
+// as well): the contracts of an organisation, the declarations whose payments a payment order
+// pays. An order with nothing drawn on it is deleted after the question.
+TEST_F(RecordCommandsDb, DeletionOfARowOthersHoldNamesThemAndIsLogged) {
+    orv::app::ErrorLog log(dir.filePath(QStringLiteral("orv.err")));
+    orv::app::setShownErrorLog(&log);
+    const int org = addOrganiz(QStringLiteral("Тета"), QStringLiteral("8"));
+    const int dog = addDogovor(org, QStringLiteral("T-1"));
+    addDogovor(org, QStringLiteral("T-2"));
+    addCardWithPayment(dog, QStringLiteral("TC-1"), QStringLiteral("10001010/030326/0000002"));
+    addCardWithPayment(dog, QStringLiteral("TC-2"), QStringLiteral("10001010/030326/0000001"));
+    exec(QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('5', DATE '2026-02-01', 1000)"));
+    exec(QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE, SUMMA) VALUES ('6', DATE '2026-02-02', 1000)"));
+    exec(QStringLiteral("INSERT INTO RUB_PO_PP (ID_RPAY, PP_NUMBER, PP_DATE) SELECT ID_RPAY, '5', DATE "
+                        "'2026-02-01' FROM PAY_RUBLE"));
+    orv::data::Query* orders = makeQuery(QStringLiteral("SELECT * FROM PP ORDER BY PP_NUMBER"));
+    orders->setKeyFields(QStringLiteral("PP_NUMBER;PP_DATE"));
+    orders->setUpdateTable(QStringLiteral("PP"));
+    orders->open();
+    context.lists.qPP = orders;
+    RecordCommands withOrders(context, nullptr);
+    qOrganiz->reopenAndLocate(QStringLiteral("ID_ORGANIZ"), org);
+
+    const struct {
+        const char* what;
+        RecordList list;
+        std::function<void()> standOn;
+        QString told; // empty: deleted after the question
+    } cases[] = {
+        {"an organisation with contracts", RecordList::Organiz, [] {},
+         QStringLiteral("У организации есть договоры: 2")},
+        {"a payment order with payments drawn on it", RecordList::PP,
+         [&] { ASSERT_TRUE(orders->locate(QStringLiteral("PP_NUMBER"), QStringLiteral("5"))); },
+         QStringLiteral("Платежное поручение № 5 от 01.02.2026 нельзя удалить: с него списаны платежи (ГТД: "
+                        "10001010/030326/0000001, 10001010/030326/0000002).")},
+        {"a payment order with nothing drawn on it", RecordList::PP,
+         [&] { ASSERT_TRUE(orders->locate(QStringLiteral("PP_NUMBER"), QStringLiteral("6"))); }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.messages.clear();
+        answers.confirmCount = 0;
+        QFile::remove(log.path());
+        c.standOn();
+        EXPECT_EQ(withOrders.del(c.list), c.told.isEmpty());
+        EXPECT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
+        if (c.told.isEmpty()) {
+            EXPECT_EQ(answers.confirmCount, 1);
+            EXPECT_TRUE(answers.messages.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(answers.confirmCount, 0);
+        EXPECT_EQ(answers.messages, QStringList{c.told});
+        QFile f(log.path());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QLatin1Char('=') + c.told));
+    }
+    orv::app::setShownErrorLog(nullptr);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE ID_ORGANIZ = :O"), {{"O", org}}).toInt(),
+        1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(TRIM(PP_NUMBER)) FROM PP")).toString(), QStringLiteral("5"));
 }
 
 TEST_F(RecordCommandsDb, DeleteOnAnEmptyListDoesNothing) {

@@ -177,10 +177,18 @@ TEST_F(StartupConnection, AServerThatIsDownOffersRetryThenExitEndsWithoutAMainWi
     EXPECT_TRUE(startup.abandoned());
     ASSERT_NE(startup.sheets(), nullptr);
     EXPECT_FALSE(startup.sheets()->isVisible());
-    // The failure is in the error log under the data module's key.
+    // The failure is in the error log under the data module's key: what the clerk read, then the
+    // engine's words.
     QFile log(ErrorLog::defaultPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("TDM/DM=")));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("TDM/DM=Сервер базы данных %1 недоступен.\\n").arg(server)))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains(
+        QStringLiteral("«Повторить».\\nattach %1:/srv/orv/ORV.fdb: Unable to complete network "
+                       "request")
+            .arg(server)))
+        << logged.toStdString();
 }
 
 // The password dialog names the user and the server; a password the server refuses is asked
@@ -382,7 +390,9 @@ TEST(LostConnection, AfterARestartTheNextActionAsksOnceThenReconnectsReopensAndG
     EXPECT_TRUE(guard.shown.isEmpty()) << guard.shown.join('\n').toStdString();
     EXPECT_EQ(asked[0].section(QLatin1Char('\n'), 0, 0),
               QStringLiteral("Нет связи с сервером базы данных %1.").arg(AppDatabase::serverOf(clerk)));
-    EXPECT_TRUE(asked[0].contains(QStringLiteral("не сохранены"))) << asked[0].toStdString();
+    // A write was cut: its changes were not saved.
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("изменения, которые оно записывало, не сохранены")))
+        << asked[0].toStdString();
     EXPECT_EQ(quits, 0);
     // Attached again as the clerk in the office role, with the password already known.
     ASSERT_TRUE(appDb.isConnected());
@@ -557,9 +567,11 @@ TEST(LostConnection, ListsWhoseRefreshTheLostLinkCutStandAgainOnTheirRows) {
 
     Guarded guard;
     int asked = 0;
+    QString told;
     ConnectionKeeper::Hooks keeperHooks;
-    keeperHooks.askRetry = [&](const QString&) {
+    keeperHooks.askRetry = [&](const QString& text) {
         ++asked;
+        told = text;
         return true;
     };
     keeperHooks.reopen = [&] { dm.reopenAfterReconnect(); };
@@ -588,6 +600,12 @@ TEST(LostConnection, ListsWhoseRefreshTheLostLinkCutStandAgainOnTheirRows) {
         ASSERT_TRUE(restartServer());
         EXPECT_FALSE(runGuarded(ErrorSender::plain(QStringLiteral("TfSheets")), r.action));
         EXPECT_EQ(asked, askedBefore + 1);
+        // A refresh writes nothing: the message says so, and says nothing of unsaved changes.
+        EXPECT_TRUE(
+            told.contains(QStringLiteral("Последнее действие не выполнено: оно только читало данные, в "
+                                         "базе данных ничего не изменено.")))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("не сохранены"))) << told.toStdString();
         EXPECT_EQ(standsOn(*dm.qOrganiz, QStringLiteral("ID_ORGANIZ")), QStringLiteral("2"));
         EXPECT_EQ(standsOn(*dm.qDogovor, QStringLiteral("ID_DOG")), QStringLiteral("20"));
         EXPECT_EQ(standsOn(rates, QStringLiteral("ID_VAL")), QStringLiteral("840"));

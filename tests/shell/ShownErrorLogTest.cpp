@@ -143,6 +143,28 @@ TEST_F(ShownErrorLog, EachWindowsOwnErrorMessageIsKeptUnderItsName) {
          },
          QStringLiteral("TfSheets/fSheets"),
          {QStringLiteral("Файл не найден: DECL.DB")}},
+        {"an error the database server raised, while no window handles errors",
+         [&] {
+             const orv::app::ExceptionHandler handler = orv::app::setApplicationExceptionHandler({});
+             const orv::app::PlainMessageSink sink =
+                 orv::app::setPlainMessageSink([&](const QString& text) { shown << text; });
+             const QString rate = QStringLiteral(
+                 "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2004-01-16', '840', 30, 1)");
+             db.attachment().exec(rate);
+             try {
+                 db.attachment().exec(rate);
+                 ADD_FAILURE() << "the second rate of the day was stored";
+             } catch (...) {
+                 orv::app::handleApplicationException(orv::app::ErrorSender::plain(QStringLiteral("TfKurs")),
+                                                      std::current_exception());
+             }
+             orv::app::setPlainMessageSink(sink);
+             orv::app::setApplicationExceptionHandler(handler);
+         },
+         QStringLiteral("TfKurs"),
+         // The Russian text the clerk read comes first; the engine's English follows it.
+         {QStringLiteral("TfKurs=Таблица KURS\\nЗапись с такими ключевыми полями уже существует"),
+          QStringLiteral("\\nINSERT INTO KURS"), QStringLiteral("violation of PRIMARY or UNIQUE KEY")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -699,7 +699,9 @@ TEST_F(ErrorHandler, AGuardedSlotLogsTranslatesAndShowsTheError) {
     EXPECT_EQ(messages[1], QStringLiteral("второй обработчик"));
     const QStringList log = readLines(sheets.ErrorLogIni()->path());
     ASSERT_EQ(log.size(), 3) << log.join('\n').toStdString();
-    EXPECT_EQ(log[1], QStringLiteral("QPushButton/siAdd=no row updated"));
+    // What the clerk read, then the words the error was raised in.
+    EXPECT_EQ(log[1], QStringLiteral("QPushButton/siAdd=Запись изменена другим пользователем.\\nПеречитайте "
+                                     "данные и повторите операцию.\\nno row updated"));
     EXPECT_EQ(log[2], QStringLiteral("QPushButton/siAdd (2)=второй обработчик"));
 }
 

@@ -60,6 +60,9 @@ struct AttachmentState {
     // The long-lived read-only read-committed transaction that reads go through (started at the
     // first read, ended when the attachment detaches).
     std::unique_ptr<Transaction> reader;
+    // A writing transaction ended without its commit because the connection failed (its
+    // rollback failed too), or could not start: the work it was doing is lost.
+    bool writeCut = false;
 
     ~AttachmentState();
     void detach(bool quiet);                // rolls back transactions, frees statements, detaches
@@ -69,6 +72,7 @@ struct AttachmentState {
 struct TransactionState {
     std::shared_ptr<AttachmentState> attachment;
     Firebird::ITransaction* tra = nullptr;
+    bool writes = false; // started for writing (not read-only)
 
     ~TransactionState();
     void forget();     // unregisters from the attachment

@@ -310,6 +310,8 @@ TEST_F(RatesWindowTest, ManualEntryChecksEachFieldInTurn) {
     EXPECT_EQ(ui->edKurs->maxLength(), 7);
     EXPECT_EQ(ui->edUnits->maxLength(), 7);
 
+    const char* kWrongRate = "Неверный курс\nКурс — число больше нуля, не более чем с четырьмя знаками после "
+                             "запятой (или точки), например 92,5125.";
     const struct {
         QDate date;
         const char* code;
@@ -323,8 +325,13 @@ TEST_F(RatesWindowTest, ManualEntryChecksEachFieldInTurn) {
         // An impossible day typed over a date the box still keeps is no date either.
         {jan15, "840", "29.5", "1", "Неверный формат даты", ui->deDate, "31.02.2004"},
         {jan15, "U$D", "29.5", "1", "Неверный код валюты", ui->edCode},
-        {jan15, "840", "29,5.1", "1", "Неверный курс", ui->edKurs},
-        {jan15, "840", " ", "1", "Неверный курс", ui->edKurs},
+        // A rate that is no number, none at all, zero or less, or one with more decimals than
+        // are stored is refused, saying what a rate looks like.
+        {jan15, "840", "29,5.1", "1", kWrongRate, ui->edKurs},
+        {jan15, "840", " ", "1", kWrongRate, ui->edKurs},
+        {jan15, "840", "0", "1", kWrongRate, ui->edKurs},
+        {jan15, "840", "-29,5", "1", kWrongRate, ui->edKurs},
+        {jan15, "840", "1,23456", "1", kWrongRate, ui->edKurs},
         {jan15, "840", "29.5", "1,5", "Неверное количество единиц", ui->edUnits},
     };
     for (const auto& c : cases) {

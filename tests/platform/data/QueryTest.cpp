@@ -9,6 +9,7 @@
 #include "support/db/TestDatabase.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace orv::data;
@@ -390,10 +391,37 @@ TEST_F(QueryDb, RowChangedByAnotherUserIsRefused) {
     EXPECT_EQ(other.scalar(QStringLiteral("SELECT INN FROM ORGANIZ WHERE ID_ORGANIZ = 101")).toString(),
               QStringLiteral("7702999999"));
 
-    // Deleted elsewhere: neither an update nor a delete finds it.
+    // Deleted elsewhere: neither an update nor a delete finds it, and the clerk is told it was
+    // deleted (reading the data again cannot bring it back).
     ASSERT_TRUE(orgs->locate(QStringLiteral("ID_ORGANIZ"), 103));
     other.exec(QStringLiteral("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 103"));
-    EXPECT_THROW(orgs->deleteRecord(), DataError);
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        QString told;
+    } gone[] = {
+        {"an edit",
+         [&] {
+             orgs->edit();
+             orgs->fieldByName(QStringLiteral("INN")).setValue(QStringLiteral("7702888888"));
+             orgs->post();
+         },
+         QStringLiteral("Запись удалена другим пользователем: изменения в ней сохранить нельзя.\r\n"
+                        "Закройте окно и обновите список.")},
+        {"a deletion", [&] { orgs->deleteRecord(); },
+         QStringLiteral("Запись уже удалена другим пользователем.\r\nОбновите список.")},
+    };
+    for (const auto& g : gone) {
+        SCOPED_TRACE(g.what);
+        try {
+            g.write();
+            ADD_FAILURE() << "the deleted row was written";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.kind(), DataError::Kind::RecordDeleted);
+            EXPECT_EQ(e.message(), g.told);
+        }
+        if (orgs->isEditing()) orgs->cancel();
+    }
     EXPECT_EQ(orgs->recordCount(), 3);
 
     // Through an editable view: its triggers write the tables, the row count still tells.
