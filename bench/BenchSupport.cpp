@@ -1,10 +1,12 @@
 #include "bench/BenchSupport.h"
+#include "bench/Benchmarks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace orv::bench {
 
@@ -20,6 +22,15 @@ void prepareEngine(const QString& workFolder) {
 QString sqlFolder() {
     const QString env = qEnvironmentVariable("ORV_SOURCE_DIR");
     return (env.isEmpty() ? QStringLiteral(ORV_BENCH_SOURCE_DIR) : env) + QStringLiteral("/db");
+}
+
+QString databaseCopy(const Context& ctx, const QString& folder) {
+    QDir().mkpath(folder);
+    const QString copy = folder + QStringLiteral("/orv.fdb");
+    QFile::remove(copy);
+    if (!QFile::copy(ctx.database, copy)) throw std::runtime_error("cannot copy the database");
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    return copy;
 }
 
 namespace {

@@ -14,6 +14,10 @@ struct Context {
     int repeat = 1;
 };
 
+// A copy of the generated database in `folder` (made anew), for a measure that writes: the
+// database it was given stays as it was, so that the next measure (or run) reads the same.
+QString databaseCopy(const Context& ctx, const QString& folder);
+
 struct Benchmark {
     QString name;
     QString needs; // "db" when the generated database is required

@@ -1,7 +1,7 @@
 // A new database from db/ as the program makes its embedded default one at its first start
 // (forced writes switched on once the schema is in), against the same scripts run by isql-fb
-// into a new file with forced writes off. Each side is a process of its own that loads the
-// engine, as a first start does (orv_startup_probe --create), both with the engine
+// into a new file with forced writes off. Each side is timed as one process that loads the
+// engine, as a first start does (orv_startup_probe --create; isql-fb once), both with the engine
 // configuration the program writes for itself and the program's answer to the engine's ICU
 // search (preloaded into isql-fb).
 
@@ -43,10 +43,11 @@ void writeText(const QString& path, const QString& text) {
         throw std::runtime_error(qPrintable(QStringLiteral("cannot write %1").arg(path)));
 }
 
-// isql-fb: the empty database made by one run, its forced writes switched off with gfix (untimed:
-// isql cannot create without forced writes), then the scripts of db/ in order by a second run.
-// Both isql runs are timed, each with the program's ICU answer: the program's time includes
-// making the file in its own process, so the baseline's does too.
+// isql-fb: the empty database made by one run and its forced writes switched off with gfix
+// (isql cannot create without forced writes, and a script run with them on waits for the disk at
+// every page: several times the whole run), both untimed; then the scripts of db/ in order by a
+// second run, the one timed. The baseline is one process as the program's side is; it does less
+// than the program's (which makes its file in its own process), never more.
 double isqlBaseline(const QString& folder) {
     const QString db = folder + QStringLiteral("/isql.fdb");
     QFile::remove(db);
@@ -64,21 +65,19 @@ double isqlBaseline(const QString& folder) {
     writeText(all, inputs);
 
     const QProcessEnvironment env = withProgramsIcuAnswer(QProcessEnvironment::systemEnvironment());
-    QElapsedTimer t;
-    t.start();
     run(QStringLiteral("isql-fb"),
         {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
          QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), create},
         env);
-    qint64 ns = t.nsecsElapsed();
     run(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-write"),
                                  QStringLiteral("async"), db});
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     run(QStringLiteral("isql-fb"),
         {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
          QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-i"), all, db},
         env);
-    ns += t.nsecsElapsed();
+    const qint64 ns = t.nsecsElapsed();
     QFile::remove(db);
     return double(ns) / 1e6;
 }

@@ -2,7 +2,8 @@
 // on the declaration's card, and the declaration list moves to it from the card's other
 // declaration; the declaration's header, payments and goods follow at once, the goods into the
 // model of their grid. Beside it the bare client fetching the same goods (its statement prepared
-// once). The declaration is written into the database for the measure and taken out afterwards.
+// once). The declaration is written into a copy of the database for the measure and taken out
+// afterwards.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -112,7 +113,9 @@ struct BigDeclaration {
 };
 
 void openDeclaration(const Context& ctx) {
-    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+    // The declaration is written into a copy: the database the measure was given stays as it was.
+    const QString database = databaseCopy(ctx, ctx.workFolder + QStringLiteral("/decl-open"));
+    orv::fb::Attachment db = orv::fb::Attachment::openLocal(database);
     BigDeclaration big(db);
     orv::SettingsIni settings(ctx.workFolder + QStringLiteral("/decl-bench.ini"));
     orv::dm::TDM::Context hooks;
@@ -145,7 +148,7 @@ void openDeclaration(const Context& ctx) {
 
     // The bare client prepares its statement once, as the module's were prepared at the first
     // opening, and reads in one read-only transaction, as the module does.
-    orv::fb::Attachment bare = orv::fb::Attachment::openLocal(ctx.database);
+    orv::fb::Attachment bare = orv::fb::Attachment::openLocal(database);
     orv::fb::Transaction bareTx = bare.begin(orv::fb::TransactionOptions::readOnlyCommitted());
     orv::fb::Statement goods(bare, bareTx,
                              QStringLiteral("SELECT * FROM GTD_TOV WHERE ID_GTD = :ID_GTD ORDER BY ID_TOV"));

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <stdexcept>
 #include <tuple>
 
@@ -212,8 +213,12 @@ qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows
 using BatchFunction = std::function<qint64(orv::fb::Attachment& db, orv::dm::TDM& dm,
                                            orv::SettingsIni& settings, const QString& dir, int& loaded)>;
 
-void batchAgainstBaseline(const Context& ctx, const QString& name, int count, const BatchFunction& batch) {
-    const QString dir = ctx.workFolder + QLatin1Char('/') + name;
+void batchAgainstBaseline(const Context& given, const QString& name, int count, const BatchFunction& batch) {
+    const QString dir = given.workFolder + QLatin1Char('/') + name;
+    // The sequences and rates below are set in a copy, which every round's copies are made from:
+    // the database the measure was given stays as it was.
+    Context ctx = given;
+    ctx.database = copyDatabase(given, dir + QStringLiteral("/source"));
     Before before;
     {
         orv::fb::Attachment original = orv::fb::Attachment::openLocal(ctx.database);
@@ -303,25 +308,31 @@ QString mirdexNumber(int i) {
 qint64 mirdexBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settings, const QString& dir,
                    int count, int& loaded) {
     const QString folder = dir + QStringLiteral("/mirdex");
-    mirdextest::MirdexFolder set(folder);
     QStringList numbers;
-    for (int i = 1; i <= count; ++i) {
-        const QString n = mirdexNumber(i);
-        numbers << n;
-        // Twenty clients, three goods each, box B and box 47 in roubles and dollars.
-        set.decl(n, {{S("G082"), S("ООО \"Клиент %1\"").arg(i % 20)},
-                     {S("G084C"), S("77%1").arg(i % 20, 8, 10, QLatin1Char('0'))}})
-            .goods(n, 1, S("8458110000"), 1000)
-            .goods(n, 2, S("8458120000"), 2000)
-            .goods(n, 3, S("8458130000"), 3000)
-            .boxB(n, S("1010"), 100, S("643"))
-            .boxB(n, S("2010"), 100, S("643"))
-            .boxB(n, S("5010"), 10, S("840"))
-            .box47(n, 1, S("1010"), S("*"), 0, 100, S("643"))
-            .box47(n, 1, S("2010"), S(""), 10, 100, S("643"))
-            .box47(n, 2, S("5010"), S("*"), 0, 10, S("840"));
+    {
+        mirdextest::MirdexFolder set(folder);
+        for (int i = 1; i <= count; ++i) {
+            const QString n = mirdexNumber(i);
+            numbers << n;
+            // Twenty clients, three goods each, box B and box 47 in roubles and dollars.
+            set.decl(n, {{S("G082"), S("ООО \"Клиент %1\"").arg(i % 20)},
+                         {S("G084C"), S("77%1").arg(i % 20, 8, 10, QLatin1Char('0'))}})
+                .goods(n, 1, S("8458110000"), 1000)
+                .goods(n, 2, S("8458120000"), 2000)
+                .goods(n, 3, S("8458130000"), 3000)
+                .boxB(n, S("1010"), 100, S("643"))
+                .boxB(n, S("2010"), 100, S("643"))
+                .boxB(n, S("5010"), 10, S("840"))
+                .box47(n, 1, S("1010"), S("*"), 0, 100, S("643"))
+                .box47(n, 1, S("2010"), S(""), 10, 100, S("643"))
+                .box47(n, 2, S("5010"), S("*"), 0, 10, S("840"));
+        }
+        set.write();
     }
-    set.write();
+    // The peak is the load's: the rows the files were written from are let go and given back
+    // to the kernel first.
+    malloc_trim(0);
+    resetPeakMemory();
     settings.writeString(S("Decl"), S("Path"), folder);
     SilentUser user;
     orv::mirdex::MirdexContext env = orv::mirdex::programEnvironment(dm, settings, user, user);

@@ -28,7 +28,7 @@ void writeTextFile(const QString& path, const QString& text) {
 }
 
 double timedProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                    const QByteArray& marker, double* peakMib) {
+                    const QByteArray& marker, double* peakMib, TimedTo to) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -55,7 +55,7 @@ double timedProcess(const QString& program, const QStringList& args, const QProc
         }
     }
     p.waitForFinished(-1);
-    if (marker.isEmpty()) ms = double(t.nsecsElapsed()) / 1e6;
+    if (marker.isEmpty() || (to == TimedTo::End && ms >= 0)) ms = double(t.nsecsElapsed()) / 1e6;
     out += p.readAll();
     if (ms < 0 || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
         out.contains("Statement failed"))

@@ -20,10 +20,14 @@ QProcessEnvironment withProgramsIcuAnswer(QProcessEnvironment env);
 // Writes a text file in UTF-8; throws when it cannot.
 void writeTextFile(const QString& path, const QString& text);
 
+// Where the time of a process ends: at its marker line, or at its end (the marker still
+// required, for the peak it gives).
+enum class TimedTo { Marker, End };
+
 // Starts `program` and returns the milliseconds until it printed a line beginning with `marker`
-// (until it ended when `marker` is empty). Throws when it cannot start, fails or never prints
-// the marker. A line "... peak_kb=<n>" sets *peakMib.
+// (until it ended when `marker` is empty or `to` is End). Throws when it cannot start, fails or
+// never prints the marker. A line "... peak_kb=<n>" sets *peakMib.
 double timedProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                    const QByteArray& marker, double* peakMib = nullptr);
+                    const QByteArray& marker, double* peakMib = nullptr, TimedTo to = TimedTo::Marker);
 
 } // namespace orv::bench

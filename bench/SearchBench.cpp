@@ -295,68 +295,79 @@ void searchLists(const Context& ctx) {
                 columns << col.name;
             tx.commit();
         }
-        // rep 0 warms up (the first results window, the first preparing of each statement). The
-        // two sides take turns at going first, so that neither always finds the pages the other
-        // has just read.
+        // rep 0 warms up (the first results window, the first preparing of each statement); each
+        // further one is three rounds, the best of each side printed, as the other measures do.
+        // The two sides take turns at going first, so that neither always finds the pages the
+        // other has just read.
+        int round = 0;
         for (int rep = 0; rep <= ctx.repeat; ++rep) {
-            Rows expected;
-            Timing base;
-            auto baseline = [&] {
-                orv::fb::RowBuffer buffer;
-                base = timed([&] {
-                    orv::fb::Transaction tx = db.begin(orv::fb::TransactionOptions::readOnlyCommitted());
-                    orv::fb::Statement st(db, tx, c.baseline);
-                    st.bind(c.params);
-                    buffer = st.fetchInto(tx);
-                    tx.commit();
-                });
-                expected = rowsOf(buffer);
-            };
-
-            Rows shown;
-            qint64 reading = 0; // time spent reading the rows for the comparison, not counted
+            double bestProgram = -1, bestBaseline = -1, bestPeak = 0;
             int count = -1;
-            double programMs = 0, peak = 0;
-            auto program = [&] {
-                dialogs.onShow = [&](TfSearch& window) {
-                    orv::data::Dataset* ds = window.dataset();
-                    count = ds->recordCount(); // the whole list, as a scroll to its end needs
-                    QElapsedTimer t;
-                    t.start();
-                    shown = rowsOf(*ds, columns);
-                    reading += t.nsecsElapsed();
+            for (int r = 0; r < (rep == 0 ? 1 : 3); ++r, ++round) {
+                Rows expected;
+                Timing base;
+                auto baseline = [&] {
+                    orv::fb::RowBuffer buffer;
+                    base = timed([&] {
+                        orv::fb::Transaction tx = db.begin(orv::fb::TransactionOptions::readOnlyCommitted());
+                        orv::fb::Statement st(db, tx, c.baseline);
+                        st.bind(c.params);
+                        buffer = st.fetchInto(tx);
+                        tx.commit();
+                    });
+                    expected = rowsOf(buffer);
                 };
-                resetPeakMemory();
-                QElapsedTimer total;
-                total.start();
-                (commands.*c.command)();
-                programMs = double(total.nsecsElapsed() - reading) / 1e6;
-                peak = peakMib();
-            };
-            if (rep % 2 == 0) {
-                baseline();
-                program();
-            } else {
-                program();
-                baseline();
-            }
-            if (count < 0) throw std::runtime_error(qPrintable(name + QStringLiteral(": no list was shown")));
-            if (shown != expected) {
-                int at = 0;
-                while (at < std::min(shown.size(), expected.size()) && shown[at] == expected[at])
-                    ++at;
-                throw std::runtime_error(qPrintable(
-                    name +
-                    QStringLiteral(": the list differs from the statement's rows (%1 against %2 rows, first "
-                                   "difference at row %3: %4 | %5)")
-                        .arg(shown.size())
-                        .arg(expected.size())
-                        .arg(at)
-                        .arg(at < shown.size() ? shown[at].join(QLatin1Char(',')) : QString(),
-                             at < expected.size() ? expected[at].join(QLatin1Char(',')) : QString())));
+
+                Rows shown;
+                qint64 reading = 0; // time spent reading the rows for the comparison, not counted
+                count = -1;
+                double programMs = 0, peak = 0;
+                auto program = [&] {
+                    dialogs.onShow = [&](TfSearch& window) {
+                        orv::data::Dataset* ds = window.dataset();
+                        count = ds->recordCount(); // the whole list, as a scroll to its end needs
+                        QElapsedTimer t;
+                        t.start();
+                        shown = rowsOf(*ds, columns);
+                        reading += t.nsecsElapsed();
+                    };
+                    resetPeakMemory();
+                    QElapsedTimer total;
+                    total.start();
+                    (commands.*c.command)();
+                    programMs = double(total.nsecsElapsed() - reading) / 1e6;
+                    peak = peakMib();
+                };
+                if (round % 2 == 0) {
+                    baseline();
+                    program();
+                } else {
+                    program();
+                    baseline();
+                }
+                if (count < 0)
+                    throw std::runtime_error(qPrintable(name + QStringLiteral(": no list was shown")));
+                if (shown != expected) {
+                    int at = 0;
+                    while (at < std::min(shown.size(), expected.size()) && shown[at] == expected[at])
+                        ++at;
+                    throw std::runtime_error(qPrintable(
+                        name +
+                        QStringLiteral(
+                            ": the list differs from the statement's rows (%1 against %2 rows, first "
+                            "difference at row %3: %4 | %5)")
+                            .arg(shown.size())
+                            .arg(expected.size())
+                            .arg(at)
+                            .arg(at < shown.size() ? shown[at].join(QLatin1Char(',')) : QString(),
+                                 at < expected.size() ? expected[at].join(QLatin1Char(',')) : QString())));
+                }
+                bestProgram = bestProgram < 0 ? programMs : std::min(bestProgram, programMs);
+                bestBaseline = bestBaseline < 0 ? base.ms : std::min(bestBaseline, base.ms);
+                bestPeak = std::max(bestPeak, peak);
             }
             if (rep == 0) continue;
-            printBenchLine(name, count, programMs, base.ms, peak);
+            printBenchLine(name, count, bestProgram, bestBaseline, bestPeak);
             std::fflush(stdout);
         }
     }

@@ -1,13 +1,17 @@
-// Start-up of the program over the generated database, from starting the process to the main
-// window painted (orv_startup_probe --start: the data module created, its datasets opened, the
-// main window shown), against isql-fb started on the same database running the statements the
-// data module runs for the first screen (recorded from a module made in this process, each with
-// its values written in, each select's rows limited to the most the module fetches at an open).
-// Both sides are new processes that load the embedded engine, with the same engine
-// configuration (the one the program writes for itself: FIREBIRD, set up as the program sets it
-// up before the child starts, so both read it) and the same answer to the engine's ICU search
-// (the program's own, preloaded into isql-fb). A second line keeps the earlier baseline: isql-fb
-// as installed, searching ICU itself, attaching and running one query.
+// Start-up of the program over the generated database, from starting the process to its end
+// once the main window is painted (orv_startup_probe --start: the data module created, its
+// datasets opened, the main window shown and painted, then the engine shut down and the process
+// ended), against isql-fb started on the same database running the statements the data module
+// runs for the first screen (recorded from a module made in this process, each with its values
+// written in, each select limited to the rows the module fetched at that open and one more, the
+// end of the list the module's last fetch found), to its end (its attachment closed and the
+// engine shut down as the process ends). Both sides are new processes that load the embedded
+// engine, with the same engine configuration (the one the program writes for itself: FIREBIRD,
+// set up as the program sets it up before the child starts, so both read it) and the same
+// answer to the engine's ICU search (the program's own, preloaded into isql-fb). A second line
+// keeps the earlier baseline: isql-fb as installed, searching ICU itself, attaching and running
+// one query. Both run on a copy of the database (start-up needs today's dollar rate, which the
+// measure writes).
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -123,8 +127,8 @@ QString withValues(const Opened& o) {
 }
 
 // The statements the data module runs for the first screen, as an isql script.
-QString firstScreenScript(const Context& ctx) {
-    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+QString firstScreenScript(const Context& ctx, const QString& database) {
+    orv::fb::Attachment db = orv::fb::Attachment::openLocal(database);
     orv::SettingsIni settings(ctx.workFolder + QStringLiteral("/startup-record.ini"));
     orv::dm::TDM::Context hooks;
     hooks.bindDataSources = [](orv::dm::TDM&) {};
@@ -139,29 +143,29 @@ QString firstScreenScript(const Context& ctx) {
         NoProgress progress;
         dm.DMCreate(progress);
     });
-    qsizetype most = 1;
+    // Each statement fetches what the module fetched at its open, and one row more (the module's
+    // last fetch of a list that ended found the end), as the data module's bare client does.
+    QString script;
     for (const Opened& o : opens)
-        most = std::max(most, o.rows);
-    QString script = QStringLiteral("SET ROWCOUNT %1;\n").arg(most + 1);
-    for (const Opened& o : opens)
-        script += withValues(o) + QStringLiteral(";\n");
+        script += QStringLiteral("SET ROWCOUNT %1;\n%2;\n").arg(o.rows + 1).arg(withValues(o));
     return script;
 }
 
 void startupLarge(const Context& ctx) {
     const QString folder = ctx.workFolder + QStringLiteral("/startup");
     QDir().mkpath(folder);
-    // Recorded before the engine is set up for the processes that share the database.
-    const QString firstScreen = folder + QStringLiteral("/first-screen.sql");
-    writeTextFile(firstScreen, firstScreenScript(ctx));
+    const QString database = databaseCopy(ctx, folder + QStringLiteral("/db"));
     {
         // Today's dollar rate, so that start-up does not stop at the rate window.
-        orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+        orv::fb::Attachment db = orv::fb::Attachment::openLocal(database);
         db.exec(QStringLiteral("UPDATE OR INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) "
                                "VALUES (CURRENT_DATE, '840', 90, 1) MATCHING (DATE_KURS, ID_VAL)"));
     }
+    // Recorded before the engine is set up for the processes that share the database.
+    const QString firstScreen = folder + QStringLiteral("/first-screen.sql");
+    writeTextFile(firstScreen, firstScreenScript(ctx, database));
     orv::app::AppDatabase::prepareSharedEmbeddedAccess(folder + QStringLiteral("/runtime"));
-    const QProcessEnvironment env = programEnvironment(folder, ctx.database);
+    const QProcessEnvironment env = programEnvironment(folder, database);
     const QString select = folder + QStringLiteral("/select.sql");
     writeTextFile(select, QStringLiteral("SELECT 1 FROM RDB$DATABASE;\n"));
     const auto isqlArgs = [&](const QString& script) {
@@ -173,7 +177,7 @@ void startupLarge(const Context& ctx) {
                            QStringLiteral("SYSDBA"),
                            QStringLiteral("-i"),
                            script,
-                           ctx.database};
+                           database};
     };
     const QProcessEnvironment preloaded = withProgramsIcuAnswer(env);
     for (int rep = 0; rep < ctx.repeat; ++rep) {
@@ -181,7 +185,7 @@ void startupLarge(const Context& ctx) {
         for (int run = 0; run < 3; ++run) {
             double runPeak = 0;
             const double p = timedProcess(probeProgram(), {QStringLiteral("--start")}, env,
-                                          QByteArrayLiteral("painted"), &runPeak);
+                                          QByteArrayLiteral("painted"), &runPeak, TimedTo::End);
             program = program < 0 ? p : std::min(program, p);
             peak = std::max(peak, runPeak);
             const double b =
@@ -228,13 +232,14 @@ double timedExit(const QProcessEnvironment& env) {
 void exitLarge(const Context& ctx) {
     const QString folder = ctx.workFolder + QStringLiteral("/exit");
     QDir().mkpath(folder);
+    const QString database = databaseCopy(ctx, folder + QStringLiteral("/db"));
     {
-        orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+        orv::fb::Attachment db = orv::fb::Attachment::openLocal(database);
         db.exec(QStringLiteral("UPDATE OR INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) "
                                "VALUES (CURRENT_DATE, '840', 90, 1) MATCHING (DATE_KURS, ID_VAL)"));
     }
     orv::app::AppDatabase::prepareSharedEmbeddedAccess(folder + QStringLiteral("/runtime"));
-    const QProcessEnvironment env = programEnvironment(folder, ctx.database);
+    const QProcessEnvironment env = programEnvironment(folder, database);
     // No "are you sure" on the way out: the measure is the program's own end.
     writeTextFile(folder + QStringLiteral("/config/ORV.ini"),
                   QStringLiteral("[Settings]\nWhatsNew=0\nDoQueries=0\n"));
@@ -247,7 +252,7 @@ void exitLarge(const Context& ctx) {
                                QStringLiteral("SYSDBA"),
                                QStringLiteral("-i"),
                                select,
-                               ctx.database};
+                               database};
     for (int rep = 0; rep < ctx.repeat; ++rep) {
         double program = -1, baseline = -1;
         for (int run = 0; run < 3; ++run) {

@@ -3,7 +3,9 @@
 // inside a running process would have paid once before).
 //
 //   orv_startup_probe --start    start-up as shell/main.cpp runs it, up to the main window
-//                                painted; prints "painted" and ends without closing anything
+//                                painted; prints "painted", shuts the engine down (its
+//                                attachments closed, as a process that ends with the engine
+//                                does) and ends without tearing the windows down
 //   orv_startup_probe --exit     the same start-up, then "Выход" of the main window's menu and
 //                                the end of the process as shell/main.cpp ends it; prints
 //                                "painted" before the exit and "exited ms=<n>" (from the command
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::_Exit(1);
     }
-    // The measure ends at the paint; tearing the windows and the engine down is not part of it.
+    // The measure ends with the process, the engine shut down as a tool's process ends with it;
+    // tearing the windows down is not part of it.
+    orv::fb::shutdownEngine();
     std::_Exit(0);
 }

@@ -1,4 +1,5 @@
 #include "platform/data/Dataset.h"
+#include "platform/data/SameValue.h"
 
 #include "platform/fb/RowBuffer.h"
 
@@ -707,9 +708,61 @@ int Dataset::findRow(const QString& fields, const QVariant& values, LocateOption
     for (const QString& n : names)
         idx << fieldByName(n).index();
     const QVariantList vals = valueList(values, int(names.size()));
+    // A row as fetched is compared field by field, each of its values decoded alone and already
+    // in its field's type, against the values sought converted once for the whole search; a row
+    // held as values (or in edit, or a lookup field) goes through rowMatches.
+    const bool ci = options & int(LocateOption::CaseInsensitive);
+    struct Sought {
+        const Field* field;
+        QVariant value; // in the field's type; null when the value sought is null
+        bool convertible = true;
+        bool partial = false; // compared as the start of the row's text
+        QString start;
+    };
+    std::vector<Sought> sought;
+    bool fetchedPath = true;
+    for (int i = 0; i < idx.size(); ++i) {
+        const Field& f = *m_fields[size_t(idx[i])];
+        Sought s{&f, QVariant()};
+        fetchedPath = fetchedPath && f.kind() != FieldKind::Lookup;
+        if (!vals[i].isNull()) {
+            s.partial = (options & int(LocateOption::PartialKey)) &&
+                        (f.type() == FieldType::Text || f.type() == FieldType::Memo);
+            s.start = s.partial ? vals[i].toString() : QString();
+            try {
+                s.value = f.convert(vals[i]);
+            } catch (const DataError&) {
+                s.convertible = false;
+            }
+        }
+        sought.push_back(std::move(s));
+    }
+    const auto fetchedRowMatches = [&](qsizetype fetchedRow) {
+        for (int i = 0; i < idx.size(); ++i) {
+            const Sought& s = sought[size_t(i)];
+            const QVariant have = fetchedValue(fetchedRow, idx[i]);
+            if (have.isNull() || s.value.isNull()) {
+                if (!have.isNull() || !(s.value.isNull() && s.convertible)) return false;
+                continue;
+            }
+            if (s.partial) {
+                if (!have.toString().startsWith(s.start, ci ? Qt::CaseInsensitive : Qt::CaseSensitive))
+                    return false;
+                continue;
+            }
+            if (!sameConvertedValues(s.field->type(), have, s.value, ci)) return false;
+        }
+        return true;
+    };
     // The rows fetched so far first, then the source's further rows step by step.
-    for (int r = 0; r < m_visible.size() || fetchVisible(qsizetype(r) + 1); ++r)
-        if (rowMatches(rowRecord(r), idx, vals, options)) return r;
+    for (int r = 0; r < m_visible.size() || fetchVisible(qsizetype(r) + 1); ++r) {
+        const RowData& row = m_rows[size_t(m_visible[r])];
+        if (fetchedPath && row.fetched >= 0 && !(isEditing() && row.id == m_editRowId)) {
+            if (fetchedRowMatches(row.fetched)) return r;
+        } else if (rowMatches(rowRecord(r), idx, vals, options)) {
+            return r;
+        }
+    }
     return -1;
 }
 

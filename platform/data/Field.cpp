@@ -1,4 +1,5 @@
 #include "platform/data/Field.h"
+#include "platform/data/SameValue.h"
 
 #include "platform/data/DataError.h"
 #include "platform/data/Dataset.h"
@@ -441,12 +442,16 @@ bool Field::sameValue(const QVariant& a, const QVariant& b, bool ignoreCase) con
     } catch (const DataError&) {
         return false;
     }
+    return sameConvertedValues(m_type, ca, cb, ignoreCase);
+}
+
+bool sameConvertedValues(FieldType type, const QVariant& ca, const QVariant& cb, bool ignoreCase) {
     if (isDecimalVariant(ca) && isDecimalVariant(cb))
         return ca.value<orv::Decimal>() == cb.value<orv::Decimal>();
     if (ca.metaType().id() == QMetaType::QString && cb.metaType().id() == QMetaType::QString)
         return QString::compare(ca.toString(), cb.toString(),
                                 ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
-    if (m_type == FieldType::Unknown && ca.metaType() != cb.metaType()) return ca.toString() == cb.toString();
+    if (type == FieldType::Unknown && ca.metaType() != cb.metaType()) return ca.toString() == cb.toString();
     return ca == cb;
 }
 

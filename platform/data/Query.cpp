@@ -132,12 +132,32 @@ QString expandMacros(const QString& sql, const QHash<QString, QString>& macros) 
 // its attachment; one made anew in the same object, a reconnect, needs it prepared again), and,
 // while a select's rows are still coming, the buffer they go to (the dataset reads the same
 // buffer): the statement's cursor stays open in the attachment's reading transaction.
+// The statement keeps the text and the macro texts it was expanded from, with its parameter
+// names: while neither changes, an open takes them from here instead of expanding and parsing
+// the text again.
 struct Query::OpenCursor {
     orv::fb::Statement st;
     QString sql;                                           // the expanded text it was prepared from
+    QString source;                                        // the statement text it was expanded from
+    QHash<QString, QString> macros;                        // the macro texts it was expanded with
+    QStringList names;                                     // its parameter names
     std::weak_ptr<orv::fb::detail::AttachmentState> owner; // the attachment it was prepared on
     std::shared_ptr<orv::fb::RowBuffer> rows;              // null: no rows pending
 };
+
+namespace {
+
+// Whether `kept` holds every macro's text (by upper-case name) and no other.
+template <typename Macros> bool sameMacroTexts(const QHash<QString, QString>& kept, const Macros& macros) {
+    if (kept.size() != macros.size()) return false;
+    for (auto it = macros.constBegin(); it != macros.constEnd(); ++it) {
+        const auto have = kept.constFind(it.key());
+        if (have == kept.constEnd() || *have != it->text) return false;
+    }
+    return true;
+}
+
+} // namespace
 
 namespace {
 
@@ -254,6 +274,8 @@ void Query::setMacro(const QString& name, const QString& text) {
 }
 
 QString Query::expandedSql() const {
+    if (m_cursor && m_cursor->source == m_sql && sameMacroTexts(m_cursor->macros, m_macros))
+        return m_cursor->sql;
     QHash<QString, QString> texts;
     for (auto it = m_macros.constBegin(); it != m_macros.constEnd(); ++it)
         texts.insert(it.key(), it->text);
@@ -273,6 +295,8 @@ QVariant Query::param(const QString& name) const {
 }
 
 QStringList Query::paramNames() const {
+    if (m_cursor && m_cursor->source == m_sql && sameMacroTexts(m_cursor->macros, m_macros))
+        return m_cursor->names;
     return orv::fb::parseNamedSql(expandedSql()).names();
 }
 
@@ -304,14 +328,21 @@ std::int64_t Query::execSql() {
 void Query::prepare() {
     if (!m_attachment)
         throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
-    const QString sql = expandedSql();
-    if (m_cursor && m_cursor->st.isPrepared() && m_cursor->sql == sql && m_attachment->isAttached() &&
+    if (m_cursor && m_cursor->st.isPrepared() && m_cursor->source == m_sql &&
+        sameMacroTexts(m_cursor->macros, m_macros) && m_attachment->isAttached() &&
         m_cursor->owner.lock() == m_attachment->state())
         return;
+    QHash<QString, QString> texts;
+    for (auto it = m_macros.constBegin(); it != m_macros.constEnd(); ++it)
+        texts.insert(it.key(), it->text);
+    const QString sql = expandMacros(m_sql, texts);
     endCursor(false);
     auto prepared = std::make_unique<OpenCursor>();
     prepared->st = m_attachment->prepare(readingTransaction(*m_attachment, m_transaction), sql);
     prepared->sql = sql;
+    prepared->source = m_sql;
+    prepared->macros = std::move(texts);
+    prepared->names = orv::fb::parseNamedSql(sql).names();
     prepared->owner = m_attachment->state();
     m_cursor = std::move(prepared);
 }
@@ -319,12 +350,11 @@ void Query::prepare() {
 void Query::doOpen() {
     if (!m_attachment)
         throw DataError(DataError::Kind::State, QStringLiteral("Нет соединения с базой данных"));
-    const QString sql = expandedSql();
-    QList<QPair<QString, QVariant>> ps;
-    for (const QString& name : orv::fb::parseNamedSql(sql).names())
-        ps.append({name, m_params.value(name.toUpper())});
     endCursor(false);
     prepare();
+    QList<QPair<QString, QVariant>> ps;
+    for (const QString& name : m_cursor->names)
+        ps.append({name, m_params.value(name.toUpper())});
     // A select's rows are kept as fetched (one compact copy); any other statement (a procedure
     // call with an output row) comes as values.
     orv::fb::Transaction& tx = readingTransaction(*m_attachment, m_transaction);

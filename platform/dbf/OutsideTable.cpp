@@ -340,16 +340,23 @@ void OutsideTable::appendRow(std::vector<OutsideValue> values, int recordNumber)
 }
 
 void OutsideTable::sortBy(const QList<int>& fields) {
-    std::vector<size_t> order(m_rows.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const auto before = [&](size_t a, size_t b) {
         for (int f : fields) {
             const int c =
                 compareOutsideValues(m_rows[a][static_cast<size_t>(f)], m_rows[b][static_cast<size_t>(f)]);
             if (c != 0) return c < 0;
         }
         return false;
-    });
+    };
+    // A keyed table's records are mostly stored in key order already: one pass over the rows in
+    // turn tells, instead of a sort that reaches the rows' values all over memory.
+    bool ordered = true;
+    for (size_t r = 1; ordered && r < m_rows.size(); ++r)
+        ordered = !before(r, r - 1);
+    if (ordered) return;
+    std::vector<size_t> order(m_rows.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), before);
     std::vector<std::vector<OutsideValue>> rows;
     std::vector<int> numbers;
     rows.reserve(order.size());

@@ -261,7 +261,17 @@ QString ParadoxTable::memoPath(const QString& tablePath) {
 }
 
 OutsideTable ParadoxTable::read(const QString& path, const ParadoxReadOptions& options) {
-    const QByteArray table = readWhole(path);
+    // The table file is mapped rather than copied into memory: its pages come from the file
+    // system's cache as the records are decoded (every value is copied out of them). A file that
+    // cannot be mapped is read whole.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OutsideTableError(
+            QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray table =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size) : readWhole(path);
     std::optional<QByteArray> memo;
     const QString mp = memoPath(path);
     if (!mp.isEmpty()) memo = readWhole(mp);

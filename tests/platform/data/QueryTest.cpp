@@ -147,8 +147,19 @@ TEST_F(QueryDb, MacrosTakeOnlyRegisteredTextsAndSortReorders) {
                       QStringLiteral("ID_ORGANIZ = :ID"));
     bad.prepare();
     EXPECT_FALSE(bad.isActive());
+    // The statement's text and parameters follow each macro text and each new statement.
+    EXPECT_EQ(bad.paramNames(), QStringList{QStringLiteral("ID")});
+    bad.setParam(QStringLiteral("ID"), 103);
+    bad.open();
+    EXPECT_EQ(ids(bad), QList<int>{103});
+    bad.close();
     bad.setMacro(QStringLiteral("WHERECONDITION"), QStringLiteral("NO_SUCH_COLUMN = 1"));
+    EXPECT_TRUE(bad.paramNames().isEmpty());
     EXPECT_THROW(bad.prepare(), orv::fb::Error);
+    bad.setSql(QStringLiteral("SELECT * FROM ORGANIZ WHERE ID_ORGANIZ = :OTHER AND %WHERECONDITION"));
+    EXPECT_EQ(bad.paramNames(), QStringList{QStringLiteral("OTHER")});
+    EXPECT_EQ(bad.expandedSql(),
+              QStringLiteral("SELECT * FROM ORGANIZ WHERE ID_ORGANIZ = :OTHER AND NO_SUCH_COLUMN = 1"));
 }
 
 // A grid keeps each column on its field when a reopen with another statement moves the fields.
@@ -615,6 +626,14 @@ TEST_F(QueryDb, LocateBookmarksAndReopeningLandOnTheRightRows) {
     EXPECT_EQ(orgs->fieldByName(QStringLiteral("ID_ORGANIZ")).asInteger(), 103);
     ASSERT_TRUE(orgs->locate(QStringLiteral("NAME_ORGANIZ;INN"),
                              QVariantList{QStringLiteral("Бета"), QStringLiteral("7702000002")}));
+    EXPECT_EQ(orgs->recNo(), 1);
+    // The value sought is taken in the field's type; one that is none of its values finds nothing.
+    ASSERT_TRUE(orgs->locate(QStringLiteral("ID_ORGANIZ"), QStringLiteral("103")));
+    EXPECT_EQ(orgs->recNo(), 2);
+    EXPECT_FALSE(orgs->locate(QStringLiteral("ID_ORGANIZ"), QStringLiteral("сто три")));
+    EXPECT_FALSE(orgs->locate(QStringLiteral("ID_ORGANIZ"), QVariant()));
+    ASSERT_TRUE(
+        orgs->locate(QStringLiteral("NAME_ORGANIZ"), QStringLiteral("Бе"), int(LocateOption::PartialKey)));
     EXPECT_EQ(orgs->recNo(), 1);
 
     // A new row sorted in front of the bookmarked one does not move the bookmark.
