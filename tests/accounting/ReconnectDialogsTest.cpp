@@ -151,7 +151,7 @@ protected:
             orv::app::DatabaseLocation::fromAlias(aliasFile, dir.path()),
             orv::test::TestDatabase::sqlFolder());
         orv::app::DatabasePasswords passwords;
-        passwords.kept = [this] { return std::optional<QString>(clerk.password); };
+        passwords.kept = [this](const QString&) { return std::optional<QString>(clerk.password); };
         appDb->setPasswords(passwords);
         appDb->connect();
 
