@@ -141,17 +141,24 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
         return reply;
     };
 
+    // A transfer ended by its time, its size or the user's cancel ends the download (no earlier
+    // date is tried); another failure goes on to the caller.
+    orv::net::HttpReply reply;
+    auto fetched = [&](const QString& name) {
+        try {
+            reply = fetch(name);
+            return true;
+        } catch (const orv::net::NetError& e) {
+            if (!endedByLimit(e)) throw;
+            errorText = e.message();
+            m_window.setStatus(e.message());
+            return false;
+        }
+    };
+
     m_window.setStatus(QStringLiteral("Соединение с сервером ") + m_context.server.webHost);
     bool received = false;
-    orv::net::HttpReply reply;
-    try {
-        reply = fetch(fileName);
-    } catch (const orv::net::NetError& e) {
-        if (!endedByLimit(e)) throw;
-        errorText = e.message();
-        m_window.setStatus(e.message());
-        return false;
-    }
+    if (!fetched(fileName)) return false;
     if (reply.isSuccess()) {
         received = true;
     } else if (reply.status == 404) {
@@ -160,14 +167,7 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
         for (int i = 1; i <= 5; ++i) {
             GetCursFileName(baseDate.addDays(-i), fileDate, fileName);
             m_window.setStatus(QStringLiteral("Попытка загрузки за предыдущую дату"));
-            try {
-                reply = fetch(fileName);
-            } catch (const orv::net::NetError& e) {
-                if (!endedByLimit(e)) throw;
-                errorText = e.message();
-                m_window.setStatus(e.message());
-                return false;
-            }
+            if (!fetched(fileName)) return false;
             if (reply.isSuccess()) {
                 received = true;
                 errorText.clear();
