@@ -529,3 +529,17 @@ CREATE TABLE GTD_KTS (
 -- constraint comes after every table, as an upgrade adds it to an older database, so that the
 -- names the server gives the constraints before it are the same in both.
 ALTER TABLE OPER_IN ALTER STORNO SET NOT NULL;
+
+-- What the payments of a load group (DEFER_VB 'GROUP') changed and ORGANIZ_VB does not hold yet,
+-- one row a changed payment: the organisation, the declaration's date and the change of the
+-- broker's rouble (R_SUM) or currency (V_SUM) amounts; FULL_RECALC 1 when the balance is to be
+-- recomputed whole; a row without amounts for an organisation the group touched. VB_GROUP_APPLY
+-- writes the balances before the group's commit.
+CREATE GLOBAL TEMPORARY TABLE VB_GROUP (
+  ID_ORGANIZ  INTEGER,
+  GTD_DATE    DATE,
+  R_SUM       NUMERIC(18,2),
+  V_SUM       NUMERIC(18,2),
+  FULL_RECALC SMALLINT
+) ON COMMIT DELETE ROWS;
+CREATE INDEX IX_VB_GROUP_ORG ON VB_GROUP (ID_ORGANIZ);

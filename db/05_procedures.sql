@@ -418,6 +418,69 @@ BEGIN
 
   UPDATE OR INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (:ID_ORG, :S)
   MATCHING (ID_ORGANIZ);
+  -- A load group's changes of this balance are in it now.
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') = 'GROUP') THEN
+    DELETE FROM VB_GROUP B WHERE B.ID_ORGANIZ = :ID_ORG;
+END^
+
+-- VB_GROUP_APPLY: writes the balance of each organisation a load group noted (VB_GROUP: the
+-- changes of its payments, and the organisations it touched as rows without amounts) in the
+-- group's transaction, each once. An organisation marked FULL_RECALC is recomputed whole
+-- (RECALCVB); any other takes the change of its payments priced as RECALCVB prices them: the
+-- rouble amounts as they are, the currency amounts of each day at the US-dollar rate of that
+-- day, none while that rate is missing. A day's currency amounts are priced as one sum, so the change is that day's
+-- priced sum now less the priced sum before the group. VB_GROUP is emptied.
+CREATE OR ALTER PROCEDURE VB_GROUP_APPLY
+AS
+DECLARE ORG INTEGER;
+DECLARE GDATE DATE;
+DECLARE S NUMERIC(18,2);
+DECLARE V NUMERIC(18,2);
+DECLARE T NUMERIC(18,2);
+DECLARE W NUMERIC(18,2);
+DECLARE K NUMERIC(15,4);
+DECLARE E INTEGER;
+BEGIN
+  FOR SELECT DISTINCT B.ID_ORGANIZ FROM VB_GROUP B WHERE B.FULL_RECALC = 1 INTO :ORG DO
+    EXECUTE PROCEDURE RECALCVB(:ORG);
+
+  FOR SELECT B.ID_ORGANIZ, COALESCE(SUM(B.R_SUM), 0) FROM VB_GROUP B
+      GROUP BY B.ID_ORGANIZ
+      INTO :ORG, :S DO
+  BEGIN
+    S = -S;
+    FOR SELECT B.GTD_DATE, SUM(B.V_SUM) FROM VB_GROUP B
+        WHERE B.ID_ORGANIZ = :ORG AND B.V_SUM IS NOT NULL
+        GROUP BY B.GTD_DATE
+        HAVING SUM(B.V_SUM) <> 0
+        INTO :GDATE, :V DO
+    BEGIN
+      K = NULL;
+      E = NULL;
+      SELECT KURS, EDINIC FROM GET_VAL_KURS('840', :GDATE) INTO :K, :E;
+      IF (K IS NOT NULL AND K > 0 AND E IS NOT NULL AND E > 0) THEN
+      BEGIN
+        -- The day's declarations of every client, read by date; the organisation's kept.
+        SELECT COALESCE(SUM(
+                 COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) + COALESCE(P.V_AKCIZ, 0) +
+                 COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) + COALESCE(P.V_DOP3, 0) +
+                 COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0)), 0)
+        FROM GTD G
+        JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
+        JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+        JOIN PAY_VALUTE P ON P.ID_GTD = G.ID_GTD
+        WHERE G.GTD_DATE = :GDATE AND D.ID_ORGANIZ + 0 = :ORG AND COALESCE(P.V_WHOPAID, 0) = 0
+        INTO :T;
+        W = T - V;
+        S = S - (CAST(T * K / E AS NUMERIC(18,2)) - CAST(W * K / E AS NUMERIC(18,2)));
+      END
+    END
+    UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA + :S WHERE B.ID_ORGANIZ = :ORG;
+    IF (ROW_COUNT = 0) THEN
+      EXECUTE PROCEDURE RECALCVB(:ORG);
+  END
+
+  DELETE FROM VB_GROUP;
 END^
 
 -- RECALCVB_KURS: after the US-dollar rate of FROM_DATE was added, changed or deleted, brings the

@@ -378,18 +378,63 @@ END^
 -- A changed payment changes the remainder of the order it is drawn on, and the balance of
 -- the client's virtual account. A batch load that sets the transaction's context variable
 -- DEFER_VB (USER_TRANSACTION) recomputes the balances of the organisations it touched itself,
--- once before each commit, so the payments it writes leave the balance alone.
+-- once before each commit, so the payments it writes leave the balance alone. With DEFER_VB
+-- 'GROUP' each change is noted in VB_GROUP instead (the change of the broker's amounts under
+-- the declaration's organisation and date; a payment moved to another declaration marks both
+-- organisations for a whole recomputation), and the group brings the balances up to date from
+-- the notes before its commit (VB_GROUP_APPLY). A payment whose declaration is gone notes
+-- nothing: deleting the declaration recomputes its organisation's balance.
 CREATE TRIGGER PAY_RUBLE_AIUD FOR PAY_RUBLE ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 DECLARE N VARCHAR(10);
 DECLARE D DATE;
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
+DECLARE A NUMERIC(18,2);
 BEGIN
   IF (UPDATING) THEN
     FOR SELECT L.PP_NUMBER, L.PP_DATE FROM RUB_PO_PP L WHERE L.ID_RPAY = NEW.ID_RPAY
         INTO :N, :D DO
       EXECUTE PROCEDURE RecalcPP(:N, :D);
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') = 'GROUP') THEN
+  BEGIN
+    IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
+    BEGIN
+      ORG1 = NULL;
+      ORG2 = NULL;
+      SELECT ID_ORG FROM GTD_ORGANIZ(OLD.ID_GTD) INTO :ORG1;
+      SELECT ID_ORG FROM GTD_ORGANIZ(NEW.ID_GTD) INTO :ORG2;
+      IF (ORG1 IS NOT NULL) THEN
+        INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG1, 1);
+      IF (ORG2 IS NOT NULL) THEN
+        INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG2, 1);
+      EXIT;
+    END
+    A = 0;
+    IF ((INSERTING OR UPDATING) AND COALESCE(NEW.R_WHOPAID, 0) = 0) THEN
+      A = A + COALESCE(NEW.R_TAMPROC, 0) + COALESCE(NEW.R_IMPPOSHL, 0) +
+              COALESCE(NEW.R_AKCIZ, 0) + COALESCE(NEW.R_NDS, 0) +
+              COALESCE(NEW.R_SPECPOSHL, 0) + COALESCE(NEW.R_DOP3, 0) +
+              COALESCE(NEW.R_PENI, 0) + COALESCE(NEW.R_DOPLATA, 0) + COALESCE(NEW.R_KTS, 0);
+    IF ((DELETING OR UPDATING) AND COALESCE(OLD.R_WHOPAID, 0) = 0) THEN
+      A = A - (COALESCE(OLD.R_TAMPROC, 0) + COALESCE(OLD.R_IMPPOSHL, 0) +
+               COALESCE(OLD.R_AKCIZ, 0) + COALESCE(OLD.R_NDS, 0) +
+               COALESCE(OLD.R_SPECPOSHL, 0) + COALESCE(OLD.R_DOP3, 0) +
+               COALESCE(OLD.R_PENI, 0) + COALESCE(OLD.R_DOPLATA, 0) + COALESCE(OLD.R_KTS, 0));
+    IF (A <> 0) THEN
+    BEGIN
+      ORG1 = NULL;
+      SELECT D.ID_ORGANIZ
+      FROM GTD G
+      JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
+      JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+      WHERE G.ID_GTD = COALESCE(NEW.ID_GTD, OLD.ID_GTD)
+      INTO :ORG1;
+      IF (ORG1 IS NOT NULL) THEN
+        INSERT INTO VB_GROUP (ID_ORGANIZ, R_SUM) VALUES (:ORG1, :A);
+    END
+    EXIT;
+  END
   IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') IS NOT NULL) THEN
     EXIT;
   ORG1 = NULL;
@@ -410,11 +455,52 @@ DECLARE N VARCHAR(10);
 DECLARE D DATE;
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
+DECLARE A NUMERIC(18,2);
+DECLARE GDATE DATE;
 BEGIN
   IF (UPDATING) THEN
     FOR SELECT L.ZP_NUMBER, L.ZP_DATE FROM VAL_PO_ZP L WHERE L.ID_VPAY = NEW.ID_VPAY
         INTO :N, :D DO
       EXECUTE PROCEDURE RecalcZP(:N, :D);
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') = 'GROUP') THEN
+  BEGIN
+    IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
+    BEGIN
+      ORG1 = NULL;
+      ORG2 = NULL;
+      SELECT ID_ORG FROM GTD_ORGANIZ(OLD.ID_GTD) INTO :ORG1;
+      SELECT ID_ORG FROM GTD_ORGANIZ(NEW.ID_GTD) INTO :ORG2;
+      IF (ORG1 IS NOT NULL) THEN
+        INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG1, 1);
+      IF (ORG2 IS NOT NULL) THEN
+        INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG2, 1);
+      EXIT;
+    END
+    A = 0;
+    IF ((INSERTING OR UPDATING) AND COALESCE(NEW.V_WHOPAID, 0) = 0) THEN
+      A = A + COALESCE(NEW.V_TAMPROC, 0) + COALESCE(NEW.V_IMPPOSHL, 0) +
+              COALESCE(NEW.V_AKCIZ, 0) + COALESCE(NEW.V_NDS, 0) +
+              COALESCE(NEW.V_SPECPOSHL, 0) + COALESCE(NEW.V_DOP3, 0) +
+              COALESCE(NEW.V_PENI, 0) + COALESCE(NEW.V_DOPLATA, 0);
+    IF ((DELETING OR UPDATING) AND COALESCE(OLD.V_WHOPAID, 0) = 0) THEN
+      A = A - (COALESCE(OLD.V_TAMPROC, 0) + COALESCE(OLD.V_IMPPOSHL, 0) +
+               COALESCE(OLD.V_AKCIZ, 0) + COALESCE(OLD.V_NDS, 0) +
+               COALESCE(OLD.V_SPECPOSHL, 0) + COALESCE(OLD.V_DOP3, 0) +
+               COALESCE(OLD.V_PENI, 0) + COALESCE(OLD.V_DOPLATA, 0));
+    IF (A <> 0) THEN
+    BEGIN
+      ORG1 = NULL;
+      SELECT D.ID_ORGANIZ, G.GTD_DATE
+      FROM GTD G
+      JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
+      JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+      WHERE G.ID_GTD = COALESCE(NEW.ID_GTD, OLD.ID_GTD)
+      INTO :ORG1, :GDATE;
+      IF (ORG1 IS NOT NULL) THEN
+        INSERT INTO VB_GROUP (ID_ORGANIZ, GTD_DATE, V_SUM) VALUES (:ORG1, :GDATE, :A);
+    END
+    EXIT;
+  END
   IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') IS NOT NULL) THEN
     EXIT;
   ORG1 = NULL;

@@ -122,14 +122,18 @@ void LoadSession::RollbackToSavepoint(const QString& name) {
 
 void LoadSession::DeferBalances() {
     transaction();
-    scalar(QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'DEFER_VB', '1') FROM RDB$DATABASE"));
+    scalar(
+        QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'DEFER_VB', 'GROUP') FROM RDB$DATABASE"));
 }
 
-void LoadSession::RecalcBalances(const QSet<int>& organisations) {
+void LoadSession::ApplyBalances(const QSet<int>& organisations) {
+    transaction();
     QList<int> ids(organisations.begin(), organisations.end());
     std::sort(ids.begin(), ids.end());
     for (int id : ids)
-        exec(QStringLiteral("EXECUTE PROCEDURE RECALCVB(:ID_ORG)"), {{QStringLiteral("ID_ORG"), id}});
+        exec(QStringLiteral("INSERT INTO VB_GROUP (ID_ORGANIZ) VALUES (:ID_ORG)"),
+             {{QStringLiteral("ID_ORG"), id}});
+    exec(QStringLiteral("EXECUTE PROCEDURE VB_GROUP_APPLY"));
 }
 
 int LoadSession::generateId(const QString& keyString) {

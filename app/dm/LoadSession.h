@@ -57,11 +57,12 @@ public:
     void Savepoint(const QString& name);
     void ReleaseSavepoint(const QString& name);
     void RollbackToSavepoint(const QString& name);
-    // The payments written in the load transaction leave the virtual-account balances alone
-    // (the payment triggers skip them until the transaction ends); RecalcBalances then brings
-    // the balances of the organisations touched up to date in the same transaction.
+    // The payments written in the load transaction leave the virtual-account balances alone:
+    // the payment triggers note their changes instead (DEFER_VB 'GROUP'). ApplyBalances then
+    // writes, in the same transaction, the balance of each organisation touched or noted once,
+    // with the noted changes added (VB_GROUP_APPLY).
     void DeferBalances();
-    void RecalcBalances(const QSet<int>& organisations);
+    void ApplyBalances(const QSet<int>& organisations);
 
     // The rows of a select in the load transaction, read once and kept for the next call with
     // the same text until the transaction ends or is rolled back to a savepoint, or until the

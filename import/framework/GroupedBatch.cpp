@@ -58,7 +58,7 @@ void GroupedBatch::load(const std::function<void()>& body, Outcome outcome) {
 void GroupedBatch::commit() {
     if (!m_session.inTransaction()) return;
     try {
-        m_session.RecalcBalances(m_touched);
+        m_session.ApplyBalances(m_touched);
         m_session.CommitLoadTransaction();
     } catch (...) {
         abandon(std::current_exception());

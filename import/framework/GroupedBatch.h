@@ -4,9 +4,9 @@
 // behind and the group goes on. A group is committed after `Limits::declarations`
 // declarations or `Limits::milliseconds` of loading, whichever comes first, so that a killed
 // program loses at most the last group and never part of a declaration. The payments of a
-// group leave the virtual-account balances alone; the balances of the organisations the group
-// touched are recomputed once, just before its commit. Statements are prepared once for the
-// whole batch.
+// group leave the virtual-account balances alone; just before its commit the balance of each
+// organisation the group touched is written once, taking the change of the group's own payments
+// (LoadSession::ApplyBalances). Statements are prepared once for the whole batch.
 //
 // The outcome of each declaration is told only once its group is settled: loaded when the
 // group was committed; not loaded, with its own error, when it failed; not loaded, with the

@@ -4,7 +4,7 @@
 // message, a database error translated first), a progress step for each, and the summary; the
 // declarations written as GroupedBatch writes them (each all-or-nothing under a savepoint, the
 // group committed after a number of declarations or a second, the balances of the touched
-// organisations recomputed once per group).
+// organisations brought up to date once per group from its own payments).
 //
 // A declaration's outcome is told only once its group is settled. The rows it records while it
 // loads (codes from 100) wait with it and go to the protocol just before its outcome row, so

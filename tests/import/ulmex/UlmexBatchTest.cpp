@@ -172,7 +172,7 @@ TEST_F(UlmexLoadTest, DeferredBalancesAreBroughtUpToDateBeforeTheCommit) {
     session.DeferBalances();
     brokerPays(session, 9001, "100");
     EXPECT_EQ(balance(session), dec("0"));
-    session.RecalcBalances({org});
+    session.ApplyBalances({org});
     EXPECT_EQ(balance(session), dec("-100"));
     session.CommitLoadTransaction();
     EXPECT_EQ(
