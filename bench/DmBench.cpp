@@ -283,9 +283,11 @@ void declarationLists(const Context& ctx) {
 }
 
 // Rouble payments written one by one on declarations of one organisation, as the payment
-// dialog and the loaders do; the balance triggers run for each. Rolled back afterwards.
+// dialog and the loaders do; the balance triggers run for each. Rolled back afterwards, on a copy
+// of the database (the payments' key sequence moves on whatever the rollback undoes).
 void paymentInserts(const Context& ctx) {
-    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+    orv::fb::Attachment db =
+        orv::fb::Attachment::openLocal(databaseCopy(ctx, ctx.workFolder + QStringLiteral("/payments")));
     const auto gtds = db.query(
         QStringLiteral("SELECT FIRST 100 G.ID_GTD FROM GTD G JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD "
                        "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE D.ID_ORGANIZ = (SELECT MAX(ID_ORGANIZ) / "

@@ -4,7 +4,7 @@
 // date: rates_day_last for the last day with rates (its declarations and every later one
 // repriced), rates_day_middle for a day in the middle of the history, rates_day_new for a day
 // after the last. rows= is the number of organisations whose balance is recomputed. Each run is
-// rolled back, so the database stays as generated.
+// rolled back, on a copy of the database.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -56,7 +56,8 @@ int repriced(orv::fb::Attachment& db, const QDate& day) {
 }
 
 void dayDownload(const Context& ctx) {
-    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+    orv::fb::Attachment db =
+        orv::fb::Attachment::openLocal(databaseCopy(ctx, ctx.workFolder + QStringLiteral("/rates")));
     QStringList codes;
     const orv::fb::ResultSet currencies =
         db.query(S("SELECT ID_VAL FROM VALUTA WHERE ID_VAL NOT IN ('643', '810')"));

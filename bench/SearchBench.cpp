@@ -2,8 +2,9 @@
 // (search_<list>): the main window's command as it runs (its statement opened into the data
 // module's scratch query, the columns labelled, the results window made ready) and every row of
 // the list fetched, as a scroll to its end or its count needs, beside the best single statement
-// that returns the same rows, fetched whole through the bare client. The rows of both are
-// compared value by value; a difference fails the measure.
+// that returns the same rows, fetched whole through the bare client (prepared once, as the
+// program's statement stays prepared, and run in the same reading transaction). The rows of both
+// are compared value by value; a difference fails the measure. Runs on a copy of the database.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -13,6 +14,7 @@
 #include "platform/data/Query.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
+#include "platform/fb/ReadTransaction.h"
 #include "platform/fb/RowBuffer.h"
 #include "platform/fb/SchemaUpgrade.h"
 #include "platform/fb/Statement.h"
@@ -181,7 +183,9 @@ const QString kCandidatesStatement = QStringLiteral(
     "AND (D.ID_DOG=U.ID_DOG) AND (O.ID_ORGANIZ=D.ID_ORGANIZ) ORDER BY 1,4");
 
 void searchLists(const Context& ctx) {
-    orv::fb::Attachment db = orv::fb::Attachment::openLocal(ctx.database);
+    // On a copy: bringing the schema up to date writes into the database.
+    const QString database = databaseCopy(ctx, ctx.workFolder + QStringLiteral("/search"));
+    orv::fb::Attachment db = orv::fb::Attachment::openLocal(database);
     // The lists' procedures are part of the schema: a database made by an older program is
     // brought up to this one's first.
     try {
@@ -286,17 +290,16 @@ void searchLists(const Context& ctx) {
     for (const ListCase& c : cases) {
         const QString name = QString::fromLatin1(c.name);
         dialogs.answer = c.answer;
-        // The baseline's columns, in its order: the list's rows are read by these names.
+        // The baseline's statement, prepared once as the program's stays prepared after its first
+        // open, and run in the connection's reading transaction, as the program's lists are; its
+        // columns, in its order, are the names the list's rows are read by.
+        orv::fb::Statement statement(db, orv::fb::readTransaction(db), c.baseline);
         QStringList columns;
-        {
-            orv::fb::Transaction tx = db.begin(orv::fb::TransactionOptions::readOnlyCommitted());
-            orv::fb::Statement st(db, tx, c.baseline);
-            for (const auto& col : st.columns())
-                columns << col.name;
-            tx.commit();
-        }
-        // rep 0 warms up (the first results window, the first preparing of each statement); each
-        // further one is three rounds, the best of each side printed, as the other measures do.
+        for (const auto& col : statement.columns())
+            columns << col.name;
+        // rep 0 warms up (the first results window, the first preparing of the program's
+        // statement); each further one is three rounds, the best of each side printed, as the
+        // other measures do.
         // The two sides take turns at going first, so that neither always finds the pages the
         // other has just read.
         int round = 0;
@@ -309,11 +312,8 @@ void searchLists(const Context& ctx) {
                 auto baseline = [&] {
                     orv::fb::RowBuffer buffer;
                     base = timed([&] {
-                        orv::fb::Transaction tx = db.begin(orv::fb::TransactionOptions::readOnlyCommitted());
-                        orv::fb::Statement st(db, tx, c.baseline);
-                        st.bind(c.params);
-                        buffer = st.fetchInto(tx);
-                        tx.commit();
+                        statement.bind(c.params);
+                        buffer = statement.fetchInto(orv::fb::readTransaction(db));
                     });
                     expected = rowsOf(buffer);
                 };
