@@ -109,10 +109,12 @@ int main(int argc, char** argv) {
             std::_Exit(0);
         }
         if (args.size() >= 2 && args.at(1) == QLatin1String("--exit")) return exitProbe(app, args.first());
-        orv::program::Program program(orv::settingsIni());
-        orv::app::Startup startup(QStringList{args.first()}, orv::settingsIni(), program.modules());
-        startup.run();
-        TfSheets* sheets = startup.sheets();
+        // Kept to the end of the process: the windows are not torn down (see below).
+        auto* program = new orv::program::Program(orv::settingsIni());
+        auto* startup =
+            new orv::app::Startup(QStringList{args.first()}, orv::settingsIni(), program->modules());
+        startup->run();
+        TfSheets* sheets = startup->sheets();
         if (!sheets) {
             std::printf("no main window\n");
             std::_Exit(1);

@@ -1,6 +1,7 @@
 #include "shell/TfSheets.h"
 #include "ui_TfSheets.h"
 
+#include "app/dm/NavigationCombos.h"
 #include "shell/SheetsFilters.h"
 #include "shell/TFileToolbar.h"
 
@@ -28,6 +29,7 @@ public:
     using QComboBox::QComboBox;
 
     void showPopup() override {
+        orv::dm::NavigationCombos::beforePopup(this);
         const QFontMetrics metrics = view()->fontMetrics();
         int widest = 0;
         for (int i = 0; i < count(); ++i)

@@ -3,7 +3,8 @@
 // (list qOrganiz, NAME_ORGANIZ), contract (qDogovor, NUM_DOG) and card (qUchCard, ID_UCHCARD).
 // Each lists its dataset's rows (8 visible), moves the list's cursor when an entry is chosen,
 // shows the text the cascade gives for the current row, and tells the cascade when it gets or
-// loses the focus and when its drop-down closes.
+// loses the focus and when its drop-down closes. The rows are listed once the combo can be
+// reached (it has the focus, or gets it): the list is not read to its end before that.
 
 #include "app/dm/BrowseCascade.h"
 
@@ -27,6 +28,10 @@ public:
     void attach(BrowseCascade::Level level, QComboBox* combo, orv::data::Dataset* list,
                 const QString& displayField);
 
+    // Lists the entries of an attached combo whose list changed while it could not be reached:
+    // its drop-down calls this before it is sized and shown, with or without the focus.
+    static void beforePopup(QComboBox* combo);
+
     // The combos' events (also what the attached combos send).
     void enter(BrowseCascade::Level level) { m_cascade.comboEnter(level); }
     void exit(BrowseCascade::Level level) { m_cascade.comboExit(level); }
@@ -45,7 +50,9 @@ private:
         orv::data::Dataset* list = nullptr;
         QString field;
         bool filling = false;
+        bool stale = false; // the list changed while the combo could not be reached
     };
+    void listChanged(Slot& slot);
     void fill(Slot& slot);
     void showText(BrowseCascade::Level level, const QString& text);
     int levelOf(QObject* watched) const;

@@ -314,12 +314,15 @@ TEST_F(Cascade, TheOrganisationComboDrivesItsList) {
     QComboBox combo;
     NavigationCombos combos(dm->cascade());
     combos.attach(Level::Organiz, &combo, dm->qOrganiz, QStringLiteral("NAME_ORGANIZ"));
-    EXPECT_EQ(combo.count(), 4);
+    // The entries are listed once the combo gets the focus; its text shows at once.
+    EXPECT_EQ(combo.count(), 0);
     EXPECT_EQ(combo.maxVisibleItems(), 8);
     EXPECT_EQ(combo.currentText(), A);
 
     QFocusEvent in(QEvent::FocusIn);
     QCoreApplication::sendEvent(&combo, &in);
+    EXPECT_EQ(combo.count(), 4);
+    EXPECT_EQ(combo.currentText(), A);
     EXPECT_TRUE(dm->cascade().LookupActive);
     emit combo.activated(1); // "Бета"
     EXPECT_EQ(currentText(*dm->qOrganiz, QStringLiteral("NAME_ORGANIZ")), B);
@@ -340,6 +343,38 @@ TEST_F(Cascade, TheOrganisationComboDrivesItsList) {
     QCoreApplication::sendEvent(combo.view(), &hide);
     EXPECT_EQ(columnTexts(*dm->qDogovor, QStringLiteral("NUM_DOG")), L({"D10", "D11"}));
     EXPECT_TRUE(dm->cascade().LookupActive);
+}
+
+// A list that changes while its combo cannot be reached is listed anew once it can: when the
+// combo gets the focus, or when its drop-down is about to show.
+TEST_F(Cascade, AComboListsItsRowsAsTheyAreWhenItIsReached) {
+    QComboBox organiz, dogovor;
+    NavigationCombos combos(dm->cascade());
+    combos.attach(Level::Organiz, &organiz, dm->qOrganiz, QStringLiteral("NAME_ORGANIZ"));
+    combos.attach(Level::Dogovor, &dogovor, dm->qDogovor, QStringLiteral("NUM_DOG"));
+    const auto items = [](const QComboBox& c) {
+        QStringList out;
+        for (int i = 0; i < c.count(); ++i)
+            out << c.itemText(i);
+        return out;
+    };
+    QFocusEvent in(QEvent::FocusIn);
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&dogovor, &in);
+    EXPECT_EQ(items(dogovor), L({"D10", "D11"}));
+    QCoreApplication::sendEvent(&dogovor, &out);
+
+    // Another organisation chosen in its combo: its contracts come while the contract combo has
+    // no focus.
+    QCoreApplication::sendEvent(&organiz, &in);
+    emit organiz.activated(1); // "Бета"
+    QCoreApplication::sendEvent(&organiz, &out);
+    EXPECT_EQ(columnTexts(*dm->qDogovor, QStringLiteral("NUM_DOG")), L({"D20"}));
+    EXPECT_EQ(dogovor.count(), 0) << "the contracts of the organisation before were left in the list";
+    NavigationCombos::beforePopup(&dogovor);
+    EXPECT_EQ(items(dogovor), L({"D20"}));
+    emit dogovor.activated(0);
+    EXPECT_EQ(currentText(*dm->qDogovor, QStringLiteral("NUM_DOG")), QStringLiteral("D20"));
 }
 
 namespace {
@@ -369,6 +404,7 @@ TEST_F(Cascade, AComboInItsDestructorTellsTheCascadeNothing) {
     // The slot of the destroyed combo takes a new one as before.
     QComboBox combo;
     combos.attach(Level::Organiz, &combo, dm->qOrganiz, QStringLiteral("NAME_ORGANIZ"));
+    QCoreApplication::sendEvent(&combo, &in);
     EXPECT_EQ(combo.count(), 4);
     QFocusEvent out(QEvent::FocusOut);
     QCoreApplication::sendEvent(&combo, &out);
