@@ -61,7 +61,15 @@ protected:
     }
 
     mirdexold::MirdexOldTables tables() const {
-        return {&goods, &g47, &gb, &g44, hasBroker ? &broker : nullptr};
+        return {&goods,
+                &g47,
+                &gb,
+                &g44,
+                hasBroker ? &broker : nullptr,
+                S("DobList.Db"),
+                S("decl_g47.DB"),
+                S("Decl_GB.Db"),
+                &decl};
     }
 
     mirdexold::MirdexOldSources sources() {
@@ -489,8 +497,10 @@ TEST_F(MirdexReaderTest, ErrorsEndTheReadInTheirPhase) {
         const char* phase;
         const char* message;
     } cases[] = {
-        {S("10130010/1503/0000003"), "Фаза: создание заголовка ГТД.", "Неправильный формат даты в графе 7"},
-        {N4, "Фаза: загрузка графы В.", "Не найден курс валюты с кодом 124"},
+        {S("10130010/1503/0000003"), "Фаза: создание заголовка ГТД.",
+         "Неправильный формат даты в графе 7 (таблица Decl.Db, запись 3, поле G07)"},
+        {N4, "Фаза: загрузка графы В.",
+         "таблица Decl_GB.Db, запись 1, поле GB3: Не найден курс валюты с кодом 124"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
