@@ -206,7 +206,8 @@ TEST_F(MirdexLoadTest, AnUnreadableNumberEndsTheBatch) {
     folder.decl(numberOf(1)).decl(odd).decl(numberOf(2));
     const auto summary = batch({numberOf(1), odd, numberOf(2)});
     EXPECT_EQ(summary.loaded, 1);
-    EXPECT_EQ(summary.messages.last(), S("Неправильный формат даты в графе 7"));
+    EXPECT_EQ(summary.messages.last(),
+              S("таблица Decl.db, запись 2, поле G07: Неправильный формат даты в графе 7"));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), numberOf(1)}}), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), numberOf(2)}}), 0);
 }
