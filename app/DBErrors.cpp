@@ -189,6 +189,12 @@ QString serverMessage(const orv::fb::Error& e) {
     return e.messageLines().join(QLatin1Char('\n'));
 }
 
+// Whether the error carries a procedure's own exception (the program's message).
+bool isUserException(const EDBEngineError& e) {
+    return e.ErrorCount() > 1 && std::any_of(e.entries().begin(), e.entries().end(),
+                                             [](const DBErrorEntry& x) { return x.nativeError == -836; });
+}
+
 // Cuts the text at every double quote, skipping empty pieces.
 QStringList quotePieces(const QString& text) {
     return text.split(QLatin1Char('"'), Qt::SkipEmptyParts);
@@ -463,12 +469,13 @@ void TranslateDBError(EDBEngineError& e) {
         const QString details = shownDetails(e);
         if (!cause.isEmpty()) text = cause;
         // A procedure's own exception is the program's message: shown alone.
-        else if (e.ErrorCount() > 1 &&
-                 std::any_of(e.entries().begin(), e.entries().end(),
-                             [](const DBErrorEntry& x) { return x.nativeError == -836; }))
+        else if (isUserException(e))
             text = details.mid(kCrLf.size());
+        // The code is never shown alone: without the server's lines the general line follows.
         else
-            text = QStringLiteral("Ошибка: %1").arg(code) + details;
+            text =
+                QStringLiteral("Ошибка: %1").arg(code) +
+                (details.isEmpty() ? kCrLf + QStringLiteral("Ошибка при обращении к базе данных.") : details);
         break;
     }
     }
@@ -479,6 +486,21 @@ QString TranslateDBError(const orv::fb::Error& e) {
     EDBEngineError engine = EDBEngineError::fromFirebird(e);
     TranslateDBError(engine);
     return engine.Message();
+}
+
+QString DescribeDBErrorForProtocol(const orv::fb::Error& e) {
+    EDBEngineError engine = EDBEngineError::fromFirebird(e);
+    const bool general = engine.Errors(0).errorCode == EngineCode::GeneralSQL &&
+                         causeText(engine.cause()).isEmpty() && !isUserException(engine);
+    if (!general) {
+        TranslateDBError(engine);
+        return engine.Message();
+    }
+    QStringList lines;
+    for (const QString& line : e.messageLines())
+        if (!line.trimmed().isEmpty()) lines << line.trimmed();
+    if (lines.isEmpty()) return QStringLiteral("Ошибка при обращении к базе данных.");
+    return QStringLiteral("Ошибка базы данных: ") + lines.join(QLatin1Char(' '));
 }
 
 QString DBErrorDetails(const EDBEngineError& e) {

@@ -96,6 +96,10 @@ private:
 void TranslateDBError(EDBEngineError& e);
 // The translated text of a Firebird error (the form the loaders use before recording it).
 QString TranslateDBError(const orv::fb::Error& e);
+// The text a load's protocol gives a Firebird error: the translated text, except that an error
+// the translation can only name by its general engine code ("Ошибка: 13059" and the general
+// line) is told by the server's own words: "Ошибка базы данных: " + its message lines.
+QString DescribeDBErrorForProtocol(const orv::fb::Error& e);
 
 // The detail lines of an error: each entry's message on its own line; a procedure's user
 // exception ends the list with its text.

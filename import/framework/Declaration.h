@@ -97,6 +97,9 @@ struct DeclarationGoods {
     // The form sheet (blank) the goods begins, which its loader writes off to the declaration
     // (the main sheet for goods 1, a continuation sheet otherwise); empty when it begins none.
     QString blank;
+    // The record it was read from, as messages name it ("таблица …, запись …, поле …"); a row
+    // the store cannot write is named by it. Empty when the reader gives none.
+    QString source;
 };
 
 // A payment order or transfer application that pays a payment row.

@@ -39,21 +39,7 @@ std::function<void(DeclarationStore::OlderStep)> StorePhase(LoadPhase& phase) {
 }
 
 QString loadErrorMessage(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const orv::fb::Error& e) {
-        return orv::app::TranslateDBError(e);
-    } catch (const orv::data::DataError& e) {
-        orv::app::EDBEngineError engine = orv::app::EDBEngineError::fromDataError(e);
-        orv::app::TranslateDBError(engine);
-        return engine.Message();
-    } catch (const LoadError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return MessageOf(e);
-    } catch (...) {
-        return QStringLiteral("Неизвестная ошибка");
-    }
+    return MessageOf(error);
 }
 
 } // namespace orv::load

@@ -520,14 +520,23 @@ KtsGoodsBefore DeclarationStore::LocateKtsGoods(const QString& idGtd, qint64 num
 void DeclarationStore::writeGoodsOf(const Declaration& d) {
     for (const DeclarationGoods& g : d.goods) {
         if (!d.goodsFailureNamed) {
-            writeGoods(d.number, g);
+            // A row the store refuses is named by its source record when the reader gave it.
+            try {
+                writeGoods(d.number, g);
+            } catch (const EGTDexception&) {
+                throw;
+            } catch (const std::exception& e) {
+                if (g.source.isEmpty()) throw;
+                throw LoadError(g.source + S(": ") + MessageOf(e));
+            }
             continue;
         }
         try {
             writeGoods(d.number, g);
         } catch (const std::exception& e) {
+            const QString place = g.source.isEmpty() ? QString() : g.source + S(": ");
             throw LoadError(QStringLiteral("Ошибка загрузки товара №") + QString::number(g.number) + S("(") +
-                            MessageOf(e) + S(")"));
+                            place + MessageOf(e) + S(")"));
         }
     }
 }

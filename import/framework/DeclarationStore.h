@@ -231,8 +231,10 @@ private:
     KtsGoodsBefore LocateKtsGoods(const QString& idGtd, qint64 number);
 
     // ---- the goods of a declaration, failures named by the goods (Мирдекс) ----
-    // Each goods row of `d`; with `goodsFailureNamed` a row that cannot be written fails as
-    // "Ошибка загрузки товара №<number>(<message>)".
+    // Each goods row of `d`; a row that cannot be written fails naming its source (the coded
+    // load errors as they are); with `goodsFailureNamed` as
+    // "Ошибка загрузки товара №<number>(<message>)", the message after the row's source when
+    // the reader gave it.
     void writeGoodsOf(const Declaration& d);
 
     // ---- the steps both whole writes share ----

@@ -4,6 +4,7 @@
 
 #include "app/DBErrors.h"
 #include "platform/core/Decimal.h"
+#include "platform/data/DataError.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/dbf/OutsideTable.h"
 #include "platform/fb/Error.h"
@@ -156,7 +157,15 @@ QString TruncField(const QString& text, int maxLength, int code, const QString& 
 
 QString MessageOf(const std::exception& e) {
     if (const auto* le = dynamic_cast<const LoadError*>(&e)) return le->message();
-    if (const auto* fe = dynamic_cast<const orv::fb::Error*>(&e)) return orv::app::TranslateDBError(*fe);
+    // A database error in the clerk's words where the program knows them, else in the server's.
+    if (const auto* fe = dynamic_cast<const orv::fb::Error*>(&e))
+        return orv::app::DescribeDBErrorForProtocol(*fe);
+    if (const auto* de = dynamic_cast<const orv::data::DataError*>(&e)) {
+        if (de->engineCode() == 0) return de->message();
+        orv::app::EDBEngineError engine = orv::app::EDBEngineError::fromDataError(*de);
+        orv::app::TranslateDBError(engine);
+        return engine.Message();
+    }
     if (const auto* ot = dynamic_cast<const OutsideTableError*>(&e)) return ot->message();
     if (const auto* ge = dynamic_cast<const EGTDexception*>(&e)) return ge->GetErrorText();
     // An amount whose arithmetic leaves what an exact decimal holds: said in the clerk's words.
@@ -181,6 +190,17 @@ void RethrowAtRow(const OutsideTable& table, const QString& tableName, int row, 
         throw;
     } catch (const std::exception& e) {
         throw LoadError(RowPlace(table, tableName, row, field) + QStringLiteral(": ") + MessageOf(e));
+    }
+}
+
+void RowReading::rethrow() const {
+    try {
+        throw;
+    } catch (const EGTDexception&) {
+        throw;
+    } catch (...) {
+        if (m_table == nullptr) throw;
+        RethrowAtRow(*m_table, m_tableName, m_row, m_field);
     }
 }
 

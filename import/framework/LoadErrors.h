@@ -97,6 +97,29 @@ QString MessageOf(std::exception_ptr error);
 [[noreturn]] void RethrowAtRow(const OutsideTable& table, const QString& tableName, int row,
                                const QString& field);
 
+// The place a row's reading has reached: the table, record and field a failure there is named
+// by. Set before each step; cleared before a step that names its own place.
+class RowReading {
+public:
+    void at(const OutsideTable& table, const QString& tableName, int row, const QString& field) {
+        m_table = &table;
+        m_tableName = tableName;
+        m_row = row;
+        m_field = field;
+    }
+    void clear() { m_table = nullptr; }
+    // Inside a catch block: the error being handled raised again as RethrowAtRow raises it at
+    // the place reached; a coded load error (which names its declaration), or any error when no
+    // place is set, as it is.
+    [[noreturn]] void rethrow() const;
+
+private:
+    const OutsideTable* m_table = nullptr;
+    QString m_tableName;
+    int m_row = -1;
+    QString m_field;
+};
+
 // How a failure of box B fails a newer ULMEX declaration: "Ошибка загрузки платежа  по графе B,
 // код платежа: " + the code of the payment line ("<пусто>" when it has none) + "(" + message +
 // ")"; the debug log, when there is one, takes the same text with " (".

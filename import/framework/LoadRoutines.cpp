@@ -46,6 +46,14 @@ QString MakeGTDNumber(const QString& g071, const QDate& g072, const QString& g07
     return g071 + QLatin1Char('/') + FormatBox7Date(g072) + QLatin1Char('/') + g073;
 }
 
+QString ShownGTDNumber(const QString& g071, const QDate& g072, const QString& g073) {
+    if (g072.isValid()) return MakeGTDNumber(g071, g072, g073);
+    QStringList known;
+    for (const QString& part : {g071, g073})
+        if (!part.isEmpty()) known << part;
+    return known.join(QLatin1Char('/'));
+}
+
 QString ParseBox7Date(const QString& gtdNumber, const QDate& today) {
     const QDate now = today.isValid() ? today : QDate::currentDate();
     const QString part = ExtractWord(2, gtdNumber, QStringLiteral("/"));

@@ -13,6 +13,9 @@ QString FormatBox7Date(const QDate& date);
 
 // The declaration number from its three parts: office code, "/", date as ddmmyy, "/", serial.
 QString MakeGTDNumber(const QString& g071, const QDate& g072, const QString& g073);
+// The number as messages name a declaration: MakeGTDNumber's; without a date, the parts known,
+// office code "/" serial, with no empty date part between them.
+QString ShownGTDNumber(const QString& g071, const QDate& g072, const QString& g073);
 
 // The date of a declaration number as text "dd.mm.yyyy": the second "/"-word read as ddmmy
 // (5 characters: a year digit below 5 is 200x from 01.01.2000 on, otherwise 199x) or ddmmyy

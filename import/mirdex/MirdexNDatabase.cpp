@@ -16,7 +16,7 @@ const OutsideFieldName ND{"ND"};
 QString MirdexNDatabase::fileName(MirdexTable t) {
     static const char* const names[] = {"Decl.db",     "Doblist.db",  "Decl_GB.db",  "Decl_G47.db",
                                         "Decl_G44.db", "Decl_DKD.db", "Decl_Reg.db", "Factura.db",
-                                        "KTS.db",      "Kts_Dob.db",  "Kts_47"};
+                                        "KTS.db",      "Kts_Dob.db",  "Kts_47.db"};
     return QString::fromLatin1(names[size_t(t)]);
 }
 

@@ -249,7 +249,13 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
                 continue;
             }
             const QString number = decl.text(row, decl.requireField(S("G07")));
-            const QDate date = orv::load::Box7Date(number, m_env.today());
+            // A number whose date part gives no date ends the batch naming its record.
+            QDate date;
+            try {
+                date = orv::load::Box7Date(number, m_env.today());
+            } catch (...) {
+                orv::load::RethrowAtRow(decl, MirdexNDatabase::fileName(MirdexTable::Decl), row, S("G07"));
+            }
             batchDeclaration(reader, number, {.withKts = loadKts}, date, summary);
         }
         group.finish();

@@ -1,5 +1,6 @@
 #include "import/mirdex/MirdexNReader.h"
 
+#include "import/framework/DamagedSet.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "import/framework/PaymentClass.h"
@@ -291,8 +292,12 @@ QString MirdexNReader::transportOf(const DeclarationRows& rows) const {
 
 QList<orv::load::DeclarationGoods> MirdexNReader::goods(const DeclarationRows& rows,
                                                         const RateOn& rateOn) const {
+    // A row that cannot be taken is named with its record and the field at fault (a line of box
+    // 47 with its own).
     const OutsideTable& dob = m_tables.table(MirdexTable::Doblist);
+    const QString dobName = MirdexNDatabase::fileName(MirdexTable::Doblist);
     const OutsideTable& g47 = m_tables.table(MirdexTable::Decl_G47);
+    const QString g47Name = MirdexNDatabase::fileName(MirdexTable::Decl_G47);
     // Foreign amounts of box 47 are taken at the declaration's own rate (box 23).
     const orv::Decimal rate = declarationRate(rows);
     const QString transport = transportOf(rows);
@@ -303,21 +308,30 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const DeclarationRows& r
         ++counter;
         const OutsideRow row = dob.row(r);
         const QString item = row.text(field::G32);
+        orv::load::RowReading at;
         try {
+            const auto onGoods = [&](const OutsideFieldName& f) { at.at(dob, dobName, r, f.name()); };
+            onGoods(field::G33);
             if (row.isNull(field::G33)) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
+            onGoods(field::G32);
             const qint64 goodsNumber = row.integer(field::G32).value_or(0);
             QList<orv::ulmex::Box47Line> lines;
             for (int b : rows.g47) {
+                at.at(g47, g47Name, b, field::G32.name());
                 const OutsideRow line = g47.row(b);
                 if (line.integer(field::G32).value_or(-1) != goodsNumber) continue;
-                lines << Box47LineOf(line, field::G471, field::G473_ARM, paymentClassOf);
+                at.clear();
+                lines << Box47LineOf(g47, g47Name, b, field::G471, field::G473_ARM, paymentClassOf);
             }
             PayRow pay;
-            for (const auto& l : lines)
+            for (const auto& l : lines) {
+                at.at(g47, g47Name, l.row, S("G474"));
                 if (l.paymentClass != 1)
                     orv::ulmex::AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods,
                                              orv::ulmex::isSpecialMethod(l.method), rate, l.amount,
                                              rateOn.rateOf, rateOn.date);
+            }
+            onGoods(field::G45);
             const auto fee = spread.next(counter, lines, row.decimalOrZero(field::G45));
             if (fee.inForce)
                 orv::ulmex::AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, rate, fee.value,
@@ -326,17 +340,25 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const DeclarationRows& r
 
             orv::load::DeclarationGoods g;
             g.number = goodsNumber;
+            g.source = orv::load::RowPlace(dob, dobName, r, field::G32.name());
             g.name = row.text(field::G312);
             g.tnved = row.text(field::G33);
+            onGoods(field::G46);
             g.statCost = row.decimal(field::G46);
+            onGoods(field::G45);
             g.custCost = row.decimal(field::G45);
+            onGoods(field::G38);
             g.netto = row.decimal(field::G38);
             g.transport = transport;
             g.payments = pay;
             list << g;
-        } catch (const std::exception& e) {
-            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + item + S("(") + MessageOf(e) +
-                            S(")"));
+        } catch (const std::exception&) {
+            try {
+                at.rethrow();
+            } catch (const std::exception& e) {
+                throw LoadError(QStringLiteral("Ошибка загрузки товара №") + item + S("(") + MessageOf(e) +
+                                S(")"));
+            }
         }
     }
     return list;
@@ -435,7 +457,8 @@ QList<orv::ulmex::Box47Line> MirdexNReader::ReadKtsGoodsBox47(const DeclarationR
     for (int b : rows.kts47) {
         const OutsideRow line = k47.row(b);
         if (line.text(field::NPP) != npp || line.text(itemField) != item) continue;
-        lines << Box47LineOf(line, codeField, field::G473ARM, paymentClassOf);
+        lines << Box47LineOf(k47, MirdexNDatabase::fileName(MirdexTable::Kts_47), b, codeField,
+                             field::G473ARM, paymentClassOf);
     }
     for (const auto& l : lines)
         if (l.paymentClass != 1)

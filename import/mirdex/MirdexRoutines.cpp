@@ -28,19 +28,28 @@ bool IsImport(const OutsideRow& decl) {
     return decl.text(G011) == QStringLiteral("ИМ");
 }
 
-orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const OutsideFieldName& codeField,
-                                  const OutsideFieldName& percentField,
+orv::ulmex::Box47Line Box47LineOf(const OutsideTable& table, const QString& tableName, int r,
+                                  const OutsideFieldName& codeField, const OutsideFieldName& percentField,
                                   const std::function<int(const QString&)>& classOf) {
-    const QString code = row.text(codeField);
-    orv::ulmex::WholePaymentCode(code);
-    orv::ulmex::Box47Line l;
-    l.paymentClass = classOf(code);
-    l.kind = row.text(G4731);
-    l.percent = row.decimalOrZero(percentField);
-    l.amount = row.decimalOrZero(G474);
-    l.currency = row.text(G4741);
-    l.method = row.text(G475);
-    return l;
+    const OutsideRow row = table.row(r);
+    const OutsideFieldName* at = &codeField;
+    try {
+        const QString code = row.text(codeField);
+        orv::ulmex::WholePaymentCode(code);
+        orv::ulmex::Box47Line l;
+        l.paymentClass = classOf(code);
+        l.kind = row.text(G4731);
+        at = &percentField;
+        l.percent = row.decimalOrZero(percentField);
+        at = &G474;
+        l.amount = row.decimalOrZero(G474);
+        l.currency = row.text(G4741);
+        l.method = row.text(G475);
+        l.row = r;
+        return l;
+    } catch (...) {
+        orv::load::RethrowAtRow(table, tableName, r, at->name());
+    }
 }
 
 void AddKtsAmount(orv::ulmex::PayRow& row, int paymentClass, const QString& currency,

@@ -21,9 +21,10 @@ bool CountsInBoxB(const QString& iret);
 bool IsImport(const OutsideRow& decl);
 
 // One box-47 line: the payment code (which must be a whole number) from `codeField`, its class,
-// G4731, the rate in percent from `percentField`, G474, G4741 and G475.
-orv::ulmex::Box47Line Box47LineOf(const OutsideRow& row, const OutsideFieldName& codeField,
-                                  const OutsideFieldName& percentField,
+// G4731, the rate in percent from `percentField`, G474, G4741 and G475, read from record `r` of
+// `table`; a field that cannot be taken is named with the record (`tableName`).
+orv::ulmex::Box47Line Box47LineOf(const OutsideTable& table, const QString& tableName, int r,
+                                  const OutsideFieldName& codeField, const OutsideFieldName& percentField,
                                   const std::function<int(const QString&)>& classOf);
 
 // A value of a goods or payment row as it is stored: amounts to two decimals, the flags

@@ -3,6 +3,7 @@
 #include "app/helpers/Amounts.h"
 #include "app/helpers/NumberParsing.h"
 #include "app/helpers/StringHelpers.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/PaymentClass.h"
 #include "platform/data/Field.h"
@@ -73,8 +74,14 @@ DkdReader::Values DkdReader::values(const MirdexDeclaration& decl) {
         const QString currency = decl.text("G221");
         const auto& rateUnits = m_common.sources().rateUnits;
         const std::optional<orv::Decimal> units = rateUnits ? rateUnits(currency, decl.date) : std::nullopt;
-        if (!units || units->isZero())
-            throw orv::load::LoadError(S("Не найден курс валюты с кодом %1").arg(currency));
+        if (!units || units->isZero()) {
+            // Named with the declaration's record when the reader has the table.
+            const QString why = S("Не найден курс валюты с кодом %1").arg(currency);
+            const MirdexOldTables& t = m_common.tables();
+            if (!t.decl) throw orv::load::LoadError(why);
+            throw orv::load::LoadError(
+                orv::load::RowPlace(*t.decl, t.declName, decl.head.index(), S("G221")) + S(": ") + why);
+        }
         v.factor = v.factor.divided(*units, 10);
     }
     return v;
@@ -119,15 +126,29 @@ orv::load::BoxBPayments DkdReader::boxB(const MirdexDeclaration& decl) {
         bool roubles;
     } lines[] = {
         {"GB11", "GB12", nullptr, true}, {"GB21", "GB22", "GB24", false}, {"GB31", "GB32", "GB34", false}};
+    // A line that cannot be taken names its field of the declaration's record.
+    const MirdexOldTables& t = m_common.tables();
     for (const auto& line : lines) {
-        const CodeField code = ReadCode(decl.head, QString::fromLatin1(line.code));
-        if (code.empty) continue;
-        const int c = wholeCode(code);
-        const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
-        const QString lineCurrency = line.roubles ? S("643") : decl.text(line.currency);
-        AddDKDBoxBPayment(decl, pays.rouble, currency, kind, c, lineCurrency,
-                          amountOf(decl.head, QString::fromLatin1(line.amount)),
-                          line.roubles ? S("643") : QString());
+        orv::load::RowReading at;
+        const auto on = [&](const char* f) {
+            if (t.decl) at.at(*t.decl, t.declName, decl.head.index(), S(f));
+        };
+        try {
+            on(line.code);
+            const CodeField code = ReadCode(decl.head, QString::fromLatin1(line.code));
+            if (code.empty) continue;
+            const int c = wholeCode(code);
+            const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
+            on(line.amount);
+            const QVariant amount = amountOf(decl.head, QString::fromLatin1(line.amount));
+            // What fails after the amount is its currency's rate.
+            if (line.currency) on(line.currency);
+            const QString lineCurrency = line.roubles ? S("643") : decl.text(line.currency);
+            AddDKDBoxBPayment(decl, pays.rouble, currency, kind, c, lineCurrency, amount,
+                              line.roubles ? S("643") : QString());
+        } catch (const std::exception&) {
+            at.rethrow();
+        }
     }
     return pays;
 }
@@ -176,21 +197,34 @@ QList<orv::load::DeclarationGoods> DkdReader::goods(const MirdexDeclaration& dec
     QList<orv::load::DeclarationGoods> list;
     const QList<OutsideRow> rows = m_common.goodsLines(decl);
     const int n = int(rows.size());
+    // A goods line that cannot be taken names its record and the field at fault.
+    const MirdexOldTables& t = m_common.tables();
     for (int k = 1; k <= n; ++k) {
         const OutsideRow& row = rows.at(k - 1);
-        m_common.beginGoodsLine(row);
-        m_common.phase("Фаза: загрузка заголовка товара.");
-        orv::load::DeclarationGoods item = m_common.goodsRow(decl, row);
-        goodsPayments(decl, values, row, k, n, item.payments);
-        m_common.phase("Фаза: загрузка товаров.");
-        list << item;
+        orv::load::RowReading at;
+        try {
+            at.at(*t.goods, t.goodsName, row.index(), S("NBLANK"));
+            m_common.beginGoodsLine(row);
+            m_common.phase("Фаза: загрузка заголовка товара.");
+            at.at(*t.goods, t.goodsName, row.index(), S("G32"));
+            orv::load::DeclarationGoods item = m_common.goodsRow(decl, row);
+            item.source = orv::load::RowPlace(*t.goods, t.goodsName, row.index(), S("G32"));
+            goodsPayments(decl, values, row, k, n, item.payments, at);
+            m_common.phase("Фаза: загрузка товаров.");
+            list << item;
+        } catch (const std::exception&) {
+            at.rethrow();
+        }
     }
     return list;
 }
 
 void DkdReader::goodsPayments(const MirdexDeclaration& decl, const Values& values, const OutsideRow& row,
-                              int k, int n, orv::load::AmountRow& pay) {
+                              int k, int n, orv::load::AmountRow& pay, orv::load::RowReading& at) {
+    const MirdexOldTables& t = m_common.tables();
+    const auto on = [&](const QString& f) { at.at(*t.goods, t.goodsName, row.index(), f); };
     m_common.phase("Фаза: загрузка графы 47.");
+    on(S("G42"));
     const int g32 = int(row.integer(field::G32).value_or(0));
     const orv::Decimal price = row.decimalOrZero(field::G42);
     const QString fee = S("T_TAMPROC");
@@ -198,10 +232,12 @@ void DkdReader::goodsPayments(const MirdexDeclaration& decl, const Values& value
     if (!values.fee2.rate.isZero())
         pay[fee] = Round2(pay.value(fee) + DkdGoodsFee(values.fee2, price, values.factor, k, n));
     for (const QString& letter : kGroups) {
+        on(S("G471") + letter);
         const CodeField code = ReadCode(row, S("G471") + letter);
         if (code.empty) continue;
         const int c = wholeCode(code);
         const int kind = orv::load::GetPaymentClassDbf(c, decl.number, 0, decl.date);
+        on(S("G474") + letter);
         AddDKDGoodsPayment(decl, pay, g32, kind, c, row, letter);
     }
 }

@@ -53,8 +53,9 @@ private:
                            const QVariant& amount, const QString& sourceCurrency);
     QList<orv::load::DeclarationGoods> goods(const MirdexDeclaration& decl, const Values& values);
     // The fees and the payment groups of goods line k of n into the goods row's amounts.
+    // (each field told to `at` before it is taken).
     void goodsPayments(const MirdexDeclaration& decl, const Values& values, const orv::OutsideRow& row, int k,
-                       int n, orv::load::AmountRow& pay);
+                       int n, orv::load::AmountRow& pay, orv::load::RowReading& at);
     void AddDKDGoodsPayment(const MirdexDeclaration& decl, orv::load::AmountRow& pay, int goods,
                             int paymentClass, int code, const orv::OutsideRow& row, const QString& letter);
 

@@ -186,8 +186,16 @@ void RefuseDamaged(const orv::load::OldLayoutTables& tables, const OutsideRow& h
 
 MirdexOldTables ReaderTables(const MirdexOldContext& env) {
     auto& t = *env.tables;
-    return {&t.tDobList.table(), &t.tG47.table(), &t.tGB.table(), &t.tG44.table(),
-            t.tDeclBroker.isOpen() ? &t.tDeclBroker.table() : nullptr};
+    return {&t.tDobList.table(),
+            &t.tG47.table(),
+            &t.tGB.table(),
+            &t.tG44.table(),
+            t.tDeclBroker.isOpen() ? &t.tDeclBroker.table() : nullptr,
+            t.tDobList.fileName(),
+            t.tG47.fileName(),
+            t.tGB.fileName(),
+            t.tDecl.isOpen() ? &t.tDecl.table() : nullptr,
+            t.tDecl.fileName()};
 }
 
 MirdexOldSources ReaderSources(LoadSession& session, const MirdexOldContext& env, const QString& number,

@@ -2,6 +2,7 @@
 
 #include "app/helpers/NumberParsing.h"
 #include "app/helpers/StringHelpers.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "import/framework/PaymentClass.h"
@@ -335,7 +336,17 @@ orv::load::DeclarationContract MirdexOldReader::contract(const MirdexDeclaration
 
 orv::load::DeclarationHeader MirdexOldReader::header(MirdexDeclaration& decl, HeadRules rules) {
     phase("Фаза: создание заголовка ГТД.");
-    decl.date = orv::load::Box7Date(decl.number, m_sources.today);
+    // A number whose date part gives no date is refused naming its record.
+    try {
+        decl.date = orv::load::Box7Date(decl.number, m_sources.today);
+    } catch (const orv::load::LoadError&) {
+        QString text = S("Неправильный формат даты в графе 7");
+        if (m_tables.decl)
+            text += S(" (") +
+                    orv::load::RowPlace(*m_tables.decl, m_tables.declName, decl.head.index(), S("G07")) +
+                    S(")");
+        throw orv::load::LoadError(text);
+    }
     orv::load::DeclarationHeader h;
     h.idGtd = decl.number;
     h.date = decl.date;
@@ -358,53 +369,67 @@ orv::load::BoxBPayments MirdexOldReader::boxB(const MirdexDeclaration& decl) {
     // drawn on a transfer application, which this load never names.
     orv::load::AmountRow val;
     orv::load::AmountRow& rub = pays.rouble;
+    // A failure that is no coded load error names the record and field it arose at.
+    orv::load::RowReading at;
+    const auto on = [&](const OutsideRow& row, const char* f) {
+        at.at(*m_tables.boxB, m_tables.boxBName, row.index(), S(f));
+    };
     for (const OutsideRow& row : RowsOf(*m_tables.boxB, decl.nd)) {
-        const qint64 iret = row.integer(field::IRET).value_or(0);
-        if (iret == -1) {
-            record(110, 0);
-            continue;
-        }
-        if (iret != 1) {
-            record(111, 0);
-            continue;
-        }
-        const CodeField code = ReadCode(row, S("GB1"));
-        const int kind =
-            code.value ? orv::load::GetPaymentClassDbf(*code.value, decl.number, 0, decl.date) : 0;
-        const int c = code.value.value_or(0);
-        const QVariant amount = amountOf(row, S("GB2"));
-        const QString currency = row.text(field::GB3).trimmed();
-        const auto pair = [&](const char* valField, const char* rubField) {
-            addPay(currency, QString(), amount, &val, valField, &rub, rubField, decl.date);
-        };
-        switch (kind) {
-        case 1:
-            // Fees for clearance and escort are always paid in roubles.
-            if (c == 10 || c == 12)
-                addPay(S("643"), S("643"), amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
-            else
-                pair("V_TAMPROC", "R_TAMPROC");
-            break;
-        case 2:
-            if (c == 23)
-                pair("V_DOP3", "R_DOP3");
-            else
-                pair("V_IMPPOSHL", "R_IMPPOSHL");
-            break;
-        case 3:
-            pair("V_AKCIZ", "R_AKCIZ");
-            break;
-        case 4:
-            pair("V_NDS", "R_NDS");
-            break;
-        case 8:
-            if (c == 95) {
-                pair("V_PENI", "R_PENI");
-                break;
+        try {
+            on(row, "IRET");
+            const qint64 iret = row.integer(field::IRET).value_or(0);
+            if (iret == -1) {
+                record(110, 0);
+                continue;
             }
-            [[fallthrough]];
-        default:
-            record(112, 0);
+            if (iret != 1) {
+                record(111, 0);
+                continue;
+            }
+            on(row, "GB1");
+            const CodeField code = ReadCode(row, S("GB1"));
+            const int kind =
+                code.value ? orv::load::GetPaymentClassDbf(*code.value, decl.number, 0, decl.date) : 0;
+            const int c = code.value.value_or(0);
+            on(row, "GB2");
+            const QVariant amount = amountOf(row, S("GB2"));
+            // What fails after the amount is its currency's rate.
+            on(row, "GB3");
+            const QString currency = row.text(field::GB3).trimmed();
+            const auto pair = [&](const char* valField, const char* rubField) {
+                addPay(currency, QString(), amount, &val, valField, &rub, rubField, decl.date);
+            };
+            switch (kind) {
+            case 1:
+                // Fees for clearance and escort are always paid in roubles.
+                if (c == 10 || c == 12)
+                    addPay(S("643"), S("643"), amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
+                else
+                    pair("V_TAMPROC", "R_TAMPROC");
+                break;
+            case 2:
+                if (c == 23)
+                    pair("V_DOP3", "R_DOP3");
+                else
+                    pair("V_IMPPOSHL", "R_IMPPOSHL");
+                break;
+            case 3:
+                pair("V_AKCIZ", "R_AKCIZ");
+                break;
+            case 4:
+                pair("V_NDS", "R_NDS");
+                break;
+            case 8:
+                if (c == 95) {
+                    pair("V_PENI", "R_PENI");
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                record(112, 0);
+            }
+        } catch (const std::exception&) {
+            at.rethrow();
         }
     }
     return pays;
@@ -457,6 +482,23 @@ orv::load::DeclarationGoods MirdexOldReader::goodsRow(const MirdexDeclaration& d
 
 orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl, const OutsideRow& row,
                                                    bool goodsOnly) {
+    // A failure that is no coded load error names the record and field it arose at.
+    orv::load::RowReading at;
+    try {
+        return goodsOf(decl, row, goodsOnly, at);
+    } catch (const std::exception&) {
+        at.rethrow();
+    }
+}
+
+orv::load::DeclarationGoods MirdexOldReader::goodsOf(const MirdexDeclaration& decl, const OutsideRow& row,
+                                                     bool goodsOnly, orv::load::RowReading& at) {
+    const auto onGoods = [&](const char* f) {
+        at.at(*m_tables.goods, m_tables.goodsName, row.index(), S(f));
+    };
+    const auto onBox47 = [&](const OutsideRow& r, const char* f) {
+        at.at(*m_tables.box47, m_tables.box47Name, r.index(), S(f));
+    };
     const auto step = [&](const char* text) {
         if (!goodsOnly) phase(text);
     };
@@ -469,9 +511,12 @@ orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl
         if (method == S("УР")) record(122, item);
     };
 
+    onGoods("NBLANK");
     beginGoodsLine(row);
     step("Фаза: загрузка заголовка товара.");
+    onGoods("G32");
     orv::load::DeclarationGoods item = goodsRow(decl, row);
+    item.source = orv::load::RowPlace(*m_tables.goods, m_tables.goodsName, row.index(), S("G32"));
     orv::load::AmountRow& pay = item.payments;
     const OutsideTable& g47 = *m_tables.box47;
     const QList<OutsideRow> box47 = RowsOf(g47, decl.nd);
@@ -480,10 +525,14 @@ orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl
     step("Фаза: загрузка графы 47.");
     const QString fee = S("T_TAMPROC");
     for (const OutsideRow& r : box47) {
+        onBox47(r, "G471");
         if (!isFeeRow(r) || r.text(field::G4731).trimmed() != S("%")) continue;
+        onBox47(r, "G473");
         const QString rateText = orv::load::ExtractWord(1, r.text(field::G473), S(" %"));
         const orv::Decimal rate = orv::StrToFloatLenient(rateText);
         orv::Decimal base;
+        // The base is the goods' customs value (or the declaration's total) in roubles.
+        onGoods("G45");
         if (orv::load::IsWholeValueFeeCode(row.text(field::G33).trimmed()))
             base =
                 decl.head.decimalOrZero(field::G12) * m_sources.rate(decl.text("G121"), S("643"), decl.date);
@@ -502,7 +551,9 @@ orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl
     const QString source = (decl.type() == S("31") || decl.type() == S("32")) ? S("840") : S("643");
     const bool ownClass = !goodsOnly && g47.hasField(field::G470);
     for (const OutsideRow& r : box47) {
+        onBox47(r, "G32");
         if (r.integer(field::G32).value_or(0) != g32) continue;
+        onBox47(r, "G471");
         const CodeField code = ReadCode(r, S("G471"));
         int kind = 0;
         if (code.value) {
@@ -518,6 +569,7 @@ orv::load::DeclarationGoods MirdexOldReader::goods(const MirdexDeclaration& decl
             record(120, g32);
             continue;
         }
+        onBox47(r, "G474");
         addPay(S("643"), source, amountOf(r, S("G474")), nullptr, nullptr, &pay, target, decl.date);
         if (flag && Positive(pay, target)) markMethod(pay, flag, r.text(field::G475).trimmed(), g32);
     }

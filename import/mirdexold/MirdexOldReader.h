@@ -7,6 +7,7 @@
 
 #include "accounting/rates/CrossRate.h"
 #include "import/framework/Declaration.h"
+#include "import/framework/LoadErrors.h"
 #include "platform/dbf/OutsideTable.h"
 
 #include <QDate>
@@ -57,6 +58,14 @@ struct MirdexOldTables {
     const orv::OutsideTable* boxB = nullptr;   // "Decl_GB.Db"
     const orv::OutsideTable* box44 = nullptr;  // "Decl_g44.Db"
     const orv::OutsideTable* broker = nullptr; // "Broker.Db"; null when the database has none
+    // The names messages give the goods, box 47 and box B tables.
+    QString goodsName = QStringLiteral("DobList.Db");
+    QString box47Name = QStringLiteral("decl_g47.DB");
+    QString boxBName = QStringLiteral("Decl_GB.Db");
+    // "Decl.Db", where the declarations' rows are; null when the caller gives none (a header's
+    // refusal then names no record).
+    const orv::OutsideTable* decl = nullptr;
+    QString declName = QStringLiteral("Decl.Db");
 };
 
 // The number and date of a contract as box 14 writes them ("123/45 от 01.02.03").
@@ -138,6 +147,9 @@ private:
     orv::load::BoxBPayments boxB(const MirdexDeclaration& decl);
     orv::load::DeclarationGoods goods(const MirdexDeclaration& decl, const orv::OutsideRow& row,
                                       bool goodsOnly);
+    // The goods read with each step's place told to `at`.
+    orv::load::DeclarationGoods goodsOf(const MirdexDeclaration& decl, const orv::OutsideRow& row,
+                                        bool goodsOnly, orv::load::RowReading& at);
 
     MirdexOldTables m_tables;
     MirdexOldSources m_sources;

@@ -108,10 +108,18 @@ int unitOf(const OutsideRow& row, const OutsideFieldName& field) {
 struct ItemDuties {
     orv::Decimal duty, excise, vat;
 };
-ItemDuties dutiesOf(const orv::load::CrossRateFunction& rate, const OutsideRow& duty, const QDate& date) {
-    return {ConvertTpoAmount(rate, unitOf(duty, field::EDPOSHL), duty.decimalOrZero(field::SUMPOSHL), date),
-            ConvertTpoAmount(rate, unitOf(duty, field::EDAKCIZ), duty.decimalOrZero(field::SUMAKCIZ), date),
-            ConvertTpoAmount(rate, unitOf(duty, field::EDNDS), duty.decimalOrZero(field::SUMNDS), date)};
+// Each amount's field is told to `at` (on `table`, named `tableName`) before it is taken.
+ItemDuties dutiesOf(const orv::load::CrossRateFunction& rate, const OutsideRow& duty, const QDate& date,
+                    orv::load::RowReading& at, const OutsideTable& table, const QString& tableName) {
+    const auto amount = [&](const OutsideFieldName& unit, const OutsideFieldName& sum) {
+        at.at(table, tableName, duty.index(), sum.name());
+        return ConvertTpoAmount(rate, unitOf(duty, unit), duty.decimalOrZero(sum), date);
+    };
+    ItemDuties dd;
+    dd.duty = amount(field::EDPOSHL, field::SUMPOSHL);
+    dd.excise = amount(field::EDAKCIZ, field::SUMAKCIZ);
+    dd.vat = amount(field::EDNDS, field::SUMNDS);
+    return dd;
 }
 
 // A declared goods row with what every load takes of it: its number among the order's goods
@@ -537,12 +545,24 @@ Declaration TpoReader::read(TpoForm form, int row) const {
         orv::Decimal amount;
         bool present = false;
     } paid[6];
+    // A row that cannot be taken names its record and the field at fault.
+    const OutsideTable& goodsTable = m_tables.table(form, TpoRole::Goods);
+    const OutsideTable& dutiesTable = m_tables.table(form, TpoRole::Duties);
+    const OutsideTable& paymentsTable = m_tables.table(form, TpoRole::Payments);
+    const QString goodsName = TpoTables::fileName(form, TpoRole::Goods);
+    const QString dutiesName = TpoTables::fileName(form, TpoRole::Duties);
+    const QString paymentsName = TpoTables::fileName(form, TpoRole::Payments);
     for (const OutsideRow& p : payments) {
-        const TpoPayKind kind = PaymentKindOfCode(p.text(field::COD_PLAT));
-        if (kind == TpoPayKind::None) continue;
-        Sum& s = paid[int(kind)];
-        s.amount += ConvertTpoAmount(m_rate, unitOf(p, field::EDSTAV), p.decimalOrZero(field::SUM_RUB), date);
-        s.present = true;
+        try {
+            const TpoPayKind kind = PaymentKindOfCode(p.text(field::COD_PLAT));
+            if (kind == TpoPayKind::None) continue;
+            Sum& s = paid[int(kind)];
+            s.amount +=
+                ConvertTpoAmount(m_rate, unitOf(p, field::EDSTAV), p.decimalOrZero(field::SUM_RUB), date);
+            s.present = true;
+        } catch (...) {
+            orv::load::RethrowAtRow(paymentsTable, paymentsName, p.index(), field::SUM_RUB.name());
+        }
     }
 
     orv::Decimal feeTotal, dutyTotal, exciseTotal, vatTotal;
@@ -552,22 +572,32 @@ Declaration TpoReader::read(TpoForm form, int row) const {
         if (!IsDeclaredItem(goodsRow)) continue;
         ++k;
         const auto duty = dutyRowOf(duties, goodsRow);
-        orv::load::DeclarationGoods item = itemOf(goodsRow, i, order.cursUsd);
-        const orv::Decimal itemFee = ItemFee(fee, K, k, goodsRow.decimalOrZero(field::TOVCOST_PL),
-                                             duty ? duty->decimal(S("STO")) : std::nullopt);
-        item.payments[S("T_TAMPROC")] = itemFee;
-        feeTotal += itemFee;
-        if (duty) {
-            const ItemDuties dd = dutiesOf(m_rate, *duty, date);
-            item.payments[S("T_IMPPOSHL")] = dd.duty;
-            item.payments[S("T_AKCIZ")] = dd.excise;
-            item.payments[S("T_NDS")] = dd.vat;
-            dutyTotal += dd.duty;
-            exciseTotal += dd.excise;
-            vatTotal += dd.vat;
+        orv::load::RowReading at;
+        at.at(goodsTable, goodsName, goodsRow.index(), field::TOVCOST_PL.name());
+        try {
+            orv::load::DeclarationGoods item = itemOf(goodsRow, i, order.cursUsd);
+            item.source =
+                orv::load::RowPlace(goodsTable, goodsName, goodsRow.index(), field::POS_DTPO.name());
+            if (duty) at.at(dutiesTable, dutiesName, duty->index(), S("STO"));
+            const std::optional<orv::Decimal> sto = duty ? duty->decimal(S("STO")) : std::nullopt;
+            at.at(goodsTable, goodsName, goodsRow.index(), field::TOVCOST_PL.name());
+            const orv::Decimal itemFee = ItemFee(fee, K, k, goodsRow.decimalOrZero(field::TOVCOST_PL), sto);
+            item.payments[S("T_TAMPROC")] = itemFee;
+            feeTotal += itemFee;
+            if (duty) {
+                const ItemDuties dd = dutiesOf(m_rate, *duty, date, at, dutiesTable, dutiesName);
+                item.payments[S("T_IMPPOSHL")] = dd.duty;
+                item.payments[S("T_AKCIZ")] = dd.excise;
+                item.payments[S("T_NDS")] = dd.vat;
+                dutyTotal += dd.duty;
+                exciseTotal += dd.excise;
+                vatTotal += dd.vat;
+            }
+            item.transport = S("40");
+            d.goods.append(item);
+        } catch (const std::exception&) {
+            at.rethrow();
         }
-        item.transport = S("40");
-        d.goods.append(item);
     }
     // Kept with the statistical value 0; the user is told which orders lack the rate.
     if (!d.goods.isEmpty() && order.cursUsd.sign() <= 0)
@@ -611,31 +641,47 @@ Declaration TpoReader::readSingle(const QString& idGtd, const orv::load::WriteOf
     d.header.idGtd = idGtd;
     orv::Decimal feeSum, dutySum, exciseSum, vatSum;
     std::optional<orv::Decimal> feeRow;
+    // A row that cannot be taken names its record and the field at fault.
+    const OutsideTable& goodsTable = m_tables.table(TpoForm::Paradox, TpoRole::Goods);
+    const OutsideTable& dutiesTable = m_tables.table(TpoForm::Paradox, TpoRole::Duties);
+    const QString goodsName = TpoTables::fileName(TpoForm::Paradox, TpoRole::Goods);
+    const QString dutiesName = TpoTables::fileName(TpoForm::Paradox, TpoRole::Duties);
     int i = 0, k = 0;
     for (const OutsideRow& row : goods) {
         ++i;
-        if (IsDeclaredItem(row)) {
-            ++k;
-            orv::load::DeclarationGoods item = itemOf(row, i, order.cursUsd);
-            // Only an item with its duty row is charged in this load.
-            if (const auto duty = dutyRowOf(duties, row)) {
-                const orv::Decimal itemFee =
-                    ItemFee(fee, K, k, row.decimalOrZero(field::TOVCOST_PL), duty->decimal(S("STO")));
-                const ItemDuties dd = dutiesOf(m_rate, *duty, date);
-                item.payments[S("T_TAMPROC")] = itemFee;
-                item.payments[S("T_IMPPOSHL")] = dd.duty;
-                item.payments[S("T_AKCIZ")] = dd.excise;
-                item.payments[S("T_NDS")] = dd.vat;
-                feeSum += itemFee;
-                dutySum += dd.duty;
-                exciseSum += dd.excise;
-                vatSum += dd.vat;
+        orv::load::RowReading at;
+        try {
+            if (IsDeclaredItem(row)) {
+                ++k;
+                at.at(goodsTable, goodsName, row.index(), field::TOVCOST_PL.name());
+                orv::load::DeclarationGoods item = itemOf(row, i, order.cursUsd);
+                item.source = orv::load::RowPlace(goodsTable, goodsName, row.index(), field::POS_DTPO.name());
+                // Only an item with its duty row is charged in this load.
+                if (const auto duty = dutyRowOf(duties, row)) {
+                    at.at(dutiesTable, dutiesName, duty->index(), S("STO"));
+                    const std::optional<orv::Decimal> sto = duty->decimal(S("STO"));
+                    at.at(goodsTable, goodsName, row.index(), field::TOVCOST_PL.name());
+                    const orv::Decimal itemFee =
+                        ItemFee(fee, K, k, row.decimalOrZero(field::TOVCOST_PL), sto);
+                    const ItemDuties dd = dutiesOf(m_rate, *duty, date, at, dutiesTable, dutiesName);
+                    item.payments[S("T_TAMPROC")] = itemFee;
+                    item.payments[S("T_IMPPOSHL")] = dd.duty;
+                    item.payments[S("T_AKCIZ")] = dd.excise;
+                    item.payments[S("T_NDS")] = dd.vat;
+                    feeSum += itemFee;
+                    dutySum += dd.duty;
+                    exciseSum += dd.excise;
+                    vatSum += dd.vat;
+                }
+                d.goods.append(item);
             }
-            d.goods.append(item);
+            // The fee row's sum is the order's fee.
+            at.at(goodsTable, goodsName, row.index(), field::SUM_VAL.name());
+            if (row.text(field::COD_PLAT).trimmed().startsWith(QLatin1Char('1')))
+                feeRow = row.decimalOrZero(field::SUM_VAL);
+        } catch (const std::exception&) {
+            at.rethrow();
         }
-        // The fee row's sum is the order's fee.
-        if (row.text(field::COD_PLAT).trimmed().startsWith(QLatin1Char('1')))
-            feeRow = row.decimalOrZero(field::SUM_VAL);
     }
     // An order with a declared item makes the declaration one of the kind ТПО.
     if (!d.goods.isEmpty()) d.header.tpo = S("1");

@@ -240,6 +240,10 @@ std::optional<int> TpoTables::firstRowByKey(TpoForm form, TpoRole role, const QS
     return std::min(byText, byValue);
 }
 
+QString TpoTables::fileName(TpoForm form, TpoRole role) {
+    return QString::fromUtf8((form == TpoForm::TpoT ? kTpoTFiles : kParadoxFiles)[index(role)]);
+}
+
 bool TpoTables::isOpen(TpoForm form) const {
     return set(form)[index(TpoRole::Orders)].has_value();
 }

@@ -52,6 +52,9 @@ public:
     // result is the name as it lies on disk.
     static QString FindTpoTFile(const QString& folder, const QString& name);
 
+    // The file of a role in a form, as messages name it ("fgoods.dbf", "DGOODS.DB").
+    static QString fileName(TpoForm form, TpoRole role);
+
     bool isOpen(TpoForm form) const;
     // A table of an open set; OutsideTableError when that set is closed.
     const orv::OutsideTable& table(TpoForm form, TpoRole role) const;

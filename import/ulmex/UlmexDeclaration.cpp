@@ -128,28 +128,40 @@ int WholePaymentCode(const QString& code) {
 }
 
 namespace {
-Box47Line lineOf(const OutsideRow& row, const Box47Fields& f, const PaymentClassFunction& classOf) {
-    const QString code = row.text(f.code);
-    WholePaymentCode(code);
-    Box47Line l;
-    l.paymentClass = classOf(code);
-    l.kind = row.text(f.kind);
-    l.percent = row.decimalOrZero(f.percent);
-    l.amount = row.decimalOrZero(f.amount);
-    l.currency = row.text(f.currency);
-    l.method = row.text(f.method);
-    return l;
+// A line of box 47; a field that cannot be taken is named with its record.
+Box47Line lineOf(const OutsideTable& table, int r, const Box47Fields& f, const PaymentClassFunction& classOf,
+                 const QString& tableName) {
+    const OutsideRow row = table.row(r);
+    const OutsideFieldName* at = &f.code;
+    try {
+        const QString code = row.text(f.code);
+        WholePaymentCode(code);
+        Box47Line l;
+        l.paymentClass = classOf(code);
+        l.kind = row.text(f.kind);
+        at = &f.percent;
+        l.percent = row.decimalOrZero(f.percent);
+        at = &f.amount;
+        l.amount = row.decimalOrZero(f.amount);
+        l.currency = row.text(f.currency);
+        l.method = row.text(f.method);
+        l.row = row.index();
+        return l;
+    } catch (...) {
+        orv::load::RethrowAtRow(table, tableName, r, at->name());
+    }
 }
 } // namespace
 
 QList<Box47Line> Box47Of(const UlmexNDatabase& db, const TableRows& box47, qint64 goods,
                          const PaymentClassFunction& classOf) {
     const OutsideTable& platr = db.table(UlmexTable::DbrPlatr);
+    const QString name = UlmexNDatabase::fileName(UlmexTable::DbrPlatr);
     QList<Box47Line> lines;
     for (int r : box47.rows()) {
         const OutsideRow row = platr.row(r);
         if (row.integer(field::G32).value_or(0) != goods) continue;
-        lines.append(lineOf(row, kDeclarationBox47, classOf));
+        lines.append(lineOf(platr, r, kDeclarationBox47, classOf, name));
     }
     return lines;
 }
@@ -164,7 +176,7 @@ QList<Box47Line> KtsBox47Of(const UlmexNDatabase& db, const TableRows& box47, qi
         if (row.integer(field::K32).value_or(0) != goods || row.text(field::NBLKTC1) != blank ||
             row.text(field::NBLKTC1P) != previousBlank)
             continue;
-        lines.append(lineOf(row, kKtsBox47, classOf));
+        lines.append(lineOf(pltiz, r, kKtsBox47, classOf, UlmexNDatabase::fileName(UlmexTable::KbrPltiz)));
     }
     return lines;
 }

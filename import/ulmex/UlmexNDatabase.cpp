@@ -18,6 +18,10 @@ QString DeclKey::number() const {
     return orv::load::MakeGTDNumber(g071, g072, g073);
 }
 
+QString DeclKey::shownNumber() const {
+    return orv::load::ShownGTDNumber(g071, g072, g073);
+}
+
 namespace {
 // The registration date of a row; none when the cell is empty or holds no date.
 std::optional<QDate> registrationDate(const OutsideTable& tab, int row, int field) {

@@ -42,6 +42,8 @@ struct DeclKey {
     QString g073;
     // g071 + "/" + ddmmyy + "/" + g073.
     QString number() const;
+    // The number as messages name the declaration: without a date, g071 + "/" + g073.
+    QString shownNumber() const;
     // The key of a row (its G071, G072, G073).
     static DeclKey of(const OutsideRow& row);
     bool matches(const OutsideRow& row) const;

@@ -99,7 +99,7 @@ bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnl
     // Read once, before the load transaction starts (a damaged declaration is refused before
     // anything is written); then written, and its adjustment applied in a transaction of its own,
     // whose failure loses only the adjustment.
-    const QString number = key.number();
+    const QString number = key.shownNumber();
     try {
         UlmexNDeclaration d = reader().read(key, headRow, {.bodyOnly = bodyOnly, .withKts = loadKts});
         m_session.StartLoadTransaction();
@@ -246,7 +246,7 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
 }
 
 void UlmexNLoader::batchDeclaration(const DeclKey& key, int headRow, bool loadKts, UlmexSummary& summary) {
-    const QString number = key.number();
+    const QString number = key.shownNumber();
     // The lines this declaration adds to the message list wait for its group's outcome.
     auto lines = std::make_shared<QStringList>();
     const auto body = [this, &key, headRow, loadKts, lines] {

@@ -174,9 +174,13 @@ void UlmexNReader::boxB(const DeclarationRows& rows, const DatedRate& rate, orv:
 void UlmexNReader::goods(const DeclarationRows& rows, const DatedRate& rate,
                          orv::load::Declaration& d) const {
     // Each goods row with the lines of its box 47 (the customs fee spread over the goods) and
-    // its own-method amounts carried into the plain fields.
+    // its own-method amounts carried into the plain fields. A row that cannot be taken is named
+    // with its record and the field at fault (a line of box 47 with its own).
     const orv::Decimal g23 = m_db.table(UlmexTable::DbrHead).row(rows.head).decimalOrZero(field::G23);
     const OutsideTable& tovar = m_db.table(UlmexTable::DbrTovar);
+    const QString tovarName = UlmexNDatabase::fileName(UlmexTable::DbrTovar);
+    const OutsideTable& platr = m_db.table(UlmexTable::DbrPlatr);
+    const QString platrName = UlmexNDatabase::fileName(UlmexTable::DbrPlatr);
     const QList<int>& goodsRows = rows.goods.rows();
     CustomsFeeSpread spread(int(goodsRows.size()));
     std::optional<QString> transport;
@@ -185,35 +189,52 @@ void UlmexNReader::goods(const DeclarationRows& rows, const DatedRate& rate,
         ++position;
         const OutsideRow row = tovar.row(r);
         const QString g32 = row.text(field::G32);
+        orv::load::RowReading at;
         try {
+            const auto onGoods = [&](const OutsideFieldName& f) { at.at(tovar, tovarName, r, f.name()); };
+            onGoods(field::G32);
             const qint64 goodsNumber = row.integer(field::G32).value_or(0);
+            onGoods(field::G33);
             const QString tnved = row.text(field::G33);
             if (tnved.isEmpty()) throw LoadError(QStringLiteral("Отсутствует код ТНВЭД"));
             PayRow pay;
+            at.clear();
             const auto lines = Box47Of(m_db, rows.box47, goodsNumber, m_reading.paymentClass);
-            for (const auto& l : lines)
+            for (const auto& l : lines) {
+                at.at(platr, platrName, l.row, S("G474"));
                 if (l.paymentClass != 1)
                     AddPayAmount(pay, l.paymentClass, l.currency, PayLevel::Goods, isSpecialMethod(l.method),
                                  g23, l.amount, rate);
+            }
+            onGoods(field::G45);
             const auto fee = spread.next(position, lines, row.decimalOrZero(field::G45));
             if (fee.inForce)
                 AddPayAmount(pay, 1, S("643"), PayLevel::Goods, fee.special, g23, fee.value, rate);
             CarryOwnMethodAmounts(pay);
+            at.clear();
             if (!transport) transport = TransportOf(m_db, rows.transport);
 
             orv::load::DeclarationGoods item;
             item.number = goodsNumber;
+            item.source = orv::load::RowPlace(tovar, tovarName, r, field::G32.name());
             item.name = row.text(field::G31_1);
             item.tnved = tnved;
+            onGoods(field::G46);
             item.statCost = row.decimal(field::G46);
+            onGoods(field::G45);
             item.custCost = row.decimal(field::G45);
+            onGoods(field::G38);
             item.netto = row.decimal(field::G38);
             item.transport = *transport;
             item.payments = pay;
             d.goods.append(item);
-        } catch (const std::exception& e) {
-            throw LoadError(QStringLiteral("Ошибка загрузки товара №") + g32 + S("(") + MessageOf(e) +
-                            S(")"));
+        } catch (const std::exception&) {
+            try {
+                at.rethrow();
+            } catch (const std::exception& e) {
+                throw LoadError(QStringLiteral("Ошибка загрузки товара №") + g32 + S("(") + MessageOf(e) +
+                                S(")"));
+            }
         }
     }
 }

@@ -59,6 +59,7 @@ struct Box47Line {
     orv::Decimal amount;  // G474 / K474
     QString currency;     // G4741 / K4741
     QString method;       // G475 / K475
+    int row = -1;         // the record of its table it was read from
 };
 
 // The customs fee over the goods of one declaration, in table order. A goods whose class-1 lines

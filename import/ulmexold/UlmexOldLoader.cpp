@@ -205,7 +205,8 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
                 const QString number =
                     orv::load::MakeGTDNumber(head.text(S("G071")), date, head.text(S("G073")));
                 numbers << number;
-                batch.load(number, [&] {
+                // Named without an empty date part when the header has no date.
+                batch.load(orv::load::ShownGTDNumber(head.text(S("G071")), date, head.text(S("G073"))), [&] {
                     // The organisation, contract, card and header each under its own phase; a
                     // number the main database holds fails at the header, before the body is
                     // read or a blank written off.

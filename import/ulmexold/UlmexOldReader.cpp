@@ -611,61 +611,100 @@ void UlmexOldReader::body(const Head& h, orv::load::Declaration& d) const {
 
 void UlmexOldReader::boxB(const Head& h, orv::load::BoxBPayments& pays) const {
     phase("Фаза: загрузка графы В.");
-    const orv::load::CrossRateFunction& rate = m_env.rate;
-    const auto pair = [&](const OutsideRow& row, const char* valField, const char* rubField) {
-        addPay(rate, row.text(field::GB3), QString(), amountOf(row, S("GB2")), {&pays.currency, valField},
-               {&pays.rouble, rubField}, h.date);
-    };
-    for (const OutsideRow& row : rowsOf(m_tables.tGBA.table(), h.row)) {
-        const qint64 iret = row.integer(field::IRET).value_or(0);
-        if (iret == -1) {
-            RaiseLoadError(110, h.number, 0);
-            continue;
-        }
-        if (iret != 1) {
-            RaiseLoadError(111, h.number, 0);
-            continue;
-        }
-        const std::optional<int> parsed = wholeNumber(row, S("GB1"));
-        const int code = parsed.value_or(0);
-        const int kind = parsed ? orv::load::GetPaymentClassDbf(code, h.number, 0, h.date) : 0;
-        switch (kind) {
-        case 1:
-            if (code == 10 || code == 12)
-                addPay(rate, S("643"), S("643"), amountOf(row, S("GB2")), {}, {&pays.rouble, "R_TAMPROC"},
-                       h.date);
-            else
-                pair(row, "V_TAMPROC", "R_TAMPROC");
-            break;
-        case 2:
-            if (code == 23)
-                pair(row, "V_DOP3", "R_DOP3");
-            else
-                pair(row, "V_IMPPOSHL", "R_IMPPOSHL");
-            break;
-        case 3:
-            pair(row, "V_AKCIZ", "R_AKCIZ");
-            break;
-        case 4:
-            pair(row, "V_NDS", "R_NDS");
-            break;
-        case 8:
-            if (code == 95) {
-                pair(row, "V_PENI", "R_PENI");
-                break;
-            }
-            [[fallthrough]];
-        default:
-            RaiseLoadError(112, h.number, 0);
+    // A failure that is no coded load error names the record and field it arose at.
+    const OutsideTable& gb = m_tables.tGBA.table();
+    const QString gbName = m_tables.tGBA.fileName();
+    for (const OutsideRow& row : rowsOf(gb, h.row)) {
+        orv::load::RowReading at;
+        try {
+            boxBRow(h, row, pays, at);
+        } catch (const std::exception&) {
+            at.rethrow();
         }
     }
 }
 
+void UlmexOldReader::boxBRow(const Head& h, const OutsideRow& row, orv::load::BoxBPayments& pays,
+                             orv::load::RowReading& at) const {
+    const OutsideTable& gb = m_tables.tGBA.table();
+    const QString gbName = m_tables.tGBA.fileName();
+    const orv::load::CrossRateFunction& rate = m_env.rate;
+    const auto pair = [&](const char* valField, const char* rubField) {
+        addPay(rate, row.text(field::GB3), QString(), amountOf(row, S("GB2")), {&pays.currency, valField},
+               {&pays.rouble, rubField}, h.date);
+    };
+    at.at(gb, gbName, row.index(), S("IRET"));
+    const qint64 iret = row.integer(field::IRET).value_or(0);
+    if (iret == -1) {
+        RaiseLoadError(110, h.number, 0);
+        return;
+    }
+    if (iret != 1) {
+        RaiseLoadError(111, h.number, 0);
+        return;
+    }
+    at.at(gb, gbName, row.index(), S("GB1"));
+    const std::optional<int> parsed = wholeNumber(row, S("GB1"));
+    const int code = parsed.value_or(0);
+    const int kind = parsed ? orv::load::GetPaymentClassDbf(code, h.number, 0, h.date) : 0;
+    // The amount is read naming its own place; what fails after it is its currency's rate.
+    at.at(gb, gbName, row.index(), S("GB3"));
+    switch (kind) {
+    case 1:
+        if (code == 10 || code == 12)
+            addPay(rate, S("643"), S("643"), amountOf(row, S("GB2")), {}, {&pays.rouble, "R_TAMPROC"},
+                   h.date);
+        else
+            pair("V_TAMPROC", "R_TAMPROC");
+        break;
+    case 2:
+        if (code == 23)
+            pair("V_DOP3", "R_DOP3");
+        else
+            pair("V_IMPPOSHL", "R_IMPPOSHL");
+        break;
+    case 3:
+        pair("V_AKCIZ", "R_AKCIZ");
+        break;
+    case 4:
+        pair("V_NDS", "R_NDS");
+        break;
+    case 8:
+        if (code == 95) {
+            pair("V_PENI", "R_PENI");
+            break;
+        }
+        [[fallthrough]];
+    default:
+        RaiseLoadError(112, h.number, 0);
+    }
+}
+
 orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRow& row) const {
+    // A failure that is no coded load error names the record and field it arose at.
+    orv::load::RowReading at;
+    try {
+        return goodsOf(h, row, at);
+    } catch (const std::exception&) {
+        at.rethrow();
+    }
+}
+
+orv::load::DeclarationGoods UlmexOldReader::goodsOf(const Head& h, const OutsideRow& row,
+                                                    orv::load::RowReading& at) const {
+    const OutsideTable& dob = m_tables.tDobListA.table();
+    const QString dobName = m_tables.tDobListA.fileName();
+    const OutsideTable& g47 = m_tables.tG47A.table();
+    const QString g47Name = m_tables.tG47A.fileName();
+    const auto onGoods = [&](const char* f) { at.at(dob, dobName, row.index(), S(f)); };
+    const auto onBox47 = [&](const OutsideRow& r, const char* f) { at.at(g47, g47Name, r.index(), S(f)); };
+    onGoods("G32");
     const int g32 = int(row.integer(field::G32).value_or(0));
     orv::load::DeclarationGoods item;
     item.number = g32;
+    item.source = orv::load::RowPlace(dob, dobName, row.index(), S("G32"));
 
+    onGoods("NBLANK");
     // The first goods of each sheet begins its blank: goods 1 the main sheet, goods 2, 5, 8 ...
     // the continuation sheets.
     const QString blank = row.text(field::NBLANK).trimmed();
@@ -675,12 +714,14 @@ orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRo
     }
 
     phase("Фаза: загрузка заголовка товара.");
+    onGoods("G31_1");
     item.name = orv::load::TruncField(row.text(field::G31_1), 250, 203, h.number, g32);
     const QString tnved = row.text(field::G33).trimmed();
     if (tnved.isEmpty())
         RaiseLoadError(150, h.number, g32);
     else
         item.tnved = tnved;
+    onGoods("G46");
     item.statCost = row.decimal(field::G46);
     const QString inland = h.row.text(field::G26).trimmed(), border = h.row.text(field::G25).trimmed();
     QString transport = S("00");
@@ -705,13 +746,17 @@ orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRo
     phase("Фаза: загрузка графы 47.");
     const QString fee = S("T_TAMPROC");
     for (const OutsideRow& r : box47) {
+        onBox47(r, "G32");
         if (r.integer(field::G32).value_or(0) != 1) continue;
         if (!QStringList{S("10"), S("11"), S("12"), S("13")}.contains(r.text(field::G471).trimmed()))
             continue;
         if (r.text(field::G4731).trimmed() != S("%")) continue;
+        onBox47(r, "G473");
         const QString percentText = orv::load::ExtractWord(1, r.text(field::G473), S(" %"));
         const orv::Decimal percent = orv::StrToFloatLenient(percentText);
         orv::Decimal base;
+        // The base is the goods' customs value (or the declaration's total) in roubles.
+        onGoods("G45");
         if (orv::load::IsWholeValueFeeCode(row.text(field::G33).trimmed()))
             base = h.row.decimalOrZero(field::G12) * rate(h.row.text(field::G121), S("643"), h.date);
         else
@@ -728,7 +773,9 @@ orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRo
     // Second pass: the goods' own duties, excises and VAT, in roubles.
     const QString source = (h.type == S("31") || h.type == S("32")) ? S("840") : S("643");
     for (const OutsideRow& r : box47) {
+        onBox47(r, "G32");
         if (r.integer(field::G32).value_or(0) != g32) continue;
+        onBox47(r, "G471");
         const std::optional<int> parsed = wholeNumber(r, S("G471"));
         const int code = parsed.value_or(0);
         const int kind = parsed ? orv::load::GetPaymentClassDbf(code, h.number, g32, h.date) : 0;
@@ -738,6 +785,7 @@ orv::load::DeclarationGoods UlmexOldReader::goods(const Head& h, const OutsideRo
             RaiseLoadError(120, h.number, g32);
             continue;
         }
+        onBox47(r, "G474");
         addPay(rate, S("643"), source, amountOf(r, S("G474")), {}, {&pay, target}, h.date);
         if (flag && positive(QString::fromLatin1(target))) {
             const QString method = r.text(field::G475).trimmed();

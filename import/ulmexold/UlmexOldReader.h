@@ -111,7 +111,12 @@ private:
     orv::load::DeclarationContract contract(const Head& h) const;
     void body(const Head& h, orv::load::Declaration& d) const;
     void boxB(const Head& h, orv::load::BoxBPayments& pays) const;
+    void boxBRow(const Head& h, const orv::OutsideRow& row, orv::load::BoxBPayments& pays,
+                 orv::load::RowReading& at) const;
     orv::load::DeclarationGoods goods(const Head& h, const orv::OutsideRow& row) const;
+    // The goods read with each step's place told to `at`.
+    orv::load::DeclarationGoods goodsOf(const Head& h, const orv::OutsideRow& row,
+                                        orv::load::RowReading& at) const;
 
     const orv::load::OldLayoutTables& m_tables;
     UlmexOldReaderEnv m_env;

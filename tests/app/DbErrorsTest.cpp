@@ -194,6 +194,24 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
     setColumnTitleLookup({});
 }
 
+// A load's protocol tells an error the program has no words of its own for in the server's words,
+// never by the general engine code alone; one it has words for, in them.
+TEST_F(DbErrors, TheProtocolTellsAGeneralEngineErrorInTheServersWords) {
+    const Error general = execError(
+        QStringLiteral("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN SELECT 1 FROM RDB$DATABASE UNION ALL "
+                       "SELECT 2 FROM RDB$DATABASE INTO :X; END"));
+    EXPECT_EQ(TranslateDBError(general), QStringLiteral("Ошибка: 13059") + kCrLf +
+                                             QStringLiteral("Ошибка при обращении к базе данных."));
+    const QString told = DescribeDBErrorForProtocol(general);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Ошибка базы данных: multiple rows in singleton select")))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("13059"))) << told.toStdString();
+
+    const Error known =
+        execError(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'Дубль')"));
+    EXPECT_EQ(DescribeDBErrorForProtocol(known), TranslateDBError(known));
+}
+
 TEST_F(DbErrors, ADuplicateKeyNamesItsValuesByTitleAndFocusesTheFirstKeyField) {
     setColumnTitleLookup([](const QString& table, const QString& column) -> QString {
         if (table != QStringLiteral("PP")) return {};
@@ -287,6 +305,9 @@ TEST(DbErrorTexts, EntriesBuiltByHand) {
         {{{12345, 0, QStringLiteral("  Something.  ")},
           {13059, -1, QStringLiteral("   ")},
           {13059, -2, QStringLiteral("line")}},
+         QStringLiteral("Ошибка: 12345") + kCrLf + QStringLiteral("Ошибка при обращении к базе данных.")},
+        // Without the server's lines the code is still not shown alone.
+        {{{12345, 0, QStringLiteral("Something.")}},
          QStringLiteral("Ошибка: 12345") + kCrLf + QStringLiteral("Ошибка при обращении к базе данных.")},
         // A required field rebuilt from entries alone: the column still comes from the server's line.
         {{{9732, 0, QStringLiteral("Field value required.")},

@@ -174,7 +174,8 @@ TEST_F(DeclarationStoreTest, AdjustmentRewritesTheGoodsAndIsMarkedOnce) {
 } // namespace
 
 // The notes of a client's cut name go to the message list only when the client is added, and
-// with `goodsFailureNamed` a goods row that cannot be written fails under its number.
+// a goods row that cannot be written fails naming the record it was read from (with
+// `goodsFailureNamed` under its number as well).
 TEST_F(DeclarationStoreTest, NotesOfAnAddedClientAndANamedGoodsFailure) {
     Declaration d;
     d.number = number;
@@ -189,22 +190,32 @@ TEST_F(DeclarationStoreTest, NotesOfAnAddedClientAndANamedGoodsFailure) {
     DeclarationGoods g;
     g.number = 1;
     g.tnved = S("8458110000");
-    d.goods = {g, g};
-    d.goodsFailureNamed = true;
+    g.source = S("таблица DBRTOVAR.DBF, запись 1, поле G32");
+    DeclarationGoods again = g;
+    again.source = S("таблица DBRTOVAR.DBF, запись 2, поле G32");
+    d.goods = {g, again};
     QStringList messages;
     StoreContext ctx;
     ctx.today = QDate(2004, 3, 20);
     ctx.messages = &messages;
 
-    session.StartLoadTransaction();
-    try {
-        DeclarationStore(session).write(d, ctx);
-        ADD_FAILURE() << "the second goods row was written";
-    } catch (const LoadError& e) {
-        EXPECT_TRUE(e.message().startsWith(S("Ошибка загрузки товара №1("))) << e.message().toStdString();
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named);
+        d.goodsFailureNamed = named;
+        messages.clear();
+        session.StartLoadTransaction();
+        try {
+            DeclarationStore(session).write(d, ctx);
+            ADD_FAILURE() << "the second goods row was written";
+        } catch (const LoadError& e) {
+            const QString place = S("таблица DBRTOVAR.DBF, запись 2, поле G32: ");
+            EXPECT_TRUE(e.message().startsWith(named ? S("Ошибка загрузки товара №1(") + place : place))
+                << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(S("Ошибка: "))) << e.message().toStdString();
+        }
+        session.RollbackLoadTransaction();
+        EXPECT_EQ(messages, d.client.notesWhenAdded);
     }
-    session.RollbackLoadTransaction();
-    EXPECT_EQ(messages, d.client.notesWhenAdded);
 
     // The client found by its INN is left as it is stored: nothing is noted.
     declaration(S("10130010/150304/0000002"));

@@ -1,8 +1,13 @@
 // Opening the outside databases' tables: use counts of the table groups, tolerated missing
-// files, header repairs before reading.
+// files, header repairs before reading; how a load tells an error and the row it arose at.
 
+#include "import/framework/DeclarationPipeline.h"
+#include "import/framework/LoadErrors.h"
 #include "import/framework/OldLayoutTables.h"
 #include "import/framework/TDM_F.h"
+#include "platform/core/Decimal.h"
+#include "platform/data/DataError.h"
+#include "platform/fb/Error.h"
 #include "platform/paradox/ParadoxTable.h"
 #include "platform/settings/SettingsIni.h"
 
@@ -11,6 +16,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace orv;
 using namespace orv::load;
@@ -191,4 +198,79 @@ TEST(TDM_F, NewerLayoutTablesHaveTheirLanguageByteClearedBeforeReading) {
     EXPECT_THROW(dm.tKbrHead.open(), OutsideTableMissing);
     EXPECT_EQ(dm.ulmexTables(false).size(), 6);
     EXPECT_EQ(dm.ulmexTables(true).size(), 9);
+}
+
+// What a load's protocol says of an error: each kind in words a clerk can act on (never a bare
+// engine code or a resource name), and a row's failure at the table, record and field it was
+// reached at; a coded load error and an outside table's own error, which name their place, as
+// they are.
+TEST(LoadMessages, EachErrorInWordsAndARowsFailureAtItsPlace) {
+    using orv::data::DataError;
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+        QString text;
+    } cases[] = {
+        {"an amount past the decimal's range", [] { throw DecimalError("decimal value out of range"); },
+         QStringLiteral("Сумма вне допустимого диапазона")},
+        {"a dataset's own error",
+         [] {
+             throw DataError(DataError::Kind::Required, QStringLiteral("Поле «Код» должно быть заполнено"));
+         },
+         QStringLiteral("Поле «Код» должно быть заполнено")},
+        {"a record changed by another user",
+         [] { throw DataError(DataError::Kind::RecordChanged, QStringLiteral("no row updated")); },
+         DataError::recordChangedText()},
+        {"an engine error the program has no words for",
+         [] {
+             throw orv::fb::Error(orv::fb::ErrorCategory::Other,
+                                  QStringLiteral("multiple rows in singleton select"));
+         },
+         QStringLiteral("Ошибка базы данных: multiple rows in singleton select")},
+        {"a load error", [] { throw LoadError(QStringLiteral("Отсутствует код ТНВЭД")); },
+         QStringLiteral("Отсутствует код ТНВЭД")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing raised";
+        } catch (...) {
+            EXPECT_EQ(MessageOf(std::current_exception()), c.text);
+            EXPECT_EQ(loadErrorMessage(std::current_exception()), c.text);
+        }
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Doblist.db"));
+    ParadoxTable::write(path, {{QStringLiteral("G32"), ParadoxFieldType::Alpha, 4}},
+                        {{QStringLiteral("1")}, {QStringLiteral("2")}});
+    const OutsideTable table = ParadoxTable::read(path);
+    const auto told = [&](const std::function<void()>& raise, bool placed) {
+        RowReading at;
+        if (placed) at.at(table, QStringLiteral("Doblist.db"), 1, QStringLiteral("G33"));
+        try {
+            try {
+                raise();
+            } catch (const std::exception&) {
+                at.rethrow();
+            }
+        } catch (const EGTDexception& e) {
+            return QStringLiteral("coded %1").arg(e.GetErrorClass());
+        } catch (const std::exception& e) {
+            return MessageOf(e);
+        }
+        return QString();
+    };
+    const auto missingCode = [] { throw LoadError(QStringLiteral("Отсутствует код ТНВЭД")); };
+    EXPECT_EQ(told(missingCode, true),
+              QStringLiteral("таблица Doblist.db, запись 2, поле G33: Отсутствует код ТНВЭД"));
+    EXPECT_EQ(told(missingCode, false), QStringLiteral("Отсутствует код ТНВЭД"));
+    EXPECT_EQ(
+        told([] { throw EGTDexception(85, QStringLiteral("10130010/150304/0000001"), 2, QString()); }, true),
+        QStringLiteral("coded 85"));
+    EXPECT_EQ(
+        told([] { throw OutsideTableError(QStringLiteral("Значение поля G45 в записи 2 вне диапазона")); },
+             true),
+        QStringLiteral("Значение поля G45 в записи 2 вне диапазона"));
 }

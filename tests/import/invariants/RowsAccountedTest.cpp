@@ -933,6 +933,18 @@ TEST_F(RowsAccounted, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
          declRefused({1}, "Dclhead.dbf", 2, "GB_RUB")},
         {&tpoT, "B's day 0", dbfCell("ftpo.dbf", "DAY_TPO", 1, " 0"),
          declRefused({1}, "ftpo.dbf", 2, "DAY_TPO")},
+        // a goods or box 47 row that cannot be taken, and a box B currency without a rate in the
+        // older layouts, each named with its table, record and field
+        {&ulmex, "B's second goods without its code", dbfCell("DBRTOVAR.DBF", "G33", 3, ""),
+         declRefused({1}, "DBRTOVAR.DBF", 4, "G33")},
+        {&ulmex, "B's first goods payment of an unknown code", dbfCell("DBRPLATR.DBF", "G471", 2, "9999"),
+         declRefused({1}, "DBRPLATR.DBF", 3, "G471")},
+        {&mirdex, "B's first goods payment of an unknown code", paradoxCell("Decl_G47.db", "G471", 2, "9999"),
+         declRefused({1}, "Decl_G47.db", 3, "G471")},
+        {&oldUlmex, "B's box B currency of no rate", dbfCell("Dclplatv.Dbf", "GB3", 3, "999"),
+         declRefused({1}, "Dclplatv.Dbf", 4, "GB3")},
+        {&oldMirdex, "B's box B currency of no rate", paradoxCell("Decl_GB.Db", "GB3", 3, "999"),
+         declRefused({1}, "Decl_GB.Db", 4, "GB3")},
 
         // newer ULMEX: counts that disagree with the records either way refuse the set
         {&ulmex, "goods count one too low", dbfCount("DBRTOVAR.DBF", -1), setRefused("DBRTOVAR.DBF", 5, 6)},

@@ -190,8 +190,9 @@ TEST_F(MirdexLoadTest, GoodsErrorRollsTheWholeDeclarationBack) {
     const auto summary = batch({bad, good});
     EXPECT_EQ(summary.loaded, 1);
     EXPECT_EQ(summary.messages, (QStringList{QString(), S("ГТД №") + bad + S(" не загружена:"),
-                                             S("Ошибка загрузки товара №2(Отсутствует код ТНВЭД)"), QString(),
-                                             S("ГТД № ") + good + S(" загружена успешно")}));
+                                             S("Ошибка загрузки товара №2(таблица Doblist.db, запись 2, поле "
+                                               "G33: Отсутствует код ТНВЭД)"),
+                                             QString(), S("ГТД № ") + good + S(" загружена успешно")}));
     for (const char* table : {"GTD", "GTD_TOV", "PAY_RUBLE"})
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM ") + QString::fromLatin1(table) + S(" WHERE ID_GTD = :ID"),
                         {{S("ID"), bad}}),
@@ -205,7 +206,8 @@ TEST_F(MirdexLoadTest, AnUnreadableNumberEndsTheBatch) {
     folder.decl(numberOf(1)).decl(odd).decl(numberOf(2));
     const auto summary = batch({numberOf(1), odd, numberOf(2)});
     EXPECT_EQ(summary.loaded, 1);
-    EXPECT_EQ(summary.messages.last(), S("Неправильный формат даты в графе 7"));
+    EXPECT_EQ(summary.messages.last(),
+              S("таблица Decl.db, запись 2, поле G07: Неправильный формат даты в графе 7"));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), numberOf(1)}}), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), numberOf(2)}}), 0);
 }

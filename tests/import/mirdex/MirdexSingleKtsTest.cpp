@@ -134,7 +134,8 @@ TEST_F(MirdexSingleTest, ASecondSingleLoadFailsOnTheGoodsAndLeavesNothing) {
     const auto again = loader.LoadDeclNSingle(n, false, client);
     EXPECT_EQ(again.loaded, 0);
     ASSERT_EQ(again.messages.size(), 4);
-    EXPECT_TRUE(again.messages.at(2).startsWith(S("Ошибка загрузки товара №1(")))
+    EXPECT_TRUE(again.messages.at(2).startsWith(
+        S("Ошибка загрузки товара №1(таблица Doblist.db, запись 1, поле G32: ")))
         << again.messages.at(2).toStdString();
     EXPECT_EQ(ui.shownMessages.last(), S("Загружено 0 из 1 деклараций"));
     EXPECT_EQ(payRows("VIEW_PAY_RUB", n), 1);
@@ -273,8 +274,10 @@ TEST_F(MirdexLoadTest, KtsWithAnUnknownPaymentCodeIsRolledBack) {
     folder.write();
     const auto summary = loader.LoadDeclNKts(n, folder.folder());
     EXPECT_EQ(summary.loaded, 0);
-    EXPECT_EQ(summary.messages, QStringList{S("Ошибка загрузки КТС по ГТД №") + n +
-                                            S(" (Обнаружен неизвестный код платежа (9999))")});
+    EXPECT_EQ(summary.messages,
+              QStringList{
+                  S("Ошибка загрузки КТС по ГТД №") + n +
+                  S(" (таблица Kts_47.db, запись 1, поле K471: Обнаружен неизвестный код платежа (9999))")});
     // Item 1, corrected before the failure, is back as it was.
     EXPECT_EQ(goodsField(n, 1, "T_CUSTCOST"), S("1000"));
     EXPECT_EQ(goodsField(n, 1, "T_IMPPOSHL"), S("70"));
@@ -302,7 +305,8 @@ TEST_F(MirdexSingleTest, KtsThatCannotBeReadLosesTheKtsAlone) {
     const auto unreadableKts = [](MirdexFolder& f, const QString& n) {
         f.kts(n, 1).ktsGoods(n, 1, 1, 5000, 5000, 1).kts47(n, 1, 1, S("9999"), S("*"), 0, 1, S("643"));
     };
-    const QString failure = S(" (Обнаружен неизвестный код платежа (9999))");
+    const QString failure =
+        S(" (таблица Kts_47.db, запись 1, поле K471: Обнаружен неизвестный код платежа (9999))");
 
     threeGoods(folder, inBatch);
     unreadableKts(folder, inBatch);

@@ -109,7 +109,9 @@ TEST_F(MirdexOldTest, DkdLoadWritesTheChainFromTheDeclarationRow) {
     ASSERT_EQ(ui.informed.size(), 1);
     EXPECT_TRUE(ui.informed[0].startsWith(S("Успешно загружено 3 ГТД из 5.")))
         << ui.informed[0].toStdString();
-    EXPECT_EQ(ui.text(N5, 1), S("Фаза: загрузка графы В. Внутренняя ошибка в процедуре SetPay (валюта)"));
+    EXPECT_EQ(ui.text(N5, 1),
+              S("Фаза: загрузка графы В. таблица Decl.Db, запись 5, поле GB24: Внутренняя ошибка в "
+                "процедуре SetPay (валюта)"));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE TPO = '2' AND GTD_TYPE = 'ИМДК' AND GBSUM = 0")), 3);
     // Box B: the fee in roubles, code 98 of class 9 to the duty, code 96 of class 9 nowhere.
     EXPECT_EQ(payField(S("VIEW_PAY_RUB"), N1, "R_TAMPROC"), S("300.00"));

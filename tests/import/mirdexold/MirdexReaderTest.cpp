@@ -61,7 +61,15 @@ protected:
     }
 
     mirdexold::MirdexOldTables tables() const {
-        return {&goods, &g47, &gb, &g44, hasBroker ? &broker : nullptr};
+        return {&goods,
+                &g47,
+                &gb,
+                &g44,
+                hasBroker ? &broker : nullptr,
+                S("DobList.Db"),
+                S("decl_g47.DB"),
+                S("Decl_GB.Db"),
+                &decl};
     }
 
     mirdexold::MirdexOldSources sources() {
@@ -489,8 +497,10 @@ TEST_F(MirdexReaderTest, ErrorsEndTheReadInTheirPhase) {
         const char* phase;
         const char* message;
     } cases[] = {
-        {S("10130010/1503/0000003"), "Фаза: создание заголовка ГТД.", "Неправильный формат даты в графе 7"},
-        {N4, "Фаза: загрузка графы В.", "Не найден курс валюты с кодом 124"},
+        {S("10130010/1503/0000003"), "Фаза: создание заголовка ГТД.",
+         "Неправильный формат даты в графе 7 (таблица Decl.Db, запись 3, поле G07)"},
+        {N4, "Фаза: загрузка графы В.",
+         "таблица Decl_GB.Db, запись 1, поле GB3: Не найден курс валюты с кодом 124"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -613,8 +623,10 @@ TEST_F(MirdexReaderTest, DkdAsAValue) {
         const char* phase;
         const char* message;
     } failures[] = {
-        {N3, "Фаза: загрузка графы В.", "Не найден курс валюты с кодом 756"},
-        {N4, "Фаза: загрузка графы В.", "'1A' не является целым числом"},
+        {N3, "Фаза: загрузка графы В.",
+         "таблица Decl.Db, запись 3, поле G221: Не найден курс валюты с кодом 756"},
+        {N4, "Фаза: загрузка графы В.",
+         "таблица Decl.Db, запись 4, поле GB21: '1A' не является целым числом"},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.message);

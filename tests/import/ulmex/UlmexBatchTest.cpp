@@ -28,7 +28,8 @@ TEST_F(UlmexLoadTest, HeaderWithoutRegistrationDateIsRefused) {
     const auto summary = batch();
     EXPECT_EQ(summary.loaded, 1);
     EXPECT_EQ(summary.total, 2);
-    const int at = int(summary.messages.indexOf(S("ГТД №10130010//0000009 не загружена:")));
+    // Named by what is known of its number: no empty date part.
+    const int at = int(summary.messages.indexOf(S("ГТД №10130010/0000009 не загружена:")));
     ASSERT_GE(at, 0) << joined(summary.messages).toStdString();
     EXPECT_EQ(summary.messages.value(at + 1),
               S("Неправильный формат даты в графе 7 (таблица DBRHEAD.DBF, запись 1, поле G072)"));

@@ -227,9 +227,12 @@ TEST_F(UlmexLoadTest, GoodsErrorRollsTheWholeDeclarationBack) {
     const QString n = bad.number();
     const int at = int(summary.messages.indexOf(S("ГТД №") + n + S(" не загружена:")));
     ASSERT_GE(at, 1);
-    EXPECT_EQ(summary.messages.mid(at - 1, 4),
-              (QStringList{QString(), S("ГТД №") + n + S(" не загружена:"),
-                           S("Ошибка загрузки товара №2(Отсутствует код ТНВЭД)"), QString()}));
+    EXPECT_EQ(
+        summary.messages.mid(at - 1, 4),
+        (QStringList{QString(), S("ГТД №") + n + S(" не загружена:"),
+                     S("Ошибка загрузки товара №2(таблица DBRTOVAR.DBF, запись 2, поле G33: Отсутствует "
+                       "код ТНВЭД)"),
+                     QString()}));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), n}}), 0);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), n}}), 0);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM PAY_RUBLE WHERE ID_GTD = :ID"), {{S("ID"), n}}), 0);
@@ -366,7 +369,8 @@ TEST_F(UlmexLoadTest, RefusedRowsFailTheirDeclarationUnderTheirStep) {
         const char* failure;
         bool logged;
     } cases[] = {
-        {"GTD_TOV", "NEW.ID_TOV = 2", false, "Ошибка загрузки товара №2(", false},
+        {"GTD_TOV", "NEW.ID_TOV = 2", false,
+         "Ошибка загрузки товара №2(таблица DBRTOVAR.DBF, запись 2, поле G32: ", false},
         {"PAY_RUBLE", "1 = 1", false, "Ошибка загрузки платежа  по графе B, код платежа: 5010(", true},
         {"PP", "1 = 1", true, "Ошибка загрузки платежа  по графе B, код платежа: 5010(", true},
     };
@@ -408,6 +412,31 @@ TEST_F(UlmexLoadTest, RefusedRowsFailTheirDeclarationUnderTheirStep) {
         }
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}), 0);
     }
+}
+
+// An engine error the program has no words of its own for reaches the protocol in the server's
+// words with the record it arose at, never as a bare engine code.
+TEST_F(UlmexLoadTest, AnEngineErrorIsToldInTheServersWordsAtItsRecord) {
+    auto& a = db.attachment();
+    {
+        auto tx = a.begin();
+        a.executeImmediate(tx,
+                           S("CREATE TRIGGER T_TEST_SINGLETON FOR GTD_TOV ACTIVE BEFORE INSERT POSITION 10 "
+                             "AS DECLARE X INTEGER; BEGIN IF (NEW.ID_TOV = 2) THEN SELECT 1 FROM "
+                             "RDB$DATABASE UNION ALL SELECT 2 FROM RDB$DATABASE INTO :X; END"));
+        tx.commit();
+    }
+    const UlmexDecl d = declNo(12);
+    folder.head(d).goods(d, 1, S("8458110000"), "100").goods(d, 2, S("8458110000"), "100");
+    const auto summary = batch();
+    EXPECT_EQ(summary.loaded, 0);
+    const int at = int(summary.messages.indexOf(S("ГТД №") + d.number() + S(" не загружена:")));
+    ASSERT_GE(at, 0) << summary.messages.join(QLatin1Char('\n')).toStdString();
+    const QString failure = summary.messages.value(at + 1);
+    EXPECT_TRUE(failure.startsWith(S("Ошибка загрузки товара №2(таблица DBRTOVAR.DBF, запись 2, поле G32: "
+                                     "Ошибка базы данных: multiple rows in singleton select")))
+        << failure.toStdString();
+    EXPECT_FALSE(failure.contains(S("13059"))) << failure.toStdString();
 }
 
 TEST_F(UlmexLoadTest, ControlSumFailureIsReported) {

@@ -158,7 +158,19 @@ TEST_F(UlmexNReaderTest, RefusalsAndLines) {
     const Case cases[] = {
         {"goods without a code",
          [](UlmexFolder& f) { f.head(first).goods(first, 1, S("1"), "10").goods(first, 2, S(""), "10"); },
-         false, "Ошибка загрузки товара №2(Отсутствует код ТНВЭД)", nullptr},
+         false, "Ошибка загрузки товара №2(таблица DBRTOVAR.DBF, запись 2, поле G33: Отсутствует код ТНВЭД)",
+         nullptr},
+        {"box 47 line with an unknown code: named with its own record",
+         [](UlmexFolder& f) {
+             f.head(first)
+                 .goods(first, 1, S("1"), "10")
+                 .box47(first, 1, S("5010"), S("*"), "0", "1", S("643"))
+                 .box47(first, 1, S("9999"), S("*"), "0", "5", S("643"));
+         },
+         false,
+         "Ошибка загрузки товара №1(таблица DBRPLATR.DBF, запись 2, поле G471: Обнаружен неизвестный код "
+         "платежа (9999))",
+         nullptr},
         {"unknown payment code", [](UlmexFolder& f) { f.head(first).boxB(first, S("9999"), "1", S("643")); },
          false,
          "Ошибка загрузки платежа  по графе B, код платежа: 9999(таблица DBRPLATV.DBF, запись 1, поле GB1: "
@@ -369,8 +381,9 @@ TEST_F(UlmexNReaderTest, AdjustmentReadWithTheDeclaration) {
         const UlmexDecl& decl;
         QString error;
     } failures[] = {
-        {badCode, S(" Ошибка загрузки КТС по ГТД №") + badCode.number() +
-                      S(" (Обнаружен неизвестный код платежа (9999))")},
+        {badCode,
+         S(" Ошибка загрузки КТС по ГТД №") + badCode.number() +
+             S(" (таблица KBRPLTIZ.DBF, запись 3, поле K471: Обнаружен неизвестный код платежа (9999))")},
         {loop, S(" Ошибка загрузки КТС по ГТД №") + loop.number() + S(" ( КТС: нет окончательной КТС...)")},
     };
     for (const auto& f : failures) {

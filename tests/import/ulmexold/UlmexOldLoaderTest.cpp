@@ -471,6 +471,8 @@ TEST_F(UlmexOldTest, DeclarationWithoutARegistrationDateIsNotLoaded) {
         std::find_if(rows.begin(), rows.end(), [](const ProtocolRow& r) { return r.code != 1000; });
     ASSERT_NE(failed, rows.end());
     EXPECT_EQ(failed->code, load::UnexpectedErrorCode);
+    // Named by what is known of its number: no empty date part.
+    EXPECT_EQ(failed->number, S("10130010/0000009"));
     EXPECT_EQ(failed->text, S("Фаза: создание заголовка ГТД. Неправильный формат даты в графе 7 (таблица "
                               "Dclhead.dbf, запись 1, поле G072)"));
 }

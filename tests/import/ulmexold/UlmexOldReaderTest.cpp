@@ -355,7 +355,8 @@ TEST_F(UlmexOldReaderTest, ErrorsEndTheDeclarationInTheirStep) {
         reader().read(head(noRate));
         ADD_FAILURE() << "read without a rate";
     } catch (const load::LoadError& e) {
-        EXPECT_EQ(e.message(), S("Не найден курс валюты с кодом 978"));
+        EXPECT_EQ(e.message(),
+                  S("таблица Dclplatv.Dbf, запись 1, поле GB3: Не найден курс валюты с кодом 978"));
         EXPECT_EQ(phase, S("Фаза: загрузка графы В."));
     }
 }
