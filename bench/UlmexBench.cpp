@@ -245,8 +245,13 @@ qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows
     return std::max<qint64>(1, timer.elapsed());
 }
 
-void batchAgainstBaseline(const Context& ctx, int count) {
-    const QString dir = ctx.workFolder + QStringLiteral("/ulmex-batch-%1").arg(count);
+void batchAgainstBaseline(const Context& given, int count) {
+    const QString dir = given.workFolder + QStringLiteral("/ulmex-batch-%1").arg(count);
+    // Attaching writes to a database file (its header's counters): the database the measure was
+    // given is only copied, and the last declarant is read from a first copy, which every round's
+    // copies are made from.
+    Context ctx = given;
+    ctx.database = copyDatabase(given, dir + QStringLiteral("/source"));
     int lastDeclarant = 0;
     {
         orv::fb::Attachment original = orv::fb::Attachment::openLocal(ctx.database);
