@@ -170,8 +170,8 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
 }
 
 QString MirdexNDatabase::whyNotFound(const QString& number) const {
-    // A record of Decl.db whose number cannot be read (malformed, or the record holds neither a
-    // number nor a key) may be the declaration asked for.
+    // A record of Decl.db whose number cannot be read (malformed, or blank beside a key that is
+    // no other declaration's number) may be the declaration asked for.
     const OutsideTable& decl = table(MirdexTable::Decl);
     if (decl.rowCount() > 0) {
         const int g07 = decl.requireField(QStringLiteral("G07"));
@@ -179,8 +179,10 @@ QString MirdexNDatabase::whyNotFound(const QString& number) const {
         for (int r = 0; r < decl.rowCount(); ++r) {
             const QString text = decl.text(r, g07).trimmed();
             const orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
-            const bool unread = text.isEmpty() ? decl.text(r, nd).trimmed().isEmpty()
-                                               : !pattern.wellFormed() && pattern.mayBe(number);
+            const QString key = decl.text(r, nd).trimmed();
+            const bool unread = text.isEmpty()
+                                    ? key.isEmpty() || orv::load::PatternOfNumber(key).mayBe(number)
+                                    : !pattern.wellFormed() && pattern.mayBe(number);
             if (!unread) continue;
             orv::load::DamagedSet damage;
             damage.add(decl, fileName(MirdexTable::Decl), r, QStringLiteral("G07"), {});

@@ -290,6 +290,9 @@ std::optional<qint64> OutsideTable::integer(int row, int field) const {
     if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
     auto d = anyDecimal(row, field);
     if (!d) return std::nullopt;
+    // A fraction where a whole number belongs (a goods number, a direction, a class) is damage:
+    // cut to its whole part it would tie its row to another goods or meaning.
+    if (Decimal(d->truncated(), 0) != *d) typeError(row, field, "целым числом");
     return d->truncated();
 }
 
