@@ -43,6 +43,9 @@ void OutsideTableSlot::open() {
         OutsideTable table = DbfReader::read(path, options);
         for (const QString& name : m_textFields)
             table.checkTextField(name);
+        if (table.rowCount() > 0)
+            for (const QString& name : m_requiredFields)
+                table.requireField(name);
         m_table = std::move(table);
     } else {
         ParadoxReadOptions options;

@@ -291,9 +291,11 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
         for (int r = 0; r < tab.rowCount(); ++r) {
             const std::optional<QDate> date = registrationDate(tab, r, g072);
             const bool dateEmpty = !date && tab.isNull(r, g072);
+            // A detail row dated where no number's ddmmyy can say it has a damaged date part: it
+            // may be the row of any declaration of its office code and serial.
+            const bool dated = date && date->isValid() && (header || orv::load::NumberCarriesDate(*date));
             const auto pattern = orv::load::PatternOfParts(
-                tab.text(r, g071),
-                date && date->isValid() ? std::optional(orv::load::FormatBox7Date(*date)) : std::nullopt,
+                tab.text(r, g071), dated ? std::optional(orv::load::FormatBox7Date(*date)) : std::nullopt,
                 tab.text(r, g073));
             // A header without a date is refused for that by the loader itself.
             const bool headerWithoutDate = header && dateEmpty && pattern.office && pattern.serial;

@@ -286,8 +286,7 @@ std::optional<Decimal> plainNumber(QByteArrayView t) {
             return std::nullopt;
         }
     }
-    // A number ending in its point ("1." of "1.5" cut) is no number.
-    if (digits == 0 || (point && scale == 0)) return std::nullopt;
+    if (digits == 0) return std::nullopt;
     return Decimal(negative ? -units : units, scale);
 }
 
@@ -301,8 +300,8 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
         if (const auto d = plainNumber(trimmedCell(cell, width))) return *d;
         const QString t = cellText(cell, width);
         if (t.isEmpty()) return {};
-        // A number cut after its decimal comma or point ("1," or "1." of "1,5") is no number.
-        if (t.endsWith(QLatin1Char(',')) || t.endsWith(QLatin1Char('.'))) return t;
+        // A number cut after its decimal comma ("1," of "1,5") is no number.
+        if (t.endsWith(QLatin1Char(','))) return t;
         if (auto d = Decimal::tryParse(t)) return *d;
         return t; // not a number ("***" of an overflow, stray bytes): kept as text
     }

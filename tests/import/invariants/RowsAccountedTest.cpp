@@ -1208,6 +1208,48 @@ TEST_F(RowsAccounted, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
         {&tpoOne, "B's first goods of duty position 999",
          paradoxCell("DGOODS.DB", "POS_DTPO", 2, paradoxShort(999)),
          declRefused({1}, "DTPO_TDO.DB", 3, "NUM_DTPO+POS_DTPO")},
+
+        // a goods payment of no goods, a goods number with a fraction or cut at its comma, a
+        // detail row dated where no number can say it, a header date that does not read, a key
+        // field missing, a number blank beside its key, an order number of other than letters
+        // and digits, a payer or contract the order's tables do not hold
+        {&ulmex, "B's goods payment of goods 9", dbfCell("DBRPLATR.DBF", "G32", 2, "9"),
+         declRefused({1}, "DBRPLATR.DBF", 3, "G32")},
+        {&ulmex, "B's goods payment of goods 1.5", dbfCell("DBRPLATR.DBF", "G32", 3, "1.5"),
+         declRefused({1}, "DBRPLATR.DBF", 4, "G32")},
+        {&ulmex, "B's first goods numbered 1,", dbfCell("DBRTOVAR.DBF", "G32", 2, "1,"),
+         declRefused({1}, "DBRTOVAR.DBF", 3, "G32")},
+        {&ulmex, "B's box B row dated 31.12.1899", dbfCell("DBRPLATV.DBF", "G072", 3, "18991231"),
+         declRefused({1}, "DBRPLATV.DBF", 4, "G072")},
+        {&mirdex, "B's number blank beside its key", paradoxCell("Decl.db", "G07", 1, ""),
+         declRefused({1}, "Decl.db", 2, "G07")},
+        {&oldUlmex, "B's goods payment of goods 1.5", dbfCell("Dclplatr.Dbf", "G32", 3, "1.5"),
+         declRefused({1}, "Dclplatr.Dbf", 4, "G32")},
+        {&oldUlmex, "B's goods payment of goods 1,", dbfCell("Dclplatr.Dbf", "G32", 3, "1,"),
+         declRefused({1}, "Dclplatr.Dbf", 4, "G32")},
+        {&oldUlmex, "B's goods payment dated 01.01.2099", dbfCell("Dclplatr.Dbf", "G072", 2, "20990101"),
+         declRefused({1}, "Dclplatr.Dbf", 3, "G072")},
+        {&oldUlmex, "B's header dated 32.03.2004", dbfCell("Dclhead.dbf", "G072", 1, "20040332"),
+         declRefused({1}, "Dclhead.dbf", 2, "G072")},
+        {&oldUlmex, "goods payments without G32", renamed("Dclplatr.Dbf", "G32", "G3X"),
+         setDamaged("Dclplatr.Dbf", "нет поля G32")},
+        {&oldUlmex, "headers without G072", renamed("Dclhead.dbf", "G072", "G07X"),
+         setDamaged("Dclhead.dbf", "нет поля G072")},
+        {&tpoT, "B's order number garbled",
+         dbfCell("ftpo.dbf", "TPO_NUMBER", 1,
+                 "\xBE"
+                 "003002"),
+         declRefused({1}, "ftpo.dbf", 2, "TPO_NUMBER")},
+        {&tpoT, "B's payer of no organisation", dbfCell("ftpo.dbf", "IDPAYER", 1, "ORG00009-A"),
+         declRefused({1}, "ftpo.dbf", 2, "IDPAYER")},
+        {&tpoT, "B's contract without its number", dbfCell("ftpo_doc.dbf", "PDOC", 1, "Счет"),
+         declRefused({1}, "ftpo_doc.dbf", 2, "PDOC")},
+        {&tpoT, "goods without CODTNVED", renamed("fgoods.dbf", "CODTNVED", "CODTNVEX"),
+         setDamaged("fgoods.dbf", "нет поля CODTNVED")},
+        {&tpoParadox, "goods without CODTNVED", renamed("DGOODS.DB", "CODTNVED", "CODTNVEX"),
+         setDamaged("DGOODS.DB", "нет поля CODTNVED")},
+        {&tpoParadox, "B's order number garbled", paradoxCell("DTPO.DB", "TPO_NUMBER", 1, "#003002"),
+         declRefused({1}, "DTPO.DB", 2, "TPO_NUMBER")},
     };
     for (const Case& c : cases)
         check(c);
