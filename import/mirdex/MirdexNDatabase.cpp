@@ -214,6 +214,25 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
                 declarations.insert(decl.text(r, nd));
         }
     }
+    // The goods of each declaration (its key and goods number): a goods payment row naming no
+    // goods of its declaration would lose its money.
+    QSet<QString> goodsNumbers;
+    const bool goodsRead = tables.contains(MirdexTable::Doblist) && isOpen(MirdexTable::Doblist);
+    if (goodsRead) {
+        const OutsideTable& goods = table(MirdexTable::Doblist);
+        if (goods.rowCount() > 0) {
+            const int nd = goods.requireField(QStringLiteral("ND"));
+            const int g32 = goods.requireField(QStringLiteral("G32"));
+            for (int r = 0; r < goods.rowCount(); ++r) {
+                try {
+                    if (const auto n = goods.integer(r, g32))
+                        goodsNumbers.insert(goods.text(r, nd) + QLatin1Char('|') + QString::number(*n));
+                } catch (const OutsideTableError&) {
+                    // named below as the goods row's own damage
+                }
+            }
+        }
+    }
     for (MirdexTable t : tables) {
         if (!isOpen(t)) continue;
         const OutsideTable& tab = table(t);
@@ -264,7 +283,12 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
             } catch (const OutsideTableError&) {
                 readable = false;
             }
-            if (!readable) damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
+            if (!readable)
+                damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
+            else if (t == MirdexTable::Decl_G47 && goodsRead &&
+                     !goodsNumbers.contains(text + QLatin1Char('|') + QString::number(*tab.integer(r, g32))))
+                damage.addDefect(tab, fileName(t), r, QStringLiteral("G32"),
+                                 QStringLiteral("нет товара с таким номером"), pattern);
         }
         // Two rows of one declaration number, or a record written twice: the declaration is
         // refused rather than loaded from one of them or with its money twice.

@@ -1221,6 +1221,8 @@ TEST_F(RowsAccounted, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
          declRefused({1}, "DBRTOVAR.DBF", 3, "G32")},
         {&ulmex, "B's box B row dated 31.12.1899", dbfCell("DBRPLATV.DBF", "G072", 3, "18991231"),
          declRefused({1}, "DBRPLATV.DBF", 4, "G072")},
+        {&mirdex, "B's goods payment of goods 9", paradoxCell("Decl_G47.db", "G32", 2, paradoxShort(9)),
+         declRefused({1}, "Decl_G47.db", 3, "G32")},
         {&mirdex, "B's number blank beside its key", paradoxCell("Decl.db", "G07", 1, ""),
          declRefused({1}, "Decl.db", 2, "G07")},
         {&oldUlmex, "B's goods payment of goods 1.5", dbfCell("Dclplatr.Dbf", "G32", 3, "1.5"),
