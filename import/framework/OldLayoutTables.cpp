@@ -50,6 +50,11 @@ OldLayoutTables::OldLayoutTables(orv::SettingsIni& settings, QObject* parent)
         t->setRequiredFields(key);
     for (OutsideTableSlot* t : {&tDobListA, &tG47A})
         t->setRequiredFields(key + QStringList{QStringLiteral("G32")});
+    // Мирдекс's rows go by its key ND.
+    for (OutsideTableSlot* t : {&tDecl, &tGB, &tG44})
+        t->setRequiredFields({QStringLiteral("ND")});
+    for (OutsideTableSlot* t : {&tDobList, &tG47})
+        t->setRequiredFields({QStringLiteral("ND"), QStringLiteral("G32")});
 }
 
 void OldLayoutTables::resetDbf(const QString& path) const {

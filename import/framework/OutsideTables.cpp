@@ -43,14 +43,19 @@ void OutsideTableSlot::open() {
         OutsideTable table = DbfReader::read(path, options);
         for (const QString& name : m_textFields)
             table.checkTextField(name);
-        if (table.rowCount() > 0)
-            for (const QString& name : m_requiredFields)
-                table.requireField(name);
         m_table = std::move(table);
     } else {
         ParadoxReadOptions options;
         options.expectedCodePage = CodePage::Cp1251; // the connection's language driver "Pdox ANSI Cyrillic"
         m_table = ParadoxTable::read(path, options);
+    }
+    try {
+        if (m_table->rowCount() > 0)
+            for (const QString& name : m_requiredFields)
+                m_table->requireField(name);
+    } catch (...) {
+        m_table.reset();
+        throw;
     }
 }
 

@@ -30,9 +30,12 @@ void writeSmallDbf(const QString& path, unsigned char languageByte = 0x65) {
         languageByte);
 }
 
+// A Мирдекс table of one row: its key and a goods number.
 void writeSmallParadox(const QString& path) {
-    ParadoxTable::write(path, {{QStringLiteral("ND"), ParadoxFieldType::Alpha, 23}},
-                        {{QStringLiteral("10130010/010203/0000001")}});
+    ParadoxTable::write(path,
+                        {{QStringLiteral("ND"), ParadoxFieldType::Alpha, 23},
+                         {QStringLiteral("G32"), ParadoxFieldType::Short, 2}},
+                        {{QStringLiteral("10130010/010203/0000001"), qint64(1)}});
 }
 
 class OldTablesTest : public ::testing::Test {

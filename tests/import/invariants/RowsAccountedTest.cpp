@@ -1237,6 +1237,8 @@ TEST_F(RowsAccounted, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
          setDamaged("Dclplatr.Dbf", "нет поля G32")},
         {&oldUlmex, "headers without G072", renamed("Dclhead.dbf", "G072", "G07X"),
          setDamaged("Dclhead.dbf", "нет поля G072")},
+        {&oldMirdex, "goods without G32", renamed("DobList.Db", "G32", "G3X"),
+         setDamaged("DobList.Db", "нет поля G32")},
         {&tpoT, "B's order number garbled",
          dbfCell("ftpo.dbf", "TPO_NUMBER", 1,
                  "\xBE"
