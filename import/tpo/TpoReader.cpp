@@ -201,7 +201,13 @@ QString TpoReader::declarationNumber(TpoForm form, int row) const {
     const Order order(m_tables.table(form, TpoRole::Orders), row, form);
     const bool built = order.tpoT() || m_settings.builtNumber;
     const QString idGtd = built ? order.builtNumber() : order.numberTpo;
-    if (idGtd.isEmpty()) throw EGTDexception(86, order.code, 0, orv::load::LoadErrorText(86));
+    // Named with the order's record and the field its number is taken from.
+    if (idGtd.isEmpty())
+        throw EGTDexception(86, order.code, 0,
+                            orv::load::RowPlace(m_tables.table(form, TpoRole::Orders),
+                                                order.tpoT() ? S("ftpo.dbf") : S("DTPO.DB"), row,
+                                                S("NUMBER_TPO")) +
+                                S(": ") + orv::load::LoadErrorText(86));
     // A number made of the order's parts is well-formed when its office code is 8 digits and its
     // order number a text without "/" (its date is checked as the order is read): an order whose
     // office code is damaged is never loaded under the number it would make, nor one whose full

@@ -1252,6 +1252,8 @@ TEST_F(RowsAccounted, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
          setDamaged("fgoods.dbf", "нет поля CODTNVED")},
         {&tpoParadox, "goods without CODTNVED", renamed("DGOODS.DB", "CODTNVED", "CODTNVEX"),
          setDamaged("DGOODS.DB", "нет поля CODTNVED")},
+        {&tpoParadox, "B's full number blank", paradoxCell("DTPO.DB", "NUMBER_TPO", 1, ""),
+         declRefused({1}, "DTPO.DB", 2, "NUMBER_TPO")},
         {&tpoParadox, "B's order number garbled", paradoxCell("DTPO.DB", "TPO_NUMBER", 1, "#003002"),
          declRefused({1}, "DTPO.DB", 2, "TPO_NUMBER")},
     };

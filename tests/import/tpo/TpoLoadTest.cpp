@@ -380,7 +380,9 @@ TEST_F(TpoLoadTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
         .goods(S("2002"), 1, S("8471300000"), "300.00")
         .document(S("2002"), QString(), S("П-3"), QDate(), "031");
     EXPECT_EQ(batchParadox({S("2001"), S("2002")}), 1);
-    EXPECT_EQ(ui.errors, QStringList{refused("2002", S("Не удается загрузить номер ТПО"))});
+    EXPECT_EQ(ui.errors,
+              QStringList{refused(
+                  "2002", S("таблица DTPO.DB, запись 2, поле NUMBER_TPO: Не удается загрузить номер ТПО"))});
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = '10216100/050224/П2001' AND TPO = '1'")), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'П-1' AND DOG_DATE = '2024-02-01'")), 1);
     EXPECT_EQ(goodsField(S("10216100/050224/П2001"), 1, "T_STATCOST"), norm(S("10.00")));

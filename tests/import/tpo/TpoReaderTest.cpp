@@ -278,7 +278,7 @@ TEST_F(TpoReaderTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
         EXPECT_EQ(d.contract.date, QDate(2024, 2, 1));
         QString text;
         EXPECT_EQ(failure(reader, TpoForm::Paradox, "2002", &text), 86);
-        EXPECT_EQ(text, S("Не удается загрузить номер ТПО"));
+        EXPECT_EQ(text, S("таблица DTPO.DB, запись 2, поле NUMBER_TPO: Не удается загрузить номер ТПО"));
     }
     // The reference number made of its parts; the contract of the chosen document kind by its
     // code, without a date when the document has none.
