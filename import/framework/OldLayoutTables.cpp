@@ -44,6 +44,17 @@ OldLayoutTables::OldLayoutTables(orv::SettingsIni& settings, QObject* parent)
         t->setBeforeOpen([this](const QString& path) { resetDbf(path); });
         t->setTextFields(UlmexTextFields());
     }
+    // The declaration's key of every row, and the goods number of the goods and their payments.
+    const QStringList key{QStringLiteral("G071"), QStringLiteral("G072"), QStringLiteral("G073")};
+    for (OutsideTableSlot* t : {&tDeclA, &tGBA, &tG44A})
+        t->setRequiredFields(key);
+    for (OutsideTableSlot* t : {&tDobListA, &tG47A})
+        t->setRequiredFields(key + QStringList{QStringLiteral("G32")});
+    // Мирдекс's rows go by its key ND.
+    for (OutsideTableSlot* t : {&tDecl, &tGB, &tG44})
+        t->setRequiredFields({QStringLiteral("ND")});
+    for (OutsideTableSlot* t : {&tDobList, &tG47})
+        t->setRequiredFields({QStringLiteral("ND"), QStringLiteral("G32")});
 }
 
 void OldLayoutTables::resetDbf(const QString& path) const {

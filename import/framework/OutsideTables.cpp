@@ -49,6 +49,14 @@ void OutsideTableSlot::open() {
         options.expectedCodePage = CodePage::Cp1251; // the connection's language driver "Pdox ANSI Cyrillic"
         m_table = ParadoxTable::read(path, options);
     }
+    try {
+        if (m_table->rowCount() > 0)
+            for (const QString& name : m_requiredFields)
+                m_table->requireField(name);
+    } catch (...) {
+        m_table.reset();
+        throw;
+    }
 }
 
 const OutsideTable& OutsideTableSlot::table() const {

@@ -58,6 +58,9 @@ public:
     // Fields of a dBASE table read as text (keys, codes): a table that has one of them as
     // another type fails to open (OutsideTable::checkTextField).
     void setTextFields(QStringList names) { m_textFields = std::move(names); }
+    // Fields every row of the table is read by (its keys): a table with rows that lacks one of
+    // them fails to open, naming the file and the field.
+    void setRequiredFields(QStringList names) { m_requiredFields = std::move(names); }
 
     // The path of the file in the connection's folder, its name's case ignored.
     QString filePath() const;
@@ -74,6 +77,7 @@ private:
     QString m_fileName;
     Format m_format;
     std::function<void(const QString&)> m_beforeOpen;
+    QStringList m_requiredFields;
     QStringList m_textFields;
     std::optional<OutsideTable> m_table;
 };

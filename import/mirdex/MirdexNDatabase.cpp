@@ -170,8 +170,8 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
 }
 
 QString MirdexNDatabase::whyNotFound(const QString& number) const {
-    // A record of Decl.db whose number cannot be read (malformed, or the record holds neither a
-    // number nor a key) may be the declaration asked for.
+    // A record of Decl.db whose number cannot be read (malformed, or blank beside a key that is
+    // no other declaration's number) may be the declaration asked for.
     const OutsideTable& decl = table(MirdexTable::Decl);
     if (decl.rowCount() > 0) {
         const int g07 = decl.requireField(QStringLiteral("G07"));
@@ -179,8 +179,10 @@ QString MirdexNDatabase::whyNotFound(const QString& number) const {
         for (int r = 0; r < decl.rowCount(); ++r) {
             const QString text = decl.text(r, g07).trimmed();
             const orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
-            const bool unread = text.isEmpty() ? decl.text(r, nd).trimmed().isEmpty()
-                                               : !pattern.wellFormed() && pattern.mayBe(number);
+            const QString key = decl.text(r, nd).trimmed();
+            const bool unread = text.isEmpty()
+                                    ? key.isEmpty() || orv::load::PatternOfNumber(key).mayBe(number)
+                                    : !pattern.wellFormed() && pattern.mayBe(number);
             if (!unread) continue;
             orv::load::DamagedSet damage;
             damage.add(decl, fileName(MirdexTable::Decl), r, QStringLiteral("G07"), {});
@@ -210,6 +212,25 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
             const int nd = decl.requireField(QStringLiteral("ND"));
             for (int r = 0; r < decl.rowCount(); ++r)
                 declarations.insert(decl.text(r, nd));
+        }
+    }
+    // The goods of each declaration (its key and goods number): a goods payment row naming no
+    // goods of its declaration would lose its money.
+    QSet<QString> goodsNumbers;
+    const bool goodsRead = tables.contains(MirdexTable::Doblist) && isOpen(MirdexTable::Doblist);
+    if (goodsRead) {
+        const OutsideTable& goods = table(MirdexTable::Doblist);
+        if (goods.rowCount() > 0) {
+            const int nd = goods.requireField(QStringLiteral("ND"));
+            const int g32 = goods.requireField(QStringLiteral("G32"));
+            for (int r = 0; r < goods.rowCount(); ++r) {
+                try {
+                    if (const auto n = goods.integer(r, g32))
+                        goodsNumbers.insert(goods.text(r, nd) + QLatin1Char('|') + QString::number(*n));
+                } catch (const OutsideTableError&) {
+                    // named below as the goods row's own damage
+                }
+            }
         }
     }
     for (MirdexTable t : tables) {
@@ -262,7 +283,12 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
             } catch (const OutsideTableError&) {
                 readable = false;
             }
-            if (!readable) damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
+            if (!readable)
+                damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
+            else if (t == MirdexTable::Decl_G47 && goodsRead &&
+                     !goodsNumbers.contains(text + QLatin1Char('|') + QString::number(*tab.integer(r, g32))))
+                damage.addDefect(tab, fileName(t), r, QStringLiteral("G32"),
+                                 QStringLiteral("нет товара с таким номером"), pattern);
         }
         // Two rows of one declaration number, or a record written twice: the declaration is
         // refused rather than loaded from one of them or with its money twice.

@@ -149,7 +149,8 @@ MirdexSetDamage DamageOfSet(const orv::load::OldLayoutTables& tables) {
                     goods = t.integer(r, g32);
                 } catch (const OutsideTableError&) {
                 }
-                if (goods && !goodsNumbers.contains(key + QLatin1Char('#') + QString::number(*goods)))
+                // One without a goods number (blank, or no whole number) names no goods either.
+                if (!goods || !goodsNumbers.contains(key + QLatin1Char('#') + QString::number(*goods)))
                     damage.addDefect(t, slot->fileName(), r, S("G32"), S("нет товара с таким номером"),
                                      ofKey(key));
             }

@@ -209,7 +209,13 @@ QString TpoReader::declarationNumber(TpoForm form, int row) const {
     const Order order(m_tables.table(form, TpoRole::Orders), row, form);
     const bool built = order.tpoT() || m_settings.builtNumber;
     const QString idGtd = built ? order.builtNumber() : order.numberTpo;
-    if (idGtd.isEmpty()) throw EGTDexception(86, order.code, 0, orv::load::LoadErrorText(86));
+    // Named with the order's record and the field its number is taken from.
+    if (idGtd.isEmpty())
+        throw EGTDexception(86, order.code, 0,
+                            orv::load::RowPlace(m_tables.table(form, TpoRole::Orders),
+                                                order.tpoT() ? S("ftpo.dbf") : S("DTPO.DB"), row,
+                                                S("NUMBER_TPO")) +
+                                S(": ") + orv::load::LoadErrorText(86));
     // A number made of the order's parts is well-formed when its office code is 8 digits and its
     // order number a text without "/" (its date is checked as the order is read): an order whose
     // office code is damaged is never loaded under the number it would make, nor one whose full
@@ -271,7 +277,13 @@ orv::load::DeclarationClient TpoReader::clientOf(const Order& order) const {
             inn = text(row, persons, field::SER_DOC) + S("№") + text(row, persons, field::NUM_DOC);
         }
     }
-    if (!found) throw EGTDexception(88, order.tpoNumber, 0, orv::load::LoadErrorText(88));
+    // Named with the order's record and the key its payer is looked up by.
+    if (!found)
+        throw EGTDexception(88, order.tpoNumber, 0,
+                            orv::load::RowPlace(*order.orders, order.tpoT() ? S("ftpo.dbf") : S("DTPO.DB"),
+                                                order.row.index(),
+                                                order.tpoT() ? S("IDPAYER") : S("TPO_NUMBER")) +
+                                S(": ") + orv::load::LoadErrorText(88));
 
     orv::load::DeclarationClient client;
     client.name = name;
@@ -311,7 +323,16 @@ orv::load::DeclarationContract TpoReader::contractOf(const Order& order) const {
             }
         }
     }
-    if (contract.number.isEmpty()) throw EGTDexception(89, order.tpoNumber, 0, orv::load::LoadErrorText(89));
+    // Named with the order's first document, or the order itself when it has none.
+    if (contract.number.isEmpty())
+        throw EGTDexception(
+            89, order.tpoNumber, 0,
+            (rows.isEmpty()
+                 ? orv::load::RowPlace(*order.orders, order.tpoT() ? S("ftpo.dbf") : S("DTPO.DB"),
+                                       order.row.index(), S("TPO_NUMBER"))
+                 : orv::load::RowPlace(docs, order.tpoT() ? S("ftpo_doc.dbf") : S("MTPO_DOC.DB"),
+                                       rows.first().index(), order.tpoT() ? S("PDOC") : S("NUM_DOC"))) +
+                S(": ") + orv::load::LoadErrorText(89));
     orv::load::DeclarationContract result;
     result.number = contract.number;
     result.date = contract.date;
@@ -447,10 +468,14 @@ void TpoReader::refuseUndatable(TpoForm form, int row, const QString& idGtd) con
 
 QString TpoReader::whyNotFound(TpoForm form, const QString& number) const {
     Q_UNUSED(number);
-    // An order record without its number may be the order asked for.
+    // An order record without its number, or with one of other than letters and digits, may be
+    // the order asked for.
     const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
     for (int r = 0; r < orders.rowCount(); ++r) {
-        if (!orders.row(r).text(field::TPO_NUMBER).trimmed().isEmpty()) continue;
+        const QString own = orders.row(r).text(field::TPO_NUMBER).trimmed();
+        if (!own.isEmpty() &&
+            std::all_of(own.begin(), own.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+            continue;
         orv::load::DamagedSet damage;
         damage.add(orders, S(form == TpoForm::TpoT ? "ftpo.dbf" : "DTPO.DB"), r, S("TPO_NUMBER"), {});
         return damage.refusalOf(number);

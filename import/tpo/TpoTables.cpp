@@ -163,6 +163,8 @@ void TpoTables::requireKeys(TpoForm form, TpoRole role) const {
         t.requireField(QStringLiteral("TPO_NUMBER"));
     else if (!byPayer)
         t.requireField(QStringLiteral("NUM_TPO"));
+    // A goods row is read by its code in every load.
+    if (role == TpoRole::Goods) t.requireField(QStringLiteral("CODTNVED"));
 }
 
 QList<int> TpoTables::rowsOfOrder(TpoForm form, TpoRole role, const QString& number) const {

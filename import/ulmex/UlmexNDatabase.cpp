@@ -260,6 +260,28 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
                 headers.insert(rawKey(head, r, g071, g072, g073));
         }
     }
+    // The goods of each declaration as their rows give them (key and goods number): a goods
+    // payment row naming no goods of its declaration would lose its money.
+    QSet<QString> goodsNumbers;
+    const bool goodsRead = tables.contains(UlmexTable::DbrTovar) && hasTable(UlmexTable::DbrTovar);
+    if (goodsRead) {
+        const OutsideTable& tovar = table(UlmexTable::DbrTovar);
+        if (tovar.rowCount() > 0) {
+            const int g071 = tovar.requireField(QStringLiteral("G071"));
+            const int g072 = tovar.requireField(QStringLiteral("G072"));
+            const int g073 = tovar.requireField(QStringLiteral("G073"));
+            const int g32 = tovar.requireField(QStringLiteral("G32"));
+            for (int r = 0; r < tovar.rowCount(); ++r) {
+                try {
+                    if (const auto n = tovar.integer(r, g32))
+                        goodsNumbers.insert(rawKey(tovar, r, g071, g072, g073) + QLatin1Char('|') +
+                                            QString::number(*n));
+                } catch (const OutsideTableError&) {
+                    // named below as the goods row's own damage
+                }
+            }
+        }
+    }
     for (UlmexTable t : tables) {
         if (!hasTable(t)) continue;
         const OutsideTable& tab = table(t);
@@ -273,9 +295,11 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
         for (int r = 0; r < tab.rowCount(); ++r) {
             const std::optional<QDate> date = registrationDate(tab, r, g072);
             const bool dateEmpty = !date && tab.isNull(r, g072);
+            // A detail row dated where no number's ddmmyy can say it has a damaged date part: it
+            // may be the row of any declaration of its office code and serial.
+            const bool dated = date && date->isValid() && (header || orv::load::NumberCarriesDate(*date));
             const auto pattern = orv::load::PatternOfParts(
-                tab.text(r, g071),
-                date && date->isValid() ? std::optional(orv::load::FormatBox7Date(*date)) : std::nullopt,
+                tab.text(r, g071), dated ? std::optional(orv::load::FormatBox7Date(*date)) : std::nullopt,
                 tab.text(r, g073));
             // A header without a date is refused for that by the loader itself.
             const bool headerWithoutDate = header && dateEmpty && pattern.office && pattern.serial;
@@ -317,7 +341,14 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
                 } catch (const OutsideTableError&) {
                     readable = false;
                 }
-                if (!readable) damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
+                if (!readable) {
+                    damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
+                } else if (t == UlmexTable::DbrPlatr && goodsRead &&
+                           !goodsNumbers.contains(rawKey(tab, r, g071, g072, g073) + QLatin1Char('|') +
+                                                  QString::number(*tab.integer(r, g32)))) {
+                    damage.addDefect(tab, fileName(t), r, QStringLiteral("G32"),
+                                     QStringLiteral("нет товара с таким номером"), pattern);
+                }
             }
         }
         // Two header rows of one number, or a record written twice: each declaration concerned

@@ -201,7 +201,12 @@ int UlmexOldLoader::LoadUlmexOldBatch() {
             QStringList numbers;
             for (int r = 0; r < heads.rowCount(); ++r) {
                 const OutsideRow head = heads.row(r);
-                const QDate date = head.date(S("G072")).value_or(QDate());
+                // A date that does not read is named as the header is read.
+                QDate date;
+                try {
+                    date = head.date(S("G072")).value_or(QDate());
+                } catch (const orv::OutsideTableError&) {
+                }
                 const QString number =
                     orv::load::MakeGTDNumber(head.text(S("G071")), date, head.text(S("G073")));
                 numbers << number;

@@ -355,8 +355,11 @@ const orv::load::DamagedSet& UlmexOldReader::damage() const {
                   g073 = t.requireField(field::G073);
         const int g32 = detail.goods ? t.requireField(field::G32) : -1;
         for (int r = 0; r < t.rowCount(); ++r) {
-            const orv::load::NumberPattern p =
-                UlmexOldPattern(t.text(r, g071), keyDate(t, r, g072), t.text(r, g073));
+            // A row dated where no number's ddmmyy can say it has a damaged date part: it may be
+            // the row of any declaration of its office code and serial.
+            std::optional<QDate> date = keyDate(t, r, g072);
+            if (date && !orv::load::NumberCarriesDate(*date)) date.reset();
+            const orv::load::NumberPattern p = UlmexOldPattern(t.text(r, g071), date, t.text(r, g073));
             const bool ofAHeader = headers.contains(numberOf(t, r, g071, g072, g073));
             if (!p.wellFormed() && !ofAHeader) {
                 const QString field = !p.office ? S("G071") : !p.date ? S("G072") : S("G073");

@@ -279,6 +279,8 @@ std::optional<Decimal> OutsideTable::anyDecimal(int row, int field) const {
     } else if (auto s = std::get_if<QString>(&v)) {
         const QString t = s->trimmed();
         if (t.isEmpty()) return std::nullopt;
+        // A number cut after its decimal comma ("1," of "1,5") is no number.
+        if (t.endsWith(QLatin1Char(','))) typeError(row, field, "числом");
         if (auto d = Decimal::tryParse(t)) return d;
     }
     typeError(row, field, "числом");
@@ -290,6 +292,9 @@ std::optional<qint64> OutsideTable::integer(int row, int field) const {
     if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
     auto d = anyDecimal(row, field);
     if (!d) return std::nullopt;
+    // A fraction where a whole number belongs (a goods number, a direction, a class) is damage:
+    // cut to its whole part it would tie its row to another goods or meaning.
+    if (Decimal(d->truncated(), 0) != *d) typeError(row, field, "целым числом");
     return d->truncated();
 }
 

@@ -135,7 +135,7 @@ public:
     // rate, so such a cell is damage named with its table, record and field.
     std::optional<Decimal> decimal(int row, int field) const;
     static constexpr qint64 kDecimalLimit = 10'000'000'000'000LL;
-    // Whole numbers; a decimal is truncated toward zero.
+    // Whole numbers; a decimal with a fraction throws.
     std::optional<qint64> integer(int row, int field) const;
     std::optional<double> number(int row, int field) const;
     std::optional<QDate> date(int row, int field) const;

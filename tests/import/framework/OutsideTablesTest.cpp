@@ -24,14 +24,25 @@ using namespace orv::load;
 
 namespace {
 
+// A ULMEX table of one row: the declaration's key and a goods number, as every table of the set
+// has them.
 void writeSmallDbf(const QString& path, unsigned char languageByte = 0x65) {
-    orv::test::writeDbf(path, {{QStringLiteral("G071"), 'C', 8, 0}}, {{{QStringLiteral("10130010")}}},
-                        languageByte);
+    orv::test::writeDbf(
+        path,
+        {{QStringLiteral("G071"), 'C', 8, 0},
+         {QStringLiteral("G072"), 'D', 8, 0},
+         {QStringLiteral("G073"), 'C', 7, 0},
+         {QStringLiteral("G32"), 'N', 3, 0}},
+        {{{QStringLiteral("10130010"), QDate(2003, 2, 1), QStringLiteral("0000001"), qint64(1)}}},
+        languageByte);
 }
 
+// A Мирдекс table of one row: its key and a goods number.
 void writeSmallParadox(const QString& path) {
-    ParadoxTable::write(path, {{QStringLiteral("ND"), ParadoxFieldType::Alpha, 23}},
-                        {{QStringLiteral("10130010/010203/0000001")}});
+    ParadoxTable::write(path,
+                        {{QStringLiteral("ND"), ParadoxFieldType::Alpha, 23},
+                         {QStringLiteral("G32"), ParadoxFieldType::Short, 2}},
+                        {{QStringLiteral("10130010/010203/0000001"), qint64(1)}});
 }
 
 class OldTablesTest : public ::testing::Test {

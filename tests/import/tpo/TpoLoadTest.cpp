@@ -227,9 +227,11 @@ TEST_F(TpoLoadTest, AFailingOrderIsRolledBackAndTheBatchGoesOn) {
     EXPECT_EQ(batchTpoT({S("1"), S("2"), S("3"), S("4")}), 1);
     ASSERT_EQ(ui.errors.size(), 3);
     EXPECT_EQ(ui.errors[0],
-              refused("1", S("Не удается найти название организации (или имя физ. лица) в ТПО")));
+              refused("1", S("таблица ftpo.dbf, запись 1, поле IDPAYER: Не удается найти название "
+                             "организации (или имя физ. лица) в ТПО")));
     EXPECT_EQ(ui.errors[1],
-              refused("2", S("Не удается найти номер документа в ТПО для создания номера договора")));
+              refused("2", S("таблица ftpo.dbf, запись 2, поле TPO_NUMBER: Не удается найти номер "
+                             "документа в ТПО для создания номера договора")));
     EXPECT_TRUE(ui.errors[2].startsWith(refused("3", QString()))) << ui.errors[2].toStdString();
     EXPECT_GT(ui.errors[2].size(), refused("3", QString()).size());
     EXPECT_EQ(ui.failed, 3);
@@ -361,8 +363,9 @@ TEST_F(TpoLoadTest, ContractFromTheDocumentOfTheChosenKind) {
         .document(S("6"), S("Инвойс № 78")); // no broker's contract
     EXPECT_EQ(batchTpoT({S("5"), S("6")}), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'ДБ-3' AND DOG_DATE = '2024-01-10'")), 1);
-    EXPECT_EQ(ui.errors, QStringList{refused(
-                             "6", S("Не удается найти номер документа в ТПО для создания номера договора"))});
+    EXPECT_EQ(ui.errors,
+              QStringList{refused("6", S("таблица ftpo_doc.dbf, запись 4, поле PDOC: Не удается найти "
+                                         "номер документа в ТПО для создания номера договора"))});
 }
 
 TEST_F(TpoLoadTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
@@ -377,7 +380,9 @@ TEST_F(TpoLoadTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
         .goods(S("2002"), 1, S("8471300000"), "300.00")
         .document(S("2002"), QString(), S("П-3"), QDate(), "031");
     EXPECT_EQ(batchParadox({S("2001"), S("2002")}), 1);
-    EXPECT_EQ(ui.errors, QStringList{refused("2002", S("Не удается загрузить номер ТПО"))});
+    EXPECT_EQ(ui.errors,
+              QStringList{refused(
+                  "2002", S("таблица DTPO.DB, запись 2, поле NUMBER_TPO: Не удается загрузить номер ТПО"))});
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = '10216100/050224/П2001' AND TPO = '1'")), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'П-1' AND DOG_DATE = '2024-02-01'")), 1);
     EXPECT_EQ(goodsField(S("10216100/050224/П2001"), 1, "T_STATCOST"), norm(S("10.00")));

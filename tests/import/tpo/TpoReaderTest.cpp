@@ -237,8 +237,13 @@ TEST_F(TpoReaderTest, OrdersThatCannotBeRead) {
         int code;
         const char* text;
     } cases[] = {
-        {"1", 88, "Не удается найти название организации (или имя физ. лица) в ТПО"},
-        {"2", 89, "Не удается найти номер документа в ТПО для создания номера договора"},
+        {"1", 88,
+         "таблица ftpo.dbf, запись 1, поле IDPAYER: Не удается найти название организации (или имя физ. "
+         "лица) "
+         "в ТПО"},
+        {"2", 89,
+         "таблица ftpo.dbf, запись 2, поле TPO_NUMBER: Не удается найти номер документа в ТПО для создания "
+         "номера договора"},
         {"3", 0, "таблица ftpo.dbf, запись 3, поле DAY_TPO: '31.2.2024' не является правильной датой"},
         {"4", 0, "таблица ftpo_itp.dbf, запись 1, поле SUM_RUB: Не найден курс валюты с кодом 978"},
     };
@@ -273,7 +278,7 @@ TEST_F(TpoReaderTest, ParadoxOrdersByTheirFullNumberOrTheReferenceNumber) {
         EXPECT_EQ(d.contract.date, QDate(2024, 2, 1));
         QString text;
         EXPECT_EQ(failure(reader, TpoForm::Paradox, "2002", &text), 86);
-        EXPECT_EQ(text, S("Не удается загрузить номер ТПО"));
+        EXPECT_EQ(text, S("таблица DTPO.DB, запись 2, поле NUMBER_TPO: Не удается загрузить номер ТПО"));
     }
     // The reference number made of its parts; the contract of the chosen document kind by its
     // code, without a date when the document has none.
