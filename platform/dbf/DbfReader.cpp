@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -439,15 +440,15 @@ OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* mem
     const MemoFile memo(memoData, h, name);
     const char* data = table.constData();
     static const char kNoFlags[1] = {0};
+    if (h.recordLength > 0)
+        result.reserveRows(static_cast<int>(std::min<qint64>(h.recordCount, table.size() / h.recordLength)));
     for (qint64 r = 0; r < h.recordCount; ++r) {
         const char* rec = data + h.headerLength + r * h.recordLength;
         if (rec[0] == '*') continue;
         const char* nullFlags = h.nullFlagsOffset >= 0 ? rec + h.nullFlagsOffset : kNoFlags;
-        std::vector<OutsideValue> values;
-        values.reserve(cells.size());
-        for (const Cell& c : cells)
-            values.push_back(readCell(c, rec, cp, memo, nullFlags));
-        result.appendRow(std::move(values), static_cast<int>(r));
+        OutsideValue* values = result.appendEmptyRow(static_cast<int>(r));
+        for (size_t i = 0; i < cells.size(); ++i)
+            values[i] = readCell(cells[i], rec, cp, memo, nullFlags);
     }
     return result;
 }

@@ -62,8 +62,6 @@ std::optional<Decimal> decimalOfDouble(double v) {
     }
 }
 
-const OutsideValue kNull{};
-
 // Every OutsideFieldName made so far, by id.
 struct KnownNames {
     std::mutex lock;
@@ -215,8 +213,7 @@ int OutsideTable::requireField(const OutsideFieldName& name) const {
 const OutsideValue& OutsideTable::value(int row, int field) const {
     if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
         throw OutsideTableError(QStringLiteral("Обращение за пределы таблицы %1").arg(m_source));
-    const auto& r = m_rows[static_cast<size_t>(row)];
-    return static_cast<size_t>(field) < r.size() ? r[static_cast<size_t>(field)] : kNull;
+    return m_cells[static_cast<size_t>(row) * m_fields.size() + static_cast<size_t>(field)];
 }
 
 bool OutsideTable::isNull(int row, int field) const {
@@ -339,38 +336,55 @@ std::optional<bool> OutsideTable::logical(int row, int field) const {
 }
 
 void OutsideTable::appendRow(std::vector<OutsideValue> values, int recordNumber) {
-    values.resize(static_cast<size_t>(m_fields.size()));
-    m_rows.push_back(std::move(values));
+    OutsideValue* cells = appendEmptyRow(recordNumber);
+    const size_t n = std::min(values.size(), static_cast<size_t>(m_fields.size()));
+    for (size_t i = 0; i < n; ++i)
+        cells[i] = std::move(values[i]);
+}
+
+void OutsideTable::reserveRows(int rows) {
+    if (rows <= 0) return;
+    m_cells.reserve(m_cells.size() + static_cast<size_t>(rows) * static_cast<size_t>(m_fields.size()));
+    m_recordNumbers.reserve(m_recordNumbers.size() + static_cast<size_t>(rows));
+}
+
+OutsideValue* OutsideTable::appendEmptyRow(int recordNumber) {
+    const size_t at = m_cells.size();
+    m_cells.resize(at + static_cast<size_t>(m_fields.size()));
     m_recordNumbers.push_back(recordNumber);
+    return m_cells.data() + at;
 }
 
 void OutsideTable::sortBy(const QList<int>& fields) {
+    const size_t width = static_cast<size_t>(m_fields.size());
     const auto before = [&](size_t a, size_t b) {
         for (int f : fields) {
-            const int c =
-                compareOutsideValues(m_rows[a][static_cast<size_t>(f)], m_rows[b][static_cast<size_t>(f)]);
+            const int c = compareOutsideValues(m_cells[a * width + static_cast<size_t>(f)],
+                                               m_cells[b * width + static_cast<size_t>(f)]);
             if (c != 0) return c < 0;
         }
         return false;
     };
     // A keyed table's records are mostly stored in key order already: one pass over the rows in
     // turn tells, instead of a sort that reaches the rows' values all over memory.
+    const size_t count = m_recordNumbers.size();
     bool ordered = true;
-    for (size_t r = 1; ordered && r < m_rows.size(); ++r)
+    for (size_t r = 1; ordered && r < count; ++r)
         ordered = !before(r, r - 1);
     if (ordered) return;
-    std::vector<size_t> order(m_rows.size());
+    std::vector<size_t> order(count);
     std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(), before);
-    std::vector<std::vector<OutsideValue>> rows;
+    std::vector<OutsideValue> cells;
     std::vector<int> numbers;
-    rows.reserve(order.size());
-    numbers.reserve(order.size());
+    cells.reserve(m_cells.size());
+    numbers.reserve(count);
     for (size_t i : order) {
-        rows.push_back(std::move(m_rows[i]));
+        for (size_t f = 0; f < width; ++f)
+            cells.push_back(std::move(m_cells[i * width + f]));
         numbers.push_back(m_recordNumbers[i]);
     }
-    m_rows = std::move(rows);
+    m_cells = std::move(cells);
     m_recordNumbers = std::move(numbers);
 }
 

@@ -118,7 +118,7 @@ public:
     // OutsideTableError names it and the field. A table without the field passes.
     void checkTextField(const QString& name) const;
 
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    int rowCount() const { return static_cast<int>(m_recordNumbers.size()); }
     OutsideRow row(int row) const { return OutsideRow(*this, row); }
     // The position of the row in the file (a dBASE record number counted from 0; for Paradox the
     // physical record number), for a writer that updates it in place.
@@ -144,6 +144,11 @@ public:
 
     // Building (readers and tests).
     void appendRow(std::vector<OutsideValue> values, int recordNumber);
+    // Room for `rows` rows more, made at once.
+    void reserveRows(int rows);
+    // A new row of nulls, its fieldCount() values to be filled in place (valid until the next
+    // row is added).
+    OutsideValue* appendEmptyRow(int recordNumber);
     // Reorders the rows stably by the given fields, ascending: texts by their characters, numbers
     // and dates by value, nulls first.
     void sortBy(const QList<int>& fields);
@@ -163,7 +168,8 @@ private:
     // The position of every OutsideFieldName known when the table was made, by its id (-1 when
     // the table has no such field).
     std::vector<int> m_byKnownName;
-    std::vector<std::vector<OutsideValue>> m_rows;
+    // The values of every row in turn, fieldCount() a row, in one block (no container a row).
+    std::vector<OutsideValue> m_cells;
     std::vector<int> m_recordNumbers;
 };
 

@@ -12,8 +12,11 @@ extern "C" {
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace orv {
 namespace {
@@ -52,6 +55,23 @@ QString trimRight(QString s) {
         --n;
     s.truncate(n);
     return s;
+}
+
+// The bytes of an alpha field's text: up to its first zero byte, without the blanks after it (a
+// blank is a blank in every code page these tables are written in).
+int alphaLength(const char* data, int len) {
+    int n = 0;
+    while (n < len && data[n] != 0)
+        ++n;
+    while (n > 0 && data[n - 1] == ' ')
+        --n;
+    return n;
+}
+
+OutsideValue alphaOf(CodePage cp, const char* data, int n) {
+    QString t = trimRight(decodeText(cp, data, n));
+    if (t.isEmpty()) return {};
+    return t;
 }
 
 QDate dateOfDays(qint64 days) {
@@ -162,14 +182,8 @@ public:
         switch (type) {
         case pxfBCD:
             return bcdOf(data, decimals);
-        case pxfAlpha: {
-            int n = 0;
-            while (n < len && data[n] != 0)
-                ++n;
-            QString t = trimRight(decodeText(m_cp, data, n));
-            if (t.isEmpty()) return {};
-            return t;
-        }
+        case pxfAlpha:
+            return alphaOf(m_cp, data, alphaLength(data, len));
         case pxfDate: {
             const auto v = longOf(data, len);
             if (!v) return {};
@@ -242,6 +256,51 @@ private:
     const QByteArray* m_mb;
 };
 
+// The alpha fields of the rows in turn. A text read before in the same field takes the value
+// decoded then, shared rather than decoded and kept again: the declaration's number on each of
+// its goods, a currency, a country, a payment's code. A field found to hold more than a few
+// distinct texts (names, descriptions) only compares each text with the row before's.
+class TextCells {
+public:
+    explicit TextCells(qsizetype fields) : m_fields(static_cast<size_t>(fields)) {}
+
+    OutsideValue cell(qsizetype field, CodePage cp, const char* data, int len) {
+        const int n = alphaLength(data, len);
+        const std::string_view bytes(data, static_cast<size_t>(n));
+        Field& f = m_fields[static_cast<size_t>(field)];
+        if (f.last && f.lastBytes == bytes) return *f.last;
+        f.lastBytes = bytes;
+        if (!f.varied) {
+            if (const auto it = f.seen.find(bytes); it != f.seen.end()) {
+                f.last = &it->second;
+                return *f.last;
+            }
+            if (f.seen.size() < kDistinct) {
+                f.last = &f.seen.emplace(bytes, alphaOf(cp, data, n)).first->second;
+                return *f.last;
+            }
+            f.varied = true;
+            f.seen = {};
+        }
+        f.other = alphaOf(cp, data, n);
+        f.last = &f.other;
+        return f.other;
+    }
+
+private:
+    static constexpr size_t kDistinct = 64;
+    struct Field {
+        // Texts by their bytes, which are the table's own and outlive the reading.
+        std::unordered_map<std::string_view, OutsideValue> seen;
+        OutsideValue other;
+        // The row before's text and its value (in `seen` or `other`).
+        std::string_view lastBytes;
+        const OutsideValue* last = nullptr;
+        bool varied = false;
+    };
+    std::vector<Field> m_fields;
+};
+
 QByteArray readWhole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -303,7 +362,12 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
     // Data blocks form a list from the first block on: each starts with the numbers of the next
     // and the previous block and the offset of its last record (negative when it is empty).
     OutsideTable result(name, fields);
+    // Room for the rows the header counts, made at once (no more than the file's blocks can hold:
+    // a damaged count is found below, not believed here).
+    if (h.recordSize > 0)
+        result.reserveRows(static_cast<int>(std::min<qint64>(h.recordCount, table.size() / h.recordSize)));
     const Reader reader(name, cp, memo);
+    TextCells texts(fields.size());
     const char* base = table.constData();
     std::vector<bool> seen(static_cast<size_t>(h.fileBlocks) + 1, false);
     int recordNumber = 0;
@@ -327,12 +391,14 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
             const int count = lastOffset / h.recordSize + 1;
             for (int r = 0; r < count; ++r, ++recordNumber) {
                 const char* rec = base + start + 6 + qint64(r) * h.recordSize;
-                std::vector<OutsideValue> values;
-                values.reserve(static_cast<size_t>(fields.size()));
-                for (qsizetype i = 0; i < fields.size(); ++i)
-                    values.push_back(reader.cell(fields[i].nativeType, rec + offsets[static_cast<size_t>(i)],
-                                                 fields[i].width, fields[i].decimals));
-                result.appendRow(std::move(values), recordNumber);
+                OutsideValue* values = result.appendEmptyRow(recordNumber);
+                for (qsizetype i = 0; i < fields.size(); ++i) {
+                    const OutsideField& f = fields[i];
+                    const char* data = rec + offsets[static_cast<size_t>(i)];
+                    values[i] = f.nativeType == pxfAlpha
+                                    ? texts.cell(i, cp, data, f.width)
+                                    : reader.cell(f.nativeType, data, f.width, f.decimals);
+                }
             }
         }
         block = next;

@@ -195,6 +195,38 @@ TEST(ParadoxTable, KeyOfTextsSortsByCharacters) {
     EXPECT_EQ(t.text(3, 0), QStringLiteral("Б-2"));
 }
 
+// A text read before in its field (the declaration's number on each of its goods, a code) is
+// taken over from there, in a field of a few texts or of many; each row must still read as its
+// own record holds it, across the data blocks too.
+TEST(ParadoxTable, RepeatedTextsReadAsEachRecordHoldsThem) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Doblist.db"));
+    const QList<ParadoxFieldSpec> fields = {{QStringLiteral("ND"), ParadoxFieldType::Alpha, 23},
+                                            {QStringLiteral("G32"), ParadoxFieldType::Short, 0},
+                                            {QStringLiteral("G33"), ParadoxFieldType::Alpha, 10},
+                                            {QStringLiteral("G31"), ParadoxFieldType::Alpha, 20}};
+    const auto many = [](int i) { return QStringLiteral("товар %1").arg(i * 7 % 150); };
+    const QList<OutsideValue> texts = {QStringLiteral("№1"),   QStringLiteral("№1"), std::monostate{},
+                                       QStringLiteral("№1  "), QStringLiteral("№1"), QStringLiteral("№1x"),
+                                       QStringLiteral("№"),    std::monostate{},     std::monostate{}};
+    std::vector<std::vector<OutsideValue>> rows;
+    for (int i = 0; i < 600; ++i)
+        rows.push_back({texts[i % texts.size()], qint64(i), texts[(i / 7) % texts.size()], many(i)});
+    ParadoxTable::write(path, fields, rows, {CodePage::Cp1251, 0});
+    const OutsideTable t = ParadoxTable::read(path);
+    ASSERT_EQ(t.rowCount(), 600);
+    for (int i = 0; i < t.rowCount(); ++i) {
+        const auto expected = [](const OutsideValue& v) {
+            return std::holds_alternative<QString>(v) ? std::get<QString>(v).trimmed() : QString();
+        };
+        ASSERT_EQ(t.integer(i, 1), i);
+        EXPECT_EQ(t.text(i, 0), expected(texts[i % texts.size()])) << i;
+        EXPECT_EQ(t.isNull(i, 0), expected(texts[i % texts.size()]).isEmpty()) << i;
+        EXPECT_EQ(t.text(i, 2), expected(texts[(i / 7) % texts.size()])) << i;
+        EXPECT_EQ(t.text(i, 3), many(i)) << i;
+    }
+}
+
 TEST(ParadoxTable, ReadingLeavesTheFilesUntouched) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tamplat.db"));
