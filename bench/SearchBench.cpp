@@ -1,10 +1,20 @@
 // The lists of the search window over the generated database, one line per list
-// (search_<list>): the main window's command as it runs (its statement opened into the data
-// module's scratch query, the columns labelled, the results window made ready) and every row of
-// the list fetched, as a scroll to its end or its count needs, beside the best single statement
-// that returns the same rows, fetched whole through the bare client (prepared once, as the
-// program's statement stays prepared, and run in the same reading transaction). The rows of both
-// are compared value by value; a difference fails the measure. Runs on a copy of the database.
+// (search_<list>). Both sides run to the same end point: the list's rows fetched from the server,
+// whole (as a scroll to its end or its count needs), and behind a table view made ready to show
+// them (not shown), with the list's titles, its hidden columns hidden and its columns fitted to
+// their first rows.
+//   - The program: the main window's command as it runs (its statement opened into the data
+//     module's scratch query, the columns labelled, the results window built with its grid
+//     model, its columns fitted, and closed again when the command returns).
+//   - The baseline: the best single statement that returns the same rows, through the bare
+//     client (prepared once, as the program's statement stays prepared, and run in the same
+//     reading transaction), its rows behind a plain QTableView through the least model Qt needs
+//     (nothing copied; rows offered to the view 256 at a time, as the program's grid and Qt's own
+//     query model offer them), the program's titles and hidden columns, resizeColumnsToContents;
+//     view and model freed inside the measure, as the program's window is.
+// The rows of both are compared value by value; a difference fails the measure. Each line is the
+// best of three rounds of each side, the sides taking turns at going first. Runs on a copy of the
+// database.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -23,11 +33,15 @@
 #include "shell/search/SearchDialogs.h"
 #include "shell/search/TfSearch.h"
 
+#include <QAbstractTableModel>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace orv::bench {
@@ -107,6 +121,60 @@ Rows rowsOf(const orv::fb::RowBuffer& buffer) {
         rows << line;
     }
     return rows;
+}
+
+// The baseline's model: the fetched rows as they are, offered to the view a step at a time.
+class RowsModel : public QAbstractTableModel {
+public:
+    RowsModel(const orv::fb::RowBuffer& rows, const QStringList& titles)
+        : m_rows(rows), m_titles(titles), m_shown(std::min<qsizetype>(rows.rowCount(), kStep)) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_shown);
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_rows.columnCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        return m_rows.variant(index.row(), index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+        return m_titles.value(section);
+    }
+    bool canFetchMore(const QModelIndex& parent) const override {
+        return !parent.isValid() && m_shown < m_rows.rowCount();
+    }
+    void fetchMore(const QModelIndex& parent) override {
+        if (!canFetchMore(parent)) return;
+        const qsizetype to = std::min(m_rows.rowCount(), m_shown + kStep);
+        beginInsertRows({}, int(m_shown), int(to - 1));
+        m_shown = to;
+        endInsertRows();
+    }
+
+private:
+    static constexpr qsizetype kStep = 256;
+    const orv::fb::RowBuffer& m_rows;
+    QStringList m_titles;
+    qsizetype m_shown;
+};
+
+// How the program's window shows a list's columns: title and whether shown, in the baseline's
+// column order.
+struct ColumnLook {
+    QStringList titles;
+    QList<bool> hidden;
+};
+
+ColumnLook lookOf(const orv::data::Dataset& ds, const QStringList& columns) {
+    ColumnLook look;
+    for (const QString& c : columns) {
+        const orv::data::Field* f = ds.findField(c);
+        look.titles << (f && !f->displayLabel().isEmpty() ? f->displayLabel() : c);
+        look.hidden << (f && !f->visible());
+    }
+    return look;
 }
 
 struct ListCase {
@@ -302,6 +370,9 @@ void searchLists(const Context& ctx) {
         // other measures do.
         // The two sides take turns at going first, so that neither always finds the pages the
         // other has just read.
+        // The titles and hidden columns the baseline's view takes from the program's window (the
+        // warm-up round runs the program first).
+        std::optional<ColumnLook> look;
         int round = 0;
         for (int rep = 0; rep <= ctx.repeat; ++rep) {
             double bestProgram = -1, bestBaseline = -1, bestPeak = 0;
@@ -314,6 +385,12 @@ void searchLists(const Context& ctx) {
                     base = timed([&] {
                         statement.bind(c.params);
                         buffer = statement.fetchInto(orv::fb::readTransaction(db));
+                        RowsModel model(buffer, look->titles);
+                        QTableView view;
+                        view.setModel(&model);
+                        for (int col = 0; col < look->hidden.size(); ++col)
+                            if (look->hidden[col]) view.setColumnHidden(col, true);
+                        view.resizeColumnsToContents();
                     });
                     expected = rowsOf(buffer);
                 };
@@ -329,6 +406,7 @@ void searchLists(const Context& ctx) {
                         QElapsedTimer t;
                         t.start();
                         shown = rowsOf(*ds, columns);
+                        if (!look) look = lookOf(*ds, columns);
                         reading += t.nsecsElapsed();
                     };
                     resetPeakMemory();
@@ -338,7 +416,7 @@ void searchLists(const Context& ctx) {
                     programMs = double(total.nsecsElapsed() - reading) / 1e6;
                     peak = peakMib();
                 };
-                if (round % 2 == 0) {
+                if (round % 2 == 1) {
                     baseline();
                     program();
                 } else {

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -17,9 +18,16 @@ namespace {
 
 const QString kFormat = QStringLiteral("dd.MM.yyyy");
 
-// A small calendar sign for the editor's button: a page with a header bar.
+// A small calendar sign for the editor's button: a page with a header bar. Drawn once for each
+// set of colours: a window's editors (and the next window's) take it from the pixmap cache.
 QIcon calendarIcon(const QPalette& pal) {
-    QPixmap pm(16, 16);
+    const QString key = QStringLiteral("orv-calendar-%1-%2-%3")
+                            .arg(pal.color(QPalette::Text).rgba())
+                            .arg(pal.color(QPalette::Base).rgba())
+                            .arg(pal.color(QPalette::Highlight).rgba());
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return QIcon(pm);
+    pm = QPixmap(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setPen(pal.color(QPalette::Text));
@@ -29,6 +37,8 @@ QIcon calendarIcon(const QPalette& pal) {
     for (int y = 8; y <= 12; y += 2)
         for (int x = 3; x <= 12; x += 3)
             p.drawPoint(x, y);
+    p.end();
+    QPixmapCache::insert(key, pm);
     return QIcon(pm);
 }
 
@@ -45,8 +55,9 @@ int yearOf(const QString& digits, const QDate& today) {
 } // namespace
 
 NullableDateEdit::NullableDateEdit(QWidget* parent) : QLineEdit(parent) {
-    setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,/\\- ]{0,10}")), this));
+    // Compiled once and shared by every editor.
+    static const QRegularExpression dateCharacters(QStringLiteral("[0-9.,/\\- ]{0,10}"));
+    setValidator(new QRegularExpressionValidator(dateCharacters, this));
     setPlaceholderText(QString());
     // Wide enough for "dd.MM.yyyy" and the button.
     setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00.00.00000")) + 40);

@@ -246,6 +246,9 @@ void TfSearch::ShowDeclFilter(const QDate& start, const QDate& end) {
     m_ui->DateEdit2->setDate(end);
     for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2})
         e->blockSignals(false);
+    // The declarant box takes typed names; made so here, with its panel, since an editable box
+    // builds its editor and list at once and the other lists never show it.
+    m_ui->cbFio->setEditable(true);
     m_ui->pFilter->setVisible(true);
     m_ui->Panel1->setFixedHeight(40);
     m_ui->lCount->setVisible(true);
