@@ -269,24 +269,26 @@ void Dataset::setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows, boo
         if (m_columnTargets[c] >= 0) m_fetchedColumn[m_columnTargets[c]] = c;
     m_rows.reserve(size_t(m_fetched->rowCount()));
     takeNewFetchedRows();
-    for (const auto& f : m_fields) {
-        if (f->kind() == FieldKind::Calculated) {
-            takeFetchedAsValues();
-            break;
-        }
-    }
 }
 
-// Gives the rows the buffer gained since the last call a row entry each.
+// Gives the rows the buffer gained since the last call a row entry each. With calculated fields
+// they become rows of values as they come.
 void Dataset::takeNewFetchedRows() {
     if (!m_fetched) return;
     const qsizetype n = m_fetched->rowCount();
-    if (m_fetchedTaken >= n) return;
     const size_t from = m_rows.size();
-    m_rows.resize(from + size_t(n - m_fetchedTaken));
-    for (size_t i = from; i < m_rows.size(); ++i) {
-        m_rows[i].id = m_nextRowId++;
-        m_rows[i].fetched = qint32(m_fetchedTaken++);
+    if (m_fetchedTaken < n) {
+        m_rows.resize(from + size_t(n - m_fetchedTaken));
+        for (size_t i = from; i < m_rows.size(); ++i) {
+            m_rows[i].id = m_nextRowId++;
+            m_rows[i].fetched = qint32(m_fetchedTaken++);
+        }
+    }
+    for (const auto& f : m_fields) {
+        if (f->kind() == FieldKind::Calculated) {
+            takeFetchedAsValues(from);
+            break;
+        }
     }
 }
 
@@ -362,17 +364,18 @@ QVector<QVariant> Dataset::valuesOf(const RowData& r) const {
     return values;
 }
 
-void Dataset::takeFetchedAsValues() {
+void Dataset::takeFetchedAsValues(size_t from) {
     if (!m_fetched) return;
-    fetchRemaining();
-    for (RowData& r : m_rows) {
+    for (size_t i = from; i < m_rows.size(); ++i) {
+        RowData& r = m_rows[i];
         if (r.fetched < 0) continue;
         QVector<QVariant> values = valuesOf(r);
         computeCalculated(values);
         r.held = hold(std::move(values));
         r.fetched = -1;
     }
-    m_fetched.reset();
+    // The rows still to come arrive in the same buffer.
+    if (!m_morePending) m_fetched.reset();
 }
 
 Record Dataset::recordOf(const RowData& r) const {

@@ -292,8 +292,8 @@ protected:
     void setRows(const QVector<QVector<QVariant>>& columnRows);
     // The rows as fetched, one column per addColumn in that order, kept as they are: a value is
     // decoded (and converted to its field's type) when it is read, and a row becomes a row of
-    // values only when it is edited. A dataset with calculated fields takes them as values at once
-    // (the calculation runs once per row, as with setRows).
+    // values only when it is edited. A dataset with calculated fields takes its rows as values as
+    // they come (the calculation runs once per row, as with setRows).
     // `more`: further rows will come into the same buffer through doFetchMore.
     void setFetchedRows(std::shared_ptr<const orv::fb::RowBuffer> rows, bool more = false);
     // A source delivering rows in steps: appends up to `rows` more rows to the buffer given to
@@ -334,7 +334,8 @@ private:
     qint32 hold(QVector<QVariant> values);
     void dropRows();
     QVariant fetchedValue(qsizetype fetchedRow, int fieldIndex) const;
-    void takeFetchedAsValues();
+    // Makes the rows from `from` on that are kept as fetched rows of values.
+    void takeFetchedAsValues(size_t from = 0);
     // Fetches from the source until `visibleRows` rows pass the filter or the source has no more
     // rows; returns whether that many do. The rows still to come are part of what the dataset
     // holds, so const reads fetch them too.

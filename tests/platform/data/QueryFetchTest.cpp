@@ -231,6 +231,48 @@ TEST_F(QueryFetch, FilterAppliesToRowsFetchedLater) {
     EXPECT_EQ(late->recordCount(), kRows);
 }
 
+// Calculated fields do not make the query read its rows to the end: each row gets its values
+// (the calculation once) as it comes, and a filter on a calculated field reaches later rows.
+TEST_F(QueryFetch, CalculatedFieldsAreComputedAsRowsCome) {
+    auto q = rows();
+    QList<int> computed;
+    q->addCalculatedField(QStringLiteral("TWICE"), FieldType::Integer,
+                          [&computed](const Record& r) -> QVariant {
+                              const int id = r.value(QStringLiteral("ID")).toInt();
+                              computed << id;
+                              return id * 2;
+                          });
+    q->open();
+    EXPECT_EQ(q->fetchedRecordCount(), kStep);
+    EXPECT_TRUE(q->canFetchMore());
+    EXPECT_CURSORS(1);
+    EXPECT_EQ(computed, range(1, kStep));
+    EXPECT_EQ(q->currentRecord().value(QStringLiteral("TWICE")).toInt(), 2);
+
+    EXPECT_EQ(q->record(150).value(QStringLiteral("TWICE")).toInt(), 302);
+    EXPECT_TRUE(q->canFetchMore());
+    EXPECT_EQ(q->record(kRows - 1).value(QStringLiteral("TWICE")).toInt(), 2 * kRows);
+    EXPECT_EQ(q->recordCount(), kRows);
+    EXPECT_FALSE(q->canFetchMore());
+    EXPECT_CURSORS(0);
+    EXPECT_EQ(computed, range(1, kRows)); // once a row, in order
+
+    // A calculated field added to the open, partly fetched query: the rows there and those to come.
+    auto late = rows();
+    late->setFilter([](const Record& r) { return r.value(QStringLiteral("HALF")).toInt() > 140; });
+    late->open();
+    late->addCalculatedField(QStringLiteral("HALF"), FieldType::Integer, [](const Record& r) -> QVariant {
+        return r.value(QStringLiteral("ID")).toInt() / 2;
+    });
+    EXPECT_TRUE(late->canFetchMore());
+    late->setFiltered(true);
+    EXPECT_EQ(late->currentRecord().value(QStringLiteral("ID")).toInt(), 282);
+    EXPECT_EQ(ids(*late), range(282, kRows));
+    late->setFiltered(false);
+    EXPECT_EQ(late->record(5).value(QStringLiteral("HALF")).toInt(), 3);
+    EXPECT_EQ(late->record(kRows - 1).value(QStringLiteral("HALF")).toInt(), kRows / 2);
+}
+
 TEST_F(QueryFetch, DetailsFollowAPartlyFetchedMaster) {
     auto master = rows();
     auto detail = std::make_unique<Query>(
