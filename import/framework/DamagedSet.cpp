@@ -61,7 +61,7 @@ QList<std::pair<int, int>> RepeatedRecords(const OutsideTable& table) {
     for (int r = 0; r < table.rowCount(); ++r) {
         QString key;
         for (int f = 0; f < fields; ++f)
-            key += table.text(r, f) + QChar(0x1f);
+            key += table.rawText(r, f) + QChar(0x1f);
         QList<int>& same = byText[key];
         for (int earlier : same) {
             bool equal = true;

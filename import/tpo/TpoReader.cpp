@@ -521,10 +521,23 @@ void TpoReader::linkDamage(TpoForm form, const QHash<QString, QString>& orderOfK
         }
         itemsOf[*key].append(r);
     }
+    // A duty row's own link that is no whole number ("1," of a cut "1,5") is damaged, whatever
+    // item it might be taken to name.
+    const auto notWhole = [](const OutsideValue& v) {
+        const auto* d = std::get_if<orv::Decimal>(&v);
+        return std::holds_alternative<QString>(v) ||
+               (d && d->rescaled(0, orv::Decimal::Rounding::Down) != *d);
+    };
     for (int r = 0; r < duties->rowCount(); ++r) {
         const OutsideRow row = duties->row(r);
         const auto key = orderOf(row);
         if (!key) continue;
+        const bool numWhole = !notWhole(row.value(field::NUM_DTPO));
+        if (!numWhole || notWhole(row.value(field::POS_DTPO))) {
+            damage.addDefect(*duties, dutiesName, r, numWhole ? S("POS_DTPO") : S("NUM_DTPO"),
+                             S("не целое число"), {.only = orderOfKey.value(*key)});
+            continue;
+        }
         bool linked = false;
         for (int g : itemsOf.value(*key)) {
             const OutsideRow item = goods->row(g);

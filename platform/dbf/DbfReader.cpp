@@ -304,7 +304,10 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
         // A number cut after its decimal comma ("1," of "1,5") is no number.
         if (t.endsWith(QLatin1Char(','))) return t;
         if (auto d = Decimal::tryParse(t)) return *d;
-        return t; // not a number ("***" of an overflow, stray bytes): kept as text
+        // Not a number ("***" of an overflow, a text field retyped as a number): kept as its
+        // text in the table's code page, which a reading of the cell names as damaged.
+        const QByteArrayView bytes = trimmedCell(cell, width);
+        return decodeText(cp, bytes.data(), bytes.size());
     }
     case Decode::Date: {
         // Eight digits of a valid date, as nearly every date cell holds, are read from the bytes;

@@ -226,10 +226,23 @@ void OutsideTable::typeError(int row, int field, const char* wanted) const {
     throw OutsideTableError(QStringLiteral("Значение поля %1 в записи %2 таблицы %3 не является %4: \"%5\"")
                                 .arg(m_fields[field].name)
                                 .arg(recordNumber(row) + 1)
-                                .arg(m_source, QString::fromUtf8(wanted), text(row, field)));
+                                .arg(m_source, QString::fromUtf8(wanted), rawText(row, field)));
+}
+
+bool OutsideTable::notANumber(int field, const OutsideValue& v) const {
+    // The dBASE reader keeps a numeric cell that does not read as a number as its text; no
+    // other reader's numeric field holds a text.
+    const int type = m_fields[field].nativeType;
+    return (type == 'N' || type == 'F') && m_fields[field].kind == OutsideFieldKind::Number &&
+           std::holds_alternative<QString>(v);
 }
 
 QString OutsideTable::text(int row, int field) const {
+    if (notANumber(field, value(row, field))) typeError(row, field, "числом");
+    return rawText(row, field);
+}
+
+QString OutsideTable::rawText(int row, int field) const {
     const OutsideValue& v = value(row, field);
     switch (v.index()) {
     case 0:

@@ -127,8 +127,12 @@ public:
     const OutsideValue& value(int row, int field) const;
     bool isNull(int row, int field) const;
     // Any value as text: numbers plainly with a point, dates "dd.MM.yyyy", times "hh:mm:ss",
-    // logicals "True"/"False", bytes in hexadecimal; null is the empty text.
+    // logicals "True"/"False", bytes in hexadecimal; null is the empty text. A cell of a dBASE
+    // numeric field (N, F) that holds no number is damaged (a text field retyped as a number
+    // would read as part of its text) and throws, naming the table, record and field.
     QString text(int row, int field) const;
+    // The same without that check: the cell as read, damaged or not (for comparing records).
+    QString rawText(int row, int field) const;
     // Numbers exactly; a whole number, or a text that reads as a number, is converted. A value
     // of another kind throws, and so does one of ten trillion or more (kDecimalLimit): no amount
     // of these programs' comes near it, and the money columns could not hold one converted at a
@@ -155,6 +159,8 @@ public:
 
 private:
     [[noreturn]] void typeError(int row, int field, const char* wanted) const;
+    // Whether the cell is one of a dBASE numeric field that holds no number.
+    bool notANumber(int field, const OutsideValue& v) const;
     // decimal() without its limit: the whole numbers and floating numbers read through it.
     std::optional<Decimal> anyDecimal(int row, int field) const;
 

@@ -712,7 +712,8 @@ struct Expected {
     int fileCount = 0;
     const char* defect = nullptr;
     // Else the declarations refused (indexes into the layout's numbers) and the table, the
-    // record (counted from 1) and the field their refusal names.
+    // record (counted from 1; 0: each its own, the declaration's place in the set) and the field
+    // their refusal names.
     QList<int> refused;
     const char* table = nullptr;
     int record = 0;
@@ -739,6 +740,11 @@ Expected setDamaged(const char* file, const char* defect) {
 
 Expected declRefused(QList<int> which, const char* table, int record, const char* field) {
     return Expected{.refused = std::move(which), .table = table, .record = record, .field = field};
+}
+
+// Every declaration refused, each naming its own record of `table` (one record a declaration).
+Expected eachRefused(const char* table, const char* field) {
+    return Expected{.refused = {0, 1, 2}, .table = table, .record = 0, .field = field};
 }
 
 // A declaration loaded, but not as from the sound set: a damage that is no damage (a row that
@@ -847,11 +853,12 @@ protected:
             const QString why = refusalOf(l, number);
             ASSERT_FALSE(why.isEmpty()) << number.toStdString() << " is not named as refused\n"
                                         << protocol.toStdString();
-            const QRegularExpression record(QStringLiteral("запис[ьи] %1\\b").arg(e.record));
+            const int own = e.record ? e.record : i + 1;
+            const QRegularExpression record(QStringLiteral("запис[ьи] %1\\b").arg(own));
             EXPECT_TRUE(why.contains(QString::fromLatin1(e.table)) && why.contains(record) &&
                         why.contains(QString::fromUtf8(e.field)))
                 << number.toStdString() << ": " << why.toStdString() << "\nexpected " << e.table
-                << ", record " << e.record << ", field " << e.field;
+                << ", record " << own << ", field " << e.field;
         }
         EXPECT_EQ(stored.size(), c.layout->numbers.size() - e.refused.size()) << protocol.toStdString();
     }
@@ -1093,6 +1100,7 @@ TEST_F(RowsAccounted, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
     const Layout tpoParadox = tpo(false);
     const Layout oldMirdexGoods = mirdexOldGoods();
     const Layout tpoOne = tpoSingle();
+    const auto typedN = [](char* d) { d[11] = 'N'; };
     const char* const all = "во всех полях";
     const Case cases[] = {
         // newer ULMEX
@@ -1271,6 +1279,17 @@ TEST_F(RowsAccounted, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
          declRefused({1}, "DTPO.DB", 2, "NUMBER_TPO")},
         {&tpoParadox, "B's order number garbled", paradoxCell("DTPO.DB", "TPO_NUMBER", 1, "#003002"),
          declRefused({1}, "DTPO.DB", 2, "TPO_NUMBER")},
+
+        // a duty row's own link cut at its comma; a text field typed as a number, whose cells
+        // hold no number
+        {&tpoT, "B's first duty of position 1,", dbfCell("ftpo_tdo.dbf", "POS_DTPO", 2, "1,"),
+         declRefused({1}, "ftpo_tdo.dbf", 3, "POS_DTPO")},
+        {&ulmex, "header procedure G011 typed N", dbfDescriptor("DBRHEAD.DBF", "G011", typedN),
+         eachRefused("DBRHEAD.DBF", "G011")},
+        {&oldUlmex, "header procedure G011 typed N", dbfDescriptor("Dclhead.dbf", "G011", typedN),
+         eachRefused("Dclhead.dbf", "G011")},
+        {&tpoT, "order regime REGIM typed N", dbfDescriptor("ftpo.dbf", "REGIM", typedN),
+         eachRefused("ftpo.dbf", "REGIM")},
     };
     for (const Case& c : cases)
         check(c);

@@ -1,4 +1,5 @@
 #include "DbfFixture.h"
+#include "platform/dbf/CodePage.h"
 #include "platform/dbf/DbfReader.h"
 
 #include <QDir>
@@ -141,20 +142,46 @@ TEST(DbfReader, OptionalFieldsAreTestedByName) {
     EXPECT_THROW(t.requireField(QStringLiteral("G083")), OutsideTableError);
 }
 
-TEST(DbfReader, CellThatIsNotANumberFailsOnlyWhenReadAsOne) {
+// A numeric cell that holds no number (an overflow's stars, a text field retyped as a number,
+// a number cut at its comma) is damaged: read as a number or as text it fails, naming the table,
+// the record and the field (its text as the table's code page gives it), rather than give part
+// of it; the table still opens and its other cells read.
+TEST(DbfReader, CellThatIsNotANumberFailsWhenRead) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.dbf"));
     writeDbf(path, {{QStringLiteral("N"), 'N', 6, 2}, {QStringLiteral("D"), 'D', 8, 0}},
              {{{dec("1.5"), QDate(2003, 4, 5)}}});
-    QByteArray raw = fileBytes(path);
-    const int headerLength = qFromLittleEndian<quint16>(raw.constData() + 8);
-    raw.replace(headerLength + 1, 6, "******");
+    const QByteArray good = fileBytes(path);
+    const int headerLength = qFromLittleEndian<quint16>(good.constData() + 8);
+    QByteArray raw = good;
     raw.replace(headerLength + 7, 8, "20031345");
     writeBytes(path, raw);
-    const OutsideTable t = DbfReader::read(path);
-    EXPECT_EQ(t.text(0, 0), QStringLiteral("******"));
-    EXPECT_THROW(t.decimal(0, 0), OutsideTableError);
-    EXPECT_THROW(t.date(0, 1), OutsideTableError);
+    EXPECT_THROW(DbfReader::read(path).date(0, 1), OutsideTableError);
+    struct Case {
+        QByteArray cell;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"******", "\"******\""}, {"ИМ40  ", "\"ИМ40\""},  {"Петров", "\"Петров\""},
+        {"    1,", "\"1,\""},     {"1.2.3 ", "\"1.2.3\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        raw = good;
+        raw.replace(headerLength + 1, 6, encodeText(CodePage::Cp866, QString::fromUtf8(c.cell)));
+        writeBytes(path, raw);
+        const OutsideTable t = DbfReader::read(path);
+        EXPECT_EQ(t.date(0, 1), QDate(2003, 4, 5));
+        EXPECT_THROW(t.decimal(0, 0), OutsideTableError);
+        try {
+            t.text(0, 0);
+            ADD_FAILURE() << "no error";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("поля N в записи 1 таблицы %1").arg(path)) &&
+                        e.message().contains(QString::fromUtf8(c.named)))
+                << e.what();
+        }
+    }
 }
 
 // A cell of the wrong kind is named by its record as the file numbers it, as the other messages
