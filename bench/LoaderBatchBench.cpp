@@ -84,15 +84,6 @@ public:
     QStringList informed, messages, errors;
 };
 
-QString copyDatabase(const Context& ctx, const QString& dir) {
-    QDir().mkpath(dir);
-    const QString copy = dir + QStringLiteral("/orv.fdb");
-    QFile::remove(copy);
-    if (!QFile::copy(ctx.database, copy)) throw std::runtime_error("cannot copy the database");
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    return copy;
-}
-
 // What both kinds of batch share: the keys the generated database held before, so that the
 // rows a batch added can be told apart.
 struct Before {
@@ -180,7 +171,7 @@ QString rowsText(const orv::fb::ResultSet& rows) {
 // deferred while they go in and brought up to date once per organisation.
 qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows>& rows,
                    const QList<int>& organisations, qint64& inserted) {
-    const QString copy = copyDatabase(ctx, dir);
+    const QString copy = databaseCopy(ctx, dir);
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(copy);
     QElapsedTimer timer;
     timer.start();
@@ -218,7 +209,7 @@ void batchAgainstBaseline(const Context& given, const QString& name, int count, 
     // The sequences and rates below are set in a copy, which every round's copies are made from:
     // the database the measure was given stays as it was.
     Context ctx = given;
-    ctx.database = copyDatabase(given, dir + QStringLiteral("/source"));
+    ctx.database = databaseCopy(given, dir + QStringLiteral("/source"));
     Before before;
     {
         orv::fb::Attachment original = orv::fb::Attachment::openLocal(ctx.database);
@@ -253,7 +244,7 @@ void batchAgainstBaseline(const Context& given, const QString& name, int count, 
         QList<int> organisations;
         QString programRows, programBalances;
         {
-            const QString copy = copyDatabase(ctx, dir + QStringLiteral("/program"));
+            const QString copy = databaseCopy(ctx, dir + QStringLiteral("/program"));
             orv::fb::Attachment db = orv::fb::Attachment::openLocal(copy);
             orv::SettingsIni settings(dir + QStringLiteral("/ORV.ini"));
             settings.writeString(S("Settings"), S("License"), S("0123/00"));

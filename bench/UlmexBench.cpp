@@ -94,16 +94,6 @@ void writeTableSet(const QString& folder, orv::fb::Attachment& db, int count) {
     set.write();
 }
 
-// A copy of the generated database in a folder of its own.
-QString copyDatabase(const Context& ctx, const QString& dir) {
-    QDir().mkpath(dir);
-    const QString copy = dir + QStringLiteral("/orv.fdb");
-    QFile::remove(copy);
-    if (!QFile::copy(ctx.database, copy)) throw std::runtime_error("cannot copy the database");
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-    return copy;
-}
-
 struct BatchRun {
     qint64 ms = 0;
     long peakKb = 0;
@@ -113,7 +103,7 @@ struct BatchRun {
 // Loads a batch of `count` declarations into a copy of the database in `dir` through the
 // program's loader environment; `measured` prints the table rows of the steps.
 BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measured) {
-    const QString copy = copyDatabase(ctx, dir);
+    const QString copy = databaseCopy(ctx, dir);
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(copy);
     orv::SettingsIni settings(dir + QStringLiteral("/ORV.ini"));
     settings.writeString(S("Settings"), S("License"), S("0123/00"));
@@ -216,7 +206,7 @@ QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db, int lastDeclarant) {
 // table of all measures.
 qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows>& rows,
                    const QList<int>& organisations, qint64& inserted) {
-    const QString copy = copyDatabase(ctx, dir + QStringLiteral("/baseline"));
+    const QString copy = databaseCopy(ctx, dir + QStringLiteral("/baseline"));
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(copy);
     QElapsedTimer timer;
     timer.start();
@@ -251,7 +241,7 @@ void batchAgainstBaseline(const Context& given, int count) {
     // given is only copied, and the last declarant is read from a first copy, which every round's
     // copies are made from.
     Context ctx = given;
-    ctx.database = copyDatabase(given, dir + QStringLiteral("/source"));
+    ctx.database = databaseCopy(given, dir + QStringLiteral("/source"));
     int lastDeclarant = 0;
     {
         orv::fb::Attachment original = orv::fb::Attachment::openLocal(ctx.database);
