@@ -1,6 +1,8 @@
 #include "shell/search/TfSearch.h"
 
 #include "ui_TfSearch.h"
+#include "ui_TfSearchCards.h"
+#include "ui_TfSearchDecl.h"
 
 #include "app/AppException.h"
 #include "app/AppMessages.h"
@@ -16,6 +18,7 @@
 #include "shell/search/SearchPeriod.h"
 #include "shell/search/TfmDeclChos.h"
 
+#include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
 #include <QShowEvent>
@@ -75,9 +78,6 @@ TfSearch::TfSearch(orv::dm::TDM& dm, orv::SettingsIni& settings, QWidget* owner)
     // The statement is cut once: the caller has put the search into QQ by now.
     m_parts = StatementParts::split(dm.QQ->sql());
 
-    const SearchPeriod period = SearchPeriod::read(settings);
-    m_ui->dtStart->setDate(period.start);
-    m_ui->dtEnd->setDate(period.end);
     QFont bold = m_ui->lCount->font();
     bold.setBold(true);
     m_ui->lCount->setFont(bold);
@@ -93,30 +93,46 @@ TfSearch::TfSearch(orv::dm::TDM& dm, orv::SettingsIni& settings, QWidget* owner)
     connect(m_ui->prnButton, &QPushButton::clicked, this,
             orv::app::guarded(m_ui->prnButton, [this] { prnButtonClick(); }));
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, [this] { reject(); });
-    connectPanels();
 }
 
 TfSearch::~TfSearch() = default;
 
-void TfSearch::connectPanels() {
+void TfSearch::placePanel(QWidget* panel, int at, const QList<QWidget*>& controls) {
+    m_ui->mainLayout->insertWidget(at, panel);
+    // A widget made after the form joins the end of the Tab order: the grid and the buttons go
+    // after the panel's controls again. Qt does not move a widget to after one with widgets of
+    // its own (a date editor's calendar button): the grid goes after the last control without
+    // any, and the controls after that one are brought back in front of the grid.
+    qsizetype anchor = controls.size() - 1;
+    while (anchor > 0 && !controls[anchor]->findChildren<QWidget*>().isEmpty())
+        --anchor;
+    QWidget::setTabOrder(controls[anchor], m_ui->RxDBGrid1);
+    QWidget::setTabOrder(m_ui->RxDBGrid1, m_ui->prnButton);
+    QWidget::setTabOrder(m_ui->prnButton, m_ui->BitBtn1);
+    for (qsizetype i = controls.size() - 1; i > anchor; --i)
+        QWidget::setTabOrder(controls[anchor], controls[i]);
+}
+
+void TfSearch::connectCards() {
+    Ui::TfSearchCards* ui = m_cards.get();
     // Cards without declarations: every change lists them again, once the dates read as dates.
-    auto refresh = [this] {
-        if (m_ui->GroupBox1->isHidden()) return;
+    auto refresh = [this, ui] {
+        if (m_cardsPanel->isHidden()) return;
         // An empty bound is no bound; only a text that is no date stops the list.
-        if (!checkDates({{m_ui->dtStart, QStringLiteral("Фильтр по дате: с"), false},
-                         {m_ui->dtEnd, QStringLiteral("Фильтр по дате: по"), false}}))
+        if (!checkDates({{ui->dtStart, QStringLiteral("Фильтр по дате: с"), false},
+                         {ui->dtEnd, QStringLiteral("Фильтр по дате: по"), false}}))
             return;
         RefreshCardsWithoutGTD();
     };
-    connect(m_ui->sbAll, &QToolButton::clicked, this, orv::app::guarded(m_ui->sbAll, refresh));
-    connect(m_ui->sbNotOut, &QToolButton::clicked, this, orv::app::guarded(m_ui->sbNotOut, refresh));
-    connect(m_ui->sbDateFilter, &QToolButton::toggled, this,
-            orv::app::guarded(m_ui->sbDateFilter, [this, refresh](bool on) {
-                m_ui->dtStart->setEnabled(on);
-                m_ui->dtEnd->setEnabled(on);
+    connect(ui->sbAll, &QToolButton::clicked, this, orv::app::guarded(ui->sbAll, refresh));
+    connect(ui->sbNotOut, &QToolButton::clicked, this, orv::app::guarded(ui->sbNotOut, refresh));
+    connect(ui->sbDateFilter, &QToolButton::toggled, this,
+            orv::app::guarded(ui->sbDateFilter, [ui, refresh](bool on) {
+                ui->dtStart->setEnabled(on);
+                ui->dtEnd->setEnabled(on);
                 refresh();
             }));
-    for (orv::data::NullableDateEdit* e : {m_ui->dtStart, m_ui->dtEnd}) {
+    for (orv::data::NullableDateEdit* e : {ui->dtStart, ui->dtEnd}) {
         connect(e, &orv::data::NullableDateEdit::nullableDateChanged, this, orv::app::guarded(e, refresh));
         // A text that is no date changes nothing; the clerk hears of it once the field is left
         // (not inside the focus change itself).
@@ -126,21 +142,23 @@ void TfSearch::connectPanels() {
                                }));
         });
     }
+}
 
-    // The declaration filter.
-    auto namesAndRebuild = [this] {
-        if (!checkDates({{m_ui->DateEdit1, QStringLiteral("Фильтр по дате оформл. ГТД: с"), false},
-                         {m_ui->DateEdit2, QStringLiteral("Фильтр по дате оформл. ГТД: по"), false}}))
+void TfSearch::connectDecl() {
+    Ui::TfSearchDecl* ui = m_decl.get();
+    auto namesAndRebuild = [this, ui] {
+        if (!checkDates({{ui->DateEdit1, QStringLiteral("Фильтр по дате оформл. ГТД: с"), false},
+                         {ui->DateEdit2, QStringLiteral("Фильтр по дате оформл. ГТД: по"), false}}))
             return;
         fillNames();
         RebuildResult();
     };
-    connect(m_ui->cbDecl, &QCheckBox::toggled, this,
-            orv::app::guarded(m_ui->cbDecl, [this, namesAndRebuild](bool on) {
-                m_ui->cbFio->setVisible(on);
+    connect(ui->cbDecl, &QCheckBox::toggled, this,
+            orv::app::guarded(ui->cbDecl, [ui, namesAndRebuild](bool on) {
+                ui->cbFio->setVisible(on);
                 namesAndRebuild();
             }));
-    for (orv::data::NullableDateEdit* e : {m_ui->DateEdit1, m_ui->DateEdit2}) {
+    for (orv::data::NullableDateEdit* e : {ui->DateEdit1, ui->DateEdit2}) {
         connect(e, &orv::data::NullableDateEdit::nullableDateChanged, this,
                 orv::app::guarded(e, namesAndRebuild));
         connect(e, &QLineEdit::editingFinished, this, [this, e, namesAndRebuild] {
@@ -149,19 +167,19 @@ void TfSearch::connectPanels() {
                                }));
         });
     }
-    connect(m_ui->cbFio, &QComboBox::activated, this,
-            orv::app::guarded(m_ui->cbFio, [this] { RebuildResult(); }));
-    connect(m_ui->cbDeclList, &QCheckBox::toggled, this, orv::app::guarded(m_ui->cbDeclList, [this](bool on) {
-                m_ui->cbDecl->setEnabled(!on);
-                m_ui->cbFio->setEnabled(!on);
-                m_ui->bDeclList->setVisible(on);
+    connect(ui->cbFio, &QComboBox::activated, this,
+            orv::app::guarded(ui->cbFio, [this] { RebuildResult(); }));
+    connect(ui->cbDeclList, &QCheckBox::toggled, this, orv::app::guarded(ui->cbDeclList, [this, ui](bool on) {
+                ui->cbDecl->setEnabled(!on);
+                ui->cbFio->setEnabled(!on);
+                ui->bDeclList->setVisible(on);
                 if (on)
                     ShowDeclarantList();
                 else
                     RebuildResult();
             }));
-    connect(m_ui->bDeclList, &QPushButton::clicked, this,
-            orv::app::guarded(m_ui->bDeclList, [this] { ShowDeclarantList(); }));
+    connect(ui->bDeclList, &QPushButton::clicked, this,
+            orv::app::guarded(ui->bDeclList, [this] { ShowDeclarantList(); }));
 }
 
 void TfSearch::setDataset(Dataset* dataset) {
@@ -198,15 +216,13 @@ void TfSearch::setDataset(Dataset* dataset) {
 void TfSearch::showEvent(QShowEvent* event) {
     if (!event->spontaneous() && AppKey.isEmpty()) AppKey = QStringLiteral("Ливорт");
     TfmCore::showEvent(event);
-    if (!event->spontaneous()) {
-        if (m_ui->pFilter->isHidden()) m_ui->pFilter->setFixedHeight(0);
-        updateCount();
-    }
+    if (!event->spontaneous()) updateCount();
 }
 
 void TfSearch::done(int result) {
     TfmCore::done(result);
-    SearchPeriod{periodStart(), periodEnd()}.write(m_settings);
+    // The period is the cards' panel's: a window without it leaves the stored one as it is.
+    if (m_cards) SearchPeriod{periodStart(), periodEnd()}.write(m_settings);
 }
 
 void TfSearch::ResetColumns(Dataset& dataset) {
@@ -227,36 +243,56 @@ bool TfSearch::checkDates(std::initializer_list<orv::app::DateInput> inputs) {
 }
 
 QDate TfSearch::periodStart() const {
-    return m_ui->dtStart->date();
+    return m_cards ? m_cards->dtStart->date() : SearchPeriod::read(m_settings).start;
 }
 QDate TfSearch::periodEnd() const {
-    return m_ui->dtEnd->date();
+    return m_cards ? m_cards->dtEnd->date() : SearchPeriod::read(m_settings).end;
 }
 
 // ---------------------------------------------------------------- panels
 
 void TfSearch::ShowCardsWithoutGTD() {
-    m_ui->GroupBox1->setVisible(true);
+    if (!m_cards) {
+        m_cards = std::make_unique<Ui::TfSearchCards>();
+        m_cardsPanel = new QGroupBox(this);
+        m_cards->setupUi(m_cardsPanel);
+        const SearchPeriod period = SearchPeriod::read(m_settings);
+        m_cards->dtStart->setDate(period.start);
+        m_cards->dtEnd->setDate(period.end);
+        placePanel(
+            m_cardsPanel, 0,
+            {m_cards->sbAll, m_cards->sbNotOut, m_cards->sbDateFilter, m_cards->dtStart, m_cards->dtEnd});
+        connectCards();
+    }
+    m_cardsPanel->setVisible(true);
 }
 
 void TfSearch::ShowDeclFilter(const QDate& start, const QDate& end) {
-    for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2})
+    if (!m_decl) {
+        m_decl = std::make_unique<Ui::TfSearchDecl>();
+        m_declPanel = new QFrame(this);
+        m_decl->setupUi(m_declPanel);
+        // The declarant box takes typed names.
+        m_decl->cbFio->setEditable(true);
+        placePanel(m_declPanel, m_ui->mainLayout->indexOf(m_ui->RxDBGrid1),
+                   {m_decl->DateEdit1, m_decl->DateEdit2, m_decl->cbDecl, m_decl->cbFio, m_decl->cbDeclList,
+                    m_decl->bDeclList});
+        connectDecl();
+    }
+    for (QWidget* e : {m_decl->DateEdit1, m_decl->DateEdit2})
         e->blockSignals(true);
-    m_ui->DateEdit1->setDate(start);
-    m_ui->DateEdit2->setDate(end);
-    for (QWidget* e : {m_ui->DateEdit1, m_ui->DateEdit2})
+    m_decl->DateEdit1->setDate(start);
+    m_decl->DateEdit2->setDate(end);
+    for (QWidget* e : {m_decl->DateEdit1, m_decl->DateEdit2})
         e->blockSignals(false);
-    // The declarant box takes typed names; made so here, with its panel, since an editable box
-    // builds its editor and list at once and the other lists never show it.
-    m_ui->cbFio->setEditable(true);
-    m_ui->pFilter->setVisible(true);
+    m_declPanel->setVisible(true);
     m_ui->Panel1->setFixedHeight(40);
     m_ui->lCount->setVisible(true);
     updateCount();
 }
 
 void TfSearch::updateCount() {
-    if (m_ui->pFilter->isHidden()) return;
+    if (!m_decl || m_declPanel->isHidden()) return;
     const int n = m_dataset && m_dataset->isActive() ? m_dataset->recordCount() : 0;
     m_ui->lCount->setText(QStringLiteral("Количество: ") + QString::number(n));
 }
@@ -264,8 +300,8 @@ void TfSearch::updateCount() {
 void TfSearch::RefreshCardsWithoutGTD() {
     QString sql = kCardsWithoutGTD;
     orv::fb::Params params;
-    if (m_ui->sbNotOut->isChecked()) sql += QStringLiteral(" AND U.UCHCARD_OUT IS NULL");
-    if (m_ui->sbDateFilter->isChecked()) {
+    if (m_cards && m_cards->sbNotOut->isChecked()) sql += QStringLiteral(" AND U.UCHCARD_OUT IS NULL");
+    if (m_cards && m_cards->sbDateFilter->isChecked()) {
         // A bound left empty is no bound.
         sql += QStringLiteral(" AND U.UCHCARD_DATE BETWEEN :DATEST AND :DATEEND");
         params << orv::fb::Param{QStringLiteral("DATEST"), lowerBound(periodStart())}
@@ -284,9 +320,12 @@ void TfSearch::RefreshCardsWithoutGTD() {
 }
 
 QStringList TfSearch::NamesOfPeriod() const {
-    const orv::fb::ResultSet rs = m_dm.dbORV().query(
-        kNamesOfPeriod, {{QStringLiteral("BegDate"), lowerBound(m_ui->DateEdit1->date())},
-                         {QStringLiteral("EndDate"), upperBound(m_ui->DateEdit2->date())}});
+    // Without the filter panel no period is set: it bounds nothing.
+    const QDate start = m_decl ? m_decl->DateEdit1->date() : QDate();
+    const QDate end = m_decl ? m_decl->DateEdit2->date() : QDate();
+    const orv::fb::ResultSet rs =
+        m_dm.dbORV().query(kNamesOfPeriod, {{QStringLiteral("BegDate"), lowerBound(start)},
+                                            {QStringLiteral("EndDate"), upperBound(end)}});
     QStringList names;
     for (int r = 0; r < rs.rowCount(); ++r) {
         if (rs.value(r, 0).isNull()) continue;
@@ -298,10 +337,11 @@ QStringList TfSearch::NamesOfPeriod() const {
 }
 
 void TfSearch::fillNames() {
-    m_ui->cbFio->clear();
-    if (m_ui->cbDecl->isChecked()) m_ui->cbFio->addItems(NamesOfPeriod());
+    if (!m_decl) return;
+    m_decl->cbFio->clear();
+    if (m_decl->cbDecl->isChecked()) m_decl->cbFio->addItems(NamesOfPeriod());
     // Filled, nothing chosen yet.
-    m_ui->cbFio->setCurrentIndex(-1);
+    m_decl->cbFio->setCurrentIndex(-1);
 }
 
 void TfSearch::ShowDeclarantList() {
@@ -324,7 +364,8 @@ void TfSearch::ShowDeclarantList() {
 
 void TfSearch::RebuildResult() {
     auto* q = qobject_cast<Query*>(m_dataset);
-    if (!q || m_rebuilding) return;
+    if (!q || !m_decl || m_rebuilding) return;
+    Ui::TfSearchDecl* ui = m_decl.get();
     m_rebuilding = true;
     struct Look {
         bool visible;
@@ -338,7 +379,7 @@ void TfSearch::RebuildResult() {
     try {
         QString sql = m_parts.select + m_parts.from + m_parts.where;
         QList<QPair<QString, QVariant>> names;
-        if (m_ui->cbDeclList->isChecked()) {
+        if (ui->cbDeclList->isChecked()) {
             if (!m_chosen.isEmpty()) {
                 QStringList conditions;
                 for (int i = 0; i < m_chosen.size(); ++i) {
@@ -348,17 +389,17 @@ void TfSearch::RebuildResult() {
                 }
                 sql += QStringLiteral(" AND (") + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(')');
             }
-        } else if (m_ui->cbDecl->isChecked() && !m_ui->cbFio->currentText().isEmpty()) {
+        } else if (ui->cbDecl->isChecked() && !ui->cbFio->currentText().isEmpty()) {
             sql += QStringLiteral(" AND upper(DECL_FIO) = :FIO");
-            names.append({QStringLiteral("FIO"), m_ui->cbFio->currentText()});
+            names.append({QStringLiteral("FIO"), ui->cbFio->currentText()});
         }
         if (!m_parts.order.isEmpty() && !sql.isEmpty() && !sql.back().isSpace()) sql += QLatin1Char(' ');
         sql += m_parts.order;
         q->setSql(sql);
         for (const auto& [name, value] : names)
             q->setParam(name, value);
-        q->setParam(QStringLiteral("BegSt"), lowerBound(m_ui->DateEdit1->date()));
-        q->setParam(QStringLiteral("EndSt"), upperBound(m_ui->DateEdit2->date()));
+        q->setParam(QStringLiteral("BegSt"), lowerBound(ui->DateEdit1->date()));
+        q->setParam(QStringLiteral("EndSt"), upperBound(ui->DateEdit2->date()));
         q->open();
     } catch (...) {
         m_rebuilding = false;

@@ -6,7 +6,8 @@
 // The grid shows the data module's scratch query QQ, which the caller has filled, opened and
 // labelled before creating the window (the window keeps the statement's parts then), or any
 // other dataset the caller puts behind it (the cards found by their codes). Two optional
-// panels serve two finds:
+// panels above the grid serve two finds, each built when its find shows it (the other lists
+// never build them):
 //   - GroupBox1, the cards without declarations: all or only the unreleased ones, optionally
 //     of a period kept in the settings ("UCDate");
 //   - pFilter, all declarations of a period: by declaration date, by one declarant or by a list
@@ -24,9 +25,14 @@
 #include <memory>
 #include <optional>
 
+class QFrame;
+class QGroupBox;
+
 namespace Ui {
 class TfSearch;
-}
+class TfSearchCards;
+class TfSearchDecl;
+} // namespace Ui
 namespace orv {
 class SettingsIni;
 }
@@ -56,7 +62,7 @@ public:
     void setDoubleClick(Jump jump) { m_jump = jump; }
     Jump doubleClick() const { return m_jump; }
 
-    // Shows the cards-without-declarations buttons.
+    // Shows the cards-without-declarations buttons, with the period kept in the settings.
     void ShowCardsWithoutGTD();
     // Shows the declaration filter panel with the period, the count under the grid.
     void ShowDeclFilter(const QDate& start, const QDate& end);
@@ -78,7 +84,7 @@ public:
     void RefreshCardsWithoutGTD();
 
     // The declaration filter: names of the period (upper case, each once, in the order of the
-    // names), the chosen list, and the rebuild of the result.
+    // names), the chosen list, and the rebuild of the result (nothing without the filter panel).
     QStringList NamesOfPeriod() const;
     QStringList chosenDeclarants() const { return m_chosen; }
     void ShowDeclarantList(); // "Показать список"
@@ -97,10 +103,16 @@ public:
 
     // The statement parts taken at creation.
     const StatementParts& parts() const { return m_parts; }
-    // The period of the cards without declarations as the pickers hold it.
+    // The period of the cards without declarations as the pickers hold it; without their panel,
+    // as the settings keep it.
     QDate periodStart() const;
     QDate periodEnd() const;
     Ui::TfSearch* ui() const { return m_ui.get(); }
+    // The optional panels (GroupBox1, pFilter) and their controls; null until shown.
+    QGroupBox* cardsPanel() const { return m_cardsPanel; }
+    Ui::TfSearchCards* cardsUi() const { return m_cards.get(); }
+    QFrame* declPanel() const { return m_declPanel; }
+    Ui::TfSearchDecl* declUi() const { return m_decl.get(); }
     orv::data::TableModel* model() const { return m_model; }
 
     void done(int result) override;
@@ -112,12 +124,21 @@ private:
     void jump(Jump kind);
     void updateCount();
     void fillNames();
-    void connectPanels();
+    // Puts a panel built after the window at `at` in its layout (the cards' panel at the top, the
+    // declaration filter right above the grid), its controls (in their Tab order) before the grid
+    // and the buttons in the Tab order.
+    void placePanel(QWidget* panel, int at, const QList<QWidget*>& controls);
+    void connectCards();
+    void connectDecl();
     bool checkDates(std::initializer_list<orv::app::DateInput> inputs);
 
     orv::dm::TDM& m_dm;
     orv::SettingsIni& m_settings;
     std::unique_ptr<Ui::TfSearch> m_ui;
+    std::unique_ptr<Ui::TfSearchCards> m_cards;
+    std::unique_ptr<Ui::TfSearchDecl> m_decl;
+    QGroupBox* m_cardsPanel = nullptr;
+    QFrame* m_declPanel = nullptr;
     orv::data::Dataset* m_dataset = nullptr;
     orv::data::TableModel* m_model = nullptr;
     Jump m_jump = Jump::None;

@@ -4,6 +4,8 @@
 #include "SearchFixture.h"
 
 #include "ui_TfSearch.h"
+#include "ui_TfSearchCards.h"
+#include "ui_TfSearchDecl.h"
 #include "ui_TfmDeclChos.h"
 
 #include "app/AppMessages.h"
@@ -50,9 +52,10 @@ protected:
 
 TEST_F(SearchWindow, CardsWithoutDeclarationsByReleaseAndPeriod) {
     withCardsWithoutGTD([&](TfSearch& w) {
-        Ui::TfSearch* ui = w.ui();
-        EXPECT_FALSE(ui->GroupBox1->isHidden());
-        EXPECT_TRUE(ui->pFilter->isHidden());
+        Ui::TfSearchCards* ui = w.cardsUi();
+        ASSERT_NE(ui, nullptr);
+        EXPECT_FALSE(w.cardsPanel()->isHidden());
+        EXPECT_EQ(w.declUi(), nullptr);
         EXPECT_TRUE(ui->sbAll->isChecked());
         EXPECT_FALSE(ui->dtStart->isEnabled());
         // On the very first use the period is empty, shown empty.
@@ -92,8 +95,8 @@ TEST_F(SearchWindow, CardsWithoutDeclarationsByReleaseAndPeriod) {
     EXPECT_EQ(stored.start, QDate(2024, 1, 1));
     EXPECT_EQ(stored.end, QDate(2024, 2, 1));
     withCardsWithoutGTD([&](TfSearch& w) {
-        EXPECT_EQ(w.ui()->dtStart->date(), QDate(2024, 1, 1));
-        EXPECT_EQ(w.ui()->dtEnd->date(), QDate(2024, 2, 1));
+        EXPECT_EQ(w.cardsUi()->dtStart->date(), QDate(2024, 1, 1));
+        EXPECT_EQ(w.cardsUi()->dtEnd->date(), QDate(2024, 2, 1));
     });
 }
 
@@ -103,7 +106,8 @@ TEST_F(SearchWindow, TheDeclarationPeriodIsTypedAndAnImpossibleDateIsRefused) {
     QStringList messages;
     const auto previous = orv::app::setPlainMessageSink([&](const QString& m) { messages << m; });
     withAllGTD("01.01.2024", "03.01.2024", [&](TfSearch& w) {
-        Ui::TfSearch* ui = w.ui();
+        Ui::TfSearchDecl* ui = w.declUi();
+        ASSERT_NE(ui, nullptr);
         w.show();
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -135,33 +139,36 @@ TEST_F(SearchWindow, TheDeclarationPeriodIsTypedAndAnImpossibleDateIsRefused) {
 // and every declaration is listed; a start typed later bounds the list from that day on.
 TEST_F(SearchWindow, AnEmptyPeriodIsShownEmptyAndBoundsNothing) {
     withAllGTD("", "", [&](TfSearch& w) {
-        Ui::TfSearch* ui = w.ui();
+        Ui::TfSearchDecl* ui = w.declUi();
+        ASSERT_NE(ui, nullptr);
         w.show();
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         EXPECT_TRUE(ui->DateEdit1->text().isEmpty());
         EXPECT_TRUE(ui->DateEdit2->text().isEmpty());
-        EXPECT_EQ(ui->lCount->text(), "Количество: 4");
+        EXPECT_EQ(w.ui()->lCount->text(), "Количество: 4");
         EXPECT_EQ(w.NamesOfPeriod(), (QStringList{"О'БРАЙЕН", "ПЕТРОВ", "СИДОРОВ"}));
         ui->DateEdit1->setFocus();
         QTest::keyClicks(ui->DateEdit1, QStringLiteral("02.01.2024"));
         QTest::keyClick(ui->DateEdit1, Qt::Key_Tab);
         QCoreApplication::processEvents();
         EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG3, kG4}));
-        EXPECT_EQ(ui->lCount->text(), "Количество: 2");
+        EXPECT_EQ(w.ui()->lCount->text(), "Количество: 2");
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 }
 
 TEST_F(SearchWindow, TheDeclarantFilterPanel) {
     withAllGTD("01.01.2024", "03.01.2024", [&](TfSearch& w) {
-        Ui::TfSearch* ui = w.ui();
-        EXPECT_FALSE(ui->pFilter->isHidden());
-        EXPECT_TRUE(ui->GroupBox1->isHidden());
+        Ui::TfSearchDecl* ui = w.declUi();
+        ASSERT_NE(ui, nullptr);
+        QLabel* count = w.ui()->lCount;
+        EXPECT_FALSE(w.declPanel()->isHidden());
+        EXPECT_EQ(w.cardsUi(), nullptr);
         EXPECT_EQ(ui->DateEdit1->date(), QDate(2024, 1, 1));
         EXPECT_EQ(ui->DateEdit2->date(), QDate(2024, 1, 3));
-        EXPECT_EQ(ui->lCount->text(), "Количество: 4");
-        EXPECT_TRUE(ui->lCount->font().bold());
+        EXPECT_EQ(count->text(), "Количество: 4");
+        EXPECT_TRUE(count->font().bold());
         EXPECT_EQ(w.parts().order, "ORDER BY G.ID_GTD");
 
         // Names of the period: upper case, each once, in the names' order.
@@ -174,7 +181,7 @@ TEST_F(SearchWindow, TheDeclarantFilterPanel) {
         ui->cbFio->setCurrentText("СИДОРОВ");
         w.RebuildResult();
         EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG3}));
-        EXPECT_EQ(ui->lCount->text(), "Количество: 2");
+        EXPECT_EQ(count->text(), "Количество: 2");
         // Labels and hidden columns survive the rebuild.
         EXPECT_EQ(titles(w),
                   (QStringList{"№ ГТД", "Дата", "Тип ГТД", "Наименование организации", "Декларант"}));
@@ -195,7 +202,7 @@ TEST_F(SearchWindow, TheDeclarantFilterPanel) {
         ui->cbDecl->setChecked(false);
         EXPECT_TRUE(ui->cbFio->isHidden());
         EXPECT_EQ(column(*w.dataset(), "ID_GTD"), (QStringList{kG1, kG2}));
-        EXPECT_EQ(ui->lCount->text(), "Количество: 2");
+        EXPECT_EQ(count->text(), "Количество: 2");
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
     EXPECT_FALSE(dm->QQ->isActive());
@@ -205,7 +212,8 @@ TEST_F(SearchWindow, TheListOfDeclarants) {
     QList<QStringList> offered;
     std::optional<QStringList> answer;
     withAllGTD("01.01.2024", "03.01.2024", [&](TfSearch& w) {
-        Ui::TfSearch* ui = w.ui();
+        Ui::TfSearchDecl* ui = w.declUi();
+        ASSERT_NE(ui, nullptr);
         w.chooseDeclarants = [&](const QStringList& available, const QStringList& chosen) {
             offered << available << chosen;
             return answer;
@@ -244,6 +252,80 @@ TEST_F(SearchWindow, TheListOfDeclarants) {
         EXPECT_EQ(w.dataset()->recordCount(), 4);
     });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+// Each list's window as the clerk meets it: its panel (if any) above the grid, the Tab order
+// from the panel to the grid and the buttons, the first of them focused when the window opens.
+TEST_F(SearchWindow, EachListShowsItsOwnPanelAboveTheGridAndFirstInTheTabOrder) {
+    const QStringList cards{"sbAll", "sbNotOut", "sbDateFilter", "dtStart", "dtEnd"};
+    // The declarant box and the list's button show once their filter is chosen.
+    const QStringList decl{"DateEdit1", "DateEdit2", "cbDecl", "cbDeclList"};
+    const QStringList below{"RxDBGrid1", "prnButton", "BitBtn1"};
+    struct Case {
+        const char* list;
+        std::function<void()> run;
+        QString panel;        // the panel shown, empty for none
+        QStringList tabOrder; // the named widgets in the Tab order
+        const char* firstFocus;
+    };
+    const Case cases[] = {
+        {"cards without declarations", [&] { commands->mnUchCardFindWithoutGTDClick(); }, "GroupBox1",
+         cards + below, "sbAll"},
+        {"all declarations", [&] { commands->mnGTDFindAllClick(); }, "pFilter", decl + below, "DateEdit1"},
+        {"not invoiced", [&] { commands->mnGTDFindGTDBFClick(); }, "", below, "RxDBGrid1"},
+    };
+    const QStringList named = cards + decl + below + QStringList{"cbFio", "bDeclList"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        bool shown = false;
+        dialogs.begDate = "01.01.2024";
+        dialogs.endDate = "03.01.2024";
+        dialogs.onShow = [&](TfSearch& w) {
+            shown = true;
+            w.show();
+            QApplication::setActiveWindow(&w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            QStringList order;
+            for (QWidget* x = w.nextInFocusChain(); x != &w; x = x->nextInFocusChain())
+                if (named.contains(x->objectName()) && x->isVisibleTo(&w)) order << x->objectName();
+            EXPECT_EQ(order, c.tabOrder);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            EXPECT_EQ(QApplication::focusWidget()->objectName(), c.firstFocus);
+
+            QWidget* grid = w.ui()->RxDBGrid1;
+            for (const char* panel : {"GroupBox1", "pFilter"}) {
+                auto* p = w.findChild<QWidget*>(panel);
+                if (c.panel != panel) {
+                    EXPECT_TRUE(!p || p->isHidden()) << panel;
+                    continue;
+                }
+                ASSERT_NE(p, nullptr);
+                EXPECT_TRUE(p->isVisible());
+                EXPECT_LT(p->geometry().bottom(), grid->geometry().top());
+                EXPECT_GT(p->height(), 0);
+            }
+            w.reject();
+        };
+        c.run();
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+}
+
+// The cards' period is kept by their window alone: another list's window reports the stored
+// period and leaves it as it is.
+TEST_F(SearchWindow, AWindowWithoutTheCardsPanelKeepsTheStoredPeriod) {
+    SearchPeriod{QDate(2024, 3, 1), QDate(2024, 3, 31)}.write(*f->settings);
+    dialogs.onShow = [&](TfSearch& w) {
+        EXPECT_EQ(w.periodStart(), QDate(2024, 3, 1));
+        EXPECT_EQ(w.periodEnd(), QDate(2024, 3, 31));
+        w.show();
+        w.reject();
+    };
+    commands->mnGTDFindGTDBFClick();
+    const SearchPeriod stored = SearchPeriod::read(*f->settings);
+    EXPECT_EQ(stored.start, QDate(2024, 3, 1));
+    EXPECT_EQ(stored.end, QDate(2024, 3, 31));
 }
 
 TEST_F(SearchWindow, ShownModallyItRemembersItsLayoutAndExitCancels) {
