@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScreen>
 
 TfmTitle::TfmTitle(QWidget* parent)
@@ -40,8 +41,17 @@ void TfmTitle::SetProgressMax(int max) {
 }
 
 void TfmTitle::StepProgress() {
-    ui->ProgressBar1->setValue(ui->ProgressBar1->value() + 1);
-    ui->ProgressBar1->repaint();
+    QProgressBar* bar = ui->ProgressBar1;
+    // No event loop runs between the steps, so the bar is drawn here rather than at each of its
+    // changes: a few times a second is as much as the eye follows (the steps come a few
+    // milliseconds apart), and the last step always.
+    bar->setUpdatesEnabled(false);
+    bar->setValue(bar->value() + 1);
+    bar->setUpdatesEnabled(true);
+    constexpr qint64 kFrameMs = 40;
+    if (m_drawn.isValid() && m_drawn.elapsed() < kFrameMs && bar->value() < bar->maximum()) return;
+    bar->repaint();
+    m_drawn.start();
 }
 
 QLabel* TfmTitle::lFileVersion() const {

@@ -2,6 +2,7 @@
 
 #include "app/StartupProgress.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <memory>
@@ -33,4 +34,6 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfmTitle> ui;
+    // Since the bar was last drawn.
+    QElapsedTimer m_drawn;
 };

@@ -172,7 +172,16 @@ QByteArray SettingsIni::readBinary(const QString& section, const QString& name) 
 }
 
 void SettingsIni::put(const QString& section, const QString& name, const QVariant& value) {
-    const QString key = storedKey(storedGroup(section, nullptr), name, nullptr);
+    // Outside a batch nothing is pending: this only takes in what another process wrote since.
+    if (m_batches == 0) m_ini->sync();
+    bool exists = false;
+    const QString key = storedKey(storedGroup(section, nullptr), name, &exists);
+    if (exists) {
+        // A value the file already holds is not written again (each write is a new copy of the
+        // file forced to disk).
+        const QVariant stored = m_ini->value(key);
+        if (stored.typeId() == value.typeId() && stored == value) return;
+    }
     m_ini->setValue(key, value);
     changed(true);
 }

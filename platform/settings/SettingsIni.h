@@ -85,10 +85,11 @@ public:
     static QString sectionOf(const SettingDef& s, const QString& nested = QString());
 
     // Every write, deletion and erasure reaches the file at once, each as a whole new copy of it
-    // written to disk. While a WriteBatch of the store lives they are kept in the store instead
-    // (reads see them) and reach the file together in one copy: at commit(), which throws as a
-    // write does when the file cannot be written, or else when the outermost batch ends (a batch
-    // left by an exception still writes what was done before it, quietly). Batches nest.
+    // written to disk; a write of the value the file already holds leaves the file as it is. While a
+    // WriteBatch of the store lives they are kept in the store instead (reads see them) and reach the file
+    // together in one copy: at commit(), which throws as a write does when the file cannot be written, or
+    // else when the outermost batch ends (a batch left by an exception still writes what was done before it,
+    // quietly). Batches nest.
     class WriteBatch {
     public:
         explicit WriteBatch(SettingsIni& store);

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -44,6 +45,30 @@ TEST(Splash, ShowsTheVersionAndCountsItsSteps) {
         title.StepProgress();
     EXPECT_EQ(title.ProgressBar1()->maximum(), 45);
     EXPECT_EQ(title.ProgressBar1()->value(), 45);
+}
+
+// The steps come faster than the bar is redrawn (no event loop runs between them): the bar is
+// drawn at the first step and, whatever was skipped, at the last.
+TEST(Splash, DrawsItsFirstAndLastStepWithoutAnEventLoop) {
+    struct PaintedValues : QObject {
+        QProgressBar* bar = nullptr;
+        std::vector<int> values;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == bar && event->type() == QEvent::Paint) values.push_back(bar->value());
+            return false;
+        }
+    } painted;
+    TfmTitle title;
+    title.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&title));
+    painted.bar = title.ProgressBar1();
+    painted.bar->installEventFilter(&painted);
+    title.SetProgressMax(45);
+    for (int i = 0; i < 45; ++i)
+        title.StepProgress();
+    ASSERT_FALSE(painted.values.empty());
+    EXPECT_EQ(painted.values.front(), 1);
+    EXPECT_EQ(painted.values.back(), 45);
 }
 
 TEST(AboutBox, ShowsProductVersionCopyrightMemoryAndDatabaseVersion) {

@@ -1,10 +1,14 @@
 #include "platform/settings/SettingsIni.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 using orv::SettingsIni;
 
@@ -151,6 +155,69 @@ TEST_F(SettingsIniTest, BinaryValuesAndDeletedKeys) {
     other.deleteKey("VERSION", "version");
     EXPECT_FALSE(ini.valueExists("Version", "Version"));
     EXPECT_EQ(ini.readString("Version", "Version.ORV.GDB", ""), "42");
+}
+
+// Every program start writes a few values that rarely change (the program's folder, the
+// database version): a value the file already holds leaves the file untouched, anything else
+// reaches it, also over what another process wrote since this store read the file.
+TEST_F(SettingsIniTest, AValueTheFileAlreadyHoldsIsNotWrittenAgain) {
+    const QByteArray period("\x00\x01\xff\x80period", 10);
+    {
+        SettingsIni ini(path());
+        ini.writeString("1.0", "RTM_PATH", "/opt/orv/");
+        ini.writeInteger("Settings", "Timer", 500);
+        ini.writeBool("Settings", "DoQueries", true);
+        ini.writeBinary("UCDate", "Dates", period);
+    }
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    const auto stamp = [&] {
+        QFile f(path());
+        if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(old, QFileDevice::FileModificationTime))
+            ADD_FAILURE() << "cannot date the file back";
+    };
+    const auto untouched = [&] { return QFileInfo(path()).lastModified().toUTC() == old; };
+
+    struct Case {
+        const char* what;
+        std::function<void(SettingsIni&)> write;
+        bool reachesFile;
+    };
+    const std::vector<Case> cases = {
+        {"same text", [](SettingsIni& s) { s.writeString("1.0", "RTM_PATH", "/opt/orv/"); }, false},
+        {"same text, names in another case",
+         [](SettingsIni& s) { s.writeString("1.0", "rtm_path", "/opt/orv/"); }, false},
+        {"same integer", [](SettingsIni& s) { s.writeInteger("SETTINGS", "Timer", 500); }, false},
+        {"same flag", [](SettingsIni& s) { s.writeBool("Settings", "DoQueries", true); }, false},
+        {"same bytes", [&](SettingsIni& s) { s.writeBinary("UCDate", "Dates", period); }, false},
+        {"other text", [](SettingsIni& s) { s.writeString("1.0", "RTM_PATH", "/opt/orv2/"); }, true},
+        {"other integer", [](SettingsIni& s) { s.writeInteger("Settings", "Timer", 600); }, true},
+        {"integer's text as bytes", [](SettingsIni& s) { s.writeBinary("Settings", "Timer", "600"); }, true},
+        {"new value", [](SettingsIni& s) { s.writeString("Settings", "Light", "0"); }, true},
+        {"empty text for a missing value", [](SettingsIni& s) { s.writeString("Settings", "Empty", ""); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SettingsIni ini(path());
+        stamp();
+        c.write(ini);
+        EXPECT_EQ(!untouched(), c.reachesFile) << c.what;
+    }
+
+    // Another process changed the value after this store read the file: writing the value this
+    // store saw puts it back.
+    SettingsIni first(path());
+    EXPECT_EQ(first.readString("1.0", "RTM_PATH", ""), "/opt/orv2/");
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        text.replace("RTM_PATH=/opt/orv2/", "RTM_PATH=/somewhere/else/");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    first.writeString("1.0", "RTM_PATH", "/opt/orv2/");
+    EXPECT_TRUE(fileText().contains("RTM_PATH=/opt/orv2/\n")) << fileText().toStdString();
 }
 
 TEST(SettingsFolder, FollowsTheEnvironmentVariable) {
