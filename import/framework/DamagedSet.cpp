@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QHash>
 
+#include <variant>
+
 namespace orv::load {
 
 namespace {
@@ -55,19 +57,40 @@ bool NumberCarriesDate(const QDate& date) {
 }
 
 QList<std::pair<int, int>> RepeatedRecords(const OutsideTable& table) {
+    // Rows are grouped by a hash of their fields' values, so that no text of a whole row is built
+    // or kept; rows of one group are the same record when every field reads alike and compares
+    // equal.
     QList<std::pair<int, int>> out;
-    QHash<QString, QList<int>> byText;
     const int fields = table.fieldCount();
+    // A cell's hash: equal values of one kind hash alike (a number by its value, not its text).
+    const auto cellHash = [&table](int r, int f) -> size_t {
+        const OutsideValue& v = table.value(r, f);
+        if (std::holds_alternative<std::monostate>(v)) return 0;
+        if (const auto* text = std::get_if<QString>(&v)) return qHash(*text, size_t(1));
+        if (const auto* whole = std::get_if<qint64>(&v)) return qHash(*whole, size_t(2));
+        if (const auto* real = std::get_if<double>(&v)) return qHash(*real == 0 ? 0.0 : *real, size_t(3));
+        if (const auto* day = std::get_if<QDate>(&v)) return qHash(day->toJulianDay(), size_t(4));
+        return qHash(table.rawText(r, f), size_t(5));
+    };
+    const auto sameRecord = [&table, fields](int a, int b) {
+        for (int f = 0; f < fields; ++f) {
+            const OutsideValue& x = table.value(a, f);
+            const OutsideValue& y = table.value(b, f);
+            if (compareOutsideValues(x, y) != 0) return false;
+            if (!std::holds_alternative<QString>(x) && table.rawText(a, f) != table.rawText(b, f))
+                return false;
+        }
+        return true;
+    };
+    QHash<size_t, QList<int>> byHash;
+    byHash.reserve(table.rowCount());
     for (int r = 0; r < table.rowCount(); ++r) {
-        QString key;
+        size_t h = 0;
         for (int f = 0; f < fields; ++f)
-            key += table.rawText(r, f) + QChar(0x1f);
-        QList<int>& same = byText[key];
+            h = qHashMulti(h, cellHash(r, f));
+        QList<int>& same = byHash[h];
         for (int earlier : same) {
-            bool equal = true;
-            for (int f = 0; f < fields && equal; ++f)
-                equal = compareOutsideValues(table.value(r, f), table.value(earlier, f)) == 0;
-            if (equal) {
+            if (sameRecord(r, earlier)) {
                 out.append({r, earlier});
                 break;
             }

@@ -216,7 +216,7 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
     }
     // The goods of each declaration (its key and goods number): a goods payment row naming no
     // goods of its declaration would lose its money.
-    QSet<QString> goodsNumbers;
+    QSet<std::pair<QString, qint64>> goodsNumbers;
     const bool goodsRead = tables.contains(MirdexTable::Doblist) && isOpen(MirdexTable::Doblist);
     if (goodsRead) {
         const OutsideTable& goods = table(MirdexTable::Doblist);
@@ -225,14 +225,20 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
             const int g32 = goods.requireField(QStringLiteral("G32"));
             for (int r = 0; r < goods.rowCount(); ++r) {
                 try {
-                    if (const auto n = goods.integer(r, g32))
-                        goodsNumbers.insert(goods.text(r, nd) + QLatin1Char('|') + QString::number(*n));
+                    if (const auto n = goods.integer(r, g32)) goodsNumbers.insert({goods.text(r, nd), *n});
                 } catch (const OutsideTableError&) {
                     // named below as the goods row's own damage
                 }
             }
         }
     }
+    // Every row of a declaration gives its number: each number's parts are read once.
+    QHash<QString, orv::load::NumberPattern> patterns;
+    const auto patternOf = [&patterns](const QString& text) -> const orv::load::NumberPattern& {
+        auto it = patterns.find(text);
+        if (it == patterns.end()) it = patterns.insert(text, orv::load::PatternOfNumber(text));
+        return *it;
+    };
     for (MirdexTable t : tables) {
         if (!isOpen(t)) continue;
         const OutsideTable& tab = table(t);
@@ -245,10 +251,12 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
         const int number = tab.requireField(field);
         const int key = tab.requireField(QStringLiteral("ND"));
         const bool goods = t == MirdexTable::Doblist || t == MirdexTable::Decl_G47;
+        const int iret = t == MirdexTable::Decl_GB ? tab.requireField(QStringLiteral("IRET")) : -1;
+        const int g32 = goods ? tab.requireField(QStringLiteral("G32")) : -1;
         for (int r = 0; r < tab.rowCount(); ++r) {
             const QString text = tab.text(r, number);
             if (header && text.trimmed().isEmpty()) continue;
-            orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
+            orv::load::NumberPattern pattern = patternOf(text);
             // A declaration's row concerns that declaration alone: its rows go by its key.
             if (header) pattern.only = text;
             if (!pattern.wellFormed() && (header || !declarations.contains(text))) {
@@ -256,15 +264,14 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
                 continue;
             }
             // A box B row's direction is a payment (1 or empty) or a return (2).
-            if (t == MirdexTable::Decl_GB &&
-                !knownDirection(tab.text(r, tab.requireField(QStringLiteral("IRET"))))) {
+            if (iret >= 0 && !knownDirection(tab.text(r, iret))) {
                 damage.addDefect(tab, fileName(t), r, QStringLiteral("IRET"),
                                  QStringLiteral("неизвестное направление платежа"), pattern);
                 continue;
             }
             if (header) {
                 // The key the detail rows point to is checked as the number is.
-                if (!orv::load::PatternOfNumber(tab.text(r, key)).wellFormed())
+                if (!patternOf(tab.text(r, key)).wellFormed())
                     damage.add(tab, fileName(t), r, QStringLiteral("ND"), pattern);
                 continue;
             }
@@ -276,17 +283,15 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
             // A row of a declaration that has no number to be loaded under concerns no other.
             if (!goods || !pattern.wellFormed()) continue;
             // The goods number ties the row to its goods.
-            const int g32 = tab.requireField(QStringLiteral("G32"));
-            bool readable = !tab.isNull(r, g32);
+            std::optional<qint64> item;
             try {
-                if (readable) tab.integer(r, g32);
+                if (!tab.isNull(r, g32)) item = tab.integer(r, g32);
             } catch (const OutsideTableError&) {
-                readable = false;
+                item.reset();
             }
-            if (!readable)
+            if (!item)
                 damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
-            else if (t == MirdexTable::Decl_G47 && goodsRead &&
-                     !goodsNumbers.contains(text + QLatin1Char('|') + QString::number(*tab.integer(r, g32))))
+            else if (t == MirdexTable::Decl_G47 && goodsRead && !goodsNumbers.contains({text, *item}))
                 damage.addDefect(tab, fileName(t), r, QStringLiteral("G32"),
                                  QStringLiteral("нет товара с таким номером"), pattern);
         }
@@ -307,8 +312,7 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
             }
         } else {
             for (const auto& [r, earlier] : orv::load::RepeatedRecords(tab))
-                damage.addRepeated(tab, fileName(t), earlier, r,
-                                   orv::load::PatternOfNumber(tab.text(r, number)));
+                damage.addRepeated(tab, fileName(t), earlier, r, patternOf(tab.text(r, number)));
         }
     }
     return damage;

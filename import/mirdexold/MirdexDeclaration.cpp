@@ -312,6 +312,12 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
     // A declaration loads whole or not at all: one whose rows the set's damage may have cut off
     // is refused.
     const MirdexSetDamage damage = DamageOfSet(tables);
+    const auto openTable = [](const orv::load::OutsideTableSlot& slot) {
+        return slot.isOpen() ? &slot.table() : nullptr;
+    };
+    const BatchRowIndex rowIndex(openTable(tables.tDecl),
+                                 {openTable(tables.tDobList), openTable(tables.tG47), openTable(tables.tGB),
+                                  openTable(tables.tG44), openTable(tables.tDeclBroker)});
     return orv::load::RunGroupedLoadBatch(
         *session, ui, S("Загрузка деклараций"), int(numbers.size()), limits,
         [&](orv::load::GroupedDeclarationBatch& batch) {

@@ -94,8 +94,66 @@ bool MirdexDeclaration::isImport() const {
     return direction() == S("ИМ");
 }
 
+namespace {
+thread_local BatchRowIndex* currentRowIndex = nullptr;
+const QList<int> kNoRows;
+} // namespace
+
+BatchRowIndex::BatchRowIndex(const OutsideTable* decl, const QList<const OutsideTable*>& details)
+    : m_decl(decl), m_outer(currentRowIndex) {
+    // A table whose field is missing or whose cell cannot be read as text is left to the passes,
+    // which fail as they always have, with the declaration that reads it.
+    if (m_decl) {
+        try {
+            const int g07 = m_decl->fieldIndex(field::G07);
+            if (g07 < 0) throw OutsideTableError(QString());
+            for (int r = 0; r < m_decl->rowCount(); ++r)
+                m_byNumber[m_decl->text(r, g07)].append(r);
+        } catch (const std::exception&) {
+            m_decl = nullptr;
+            m_byNumber.clear();
+        }
+    }
+    for (const OutsideTable* table : details) {
+        if (!table) continue;
+        QHash<QString, QList<int>> rows;
+        try {
+            const int nd = table->fieldIndex(field::ND);
+            if (nd < 0) continue;
+            for (int r = 0; r < table->rowCount(); ++r)
+                rows[table->text(r, nd).trimmed()].append(r);
+        } catch (const std::exception&) {
+            continue;
+        }
+        m_byKey.insert(table, std::move(rows));
+    }
+    currentRowIndex = this;
+}
+
+BatchRowIndex::~BatchRowIndex() {
+    currentRowIndex = m_outer;
+}
+
+const QList<int>* BatchRowIndex::rowsOf(const OutsideTable& table, bool byNumber, const QString& key) {
+    const BatchRowIndex* index = currentRowIndex;
+    if (!index) return nullptr;
+    if (byNumber) {
+        if (&table != index->m_decl) return nullptr;
+        const auto it = index->m_byNumber.constFind(key);
+        return it == index->m_byNumber.cend() ? &kNoRows : &*it;
+    }
+    const auto table_ = index->m_byKey.constFind(&table);
+    if (table_ == index->m_byKey.cend()) return nullptr;
+    const auto it = table_->constFind(key);
+    return it == table_->cend() ? &kNoRows : &*it;
+}
+
 std::optional<OutsideRow> FindDeclarationRow(const OutsideTable& decl, const QString& number) {
     const int g07 = decl.requireField(field::G07);
+    if (const QList<int>* rows = BatchRowIndex::rowsOf(decl, true, number)) {
+        if (rows->isEmpty()) return std::nullopt;
+        return decl.row(rows->first());
+    }
     for (int r = 0; r < decl.rowCount(); ++r)
         if (decl.text(r, g07) == number) return decl.row(r);
     return std::nullopt;
@@ -108,6 +166,11 @@ MirdexDeclaration DeclarationOf(const OutsideRow& head) {
 QList<OutsideRow> RowsOf(const OutsideTable& table, const QString& nd) {
     QList<OutsideRow> rows;
     const int f = table.requireField(field::ND);
+    if (const QList<int>* indexed = BatchRowIndex::rowsOf(table, false, nd)) {
+        for (int r : *indexed)
+            rows.append(table.row(r));
+        return rows;
+    }
     for (int r = 0; r < table.rowCount(); ++r)
         if (table.text(r, f).trimmed() == nd) rows.append(table.row(r));
     return rows;

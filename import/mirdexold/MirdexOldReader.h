@@ -11,6 +11,7 @@
 #include "platform/dbf/OutsideTable.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -39,6 +40,28 @@ MirdexDeclaration DeclarationOf(const orv::OutsideRow& head);
 QList<orv::OutsideRow> RowsOf(const orv::OutsideTable& table, const QString& nd);
 // The goods lines of the declaration, in goods-number order.
 QList<orv::OutsideRow> GoodsOf(const orv::OutsideTable& dobList, const QString& nd);
+
+// While it lives, the three look-ups above find the rows of a number or key in the tables it was
+// given through an index made once for each, instead of by a pass over the whole table for every
+// declaration: a batch reads many declarations from tables that stay open through it. The tables
+// must stay open and unchanged while it lives; one at a time on a thread.
+class BatchRowIndex {
+public:
+    BatchRowIndex(const orv::OutsideTable* decl, const QList<const orv::OutsideTable*>& details);
+    ~BatchRowIndex();
+    BatchRowIndex(const BatchRowIndex&) = delete;
+    BatchRowIndex& operator=(const BatchRowIndex&) = delete;
+
+    // The rows of `table` whose field reads `key` (trimmed for ND), or nullptr when the index
+    // does not hold that table.
+    static const QList<int>* rowsOf(const orv::OutsideTable& table, bool byNumber, const QString& key);
+
+private:
+    const orv::OutsideTable* m_decl;
+    QHash<QString, QList<int>> m_byNumber;
+    QHash<const orv::OutsideTable*, QHash<QString, QList<int>>> m_byKey;
+    BatchRowIndex* m_outer;
+};
 
 // A payment-code field: empty, or its whole number (nullopt when it is filled but is not one).
 struct CodeField {

@@ -1,6 +1,7 @@
 // Opening the outside databases' tables: use counts of the table groups, tolerated missing
 // files, header repairs before reading; how a load tells an error and the row it arose at.
 
+#include "import/framework/DamagedSet.h"
 #include "import/framework/DeclarationPipeline.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/OldLayoutTables.h"
@@ -284,4 +285,53 @@ TEST(LoadMessages, EachErrorInWordsAndARowsFailureAtItsPlace) {
         told([] { throw OutsideTableError(QStringLiteral("Значение поля G45 в записи 2 вне диапазона")); },
              true),
         QStringLiteral("Значение поля G45 в записи 2 вне диапазона"));
+}
+
+// A record repeats an earlier one only when every field holds the same value written the same
+// way: rows that differ in one number, in a null against a text or in the letters' case are two
+// records.
+TEST(RepeatedRecords, OnlyRecordsAlikeInEveryFieldRepeat) {
+    using Row = std::vector<OutsideValue>;
+    const QString nd = QStringLiteral("10130010/150304/0000001");
+    const Row first{nd,
+                    qint64(1),
+                    2.5,
+                    Decimal::parse(QStringLiteral("10.50")),
+                    QDate(2004, 3, 15),
+                    QStringLiteral("Станок")};
+    const auto with = [&first](int field, OutsideValue v) {
+        Row r = first;
+        r[size_t(field)] = std::move(v);
+        return r;
+    };
+    const struct {
+        const char* what;
+        Row second;
+        bool repeats;
+    } cases[] = {
+        {"the same record", first, true},
+        {"another whole number", with(1, qint64(2)), false},
+        {"another real number", with(2, 2.75), false},
+        {"another decimal", with(3, Decimal::parse(QStringLiteral("10.51"))), false},
+        {"another date", with(4, QDate(2004, 3, 16)), false},
+        {"a null text", with(5, OutsideValue{}), false},
+        {"the text in capitals", with(5, QStringLiteral("СТАНОК")), false},
+    };
+    for (const auto& c : cases) {
+        OutsideTable table(QStringLiteral("Doblist.db"), {{QStringLiteral("ND")},
+                                                          {QStringLiteral("G32"), OutsideFieldKind::Integer},
+                                                          {QStringLiteral("G38"), OutsideFieldKind::Float},
+                                                          {QStringLiteral("G45"), OutsideFieldKind::Number},
+                                                          {QStringLiteral("G443"), OutsideFieldKind::Date},
+                                                          {QStringLiteral("G312")}});
+        // An unlike row between the two, and the pair again after it.
+        table.appendRow(first, 0);
+        table.appendRow(with(1, qint64(7)), 1);
+        table.appendRow(c.second, 2);
+        table.appendRow(c.second, 3);
+        QList<std::pair<int, int>> expected;
+        if (c.repeats) expected << std::pair{2, 0};
+        expected << std::pair{3, c.repeats ? 0 : 2};
+        EXPECT_EQ(RepeatedRecords(table), expected) << c.what;
+    }
 }
