@@ -88,21 +88,22 @@ bool allZero(const char* data, int len) {
 // Paradox keeps whole numbers big-endian with the sign bit inverted, so that their bytes sort
 // as the numbers do; all bytes zero is null.
 std::optional<qint64> longOf(const char* data, int len) {
-    if (len != 2 && len != 4) return std::nullopt;
-    if (allZero(data, len)) return std::nullopt;
-    quint32 u = 0;
-    for (int i = 0; i < len; ++i)
-        u = (u << 8) | static_cast<uchar>(data[i]);
-    if (len == 2) return qint64(static_cast<qint16>(static_cast<quint16>(u ^ 0x8000u)));
+    if (len == 2) {
+        const quint16 u = qFromBigEndian<quint16>(data);
+        if (u == 0) return std::nullopt;
+        return qint64(static_cast<qint16>(static_cast<quint16>(u ^ 0x8000u)));
+    }
+    if (len != 4) return std::nullopt;
+    const quint32 u = qFromBigEndian<quint32>(data);
+    if (u == 0) return std::nullopt;
     return qint64(static_cast<qint32>(u ^ 0x80000000u));
 }
 
 // Doubles likewise: a positive one has its sign bit set, a negative one all its bits inverted.
 std::optional<double> doubleOf(const char* data, int len) {
-    if (len != 8 || allZero(data, len)) return std::nullopt;
-    quint64 u = 0;
-    for (int i = 0; i < 8; ++i)
-        u = (u << 8) | static_cast<uchar>(data[i]);
+    if (len != 8) return std::nullopt;
+    quint64 u = qFromBigEndian<quint64>(data);
+    if (u == 0) return std::nullopt;
     u = (u & 0x8000000000000000ull) ? (u ^ 0x8000000000000000ull) : ~u;
     double v = 0;
     std::memcpy(&v, &u, sizeof v);
@@ -178,26 +179,44 @@ public:
         return QByteArray(reinterpret_cast<const char*>(mb + start), static_cast<qsizetype>(size));
     }
 
+    // The value of a field of a type other than alpha, put in `out`, a null value of a new row:
+    // the values of most rows (dates, whole numbers, doubles) are made in their place.
+    void put(OutsideValue& out, int type, const char* data, int len, int decimals) const {
+        switch (type) {
+        case pxfDate: {
+            // Day 1 is 1 January of year 1; a day before it is no date.
+            const auto v = longOf(data, len);
+            if (!v || *v < 1) return;
+            const QDate date = dateOfDays(*v);
+            if (date.isValid()) out.emplace<QDate>(date);
+            return;
+        }
+        case pxfShort:
+        case pxfLong:
+        case pxfAutoInc:
+            if (const auto v = longOf(data, len)) out.emplace<qint64>(*v);
+            return;
+        case pxfCurrency:
+        case pxfNumber:
+            if (const auto v = doubleOf(data, len); v && std::isfinite(*v)) {
+                out.emplace<double>(*v);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        out = cell(type, data, len, decimals);
+    }
+
+private:
+    // The value of a field of the other types (dates and whole numbers are put in place).
     OutsideValue cell(int type, const char* data, int len, int decimals) const {
         switch (type) {
         case pxfBCD:
             return bcdOf(data, decimals);
         case pxfAlpha:
             return alphaOf(m_cp, data, alphaLength(data, len));
-        case pxfDate: {
-            const auto v = longOf(data, len);
-            if (!v) return {};
-            const QDate date = dateOfDays(*v);
-            if (!date.isValid() || date.year() < 1) return {};
-            return date;
-        }
-        case pxfShort:
-        case pxfLong:
-        case pxfAutoInc: {
-            const auto v = longOf(data, len);
-            if (!v) return {};
-            return qint64(*v);
-        }
         case pxfCurrency:
         case pxfNumber: {
             // NaN or an infinity is no amount: kept as its bytes, so that reading it as a number
@@ -250,7 +269,6 @@ public:
         }
     }
 
-private:
     QString m_name;
     CodePage m_cp;
     const QByteArray* m_mb;
@@ -264,27 +282,31 @@ class TextCells {
 public:
     explicit TextCells(qsizetype fields) : m_fields(static_cast<size_t>(fields)) {}
 
-    OutsideValue cell(qsizetype field, CodePage cp, const char* data, int len) {
+    // Puts the text of alpha field `field` in `out`, a null value of a new row; `before` is the
+    // field's value on the row before (nullptr on the first row).
+    void put(OutsideValue& out, const OutsideValue* before, qsizetype field, CodePage cp, const char* data,
+             int len) {
         const int n = alphaLength(data, len);
         const std::string_view bytes(data, static_cast<size_t>(n));
         Field& f = m_fields[static_cast<size_t>(field)];
-        if (f.last && f.lastBytes == bytes) return *f.last;
+        if (before && f.lastBytes == bytes) {
+            out = *before;
+            return;
+        }
         f.lastBytes = bytes;
         if (!f.varied) {
             if (const auto it = f.seen.find(bytes); it != f.seen.end()) {
-                f.last = &it->second;
-                return *f.last;
+                out = it->second;
+                return;
             }
             if (f.seen.size() < kDistinct) {
-                f.last = &f.seen.emplace(bytes, alphaOf(cp, data, n)).first->second;
-                return *f.last;
+                out = f.seen.emplace(bytes, alphaOf(cp, data, n)).first->second;
+                return;
             }
             f.varied = true;
             f.seen = {};
         }
-        f.other = alphaOf(cp, data, n);
-        f.last = &f.other;
-        return f.other;
+        if (n > 0) out = alphaOf(cp, data, n);
     }
 
 private:
@@ -292,10 +314,8 @@ private:
     struct Field {
         // Texts by their bytes, which are the table's own and outlive the reading.
         std::unordered_map<std::string_view, OutsideValue> seen;
-        OutsideValue other;
-        // The row before's text and its value (in `seen` or `other`).
+        // The row before's text.
         std::string_view lastBytes;
-        const OutsideValue* last = nullptr;
         bool varied = false;
     };
     std::vector<Field> m_fields;
@@ -350,12 +370,19 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
         cp = CodePage::Cp866;
 
     QList<OutsideField> fields;
-    std::vector<int> offsets;
+    // Where each field's value lies in a record, and how it reads.
+    struct Layout {
+        int type;
+        int offset;
+        int size;
+        int decimals;
+    };
+    std::vector<Layout> layout;
     int offset = 0;
     for (const auto& f : h.fields) {
         fields.append(
             OutsideField{decodeText(cp, f.name).trimmed(), kindOf(f.type), f.size, f.decimals, f.type});
-        offsets.push_back(offset);
+        layout.push_back(Layout{f.type, offset, f.size, f.decimals});
         offset += f.size;
     }
 
@@ -392,12 +419,15 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
             for (int r = 0; r < count; ++r, ++recordNumber) {
                 const char* rec = base + start + 6 + qint64(r) * h.recordSize;
                 OutsideValue* values = result.appendEmptyRow(recordNumber);
-                for (qsizetype i = 0; i < fields.size(); ++i) {
-                    const OutsideField& f = fields[i];
-                    const char* data = rec + offsets[static_cast<size_t>(i)];
-                    values[i] = f.nativeType == pxfAlpha
-                                    ? texts.cell(i, cp, data, f.width)
-                                    : reader.cell(f.nativeType, data, f.width, f.decimals);
+                for (size_t i = 0; i < layout.size(); ++i) {
+                    const Layout& f = layout[i];
+                    const char* data = rec + f.offset;
+                    if (f.type == pxfAlpha)
+                        texts.put(values[i],
+                                  recordNumber > 0 ? &result.value(recordNumber - 1, int(i)) : nullptr,
+                                  qsizetype(i), cp, data, f.size);
+                    else
+                        reader.put(values[i], f.type, data, f.size, f.decimals);
                 }
             }
         }
