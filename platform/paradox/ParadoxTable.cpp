@@ -289,18 +289,19 @@ public:
         const int n = alphaLength(data, len);
         const std::string_view bytes(data, static_cast<size_t>(n));
         Field& f = m_fields[static_cast<size_t>(field)];
-        if (before && f.lastBytes == bytes) {
+        if (before && f.lastValid && f.lastBytes == bytes) {
             out = *before;
             return;
         }
         f.lastBytes = bytes;
+        f.lastValid = true;
         if (!f.varied) {
             if (const auto it = f.seen.find(bytes); it != f.seen.end()) {
                 out = it->second;
                 return;
             }
             if (f.seen.size() < kDistinct) {
-                out = f.seen.emplace(bytes, alphaOf(cp, data, n)).first->second;
+                out = f.seen.emplace(std::string(bytes), alphaOf(cp, data, n)).first->second;
                 return;
             }
             f.varied = true;
@@ -309,17 +310,76 @@ public:
         if (n > 0) out = alphaOf(cp, data, n);
     }
 
+    // The bytes of the rows read so far are gone (the buffer they lay in was read over).
+    void forgetRowBefore() {
+        for (Field& f : m_fields)
+            f.lastValid = false;
+    }
+
 private:
     static constexpr size_t kDistinct = 64;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
     struct Field {
-        // Texts by their bytes, which are the table's own and outlive the reading.
-        std::unordered_map<std::string_view, OutsideValue> seen;
-        // The row before's text.
+        std::unordered_map<std::string, OutsideValue, Hash, std::equal_to<>> seen;
+        // The row before's text, in the buffer the row was read from.
         std::string_view lastBytes;
+        bool lastValid = false;
         bool varied = false;
     };
     std::vector<Field> m_fields;
 };
+
+// The table's bytes as the reader asks for them, a block at a time: from the whole table in
+// memory, or read from the file into one buffer a run of blocks at a time (the blocks of a table
+// mostly follow each other in its list), so that the file takes no more memory than the buffer.
+class TableBytes {
+public:
+    // The whole table in memory.
+    TableBytes(const QByteArray& table, const QString& name)
+        : m_name(name), m_whole(&table), m_size(table.size()) {}
+    // The open file, read as the blocks are asked for.
+    TableBytes(QFile& file, const QString& name) : m_name(name), m_file(&file), m_size(file.size()) {}
+
+    qint64 size() const { return m_size; }
+    // The first bytes of the table, as many as a header can take (all of a shorter file).
+    QByteArray head() {
+        if (m_whole) return *m_whole;
+        return QByteArray(bytes(0, std::min<qint64>(m_size, 0x10000)), std::min<qint64>(m_size, 0x10000));
+    }
+    // The bytes [start, start + length), within size(); valid until the next call. `window` is
+    // how much to read at once from `start` on (no less than `length`).
+    const char* bytes(qint64 start, qint64 length, qint64 window = 0) {
+        if (m_whole) return m_whole->constData() + start;
+        if (start >= m_bufferStart && start + length <= m_bufferStart + m_buffer.size())
+            return m_buffer.constData() + (start - m_bufferStart);
+        const qint64 want = std::min(std::max(length, window), m_size - start);
+        m_buffer.resize(want);
+        m_bufferStart = start;
+        ++m_reads;
+        if (!m_file->seek(start) || m_file->read(m_buffer.data(), want) != want)
+            throw OutsideTableError(
+                QStringLiteral("Ошибка чтения файла %1: %2").arg(m_name, m_file->errorString()));
+        return m_buffer.constData();
+    }
+    // Counts the reads of the file, so that a caller tells when bytes it had are gone.
+    int reads() const { return m_reads; }
+
+private:
+    QString m_name;
+    const QByteArray* m_whole = nullptr;
+    QFile* m_file = nullptr;
+    qint64 m_size = 0;
+    QByteArray m_buffer;
+    qint64 m_bufferStart = 0;
+    int m_reads = 0;
+};
+
+// Reads the table from `bytes`.
+OutsideTable readTable(TableBytes& bytes, const QByteArray* memo, const QString& name,
+                       const ParadoxReadOptions& options);
 
 QByteArray readWhole(const QString& path) {
     QFile file(path);
@@ -340,26 +400,30 @@ QString ParadoxTable::memoPath(const QString& tablePath) {
 }
 
 OutsideTable ParadoxTable::read(const QString& path, const ParadoxReadOptions& options) {
-    // The table file is mapped rather than copied into memory: its pages come from the file
-    // system's cache as the records are decoded (every value is copied out of them). A file that
-    // cannot be mapped is read whole.
+    // The table file is read a run of blocks at a time into one buffer as the records are
+    // decoded (every value is copied out of it), rather than whole into memory.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw OutsideTableError(
             QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
-    const qint64 size = file.size();
-    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray table =
-        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size) : readWhole(path);
+    TableBytes table(file, path);
     std::optional<QByteArray> memo;
     const QString mp = memoPath(path);
     if (!mp.isEmpty()) memo = readWhole(mp);
-    return readBytes(table, memo ? &*memo : nullptr, path, options);
+    return readTable(table, memo ? &*memo : nullptr, path, options);
 }
 
 OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* memo, const QString& name,
                                      const ParadoxReadOptions& options) {
-    const ParadoxHeader h = ParadoxHeader::parse(table, name);
+    TableBytes bytes(table, name);
+    return readTable(bytes, memo, name, options);
+}
+
+namespace {
+
+OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString& name,
+                       const ParadoxReadOptions& options) {
+    const ParadoxHeader h = ParadoxHeader::parse(table.head(), name);
     // Texts of the ANSI language drivers ("Pdox ANSI Cyrillic": "ancyrr") are in the Windows
     // code page whatever DOS code page the header names; a DOS driver with 866 means cp866.
     CodePage cp = options.expectedCodePage;
@@ -395,7 +459,9 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
         result.reserveRows(static_cast<int>(std::min<qint64>(h.recordCount, table.size() / h.recordSize)));
     const Reader reader(name, cp, memo);
     TextCells texts(fields.size());
-    const char* base = table.constData();
+    // A run of blocks read at once: 256 KiB, or one block of a larger size.
+    const qint64 window = std::max<qint64>(h.blockSize, (qint64(256) * 1024 / h.blockSize) * h.blockSize);
+    int reads = table.reads();
     std::vector<bool> seen(static_cast<size_t>(h.fileBlocks) + 1, false);
     int recordNumber = 0;
     for (int block = h.firstBlock; block != 0;) {
@@ -407,7 +473,13 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
         const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
         if (start + 6 > table.size())
             paradoxDamaged(name, QStringLiteral("ссылка на блок %1 за концом файла").arg(block));
-        const auto* bh = reinterpret_cast<const uchar*>(base + start);
+        // The block's header, then its records: the whole block as far as the file holds it.
+        const char* blockBytes = table.bytes(start, std::min(h.blockSize, table.size() - start), window);
+        if (table.reads() != reads) {
+            reads = table.reads();
+            texts.forgetRowBefore();
+        }
+        const auto* bh = reinterpret_cast<const uchar*>(blockBytes);
         const int next = qFromLittleEndian<quint16>(bh);
         const int lastOffset = qFromLittleEndian<qint16>(bh + 4);
         if (lastOffset >= 0) {
@@ -417,7 +489,7 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
                 paradoxDamaged(name, QStringLiteral("блок %1 выходит за конец файла").arg(block));
             const int count = lastOffset / h.recordSize + 1;
             for (int r = 0; r < count; ++r, ++recordNumber) {
-                const char* rec = base + start + 6 + qint64(r) * h.recordSize;
+                const char* rec = blockBytes + 6 + qint64(r) * h.recordSize;
                 OutsideValue* values = result.appendEmptyRow(recordNumber);
                 for (size_t i = 0; i < layout.size(); ++i) {
                     const Layout& f = layout[i];
@@ -448,6 +520,8 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
     }
     return result;
 }
+
+} // namespace
 
 void ParadoxTable::write(const QString& path, const QList<ParadoxFieldSpec>& fields,
                          const std::vector<std::vector<OutsideValue>>& rows,
