@@ -335,6 +335,8 @@ private:
 // The table's bytes as the reader asks for them, a block at a time: from the whole table in
 // memory, or read from the file into one buffer a run of blocks at a time (the blocks of a table
 // mostly follow each other in its list), so that the file takes no more memory than the buffer.
+// A list that jumps about the file so much that the runs read come to twice the file is served
+// from the whole file, read at once.
 class TableBytes {
 public:
     // The whole table in memory.
@@ -347,33 +349,55 @@ public:
     // The first bytes of the table, as many as a header can take (all of a shorter file).
     QByteArray head() {
         if (m_whole) return *m_whole;
-        return QByteArray(bytes(0, std::min<qint64>(m_size, 0x10000)), std::min<qint64>(m_size, 0x10000));
+        QByteArray bytes(std::min<qint64>(m_size, 0x10000), Qt::Uninitialized);
+        readInto(bytes.data(), 0, bytes.size());
+        return bytes;
     }
-    // The bytes [start, start + length), within size(); valid until the next call. `window` is
-    // how much to read at once from `start` on (no less than `length`).
-    const char* bytes(qint64 start, qint64 length, qint64 window = 0) {
+    // The blocks start at `origin` and take `blockSize` bytes each.
+    void setBlocks(qint64 origin, qint64 blockSize) {
+        m_origin = origin;
+        m_window = std::max<qint64>(blockSize, kWindow / blockSize * blockSize);
+    }
+    // The bytes [start, start + length) of a block, within size(); valid until the next call.
+    const char* block(qint64 start, qint64 length) {
         if (m_whole) return m_whole->constData() + start;
-        if (start >= m_bufferStart && start + length <= m_bufferStart + m_buffer.size())
-            return m_buffer.constData() + (start - m_bufferStart);
-        const qint64 want = std::min(std::max(length, window), m_size - start);
-        m_buffer.resize(want);
-        m_bufferStart = start;
-        ++m_reads;
-        if (!m_file->seek(start) || m_file->read(m_buffer.data(), want) != want)
-            throw OutsideTableError(
-                QStringLiteral("Ошибка чтения файла %1: %2").arg(m_name, m_file->errorString()));
-        return m_buffer.constData();
+        if (start < m_bufferStart || start + length > m_bufferStart + m_buffer.size()) {
+            // The run the block lies in; runs start at whole blocks, so a block never straddles two.
+            qint64 from = m_origin + (start - m_origin) / m_window * m_window;
+            qint64 want = std::min(m_window, m_size - from);
+            if (m_bytesRead + want > 2 * m_size) {
+                from = 0;
+                want = m_size;
+            }
+            m_buffer.resize(want);
+            readInto(m_buffer.data(), from, want);
+            m_bufferStart = from;
+            m_bytesRead += want;
+            ++m_reads;
+        }
+        return m_buffer.constData() + (start - m_bufferStart);
     }
     // Counts the reads of the file, so that a caller tells when bytes it had are gone.
     int reads() const { return m_reads; }
 
 private:
+    static constexpr qint64 kWindow = 256 * 1024;
+
+    void readInto(char* to, qint64 from, qint64 length) {
+        if (!m_file->seek(from) || m_file->read(to, length) != length)
+            throw OutsideTableError(
+                QStringLiteral("Ошибка чтения файла %1: %2").arg(m_name, m_file->errorString()));
+    }
+
     QString m_name;
     const QByteArray* m_whole = nullptr;
     QFile* m_file = nullptr;
     qint64 m_size = 0;
+    qint64 m_origin = 0;
+    qint64 m_window = kWindow;
     QByteArray m_buffer;
     qint64 m_bufferStart = 0;
+    qint64 m_bytesRead = 0;
     int m_reads = 0;
 };
 
@@ -459,8 +483,7 @@ OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString&
         result.reserveRows(static_cast<int>(std::min<qint64>(h.recordCount, table.size() / h.recordSize)));
     const Reader reader(name, cp, memo);
     TextCells texts(fields.size());
-    // A run of blocks read at once: 256 KiB, or one block of a larger size.
-    const qint64 window = std::max<qint64>(h.blockSize, (qint64(256) * 1024 / h.blockSize) * h.blockSize);
+    table.setBlocks(h.headerSize, h.blockSize);
     int reads = table.reads();
     std::vector<bool> seen(static_cast<size_t>(h.fileBlocks) + 1, false);
     int recordNumber = 0;
@@ -474,7 +497,7 @@ OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString&
         if (start + 6 > table.size())
             paradoxDamaged(name, QStringLiteral("ссылка на блок %1 за концом файла").arg(block));
         // The block's header, then its records: the whole block as far as the file holds it.
-        const char* blockBytes = table.bytes(start, std::min(h.blockSize, table.size() - start), window);
+        const char* blockBytes = table.block(start, std::min(h.blockSize, table.size() - start));
         if (table.reads() != reads) {
             reads = table.reads();
             texts.forgetRowBefore();
