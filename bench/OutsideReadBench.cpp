@@ -3,6 +3,7 @@
 // decoded, then a sum and a text length taken over the rows. The baseline reads the same file
 // whole and splits each record into its fields with a plain loop (texts decoded from their code
 // page, numbers, dates and logicals read), taking the same sum and length; the two must agree.
+// The Paradox loop keeps every value it reads and checks the key's order, as the reader must.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -188,50 +189,85 @@ Totals readPxProgram(const QString& path) {
     return t;
 }
 
-// The plain loop: the header for the field list and the block size, then every data block in
-// the file's order, each record split into its fields.
+// The plain loop: the header for the field list and the block size, then the data blocks in
+// their list's order, each record split into its fields and kept, as the loaders need the table:
+// whole (they look rows up by key across tables and read them more than once) and in key order.
+// Each field's values go to a column of their plain type (texts decoded from their code page
+// without the blanks after them, whole numbers, doubles, dates); the rows are checked to be in
+// the key's order (the file is written so) and the totals are taken from the kept values.
 Totals readPxPlain(const QString& path) {
     const QByteArray file = readFile(path);
     const ParadoxHeader h = ParadoxHeader::parse(file, path);
-    Totals t;
+    const size_t rows = size_t(h.recordCount);
+    struct Column {
+        std::vector<QString> texts;
+        std::vector<qint32> wholes;
+        std::vector<double> numbers;
+        std::vector<QDate> dates;
+    };
+    std::vector<Column> columns(size_t(h.fields.size()));
+    for (qsizetype i = 0; i < h.fields.size(); ++i) {
+        Column& c = columns[size_t(i)];
+        switch (h.fields[i].type) {
+        case 0x01:
+            c.texts.reserve(rows);
+            break;
+        case 0x02:
+            c.dates.reserve(rows);
+            break;
+        case 0x06:
+            c.numbers.reserve(rows);
+            break;
+        default:
+            c.wholes.reserve(rows);
+            break;
+        }
+    }
     const char* base = file.constData();
-    for (int block = 1; block <= h.fileBlocks; ++block) {
+    // The blocks' list from the first block on, as it orders the records (at most as many
+    // blocks as the file has).
+    int steps = 0;
+    for (int block = h.firstBlock; block != 0 && block <= h.fileBlocks && steps <= h.fileBlocks; ++steps) {
         const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
         if (start + 6 > file.size()) break;
+        block = qFromLittleEndian<quint16>(base + start);
         const int lastOffset = qFromLittleEndian<qint16>(base + start + 4);
         if (lastOffset < 0) continue;
         const int count = lastOffset / h.recordSize + 1;
         for (int r = 0; r < count; ++r) {
             const char* v = base + start + 6 + qint64(r) * h.recordSize;
-            for (const ParadoxHeader::Field& f : h.fields) {
+            for (qsizetype i = 0; i < h.fields.size(); ++i) {
+                const ParadoxHeader::Field& f = h.fields[i];
+                Column& c = columns[size_t(i)];
                 switch (f.type) {
                 case 0x01: { // alpha
-                    const QString text =
-                        decodeText(CodePage::Cp1251, v, qsizetype(strnlen(v, size_t(f.size))));
-                    if (f.name == "G31_1") t.textLength += text.trimmed().size();
+                    qsizetype n = qsizetype(strnlen(v, size_t(f.size)));
+                    while (n > 0 && v[n - 1] == ' ')
+                        --n;
+                    c.texts.push_back(decodeText(CodePage::Cp1251, v, n));
                     break;
                 }
                 case 0x02: { // date: days, big-endian, sign bit inverted
                     const quint32 u = qFromBigEndian<quint32>(v);
-                    if (u != 0 && QDate::fromJulianDay(qint64(qint32(u ^ 0x80000000u)) + kParadoxJulianOffset)
-                                      .isValid())
-                        ++t.dates;
+                    c.dates.push_back(u == 0 ? QDate()
+                                             : QDate::fromJulianDay(qint64(qint32(u ^ 0x80000000u)) +
+                                                                    kParadoxJulianOffset));
                     break;
                 }
                 case 0x06: { // number: a double, big-endian, positive ones with the sign bit set
                     quint64 u = qFromBigEndian<quint64>(v);
-                    if (u == 0) break;
-                    u = (u & 0x8000000000000000ull) ? (u ^ 0x8000000000000000ull) : ~u;
-                    double d;
-                    std::memcpy(&d, &u, sizeof d);
-                    if (f.name == "G45") t.sum += Decimal::fromDouble(d, 2);
+                    double d = 0;
+                    if (u != 0) {
+                        u = (u & 0x8000000000000000ull) ? (u ^ 0x8000000000000000ull) : ~u;
+                        std::memcpy(&d, &u, sizeof d);
+                    }
+                    c.numbers.push_back(d);
                     break;
                 }
                 case 0x03:   // short
                 case 0x04: { // long
-                    volatile qint32 n = f.size == 2 ? qint32(qint16(qFromBigEndian<quint16>(v) ^ 0x8000u))
-                                                    : qint32(qFromBigEndian<quint32>(v) ^ 0x80000000u);
-                    (void)n;
+                    c.wholes.push_back(f.size == 2 ? qint32(qint16(qFromBigEndian<quint16>(v) ^ 0x8000u))
+                                                   : qint32(qFromBigEndian<quint32>(v) ^ 0x80000000u));
                     break;
                 }
                 default:
@@ -240,6 +276,26 @@ Totals readPxPlain(const QString& path) {
                 v += f.size;
             }
         }
+    }
+    // The key (the first two fields: the declaration's number, the goods' number) in order.
+    const std::vector<QString>& nd = columns[0].texts;
+    const std::vector<qint32>& g32 = columns[1].wholes;
+    for (size_t r = 1; r < nd.size(); ++r) {
+        const int c = QString::compare(nd[r - 1], nd[r]);
+        if (c > 0 || (c == 0 && g32[r - 1] > g32[r]))
+            throw std::runtime_error("px_read: the table's rows are not in key order");
+    }
+    int g45 = -1, name = -1, date = -1;
+    for (qsizetype i = 0; i < h.fields.size(); ++i) {
+        if (h.fields[i].name == "G45") g45 = int(i);
+        if (h.fields[i].name == "G31_1") name = int(i);
+        if (h.fields[i].name == "G542") date = int(i);
+    }
+    Totals t;
+    for (size_t r = 0; r < nd.size(); ++r) {
+        t.sum += Decimal::fromDouble(columns[size_t(g45)].numbers[r], 2);
+        t.textLength += columns[size_t(name)].texts[r].size();
+        if (columns[size_t(date)].dates[r].isValid()) ++t.dates;
     }
     return t;
 }

@@ -88,21 +88,22 @@ bool allZero(const char* data, int len) {
 // Paradox keeps whole numbers big-endian with the sign bit inverted, so that their bytes sort
 // as the numbers do; all bytes zero is null.
 std::optional<qint64> longOf(const char* data, int len) {
-    if (len != 2 && len != 4) return std::nullopt;
-    if (allZero(data, len)) return std::nullopt;
-    quint32 u = 0;
-    for (int i = 0; i < len; ++i)
-        u = (u << 8) | static_cast<uchar>(data[i]);
-    if (len == 2) return qint64(static_cast<qint16>(static_cast<quint16>(u ^ 0x8000u)));
+    if (len == 2) {
+        const quint16 u = qFromBigEndian<quint16>(data);
+        if (u == 0) return std::nullopt;
+        return qint64(static_cast<qint16>(static_cast<quint16>(u ^ 0x8000u)));
+    }
+    if (len != 4) return std::nullopt;
+    const quint32 u = qFromBigEndian<quint32>(data);
+    if (u == 0) return std::nullopt;
     return qint64(static_cast<qint32>(u ^ 0x80000000u));
 }
 
 // Doubles likewise: a positive one has its sign bit set, a negative one all its bits inverted.
 std::optional<double> doubleOf(const char* data, int len) {
-    if (len != 8 || allZero(data, len)) return std::nullopt;
-    quint64 u = 0;
-    for (int i = 0; i < 8; ++i)
-        u = (u << 8) | static_cast<uchar>(data[i]);
+    if (len != 8) return std::nullopt;
+    quint64 u = qFromBigEndian<quint64>(data);
+    if (u == 0) return std::nullopt;
     u = (u & 0x8000000000000000ull) ? (u ^ 0x8000000000000000ull) : ~u;
     double v = 0;
     std::memcpy(&v, &u, sizeof v);
@@ -178,26 +179,44 @@ public:
         return QByteArray(reinterpret_cast<const char*>(mb + start), static_cast<qsizetype>(size));
     }
 
+    // The value of a field of a type other than alpha, put in `out`, a null value of a new row:
+    // the values of most rows (dates, whole numbers, doubles) are made in their place.
+    void put(OutsideValue& out, int type, const char* data, int len, int decimals) const {
+        switch (type) {
+        case pxfDate: {
+            // Day 1 is 1 January of year 1; a day before it is no date.
+            const auto v = longOf(data, len);
+            if (!v || *v < 1) return;
+            const QDate date = dateOfDays(*v);
+            if (date.isValid()) out.emplace<QDate>(date);
+            return;
+        }
+        case pxfShort:
+        case pxfLong:
+        case pxfAutoInc:
+            if (const auto v = longOf(data, len)) out.emplace<qint64>(*v);
+            return;
+        case pxfCurrency:
+        case pxfNumber:
+            if (const auto v = doubleOf(data, len); v && std::isfinite(*v)) {
+                out.emplace<double>(*v);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        out = cell(type, data, len, decimals);
+    }
+
+private:
+    // The value of a field of the other types (dates and whole numbers are put in place).
     OutsideValue cell(int type, const char* data, int len, int decimals) const {
         switch (type) {
         case pxfBCD:
             return bcdOf(data, decimals);
         case pxfAlpha:
             return alphaOf(m_cp, data, alphaLength(data, len));
-        case pxfDate: {
-            const auto v = longOf(data, len);
-            if (!v) return {};
-            const QDate date = dateOfDays(*v);
-            if (!date.isValid() || date.year() < 1) return {};
-            return date;
-        }
-        case pxfShort:
-        case pxfLong:
-        case pxfAutoInc: {
-            const auto v = longOf(data, len);
-            if (!v) return {};
-            return qint64(*v);
-        }
         case pxfCurrency:
         case pxfNumber: {
             // NaN or an infinity is no amount: kept as its bytes, so that reading it as a number
@@ -250,7 +269,6 @@ public:
         }
     }
 
-private:
     QString m_name;
     CodePage m_cp;
     const QByteArray* m_mb;
@@ -264,42 +282,128 @@ class TextCells {
 public:
     explicit TextCells(qsizetype fields) : m_fields(static_cast<size_t>(fields)) {}
 
-    OutsideValue cell(qsizetype field, CodePage cp, const char* data, int len) {
+    // Puts the text of alpha field `field` in `out`, a null value of a new row; `before` is the
+    // field's value on the row before (nullptr on the first row).
+    void put(OutsideValue& out, const OutsideValue* before, qsizetype field, CodePage cp, const char* data,
+             int len) {
         const int n = alphaLength(data, len);
         const std::string_view bytes(data, static_cast<size_t>(n));
         Field& f = m_fields[static_cast<size_t>(field)];
-        if (f.last && f.lastBytes == bytes) return *f.last;
+        if (before && f.lastValid && f.lastBytes == bytes) {
+            out = *before;
+            return;
+        }
         f.lastBytes = bytes;
+        f.lastValid = true;
         if (!f.varied) {
             if (const auto it = f.seen.find(bytes); it != f.seen.end()) {
-                f.last = &it->second;
-                return *f.last;
+                out = it->second;
+                return;
             }
             if (f.seen.size() < kDistinct) {
-                f.last = &f.seen.emplace(bytes, alphaOf(cp, data, n)).first->second;
-                return *f.last;
+                out = f.seen.emplace(std::string(bytes), alphaOf(cp, data, n)).first->second;
+                return;
             }
             f.varied = true;
             f.seen = {};
         }
-        f.other = alphaOf(cp, data, n);
-        f.last = &f.other;
-        return f.other;
+        if (n > 0) out = alphaOf(cp, data, n);
+    }
+
+    // The bytes of the rows read so far are gone (the buffer they lay in was read over).
+    void forgetRowBefore() {
+        for (Field& f : m_fields)
+            f.lastValid = false;
     }
 
 private:
     static constexpr size_t kDistinct = 64;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
     struct Field {
-        // Texts by their bytes, which are the table's own and outlive the reading.
-        std::unordered_map<std::string_view, OutsideValue> seen;
-        OutsideValue other;
-        // The row before's text and its value (in `seen` or `other`).
+        std::unordered_map<std::string, OutsideValue, Hash, std::equal_to<>> seen;
+        // The row before's text, in the buffer the row was read from.
         std::string_view lastBytes;
-        const OutsideValue* last = nullptr;
+        bool lastValid = false;
         bool varied = false;
     };
     std::vector<Field> m_fields;
 };
+
+// The table's bytes as the reader asks for them, a block at a time: from the whole table in
+// memory, or read from the file into one buffer a run of blocks at a time (the blocks of a table
+// mostly follow each other in its list), so that the file takes no more memory than the buffer.
+// A list that jumps about the file so much that the runs read come to twice the file is served
+// from the whole file, read at once.
+class TableBytes {
+public:
+    // The whole table in memory.
+    TableBytes(const QByteArray& table, const QString& name)
+        : m_name(name), m_whole(&table), m_size(table.size()) {}
+    // The open file, read as the blocks are asked for.
+    TableBytes(QFile& file, const QString& name) : m_name(name), m_file(&file), m_size(file.size()) {}
+
+    qint64 size() const { return m_size; }
+    // The first bytes of the table, as many as a header can take (all of a shorter file).
+    QByteArray head() {
+        if (m_whole) return *m_whole;
+        QByteArray bytes(std::min<qint64>(m_size, 0x10000), Qt::Uninitialized);
+        readInto(bytes.data(), 0, bytes.size());
+        return bytes;
+    }
+    // The blocks start at `origin` and take `blockSize` bytes each.
+    void setBlocks(qint64 origin, qint64 blockSize) {
+        m_origin = origin;
+        m_window = std::max<qint64>(blockSize, kWindow / blockSize * blockSize);
+    }
+    // The bytes [start, start + length) of a block, within size(); valid until the next call.
+    const char* block(qint64 start, qint64 length) {
+        if (m_whole) return m_whole->constData() + start;
+        if (start < m_bufferStart || start + length > m_bufferStart + m_buffer.size()) {
+            // The run the block lies in; runs start at whole blocks, so a block never straddles two.
+            qint64 from = m_origin + (start - m_origin) / m_window * m_window;
+            qint64 want = std::min(m_window, m_size - from);
+            if (m_bytesRead + want > 2 * m_size) {
+                from = 0;
+                want = m_size;
+            }
+            m_buffer.resize(want);
+            readInto(m_buffer.data(), from, want);
+            m_bufferStart = from;
+            m_bytesRead += want;
+            ++m_reads;
+        }
+        return m_buffer.constData() + (start - m_bufferStart);
+    }
+    // Counts the reads of the file, so that a caller tells when bytes it had are gone.
+    int reads() const { return m_reads; }
+
+private:
+    static constexpr qint64 kWindow = 256 * 1024;
+
+    void readInto(char* to, qint64 from, qint64 length) {
+        if (!m_file->seek(from) || m_file->read(to, length) != length)
+            throw OutsideTableError(
+                QStringLiteral("Ошибка чтения файла %1: %2").arg(m_name, m_file->errorString()));
+    }
+
+    QString m_name;
+    const QByteArray* m_whole = nullptr;
+    QFile* m_file = nullptr;
+    qint64 m_size = 0;
+    qint64 m_origin = 0;
+    qint64 m_window = kWindow;
+    QByteArray m_buffer;
+    qint64 m_bufferStart = 0;
+    qint64 m_bytesRead = 0;
+    int m_reads = 0;
+};
+
+// Reads the table from `bytes`.
+OutsideTable readTable(TableBytes& bytes, const QByteArray* memo, const QString& name,
+                       const ParadoxReadOptions& options);
 
 QByteArray readWhole(const QString& path) {
     QFile file(path);
@@ -320,26 +424,30 @@ QString ParadoxTable::memoPath(const QString& tablePath) {
 }
 
 OutsideTable ParadoxTable::read(const QString& path, const ParadoxReadOptions& options) {
-    // The table file is mapped rather than copied into memory: its pages come from the file
-    // system's cache as the records are decoded (every value is copied out of them). A file that
-    // cannot be mapped is read whole.
+    // The table file is read a run of blocks at a time into one buffer as the records are
+    // decoded (every value is copied out of it), rather than whole into memory.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw OutsideTableError(
             QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
-    const qint64 size = file.size();
-    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray table =
-        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size) : readWhole(path);
+    TableBytes table(file, path);
     std::optional<QByteArray> memo;
     const QString mp = memoPath(path);
     if (!mp.isEmpty()) memo = readWhole(mp);
-    return readBytes(table, memo ? &*memo : nullptr, path, options);
+    return readTable(table, memo ? &*memo : nullptr, path, options);
 }
 
 OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* memo, const QString& name,
                                      const ParadoxReadOptions& options) {
-    const ParadoxHeader h = ParadoxHeader::parse(table, name);
+    TableBytes bytes(table, name);
+    return readTable(bytes, memo, name, options);
+}
+
+namespace {
+
+OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString& name,
+                       const ParadoxReadOptions& options) {
+    const ParadoxHeader h = ParadoxHeader::parse(table.head(), name);
     // Texts of the ANSI language drivers ("Pdox ANSI Cyrillic": "ancyrr") are in the Windows
     // code page whatever DOS code page the header names; a DOS driver with 866 means cp866.
     CodePage cp = options.expectedCodePage;
@@ -350,12 +458,19 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
         cp = CodePage::Cp866;
 
     QList<OutsideField> fields;
-    std::vector<int> offsets;
+    // Where each field's value lies in a record, and how it reads.
+    struct Layout {
+        int type;
+        int offset;
+        int size;
+        int decimals;
+    };
+    std::vector<Layout> layout;
     int offset = 0;
     for (const auto& f : h.fields) {
         fields.append(
             OutsideField{decodeText(cp, f.name).trimmed(), kindOf(f.type), f.size, f.decimals, f.type});
-        offsets.push_back(offset);
+        layout.push_back(Layout{f.type, offset, f.size, f.decimals});
         offset += f.size;
     }
 
@@ -368,7 +483,8 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
         result.reserveRows(static_cast<int>(std::min<qint64>(h.recordCount, table.size() / h.recordSize)));
     const Reader reader(name, cp, memo);
     TextCells texts(fields.size());
-    const char* base = table.constData();
+    table.setBlocks(h.headerSize, h.blockSize);
+    int reads = table.reads();
     std::vector<bool> seen(static_cast<size_t>(h.fileBlocks) + 1, false);
     int recordNumber = 0;
     for (int block = h.firstBlock; block != 0;) {
@@ -380,7 +496,13 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
         const qint64 start = h.headerSize + qint64(block - 1) * h.blockSize;
         if (start + 6 > table.size())
             paradoxDamaged(name, QStringLiteral("ссылка на блок %1 за концом файла").arg(block));
-        const auto* bh = reinterpret_cast<const uchar*>(base + start);
+        // The block's header, then its records: the whole block as far as the file holds it.
+        const char* blockBytes = table.block(start, std::min(h.blockSize, table.size() - start));
+        if (table.reads() != reads) {
+            reads = table.reads();
+            texts.forgetRowBefore();
+        }
+        const auto* bh = reinterpret_cast<const uchar*>(blockBytes);
         const int next = qFromLittleEndian<quint16>(bh);
         const int lastOffset = qFromLittleEndian<qint16>(bh + 4);
         if (lastOffset >= 0) {
@@ -390,14 +512,17 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
                 paradoxDamaged(name, QStringLiteral("блок %1 выходит за конец файла").arg(block));
             const int count = lastOffset / h.recordSize + 1;
             for (int r = 0; r < count; ++r, ++recordNumber) {
-                const char* rec = base + start + 6 + qint64(r) * h.recordSize;
+                const char* rec = blockBytes + 6 + qint64(r) * h.recordSize;
                 OutsideValue* values = result.appendEmptyRow(recordNumber);
-                for (qsizetype i = 0; i < fields.size(); ++i) {
-                    const OutsideField& f = fields[i];
-                    const char* data = rec + offsets[static_cast<size_t>(i)];
-                    values[i] = f.nativeType == pxfAlpha
-                                    ? texts.cell(i, cp, data, f.width)
-                                    : reader.cell(f.nativeType, data, f.width, f.decimals);
+                for (size_t i = 0; i < layout.size(); ++i) {
+                    const Layout& f = layout[i];
+                    const char* data = rec + f.offset;
+                    if (f.type == pxfAlpha)
+                        texts.put(values[i],
+                                  recordNumber > 0 ? &result.value(recordNumber - 1, int(i)) : nullptr,
+                                  qsizetype(i), cp, data, f.size);
+                    else
+                        reader.put(values[i], f.type, data, f.size, f.decimals);
                 }
             }
         }
@@ -418,6 +543,8 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
     }
     return result;
 }
+
+} // namespace
 
 void ParadoxTable::write(const QString& path, const QList<ParadoxFieldSpec>& fields,
                          const std::vector<std::vector<OutsideValue>>& rows,

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
+#include <numeric>
 
 using namespace orv;
 using orv::test::fileBytes;
@@ -224,6 +226,93 @@ TEST(ParadoxTable, RepeatedTextsReadAsEachRecordHoldsThem) {
         EXPECT_EQ(t.isNull(i, 0), expected(texts[i % texts.size()]).isEmpty()) << i;
         EXPECT_EQ(t.text(i, 2), expected(texts[(i / 7) % texts.size()])) << i;
         EXPECT_EQ(t.text(i, 3), many(i)) << i;
+    }
+}
+
+// A table of many blocks is read from its file a run of blocks at a time; its rows come in the
+// order of its block list whether the list follows the file, runs backwards or jumps about it,
+// and a text shared from the row before is right across the runs. The table is a written one's
+// data blocks repeated (pxlib writes large tables slowly).
+TEST(ParadoxTable, LargeTableReadsInItsBlockListsOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Dtovar.db"));
+    const auto nd = [](int i) {
+        return QStringLiteral("10130010/010124/%1").arg(i / 3, 7, 10, QLatin1Char('0'));
+    };
+    const auto name = [](int i) { return QStringLiteral("Станок токарный %1").arg(i).repeated(12); };
+    const auto code = [](int i) { return QStringLiteral("84581%1").arg(i % 4); };
+    const int written = 100; // more distinct names than the reader shares by their bytes
+    std::vector<std::vector<OutsideValue>> rows;
+    for (int i = 0; i < written; ++i)
+        rows.push_back({qint64(i), nd(i), name(i), code(i), name(written - i)});
+    ParadoxTable::write(path,
+                        {{QStringLiteral("N"), ParadoxFieldType::Long, 0},
+                         {QStringLiteral("ND"), ParadoxFieldType::Alpha, 23},
+                         {QStringLiteral("G31"), ParadoxFieldType::Alpha, 255},
+                         {QStringLiteral("G33"), ParadoxFieldType::Alpha, 10},
+                         {QStringLiteral("G31_1"), ParadoxFieldType::Alpha, 255}},
+                        rows);
+    const QByteArray small = fileBytes(path);
+    const int recordSize = qFromLittleEndian<quint16>(small.constData());
+    const int headerSize = qFromLittleEndian<quint16>(small.constData() + 2);
+    const qint64 blockSize = qint64(uchar(small[5])) * 0x400;
+    const int smallBlocks = qFromLittleEndian<quint16>(small.constData() + 0x0C);
+    // The rows each written block holds, in the file's order.
+    std::vector<int> firstRow, rowsIn;
+    for (int b = 1, row = 0; b <= smallBlocks; ++b) {
+        const char* at = small.constData() + headerSize + (b - 1) * blockSize;
+        ASSERT_EQ(qFromLittleEndian<quint16>(at), b == smallBlocks ? 0 : b + 1);
+        firstRow.push_back(row);
+        rowsIn.push_back(qFromLittleEndian<qint16>(at + 4) / recordSize + 1);
+        row += rowsIn.back();
+    }
+    const int copies = 12;
+    const int blocks = smallBlocks * copies;
+    const int count = written * copies;
+    QByteArray large = small.left(headerSize);
+    for (int i = 0; i < copies; ++i)
+        large += small.mid(headerSize, smallBlocks * blockSize);
+    qToLittleEndian<quint32>(quint32(count), large.data() + 0x06);
+    qToLittleEndian<quint16>(quint16(blocks), large.data() + 0x0C);
+    ASSERT_GT(large.size(), 600 * 1024) << "more than two runs of blocks";
+
+    int step = blocks / 2 + 1;
+    while (std::gcd(step, blocks) != 1)
+        ++step;
+    struct Case {
+        const char* title;
+        std::function<int(int)> block; // the k-th block of the list (from 0)
+    };
+    const Case cases[] = {
+        {"the file's order", [](int k) { return k + 1; }},
+        {"backwards", [&](int k) { return blocks - k; }},
+        {"jumping about", [&](int k) { return k * step % blocks + 1; }},
+    };
+    for (const Case& c : cases) {
+        QByteArray raw = large;
+        std::vector<int> expected; // the written row each row read must be
+        for (int k = 0; k < blocks; ++k) {
+            const int b = c.block(k);
+            char* at = raw.data() + headerSize + (b - 1) * blockSize;
+            qToLittleEndian<quint16>(quint16(k + 1 < blocks ? c.block(k + 1) : 0), at);
+            qToLittleEndian<quint16>(quint16(k > 0 ? c.block(k - 1) : 0), at + 2);
+            const size_t of = size_t((b - 1) % smallBlocks);
+            for (int r = 0; r < rowsIn[of]; ++r)
+                expected.push_back(firstRow[of] + r);
+        }
+        qToLittleEndian<quint16>(quint16(c.block(0)), raw.data() + 0x0E);
+        qToLittleEndian<quint16>(quint16(c.block(blocks - 1)), raw.data() + 0x10);
+        writeBytes(path, raw);
+        const OutsideTable t = ParadoxTable::read(path);
+        ASSERT_EQ(t.rowCount(), count) << c.title;
+        for (int r = 0; r < count; ++r) {
+            const int i = expected[size_t(r)];
+            ASSERT_EQ(t.integer(r, 0), i) << c.title << ", row " << r;
+            ASSERT_EQ(t.text(r, 1), nd(i)) << c.title << ", row " << r;
+            ASSERT_EQ(t.text(r, 2), name(i)) << c.title << ", row " << r;
+            ASSERT_EQ(t.text(r, 3), code(i)) << c.title << ", row " << r;
+            ASSERT_EQ(t.text(r, 4), name(written - i)) << c.title << ", row " << r;
+        }
     }
 }
 
