@@ -32,6 +32,11 @@ public:
         int declarations = 500;
         qint64 milliseconds = 1000;
     };
+    // Groups bounded by their loading time alone. A commit writes the pages the attachment's
+    // cache still holds changed, a few hundred whatever the group's size (the earlier pages of a
+    // longer group go out while it loads): each commit costs about as much, and a batch of
+    // fewer groups writes fewer pages. The count is one no ordinary group reaches in a second.
+    static constexpr Limits byTime() { return {100000, 1000}; }
     // `error` is null for a loaded declaration.
     using Outcome = std::function<void(std::exception_ptr error)>;
 
