@@ -17,9 +17,11 @@
 #include <QSet>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace orv::load {
 
+class ClientMemo;
 class LoadSession;
 
 class GroupedBatch {
@@ -53,6 +55,8 @@ public:
     void touch(int idOrganiz);
     // Commits the last group.
     void finish();
+    // The clients and contracts the current group found (DeclarationStore::write).
+    ClientMemo& clients() { return *m_clients; }
 
 private:
     void begin();
@@ -68,6 +72,7 @@ private:
     QElapsedTimer m_timer;
     QList<Pending> m_pending;
     QSet<int> m_touched;
+    std::unique_ptr<ClientMemo> m_clients;
 };
 
 } // namespace orv::load
