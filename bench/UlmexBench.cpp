@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace orv::bench {
 
@@ -165,14 +166,15 @@ void loadBatch(const Context& ctx, int count) {
 
 // The rows a batch wrote, table by table in the order they can be inserted again: every stored
 // (not computed) column of the declarants it added and of the cards, headers, goods and
-// payments of the batch's declarations.
+// payments of the batch's declarations; `ordered` sorts each table's rows by all their columns
+// (for comparing two copies), otherwise they come as the table holds them.
 struct TableRows {
     QString table;
     QStringList columns;
     orv::fb::ResultSet rows;
 };
 
-QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db, int lastDeclarant) {
+QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db, int lastDeclarant, bool ordered = false) {
     const QString ofBatch = S("ID_GTD STARTING WITH '10130020/'");
     const QList<QPair<QString, QString>> tables{
         {S("ZZDECLARANTS"), S("ID > ") + QString::number(lastDeclarant)},
@@ -191,11 +193,37 @@ QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db, int lastDeclarant) {
         TableRows t{table, {}, {}};
         for (int i = 0; i < cols.rowCount(); ++i)
             t.columns << cols.value(i, 0).toString();
-        t.rows =
-            db.query(S("SELECT ") + t.columns.join(S(", ")) + S(" FROM ") + table + S(" WHERE ") + where);
+        QStringList order;
+        for (int i = 1; i <= t.columns.size(); ++i)
+            order << QString::number(i);
+        t.rows = db.query(S("SELECT ") + t.columns.join(S(", ")) + S(" FROM ") + table + S(" WHERE ") +
+                          where + (ordered ? S(" ORDER BY ") + order.join(S(", ")) : QString()));
         out << t;
     }
     return out;
+}
+
+QString rowsText(const orv::fb::ResultSet& rows) {
+    QString out;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        for (int c = 0; c < rows.columnCount(); ++c)
+            out += rows.value(r, c).toString() + QLatin1Char('|');
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+// What a copy holds at the end: the batch's rows and the balances of the organisations it touched.
+QString endState(orv::fb::Attachment& db, int lastDeclarant, const QList<int>& organisations) {
+    QString out;
+    for (const TableRows& t : rowsOfTheBatch(db, lastDeclarant, true))
+        out += t.table + S("\n") + rowsText(t.rows);
+    QStringList ids{S("-1")};
+    for (int id : organisations)
+        ids << QString::number(id);
+    return out +
+           rowsText(db.query(S("SELECT ID_ORGANIZ, VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ IN (") +
+                             ids.join(S(", ")) + S(") ORDER BY 1")));
 }
 
 // The batch against its floor: the same rows inserted into another copy of the database with
@@ -256,6 +284,7 @@ void batchAgainstBaseline(const Context& given, int count) {
         if (round == 0 || run.ms < best.ms) best = run;
         QList<TableRows> rows;
         QList<int> organisations;
+        QString programEnd;
         {
             orv::fb::Attachment loaded = orv::fb::Attachment::openLocal(dir + QStringLiteral("/orv.fdb"));
             rows = rowsOfTheBatch(loaded, lastDeclarant);
@@ -265,15 +294,21 @@ void batchAgainstBaseline(const Context& given, int count) {
                                "STARTING WITH '10130020/' ORDER BY 1"));
             for (int i = 0; i < touched.rowCount(); ++i)
                 organisations << touched.value(i, 0).toInt();
+            programEnd = endState(loaded, lastDeclarant, organisations);
         }
         balances = organisations.size();
         const qint64 ms = baselineRun(ctx, dir, rows, organisations, inserted);
         if (round == 0 || ms < baseline) baseline = ms;
+        // Both sides end the same: the batch's rows and the touched balances.
+        orv::fb::Attachment copy = orv::fb::Attachment::openLocal(dir + QStringLiteral("/baseline/orv.fdb"));
+        if (endState(copy, lastDeclarant, organisations) != programEnd)
+            throw std::runtime_error("ulmex_batch: the two copies differ");
     }
     printBenchLine(QStringLiteral("ulmex_batch_%1").arg(count), best.summary.loaded, double(best.ms),
                    double(baseline), double(best.peakKb) / 1024.0);
     std::printf(
-        "    %d of %d declarations loaded; baseline inserted %lld rows, balances of %lld organisations\n",
+        "    %d of %d declarations loaded; baseline inserted %lld rows, balances of %lld organisations; both "
+        "copies hold the same rows and balances\n",
         best.summary.loaded, best.summary.total, static_cast<long long>(inserted),
         static_cast<long long>(balances));
     std::fflush(stdout);

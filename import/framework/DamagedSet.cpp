@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QHash>
-
 #include <variant>
 
 namespace orv::load {

@@ -365,14 +365,59 @@ void ReplaceQuestion::reset() {
 
 // ---- a whole declaration ----
 
+const ClientLookup* ClientMemo::find(const QString& inn, const QString& contractNumber) const {
+    const auto it = m_found.constFind({inn, contractNumber});
+    return it == m_found.cend() ? nullptr : &*it;
+}
+
+void ClientMemo::keep(const QString& inn, const QString& contractNumber, const ClientLookup& found) {
+    ClientLookup kept = found;
+    kept.declarationExists = false;
+    m_found.insert({inn, contractNumber}, kept);
+}
+
+void ClientMemo::forget(const QString& inn, const QString& contractNumber) {
+    m_found.remove({inn, contractNumber});
+}
+
+bool DeclarationStore::declarationStored(const QString& idGtd) {
+    return m_session.scalar(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}})
+               .toInt() > 0;
+}
+
 StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreContext& ctx) {
-    // Client, contract and whether the number is taken, in one look-up.
+    // Client, contract and whether the number is taken, in one look-up; in a group, a client and
+    // contract it found before and left as they were are taken as found then.
     const QVariant inn = d.client.inn ? QVariant(*d.client.inn) : QVariant();
-    const ClientLookup found = lookUpClient(inn, d.contract.number, d.number);
+    const QString innText = d.client.inn.value_or(QString());
+    ClientMemo* memo =
+        ctx.group && !innText.isEmpty() && !d.contract.number.isEmpty() ? &ctx.group->clients() : nullptr;
+    ClientLookup found;
+    if (const ClientLookup* kept = memo ? memo->find(innText, d.contract.number) : nullptr) {
+        found = *kept;
+        found.declarationExists = declarationStored(d.number);
+    } else {
+        found = lookUpClient(inn, d.contract.number, d.number);
+    }
     StoredDeclaration stored;
     stored.idOrganiz = client(d, found, ctx);
     if (ctx.group) ctx.group->touch(stored.idOrganiz);
     stored.idDog = contract(d, found, stored.idOrganiz, ctx);
+    if (memo) {
+        // Kept while neither the client nor its contract is changed by a declaration.
+        const DeclarationClient& c = d.client;
+        const bool clientAsFound =
+            found.organization &&
+            (!c.refreshStored || (found.organization->name == c.name &&
+                                  found.organization->address == c.address.value_or(QString())));
+        const bool contractAsFound =
+            found.contract &&
+            !(d.contract.fillMissingDate && d.contract.date.isValid() && found.contractDateMissing);
+        if (clientAsFound && contractAsFound)
+            memo->keep(innText, d.contract.number, found);
+        else
+            memo->forget(innText, d.contract.number);
+    }
 
     DeclarationHeader header = d.header;
     completeDeclarant(header);

@@ -11,6 +11,7 @@
 #include "platform/fb/Value.h"
 
 #include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,22 @@ struct ClientLookup {
     bool contractDateMissing = false; // the contract found has no date
     bool declarationExists = false;
 };
+// The clients a batch's group found by INN with their contract of a number, which the group's
+// declarations left as they were: a later declaration of the same client and contract in the
+// group takes them from here and asks the database only whether its number is stored. An entry
+// is dropped when a declaration changes its client or contract; the group forgets them all when
+// it is committed or taken back (GroupedBatch).
+class ClientMemo {
+public:
+    const ClientLookup* find(const QString& inn, const QString& contractNumber) const;
+    void keep(const QString& inn, const QString& contractNumber, const ClientLookup& found);
+    void forget(const QString& inn, const QString& contractNumber);
+    void clear() { m_found.clear(); }
+
+private:
+    QHash<std::pair<QString, QString>, ClientLookup> m_found;
+};
+
 // The card a stored declaration stands on, with the card's contract.
 struct DeclarationCard {
     QString idUchCard;
@@ -115,6 +132,9 @@ public:
     // adjustment's amounts; its other payments are emptied. LoadError when a goods row is not
     // stored.
     bool applyKts(const QString& idGtd, const KtsAdjustment& kts);
+
+    // Whether the declaration `idGtd` is stored.
+    bool declarationStored(const QString& idGtd);
 
     // ---- organisation ----
     // The client of an INN, the same rule for every loader: a null or empty INN never matches;

@@ -1,6 +1,7 @@
 #include "import/framework/GroupedBatch.h"
 
 #include "app/dm/LoadSession.h"
+#include "import/framework/DeclarationStore.h"
 
 namespace orv::load {
 
@@ -8,7 +9,8 @@ namespace {
 const QString kDeclaration = QStringLiteral("DECLARATION");
 }
 
-GroupedBatch::GroupedBatch(LoadSession& session, Limits limits) : m_session(session), m_limits(limits) {
+GroupedBatch::GroupedBatch(LoadSession& session, Limits limits)
+    : m_session(session), m_limits(limits), m_clients(std::make_unique<ClientMemo>()) {
     m_session.setPrepareOnce(true);
 }
 
@@ -67,6 +69,7 @@ void GroupedBatch::commit() {
     const QList<Pending> settled = std::move(m_pending);
     m_pending.clear();
     m_touched.clear();
+    m_clients->clear();
     for (const Pending& p : settled)
         p.outcome(p.error);
 }
@@ -79,6 +82,7 @@ void GroupedBatch::abandon(std::exception_ptr error) {
     const QList<Pending> settled = std::move(m_pending);
     m_pending.clear();
     m_touched.clear();
+    m_clients->clear();
     for (const Pending& p : settled)
         p.outcome(p.error ? p.error : error);
 }

@@ -17,9 +17,11 @@
 #include <QSet>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace orv::load {
 
+class ClientMemo;
 class LoadSession;
 
 class GroupedBatch {
@@ -32,6 +34,11 @@ public:
         int declarations = 500;
         qint64 milliseconds = 1000;
     };
+    // Groups bounded by their loading time alone. A commit writes the pages the attachment's
+    // cache still holds changed, a few hundred whatever the group's size (the earlier pages of a
+    // longer group go out while it loads): each commit costs about as much, and a batch of
+    // fewer groups writes fewer pages. The count is one no ordinary group reaches in a second.
+    static constexpr Limits byTime() { return {100000, 1000}; }
     // `error` is null for a loaded declaration.
     using Outcome = std::function<void(std::exception_ptr error)>;
 
@@ -48,6 +55,8 @@ public:
     void touch(int idOrganiz);
     // Commits the last group.
     void finish();
+    // The clients and contracts the current group found (DeclarationStore::write).
+    ClientMemo& clients() { return *m_clients; }
 
 private:
     void begin();
@@ -63,6 +72,7 @@ private:
     QElapsedTimer m_timer;
     QList<Pending> m_pending;
     QSet<int> m_touched;
+    std::unique_ptr<ClientMemo> m_clients;
 };
 
 } // namespace orv::load

@@ -63,7 +63,7 @@ public:
     // ("ТПО №<number> не загружен:" and the error on the next line), and the next follows. Ends with the
     // summary "Успешно загружено %d ТПО из %d." and closes the tables. Returns the number loaded.
     int LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder);
-    // The size of the batch's groups.
+    // The size of the batch's groups: by their loading time alone unless set.
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
@@ -78,7 +78,7 @@ private:
     void reopenClientsAndCards();
 
     TpoContext m_env;
-    orv::load::GroupedBatch::Limits m_groupLimits;
+    orv::load::GroupedBatch::Limits m_groupLimits = orv::load::GroupedBatch::byTime();
 };
 
 } // namespace orv::tpo

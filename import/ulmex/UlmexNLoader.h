@@ -97,7 +97,8 @@ public:
     bool LoadUlmexNKts(const UlmexNDeclaration& d);
 
     const QStringList& messages() const { return m_messages; }
-    // How large a group of a batch may grow before it is committed.
+    // How large a group of a batch may grow before it is committed: by its loading time alone
+    // unless set.
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
     orv::load::LoadSession& session() { return m_session; }
 
@@ -127,7 +128,7 @@ private:
     bool m_inBatch = false;
     orv::load::GroupedBatch* m_group = nullptr;
     orv::load::BatchRates m_rates; // the rates asked for in the current batch
-    orv::load::GroupedBatch::Limits m_groupLimits;
+    orv::load::GroupedBatch::Limits m_groupLimits = orv::load::GroupedBatch::byTime();
     // The settings a batch reads once: where the contract comes from (box 44 and its kind), and
     // the licence its declarations are written under.
     struct ContractSettings {

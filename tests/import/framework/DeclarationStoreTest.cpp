@@ -4,7 +4,9 @@
 #include "import/framework/DeclarationStore.h"
 #include "app/dm/LoadSession.h"
 #include "import/framework/DeclarationPipeline.h"
+#include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
+#include "import/framework/LoadInterfaces.h"
 #include "support/db/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -226,4 +228,66 @@ TEST_F(DeclarationStoreTest, NotesOfAnAddedClientAndANamedGoodsFailure) {
     session.CommitLoadTransaction();
     EXPECT_TRUE(messages.isEmpty()) << messages.join(S("\n")).toStdString();
     EXPECT_EQ(cell(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = :ID"), S("7701")), S("1"));
+}
+
+// Declarations of one client and contract in a group: the later ones take the client and contract
+// found by the first, still ask whether their own number is stored (a stored one is replaced when
+// the answer says so), and a client renamed by one declaration is compared with its new name by
+// the next.
+TEST_F(DeclarationStoreTest, AGroupsDeclarationsOfOneClientSeeWhatTheEarlierOnesLeft) {
+    declaration(number); // Ромашка, INN 7701, contract Д-1, declaration 0000001
+    struct Yes : LoadQuestions {
+        Answer askReplace(const QString&) override {
+            ++asked;
+            return Answer::Yes;
+        }
+        void inform(const QString&) override {}
+        int asked = 0;
+    } questions;
+    ReplaceQuestion replace(&questions);
+    QStringList messages;
+    const auto of = [](const QString& serial, const char* name) {
+        Declaration d;
+        d.number = S("10130010/150304/") + serial;
+        d.client.inn = S("7701");
+        d.client.name = S(name);
+        d.client.address = S("Москва");
+        d.client.refreshStored = true;
+        d.contract.number = S("Д-1");
+        d.header.idGtd = d.number;
+        d.header.date = QDate(2004, 3, 15);
+        d.header.type = S("ИМ40");
+        d.header.declarant.name = S("Петров");
+        return d;
+    };
+    const QList<Declaration> batch = {of(S("0000002"), "Ромашка"), of(S("0000001"), "Ромашка"),
+                                      of(S("0000003"), "Ромашка-2"), of(S("0000004"), "Ромашка")};
+    QList<int> contracts;
+    QStringList failed;
+    {
+        GroupedBatch group(session, GroupedBatch::Limits{100, 3600 * 1000});
+        StoreContext ctx;
+        ctx.group = &group;
+        ctx.replace = &replace;
+        ctx.today = QDate(2004, 3, 20);
+        ctx.messages = &messages;
+        for (const Declaration& d : batch)
+            group.load([&] { contracts << DeclarationStore(session).write(d, ctx).idDog; },
+                       [&](std::exception_ptr error) {
+                           if (error) failed << d.number;
+                       });
+        group.finish();
+    }
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(S(", ")).toStdString();
+    EXPECT_EQ(questions.asked, 1);
+    ASSERT_EQ(contracts.size(), 4);
+    for (int dog : contracts)
+        EXPECT_EQ(dog, contracts.first());
+    EXPECT_EQ(cell(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD STARTING WITH :ID"), S("10130010/150304/")),
+              S("4"));
+    EXPECT_EQ(cell(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = :ID"), S("7701")), S("1"));
+    // Renamed by the third and back by the fourth, each change noted.
+    EXPECT_EQ(cell(S("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE INN = :ID"), S("7701")), S("Ромашка"));
+    EXPECT_EQ(messages.filter(S("изменилось название организации")).size(), 2)
+        << messages.join(S("\n")).toStdString();
 }

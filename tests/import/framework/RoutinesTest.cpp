@@ -1,14 +1,21 @@
-// Load error codes, the date of a declaration number, words, field cutting, progress texts.
+// Load error codes, the date of a declaration number, words, field cutting, progress texts,
+// repeated records of an outside table.
 
+#include "import/framework/DamagedSet.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "platform/data/MemoryDataset.h"
+#include "platform/dbf/OutsideTable.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 using namespace orv::load;
 
@@ -251,4 +258,42 @@ TEST(DbfHeader, LanguageByteClearedOnlyWhenSet) {
     EXPECT_TRUE(ClearDbfLanguageByte(path));
     EXPECT_EQ(QFileInfo(path).lastModified(), stamp);
     EXPECT_FALSE(ClearDbfLanguageByte(dir.filePath(QStringLiteral("missing.dbf"))));
+}
+
+TEST(RepeatedRecords, SameTextInEveryCellAndEqualValuesRepeatTheEarliestRecord) {
+    using orv::Decimal;
+    using orv::OutsideValue;
+    const auto dec = [](std::int64_t units, int scale) { return OutsideValue(Decimal(units, scale)); };
+    const OutsideValue none;
+    const OutsideValue march1(QDate(2024, 3, 1));
+    const OutsideValue a(QStringLiteral("A"));
+    const OutsideValue b(QStringLiteral("B"));
+    const std::int64_t smallest = std::numeric_limits<std::int64_t>::min();
+    const std::vector<std::vector<OutsideValue>> rows = {
+        {a, dec(700, 2), march1},                                 // 0
+        {a, OutsideValue(qint64(7)), march1},                     // 1: 7 as a whole number
+        {a, dec(75, 1), march1},                                  // 2
+        {a, dec(750, 2), march1},                                 // 3: 7.50
+        {a, dec(-75, 1), march1},                                 // 4: negative
+        {none, dec(0, 2), none},                                  // 5
+        {OutsideValue(QString()), OutsideValue(qint64(0)), none}, // 6: empty text is no null
+        {none, OutsideValue(qint64(0)), none},                    // 7
+        {a, dec(700, 2), OutsideValue(QDate(2024, 3, 2))},        // 8: another day
+        {a, dec(700, 2), march1},                                 // 9: the third 7
+        {OutsideValue(QStringLiteral("a")), dec(700, 2), march1}, // 10: other case
+        {b, dec(5, 2), none},                                     // 11: 0.05
+        {b, dec(50, 3), none},                                    // 12
+        {b, dec(-5, 2), none},                                    // 13
+        {b, dec(-50, 3), none},                                   // 14
+        {b, dec(smallest, 4), none},                              // 15
+        {b, dec(smallest, 4), none},                              // 16
+    };
+    orv::OutsideTable table(QStringLiteral("T.DBF"), {{QStringLiteral("NAME"), orv::OutsideFieldKind::Text},
+                                                      {QStringLiteral("SUM"), orv::OutsideFieldKind::Number},
+                                                      {QStringLiteral("DAY"), orv::OutsideFieldKind::Date}});
+    for (int r = 0; r < int(rows.size()); ++r)
+        table.appendRow(rows[size_t(r)], r);
+    const QList<std::pair<int, int>> expected = {{1, 0},   {3, 2},   {7, 5},  {9, 0},
+                                                 {12, 11}, {14, 13}, {16, 15}};
+    EXPECT_EQ(RepeatedRecords(table), expected);
 }
