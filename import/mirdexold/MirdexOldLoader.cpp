@@ -40,7 +40,12 @@ QStringList MirdexOldLoader::NewDeclarations(int days) {
         const OutsideRow row = decl.row(r);
         const QString number = row.text(S("G07"));
         if (number.trimmed().isEmpty()) continue;
-        const auto filed = row.date(S("G542"));
+        // A filed day that holds no date (a damaged day count) is not one of the period.
+        std::optional<QDate> filed;
+        try {
+            filed = row.date(S("G542"));
+        } catch (const OutsideTableError&) {
+        }
         if (!filed || *filed < begin || *filed > end) continue;
         if (orv::load::ExtractWord(3, number, S("/")).isEmpty()) continue;
         // Declarations already in the main database are never loaded again.
