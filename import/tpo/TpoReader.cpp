@@ -480,7 +480,6 @@ void TpoReader::refuseUndatable(TpoForm form, int row, const QString& idGtd) con
 }
 
 QString TpoReader::whyNotFound(TpoForm form, const QString& number) const {
-    Q_UNUSED(number);
     // An order record without its number, or with one of other than letters and digits, may be
     // the order asked for.
     const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
@@ -491,6 +490,28 @@ QString TpoReader::whyNotFound(TpoForm form, const QString& number) const {
             continue;
         orv::load::DamagedSet damage;
         damage.add(orders, S(form == TpoForm::TpoT ? "ftpo.dbf" : "DTPO.DB"), r, S("TPO_NUMBER"), {});
+        return damage.refusalOf(number);
+    }
+    // Rows of the order's goods, duties or payments without its record: its record's number is
+    // damaged into another, the first of those rows named.
+    const struct {
+        TpoRole role;
+        const char *paradox, *tpoT;
+    } details[] = {{TpoRole::Goods, "DGOODS.DB", "fgoods.dbf"},
+                   {TpoRole::Duties, "DTPO_TDO.DB", "ftpo_tdo.dbf"},
+                   {TpoRole::Payments, "DTPO_ITP.DB", "ftpo_itp.dbf"}};
+    for (const auto& detail : details) {
+        QList<int> rows;
+        try {
+            rows = m_tables.rowsOfOrder(form, detail.role, number);
+        } catch (const orv::OutsideTableError&) {
+            continue; // a table the set lacks, or one without the key, refuses the set as it opens
+        }
+        if (rows.isEmpty()) continue;
+        orv::load::DamagedSet damage;
+        damage.addDefect(m_tables.table(form, detail.role),
+                         S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox), rows.first(), S("NUM_TPO"),
+                         S("нет декларации с таким ключом"), {});
         return damage.refusalOf(number);
     }
     return {};

@@ -1315,6 +1315,13 @@ TEST_F(RowsAccounted, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
                  "\xBE"
                  "003001"),
          declRefused({0, 1, 2}, "ftpo_tdo.dbf", 1, "NUM_TPO")},
+        {&tpoT, "B's order number another well-formed one", dbfCell("ftpo.dbf", "TPO_NUMBER", 1, "A003002"),
+         declRefused({1}, "fgoods.dbf", 3, "NUM_TPO")},
+        {&tpoParadox, "B's order number another well-formed one",
+         paradoxCell("DTPO.DB", "TPO_NUMBER", 1,
+                     "\xBE"
+                     "003002"),
+         declRefused({1}, "DGOODS.DB", 3, "NUM_TPO")},
         {&tpoParadox, "A's first duty under the key 1,5", paradoxCell("DTPO_TDO.DB", "NUM_TPO", 0, "1,5"),
          declRefused({0, 1, 2}, "DTPO_TDO.DB", 1, "NUM_TPO")},
         {&oldUlmex, "B's box B payment code the directory lacks", dbfCell("Dclplatv.Dbf", "GB1", 2, "99"),
