@@ -321,7 +321,7 @@ std::optional<QDate> OutsideTable::date(int row, int field) const {
     if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
     // A day count past the years 1 to 9999 is damage: no date a database keeps.
     const auto storable = [&](const QDate& d) {
-        if (d.year() < 1 || d.year() > 9999) typeError(row, field, "датой");
+        if (d.isValid() && (d.year() < 1 || d.year() > 9999)) typeError(row, field, "датой");
         return d;
     };
     if (auto d = std::get_if<QDate>(&v)) return storable(*d);
