@@ -36,6 +36,7 @@ QStringList MirdexOldLoader::NewDeclarations(int days) {
     });
     const std::unique_ptr<LoadSession> session = m_env.dm.newLoadSession();
     QStringList numbers;
+    const int g542 = decl.rowCount() > 0 ? decl.requireField(S("G542")) : -1;
     for (int r = 0; r < decl.rowCount(); ++r) {
         const OutsideRow row = decl.row(r);
         const QString number = row.text(S("G07"));
@@ -43,7 +44,7 @@ QStringList MirdexOldLoader::NewDeclarations(int days) {
         // A filed day that holds no date (a damaged day count) is not one of the period.
         std::optional<QDate> filed;
         try {
-            filed = row.date(S("G542"));
+            filed = decl.date(r, g542);
         } catch (const OutsideTableError&) {
         }
         if (!filed || *filed < begin || *filed > end) continue;
