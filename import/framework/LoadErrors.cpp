@@ -148,6 +148,20 @@ void RaiseLoadError(int code, const QString& gtdNumber, int tovarNumber) {
     RaiseLoadError(Errors(), code, gtdNumber, tovarNumber);
 }
 
+void RaiseLoadErrorAt(int code, const QString& gtdNumber, const OutsideTable& table, const QString& tableName,
+                      int row) {
+    const QString place =
+        QStringLiteral("таблица %1, запись %2: ").arg(tableName).arg(table.recordNumber(row) + 1);
+    throw EGTDexception(code, gtdNumber, 0, place + LoadErrorText(code));
+}
+
+QString FitToColumn(const QString& text, int width, const OutsideTable& table, const QString& tableName,
+                    int row, const QString& field) {
+    if (text.size() <= width) return text;
+    throw LoadError(RowPlace(table, tableName, row, field) +
+                    QStringLiteral(": Слишком длинный текст: допускается не более %1 символов.").arg(width));
+}
+
 QString TruncField(const QString& text, int maxLength, int code, const QString& gtdNumber, int tovarNumber) {
     if (text.size() <= maxLength) return text;
     const QString cut = text.left(maxLength);
@@ -196,8 +210,12 @@ void RethrowAtRow(const OutsideTable& table, const QString& tableName, int row, 
 void RowReading::rethrow() const {
     try {
         throw;
-    } catch (const EGTDexception&) {
-        throw;
+    } catch (const EGTDexception& e) {
+        // A payment code the directory does not know is the row's: its place told first.
+        if (e.GetErrorClass() != 85 || m_table == nullptr) throw;
+        throw EGTDexception(e.GetErrorClass(), e.GetGTDNumber(), e.GetTovarNumber(),
+                            RowPlace(*m_table, m_tableName, m_row, m_field) + QStringLiteral(": ") +
+                                e.GetErrorText());
     } catch (...) {
         if (m_table == nullptr) throw;
         RethrowAtRow(*m_table, m_tableName, m_row, m_field);

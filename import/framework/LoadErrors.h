@@ -81,6 +81,17 @@ void RaiseLoadError(orv::data::Dataset* table, int code, const QString& gtdNumbe
 // The same with the table of the load in progress.
 void RaiseLoadError(int code, const QString& gtdNumber, int tovarNumber);
 
+// A declaration-ending error `code` raised at a record of an outside table: its text keeps the
+// code's own words after the place ("таблица <tableName>, запись <N>: " + the code's text).
+[[noreturn]] void RaiseLoadErrorAt(int code, const QString& gtdNumber, const OutsideTable& table,
+                                   const QString& tableName, int row);
+
+// A text of an outside table's field that goes into a column of `width` characters. A longer one
+// is damage: refused naming the table, the record and the field, in the words the database's
+// own refusal gives ("Слишком длинный текст: допускается не более N символов.").
+QString FitToColumn(const QString& text, int width, const OutsideTable& table, const QString& tableName,
+                    int row, const QString& field);
+
 // A text longer than `maxLength` is cut to it and `code` recorded through RaiseLoadError;
 // a shorter text comes back unchanged.
 QString TruncField(const QString& text, int maxLength, int code, const QString& gtdNumber, int tovarNumber);
@@ -110,7 +121,8 @@ public:
     void clear() { m_table = nullptr; }
     // Inside a catch block: the error being handled raised again as RethrowAtRow raises it at
     // the place reached; a coded load error (which names its declaration), or any error when no
-    // place is set, as it is.
+    // place is set, as it is, except that a payment code the directory does not know (85) keeps
+    // its code with the place told before its text.
     [[noreturn]] void rethrow() const;
 
 private:

@@ -19,6 +19,16 @@ OutsideTable readTable(const QString& folder, const QString& name) {
     return ParadoxTable::read(path, {std::nullopt, CodePage::Cp1251}); // "Pdox ANSI Cyrillic"
 }
 
+// The day a declaration was filed (G542); none when its cell holds no date (a damaged day
+// count), so the list passes it over as one filed outside the period.
+QDate filedOn(const OutsideTable& decl, int row, int g542) {
+    try {
+        return decl.date(row, g542).value_or(QDate());
+    } catch (const OutsideTableError&) {
+        return {};
+    }
+}
+
 QString fieldOf(const DeclListRow& r, const QString& field) {
     const QString f = field.toUpper();
     if (f == S("G011")) return r.g011;
@@ -90,7 +100,7 @@ QList<DeclListRow> DeclBrowseList::list(const QDate& begDate, const QDate& endDa
     for (int r = 0; r < decl.rowCount(); ++r) {
         const OutsideRow row = decl.row(r);
         if (decl.text(r, g07).trimmed().isEmpty()) continue;
-        const QDate filed = decl.date(r, g542).value_or(QDate());
+        const QDate filed = filedOn(decl, r, g542);
         if (!filed.isValid() || filed < begDate || filed > endDate) continue;
         if (deleted >= 0 && decl.logical(r, deleted).value_or(false)) continue;
         if (typDcl >= 0 && !dkdTypes.contains(decl.text(r, typDcl))) continue;
@@ -117,7 +127,7 @@ QStringList DeclBrowseList::declarantNames(const QDate& begDate, const QDate& en
     const int fio = decl.requireField(S("G541fio"));
     QStringList names;
     for (int r = 0; r < decl.rowCount(); ++r) {
-        const QDate filed = decl.date(r, g542).value_or(QDate());
+        const QDate filed = filedOn(decl, r, g542);
         if (filed.isValid() && filed >= begDate && filed <= endDate && !decl.isNull(r, fio))
             names << decl.text(r, fio);
     }

@@ -36,11 +36,17 @@ QStringList MirdexOldLoader::NewDeclarations(int days) {
     });
     const std::unique_ptr<LoadSession> session = m_env.dm.newLoadSession();
     QStringList numbers;
+    const int g542 = decl.rowCount() > 0 ? decl.requireField(S("G542")) : -1;
     for (int r = 0; r < decl.rowCount(); ++r) {
         const OutsideRow row = decl.row(r);
         const QString number = row.text(S("G07"));
         if (number.trimmed().isEmpty()) continue;
-        const auto filed = row.date(S("G542"));
+        // A filed day that holds no date (a damaged day count) is not one of the period.
+        std::optional<QDate> filed;
+        try {
+            filed = decl.date(r, g542);
+        } catch (const OutsideTableError&) {
+        }
         if (!filed || *filed < begin || *filed > end) continue;
         if (orv::load::ExtractWord(3, number, S("/")).isEmpty()) continue;
         // Declarations already in the main database are never loaded again.

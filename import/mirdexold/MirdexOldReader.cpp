@@ -74,13 +74,13 @@ bool isFeeRow(const OutsideRow& r) {
     return kind >= S("10") && kind <= S("13");
 }
 
-// The goods row's transport: the inland kind of box 26, else the border kind of box 25; empty
-// when neither is given.
-QString transportOf(const MirdexDeclaration& d) {
+// The goods row's transport: the inland kind of box 26, else the border kind of box 25 (the
+// field it was read from beside it); empty when neither is given.
+std::pair<QString, const char*> transportOf(const MirdexDeclaration& d) {
     const QString inland = d.text("G261"), border = d.text("G251");
-    if (!inland.isEmpty() && inland != S("00")) return inland;
-    if (!border.isEmpty() && border != S("00")) return border;
-    return QString();
+    if (!inland.isEmpty() && inland != S("00")) return {inland, "G261"};
+    if (!border.isEmpty() && border != S("00")) return {border, "G251"};
+    return {QString(), nullptr};
 }
 
 } // namespace
@@ -291,6 +291,12 @@ orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d,
         if (*broker != 2 && *broker != 8 && *broker != 9) RaiseLoadError(31, d.number, 0);
         return boxOf(d, *broker).inn;
     };
+    // No box names the client: refused naming the declaration's record.
+    const auto noClient = [&] {
+        if (m_tables.decl)
+            orv::load::RaiseLoadErrorAt(10, d.number, *m_tables.decl, m_tables.declName, d.head.index());
+        RaiseLoadError(10, d.number, 0);
+    };
     // The client found by the INN is the one stored.
     const auto stored = [&](const QString& inn) -> std::optional<Client> {
         if (inn.isEmpty() || !m_sources.clientOfInn || !m_sources.clientOfInn(inn)) return std::nullopt;
@@ -301,12 +307,16 @@ orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d,
     // A new organisation from a box: a client without a name cannot be told from any other.
     const auto fromBox = [&](int box) {
         const Box b = boxOf(d, box);
-        if (b.name.isEmpty()) RaiseLoadError(10, d.number, 0);
+        if (b.name.isEmpty()) noClient();
         Client c;
         c.name = cut(b.name, 80, 200, 0);
         c.address = cut(b.address, 100, 201, 0);
         c.inn = textOrNone(b.inn);
-        c.okpo = textOrNone(b.okpo);
+        // An OKPO longer than the organisation's column is damage, named where it was read.
+        c.okpo = textOrNone(m_tables.decl ? orv::load::FitToColumn(b.okpo, 8, *m_tables.decl,
+                                                                   m_tables.declName, d.head.index(),
+                                                                   QStringLiteral("G0%1").arg(box) + u'1')
+                                          : b.okpo);
         c.match = Client::Match::None;
         return c;
     };
@@ -321,7 +331,7 @@ orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d,
         const bool allowed = (imp && !d.text("G082").isEmpty()) ||
                              (dir == S("ЭК") && !d.text("G022").isEmpty()) ||
                              (imp && type72 && !d.text("G092").isEmpty());
-        if (!allowed) RaiseLoadError(10, d.number, 0);
+        if (!allowed) noClient();
         return fromBox(!imp ? 2 : (type72 ? 9 : 8));
     }
 
@@ -347,7 +357,7 @@ orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d,
     }
     if (broker && !boxOf(d, *broker).name.isEmpty()) return fromBox(*broker);
     if (dir == S("ЭК")) {
-        if (d.text("G022").isEmpty()) RaiseLoadError(10, d.number, 0);
+        if (d.text("G022").isEmpty()) noClient();
         return fromBox(2);
     }
     if (isTransit(dir)) {
@@ -362,7 +372,7 @@ orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d,
     }
     if (!d.text("G082").isEmpty()) return fromBox(type72 ? 9 : 8);
     if (imp && type72 && !d.text("G092").isEmpty()) return fromBox(9);
-    RaiseLoadError(10, d.number, 0);
+    noClient();
     return {};
 }
 
@@ -535,7 +545,12 @@ orv::load::DeclarationGoods MirdexOldReader::goodsRow(const MirdexDeclaration& d
     else
         g.tnved = tnved;
     g.statCost = goods.decimal(field::G46).value_or(Decimal());
-    g.transport = transportOf(d);
+    const auto [transport, transportField] = transportOf(d);
+    g.transport = transport;
+    // A kind longer than the goods' column is damage, named where it was read.
+    if (transportField && m_tables.decl)
+        g.transport = orv::load::FitToColumn(transport, 2, *m_tables.decl, m_tables.declName, d.head.index(),
+                                             S(transportField));
     if (g.transport.isEmpty()) {
         record(151, 0);
         g.transport = S("00");
@@ -577,7 +592,9 @@ orv::load::DeclarationGoods MirdexOldReader::goodsOf(const MirdexDeclaration& de
     onGoods("NBLANK");
     beginGoodsLine(row);
     step("Фаза: загрузка заголовка товара.");
-    onGoods("G32");
+    // The goods row names its own places: a field that does not read names itself, a transport
+    // kind too long its header's field.
+    at.clear();
     orv::load::DeclarationGoods item = goodsRow(decl, row);
     item.source = orv::load::RowPlace(*m_tables.goods, m_tables.goodsName, row.index(), S("G32"));
     orv::load::AmountRow& pay = item.payments;

@@ -296,10 +296,12 @@ orv::load::DeclarationContract TpoReader::contractOf(const Order& order) const {
     const OutsideTable& docs = m_tables.table(order.form, TpoRole::Documents);
     const QList<OutsideRow> rows = rowsOf(m_tables, order.form, TpoRole::Documents, order.tpoNumber);
     ContractRef contract;
+    int contractRow = -1; // the document the contract was read from
     if (m_settings.contractOfFirstDocument) {
         // The order's first document.
         if (!rows.isEmpty()) {
             const OutsideRow& doc = rows.first();
+            contractRow = doc.index();
             if (order.tpoT()) {
                 const QString pdoc = text(doc, docs, field::PDOC);
                 const QDate d = DateAfterOt(pdoc);
@@ -314,15 +316,22 @@ orv::load::DeclarationContract TpoReader::contractOf(const Order& order) const {
                 if (const auto c = ContractFromDocument(text(doc, docs, field::PDOC),
                                                         m_settings.contractDocumentKind, m_today)) {
                     contract = *c;
+                    contractRow = doc.index();
                     break;
                 }
             } else if (text(doc, docs, field::DOC_CODE) ==
                        DocumentCodeOfKind(m_settings.contractDocumentKind)) {
                 contract = {text(doc, docs, field::NUM_DOC), doc.date(field::DAT_DOC).value_or(QDate())};
+                contractRow = doc.index();
                 break;
             }
         }
     }
+    // A number longer than the contract's column is damage, named where it was read.
+    if (contractRow >= 0)
+        contract.number = orv::load::FitToColumn(contract.number, 50, docs,
+                                                 order.tpoT() ? S("ftpo_doc.dbf") : S("MTPO_DOC.DB"),
+                                                 contractRow, order.tpoT() ? S("PDOC") : S("NUM_DOC"));
     // Named with the order's first document, or the order itself when it has none.
     if (contract.number.isEmpty())
         throw EGTDexception(
@@ -419,7 +428,11 @@ orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {
                 key = table->text(r, field).trimmed();
             } catch (const orv::OutsideTableError&) {
             }
-            if (key.isEmpty())
+            // A key of other than letters and digits is damaged as an order's own number is: it
+            // may be any order's.
+            const bool wellFormed =
+                std::all_of(key.begin(), key.end(), [](QChar c) { return c.isLetterOrNumber(); });
+            if (key.isEmpty() || (!wellFormed && !orders.contains(ComparableKey(key))))
                 damage.add(*table, name, r, S("NUM_TPO"), {}); // may be any order's
             else if (!orders.contains(ComparableKey(key)))
                 damage.addOrphan(*table, name, r, S("NUM_TPO"), {.only = QString()}); // names no order
@@ -467,7 +480,6 @@ void TpoReader::refuseUndatable(TpoForm form, int row, const QString& idGtd) con
 }
 
 QString TpoReader::whyNotFound(TpoForm form, const QString& number) const {
-    Q_UNUSED(number);
     // An order record without its number, or with one of other than letters and digits, may be
     // the order asked for.
     const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
@@ -478,6 +490,28 @@ QString TpoReader::whyNotFound(TpoForm form, const QString& number) const {
             continue;
         orv::load::DamagedSet damage;
         damage.add(orders, S(form == TpoForm::TpoT ? "ftpo.dbf" : "DTPO.DB"), r, S("TPO_NUMBER"), {});
+        return damage.refusalOf(number);
+    }
+    // Rows of the order's goods, duties or payments without its record: its record's number is
+    // damaged into another, the first of those rows named.
+    const struct {
+        TpoRole role;
+        const char *paradox, *tpoT;
+    } details[] = {{TpoRole::Goods, "DGOODS.DB", "fgoods.dbf"},
+                   {TpoRole::Duties, "DTPO_TDO.DB", "ftpo_tdo.dbf"},
+                   {TpoRole::Payments, "DTPO_ITP.DB", "ftpo_itp.dbf"}};
+    for (const auto& detail : details) {
+        QList<int> rows;
+        try {
+            rows = m_tables.rowsOfOrder(form, detail.role, number);
+        } catch (const orv::OutsideTableError&) {
+            continue; // a table the set lacks, or one without the key, refuses the set as it opens
+        }
+        if (rows.isEmpty()) continue;
+        orv::load::DamagedSet damage;
+        damage.addDefect(m_tables.table(form, detail.role),
+                         S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox), rows.first(), S("NUM_TPO"),
+                         S("нет декларации с таким ключом"), {});
         return damage.refusalOf(number);
     }
     return {};

@@ -84,7 +84,9 @@ public:
     // belongs to none.
     orv::load::DamagedSet damageOf(TpoForm form) const;
     // Why the order `number` that findOrder does not find may be in the set: a record of the
-    // orders without its number, named by its table, record and field; empty when there is none.
+    // orders without its number, or else the first row of its goods, duties or payments under
+    // that number (its own record's number damaged into another), named by its table, record
+    // and field; empty when there is none.
     QString whyNotFound(TpoForm form, const QString& number) const;
     // The rows of the set's goods, duties, documents and payments whose NUM_TPO names no order of
     // the set `form` (their key damaged, they belong to none): each as a line naming its table,

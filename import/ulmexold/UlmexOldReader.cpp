@@ -534,7 +534,9 @@ orv::load::DeclarationClient UlmexOldReader::client(const Head& h) const {
                          (h.direction == S("ЭК") && !row.text(field::G022).trimmed().isEmpty()) ||
                          (((imp && h.type == S("72")) || (!imp && h.type == S("73"))) &&
                           !row.text(field::G092).trimmed().isEmpty());
-    if (!allowed || f(1).isEmpty()) RaiseLoadError(10, h.number, 0);
+    if (!allowed || f(1).isEmpty())
+        orv::load::RaiseLoadErrorAt(10, h.number, m_tables.tDeclA.table(), m_tables.tDeclA.fileName(),
+                                    row.index());
     c.name = orv::load::TruncField(f(1), 80, 200, h.number, 0);
     c.address = orv::load::TruncField(f(2), 100, 201, h.number, 0); // stored as read, also empty
     const QString okpo = f(3);
@@ -728,10 +730,16 @@ orv::load::DeclarationGoods UlmexOldReader::goodsOf(const Head& h, const Outside
     item.statCost = row.decimal(field::G46);
     const QString inland = h.row.text(field::G26).trimmed(), border = h.row.text(field::G25).trimmed();
     QString transport = S("00");
+    at.clear();
+    // A kind longer than the goods' column is damage, named where it was read.
+    const auto fit = [&](const QString& text, const char* f) {
+        return orv::load::FitToColumn(text, 2, m_tables.tDeclA.table(), m_tables.tDeclA.fileName(),
+                                      h.row.index(), S(f));
+    };
     if (!inland.isEmpty() && inland != S("00"))
-        transport = inland;
+        transport = fit(inland, "G26");
     else if (!border.isEmpty() && border != S("00"))
-        transport = border;
+        transport = fit(border, "G25");
     else
         RaiseLoadError(151, h.number, 0);
     item.transport = transport;

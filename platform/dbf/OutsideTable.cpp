@@ -319,8 +319,13 @@ std::optional<double> OutsideTable::number(int row, int field) const {
 std::optional<QDate> OutsideTable::date(int row, int field) const {
     const OutsideValue& v = value(row, field);
     if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
-    if (auto d = std::get_if<QDate>(&v)) return *d;
-    if (auto dt = std::get_if<QDateTime>(&v)) return dt->date();
+    // A day count past the years 1 to 9999 is damage: no date a database keeps.
+    const auto storable = [&](const QDate& d) {
+        if (d.isValid() && (d.year() < 1 || d.year() > 9999)) typeError(row, field, "датой");
+        return d;
+    };
+    if (auto d = std::get_if<QDate>(&v)) return storable(*d);
+    if (auto dt = std::get_if<QDateTime>(&v)) return storable(dt->date());
     if (auto s = std::get_if<QString>(&v)) {
         const QString t = s->trimmed();
         if (t.isEmpty()) return std::nullopt;
@@ -334,7 +339,10 @@ std::optional<QDate> OutsideTable::date(int row, int field) const {
 
 std::optional<QDateTime> OutsideTable::dateTime(int row, int field) const {
     const OutsideValue& v = value(row, field);
-    if (auto dt = std::get_if<QDateTime>(&v)) return *dt;
+    if (auto dt = std::get_if<QDateTime>(&v)) {
+        date(row, field); // a day count past what a database keeps refused
+        return *dt;
+    }
     auto d = date(row, field);
     if (!d) return std::nullopt;
     return QDateTime(*d, QTime(0, 0));

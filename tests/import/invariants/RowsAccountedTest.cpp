@@ -99,20 +99,25 @@ Damage dbfCount(const char* table, int delta) {
 }
 
 // A cell of a dBASE record (counted from 0) overwritten with `text`, as the field's bytes.
-Damage dbfCell(const char* table, const char* field, int record, const char* text) {
+Damage dbfCell(const char* table, const char* field, int record, QByteArray text) {
     return [=](const QString& folder) {
         const QString path = fileIn(folder, table);
         QByteArray raw = bytesOf(path);
         const orv::DbfHeader h = orv::DbfHeader::parse(raw, raw.size(), path, orv::CodePage::Cp866);
         for (const auto& f : h.fields)
             if (f.spec.name == QLatin1String(field)) {
-                const QByteArray bytes = QByteArray(text).leftJustified(f.spec.width, ' ', true);
+                const QByteArray bytes = text.leftJustified(f.spec.width, ' ', true);
                 raw.replace(h.headerLength + record * h.recordLength + f.offset, bytes.size(), bytes);
                 writeBytes(path, raw);
                 return;
             }
         ADD_FAILURE() << "no field " << field << " in " << table;
     };
+}
+
+// The same with a text as a table of the DOS code page holds it.
+Damage dbfCellText(const char* table, const char* field, int record, const QString& text) {
+    return dbfCell(table, field, record, orv::encodeText(orv::CodePage::Cp866, text));
 }
 
 // A field descriptor of a dBASE table changed in its header by `change` (its 32 bytes: the name,
@@ -1102,6 +1107,8 @@ TEST_F(RowsAccounted, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
     const Layout tpoOne = tpoSingle();
     const auto typedN = [](char* d) { d[11] = 'N'; };
     const char* const all = "во всех полях";
+    const char* const noClient =
+        "Невозможно загрузить организацию - графа 2 или 8 не заполнена (для ИМ72-графа 9)";
     const Case cases[] = {
         // newer ULMEX
         {&ulmex, "B's header written twice", dbfRepeat("DBRHEAD.DBF", 1),
@@ -1279,6 +1286,56 @@ TEST_F(RowsAccounted, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
          declRefused({1}, "DTPO.DB", 2, "NUMBER_TPO")},
         {&tpoParadox, "B's order number garbled", paradoxCell("DTPO.DB", "TPO_NUMBER", 1, "#003002"),
          declRefused({1}, "DTPO.DB", 2, "TPO_NUMBER")},
+
+        // a text longer than the column it is stored in, a date past what the database keeps,
+        // no box naming the client: each named with its table and record (and its field)
+        {&oldMirdex, "B's inland transport 1,5", paradoxCell("Decl.Db", "G261", 1, "1,5"),
+         declRefused({1}, "Decl.Db", 2, "G261")},
+        {&oldMirdex, "B's border transport 1,5", paradoxCell("Decl.Db", "G251", 1, "1,5"),
+         declRefused({1}, "Decl.Db", 2, "G251")},
+        {&oldMirdexGoods, "B's inland transport 1,5", paradoxCell("Decl.Db", "G261", 1, "1,5"),
+         declRefused({1}, "Decl.Db", 2, "G261")},
+        {&oldMirdex, "A's consignee OKPO of 10 digits", paradoxCell("Decl.Db", "G081", 0, "1234567890"),
+         declRefused({0}, "Decl.Db", 1, "G081")},
+        {&tpoT, "B's contract number longer than a contract's",
+         dbfCellText("ftpo_doc.dbf", "PDOC", 1,
+                     S("Договор № Д-17/2004-") + QString(45, u'7') + S(" от 05.01.2004")),
+         declRefused({1}, "ftpo_doc.dbf", 2, "PDOC")},
+        {&mirdex, "A's attorney dated past 9999",
+         paradoxCell("Decl_Reg.db", "CERTDATE", 0, paradoxLong(99999999)),
+         declRefused({0}, "Decl_Reg.db", 1, "CERTDATE")},
+        {&mirdex, "B's contract dated past 9999",
+         paradoxCell("Decl_Reg.db", "G5411D", 1, paradoxLong(99999999)),
+         declRefused({1}, "Decl_Reg.db", 2, "G5411D")},
+        {&tpoParadox, "B's contract dated past 9999",
+         paradoxCell("MTPO_DOC.DB", "DAT_DOC", 1, paradoxLong(99999999)),
+         declRefused({1}, "MTPO_DOC.DB", 2, "DAT_DOC")},
+        {&tpoT, "A's first duty under a key of no letters and digits",
+         dbfCell("ftpo_tdo.dbf", "NUM_TPO", 0,
+                 "\xBE"
+                 "003001"),
+         declRefused({0, 1, 2}, "ftpo_tdo.dbf", 1, "NUM_TPO")},
+        {&tpoT, "B's order number another well-formed one", dbfCell("ftpo.dbf", "TPO_NUMBER", 1, "A003002"),
+         declRefused({1}, "fgoods.dbf", 3, "NUM_TPO")},
+        {&tpoParadox, "B's order number another well-formed one",
+         paradoxCell("DTPO.DB", "TPO_NUMBER", 1,
+                     "\xBE"
+                     "003002"),
+         declRefused({1}, "DGOODS.DB", 3, "NUM_TPO")},
+        {&tpoParadox, "A's first duty under the key 1,5", paradoxCell("DTPO_TDO.DB", "NUM_TPO", 0, "1,5"),
+         declRefused({0, 1, 2}, "DTPO_TDO.DB", 1, "NUM_TPO")},
+        {&oldUlmex, "B's box B payment code the directory lacks", dbfCell("Dclplatv.Dbf", "GB1", 2, "99"),
+         declRefused({1}, "Dclplatv.Dbf", 3, "GB1")},
+        {&oldMirdex, "B's box B payment code the directory lacks", paradoxCell("Decl_GB.Db", "GB1", 2, "99"),
+         declRefused({1}, "Decl_GB.Db", 3, "GB1")},
+        {&oldMirdex, "B's goods payment code the directory lacks",
+         paradoxCell("decl_g47.DB", "G471", 2, "99"), declRefused({1}, "decl_g47.DB", 3, "G471")},
+        {&oldUlmex, "A's consignee without a name", dbfCell("Dclhead.dbf", "G082", 0, ""),
+         declRefused({0}, "Dclhead.dbf", 1, noClient)},
+        {&oldUlmex, "A's procedure blank", dbfCell("Dclhead.dbf", "G011", 0, ""),
+         declRefused({0}, "Dclhead.dbf", 1, noClient)},
+        {&oldMirdex, "A's consignee without a name", paradoxCell("Decl.Db", "G082", 0, ""),
+         declRefused({0}, "Decl.Db", 1, noClient)},
 
         // a duty row's own link cut at its comma; a text field typed as a number, whose cells
         // hold no number

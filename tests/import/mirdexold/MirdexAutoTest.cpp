@@ -338,7 +338,9 @@ TEST_F(MirdexOldTest, NewDeclarationsOfThePeriod) {
         .decl(3, S("10130010/150304"), importDecl("7701", S("А")))
         .decl(4, N4, importDecl("7701", S("А"), outside))
         .decl(5, N5, importDecl("7701", S("А"), {{S("G542"), QDate(2004, 3, 10)}}))
-        .decl(6, S("  "), importDecl("7701", S("А")));
+        .decl(6, S("  "), importDecl("7701", S("А")))
+        // a filed day past what a date can be, as a damaged day count gives it: passed over
+        .decl(7, S("10130010/150304/0000007"), importDecl("7701", S("А"), {{S("G542"), QDate(10000, 1, 1)}}));
     set.write();
     auto& a = db.attachment();
     a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (50, 'А')"));
@@ -349,6 +351,20 @@ TEST_F(MirdexOldTest, NewDeclarationsOfThePeriod) {
     // Today is 20.03.2004: ten days back reach 10.03.2004.
     EXPECT_EQ(MirdexOldLoader(env).NewDeclarations(10), (QStringList{N1, N2}));
     EXPECT_EQ(MirdexOldLoader(env).NewDeclarations(30), (QStringList{N1, N2, N4}));
+
+    // A table without the filed day is damaged, not a table of no new declarations.
+    const QString path = dir.filePath(S("mirdex/Decl.Db"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray raw = file.readAll();
+    file.close();
+    const qsizetype at = raw.indexOf(QByteArray("G542", 5));
+    ASSERT_GE(at, 0);
+    raw[at + 3] = 'X';
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(raw);
+    file.close();
+    EXPECT_THROW(MirdexOldLoader(env).NewDeclarations(30), orv::OutsideTableError);
 }
 
 TEST_F(MirdexOldTest, CommandWithNothingNewReportsNoneOfNone) {

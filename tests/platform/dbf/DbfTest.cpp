@@ -546,4 +546,29 @@ TEST(DbfReader, DamagedFilesGiveAClearError) {
     EXPECT_THROW(DbfReader::read(dir.filePath(QStringLiteral("missing.dbf"))), OutsideTableError);
 }
 
+// A date a reader gives past the years 1 to 9999 (a damaged Paradox day count) holds no date a
+// database keeps: its cell is damaged, named with its field and record; the years' ends read.
+TEST(OutsideTable, DatesPastTheYearsADatabaseKeepsAreDamaged) {
+    OutsideTable t(QStringLiteral("Decl_Reg.db"),
+                   {{QStringLiteral("CERTDATE"), OutsideFieldKind::Date, 0, 0, 2}});
+    t.appendRow({QDate(1, 1, 1)}, 0);
+    t.appendRow({QDate(9999, 12, 31)}, 1);
+    t.appendRow({QDate(10000, 1, 1)}, 2);
+    t.appendRow({QDate(-1, 12, 31)}, 3);
+    t.appendRow({QDateTime(QDate(275000, 5, 17), QTime(0, 0))}, 4);
+    EXPECT_EQ(t.date(0, 0), QDate(1, 1, 1));
+    EXPECT_EQ(t.date(1, 0), QDate(9999, 12, 31));
+    for (int row : {2, 3, 4}) {
+        try {
+            (void)t.date(row, 0);
+            ADD_FAILURE() << "row " << row << " read as a date";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(
+                e.message().contains(QStringLiteral("CERTDATE в записи %1 таблицы Decl_Reg.db").arg(row + 1)))
+                << e.message().toStdString();
+        }
+    }
+    EXPECT_THROW((void)t.dateTime(4, 0), OutsideTableError);
+}
+
 } // namespace
