@@ -1,17 +1,19 @@
 // Start-up of the program over the generated database, from starting the process to its end
-// once the main window is painted (orv_startup_probe --start: the data module created, its
-// datasets opened, the main window shown and painted, then the engine shut down and the process
-// ended), against isql-fb started on the same database running the statements the data module
-// runs for the first screen (recorded from a module made in this process, each with its values
-// written in, each select limited to the rows the module fetched at that open and one more, the
-// end of the list the module's last fetch found), to its end (its attachment closed and the
-// engine shut down as the process ends). Both sides are new processes that load the embedded
-// engine, with the same engine configuration (the one the program writes for itself: FIREBIRD,
-// set up as the program sets it up before the child starts, so both read it) and the same
-// answer to the engine's ICU search (the program's own, preloaded into isql-fb). A second line
-// keeps the earlier baseline: isql-fb as installed, searching ICU itself, attaching and running
-// one query. Both run on a copy of the database (start-up needs today's dollar rate, which the
-// measure writes).
+// once the main window is painted (orv_startup_probe --start: the database attached and checked,
+// the data module created, its datasets opened, the main window shown and painted, then the
+// attachment closed, the engine shut down and the process ended), against isql-fb started on the
+// same database running what start-up sends the engine (the checks at connect, today's dollar
+// rate, the procedures and datasets only prepared, and the datasets the data module opens,
+// recorded from a module made in this process), each statement with its values written in, each
+// select limited to the rows the program fetched (and one more where its last fetch found the end
+// of the list), to its end (its attachment closed and the engine shut down as the process ends).
+// bench/StartupTrace.sh compares the two sides' statements in the engine's audit trace. Both sides
+// are new processes that load the embedded engine, with the same engine configuration (the one
+// the program writes for itself: FIREBIRD, set up as the program sets it up before the child
+// starts, so both read it) and the same answer to the engine's ICU search (the program's own,
+// preloaded into isql-fb). A second line keeps the earlier baseline: isql-fb as installed,
+// searching ICU itself, attaching and running one query. Both run on a copy of the database
+// (start-up needs today's dollar rate, which the measure writes).
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
