@@ -1,6 +1,6 @@
 #pragma once
 // What the data module ran: every open of its queries while recording, with the statement text,
-// its values and the rows fetched at the open. The bare-client baselines run the same.
+// its values, the rows fetched at the open and whether they were all. The bare-client baselines run the same.
 
 #include "app/dm/TDM.h"
 #include "platform/data/Query.h"
@@ -19,6 +19,8 @@ struct Opened {
     QString sql;
     orv::fb::Params params;
     qsizetype rows = 0;
+    bool ended = true; // the last fetch found the end of the list
+    QString name;      // the dataset's
 };
 
 // Notes every open of the module's queries while it is on.
@@ -33,6 +35,8 @@ public:
                 for (const QString& name : q->paramNames())
                     o.params.append({name, orv::fb::Value::fromVariant(q->param(name))});
                 o.rows = q->fetchedRecordCount();
+                o.ended = !q->canFetchMore();
+                o.name = q->objectName();
                 m_opens.push_back(std::move(o));
             });
     }

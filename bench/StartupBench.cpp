@@ -1,17 +1,19 @@
 // Start-up of the program over the generated database, from starting the process to its end
-// once the main window is painted (orv_startup_probe --start: the data module created, its
-// datasets opened, the main window shown and painted, then the engine shut down and the process
-// ended), against isql-fb started on the same database running the statements the data module
-// runs for the first screen (recorded from a module made in this process, each with its values
-// written in, each select limited to the rows the module fetched at that open and one more, the
-// end of the list the module's last fetch found), to its end (its attachment closed and the
-// engine shut down as the process ends). Both sides are new processes that load the embedded
-// engine, with the same engine configuration (the one the program writes for itself: FIREBIRD,
-// set up as the program sets it up before the child starts, so both read it) and the same
-// answer to the engine's ICU search (the program's own, preloaded into isql-fb). A second line
-// keeps the earlier baseline: isql-fb as installed, searching ICU itself, attaching and running
-// one query. Both run on a copy of the database (start-up needs today's dollar rate, which the
-// measure writes).
+// once the main window is painted (orv_startup_probe --start: the database attached and checked,
+// the data module created, its datasets opened, the main window shown and painted, then the
+// attachment closed, the engine shut down and the process ended), against isql-fb started on the
+// same database running what start-up sends the engine (the checks at connect, today's dollar
+// rate, the procedures and datasets only prepared, and the datasets the data module opens,
+// recorded from a module made in this process), each statement with its values written in, each
+// select limited to the rows the program fetched (and one more where its last fetch found the end
+// of the list), to its end (its attachment closed and the engine shut down as the process ends).
+// bench/StartupTrace.sh compares the two sides' statements in the engine's audit trace. Both sides
+// are new processes that load the embedded engine, with the same engine configuration (the one
+// the program writes for itself: FIREBIRD, set up as the program sets it up before the child
+// starts, so both read it) and the same answer to the engine's ICU search (the program's own,
+// preloaded into isql-fb). A second line keeps the earlier baseline: isql-fb as installed,
+// searching ICU itself, attaching and running one query. Both run on a copy of the database
+// (start-up needs today's dollar rate, which the measure writes).
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -20,6 +22,7 @@
 
 #include "app/AppDatabase.h"
 #include "app/StartupProgress.h"
+#include "app/dm/DmStatements.h"
 #include "app/dm/TDM.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/NamedSql.h"
@@ -126,7 +129,75 @@ QString withValues(const Opened& o) {
     return out;
 }
 
-// The statements the data module runs for the first screen, as an isql script.
+// What start-up runs on an administrator's local attachment before the data module opens its
+// datasets: the schema version, whether the office role lacks rights on any object (the role and
+// the grant procedure looked up first), the version kept for the title; then the data module's
+// check of today's dollar rate. Each with its values, as the program sends them, and all its rows
+// read (rows -1).
+std::vector<Opened> connectChecks() {
+    const auto lookup = [](const char* table, const char* column, const char* name) {
+        return Opened{QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N")
+                          .arg(QLatin1String(table), QLatin1String(column)),
+                      {{QStringLiteral("N"), QString::fromLatin1(name)}},
+                      -1};
+    };
+    struct Kind {
+        const char* table;
+        const char* column;
+        const char* privilege;
+        const char* extra;
+    };
+    static const Kind kinds[] = {
+        {"RDB$RELATIONS", "RDB$RELATION_NAME", "S", ""},
+        {"RDB$RELATIONS", "RDB$RELATION_NAME", "I", ""},
+        {"RDB$RELATIONS", "RDB$RELATION_NAME", "U", ""},
+        {"RDB$RELATIONS", "RDB$RELATION_NAME", "D", ""},
+        {"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "X",
+         " AND O.RDB$PACKAGE_NAME IS NULL AND O.RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS'"},
+        {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "X", " AND O.RDB$PACKAGE_NAME IS NULL"},
+        {"RDB$GENERATORS", "RDB$GENERATOR_NAME", "G", ""},
+        {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "G", ""},
+    };
+    QStringList parts;
+    for (const Kind& k : kinds)
+        parts.append(
+            QStringLiteral("SELECT TRIM(O.%2) || ' (%3)' FROM %1 O WHERE COALESCE(O.RDB$SYSTEM_FLAG, 0) = 0%4"
+                           " AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = "
+                           "'ORV_USER' AND P.RDB$USER_TYPE = 13 AND P.RDB$RELATION_NAME = O.%2 AND "
+                           "P.RDB$PRIVILEGE = '%3')")
+                .arg(QLatin1String(k.table), QLatin1String(k.column), QLatin1String(k.privilege),
+                     QLatin1String(k.extra)));
+    const Opened version{QStringLiteral("SELECT DB_VERSION FROM ZZSYSINFO"), {}, -1};
+    return {version,
+            lookup("RDB$ROLES", "RDB$ROLE_NAME", "ORV_USER"),
+            lookup("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "ORV_GRANT_RIGHTS"),
+            Opened{parts.join(QStringLiteral(" UNION ALL ")), {}, -1},
+            version,
+            Opened{orv::dm::DmStatements::instance().text(QStringLiteral("usdRateToday")),
+                   {{QStringLiteral("TODAY"), QDate::currentDate()}},
+                   -1}};
+}
+
+// Statements the engine only prepares (isql shows their plans and runs nothing), with the "?"
+// markers the program sends.
+QString preparedOnly(const QStringList& statements) {
+    QString out = QStringLiteral("SET PLANONLY ON;\n");
+    for (const QString& sql : statements)
+        out += orv::fb::parseNamedSql(sql).sql + QStringLiteral(";\n");
+    return out + QStringLiteral("SET PLANONLY OFF;\n");
+}
+
+// A select limited to the rows the program fetched: one more for a list whose last fetch found
+// its end (isql's fetch after the last row finds it too), every row for rows -1.
+QString limited(const Opened& o) {
+    const qsizetype count = o.rows < 0 ? 0 : o.ended ? o.rows + 1 : o.rows;
+    return QStringLiteral("SET ROWCOUNT %1;\n%2;\n").arg(count).arg(withValues(o));
+}
+
+// What start-up runs on the database up to the first screen, as an isql script: the checks at
+// connect, today's dollar rate, the data module's four procedures prepared, then its datasets in
+// the order it opens them (recorded from a module made in this process), qDoBF and qBFReport
+// prepared where the module prepares them, after qUCUsl.
 QString firstScreenScript(const Context& ctx, const QString& database) {
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(database);
     orv::SettingsIni settings(ctx.workFolder + QStringLiteral("/startup-record.ini"));
@@ -143,11 +214,30 @@ QString firstScreenScript(const Context& ctx, const QString& database) {
         NoProgress progress;
         dm.DMCreate(progress);
     });
-    // Each statement fetches what the module fetched at its open, and one row more (the module's
-    // last fetch of a list that ended found the end), as the data module's bare client does.
     QString script;
-    for (const Opened& o : opens)
-        script += QStringLiteral("SET ROWCOUNT %1;\n%2;\n").arg(o.rows + 1).arg(withValues(o));
+    for (const Opened& o : connectChecks())
+        script += limited(o);
+    const orv::dm::DmStatements& texts = orv::dm::DmStatements::instance();
+    script +=
+        preparedOnly({texts.text(QStringLiteral("spGenerateID")), texts.text(QStringLiteral("spAddBlanks")),
+                      texts.text(QStringLiteral("spPeni")), texts.text(QStringLiteral("spRecalcVB"))});
+    QStringList preparedDatasets;
+    for (const char* name : {"qDoBF", "qBFReport"}) {
+        const auto* q = dm.findChild<orv::data::Query*>(QString::fromLatin1(name));
+        if (!q) throw std::runtime_error(std::string("no dataset ") + name);
+        preparedDatasets << q->expandedSql();
+    }
+    bool preparedDone = false;
+    for (std::size_t i = 0; i < opens.size(); ++i) {
+        script += limited(opens[i]);
+        const bool lastOfUCUsl = opens[i].name == QLatin1String("qUCUsl") &&
+                                 (i + 1 == opens.size() || opens[i + 1].name != QLatin1String("qUCUsl"));
+        if (lastOfUCUsl && !preparedDone) {
+            script += preparedOnly(preparedDatasets);
+            preparedDone = true;
+        }
+    }
+    if (!preparedDone) throw std::runtime_error("the data module did not open qUCUsl");
     return script;
 }
 

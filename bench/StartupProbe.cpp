@@ -3,9 +3,9 @@
 // inside a running process would have paid once before).
 //
 //   orv_startup_probe --start    start-up as shell/main.cpp runs it, up to the main window
-//                                painted; prints "painted", shuts the engine down (its
-//                                attachments closed, as a process that ends with the engine
-//                                does) and ends without tearing the windows down
+//                                painted; prints "painted", closes its attachment and shuts
+//                                the engine down, as the program ends, and ends without
+//                                tearing the windows down
 //   orv_startup_probe --exit     the same start-up, then "Выход" of the main window's menu and
 //                                the end of the process as shell/main.cpp ends it; prints
 //                                "painted" before the exit and "exited ms=<n>" (from the command
@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     const QStringList args = QCoreApplication::arguments();
     orv::app::AppDatabase::prepareSharedEmbeddedAccess(
         QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    orv::app::Startup* startupOf = nullptr;
     try {
         if (args.size() >= 3 && args.at(1) == QLatin1String("--create")) {
             orv::fb::ensureDatabase(args.at(2),
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
         auto* program = new orv::program::Program(orv::settingsIni());
         auto* startup =
             new orv::app::Startup(QStringList{args.first()}, orv::settingsIni(), program->modules());
+        startupOf = startup;
         startup->run();
         TfSheets* sheets = startup->sheets();
         if (!sheets) {
@@ -131,8 +133,16 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::_Exit(1);
     }
-    // The measure ends with the process, the engine shut down as a tool's process ends with it;
-    // tearing the windows down is not part of it.
+    // The measure ends with the process as the program's ends: the attachment closed (its
+    // statements and transactions ended), then the engine shut down. Tearing the windows down is
+    // not part of it.
+    try {
+        startupOf->database().attachment().detach();
+    } catch (const std::exception& e) {
+        std::printf("failed: %s\n", e.what());
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
     orv::fb::shutdownEngine();
     std::_Exit(0);
 }
