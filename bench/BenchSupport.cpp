@@ -1,6 +1,8 @@
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
 
+#include "platform/fb/ResultSet.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -22,6 +24,16 @@ void prepareEngine(const QString& workFolder) {
 QString sqlFolder() {
     const QString env = qEnvironmentVariable("ORV_SOURCE_DIR");
     return (env.isEmpty() ? QStringLiteral(ORV_BENCH_SOURCE_DIR) : env) + QStringLiteral("/db");
+}
+
+QString rowsText(const orv::fb::ResultSet& rows) {
+    QString out;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        for (int c = 0; c < rows.columnCount(); ++c)
+            out += rows.value(r, c).toString() + QLatin1Char('|');
+        out += QLatin1Char('\n');
+    }
+    return out;
 }
 
 QString databaseCopy(const Context& ctx, const QString& folder) {

@@ -6,6 +6,10 @@
 #include <functional>
 #include <vector>
 
+namespace orv::fb {
+class ResultSet;
+}
+
 namespace orv::bench {
 
 struct Context {
@@ -17,6 +21,10 @@ struct Context {
 // A copy of the generated database in `folder` (made anew), for a measure that writes: the
 // database it was given stays as it was, so that the next measure (or run) reads the same.
 QString databaseCopy(const Context& ctx, const QString& folder);
+
+// A result's rows as text, cells ended by "|" and rows by a line break: two ends of a run compare
+// as texts.
+QString rowsText(const orv::fb::ResultSet& rows);
 
 struct Benchmark {
     QString name;

@@ -157,16 +157,6 @@ QList<int> touchedOrganisations(orv::fb::Attachment& db) {
     return out;
 }
 
-QString rowsText(const orv::fb::ResultSet& rows) {
-    QString out;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        for (int c = 0; c < rows.columnCount(); ++c)
-            out += rows.value(r, c).toString() + QLatin1Char('|');
-        out += QLatin1Char('\n');
-    }
-    return out;
-}
-
 // The floor: the rows inserted with statements prepared once, in one transaction, the balances
 // deferred while they go in and brought up to date once per organisation.
 qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows>& rows,

@@ -203,16 +203,6 @@ QList<TableRows> rowsOfTheBatch(orv::fb::Attachment& db, int lastDeclarant, bool
     return out;
 }
 
-QString rowsText(const orv::fb::ResultSet& rows) {
-    QString out;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        for (int c = 0; c < rows.columnCount(); ++c)
-            out += rows.value(r, c).toString() + QLatin1Char('|');
-        out += QLatin1Char('\n');
-    }
-    return out;
-}
-
 // What a copy holds at the end: the batch's rows and the balances of the organisations it touched.
 QString endState(orv::fb::Attachment& db, int lastDeclarant, const QList<int>& organisations) {
     QString out;
