@@ -4,6 +4,9 @@
 
 #include <QDate>
 #include <QHash>
+#include <QStringView>
+
+#include <cstdint>
 #include <variant>
 
 namespace orv::load {
@@ -55,39 +58,65 @@ bool NumberCarriesDate(const QDate& date) {
     return date.isValid() && date.year() >= 1990 && date.year() <= 2089;
 }
 
+namespace {
+
+// The hash of a number's text as OutsideTable::rawText writes it ("-12.5", "7"), worked out
+// without making the text.
+size_t numberTextHash(std::int64_t units, int scale, size_t seed) {
+    while (scale > 0 && units % 10 == 0) {
+        units /= 10;
+        --scale;
+    }
+    char16_t text[48];
+    int at = 48;
+    std::uint64_t magnitude =
+        units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    for (int i = 0; i < scale; ++i) {
+        text[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    if (scale > 0) text[--at] = u'.';
+    do {
+        text[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (units < 0) text[--at] = u'-';
+    return qHash(QStringView(text + at, 48 - at), seed);
+}
+
+// The hash of a cell's raw text: two cells of the same raw text hash alike. Texts and numbers,
+// the cells of nearly every outside table, are hashed without a text being made.
+size_t rawTextHash(const OutsideTable& table, int row, int field, size_t seed) {
+    const OutsideValue& v = table.value(row, field);
+    if (std::holds_alternative<std::monostate>(v)) return qHash(QStringView(), seed);
+    if (const QString* text = std::get_if<QString>(&v)) return qHash(QStringView(*text), seed);
+    if (const Decimal* d = std::get_if<Decimal>(&v)) return numberTextHash(d->units(), d->scale(), seed);
+    if (const qint64* n = std::get_if<qint64>(&v)) return numberTextHash(*n, 0, seed);
+    return qHash(QStringView(table.rawText(row, field)), seed);
+}
+
+} // namespace
+
 QList<std::pair<int, int>> RepeatedRecords(const OutsideTable& table) {
-    // Rows are grouped by a hash of their fields' values, so that no text of a whole row is built
-    // or kept; rows of one group are the same record when every field reads alike and compares
+    // Records are grouped by the raw texts of all their cells (through a hash of them), and a
+    // record repeats an earlier one of its group whose every cell reads the same and compares
     // equal.
     QList<std::pair<int, int>> out;
+    QHash<size_t, QList<int>> byText;
     const int fields = table.fieldCount();
-    // A cell's hash: equal values of one kind hash alike (a number by its value, not its text).
-    const auto cellHash = [&table](int r, int f) -> size_t {
-        const OutsideValue& v = table.value(r, f);
-        if (std::holds_alternative<std::monostate>(v)) return 0;
-        if (const auto* text = std::get_if<QString>(&v)) return qHash(*text, size_t(1));
-        if (const auto* whole = std::get_if<qint64>(&v)) return qHash(*whole, size_t(2));
-        if (const auto* real = std::get_if<double>(&v)) return qHash(*real == 0 ? 0.0 : *real, size_t(3));
-        if (const auto* day = std::get_if<QDate>(&v)) return qHash(day->toJulianDay(), size_t(4));
-        return qHash(table.rawText(r, f), size_t(5));
-    };
-    const auto sameRecord = [&table, fields](int a, int b) {
-        for (int f = 0; f < fields; ++f) {
-            const OutsideValue& x = table.value(a, f);
-            const OutsideValue& y = table.value(b, f);
-            if (compareOutsideValues(x, y) != 0) return false;
-            if (!std::holds_alternative<QString>(x) && table.rawText(a, f) != table.rawText(b, f))
+    const auto sameRecord = [&](int a, int b) {
+        for (int f = 0; f < fields; ++f)
+            if (table.rawText(a, f) != table.rawText(b, f) ||
+                compareOutsideValues(table.value(a, f), table.value(b, f)) != 0)
                 return false;
-        }
         return true;
     };
-    QHash<size_t, QList<int>> byHash;
-    byHash.reserve(table.rowCount());
+    byText.reserve(table.rowCount());
     for (int r = 0; r < table.rowCount(); ++r) {
-        size_t h = 0;
+        size_t key = 0;
         for (int f = 0; f < fields; ++f)
-            h = qHashMulti(h, cellHash(r, f));
-        QList<int>& same = byHash[h];
+            key ^= rawTextHash(table, r, f, 0) + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+        QList<int>& same = byText[key];
         for (int earlier : same) {
             if (sameRecord(r, earlier)) {
                 out.append({r, earlier});
