@@ -82,9 +82,10 @@ void RaiseLoadError(orv::data::Dataset* table, int code, const QString& gtdNumbe
 void RaiseLoadError(int code, const QString& gtdNumber, int tovarNumber);
 
 // A declaration-ending error `code` raised at a record of an outside table: its text keeps the
-// code's own words after the place ("таблица <tableName>, запись <N>: " + the code's text).
+// code's own words after the place ("таблица <tableName>, запись <N>[, поле <field>]: " + the
+// code's text).
 [[noreturn]] void RaiseLoadErrorAt(int code, const QString& gtdNumber, const OutsideTable& table,
-                                   const QString& tableName, int row);
+                                   const QString& tableName, int row, const QString& field = {});
 
 // A text of an outside table's field that goes into a column of `width` characters. A longer one
 // is damage: refused naming the table, the record and the field, in the words the database's

@@ -279,16 +279,22 @@ orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d,
 
     // The box "Broker.Db" names as the client's, when the file is there and its row says one.
     std::optional<int> broker;
+    int brokerRow = -1;
     if (m_tables.broker) {
         for (const OutsideRow& row : RowsOf(*m_tables.broker, d.nd)) {
-            if (!row.text(field::LV01).trimmed().isEmpty())
+            if (!row.text(field::LV01).trimmed().isEmpty()) {
                 broker = int(row.integer(field::LV01).value_or(0));
+                brokerRow = row.index();
+            }
             break;
         }
     }
-    // The INN that "Broker.Db" points at (a box other than 2, 8 and 9 ends the declaration).
+    // The INN that "Broker.Db" points at (a box other than 2, 8 and 9 ends the declaration, named
+    // at its record and field).
     const auto brokerInn = [&] {
-        if (*broker != 2 && *broker != 8 && *broker != 9) RaiseLoadError(31, d.number, 0);
+        if (*broker != 2 && *broker != 8 && *broker != 9)
+            orv::load::RaiseLoadErrorAt(31, d.number, *m_tables.broker, QStringLiteral("Broker.Db"),
+                                        brokerRow, QStringLiteral("LV01"));
         return boxOf(d, *broker).inn;
     };
     // No box names the client: refused naming the declaration's record.
@@ -401,6 +407,9 @@ orv::load::DeclarationContract MirdexOldReader::contract(const MirdexDeclaration
         c.number = cut(orv::load::FirstWord(row.text(field::G442)), 20, 202, 0);
         return c;
     }
+    // No row of box 44 names the contract: refused at the declaration's record when it is known.
+    if (m_tables.decl)
+        orv::load::RaiseLoadErrorAt(20, d.number, *m_tables.decl, m_tables.declName, d.head.index());
     RaiseLoadError(20, d.number, 0);
     return c;
 }

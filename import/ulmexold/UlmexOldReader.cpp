@@ -577,7 +577,9 @@ orv::load::DeclarationContract UlmexOldReader::contract(const Head& h) const {
                 orv::load::TruncField(orv::load::FirstWord(row.text(field::G442)), 20, 202, h.number, 0);
             return c;
         }
-        RaiseLoadError(20, h.number, 0);
+        // No row of box 44 names the contract: refused at the declaration's record.
+        orv::load::RaiseLoadErrorAt(20, h.number, m_tables.tDeclA.table(), m_tables.tDeclA.fileName(),
+                                    h.row.index());
     }
     return c;
 }

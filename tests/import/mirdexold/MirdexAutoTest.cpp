@@ -238,6 +238,8 @@ TEST_F(MirdexOldTest, ClientByBrokerTableOrByDirection) {
     set.write();
     MirdexOldLoader(env).LoadDeclarationHeadAuto({N1, N2, N3});
     EXPECT_EQ(ui.codes(N2), (QList<std::pair<int, int>>{{31, 0}}));
+    EXPECT_EQ(ui.text(N2, 31), S("таблица Broker.Db, запись 2, поле LV01: Неверный номер графы в таблице "
+                                 "указания целевой организации"));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7709' AND NAME_ORGANIZ = 'Плательщик'")), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '7713' AND NAME_ORGANIZ = 'Отправитель'")),
               1);
@@ -326,6 +328,8 @@ TEST_F(MirdexOldTest, ContractByTheDocumentOfBox44) {
     set.write();
     EXPECT_EQ(MirdexOldLoader(env).LoadDeclarationHeadAuto({N1, N2, N3}), 2);
     EXPECT_EQ(ui.codes(N3), (QList<std::pair<int, int>>{{20, 0}}));
+    EXPECT_EQ(ui.text(N3, 20),
+              S("таблица Decl.Db, запись 3: Невозможно выделить номер договора из графы 44"));
     // The second declaration of the client names the same contract: found, not made twice.
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'К-77'")), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = '123/45'")), 0);

@@ -524,6 +524,8 @@ TEST_F(UlmexOldTest, ContractByDocumentOfBox44) {
     EXPECT_EQ(loader.LoadUlmexOldBatch(), 2);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM DOGOVOR WHERE NUM_DOG = 'К-77/2002'")), 1);
     EXPECT_EQ(ui.codes(none.number()), (QList<std::pair<int, int>>{{20, 0}}));
+    EXPECT_EQ(ui.text(none.number(), 20),
+              S("таблица Dclhead.dbf, запись 3: Невозможно выделить номер договора из графы 44"));
 }
 
 // The declaration's row names its office as the number does; a declarant left blank is
