@@ -26,6 +26,7 @@
 #include "app/dm/TDM.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/NamedSql.h"
+#include "platform/fb/SchemaUpgrade.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QCoreApplication>
@@ -141,37 +142,11 @@ std::vector<Opened> connectChecks() {
                       {{QStringLiteral("N"), QString::fromLatin1(name)}},
                       -1};
     };
-    struct Kind {
-        const char* table;
-        const char* column;
-        const char* privilege;
-        const char* extra;
-    };
-    static const Kind kinds[] = {
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "S", ""},
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "I", ""},
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "U", ""},
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "D", ""},
-        {"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "X",
-         " AND O.RDB$PACKAGE_NAME IS NULL AND O.RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS'"},
-        {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "X", " AND O.RDB$PACKAGE_NAME IS NULL"},
-        {"RDB$GENERATORS", "RDB$GENERATOR_NAME", "G", ""},
-        {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "G", ""},
-    };
-    QStringList parts;
-    for (const Kind& k : kinds)
-        parts.append(
-            QStringLiteral("SELECT TRIM(O.%2) || ' (%3)' FROM %1 O WHERE COALESCE(O.RDB$SYSTEM_FLAG, 0) = 0%4"
-                           " AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = "
-                           "'ORV_USER' AND P.RDB$USER_TYPE = 13 AND P.RDB$RELATION_NAME = O.%2 AND "
-                           "P.RDB$PRIVILEGE = '%3')")
-                .arg(QLatin1String(k.table), QLatin1String(k.column), QLatin1String(k.privilege),
-                     QLatin1String(k.extra)));
     const Opened version{QStringLiteral("SELECT DB_VERSION FROM ZZSYSINFO"), {}, -1};
     return {version,
             lookup("RDB$ROLES", "RDB$ROLE_NAME", "ORV_USER"),
             lookup("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "ORV_GRANT_RIGHTS"),
-            Opened{parts.join(QStringLiteral(" UNION ALL ")), {}, -1},
+            Opened{orv::fb::officeRightsMissingQuery(), {}, -1},
             version,
             Opened{orv::dm::DmStatements::instance().text(QStringLiteral("usdRateToday")),
                    {{QStringLiteral("TODAY"), QDate::currentDate()}},

@@ -101,17 +101,7 @@ int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
     return run;
 }
 
-QStringList officeRightsMissing(Attachment& attachment) {
-    const auto hasObject = [&](const char* table, const char* column, const char* name) {
-        return attachment
-                   .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N")
-                               .arg(QLatin1String(table), QLatin1String(column)),
-                           {{"N", QString::fromLatin1(name)}})
-                   .toInt() > 0;
-    };
-    if (!hasObject("RDB$ROLES", "RDB$ROLE_NAME", "ORV_USER") ||
-        !hasObject("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "ORV_GRANT_RIGHTS"))
-        return {};
+QString officeRightsMissingQuery() {
     // Each kind of object with the right ORV_GRANT_RIGHTS gives it: one row of
     // RDB$USER_PRIVILEGES per object and right.
     struct Kind {
@@ -140,8 +130,22 @@ QStringList officeRightsMissing(Attachment& attachment) {
                            "P.RDB$PRIVILEGE = '%3')")
                 .arg(QLatin1String(k.table), QLatin1String(k.column), QLatin1String(k.privilege),
                      QLatin1String(k.extra)));
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+QStringList officeRightsMissing(Attachment& attachment) {
+    const auto hasObject = [&](const char* table, const char* column, const char* name) {
+        return attachment
+                   .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N")
+                               .arg(QLatin1String(table), QLatin1String(column)),
+                           {{"N", QString::fromLatin1(name)}})
+                   .toInt() > 0;
+    };
+    if (!hasObject("RDB$ROLES", "RDB$ROLE_NAME", "ORV_USER") ||
+        !hasObject("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "ORV_GRANT_RIGHTS"))
+        return {};
     QStringList missing;
-    ResultSet rows = attachment.query(parts.join(QStringLiteral(" UNION ALL ")));
+    ResultSet rows = attachment.query(officeRightsMissingQuery());
     for (const auto& row : rows.rows())
         missing.append(row.at(0).toString().trimmed());
     missing.sort();

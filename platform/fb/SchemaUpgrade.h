@@ -51,6 +51,8 @@ int upgradeSchema(Attachment& attachment, const QString& stepsFolder);
 // exceptions), sorted; empty when all are there or the database has no office role. Any user
 // may ask.
 QStringList officeRightsMissing(Attachment& attachment);
+// The query officeRightsMissing runs: one row ("NAME (right)") per object and right missing.
+QString officeRightsMissingQuery();
 
 // Grants the office role its rights on every object of the schema (ORV_GRANT_RIGHTS); a database
 // without that procedure is left as it is.
