@@ -8,10 +8,11 @@ namespace orv::app::gridcolors {
 namespace {
 
 // The row's value of a field; null when the dataset has no such field.
+// The field is looked up once: a rule runs for every cell drawn or measured.
 QVariant val(const Record& row, const char* name) {
-    const QString n = QString::fromLatin1(name);
-    if (!row.dataset() || !row.dataset()->findField(n)) return {};
-    return row.value(n);
+    if (!row.dataset()) return {};
+    const orv::data::Field* f = row.dataset()->findField(QString::fromLatin1(name));
+    return f ? row.value(f->index()) : QVariant();
 }
 
 QString text(const Record& row, const char* name) {
@@ -19,13 +20,16 @@ QString text(const Record& row, const char* name) {
 }
 
 // An integer value; `fallback` for null or a text that is not a number.
-qlonglong number(const Record& row, const char* name, qlonglong fallback = 0) {
-    const QVariant v = val(row, name);
+qlonglong number(const QVariant& v, qlonglong fallback = 0) {
     if (v.isNull()) return fallback;
     if (v.metaType() == QMetaType::fromType<orv::Decimal>()) return v.value<orv::Decimal>().truncated();
     bool ok = false;
     const qlonglong n = v.toString().trimmed().toLongLong(&ok);
     return ok ? n : fallback;
+}
+
+qlonglong number(const Record& row, const char* name, qlonglong fallback = 0) {
+    return number(val(row, name), fallback);
 }
 
 // Sign of a money value: -1, 0 or 1; 0 for null.
@@ -44,7 +48,7 @@ bool invoiced(const Record& row) {
 
 void organiz(const Record& row, const Field&, CellStyle& style) {
     const QVariant id = val(row, "ID_ORGANIZ");
-    if (!id.isNull() && number(row, "ID_ORGANIZ", -1) == 0) style.bold = true;
+    if (!id.isNull() && number(id, -1) == 0) style.bold = true;
     if (text(row, "BR_DOG") == QLatin1String("1")) style.foreground = kDarkRed;
 }
 

@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QHash>
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -58,12 +60,16 @@ void TfSheets::buildToolbars() {
     tbButtons_ = new TFileToolbar(this);
     tbButtons_->setWindowTitle(QStringLiteral("Основные"));
     tbButtons_->setObjectName(QStringLiteral("tbButtons"));
-    auto button = [this](const char* name, const QString& caption, QStyle::StandardPixmap icon) {
+    // A style's icon is read from its image files each time it is asked for: one read per picture.
+    QHash<int, QIcon> icons;
+    auto button = [this, &icons](const char* name, const QString& caption, QStyle::StandardPixmap icon) {
         auto* b = new QToolButton(tbButtons_);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
         b->setToolTip(caption);
-        b->setIcon(style()->standardIcon(icon));
+        auto known = icons.constFind(int(icon));
+        if (known == icons.constEnd()) known = icons.insert(int(icon), style()->standardIcon(icon));
+        b->setIcon(*known);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setAutoRaise(true);
         tbButtons_->addWidget(b);
