@@ -178,8 +178,9 @@ public:
     int insertContract(int idOrganiz, const QString& number, const QDate& date);
 
     // ---- accounting card ----
-    // Always a new card: GENERATE_ID_UCHCARD(ID_DOG, today, null) gives its number; the card's
-    // date is today, bound as a date.
+    // Always a new card, numbered as GENERATE_ID_UCHCARD(ID_DOG, today, null) numbers it (in a
+    // load transaction the running number is drawn in the insert itself, the procedure asked only
+    // when that number was given to a card by hand); the card's date is today, bound as a date.
     QString addCard(int idDog, const QDate& today);
     // Nothing when the declaration is not stored or stands on no card.
     std::optional<DeclarationCard> cardOfDeclaration(const QString& idGtd);
