@@ -356,6 +356,11 @@ qint64 tpoBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settin
             .document(number, S("Договор № Д-%1 от 01.02.2024").arg(i % 20 + 1));
     }
     set.writeTpoT(folder);
+    // The peak is the load's, as for the Мирдекс batch: the rows the files were written from are
+    // let go and given back to the kernel first.
+    set = TpoSet();
+    malloc_trim(0);
+    resetPeakMemory();
     SilentUser user;
     orv::tpo::TpoTables tables(settings);
     orv::tpo::TpoContext env{orv::load::mainDataOf(dm),

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -98,6 +99,7 @@ void writeTableSet(const QString& folder, orv::fb::Attachment& db, int count) {
 struct BatchRun {
     qint64 ms = 0;
     long peakKb = 0;
+    long startKb = 0; // resident at the load's start (the table set written, the module open)
     orv::ulmex::UlmexSummary summary;
 };
 
@@ -142,7 +144,11 @@ BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measur
     BatchRun run;
     std::optional<Measure> m;
     if (measured) m.emplace(QStringLiteral("ulmex: load batch of %1").arg(count));
+    // The peak is the load's: the rows the files were written from are let go and given back to
+    // the kernel first.
+    malloc_trim(0);
     resetPeakMemory();
+    run.startKb = currentMemoryKb();
     QElapsedTimer timer;
     timer.start();
     run.summary = loader.LoadUlmexNBatch(set, true);
@@ -298,9 +304,9 @@ void batchAgainstBaseline(const Context& given, int count) {
                    double(baseline), double(best.peakKb) / 1024.0);
     std::printf(
         "    %d of %d declarations loaded; baseline inserted %lld rows, balances of %lld organisations; both "
-        "copies hold the same rows and balances\n",
+        "copies hold the same rows and balances; the program's run held %.1f MiB at its start\n",
         best.summary.loaded, best.summary.total, static_cast<long long>(inserted),
-        static_cast<long long>(balances));
+        static_cast<long long>(balances), double(best.startKb) / 1024.0);
     std::fflush(stdout);
 }
 

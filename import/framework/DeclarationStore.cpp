@@ -267,7 +267,23 @@ QString DeclarationStore::addCard(int idDog, const QDate& today) {
     // The card's date travels as a bound date, whatever the machine's date format.
     const orv::fb::Params params{{QStringLiteral("ID_Dog"), idDog}, {QStringLiteral("UchCard_Date"), today}};
     if (m_session.inTransaction()) {
-        // In a load the number is drawn and the card inserted by one statement.
+        // In a load the number is drawn and the card inserted by one statement. The running
+        // number comes straight from the cards' sequence, "<number>/<yy>" as GENERATE_ID_UCHCARD
+        // makes it: the contract is checked by the card's foreign key. Only a number a card was
+        // given by hand can be taken; then the procedure draws on, skipping the taken ones.
+        static const QString direct =
+            S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, GRUZ_TO, UCHCARD_DATE) VALUES "
+              "(GEN_ID(GEN_UCHCARD_NUM, 1) || '/' || :YY, :ID_Dog, 0, :UchCard_Date) RETURNING ID_UCHCARD");
+        if (today.isValid()) {
+            orv::fb::Params withYear = params;
+            withYear.append(
+                {S("YY"), QString::number(today.year() % 100).rightJustified(2, QLatin1Char('0'))});
+            try {
+                return m_session.scalar(direct, withYear).toString();
+            } catch (const orv::fb::Error& e) {
+                if (e.category() != orv::fb::ErrorCategory::UniqueViolation) throw;
+            }
+        }
         return m_session
             .scalar(QStringLiteral(
                         "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, GRUZ_TO, UCHCARD_DATE) VALUES "
@@ -380,6 +396,60 @@ void ClientMemo::forget(const QString& inn, const QString& contractNumber) {
     m_found.remove({inn, contractNumber});
 }
 
+namespace {
+// A declaration number as the database compares it: blanks at its end do not count.
+QString comparedForm(const QString& idGtd) {
+    qsizetype n = idGtd.size();
+    while (n > 0 && idGtd.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return idGtd.left(n);
+}
+} // namespace
+
+StoredAhead::StoredAhead(const QStringList& numbers) {
+    QHash<QString, int> seen;
+    for (const QString& n : numbers)
+        ++seen[comparedForm(n)];
+    for (const QString& n : numbers)
+        if (const QString c = comparedForm(n); seen.value(c) == 1) m_numbers << c;
+}
+
+std::optional<bool> StoredAhead::stored(LoadSession& session, const QString& idGtd) {
+    if (!m_asked) ask(session);
+    const auto it = m_answers.constFind(comparedForm(idGtd));
+    if (it == m_answers.cend()) return std::nullopt;
+    return *it;
+}
+
+void StoredAhead::ask(LoadSession& session) {
+    m_asked = true;
+    constexpr int kChunk = 10;
+    QString sql = S("SELECT ID_GTD FROM GTD WHERE ID_GTD IN (");
+    for (int i = 0; i < kChunk; ++i)
+        sql += (i ? S(", :N") : S(":N")) + QString::number(i);
+    sql += S(")");
+    m_answers.reserve(m_numbers.size());
+    for (qsizetype start = 0; start < m_numbers.size(); start += kChunk) {
+        const QStringList chunk = m_numbers.mid(start, kChunk);
+        // A short last chunk repeats its last number.
+        orv::fb::Params params;
+        for (int i = 0; i < kChunk; ++i)
+            params.append(
+                {S("N") + QString::number(i), chunk.value(std::min<qsizetype>(i, chunk.size() - 1))});
+        orv::fb::ResultSet rows;
+        try {
+            rows = session.query(sql, params);
+        } catch (const std::exception&) {
+            continue;
+        }
+        for (const QString& n : chunk)
+            m_answers.insert(n, false);
+        for (int r = 0; r < rows.rowCount(); ++r)
+            m_answers.insert(comparedForm(rows.value(r, 0).toString()), true);
+    }
+    m_numbers.clear();
+}
+
 bool DeclarationStore::declarationStored(const QString& idGtd) {
     return m_session.scalar(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}})
                .toInt() > 0;
@@ -395,7 +465,7 @@ StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreConte
     ClientLookup found;
     if (const ClientLookup* kept = memo ? memo->find(innText, d.contract.number) : nullptr) {
         found = *kept;
-        found.declarationExists = declarationStored(d.number);
+        found.declarationExists = ctx.stored ? *ctx.stored : declarationStored(d.number);
     } else {
         found = lookUpClient(inn, d.contract.number, d.number);
     }

@@ -49,6 +49,25 @@ struct StoreContext {
     QStringList* messages = nullptr;    // the store's own lines (a client's changed name, ...)
     // The debug log, which takes the text of a box-B failure named by its code (none: no log).
     std::function<void(const QString&)> debugLog;
+    // Whether the declaration's number is stored, when the caller asked just before (a batch asks
+    // for several numbers in one statement); none: the store asks.
+    std::optional<bool> stored;
+};
+
+// The declaration numbers of a batch that are stored, asked of the database ten in a statement
+// when the first is wanted (in the batch's first transaction). A number the batch holds more
+// than once, or one a statement could not be asked about, gets no answer here: its own
+// declaration asks when it comes, as an earlier one of the batch may have written it.
+class StoredAhead {
+public:
+    explicit StoredAhead(const QStringList& numbers);
+    std::optional<bool> stored(LoadSession& session, const QString& idGtd);
+
+private:
+    void ask(LoadSession& session);
+    QStringList m_numbers; // asked about: the batch's numbers held once, as the database compares
+    bool m_asked = false;
+    QHash<QString, bool> m_answers;
 };
 
 // Where a declaration was written.
@@ -159,8 +178,9 @@ public:
     int insertContract(int idOrganiz, const QString& number, const QDate& date);
 
     // ---- accounting card ----
-    // Always a new card: GENERATE_ID_UCHCARD(ID_DOG, today, null) gives its number; the card's
-    // date is today, bound as a date.
+    // Always a new card, numbered as GENERATE_ID_UCHCARD(ID_DOG, today, null) numbers it (in a
+    // load transaction the running number is drawn in the insert itself, the procedure asked only
+    // when that number was given to a card by hand); the card's date is today, bound as a date.
     QString addCard(int idDog, const QDate& today);
     // Nothing when the declaration is not stored or stands on no card.
     std::optional<DeclarationCard> cardOfDeclaration(const QString& idGtd);

@@ -176,6 +176,7 @@ QString TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoF
     ctx.group = &group;
     ctx.today = today();
     ctx.messages = &warnings;
+    ctx.stored = false; // just found not taken
     warnings << d.messages;
     orv::load::DeclarationStore(session).write(d, ctx);
     return storedForm(idGtd);

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace orv::ulmex {
 
 namespace {
@@ -249,8 +251,11 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
         return tab.text(row, g071) + QLatin1Char('|') + tab.text(row, g072) + QLatin1Char('|') +
                tab.text(row, g073);
     };
+    // Only the rows of the other tables are looked up in them.
+    const bool detailRows =
+        std::any_of(tables.cbegin(), tables.cend(), [](UlmexTable t) { return t != UlmexTable::DbrHead; });
     QSet<QString> headers;
-    if (hasTable(UlmexTable::DbrHead)) {
+    if (detailRows && hasTable(UlmexTable::DbrHead)) {
         const OutsideTable& head = table(UlmexTable::DbrHead);
         if (head.rowCount() > 0) {
             const int g071 = head.requireField(QStringLiteral("G071"));

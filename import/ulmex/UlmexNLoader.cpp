@@ -88,6 +88,7 @@ void UlmexNLoader::write(orv::load::Declaration& d, bool bodyOnly) {
         ctx.license = m_env.settings->readString(orv::cfg::Settings::License);
     ctx.messages = &m_messages;
     ctx.debugLog = m_env.debugLog;
+    if (m_storedAhead && !bodyOnly) ctx.stored = m_storedAhead->stored(m_session, d.number);
     orv::load::DeclarationStore store(m_session);
     if (bodyOnly)
         store.writeBody(d, ctx);
@@ -222,18 +223,27 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
         UlmexNConnect(folder, loadKts);
         const OutsideTable& head = m_dbn.table(UlmexTable::DbrHead);
         summary.total = head.rowCount();
+        QList<DeclKey> keys;
         QStringList numbers;
+        keys.reserve(head.rowCount());
         for (int r = 0; r < head.rowCount(); ++r) {
-            numbers << DeclKey::of(head.row(r)).number();
-            batchDeclaration(DeclKey::of(head.row(r)), r, loadKts, summary);
+            keys << DeclKey::of(head.row(r));
+            numbers << keys.last().number();
         }
+        // Which of the set's numbers are stored, asked together at the first declaration.
+        orv::load::StoredAhead stored(numbers);
+        m_storedAhead = &stored;
+        for (int r = 0; r < head.rowCount(); ++r)
+            batchDeclaration(keys[r], r, loadKts, summary);
         group.finish();
+        m_storedAhead = nullptr;
         // Damaged rows of no declaration of the set were loaded with none.
         m_messages << m_headDamage.leftOut(numbers) << m_rowDamage.leftOut(numbers);
     } catch (const std::exception& e) {
         group.finish();
         m_messages << MessageOf(e);
     }
+    m_storedAhead = nullptr;
     m_group = nullptr;
     m_batchSettings.reset();
     m_rates.clear();

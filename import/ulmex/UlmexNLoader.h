@@ -127,7 +127,8 @@ private:
     WriteOffChoice m_choice;
     bool m_inBatch = false;
     orv::load::GroupedBatch* m_group = nullptr;
-    orv::load::BatchRates m_rates; // the rates asked for in the current batch
+    orv::load::StoredAhead* m_storedAhead = nullptr; // the current batch's numbers found stored
+    orv::load::BatchRates m_rates;                   // the rates asked for in the current batch
     orv::load::GroupedBatch::Limits m_groupLimits = orv::load::GroupedBatch::byTime();
     // The settings a batch reads once: where the contract comes from (box 44 and its kind), and
     // the licence its declarations are written under.

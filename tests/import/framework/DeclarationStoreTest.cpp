@@ -7,7 +7,10 @@
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadInterfaces.h"
+#include "platform/fb/Attachment.h"
 #include "support/db/TestDatabase.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -290,4 +293,81 @@ TEST_F(DeclarationStoreTest, AGroupsDeclarationsOfOneClientSeeWhatTheEarlierOnes
     EXPECT_EQ(cell(S("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE INN = :ID"), S("7701")), S("Ромашка"));
     EXPECT_EQ(messages.filter(S("изменилось название организации")).size(), 2)
         << messages.join(S("\n")).toStdString();
+}
+
+// In a load a card's number is the cards' next running number with the card's year; a number a
+// card was given by hand is skipped, as the numbering procedure skips it, and the card stands on
+// its contract and date.
+TEST_F(DeclarationStoreTest, LoadCardsTakeTheNextFreeRunningNumber) {
+    auto& a = db.attachment();
+    const int org = writer.insertOrganization(S("Ромашка"), S("Москва"), S("7701"));
+    const int dog = writer.insertContract(org, S("Д-1"), QDate(2004, 1, 5));
+    const qint64 last = a.scalar(S("SELECT GEN_ID(GEN_UCHCARD_NUM, 0) FROM RDB$DATABASE")).toInt64();
+    const auto id = [last](int after, const char* year) { return QString::number(last + after) + S(year); };
+    // The next two numbers of 2005 were given by hand; the third is taken in another year only.
+    for (const QString& taken : {id(1, "/05"), id(2, "/05"), id(3, "/04")})
+        a.exec(S("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, GRUZ_TO) VALUES (:ID, :D, 0)"),
+               {{S("ID"), taken}, {S("D"), dog}});
+    session.StartLoadTransaction();
+    QStringList drawn;
+    for (const QDate& day : {QDate(2005, 2, 1), QDate(2005, 12, 31), QDate(2004, 6, 1)})
+        drawn << writer.addCard(dog, day);
+    session.CommitLoadTransaction();
+    EXPECT_EQ(drawn, (QStringList{id(3, "/05"), id(4, "/05"), id(5, "/04")}));
+    EXPECT_EQ(
+        cell(S("SELECT ID_DOG || '|' || CAST(UCHCARD_DATE AS DATE) FROM UCHCARD WHERE ID_UCHCARD = :ID"),
+             id(4, "/05")),
+        QString::number(dog) + S("|2005-12-31"));
+    // A card of no contract is refused.
+    session.StartLoadTransaction();
+    EXPECT_ANY_THROW(writer.addCard(dog + 1000, QDate(2005, 1, 1)));
+    session.RollbackLoadTransaction();
+}
+
+// Two clerks loading at once, each in a transaction of its own that neither has committed: their
+// cards get numbers of their own and both commit.
+TEST_F(DeclarationStoreTest, CardsOfTwoLoadsAtOnceGetNumbersOfTheirOwn) {
+    const int org = writer.insertOrganization(S("Ромашка"), S("Москва"), S("7701"));
+    const int dog = writer.insertContract(org, S("Д-1"), QDate(2004, 1, 5));
+    orv::fb::Attachment second = orv::fb::Attachment::openLocal(db.path());
+    LoadSession other(second);
+    DeclarationStore otherWriter(other);
+    session.StartLoadTransaction();
+    other.StartLoadTransaction();
+    QSet<QString> drawn;
+    for (int i = 0; i < 3; ++i) {
+        drawn.insert(writer.addCard(dog, QDate(2005, 2, 1)));
+        drawn.insert(otherWriter.addCard(dog, QDate(2005, 2, 1)));
+    }
+    EXPECT_NO_THROW(other.CommitLoadTransaction());
+    EXPECT_NO_THROW(session.CommitLoadTransaction());
+    EXPECT_EQ(drawn.size(), 6);
+    EXPECT_EQ(cell(S("SELECT COUNT(*) FROM UCHCARD WHERE ID_DOG = :ID"), QString::number(dog)), S("6"));
+}
+
+// The numbers a batch finds stored, asked ten in a statement: a stored one, blanks at the end of
+// a number not counting; none for a number the batch holds twice or one it did not hold.
+TEST_F(DeclarationStoreTest, NumbersStoredAreAskedAheadOfTheBatch) {
+    const auto numberOf = [](int i) { return S("10130010/150304/%1").arg(i, 7, 10, QLatin1Char('0')); };
+    for (int i : {3, 17, 21})
+        declaration(numberOf(i));
+    QStringList batch;
+    for (int i = 1; i <= 23; ++i)
+        batch << numberOf(i);
+    batch[16] += S("  ");  // 17, stored, with blanks after it
+    batch << numberOf(21); // 21 twice
+    batch << numberOf(5);  // 5 twice
+    StoredAhead ahead(batch);
+    session.StartLoadTransaction();
+    const struct {
+        QString number;
+        std::optional<bool> stored;
+    } cases[] = {
+        {numberOf(1), false},          {numberOf(3), true},          {numberOf(17), true},
+        {numberOf(17) + S(" "), true}, {numberOf(23), false},        {numberOf(21), std::nullopt},
+        {numberOf(5), std::nullopt},   {numberOf(24), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ahead.stored(session, c.number), c.stored) << c.number.toStdString();
+    session.RollbackLoadTransaction();
 }
