@@ -102,7 +102,8 @@ public:
 
     const QStringList& messages() const { return m_messages; }
     orv::load::LoadSession& session() { return m_session; }
-    // How large a group of a batch may grow before it is committed.
+    // How large a group of a batch may grow before it is committed: by its loading time alone
+    // unless set.
     void setGroupLimits(orv::load::GroupedBatch::Limits limits) { m_groupLimits = limits; }
 
 private:
@@ -135,7 +136,7 @@ private:
     WriteOffChoice m_choice;
     orv::load::GroupedBatch* m_group = nullptr;
     orv::load::BatchRates m_rates; // the rates asked for in the current batch
-    orv::load::GroupedBatch::Limits m_groupLimits;
+    orv::load::GroupedBatch::Limits m_groupLimits = orv::load::GroupedBatch::byTime();
     // The licence a batch's declarations are written under, read once when it starts.
     std::optional<QString> m_batchLicense;
 };

@@ -375,7 +375,8 @@ TEST_F(MirdexLoadTest, FailedDeclarationOfAGroupLeavesNothingAndTheOthersAreRepo
 }
 
 // A group whose commit fails reports each of its declarations as not loaded; the next group
-// goes on.
+// goes on. A group closed on its loading time alone (here after every declaration) is as much
+// all-or-nothing as one closed on its count.
 TEST_F(MirdexLoadTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNotLoaded) {
     auto& a = db.attachment();
     a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '5001000002')"));
@@ -387,23 +388,45 @@ TEST_F(MirdexLoadTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsN
         a.executeImmediate(tx, S(ddl));
         tx.commit();
     }
-    loader.setGroupLimits({2, 60000});
-    QStringList numbers;
-    for (int i = 1; i <= 3; ++i) {
-        numbers << numberOf(i);
-        folder.decl(numberOf(i), {{S("G084C"), QStringLiteral("500100000%1").arg(i)}})
-            .goods(numberOf(i), 1, S("8458110000"), 100);
+    // The second declaration's client is the organisation whose balance cannot be written.
+    const struct {
+        const char* what;
+        orv::load::GroupedBatch::Limits limits;
+        QList<bool> loaded;
+        int firstClients; // organisations of the first declaration's client after the batch
+    } cases[] = {
+        {"two a group", {2, 60000}, {false, false, true}, 0},
+        {"by time alone", {100000, 0}, {true, false, true}, 1},
+    };
+    int first = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        loader.setGroupLimits(c.limits);
+        QStringList numbers;
+        for (int i = 0; i < 3; ++i) {
+            numbers << numberOf(first + i);
+            folder.decl(numbers.last(), {{S("G084C"), QStringLiteral("500100000%1").arg(i + 1)}})
+                .goods(numbers.last(), 1, S("8458110000"), 100);
+        }
+        first += 3;
+        const auto summary = batch(numbers);
+        EXPECT_EQ(summary.loaded, int(c.loaded.count(true))) << joined(summary.messages).toStdString();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(summary.messages.contains(S("ГТД № ") + numbers[i] + S(" загружена успешно")),
+                      c.loaded[i])
+                << i;
+            EXPECT_EQ(summary.messages.contains(S("ГТД №") + numbers[i] + S(" не загружена:")), !c.loaded[i])
+                << i;
+            EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), numbers[i]}}),
+                      c.loaded[i] ? 1 : 0)
+                << i;
+        }
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
+                          "WHERE D.ID_ORGANIZ = 700")),
+                  0);
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '5001000001'")), c.firstClients);
+        EXPECT_EQ(ui.shownMessages.last(), S("Загружено %1 из 3 деклараций").arg(c.loaded.count(true)));
     }
-    const auto summary = batch(numbers);
-    EXPECT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(summary.messages.contains(S("ГТД №") + numbers[i] + S(" не загружена:"))) << i;
-        EXPECT_FALSE(summary.messages.contains(S("ГТД № ") + numbers[i] + S(" загружена успешно"))) << i;
-    }
-    EXPECT_TRUE(summary.messages.contains(S("ГТД № ") + numbers[2] + S(" загружена успешно")));
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 1);
-    EXPECT_EQ(count(S("SELECT COUNT(*) FROM ORGANIZ WHERE INN = '5001000001'")), 0);
-    EXPECT_EQ(ui.shownMessages.last(), S("Загружено 1 из 3 деклараций"));
 }
 
 // A damaged database: a goods or payment row whose declaration number is malformed or whose goods
