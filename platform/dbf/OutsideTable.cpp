@@ -13,12 +13,48 @@ QString foldName(const QString& name) {
     return name.trimmed().toCaseFolded();
 }
 
+// "units / 10^scale" in plain notation, without trailing zeros.
+QString unitsText(qint64 units, int scale) {
+    char buf[24];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    const bool negative = units < 0;
+    quint64 u = negative ? 0 - quint64(units) : quint64(units);
+    int digits = 0;
+    bool significant = false; // a fraction digit other than a trailing zero has been written
+    do {
+        const char digit = char('0' + u % 10);
+        u /= 10;
+        if (digits < scale) {
+            if (digit != '0' || significant) {
+                *--p = digit;
+                significant = true;
+            }
+        } else {
+            if (digits == scale && significant) *--p = '.';
+            *--p = digit;
+        }
+        ++digits;
+    } while (u != 0 || digits <= scale);
+    if (negative) *--p = '-';
+    return QString::fromLatin1(p, end - p);
+}
+
 // A double of an outside table as the decimal its program meant: 15 significant digits, plain
 // notation, no trailing zeros. The shortest exact text would keep binary tails (0.1 + 0.2 as
 // 0.30000000000000004) whose 17 decimals overflow any later sum with money.
 QString doubleText(double v) {
     if (v == 0 || !std::isfinite(v))
         return QString::number(v == 0 ? 0.0 : v, 'f', QLocale::FloatingPointShortest);
+    // An amount of up to four decimals (most of what a set holds) is written from its units
+    // directly: v is the double nearest to it, and its 15 digits round back to it.
+    static constexpr double kPow10[] = {1, 10, 100, 1000, 10000};
+    for (int scale = 0; scale < 5; ++scale) {
+        const double scaled = v * kPow10[scale];
+        if (!(std::fabs(scaled) < 1e15)) break;
+        const double units = std::nearbyint(scaled);
+        if (units / kPow10[scale] == v) return unitsText(static_cast<qint64>(units), scale);
+    }
     const QString e = QString::number(std::fabs(v), 'e', 14); // exponent after rounding to 15 digits
     const int exp10 = e.mid(e.indexOf(QLatin1Char('e')) + 1).toInt();
     QString t = QString::number(v, 'f', std::clamp(14 - exp10, 0, Decimal::MaxScale));
