@@ -396,15 +396,12 @@ void ClientMemo::forget(const QString& inn, const QString& contractNumber) {
     m_found.remove({inn, contractNumber});
 }
 
-namespace {
-// A declaration number as the database compares it: blanks at its end do not count.
 QString comparedForm(const QString& idGtd) {
     qsizetype n = idGtd.size();
     while (n > 0 && idGtd.at(n - 1) == QLatin1Char(' '))
         --n;
     return idGtd.left(n);
 }
-} // namespace
 
 StoredAhead::StoredAhead(const QStringList& numbers) {
     QHash<QString, int> seen;
@@ -421,16 +418,16 @@ std::optional<bool> StoredAhead::stored(LoadSession& session, const QString& idG
     return *it;
 }
 
-void StoredAhead::ask(LoadSession& session) {
-    m_asked = true;
+StoredNumbers storedNumbers(LoadSession& session, const QStringList& numbers) {
     constexpr int kChunk = 10;
     QString sql = S("SELECT ID_GTD FROM GTD WHERE ID_GTD IN (");
     for (int i = 0; i < kChunk; ++i)
         sql += (i ? S(", :N") : S(":N")) + QString::number(i);
     sql += S(")");
-    m_answers.reserve(m_numbers.size());
-    for (qsizetype start = 0; start < m_numbers.size(); start += kChunk) {
-        const QStringList chunk = m_numbers.mid(start, kChunk);
+    StoredNumbers found;
+    found.asked.reserve(numbers.size());
+    for (qsizetype start = 0; start < numbers.size(); start += kChunk) {
+        const QStringList chunk = numbers.mid(start, kChunk);
         // A short last chunk repeats its last number.
         orv::fb::Params params;
         for (int i = 0; i < kChunk; ++i)
@@ -443,10 +440,19 @@ void StoredAhead::ask(LoadSession& session) {
             continue;
         }
         for (const QString& n : chunk)
-            m_answers.insert(n, false);
+            found.asked.insert(n);
         for (int r = 0; r < rows.rowCount(); ++r)
-            m_answers.insert(comparedForm(rows.value(r, 0).toString()), true);
+            found.stored.insert(comparedForm(rows.value(r, 0).toString()));
     }
+    return found;
+}
+
+void StoredAhead::ask(LoadSession& session) {
+    m_asked = true;
+    const StoredNumbers found = storedNumbers(session, m_numbers);
+    m_answers.reserve(found.asked.size());
+    for (const QString& n : found.asked)
+        m_answers.insert(n, found.stored.contains(n));
     m_numbers.clear();
 }
 

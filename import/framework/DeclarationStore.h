@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -53,6 +54,17 @@ struct StoreContext {
     // for several numbers in one statement); none: the store asks.
     std::optional<bool> stored;
 };
+
+// A declaration number as the database compares it: blanks at its end do not count.
+QString comparedForm(const QString& idGtd);
+
+// Which of `numbers` (each in the form the database compares) are stored, asked ten in a
+// statement. A number whose statement the database refused is in neither set.
+struct StoredNumbers {
+    QSet<QString> asked;
+    QSet<QString> stored;
+};
+StoredNumbers storedNumbers(LoadSession& session, const QStringList& numbers);
 
 // The declaration numbers of a batch that are stored, asked of the database ten in a statement
 // when the first is wanted (in the batch's first transaction). A number the batch holds more

@@ -100,18 +100,6 @@ void TpoLoader::LoadTpoSingle(const QString& idGtd, const orv::load::WriteOffCho
 
 // ---- the batch load ----
 
-namespace {
-
-// A declaration number as the database compares it: blanks at its end do not count.
-QString storedForm(const QString& idGtd) {
-    QString n = idGtd;
-    while (n.endsWith(QLatin1Char(' ')))
-        n.chop(1);
-    return n;
-}
-
-} // namespace
-
 // The declaration numbers a batch may not load again: those stored before it and those it has
 // written. The numbers its orders make are asked of the database together, a few in each
 // statement, in the batch's first transaction; a number the database could not be asked about
@@ -124,7 +112,7 @@ struct TpoLoader::TakenNumbers {
 
     bool taken(LoadSession& session, const QString& idGtd) {
         if (!asked) ask(session);
-        const QString n = storedForm(idGtd);
+        const QString n = orv::load::comparedForm(idGtd);
         if (stored.contains(n)) return true;
         if (known.contains(n)) return false;
         return !session.query(S("SELECT ID_GTD FROM GTD WHERE ID_GTD = :ID_GTD"), {{S("ID_GTD"), idGtd}})
@@ -133,28 +121,9 @@ struct TpoLoader::TakenNumbers {
 
     void ask(LoadSession& session) {
         asked = true;
-        constexpr int kChunk = 10;
-        QString sql = S("SELECT ID_GTD FROM GTD WHERE ID_GTD IN (");
-        for (int i = 0; i < kChunk; ++i)
-            sql += (i ? S(", :N") : S(":N")) + QString::number(i);
-        sql += S(")");
-        for (qsizetype start = 0; start < made.size(); start += kChunk) {
-            const QStringList chunk = made.mid(start, kChunk);
-            orv::fb::Params params;
-            for (int i = 0; i < kChunk; ++i)
-                params.append(
-                    {S("N") + QString::number(i), chunk.value(std::min<qsizetype>(i, chunk.size() - 1))});
-            orv::fb::ResultSet rows;
-            try {
-                rows = session.query(sql, params);
-            } catch (const std::exception&) {
-                continue;
-            }
-            for (const QString& n : chunk)
-                known.insert(n);
-            for (int r = 0; r < rows.rowCount(); ++r)
-                stored.insert(storedForm(rows.value(r, 0).toString()));
-        }
+        orv::load::StoredNumbers found = orv::load::storedNumbers(session, made);
+        known = std::move(found.asked);
+        stored.unite(found.stored);
     }
 };
 
@@ -179,7 +148,7 @@ QString TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoF
     ctx.stored = false; // just found not taken
     warnings << d.messages;
     orv::load::DeclarationStore(session).write(d, ctx);
-    return storedForm(idGtd);
+    return orv::load::comparedForm(idGtd);
 }
 
 int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString& folder) {
@@ -214,7 +183,7 @@ int TpoLoader::LoadTpoBatch(const QStringList& numbers, bool tpoT, const QString
         // An order that makes no number fails at its own turn.
         try {
             if (const std::optional<int> row = reader.findOrder(form, number))
-                taken.made << storedForm(reader.declarationNumber(form, *row));
+                taken.made << orv::load::comparedForm(reader.declarationNumber(form, *row));
         } catch (...) {
         }
     }
