@@ -5,12 +5,27 @@
 #include <cmath>
 #include <mutex>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace orv {
 namespace {
 
 QString foldName(const QString& name) {
     return name.trimmed().toCaseFolded();
+}
+
+// The amount of up to four decimals, as units and scale, whose nearest double v is (the fewest
+// decimals first); none when v is no such amount or has 15 digits or more.
+std::optional<std::pair<qint64, int>> shortDecimal(double v) {
+    static constexpr double kPow10[] = {1, 10, 100, 1000, 10000};
+    for (int scale = 0; scale < 5; ++scale) {
+        const double scaled = v * kPow10[scale];
+        if (!(std::fabs(scaled) < 1e15)) break;
+        const double units = std::nearbyint(scaled);
+        if (units / kPow10[scale] == v) return std::pair{static_cast<qint64>(units), scale};
+    }
+    return std::nullopt;
 }
 
 // "units / 10^scale" in plain notation, without trailing zeros.
@@ -47,14 +62,8 @@ QString doubleText(double v) {
     if (v == 0 || !std::isfinite(v))
         return QString::number(v == 0 ? 0.0 : v, 'f', QLocale::FloatingPointShortest);
     // An amount of up to four decimals (most of what a set holds) is written from its units
-    // directly: v is the double nearest to it, and its 15 digits round back to it.
-    static constexpr double kPow10[] = {1, 10, 100, 1000, 10000};
-    for (int scale = 0; scale < 5; ++scale) {
-        const double scaled = v * kPow10[scale];
-        if (!(std::fabs(scaled) < 1e15)) break;
-        const double units = std::nearbyint(scaled);
-        if (units / kPow10[scale] == v) return unitsText(static_cast<qint64>(units), scale);
-    }
+    // directly: its 15 digits round back to it.
+    if (const auto d = shortDecimal(v)) return unitsText(d->first, d->second);
     const QString e = QString::number(std::fabs(v), 'e', 14); // exponent after rounding to 15 digits
     const int exp10 = e.mid(e.indexOf(QLatin1Char('e')) + 1).toInt();
     QString t = QString::number(v, 'f', std::clamp(14 - exp10, 0, Decimal::MaxScale));
@@ -81,15 +90,9 @@ QString dateText(const QDate& date) {
 }
 
 std::optional<Decimal> decimalOfDouble(double v) {
-    // An amount of up to four decimals is the one whose nearest double v is, which is what its
-    // text below reads as too (its 15 digits round to it): found without making the text.
-    static constexpr double kPow10[] = {1, 10, 100, 1000, 10000};
-    for (int scale = 0; scale < 5; ++scale) {
-        const double scaled = v * kPow10[scale];
-        if (!(std::fabs(scaled) < 1e15)) break;
-        const double units = std::nearbyint(scaled);
-        if (units / kPow10[scale] == v) return Decimal(static_cast<qint64>(units), scale);
-    }
+    // An amount of up to four decimals is what its text below reads as too: found without
+    // making the text.
+    if (const auto d = shortDecimal(v)) return Decimal(d->first, d->second);
     if (auto d = Decimal::tryParse(doubleText(v))) return d;
     try {
         return Decimal::fromDouble(v, 6);
