@@ -42,10 +42,9 @@ QString rowName(const OutsideTable& table, const QString& tableName, int row, co
 } // namespace
 
 QString RowPlace(const OutsideTable& table, const QString& tableName, int row, const QString& field) {
-    return QStringLiteral("таблица %1, запись %2, поле %3")
-        .arg(tableName)
-        .arg(table.recordNumber(row) + 1)
-        .arg(field);
+    const QString record =
+        QStringLiteral("таблица %1, запись %2").arg(tableName).arg(table.recordNumber(row) + 1);
+    return field.isEmpty() ? record : record + QStringLiteral(", поле ") + field;
 }
 
 bool IsNumberDate(const QString& part) {

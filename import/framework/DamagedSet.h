@@ -41,9 +41,9 @@ struct NumberPattern {
     bool mayBe(const QString& number) const;
 };
 
-// A row of an outside table as messages name it: "таблица <tableName>, запись <N>, поле <field>",
-// the record as the file numbers it, from 1.
-QString RowPlace(const OutsideTable& table, const QString& tableName, int row, const QString& field);
+// A row of an outside table as messages name it: "таблица <tableName>, запись <N>, поле <field>"
+// (without the field when none is given), the record as the file numbers it, from 1.
+QString RowPlace(const OutsideTable& table, const QString& tableName, int row, const QString& field = {});
 
 // Whether the date part of a number ("ddmmyy") is a real date.
 bool IsNumberDate(const QString& part);

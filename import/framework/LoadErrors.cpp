@@ -150,11 +150,8 @@ void RaiseLoadError(int code, const QString& gtdNumber, int tovarNumber) {
 
 void RaiseLoadErrorAt(int code, const QString& gtdNumber, const OutsideTable& table, const QString& tableName,
                       int row, const QString& field) {
-    const QString place =
-        field.isEmpty()
-            ? QStringLiteral("таблица %1, запись %2").arg(tableName).arg(table.recordNumber(row) + 1)
-            : RowPlace(table, tableName, row, field);
-    throw EGTDexception(code, gtdNumber, 0, place + QStringLiteral(": ") + LoadErrorText(code));
+    throw EGTDexception(code, gtdNumber, 0,
+                        RowPlace(table, tableName, row, field) + QStringLiteral(": ") + LoadErrorText(code));
 }
 
 QString FitToColumn(const QString& text, int width, const OutsideTable& table, const QString& tableName,
