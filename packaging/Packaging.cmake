@@ -52,12 +52,13 @@ set(ORV_DEB_RUNTIME
     "libreoffice-writer-nogui | libreoffice-writer"
     "fonts-dejavu-core"
     "fonts-liberation")
-# libcurl and pxlib are opened when first used (platform/net/CurlLibrary.cpp,
-# platform/paradox/PxLibrary.cpp), so the program does not show them to dpkg-shlibdeps.
-list(APPEND ORV_DEB_RUNTIME "libcurl4" "pxlib1")
+# libcurl, pxlib and libzint are opened when first used (platform/net/CurlLibrary.cpp,
+# platform/paradox/PxLibrary.cpp, platform/report/ZintLibrary.cpp), so the program does not show
+# them to dpkg-shlibdeps.
+list(APPEND ORV_DEB_RUNTIME "libcurl4" "pxlib1" "libzint2.11")
 find_program(ORV_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ORV_DPKG_SHLIBDEPS)
-  # The shared libraries (Qt, libfbclient, libzint, QtKeychain, the UNO runtime
+  # The shared libraries (Qt, libfbclient, QtKeychain, the UNO runtime
   # in LibreOffice's program folder) are found by dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS /usr/lib/libreoffice/program)
@@ -65,7 +66,7 @@ else()
   # Without dpkg-shlibdeps the library packages of Debian 12 are named here.
   list(APPEND ORV_DEB_RUNTIME
     "libqt6core6" "libqt6gui6" "libqt6widgets6" "libqt6printsupport6" "libqt6xml6" "libqt6charts6"
-    "libqt6keychain1" "libfbclient2" "libzint2.11"
+    "libqt6keychain1" "libfbclient2"
     "libuno-cppu3" "libuno-cppuhelpergcc3-3" "libuno-sal3" "libuno-salhelpergcc3-3")
 endif()
 list(JOIN ORV_DEB_RUNTIME ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

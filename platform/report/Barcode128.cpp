@@ -1,5 +1,7 @@
 #include "platform/report/Barcode128.h"
 
+#include "platform/report/ZintLibrary.h"
+
 #include <zint.h>
 
 #include <algorithm>
@@ -19,6 +21,9 @@ struct Encoded {
 };
 
 Encoded encode(const QString& data) {
+    if (!orv::report::zintLibraryLoaded())
+        throw BarcodeError(std::string("библиотека штрихкодов ") + orv::report::zintLibraryName() +
+                           " не установлена");
     Symbol sym(ZBarcode_Create());
     if (!sym) throw BarcodeError("cannot create a barcode symbol");
     sym->symbology = BARCODE_CODE128;

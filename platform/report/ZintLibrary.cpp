@@ -1,0 +1,63 @@
+// libzint loaded when the first barcode is drawn rather than with the program: few reports print
+// one, and every start would otherwise map and relocate it. The three functions Barcode128 calls
+// are defined here under libzint's own names and forward to the library, opened on the first
+// call; the program is not linked with it (the package names it as a dependency of its own).
+//
+// Without the library ZBarcode_Create gives no symbol; zintLibraryLoaded tells why.
+
+#include "platform/report/ZintLibrary.h"
+
+#include <dlfcn.h>
+#include <mutex>
+#include <zint.h>
+
+namespace {
+
+void* zintLibrary() {
+    static void* library = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] { library = dlopen(ORV_ZINT_SONAME, RTLD_NOW | RTLD_LOCAL); });
+    return library;
+}
+
+// The library's function `name`, nullptr when the library or the function is missing.
+template <typename F> F zintFunction(const char* name) {
+    void* library = zintLibrary();
+    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+}
+
+#define ORV_ZINT_FUNCTION(name) static const auto real = zintFunction<decltype(&::name)>(#name)
+
+} // namespace
+
+namespace orv::report {
+
+const char* zintLibraryName() {
+    return ORV_ZINT_SONAME;
+}
+
+bool zintLibraryLoaded() {
+    return zintLibrary() != nullptr;
+}
+
+} // namespace orv::report
+
+extern "C" {
+
+zint_symbol* ZBarcode_Create(void) {
+    ORV_ZINT_FUNCTION(ZBarcode_Create);
+    return real ? real() : nullptr;
+}
+
+void ZBarcode_Delete(zint_symbol* symbol) {
+    ORV_ZINT_FUNCTION(ZBarcode_Delete);
+    if (real && symbol) real(symbol);
+}
+
+int ZBarcode_Encode_and_Buffer_Vector(zint_symbol* symbol, const unsigned char* source, int length,
+                                      int rotate_angle) {
+    ORV_ZINT_FUNCTION(ZBarcode_Encode_and_Buffer_Vector);
+    return real ? real(symbol, source, length, rotate_angle) : ZINT_ERROR_ENCODING_PROBLEM;
+}
+
+} // extern "C"
