@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -291,8 +292,58 @@ std::optional<Decimal> plainNumber(QByteArrayView t) {
     return Decimal(negative ? -units : units, scale);
 }
 
+// The texts of one field of a table being read. Texts repeat down a column (the declaration's
+// key in every row of it, codes, currencies, names), so a cell whose bytes some earlier cell of
+// the field held takes that cell's text, shared rather than decoded and stored again: a table of
+// many rows keeps each repeated text once. The bytes are the table's own, seen while it is read.
+class FieldTexts {
+public:
+    // The cell's text as the reader gives it: decoded, right-trimmed, null when blank.
+    OutsideValue text(CodePage cp, const char* cell, int width) {
+        // Trailing blanks and NULs are single bytes in every code page: dropped before decoding.
+        int n = width;
+        while (n > 0 && (cell[n - 1] == ' ' || cell[n - 1] == 0))
+            --n;
+        if (n == 0) return {};
+        const QByteArrayView bytes(cell, n);
+        if (m_hasLast && bytes == m_lastBytes) return m_lastText;
+        const QString* seen = nullptr;
+        if (m_lookUp) {
+            const auto at = m_seen.constFind(bytes);
+            if (at != m_seen.cend()) seen = &at.value();
+        }
+        QString t = seen ? *seen : trimRight(decodeText(cp, cell, n));
+        if (m_lookUp && !seen) {
+            // A field whose texts seldom repeat (a free-text name, a unique key) stops looking
+            // them up; one of few texts keeps each of them.
+            if (++m_misses > kTrial && m_misses > m_hits)
+                m_lookUp = false;
+            else if (m_seen.size() < kMaxTexts)
+                m_seen.insert(bytes, t);
+        } else if (seen) {
+            ++m_hits;
+        }
+        m_lastBytes = bytes;
+        m_lastText = t;
+        m_hasLast = true;
+        if (t.isEmpty()) return {};
+        return t;
+    }
+
+private:
+    static constexpr int kTrial = 64;
+    static constexpr qsizetype kMaxTexts = 4096;
+    bool m_hasLast = false;
+    QByteArrayView m_lastBytes;
+    QString m_lastText;
+    bool m_lookUp = true;
+    int m_hits = 0;
+    int m_misses = 0;
+    QHash<QByteArrayView, QString> m_seen;
+};
+
 OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFile& memo,
-                      const char* nullFlags) {
+                      const char* nullFlags, FieldTexts& texts) {
     const char* cell = rec + c.offset;
     const int width = c.width;
     if (c.nullBit >= 0 && (static_cast<uchar>(nullFlags[c.nullBit / 8]) >> (c.nullBit % 8)) & 1) return {};
@@ -389,17 +440,13 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
         return QDateTime(d, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % kMsPerDay)));
     }
     case Decode::Text:
-    default: {
-        // Trailing blanks and NULs are single bytes in every code page: dropped before decoding.
-        int n = width;
-        while (n > 0 && (cell[n - 1] == ' ' || cell[n - 1] == 0))
-            --n;
-        QString t = trimRight(decodeText(cp, cell, n));
-        if (t.isEmpty()) return {};
-        return t;
-    }
+    default:
+        return texts.text(cp, cell, width);
     }
 }
+
+OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, const QByteArray* memoData,
+                         const QString& name, const DbfReadOptions& options);
 
 } // namespace
 
@@ -422,13 +469,20 @@ OutsideTable DbfReader::read(const QString& path, const DbfReadOptions& options)
         const QString mp = header.foxMemo() ? foxMemoPath(path) : memoPath(path);
         if (!mp.isEmpty()) memo = readWhole(mp);
     }
-    return readBytes(table, memo ? &*memo : nullptr, path, options);
+    return readRecords(table, header, memo ? &*memo : nullptr, path, options);
 }
 
 OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* memoData, const QString& name,
                                   const DbfReadOptions& options) {
     const DbfHeader h =
         DbfHeader::parse(table, table.size(), name, options.codePage, options.expectedCodePage);
+    return readRecords(table, h, memoData, name, options);
+}
+
+namespace {
+
+OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, const QByteArray* memoData,
+                         const QString& name, const DbfReadOptions& options) {
     const CodePage cp = h.codePage(options.codePage, options.expectedCodePage);
     QList<OutsideField> fields;
     std::vector<Cell> cells;
@@ -441,6 +495,7 @@ OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* mem
     }
     OutsideTable result(name, fields);
     const MemoFile memo(memoData, h, name);
+    std::vector<FieldTexts> texts(cells.size());
     const char* data = table.constData();
     static const char kNoFlags[1] = {0};
     if (h.recordLength > 0)
@@ -451,9 +506,11 @@ OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* mem
         const char* nullFlags = h.nullFlagsOffset >= 0 ? rec + h.nullFlagsOffset : kNoFlags;
         OutsideValue* values = result.appendEmptyRow(static_cast<int>(r));
         for (size_t i = 0; i < cells.size(); ++i)
-            values[i] = readCell(cells[i], rec, cp, memo, nullFlags);
+            values[i] = readCell(cells[i], rec, cp, memo, nullFlags, texts[i]);
     }
     return result;
 }
+
+} // namespace
 
 } // namespace orv

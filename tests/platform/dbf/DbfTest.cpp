@@ -130,6 +130,40 @@ TEST(DbfReader, LanguageByteDecidesCodePageUnlessOverridden) {
     EXPECT_EQ(DbfReader::read(path, {CodePage::Cp1251}).text(0, 0), QStringLiteral("Фёдор"));
 }
 
+// A text read once stands for every later cell of its field with the same bytes: each cell still
+// reads as its own bytes, whether its text came before, just before or never, in a column of few
+// texts and in one of many.
+TEST(DbfReader, TextsThatRepeatDownAColumnReadAsWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.dbf"));
+    QStringList written{QStringLiteral("Код"),
+                        QStringLiteral("Код"),
+                        QStringLiteral("Ко"),
+                        QStringLiteral("Б"),
+                        QStringLiteral("Код"),
+                        QStringLiteral(" Код"),
+                        QString(),
+                        QStringLiteral("Б"),
+                        QStringLiteral("Код1"),
+                        QStringLiteral("Ко"),
+                        QStringLiteral("Б  Б")};
+    for (int i = 0; i < 300; ++i)
+        written << QStringLiteral("Т%1").arg(i % 150 * 7 % 300);
+    written << QStringLiteral("Код") << QString() << QStringLiteral("Б") << QStringLiteral("Т7");
+    std::vector<DbfFixtureRow> rows;
+    for (const QString& text : written)
+        rows.push_back({{text.isEmpty() ? OutsideValue{} : OutsideValue{text}, text}});
+    writeDbf(path, {{QStringLiteral("А"), 'C', 6, 0}, {QStringLiteral("Б"), 'C', 6, 0}}, rows);
+
+    const OutsideTable t = DbfReader::read(path);
+    ASSERT_EQ(t.rowCount(), written.size());
+    for (int r = 0; r < t.rowCount(); ++r) {
+        EXPECT_EQ(t.text(r, 0), written[r]) << "row " << r;
+        EXPECT_EQ(t.text(r, 1), written[r]) << "row " << r;
+        EXPECT_EQ(t.isNull(r, 0), written[r].isEmpty()) << "row " << r;
+    }
+}
+
 TEST(DbfReader, OptionalFieldsAreTestedByName) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("DBRHEAD.DBF"));
