@@ -11,6 +11,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace orv {
 namespace {
 
@@ -26,16 +30,83 @@ QString trimRight(const QString& s) {
     return s.left(n);
 }
 
-QByteArray readWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OutsideTableError(
-            QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw OutsideTableError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path, file.errorString()));
-    return data;
+[[noreturn]] void unreadable(const QString& path, const QFile& file) {
+    throw OutsideTableError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path, file.errorString()));
 }
+
+// The bytes of a file, read whole. A large file is read into memory of its own that the kernel
+// may back with large pages: fresh memory is mapped a page at a time as it is first written, and
+// for the tables of a set of thousands of declarations that mapping cost more than reading them.
+class FileBytes {
+public:
+    explicit FileBytes(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw OutsideTableError(
+                QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
+#ifdef Q_OS_LINUX
+        const qint64 size = file.size();
+        if (size >= kLargePage && readMapped(file, size)) {
+            if (file.error() != QFileDevice::NoError) unreadable(path, file);
+            return;
+        }
+#endif
+        m_bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) unreadable(path, file);
+    }
+    ~FileBytes() {
+        m_bytes = QByteArray();
+#ifdef Q_OS_LINUX
+        if (m_map) munmap(m_map, m_mapLength);
+#endif
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    const QByteArray& bytes() const {
+        return m_bytes;
+    }
+
+private:
+    static constexpr qint64 kLargePage = qint64(2) << 20;
+
+#ifdef Q_OS_LINUX
+    // Reads the file of `size` bytes into a mapping of whole large pages; false, with nothing
+    // read, when no such mapping could be made or the file has grown since its size was taken.
+    bool readMapped(QFile& file, qint64 size) {
+        const size_t length = static_cast<size_t>((size + kLargePage) / kLargePage * kLargePage);
+        void* map =
+            mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) return false;
+        m_map = map;
+        m_mapLength = length + kLargePage;
+        // The mapping's first large page boundary, so that whole large pages can back it.
+        char* data = reinterpret_cast<char*>((reinterpret_cast<quintptr>(map) + kLargePage - 1) &
+                                             ~quintptr(kLargePage - 1));
+        madvise(data, length, MADV_HUGEPAGE);
+        qint64 got = 0;
+        while (got <= size) {
+            const qint64 n = file.read(data + got, size + 1 - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        if (file.error() != QFileDevice::NoError) return true; // the caller names the failure
+        if (got > size) {
+            // Longer than it was a moment ago: read the plain way.
+            munmap(m_map, m_mapLength);
+            m_map = nullptr;
+            file.seek(0);
+            return false;
+        }
+        m_bytes = QByteArray::fromRawData(data, got);
+        return true;
+    }
+
+    void* m_map = nullptr;
+    size_t m_mapLength = 0;
+#endif
+    QByteArray m_bytes;
+};
 
 // A number or date cell without the blanks and NULs at either end.
 QByteArrayView trimmedCell(const char* cell, int width) {
@@ -461,15 +532,16 @@ QString DbfReader::foxMemoPath(const QString& tablePath) {
 }
 
 OutsideTable DbfReader::read(const QString& path, const DbfReadOptions& options) {
-    const QByteArray table = readWhole(path);
-    std::optional<QByteArray> memo;
+    const FileBytes file(path);
+    const QByteArray& table = file.bytes();
+    std::optional<FileBytes> memo;
     DbfHeader header =
         DbfHeader::parse(table, table.size(), path, options.codePage, options.expectedCodePage);
     if (header.hasMemo()) {
         const QString mp = header.foxMemo() ? foxMemoPath(path) : memoPath(path);
-        if (!mp.isEmpty()) memo = readWhole(mp);
+        if (!mp.isEmpty()) memo.emplace(mp);
     }
-    return readRecords(table, header, memo ? &*memo : nullptr, path, options);
+    return readRecords(table, header, memo ? &memo->bytes() : nullptr, path, options);
 }
 
 OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* memoData, const QString& name,
