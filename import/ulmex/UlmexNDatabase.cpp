@@ -296,6 +296,7 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
             const int g072 = tovar.requireField(QStringLiteral("G072"));
             const int g073 = tovar.requireField(QStringLiteral("G073"));
             const int g32 = tovar.requireField(QStringLiteral("G32"));
+            goodsNumbers.reserve(tovar.rowCount());
             for (int r = 0; r < tovar.rowCount(); ++r) {
                 try {
                     if (const auto n = tovar.integer(r, g32))
