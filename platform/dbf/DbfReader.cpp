@@ -377,7 +377,7 @@ public:
             --n;
         if (n == 0) return {};
         const QByteArrayView bytes(cell, n);
-        if (m_hasLast && bytes == m_lastBytes) return m_lastText;
+        if (m_hasLast && bytes == m_lastBytes) return m_lastText.isEmpty() ? OutsideValue() : m_lastText;
         const QString* seen = nullptr;
         if (m_lookUp) {
             const auto at = m_seen.constFind(bytes);
