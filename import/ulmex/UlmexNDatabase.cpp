@@ -317,18 +317,46 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
         const bool header = t == UlmexTable::DbrHead;
         const bool goods = t == UlmexTable::DbrTovar || t == UlmexTable::DbrPlatr;
         const int g32 = goods ? tab.requireField(QStringLiteral("G32")) : -1;
+        // What a row's key cells say, taken over by the next row when its key cells are the same
+        // texts and dates (the rows of one declaration follow each other).
+        struct KeyReading {
+            std::optional<QDate> date;
+            bool dateEmpty = false;
+            bool dated = false;
+            orv::load::NumberPattern pattern;
+            bool ofAHeader = false;
+        };
+        std::optional<KeyReading> before;
+        const auto sameKeyCells = [&](int r) {
+            for (const int f : {g071, g072, g073}) {
+                const OutsideValue& v = tab.value(r, f);
+                const bool plain = std::holds_alternative<std::monostate>(v) ||
+                                   std::holds_alternative<QString>(v) || std::holds_alternative<QDate>(v);
+                if (!plain || v != tab.value(r - 1, f)) return false;
+            }
+            return true;
+        };
         for (int r = 0; r < tab.rowCount(); ++r) {
-            const std::optional<QDate> date = registrationDate(tab, r, g072);
-            const bool dateEmpty = !date && tab.isNull(r, g072);
-            // A detail row dated where no number's ddmmyy can say it has a damaged date part: it
-            // may be the row of any declaration of its office code and serial.
-            const bool dated = date && date->isValid() && (header || orv::load::NumberCarriesDate(*date));
-            const auto pattern = orv::load::PatternOfParts(
-                tab.text(r, g071), dated ? std::optional(orv::load::FormatBox7Date(*date)) : std::nullopt,
-                tab.text(r, g073));
+            if (!before || !sameKeyCells(r)) {
+                KeyReading k;
+                k.date = registrationDate(tab, r, g072);
+                k.dateEmpty = !k.date && tab.isNull(r, g072);
+                // A detail row dated where no number's ddmmyy can say it has a damaged date part:
+                // it may be the row of any declaration of its office code and serial.
+                k.dated = k.date && k.date->isValid() && (header || orv::load::NumberCarriesDate(*k.date));
+                k.pattern = orv::load::PatternOfParts(
+                    tab.text(r, g071),
+                    k.dated ? std::optional(orv::load::FormatBox7Date(*k.date)) : std::nullopt,
+                    tab.text(r, g073));
+                k.ofAHeader = !header && headers.contains(rawKey(tab, r, g071, g072, g073));
+                before = std::move(k);
+            }
+            const std::optional<QDate>& date = before->date;
+            const bool dateEmpty = before->dateEmpty;
+            const orv::load::NumberPattern& pattern = before->pattern;
+            const bool ofAHeader = before->ofAHeader;
             // A header without a date is refused for that by the loader itself.
             const bool headerWithoutDate = header && dateEmpty && pattern.office && pattern.serial;
-            const bool ofAHeader = !header && headers.contains(rawKey(tab, r, g071, g072, g073));
             if (!pattern.wellFormed() && !headerWithoutDate && !ofAHeader) {
                 const QString field = !pattern.office ? QStringLiteral("G071")
                                       : !pattern.date ? QStringLiteral("G072")
