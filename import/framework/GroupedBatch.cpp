@@ -36,16 +36,16 @@ void GroupedBatch::load(const std::function<void()>& body, Outcome outcome) {
     std::exception_ptr error;
     try {
         if (!m_session.inTransaction()) begin();
+        // The savepoint of the declaration before is released by this one, which takes its name
+        // (the engine keeps one savepoint of a name), and the last one by the group's commit: a
+        // loaded declaration costs no statement of its own to release it.
         m_session.Savepoint(kDeclaration);
         try {
             body();
         } catch (...) {
             error = std::current_exception();
         }
-        if (error)
-            m_session.RollbackToSavepoint(kDeclaration);
-        else
-            m_session.ReleaseSavepoint(kDeclaration);
+        if (error) m_session.RollbackToSavepoint(kDeclaration);
     } catch (...) {
         // The group itself failed (its transaction or a savepoint): nothing of it is kept.
         const std::exception_ptr broken = std::current_exception();

@@ -243,31 +243,51 @@ int UlmexNDatabase::findHead(const DeclKey& key) const {
     return -1;
 }
 
+namespace {
+// A row's declaration key as its three cells read, compared part by part.
+struct RawKey {
+    QString g071, g072, g073;
+    bool operator==(const RawKey& o) const { return g071 == o.g071 && g072 == o.g072 && g073 == o.g073; }
+};
+size_t qHash(const RawKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.g071, k.g072, k.g073);
+}
+// The key of a row and one of its goods numbers.
+struct GoodsKey {
+    RawKey key;
+    qint64 g32;
+    bool operator==(const GoodsKey& o) const { return g32 == o.g32 && key == o.key; }
+};
+size_t qHash(const GoodsKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.key, k.g32);
+}
+} // namespace
+
 orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) const {
     orv::load::DamagedSet damage;
     // The keys of the headers as their cells read: a row of another table with one of them
     // belongs to that header, which answers for its own number.
     const auto rawKey = [](const OutsideTable& tab, int row, int g071, int g072, int g073) {
-        return tab.text(row, g071) + QLatin1Char('|') + tab.text(row, g072) + QLatin1Char('|') +
-               tab.text(row, g073);
+        return RawKey{tab.text(row, g071), tab.text(row, g072), tab.text(row, g073)};
     };
     // Only the rows of the other tables are looked up in them.
     const bool detailRows =
         std::any_of(tables.cbegin(), tables.cend(), [](UlmexTable t) { return t != UlmexTable::DbrHead; });
-    QSet<QString> headers;
+    QSet<RawKey> headers;
     if (detailRows && hasTable(UlmexTable::DbrHead)) {
         const OutsideTable& head = table(UlmexTable::DbrHead);
         if (head.rowCount() > 0) {
             const int g071 = head.requireField(QStringLiteral("G071"));
             const int g072 = head.requireField(QStringLiteral("G072"));
             const int g073 = head.requireField(QStringLiteral("G073"));
+            headers.reserve(head.rowCount());
             for (int r = 0; r < head.rowCount(); ++r)
                 headers.insert(rawKey(head, r, g071, g072, g073));
         }
     }
     // The goods of each declaration as their rows give them (key and goods number): a goods
     // payment row naming no goods of its declaration would lose its money.
-    QSet<QString> goodsNumbers;
+    QSet<GoodsKey> goodsNumbers;
     const bool goodsRead = tables.contains(UlmexTable::DbrTovar) && hasTable(UlmexTable::DbrTovar);
     if (goodsRead) {
         const OutsideTable& tovar = table(UlmexTable::DbrTovar);
@@ -276,11 +296,11 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
             const int g072 = tovar.requireField(QStringLiteral("G072"));
             const int g073 = tovar.requireField(QStringLiteral("G073"));
             const int g32 = tovar.requireField(QStringLiteral("G32"));
+            goodsNumbers.reserve(tovar.rowCount());
             for (int r = 0; r < tovar.rowCount(); ++r) {
                 try {
                     if (const auto n = tovar.integer(r, g32))
-                        goodsNumbers.insert(rawKey(tovar, r, g071, g072, g073) + QLatin1Char('|') +
-                                            QString::number(*n));
+                        goodsNumbers.insert({rawKey(tovar, r, g071, g072, g073), *n});
                 } catch (const OutsideTableError&) {
                     // named below as the goods row's own damage
                 }
@@ -297,18 +317,46 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
         const bool header = t == UlmexTable::DbrHead;
         const bool goods = t == UlmexTable::DbrTovar || t == UlmexTable::DbrPlatr;
         const int g32 = goods ? tab.requireField(QStringLiteral("G32")) : -1;
+        // What a row's key cells say, taken over by the next row when its key cells are the same
+        // texts and dates (the rows of one declaration follow each other).
+        struct KeyReading {
+            std::optional<QDate> date;
+            bool dateEmpty = false;
+            bool dated = false;
+            orv::load::NumberPattern pattern;
+            bool ofAHeader = false;
+        };
+        std::optional<KeyReading> before;
+        const auto sameKeyCells = [&](int r) {
+            for (const int f : {g071, g072, g073}) {
+                const OutsideValue& v = tab.value(r, f);
+                const bool plain = std::holds_alternative<std::monostate>(v) ||
+                                   std::holds_alternative<QString>(v) || std::holds_alternative<QDate>(v);
+                if (!plain || v != tab.value(r - 1, f)) return false;
+            }
+            return true;
+        };
         for (int r = 0; r < tab.rowCount(); ++r) {
-            const std::optional<QDate> date = registrationDate(tab, r, g072);
-            const bool dateEmpty = !date && tab.isNull(r, g072);
-            // A detail row dated where no number's ddmmyy can say it has a damaged date part: it
-            // may be the row of any declaration of its office code and serial.
-            const bool dated = date && date->isValid() && (header || orv::load::NumberCarriesDate(*date));
-            const auto pattern = orv::load::PatternOfParts(
-                tab.text(r, g071), dated ? std::optional(orv::load::FormatBox7Date(*date)) : std::nullopt,
-                tab.text(r, g073));
+            if (!before || !sameKeyCells(r)) {
+                KeyReading k;
+                k.date = registrationDate(tab, r, g072);
+                k.dateEmpty = !k.date && tab.isNull(r, g072);
+                // A detail row dated where no number's ddmmyy can say it has a damaged date part:
+                // it may be the row of any declaration of its office code and serial.
+                k.dated = k.date && k.date->isValid() && (header || orv::load::NumberCarriesDate(*k.date));
+                k.pattern = orv::load::PatternOfParts(
+                    tab.text(r, g071),
+                    k.dated ? std::optional(orv::load::FormatBox7Date(*k.date)) : std::nullopt,
+                    tab.text(r, g073));
+                k.ofAHeader = !header && headers.contains(rawKey(tab, r, g071, g072, g073));
+                before = std::move(k);
+            }
+            const std::optional<QDate>& date = before->date;
+            const bool dateEmpty = before->dateEmpty;
+            const orv::load::NumberPattern& pattern = before->pattern;
+            const bool ofAHeader = before->ofAHeader;
             // A header without a date is refused for that by the loader itself.
             const bool headerWithoutDate = header && dateEmpty && pattern.office && pattern.serial;
-            const bool ofAHeader = !header && headers.contains(rawKey(tab, r, g071, g072, g073));
             if (!pattern.wellFormed() && !headerWithoutDate && !ofAHeader) {
                 const QString field = !pattern.office ? QStringLiteral("G071")
                                       : !pattern.date ? QStringLiteral("G072")
@@ -349,8 +397,7 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
                 if (!readable) {
                     damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
                 } else if (t == UlmexTable::DbrPlatr && goodsRead &&
-                           !goodsNumbers.contains(rawKey(tab, r, g071, g072, g073) + QLatin1Char('|') +
-                                                  QString::number(*tab.integer(r, g32)))) {
+                           !goodsNumbers.contains({rawKey(tab, r, g071, g072, g073), *tab.integer(r, g32)})) {
                     damage.addDefect(tab, fileName(t), r, QStringLiteral("G32"),
                                      QStringLiteral("нет товара с таким номером"), pattern);
                 }
@@ -359,9 +406,10 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
         // Two header rows of one number, or a record written twice: each declaration concerned
         // is refused rather than loaded from one of them or with its money twice.
         if (header) {
-            QHash<QString, int> first;
+            QHash<RawKey, int> first;
+            first.reserve(tab.rowCount());
             for (int r = 0; r < tab.rowCount(); ++r) {
-                const QString key = rawKey(tab, r, g071, g072, g073);
+                const RawKey key = rawKey(tab, r, g071, g072, g073);
                 if (!first.contains(key)) {
                     first.insert(key, r);
                     continue;

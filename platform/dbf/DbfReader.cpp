@@ -5,10 +5,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace orv {
 namespace {
@@ -25,16 +30,83 @@ QString trimRight(const QString& s) {
     return s.left(n);
 }
 
-QByteArray readWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OutsideTableError(
-            QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw OutsideTableError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path, file.errorString()));
-    return data;
+[[noreturn]] void unreadable(const QString& path, const QFile& file) {
+    throw OutsideTableError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path, file.errorString()));
 }
+
+// The bytes of a file, read whole. A large file is read into memory of its own that the kernel
+// may back with large pages: fresh memory is mapped a page at a time as it is first written, and
+// for the tables of a set of thousands of declarations that mapping cost more than reading them.
+class FileBytes {
+public:
+    explicit FileBytes(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw OutsideTableError(
+                QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
+#ifdef Q_OS_LINUX
+        const qint64 size = file.size();
+        if (size >= kLargePage && readMapped(file, size)) {
+            if (file.error() != QFileDevice::NoError) unreadable(path, file);
+            return;
+        }
+#endif
+        m_bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) unreadable(path, file);
+    }
+    ~FileBytes() {
+        m_bytes = QByteArray();
+#ifdef Q_OS_LINUX
+        if (m_map) munmap(m_map, m_mapLength);
+#endif
+    }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    const QByteArray& bytes() const {
+        return m_bytes;
+    }
+
+private:
+    static constexpr qint64 kLargePage = qint64(2) << 20;
+
+#ifdef Q_OS_LINUX
+    // Reads the file of `size` bytes into a mapping of whole large pages; false, with nothing
+    // read, when no such mapping could be made or the file has grown since its size was taken.
+    bool readMapped(QFile& file, qint64 size) {
+        const size_t length = static_cast<size_t>((size + kLargePage) / kLargePage * kLargePage);
+        void* map =
+            mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) return false;
+        m_map = map;
+        m_mapLength = length + kLargePage;
+        // The mapping's first large page boundary, so that whole large pages can back it.
+        char* data = reinterpret_cast<char*>((reinterpret_cast<quintptr>(map) + kLargePage - 1) &
+                                             ~quintptr(kLargePage - 1));
+        madvise(data, length, MADV_HUGEPAGE);
+        qint64 got = 0;
+        while (got <= size) {
+            const qint64 n = file.read(data + got, size + 1 - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        if (file.error() != QFileDevice::NoError) return true; // the caller names the failure
+        if (got > size) {
+            // Longer than it was a moment ago: read the plain way.
+            munmap(m_map, m_mapLength);
+            m_map = nullptr;
+            file.seek(0);
+            return false;
+        }
+        m_bytes = QByteArray::fromRawData(data, got);
+        return true;
+    }
+
+    void* m_map = nullptr;
+    size_t m_mapLength = 0;
+#endif
+    QByteArray m_bytes;
+};
 
 // A number or date cell without the blanks and NULs at either end.
 QByteArrayView trimmedCell(const char* cell, int width) {
@@ -291,8 +363,58 @@ std::optional<Decimal> plainNumber(QByteArrayView t) {
     return Decimal(negative ? -units : units, scale);
 }
 
+// The texts of one field of a table being read. Texts repeat down a column (the declaration's
+// key in every row of it, codes, currencies, names), so a cell whose bytes some earlier cell of
+// the field held takes that cell's text, shared rather than decoded and stored again: a table of
+// many rows keeps each repeated text once. The bytes are the table's own, seen while it is read.
+class FieldTexts {
+public:
+    // The cell's text as the reader gives it: decoded, right-trimmed, null when blank.
+    OutsideValue text(CodePage cp, const char* cell, int width) {
+        // Trailing blanks and NULs are single bytes in every code page: dropped before decoding.
+        int n = width;
+        while (n > 0 && (cell[n - 1] == ' ' || cell[n - 1] == 0))
+            --n;
+        if (n == 0) return {};
+        const QByteArrayView bytes(cell, n);
+        if (m_hasLast && bytes == m_lastBytes) return m_lastText.isEmpty() ? OutsideValue() : m_lastText;
+        const QString* seen = nullptr;
+        if (m_lookUp) {
+            const auto at = m_seen.constFind(bytes);
+            if (at != m_seen.cend()) seen = &at.value();
+        }
+        QString t = seen ? *seen : trimRight(decodeText(cp, cell, n));
+        if (m_lookUp && !seen) {
+            // A field whose texts seldom repeat (a free-text name, a unique key) stops looking
+            // them up; one of few texts keeps each of them.
+            if (++m_misses > kTrial && m_misses > m_hits)
+                m_lookUp = false;
+            else if (m_seen.size() < kMaxTexts)
+                m_seen.insert(bytes, t);
+        } else if (seen) {
+            ++m_hits;
+        }
+        m_lastBytes = bytes;
+        m_lastText = t;
+        m_hasLast = true;
+        if (t.isEmpty()) return {};
+        return t;
+    }
+
+private:
+    static constexpr int kTrial = 64;
+    static constexpr qsizetype kMaxTexts = 4096;
+    bool m_hasLast = false;
+    QByteArrayView m_lastBytes;
+    QString m_lastText;
+    bool m_lookUp = true;
+    int m_hits = 0;
+    int m_misses = 0;
+    QHash<QByteArrayView, QString> m_seen;
+};
+
 OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFile& memo,
-                      const char* nullFlags) {
+                      const char* nullFlags, FieldTexts& texts) {
     const char* cell = rec + c.offset;
     const int width = c.width;
     if (c.nullBit >= 0 && (static_cast<uchar>(nullFlags[c.nullBit / 8]) >> (c.nullBit % 8)) & 1) return {};
@@ -389,17 +511,13 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
         return QDateTime(d, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % kMsPerDay)));
     }
     case Decode::Text:
-    default: {
-        // Trailing blanks and NULs are single bytes in every code page: dropped before decoding.
-        int n = width;
-        while (n > 0 && (cell[n - 1] == ' ' || cell[n - 1] == 0))
-            --n;
-        QString t = trimRight(decodeText(cp, cell, n));
-        if (t.isEmpty()) return {};
-        return t;
-    }
+    default:
+        return texts.text(cp, cell, width);
     }
 }
+
+OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, const QByteArray* memoData,
+                         const QString& name, const DbfReadOptions& options);
 
 } // namespace
 
@@ -414,21 +532,29 @@ QString DbfReader::foxMemoPath(const QString& tablePath) {
 }
 
 OutsideTable DbfReader::read(const QString& path, const DbfReadOptions& options) {
-    const QByteArray table = readWhole(path);
-    std::optional<QByteArray> memo;
+    const FileBytes file(path);
+    const QByteArray& table = file.bytes();
+    std::optional<FileBytes> memo;
     DbfHeader header =
         DbfHeader::parse(table, table.size(), path, options.codePage, options.expectedCodePage);
     if (header.hasMemo()) {
         const QString mp = header.foxMemo() ? foxMemoPath(path) : memoPath(path);
-        if (!mp.isEmpty()) memo = readWhole(mp);
+        if (!mp.isEmpty()) memo.emplace(mp);
     }
-    return readBytes(table, memo ? &*memo : nullptr, path, options);
+    return readRecords(table, header, memo ? &memo->bytes() : nullptr, path, options);
 }
 
 OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* memoData, const QString& name,
                                   const DbfReadOptions& options) {
     const DbfHeader h =
         DbfHeader::parse(table, table.size(), name, options.codePage, options.expectedCodePage);
+    return readRecords(table, h, memoData, name, options);
+}
+
+namespace {
+
+OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, const QByteArray* memoData,
+                         const QString& name, const DbfReadOptions& options) {
     const CodePage cp = h.codePage(options.codePage, options.expectedCodePage);
     QList<OutsideField> fields;
     std::vector<Cell> cells;
@@ -441,6 +567,7 @@ OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* mem
     }
     OutsideTable result(name, fields);
     const MemoFile memo(memoData, h, name);
+    std::vector<FieldTexts> texts(cells.size());
     const char* data = table.constData();
     static const char kNoFlags[1] = {0};
     if (h.recordLength > 0)
@@ -451,9 +578,11 @@ OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* mem
         const char* nullFlags = h.nullFlagsOffset >= 0 ? rec + h.nullFlagsOffset : kNoFlags;
         OutsideValue* values = result.appendEmptyRow(static_cast<int>(r));
         for (size_t i = 0; i < cells.size(); ++i)
-            values[i] = readCell(cells[i], rec, cp, memo, nullFlags);
+            values[i] = readCell(cells[i], rec, cp, memo, nullFlags, texts[i]);
     }
     return result;
 }
+
+} // namespace
 
 } // namespace orv

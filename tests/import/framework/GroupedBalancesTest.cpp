@@ -199,3 +199,57 @@ TEST_F(GroupedBalancesTest, StoredBalancesEqualAFullRecomputationAfterSeveralGro
                   .toInt(),
               0);
 }
+
+// Each declaration of a group is all-or-nothing whatever came before it in the group: one that
+// fails takes back its own rows and none of those loaded before or after it, in one group or
+// across groups.
+TEST_F(GroupedBalancesTest, AFailedDeclarationTakesBackItsOwnRowsAlone) {
+    const struct {
+        const char* title;
+        const char* outcomes; // + loaded, - failing after its rows went in
+        int perGroup;
+    } cases[] = {
+        {"one between two loaded", "+-+", 100},
+        {"two failing first, one last", "--++-", 100},
+        {"after each loaded one, groups of two", "++-+-+", 2},
+    };
+    int key = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString prefix = S("%1-").arg(key);
+        QStringList expected, told;
+        {
+            GroupedBatch batch(session, GroupedBatch::Limits{c.perGroup, 3600 * 1000});
+            for (int i = 0; c.outcomes[i]; ++i) {
+                const QString id = prefix + QString::number(i);
+                const bool fails = c.outcomes[i] == '-';
+                if (!fails) expected << id;
+                const int payment = ++key;
+                batch.load(
+                    [&, id, fails, payment] {
+                        declaration(qPrintable(id), 1, "2024-01-05");
+                        rouble(payment, qPrintable(id), 0, "1");
+                        if (fails) throw std::runtime_error("declaration refused");
+                    },
+                    [&told, id](std::exception_ptr error) {
+                        if (!error) told << id;
+                    });
+            }
+            batch.finish();
+        }
+        EXPECT_EQ(told, expected);
+        QStringList kept;
+        const auto rows =
+            db.attachment().query(S("SELECT G.ID_GTD FROM GTD G JOIN PAY_RUBLE P ON P.ID_GTD = G.ID_GTD "
+                                    "WHERE G.ID_GTD STARTING WITH :P ORDER BY G.ID_GTD"),
+                                  {{S("P"), prefix}});
+        for (int r = 0; r < rows.rowCount(); ++r)
+            kept << rows.value(r, 0).toString();
+        EXPECT_EQ(kept, expected);
+        EXPECT_EQ(db.attachment()
+                      .scalar(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD STARTING WITH :P"), {{S("P"), prefix}})
+                      .toInt(),
+                  expected.size());
+        EXPECT_EQ(stored(1), recomputed(1));
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
@@ -128,6 +129,67 @@ TEST(DbfReader, LanguageByteDecidesCodePageUnlessOverridden) {
     writeBytes(path, raw);
     EXPECT_EQ(DbfReader::read(path).text(0, 0), as866.text(0, 0));
     EXPECT_EQ(DbfReader::read(path, {CodePage::Cp1251}).text(0, 0), QStringLiteral("Фёдор"));
+}
+
+// A text read once stands for every later cell of its field with the same bytes: each cell still
+// reads as its own bytes, whether its text came before, just before or never, in a column of few
+// texts and in one of many.
+TEST(DbfReader, TextsThatRepeatDownAColumnReadAsWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.dbf"));
+    QStringList written{QStringLiteral("Код"),
+                        QStringLiteral("Код"),
+                        QStringLiteral("Ко"),
+                        QStringLiteral("Б"),
+                        QStringLiteral("Код"),
+                        QStringLiteral(" Код"),
+                        QString(),
+                        QStringLiteral("Б"),
+                        QStringLiteral("Код1"),
+                        QStringLiteral("Ко"),
+                        QStringLiteral("Б  Б")};
+    for (int i = 0; i < 300; ++i)
+        written << QStringLiteral("Т%1").arg(i % 150 * 7 % 300);
+    written << QStringLiteral("Код") << QString() << QStringLiteral("Б") << QStringLiteral("Т7");
+    std::vector<DbfFixtureRow> rows;
+    for (const QString& text : written)
+        rows.push_back({{text.isEmpty() ? OutsideValue{} : OutsideValue{text}, text}});
+    writeDbf(path, {{QStringLiteral("А"), 'C', 6, 0}, {QStringLiteral("Б"), 'C', 6, 0}}, rows);
+
+    const OutsideTable t = DbfReader::read(path);
+    ASSERT_EQ(t.rowCount(), written.size());
+    for (int r = 0; r < t.rowCount(); ++r) {
+        EXPECT_EQ(t.text(r, 0), written[r]) << "row " << r;
+        EXPECT_EQ(t.text(r, 1), written[r]) << "row " << r;
+        EXPECT_EQ(t.isNull(r, 0), written[r].isEmpty()) << "row " << r;
+    }
+}
+
+// A table of some megabytes, with its memo file, reads whole: every record to the last, the last
+// memo too.
+TEST(DbfReader, LargeTableAndMemoReadWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.dbf"));
+    const QList<DbfFieldSpec> fields{{QStringLiteral("N"), 'N', 6, 0},
+                                     {QStringLiteral("A"), 'C', 254, 0},
+                                     {QStringLiteral("B"), 'C', 254, 0},
+                                     {QStringLiteral("M"), 'M', 10, 0}};
+    const int count = 4500; // about 2,3 MB of records and as much of memos
+    std::vector<DbfFixtureRow> rows;
+    for (int i = 0; i < count; ++i)
+        rows.push_back({{qint64(i), QStringLiteral("А%1").arg(i), QStringLiteral("Б%1").arg(count - i),
+                         QStringLiteral("памятка %1").arg(i)}});
+    writeDbf(path, fields, rows);
+    ASSERT_GT(QFileInfo(path).size(), qint64(2) << 20);
+
+    const OutsideTable t = DbfReader::read(path);
+    ASSERT_EQ(t.rowCount(), count);
+    for (const int r : {0, 1, count / 2, count - 1}) {
+        EXPECT_EQ(t.row(r).integer(QStringLiteral("N")), r);
+        EXPECT_EQ(t.row(r).text(QStringLiteral("A")), QStringLiteral("А%1").arg(r));
+        EXPECT_EQ(t.row(r).text(QStringLiteral("B")), QStringLiteral("Б%1").arg(count - r));
+        EXPECT_EQ(t.row(r).text(QStringLiteral("M")), QStringLiteral("памятка %1").arg(r));
+    }
 }
 
 TEST(DbfReader, OptionalFieldsAreTestedByName) {
