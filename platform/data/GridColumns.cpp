@@ -107,7 +107,7 @@ int qtMeasure(const QTableView* grid, int c) {
 // A cell with a picture, a check box, a size of its own or another delegate, a grid whose rows
 // Qt would not all measure, or a style that does not frame a text as measured here (compared on
 // a column's first text) takes the delegate's own measure.
-int rowsWidth(const QTableView* grid, int c, int enough) {
+int rowsWidth(const QTableView* grid, int c) {
     const QAbstractItemModel* model = grid->model();
     const QHeaderView* rows = grid->verticalHeader();
     const int count = model ? model->rowCount(grid->rootIndex()) : 0;
@@ -135,7 +135,6 @@ int rowsWidth(const QTableView* grid, int c, int enough) {
         model->multiData(index, roles);
         if (roles[2].data().isValid() || roles[3].data().isValid() || roles[4].data().isValid()) {
             hint = std::max(hint, delegate->sizeHint(option, index).width());
-            if (hint >= enough) break;
             continue;
         }
         const QVariant& value = roles[0].data();
@@ -155,23 +154,19 @@ int rowsWidth(const QTableView* grid, int c, int enough) {
             checked = true;
         }
         hint = std::max(hint, cell);
-        if (hint >= enough) break;
     }
     return grid->showGrid() ? hint + 1 : hint;
 }
 
 namespace {
 
-constexpr int MinWidth = 40;
-constexpr int MaxWidth = 320;
-
 // The width column `c` needs for its rows, its field's displayed form and its title.
 int columnNeed(QTableView* grid, int c) {
     QHeaderView* h = grid->horizontalHeader();
     const auto* model = qobject_cast<const TableModel*>(grid->model());
-    int need = std::max({rowsWidth(grid, c, MaxWidth), h->sectionSizeHint(c), headerColumnWidth(h, c)});
+    int need = std::max({rowsWidth(grid, c), h->sectionSizeHint(c), headerColumnWidth(h, c)});
     if (model) need = std::max(need, formatColumnWidth(grid->fontMetrics(), model->fieldAt(c)));
-    return std::clamp(need, MinWidth, MaxWidth);
+    return std::clamp(need, 40, 320);
 }
 
 } // namespace

@@ -2,8 +2,6 @@
 // Column widths of a grid: each column as wide as its shown rows, the displayed form of its
 // field (a whole date, a declaration number, an ИНН, an amount) and its title, and the last
 // column taking up what is left of the grid's width.
-#include <limits>
-
 class QFontMetrics;
 class QHeaderView;
 class QTableView;
@@ -22,9 +20,8 @@ int headerColumnWidth(const QHeaderView* header, int section);
 
 // The width the shown rows of `column` need: what QTableView::sizeHintForColumn gives, with
 // the cells a plain delegate draws as a text alone measured from their texts and fonts, each
-// distinct text once. Once a cell needs `enough` or more, the rest are not measured: the width
-// given is then at least `enough`.
-int rowsWidth(const QTableView* grid, int column, int enough = std::numeric_limits<int>::max());
+// distinct text once.
+int rowsWidth(const QTableView* grid, int column);
 
 // Sizes every column to its rows, its field's displayed form and its title, within 40 to 320
 // pixels, and lets the last column fill the rest of the grid.

@@ -163,11 +163,7 @@ TEST_P(RowsWidth, EqualsTheDelegatesMeasureOfEveryCell) {
         ASSERT_EQ(model->rowCount(), kFiller + int(std::size(kRows)));
         for (int c = 0; c < model->columnCount(); ++c) {
             SCOPED_TRACE(testing::Message() << model->fieldAt(c)->name().toStdString() << " shown " << shown);
-            const int qt = static_cast<const QAbstractItemView&>(grid).sizeHintForColumn(c);
-            EXPECT_EQ(rowsWidth(&grid, c), qt);
-            // Measured only up to a width that is enough: the same below it, at least it above.
-            constexpr int enough = 100;
-            EXPECT_EQ(std::min(rowsWidth(&grid, c, enough), enough), std::min(qt, enough));
+            EXPECT_EQ(rowsWidth(&grid, c), static_cast<const QAbstractItemView&>(grid).sizeHintForColumn(c));
         }
     }
 }
