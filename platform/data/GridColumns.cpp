@@ -4,21 +4,13 @@
 #include "platform/data/TableModel.h"
 
 #include <QFontMetrics>
-#include <QHash>
 #include <QHeaderView>
 #include <QLayout>
 #include <QScreen>
-#include <QSet>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextLayout>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <limits>
-#include <typeinfo>
 
 namespace orv::data {
 
@@ -67,104 +59,12 @@ int headerColumnWidth(const QHeaderView* header, int section) {
 
 namespace {
 
-// The width of a cell's text as the item view style lays it out: the widest of its lines.
-qreal textWidth(const QString& text, const QFont& font) {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    qreal width = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::numeric_limits<int>::max() / 256.0);
-        width = std::max(width, line.naturalTextWidth());
-    }
-    layout.endLayout();
-    return width;
-}
-
-// The options the view gives its delegate for a cell, as it measures a column.
-struct OptionOfView : QTableView {
-    using QTableView::initViewItemOption;
-};
-
-// A text of one line: a font metric measures it as the layout does.
-bool oneLine(const QString& text) {
-    for (QChar ch : text)
-        if (ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator || ch == QLatin1Char('\n') ||
-            ch == QLatin1Char('\r'))
-            return false;
-    return true;
-}
-
-// The view's own measure: each cell's size from its delegate.
-int qtMeasure(const QTableView* grid, int c) {
-    return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c);
-}
-
-} // namespace
-
-// A cell with a picture, a check box, a size of its own or another delegate, a grid whose rows
-// Qt would not all measure, or a style that does not frame a text as measured here (compared on
-// a column's first text) takes the delegate's own measure.
-int rowsWidth(const QTableView* grid, int c) {
-    const QAbstractItemModel* model = grid->model();
-    const QHeaderView* rows = grid->verticalHeader();
-    const int count = model ? model->rowCount(grid->rootIndex()) : 0;
-    const int precision = grid->horizontalHeader()->resizeContentsPrecision();
-    if (precision >= 0 && count > precision) return qtMeasure(grid, c);
-
-    grid->ensurePolished();
-    QStyleOptionViewItem option;
-    (grid->*&OptionOfView::initViewItemOption)(&option);
-    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, grid) + 1);
-
-    std::array<QModelRoleData, 5> roles = {
-        QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::FontRole), QModelRoleData(Qt::DecorationRole),
-        QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::SizeHintRole)};
-    QHash<QFont, QSet<QString>> measured;
-    bool checked = false; // the style's frame compared with the delegate's on one cell
-    int hint = 0;
-    for (int r = 0; r < count; ++r) {
-        if (rows->isSectionHidden(r)) continue;
-        const QModelIndex index = model->index(r, c, grid->rootIndex());
-        QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(index);
-        if (!delegate || typeid(*delegate) != typeid(QStyledItemDelegate) ||
-            grid->isPersistentEditorOpen(index))
-            return qtMeasure(grid, c);
-        model->multiData(index, roles);
-        if (roles[2].data().isValid() || roles[3].data().isValid() || roles[4].data().isValid()) {
-            hint = std::max(hint, delegate->sizeHint(option, index).width());
-            continue;
-        }
-        const QVariant& value = roles[0].data();
-        if (!value.isValid() || value.isNull()) continue; // no text: the frame alone, 0 wide
-        const QString text = static_cast<QStyledItemDelegate*>(delegate)->displayText(value, option.locale);
-        const QFont font = roles[1].data().isValid()
-                               ? qvariant_cast<QFont>(roles[1].data()).resolve(option.font)
-                               : option.font;
-        QSet<QString>& seen = measured[font];
-        if (seen.contains(text)) continue;
-        seen.insert(text);
-        const qreal width =
-            oneLine(text) ? QFontMetricsF(font).horizontalAdvance(text) : textWidth(text, font);
-        const int cell = int(std::ceil(width)) + margin;
-        if (!checked) {
-            if (delegate->sizeHint(option, index).width() != cell) return qtMeasure(grid, c);
-            checked = true;
-        }
-        hint = std::max(hint, cell);
-    }
-    return grid->showGrid() ? hint + 1 : hint;
-}
-
-namespace {
-
 // The width column `c` needs for its rows, its field's displayed form and its title.
 int columnNeed(QTableView* grid, int c) {
     QHeaderView* h = grid->horizontalHeader();
     const auto* model = qobject_cast<const TableModel*>(grid->model());
-    int need = std::max({rowsWidth(grid, c), h->sectionSizeHint(c), headerColumnWidth(h, c)});
+    int need = std::max({static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(c),
+                         h->sectionSizeHint(c), headerColumnWidth(h, c)});
     if (model) need = std::max(need, formatColumnWidth(grid->fontMetrics(), model->fieldAt(c)));
     return std::clamp(need, 40, 320);
 }

@@ -18,11 +18,6 @@ int formatColumnWidth(const QFontMetrics& fm, const Field* field);
 // the current row's columns) beside the sort mark.
 int headerColumnWidth(const QHeaderView* header, int section);
 
-// The width the shown rows of `column` need: what QTableView::sizeHintForColumn gives, with
-// the cells a plain delegate draws as a text alone measured from their texts and fonts, each
-// distinct text once.
-int rowsWidth(const QTableView* grid, int column);
-
 // Sizes every column to its rows, its field's displayed form and its title, within 40 to 320
 // pixels, and lets the last column fill the rest of the grid.
 void fitColumns(QTableView* grid);
