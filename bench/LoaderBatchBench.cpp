@@ -4,7 +4,8 @@
 // inserted into another copy with statements prepared once, in one transaction, the balances
 // of the touched organisations recomputed once at its end. Each side runs three times in turn
 // on a fresh copy and the best of each is printed; after each round the two copies must hold
-// the same rows. The outside tables are written here, as the loaders' tests write them.
+// the same rows. The outside tables are written here, as the loaders' tests write them, by a
+// child process, so that the peak is the load's alone.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -34,7 +35,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <malloc.h>
 #include <stdexcept>
 #include <tuple>
 
@@ -290,11 +290,13 @@ qint64 mirdexBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& set
                    int count, int& loaded) {
     const QString folder = dir + QStringLiteral("/mirdex");
     QStringList numbers;
-    {
+    for (int i = 1; i <= count; ++i)
+        numbers << mirdexNumber(i);
+    // The files are written by a child process: the peak is the load's alone.
+    writeInChild([&] {
         mirdextest::MirdexFolder set(folder);
         for (int i = 1; i <= count; ++i) {
-            const QString n = mirdexNumber(i);
-            numbers << n;
+            const QString& n = numbers.at(i - 1);
             // Twenty clients, three goods each, box B and box 47 in roubles and dollars.
             set.decl(n, {{S("G082"), S("ООО \"Клиент %1\"").arg(i % 20)},
                          {S("G084C"), S("77%1").arg(i % 20, 8, 10, QLatin1Char('0'))}})
@@ -309,10 +311,7 @@ qint64 mirdexBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& set
                 .box47(n, 2, S("5010"), S("*"), 0, 10, S("840"));
         }
         set.write();
-    }
-    // The peak is the load's: the rows the files were written from are let go and given back
-    // to the kernel first.
-    malloc_trim(0);
+    });
     resetPeakMemory();
     settings.writeString(S("Decl"), S("Path"), folder);
     SilentUser user;
@@ -335,31 +334,31 @@ qint64 tpoBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settin
                 int count, int& loaded) {
     using orv::tpo::test::TpoSet;
     const QString folder = dir + QStringLiteral("/tpot");
-    TpoSet set;
     QStringList numbers;
-    for (int i = 1; i <= 20; ++i)
-        set.organisation(S("ORG%1").arg(i, 5, 10, QLatin1Char('0')), S("ООО \"Плательщик %1\"").arg(i),
-                         S("78%1").arg(i, 8, 10, QLatin1Char('0')));
-    for (int i = 1; i <= count; ++i) {
-        const QString number = QString::number(100000 + i);
-        numbers << number;
-        const QString payer = S("ORG%1-A").arg(i % 20 + 1, 5, 10, QLatin1Char('0'));
-        set.order(number, QDate(2024, 3, 1).addDays(i % 20), "им", "", payer)
-            .goods(number, 1, S("8471300000"), "1000.00")
-            .goods(number, 2, S("8471300001"), "2000.00")
-            .goods(number, 3, S("8471300002"), "3000.00")
-            .duty(
-                number, 1,
-                {{S("SUMPOSHL"), orv::tpo::test::dec("50.00")}, {S("SUMNDS"), orv::tpo::test::dec("10.00")}})
-            .payment(number, "4410", "500.00")
-            .payment(number, "2010", "70.00")
-            .document(number, S("Договор № Д-%1 от 01.02.2024").arg(i % 20 + 1));
-    }
-    set.writeTpoT(folder);
-    // The peak is the load's, as for the Мирдекс batch: the rows the files were written from are
-    // let go and given back to the kernel first.
-    set = TpoSet();
-    malloc_trim(0);
+    for (int i = 1; i <= count; ++i)
+        numbers << QString::number(100000 + i);
+    // The files are written by a child process, as for the Мирдекс batch.
+    writeInChild([&] {
+        TpoSet set;
+        for (int i = 1; i <= 20; ++i)
+            set.organisation(S("ORG%1").arg(i, 5, 10, QLatin1Char('0')), S("ООО \"Плательщик %1\"").arg(i),
+                             S("78%1").arg(i, 8, 10, QLatin1Char('0')));
+        for (int i = 1; i <= count; ++i) {
+            const QString number = QString::number(100000 + i);
+            const QString payer = S("ORG%1-A").arg(i % 20 + 1, 5, 10, QLatin1Char('0'));
+            set.order(number, QDate(2024, 3, 1).addDays(i % 20), "им", "", payer)
+                .goods(number, 1, S("8471300000"), "1000.00")
+                .goods(number, 2, S("8471300001"), "2000.00")
+                .goods(number, 3, S("8471300002"), "3000.00")
+                .duty(number, 1,
+                      {{S("SUMPOSHL"), orv::tpo::test::dec("50.00")},
+                       {S("SUMNDS"), orv::tpo::test::dec("10.00")}})
+                .payment(number, "4410", "500.00")
+                .payment(number, "2010", "70.00")
+                .document(number, S("Договор № Д-%1 от 01.02.2024").arg(i % 20 + 1));
+        }
+        set.writeTpoT(folder);
+    });
     resetPeakMemory();
     SilentUser user;
     orv::tpo::TpoTables tables(settings);

@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -62,38 +61,42 @@ public:
 
 // `count` declarations of twenty existing clients, three goods each, box B with a customs-card
 // payment, box 47 lines in roubles and dollars.
+// The clients are read here; the files are written by a child process, so that the peak of the
+// load after it is the load's alone.
 void writeTableSet(const QString& folder, orv::fb::Attachment& db, int count) {
     const auto clients = db.query(
         S("SELECT FIRST 20 O.INN, O.NAME_ORGANIZ, D.NUM_DOG, D.DOG_DATE FROM ORGANIZ O "
           "JOIN DOGOVOR D ON D.ID_ORGANIZ = O.ID_ORGANIZ WHERE O.ID_ORGANIZ > 0 ORDER BY O.ID_ORGANIZ"));
-    orv::test::UlmexFolder set(folder);
     const QDate day = QDate::currentDate().addDays(-20);
-    for (int i = 1; i <= count; ++i) {
-        const orv::test::UlmexDecl d{.g071 = QStringLiteral("10130020"),
-                                     .g072 = day.addDays(i % 15),
-                                     .g073 = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'))};
-        const int c = clients.rowCount() > 0 ? (i - 1) % clients.rowCount() : -1;
-        orv::DbfValues head;
-        if (c >= 0)
-            head = {{S("G081"), clients.value(c, 0).toString()},
-                    {S("G082"), clients.value(c, 1).toString()},
-                    {S("G5411"), clients.value(c, 2).toString()},
-                    {S("G5411D"), clients.value(c, 3).toDate()}};
-        set.head(d, head)
-            .goods(d, 1, S("8458110000"), "1000.00")
-            .goods(d, 2, S("8458120000"), "2000.00")
-            .goods(d, 3, S("8458130000"), "3000.00");
-        set.box47(d, 1, S("1010"), S("*"), "0", "100.00", S("643"))
-            .box47(d, 1, S("2010"), S(""), "10", "100.00", S("643"))
-            .box47(d, 2, S("5010"), S("*"), "0", "10.00", S("840"))
-            .box47(d, 3, S("5010"), S("*"), "0", "50.00", S("643"));
-        set.boxB(d, S("1010"), "100.00", S("643"))
-            .boxB(d, S("2010"), "100.00", S("643"))
-            .boxB(d, S("5010"), "10.00", S("840"))
-            .boxB(d, S("5010"), "50.00", S("643"), {{S("IRET"), qint64(2)}});
-        set.transport(d, S("21"), S("31"));
-    }
-    set.write();
+    writeInChild([&] {
+        orv::test::UlmexFolder set(folder);
+        for (int i = 1; i <= count; ++i) {
+            const orv::test::UlmexDecl d{.g071 = QStringLiteral("10130020"),
+                                         .g072 = day.addDays(i % 15),
+                                         .g073 = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'))};
+            const int c = clients.rowCount() > 0 ? (i - 1) % clients.rowCount() : -1;
+            orv::DbfValues head;
+            if (c >= 0)
+                head = {{S("G081"), clients.value(c, 0).toString()},
+                        {S("G082"), clients.value(c, 1).toString()},
+                        {S("G5411"), clients.value(c, 2).toString()},
+                        {S("G5411D"), clients.value(c, 3).toDate()}};
+            set.head(d, head)
+                .goods(d, 1, S("8458110000"), "1000.00")
+                .goods(d, 2, S("8458120000"), "2000.00")
+                .goods(d, 3, S("8458130000"), "3000.00");
+            set.box47(d, 1, S("1010"), S("*"), "0", "100.00", S("643"))
+                .box47(d, 1, S("2010"), S(""), "10", "100.00", S("643"))
+                .box47(d, 2, S("5010"), S("*"), "0", "10.00", S("840"))
+                .box47(d, 3, S("5010"), S("*"), "0", "50.00", S("643"));
+            set.boxB(d, S("1010"), "100.00", S("643"))
+                .boxB(d, S("2010"), "100.00", S("643"))
+                .boxB(d, S("5010"), "10.00", S("840"))
+                .boxB(d, S("5010"), "50.00", S("643"), {{S("IRET"), qint64(2)}});
+            set.transport(d, S("21"), S("31"));
+        }
+        set.write();
+    });
 }
 
 struct BatchRun {
@@ -144,9 +147,6 @@ BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measur
     BatchRun run;
     std::optional<Measure> m;
     if (measured) m.emplace(QStringLiteral("ulmex: load batch of %1").arg(count));
-    // The peak is the load's: the rows the files were written from are let go and given back to
-    // the kernel first.
-    malloc_trim(0);
     resetPeakMemory();
     run.startKb = currentMemoryKb();
     QElapsedTimer timer;
