@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <stdexcept>
 #include <tuple>
 
@@ -312,6 +313,8 @@ qint64 mirdexBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& set
         }
         set.write();
     });
+    // What earlier rounds of this process freed is given back to the kernel first.
+    malloc_trim(0);
     resetPeakMemory();
     settings.writeString(S("Decl"), S("Path"), folder);
     SilentUser user;
@@ -359,6 +362,7 @@ qint64 tpoBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settin
         }
         set.writeTpoT(folder);
     });
+    malloc_trim(0);
     resetPeakMemory();
     SilentUser user;
     orv::tpo::TpoTables tables(settings);

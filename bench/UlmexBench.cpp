@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -147,6 +148,8 @@ BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measur
     BatchRun run;
     std::optional<Measure> m;
     if (measured) m.emplace(QStringLiteral("ulmex: load batch of %1").arg(count));
+    // What earlier runs of this process freed is given back to the kernel first.
+    malloc_trim(0);
     resetPeakMemory();
     run.startKb = currentMemoryKb();
     QElapsedTimer timer;
