@@ -195,8 +195,16 @@ qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows
 using BatchFunction = std::function<qint64(orv::fb::Attachment& db, orv::dm::TDM& dm,
                                            orv::SettingsIni& settings, const QString& dir, int& loaded)>;
 
-void batchAgainstBaseline(const Context& given, const QString& name, int count, const BatchFunction& batch) {
+// The outside files of a batch written into the measure's folder.
+using WriteFunction = std::function<void(const QString& dir)>;
+
+void batchAgainstBaseline(const Context& given, const QString& name, int count, const WriteFunction& write,
+                          const BatchFunction& batch) {
     const QString dir = given.workFolder + QLatin1Char('/') + name;
+    // The files are the same in every round: written once, first, by a child process, so that
+    // the rounds' peaks are the loads' alone and no page of this process is shared with the
+    // child while it loads.
+    writeInChild([&] { write(dir); });
     // The sequences and rates below are set in a copy, which every round's copies are made from:
     // the database the measure was given stays as it was.
     Context ctx = given;
@@ -287,32 +295,38 @@ QString mirdexNumber(int i) {
         .arg(i, 7, 10, QLatin1Char('0'));
 }
 
-qint64 mirdexBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settings, const QString& dir,
-                   int count, int& loaded) {
-    const QString folder = dir + QStringLiteral("/mirdex");
+QStringList mirdexNumbers(int count) {
     QStringList numbers;
     for (int i = 1; i <= count; ++i)
         numbers << mirdexNumber(i);
-    // The files are written by a child process: the peak is the load's alone.
-    writeInChild([&] {
-        mirdextest::MirdexFolder set(folder);
-        for (int i = 1; i <= count; ++i) {
-            const QString& n = numbers.at(i - 1);
-            // Twenty clients, three goods each, box B and box 47 in roubles and dollars.
-            set.decl(n, {{S("G082"), S("ООО \"Клиент %1\"").arg(i % 20)},
-                         {S("G084C"), S("77%1").arg(i % 20, 8, 10, QLatin1Char('0'))}})
-                .goods(n, 1, S("8458110000"), 1000)
-                .goods(n, 2, S("8458120000"), 2000)
-                .goods(n, 3, S("8458130000"), 3000)
-                .boxB(n, S("1010"), 100, S("643"))
-                .boxB(n, S("2010"), 100, S("643"))
-                .boxB(n, S("5010"), 10, S("840"))
-                .box47(n, 1, S("1010"), S("*"), 0, 100, S("643"))
-                .box47(n, 1, S("2010"), S(""), 10, 100, S("643"))
-                .box47(n, 2, S("5010"), S("*"), 0, 10, S("840"));
-        }
-        set.write();
-    });
+    return numbers;
+}
+
+void writeMirdexSet(const QString& dir, int count) {
+    mirdextest::MirdexFolder set(dir + QStringLiteral("/mirdex"));
+    const QStringList numbers = mirdexNumbers(count);
+    for (int i = 1; i <= count; ++i) {
+        const QString& n = numbers.at(i - 1);
+        // Twenty clients, three goods each, box B and box 47 in roubles and dollars.
+        set.decl(n, {{S("G082"), S("ООО \"Клиент %1\"").arg(i % 20)},
+                     {S("G084C"), S("77%1").arg(i % 20, 8, 10, QLatin1Char('0'))}})
+            .goods(n, 1, S("8458110000"), 1000)
+            .goods(n, 2, S("8458120000"), 2000)
+            .goods(n, 3, S("8458130000"), 3000)
+            .boxB(n, S("1010"), 100, S("643"))
+            .boxB(n, S("2010"), 100, S("643"))
+            .boxB(n, S("5010"), 10, S("840"))
+            .box47(n, 1, S("1010"), S("*"), 0, 100, S("643"))
+            .box47(n, 1, S("2010"), S(""), 10, 100, S("643"))
+            .box47(n, 2, S("5010"), S("*"), 0, 10, S("840"));
+    }
+    set.write();
+}
+
+qint64 mirdexBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settings, const QString& dir,
+                   int count, int& loaded) {
+    const QString folder = dir + QStringLiteral("/mirdex");
+    const QStringList numbers = mirdexNumbers(count);
     // What earlier rounds of this process freed is given back to the kernel first.
     malloc_trim(0);
     resetPeakMemory();
@@ -333,35 +347,36 @@ qint64 mirdexBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& set
 
 // ---------------------------------------------------------------- ТПО
 
+void writeTpoSet(const QString& dir, int count) {
+    using orv::tpo::test::TpoSet;
+    const QString folder = dir + QStringLiteral("/tpot");
+    TpoSet set;
+    for (int i = 1; i <= 20; ++i)
+        set.organisation(S("ORG%1").arg(i, 5, 10, QLatin1Char('0')), S("ООО \"Плательщик %1\"").arg(i),
+                         S("78%1").arg(i, 8, 10, QLatin1Char('0')));
+    for (int i = 1; i <= count; ++i) {
+        const QString number = QString::number(100000 + i);
+        const QString payer = S("ORG%1-A").arg(i % 20 + 1, 5, 10, QLatin1Char('0'));
+        set.order(number, QDate(2024, 3, 1).addDays(i % 20), "им", "", payer)
+            .goods(number, 1, S("8471300000"), "1000.00")
+            .goods(number, 2, S("8471300001"), "2000.00")
+            .goods(number, 3, S("8471300002"), "3000.00")
+            .duty(
+                number, 1,
+                {{S("SUMPOSHL"), orv::tpo::test::dec("50.00")}, {S("SUMNDS"), orv::tpo::test::dec("10.00")}})
+            .payment(number, "4410", "500.00")
+            .payment(number, "2010", "70.00")
+            .document(number, S("Договор № Д-%1 от 01.02.2024").arg(i % 20 + 1));
+    }
+    set.writeTpoT(folder);
+}
+
 qint64 tpoBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settings, const QString& dir,
                 int count, int& loaded) {
-    using orv::tpo::test::TpoSet;
     const QString folder = dir + QStringLiteral("/tpot");
     QStringList numbers;
     for (int i = 1; i <= count; ++i)
         numbers << QString::number(100000 + i);
-    // The files are written by a child process, as for the Мирдекс batch.
-    writeInChild([&] {
-        TpoSet set;
-        for (int i = 1; i <= 20; ++i)
-            set.organisation(S("ORG%1").arg(i, 5, 10, QLatin1Char('0')), S("ООО \"Плательщик %1\"").arg(i),
-                             S("78%1").arg(i, 8, 10, QLatin1Char('0')));
-        for (int i = 1; i <= count; ++i) {
-            const QString number = QString::number(100000 + i);
-            const QString payer = S("ORG%1-A").arg(i % 20 + 1, 5, 10, QLatin1Char('0'));
-            set.order(number, QDate(2024, 3, 1).addDays(i % 20), "им", "", payer)
-                .goods(number, 1, S("8471300000"), "1000.00")
-                .goods(number, 2, S("8471300001"), "2000.00")
-                .goods(number, 3, S("8471300002"), "3000.00")
-                .duty(number, 1,
-                      {{S("SUMPOSHL"), orv::tpo::test::dec("50.00")},
-                       {S("SUMNDS"), orv::tpo::test::dec("10.00")}})
-                .payment(number, "4410", "500.00")
-                .payment(number, "2010", "70.00")
-                .document(number, S("Договор № Д-%1 от 01.02.2024").arg(i % 20 + 1));
-        }
-        set.writeTpoT(folder);
-    });
     malloc_trim(0);
     resetPeakMemory();
     SilentUser user;
@@ -401,6 +416,7 @@ void addLoaderBatchBenchmarks(std::vector<Benchmark>& out) {
                            for (int rep = 0; rep < c.repeat; ++rep)
                                batchAgainstBaseline(
                                    c, QStringLiteral("mirdex_batch") + suffix, times * batchSize(),
+                                   [=](const QString& dir) { writeMirdexSet(dir, times * batchSize()); },
                                    [=](orv::fb::Attachment& db, orv::dm::TDM& dm, orv::SettingsIni& s,
                                        const QString& dir, int& loaded) {
                                        return mirdexBatch(db, dm, s, dir, times * batchSize(), loaded);
@@ -410,6 +426,7 @@ void addLoaderBatchBenchmarks(std::vector<Benchmark>& out) {
                            for (int rep = 0; rep < c.repeat; ++rep)
                                batchAgainstBaseline(
                                    c, QStringLiteral("tpo_batch") + suffix, times * batchSize(),
+                                   [=](const QString& dir) { writeTpoSet(dir, times * batchSize()); },
                                    [=](orv::fb::Attachment& db, orv::dm::TDM& dm, orv::SettingsIni& s,
                                        const QString& dir, int& loaded) {
                                        return tpoBatch(db, dm, s, dir, times * batchSize(), loaded);

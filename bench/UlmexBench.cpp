@@ -62,12 +62,15 @@ public:
 
 // `count` declarations of twenty existing clients, three goods each, box B with a customs-card
 // payment, box 47 lines in roubles and dollars.
-// The clients are read here; the files are written by a child process, so that the peak of the
-// load after it is the load's alone.
-void writeTableSet(const QString& folder, orv::fb::Attachment& db, int count) {
-    const auto clients = db.query(
+// The twenty clients the declarations are of.
+orv::fb::ResultSet clientsOf(orv::fb::Attachment& db) {
+    return db.query(
         S("SELECT FIRST 20 O.INN, O.NAME_ORGANIZ, D.NUM_DOG, D.DOG_DATE FROM ORGANIZ O "
           "JOIN DOGOVOR D ON D.ID_ORGANIZ = O.ID_ORGANIZ WHERE O.ID_ORGANIZ > 0 ORDER BY O.ID_ORGANIZ"));
+}
+
+// `count` declarations of the clients given, written by a child process (see writeInChild).
+void writeTableSet(const QString& folder, const orv::fb::ResultSet& clients, int count) {
     const QDate day = QDate::currentDate().addDays(-20);
     writeInChild([&] {
         orv::test::UlmexFolder set(folder);
@@ -109,7 +112,8 @@ struct BatchRun {
 
 // Loads a batch of `count` declarations into a copy of the database in `dir` through the
 // program's loader environment; `measured` prints the table rows of the steps.
-BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measured) {
+// `setWritten`: the table set is in the folder already.
+BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measured, bool setWritten = false) {
     const QString copy = databaseCopy(ctx, dir);
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(copy);
     orv::SettingsIni settings(dir + QStringLiteral("/ORV.ini"));
@@ -132,10 +136,10 @@ BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measur
     const QString set = dir + QStringLiteral("/set");
     if (measured) {
         Measure m(QStringLiteral("ulmex: write table set %1").arg(count));
-        writeTableSet(set, db, count);
+        writeTableSet(set, clientsOf(db), count);
         m.finish();
-    } else {
-        writeTableSet(set, db, count);
+    } else if (!setWritten) {
+        writeTableSet(set, clientsOf(db), count);
     }
 
     orv::ulmex::UlmexDialogs unused;
@@ -270,16 +274,21 @@ void batchAgainstBaseline(const Context& given, int count) {
     Context ctx = given;
     ctx.database = databaseCopy(given, dir + QStringLiteral("/source"));
     int lastDeclarant = 0;
+    orv::fb::ResultSet clients;
     {
         orv::fb::Attachment original = orv::fb::Attachment::openLocal(ctx.database);
         lastDeclarant = original.scalar(S("SELECT COALESCE(MAX(ID), 0) FROM ZZDECLARANTS")).toInt();
+        clients = clientsOf(original);
     }
+    // The table set is the same in every round: written once, first, so that no page of this
+    // process is shared with the writing child while the rounds load.
+    writeTableSet(dir + QStringLiteral("/set"), clients, count);
     BatchRun best;
     qint64 baseline = 0;
     qint64 inserted = 0;
     qsizetype balances = 0;
     for (int round = 0; round < 3; ++round) {
-        const BatchRun run = runBatch(ctx, count, dir, false);
+        const BatchRun run = runBatch(ctx, count, dir, false, true);
         if (round == 0 || run.ms < best.ms) best = run;
         QList<TableRows> rows;
         QList<int> organisations;
