@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orv::bench {
 
@@ -72,6 +75,31 @@ bool resetPeakMemory() {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (!f.open(QIODevice::WriteOnly)) return false;
     return f.write("5") == 1;
+}
+
+void writeInChild(const std::function<void()>& write) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int code = 0;
+        try {
+            write();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "writing in the child failed: %s\n", e.what());
+            code = 1;
+        } catch (...) {
+            code = 1;
+        }
+        std::fflush(stderr);
+        _exit(code);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waiting for the writing child failed");
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the writing child failed");
 }
 
 Measure::Measure(QString name) : m_name(std::move(name)) {

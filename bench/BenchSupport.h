@@ -23,6 +23,11 @@ long currentMemoryKb();
 // false where the kernel does not allow it (the peak then covers the whole run).
 bool resetPeakMemory();
 
+// Runs `write` in a child process that ends at once (no exit handlers of this one run): what
+// writing takes of the heap is the child's, so that a peak measured after it is the measured
+// step's alone. The child must not touch the database engine. Throws when the child fails.
+void writeInChild(const std::function<void()>& write);
+
 // One measured step: time from construction to finish(), peak memory over the same span.
 class Measure {
 public:

@@ -4,7 +4,8 @@
 // inserted into another copy with statements prepared once, in one transaction, the balances
 // of the touched organisations recomputed once at its end. Each side runs three times in turn
 // on a fresh copy and the best of each is printed; after each round the two copies must hold
-// the same rows. The outside tables are written here, as the loaders' tests write them.
+// the same rows. The outside tables are written here, as the loaders' tests write them, by a
+// child process, so that the peak is the load's alone.
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -194,8 +195,16 @@ qint64 baselineRun(const Context& ctx, const QString& dir, const QList<TableRows
 using BatchFunction = std::function<qint64(orv::fb::Attachment& db, orv::dm::TDM& dm,
                                            orv::SettingsIni& settings, const QString& dir, int& loaded)>;
 
-void batchAgainstBaseline(const Context& given, const QString& name, int count, const BatchFunction& batch) {
+// The outside files of a batch written into the measure's folder.
+using WriteFunction = std::function<void(const QString& dir)>;
+
+void batchAgainstBaseline(const Context& given, const QString& name, int count, const WriteFunction& write,
+                          const BatchFunction& batch) {
     const QString dir = given.workFolder + QLatin1Char('/') + name;
+    // The files are the same in every round: written once, first, by a child process, so that
+    // the rounds' peaks are the loads' alone and no page of this process is shared with the
+    // child while it loads.
+    writeInChild([&] { write(dir); });
     // The sequences and rates below are set in a copy, which every round's copies are made from:
     // the database the measure was given stays as it was.
     Context ctx = given;
@@ -286,32 +295,39 @@ QString mirdexNumber(int i) {
         .arg(i, 7, 10, QLatin1Char('0'));
 }
 
+QStringList mirdexNumbers(int count) {
+    QStringList numbers;
+    for (int i = 1; i <= count; ++i)
+        numbers << mirdexNumber(i);
+    return numbers;
+}
+
+void writeMirdexSet(const QString& dir, int count) {
+    mirdextest::MirdexFolder set(dir + QStringLiteral("/mirdex"));
+    const QStringList numbers = mirdexNumbers(count);
+    for (int i = 1; i <= count; ++i) {
+        const QString& n = numbers.at(i - 1);
+        // Twenty clients, three goods each, box B and box 47 in roubles and dollars.
+        set.decl(n, {{S("G082"), S("ООО \"Клиент %1\"").arg(i % 20)},
+                     {S("G084C"), S("77%1").arg(i % 20, 8, 10, QLatin1Char('0'))}})
+            .goods(n, 1, S("8458110000"), 1000)
+            .goods(n, 2, S("8458120000"), 2000)
+            .goods(n, 3, S("8458130000"), 3000)
+            .boxB(n, S("1010"), 100, S("643"))
+            .boxB(n, S("2010"), 100, S("643"))
+            .boxB(n, S("5010"), 10, S("840"))
+            .box47(n, 1, S("1010"), S("*"), 0, 100, S("643"))
+            .box47(n, 1, S("2010"), S(""), 10, 100, S("643"))
+            .box47(n, 2, S("5010"), S("*"), 0, 10, S("840"));
+    }
+    set.write();
+}
+
 qint64 mirdexBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settings, const QString& dir,
                    int count, int& loaded) {
     const QString folder = dir + QStringLiteral("/mirdex");
-    QStringList numbers;
-    {
-        mirdextest::MirdexFolder set(folder);
-        for (int i = 1; i <= count; ++i) {
-            const QString n = mirdexNumber(i);
-            numbers << n;
-            // Twenty clients, three goods each, box B and box 47 in roubles and dollars.
-            set.decl(n, {{S("G082"), S("ООО \"Клиент %1\"").arg(i % 20)},
-                         {S("G084C"), S("77%1").arg(i % 20, 8, 10, QLatin1Char('0'))}})
-                .goods(n, 1, S("8458110000"), 1000)
-                .goods(n, 2, S("8458120000"), 2000)
-                .goods(n, 3, S("8458130000"), 3000)
-                .boxB(n, S("1010"), 100, S("643"))
-                .boxB(n, S("2010"), 100, S("643"))
-                .boxB(n, S("5010"), 10, S("840"))
-                .box47(n, 1, S("1010"), S("*"), 0, 100, S("643"))
-                .box47(n, 1, S("2010"), S(""), 10, 100, S("643"))
-                .box47(n, 2, S("5010"), S("*"), 0, 10, S("840"));
-        }
-        set.write();
-    }
-    // The peak is the load's: the rows the files were written from are let go and given back
-    // to the kernel first.
+    const QStringList numbers = mirdexNumbers(count);
+    // What earlier rounds of this process freed is given back to the kernel first.
     malloc_trim(0);
     resetPeakMemory();
     settings.writeString(S("Decl"), S("Path"), folder);
@@ -331,18 +347,15 @@ qint64 mirdexBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& set
 
 // ---------------------------------------------------------------- ТПО
 
-qint64 tpoBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settings, const QString& dir,
-                int count, int& loaded) {
+void writeTpoSet(const QString& dir, int count) {
     using orv::tpo::test::TpoSet;
     const QString folder = dir + QStringLiteral("/tpot");
     TpoSet set;
-    QStringList numbers;
     for (int i = 1; i <= 20; ++i)
         set.organisation(S("ORG%1").arg(i, 5, 10, QLatin1Char('0')), S("ООО \"Плательщик %1\"").arg(i),
                          S("78%1").arg(i, 8, 10, QLatin1Char('0')));
     for (int i = 1; i <= count; ++i) {
         const QString number = QString::number(100000 + i);
-        numbers << number;
         const QString payer = S("ORG%1-A").arg(i % 20 + 1, 5, 10, QLatin1Char('0'));
         set.order(number, QDate(2024, 3, 1).addDays(i % 20), "им", "", payer)
             .goods(number, 1, S("8471300000"), "1000.00")
@@ -356,9 +369,14 @@ qint64 tpoBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settin
             .document(number, S("Договор № Д-%1 от 01.02.2024").arg(i % 20 + 1));
     }
     set.writeTpoT(folder);
-    // The peak is the load's, as for the Мирдекс batch: the rows the files were written from are
-    // let go and given back to the kernel first.
-    set = TpoSet();
+}
+
+qint64 tpoBatch(orv::fb::Attachment&, orv::dm::TDM& dm, orv::SettingsIni& settings, const QString& dir,
+                int count, int& loaded) {
+    const QString folder = dir + QStringLiteral("/tpot");
+    QStringList numbers;
+    for (int i = 1; i <= count; ++i)
+        numbers << QString::number(100000 + i);
     malloc_trim(0);
     resetPeakMemory();
     SilentUser user;
@@ -398,6 +416,7 @@ void addLoaderBatchBenchmarks(std::vector<Benchmark>& out) {
                            for (int rep = 0; rep < c.repeat; ++rep)
                                batchAgainstBaseline(
                                    c, QStringLiteral("mirdex_batch") + suffix, times * batchSize(),
+                                   [=](const QString& dir) { writeMirdexSet(dir, times * batchSize()); },
                                    [=](orv::fb::Attachment& db, orv::dm::TDM& dm, orv::SettingsIni& s,
                                        const QString& dir, int& loaded) {
                                        return mirdexBatch(db, dm, s, dir, times * batchSize(), loaded);
@@ -407,6 +426,7 @@ void addLoaderBatchBenchmarks(std::vector<Benchmark>& out) {
                            for (int rep = 0; rep < c.repeat; ++rep)
                                batchAgainstBaseline(
                                    c, QStringLiteral("tpo_batch") + suffix, times * batchSize(),
+                                   [=](const QString& dir) { writeTpoSet(dir, times * batchSize()); },
                                    [=](orv::fb::Attachment& db, orv::dm::TDM& dm, orv::SettingsIni& s,
                                        const QString& dir, int& loaded) {
                                        return tpoBatch(db, dm, s, dir, times * batchSize(), loaded);

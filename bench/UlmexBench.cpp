@@ -62,38 +62,45 @@ public:
 
 // `count` declarations of twenty existing clients, three goods each, box B with a customs-card
 // payment, box 47 lines in roubles and dollars.
-void writeTableSet(const QString& folder, orv::fb::Attachment& db, int count) {
-    const auto clients = db.query(
+// The twenty clients the declarations are of.
+orv::fb::ResultSet clientsOf(orv::fb::Attachment& db) {
+    return db.query(
         S("SELECT FIRST 20 O.INN, O.NAME_ORGANIZ, D.NUM_DOG, D.DOG_DATE FROM ORGANIZ O "
           "JOIN DOGOVOR D ON D.ID_ORGANIZ = O.ID_ORGANIZ WHERE O.ID_ORGANIZ > 0 ORDER BY O.ID_ORGANIZ"));
-    orv::test::UlmexFolder set(folder);
+}
+
+// `count` declarations of the clients given, written by a child process (see writeInChild).
+void writeTableSet(const QString& folder, const orv::fb::ResultSet& clients, int count) {
     const QDate day = QDate::currentDate().addDays(-20);
-    for (int i = 1; i <= count; ++i) {
-        const orv::test::UlmexDecl d{.g071 = QStringLiteral("10130020"),
-                                     .g072 = day.addDays(i % 15),
-                                     .g073 = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'))};
-        const int c = clients.rowCount() > 0 ? (i - 1) % clients.rowCount() : -1;
-        orv::DbfValues head;
-        if (c >= 0)
-            head = {{S("G081"), clients.value(c, 0).toString()},
-                    {S("G082"), clients.value(c, 1).toString()},
-                    {S("G5411"), clients.value(c, 2).toString()},
-                    {S("G5411D"), clients.value(c, 3).toDate()}};
-        set.head(d, head)
-            .goods(d, 1, S("8458110000"), "1000.00")
-            .goods(d, 2, S("8458120000"), "2000.00")
-            .goods(d, 3, S("8458130000"), "3000.00");
-        set.box47(d, 1, S("1010"), S("*"), "0", "100.00", S("643"))
-            .box47(d, 1, S("2010"), S(""), "10", "100.00", S("643"))
-            .box47(d, 2, S("5010"), S("*"), "0", "10.00", S("840"))
-            .box47(d, 3, S("5010"), S("*"), "0", "50.00", S("643"));
-        set.boxB(d, S("1010"), "100.00", S("643"))
-            .boxB(d, S("2010"), "100.00", S("643"))
-            .boxB(d, S("5010"), "10.00", S("840"))
-            .boxB(d, S("5010"), "50.00", S("643"), {{S("IRET"), qint64(2)}});
-        set.transport(d, S("21"), S("31"));
-    }
-    set.write();
+    writeInChild([&] {
+        orv::test::UlmexFolder set(folder);
+        for (int i = 1; i <= count; ++i) {
+            const orv::test::UlmexDecl d{.g071 = QStringLiteral("10130020"),
+                                         .g072 = day.addDays(i % 15),
+                                         .g073 = QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0'))};
+            const int c = clients.rowCount() > 0 ? (i - 1) % clients.rowCount() : -1;
+            orv::DbfValues head;
+            if (c >= 0)
+                head = {{S("G081"), clients.value(c, 0).toString()},
+                        {S("G082"), clients.value(c, 1).toString()},
+                        {S("G5411"), clients.value(c, 2).toString()},
+                        {S("G5411D"), clients.value(c, 3).toDate()}};
+            set.head(d, head)
+                .goods(d, 1, S("8458110000"), "1000.00")
+                .goods(d, 2, S("8458120000"), "2000.00")
+                .goods(d, 3, S("8458130000"), "3000.00");
+            set.box47(d, 1, S("1010"), S("*"), "0", "100.00", S("643"))
+                .box47(d, 1, S("2010"), S(""), "10", "100.00", S("643"))
+                .box47(d, 2, S("5010"), S("*"), "0", "10.00", S("840"))
+                .box47(d, 3, S("5010"), S("*"), "0", "50.00", S("643"));
+            set.boxB(d, S("1010"), "100.00", S("643"))
+                .boxB(d, S("2010"), "100.00", S("643"))
+                .boxB(d, S("5010"), "10.00", S("840"))
+                .boxB(d, S("5010"), "50.00", S("643"), {{S("IRET"), qint64(2)}});
+            set.transport(d, S("21"), S("31"));
+        }
+        set.write();
+    });
 }
 
 struct BatchRun {
@@ -105,7 +112,8 @@ struct BatchRun {
 
 // Loads a batch of `count` declarations into a copy of the database in `dir` through the
 // program's loader environment; `measured` prints the table rows of the steps.
-BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measured) {
+// `setWritten`: the table set is in the folder already.
+BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measured, bool setWritten = false) {
     const QString copy = databaseCopy(ctx, dir);
     orv::fb::Attachment db = orv::fb::Attachment::openLocal(copy);
     orv::SettingsIni settings(dir + QStringLiteral("/ORV.ini"));
@@ -128,10 +136,10 @@ BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measur
     const QString set = dir + QStringLiteral("/set");
     if (measured) {
         Measure m(QStringLiteral("ulmex: write table set %1").arg(count));
-        writeTableSet(set, db, count);
+        writeTableSet(set, clientsOf(db), count);
         m.finish();
-    } else {
-        writeTableSet(set, db, count);
+    } else if (!setWritten) {
+        writeTableSet(set, clientsOf(db), count);
     }
 
     orv::ulmex::UlmexDialogs unused;
@@ -144,8 +152,7 @@ BatchRun runBatch(const Context& ctx, int count, const QString& dir, bool measur
     BatchRun run;
     std::optional<Measure> m;
     if (measured) m.emplace(QStringLiteral("ulmex: load batch of %1").arg(count));
-    // The peak is the load's: the rows the files were written from are let go and given back to
-    // the kernel first.
+    // What earlier runs of this process freed is given back to the kernel first.
     malloc_trim(0);
     resetPeakMemory();
     run.startKb = currentMemoryKb();
@@ -267,16 +274,21 @@ void batchAgainstBaseline(const Context& given, int count) {
     Context ctx = given;
     ctx.database = databaseCopy(given, dir + QStringLiteral("/source"));
     int lastDeclarant = 0;
+    orv::fb::ResultSet clients;
     {
         orv::fb::Attachment original = orv::fb::Attachment::openLocal(ctx.database);
         lastDeclarant = original.scalar(S("SELECT COALESCE(MAX(ID), 0) FROM ZZDECLARANTS")).toInt();
+        clients = clientsOf(original);
     }
+    // The table set is the same in every round: written once, first, so that no page of this
+    // process is shared with the writing child while the rounds load.
+    writeTableSet(dir + QStringLiteral("/set"), clients, count);
     BatchRun best;
     qint64 baseline = 0;
     qint64 inserted = 0;
     qsizetype balances = 0;
     for (int round = 0; round < 3; ++round) {
-        const BatchRun run = runBatch(ctx, count, dir, false);
+        const BatchRun run = runBatch(ctx, count, dir, false, true);
         if (round == 0 || run.ms < best.ms) best = run;
         QList<TableRows> rows;
         QList<int> organisations;

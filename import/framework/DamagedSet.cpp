@@ -35,16 +35,15 @@ std::optional<QString> datePart(const QString& part) {
     return std::nullopt;
 }
 
-QString rowName(const OutsideTable& table, const QString& tableName, int row, const QString& field) {
-    return RowPlace(table, tableName, row, field);
-}
-
 } // namespace
 
 QString RowPlace(const OutsideTable& table, const QString& tableName, int row, const QString& field) {
-    const QString record =
-        QStringLiteral("таблица %1, запись %2").arg(tableName).arg(table.recordNumber(row) + 1);
-    return field.isEmpty() ? record : record + QStringLiteral(", поле ") + field;
+    return RecordPlace(tableName, table.recordNumber(row), field);
+}
+
+QString RecordPlace(const QString& tableName, int record, const QString& field) {
+    const QString place = QStringLiteral("таблица %1, запись %2").arg(tableName).arg(record + 1);
+    return field.isEmpty() ? place : place + QStringLiteral(", поле ") + field;
 }
 
 bool IsNumberDate(const QString& part) {
@@ -96,33 +95,74 @@ size_t rawTextHash(const OutsideTable& table, int row, int field, size_t seed) {
 
 } // namespace
 
+namespace {
+
+// The hash of a row's raw texts, cell by cell.
+size_t recordHash(const OutsideTable& table, int row) {
+    size_t key = 0;
+    for (int f = 0; f < table.fieldCount(); ++f)
+        key ^= rawTextHash(table, row, f, 0) + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+    return key;
+}
+
+// Whether two rows (of tables of the same fields) read the same and compare equal in every cell.
+bool sameRecord(const OutsideTable& ta, int a, const OutsideTable& tb, int b) {
+    for (int f = 0; f < ta.fieldCount(); ++f)
+        if (ta.rawText(a, f) != tb.rawText(b, f) || compareOutsideValues(ta.value(a, f), tb.value(b, f)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 QList<std::pair<int, int>> RepeatedRecords(const OutsideTable& table) {
     // Records are grouped by the raw texts of all their cells (through a hash of them), and a
     // record repeats an earlier one of its group whose every cell reads the same and compares
     // equal.
     QList<std::pair<int, int>> out;
     QHash<size_t, QList<int>> byText;
-    const int fields = table.fieldCount();
-    const auto sameRecord = [&](int a, int b) {
-        for (int f = 0; f < fields; ++f)
-            if (table.rawText(a, f) != table.rawText(b, f) ||
-                compareOutsideValues(table.value(a, f), table.value(b, f)) != 0)
-                return false;
-        return true;
-    };
     byText.reserve(table.rowCount());
     for (int r = 0; r < table.rowCount(); ++r) {
-        size_t key = 0;
-        for (int f = 0; f < fields; ++f)
-            key ^= rawTextHash(table, r, f, 0) + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
-        QList<int>& same = byText[key];
+        QList<int>& same = byText[recordHash(table, r)];
         for (int earlier : same) {
-            if (sameRecord(r, earlier)) {
+            if (sameRecord(table, r, table, earlier)) {
                 out.append({r, earlier});
                 break;
             }
         }
         same.append(r);
+    }
+    return out;
+}
+
+RepeatedRecordsFinder::RepeatedRecordsFinder(std::function<OutsideTable(int)> reread)
+    : m_reread(std::move(reread)) {}
+
+QList<std::pair<int, int>> RepeatedRecordsFinder::add(const OutsideTable& part, int first) {
+    QList<std::pair<int, int>> out;
+    for (int r = 0; r < part.rowCount(); ++r) {
+        const int row = first + r;
+        const size_t key = recordHash(part, r);
+        const auto [at, isNew] = m_first.emplace(key, row);
+        if (isNew) continue;
+        // The earlier rows of the same hash in turn, the first that is the same record.
+        const auto same = [&](int earlier) {
+            if (earlier >= first) return sameRecord(part, r, part, earlier - first);
+            const OutsideTable again = m_reread(earlier);
+            return sameRecord(part, r, again, 0);
+        };
+        std::vector<int>& more = m_more[key];
+        std::optional<int> found;
+        if (same(at->second))
+            found = at->second;
+        else
+            for (int earlier : more)
+                if (same(earlier)) {
+                    found = earlier;
+                    break;
+                }
+        if (found) out.append({row, *found});
+        more.push_back(row);
     }
     return out;
 }
@@ -152,40 +192,65 @@ NumberPattern PatternOfParts(const QString& officePart, const std::optional<QStr
 
 void DamagedSet::add(const OutsideTable& table, const QString& tableName, int row, const QString& field,
                      const NumberPattern& belongsTo) {
-    const QString where = rowName(table, tableName, row, field);
+    add(tableName, table.recordNumber(row), field, belongsTo);
+}
+
+void DamagedSet::add(const QString& tableName, int record, const QString& field,
+                     const NumberPattern& belongsTo) {
+    const QString where = RecordPlace(tableName, record, field);
     m_damage.append({QStringLiteral("Набор таблиц поврежден: ") + where + QStringLiteral(" не читается"),
                      where + QStringLiteral(" не читается"), belongsTo});
 }
 
 void DamagedSet::addOrphan(const OutsideTable& table, const QString& tableName, int row, const QString& field,
                            const NumberPattern& belongsTo) {
-    const QString where = rowName(table, tableName, row, field);
+    addOrphan(tableName, table.recordNumber(row), field, belongsTo);
+}
+
+void DamagedSet::addOrphan(const QString& tableName, int record, const QString& field,
+                           const NumberPattern& belongsTo) {
+    const QString where = RecordPlace(tableName, record, field);
     const QString what = QStringLiteral(": нет декларации с таким ключом");
     m_damage.append({QStringLiteral("Набор таблиц поврежден: ") + where + what, where + what, belongsTo});
 }
 
 void DamagedSet::addDefect(const OutsideTable& table, const QString& tableName, int row, const QString& field,
                            const QString& what, const NumberPattern& belongsTo) {
-    const QString where = rowName(table, tableName, row, field) + QStringLiteral(": ") + what;
+    addDefect(tableName, table.recordNumber(row), field, what, belongsTo);
+}
+
+void DamagedSet::addDefect(const QString& tableName, int record, const QString& field, const QString& what,
+                           const NumberPattern& belongsTo) {
+    const QString where = RecordPlace(tableName, record, field) + QStringLiteral(": ") + what;
     m_damage.append({QStringLiteral("Набор таблиц поврежден: ") + where, where, belongsTo});
 }
 
 void DamagedSet::addSameNumber(const OutsideTable& table, const QString& tableName, int earlier, int row,
                                const QString& field, const NumberPattern& belongsTo) {
+    addSameNumber(tableName, table.recordNumber(earlier), table.recordNumber(row), field, belongsTo);
+}
+
+void DamagedSet::addSameNumber(const QString& tableName, int earlierRecord, int record, const QString& field,
+                               const NumberPattern& belongsTo) {
     const QString where = QStringLiteral("таблица %1, записи %2 и %3, поле %4: номер декларации повторяется")
                               .arg(tableName)
-                              .arg(table.recordNumber(earlier) + 1)
-                              .arg(table.recordNumber(row) + 1)
+                              .arg(earlierRecord + 1)
+                              .arg(record + 1)
                               .arg(field);
     m_damage.append({QStringLiteral("Набор таблиц поврежден: ") + where, where, belongsTo});
 }
 
 void DamagedSet::addRepeated(const OutsideTable& table, const QString& tableName, int earlier, int row,
                              const NumberPattern& belongsTo) {
+    addRepeated(tableName, table.recordNumber(earlier), table.recordNumber(row), belongsTo);
+}
+
+void DamagedSet::addRepeated(const QString& tableName, int earlierRecord, int record,
+                             const NumberPattern& belongsTo) {
     const QString where = QStringLiteral("таблица %1, записи %2 и %3 совпадают во всех полях")
                               .arg(tableName)
-                              .arg(table.recordNumber(earlier) + 1)
-                              .arg(table.recordNumber(row) + 1);
+                              .arg(earlierRecord + 1)
+                              .arg(record + 1);
     m_damage.append({QStringLiteral("Набор таблиц поврежден: ") + where, where, belongsTo});
 }
 

@@ -15,8 +15,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace orv {
 class OutsideTable;
@@ -44,6 +47,8 @@ struct NumberPattern {
 // A row of an outside table as messages name it: "таблица <tableName>, запись <N>, поле <field>"
 // (without the field when none is given), the record as the file numbers it, from 1.
 QString RowPlace(const OutsideTable& table, const QString& tableName, int row, const QString& field = {});
+// The same by the record's number in its file (counted from 0, named from 1).
+QString RecordPlace(const QString& tableName, int record, const QString& field = {});
 
 // Whether the date part of a number ("ddmmyy") is a real date.
 bool IsNumberDate(const QString& part);
@@ -54,6 +59,24 @@ bool NumberCarriesDate(const QDate& date);
 // Each record of `table` that repeats an earlier record in every field, with that earlier
 // record: (row, earlier row), in table order.
 QList<std::pair<int, int>> RepeatedRecords(const OutsideTable& table);
+
+// The same for a table met a part at a time, each part holding the rows that follow the part
+// before. What is kept of a row is a hash of its cells; a row whose hash an earlier row has is
+// compared with that row, read again through `reread` when it was in a part before.
+class RepeatedRecordsFinder {
+public:
+    // `reread(row)`: a table whose row 0 is the row `row` of the whole table.
+    explicit RepeatedRecordsFinder(std::function<OutsideTable(int row)> reread);
+    // The rows of `part` (the rows of the whole table from `first` on) that repeat an earlier
+    // record, as (row, earlier row) numbered in the whole table, in table order.
+    QList<std::pair<int, int>> add(const OutsideTable& part, int first);
+
+private:
+    std::function<OutsideTable(int)> m_reread;
+    // The first row of each hash, and the rows after it of a hash met more than once.
+    std::unordered_map<size_t, int> m_first;
+    std::unordered_map<size_t, std::vector<int>> m_more;
+};
 
 // The parts of a number given whole ("office/ddmmyy/serial"), or of a number of 23 characters
 // whose separators are damaged, by their places.
@@ -80,6 +103,15 @@ public:
     // A record repeating an `earlier` one in every field.
     void addRepeated(const OutsideTable& table, const QString& tableName, int earlier, int row,
                      const NumberPattern& belongsTo);
+    // The same by the record's number in its file (counted from 0), for a table not held whole.
+    void add(const QString& tableName, int record, const QString& field, const NumberPattern& belongsTo);
+    void addOrphan(const QString& tableName, int record, const QString& field,
+                   const NumberPattern& belongsTo);
+    void addDefect(const QString& tableName, int record, const QString& field, const QString& what,
+                   const NumberPattern& belongsTo);
+    void addSameNumber(const QString& tableName, int earlierRecord, int record, const QString& field,
+                       const NumberPattern& belongsTo);
+    void addRepeated(const QString& tableName, int earlierRecord, int record, const NumberPattern& belongsTo);
     bool isEmpty() const { return m_damage.isEmpty(); }
     // The message of the first damage that may concern the declaration, naming the table, the
     // record and the field; empty when the declaration is sound.

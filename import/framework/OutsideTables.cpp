@@ -31,11 +31,16 @@ QString OutsideTableSlot::filePath() const {
     return found.isEmpty() ? QDir(folder).filePath(m_fileName) : found;
 }
 
-void OutsideTableSlot::open() {
-    if (m_table) return;
+QString OutsideTableSlot::existingFilePath() const {
     const QString path = filePath();
     if (!QFileInfo(path).isFile())
         throw OutsideTableMissing(QStringLiteral("Таблица не существует: %1").arg(path));
+    return path;
+}
+
+void OutsideTableSlot::open() {
+    if (m_table) return;
+    const QString path = existingFilePath();
     if (m_beforeOpen) m_beforeOpen(path);
     if (m_format == Format::Dbf) {
         DbfReadOptions options;

@@ -64,6 +64,8 @@ public:
 
     // The path of the file in the connection's folder, its name's case ignored.
     QString filePath() const;
+    // The same for a file that must be there: OutsideTableMissing when there is none.
+    QString existingFilePath() const;
     // Reads the file; OutsideTableMissing when there is none, OutsideTableError when it cannot
     // be read. A table already open stays as it is.
     void open();

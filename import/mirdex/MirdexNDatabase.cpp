@@ -3,15 +3,37 @@
 #include "import/framework/DamagedSet.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/TDM_F.h"
+#include "platform/paradox/ParadoxTable.h"
 
-#include <QSet>
+#include <algorithm>
 
 namespace orv::mirdex {
 
 namespace {
-constexpr size_t DeclByNumber = 11;
 const OutsideFieldName ND{"ND"};
+const OutsideFieldName G07{"G07"};
+const OutsideFieldName G32{"G32"};
+const OutsideFieldName IRET{"IRET"};
+
+// Whether a box B row's direction (IRET) is one the layout knows: empty or 1 a payment, 2 a
+// return.
+bool knownDirection(const QString& iret) {
+    const QString t = iret.trimmed();
+    bool ok = false;
+    const int v = t.toInt(&ok);
+    return t.isEmpty() || (ok && (v == 1 || v == 2));
+}
+
+QString closedMessage(MirdexTable t) {
+    return QStringLiteral("Таблица ") + MirdexNDatabase::fileName(t) + QStringLiteral(" не открыта");
+}
 } // namespace
+
+const OutsideTable& DeclarationRows::table(MirdexTable t) const {
+    const auto& table = tables[size_t(t)];
+    if (!table) throw orv::load::LoadError(closedMessage(t));
+    return *table;
+}
 
 QString MirdexNDatabase::fileName(MirdexTable t) {
     static const char* const names[] = {"Decl.db",     "Doblist.db",  "Decl_GB.db",  "Decl_G47.db",
@@ -62,7 +84,7 @@ orv::load::OutsideTableSlot& MirdexNDatabase::slot(MirdexTable t) const {
 }
 
 bool MirdexNDatabase::isOpen(MirdexTable t) const {
-    return slot(t).isOpen();
+    return m_tables[size_t(t)].parts != nullptr;
 }
 
 void MirdexNDatabase::connect(const QString& folder, bool withKts) {
@@ -76,7 +98,7 @@ void MirdexNDatabase::connect(const QString& folder, bool withKts) {
                                   MirdexTable::Decl_Reg, MirdexTable::Factura};
         if (withKts) tables << MirdexTable::Kts << MirdexTable::Kts_Dob << MirdexTable::Kts_47;
         for (MirdexTable t : tables)
-            slot(t).open();
+            read(t);
     } catch (const std::exception& e) {
         disconnect(ignored);
         const auto* outside = dynamic_cast<const OutsideTableError*>(&e);
@@ -87,11 +109,16 @@ void MirdexNDatabase::connect(const QString& folder, bool withKts) {
 }
 
 bool MirdexNDatabase::disconnect(QStringList& messages) {
-    for (auto& index : m_index)
-        index.reset();
+    for (int t = 0; t <= int(MirdexTable::Kts_47); ++t)
+        clear(MirdexTable(t));
+    m_keys.clear();
+    m_keyTexts.clear();
+    m_declByNumber.clear();
+    m_declNumbers.clear();
+    m_unreadDecl.clear();
+    m_declarationKeys.clear();
+    m_goodsNumbers.clear();
     try {
-        for (int t = 0; t <= int(MirdexTable::Kts_47); ++t)
-            if (slot(MirdexTable(t)).isOpen()) slot(MirdexTable(t)).close();
         m_module->DbD.disconnect();
         return true;
     } catch (const std::exception& e) {
@@ -100,54 +127,242 @@ bool MirdexNDatabase::disconnect(QStringList& messages) {
     }
 }
 
+void MirdexNDatabase::clear(MirdexTable t) {
+    m_tables[size_t(t)] = Table();
+}
+
 void MirdexNDatabase::closeKts() {
-    for (MirdexTable t : {MirdexTable::Kts, MirdexTable::Kts_Dob, MirdexTable::Kts_47}) {
-        slot(t).close();
-        m_index[size_t(t)].reset();
-    }
+    for (MirdexTable t : {MirdexTable::Kts, MirdexTable::Kts_Dob, MirdexTable::Kts_47})
+        clear(t);
 }
 
-const OutsideTable& MirdexNDatabase::table(MirdexTable t) const {
-    const auto& s = slot(t);
-    if (!s.isOpen())
-        throw orv::load::LoadError(QStringLiteral("Таблица ") + fileName(t) + QStringLiteral(" не открыта"));
-    return s.table();
+const MirdexNDatabase::Table& MirdexNDatabase::open(MirdexTable t) const {
+    const Table& table = m_tables[size_t(t)];
+    if (!table.parts) throw orv::load::LoadError(closedMessage(t));
+    return table;
 }
 
-const QHash<QString, QList<int>>& MirdexNDatabase::indexOf(MirdexTable t, const QString& field) const {
-    const bool byNumber = field != QLatin1String("ND");
-    auto& cached = m_index[byNumber ? DeclByNumber : size_t(t)];
-    if (cached) return *cached;
-    const OutsideTable& tab = table(t);
-    QHash<QString, QList<int>> index;
-    if (tab.rowCount() > 0) {
-        const int f = tab.requireField(field);
-        index.reserve(tab.rowCount());
-        for (int r = 0; r < tab.rowCount(); ++r)
-            index[tab.text(r, f)].append(r);
+int MirdexNDatabase::rowCount(MirdexTable t) const {
+    return open(t).parts->rowCount();
+}
+
+OutsideTable MirdexNDatabase::readRows(MirdexTable t, const std::vector<int>& rows) const {
+    return open(t).parts->rows(rows);
+}
+
+int MirdexNDatabase::keyOf(const QString& text) {
+    const auto it = m_keys.constFind(text);
+    if (it != m_keys.constEnd()) return *it;
+    const int key = int(m_keyTexts.size());
+    m_keyTexts.push_back(text);
+    m_keys.insert(text, key);
+    return key;
+}
+
+int MirdexNDatabase::keyFound(const QString& text) const {
+    return m_keys.value(text, -1);
+}
+
+QList<int> MirdexNDatabase::rowsOfKey(const std::vector<std::pair<int, int>>& index, int key) const {
+    QList<int> rows;
+    if (key < 0) return rows;
+    auto it = std::lower_bound(index.begin(), index.end(), std::pair<int, int>(key, -1));
+    for (; it != index.end() && it->first == key; ++it)
+        rows.append(it->second);
+    return rows;
+}
+
+void MirdexNDatabase::read(MirdexTable t) {
+    clear(t);
+    Table& table = m_tables[size_t(t)];
+    ParadoxReadOptions options;
+    options.expectedCodePage = CodePage::Cp1251; // the connection's language driver "Pdox ANSI Cyrillic"
+    table.parts = std::make_unique<ParadoxTableParts>(slot(t).existingFilePath(), options);
+    ParadoxTableParts& parts = *table.parts;
+    const OutsideTable& shape = parts.shape();
+    const int nd = shape.fieldIndex(ND);
+    const bool header = t == MirdexTable::Decl;
+    const int g07 = header ? shape.fieldIndex(G07) : -1;
+    const int g32 = t == MirdexTable::Doblist ? shape.fieldIndex(G32) : -1;
+    // The rows' checks need the fields damageOf() requires; without one it fails when asked.
+    QList<Finding> rowFindings, laterFindings;
+    bool checking = nd >= 0 && (!header || g07 >= 0);
+    if (t == MirdexTable::Decl_GB && shape.fieldIndex(IRET) < 0) checking = false;
+    if ((t == MirdexTable::Doblist || t == MirdexTable::Decl_G47) && shape.fieldIndex(G32) < 0)
+        checking = false;
+    // Two rows of one declaration number, or a record written twice: the declaration is refused
+    // rather than loaded from one of them or with its money twice.
+    QHash<int, int> firstOfNumber;
+    std::optional<orv::load::RepeatedRecordsFinder> repeated;
+    if (checking && !header) repeated.emplace([&parts](int row) { return parts.rows({row}); });
+    const int numberField = header ? g07 : nd;
+    std::vector<int> keys;
+    parts.forEachPart([&](const OutsideTable& part, int first) {
+        keys.assign(size_t(part.rowCount()), -1);
+        for (int r = 0; r < part.rowCount(); ++r) {
+            const int row = first + r;
+            if (nd >= 0) {
+                const int key = keyOf(part.text(r, nd));
+                keys[size_t(r)] = key;
+                table.byNd.emplace_back(key, row);
+                if (header) m_declarationKeys.insert(key);
+            }
+            if (header && g07 >= 0) {
+                const QString number = part.text(r, g07);
+                const int key = keyOf(number);
+                m_declByNumber.emplace_back(key, row);
+                m_declNumbers.push_back(key);
+                // A record whose number cannot be read may be a declaration asked for.
+                const QString text = number.trimmed();
+                if (nd >= 0 && (text.isEmpty() || !orv::load::PatternOfNumber(text).wellFormed()))
+                    m_unreadDecl.append({part.recordNumber(r), text, part.text(r, nd).trimmed()});
+                if (checking && !text.isEmpty()) {
+                    const auto earlier = firstOfNumber.constFind(key);
+                    if (earlier == firstOfNumber.constEnd()) {
+                        firstOfNumber.insert(key, part.recordNumber(r));
+                    } else {
+                        Finding f;
+                        f.kind = Finding::SameNumber;
+                        f.earlier = *earlier;
+                        f.record = part.recordNumber(r);
+                        f.field = QStringLiteral("G07");
+                        f.pattern.only = number;
+                        laterFindings.append(f);
+                    }
+                }
+            }
+            if (g32 >= 0 && nd >= 0) {
+                try {
+                    if (const auto n = part.integer(r, g32)) m_goodsNumbers.insert({keys[size_t(r)], *n});
+                } catch (const OutsideTableError&) {
+                    // named as the goods row's own damage
+                }
+            }
+            if (checking) check(t, part, r, rowFindings, keys);
+        }
+        if (repeated) {
+            for (const auto& [row, earlier] : repeated->add(part, first)) {
+                Finding f;
+                f.kind = Finding::Repeated;
+                f.record = parts.recordNumber(row);
+                f.earlier = parts.recordNumber(earlier);
+                f.pattern = orv::load::PatternOfNumber(part.text(row - first, numberField));
+                laterFindings.append(f);
+            }
+        }
+    });
+    std::sort(table.byNd.begin(), table.byNd.end());
+    table.byNd.shrink_to_fit();
+    if (header) {
+        std::sort(m_declByNumber.begin(), m_declByNumber.end());
+        m_declByNumber.shrink_to_fit();
     }
-    cached = std::move(index);
-    return *cached;
+    if (checking) table.findings = rowFindings + laterFindings;
+}
+
+void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QList<Finding>& out,
+                            const std::vector<int>& keys) {
+    // The number a row gives: a declaration's own (G07; one not yet registered has none and is
+    // never loaded) with its key (ND), which its detail rows give; a detail row's key is sound
+    // when it is the key of a declaration of the database.
+    const bool header = t == MirdexTable::Decl;
+    const QString field = header ? QStringLiteral("G07") : QStringLiteral("ND");
+    const int number = part.requireField(header ? G07 : ND);
+    const bool goods = t == MirdexTable::Doblist || t == MirdexTable::Decl_G47;
+    const int iret = t == MirdexTable::Decl_GB ? part.requireField(IRET) : -1;
+    const int g32 = goods ? part.requireField(G32) : -1;
+    const int record = part.recordNumber(r);
+    const auto found = [&](Finding::Kind kind, const QString& at, const orv::load::NumberPattern& pattern,
+                           const QString& what = {}, bool needsGoods = false) {
+        Finding f;
+        f.kind = kind;
+        f.record = record;
+        f.field = at;
+        f.what = what;
+        f.pattern = pattern;
+        f.needsGoods = needsGoods;
+        out.append(f);
+    };
+    const QString text = part.text(r, number);
+    if (header && text.trimmed().isEmpty()) return;
+    orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
+    // A declaration's row concerns that declaration alone: its rows go by its key.
+    if (header) pattern.only = text;
+    const bool ofDeclaration = !header && m_declarationKeys.count(keys[size_t(r)]) > 0;
+    if (!pattern.wellFormed() && (header || !ofDeclaration)) {
+        found(Finding::Unread, field, pattern);
+        return;
+    }
+    // A box B row's direction is a payment (1 or empty) or a return (2).
+    if (iret >= 0 && !knownDirection(part.text(r, iret))) {
+        found(Finding::Defect, QStringLiteral("IRET"), pattern,
+              QStringLiteral("неизвестное направление платежа"));
+        return;
+    }
+    if (header) {
+        // The key the detail rows point to is checked as the number is.
+        if (!orv::load::PatternOfNumber(part.text(r, part.requireField(ND))).wellFormed())
+            found(Finding::Unread, QStringLiteral("ND"), pattern);
+        return;
+    }
+    // A detail row whose key is no declaration's belongs to none the loader could find.
+    if (pattern.wellFormed() && !ofDeclaration) {
+        found(Finding::Orphan, field, pattern);
+        return;
+    }
+    // A row of a declaration that has no number to be loaded under concerns no other.
+    if (!goods || !pattern.wellFormed()) return;
+    // The goods number ties the row to its goods.
+    std::optional<qint64> item;
+    try {
+        if (!part.isNull(r, g32)) item = part.integer(r, g32);
+    } catch (const OutsideTableError&) {
+        item.reset();
+    }
+    if (!item)
+        found(Finding::Unread, QStringLiteral("G32"), pattern);
+    else if (t == MirdexTable::Decl_G47 && !m_goodsNumbers.count({keys[size_t(r)], *item}))
+        found(Finding::Defect, QStringLiteral("G32"), pattern, QStringLiteral("нет товара с таким номером"),
+              true);
 }
 
 QList<int> MirdexNDatabase::rowsOf(MirdexTable t, const QString& nd) const {
-    return indexOf(t, QStringLiteral("ND")).value(nd);
+    const Table& table = open(t);
+    if (table.parts->rowCount() > 0) table.parts->shape().requireField(ND);
+    return rowsOfKey(table.byNd, keyFound(nd));
 }
 
 int MirdexNDatabase::findDecl(const QString& number) const {
-    const QList<int> rows = indexOf(MirdexTable::Decl, QStringLiteral("G07")).value(number);
+    const Table& table = open(MirdexTable::Decl);
+    if (table.parts->rowCount() > 0) table.parts->shape().requireField(G07);
+    const QList<int> rows = rowsOfKey(m_declByNumber, keyFound(number));
     return rows.isEmpty() ? -1 : rows.first();
+}
+
+QStringList MirdexNDatabase::declarationNumbers() const {
+    const Table& table = open(MirdexTable::Decl);
+    QStringList numbers;
+    if (table.parts->rowCount() == 0) return numbers;
+    table.parts->shape().requireField(G07);
+    numbers.reserve(qsizetype(m_declNumbers.size()));
+    for (int key : m_declNumbers)
+        numbers << m_keyTexts[size_t(key)];
+    return numbers;
 }
 
 DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const {
     // The declaration's row and its key, then each table's rows of that key (and of the number
-    // where those have always been taken by it).
+    // where those have always been taken by it), then those rows read.
     DeclarationRows rows;
-    rows.decl = findDecl(number);
+    const int declRow = findDecl(number);
     rows.nd = number;
-    if (rows.decl >= 0) {
-        const OutsideTable& decl = table(MirdexTable::Decl);
-        rows.nd = decl.text(rows.decl, decl.requireField(ND));
+    if (declRow >= 0) {
+        OutsideTable decl = readRows(MirdexTable::Decl, {declRow});
+        rows.nd = decl.text(0, decl.requireField(ND));
+        rows.decl = 0;
+        rows.tables[size_t(MirdexTable::Decl)] = std::move(decl);
+    } else {
+        rows.tables[size_t(MirdexTable::Decl)] = open(MirdexTable::Decl).parts->shape();
     }
     const QString& nd = rows.nd;
     rows.doblist = rowsOf(MirdexTable::Doblist, nd);
@@ -166,153 +381,95 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
     }
     if (isOpen(MirdexTable::Kts_Dob)) rows.ktsDob = rowsOf(MirdexTable::Kts_Dob, nd);
     if (isOpen(MirdexTable::Kts_47)) rows.kts47 = rowsOf(MirdexTable::Kts_47, nd);
+
+    // Each open table's rows of the lists, read once; the lists then number them in that table.
+    const auto readOf = [this, &rows](MirdexTable t, std::initializer_list<QList<int>*> lists) {
+        if (!isOpen(t)) return;
+        std::vector<int> all;
+        for (const QList<int>* list : lists)
+            all.insert(all.end(), list->begin(), list->end());
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        for (QList<int>* list : lists)
+            for (int& r : *list)
+                r = int(std::lower_bound(all.begin(), all.end(), r) - all.begin());
+        rows.tables[size_t(t)] = readRows(t, all);
+    };
+    readOf(MirdexTable::Doblist, {&rows.doblist, &rows.doblistByNumber});
+    readOf(MirdexTable::Decl_GB, {&rows.gb, &rows.gbByNumber});
+    readOf(MirdexTable::Decl_G47, {&rows.g47, &rows.g47ByNumber});
+    readOf(MirdexTable::Decl_G44, {&rows.g44});
+    readOf(MirdexTable::Decl_DKD, {&rows.dkd});
+    readOf(MirdexTable::Decl_Reg, {&rows.reg});
+    readOf(MirdexTable::Factura, {&rows.factura});
+    readOf(MirdexTable::Kts, {&rows.kts, &rows.ktsByNumber});
+    readOf(MirdexTable::Kts_Dob, {&rows.ktsDob});
+    readOf(MirdexTable::Kts_47, {&rows.kts47});
     return rows;
 }
 
 QString MirdexNDatabase::whyNotFound(const QString& number) const {
     // A record of Decl.db whose number cannot be read (malformed, or blank beside a key that is
     // no other declaration's number) may be the declaration asked for.
-    const OutsideTable& decl = table(MirdexTable::Decl);
-    if (decl.rowCount() > 0) {
-        const int g07 = decl.requireField(QStringLiteral("G07"));
-        const int nd = decl.requireField(ND);
-        for (int r = 0; r < decl.rowCount(); ++r) {
-            const QString text = decl.text(r, g07).trimmed();
-            const orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
-            const QString key = decl.text(r, nd).trimmed();
-            const bool unread = text.isEmpty()
-                                    ? key.isEmpty() || orv::load::PatternOfNumber(key).mayBe(number)
+    const Table& decl = open(MirdexTable::Decl);
+    if (decl.parts->rowCount() > 0) {
+        decl.parts->shape().requireField(G07);
+        decl.parts->shape().requireField(ND);
+        for (const UnreadDecl& d : m_unreadDecl) {
+            const orv::load::NumberPattern pattern = orv::load::PatternOfNumber(d.number);
+            const bool unread = d.number.isEmpty()
+                                    ? d.key.isEmpty() || orv::load::PatternOfNumber(d.key).mayBe(number)
                                     : !pattern.wellFormed() && pattern.mayBe(number);
             if (!unread) continue;
             orv::load::DamagedSet damage;
-            damage.add(decl, fileName(MirdexTable::Decl), r, QStringLiteral("G07"), {});
+            damage.add(fileName(MirdexTable::Decl), d.record, QStringLiteral("G07"), {});
             return damage.refusalOf(number);
         }
     }
     return {};
 }
 
-namespace {
-// Whether a box B row's direction (IRET) is one the layout knows: empty or 1 a payment, 2 a
-// return.
-bool knownDirection(const QString& iret) {
-    const QString t = iret.trimmed();
-    bool ok = false;
-    const int v = t.toInt(&ok);
-    return t.isEmpty() || (ok && (v == 1 || v == 2));
-}
-} // namespace
-
 orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables) const {
+    // The checks were made as the tables were read; here the fields they need are asked for in
+    // the order the checks take them, and what they found is told table by table.
     orv::load::DamagedSet damage;
-    QSet<QString> declarations;
-    if (isOpen(MirdexTable::Decl)) {
-        const OutsideTable& decl = table(MirdexTable::Decl);
-        if (decl.rowCount() > 0) {
-            const int nd = decl.requireField(QStringLiteral("ND"));
-            for (int r = 0; r < decl.rowCount(); ++r)
-                declarations.insert(decl.text(r, nd));
-        }
-    }
-    // The goods of each declaration (its key and goods number): a goods payment row naming no
-    // goods of its declaration would lose its money.
-    QSet<std::pair<QString, qint64>> goodsNumbers;
+    if (isOpen(MirdexTable::Decl) && rowCount(MirdexTable::Decl) > 0)
+        open(MirdexTable::Decl).parts->shape().requireField(ND);
     const bool goodsRead = tables.contains(MirdexTable::Doblist) && isOpen(MirdexTable::Doblist);
-    if (goodsRead) {
-        const OutsideTable& goods = table(MirdexTable::Doblist);
-        if (goods.rowCount() > 0) {
-            const int nd = goods.requireField(QStringLiteral("ND"));
-            const int g32 = goods.requireField(QStringLiteral("G32"));
-            for (int r = 0; r < goods.rowCount(); ++r) {
-                try {
-                    if (const auto n = goods.integer(r, g32)) goodsNumbers.insert({goods.text(r, nd), *n});
-                } catch (const OutsideTableError&) {
-                    // named below as the goods row's own damage
-                }
-            }
-        }
+    if (goodsRead && rowCount(MirdexTable::Doblist) > 0) {
+        const OutsideTable& goods = open(MirdexTable::Doblist).parts->shape();
+        goods.requireField(ND);
+        goods.requireField(G32);
     }
-    // Every row of a declaration gives its number: each number's parts are read once.
-    QHash<QString, orv::load::NumberPattern> patterns;
-    const auto patternOf = [&patterns](const QString& text) -> const orv::load::NumberPattern& {
-        auto it = patterns.find(text);
-        if (it == patterns.end()) it = patterns.insert(text, orv::load::PatternOfNumber(text));
-        return *it;
-    };
     for (MirdexTable t : tables) {
         if (!isOpen(t)) continue;
-        const OutsideTable& tab = table(t);
-        if (tab.rowCount() == 0) continue;
-        // The number a row gives: a declaration's own (G07; one not yet registered has none and
-        // is never loaded) with its key (ND), which its detail rows give; a detail row's key is
-        // sound when it is the key of a declaration of the database.
+        const Table& table = open(t);
+        if (table.parts->rowCount() == 0) continue;
+        const OutsideTable& shape = table.parts->shape();
         const bool header = t == MirdexTable::Decl;
-        const QString field = header ? QStringLiteral("G07") : QStringLiteral("ND");
-        const int number = tab.requireField(field);
-        const int key = tab.requireField(QStringLiteral("ND"));
-        const bool goods = t == MirdexTable::Doblist || t == MirdexTable::Decl_G47;
-        const int iret = t == MirdexTable::Decl_GB ? tab.requireField(QStringLiteral("IRET")) : -1;
-        const int g32 = goods ? tab.requireField(QStringLiteral("G32")) : -1;
-        for (int r = 0; r < tab.rowCount(); ++r) {
-            const QString text = tab.text(r, number);
-            if (header && text.trimmed().isEmpty()) continue;
-            orv::load::NumberPattern pattern = patternOf(text);
-            // A declaration's row concerns that declaration alone: its rows go by its key.
-            if (header) pattern.only = text;
-            if (!pattern.wellFormed() && (header || !declarations.contains(text))) {
-                damage.add(tab, fileName(t), r, field, pattern);
-                continue;
+        shape.requireField(header ? G07 : ND);
+        shape.requireField(ND);
+        if (t == MirdexTable::Decl_GB) shape.requireField(IRET);
+        if (t == MirdexTable::Doblist || t == MirdexTable::Decl_G47) shape.requireField(G32);
+        const QString name = fileName(t);
+        for (const Finding& f : table.findings) {
+            switch (f.kind) {
+            case Finding::Unread:
+                damage.add(name, f.record, f.field, f.pattern);
+                break;
+            case Finding::Orphan:
+                damage.addOrphan(name, f.record, f.field, f.pattern);
+                break;
+            case Finding::Defect:
+                if (!f.needsGoods || goodsRead) damage.addDefect(name, f.record, f.field, f.what, f.pattern);
+                break;
+            case Finding::SameNumber:
+                damage.addSameNumber(name, f.earlier, f.record, f.field, f.pattern);
+                break;
+            case Finding::Repeated:
+                damage.addRepeated(name, f.earlier, f.record, f.pattern);
+                break;
             }
-            // A box B row's direction is a payment (1 or empty) or a return (2).
-            if (iret >= 0 && !knownDirection(tab.text(r, iret))) {
-                damage.addDefect(tab, fileName(t), r, QStringLiteral("IRET"),
-                                 QStringLiteral("неизвестное направление платежа"), pattern);
-                continue;
-            }
-            if (header) {
-                // The key the detail rows point to is checked as the number is.
-                if (!patternOf(tab.text(r, key)).wellFormed())
-                    damage.add(tab, fileName(t), r, QStringLiteral("ND"), pattern);
-                continue;
-            }
-            // A detail row whose key is no declaration's belongs to none the loader could find.
-            if (pattern.wellFormed() && !declarations.contains(text)) {
-                damage.addOrphan(tab, fileName(t), r, field, pattern);
-                continue;
-            }
-            // A row of a declaration that has no number to be loaded under concerns no other.
-            if (!goods || !pattern.wellFormed()) continue;
-            // The goods number ties the row to its goods.
-            std::optional<qint64> item;
-            try {
-                if (!tab.isNull(r, g32)) item = tab.integer(r, g32);
-            } catch (const OutsideTableError&) {
-                item.reset();
-            }
-            if (!item)
-                damage.add(tab, fileName(t), r, QStringLiteral("G32"), pattern);
-            else if (t == MirdexTable::Decl_G47 && goodsRead && !goodsNumbers.contains({text, *item}))
-                damage.addDefect(tab, fileName(t), r, QStringLiteral("G32"),
-                                 QStringLiteral("нет товара с таким номером"), pattern);
-        }
-        // Two rows of one declaration number, or a record written twice: the declaration is
-        // refused rather than loaded from one of them or with its money twice.
-        if (header) {
-            QHash<QString, int> first;
-            for (int r = 0; r < tab.rowCount(); ++r) {
-                const QString text = tab.text(r, number);
-                if (text.trimmed().isEmpty()) continue;
-                if (!first.contains(text)) {
-                    first.insert(text, r);
-                    continue;
-                }
-                orv::load::NumberPattern own;
-                own.only = text;
-                damage.addSameNumber(tab, fileName(t), first.value(text), r, field, own);
-            }
-        } else {
-            for (const auto& [r, earlier] : orv::load::RepeatedRecords(tab))
-                damage.addRepeated(tab, fileName(t), earlier, r, patternOf(tab.text(r, number)));
         }
     }
     return damage;

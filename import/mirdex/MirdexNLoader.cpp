@@ -239,7 +239,6 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
         DeclNConnect(folder, loadKts);
         m_replace.reset();
         const MirdexNReader reader = this->reader();
-        const OutsideTable& decl = m_decl.table(MirdexTable::Decl);
         for (const QString& entry : list) {
             const int row = m_decl.findDecl(entry);
             if (row < 0) {
@@ -248,21 +247,21 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
                 if (const QString why = m_decl.whyNotFound(entry); !why.isEmpty()) refuseInBatch(entry, why);
                 continue;
             }
-            const QString number = decl.text(row, decl.requireField(S("G07")));
+            // The row found holds the number as given.
+            const QString& number = entry;
             // A number whose date part gives no date ends the batch naming its record.
             QDate date;
             try {
                 date = orv::load::Box7Date(number, m_env.today());
             } catch (...) {
-                orv::load::RethrowAtRow(decl, MirdexNDatabase::fileName(MirdexTable::Decl), row, S("G07"));
+                const OutsideTable decl = m_decl.readRows(MirdexTable::Decl, {row});
+                orv::load::RethrowAtRow(decl, MirdexNDatabase::fileName(MirdexTable::Decl), 0, S("G07"));
             }
             batchDeclaration(reader, number, {.withKts = loadKts}, date, summary);
         }
         group.finish();
         // Damaged rows of no declaration of the set were loaded with none.
-        QStringList numbers;
-        for (int r = 0; r < decl.rowCount(); ++r)
-            numbers << decl.text(r, decl.requireField(S("G07")));
+        const QStringList numbers = m_decl.declarationNumbers();
         m_messages << m_damage.leftOut(numbers);
     } catch (const std::exception& e) {
         group.finish();

@@ -127,7 +127,7 @@ MirdexDeclaration MirdexNReader::read(const QString& idGtd, const QDate& date,
             if (const QString refusal = m_damage->refusalOf(idGtd); !refusal.isEmpty())
                 throw LoadError(refusal);
         if (!options.bodyOnly) {
-            d.client = client(rows.decl);
+            d.client = client(rows);
             d.contract = contract(rows);
             d.header = header(idGtd, rows, date);
         }
@@ -150,12 +150,12 @@ MirdexDeclaration MirdexNReader::read(const QString& idGtd, const QDate& date,
 
 orv::Decimal MirdexNReader::declarationRate(const DeclarationRows& rows) const {
     if (rows.decl < 0) return {};
-    return m_tables.table(MirdexTable::Decl).row(rows.decl).decimalOrZero(field::G23);
+    return rows.table(MirdexTable::Decl).row(rows.decl).decimalOrZero(field::G23);
 }
 
-orv::load::DeclarationClient MirdexNReader::client(int declRow) const {
-    const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
-    const OutsideRow row = decl.row(declRow);
+orv::load::DeclarationClient MirdexNReader::client(const DeclarationRows& rows) const {
+    const OutsideTable& decl = rows.table(MirdexTable::Decl);
+    const OutsideRow row = decl.row(rows.decl);
     const bool import = IsImport(row);
     orv::load::DeclarationClient c;
     // A null INN is stored as none; an empty one as it is (it matches no client either way).
@@ -185,7 +185,7 @@ orv::load::DeclarationContract MirdexNReader::contract(const DeclarationRows& ro
     // A contract found without a date takes the one read.
     c.fillMissingDate = true;
     if (m_rules.contractFromBox44) {
-        const OutsideTable& g44 = m_tables.table(MirdexTable::Decl_G44);
+        const OutsideTable& g44 = rows.table(MirdexTable::Decl_G44);
         for (int r : rows.g44) {
             const OutsideRow row = g44.row(r);
             if (row.text(field::G441) != m_rules.contractKind) continue;
@@ -194,7 +194,7 @@ orv::load::DeclarationContract MirdexNReader::contract(const DeclarationRows& ro
             break;
         }
     } else {
-        const OutsideTable& reg = m_tables.table(MirdexTable::Decl_Reg);
+        const OutsideTable& reg = rows.table(MirdexTable::Decl_Reg);
         if (!rows.reg.isEmpty()) {
             c.number = reg.row(rows.reg.first()).text(field::G5411);
             c.date = reg.row(rows.reg.first()).date(field::G5411D).value_or(QDate());
@@ -204,8 +204,8 @@ orv::load::DeclarationContract MirdexNReader::contract(const DeclarationRows& ro
 }
 
 QString MirdexNReader::declarationType(const DeclarationRows& rows) const {
-    const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
-    const OutsideTable& dob = m_tables.table(MirdexTable::Doblist);
+    const OutsideTable& decl = rows.table(MirdexTable::Decl);
+    const OutsideTable& dob = rows.table(MirdexTable::Doblist);
     // The suffix of the first goods row found by the declaration's number, else G012.
     QString suffix;
     if (!rows.doblistByNumber.isEmpty())
@@ -216,7 +216,7 @@ QString MirdexNReader::declarationType(const DeclarationRows& rows) const {
 
 orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const DeclarationRows& rows,
                                                    const QDate& date) const {
-    const OutsideTable& decl = m_tables.table(MirdexTable::Decl);
+    const OutsideTable& decl = rows.table(MirdexTable::Decl);
     const int declRow = rows.decl;
     const OutsideRow head = decl.row(declRow);
     orv::load::DeclarationHeader h;
@@ -225,7 +225,7 @@ orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const D
     orv::load::Declarant& d = h.declarant;
     d.name = head.text(field::G541fio);
     d.documentNumber = head.text(field::G5452);
-    const OutsideTable& reg = m_tables.table(MirdexTable::Decl_Reg);
+    const OutsideTable& reg = rows.table(MirdexTable::Decl_Reg);
     if (!rows.reg.isEmpty()) {
         const int r = rows.reg.first();
         d.firstName = reg.row(r).text(field::G5441NM);
@@ -241,7 +241,7 @@ orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const D
         h.aktNumber = head.text(field::NAKT);
         h.aktDate = optionalDate(decl, declRow, field::DAKT);
     } else {
-        const OutsideTable& factura = m_tables.table(MirdexTable::Factura);
+        const OutsideTable& factura = rows.table(MirdexTable::Factura);
         for (int r : rows.factura) {
             const QString n = factura.row(r).text(field::NAKT);
             if (n.isEmpty()) continue;
@@ -256,7 +256,7 @@ orv::load::DeclarationHeader MirdexNReader::header(const QString& idGtd, const D
 
 orv::load::BoxBPayments MirdexNReader::payments(const DeclarationRows& rows, const RateOn& rateOn) const {
     PayRow pay;
-    const OutsideTable& gb = m_tables.table(MirdexTable::Decl_GB);
+    const OutsideTable& gb = rows.table(MirdexTable::Decl_GB);
     for (int r : rows.gb) {
         const OutsideRow row = gb.row(r);
         if (!CountsInBoxB(row.text(field::IRET))) continue;
@@ -282,7 +282,7 @@ orv::load::BoxBPayments MirdexNReader::payments(const DeclarationRows& rows, con
 }
 
 QString MirdexNReader::transportOf(const DeclarationRows& rows) const {
-    const OutsideTable& dkd = m_tables.table(MirdexTable::Decl_DKD);
+    const OutsideTable& dkd = rows.table(MirdexTable::Decl_DKD);
     for (int r : rows.dkd) {
         const QString box = dkd.row(r).text(field::NGR);
         if (box == S("21") || box == S("18")) return dkd.row(r).text(field::VIDTRANS);
@@ -294,9 +294,9 @@ QList<orv::load::DeclarationGoods> MirdexNReader::goods(const DeclarationRows& r
                                                         const RateOn& rateOn) const {
     // A row that cannot be taken is named with its record and the field at fault (a line of box
     // 47 with its own).
-    const OutsideTable& dob = m_tables.table(MirdexTable::Doblist);
+    const OutsideTable& dob = rows.table(MirdexTable::Doblist);
     const QString dobName = MirdexNDatabase::fileName(MirdexTable::Doblist);
-    const OutsideTable& g47 = m_tables.table(MirdexTable::Decl_G47);
+    const OutsideTable& g47 = rows.table(MirdexTable::Decl_G47);
     const QString g47Name = MirdexNDatabase::fileName(MirdexTable::Decl_G47);
     // Foreign amounts of box 47 are taken at the declaration's own rate (box 23).
     const orv::Decimal rate = declarationRate(rows);
@@ -376,11 +376,11 @@ void MirdexNReader::controlSums(orv::load::Declaration& d, const DeclarationRows
             return value * rateOn(code, S("643"));
         };
         // The rows of the declaration's number (G07), as the sums were always taken.
-        const OutsideTable& gb = m_tables.table(MirdexTable::Decl_GB);
+        const OutsideTable& gb = rows.table(MirdexTable::Decl_GB);
         for (int r : rows.gbByNumber)
             if (CountsInBoxB(gb.row(r).text(field::IRET)))
                 gbSum += inRoubles(gb.row(r), field::GB2, field::GB3);
-        const OutsideTable& g47 = m_tables.table(MirdexTable::Decl_G47);
+        const OutsideTable& g47 = rows.table(MirdexTable::Decl_G47);
         for (int r : rows.g47ByNumber)
             g47Sum += inRoubles(g47.row(r), field::G474, field::G4741);
         d.sums = orv::load::ControlSums{gbSum, g47Sum};
@@ -402,7 +402,7 @@ void MirdexNReader::readKts(MirdexDeclaration& d, const DeclarationRows& rows, c
     // applied before is known even when the rest cannot be read, then its goods rows with the
     // amounts of their box 47 and the customs fee spread over them.
     if (rows.kts.isEmpty()) return;
-    const OutsideTable& ktsTable = m_tables.table(MirdexTable::Kts);
+    const OutsideTable& ktsTable = rows.table(MirdexTable::Kts);
     const QString npp = ktsTable.text(rows.kts.last(), ktsTable.requireField(field::NPP));
     if (npp.isEmpty()) return;
     d.ktsSheet = npp;
@@ -412,7 +412,7 @@ void MirdexNReader::readKts(MirdexDeclaration& d, const DeclarationRows& rows, c
     // Foreign amounts of the correction are taken at the declaration's own rate (box 23).
     const orv::Decimal rate = declarationRate(rows);
 
-    const OutsideTable& dob = m_tables.table(MirdexTable::Kts_Dob);
+    const OutsideTable& dob = rows.table(MirdexTable::Kts_Dob);
     QList<int> goodsRows;
     for (int r : rows.ktsDob)
         if (dob.row(r).text(field::NPP) == npp) goodsRows << r;
@@ -450,7 +450,7 @@ QList<orv::ulmex::Box47Line> MirdexNReader::ReadKtsGoodsBox47(const DeclarationR
                                                               const QString& item, const orv::Decimal& rate,
                                                               const RateOn& rateOn,
                                                               orv::load::KtsGoodsChange& change) const {
-    const OutsideTable& k47 = m_tables.table(MirdexTable::Kts_47);
+    const OutsideTable& k47 = rows.table(MirdexTable::Kts_47);
     const OutsideFieldName& itemField = k47.hasField(field::K32) ? field::K32 : field::G32;
     const OutsideFieldName& codeField = k47.hasField(field::K471) ? field::K471 : field::G471;
     QList<orv::ulmex::Box47Line> lines;

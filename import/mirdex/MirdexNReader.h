@@ -79,7 +79,7 @@ private:
     // The cross rate at the declaration's date.
     struct RateOn;
 
-    orv::load::DeclarationClient client(int declRow) const;
+    orv::load::DeclarationClient client(const DeclarationRows& rows) const;
     orv::load::DeclarationContract contract(const DeclarationRows& rows) const;
     orv::load::DeclarationHeader header(const QString& idGtd, const DeclarationRows& rows,
                                         const QDate& date) const;

@@ -365,7 +365,7 @@ public:
             // The run the block lies in; runs start at whole blocks, so a block never straddles two.
             qint64 from = m_origin + (start - m_origin) / m_window * m_window;
             qint64 want = std::min(m_window, m_size - from);
-            if (m_bytesRead + want > 2 * m_size) {
+            if (m_mayReadWhole && m_bytesRead + want > 2 * m_size) {
                 from = 0;
                 want = m_size;
             }
@@ -379,6 +379,8 @@ public:
     }
     // Counts the reads of the file, so that a caller tells when bytes it had are gone.
     int reads() const { return m_reads; }
+    // Never the whole file at once, however the blocks are asked for: one run at a time.
+    void readRunsOnly() { m_mayReadWhole = false; }
 
 private:
     static constexpr qint64 kWindow = 256 * 1024;
@@ -399,6 +401,7 @@ private:
     qint64 m_bufferStart = 0;
     qint64 m_bytesRead = 0;
     int m_reads = 0;
+    bool m_mayReadWhole = true;
 };
 
 // Reads the table from `bytes`.
@@ -445,45 +448,68 @@ OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* 
 
 namespace {
 
-OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString& name,
-                       const ParadoxReadOptions& options) {
-    const ParadoxHeader h = ParadoxHeader::parse(table.head(), name);
+// Where a field's value lies in a record, and how it reads.
+struct Layout {
+    int type;
+    int offset;
+    int size;
+    int decimals;
+};
+
+// What the header says of reading the records: the code page their texts are in, the fields.
+struct TableFormat {
+    ParadoxHeader h;
+    CodePage cp = CodePage::Cp1251;
+    QList<OutsideField> fields;
+    std::vector<Layout> layout;
+};
+
+TableFormat formatOf(TableBytes& table, const QString& name, const ParadoxReadOptions& options) {
+    TableFormat f;
+    f.h = ParadoxHeader::parse(table.head(), name);
     // Texts of the ANSI language drivers ("Pdox ANSI Cyrillic": "ancyrr") are in the Windows
     // code page whatever DOS code page the header names; a DOS driver with 866 means cp866.
-    CodePage cp = options.expectedCodePage;
-    const bool ansiDriver = h.sortOrder.toLower().startsWith("an");
+    f.cp = options.expectedCodePage;
+    const bool ansiDriver = f.h.sortOrder.toLower().startsWith("an");
     if (options.codePage)
-        cp = *options.codePage;
-    else if (h.codePage == 866 && !ansiDriver)
-        cp = CodePage::Cp866;
-
-    QList<OutsideField> fields;
-    // Where each field's value lies in a record, and how it reads.
-    struct Layout {
-        int type;
-        int offset;
-        int size;
-        int decimals;
-    };
-    std::vector<Layout> layout;
+        f.cp = *options.codePage;
+    else if (f.h.codePage == 866 && !ansiDriver)
+        f.cp = CodePage::Cp866;
     int offset = 0;
-    for (const auto& f : h.fields) {
-        fields.append(
-            OutsideField{decodeText(cp, f.name).trimmed(), kindOf(f.type), f.size, f.decimals, f.type});
-        layout.push_back(Layout{f.type, offset, f.size, f.decimals});
-        offset += f.size;
+    for (const auto& field : f.h.fields) {
+        f.fields.append(OutsideField{decodeText(f.cp, field.name).trimmed(), kindOf(field.type), field.size,
+                                     field.decimals, field.type});
+        f.layout.push_back(Layout{field.type, offset, field.size, field.decimals});
+        offset += field.size;
     }
+    table.setBlocks(f.h.headerSize, f.h.blockSize);
+    return f;
+}
 
-    // Data blocks form a list from the first block on: each starts with the numbers of the next
-    // and the previous block and the offset of its last record (negative when it is empty).
-    OutsideTable result(name, fields);
-    // Room for the rows the header counts, made at once (no more than the file's blocks can hold:
-    // a damaged count is found below, not believed here).
-    if (h.recordSize > 0)
-        result.reserveRows(static_cast<int>(std::min<qint64>(h.recordCount, table.size() / h.recordSize)));
-    const Reader reader(name, cp, memo);
-    TextCells texts(fields.size());
-    table.setBlocks(h.headerSize, h.blockSize);
+// Decodes the record `rec` into `values`, the nulls of a new row; `before` holds the values of
+// the row before it in the same table, decoded last through `texts` (nullptr for none).
+void decodeRecord(const TableFormat& f, const Reader& reader, TextCells& texts, const char* rec,
+                  OutsideValue* values, const OutsideValue* before) {
+    for (size_t i = 0; i < f.layout.size(); ++i) {
+        const Layout& l = f.layout[i];
+        const char* data = rec + l.offset;
+        if (l.type == pxfAlpha)
+            texts.put(values[i], before ? before + i : nullptr, qsizetype(i), f.cp, data, l.size);
+        else
+            reader.put(values[i], l.type, data, l.size, l.decimals);
+    }
+}
+
+// Walks the list of data blocks from the first on (each block starts with the numbers of the
+// next and the previous block and the offset of its last record, negative when it is empty),
+// checking it as a sound table's, and gives each record in turn to `onRecord(bytes, offset,
+// recordNumber)`: its bytes (valid until the next), where it lies in the file and its physical
+// number. `onRead` is told when the bytes of the records given before are gone. The blocks' own
+// counts must agree with the header's: a record missing from a block (or one the header does not
+// count) is damage, not a smaller table.
+template <class OnRecord, class OnRead>
+void walkRecords(TableBytes& table, const ParadoxHeader& h, const QString& name, OnRecord&& onRecord,
+                 OnRead&& onRead) {
     int reads = table.reads();
     std::vector<bool> seen(static_cast<size_t>(h.fileBlocks) + 1, false);
     int recordNumber = 0;
@@ -500,7 +526,7 @@ OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString&
         const char* blockBytes = table.block(start, std::min(h.blockSize, table.size() - start));
         if (table.reads() != reads) {
             reads = table.reads();
-            texts.forgetRowBefore();
+            onRead();
         }
         const auto* bh = reinterpret_cast<const uchar*>(blockBytes);
         const int next = qFromLittleEndian<quint16>(bh);
@@ -512,39 +538,180 @@ OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString&
                 paradoxDamaged(name, QStringLiteral("блок %1 выходит за конец файла").arg(block));
             const int count = lastOffset / h.recordSize + 1;
             for (int r = 0; r < count; ++r, ++recordNumber) {
-                const char* rec = blockBytes + 6 + qint64(r) * h.recordSize;
-                OutsideValue* values = result.appendEmptyRow(recordNumber);
-                for (size_t i = 0; i < layout.size(); ++i) {
-                    const Layout& f = layout[i];
-                    const char* data = rec + f.offset;
-                    if (f.type == pxfAlpha)
-                        texts.put(values[i],
-                                  recordNumber > 0 ? &result.value(recordNumber - 1, int(i)) : nullptr,
-                                  qsizetype(i), cp, data, f.size);
-                    else
-                        reader.put(values[i], f.type, data, f.size, f.decimals);
-                }
+                const qint64 at = 6 + qint64(r) * h.recordSize;
+                onRecord(blockBytes + at, start + at, recordNumber);
             }
         }
         block = next;
     }
-    // The blocks' own counts against the header's: a record missing from a block (or one the
-    // header does not count) is damage, not a smaller table.
     if (recordNumber != h.recordCount)
         paradoxDamaged(name, QStringLiteral("число записей в заголовке (%1) не совпадает с числом записей в "
                                             "блоках данных (%2)")
                                  .arg(h.recordCount)
                                  .arg(recordNumber));
-    if (h.keyFields > 0) {
-        QList<int> key;
-        for (int i = 0; i < h.keyFields; ++i)
-            key.append(i);
-        result.sortBy(key);
-    }
+}
+
+// The fields of the primary key, in order (none for a table without a key).
+QList<int> keyOf(const ParadoxHeader& h) {
+    QList<int> key;
+    for (int i = 0; i < h.keyFields; ++i)
+        key.append(i);
+    return key;
+}
+
+OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString& name,
+                       const ParadoxReadOptions& options) {
+    const TableFormat f = formatOf(table, name, options);
+    OutsideTable result(name, f.fields);
+    // Room for the rows the header counts, made at once (no more than the file's blocks can hold:
+    // a damaged count is found below, not believed here).
+    if (f.h.recordSize > 0)
+        result.reserveRows(
+            static_cast<int>(std::min<qint64>(f.h.recordCount, table.size() / f.h.recordSize)));
+    const Reader reader(name, f.cp, memo);
+    TextCells texts(f.fields.size());
+    walkRecords(
+        table, f.h, name,
+        [&](const char* rec, qint64, int recordNumber) {
+            OutsideValue* values = result.appendEmptyRow(recordNumber);
+            const OutsideValue* before =
+                recordNumber > 0 && !f.layout.empty() ? &result.value(recordNumber - 1, 0) : nullptr;
+            decodeRecord(f, reader, texts, rec, values, before);
+        },
+        [&] { texts.forgetRowBefore(); });
+    if (f.h.keyFields > 0) result.sortBy(keyOf(f.h));
     return result;
 }
 
 } // namespace
+
+struct ParadoxTableParts::Data {
+    QFile file;
+    std::optional<TableBytes> bytes;
+    std::optional<QByteArray> memo;
+    TableFormat format;
+    std::optional<Reader> reader;
+    std::optional<TextCells> texts;
+    OutsideTable shape;
+    // Where each record lies in the file, by its physical number.
+    std::vector<qint64> where;
+    // The physical number of each row, for a keyed table whose records are out of key order
+    // (empty when the rows follow the records).
+    std::vector<int> order;
+};
+
+ParadoxTableParts::ParadoxTableParts(const QString& path, const ParadoxReadOptions& options)
+    : d(std::make_unique<Data>()) {
+    d->file.setFileName(path);
+    if (!d->file.open(QIODevice::ReadOnly))
+        throw OutsideTableError(
+            QStringLiteral("Не удается открыть файл %1: %2").arg(path, d->file.errorString()));
+    d->bytes.emplace(d->file, path);
+    d->bytes->readRunsOnly();
+    const QString mp = ParadoxTable::memoPath(path);
+    if (!mp.isEmpty()) d->memo = readWhole(mp);
+    d->format = formatOf(*d->bytes, path, options);
+    const TableFormat& f = d->format;
+    d->shape = OutsideTable(path, f.fields);
+    d->reader.emplace(path, f.cp, d->memo ? &*d->memo : nullptr);
+    d->texts.emplace(f.fields.size());
+    // The walk finds where each record lies; a keyed table's key values are read on the way, to
+    // number the rows in key order as read() does.
+    const bool keyed = f.h.keyFields > 0;
+    std::vector<OutsideValue> keys;
+    if (f.h.recordSize > 0)
+        d->where.reserve(
+            static_cast<size_t>(std::min<qint64>(f.h.recordCount, d->bytes->size() / f.h.recordSize)));
+    walkRecords(
+        *d->bytes, f.h, path,
+        [&](const char* rec, qint64 offset, int) {
+            d->where.push_back(offset);
+            for (int i = 0; keyed && i < f.h.keyFields; ++i) {
+                const Layout& l = f.layout[static_cast<size_t>(i)];
+                OutsideValue& v = keys.emplace_back();
+                if (l.type == pxfAlpha)
+                    v = alphaOf(f.cp, rec + l.offset, alphaLength(rec + l.offset, l.size));
+                else
+                    d->reader->put(v, l.type, rec + l.offset, l.size, l.decimals);
+            }
+        },
+        [] {});
+    if (keyed) {
+        const size_t width = static_cast<size_t>(f.h.keyFields);
+        const auto before = [&](size_t a, size_t b) {
+            for (size_t i = 0; i < width; ++i) {
+                const int c = compareOutsideValues(keys[a * width + i], keys[b * width + i]);
+                if (c != 0) return c < 0;
+            }
+            return false;
+        };
+        const size_t count = d->where.size();
+        bool ordered = true;
+        for (size_t r = 1; ordered && r < count; ++r)
+            ordered = !before(r, r - 1);
+        if (!ordered) {
+            std::vector<size_t> order(count);
+            for (size_t i = 0; i < count; ++i)
+                order[i] = i;
+            std::stable_sort(order.begin(), order.end(), before);
+            d->order.reserve(count);
+            for (size_t i : order)
+                d->order.push_back(static_cast<int>(i));
+        }
+    }
+}
+
+ParadoxTableParts::~ParadoxTableParts() = default;
+
+const OutsideTable& ParadoxTableParts::shape() const {
+    return d->shape;
+}
+
+int ParadoxTableParts::rowCount() const {
+    return static_cast<int>(d->where.size());
+}
+
+int ParadoxTableParts::recordNumber(int row) const {
+    return d->order.empty() ? row : d->order.at(static_cast<size_t>(row));
+}
+
+OutsideTable ParadoxTableParts::rows(const std::vector<int>& rows) {
+    OutsideTable part = d->shape;
+    part.reserveRows(static_cast<int>(rows.size()));
+    const TableFormat& f = d->format;
+    TableBytes& bytes = *d->bytes;
+    TextCells& texts = *d->texts;
+    // The row before is the one decoded last through `texts`, unless its bytes were read over.
+    int reads = bytes.reads();
+    bool first = true;
+    for (const int row : rows) {
+        const int record = recordNumber(row);
+        const char* rec = bytes.block(d->where.at(static_cast<size_t>(record)), f.h.recordSize);
+        if (bytes.reads() != reads) {
+            reads = bytes.reads();
+            texts.forgetRowBefore();
+        }
+        OutsideValue* values = part.appendEmptyRow(record);
+        const OutsideValue* before =
+            first || f.layout.empty() ? nullptr : &part.value(part.rowCount() - 2, 0);
+        decodeRecord(f, *d->reader, texts, rec, values, before);
+        first = false;
+    }
+    return part;
+}
+
+void ParadoxTableParts::forEachPart(const std::function<void(const OutsideTable&, int)>& visit,
+                                    int rowsAPart) {
+    const int count = rowCount();
+    std::vector<int> rows;
+    for (int first = 0; first < count; first += rowsAPart) {
+        const int n = std::min(rowsAPart, count - first);
+        rows.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            rows[static_cast<size_t>(i)] = first + i;
+        visit(this->rows(rows), first);
+    }
+}
 
 void ParadoxTable::write(const QString& path, const QList<ParadoxFieldSpec>& fields,
                          const std::vector<std::vector<OutsideValue>>& rows,

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -70,6 +72,36 @@ public:
     static void write(const QString& path, const QList<ParadoxFieldSpec>& fields,
                       const std::vector<std::vector<OutsideValue>>& rows,
                       const ParadoxWriteOptions& options = {});
+};
+
+// A Paradox table read a part at a time instead of whole. Opening walks the table's list of
+// data blocks once, with the checks read() makes, and keeps where each record lies (and, for a
+// keyed table, the order of its keys); the records are decoded when they are asked for. Rows
+// are numbered as read() numbers them and give the same values and record numbers. The file
+// stays open while the object lives.
+class ParadoxTableParts {
+public:
+    // Throws OutsideTableError as read() does when the file is missing, unreadable or damaged.
+    explicit ParadoxTableParts(const QString& path, const ParadoxReadOptions& options = {});
+    ~ParadoxTableParts();
+    ParadoxTableParts(const ParadoxTableParts&) = delete;
+    ParadoxTableParts& operator=(const ParadoxTableParts&) = delete;
+
+    // The table without rows: its source and fields.
+    const OutsideTable& shape() const;
+    int rowCount() const;
+    // The physical record number of a row.
+    int recordNumber(int row) const;
+    // Every row in turn, `rowsAPart` at a time: `visit` is given a table of the part's rows and
+    // the number of its first row. A record that cannot be decoded throws as read() does.
+    void forEachPart(const std::function<void(const OutsideTable& part, int firstRow)>& visit,
+                     int rowsAPart = 512);
+    // The rows given (numbered as above), in that order, as a table of their own.
+    OutsideTable rows(const std::vector<int>& rows);
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
 };
 
 } // namespace orv

@@ -305,6 +305,55 @@ TEST_F(MirdexNReaderTest, DeclarationsThatCannotBeRead) {
     EXPECT_THROW(reader.read(numberOf(9), date), orv::mirdex::DeclarationNotFound);
 }
 
+// The tables are read a part at a time: a declaration whose rows lie apart in tables of many
+// blocks reads whole, with its records named as the files number them, and damage met far into a
+// table (a record repeating one read parts before, a line of goods not there, a key that cannot
+// be read) is found as in a table held whole.
+TEST_F(MirdexNReaderTest, RowsApartInTablesOfManyParts) {
+    const QString n = numberOf(1), many = numberOf(2);
+    folder.decl(n).decl(many);
+    folder.goods(n, 1, S("8458110000"), 1000).box47(n, 1, S("20"), S("*"), 0, 100, S("643"));
+    // Seven hundred goods of another declaration between them.
+    for (int g = 1; g <= 700; ++g)
+        folder.goods(many, g, S("8458120000"), 10).box47(many, g, S("20"), S("*"), 0, 1, S("643"));
+    folder.goods(n, 2, S("8458130000"), 2000).box47(n, 2, S("40"), S("*"), 0, 50, S("643"));
+    folder.boxB(n, S("10"), 100, S("643"));
+    folder.box47(many, 1, S("20"), S("*"), 0, 1, S("643"))
+        .box47(many, 701, S("20"), S("*"), 0, 1, S("643"))
+        .goods(S("1013001/150304/0000009"), 1, S("8458110000"), 1);
+    const auto reader = open();
+
+    const auto d = reader.read(n, date);
+    ASSERT_EQ(d.goods.size(), 2);
+    const struct {
+        qint64 number;
+        const char* source;
+        const char* payments;
+    } goods[] = {
+        {1, "таблица Doblist.db, запись 1, поле G32", "T_IMPPOSHL=100"},
+        {2, "таблица Doblist.db, запись 702, поле G32", "T_NDS=50"},
+    };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(d.goods.at(i).number, goods[i].number);
+        EXPECT_EQ(d.goods.at(i).source, S(goods[i].source));
+        EXPECT_EQ(plain(d.goods.at(i).payments), S(goods[i].payments)) << i;
+    }
+    ASSERT_TRUE(d.sums.has_value());
+    EXPECT_EQ(plain(d.sums->gbSum), S("100"));
+    EXPECT_EQ(plain(d.sums->g47Sum), S("150"));
+
+    // Every damage of the set, in the order it is told.
+    EXPECT_EQ(damage.leftOut({}),
+              (QStringList{S("Строка не загружена: таблица Doblist.db, запись 703, поле ND не читается"),
+                           S("Строка не загружена: таблица Decl_G47.db, запись 704, поле G32: нет товара с "
+                             "таким номером"),
+                           S("Строка не загружена: таблица Decl_G47.db, записи 2 и 703 совпадают во всех "
+                             "полях")}));
+    EXPECT_EQ(
+        errorOf([&] { reader.read(many, date); }),
+        S("Набор таблиц поврежден: таблица Decl_G47.db, запись 704, поле G32: нет товара с таким номером"));
+}
+
 // A rate that cannot be found leaves the sums out with the reason; the declaration still reads.
 TEST_F(MirdexNReaderTest, SumsWithoutARateAreLeftOutWithTheReason) {
     const QString n = numberOf(1);

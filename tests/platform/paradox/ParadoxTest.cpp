@@ -33,6 +33,41 @@ const QList<ParadoxFieldSpec> kAllTypes = {
 
 class ParadoxRoundTrip : public ::testing::TestWithParam<CodePage> {};
 
+// Reading a table a part at a time gives what reading it whole does: every row's values and
+// record number, in parts of a few rows and in rows picked out of order.
+void expectPartsAsWhole(const QString& path, const std::string& title) {
+    const OutsideTable whole = ParadoxTable::read(path);
+    ParadoxTableParts parts(path);
+    ASSERT_EQ(parts.rowCount(), whole.rowCount()) << title;
+    const auto same = [&](const OutsideTable& t, int r, int row) {
+        ASSERT_EQ(t.recordNumber(r), whole.recordNumber(row)) << title << ", row " << row;
+        ASSERT_EQ(parts.recordNumber(row), whole.recordNumber(row)) << title << ", row " << row;
+        for (int f = 0; f < whole.fieldCount(); ++f) {
+            ASSERT_EQ(t.value(r, f).index(), whole.value(row, f).index()) << title << ", row " << row;
+            ASSERT_EQ(t.rawText(r, f), whole.rawText(row, f)) << title << ", row " << row;
+            ASSERT_EQ(compareOutsideValues(t.value(r, f), whole.value(row, f)), 0)
+                << title << ", row " << row;
+        }
+    };
+    int next = 0;
+    parts.forEachPart(
+        [&](const OutsideTable& part, int first) {
+            ASSERT_EQ(first, next) << title;
+            for (int r = 0; r < part.rowCount(); ++r)
+                same(part, r, first + r);
+            next += part.rowCount();
+        },
+        7);
+    EXPECT_EQ(next, whole.rowCount()) << title;
+    std::vector<int> picked;
+    for (int row = whole.rowCount() - 1; row >= 0; row -= 13)
+        picked.push_back(row);
+    const OutsideTable some = parts.rows(picked);
+    ASSERT_EQ(some.rowCount(), int(picked.size())) << title;
+    for (size_t i = 0; i < picked.size(); ++i)
+        same(some, int(i), picked[i]);
+}
+
 TEST_P(ParadoxRoundTrip, EveryFieldTypeReadsBackAsWritten) {
     const CodePage cp = GetParam();
     QTemporaryDir dir;
@@ -92,6 +127,7 @@ TEST_P(ParadoxRoundTrip, EveryFieldTypeReadsBackAsWritten) {
     // Texts are in the code page: "Ф" is 0xD4 in cp1251 and 0x94 in cp866.
     const uchar letter = cp == CodePage::Cp1251 ? 0xD4 : 0x94;
     EXPECT_TRUE(raw.contains(QByteArray(1, static_cast<char>(letter)) + ' '));
+    expectPartsAsWhole(path, "every type");
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, ParadoxRoundTrip, ::testing::Values(CodePage::Cp1251, CodePage::Cp866));
@@ -172,6 +208,7 @@ TEST(ParadoxTable, KeyedTableReadsInKeyOrder) {
     }
     EXPECT_EQ(order, QStringList({"z", "a1", "a2", "a3", "b1", "b2"}));
     EXPECT_EQ(physical, QList<int>({4, 3, 5, 1, 2, 0})) << "the file holds them in another order";
+    expectPartsAsWhole(path, "keyed");
 
     // Without a key the file's order stays.
     ParadoxTable::write(path, fields, rows, {CodePage::Cp1251, 0});
@@ -180,6 +217,7 @@ TEST(ParadoxTable, KeyedTableReadsInKeyOrder) {
     for (int i = 0; i < plain.rowCount(); ++i)
         plainOrder << plain.text(i, 2);
     EXPECT_EQ(plainOrder, QStringList({"b2", "a3", "b1", "a1", "z", "a2"}));
+    expectPartsAsWhole(path, "without a key");
 }
 
 TEST(ParadoxTable, KeyOfTextsSortsByCharacters) {
@@ -227,6 +265,7 @@ TEST(ParadoxTable, RepeatedTextsReadAsEachRecordHoldsThem) {
         EXPECT_EQ(t.text(i, 2), expected(texts[(i / 7) % texts.size()])) << i;
         EXPECT_EQ(t.text(i, 3), many(i)) << i;
     }
+    expectPartsAsWhole(path, "repeated texts");
 }
 
 // A table of many blocks is read from its file a run of blocks at a time; its rows come in the
@@ -313,6 +352,7 @@ TEST(ParadoxTable, LargeTableReadsInItsBlockListsOrder) {
             ASSERT_EQ(t.text(r, 3), code(i)) << c.title << ", row " << r;
             ASSERT_EQ(t.text(r, 4), name(written - i)) << c.title << ", row " << r;
         }
+        expectPartsAsWhole(path, c.title);
     }
 }
 
@@ -452,11 +492,20 @@ TEST(ParadoxTable, DamagedFilesGiveAClearError) {
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("bad.db"));
         writeBytes(path, c.table);
+        QString whole;
         try {
             const OutsideTable t = ParadoxTable::read(path);
             ADD_FAILURE() << c.title << ": no error, " << t.rowCount() << " rows";
         } catch (const OutsideTableError& e) {
             EXPECT_TRUE(e.message().contains(path)) << c.title << ": " << e.what();
+            whole = e.message();
+        }
+        // Read a part at a time, the table is refused as it opens, for the same reason.
+        try {
+            const ParadoxTableParts parts(path);
+            ADD_FAILURE() << c.title << ": no error in parts, " << parts.rowCount() << " rows";
+        } catch (const OutsideTableError& e) {
+            EXPECT_EQ(e.message(), whole) << c.title;
         }
     }
     EXPECT_THROW(ParadoxTable::read(dir.filePath(QStringLiteral("missing.db"))), OutsideTableError);
