@@ -350,6 +350,26 @@ QStringList MirdexNDatabase::declarationNumbers() const {
     return numbers;
 }
 
+namespace {
+
+// The rows a declaration's were found to be when the table was read are still of it when they are
+// read again: a file another program rewrote in the meantime has other records in their places,
+// and the declaration is refused rather than loaded with them.
+void stillOf(const OutsideTable& read, MirdexTable t, const OutsideFieldName& key,
+             std::initializer_list<QString> keys) {
+    const int field = read.fieldIndex(key);
+    if (field < 0) return;
+    for (int r = 0; r < read.rowCount(); ++r) {
+        const QString text = read.text(r, field);
+        if (std::find(keys.begin(), keys.end(), text) == keys.end())
+            throw orv::load::LoadError(QStringLiteral("Таблица %1 изменилась во время загрузки (запись %2)")
+                                           .arg(MirdexNDatabase::fileName(t))
+                                           .arg(read.recordNumber(r) + 1));
+    }
+}
+
+} // namespace
+
 DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const {
     // The declaration's row and its key, then each table's rows of that key (and of the number
     // where those have always been taken by it), then those rows read.
@@ -358,6 +378,7 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
     rows.nd = number;
     if (declRow >= 0) {
         OutsideTable decl = readRows(MirdexTable::Decl, {declRow});
+        stillOf(decl, MirdexTable::Decl, G07, {number});
         rows.nd = decl.text(0, decl.requireField(ND));
         rows.decl = 0;
         rows.tables[size_t(MirdexTable::Decl)] = std::move(decl);
@@ -383,7 +404,7 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
     if (isOpen(MirdexTable::Kts_47)) rows.kts47 = rowsOf(MirdexTable::Kts_47, nd);
 
     // Each open table's rows of the lists, read once; the lists then number them in that table.
-    const auto readOf = [this, &rows](MirdexTable t, std::initializer_list<QList<int>*> lists) {
+    const auto readOf = [this, &rows, &number](MirdexTable t, std::initializer_list<QList<int>*> lists) {
         if (!isOpen(t)) return;
         std::vector<int> all;
         for (const QList<int>* list : lists)
@@ -393,7 +414,9 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
         for (QList<int>* list : lists)
             for (int& r : *list)
                 r = int(std::lower_bound(all.begin(), all.end(), r) - all.begin());
-        rows.tables[size_t(t)] = readRows(t, all);
+        OutsideTable read = readRows(t, all);
+        stillOf(read, t, ND, {rows.nd, number});
+        rows.tables[size_t(t)] = std::move(read);
     };
     readOf(MirdexTable::Doblist, {&rows.doblist, &rows.doblistByNumber});
     readOf(MirdexTable::Decl_GB, {&rows.gb, &rows.gbByNumber});

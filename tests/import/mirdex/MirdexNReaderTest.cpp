@@ -10,6 +10,7 @@
 #include "import/mirdex/MirdexNReader.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -352,6 +353,37 @@ TEST_F(MirdexNReaderTest, RowsApartInTablesOfManyParts) {
     EXPECT_EQ(
         errorOf([&] { reader.read(many, date); }),
         S("Набор таблиц поврежден: таблица Decl_G47.db, запись 704, поле G32: нет товара с таким номером"));
+}
+
+// Another program rewrites a table in place after it was read: the records where a declaration's
+// rows were found now hold another declaration's, and the declaration is refused rather than loaded
+// with them.
+TEST_F(MirdexNReaderTest, TableRewrittenDuringTheLoadRefusesTheDeclaration) {
+    // Enough goods that the file is read in more than one run, so the rewritten bytes are met.
+    constexpr int kMany = 1000;
+    const QString n = numberOf(1), many = numberOf(2);
+    folder.decl(n).decl(many).goods(n, 1, S("8458110000"), 1000);
+    for (int g = 1; g <= kMany; ++g)
+        folder.goods(many, g, S("8458120000"), 10);
+    const auto reader = open();
+
+    // The same goods in another order, written over the file the tables were read from.
+    QTemporaryDir otherDir;
+    MirdexFolder other(otherDir.filePath(S("mirdex")));
+    other.decl(n).decl(many);
+    for (int g = 1; g <= kMany; ++g)
+        other.goods(many, g, S("8458120000"), 10);
+    other.goods(n, 1, S("8458110000"), 1000);
+    other.write();
+    QFile source(QDir(other.folder()).filePath(S("Doblist.db")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile target(QDir(folder.folder()).filePath(S("Doblist.db")));
+    ASSERT_TRUE(target.open(QIODevice::ReadWrite));
+    ASSERT_EQ(target.write(source.readAll()), source.size());
+    target.close();
+
+    EXPECT_EQ(errorOf([&] { reader.read(n, date); }),
+              S("Таблица Doblist.db изменилась во время загрузки (запись 1)"));
 }
 
 // A rate that cannot be found leaves the sums out with the reason; the declaration still reads.
