@@ -7,30 +7,22 @@
 // Without the library a transfer fails as libcurl fails to start: curl_global_init gives
 // CURLE_FAILED_INIT, curl_easy_init no handle.
 
+#include "platform/core/LateLibrary.h"
+
 #include <cstdarg>
 #include <curl/curl.h>
-#include <dlfcn.h>
-#include <mutex>
 
 #undef curl_easy_setopt
 #undef curl_easy_getinfo
 
 namespace {
 
-void* curlLibrary() {
-    static void* library = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] { library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL); });
+orv::LateLibrary& curlLibrary() {
+    static orv::LateLibrary library("libcurl.so.4");
     return library;
 }
 
-// The library's function `name`, nullptr when the library or the function is missing.
-template <typename F> F curlFunction(const char* name) {
-    void* library = curlLibrary();
-    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-}
-
-#define ORV_CURL_FUNCTION(name) static const auto real = curlFunction<decltype(&::name)>(#name)
+#define ORV_CURL_FUNCTION(name) ORV_LATE_FUNCTION(curlLibrary(), name)
 
 } // namespace
 

@@ -6,30 +6,21 @@
 //
 // Without the library no document is made (PX_new3 gives none, which the writer reports).
 
+#include "platform/core/LateLibrary.h"
+
 // pxlib's header declares its C functions without extern "C".
 extern "C" {
 #include <paradox.h>
 }
 
-#include <dlfcn.h>
-#include <mutex>
-
 namespace {
 
-void* pxLibrary() {
-    static void* library = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] { library = dlopen("libpx.so.0", RTLD_NOW | RTLD_LOCAL); });
+orv::LateLibrary& pxLibrary() {
+    static orv::LateLibrary library("libpx.so.0");
     return library;
 }
 
-// The library's function `name`, nullptr when the library or the function is missing.
-template <typename F> F pxFunction(const char* name) {
-    void* library = pxLibrary();
-    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-}
-
-#define ORV_PX_FUNCTION(name) static const auto real = pxFunction<decltype(&::name)>(#name)
+#define ORV_PX_FUNCTION(name) ORV_LATE_FUNCTION(pxLibrary(), name)
 
 } // namespace
 

@@ -7,26 +7,18 @@
 
 #include "platform/report/ZintLibrary.h"
 
-#include <dlfcn.h>
-#include <mutex>
+#include "platform/core/LateLibrary.h"
+
 #include <zint.h>
 
 namespace {
 
-void* zintLibrary() {
-    static void* library = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] { library = dlopen(ORV_ZINT_SONAME, RTLD_NOW | RTLD_LOCAL); });
+orv::LateLibrary& zintLibrary() {
+    static orv::LateLibrary library(ORV_ZINT_SONAME);
     return library;
 }
 
-// The library's function `name`, nullptr when the library or the function is missing.
-template <typename F> F zintFunction(const char* name) {
-    void* library = zintLibrary();
-    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-}
-
-#define ORV_ZINT_FUNCTION(name) static const auto real = zintFunction<decltype(&::name)>(#name)
+#define ORV_ZINT_FUNCTION(name) ORV_LATE_FUNCTION(zintLibrary(), name)
 
 } // namespace
 
@@ -37,7 +29,7 @@ const char* zintLibraryName() {
 }
 
 bool zintLibraryLoaded() {
-    return zintLibrary() != nullptr;
+    return zintLibrary().handle() != nullptr;
 }
 
 } // namespace orv::report
