@@ -116,23 +116,8 @@ bool sameRecord(const OutsideTable& ta, int a, const OutsideTable& tb, int b) {
 } // namespace
 
 QList<std::pair<int, int>> RepeatedRecords(const OutsideTable& table) {
-    // Records are grouped by the raw texts of all their cells (through a hash of them), and a
-    // record repeats an earlier one of its group whose every cell reads the same and compares
-    // equal.
-    QList<std::pair<int, int>> out;
-    QHash<size_t, QList<int>> byText;
-    byText.reserve(table.rowCount());
-    for (int r = 0; r < table.rowCount(); ++r) {
-        QList<int>& same = byText[recordHash(table, r)];
-        for (int earlier : same) {
-            if (sameRecord(table, r, table, earlier)) {
-                out.append({r, earlier});
-                break;
-            }
-        }
-        same.append(r);
-    }
-    return out;
+    // The whole table is one part: no earlier record has to be read again.
+    return RepeatedRecordsFinder(nullptr).add(table, 0);
 }
 
 RepeatedRecordsFinder::RepeatedRecordsFinder(std::function<OutsideTable(int)> reread)

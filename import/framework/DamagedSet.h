@@ -65,7 +65,8 @@ QList<std::pair<int, int>> RepeatedRecords(const OutsideTable& table);
 // compared with that row, read again through `reread` when it was in a part before.
 class RepeatedRecordsFinder {
 public:
-    // `reread(row)`: a table whose row 0 is the row `row` of the whole table.
+    // `reread(row)`: a table whose row 0 is the row `row` of the whole table (none is needed when
+    // the whole table is given as one part).
     explicit RepeatedRecordsFinder(std::function<OutsideTable(int row)> reread);
     // The rows of `part` (the rows of the whole table from `first` on) that repeat an earlier
     // record, as (row, earlier row) numbered in the whole table, in table order.
