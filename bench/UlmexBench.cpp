@@ -60,16 +60,15 @@ public:
     int interval() const override { return 0; }
 };
 
-// `count` declarations of twenty existing clients, three goods each, box B with a customs-card
-// payment, box 47 lines in roubles and dollars.
-// The twenty clients the declarations are of.
+// The twenty existing clients the declarations are of.
 orv::fb::ResultSet clientsOf(orv::fb::Attachment& db) {
     return db.query(
         S("SELECT FIRST 20 O.INN, O.NAME_ORGANIZ, D.NUM_DOG, D.DOG_DATE FROM ORGANIZ O "
           "JOIN DOGOVOR D ON D.ID_ORGANIZ = O.ID_ORGANIZ WHERE O.ID_ORGANIZ > 0 ORDER BY O.ID_ORGANIZ"));
 }
 
-// `count` declarations of the clients given, written by a child process (see writeInChild).
+// `count` declarations of the clients given, three goods each, box B with a customs-card payment,
+// box 47 lines in roubles and dollars, written by a child process (see writeInChild).
 void writeTableSet(const QString& folder, const orv::fb::ResultSet& clients, int count) {
     const QDate day = QDate::currentDate().addDays(-20);
     writeInChild([&] {
