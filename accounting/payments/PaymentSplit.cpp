@@ -1,5 +1,7 @@
 #include "accounting/payments/PaymentSplit.h"
 
+#include <algorithm>
+
 namespace orv::accounting {
 
 namespace {
@@ -7,6 +9,9 @@ namespace {
 using orv::Decimal;
 
 const Decimal kZero(0, 2);
+
+// A kind's total times the broker's total, in kopecks squared, passes 64 bits.
+__extension__ typedef __int128 Wide;
 const Decimal kHalfKopeck(5, 3);
 
 Decimal sum(const PaymentSplit::Amounts& a) {
@@ -155,7 +160,39 @@ PaymentSplit::Distribution PaymentSplit::distribute() {
             }
         }
     }
+
+    // The broker's shares are drawn on a payment order as the broker's total: when the ratio
+    // rounded to two places left a difference that one kind could not take, the shares are
+    // made again from the exact proportion.
+    if (round(sum(m_b)) != round(m_B)) distributeExactly();
     return Distribution::Done;
+}
+
+void PaymentSplit::distributeExactly() {
+    // In kopecks: each kind gets s(i) * B / S rounded down, and the kopecks that are left go one
+    // each to the kinds with the largest remainders (equal ones in the correction order). The
+    // shares then make B exactly and none is above its kind's total.
+    const std::int64_t total = m_S.rescaled(2).units();
+    const std::int64_t broker = round(m_B).rescaled(2).units();
+    if (total <= 0) return;
+    std::array<std::int64_t, Kinds> kop{};
+    std::array<std::int64_t, Kinds> rest{};
+    std::int64_t given = 0;
+    for (int i = 0; i < Kinds; ++i) {
+        const Wide share = Wide(m_s[size_t(i)].rescaled(2).units()) * broker;
+        kop[size_t(i)] = std::int64_t(share / total);
+        rest[size_t(i)] = std::int64_t(share % total);
+        given += kop[size_t(i)];
+    }
+    std::array<int, Kinds> order = kCorrectionOrder;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return rest[size_t(a)] > rest[size_t(b)]; });
+    for (std::int64_t left = broker - given, n = 0; left > 0; --left, ++n)
+        ++kop[size_t(order[size_t(n % Kinds)])];
+    for (int i = 0; i < Kinds; ++i) {
+        m_b[size_t(i)] = Decimal(kop[size_t(i)], 2);
+        m_k[size_t(i)] = round(m_s[size_t(i)] - m_b[size_t(i)]);
+    }
 }
 
 } // namespace orv::accounting

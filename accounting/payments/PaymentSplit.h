@@ -51,6 +51,9 @@ public:
     orv::Decimal brokerSum() const;
 
 private:
+    // The broker's total over the kinds in exact proportion to their totals, to the kopeck.
+    void distributeExactly();
+
     Amounts m_s{}, m_b{}, m_k{};
     orv::Decimal m_B, m_K, m_S;
 };

@@ -7,7 +7,10 @@
 #include "platform/fb/Error.h"
 
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QStringList>
+#include <limits>
 
 namespace orv::rates {
 
@@ -19,7 +22,7 @@ const QString fName = QStringLiteral("ВАЛЮТА");
 const QString fKurs = QStringLiteral("КУРС");
 const QString fUnits = QStringLiteral("ЗА");
 
-// A record that cannot be stored; its message is shown by the import.
+// A record whose date cannot be read.
 struct BadRecord {};
 
 QDate recordDate(const orv::OutsideRow& row) {
@@ -31,47 +34,61 @@ QDate recordDate(const orv::OutsideRow& row) {
     return d;
 }
 
-void importRecord(orv::fb::Attachment& db, orv::fb::Transaction& tx, const orv::OutsideRow& row) {
-    const QString code = row.text(fKod).trimmed();
-    bool isInt = false;
-    code.toLongLong(&isInt);
-    if (!isInt) throw BadRecord{};
-    const QDate date = recordDate(row);
-    // A rate that is missing is no rate of 0; units that are missing are one unit.
-    const std::optional<orv::Decimal> kurs = row.decimal(fKurs);
-    if (!kurs) throw BadRecord{};
-    const std::optional<qint64> units = row.integer(fUnits);
-    EnsureValuta(db, code, row.text(fName), &tx);
-    setKurs(db, code, units ? int(*units) : 1, *kurs, date, &tx);
-}
+// The decimals a stored rate keeps (KURS.KURS).
+constexpr int kKursDecimals = 4;
 
-} // namespace
-
-namespace {
-
-// One record as the checks read it; `fault` names what is wrong with a malformed one.
-struct CheckedRecord {
-    QString code;
-    QString name;
+// One record of a rate file as read and checked; `fault` says what keeps it from being stored.
+struct KursRecord {
+    int number = 0;             // from 1, in the file's order
+    QString codeText, nameText; // as the file gives them, for the record message
+    QString code, name;         // trimmed
     QDate date;
-    orv::Decimal kurs;
-    qint64 units = 1;
+    orv::Decimal kurs; // to four decimals, as it is stored
+    int units = 1;
     QString fault;
+    QList<int> sameCurrency; // the records of one currency and day, when there are several
 };
 
-CheckedRecord readChecked(const orv::OutsideRow& row) {
-    CheckedRecord r;
-    r.code = row.text(fKod).trimmed();
-    r.name = row.text(fName).trimmed();
-    bool isInt = false;
-    const qlonglong code = r.code.toLongLong(&isInt);
-    if (!isInt || code <= 0) {
-        r.fault = QStringLiteral("код валюты не является числом");
+QString recordText(const KursRecord& r) {
+    return r.name + QStringLiteral(" код:") + r.code;
+}
+
+QString shortDate(const QDate& d) {
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+// A currency code is a whole number above zero, written in digits alone ("+840" would be
+// another currency than "840").
+bool isCurrencyCode(const QString& code) {
+    if (code.isEmpty()) return false;
+    for (const QChar c : code)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    bool ok = false;
+    const qlonglong value = code.toLongLong(&ok);
+    return ok && value > 0;
+}
+
+KursRecord readRecord(const orv::OutsideRow& row, int number) {
+    KursRecord r;
+    r.number = number;
+    try {
+        r.codeText = row.text(fKod);
+    } catch (const std::exception&) {
+    }
+    try {
+        r.nameText = row.text(fName);
+    } catch (const std::exception&) {
+    }
+    r.code = r.codeText.trimmed();
+    r.name = r.nameText.trimmed();
+    if (!isCurrencyCode(r.code)) {
+        r.fault = QStringLiteral("код валюты не является целым числом больше нуля");
         return r;
     }
     try {
         r.date = recordDate(row);
     } catch (const BadRecord&) {
+    } catch (const std::exception&) {
     }
     if (!r.date.isValid()) {
         r.fault = QStringLiteral("нет даты курса");
@@ -86,6 +103,7 @@ CheckedRecord readChecked(const orv::OutsideRow& row) {
         r.fault = QStringLiteral("курс или количество единиц не читаются");
         return r;
     }
+    // A rate that is missing is no rate of 0; units that are missing are one unit.
     if (!kurs) {
         r.fault = QStringLiteral("нет курса");
         return r;
@@ -94,46 +112,82 @@ CheckedRecord readChecked(const orv::OutsideRow& row) {
         r.fault = QStringLiteral("курс не больше нуля");
         return r;
     }
-    r.kurs = *kurs;
-    r.units = units ? *units : 1;
-    if (r.units <= 0) r.fault = QStringLiteral("количество единиц не больше нуля");
+    // What is checked is what would be stored.
+    r.kurs = kurs->rescaled(kKursDecimals);
+    if (r.kurs.sign() <= 0) {
+        r.fault = QStringLiteral("курс с четырьмя знаками после запятой равен нулю");
+        return r;
+    }
+    const qint64 u = units ? *units : 1;
+    if (u <= 0) {
+        r.fault = QStringLiteral("количество единиц не больше нуля");
+        return r;
+    }
+    if (u > std::numeric_limits<qint32>::max()) {
+        r.fault = QStringLiteral("количество единиц больше %1").arg(std::numeric_limits<qint32>::max());
+        return r;
+    }
+    r.units = int(u);
     return r;
 }
 
-QString recordText(const CheckedRecord& r) {
-    return r.name + QStringLiteral(" код:") + r.code;
+// "1 и 3", "1, 3 и 5".
+QString numbersText(const QList<int>& numbers) {
+    QStringList texts;
+    for (int n : numbers)
+        texts << QString::number(n);
+    const QString last = texts.takeLast();
+    return texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" и ") + last;
 }
 
-} // namespace
+// Reads and checks every record of the rate file of `fileDate` (invalid: the day of its first
+// record with a date). The file of a day holds that day's rates, one per currency: a record of
+// another day would rewrite that day's rate, and of two rates of one currency the file does
+// not say which is right, so neither is taken.
+QList<KursRecord> readKursRecords(const orv::OutsideTable& table, QDate fileDate) {
+    QList<KursRecord> records;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        records << readRecord(table.row(i), i + 1);
+        if (!fileDate.isValid() && records.last().date.isValid()) fileDate = records.last().date;
+    }
+    QMap<QString, QList<int>> byCode;
+    for (KursRecord& r : records) {
+        if (!r.fault.isEmpty()) continue;
+        if (r.date != fileDate) {
+            r.fault = QStringLiteral("курс на %1, а файл получен за %2")
+                          .arg(shortDate(r.date), shortDate(fileDate));
+            continue;
+        }
+        byCode[r.code] << r.number;
+    }
+    for (const QList<int>& numbers : std::as_const(byCode)) {
+        if (numbers.size() < 2) continue;
+        for (int n : numbers) {
+            KursRecord& r = records[n - 1];
+            r.sameCurrency = numbers;
+            r.fault = QStringLiteral("курсов этой валюты на %1 в файле несколько: записи %2")
+                          .arg(shortDate(r.date), numbersText(numbers));
+        }
+    }
+    return records;
+}
 
-int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const QDate& fileDate,
-                             const ConfirmRecords& confirm) {
-    const orv::OutsideTable table = orv::DbfReader::read(path);
-    for (const QString& f : {fKod, fDate, fName, fKurs, fUnits})
-        table.requireField(f);
-
-    // 1. Every record is read and checked before anything is stored.
-    QList<CheckedRecord> records;
+// The good records a user should look at before they are stored: rates per unit beyond
+// KursSaneFactor of the currency's last stored rate and, when `unknownToo`, currencies the
+// database does not know.
+QStringList doubtsOf(orv::fb::Attachment& db, const QList<KursRecord>& records, bool unknownToo) {
     QStringList doubts;
     const orv::Decimal factor = orv::Decimal::fromInt(KursSaneFactor);
-    for (int i = 0; i < table.rowCount(); ++i) {
-        CheckedRecord r = readChecked(table.row(i));
-        // The file of a day holds that day's rates; a record of another day would rewrite it.
-        if (r.fault.isEmpty() && r.date != fileDate)
-            r.fault = QStringLiteral("курс на %1, а файл получен за %2")
-                          .arg(r.date.toString(QStringLiteral("dd.MM.yyyy")),
-                               fileDate.toString(QStringLiteral("dd.MM.yyyy")));
-        if (!r.fault.isEmpty())
-            throw KursFileRefused(QStringLiteral("Файл курсов отклонен: запись %1 (%2) неверна: %3")
-                                      .arg(i + 1)
-                                      .arg(recordText(r), r.fault));
-        records << r;
-        const bool known = db.scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA WHERE ID_VAL = :ID_VAL"),
-                                     {{QStringLiteral("ID_VAL"), r.code}})
-                               .toInt() > 0;
-        if (!known) {
-            doubts << QStringLiteral("неизвестная валюта ") + recordText(r);
-            continue;
+    for (const KursRecord& r : records) {
+        if (!r.fault.isEmpty()) continue;
+        if (unknownToo) {
+            const bool known = db.scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA WHERE ID_VAL = :ID_VAL"),
+                                         {{QStringLiteral("ID_VAL"), r.code}})
+                                   .toInt() > 0;
+            if (!known) {
+                doubts << QStringLiteral("неизвестная валюта ") + recordText(r);
+                continue;
+            }
         }
         QDate lastDate;
         orv::Decimal lastKurs;
@@ -146,26 +200,66 @@ int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const
         const orv::Decimal before = lastKurs * orv::Decimal::fromInt(r.units);
         if (now > before * factor || now * factor < before)
             doubts << QStringLiteral("курс %1 на %2: %3 за %4 ед., последний сохраненный на %5: %6 за %7 ед.")
-                          .arg(recordText(r), r.date.toString(QStringLiteral("dd.MM.yyyy")),
-                               r.kurs.toPlainString(QLatin1Char(',')))
+                          .arg(recordText(r), shortDate(r.date), r.kurs.toPlainString(QLatin1Char(',')))
                           .arg(r.units)
-                          .arg(lastDate.toString(QStringLiteral("dd.MM.yyyy")),
-                               lastKurs.toPlainString(QLatin1Char(',')))
+                          .arg(shortDate(lastDate), lastKurs.toPlainString(QLatin1Char(',')))
                           .arg(lastUnits);
     }
-    if (!doubts.isEmpty()) {
-        const QString question = QStringLiteral("В полученном файле курсов есть сомнительные записи:\n") +
-                                 doubts.join(QLatin1Char('\n')) + QStringLiteral("\nЗагрузить файл?");
-        if (!confirm || !confirm(question))
-            throw KursFileRefused(QStringLiteral("Файл курсов не загружен: записи не подтверждены"));
-    }
+    return doubts;
+}
+
+// Puts the doubts to the user; No (or nobody to ask) refuses the file.
+void confirmDoubts(const QString& heading, const QStringList& doubts, const ConfirmRecords& confirm) {
+    if (doubts.isEmpty()) return;
+    const QString question =
+        heading + QLatin1Char('\n') + doubts.join(QLatin1Char('\n')) + QStringLiteral("\nЗагрузить файл?");
+    if (!confirm || !confirm(question))
+        throw KursFileRefused(QStringLiteral("Файл курсов не загружен: записи не подтверждены"));
+}
+
+orv::OutsideTable readKursTable(const QString& path) {
+    // A rate file without a language byte is in the DOS code page of the dBASE driver.
+    orv::DbfReadOptions options;
+    options.expectedCodePage = orv::CodePage::Cp866;
+    orv::OutsideTable table = orv::DbfReader::read(path, options);
+    for (const QString& f : {fKod, fDate, fName, fKurs, fUnits})
+        table.requireField(f);
+    if (table.rowCount() == 0) throw KursFileRefused(QStringLiteral("В файле курсов нет ни одной записи"));
+    return table;
+}
+
+// The day a rate file's name stands for ("vl" + yymmdd); invalid for another name.
+QDate fileNameDate(const QString& path) {
+    static const QRegularExpression name(QStringLiteral("^vl(\\d\\d)(\\d\\d)(\\d\\d)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = name.match(QFileInfo(path).fileName());
+    if (!m.hasMatch()) return {};
+    return parseKursFileDate(m.captured(3) + QLatin1Char('.') + m.captured(2) + QLatin1Char('.') +
+                             m.captured(1));
+}
+
+} // namespace
+
+int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const QDate& fileDate,
+                             const ConfirmRecords& confirm) {
+    const orv::OutsideTable table = readKursTable(path);
+
+    // 1. Every record is read and checked before anything is stored.
+    const QList<KursRecord> records = readKursRecords(table, fileDate);
+    for (const KursRecord& r : records)
+        if (!r.fault.isEmpty())
+            throw KursFileRefused(QStringLiteral("Файл курсов отклонен: запись %1 (%2) неверна: %3")
+                                      .arg(r.number)
+                                      .arg(recordText(r), r.fault));
+    confirmDoubts(QStringLiteral("В полученном файле курсов есть сомнительные записи:"),
+                  doubtsOf(db, records, true), confirm);
 
     // 2. All records in one transaction, or none.
     orv::fb::TransactionGuard tx(db);
     orv::fb::Transaction& t = tx;
-    for (const CheckedRecord& r : records) {
+    for (const KursRecord& r : records) {
         EnsureValuta(db, r.code, r.name, &t);
-        setKurs(db, r.code, int(r.units), r.kurs, r.date, &t);
+        setKurs(db, r.code, r.units, r.kurs, r.date, &t);
     }
     tx.commit();
     return int(records.size());
@@ -185,35 +279,46 @@ QDate parseKursFileDate(const QString& text) {
     return QDate(y, m, d);
 }
 
-int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSink& showMessage) {
-    // A rate file without a language byte is in the DOS code page of the dBASE driver.
-    orv::DbfReadOptions options;
-    options.expectedCodePage = orv::CodePage::Cp866;
-    const orv::OutsideTable table = orv::DbfReader::read(path, options);
-    for (const QString& f : {fKod, fDate, fName, fKurs, fUnits})
-        table.requireField(f);
+int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSink& showMessage,
+                   const ConfirmRecords& confirm) {
+    const orv::OutsideTable table = readKursTable(path);
+    const QList<KursRecord> records = readKursRecords(table, fileNameDate(path));
+    confirmDoubts(
+        QStringLiteral("В файле курсов %1 есть сомнительные записи:").arg(QFileInfo(path).fileName()),
+        doubtsOf(db, records, false), confirm);
 
     orv::fb::TransactionGuard tx(db);
     int stored = 0;
-    for (int i = 0; i < table.rowCount(); ++i) {
-        const orv::OutsideRow row = table.row(i);
+    const auto show = [&](const QString& message) {
+        if (showMessage) showMessage(message);
+    };
+    for (const KursRecord& r : records) {
+        const QString message = QStringLiteral("Ошибка при загрузке курса валюты ") + r.nameText +
+                                QStringLiteral(" код:") + r.codeText;
+        if (!r.sameCurrency.isEmpty()) {
+            // The rates of one currency and day are named together, once.
+            if (r.sameCurrency.first() == r.number) show(message + QStringLiteral(": ") + r.fault);
+            continue;
+        }
+        if (!r.fault.isEmpty()) {
+            show(message);
+            continue;
+        }
         // A record is stored whole or not at all.
         db.exec(tx, QStringLiteral("SAVEPOINT KURS_RECORD"));
         bool recordStored = false;
         try {
-            importRecord(db, tx, row);
+            EnsureValuta(db, r.code, r.nameText, &tx.transaction());
+            setKurs(db, r.code, r.units, r.kurs, r.date, &tx.transaction());
             recordStored = true;
         } catch (const std::exception&) {
-        } catch (const BadRecord&) {
         }
         db.exec(tx, recordStored ? QStringLiteral("RELEASE SAVEPOINT KURS_RECORD ONLY")
                                  : QStringLiteral("ROLLBACK TO SAVEPOINT KURS_RECORD"));
-        if (recordStored) {
+        if (recordStored)
             ++stored;
-        } else if (showMessage) {
-            showMessage(QStringLiteral("Ошибка при загрузке курса валюты ") + row.text(fName) +
-                        QStringLiteral(" код:") + row.text(fKod));
-        }
+        else
+            show(message);
     }
     tx.commit();
     return stored;
@@ -264,11 +369,12 @@ QString DiskImportResult::failureMessage() const {
 }
 
 DiskImportResult importKursFiles(orv::fb::Attachment& db, const QStringList& paths,
-                                 const MessageSink& showMessage, const std::function<void()>& afterEach) {
+                                 const MessageSink& showMessage, const ConfirmRecords& confirm,
+                                 const std::function<void()>& afterEach) {
     DiskImportResult result;
     for (const QString& path : paths) {
         try {
-            ImportKursFile(db, path, showMessage);
+            ImportKursFile(db, path, showMessage, confirm);
             ++result.read;
         } catch (...) {
             ++result.failed;

@@ -21,15 +21,8 @@ namespace orv::rates {
 // Shows one message to the user (the import's record messages).
 using MessageSink = std::function<void(const QString&)>;
 
-// Imports a rate file in one transaction on the main database. A record that cannot be read or
-// stored shows "Ошибка при загрузке курса валюты <ВАЛЮТА> код:<КОД>" and is skipped; the rest is
-// committed. A file that cannot be opened (or lacks a column), and a failed commit, roll the
-// import back and are thrown on (OutsideTableError, orv::fb::Error).
-// Returns the number of records stored.
-int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSink& showMessage);
-
-// A downloaded rate file refused as a whole: a malformed record, or doubtful records the user
-// did not confirm. Nothing of the file was stored.
+// A rate file refused as a whole: an empty one, a downloaded one with a malformed record, or
+// one with doubtful records the user did not confirm. Nothing of the file was stored.
 class KursFileRefused : public std::runtime_error {
 public:
     explicit KursFileRefused(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -38,18 +31,32 @@ public:
 // Asks the user a Yes/No question about doubtful records; true: store them.
 using ConfirmRecords = std::function<bool(const QString& question)>;
 
-// How far a downloaded rate per unit may lie from the last stored one before the user is asked:
+// How far a rate per unit in a file may lie from the last stored one before the user is asked:
 // above this many times the last rate, or below the last rate divided by it.
 inline constexpr int KursSaneFactor = 2;
 
-// Imports a rate file that came from the network as the file of `fileDate`, whole or not at all.
-// Every record is checked before any is stored: a record that is malformed (a code that is no
-// number, no valid date, no rate, a rate or units not above zero) or dated another day than
-// `fileDate` refuses the file, naming the record; records of a currency the database
-// does not know, and rates per unit beyond KursSaneFactor of the currency's last stored rate,
-// are put to the user in one question, and No refuses the file. Then all records are stored in
-// one transaction, each rate for its own units; any that fails rolls the whole file back. Throws
-// KursFileRefused, OutsideTableError, orv::fb::Error. Returns the number of records stored.
+// Both imports read every record before storing any, and check each alike: a code of digits
+// alone above zero, a date, a rate above zero once rounded to the four decimals it is stored
+// with, units (one when missing) from 1 to the largest the database holds; the record's date
+// must be the file's day; two records of one currency are both refused. A file without records
+// is refused as empty (KursFileRefused). Rates per unit beyond KursSaneFactor of the currency's
+// last stored one are put to the user in one question; No (or no `confirm`) refuses the file.
+
+// Imports a rate file chosen on disk, of the day its name says ("vl" + yymmdd; another name: the
+// day of its first dated record), in one transaction on the main database. A record that fails
+// a check or cannot be stored shows "Ошибка при загрузке курса валюты <ВАЛЮТА> код:<КОД>" (the
+// records of one currency and day once, with the reason) and is skipped; the rest is committed.
+// A file that cannot be opened (or lacks a column), an empty or refused file, and a failed
+// commit store nothing and are thrown on (OutsideTableError, KursFileRefused, orv::fb::Error).
+// Returns the number of records stored.
+int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSink& showMessage,
+                   const ConfirmRecords& confirm = {});
+
+// Imports a rate file that came from the network as the file of `fileDate`, whole or not at all:
+// a record that fails a check refuses the file, naming the record; a currency the database does
+// not know is asked about too. Then all records are stored in one transaction, each rate for its
+// own units; any that fails rolls the whole file back. Throws KursFileRefused,
+// OutsideTableError, orv::fb::Error. Returns the number of records stored.
 int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const QDate& fileDate,
                              const ConfirmRecords& confirm);
 
@@ -82,6 +89,7 @@ struct DiskImportResult {
 // Imports each file in order; a file whose import fails is counted and its error collected,
 // and the others go on. `afterEach` runs after every file (the window processes its events).
 DiskImportResult importKursFiles(orv::fb::Attachment& db, const QStringList& paths,
-                                 const MessageSink& showMessage, const std::function<void()>& afterEach = {});
+                                 const MessageSink& showMessage, const ConfirmRecords& confirm = {},
+                                 const std::function<void()>& afterEach = {});
 
 } // namespace orv::rates

@@ -224,6 +224,7 @@ void TfmValuta::importFromFiles() {
         CursorGuard cursor;
         result = importKursFiles(
             *m_context.db, files, [this](const QString& m) { recordMessage(m); },
+            [this](const QString& question) { return confirm(question); },
             [] { QApplication::processEvents(); });
     }
     reopenRates();

@@ -2,6 +2,7 @@
 #include "accounting/payments/PaymentSplit.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace orv::accounting {
 namespace {
@@ -103,6 +104,86 @@ TEST(PaymentSplit, DistributionEdgeCases) {
             EXPECT_EQ(s.b(i) + s.k(i), s.s(i)) << "kind " << i;
         }
         EXPECT_EQ(s.brokerSum() + S::round(s.K()), s.S());
+    }
+}
+
+// Where the ratio rounded to two places leaves more than one kind can take, the broker's shares
+// still make the total typed, to the kopeck, each within its kind.
+TEST(PaymentSplit, BrokerSharesMakeTheTotalTyped) {
+    struct Case {
+        const char* name;
+        std::initializer_list<const char*> totals;
+        bool brokerTyped;
+        const char* typed;
+        std::array<const char*, 6> broker;
+    };
+    const Case cases[] = {
+        // r = 0,015 rounds to 0,02: the broker would get 19,61 + 0,29.
+        {"NdsAndDutyOfAThousand",
+         {"0", "1000", "0", "15", "0", "0"},
+         true,
+         "15",
+         {"0", "14.78", "0", "0.22", "0", "0"}},
+        // The kopeck left over would leave НДС's client share at 0, which the correction refuses.
+        {"CorrectionThatWouldTakeAWholeKind",
+         {"0", "0.02", "3", "0", "0", "0"},
+         true,
+         "2.24",
+         {"0", "0.01", "2.23", "0", "0", "0"}},
+        // The client's total typed: the broker's total is what is left of the whole.
+        {"ClientTotalTyped",
+         {"786.57", "2.76", "0", "0", "0", "0"},
+         false,
+         "739.28",
+         {"49.87", "0.18", "0", "0", "0", "0"}},
+        {"LargeAmounts",
+         {"98765432109.87", "0", "0", "0.01", "0", "12345678901.23"},
+         true,
+         "100000000000.01",
+         {"88888888978.89", "0", "0", "0.01", "0", "11111111021.11"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaymentSplit s = loaded(c.totals);
+        ASSERT_TRUE(c.brokerTyped ? s.setBrokerTotal(d(c.typed)) : s.setClientTotal(d(c.typed)));
+        for (int i = 0; i < S::Kinds; ++i) {
+            EXPECT_EQ(s.b(i), d(c.broker[size_t(i)]))
+                << "kind " << i << " got " << s.b(i).toString().toStdString();
+            EXPECT_EQ(s.b(i) + s.k(i), s.s(i)) << "kind " << i;
+        }
+        EXPECT_EQ(s.brokerSum(), s.B());
+    }
+}
+
+// Random payments and totals: whatever is typed, the broker's shares add up to it and the
+// client's to the rest, and no share leaves its kind.
+TEST(PaymentSplit, AnySplitAddsUpToTheKopeck) {
+    std::mt19937_64 random(20041015);
+    auto kopecks = [&](std::int64_t max) {
+        return std::uniform_int_distribution<std::int64_t>(0, max)(random);
+    };
+    for (int n = 0; n < 20000; ++n) {
+        PaymentSplit::Amounts totals{};
+        // One to three kinds, small amounts (odd kopecks) or large ones.
+        const int used = 1 + int(kopecks(2));
+        for (int j = 0; j < used; ++j)
+            totals[size_t(kopecks(S::Kinds - 1))] = Decimal(1 + kopecks(kopecks(1) ? 300 : 1'000'000'000), 2);
+        PaymentSplit s;
+        s.load(totals);
+        const Decimal typed(kopecks(s.S().rescaled(2).units()), 2);
+        const bool brokerTyped = kopecks(1) == 1;
+        ASSERT_TRUE(brokerTyped ? s.setBrokerTotal(typed) : s.setClientTotal(typed));
+        const Decimal broker = brokerTyped ? typed : s.S() - typed;
+        Decimal clientSum(0, 2);
+        for (int i = 0; i < S::Kinds; ++i) {
+            ASSERT_FALSE(s.b(i).isNegative()) << n << " kind " << i;
+            ASSERT_LE(s.b(i), s.s(i)) << n << " kind " << i;
+            ASSERT_EQ(s.b(i) + s.k(i), s.s(i)) << n << " kind " << i;
+            clientSum += s.k(i);
+        }
+        ASSERT_EQ(s.brokerSum(), broker) << "split " << n << ": " << typed.toString().toStdString()
+                                         << (brokerTyped ? " for the broker" : " for the client");
+        ASSERT_EQ(clientSum, s.S() - broker) << n;
     }
 }
 

@@ -254,6 +254,16 @@ TEST_F(RateDownloadTest, HttpImportFailureIsNoSuccess) {
     EXPECT_EQ(window.date, wednesday);
 }
 
+// A file without records is no success: the closing message names it as empty.
+TEST_F(RateDownloadTest, HttpEmptyFileIsSaidToBeEmpty) {
+    putHttp(wednesday, {});
+    window.date = wednesday;
+    RateDownload(context, window).bFromIntClick_New();
+    EXPECT_EQ(window.informations, QStringList({"Курсы не загружены\nВ файле курсов нет ни одной записи"}));
+    EXPECT_EQ(window.reopened, 0);
+    EXPECT_EQ(window.date, wednesday);
+}
+
 // A server that stalls, a file too large, the user's cancel: the transfer ends with the reason,
 // nothing is stored and nothing is left in the temporary folder.
 TEST_F(RateDownloadTest, HttpTransfersEndAtTheirLimits) {
@@ -359,7 +369,7 @@ TEST_F(RateDownloadTest, AMalformedRecordRefusesTheWholeFile) {
          "количество единиц не больше нуля"},
         {"code no number",
          {QStringLiteral("EU"), d, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")), qint64(1)},
-         "код валюты не является числом"},
+         "код валюты не является целым числом больше нуля"},
         {"no date",
          {qint64(978), OutsideValue{}, QStringLiteral("Евро"), Decimal::parse(QStringLiteral("36.5")),
           qint64(1)},

@@ -1,5 +1,6 @@
 // Importing daily rate files: good and bad records, new currencies, text dates, failures of
-// the whole file, the import of several files from disk and its summary.
+// the whole file, the import of several files from disk and its summary, and the records that
+// both the disk import and the downloaded file refuse alike.
 
 #include "accounting/rates/RateFileImport.h"
 #include "RatesFixture.h"
@@ -12,8 +13,8 @@ using orv::Decimal;
 namespace orv::rates::test {
 
 namespace {
-const QDate jan15(2004, 1, 15);
-}
+const QDate jan15(2004, 1, 15), jan14(2004, 1, 14);
+} // namespace
 
 TEST_F(RatesDb, ImportStoresEveryGoodRecordAndReportsTheBadOnes) {
     addRate("840", jan15, "29.0", 1);
@@ -31,7 +32,15 @@ TEST_F(RatesDb, ImportStoresEveryGoodRecordAndReportsTheBadOnes) {
             {qint64(826), jan15, QStringLiteral("Фунт"), OutsideValue(), qint64(1)},
         });
     QStringList messages;
-    const int stored = ImportKursFile(att(), path, [&](const QString& m) { messages << m; });
+    int asked = 0;
+    // 29,4512 for one unit after 29 for ten is ten times the rate: asked, and confirmed.
+    const int stored = ImportKursFile(
+        att(), path, [&](const QString& m) { messages << m; },
+        [&](const QString&) {
+            ++asked;
+            return true;
+        });
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(stored, 3);
     EXPECT_EQ(messages, QStringList({"Ошибка при загрузке курса валюты Иена код:392",
                                      "Ошибка при загрузке курса валюты Неведомая код:X1",
@@ -77,13 +86,13 @@ TEST_F(RatesDb, TextDatesOfTheFileAreRead) {
     writeRateFile(path,
                   {{qint64(840), QStringLiteral("15.01.04"), QStringLiteral("Доллар США"),
                     Decimal::parse(QStringLiteral("29.45")), qint64(1)},
-                   {qint64(978), QStringLiteral("31.12.98"), QStringLiteral("Евро"),
+                   {qint64(978), QStringLiteral("15.01.2004"), QStringLiteral("Евро"),
                     Decimal::parse(QStringLiteral("36")), OutsideValue()}},
                   true);
     EXPECT_EQ(ImportKursFile(att(), path, {}), 2);
     EXPECT_EQ(rateOf("840", jan15), "29.4500/1");
     // Missing units are one unit.
-    EXPECT_EQ(rateOf("978", QDate(1998, 12, 31)), "36.0000/1");
+    EXPECT_EQ(rateOf("978", jan15), "36.0000/1");
 }
 
 TEST_F(RatesDb, AFileThatCannotBeReadStoresNothing) {
@@ -120,7 +129,7 @@ TEST_F(RatesDb, DiskImportCountsFilesAndCollectsTheFailures) {
     writeRateFile(alsoGood, {usd(jan15.addDays(1), "29.46")});
     orv::test::writeBytes(broken, "not a table");
     int processed = 0;
-    const DiskImportResult r = importKursFiles(att(), {good, broken, alsoGood}, {}, [&] { ++processed; });
+    const DiskImportResult r = importKursFiles(att(), {good, broken, alsoGood}, {}, {}, [&] { ++processed; });
     EXPECT_EQ(processed, 3);
     EXPECT_EQ(r.read, 2);
     EXPECT_EQ(r.failed, 1);
@@ -142,6 +151,174 @@ TEST_F(RatesDb, DiskImportCountsFilesAndCollectsTheFailures) {
         ok.read = c.n;
         EXPECT_EQ(ok.readMessage(), QString::fromUtf8(c.text));
     }
+}
+
+// Each bad record beside a good one in the file of 15.01.2004, with the dollar's rate of the
+// day before stored: downloaded, the file is refused naming the record; from disk the good
+// record is stored and the bad one named. Neither path asks anything or adds a currency.
+TEST_F(RatesDb, BothImportsRefuseTheSameRecords) {
+    const auto dollar = [](OutsideValue code, const QDate& d, const char* kurs, qint64 units) {
+        return RateRecord{std::move(code), d, QStringLiteral("Доллар США"),
+                          Decimal::parse(QString::fromLatin1(kurs)), units};
+    };
+    const struct {
+        const char* what;
+        std::vector<RateRecord> bad;
+        const char* named; // the bad record as the messages name it
+        const char* fault;
+        bool reasonShown; // from disk the message gives the reason too
+    } cases[] = {
+        {"another day over its stored rate",
+         {usd(jan14, "40")},
+         "Доллар США код:840",
+         "курс на 14.01.2004, а файл получен за 15.01.2004",
+         false},
+        {"rate zero", {usd(jan15, "0")}, "Доллар США код:840", "курс не больше нуля", false},
+        {"rate below zero", {usd(jan15, "-29.7")}, "Доллар США код:840", "курс не больше нуля", false},
+        {"rate zero at four decimals",
+         {usd(jan15, "0.0000123456")},
+         "Доллар США код:840",
+         "курс с четырьмя знаками после запятой равен нулю",
+         false},
+        {"units zero",
+         {dollar(qint64(840), jan15, "29.7", 0)},
+         "Доллар США код:840",
+         "количество единиц не больше нуля",
+         false},
+        {"units below zero",
+         {dollar(qint64(840), jan15, "297", -10)},
+         "Доллар США код:840",
+         "количество единиц не больше нуля",
+         false},
+        {"units beyond the database's",
+         {dollar(qint64(840), jan15, "29.7", 4294967297LL)},
+         "Доллар США код:840",
+         "количество единиц больше 2147483647",
+         false},
+        {"code with a sign",
+         {dollar(QStringLiteral("+840"), jan15, "29.7", 1)},
+         "Доллар США код:+840",
+         "код валюты не является целым числом больше нуля",
+         false},
+        {"code zero",
+         {dollar(QStringLiteral("0"), jan15, "29.7", 1)},
+         "Доллар США код:0",
+         "код валюты не является целым числом больше нуля",
+         false},
+        {"code below zero",
+         {dollar(QStringLiteral("-84"), jan15, "29.7", 1)},
+         "Доллар США код:-84",
+         "код валюты не является целым числом больше нуля",
+         false},
+        {"two rates of one currency",
+         {usd(jan15, "29.7"), usd(jan15, "29.8")},
+         "Доллар США код:840",
+         "курсов этой валюты на 15.01.2004 в файле несколько: записи 2 и 3",
+         true},
+    };
+    const QString path = dir.filePath(QStringLiteral("vl040115.dbf"));
+    const int currencies = scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA")).toInt();
+    int asked = 0;
+    const ConfirmRecords confirm = [&](const QString&) {
+        ++asked;
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM KURS"));
+        addRate("840", jan14, "29.6111");
+        std::vector<RateRecord> records{eur(jan15, "36.5")};
+        records.insert(records.end(), c.bad.begin(), c.bad.end());
+        writeRateFile(path, records);
+        const QString named = QString::fromUtf8(c.named);
+        const QString fault = QString::fromUtf8(c.fault);
+
+        try {
+            ImportDownloadedKursFile(att(), path, jan15, confirm);
+            ADD_FAILURE() << "the downloaded file was taken";
+        } catch (const KursFileRefused& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Файл курсов отклонен: запись 2 (") +
+                                                       named + QStringLiteral(") неверна: ") + fault);
+        }
+        EXPECT_EQ(storedRates(), QStringList({"14.01.2004 840 29.6111/1"}));
+
+        QStringList messages;
+        EXPECT_EQ(ImportKursFile(
+                      att(), path, [&](const QString& m) { messages << m; }, confirm),
+                  1);
+        EXPECT_EQ(messages, QStringList(QStringLiteral("Ошибка при загрузке курса валюты ") + named +
+                                        (c.reasonShown ? QStringLiteral(": ") + fault : QString())));
+        EXPECT_EQ(storedRates(), QStringList({"14.01.2004 840 29.6111/1", "15.01.2004 978 36.5000/1"}));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA")).toInt(), currencies);
+    }
+    EXPECT_EQ(asked, 0);
+}
+
+// A rate a hundred times the day before's is put to the user on both paths: No stores nothing
+// of the file (from disk it counts as failed), Yes stores it.
+TEST_F(RatesDb, ALargeChangeIsAskedOnBothPaths) {
+    const QString path = dir.filePath(QStringLiteral("vl040115.dbf"));
+    writeRateFile(path, {eur(jan15, "36.5"), usd(jan15, "3050")});
+    for (const bool downloaded : {true, false}) {
+        for (const bool answer : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (downloaded ? "downloaded" : "from disk") << ", " << answer);
+            exec(QStringLiteral("DELETE FROM KURS"));
+            addRate("840", jan14, "30.5");
+            QStringList asked;
+            const ConfirmRecords confirm = [&](const QString& q) {
+                asked << q;
+                return answer;
+            };
+            QStringList failures;
+            if (downloaded) {
+                try {
+                    EXPECT_EQ(ImportDownloadedKursFile(att(), path, jan15, confirm), 2);
+                } catch (const KursFileRefused& e) {
+                    failures << QString::fromUtf8(e.what());
+                }
+            } else {
+                failures = importKursFiles(att(), {path}, {}, confirm).failures;
+            }
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_TRUE(
+                asked[0].contains(QStringLiteral("курс Доллар США код:840 на 15.01.2004: 3050 за 1 ед., "
+                                                 "последний сохраненный на 14.01.2004: 30,5 за 1 ед.")))
+                << asked[0].toStdString();
+            EXPECT_TRUE(asked[0].endsWith(QStringLiteral("\nЗагрузить файл?")));
+            EXPECT_FALSE(asked[0].contains(QStringLiteral("Евро")));
+            if (answer) {
+                EXPECT_TRUE(failures.isEmpty()) << failures.join(' ').toStdString();
+                EXPECT_EQ(rateOf("840", jan15), "3050.0000/1");
+                EXPECT_EQ(rateOf("978", jan15), "36.5000/1");
+            } else {
+                const QString refused = QStringLiteral("Файл курсов не загружен: записи не подтверждены");
+                EXPECT_EQ(failures,
+                          QStringList(downloaded ? refused : QStringLiteral("Дата: 15.01.04. ") + refused));
+                EXPECT_EQ(storedRates(), QStringList({"14.01.2004 840 30.5000/1"}));
+            }
+        }
+    }
+}
+
+// A file without records is named as empty on both paths and stores nothing.
+TEST_F(RatesDb, AnEmptyFileIsNamedAsEmpty) {
+    const QString path = dir.filePath(QStringLiteral("vl040115.dbf"));
+    writeRateFile(path, {});
+    const DiskImportResult r = importKursFiles(att(), {path}, {});
+    EXPECT_EQ(r.read, 0);
+    EXPECT_EQ(r.failures, QStringList({"Дата: 15.01.04. В файле курсов нет ни одной записи"}));
+    EXPECT_THROW(ImportDownloadedKursFile(att(), path, jan15, {}), KursFileRefused);
+    EXPECT_EQ(rateCount(), 0);
+}
+
+// A file named otherwise is the file of its first record's day.
+TEST_F(RatesDb, AFileNotNamedByItsDayHoldsTheDayOfItsFirstRecord) {
+    const QString path = dir.filePath(QStringLiteral("kurs.dbf"));
+    writeRateFile(path, {usd(jan15, "29.7"), eur(jan14, "36.5")});
+    QStringList messages;
+    EXPECT_EQ(ImportKursFile(att(), path, [&](const QString& m) { messages << m; }), 1);
+    EXPECT_EQ(messages, QStringList({"Ошибка при загрузке курса валюты Евро код:978"}));
+    EXPECT_EQ(storedRates(), QStringList({"15.01.2004 840 29.7000/1"}));
 }
 
 } // namespace orv::rates::test

@@ -1,6 +1,7 @@
 #include "RatesFixture.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace orv::rates::test {
 
@@ -18,9 +19,18 @@ QList<DbfFieldSpec> rateFields(bool textDates) {
 
 void writeRateFile(const QString& path, const std::vector<RateRecord>& records, bool textDates) {
     QList<DbfFieldSpec> fields = rateFields(textDates);
-    // A code that is no number needs a character column.
-    for (const RateRecord& r : records)
-        if (std::holds_alternative<QString>(r.code)) fields[0] = {QStringLiteral("КОД"), 'C', 3, 0};
+    // A code that is no number needs a character column, as wide as the longest; a rate with
+    // more than four decimals and units beyond six digits wider number columns.
+    for (const RateRecord& r : records) {
+        if (const QString* code = std::get_if<QString>(&r.code))
+            fields[0] = {QStringLiteral("КОД"), 'C',
+                         std::max(fields[0].type == 'C' ? fields[0].width : 3, int(code->size())), 0};
+        if (const Decimal* kurs = std::get_if<Decimal>(&r.kurs); kurs && kurs->scale() > 4)
+            fields[3] = {QStringLiteral("КУРС"), 'N', 20, 10};
+        if (const qint64* units = std::get_if<qint64>(&r.units);
+            units && (*units > 999999 || *units < -99999))
+            fields[4] = {QStringLiteral("ЗА"), 'N', 11, 0};
+    }
     std::vector<orv::test::DbfFixtureRow> rows;
     for (const RateRecord& r : records)
         rows.push_back({{r.code, r.date, r.name, r.kurs, r.units}, false});
@@ -57,6 +67,16 @@ QString RatesDb::rateOf(const char* code, const QDate& d) {
 
 int RatesDb::rateCount() {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM KURS")).toInt();
+}
+
+QStringList RatesDb::storedRates() {
+    QStringList rows;
+    const orv::fb::ResultSet rs = att().query(QStringLiteral(
+        "SELECT DATE_KURS, ID_VAL, KURS || '/' || EDINIC FROM KURS ORDER BY DATE_KURS, ID_VAL"));
+    for (int i = 0; i < rs.rowCount(); ++i)
+        rows << rs.value(i, 0).toDate().toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ') +
+                    rs.value(i, 1).toString() + QLatin1Char(' ') + rs.value(i, 2).toString();
+    return rows;
 }
 
 } // namespace orv::rates::test

@@ -48,6 +48,8 @@ protected:
     // "71.2500/1" or "" when there is no rate.
     QString rateOf(const char* code, const QDate& d);
     int rateCount();
+    // Every stored rate as "14.01.2004 840 29.6111/1", in date and code order.
+    QStringList storedRates();
 
     orv::test::TestDatabase db;
     QTemporaryDir dir;
