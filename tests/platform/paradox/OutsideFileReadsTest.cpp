@@ -243,6 +243,8 @@ TEST(ParadoxTableParts, TableRewrittenBetweenReadsIsRefused) {
     QDir().mkpath(otherDir);
     ParadoxTable::write(QDir(otherDir).filePath(S("Doblist.db")), fields, moved);
     const QByteArray rewritten = fileBytes(QDir(otherDir).filePath(S("Doblist.db")));
+    ParadoxTable::write(path, fields, rows);
+    const QByteArray original = fileBytes(path);
 
     const struct {
         const char* title;
@@ -255,7 +257,7 @@ TEST(ParadoxTableParts, TableRewrittenBetweenReadsIsRefused) {
         {"cut short", false, 8192, "обрезан во время загрузки"},
     };
     for (const auto& c : cases) {
-        ParadoxTable::write(path, fields, rows);
+        writeBytes(path, original);
         ParadoxTableParts parts(path);
         ASSERT_EQ(parts.rows({0}).row(0).integer(S("G32")), 1) << c.title;
         const QDateTime was = QFileInfo(path).lastModified();
