@@ -1,7 +1,8 @@
 // A new database from db/ as the program makes its embedded default one at its first start
 // (forced writes switched on once the schema is in), against the same scripts run by isql-fb
 // into a new file with forced writes off. Each side is timed as one process that loads the
-// engine, as a first start does (orv_startup_probe --create; isql-fb once), both with the engine
+// engine, as a first start does (orv_startup_probe --create; isql-fb once), from its start to its
+// end (the program's "created" line still required, for its peak), both with the engine
 // configuration the program writes for itself and the program's answer to the engine's ICU
 // search (preloaded into isql-fb).
 
@@ -30,7 +31,8 @@ void run(const QString& program, const QStringList& args,
     p.start(program, args);
     if (!p.waitForStarted())
         throw std::runtime_error(qPrintable(QStringLiteral("cannot start %1").arg(program)));
-    p.waitForFinished(-1);
+    if (!p.waitForFinished(kProcessLimitMs) && p.state() == QProcess::Running)
+        overdue(p, program, p.readAll());
     const QByteArray out = p.readAll();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || out.contains("Statement failed"))
         throw std::runtime_error(
@@ -108,9 +110,10 @@ void createDatabase(const Context& ctx) {
             const QString db = folder + QStringLiteral("/orv.fdb");
             QFile::remove(db);
             double programPeak = 0;
-            const double programMs = timedProcess(
-                probeProgram(), {QStringLiteral("--create"), db, sqlFolder()},
-                QProcessEnvironment::systemEnvironment(), QByteArrayLiteral("created"), &programPeak);
+            const double programMs =
+                timedProcess(probeProgram(), {QStringLiteral("--create"), db, sqlFolder()},
+                             QProcessEnvironment::systemEnvironment(), QByteArrayLiteral("created"),
+                             &programPeak, TimedTo::End);
             if (!QFile::exists(db)) throw std::runtime_error("the program made no database");
             QFile::remove(db);
             best.ms = run == 0 ? programMs : std::min(best.ms, programMs);

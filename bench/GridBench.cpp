@@ -1,5 +1,5 @@
 // The goods list of the whole database in a grid: the query opened and the first screen of the
-// grid painted, against fetching the same statement through the client layer into nothing. Two
+// grid painted, against fetching the rows the grid fetched through the client layer into nothing. Two
 // sizes (a quarter of the goods rows, then all of them) show whether time and memory grow
 // linearly. grid_goods_1m_last goes on to the last row (every row fetched, as a count or a
 // full scroll needs) within the same span.
@@ -40,8 +40,8 @@ double fetchIntoNothing(orv::fb::Attachment& db, const QString& sql, qint64& row
 
 // The query opened into a grid as the main window has it, and its first screen painted; the
 // objects are taken down after the measured span. With `toLast` the grid then goes to the last
-// row. Returns the rows the screen shows.
-int openGrid(orv::fb::Attachment& db, const QString& sql, bool toLast, Timing& timing) {
+// row. Returns the rows the screen shows; `fetched` is set to the rows the query fetched.
+int openGrid(orv::fb::Attachment& db, const QString& sql, bool toLast, Timing& timing, qint64& fetched) {
     std::unique_ptr<orv::data::Query> goods;
     std::unique_ptr<orv::data::TableModel> model;
     std::unique_ptr<QTableView> view;
@@ -69,6 +69,7 @@ int openGrid(orv::fb::Attachment& db, const QString& sql, bool toLast, Timing& t
                 throw std::runtime_error("the grid did not reach its last row");
         }
     });
+    fetched = goods->fetchedRecordCount();
     view.reset();
     model.reset();
     goods.reset();
@@ -86,6 +87,15 @@ void goodsGrid(const Context& ctx, bool toLast) {
     for (int rep = 0; rep < ctx.repeat; ++rep) {
         for (qint64 size : {total / 4, total}) {
             const QString sql = goodsSql(size);
+            // The first screen fetches a first part of the rows: the baseline fetches those rows
+            // and no more, learnt from a grid opened once untimed.
+            QString bareSql = sql;
+            if (!toLast) {
+                Timing untimed;
+                qint64 firstPart = 0;
+                openGrid(db, sql, false, untimed, firstPart);
+                bareSql = goodsSql(firstPart);
+            }
             qint64 fetched = 0;
             double baseline = -1;
             Timing best;
@@ -93,12 +103,14 @@ void goodsGrid(const Context& ctx, bool toLast) {
             // The two sides take turns at going first.
             for (int run = 0; run < 3; ++run) {
                 auto bare = [&] {
-                    const double b = fetchIntoNothing(db, sql, fetched);
+                    const double b = fetchIntoNothing(db, bareSql, fetched);
                     baseline = baseline < 0 ? b : std::min(baseline, b);
                 };
                 if (run % 2 == 0) bare();
                 Timing t;
-                if (openGrid(db, sql, toLast, t) <= 0) throw std::runtime_error("the grid showed no rows");
+                qint64 gridRows = 0;
+                if (openGrid(db, sql, toLast, t, gridRows) <= 0)
+                    throw std::runtime_error("the grid showed no rows");
                 best.ms = run == 0 ? t.ms : std::min(best.ms, t.ms);
                 peak = std::max(peak, t.peakMib);
                 if (run % 2 == 1) bare();

@@ -27,6 +27,15 @@ void writeTextFile(const QString& path, const QString& text) {
         throw std::runtime_error(qPrintable(QStringLiteral("cannot write %1").arg(path)));
 }
 
+void overdue(QProcess& p, const QString& program, const QByteArray& out) {
+    p.kill();
+    p.waitForFinished(5000);
+    throw std::runtime_error(qPrintable(QStringLiteral("%1 did not finish within %2 s: %3")
+                                            .arg(program)
+                                            .arg(kProcessLimitMs / 1000)
+                                            .arg(QString::fromUtf8(out.right(2000)))));
+}
+
 double timedProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env,
                     const QByteArray& marker, double* peakMib, TimedTo to) {
     QProcess p;
@@ -35,13 +44,18 @@ double timedProcess(const QString& program, const QStringList& args, const QProc
     QElapsedTimer t;
     t.start();
     p.start(program, args);
-    if (!p.waitForStarted(-1))
+    if (!p.waitForStarted(kProcessLimitMs))
         throw std::runtime_error(qPrintable(QStringLiteral("cannot start %1").arg(program)));
     QByteArray out;
     double ms = -1;
     if (!marker.isEmpty()) {
         while (ms < 0) {
-            if (!p.waitForReadyRead(-1)) break;
+            const qint64 left = kProcessLimitMs - t.elapsed();
+            if (left <= 0) overdue(p, program, out);
+            if (!p.waitForReadyRead(int(left))) {
+                if (p.state() == QProcess::Running) overdue(p, program, out + p.readAll());
+                break;
+            }
             while (p.canReadLine()) {
                 const QByteArray line = p.readLine();
                 out += line;
@@ -54,7 +68,10 @@ double timedProcess(const QString& program, const QStringList& args, const QProc
             }
         }
     }
-    p.waitForFinished(-1);
+    const qint64 left = kProcessLimitMs - t.elapsed();
+    if (left <= 0 || !p.waitForFinished(int(left))) {
+        if (p.state() == QProcess::Running) overdue(p, program, out + p.readAll());
+    }
     if (marker.isEmpty() || (to == TimedTo::End && ms >= 0)) ms = double(t.nsecsElapsed()) / 1e6;
     out += p.readAll();
     if (ms < 0 || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||

@@ -3,6 +3,7 @@
 // built beside orv_bench) and the engine's tools run on the same files.
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,12 @@ QProcessEnvironment withProgramsIcuAnswer(QProcessEnvironment env);
 
 // Writes a text file in UTF-8; throws when it cannot.
 void writeTextFile(const QString& path, const QString& text);
+
+// A probe that stops at a dialog or hangs ends the measure instead of waiting for ever: no
+// process these measures start takes more than a few seconds on a sound run.
+constexpr int kProcessLimitMs = 300'000;
+// Kills `p`, which has run past the limit, and throws naming `program` with its last output.
+[[noreturn]] void overdue(QProcess& p, const QString& program, const QByteArray& out);
 
 // Where the time of a process ends: at its marker line, or at its end (the marker still
 // required, for the peak it gives).

@@ -271,18 +271,22 @@ double timedExit(const QProcessEnvironment& env) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer all;
+    all.start();
     p.start(probeProgram(), {QStringLiteral("--exit")});
-    if (!p.waitForStarted(-1)) throw std::runtime_error("cannot start the start-up probe");
+    if (!p.waitForStarted(kProcessLimitMs)) throw std::runtime_error("cannot start the start-up probe");
     QElapsedTimer t;
     QByteArray out;
-    while (!t.isValid() && p.waitForReadyRead(-1)) {
+    const auto left = [&all] { return int(std::max<qint64>(1, kProcessLimitMs - all.elapsed())); };
+    while (!t.isValid() && p.waitForReadyRead(left())) {
         while (p.canReadLine()) {
             const QByteArray line = p.readLine();
             out += line;
             if (line.startsWith("painted")) t.start();
         }
     }
-    p.waitForFinished(-1);
+    if (!p.waitForFinished(left()) && p.state() == QProcess::Running)
+        overdue(p, probeProgram(), out + p.readAll());
     out += p.readAll();
     if (!t.isValid() || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 ||
         !out.contains("exited"))

@@ -142,6 +142,11 @@ const MirdexNDatabase::Table& MirdexNDatabase::open(MirdexTable t) const {
     return table;
 }
 
+void MirdexNDatabase::checkUnchanged() const {
+    for (const Table& table : m_tables)
+        if (table.parts) table.parts->checkUnchanged();
+}
+
 int MirdexNDatabase::rowCount(MirdexTable t) const {
     return open(t).parts->rowCount();
 }

@@ -99,6 +99,9 @@ public:
     // Every row of the declaration numbered `number` (G07), each table looked up once.
     DeclarationRows rowsOfDeclaration(const QString& number) const;
 
+    // Throws OutsideFileChanged when an open table was rewritten or cut short since it was read.
+    void checkUnchanged() const;
+
     static QString fileName(MirdexTable t);
 
     // The damaged rows of the open tables among `tables`: a malformed declaration number (G07

@@ -240,6 +240,9 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
         m_replace.reset();
         const MirdexNReader reader = this->reader();
         for (const QString& entry : list) {
+            // A table rewritten or cut short since it was read ends the batch, told once: every
+            // declaration after would be read from the changed file.
+            m_decl.checkUnchanged();
             const int row = m_decl.findDecl(entry);
             if (row < 0) {
                 // A number the tables do not hold is passed over; one a damaged record may hold

@@ -249,15 +249,17 @@ DbfHeader DbfHeader::parse(const QByteArray& data, qint64 fileSize, const QStrin
     }
 
     // The records the file holds: every whole record after the header up to the end of the file
-    // or to the end-of-file mark (0x1A where a record would begin; a record begins with its
-    // deletion mark, a blank or "*"). A count that disagrees with them either way is damage: a
-    // program interrupted while appending leaves a record it has not counted yet.
+    // or to the end-of-file mark (0x1A where a record would begin), or to bytes that begin no
+    // record (a record begins with its deletion mark, a blank or "*"): what follows is not the
+    // table's. A count that disagrees with them either way is damage: a program interrupted while
+    // appending leaves a record it has not counted yet.
     const qint64 dataSize = fileSize - h.headerLength;
     qint64 held = dataSize / h.recordLength;
     if (held > h.recordCount) {
         const qint64 after = h.headerLength + h.recordCount * h.recordLength;
         const char mark = after < data.size() ? data[after] : byteAt ? byteAt(after) : char(0x1A);
-        if (static_cast<uchar>(mark) == 0x1A) held = h.recordCount;
+        const bool record = mark == ' ' || mark == '*' || (mark == 0 && h.family == DbfFamily::VisualFoxPro);
+        if (!record) held = h.recordCount;
     }
     if (h.recordCount != held || h.recordCount > std::numeric_limits<int>::max())
         damaged(path,

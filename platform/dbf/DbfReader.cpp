@@ -2,6 +2,7 @@
 
 #include "platform/dbf/DbfHeader.h"
 #include "platform/dbf/FileLookup.h"
+#include "platform/dbf/OutsideFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,8 @@ namespace orv {
 namespace {
 
 constexpr int kDbase3Block = 512;
+// A header is no longer than its length field can say.
+constexpr qint64 kMaxHeader = 0xFFFF;
 // Paradox and dBASE 7 count days from 1 January of year 1 (day 1); QDate counts Julian days.
 constexpr qint64 kDayOneJulian = 1721425;
 constexpr qint64 kMsPerDay = 86400000;
@@ -30,38 +33,29 @@ QString trimRight(const QString& s) {
     return s.left(n);
 }
 
-[[noreturn]] void unreadable(const QString& path, const QFile& file) {
-    throw OutsideTableError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path, file.errorString()));
-}
-
-// The bytes of a file, read whole. A large file is read into memory of its own that the kernel
+// The records of a table: the bytes from the file's start to the end of the records its header
+// declares, whatever follows them. A large table is read into memory of its own that the kernel
 // may back with large pages: fresh memory is mapped a page at a time as it is first written, and
 // for the tables of a set of thousands of declarations that mapping cost more than reading them.
-class FileBytes {
+class TableBytes {
 public:
-    explicit FileBytes(const QString& path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw OutsideTableError(
-                QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
+    TableBytes(OutsideFile& file, qint64 length) {
 #ifdef Q_OS_LINUX
-        const qint64 size = file.size();
-        if (size >= kLargePage && readMapped(file, size)) {
-            if (file.error() != QFileDevice::NoError) unreadable(path, file);
-            return;
+        if (length >= kLargePage) {
+            if (char* data = m_map.make(length)) {
+                file.read(data, 0, length);
+                m_bytes = QByteArray::fromRawData(data, length);
+                return;
+            }
         }
 #endif
-        m_bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) unreadable(path, file);
+        m_bytes = file.read(0, length);
     }
-    ~FileBytes() {
+    TableBytes(const TableBytes&) = delete;
+    TableBytes& operator=(const TableBytes&) = delete;
+    ~TableBytes() {
         m_bytes = QByteArray();
-#ifdef Q_OS_LINUX
-        if (m_map) munmap(m_map, m_mapLength);
-#endif
     }
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
 
     const QByteArray& bytes() const {
         return m_bytes;
@@ -71,40 +65,36 @@ private:
     static constexpr qint64 kLargePage = qint64(2) << 20;
 
 #ifdef Q_OS_LINUX
-    // Reads the file of `size` bytes into a mapping of whole large pages; false, with nothing
-    // read, when no such mapping could be made or the file has grown since its size was taken.
-    bool readMapped(QFile& file, qint64 size) {
-        const size_t length = static_cast<size_t>((size + kLargePage) / kLargePage * kLargePage);
-        void* map =
-            mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (map == MAP_FAILED) return false;
-        m_map = map;
-        m_mapLength = length + kLargePage;
-        // The mapping's first large page boundary, so that whole large pages can back it.
-        char* data = reinterpret_cast<char*>((reinterpret_cast<quintptr>(map) + kLargePage - 1) &
-                                             ~quintptr(kLargePage - 1));
-        madvise(data, length, MADV_HUGEPAGE);
-        qint64 got = 0;
-        while (got <= size) {
-            const qint64 n = file.read(data + got, size + 1 - got);
-            if (n <= 0) break;
-            got += n;
+    // Memory of whole large pages, let go with the object however its making ends.
+    class Mapping {
+    public:
+        Mapping() = default;
+        Mapping(const Mapping&) = delete;
+        Mapping& operator=(const Mapping&) = delete;
+        ~Mapping() {
+            if (m_map) munmap(m_map, m_length);
         }
-        if (file.error() != QFileDevice::NoError) return true; // the caller names the failure
-        if (got > size) {
-            // Longer than it was a moment ago: read the plain way.
-            munmap(m_map, m_mapLength);
-            m_map = nullptr;
-            file.seek(0);
-            return false;
+        // Room for `size` bytes from a large page boundary; null when none could be made.
+        char* make(qint64 size) {
+            const size_t length = static_cast<size_t>((size + kLargePage) / kLargePage * kLargePage);
+            void* map = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (map == MAP_FAILED) return nullptr;
+            m_map = map;
+            m_length = length + kLargePage;
+            char* data = reinterpret_cast<char*>((reinterpret_cast<quintptr>(map) + kLargePage - 1) &
+                                                 ~quintptr(kLargePage - 1));
+            madvise(data, length, MADV_HUGEPAGE);
+            return data;
         }
-        m_bytes = QByteArray::fromRawData(data, got);
-        return true;
-    }
 
-    void* m_map = nullptr;
-    size_t m_mapLength = 0;
+    private:
+        void* m_map = nullptr;
+        size_t m_length = 0;
+    };
+    Mapping m_map;
 #endif
+    // Declared after the mapping, so that it goes first.
     QByteArray m_bytes;
 };
 
@@ -130,21 +120,12 @@ QString cellText(const char* cell, int width) {
 
 class MemoFile {
 public:
-    MemoFile(const QByteArray* data, const DbfHeader& h, QString name)
-        : m_data(data), m_dbase4(h.dbase4Memo()), m_fox(h.foxMemo()), m_name(std::move(name)) {
-        m_blockSize = kDbase3Block;
-        if (!m_data) return;
-        const auto* p = reinterpret_cast<const uchar*>(m_data->constData());
-        if (m_fox && m_data->size() >= 8) {
-            m_blockSize = qFromBigEndian<quint16>(p + 6);
-        } else if (m_dbase4 && m_data->size() >= 22) {
-            const int size = qFromLittleEndian<quint16>(p + 20);
-            if (size >= 32 && size % 32 == 0) m_blockSize = size;
-        }
-    }
+    MemoFile(MemoBytes& data, const DbfHeader& h, QString name)
+        : m_data(&data), m_dbase4(h.dbase4Memo()), m_fox(h.foxMemo()), m_name(std::move(name)) {}
 
     // The memo a cell refers to: its block number as text (10 characters) or, in Visual
-    // FoxPro, as a 4-byte number. A text memo reads as text, any other as its bytes.
+    // FoxPro, as a 4-byte number. A text memo reads as text, any other as its bytes. The memo
+    // file is read for the blocks asked for, and its header when the first is.
     OutsideValue read(const char* cell, int width, bool binary, CodePage cp) const {
         qint64 block = 0;
         if (width == 4) {
@@ -158,50 +139,70 @@ public:
             if (!ok || block < 0) damaged(QStringLiteral("неверная ссылка на memo \"%1\"").arg(t));
         }
         if (block == 0) return {};
-        if (!m_data)
+        if (!m_data->exists())
             damaged(m_fox ? QStringLiteral("нет файла memo (.fpt)")
                           : QStringLiteral("нет файла memo (.dbt)"));
+        if (m_blockSize < 0) m_blockSize = blockSize();
         if (m_blockSize <= 0) damaged(QStringLiteral("неверный размер блока в файле memo"));
         const qint64 size = m_data->size();
         if (size == 0 || block > (size - 1) / m_blockSize)
             damaged(QStringLiteral("ссылка на memo за концом файла memo"));
         const qint64 start = block * m_blockSize;
-        const char* p = m_data->constData();
-        QByteArrayView body;
+        QByteArray body;
+        const QByteArray head = m_data->read(start, 8);
+        const char* p = head.constData();
         if (m_fox) {
             // A block header: the kind (0 picture, 1 text, 2 object) and the length, big-endian.
-            if (size - start < 8) damaged(QStringLiteral("ссылка на memo за концом файла memo"));
-            const quint32 kind = qFromBigEndian<quint32>(p + start);
-            const qint64 length = qFromBigEndian<quint32>(p + start + 4);
+            if (head.size() < 8) damaged(QStringLiteral("ссылка на memo за концом файла memo"));
+            const quint32 kind = qFromBigEndian<quint32>(p);
+            const qint64 length = qFromBigEndian<quint32>(p + 4);
             if (length > size - start - 8) damaged(QStringLiteral("неверная длина memo"));
-            body = QByteArrayView(p + start + 8, length);
+            body = m_data->read(start + 8, length);
             binary = binary || kind != 1;
-        } else if (size - start >= 8 && static_cast<uchar>(p[start]) == 0xFF &&
-                   static_cast<uchar>(p[start + 1]) == 0xFF && p[start + 2] == 0x08 && p[start + 3] == 0x00) {
-            const qint64 length = qFromLittleEndian<quint32>(p + start + 4);
+        } else if (head.size() >= 8 && static_cast<uchar>(p[0]) == 0xFF && static_cast<uchar>(p[1]) == 0xFF &&
+                   p[2] == 0x08 && p[3] == 0x00) {
+            const qint64 length = qFromLittleEndian<quint32>(p + 4);
             if (length < 8 || length > size - start) damaged(QStringLiteral("неверная длина memo"));
-            body = QByteArrayView(p + start + 8, length - 8);
+            body = m_data->read(start + 8, length - 8);
         } else {
-            qint64 end = start;
-            while (end < size && p[end] != 0x1A)
-                ++end;
-            body = QByteArrayView(p + start, end - start);
+            // A dBASE III memo runs to its end mark (0x1A) or the end of the file.
+            for (qint64 at = start; at < size;) {
+                const QByteArray piece = m_data->read(at, kPiece);
+                const qsizetype end = piece.indexOf('\x1A');
+                body += end >= 0 ? piece.left(end) : piece;
+                if (end >= 0 || piece.isEmpty()) break;
+                at += piece.size();
+            }
         }
         if (body.isEmpty()) return {};
-        if (binary) return body.toByteArray();
-        return decodeText(cp, body.data(), body.size());
+        if (binary) return body;
+        return decodeText(cp, body.constData(), body.size());
     }
 
 private:
+    static constexpr qint64 kPiece = 4096;
+
+    // The block size the memo file's header gives (dBASE III: 512 always).
+    qint64 blockSize() const {
+        const QByteArray head = m_data->read(0, 22);
+        const auto* p = reinterpret_cast<const uchar*>(head.constData());
+        if (m_fox && head.size() >= 8) return qFromBigEndian<quint16>(p + 6);
+        if (m_dbase4 && head.size() >= 22) {
+            const int size = qFromLittleEndian<quint16>(p + 20);
+            if (size >= 32 && size % 32 == 0) return size;
+        }
+        return kDbase3Block;
+    }
+
     [[noreturn]] void damaged(const QString& what) const {
         throw OutsideTableError(QStringLiteral("Таблица %1 повреждена: %2").arg(m_name, what));
     }
 
-    const QByteArray* m_data;
+    MemoBytes* m_data;
     bool m_dbase4;
     bool m_fox;
     QString m_name;
-    qint64 m_blockSize;
+    mutable qint64 m_blockSize = -1;
 };
 
 // How a cell is read, chosen once per field from its type and the table's family.
@@ -516,7 +517,7 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
     }
 }
 
-OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, const QByteArray* memoData,
+OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, MemoBytes& memoData,
                          const QString& name, const DbfReadOptions& options);
 
 } // namespace
@@ -532,28 +533,42 @@ QString DbfReader::foxMemoPath(const QString& tablePath) {
 }
 
 OutsideTable DbfReader::read(const QString& path, const DbfReadOptions& options) {
-    const FileBytes file(path);
-    const QByteArray& table = file.bytes();
-    std::optional<FileBytes> memo;
-    DbfHeader header =
-        DbfHeader::parse(table, table.size(), path, options.codePage, options.expectedCodePage);
-    if (header.hasMemo()) {
-        const QString mp = header.foxMemo() ? foxMemoPath(path) : memoPath(path);
-        if (!mp.isEmpty()) memo.emplace(mp);
-    }
-    return readRecords(table, header, memo ? &memo->bytes() : nullptr, path, options);
+    // The header, then the records it declares: bytes after them are not the table's, and a
+    // table that a program left longer than its records costs no more than its records.
+    OutsideFile file(path);
+    const auto byteAt = [&file](qint64 offset) {
+        const QByteArray b = file.readUpTo(offset, 1);
+        return b.isEmpty() ? char(0x1A) : b[0];
+    };
+    const QByteArray head = file.readUpTo(0, kMaxHeader);
+    const DbfHeader declared =
+        DbfHeader::parse(head, file.size(), path, options.codePage, options.expectedCodePage, byteAt);
+    const qint64 end = declared.headerLength + declared.recordCount * declared.recordLength;
+    const TableBytes records(file, end);
+    const QByteArray& table = records.bytes();
+    // Every record's deletion mark checked now that they are all read.
+    const DbfHeader header =
+        DbfHeader::parse(table, file.size(), path, options.codePage, options.expectedCodePage, byteAt);
+    MemoBytes memo;
+    if (header.hasMemo()) memo = MemoBytes(header.foxMemo() ? foxMemoPath(path) : memoPath(path));
+    OutsideTable result = readRecords(table, header, memo, path, options);
+    // What was read is of one file as it was opened, not of two versions of it.
+    file.checkUnchanged();
+    memo.checkUnchanged();
+    return result;
 }
 
 OutsideTable DbfReader::readBytes(const QByteArray& table, const QByteArray* memoData, const QString& name,
                                   const DbfReadOptions& options) {
     const DbfHeader h =
         DbfHeader::parse(table, table.size(), name, options.codePage, options.expectedCodePage);
-    return readRecords(table, h, memoData, name, options);
+    MemoBytes memo(memoData);
+    return readRecords(table, h, memo, name, options);
 }
 
 namespace {
 
-OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, const QByteArray* memoData,
+OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, MemoBytes& memoData,
                          const QString& name, const DbfReadOptions& options) {
     const CodePage cp = h.codePage(options.codePage, options.expectedCodePage);
     QList<OutsideField> fields;

@@ -1,6 +1,7 @@
 #include "platform/paradox/ParadoxTable.h"
 
 #include "platform/dbf/FileLookup.h"
+#include "platform/dbf/OutsideFile.h"
 #include "platform/paradox/ParadoxHeader.h"
 #include "platform/paradox/ParadoxWriter.h"
 
@@ -11,6 +12,7 @@ extern "C" {
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -146,11 +148,12 @@ OutsideValue bcdOf(const char* data, int decimals) {
 
 class Reader {
 public:
-    Reader(QString name, CodePage cp, const QByteArray* mb) : m_name(std::move(name)), m_cp(cp), m_mb(mb) {}
+    Reader(QString name, CodePage cp, MemoBytes* mb) : m_name(std::move(name)), m_cp(cp), m_mb(mb) {}
 
     // A memo field: its first len-10 bytes hold the start of the text; then the offset of the
     // text in the .mb file (low byte: slot in a block of small texts, 0xFF for a block of its
-    // own), its length and a modification number. A text that fits the record is not in the file.
+    // own), its length and a modification number. A text that fits the record is not in the file;
+    // of the file only the block a text lies in is read.
     QByteArray memo(const char* data, int len) const {
         const int inlineSize = len - 10;
         const auto* tail = reinterpret_cast<const uchar*>(data + inlineSize);
@@ -158,25 +161,27 @@ public:
         const qint64 size = qFromLittleEndian<quint32>(tail + 4);
         if (size == 0) return {};
         if (size <= inlineSize) return QByteArray(data, static_cast<qsizetype>(size));
-        if (!m_mb) paradoxDamaged(m_name, QStringLiteral("нет файла memo (.mb)"));
-        const auto* mb = reinterpret_cast<const uchar*>(m_mb->constData());
+        if (!m_mb || !m_mb->exists()) paradoxDamaged(m_name, QStringLiteral("нет файла memo (.mb)"));
         const qint64 mbSize = m_mb->size();
         const qint64 block = offset & 0xFFFFFF00u;
         const int slot = static_cast<int>(offset & 0xFFu);
         if (block == 0 || block + 12 > mbSize)
             paradoxDamaged(m_name, QStringLiteral("ссылка на memo за концом файла memo"));
+        // The block's header and, for a block of small texts, its table of slots.
+        const QByteArray head = m_mb->read(block, 12 + 64 * 5);
+        const auto* mb = reinterpret_cast<const uchar*>(head.constData());
         qint64 start = 0;
         if (slot == 0xFF) {
-            if (mb[block] != 2) paradoxDamaged(m_name, QStringLiteral("неверный блок memo"));
+            if (mb[0] != 2) paradoxDamaged(m_name, QStringLiteral("неверный блок memo"));
             start = block + 9;
         } else {
-            const qint64 entry = block + 12 + qint64(slot) * 5;
-            if (mb[block] != 3 || entry + 5 > mbSize || slot >= 64)
+            const qint64 entry = 12 + qint64(slot) * 5;
+            if (mb[0] != 3 || block + entry + 5 > mbSize || slot >= 64)
                 paradoxDamaged(m_name, QStringLiteral("неверный блок memo"));
             start = block + qint64(mb[entry]) * 16;
         }
         if (start + size > mbSize) paradoxDamaged(m_name, QStringLiteral("memo выходит за конец файла memo"));
-        return QByteArray(reinterpret_cast<const char*>(mb + start), static_cast<qsizetype>(size));
+        return m_mb->read(start, size);
     }
 
     // The value of a field of a type other than alpha, put in `out`, a null value of a new row:
@@ -271,7 +276,7 @@ private:
 
     QString m_name;
     CodePage m_cp;
-    const QByteArray* m_mb;
+    MemoBytes* m_mb;
 };
 
 // The alpha fields of the rows in turn. A text read before in the same field takes the value
@@ -343,7 +348,7 @@ public:
     TableBytes(const QByteArray& table, const QString& name)
         : m_name(name), m_whole(&table), m_size(table.size()) {}
     // The open file, read as the blocks are asked for.
-    TableBytes(QFile& file, const QString& name) : m_name(name), m_file(&file), m_size(file.size()) {}
+    TableBytes(OutsideFile& file, const QString& name) : m_name(name), m_file(&file), m_size(file.size()) {}
 
     qint64 size() const { return m_size; }
     // The first bytes of the table, as many as a header can take (all of a shorter file).
@@ -385,15 +390,11 @@ public:
 private:
     static constexpr qint64 kWindow = 256 * 1024;
 
-    void readInto(char* to, qint64 from, qint64 length) {
-        if (!m_file->seek(from) || m_file->read(to, length) != length)
-            throw OutsideTableError(
-                QStringLiteral("Ошибка чтения файла %1: %2").arg(m_name, m_file->errorString()));
-    }
+    void readInto(char* to, qint64 from, qint64 length) { m_file->read(to, from, length); }
 
     QString m_name;
     const QByteArray* m_whole = nullptr;
-    QFile* m_file = nullptr;
+    OutsideFile* m_file = nullptr;
     qint64 m_size = 0;
     qint64 m_origin = 0;
     qint64 m_window = kWindow;
@@ -405,19 +406,8 @@ private:
 };
 
 // Reads the table from `bytes`.
-OutsideTable readTable(TableBytes& bytes, const QByteArray* memo, const QString& name,
+OutsideTable readTable(TableBytes& bytes, MemoBytes& memo, const QString& name,
                        const ParadoxReadOptions& options);
-
-QByteArray readWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OutsideTableError(
-            QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw OutsideTableError(QStringLiteral("Ошибка чтения файла %1: %2").arg(path, file.errorString()));
-    return data;
-}
 
 } // namespace
 
@@ -428,22 +418,23 @@ QString ParadoxTable::memoPath(const QString& tablePath) {
 
 OutsideTable ParadoxTable::read(const QString& path, const ParadoxReadOptions& options) {
     // The table file is read a run of blocks at a time into one buffer as the records are
-    // decoded (every value is copied out of it), rather than whole into memory.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw OutsideTableError(
-            QStringLiteral("Не удается открыть файл %1: %2").arg(path, file.errorString()));
+    // decoded (every value is copied out of it), rather than whole into memory; of the memo file
+    // only the blocks its memo values lie in.
+    OutsideFile file(path);
     TableBytes table(file, path);
-    std::optional<QByteArray> memo;
-    const QString mp = memoPath(path);
-    if (!mp.isEmpty()) memo = readWhole(mp);
-    return readTable(table, memo ? &*memo : nullptr, path, options);
+    MemoBytes memo(memoPath(path));
+    OutsideTable result = readTable(table, memo, path, options);
+    // What was read is of one file as it was opened, not of two versions of it.
+    file.checkUnchanged();
+    memo.checkUnchanged();
+    return result;
 }
 
 OutsideTable ParadoxTable::readBytes(const QByteArray& table, const QByteArray* memo, const QString& name,
                                      const ParadoxReadOptions& options) {
     TableBytes bytes(table, name);
-    return readTable(bytes, memo, name, options);
+    MemoBytes memoBytes(memo);
+    return readTable(bytes, memoBytes, name, options);
 }
 
 namespace {
@@ -559,7 +550,7 @@ QList<int> keyOf(const ParadoxHeader& h) {
     return key;
 }
 
-OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString& name,
+OutsideTable readTable(TableBytes& table, MemoBytes& memo, const QString& name,
                        const ParadoxReadOptions& options) {
     const TableFormat f = formatOf(table, name, options);
     OutsideTable result(name, f.fields);
@@ -568,7 +559,7 @@ OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString&
     if (f.h.recordSize > 0)
         result.reserveRows(
             static_cast<int>(std::min<qint64>(f.h.recordCount, table.size() / f.h.recordSize)));
-    const Reader reader(name, f.cp, memo);
+    const Reader reader(name, f.cp, &memo);
     TextCells texts(f.fields.size());
     walkRecords(
         table, f.h, name,
@@ -586,15 +577,18 @@ OutsideTable readTable(TableBytes& table, const QByteArray* memo, const QString&
 } // namespace
 
 struct ParadoxTableParts::Data {
-    QFile file;
+    std::optional<OutsideFile> file;
     std::optional<TableBytes> bytes;
-    std::optional<QByteArray> memo;
+    MemoBytes memo;
     TableFormat format;
     std::optional<Reader> reader;
     std::optional<TextCells> texts;
     OutsideTable shape;
     // Where each record lies in the file, by its physical number.
     std::vector<qint64> where;
+    // A hash of each record's bytes as they were found, by its physical number: a record read
+    // again with other bytes is of a file rewritten since, whatever its size and time say.
+    std::vector<size_t> hashes;
     // The physical number of each row, for a keyed table whose records are out of key order
     // (empty when the rows follow the records).
     std::vector<int> order;
@@ -602,18 +596,14 @@ struct ParadoxTableParts::Data {
 
 ParadoxTableParts::ParadoxTableParts(const QString& path, const ParadoxReadOptions& options)
     : d(std::make_unique<Data>()) {
-    d->file.setFileName(path);
-    if (!d->file.open(QIODevice::ReadOnly))
-        throw OutsideTableError(
-            QStringLiteral("Не удается открыть файл %1: %2").arg(path, d->file.errorString()));
-    d->bytes.emplace(d->file, path);
+    d->file.emplace(path);
+    d->bytes.emplace(*d->file, path);
     d->bytes->readRunsOnly();
-    const QString mp = ParadoxTable::memoPath(path);
-    if (!mp.isEmpty()) d->memo = readWhole(mp);
+    d->memo = MemoBytes(ParadoxTable::memoPath(path));
     d->format = formatOf(*d->bytes, path, options);
     const TableFormat& f = d->format;
     d->shape = OutsideTable(path, f.fields);
-    d->reader.emplace(path, f.cp, d->memo ? &*d->memo : nullptr);
+    d->reader.emplace(path, f.cp, &d->memo);
     d->texts.emplace(f.fields.size());
     // The walk finds where each record lies; a keyed table's key values are read on the way, to
     // number the rows in key order as read() does.
@@ -622,10 +612,12 @@ ParadoxTableParts::ParadoxTableParts(const QString& path, const ParadoxReadOptio
     if (f.h.recordSize > 0)
         d->where.reserve(
             static_cast<size_t>(std::min<qint64>(f.h.recordCount, d->bytes->size() / f.h.recordSize)));
+    d->hashes.reserve(d->where.capacity());
     walkRecords(
         *d->bytes, f.h, path,
         [&](const char* rec, qint64 offset, int) {
             d->where.push_back(offset);
+            d->hashes.push_back(qHashBits(rec, size_t(f.h.recordSize)));
             for (int i = 0; keyed && i < f.h.keyFields; ++i) {
                 const Layout& l = f.layout[static_cast<size_t>(i)];
                 OutsideValue& v = keys.emplace_back();
@@ -636,6 +628,7 @@ ParadoxTableParts::ParadoxTableParts(const QString& path, const ParadoxReadOptio
             }
         },
         [] {});
+    d->file->checkUnchanged();
     if (keyed) {
         const size_t width = static_cast<size_t>(f.h.keyFields);
         const auto before = [&](size_t a, size_t b) {
@@ -663,6 +656,11 @@ ParadoxTableParts::ParadoxTableParts(const QString& path, const ParadoxReadOptio
 
 ParadoxTableParts::~ParadoxTableParts() = default;
 
+void ParadoxTableParts::checkUnchanged() const {
+    d->file->checkUnchanged();
+    d->memo.checkUnchanged();
+}
+
 const OutsideTable& ParadoxTableParts::shape() const {
     return d->shape;
 }
@@ -687,6 +685,9 @@ OutsideTable ParadoxTableParts::rows(const std::vector<int>& rows) {
     for (const int row : rows) {
         const int record = recordNumber(row);
         const char* rec = bytes.block(d->where.at(static_cast<size_t>(record)), f.h.recordSize);
+        if (qHashBits(rec, size_t(f.h.recordSize)) != d->hashes[static_cast<size_t>(record)])
+            throw OutsideFileChanged(
+                QStringLiteral("Файл %1 изменился во время загрузки").arg(d->file->path()));
         if (bytes.reads() != reads) {
             reads = bytes.reads();
             texts.forgetRowBefore();
@@ -697,6 +698,9 @@ OutsideTable ParadoxTableParts::rows(const std::vector<int>& rows) {
         decodeRecord(f, *d->reader, texts, rec, values, before);
         first = false;
     }
+    // The rows are of the file as it was when its records were found: one another program has
+    // rewritten or cut short since has other records in their places.
+    checkUnchanged();
     return part;
 }
 

@@ -96,8 +96,11 @@ public:
     // the number of its first row. A record that cannot be decoded throws as read() does.
     void forEachPart(const std::function<void(const OutsideTable& part, int firstRow)>& visit,
                      int rowsAPart = 512);
-    // The rows given (numbered as above), in that order, as a table of their own.
+    // The rows given (numbered as above), in that order, as a table of their own. A table
+    // another program rewrote or cut short since it was opened throws OutsideFileChanged.
     OutsideTable rows(const std::vector<int>& rows);
+    // Throws OutsideFileChanged when the table or its memo file is no longer as it was opened.
+    void checkUnchanged() const;
 
 private:
     struct Data;

@@ -30,8 +30,10 @@ void onPxError(pxdoc_t*, int type, const char* msg, void* data) {
     if (ctx->firstError.isEmpty()) ctx->firstError = QString::fromLocal8Bit(msg ? msg : "").trimmed();
 }
 
+// Zeroed: pxlib writes some of the blocks it allocates without setting every byte (one byte of
+// the header's), and a table written twice is then not the same file twice.
 void* pxAlloc(pxdoc_t*, size_t size, const char*) {
-    return size > kAllocLimit ? nullptr : std::malloc(size);
+    return size > kAllocLimit ? nullptr : std::calloc(1, size);
 }
 void* pxRealloc(pxdoc_t*, void* mem, size_t size, const char*) {
     return size > kAllocLimit ? nullptr : std::realloc(mem, size);

@@ -477,3 +477,38 @@ TEST_F(MirdexLoadTest, DamagedRowsRefuseTheDeclarationsTheyMayBelongTo) {
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), sound}}), 1);
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
 }
+
+// Another program cuts a table short while the batch runs (here while the first declaration is
+// being stored): the batch ends naming the file once, instead of refusing every declaration after
+// with a failed read of its own.
+TEST_F(MirdexLoadTest, TableCutShortDuringTheBatchIsToldOnce) {
+    QStringList numbers;
+    for (int i = 1; i <= 4; ++i) {
+        numbers << numberOf(i);
+        folder.decl(numberOf(i)).goods(numberOf(i), 1, S("8458110000"), 100);
+    }
+    ASSERT_EQ(batch(numbers).loaded, 4);
+
+    const QString goods = QDir(folder.folder()).filePath(S("Doblist.db"));
+    struct CuttingUi : ScriptedUi {
+        QString path;
+        Answer askReplace(const QString& question) override {
+            questions << question;
+            QFile file(path);
+            EXPECT_TRUE(file.resize(file.size() / 2));
+            return Answer::YesToAll;
+        }
+    } cutting;
+    cutting.path = goods;
+    MirdexContext env = environment();
+    env.questions = &cutting;
+    env.messageList = &cutting;
+    MirdexNLoader cut(env);
+    const auto summary = cut.LoadDeclNBatch(numbers, folder.folder(), true);
+    EXPECT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
+    EXPECT_EQ(cutting.questions.size(), 1);
+    const QStringList told = summary.messages.filter(S("обрезан во время загрузки"));
+    ASSERT_EQ(told.size(), 1) << joined(summary.messages).toStdString();
+    EXPECT_TRUE(told.first().contains(goods)) << told.first().toStdString();
+    EXPECT_FALSE(joined(summary.messages).contains(S("Ошибка чтения файла")));
+}

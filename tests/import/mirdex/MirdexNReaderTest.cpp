@@ -382,8 +382,13 @@ TEST_F(MirdexNReaderTest, TableRewrittenDuringTheLoadRefusesTheDeclaration) {
     ASSERT_EQ(target.write(source.readAll()), source.size());
     target.close();
 
-    EXPECT_EQ(errorOf([&] { reader.read(n, date); }),
-              S("Таблица Doblist.db изменилась во время загрузки (запись 1)"));
+    try {
+        reader.read(n, date);
+        ADD_FAILURE() << "the rewritten table was read";
+    } catch (const orv::OutsideTableError& e) {
+        EXPECT_EQ(e.message(), S("Файл ") + QDir(folder.folder()).filePath(S("Doblist.db")) +
+                                   S(" изменился во время загрузки"));
+    }
 }
 
 // A rate that cannot be found leaves the sums out with the reason; the declaration still reads.

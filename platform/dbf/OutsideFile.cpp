@@ -1,0 +1,94 @@
+#include "platform/dbf/OutsideFile.h"
+
+#include <sys/stat.h>
+
+namespace orv {
+
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+OutsideFile::OutsideFile(const QString& path) : m_path(path), m_file(path) {
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw OutsideTableError(
+            QStringLiteral("Не удается открыть файл %1: %2").arg(path, m_file.errorString()));
+    struct stat st {};
+    if (fstat(m_file.handle(), &st) != 0) unreadable();
+    m_opened = {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+                qint64(st.st_mtim.tv_nsec)};
+    m_size = m_opened.size;
+}
+
+void OutsideFile::unreadable() const {
+    throw OutsideTableError(QStringLiteral("Ошибка чтения файла %1: %2").arg(m_path, m_file.errorString()));
+}
+
+void OutsideFile::checkUnchanged() const {
+    struct stat now {};
+    if (fstat(m_file.handle(), &now) != 0) unreadable();
+    if (qint64(now.st_size) < m_opened.size)
+        throw OutsideFileChanged(QStringLiteral("Файл %1 обрезан во время загрузки: было %2 байт, стало %3")
+                                     .arg(m_path)
+                                     .arg(m_opened.size)
+                                     .arg(qint64(now.st_size)));
+    struct stat named {};
+    const bool renamed = stat(QFile::encodeName(m_path).constData(), &named) != 0 || !sameFile(named, now);
+    if (renamed || qint64(now.st_size) != m_opened.size || qint64(now.st_mtim.tv_sec) != m_opened.mtimeSec ||
+        qint64(now.st_mtim.tv_nsec) != m_opened.mtimeNsec)
+        throw OutsideFileChanged(QStringLiteral("Файл %1 изменился во время загрузки").arg(m_path));
+}
+
+void OutsideFile::read(char* to, qint64 offset, qint64 length) {
+    qint64 got = 0;
+    if (offset + length <= m_size && m_file.seek(offset)) {
+        while (got < length) {
+            const qint64 n = m_file.read(to + got, length - got);
+            if (n <= 0) break;
+            got += n;
+        }
+    }
+    if (got == length) return;
+    // Fewer bytes than the file held when it was opened: cut short, or a failure of its own.
+    checkUnchanged();
+    unreadable();
+}
+
+QByteArray OutsideFile::read(qint64 offset, qint64 length) {
+    QByteArray bytes(length, Qt::Uninitialized);
+    read(bytes.data(), offset, length);
+    return bytes;
+}
+
+QByteArray OutsideFile::readUpTo(qint64 offset, qint64 length) {
+    return read(offset, std::max<qint64>(0, std::min(length, m_size - offset)));
+}
+
+OutsideFile* MemoBytes::file() {
+    if (!m_file && !m_path.isEmpty()) m_file = std::make_unique<OutsideFile>(m_path);
+    return m_file.get();
+}
+
+qint64 MemoBytes::size() {
+    if (m_bytes) return m_bytes->size();
+    OutsideFile* f = file();
+    return f ? f->size() : 0;
+}
+
+QByteArray MemoBytes::read(qint64 offset, qint64 length) {
+    if (m_bytes) {
+        if (offset < 0 || offset >= m_bytes->size()) return {};
+        return m_bytes->mid(offset, std::min(length, m_bytes->size() - offset));
+    }
+    OutsideFile* f = file();
+    return f ? f->readUpTo(offset, length) : QByteArray();
+}
+
+void MemoBytes::checkUnchanged() const {
+    if (m_file) m_file->checkUnchanged();
+}
+
+} // namespace orv
