@@ -219,12 +219,23 @@ TEST_F(TfBFReportTest, ReprintShowsTheStoredCopyAndOffersTheActAgain) {
 // that the invoice's copy is missing or damaged; the preview stays empty and the act is not offered.
 TEST_F(TfBFReportTest, AMissingOrDamagedCopyIsNamedWithAnEmptyPreviewAndNoQuestion) {
     issue(false);
+    // The issued copy with one digit of its date changed (texts are stored as UTF-16, high byte
+    // first), in a sound container: it would read back as other text.
+    QByteArray altered =
+        orv::LzArchive::expand(scalar(QStringLiteral("SELECT REPORT FROM BF_REPORT")).toBytes());
+    QByteArray date;
+    for (const QChar ch : QStringLiteral("10.03.2026"))
+        date.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xFF));
+    const qsizetype at = altered.indexOf(date);
+    ASSERT_GT(at, 0);
+    altered[at + 1] = '7';
     const struct {
         const char* name;
         const char* sql;
         QByteArray report;
     } cases[] = {
         // One after another on the same row, the row's removal last.
+        {"altered text", "UPDATE BF_REPORT SET REPORT = :R", orv::LzArchive::compress(altered)},
         {"short", "UPDATE BF_REPORT SET REPORT = :R", QByteArray("broken")},
         {"unknown mark", "UPDATE BF_REPORT SET REPORT = :R", QByteArray("XXXXXXXXXXXXXXXX")},
         {"not an archive", "UPDATE BF_REPORT SET REPORT = :R",
