@@ -159,8 +159,9 @@ TEST_F(TfBFReportTest, IssueStoresTheShownPagesAndMakesTheActFromTheTemplate) {
         EXPECT_EQ(UnpackReportCopy(ReadReportCopy(att(), key)), shown);
     }
     ASSERT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
-    // One "/", "*" and "?" each replaced.
-    EXPECT_EQ(file, QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3.doc")));
+    // One "/", "*" and "?" each replaced, and the digest that keeps the number apart from others
+    // that read alike.
+    EXPECT_EQ(file, QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3_9e8e00e1.doc")));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumCyph=1 234,56").replace(' ', QChar(0x00A0))));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumCyph0=1 234").replace(' ', QChar(0x00A0))));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumKop=56")));
@@ -199,7 +200,7 @@ TEST_F(TfBFReportTest, ReprintShowsTheStoredCopyAndOffersTheActAgain) {
 
     // With the act file there, a new document based on it is saved over it.
     QDir().mkpath(docs);
-    const QString act = QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3.doc"));
+    const QString act = QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3_9e8e00e1.doc"));
     QFile(act).open(QIODevice::WriteOnly);
     fake = FakeDocument{};
     FakeDocument* second = doc;
