@@ -73,11 +73,13 @@ orv::report::ReportComponent& rubStatCostField(orv::report::Report& report, orv:
                                                const Options& options);
 // The component's text becomes thousands of roubles (RubToThousands).
 void inThousands(orv::report::ReportComponent& component);
-// A group total (tag 1, shown with Reports\Pril6Sum) of column `index` of `columns`.
+// A group total (tag 1, shown with Reports\Pril6Sum) of column `index` of `columns`; in
+// thousands it is the sum of the lines as they print (addsPrintedLines).
 orv::report::ReportComponent& addTotal(orv::report::ReportBand& footer, const QString& name,
                                        const QString& field, const QList<layout::Column>& columns, int index,
                                        const Options& options, bool thousands);
-// The group total of the rouble statistical cost under the total of column `index`.
+// The group total of the rouble statistical cost under the total of column `index`: with
+// Reports\StatCostRubDiv1000 the sum of the lines as they print.
 orv::report::ReportComponent& addRubStatCostTotal(orv::report::ReportBand& footer, const QString& name,
                                                   const QList<layout::Column>& columns, int index,
                                                   const Options& options);

@@ -61,6 +61,17 @@ QString StatCostRubText(const QString& text, bool div1000) {
     return plainText(tens.divided(orv::Decimal(100, 0), 2));
 }
 
+void addsPrintedLines(ReportComponent& sum, const std::function<QString(const QString&)>& lineText) {
+    sum.sumTerm = [lineText](const orv::Decimal& rub) {
+        return readNumber(lineText(orv::report::DisplayFormat::formatNumber(rub, kAmount)))
+            .value_or(orv::Decimal());
+    };
+    sum.textHook = [](const QString& text, const PrintContext&) {
+        const std::optional<orv::Decimal> d = readNumber(text);
+        return d ? plainText(*d) : text;
+    };
+}
+
 QString docsTypeText(int variant) {
     static const char* const texts[] = {"ГТД, ТПО, ДКД", "ГТД",      "ТПО",     "ДКД",
                                         "ГТД, ТПО",      "ГТД, ДКД", "ТПО, ДКД"};
@@ -93,13 +104,9 @@ struct AmountColumn {
     const char* caption;
 };
 
-// A group total of an amount column as the footer prints it: thousands of roubles by
-// RubToThousands, read back as a number.
+// A group total of an amount column as the footer prints it: the sum of its lines in thousands.
 orv::Decimal printedThousands(const PrintContext& ctx, const QString& total) {
-    const std::optional<orv::Decimal> sum = ctx.sum(total);
-    const QString shown = RubToThousands(
-        orv::report::DisplayFormat::formatNumber(sum.value_or(orv::Decimal()), QStringLiteral("0.00")));
-    return readNumber(shown).value_or(orv::Decimal());
+    return ctx.sum(total).value_or(orv::Decimal());
 }
 
 // The total label of Приложение 6: the group totals of the payments less the conditional parts,
@@ -444,6 +451,7 @@ void PrepareYear(ReportSession& s) {
     addTotal(gf, QStringLiteral("ppYearDBCalc1"), QStringLiteral("R_STATCOST"), columns, 2, o, false);
     ReportComponent& rubSum = addRubStatCostTotal(gf, QStringLiteral("ppRubStatCostSumYear"), columns, 2, o);
     rubSum.textHook = nullptr;
+    rubSum.sumTerm = nullptr;
     addTotal(gf, QStringLiteral("ppYearDBCalc5"), QStringLiteral("R_OTSR"), columns, 3, o, false);
     addTotal(gf, QStringLiteral("ppYearDBCalc13"), QStringLiteral("R_DOPLATA"), columns, 6, o, false);
     signatureLines(s, *r, gf, QStringLiteral("ppYearChiefLabel"), QStringLiteral("ppYearAccounterLabel"), o);

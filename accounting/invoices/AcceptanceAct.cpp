@@ -6,6 +6,7 @@
 #include "platform/office/OfficeInstance.h"
 #include "platform/office/TextDocument.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
@@ -107,8 +108,17 @@ QString ActFileName(const QString& actFolder, const QString& defaultFolder, cons
     const QString prefix = QStringLiteral("AKT_");
     const QString extension = QStringLiteral(".doc");
     // One name in the folder, however the number reads, short enough for the file system.
-    return folder + prefix + SafeFileName(number, MaxFileNameBytes - int(prefix.size() + extension.size())) +
-           extension;
+    const int room = MaxFileNameBytes - int(prefix.size() + extension.size());
+    const QString plain = SafeFileName(number, room);
+    if (plain == number) return folder + prefix + plain + extension;
+    // A number that could not be kept as it is ("a\b\c" and "a*b?c" both read "a_b_c") takes
+    // the beginning of its own digest as well, so that two acts never share one file and a
+    // reprint finds its act again.
+    const QString mark =
+        QLatin1Char('_') +
+        QString::fromLatin1(
+            QCryptographicHash::hash(number.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    return folder + prefix + SafeFileName(number, room - int(mark.size())) + mark + extension;
 }
 
 void MakeAcceptanceAct(const TfmBFAct& act, ActDocument& document, orv::accounting::UserQuestions& questions,

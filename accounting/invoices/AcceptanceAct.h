@@ -60,7 +60,9 @@ public:
 
 // The file of the act: the act folder (with a separator added; `defaultFolder`, the DOCS folder
 // of the program, when empty) + "AKT_" + SafeFileName(number) + ".doc": always one file right
-// in that folder, its name within the file system's limit.
+// in that folder, its name within the file system's limit. A number that SafeFileName changes
+// (a character replaced, or cut) gets "_" and the first 8 hex digits of its SHA-1 before
+// ".doc", so that numbers that read alike never share a file.
 QString ActFileName(const QString& actFolder, const QString& defaultFolder, const QString& number);
 
 // Makes the act. Throws ActError "Не найден шаблон Акта приемки : <template>" when the template

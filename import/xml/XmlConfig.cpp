@@ -2,6 +2,7 @@
 
 #include "app/helpers/StringHelpers.h"
 #include "import/framework/LoadErrors.h"
+#include "import/xml/XmlErrorText.h"
 #include "platform/dbf/CodePage.h"
 
 #include <QDir>
@@ -136,7 +137,7 @@ QString GetXmlDocumentID(const QString& fileName) {
                                        .arg(fileName)
                                        .arg(xml.lineNumber())
                                        .arg(xml.columnNumber())
-                                       .arg(xml.errorString()));
+                                       .arg(xmlErrorText(xml)));
     if (esad) return idText;
     return esadCu ? idCuText : QString();
 }

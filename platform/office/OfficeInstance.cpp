@@ -1,6 +1,7 @@
 #include "platform/office/OfficeInstance.h"
 
 #include "platform/office/OfficeProcesses.h"
+#include "platform/office/OfficeWait.h"
 #include "platform/office/UnoSupport.h"
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
@@ -178,18 +179,27 @@ OfficeInstance::OfficeInstance(std::unique_ptr<Impl> impl) : m_impl(std::move(im
 
 std::shared_ptr<OfficeInstance> OfficeInstance::acquire(Mode mode) {
     const bool headless = mode == Mode::Hidden || !canShowWindowsHere();
-    std::lock_guard lock(g_registryMutex);
-    if (auto running = g_running[headless].lock()) {
-        if (running->isConnected()) return running;
-    }
-    if (headless) return start(true);
+    auto running = [](bool headless) -> std::shared_ptr<OfficeInstance> {
+        std::lock_guard lock(g_registryMutex);
+        auto r = g_running[headless].lock();
+        return r && r->isConnected() ? r : nullptr;
+    };
+    // The lock is not held while an office starts: the wait for it lets window events run.
+    auto started = [](bool headless) {
+        auto instance = start(headless);
+        std::lock_guard lock(g_registryMutex);
+        g_running[headless] = instance;
+        return instance;
+    };
+    if (auto r = running(headless)) return r;
+    if (headless) return started(true);
     try {
-        return start(false);
+        return started(false);
     } catch (const OfficeUnavailable&) {
         // An office without a windowing part still serves exports and imports.
         if (!isInstalled()) throw;
-        if (auto running = g_running[true].lock(); running && running->isConnected()) return running;
-        return start(true);
+        if (auto r = running(true)) return r;
+        return started(true);
     }
 }
 
@@ -265,9 +275,13 @@ std::shared_ptr<OfficeInstance> OfficeInstance::start(bool headless) {
         }
         if (std::chrono::steady_clock::now() > deadline)
             throw OfficeUnavailable(QStringLiteral("LibreOffice не ответил за отведённое время"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // A command that waits lets its windows paint meanwhile and may stop the start (the
+        // instance then ends the process it started).
+        for (int slice = 0; slice < 5; ++slice) {
+            OfficeWait::checkpoint();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
     }
-    g_running[headless] = instance;
     return instance;
 }
 

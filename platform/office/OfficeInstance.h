@@ -24,7 +24,7 @@ public:
 
     // The running instance of that mode, or a new one. Throws OfficeUnavailable when
     // LibreOffice is missing or does not come up within a minute (ORV_OFFICE_START_TIMEOUT
-    // seconds when that is set).
+    // seconds when that is set), OfficeCancelled when the command's OfficeWait stops the start.
     static std::shared_ptr<OfficeInstance> acquire(Mode mode = Mode::Hidden);
     // The soffice program: $ORV_SOFFICE when set, else where Debian installs it.
     static QString sofficePath();
@@ -52,7 +52,7 @@ public:
 
 private:
     explicit OfficeInstance(std::unique_ptr<Impl> impl);
-    // Starts a new instance and registers it for reuse; the caller holds the registry lock.
+    // Starts a new instance (acquire registers it for reuse).
     static std::shared_ptr<OfficeInstance> start(bool headless);
     std::unique_ptr<Impl> m_impl;
 };

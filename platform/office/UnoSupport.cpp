@@ -91,8 +91,11 @@ Reference<css::lang::XComponent> loadComponent(const OfficeInstance& office, con
     const QString what = QStringLiteral("Не удалось открыть документ %1").arg(url);
     return unoCall(what, [&] {
         Reference<css::frame::XComponentLoader> loader(office.impl().desktop, UNO_QUERY_THROW);
-        Reference<css::lang::XComponent> doc = loader->loadComponentFromURL(
-            toOU(url), toOU(QStringLiteral("_blank")), 0, toPropertyValues(args));
+        Reference<css::lang::XComponent> doc;
+        const auto properties = toPropertyValues(args);
+        OfficeWait::runAside([&] {
+            doc = loader->loadComponentFromURL(toOU(url), toOU(QStringLiteral("_blank")), 0, properties);
+        });
         if (!doc.is()) throw OfficeError(what);
         return doc;
     });
@@ -102,7 +105,8 @@ void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& 
     unoCall(QStringLiteral("Не удалось сохранить документ %1").arg(path), [&] {
         Reference<css::frame::XStorable> storable(doc, UNO_QUERY_THROW);
         PropertyArgs args{{QStringLiteral("FilterName"), filter}, {QStringLiteral("Overwrite"), true}};
-        storable->storeAsURL(toOU(fileUrl(path)), toPropertyValues(args));
+        const auto properties = toPropertyValues(args);
+        OfficeWait::runAside([&] { storable->storeAsURL(toOU(fileUrl(path)), properties); });
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/office/OfficeError.h"
 #include "platform/office/OfficeInstance.h"
+#include "platform/office/OfficeWait.h"
 
 #include <QList>
 #include <QPair>
@@ -66,7 +67,9 @@ void setComponentVisible(const Reference<css::lang::XComponent>& doc, bool visib
 void countOfficeCall();
 
 // Runs f and turns any UNO exception into OfficeError carrying `what` and the office's message.
+// Before it, a command's OfficeWait is asked (OfficeCancelled when the user stopped it).
 template <typename F> auto unoCall(const QString& what, F&& f) -> decltype(f()) {
+    OfficeWait::checkpoint();
     try {
         return f();
     } catch (const css::uno::Exception& e) {

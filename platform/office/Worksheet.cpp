@@ -379,7 +379,7 @@ void Worksheet::writeBlock(int row, int column, const QList<QVariantList>& rows)
         }
         Reference<css::sheet::XCellRangeData> rd(rangeAt(d(), target), UNO_QUERY_THROW);
         countOfficeCall();
-        rd->setDataArray(data);
+        OfficeWait::runAside([&] { rd->setDataArray(data); });
         if (!dates) return;
         // Dates went in as numbers: they get the date format, as a date written into a single
         // cell does, unless the first of them has a date format already. The format is set once

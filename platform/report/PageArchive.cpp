@@ -1,5 +1,6 @@
 #include "platform/report/PageArchive.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QIODevice>
 
@@ -10,6 +11,10 @@ namespace orv::report {
 namespace {
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 constexpr quint32 kMaxCount = 10'000'000;
+// From version 2 on an archive ends with the SHA-256 of all bytes before it: a copy damaged in
+// storage is refused instead of read back as other text.
+constexpr auto kDigest = QCryptographicHash::Sha256;
+constexpr int kDigestSize = 32;
 
 void writeItem(QDataStream& out, const PageItem& it) {
     out << quint8(it.kind) << it.rect << it.text << it.font.family << it.font.pointSize << it.font.bold
@@ -61,17 +66,30 @@ QByteArray PageArchive::save(const ReportPages& pages) {
     out << Magic << Version << quint32(pages.size());
     for (const ReportPage& p : pages)
         writePage(out, p);
+    bytes += QCryptographicHash::hash(bytes, kDigest);
     return bytes;
 }
 
-ReportPages PageArchive::load(const QByteArray& bytes) {
-    QDataStream in(bytes);
-    in.setVersion(kStreamVersion);
+ReportPages PageArchive::load(const QByteArray& stored) {
+    QByteArray bytes = stored;
+    QDataStream head(bytes);
+    head.setVersion(kStreamVersion);
     quint32 magic = 0, count = 0;
     quint16 version = 0;
-    in >> magic >> version;
-    if (in.status() != QDataStream::Ok || magic != Magic) throw PageArchiveError("not a page archive");
+    head >> magic >> version;
+    if (head.status() != QDataStream::Ok || magic != Magic) throw PageArchiveError("not a page archive");
     if (version == 0 || version > Version) throw PageArchiveError("page archive of an unknown version");
+    // Version 1 archives (stored before the digest was kept) have nothing to check against.
+    if (version >= 2) {
+        if (bytes.size() < kDigestSize + 6) throw PageArchiveError("damaged page archive");
+        const QByteArray digest = bytes.right(kDigestSize);
+        bytes.chop(kDigestSize);
+        if (QCryptographicHash::hash(bytes, kDigest) != digest)
+            throw PageArchiveError("damaged page archive: the check sum differs");
+    }
+    QDataStream in(bytes);
+    in.setVersion(kStreamVersion);
+    in >> magic >> version;
     in >> count;
     if (count > kMaxCount) throw PageArchiveError("damaged page archive");
     ReportPages pages;

@@ -5,8 +5,10 @@
 #include "app/AppMessages.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace orv::excelexport {
 
@@ -26,6 +28,14 @@ void WindowExportUi::startProgress(int count) {
     m_progress = std::make_unique<orv::reports::TfExpProgr>();
     m_progress->setRecordCount(count);
     m_progress->show();
+    // The window is drawn once the window system has mapped it: its events run now, before the
+    // office keeps the program busy (briefly bounded, should the window system not answer).
+    QElapsedTimer waited;
+    waited.start();
+    QWindow* window = m_progress->windowHandle();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (window && !window->isExposed() && waited.elapsed() < 500);
     m_progress->repaint();
 }
 

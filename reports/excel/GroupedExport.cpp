@@ -8,6 +8,7 @@
 #include "app/helpers/StringHelpers.h"
 #include "platform/data/Dataset.h"
 #include "platform/data/Field.h"
+#include "platform/office/OfficeWait.h"
 #include "platform/settings/SettingsIni.h"
 
 namespace orv::excelexport {
@@ -138,30 +139,52 @@ void GroupedExport::writeField(int row, int column, const orv::data::Field& fiel
         return;
     }
     if (field.isNull()) {
-        setCell(column, QStringLiteral("0"));
+        setCell(column, 0.0);
         return;
     }
     const QString own = fieldText(field);
     const QString written = field.name().compare(QLatin1String("R_STATCOST"), Qt::CaseInsensitive) == 0
                                 ? own
                                 : RubToThousands(own);
-    setCell(column, written);
-    // The cell is a text cell: it holds exactly what was written.
-    m_totals.track(position, amountOf(written).value_or(Decimal()), row);
+    // The line as the report prints it, as a number (a sum over the column adds it up); the
+    // amount has at most a few decimals, which a spreadsheet's number holds exactly as shown.
+    const Decimal value = amountOf(written).value_or(Decimal());
+    setCell(column, value.toDouble());
+    m_totals.track(position, value, row);
 }
 
 void GroupedExport::formatFieldCells(int first, int last, const QList<int>& columns) {
     ExcelSheet& s = sheet();
-    for (int i = 0; i < columns.size();) {
-        int j = i + 1;
-        while (j < columns.size() && columns[j] == columns[j - 1] + 1)
-            ++j;
-        const CellRange r{first, columns[i], last, columns[j - 1]};
-        s.setFont(r, timesFont(8));
-        s.setHorizontalAlignment(r, HorizontalAlignment::Right);
-        s.setNumberFormat(r, QStringLiteral("@"));
-        i = j;
-    }
+    // Amounts are numbers in the general format; names, codes and numbers of documents stay
+    // texts as they are (leading zeros kept).
+    const QVariantList& line = m_lines.isEmpty() ? QVariantList() : m_lines.first();
+    auto isNumber = [&line](int column) {
+        return column <= line.size() && line[column - 1].typeId() == QMetaType::Double;
+    };
+    // One range per run of neighbouring columns (each call is a round trip to the office).
+    auto runs = [&columns](auto&& keep, auto&& f) {
+        for (int i = 0; i < columns.size();) {
+            if (!keep(columns[i])) {
+                ++i;
+                continue;
+            }
+            int j = i + 1;
+            while (j < columns.size() && columns[j] == columns[j - 1] + 1 && keep(columns[j]))
+                ++j;
+            f(columns[i], columns[j - 1]);
+            i = j;
+        }
+    };
+    runs([](int) { return true; },
+         [&](int left, int right) {
+             const CellRange r{first, left, last, right};
+             s.setFont(r, timesFont(8));
+             s.setHorizontalAlignment(r, HorizontalAlignment::Right);
+         });
+    runs([&](int column) { return !isNumber(column); },
+         [&](int left, int right) {
+             s.setNumberFormat(CellRange{first, left, last, right}, QStringLiteral("@"));
+         });
 }
 
 void GroupedExport::setCell(int column, const QVariant& value) {
@@ -173,7 +196,11 @@ void GroupedExport::setCell(int column, const QVariant& value) {
 
 QString GroupedExport::cellText(int column) const {
     const QVariantList& line = m_lines.last();
-    return column <= line.size() ? line[column - 1].toString() : QString();
+    if (column > line.size()) return {};
+    const QVariant& v = line[column - 1];
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    return v.toString();
 }
 
 void GroupedExport::flushRows() {
@@ -198,10 +225,41 @@ QString GroupedExport::run() {
         return {};
     }
 
-    orv::data::Dataset& rows = m_c.qReport;
     if (writesTrace()) orv::app::LogProtocol(QStringLiteral("Before TExcelApplication.Create(Self)"));
     RunCleanup cleanup{m_book, m_c.ui};
-    m_c.ui.startProgress(rows.recordCount());
+    m_c.ui.startProgress(m_c.qReport.recordCount());
+    bool done = false;
+    try {
+        // The office's start, the writing and the save let the progress window paint and its
+        // cancel act, as the records do.
+        office::OfficeWait wait([this] { return m_c.ui.cancelled(); });
+        done = write(path);
+    } catch (const office::OfficeCancelled&) {
+        done = false;
+    }
+    if (!done) {
+        // Cancelled: the office closes without saving; a file a cancelled save wrote goes too.
+        try {
+            if (m_book) m_book->quit();
+        } catch (const office::OfficeError&) {
+            // the office is let go of all the same
+        }
+        m_book.reset();
+        cleanup.armed = false;
+        m_c.ui.endProgress();
+        removeOldFile(path);
+        m_c.ui.message(QStringLiteral("Операция была прервана по требованию пользователя!"));
+        return {};
+    }
+    m_book.reset();
+    cleanup.armed = false;
+    m_c.ui.endProgress();
+    m_c.ui.message(QStringLiteral("Отчет был успешно сохранен в файле ") + path);
+    return path;
+}
+
+bool GroupedExport::write(const QString& path) {
+    orv::data::Dataset& rows = m_c.qReport;
     if (writesTrace())
         orv::app::LogProtocol(QStringLiteral("Before ExcelApplication1.Workbooks.Add(NULL, 0)"));
     m_book = m_c.books(false);
@@ -221,14 +279,7 @@ QString GroupedExport::run() {
     const int count = rows.recordCount();
 
     while (!rows.eof()) {
-        if (m_c.ui.cancelled()) {
-            m_book->quit();
-            m_book.reset();
-            cleanup.armed = false;
-            m_c.ui.endProgress();
-            m_c.ui.message(QStringLiteral("Операция была прервана по требованию пользователя!"));
-            return {};
-        }
+        if (m_c.ui.cancelled()) return false;
         const QVariant k = groupKey(rows);
         if (k != key) {
             key = k;
@@ -264,11 +315,8 @@ QString GroupedExport::run() {
                        QStringLiteral(" попробуйте сохранить отчет в файл с другим именем"));
     m_book->saveAs(path);
     m_book->quit();
-    m_book.reset();
-    cleanup.armed = false;
-    m_c.ui.endProgress();
-    m_c.ui.message(QStringLiteral("Отчет был успешно сохранен в файле ") + path);
-    return path;
+    // A cancel that came while the file was saved counts as well.
+    return !m_c.ui.cancelled();
 }
 
 } // namespace orv::excelexport

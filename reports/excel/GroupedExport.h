@@ -22,8 +22,10 @@ public:
     GroupedExport& operator=(const GroupedExport&) = delete;
 
     // The whole export; the path saved, or empty when it stopped before saving (a message told
-    // why). Errors of the office or the dataset go on to the caller after qReport is back on its
-    // row; the hidden workbook and the progress window are closed on the way out.
+    // why). The cancel of the progress window acts between records and while the office starts,
+    // writes and saves; a cancelled export leaves no file. Errors of the office or the dataset go
+    // on to the caller after qReport is back on its row; the hidden workbook and the progress
+    // window are closed on the way out.
     QString run();
 
 protected:
@@ -45,13 +47,14 @@ protected:
     // CorrectGroupTotal for each compared column, then the tables are reset.
     virtual void checkTotals() = 0;
 
-    // The row rule of the grouped exports for one field at (row, column): an amount as
-    // thousands (R_STATCOST as its own text), "0" when empty, and tracked under `position`
-    // unless empty; anything else as its text. Every such cell is a text; its layout (font
-    // size 8, right-aligned, "Times New Roman", text format) comes from formatRows.
+    // The row rule of the grouped exports for one field at (row, column): an amount as the
+    // number of thousands the report prints (R_STATCOST as it is), 0 when empty, and tracked
+    // under `position` unless empty; anything else as its text. The layout (font size 8,
+    // right-aligned, "Times New Roman", text format for the texts) comes from formatRows.
     void writeField(int row, int column, const orv::data::Field& field, int position);
     // The layout of the row rule over the data cells of `columns` (numbers from 1) in rows
-    // `first` to `last`: one range per run of neighbouring columns.
+    // `first` to `last`, the block's first line telling the number columns from the texts: one
+    // range per run of neighbouring columns.
     void formatFieldCells(int first, int last, const QList<int>& columns);
     // A cell of the record being written, and what it holds so far (empty when nothing).
     void setCell(int column, const QVariant& value);
@@ -89,6 +92,9 @@ protected:
     GroupTotals m_totals;
 
 private:
+    // From the workbook to the saved file; false when the user cancelled between records.
+    // OfficeCancelled when the user cancelled while the office worked.
+    bool write(const QString& path);
     // Writes the lines of the group gathered so far with their layout, in one block.
     void flushRows();
 

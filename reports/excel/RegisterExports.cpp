@@ -7,6 +7,7 @@
 
 #include "platform/data/Dataset.h"
 #include "platform/data/Field.h"
+#include "platform/office/OfficeWait.h"
 #include "platform/office/TypedInput.h"
 #include "platform/settings/SettingsIni.h"
 
@@ -91,7 +92,7 @@ void titleLine(ExcelSheet& s, const CellRange& line, const QString& text, bool b
 }
 
 // Ends a saved register: the second file message when the file came back meanwhile, the save
-// and the office let go.
+// and the office let go (the progress window stays until the caller has seen no cancel).
 void saveAndQuit(ExportContext& c, std::unique_ptr<ExcelBook>& book, const QString& path) {
     if (!removeOldFile(path))
         c.ui.message(QStringLiteral("Невозможно записать файл ") + path +
@@ -99,13 +100,37 @@ void saveAndQuit(ExportContext& c, std::unique_ptr<ExcelBook>& book, const QStri
     book->saveAs(path);
     book->quit();
     book.reset();
-    c.ui.endProgress();
 }
 
 struct ProgressEnd {
     ExportUi& ui;
     ~ProgressEnd() { ui.endProgress(); }
 };
+
+// Runs `write` (the workbook from its start to the save; false when the user cancelled between
+// records) with the progress window's cancel acting while the office starts, writes and saves
+// as well. A cancelled register leaves no file and says so; true when the file is saved.
+bool runCancellable(ExportContext& c, const QString& path, std::unique_ptr<ExcelBook>& book,
+                    const std::function<bool()>& write) {
+    bool done = false;
+    try {
+        office::OfficeWait wait([&c] { return c.ui.cancelled(); });
+        done = write();
+    } catch (const office::OfficeCancelled&) {
+        done = false;
+    }
+    if (done) return true;
+    try {
+        if (book) book->quit();
+    } catch (const office::OfficeError&) {
+        // the office is let go of all the same
+    }
+    book.reset();
+    c.ui.endProgress();
+    removeOldFile(path);
+    c.ui.message(QStringLiteral("Операция была прервана по требованию пользователя!"));
+    return false;
+}
 
 bool startSaved(ExportContext& c, const QString& folderMessage, const QString& fileName, QString& path) {
     const QString folder = exportFolder(c);
@@ -121,6 +146,11 @@ bool startSaved(ExportContext& c, const QString& folderMessage, const QString& f
     }
     return true;
 }
+
+// The saved registers from the workbook's start to the save; false when the user cancelled.
+bool writeContractRegister(ExportContext& c, int detailed, const QString& path,
+                           std::unique_ptr<ExcelBook>& book);
+bool writeAnnualReport(ExportContext& c, const QString& path, std::unique_ptr<ExcelBook>& book);
 
 } // namespace
 
@@ -184,7 +214,21 @@ QString ExportPril7ToExcel(ExportContext& c, int detailed) {
     orv::data::Dataset& rows = c.qReport;
     ProgressEnd progressEnd{c.ui};
     c.ui.startProgress(rows.recordCount());
-    std::unique_ptr<ExcelBook> book = c.books(false);
+    std::unique_ptr<ExcelBook> book;
+    if (!runCancellable(c, path, book, [&] { return writeContractRegister(c, detailed, path, book); }))
+        return {};
+    c.ui.endProgress();
+    // The clerk learns where the register went, as after the other saved exports.
+    c.ui.message(QStringLiteral("Отчет был успешно сохранен в файле ") + path);
+    return path;
+}
+
+namespace {
+
+bool writeContractRegister(ExportContext& c, int detailed, const QString& path,
+                           std::unique_ptr<ExcelBook>& book) {
+    orv::data::Dataset& rows = c.qReport;
+    book = c.books(false);
     ExcelSheet& s = book->sheet();
 
     titleLine(s, range(QStringLiteral("A"), 1, QStringLiteral("E"), 1),
@@ -243,14 +287,15 @@ QString ExportPril7ToExcel(ExportContext& c, int detailed) {
             ++row;
             ++number;
             c.ui.stepProgress(QStringLiteral("Обработано %1 из %2 записей").arg(number - 1).arg(count));
+            if (c.ui.cancelled()) return false;
         }
         lines.flush();
     }
     saveAndQuit(c, book, path);
-    // The clerk learns where the register went, as after the other saved exports.
-    c.ui.message(QStringLiteral("Отчет был успешно сохранен в файле ") + path);
-    return path;
+    return !c.ui.cancelled(); // a cancel while the file was saved counts as well
 }
+
+} // namespace
 
 QString ExportYearToExcel(ExportContext& c) {
     QString path;
@@ -258,7 +303,18 @@ QString ExportYearToExcel(ExportContext& c) {
     orv::data::Dataset& rows = c.qReport;
     ProgressEnd progressEnd{c.ui};
     c.ui.startProgress(rows.recordCount());
-    std::unique_ptr<ExcelBook> book = c.books(false);
+    std::unique_ptr<ExcelBook> book;
+    if (!runCancellable(c, path, book, [&] { return writeAnnualReport(c, path, book); })) return {};
+    c.ui.endProgress();
+    c.ui.message(QStringLiteral("Отчет был успешно сохранен в файле ") + path);
+    return path;
+}
+
+namespace {
+
+bool writeAnnualReport(ExportContext& c, const QString& path, std::unique_ptr<ExcelBook>& book) {
+    orv::data::Dataset& rows = c.qReport;
+    book = c.books(false);
     ExcelSheet& s = book->sheet();
     c.texts.setBlock(0, rows.isEmpty() ? -1 : 0);
 
@@ -319,6 +375,7 @@ QString ExportYearToExcel(ExportContext& c) {
             ++row;
             ++written;
             c.ui.stepProgress(QStringLiteral("Обработано %1 из %2 записей").arg(written).arg(count));
+            if (c.ui.cancelled()) return false;
         }
         lines.flush();
     }
@@ -342,8 +399,9 @@ QString ExportYearToExcel(ExportContext& c) {
     s.setGrid(range(QStringLiteral("A"), 4, QStringLiteral("G"), t));
 
     saveAndQuit(c, book, path);
-    c.ui.message(QStringLiteral("Отчет был успешно сохранен в файле ") + path);
-    return path;
+    return !c.ui.cancelled(); // a cancel while the file was saved counts as well
 }
+
+} // namespace
 
 } // namespace orv::excelexport

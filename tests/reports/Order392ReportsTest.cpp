@@ -338,6 +338,19 @@ TEST_F(Order392, Pril6TotalLineAddsTheTotalsAsPrinted) {
     EXPECT_EQ(f[0].value(QStringLiteral("ppPril6Label43")), S("Итого платежей по ГТД: 5,57 тыс.руб."));
 }
 
+// A total is what its printed lines add up to, so that the workbook, which writes the lines,
+// makes the same total: fees of 1235 roubles on two declarations print as 1,23 twice and total
+// 2,46 (not the 2,47 of 2470 roubles).
+TEST_F(Order392, Pril6TotalsAreTheSumsOfTheirPrintedLines) {
+    setReports("Pril6Sum", 1);
+    exec(QStringLiteral("UPDATE GTD_TOV SET T_TAMPROC = 1235 WHERE ID_GTD = :G"), {{"G", g3}});
+    PreparePril6(*session, 0);
+    const auto f = footers(session->generate());
+    ASSERT_EQ(f.size(), 1);
+    EXPECT_EQ(f[0].value(QStringLiteral("ppPril6DBCalc2")), QStringLiteral("2,46"));
+    EXPECT_EQ(f[0].value(QStringLiteral("ppPril6Label43")), S("Итого платежей по ГТД: 130,19 тыс.руб."));
+}
+
 TEST_F(Order392, Pril8SelectsTheKindColumnOnlyForTheKindVariantsOf81) {
     const struct {
         void (*build)(ReportSession&, int);

@@ -58,7 +58,7 @@ TEST(ActOffice, TheShippedTemplateGetsEveryBookmarkFilledAndIsSavedAsAWordDocume
         MakeAcceptanceAct(act, *doc, questions, templ, dir.path());
     }
     EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join('\n').toStdString();
-    const QString file = QDir(dir.path()).filePath(QStringLiteral("AKT_15_1.doc"));
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("AKT_15_1_fc0b7690.doc"));
     ASSERT_TRUE(QFileInfo::exists(file));
 
     // The texts stand where the bookmarks are, as typed at them.

@@ -98,6 +98,45 @@ TEST_F(InvoiceIssueTest, TheStoredCopyIsCheckedWhenRead) {
     EXPECT_ANY_THROW(UnpackReportCopy(QByteArray()));
 }
 
+TEST_F(InvoiceIssueTest, ADamagedCopyIsRefusedAndAnOldOneStillReads) {
+    // Three pages of forty lines, as an invoice with its act runs to.
+    orv::report::ReportPages pages(3);
+    for (int p = 0; p < 3; ++p)
+        for (int line = 0; line < 40; ++line) {
+            orv::report::PageItem item;
+            item.text =
+                QStringLiteral("Строка %1 страницы %2 — услуги по оформлению").arg(line + 1).arg(p + 1);
+            item.rect = QRectF(10, 10 + 6 * line, 180, 5);
+            pages[size_t(p)].items.push_back(item);
+        }
+    const QByteArray stored = PackReportCopy(pages);
+    ASSERT_EQ(UnpackReportCopy(stored), pages);
+
+    // Every byte after the mark changed in turn: each damage is refused or (in bits the coding
+    // leaves unused) changes nothing; none reads back as other pages.
+    int altered = 0, refused = 0;
+    for (qsizetype at = 4; at < stored.size(); ++at) {
+        for (const char mask : {char(0x01), char(0x5A)}) {
+            QByteArray damaged = stored;
+            damaged[at] = char(damaged[at] ^ mask);
+            try {
+                if (UnpackReportCopy(damaged) != pages) ++altered;
+            } catch (const std::exception&) {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_EQ(altered, 0);
+    EXPECT_GT(refused, stored.size());
+
+    // A copy stored before the digest was kept (archive version 1: no digest at its end) still
+    // reads; it has nothing to be checked against.
+    QByteArray archive = orv::LzArchive::expand(stored);
+    archive.chop(32);
+    archive[5] = 1; // the version follows the 4-byte mark, high byte first
+    EXPECT_EQ(UnpackReportCopy(orv::LzArchive::compress(archive)), pages);
+}
+
 TEST_F(InvoiceIssueTest, ParametersTextsOfTheIssue) {
     // Contract and the dollar rate of the invoice date, raised by the non-cash percent.
     EXPECT_EQ(ContractAndRateText(att(), 10, key),

@@ -67,20 +67,27 @@ TEST(InvoiceTexts, MakesTheActFileNameOnePlainNameInItsFolder) {
     const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // four bytes, a surrogate pair
     const Case cases[] = {
         {"plain", QStringLiteral("145"), QStringLiteral("AKT_145.doc")},
-        {"every slash", QStringLiteral("12/34/56"), QStringLiteral("AKT_12_34_56.doc")},
+        {"every slash", QStringLiteral("12/34/56"), QStringLiteral("AKT_12_34_56_407f9c29.doc")},
         {"every other forbidden character", QStringLiteral("1\\2\\3*4*5?6?7:8:9"),
-         QStringLiteral("AKT_1_2_3_4_5_6_7_8_9.doc")},
-        {"a way out of the folder", QStringLiteral("a/../../x"), QStringLiteral("AKT_a_.._.._x.doc")},
+         QStringLiteral("AKT_1_2_3_4_5_6_7_8_9_0f272b2e.doc")},
+        {"a way out of the folder", QStringLiteral("a/../../x"),
+         QStringLiteral("AKT_a_.._.._x_d8852612.doc")},
         {"only dots", QStringLiteral(".."), QStringLiteral("AKT_...doc")},
         {"line breaks and a tab", QStringLiteral("1\r\n2\n3\t4") + QChar(0x2028),
-         QStringLiteral("AKT_1__2_3_4_.doc")},
-        {"a leading minus", QStringLiteral("-5-6"), QStringLiteral("AKT__5-6.doc")},
+         QStringLiteral("AKT_1__2_3_4__4251256a.doc")},
+        {"a leading minus", QStringLiteral("-5-6"), QStringLiteral("AKT__5-6_194bf16f.doc")},
         {"Cyrillic stays", QStringLiteral("СФ-12"), QStringLiteral("AKT_СФ-12.doc")},
         {"empty", QString(), QStringLiteral("AKT_.doc")},
-        // 255 bytes in all: "AKT_" and ".doc" leave 247, that is 123 two-byte letters.
-        {"too long", longCyrillic, QStringLiteral("AKT_") + longCyrillic.left(123) + QStringLiteral(".doc")},
+        // 255 bytes in all: "AKT_", the digest's 9 and ".doc" leave 238, that is 119 two-byte
+        // letters.
+        {"too long", longCyrillic,
+         QStringLiteral("AKT_") + longCyrillic.left(119) + QStringLiteral("_f768bf80.doc")},
         {"too long, cut before a pair", QString(246, QLatin1Char('1')) + clef,
-         QStringLiteral("AKT_") + QString(246, QLatin1Char('1')) + QStringLiteral(".doc")},
+         QStringLiteral("AKT_") + QString(238, QLatin1Char('1')) + QStringLiteral("_1bb062f7.doc")},
+        // Numbers that read alike keep apart.
+        {"backslashes", QStringLiteral("a\\b\\c"), QStringLiteral("AKT_a_b_c_034d1822.doc")},
+        {"a star and a question mark", QStringLiteral("a*b?c"), QStringLiteral("AKT_a_b_c_89fed31d.doc")},
+        {"underscores as typed", QStringLiteral("a_b_c"), QStringLiteral("AKT_a_b_c.doc")},
         {"a pair that fits", QString(243, QLatin1Char('1')) + clef,
          QStringLiteral("AKT_") + QString(243, QLatin1Char('1')) + clef + QStringLiteral(".doc")},
     };
@@ -101,12 +108,19 @@ TEST(InvoiceTexts, MakesTheActFileNameOnePlainNameInItsFolder) {
 // An act of a number with slashes is saved as one file in the DOCS folder, and a reprint finds it.
 TEST(InvoiceTexts, AnActOfANumberWithSlashesIsSavedInItsFolder) {
     struct Document : ActDocument {
-        void createFrom(const QString&) override {}
-        bool fillBookmark(const QString&, const QString&) override { return true; }
+        QByteArray content; // the act's number, or the act it was made from
+        void createFrom(const QString& path) override {
+            QFile f(path);
+            content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }
+        bool fillBookmark(const QString& name, const QString& text) override {
+            if (name == QLatin1String("BFNum")) content = text.toUtf8();
+            return true;
+        }
         void saveAs(const QString& path) override {
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot save");
-            f.write("act");
+            f.write(content);
         }
     };
     struct Answers : orv::accounting::UserQuestions {
@@ -125,7 +139,9 @@ TEST(InvoiceTexts, AnActOfANumberWithSlashesIsSavedInItsFolder) {
     const QString templ = dir.filePath(QStringLiteral("BF_Act.dot"));
     QFile(templ).open(QIODevice::WriteOnly);
     const QString docs = dir.filePath(QStringLiteral("DOCS"));
-    for (const char* number : {"12/34/56", "a/../../x"}) {
+    // "a\\b\\c" and "a*b?c" read alike: the second act keeps off the first one's file.
+    const char* const numbers[] = {"12/34/56", "a/../../x", "a\\b\\c", "a*b?c"};
+    for (const char* number : numbers) {
         SCOPED_TRACE(number);
         TfmBFAct act;
         act.number = QString::fromUtf8(number);
@@ -137,7 +153,14 @@ TEST(InvoiceTexts, AnActOfANumberWithSlashesIsSavedInItsFolder) {
         EXPECT_TRUE(answers.said.isEmpty()) << answers.said.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_EQ(QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              (QStringList{QStringLiteral("AKT_12_34_56.doc"), QStringLiteral("AKT_a_.._.._x.doc")}));
+              (QStringList{
+                  QStringLiteral("AKT_12_34_56_407f9c29.doc"), QStringLiteral("AKT_a_.._.._x_d8852612.doc"),
+                  QStringLiteral("AKT_a_b_c_034d1822.doc"), QStringLiteral("AKT_a_b_c_89fed31d.doc")}));
+    for (const char* number : numbers) {
+        QFile f(ActFileName(QString(), docs, QString::fromUtf8(number)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << number;
+        EXPECT_EQ(f.readAll(), QByteArray(number));
+    }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("BF_Act.dot"), QStringLiteral("DOCS")}));
 }

@@ -159,8 +159,9 @@ TEST_F(TfBFReportTest, IssueStoresTheShownPagesAndMakesTheActFromTheTemplate) {
         EXPECT_EQ(UnpackReportCopy(ReadReportCopy(att(), key)), shown);
     }
     ASSERT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
-    // One "/", "*" and "?" each replaced.
-    EXPECT_EQ(file, QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3.doc")));
+    // One "/", "*" and "?" each replaced, and the digest that keeps the number apart from others
+    // that read alike.
+    EXPECT_EQ(file, QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3_9e8e00e1.doc")));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumCyph=1 234,56").replace(' ', QChar(0x00A0))));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumCyph0=1 234").replace(' ', QChar(0x00A0))));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumKop=56")));
@@ -199,7 +200,7 @@ TEST_F(TfBFReportTest, ReprintShowsTheStoredCopyAndOffersTheActAgain) {
 
     // With the act file there, a new document based on it is saved over it.
     QDir().mkpath(docs);
-    const QString act = QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3.doc"));
+    const QString act = QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3_9e8e00e1.doc"));
     QFile(act).open(QIODevice::WriteOnly);
     fake = FakeDocument{};
     FakeDocument* second = doc;
@@ -219,12 +220,23 @@ TEST_F(TfBFReportTest, ReprintShowsTheStoredCopyAndOffersTheActAgain) {
 // that the invoice's copy is missing or damaged; the preview stays empty and the act is not offered.
 TEST_F(TfBFReportTest, AMissingOrDamagedCopyIsNamedWithAnEmptyPreviewAndNoQuestion) {
     issue(false);
+    // The issued copy with one digit of its date changed (texts are stored as UTF-16, high byte
+    // first), in a sound container: it would read back as other text.
+    QByteArray altered =
+        orv::LzArchive::expand(scalar(QStringLiteral("SELECT REPORT FROM BF_REPORT")).toBytes());
+    QByteArray date;
+    for (const QChar ch : QStringLiteral("10.03.2026"))
+        date.append(char(ch.unicode() >> 8)).append(char(ch.unicode() & 0xFF));
+    const qsizetype at = altered.indexOf(date);
+    ASSERT_GT(at, 0);
+    altered[at + 1] = '7';
     const struct {
         const char* name;
         const char* sql;
         QByteArray report;
     } cases[] = {
         // One after another on the same row, the row's removal last.
+        {"altered text", "UPDATE BF_REPORT SET REPORT = :R", orv::LzArchive::compress(altered)},
         {"short", "UPDATE BF_REPORT SET REPORT = :R", QByteArray("broken")},
         {"unknown mark", "UPDATE BF_REPORT SET REPORT = :R", QByteArray("XXXXXXXXXXXXXXXX")},
         {"not an archive", "UPDATE BF_REPORT SET REPORT = :R",

@@ -155,6 +155,43 @@ TEST(XmlDocumentId, UnreadableXmlStops) {
     EXPECT_THROW(GetXmlDocumentID(dir.filePath(S("missing.xml"))), orv::load::LoadError);
 }
 
+// A broken file is refused with the reader's reason in Russian, its line and its column.
+TEST(XmlDocumentId, BrokenXmlIsExplainedInRussianWithLineAndColumn) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* message; // after "Ошибка в XML-файле <path> "
+    };
+    const QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY a \"aaaaaaaaaa\">\n"
+                            "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+                            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+                            "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n"
+                            "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n]>\n<r>&e;</r>\n";
+    const Case cases[] = {
+        {"entity expansion", bomb,
+         "(строка 9, позиция 6): Сущность раскрывается в текст длиннее допустимого."},
+        {"a zero byte", QByteArray("<ContainerDoc>\n<DocBody>\0</DocBody>", 35),
+         "(строка 2, позиция 10): Неожиданный фрагмент."},
+        {"tags that do not match", "<ContainerDoc>\n  <DocBody></ContainerDoc>",
+         "(строка 2, позиция 26): Открывающий и закрывающий теги не совпадают."},
+        {"cut short", "<ContainerDoc><DocBody>", "(строка 1, позиция 23): Документ неожиданно закончился."},
+        {"text after the root", "<a/>x", "(строка 1, позиция 5): Лишнее содержимое после конца документа."},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("broken.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(path, c.bytes);
+        try {
+            GetXmlDocumentID(path);
+            ADD_FAILURE() << "read";
+        } catch (const orv::load::LoadError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      (S("Ошибка в XML-файле ") + path + S(" ") + S(c.message)).toStdString());
+        }
+    }
+}
+
 TEST(XmlHelpers, LeftPad) {
     EXPECT_EQ(LeftPad(S("123"), S("0"), 7), S("0000123"));
     EXPECT_EQ(LeftPad(S(" 45 "), S("0"), 7), S("0000045"));

@@ -1,9 +1,12 @@
 #include "platform/office/OfficeError.h"
 #include "platform/office/OfficeInstance.h"
+#include "platform/office/OfficeWait.h"
 #include "platform/office/OpenOffice.h"
 #include "platform/office/TextDocument.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -62,6 +65,53 @@ TEST(OfficeLifecycle, InstanceIsSharedWhileHeldAndEndsWithItsLastHolder) {
 
     auto next = OfficeInstance::acquire();
     EXPECT_NE(next->processId(), pid) << "a new command starts a new instance";
+}
+
+namespace {
+
+// The processes this program started and has not reaped.
+QStringList childProcesses() {
+    QStringList out;
+    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile f(tasks.next() + QStringLiteral("/children"));
+        if (f.open(QIODevice::ReadOnly))
+            out += QString::fromLatin1(f.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return out;
+}
+
+} // namespace
+
+// An office that never answers: a command that waits for it is asked between the attempts (so
+// its windows paint), and when it stops the start the process started is ended.
+TEST(OfficeLifecycle, AStartStoppedByTheCommandEndsTheStartedOffice) {
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("soffice"));
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 600\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SofficeOverride silent(program);
+    const QStringList before = childProcesses();
+    int asked = 0;
+    {
+        OfficeWait wait([&asked] { return ++asked == 3; });
+        EXPECT_THROW(OfficeInstance::acquire(), OfficeCancelled);
+        EXPECT_TRUE(wait.stopped());
+    }
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(childProcesses(), before) << "the started office is ended and reaped";
+    // Without a wait nothing is asked; with one that never stops, the work runs as it would.
+    int work = 0;
+    OfficeWait::runAside([&work] { ++work; });
+    {
+        OfficeWait patient([] { return false; });
+        OfficeWait::runAside([&work] { ++work; });
+        OfficeWait::checkpoint();
+    }
+    EXPECT_EQ(work, 2);
 }
 
 TEST(OfficeLifecycle, MissingOfficeIsReported) {

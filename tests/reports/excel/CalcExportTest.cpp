@@ -70,7 +70,7 @@ protected:
 
 } // namespace
 
-TEST_F(ExcelInCalc, SavedWorkbookHoldsBlocksCorrectionsAndBreaks) {
+TEST_F(ExcelInCalc, SavedWorkbookHoldsBlocksNumbersAndBreaks) {
     settings->writeBool(S("Reports"), S("Excel_insPageBreak"), true);
     const QString vlad = QStringLiteral("10130000"), balt = QStringLiteral("10216000");
     use(test::pril8Rows(1, {Line{vlad, S("ИМ40"), {{"R_STATCOST", "1500.5"}, {"R_TAMPROC", "1235"}}, 2},
@@ -90,28 +90,79 @@ TEST_F(ExcelInCalc, SavedWorkbookHoldsBlocksCorrectionsAndBreaks) {
     EXPECT_EQ(cellText(s, 7, 1), S("Код таможенного режима(тип ГТД)")) << "the head shows in its merged cell";
     EXPECT_TRUE(s.isMerged(9, 1));
     EXPECT_EQ(cellText(s, 7, 4), S("Начислено, тыс. руб."));
-    // Texts stay texts; the corrected cell is red with its comment.
+    // Texts stay texts; amounts are numbers as the preview prints the lines, and the totals are
+    // theirs: a sum over the lines gives the total, no line is moved.
     EXPECT_EQ(s.value(11, 2), QVariant(QStringLiteral("2")));
-    EXPECT_EQ(s.value(11, 3), QVariant(QStringLiteral("1500,5")));
-    EXPECT_EQ(s.value(11, 4), QVariant(QStringLiteral("1,24")));
-    EXPECT_EQ(s.comment(11, 4), S("1,23+0,01"));
-    EXPECT_EQ(s.font(11, 4).color, QColor(255, 0, 0));
-    EXPECT_EQ(s.value(12, 4), QVariant(QStringLiteral("1,23")));
+    EXPECT_EQ(s.value(11, 3), QVariant(1500.5));
+    EXPECT_EQ(s.value(11, 4), QVariant(1.23));
+    EXPECT_TRUE(s.comment(11, 4).isEmpty());
+    EXPECT_EQ(s.value(12, 4), QVariant(1.23));
     EXPECT_EQ(s.font(12, 4).name, QStringLiteral("Times New Roman"));
-    EXPECT_EQ(cellText(s, 13, 4), S("2,47"));
+    EXPECT_EQ(s.value(13, 4), QVariant(2.46));
+    s.setInput(40, 4, QStringLiteral("=SUM(D11:D12)"));
+    EXPECT_EQ(s.value(40, 4), s.value(13, 4));
     EXPECT_EQ(cellText(s, 13, 2), S("3"));
-    EXPECT_EQ(cellText(s, 15, 12), S("Итого платежей: 2,47 тыс.руб."));
+    EXPECT_EQ(cellText(s, 15, 12), S("Итого платежей: 2,46 тыс.руб."));
     EXPECT_EQ(cellText(s, 17, 1), S("Директор: Иванов И.И."));
     // The second block: title at 23 on a new page, its data at 33.
     EXPECT_EQ(cellText(s, 26, 1), S("Балтийская таможня"));
     EXPECT_TRUE(s.hasPageBreak(23));
     EXPECT_FALSE(s.hasPageBreak(1));
-    EXPECT_EQ(s.value(33, 9), QVariant(QStringLiteral("1,26")));
+    EXPECT_EQ(s.value(33, 9), QVariant(1.26));
     EXPECT_EQ(s.borders(5, 1).top, true);
     EXPECT_EQ(s.borders(34, 15).bottom, true);
     EXPECT_EQ(s.borders(35, 1), orv::office::CellBorders{}) << "the grid ends at the last totals row";
     EXPECT_TRUE(s.isLandscape());
     book.close();
+}
+
+// The cancel acts while the office works too, not only between records: pressed once the office
+// has begun the workbook, or once the file is being saved, the export leaves no file, closes its
+// workbook and says so. (An empty report: there are no records to look between.)
+TEST_F(ExcelInCalc, CancelWhileTheOfficeWritesOrSavesLeavesNoFile) {
+    struct Ui : test::RecordingUi {
+        std::function<bool()> when;
+        bool cancelled() override {
+            ++checks;
+            return when();
+        }
+    };
+    // A workbook in the office that tells when its save begins.
+    struct Book : ExcelBook {
+        std::unique_ptr<ExcelBook> inner;
+        bool* saving;
+        ExcelSheet& sheet() override { return inner->sheet(); }
+        void saveAs(const QString& path) override {
+            *saving = true;
+            inner->saveAs(path);
+        }
+        void quit() override { inner->quit(); }
+    };
+    const QString path = folder() + S("/Rep_Pril_8_1.xls");
+    for (const char* phase : {"writing", "saving"}) {
+        SCOPED_TRACE(phase);
+        use(test::pril8Rows(1, {}), test::pril8Layout(1, nullptr));
+        generated = orv::report::ReportEngine::generate(*layout);
+        ReportTexts texts(layout.get(), generated);
+        bool saving = false;
+        const auto calls = orv::office::officeCallCount();
+        Ui cancelling;
+        cancelling.when = [&] {
+            return phase == std::string("writing") ? orv::office::officeCallCount() > calls : saving;
+        };
+        ExcelBookFactory books = [&saving](bool visible) -> std::unique_ptr<ExcelBook> {
+            auto b = std::make_unique<Book>();
+            b->inner = calcBookFactory()(visible);
+            b->saving = &saving;
+            return b;
+        };
+        ExportContext context{*rows, *settings, texts, cancelling, books, QString()};
+        EXPECT_TRUE(Pril8Export(context, 1).run().isEmpty());
+        EXPECT_EQ(cancelling.messages, QStringList{S("Операция была прервана по требованию пользователя!")});
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_FALSE(cancelling.progressShown);
+        EXPECT_GT(cancelling.checks, 0);
+    }
 }
 
 TEST_F(ExcelInCalc, ReconciliationStaysOpenForTheUser) {
@@ -213,12 +264,12 @@ TEST_F(ExcelFromWindow, TheButtonSavesTheShownAppendix) {
     EXPECT_EQ(cellText(s, 5, 1), S("ГТД, ТПО, ДКД"));
     EXPECT_EQ(cellText(s, 11, 1), S("ИМ40"));
     // Fees of 1235 and 1235 on one declaration make one line of 2470: 2,47 thousand.
-    EXPECT_EQ(s.value(11, 4), QVariant(QStringLiteral("2,47")));
+    EXPECT_EQ(s.value(11, 4), QVariant(2.47));
     EXPECT_EQ(cellText(s, 12, 4), S("2,47"));
     // One line per office: the second title at 22, its line at 32.
     EXPECT_EQ(cellText(s, 25, 1), S("Балтийская таможня"));
     EXPECT_EQ(cellText(s, 32, 1), S("ЭК10"));
-    EXPECT_EQ(s.value(32, 5), QVariant(QStringLiteral("3")));
+    EXPECT_EQ(s.value(32, 5), QVariant(3.0));
     EXPECT_EQ(window.session().qReport().recNo(), 0);
     EXPECT_FALSE(window.session().qReport().controlsDisabled());
     book.close();

@@ -49,13 +49,12 @@ ReportComponent& label(ReportBand& band, const QString& name, const QString& tex
     return c;
 }
 
-// A group total of `field` in thousands (money) or as it is.
 // The total of the rouble statistical cost, printed as the report prints it: thousands cut, or
 // roubles unchanged.
 void rubStatCostText(ReportComponent& c, bool inThousands) {
-    c.textHook = [inThousands](const QString& t, const orv::report::PrintContext&) {
-        return orv::reports::StatCostRubText(t, inThousands);
-    };
+    if (inThousands)
+        orv::reports::addsPrintedLines(
+            c, [](const QString& t) { return orv::reports::StatCostRubText(t, true); });
 }
 
 ReportComponent& total(ReportBand& band, const QString& name, const QString& field, bool thousands,
@@ -65,8 +64,7 @@ ReportComponent& total(ReportBand& band, const QString& name, const QString& fie
     c.displayFormat = field == QLatin1String("R_COUNT") ? QString() : QStringLiteral("0.00");
     c.resetGroup = 0;
     c.tag = tag;
-    if (thousands)
-        c.textHook = [](const QString& t, const orv::report::PrintContext&) { return RubToThousands(t); };
+    if (thousands) orv::reports::addsPrintedLines(c, [](const QString& t) { return RubToThousands(t); });
     return c;
 }
 
@@ -182,7 +180,7 @@ std::unique_ptr<orv::report::Report> pril8Layout(int variant, const orv::report:
             sum += ctx.sum(prefix + QStringLiteral("DBCalc%1").arg(n)).value_or(orv::Decimal());
         for (int n : {14, 11, 15, 12})
             sum -= ctx.sum(prefix + QStringLiteral("DBCalc%1").arg(n)).value_or(orv::Decimal());
-        return S("Итого платежей: ") + RubToThousands(sum.toString()) + S(" тыс.руб.");
+        return S("Итого платежей: ") + amountText(sum) + S(" тыс.руб.");
     };
     label(f, p + "ChiefLabel", S("Директор: Иванов И.И."));
     label(f, p + "AccounterLabel", S("Бухгалтер: Петрова А.А."));
@@ -215,7 +213,7 @@ std::unique_ptr<orv::report::Report> pril6Layout(const orv::report::ReportDataSo
             sum += ctx.sum(QStringLiteral("ppPril6DBCalc%1").arg(n)).value_or(orv::Decimal());
         for (int n : {11, 12, 13, 14})
             sum -= ctx.sum(QStringLiteral("ppPril6DBCalc%1").arg(n)).value_or(orv::Decimal());
-        return S("Итого платежей по ГТД: ") + RubToThousands(sum.toString()) + S(" тыс.руб.");
+        return S("Итого платежей по ГТД: ") + amountText(sum) + S(" тыс.руб.");
     };
     label(f, QStringLiteral("ppPril6ChiefLabel"), S("Директор: Иванов И.И."));
     label(f, QStringLiteral("ppPril6AccounterLabel"), S("Бухгалтер: Петрова А.А."));
