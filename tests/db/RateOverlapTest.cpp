@@ -33,7 +33,8 @@ void redate(Attachment& db, Transaction& tx) {
 }
 void declarationOf(Attachment& db, Transaction& tx, const char* card) {
     run(db, tx,
-        "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) VALUES (:G, :UC, DATE '2024-01-15', 'ИМ 40')",
+        "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) VALUES (:G, :UC, DATE '2024-01-15', 'ИМ "
+        "40')",
         {{"G", kNew}, {"UC", QString::fromLatin1(card)}});
     run(db, tx, "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (10, :G, 0, 53.89)",
         {{"G", kNew}});
@@ -41,7 +42,8 @@ void declarationOf(Attachment& db, Transaction& tx, const char* card) {
 void newClient(Attachment& db, Transaction& tx) {
     run(db, tx, "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (9, 'Новый клиент')");
     run(db, tx, "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (19, 9, 'Д-19', '02')");
-    run(db, tx, "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('9/24', 19, DATE '2024-01-01')");
+    run(db, tx,
+        "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('9/24', 19, DATE '2024-01-01')");
     declarationOf(db, tx, "9/24");
 }
 // A loader's group: the payment triggers note, VB_GROUP_APPLY prices before the commit.
@@ -65,9 +67,12 @@ protected:
             exec("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO) "
                  "VALUES ('1', DATE '2024-01-02', :ORG, :S)",
                  {{"ORG", org}, {"S", dec(sum)}});
-        exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (1, :G, 0, 100.37)", {{"G", kIn}});
-        exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (2, :G, 0, 77.77)", {{"G", kOut}});
-        exec("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (1, :G, 0, 1000.01)", {{"G", kOut}});
+        exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (1, :G, 0, 100.37)",
+             {{"G", kIn}});
+        exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (2, :G, 0, 77.77)",
+             {{"G", kOut}});
+        exec("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (1, :G, 0, 1000.01)",
+             {{"G", kOut}});
         restore();
     }
 
@@ -80,9 +85,10 @@ protected:
         exec("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 9");
         exec("UPDATE GTD SET GTD_DATE = DATE '2024-01-25' WHERE ID_GTD = :G", {{"G", kOut}});
         exec("DELETE FROM KURS");
-        for (const auto& [date, code, kurs, units] :
-             {std::tuple{"2024-01-01", "840", "30.1234", 1}, {"2024-01-10", "840", "3215.77", 100},
-              {"2024-01-20", "840", "35.5", 1}, {"2024-01-01", "978", "40", 1}})
+        for (const auto& [date, code, kurs, units] : {std::tuple{"2024-01-01", "840", "30.1234", 1},
+                                                      {"2024-01-10", "840", "3215.77", 100},
+                                                      {"2024-01-20", "840", "35.5", 1},
+                                                      {"2024-01-01", "978", "40", 1}})
             exec("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, :E)",
                  {{"D", QDate::fromString(QString::fromLatin1(date), Qt::ISODate)},
                   {"V", QString::fromLatin1(code)},
@@ -94,7 +100,8 @@ protected:
 
     QMap<int, QString> balances(Transaction& tx) {
         QMap<int, QString> out;
-        const orv::fb::ResultSet rows = db().query(tx, QStringLiteral("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB"));
+        const orv::fb::ResultSet rows =
+            db().query(tx, QStringLiteral("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB"));
         for (const auto& row : rows.rows())
             out[row[0].toInt()] = row[1].toString();
         return out;
@@ -142,10 +149,10 @@ protected:
             for (const auto& r : rates.rows())
                 if (r[0].toDate() <= it.key().second) rate = {r[1].toDecimal(), r[2].toInt()};
             if (rate)
-                sum[it.key().first] -= (it.value() * rate->first)
-                                           .divided(orv::Decimal::fromInt(rate->second), 6,
-                                                    orv::Decimal::Rounding::Down)
-                                           .rescaled(2);
+                sum[it.key().first] -=
+                    (it.value() * rate->first)
+                        .divided(orv::Decimal::fromInt(rate->second), 6, orv::Decimal::Rounding::Down)
+                        .rescaled(2);
         }
         QMap<int, QString> out;
         for (auto it = sum.cbegin(); it != sum.cend(); ++it)
@@ -186,7 +193,8 @@ protected:
 
 TEST_F(RateOverlapTest, ARateChangeAndAWriteItPricesDoNotBothCommit) {
     const std::pair<const char*, const char*> rateChanges[] = {
-        {"a changed rate", "UPDATE KURS SET KURS = 3344.55 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
+        {"a changed rate",
+         "UPDATE KURS SET KURS = 3344.55 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
         {"a new rate that cuts 10.01's days",
          "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-14', '840', 34.1777, 1)"},
         {"a deleted rate", "DELETE FROM KURS WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
@@ -211,7 +219,8 @@ TEST_F(RateOverlapTest, ARateChangeAndAWriteItPricesDoNotBothCommit) {
         const Write changeRate = [sql = rateSql](Attachment& db, Transaction& tx) { run(db, tx, sql); };
         for (const auto& [writeName, write] : writes) {
             for (const bool rateFirst : {true, false}) {
-                SCOPED_TRACE(std::string(rateName) + " / " + writeName + (rateFirst ? " / rate first" : " / rate second"));
+                SCOPED_TRACE(std::string(rateName) + " / " + writeName +
+                             (rateFirst ? " / rate first" : " / rate second"));
                 restore();
                 ASSERT_EQ(storedBalances(), ownBalances());
                 EXPECT_TRUE(rateFirst ? overlap(changeRate, write) : overlap(write, changeRate));
@@ -235,10 +244,12 @@ TEST_F(RateOverlapTest, PaymentsOfOneDayWithoutARateChangeDoNotMeet) {
         inGroup(db, tx, 6, [](Attachment& d, Transaction& t) { declarationOf(d, t, "2/24"); });
     };
     const std::pair<const char*, Write> pairs[][2] = {
-        {{"clerk", payFor5}, {"clerk", [](Attachment& db, Transaction& tx) { declarationOf(db, tx, "2/24"); }}},
+        {{"clerk", payFor5},
+         {"clerk", [](Attachment& db, Transaction& tx) { declarationOf(db, tx, "2/24"); }}},
         {{"group", group5}, {"group", group6}},
         {{"clerk", payFor5}, {"new client", newClient}},
-        {{"group", group5}, {"group's new client", [](Attachment& db, Transaction& tx) { inGroup(db, tx, 9, newClient); }}},
+        {{"group", group5},
+         {"group's new client", [](Attachment& db, Transaction& tx) { inGroup(db, tx, 9, newClient); }}},
     };
     for (const auto& pair : pairs) {
         SCOPED_TRACE(std::string(pair[0].first) + " + " + pair[1].first);
