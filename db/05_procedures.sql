@@ -348,24 +348,93 @@ BEGIN
   SUSPEND;
 END^
 
+-- VB_CURRENCY_DAYS: the broker's currency payments of an organisation as its balance counts them
+-- (PAY_VALUTE with V_WHOPAID 0, all eight amounts), one row a declaration date with their sum;
+-- with ONE_DAY given, that date's row alone (none when it has no such payment). RECALCVB and
+-- VB_GROUP_APPLY both read the currency a balance counts from here.
+CREATE OR ALTER PROCEDURE VB_CURRENCY_DAYS (ID_ORG INTEGER, ONE_DAY DATE)
+RETURNS (GTD_DATE DATE, V_SUM NUMERIC(18,2))
+AS
+BEGIN
+  FOR SELECT G.GTD_DATE, SUM(
+             COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) + COALESCE(P.V_AKCIZ, 0) +
+             COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) + COALESCE(P.V_DOP3, 0) +
+             COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0))
+      FROM DOGOVOR D
+      JOIN UCHCARD U ON U.ID_DOG = D.ID_DOG
+      JOIN GTD G ON G.ID_UCHCARD = U.ID_UCHCARD
+      JOIN PAY_VALUTE P ON P.ID_GTD = G.ID_GTD
+      WHERE D.ID_ORGANIZ = :ID_ORG AND COALESCE(P.V_WHOPAID, 0) = 0
+        AND (:ONE_DAY IS NULL OR G.GTD_DATE = :ONE_DAY)
+      GROUP BY G.GTD_DATE
+      PLAN SORT (JOIN (D INDEX (FK_DOGOVOR_ORG), U INDEX (FK_UCHCARD_DOG),
+                       G INDEX (IX_GTD_UCHCARD), P INDEX (FK_PAY_VALUTE_GTD)))
+      INTO :GTD_DATE, :V_SUM DO
+    SUSPEND;
+END^
+
+-- VB_PRICE: a sum of US dollars paid on declarations of a date, in roubles as a balance counts
+-- it: at the dollar rate of that date, rounded to kopecks; 0 while that date has no rate. A
+-- transaction that made balance rows (VB_NEW_ORG, see VB_HOLD) writes the schema's row
+-- (ZZSYSINFO) before it reads a rate: a rate change writes it too (RECALCVB_KURS), and the new
+-- rows are ones a rate change cannot see, so this is where the two meet.
+CREATE OR ALTER PROCEDURE VB_PRICE (V NUMERIC(18,2), ON_DATE DATE)
+RETURNS (RUB NUMERIC(18,2))
+AS
+DECLARE K NUMERIC(15,4);
+DECLARE E INTEGER;
+BEGIN
+  RUB = 0;
+  IF (V IS NULL OR V = 0) THEN
+    EXIT;
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG') IS NOT NULL) THEN
+    UPDATE ZZSYSINFO Z SET Z.DB_VERSION = Z.DB_VERSION
+    WHERE Z.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION;
+  K = NULL;
+  E = NULL;
+  SELECT KURS, EDINIC FROM GET_VAL_KURS('840', :ON_DATE) INTO :K, :E;
+  IF (K IS NOT NULL AND K > 0 AND E IS NOT NULL AND E > 0) THEN
+    RUB = CAST(V * K / E AS NUMERIC(18,2));
+END^
+
+-- VB_HOLD: writes an organisation's balance row as it stands, before its balance is priced.
+-- A US-dollar rate change writes every balance row first (RECALCVB_KURS), so a balance priced
+-- while another transaction changes a rate meets that change on this row: whichever of the two
+-- writes it second waits for the other and, once that commits, is refused with an update
+-- conflict, instead of both committing (the one priced at the rate the other replaces). A row
+-- not there yet is made, and the transaction marked (VB_NEW_ORG) as one that made a balance row
+-- no rate change can have written (see VB_PRICE and VB_NEW_ORG_COMMIT).
+CREATE OR ALTER PROCEDURE VB_HOLD (ID_ORG INTEGER)
+AS
+DECLARE R INTEGER;
+BEGIN
+  UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA WHERE B.ID_ORGANIZ = :ID_ORG;
+  IF (ROW_COUNT = 0) THEN
+  BEGIN
+    INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (:ID_ORG, 0);
+    R = RDB$SET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG', '1');
+  END
+END^
+
 -- RECALCVB: recomputes and stores the virtual-account balance of an organisation:
 --   money received (OPER_IN: SUMMA_PP_PKO less STORNO)
 --   less the customs payments the broker made for it (rouble payments with R_WHOPAID 0,
---     all nine amounts; currency payments with V_WHOPAID 0, all eight amounts, at the
---     US-dollar rate of the declaration's date, none counted while that rate is missing)
+--     all nine amounts; currency payments as VB_CURRENCY_DAYS counts them, each date's sum
+--     at the US-dollar rate of that date, VB_PRICE)
 --   less the issued invoices (CLOSED 1 or 2) of its contracts, by their lines other than
 --     customs payments (STATUS 1 and 4 re-invoice payments already counted above).
+-- The balance row is written before anything is read (VB_HOLD).
 CREATE OR ALTER PROCEDURE RECALCVB (ID_ORG INTEGER)
 AS
 DECLARE S NUMERIC(18,2);
 DECLARE X NUMERIC(18,2);
 DECLARE V NUMERIC(18,2);
+DECLARE R NUMERIC(18,2);
 DECLARE GDATE DATE;
-DECLARE K NUMERIC(15,4);
-DECLARE E INTEGER;
 BEGIN
   IF (ID_ORG IS NULL OR NOT EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = :ID_ORG)) THEN
     EXIT;
+  EXECUTE PROCEDURE VB_HOLD(:ID_ORG);
 
   SELECT COALESCE(SUM(COALESCE(OI.SUMMA_PP_PKO, 0) - COALESCE(OI.STORNO, 0)), 0)
   FROM OPER_IN OI WHERE OI.ID_ORGANIZ = :ID_ORG
@@ -385,25 +454,10 @@ BEGIN
   INTO :X;
   S = S - X;
 
-  FOR SELECT G.GTD_DATE, SUM(
-             COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) + COALESCE(P.V_AKCIZ, 0) +
-             COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) + COALESCE(P.V_DOP3, 0) +
-             COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0))
-      FROM DOGOVOR D
-      JOIN UCHCARD U ON U.ID_DOG = D.ID_DOG
-      JOIN GTD G ON G.ID_UCHCARD = U.ID_UCHCARD
-      JOIN PAY_VALUTE P ON P.ID_GTD = G.ID_GTD
-      WHERE D.ID_ORGANIZ = :ID_ORG AND COALESCE(P.V_WHOPAID, 0) = 0
-      GROUP BY G.GTD_DATE
-      PLAN SORT (JOIN (D INDEX (FK_DOGOVOR_ORG), U INDEX (FK_UCHCARD_DOG),
-                       G INDEX (IX_GTD_UCHCARD), P INDEX (FK_PAY_VALUTE_GTD)))
-      INTO :GDATE, :V DO
+  FOR SELECT C.GTD_DATE, C.V_SUM FROM VB_CURRENCY_DAYS(:ID_ORG, NULL) C INTO :GDATE, :V DO
   BEGIN
-    K = NULL;
-    E = NULL;
-    SELECT KURS, EDINIC FROM GET_VAL_KURS('840', :GDATE) INTO :K, :E;
-    IF (K IS NOT NULL AND K > 0 AND E IS NOT NULL AND E > 0) THEN
-      S = S - CAST(V * K / E AS NUMERIC(18,2));
+    EXECUTE PROCEDURE VB_PRICE(:V, :GDATE) RETURNING_VALUES :R;
+    S = S - R;
   END
 
   SELECT COALESCE(SUM(COALESCE(BS.SUM_RUB, 0)), 0)
@@ -416,8 +470,7 @@ BEGIN
   INTO :X;
   S = S - X;
 
-  UPDATE OR INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (:ID_ORG, :S)
-  MATCHING (ID_ORGANIZ);
+  UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = :S WHERE B.ID_ORGANIZ = :ID_ORG;
   -- A load group's changes of this balance are in it now.
   IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') = 'GROUP') THEN
     DELETE FROM VB_GROUP B WHERE B.ID_ORGANIZ = :ID_ORG;
@@ -425,11 +478,12 @@ END^
 
 -- VB_GROUP_APPLY: writes the balance of each organisation a load group noted (VB_GROUP: the
 -- changes of its payments, and the organisations it touched as rows without amounts) in the
--- group's transaction, each once. An organisation marked FULL_RECALC is recomputed whole
--- (RECALCVB); any other takes the change of its payments priced as RECALCVB prices them: the
--- rouble amounts as they are, the currency amounts of each day at the US-dollar rate of that
--- day, none while that rate is missing. A day's currency amounts are priced as one sum, so the change is that day's
--- priced sum now less the priced sum before the group. VB_GROUP is emptied.
+-- group's transaction, each once. An organisation marked FULL_RECALC, or without a balance row,
+-- is recomputed whole (RECALCVB); any other has its balance row written first (VB_HOLD) and then
+-- takes the change of its payments priced as RECALCVB prices them: the rouble amounts as they
+-- are, the currency amounts of each date as that date's sum (VB_CURRENCY_DAYS) at its dollar rate
+-- (VB_PRICE), so the change is the date's priced sum now less its priced sum before the group.
+-- VB_GROUP is emptied.
 CREATE OR ALTER PROCEDURE VB_GROUP_APPLY
 AS
 DECLARE ORG INTEGER;
@@ -437,9 +491,8 @@ DECLARE GDATE DATE;
 DECLARE S NUMERIC(18,2);
 DECLARE V NUMERIC(18,2);
 DECLARE T NUMERIC(18,2);
-DECLARE W NUMERIC(18,2);
-DECLARE K NUMERIC(15,4);
-DECLARE E INTEGER;
+DECLARE R1 NUMERIC(18,2);
+DECLARE R0 NUMERIC(18,2);
 BEGIN
   FOR SELECT DISTINCT B.ID_ORGANIZ FROM VB_GROUP B WHERE B.FULL_RECALC = 1 INTO :ORG DO
     EXECUTE PROCEDURE RECALCVB(:ORG);
@@ -448,48 +501,56 @@ BEGIN
       GROUP BY B.ID_ORGANIZ
       INTO :ORG, :S DO
   BEGIN
-    S = -S;
-    FOR SELECT B.GTD_DATE, SUM(B.V_SUM) FROM VB_GROUP B
-        WHERE B.ID_ORGANIZ = :ORG AND B.V_SUM IS NOT NULL
-        GROUP BY B.GTD_DATE
-        HAVING SUM(B.V_SUM) <> 0
-        INTO :GDATE, :V DO
-    BEGIN
-      K = NULL;
-      E = NULL;
-      SELECT KURS, EDINIC FROM GET_VAL_KURS('840', :GDATE) INTO :K, :E;
-      IF (K IS NOT NULL AND K > 0 AND E IS NOT NULL AND E > 0) THEN
-      BEGIN
-        -- The day's declarations of every client, read by date; the organisation's kept.
-        SELECT COALESCE(SUM(
-                 COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) + COALESCE(P.V_AKCIZ, 0) +
-                 COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) + COALESCE(P.V_DOP3, 0) +
-                 COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0)), 0)
-        FROM GTD G
-        JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
-        JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-        JOIN PAY_VALUTE P ON P.ID_GTD = G.ID_GTD
-        WHERE G.GTD_DATE = :GDATE AND D.ID_ORGANIZ + 0 = :ORG AND COALESCE(P.V_WHOPAID, 0) = 0
-        INTO :T;
-        W = T - V;
-        S = S - (CAST(T * K / E AS NUMERIC(18,2)) - CAST(W * K / E AS NUMERIC(18,2)));
-      END
-    END
-    UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA + :S WHERE B.ID_ORGANIZ = :ORG;
-    IF (ROW_COUNT = 0) THEN
+    IF (NOT EXISTS (SELECT 1 FROM ORGANIZ_VB B WHERE B.ID_ORGANIZ = :ORG)) THEN
       EXECUTE PROCEDURE RECALCVB(:ORG);
+    ELSE
+    BEGIN
+      EXECUTE PROCEDURE VB_HOLD(:ORG);
+      S = -S;
+      FOR SELECT B.GTD_DATE, SUM(B.V_SUM) FROM VB_GROUP B
+          WHERE B.ID_ORGANIZ = :ORG AND B.V_SUM IS NOT NULL
+          GROUP BY B.GTD_DATE
+          HAVING SUM(B.V_SUM) <> 0
+          INTO :GDATE, :V DO
+      BEGIN
+        T = 0;
+        SELECT C.V_SUM FROM VB_CURRENCY_DAYS(:ORG, :GDATE) C INTO :T;
+        EXECUTE PROCEDURE VB_PRICE(:T, :GDATE) RETURNING_VALUES :R1;
+        EXECUTE PROCEDURE VB_PRICE(:T - :V, :GDATE) RETURNING_VALUES :R0;
+        S = S - (R1 - R0);
+      END
+      UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA + :S WHERE B.ID_ORGANIZ = :ORG;
+    END
   END
 
   DELETE FROM VB_GROUP;
 END^
 
+-- VB_GROUP_MOVED: in a load group, a payment moved from the declaration OLD_GTD to NEW_GTD
+-- marks the organisations of both for a whole recomputation (VB_GROUP FULL_RECALC).
+CREATE OR ALTER PROCEDURE VB_GROUP_MOVED (OLD_GTD VARCHAR(26), NEW_GTD VARCHAR(26))
+AS
+DECLARE ORG INTEGER;
+BEGIN
+  ORG = NULL;
+  SELECT ID_ORG FROM GTD_ORGANIZ(:OLD_GTD) INTO :ORG;
+  IF (ORG IS NOT NULL) THEN
+    INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG, 1);
+  ORG = NULL;
+  SELECT ID_ORG FROM GTD_ORGANIZ(:NEW_GTD) INTO :ORG;
+  IF (ORG IS NOT NULL) THEN
+    INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG, 1);
+END^
+
 -- RECALCVB_KURS: after the US-dollar rate of FROM_DATE was added, changed or deleted, brings the
 -- balances that depend on it up to date. The days from FROM_DATE up to the next dollar rate are
 -- those whose rate it is or was; the organisations with the broker's currency payments
--- (V_WHOPAID 0) on declarations of those days have their balances recomputed. The balance rows
--- of every organisation with declarations of those days are written first, so that a payment
--- another transaction enters on them meanwhile (priced at the rate this one replaces) conflicts
--- with this change instead of both being committed.
+-- (V_WHOPAID 0) on declarations of those days have their balances recomputed. First the schema's
+-- row (ZZSYSINFO) and every balance row not yet written by this transaction are written, so that
+-- another transaction pricing a balance meanwhile (at the rate this one replaces, on a payment
+-- or declaration this one cannot see) meets this change on that balance's row (VB_HOLD), or on
+-- the schema's row when it made balance rows this one cannot see (VB_PRICE, VB_NEW_ORG_COMMIT):
+-- the second of the two to write the row is refused with an update conflict.
 CREATE OR ALTER PROCEDURE RECALCVB_KURS (FROM_DATE DATE)
 AS
 DECLARE TO_DATE DATE;
@@ -497,20 +558,17 @@ DECLARE ORG INTEGER;
 BEGIN
   IF (FROM_DATE IS NULL) THEN
     EXIT;
+  UPDATE ZZSYSINFO Z SET Z.DB_VERSION = Z.DB_VERSION
+  WHERE Z.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION;
+  UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA
+  WHERE B.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION;
+
   TO_DATE = NULL;
   SELECT FIRST 1 K.DATE_KURS FROM KURS K
   WHERE K.ID_VAL = '840' AND K.DATE_KURS > :FROM_DATE
   ORDER BY K.DATE_KURS
   INTO :TO_DATE;
   TO_DATE = COALESCE(TO_DATE, DATE '9999-12-31');
-
-  FOR SELECT DISTINCT D.ID_ORGANIZ
-      FROM GTD G
-      JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
-      JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-      WHERE G.GTD_DATE >= :FROM_DATE AND G.GTD_DATE < :TO_DATE
-      INTO :ORG DO
-    UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA WHERE B.ID_ORGANIZ = :ORG;
 
   FOR SELECT DISTINCT D.ID_ORGANIZ
       FROM GTD G

@@ -381,8 +381,8 @@ END^
 -- once before each commit, so the payments it writes leave the balance alone. With DEFER_VB
 -- 'GROUP' each change is noted in VB_GROUP instead (the change of the broker's amounts under
 -- the declaration's organisation and date; a payment moved to another declaration marks both
--- organisations for a whole recomputation), and the group brings the balances up to date from
--- the notes before its commit (VB_GROUP_APPLY). A payment whose declaration is gone notes
+-- organisations for a whole recomputation, VB_GROUP_MOVED), and the group brings the balances
+-- up to date from the notes before its commit (VB_GROUP_APPLY). A payment whose declaration is gone notes
 -- nothing: deleting the declaration recomputes its organisation's balance.
 CREATE TRIGGER PAY_RUBLE_AIUD FOR PAY_RUBLE ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
@@ -400,14 +400,7 @@ BEGIN
   BEGIN
     IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
     BEGIN
-      ORG1 = NULL;
-      ORG2 = NULL;
-      SELECT ID_ORG FROM GTD_ORGANIZ(OLD.ID_GTD) INTO :ORG1;
-      SELECT ID_ORG FROM GTD_ORGANIZ(NEW.ID_GTD) INTO :ORG2;
-      IF (ORG1 IS NOT NULL) THEN
-        INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG1, 1);
-      IF (ORG2 IS NOT NULL) THEN
-        INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG2, 1);
+      EXECUTE PROCEDURE VB_GROUP_MOVED(OLD.ID_GTD, NEW.ID_GTD);
       EXIT;
     END
     A = 0;
@@ -466,14 +459,7 @@ BEGIN
   BEGIN
     IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
     BEGIN
-      ORG1 = NULL;
-      ORG2 = NULL;
-      SELECT ID_ORG FROM GTD_ORGANIZ(OLD.ID_GTD) INTO :ORG1;
-      SELECT ID_ORG FROM GTD_ORGANIZ(NEW.ID_GTD) INTO :ORG2;
-      IF (ORG1 IS NOT NULL) THEN
-        INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG1, 1);
-      IF (ORG2 IS NOT NULL) THEN
-        INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG2, 1);
+      EXECUTE PROCEDURE VB_GROUP_MOVED(OLD.ID_GTD, NEW.ID_GTD);
       EXIT;
     END
     A = 0;
@@ -517,10 +503,25 @@ END^
 
 -- Virtual-account balances ------------------------------------------------------------
 
+-- A new organisation's balance row is one that a US-dollar rate change running at the same time
+-- cannot see: the transaction is marked to meet such changes at its commit (VB_NEW_ORG_COMMIT).
 CREATE TRIGGER ORGANIZ_AI FOR ORGANIZ ACTIVE AFTER INSERT POSITION 0
 AS
+DECLARE R INTEGER;
 BEGIN
   INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (NEW.ID_ORGANIZ, 0);
+  R = RDB$SET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG', '1');
+END^
+
+-- A transaction that made balance rows (VB_NEW_ORG) writes the schema's row (ZZSYSINFO) as it
+-- commits. A US-dollar rate change writes that row before every balance row (RECALCVB_KURS), so
+-- a rate change that could not see the new rows cannot commit beside them: a balance priced for
+-- them later, while it is still open, would stay at the rate it replaces.
+CREATE TRIGGER VB_NEW_ORG_COMMIT ACTIVE ON TRANSACTION COMMIT POSITION 0
+AS
+BEGIN
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG') IS NOT NULL) THEN
+    UPDATE ZZSYSINFO Z SET Z.DB_VERSION = Z.DB_VERSION;
 END^
 
 -- An empty reversal is none: STORNO holds 0, never NULL.
