@@ -686,6 +686,32 @@ TEST(AppDatabaseUpgrade, AFolderThatTakesNoFileIsNamed) {
     EXPECT_EQ(versionOf(old), 1);
 }
 
+// The administrator's tool upgrades an older server database: the server backs it up on its own
+// disk (through its service manager, offered only the SRP exchange), then the steps run; run
+// again, it finds nothing to do.
+TEST(AppDatabaseUpgrade, TheAdministratorsToolUpgradesAServerDatabase) {
+    if (!onServer()) GTEST_SKIP() << "runs against the test server (scripts/test-server.sh)";
+    TestDatabase db(TestDatabase::Kind::Base);
+    fillOffice(db.attachment());
+    db.attachment().detach();
+    const orv::dbadmin::UpgradeOutcome done =
+        orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+    EXPECT_EQ(versionOf(db), latestVersion());
+    // The server's disk is this machine's here.
+    ASSERT_EQ(backupsIn(db).size(), 1);
+    EXPECT_EQ(done.backup, QDir(QFileInfo(db.path()).absolutePath()).filePath(backupsIn(db).first()));
+    EXPECT_GT(QFileInfo(done.backup).size(), 0);
+    {
+        orv::fb::Attachment att = db.attach();
+        EXPECT_TRUE(orv::fb::officeRightsMissing(att).isEmpty());
+    }
+    const orv::dbadmin::UpgradeOutcome again =
+        orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+    EXPECT_TRUE(again.backup.isEmpty());
+    EXPECT_TRUE(again.rightsGranted.isEmpty());
+    EXPECT_EQ(backupsIn(db).size(), 1);
+}
+
 // A server database made before the office role existed: the office user reaches nothing in it,
 // and hears that the administrator must upgrade it; nothing is changed.
 TEST(AppDatabaseUpgrade, AServerDatabaseWithoutTheOfficeRoleIsLeftToTheAdministrator) {
