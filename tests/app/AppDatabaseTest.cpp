@@ -22,6 +22,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -437,6 +438,8 @@ public:
     void begin(QProcess& start, const QString& database, const QString& scripts) const {
         start.setProcessEnvironment(env_);
         start.setProcessChannelMode(QProcess::MergedChannels);
+        // A group of its own: ended, it takes the gbak it started along.
+        start.setChildProcessModifier([] { ::setpgid(0, 0); });
         start.start(
             QStringLiteral(ORV_UPGRADE_WORKER),
             {database, scripts, dir_.filePath(QStringLiteral("log")), dir_.filePath(QStringLiteral("run"))});
@@ -548,7 +551,7 @@ TEST(AppDatabaseUpgrade, AStartEndedAtAnyMomentIsFinishedByTheNext) {
         const char* what;
         bool lastStepOnly;
         int moments;
-    } fixtures[] = {{"from the first version", false, 14}, {"the last step", true, 12}};
+    } fixtures[] = {{"from the first version", false, 12}, {"the last step", true, 8}};
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.what);
         TestDatabase old(TestDatabase::Kind::Base);
@@ -572,26 +575,40 @@ TEST(AppDatabaseUpgrade, AStartEndedAtAnyMomentIsFinishedByTheNext) {
         const QStringList expected = outcomeOf(whole);
         ASSERT_EQ(expected.first(), QStringLiteral("version %1").arg(latestVersion()));
 
-        for (int m = 0; m < f.moments; ++m) {
-            const qint64 after = length * (2 * m + 1) / (2 * f.moments);
+        // Ends a start after the given time, finishes it with the next; the version the cut left.
+        int cuts = 0;
+        const auto cutAt = [&](qint64 after) {
             SCOPED_TRACE(QStringLiteral("ended after %1 of %2 ms").arg(after).arg(length).toStdString());
-            const QString file = fresh(QStringLiteral("cut%1").arg(m));
+            const QString file = fresh(QStringLiteral("cut%1").arg(++cuts));
             const QString folder = QFileInfo(file).absolutePath();
             const Starts starts;
             QProcess cut;
             starts.begin(cut, file, scripts);
             QThread::msleep(static_cast<unsigned long>(after));
-            cut.kill();
+            ::kill(-static_cast<pid_t>(cut.processId()), SIGKILL);
             const QString cutSaid = Starts::end(cut).second;
+            // The gbak the start ran may take a moment more to end and let the file go.
+            int left = 0;
+            for (int tries = 0; left == 0; ++tries) {
+                try {
+                    orv::fb::Attachment att(orv::fb::ConnectParams::local(file));
+                    left = orv::fb::schemaVersionOf(att);
+                    att.detach();
+                } catch (const orv::fb::Error&) {
+                    if (tries == 100) throw;
+                    QThread::msleep(100);
+                }
+            }
 
             const auto [status, said] = starts.run(file, scripts);
             EXPECT_EQ(status, 0) << said.toStdString();
             EXPECT_EQ(outcomeOf(file), expected);
             // One backup, whole, named wherever the upgrade was finished.
             const QStringList backups = filesIn(folder, QStringLiteral("*.fbk"));
-            ASSERT_EQ(backups.size(), 1) << backups.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(backups.size(), 1) << backups.join(QLatin1Char(' ')).toStdString();
             EXPECT_TRUE(filesIn(folder, QStringLiteral("*.part")).isEmpty());
             EXPECT_TRUE(filesIn(folder, QStringLiteral("*.upgrade")).isEmpty());
+            if (backups.isEmpty()) return left;
             const QString backup = QDir(folder).filePath(backups.first());
             const QString notice = said.isEmpty() ? cutSaid : said;
             EXPECT_TRUE(
@@ -599,7 +616,26 @@ TEST(AppDatabaseUpgrade, AStartEndedAtAnyMomentIsFinishedByTheNext) {
                 << "cut: " << cutSaid.toStdString() << "\nnext: " << said.toStdString();
             EXPECT_TRUE(starts.protocol().contains(QStringLiteral("до обновления: ") + backup))
                 << starts.protocol().toStdString();
+            return left;
+        };
+        // Moments spread over a whole start; the last step's commit is found between the last
+        // that left the version before it and the first that left the newest, and the moments
+        // just before it (the commit's work) are tried closely.
+        qint64 before = 0, after = length;
+        for (int m = 0; m < f.moments; ++m) {
+            const qint64 at = length * (2 * m + 1) / (2 * f.moments);
+            if (cutAt(at) < latestVersion())
+                before = std::max(before, at);
+            else
+                after = std::min(after, at);
         }
+        if (!f.lastStepOnly) continue;
+        while (after - before > 20) {
+            const qint64 at = (before + after) / 2;
+            (cutAt(at) < latestVersion() ? before : after) = at;
+        }
+        for (int k = 1; k <= 6; ++k)
+            cutAt(std::max<qint64>(0, after - 15 * k));
     }
 }
 
