@@ -1,6 +1,7 @@
 #include "app/AppDatabase.h"
 
 #include "app/LogProtocol.h"
+#include "app/UpgradeJournal.h"
 #include "platform/fb/DatabaseBuilder.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/InstalledIcu.h"
@@ -193,6 +194,38 @@ QString readOnlyReason(const QString& path) {
              QString::number(st.st_mode & 0777, 8).rightJustified(4, QLatin1Char('0')));
 }
 
+// The local database's folder takes no file, so neither the backup before an upgrade nor the
+// upgrade's journal can lie there.
+DatabaseVersionError folderNotWritable(const QString& folder, const QString& database) {
+    return DatabaseVersionError(
+        QStringLiteral("Папка %1 недоступна для записи: в ней нельзя сделать резервную копию базы данных %2 "
+                       "перед её обновлением.\nПрограмме нужно право записи в эту папку. База данных не "
+                       "изменена.")
+            .arg(folder, database));
+}
+
+// The office role lacks rights on objects of an up-to-date database: its upgrade ended before
+// the grants, and only whoever may upgrade it can give them.
+DatabaseVersionError unfinishedUpgrade(const QString& database, const QString& role,
+                                       const QStringList& missing) {
+    QStringList named = missing.mid(0, 5);
+    if (missing.size() > named.size()) named.append(QStringLiteral("…"));
+    return DatabaseVersionError(
+        QStringLiteral("Обновление базы данных %1 не было закончено: у роли %2 нет прав на часть её объектов "
+                       "(%3).\nАдминистратор сервера должен запустить обновление ещё раз "
+                       "(orv-server-database --upgrade %1).")
+            .arg(database, role, named.join(QStringLiteral(", "))));
+}
+
+// Backups of this database that a start cut short left unfinished ("<name>-v<N>-<time>.fbk.part").
+void removeCutBackups(const QString& database) {
+    const QFileInfo info(database);
+    const QDir folder = info.absoluteDir();
+    for (const QString& file :
+         folder.entryList({info.completeBaseName() + QStringLiteral("-v*-*.fbk.part")}, QDir::Files))
+        QFile::remove(folder.filePath(file));
+}
+
 } // namespace
 
 DatabaseFileError::DatabaseFileError(const QString& path, const QString& reason)
@@ -286,9 +319,6 @@ void AppDatabase::connect() {
         throw;
     }
     dbVersion_ = readDbVersion(attachment_);
-    // Kept in the debug log whatever its switch: the message is shown later, once.
-    if (upgradedNow_) logUpgrade(upgradeNotice());
-    upgradedNow_ = false;
 }
 
 void AppDatabase::refuseAdministrator() {
@@ -377,14 +407,6 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     if (params.isRemote() && !orv::fb::hasRole(attachment_, role))
         throw olderWithoutRole(params.database, role);
     const int current = orv::fb::schemaVersionOf(attachment_);
-    if (current == latest) {
-        // An upgrade ended after its last step and before the office role got its rights on
-        // what the step made: given now by whoever may (a server's by the administrator's tool).
-        if (!params.isRemote() && !orv::fb::officeRightsMissing(attachment_).isEmpty() &&
-            orv::fb::canChangeSchema(attachment_))
-            orv::fb::grantOfficeRights(attachment_);
-        return;
-    }
     const QString name = params.database;
     if (current > latest)
         throw DatabaseVersionError(
@@ -393,58 +415,118 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
                            "Установите новую версию программы. База данных не изменена.")
                 .arg(name, QString::number(current), QString::number(latest)));
     // A server database is upgraded by the administrator's tool only, never by a workstation.
-    if (params.isRemote() || !orv::fb::canChangeSchema(attachment_))
-        throw DatabaseVersionError(
-            QStringLiteral(
-                "База данных %1 имеет версию %2, а этой программе нужна версия %3.\n"
-                "Обновить базу данных может только администратор сервера (orv-server-database --upgrade %1). "
-                "База данных не изменена.")
-                .arg(name, QString::number(current), QString::number(latest)));
+    if (params.isRemote() || !orv::fb::canChangeSchema(attachment_)) {
+        if (current < latest)
+            throw DatabaseVersionError(
+                QStringLiteral("База данных %1 имеет версию %2, а этой программе нужна версия %3.\n"
+                               "Обновить базу данных может только администратор сервера "
+                               "(orv-server-database --upgrade %1). База данных не изменена.")
+                    .arg(name, QString::number(current), QString::number(latest)));
+        // An upgrade that ended after its last step and before the grants: the office role lacks
+        // rights on what the step made, and the program would fail at their first use.
+        if (const QStringList missing = orv::fb::officeRightsMissing(attachment_); !missing.isEmpty())
+            throw unfinishedUpgrade(name, role, missing);
+        return;
+    }
+    UpgradeJournal journal(name);
+    if (current == latest && !journal.exists()) {
+        // An upgrade ended after its last step and before the office role got its rights on what
+        // the step made: given now.
+        if (!orv::fb::officeRightsMissing(attachment_).isEmpty()) orv::fb::grantOfficeRights(attachment_);
+        return;
+    }
 
-    // A backup first, taken while this program has the database closed.
+    // The backup and the journal go beside the database, while this program has it closed.
+    const auto refuse = [](const DatabaseVersionError& refusal) {
+        logUpgrade(QString::fromUtf8(refusal.what()));
+        return refusal;
+    };
     if (const QString reason = readOnlyReason(name); !reason.isEmpty()) {
         const DatabaseFileError refusal(name, reason);
         logUpgrade(QString::fromUtf8(refusal.what()));
         throw refusal;
     }
+    const QString folder = QFileInfo(name).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        throw refuse(folderNotWritable(folder, name));
     attachment_.detach();
-    try {
-        lastBackup_ = orv::fb::backupBeside(params, current);
-    } catch (const orv::fb::BackupSpaceError& e) {
-        const DatabaseVersionError refusal(
-            QStringLiteral("Не удалось сделать резервную копию базы данных %1 перед её обновлением: на диске "
-                           "нет места.\nВ папке %2 свободно %3, а копии нужно до %4 (столько занимает база "
-                           "данных). Освободите место на диске и запустите программу снова.\n"
-                           "База данных не изменена.")
-                .arg(name, e.folder(), megabytes(e.available()), megabytes(e.needed())));
-        logUpgrade(QString::fromUtf8(refusal.what()));
-        throw refusal;
-    } catch (const orv::fb::Error& e) {
-        const DatabaseVersionError refusal(
-            QStringLiteral("Не удалось сделать резервную копию базы данных %1 перед её обновлением:\n%2\n"
-                           "База данных не изменена.")
-                .arg(name, QString::fromUtf8(e.what())));
-        logUpgrade(QString::fromUtf8(refusal.what()));
-        throw refusal;
-    }
+    // One upgrade at a time: a second start waits for the first, which mostly ends meanwhile.
+    UpgradeLock lock(name);
+    if (!lock.acquire(upgradeWaitMs_))
+        throw refuse(
+            DatabaseVersionError(QStringLiteral("Базу данных %1 сейчас обновляет другое рабочее место.\n"
+                                                "Запустите программу снова через минуту.")
+                                     .arg(name)));
     attachment_ = orv::fb::Attachment(params);
+    const int from = orv::fb::schemaVersionOf(attachment_);
+    // A start cut short began this upgrade: its backup, of the database before the upgrade,
+    // stays the one to name, and no other is taken.
+    const bool resumed =
+        journal.read() && from >= journal.fromVersion() && QFileInfo(journal.backup()).isFile();
+    QString backup = resumed ? journal.backup() : QString();
+    if (!resumed && from < latest) {
+        removeCutBackups(name);
+        attachment_.detach();
+        // The journal names the backup before gbak begins it: a start cut anywhere after leaves
+        // either that backup whole or none (a cut one is removed above by the next start).
+        try {
+            backup = orv::fb::backupPathFor(params, from);
+            if (!journal.write(from, backup)) throw refuse(folderNotWritable(folder, name));
+            orv::fb::backupTo(params, backup);
+        } catch (const orv::fb::BackupSpaceError& e) {
+            journal.remove();
+            throw refuse(DatabaseVersionError(
+                QStringLiteral("Не удалось сделать резервную копию базы данных %1 перед её обновлением: на "
+                               "диске нет места.\nВ папке %2 свободно %3, а копии нужно до %4 (столько "
+                               "занимает база данных). Освободите место на диске и запустите программу "
+                               "снова.\nБаза данных не изменена.")
+                    .arg(name, e.folder(), megabytes(e.available()), megabytes(e.needed()))));
+        } catch (const orv::fb::Error& e) {
+            journal.remove();
+            // gbak's words for a folder it may not write in.
+            if (QString::fromUtf8(e.what()).contains(QLatin1String("cannot open backup file")))
+                throw refuse(folderNotWritable(folder, name));
+            throw refuse(DatabaseVersionError(
+                QStringLiteral("Не удалось сделать резервную копию базы данных %1 перед её обновлением:\n%2\n"
+                               "База данных не изменена.")
+                    .arg(name, QString::fromUtf8(e.what()))));
+        }
+        attachment_ = orv::fb::Attachment(params);
+    }
     try {
         orv::fb::upgradeSchema(attachment_, steps);
+    } catch (const orv::fb::UpgradeInProgressError&) {
+        throw refuse(
+            DatabaseVersionError(QStringLiteral("Базу данных %1 сейчас обновляет другое рабочее место.\n"
+                                                "Запустите программу снова через минуту.")
+                                     .arg(name)));
     } catch (const orv::fb::Error& e) {
-        int reached = current;
+        int reached = from;
         try {
             reached = orv::fb::schemaVersionOf(attachment_);
         } catch (...) {
         }
-        const DatabaseVersionError failure(
+        throw refuse(DatabaseVersionError(
             QStringLiteral("Обновление базы данных %1 до версии %2 не удалось:\n%3\n"
-                           "База данных осталась в версии %4. Резервная копия до обновления: %5")
+                           "База данных осталась в версии %4. Резервная копия до обновления: %5\n"
+                           "Если и следующий запуск программы не закончит обновление, восстановите базу "
+                           "данных из этой копии.")
                 .arg(name, QString::number(latest), QString::fromUtf8(e.what()), QString::number(reached),
-                     lastBackup_));
-        logUpgrade(QString::fromUtf8(failure.what()));
-        throw failure;
+                     backup)));
     }
-    upgradedNow_ = true;
+    lastBackup_ = backup;
+    // Kept in the debug log whatever its switch. The journal stays until the user was told
+    // (upgradeNoticeShown): a start ended before that tells it again.
+    dbVersion_ = readDbVersion(attachment_);
+    if (lastBackup_.isEmpty())
+        journal.remove();
+    else
+        logUpgrade(upgradeNotice());
+}
+
+void AppDatabase::upgradeNoticeShown() {
+    if (!lastBackup_.isEmpty() && !location_.params.isRemote())
+        UpgradeJournal(location_.params.database).remove();
 }
 
 QString AppDatabase::readDbVersion(orv::fb::Attachment& attachment) {

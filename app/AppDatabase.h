@@ -114,20 +114,27 @@ public:
     // Creates the default database when it is missing, attaches, brings an older schema up to
     // date and reads the version. An older local schema is first backed up beside the database
     // (readable by its owner only), then upgraded step by step; a backup that cannot be made
-    // stops the upgrade. An older server database is left to the administrator's tool, and a
-    // newer one is refused; both untouched. Throws orv::fb::Error (the database cannot be
-    // reached or created), DatabaseAliasError (a server database without an office user or its role; nothing
-    // is sent to the server) or DatabaseVersionError (left detached).
-    // A server database without a kept password asks for one (DatabasePasswords); while the
-    // server refuses the password, the user is asked again, kPasswordAttempts times in all (then
-    // the server's refusal is thrown). A user who does not hold the alias file's role is
-    // refused with DatabaseRoleError (left detached); SYSDBA needs no role.
+    // stops the upgrade. One process at a time upgrades (UpgradeLock; another waits for it), and
+    // a start cut short anywhere in an upgrade is finished by the next one, which names the
+    // backup the first took (UpgradeJournal) and takes none of its own. An older server database
+    // is left to the administrator's tool, and a newer one is refused; both untouched. An
+    // up-to-date database whose office role lacks rights (an upgrade ended before its grants)
+    // is refused for a user who may not give them, with word to the administrator. Throws orv::fb::Error (the
+    // database cannot be reached or created), DatabaseAliasError (a server database without an office user or
+    // its role; nothing is sent to the server) or DatabaseVersionError (left detached). A server database
+    // without a kept password asks for one (DatabasePasswords); while the server refuses the password, the
+    // user is asked again, kPasswordAttempts times in all (then the server's refusal is thrown). A user who
+    // does not hold the alias file's role is refused with DatabaseRoleError (left detached); SYSDBA needs no
+    // role.
     void connect();
     // After the connection was lost: attaches again as the same user, in the same role, with the
     // password that opened the database, and checks the role again. Neither the password is
     // asked for nor the schema touched. Throws orv::fb::Error or DatabaseRoleError.
     void reconnect();
     void setPasswords(DatabasePasswords passwords) { passwords_ = std::move(passwords); }
+    // How long connect() waits for another process's upgrade of the local database before it
+    // says that another workstation is upgrading it (a minute by default).
+    void setUpgradeWait(int milliseconds) { upgradeWaitMs_ = milliseconds; }
 
     bool isConnected() const { return attachment_.isAttached(); }
     // ZZSYSINFO's DB_VERSION as text, read by connect(); empty when not connected.
@@ -142,10 +149,13 @@ public:
     QString upgradeStepsDir() const;
     // The backup taken before the last upgrade, empty when none was needed.
     const QString& lastBackup() const { return lastBackup_; }
-    // What the user is told once after connect() upgraded the database: its new version and
-    // where the backup lies; empty when nothing was upgraded. connect() writes it to the debug
-    // log (Protocol.txt) whatever the debug switch, as it does a failed backup or upgrade.
+    // What the user is told once after connect() upgraded the database (or finished an upgrade
+    // another start began): its new version and where the backup taken before the upgrade lies;
+    // empty when nothing was upgraded. connect() writes it to the debug log (Protocol.txt)
+    // whatever the debug switch, as it does a failed backup or upgrade.
     QString upgradeNotice() const;
+    // The user was shown the notice: the upgrade's journal goes (until then every start tells it).
+    void upgradeNoticeShown();
 
     // The server part of the location ("host" or "host/port"), empty for a local file.
     static QString serverOf(const orv::fb::ConnectParams& params);
@@ -167,8 +177,7 @@ private:
     // The password typed in this start, for connect() called again after an unreachable server;
     // only in memory, dropped when the server refuses it.
     std::optional<QString> typed_;
-    // connect() upgraded the database: its notice goes to the debug log once the version is read.
-    bool upgradedNow_ = false;
+    int upgradeWaitMs_ = 60000;
 };
 
 } // namespace orv::app

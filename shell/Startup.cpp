@@ -180,7 +180,10 @@ void Startup::run() {
     traceStartup(QStringLiteral("After CreateForm(TDM, DM)"));
     if (quitBeforeMainWindow_) return abandon();
     // An upgraded database: the user hears once of its new version and of the backup.
-    if (const QString notice = database_->upgradeNotice(); !notice.isEmpty()) showPlainMessage(notice);
+    if (const QString notice = database_->upgradeNotice(); !notice.isEmpty()) {
+        showPlainMessage(notice);
+        database_->upgradeNoticeShown();
+    }
 
     // 10. The pickers and the period chooser.
     runGuarded(ErrorSender::plain(QStringLiteral("TfPPGrid")), [this] {

@@ -20,13 +20,20 @@ void createDatabase(const orv::fb::ConnectParams& admin, const QString& scriptsD
     orv::fb::Attachment(safe).detach();
 }
 
-QString upgradeDatabase(const orv::fb::ConnectParams& admin, const QString& scriptsDir) {
+UpgradeOutcome upgradeDatabase(const orv::fb::ConnectParams& admin, const QString& scriptsDir) {
     const QString steps = QDir(scriptsDir).filePath(QStringLiteral("upgrade"));
     const int latest = orv::fb::latestSchemaVersion(steps);
+    UpgradeOutcome outcome;
     int current = 0;
     {
         orv::fb::Attachment att(admin);
         current = orv::fb::schemaVersionOf(att);
+        if (current == latest) {
+            // Up to date, but an upgrade ended after its last step may have left the office role
+            // without its rights on what that step made: they are given now.
+            outcome.rightsGranted = orv::fb::officeRightsMissing(att);
+            orv::fb::upgradeSchema(att, steps);
+        }
         att.detach();
     }
     if (current > latest)
@@ -35,19 +42,12 @@ QString upgradeDatabase(const orv::fb::ConnectParams& admin, const QString& scri
             QStringLiteral("The database has version %1, newer than these scripts' %2; it is left as it is")
                 .arg(current)
                 .arg(latest));
-    if (current == latest) {
-        // Up to date, but an upgrade ended after its last step may have left the office role
-        // without its rights on what that step made: they are given now.
-        orv::fb::Attachment att(admin);
-        orv::fb::upgradeSchema(att, steps);
-        att.detach();
-        return {};
-    }
-    const QString backup = orv::fb::backupBeside(admin, current);
+    if (current == latest) return outcome;
+    outcome.backup = orv::fb::backupBeside(admin, current);
     orv::fb::Attachment att(admin);
     orv::fb::upgradeSchema(att, steps);
     att.detach();
-    return backup;
+    return outcome;
 }
 
 bool isPlainUserName(const QString& name) {

@@ -6,6 +6,7 @@
 #include "platform/fb/Attachment.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace orv::dbadmin {
 
@@ -13,10 +14,15 @@ namespace orv::dbadmin {
 // embedded one (forced writes off while the scripts run, on when done); throws orv::fb::Error.
 void createDatabase(const orv::fb::ConnectParams& admin, const QString& scriptsDir);
 
-// Backs an older database up beside itself and runs the missing upgrade steps. Returns the
-// backup's path, empty when the database was up to date (the office role then still gets any
-// right it lacks); throws orv::fb::Error.
-QString upgradeDatabase(const orv::fb::ConnectParams& admin, const QString& scriptsDir);
+struct UpgradeOutcome {
+    QString backup;            // on the server's disk; empty when the database was up to date
+    QStringList rightsGranted; // what an earlier upgrade, ended before its grants, left missing
+};
+
+// Backs an older database up beside itself (by the server) and runs the missing upgrade steps; a
+// run cut short is finished so. An up-to-date database's office role gets any right it lacks.
+// Throws orv::fb::Error (orv::fb::UpgradeInProgressError while another upgrade holds it).
+UpgradeOutcome upgradeDatabase(const orv::fb::ConnectParams& admin, const QString& scriptsDir);
 
 // True for a user name the tool accepts: a letter, then letters, digits or "_", at most 31.
 bool isPlainUserName(const QString& name);

@@ -79,16 +79,24 @@ int run(const QStringList& args) {
         return 0;
     }
     if (command == QLatin1String("upgrade") && rest.size() == 2) {
-        const QString backup = orv::dbadmin::upgradeDatabase(admin, scripts);
-        if (backup.isEmpty())
-            say(QStringLiteral("%1 is up to date (schema version %2)")
+        const orv::dbadmin::UpgradeOutcome done = orv::dbadmin::upgradeDatabase(admin, scripts);
+        const int latest = orv::fb::latestSchemaVersion(steps);
+        if (!done.backup.isEmpty())
+            say(QStringLiteral("Upgraded %1 to schema version %2; the backup before it is %3 on the server's "
+                               "disk, written by the server itself (its owner and access rights are the "
+                               "server's)")
                     .arg(admin.database)
-                    .arg(orv::fb::latestSchemaVersion(steps)));
+                    .arg(latest)
+                    .arg(done.backup));
+        else if (!done.rightsGranted.isEmpty())
+            say(QStringLiteral("%1 is up to date (schema version %2); an earlier upgrade ended before its "
+                               "grants: the office role ORV_USER was given the %3 missing rights (%4)")
+                    .arg(admin.database)
+                    .arg(latest)
+                    .arg(done.rightsGranted.size())
+                    .arg(done.rightsGranted.join(QStringLiteral(", "))));
         else
-            say(QStringLiteral("Upgraded %1 to schema version %2; the backup before it is %3 on the server")
-                    .arg(admin.database)
-                    .arg(orv::fb::latestSchemaVersion(steps))
-                    .arg(backup));
+            say(QStringLiteral("%1 is up to date (schema version %2)").arg(admin.database).arg(latest));
         return 0;
     }
     if (command == QLatin1String("add-user") && rest.size() == 3) {
@@ -113,6 +121,9 @@ int main(int argc, char** argv) {
     int status = 1;
     try {
         status = run(app.arguments().mid(1));
+    } catch (const orv::fb::UpgradeInProgressError& e) {
+        complain(QStringLiteral("another upgrade of the database is running; run this again in a minute (%1)")
+                     .arg(QString::fromUtf8(e.what())));
     } catch (const orv::fb::Error& e) {
         complain(QString::fromUtf8(e.what()));
     }

@@ -4,6 +4,9 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Value.h"
+#include "platform/fb/detail/Internal.h"
+
+#include <ibase.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +15,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <fcntl.h>
@@ -47,9 +49,10 @@ int latestSchemaVersion(const QString& stepsFolder) {
     return steps.isEmpty() ? 1 : steps.last().version;
 }
 
-int schemaVersionOf(Attachment& attachment) {
-    const QString text =
-        attachment.scalar(QStringLiteral("SELECT DB_VERSION FROM ZZSYSINFO")).toString().trimmed();
+namespace {
+
+int versionFromText(const QString& stored) {
+    const QString text = stored.trimmed();
     // The first builds wrote "1.0".
     if (text == QLatin1String("1.0")) return 1;
     bool ok = false;
@@ -58,6 +61,12 @@ int schemaVersionOf(Attachment& attachment) {
         throw Error(ErrorCategory::Usage,
                     QStringLiteral("The database's version \"%1\" is not a schema version").arg(text));
     return version;
+}
+
+} // namespace
+
+int schemaVersionOf(Attachment& attachment) {
+    return versionFromText(attachment.scalar(QStringLiteral("SELECT DB_VERSION FROM ZZSYSINFO")).toString());
 }
 
 bool canChangeSchema(Attachment& attachment) {
@@ -76,23 +85,94 @@ bool hasRole(Attachment& attachment, const QString& role) {
     return v.toInt() > 0;
 }
 
+UpgradeInProgressError::UpgradeInProgressError(const QString& reason)
+    : Error(ErrorCategory::LockConflict,
+            QStringLiteral("Another upgrade of the database is running: %1").arg(reason)) {}
+
+namespace {
+
+// A commit cut short while it made a table (the process killed, the machine stopped) leaves the
+// table's first pages registered under the table's number with no table of that number: the
+// engine gives the number to the next table made, which then takes those pages, and its index
+// cannot be made ("cannot create index"). A table made and dropped, each in a transaction of its
+// own, takes such a number and gives its pages back.
+void givePagesOfCutTablesBack(Attachment& attachment) {
+    const QString probe = QStringLiteral("ZZUPGRADE_PAGES");
+    const auto ddl = [&](const QString& sql) {
+        Transaction tx = attachment.begin();
+        attachment.executeImmediate(tx, sql);
+        tx.commit();
+    };
+    // One left by a run cut between the two.
+    if (attachment
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :N"),
+                    {{"N", probe}})
+            .toInt() > 0)
+        ddl(QStringLiteral("DROP TABLE ") + probe);
+    // The numbers the engine gives next that have pages and no table; a few at most.
+    for (int i = 0; i < 64; ++i) {
+        const Value left = attachment.scalar(QStringLiteral(
+            "SELECT COUNT(*) FROM RDB$PAGES P WHERE P.RDB$RELATION_ID >= (SELECT RDB$RELATION_ID FROM "
+            "RDB$DATABASE) AND NOT EXISTS (SELECT 1 FROM RDB$RELATIONS R WHERE R.RDB$RELATION_ID = "
+            "P.RDB$RELATION_ID)"));
+        if (left.toInt() == 0) return;
+        ddl(QStringLiteral("CREATE TABLE %1 (X INTEGER)").arg(probe));
+        ddl(QStringLiteral("DROP TABLE ") + probe);
+    }
+}
+
+bool isLockConflict(const Error& e) {
+    return e.category() == ErrorCategory::LockConflict || e.category() == ErrorCategory::Deadlock;
+}
+
+// The version, read in the transaction and locked to its end: steps and grants of two upgrades
+// at once take turns.
+int lockedVersion(Attachment& attachment, Transaction& tx) {
+    try {
+        return versionFromText(
+            attachment.query(tx, QStringLiteral("SELECT DB_VERSION FROM ZZSYSINFO WITH LOCK"))
+                .value(0, 0)
+                .toString());
+    } catch (const Error& e) {
+        if (isLockConflict(e)) throw UpgradeInProgressError(QString::fromUtf8(e.what()));
+        throw;
+    }
+}
+
+} // namespace
+
 int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
     const QList<UpgradeStep> steps = upgradeStepsOf(stepsFolder);
     const int latest = steps.isEmpty() ? 1 : steps.last().version;
-    const int current = schemaVersionOf(attachment);
+    int current = schemaVersionOf(attachment);
     if (current > latest)
         throw Error(ErrorCategory::Usage,
                     QStringLiteral("The database has schema version %1, newer than this program's %2")
                         .arg(current)
                         .arg(latest));
     int run = 0;
+    if (current < latest) givePagesOfCutTablesBack(attachment);
     for (const UpgradeStep& step : steps) {
         if (step.version <= current) continue;
         Transaction tx = attachment.begin();
+        // The step runs only on the version it was written for. The version's row stays locked
+        // to the step's commit: another upgrade waits for it, then finds the step done.
+        const int found = lockedVersion(attachment, tx);
+        if (found >= step.version) {
+            current = found;
+            continue;
+        }
+        if (found != step.version - 1)
+            throw Error(ErrorCategory::Usage,
+                        QStringLiteral("Upgrade step %1 is for version %2, the database has version %3")
+                            .arg(QFileInfo(step.path).fileName())
+                            .arg(step.version - 1)
+                            .arg(found));
         runScriptFileIn(attachment, tx, step.path);
         attachment.exec(tx, QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
                         {{"V", QString::number(step.version)}});
         tx.commit();
+        current = step.version;
         ++run;
     }
     // The grants come after the last step's commit (a step's new objects take rights only then):
@@ -157,6 +237,8 @@ void grantOfficeRights(Attachment& attachment) {
         QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'ORV_GRANT_RIGHTS'"));
     if (exists.toInt() == 0) return;
     Transaction tx = attachment.begin();
+    // After another upgrade's grants or steps, whose changes of the same rights would conflict.
+    lockedVersion(attachment, tx);
     attachment.executeImmediate(tx, QStringLiteral("EXECUTE PROCEDURE ORV_GRANT_RIGHTS"));
     tx.commit();
 }
@@ -182,44 +264,137 @@ bool syncFile(const QString& path) {
 
 } // namespace
 
-QString backupBeside(const ConnectParams& params, int version) {
-    // "host:path" or "host/port:path": the service manager of that server and the path on its disk.
-    QString server;
-    QString path = params.database;
-    if (params.isRemote()) {
-        const qsizetype colon = path.indexOf(QLatin1Char(':'));
-        server = path.left(colon);
-        path = path.mid(colon + 1);
+namespace {
+
+// The backup made by the server's service manager, on the server's disk and by the server's own
+// process. The server is offered only the SRP exchange, as the program's attachments offer it.
+void backupOnServer(const ConnectParams& params, const QString& server, const QString& path,
+                    const QString& backup) {
+    const auto failure = [&](const QString& reason) {
+        return Error(ErrorCategory::Other, QStringLiteral("The backup to %1 failed: %2").arg(backup, reason));
+    };
+    detail::Status st;
+    Firebird::IXpbBuilder* spb =
+        detail::util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0);
+    st.check();
+    spb->insertString(st.get(), isc_spb_user_name, params.user.toUtf8().constData());
+    if (!params.password.isEmpty())
+        spb->insertString(st.get(), isc_spb_password, params.password.toUtf8().constData());
+    spb->insertString(st.get(), isc_spb_auth_plugin_list, "Srp256, Srp");
+    const QByteArray manager = (server + QStringLiteral(":service_mgr")).toUtf8();
+    Firebird::IService* service = nullptr;
+    if (!st.failed())
+        service = detail::dispatcher()->attachServiceManager(
+            st.get(), manager.constData(), spb->getBufferLength(st.get()), spb->getBuffer(st.get()));
+    spb->dispose();
+    if (st.failed()) throw failure(QString::fromUtf8(st.error().what()));
+    const std::unique_ptr<Firebird::IService, void (*)(Firebird::IService*)> guard(service,
+                                                                                   [](Firebird::IService* s) {
+                                                                                       detail::Status ds;
+                                                                                       s->detach(ds.get());
+                                                                                       if (ds.failed())
+                                                                                           s->release();
+                                                                                   });
+
+    Firebird::IXpbBuilder* start =
+        detail::util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::SPB_START, nullptr, 0);
+    st.check();
+    start->insertTag(st.get(), isc_action_svc_backup);
+    start->insertString(st.get(), isc_spb_dbname, path.toUtf8().constData());
+    start->insertString(st.get(), isc_spb_bkp_file, backup.toUtf8().constData());
+    start->insertInt(st.get(), isc_spb_options, isc_spb_bkp_no_garbage_collect);
+    if (!st.failed()) service->start(st.get(), start->getBufferLength(st.get()), start->getBuffer(st.get()));
+    start->dispose();
+    if (st.failed()) throw failure(QString::fromUtf8(st.error().what()));
+
+    // The service's output (none without the verbose switch) until it ends; a failure comes with
+    // the status of a query.
+    for (;;) {
+        const unsigned char items[] = {isc_info_svc_to_eof};
+        unsigned char answer[16384];
+        service->query(st.get(), 0, nullptr, sizeof items, items, sizeof answer, answer);
+        if (st.failed()) throw failure(QString::fromUtf8(st.error().what()));
+        bool more = false;
+        bool data = false;
+        const unsigned char* p = answer;
+        const unsigned char* const end = answer + sizeof answer;
+        while (p < end && *p != isc_info_end) {
+            const unsigned char tag = *p++;
+            if (tag == isc_info_svc_to_eof && end - p >= 2) {
+                const int length = p[0] | (p[1] << 8);
+                p += 2;
+                if (length > end - p) break;
+                data = data || length > 0;
+                p += length;
+            } else if (tag == isc_info_truncated || tag == isc_info_data_not_ready) {
+                more = true;
+            } else {
+                break;
+            }
+        }
+        if (!data && !more) break;
     }
+}
+
+} // namespace
+
+QString gbakPath() {
+    const QString given = qEnvironmentVariable("ORV_GBAK");
+    return QDir::isAbsolutePath(given) ? QDir::cleanPath(given) : QStringLiteral("/usr/bin/gbak");
+}
+
+namespace {
+
+// "host:path" or "host/port:path": the server and the path on its disk; a local file's path.
+std::pair<QString, QString> serverAndPath(const ConnectParams& params) {
+    if (!params.isRemote()) return {QString(), params.database};
+    const qsizetype colon = params.database.indexOf(QLatin1Char(':'));
+    return {params.database.left(colon), params.database.mid(colon + 1)};
+}
+
+} // namespace
+
+QString backupPathFor(const ConnectParams& params, int version) {
+    const QString path = serverAndPath(params).second;
     if (!path.contains(QLatin1Char('/')))
         throw Error(ErrorCategory::Usage,
                     QStringLiteral("%1 names no folder to put a backup in").arg(params.database));
     const QFileInfo info(path);
-    const QString backup = info.dir().filePath(
+    return info.dir().filePath(
         QStringLiteral("%1-v%2-%3.fbk")
             .arg(info.completeBaseName())
             .arg(version)
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-    QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
-    if (gbak.isEmpty())
-        gbak = QStandardPaths::findExecutable(
-            QStringLiteral("gbak"),
-            {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0/bin")});
-    if (gbak.isEmpty()) throw Error(ErrorCategory::Other, QStringLiteral("gbak is not installed"));
+}
 
-    const bool onThisMachine = server.isEmpty();
-    // On this machine gbak writes under a name no good backup has, and the file takes the
-    // backup's name only once gbak has finished it: a backup cut short (the process ended, the
-    // machine stopped) never passes for a whole one.
-    const QString written = onThisMachine ? backup + QStringLiteral(".part") : backup;
+QString backupBeside(const ConnectParams& params, int version) {
+    const QString backup = backupPathFor(params, version);
+    backupTo(params, backup);
+    return backup;
+}
+
+void backupTo(const ConnectParams& params, const QString& backup) {
+    const auto [server, path] = serverAndPath(params);
+    const QFileInfo info(path);
+    if (!server.isEmpty()) {
+        backupOnServer(params, server, path, backup);
+        return;
+    }
+    const QString gbak = gbakPath();
+    if (!QFileInfo(gbak).isExecutable())
+        throw Error(ErrorCategory::Other, QStringLiteral("gbak is not installed (%1)").arg(gbak));
+
+    // gbak writes under a name no good backup has, and the file takes the backup's name only once
+    // gbak has finished it: a backup cut short (the process ended, the machine stopped) never
+    // passes for a whole one.
+    const QString written = backup + QStringLiteral(".part");
     // Never over an existing file: it is not ours to replace, nor to remove when gbak fails.
-    if (onThisMachine && (QFileInfo::exists(backup) || QFileInfo::exists(written)))
+    if (QFileInfo::exists(backup) || QFileInfo::exists(written))
         throw Error(ErrorCategory::Other,
                     QStringLiteral("The backup to %1 failed: the file exists already").arg(backup));
 
-    QStringList args{QStringLiteral("-b"), QStringLiteral("-g")};
-    if (!onThisMachine) args << QStringLiteral("-se") << server + QStringLiteral(":service_mgr");
-    args << QStringLiteral("-user") << params.user << path << written;
+    const QStringList args{
+        QStringLiteral("-b"), QStringLiteral("-g"), QStringLiteral("-user"), params.user, path, written};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("ISC_PASSWORD"));
     if (!params.password.isEmpty()) env.insert(QStringLiteral("ISC_PASSWORD"), params.password);
@@ -239,7 +414,7 @@ QString backupBeside(const ConnectParams& params, int version) {
     p.waitForFinished(-1);
     const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
     const bool failed = p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0;
-    if (onThisMachine && (failed || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0)) {
+    if (failed || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0) {
         QFile::remove(written); // a partial backup would pass for a good one
         // A write the disk refuses ends gbak's "volume": it then asks for the next one ("Done with
         // volume #1 ... Press return to reopen that file"), which the closed input declines.
@@ -254,9 +429,6 @@ QString backupBeside(const ConnectParams& params, int version) {
                     QStringLiteral("The backup to %1 failed: %2")
                         .arg(backup, output.isEmpty() ? QStringLiteral("gbak wrote nothing") : output));
     }
-    if (failed)
-        throw Error(ErrorCategory::Other, QStringLiteral("The backup to %1 failed: %2").arg(backup, output));
-    if (!onThisMachine) return backup;
     if (!QFile::setPermissions(written, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         QFile::remove(written);
         throw Error(ErrorCategory::Other,
@@ -267,7 +439,6 @@ QString backupBeside(const ConnectParams& params, int version) {
         throw Error(ErrorCategory::Other,
                     QStringLiteral("The backup %1 could not be given its name").arg(backup));
     }
-    return backup;
 }
 
 } // namespace orv::fb

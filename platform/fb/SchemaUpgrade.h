@@ -44,7 +44,19 @@ bool hasRole(Attachment& attachment, const QString& role);
 // before it stay. Throws Error(Usage) when the database is newer than the steps. Then grants the
 // office role its rights when a step ran or when any of them is missing (an upgrade ended after
 // its last step and before the grants is finished so, with no step left to run).
+// A run cut anywhere (also inside a step's commit) is finished by the next: what a cut commit
+// left is given back before the first step. Each step reads and locks the version in its own
+// transaction and runs only on the version it was written for, so that two upgrades of one
+// database run no step twice: the later waits for the step the other runs (as long as a lock
+// wait lasts), then goes on from the version it finds; it throws UpgradeInProgressError when
+// the wait runs out.
 int upgradeSchema(Attachment& attachment, const QString& stepsFolder);
+
+// Another upgrade of the database held its version longer than a lock wait.
+class UpgradeInProgressError : public Error {
+public:
+    explicit UpgradeInProgressError(const QString& reason);
+};
 
 // The objects of the schema the office role ORV_USER lacks a right on that ORV_GRANT_RIGHTS
 // gives, as "NAME (right)" (S, I, U, D on tables and views, X on routines, G on sequences and
@@ -58,15 +70,25 @@ QString officeRightsMissingQuery();
 // without that procedure is left as it is.
 void grantOfficeRights(Attachment& attachment);
 
-// Backs the database up with gbak into "<name>-v<version>-<yyyyMMdd-HHmmss>.fbk" beside it (on the
-// server's disk for a server database, through its service manager); returns the backup's path.
-// A backup on this machine is written as "<backup>.part" and renamed once gbak has finished it,
-// so that a backup cut short never has a good backup's name; it is readable and writable by its
-// owner only. The database should have no attachment of this process. The password, if any,
-// reaches gbak through its environment, never its command line. Throws BackupSpaceError when the
-// disk has no room for it, else Error(Other) with the reason (gbak's output) when no complete
-// backup could be made; nothing of it is left behind then.
+// The gbak program: $ORV_GBAK when it is an absolute path, else where Debian installs it. Never
+// looked up through PATH.
+QString gbakPath();
+
+// Backs the database up into "<name>-v<version>-<yyyyMMdd-HHmmss>.fbk" beside it; returns the
+// backup's path. A database on this machine is backed up by gbak (gbakPath()), which writes
+// "<backup>.part", renamed once gbak has finished it, so that a backup cut short never has a good
+// backup's name; it is readable and writable by its owner only. The database should have no
+// attachment of this process. The password, if any, reaches gbak through its environment, never
+// its command line. Throws BackupSpaceError when the disk has no room for it, else Error(Other)
+// with the reason (gbak's output) when no complete backup could be made; nothing of it is left
+// behind then. A server database is backed up by the server's service manager on the server's
+// disk, by the server's own process (its owner and mode are the server's); the server is offered
+// only the SRP exchange, as the program's attachments offer it.
 QString backupBeside(const ConnectParams& params, int version);
+// The two halves of backupBeside: the backup's name for a database of the version (beside it, on
+// the server's disk for a server database), and the backup made under that name.
+QString backupPathFor(const ConnectParams& params, int version);
+void backupTo(const ConnectParams& params, const QString& backup);
 
 // The disk of a backup on this machine has no room for it: what is free, and what a backup may
 // need (as much as the database takes).

@@ -3,6 +3,7 @@
 
 #include "app/AppDatabase.h"
 #include "app/LogProtocol.h"
+#include "app/UpgradeJournal.h"
 #include "app/dbadmin/DbAdmin.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/SchemaUpgrade.h"
@@ -11,13 +12,17 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,21 +116,27 @@ private:
     QString saved_;
 };
 
-// A gbak that notes the file it is told to write, then runs the real one.
+// A gbak that notes the file it is told to write, then runs the real one; the program is told
+// where it lies as an administrator would tell it.
 class RecordingGbak {
 public:
-    RecordingGbak() : path_(qgetenv("PATH")) {
-        const QString real = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+    RecordingGbak() : saved_(qgetenv("ORV_GBAK")) {
+        const QString real = orv::fb::gbakPath();
         QFile script(dir_.filePath(QStringLiteral("gbak")));
-        if (real.isEmpty() || !script.open(QIODevice::WriteOnly)) return;
+        if (!QFileInfo(real).isExecutable() || !script.open(QIODevice::WriteOnly)) return;
         script.write("#!/bin/sh\nfor a; do last=\"$a\"; done\nprintf '%s\\n' \"$last\" >>\"" +
                      QFile::encodeName(dir_.filePath(QStringLiteral("written"))) + "\"\nexec \"" +
                      QFile::encodeName(real) + "\" \"$@\"\n");
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        qputenv("PATH", QFile::encodeName(dir_.path()) + ':' + path_);
+        qputenv("ORV_GBAK", QFile::encodeName(script.fileName()));
     }
-    ~RecordingGbak() { qputenv("PATH", path_); }
+    ~RecordingGbak() {
+        if (saved_.isNull())
+            qunsetenv("ORV_GBAK");
+        else
+            qputenv("ORV_GBAK", saved_);
+    }
     QStringList written() const {
         QFile f(dir_.filePath(QStringLiteral("written")));
         if (!f.open(QIODevice::ReadOnly)) return {};
@@ -134,7 +145,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QByteArray path_;
+    QByteArray saved_;
 };
 
 // A disk of its own, `bytes` large, mounted on a temporary folder (a tmpfs: only the system's
@@ -171,8 +182,22 @@ TEST(AppDatabaseUpgrade, AnOlderDatabaseIsBackedUpThenUpgraded) {
 
     const ProtocolFolder protocol;
     const RecordingGbak gbak;
+    // A gbak in the current folder, first on the search path, is never run.
+    QTemporaryDir planted;
+    QFile fake(planted.filePath(QStringLiteral("gbak")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\ntouch \"$0.ran\"\nexit 1\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(planted.path()) + ":.:" + path);
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(planted.path());
     AppDatabase database(locationOf(db), TestDatabase::sqlFolder());
     database.connect();
+    QDir::setCurrent(here);
+    qputenv("PATH", path);
+    EXPECT_FALSE(QFileInfo::exists(fake.fileName() + QStringLiteral(".ran")));
     ASSERT_TRUE(database.isConnected());
     EXPECT_EQ(database.dbVersion(), QString::number(latestVersion()));
     // gbak wrote a file no good backup is named like; it took the backup's name once whole.
@@ -204,7 +229,8 @@ TEST(AppDatabaseUpgrade, AnOlderDatabaseIsBackedUpThenUpgraded) {
         protocol.text().contains(database.upgradeNotice().replace(QLatin1Char('\n'), QLatin1Char(' '))))
         << protocol.text().toStdString();
 
-    // Connecting again finds nothing to do and has nothing to tell.
+    // Once the user was told, connecting again finds nothing to do and has nothing to tell.
+    database.upgradeNoticeShown();
     database.attachment().detach();
     AppDatabase again(locationOf(db), TestDatabase::sqlFolder());
     again.connect();
@@ -225,10 +251,9 @@ TEST(AppDatabaseUpgrade, ABackupThatCannotBeMadeStopsTheUpgrade) {
         SCOPED_TRACE(c.what);
         TestDatabase db(TestDatabase::Kind::Base);
         db.attachment().detach();
-        const QByteArray path = qgetenv("PATH");
         QTemporaryDir noTools;
         if (QByteArray(c.what) == "gbak missing") {
-            qputenv("PATH", QFile::encodeName(noTools.path()));
+            qputenv("ORV_GBAK", QFile::encodeName(noTools.filePath(QStringLiteral("gbak"))));
         } else {
             // Every name the backup could take in the next minutes is a folder already.
             const QDateTime now = QDateTime::currentDateTime();
@@ -240,7 +265,7 @@ TEST(AppDatabaseUpgrade, ABackupThatCannotBeMadeStopsTheUpgrade) {
         const ProtocolFolder protocol;
         AppDatabase database(locationOf(db), TestDatabase::sqlFolder());
         const QString message = refusalOf(database);
-        qputenv("PATH", path);
+        qunsetenv("ORV_GBAK");
         EXPECT_TRUE(protocol.text().contains(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))))
             << protocol.text().toStdString();
         EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось сделать резервную копию базы данных")))
@@ -376,7 +401,12 @@ TEST(AppDatabaseUpgrade, RightsAnEndedUpgradeLeftMissingAreGivenNextTime) {
     db.attachment().detach();
 
     if (onServer()) {
-        EXPECT_TRUE(orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder()).isEmpty());
+        const orv::dbadmin::UpgradeOutcome done =
+            orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+        EXPECT_TRUE(done.backup.isEmpty());
+        // The administrator hears which rights were given.
+        EXPECT_EQ(done.rightsGranted,
+                  QStringList({QStringLiteral("MONEY_TEXT (X)"), QStringLiteral("ORDER_OFFICE (X)")}));
     } else {
         AppDatabase database(locationOf(db), TestDatabase::sqlFolder());
         database.connect();
@@ -392,6 +422,330 @@ TEST(AppDatabaseUpgrade, RightsAnEndedUpgradeLeftMissingAreGivenNextTime) {
             .left(9),
         QStringLiteral("10130010 "));
     EXPECT_TRUE(orv::fb::officeRightsMissing(clerk).isEmpty());
+}
+
+// Starts of the program in processes of their own (app_upgrade_worker), sharing the embedded
+// engine as copies of the program on one machine do; their debug log is one file.
+class Starts {
+public:
+    Starts() {
+        QDir(dir_.path()).mkpath(QStringLiteral("lock"));
+        QDir(dir_.path()).mkpath(QStringLiteral("log"));
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.remove(QStringLiteral("FIREBIRD"));
+        env_.insert(QStringLiteral("FIREBIRD_LOCK"), dir_.filePath(QStringLiteral("lock")));
+    }
+    void begin(QProcess& start, const QString& database, const QString& scripts) const {
+        start.setProcessEnvironment(env_);
+        start.setProcessChannelMode(QProcess::MergedChannels);
+        // A group of its own: ended, it takes the gbak it started along.
+        start.setChildProcessModifier([] { ::setpgid(0, 0); });
+        start.start(
+            QStringLiteral(ORV_UPGRADE_WORKER),
+            {database, scripts, dir_.filePath(QStringLiteral("log")), dir_.filePath(QStringLiteral("run"))});
+        EXPECT_TRUE(start.waitForStarted());
+    }
+    // The start's exit code and what it printed (the notice or the refusal).
+    static std::pair<int, QString> end(QProcess& start) {
+        EXPECT_TRUE(start.waitForFinished(300000));
+        return {start.exitCode(), QString::fromUtf8(start.readAll()).trimmed()};
+    }
+    std::pair<int, QString> run(const QString& database, const QString& scripts) const {
+        QProcess start;
+        begin(start, database, scripts);
+        return end(start);
+    }
+    QString protocol() const {
+        QFile f(QDir(dir_.filePath(QStringLiteral("log"))).filePath(QStringLiteral("Protocol.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcessEnvironment env_;
+};
+
+// An office's database of an older version: organisations with receipts (empty reversals
+// among them), declarations with the broker's rouble and dollar payments, a dollar rate entered
+// after the payments.
+void fillOffice(orv::fb::Attachment& db) {
+    db.exec(QStringLiteral(
+        "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-01-01', '840', 30, 1)"));
+    for (int i = 1; i <= 20; ++i) {
+        const QString gtd = QStringLiteral("10130010/100124/%1").arg(i, 7, 10, QLatin1Char('0'));
+        const QString card = QStringLiteral("%1/24").arg(i);
+        db.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (:ORG, :NAME)"),
+                {{"ORG", i}, {"NAME", QStringLiteral("Организация %1").arg(i)}});
+        db.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (:ORG, :ORG, :NUM)"),
+                {{"ORG", i}, {"NUM", QStringLiteral("Д-%1").arg(i)}});
+        db.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES (:CARD, :ORG)"),
+                {{"CARD", card}, {"ORG", i}});
+        db.exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+                               "VALUES (:GTD, :CARD, DATE '2024-01-10', 'ИМ 40')"),
+                {{"GTD", gtd}, {"CARD", card}});
+        // Every other receipt with an empty reversal.
+        db.exec(
+            QStringLiteral("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
+                           "VALUES (:NUM, DATE '2024-01-02', :ORG, :SUM, :STORNO)"),
+            {{"NUM", QString::number(i)},
+             {"ORG", i},
+             {"SUM", 1000 + i},
+             {"STORNO", i % 2 == 0 ? orv::fb::Value() : orv::fb::Value(1)}});
+        db.exec(QStringLiteral(
+                    "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (:ID, :GTD, 0, :SUM)"),
+                {{"ID", i}, {"GTD", gtd}, {"SUM", 100 + i}});
+        db.exec(QStringLiteral(
+                    "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :GTD, 0, 2)"),
+                {{"ID", i}, {"GTD", gtd}});
+    }
+    db.exec(QStringLiteral("UPDATE KURS SET KURS = 31 WHERE ID_VAL = '840'"));
+}
+
+// What an upgrade must end with: the version, the office role's rights, the schema's objects,
+// the rows and the balances.
+QStringList outcomeOf(const QString& path) {
+    orv::fb::Attachment att(orv::fb::ConnectParams::local(path));
+    QStringList out{QStringLiteral("version %1").arg(orv::fb::schemaVersionOf(att)),
+                    QStringLiteral("rights missing: ") +
+                        orv::fb::officeRightsMissing(att).join(QLatin1Char(','))};
+    const char* const queries[] = {
+        "SELECT 'objects ' || (SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)"
+        " || ' ' || (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)"
+        " || ' ' || (SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)"
+        " || ' ' || (SELECT COUNT(*) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)"
+        " || ' ' || (SELECT COUNT(*) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0) FROM "
+        "RDB$DATABASE",
+        "SELECT 'rows ' || (SELECT COUNT(*) FROM ORGANIZ) || ' ' || (SELECT COUNT(*) FROM GTD) || ' ' ||"
+        " (SELECT COUNT(*) FROM PAY_RUBLE) || ' ' || (SELECT COUNT(*) FROM PAY_VALUTE) || ' ' ||"
+        " (SELECT COUNT(*) FROM OPER_IN WHERE STORNO IS NOT NULL) FROM RDB$DATABASE",
+        "SELECT 'balances ' || LIST(ID_ORGANIZ || '=' || VIRT_SUMMA, ' ') FROM "
+        "(SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB ORDER BY ID_ORGANIZ)",
+    };
+    for (const char* q : queries)
+        out.append(att.scalar(QString::fromUtf8(q)).toString());
+    att.detach();
+    return out;
+}
+
+QStringList filesIn(const QString& folder, const QString& pattern) {
+    return QDir(folder).entryList({pattern}, QDir::Files);
+}
+
+// A start ended at any moment of an upgrade (in the backup, inside a step or its commit, between
+// steps, before or in the grants) is finished by the next start: the newest schema with every
+// row and balance, the notice and the debug log naming the one backup, taken before the upgrade
+// began. The moments sweep the length of a whole start, from the first version and for the
+// last step alone.
+TEST(AppDatabaseUpgrade, AStartEndedAtAnyMomentIsFinishedByTheNext) {
+    if (onServer()) GTEST_SKIP() << "a server database is upgraded by the administrator's tool only";
+    const QString scripts = TestDatabase::sqlFolder();
+    // The program's steps without the last: a database one step behind.
+    QTemporaryDir allButLast;
+    const QString partial = allButLast.filePath(QStringLiteral("upgrade"));
+    QDir().mkpath(partial);
+    const QList<orv::fb::UpgradeStep> steps = orv::fb::upgradeStepsOf(scripts + QStringLiteral("/upgrade"));
+    for (qsizetype i = 0; i + 1 < steps.size(); ++i)
+        QFile::copy(steps.at(i).path, QDir(partial).filePath(QFileInfo(steps.at(i).path).fileName()));
+
+    const struct {
+        const char* what;
+        bool lastStepOnly;
+        int moments;
+    } fixtures[] = {{"from the first version", false, 12}, {"the last step", true, 8}};
+    for (const auto& f : fixtures) {
+        SCOPED_TRACE(f.what);
+        TestDatabase old(TestDatabase::Kind::Base);
+        if (f.lastStepOnly) orv::fb::upgradeSchema(old.attachment(), partial);
+        fillOffice(old.attachment());
+        old.attachment().detach();
+
+        // One start uncut: what every other must end with, and how long a start takes.
+        const auto fresh = [&](const QString& name) {
+            const QString folder = QDir(old.folder()).filePath(name);
+            QDir().mkpath(folder);
+            const QString file = QDir(folder).filePath(QStringLiteral("ORV.fdb"));
+            EXPECT_TRUE(QFile::copy(old.path(), file));
+            return file;
+        };
+        const QString whole = fresh(QStringLiteral("whole"));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(Starts().run(whole, scripts).first, 0);
+        const qint64 length = timer.elapsed();
+        const QStringList expected = outcomeOf(whole);
+        ASSERT_EQ(expected.first(), QStringLiteral("version %1").arg(latestVersion()));
+
+        // Ends a start after the given time, finishes it with the next; the version the cut left.
+        int cuts = 0;
+        const auto cutAt = [&](qint64 after) {
+            SCOPED_TRACE(QStringLiteral("ended after %1 of %2 ms").arg(after).arg(length).toStdString());
+            const QString file = fresh(QStringLiteral("cut%1").arg(++cuts));
+            const QString folder = QFileInfo(file).absolutePath();
+            const Starts starts;
+            QProcess cut;
+            starts.begin(cut, file, scripts);
+            QThread::msleep(static_cast<unsigned long>(after));
+            ::kill(-static_cast<pid_t>(cut.processId()), SIGKILL);
+            const QString cutSaid = Starts::end(cut).second;
+            // The gbak the start ran may take a moment more to end and let the file go.
+            int left = 0;
+            for (int tries = 0; left == 0; ++tries) {
+                try {
+                    orv::fb::Attachment att(orv::fb::ConnectParams::local(file));
+                    left = orv::fb::schemaVersionOf(att);
+                    att.detach();
+                } catch (const orv::fb::Error&) {
+                    if (tries == 100) throw;
+                    QThread::msleep(100);
+                }
+            }
+
+            const auto [status, said] = starts.run(file, scripts);
+            EXPECT_EQ(status, 0) << said.toStdString();
+            EXPECT_EQ(outcomeOf(file), expected);
+            // One backup, whole, named wherever the upgrade was finished.
+            const QStringList backups = filesIn(folder, QStringLiteral("*.fbk"));
+            EXPECT_EQ(backups.size(), 1) << backups.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(filesIn(folder, QStringLiteral("*.part")).isEmpty());
+            EXPECT_TRUE(filesIn(folder, QStringLiteral("*.upgrade")).isEmpty());
+            if (backups.isEmpty()) return left;
+            const QString backup = QDir(folder).filePath(backups.first());
+            const QString notice = said.isEmpty() ? cutSaid : said;
+            EXPECT_TRUE(
+                notice.endsWith(QStringLiteral("Резервная копия базы данных до обновления: ") + backup))
+                << "cut: " << cutSaid.toStdString() << "\nnext: " << said.toStdString();
+            EXPECT_TRUE(starts.protocol().contains(QStringLiteral("до обновления: ") + backup))
+                << starts.protocol().toStdString();
+            return left;
+        };
+        // Moments spread over a whole start; the last step's commit is found between the last
+        // that left the version before it and the first that left the newest, and the moments
+        // just before it (the commit's work) are tried closely.
+        qint64 before = 0, after = length;
+        for (int m = 0; m < f.moments; ++m) {
+            const qint64 at = length * (2 * m + 1) / (2 * f.moments);
+            if (cutAt(at) < latestVersion())
+                before = std::max(before, at);
+            else
+                after = std::min(after, at);
+        }
+        if (!f.lastStepOnly) continue;
+        while (after - before > 20) {
+            const qint64 at = (before + after) / 2;
+            (cutAt(at) < latestVersion() ? before : after) = at;
+        }
+        for (int k = 1; k <= 6; ++k)
+            cutAt(std::max<qint64>(0, after - 15 * k));
+    }
+}
+
+// Two starts at once of one older database: one upgrades it, the other waits and finds it done;
+// one backup, one notice. A start that waits longer than it may is told to start again.
+TEST(AppDatabaseUpgrade, OneUpgradeAtATime) {
+    if (onServer()) GTEST_SKIP() << "a server database is upgraded by the administrator's tool only";
+    TestDatabase old(TestDatabase::Kind::Base);
+    fillOffice(old.attachment());
+    old.attachment().detach();
+    const QString scripts = TestDatabase::sqlFolder();
+
+    {
+        // The lock of an upgrade another process runs.
+        orv::app::UpgradeLock other(old.path());
+        ASSERT_TRUE(other.acquire(0));
+        AppDatabase database(locationOf(old), scripts);
+        database.setUpgradeWait(300);
+        const QString message = refusalOf(database);
+        EXPECT_EQ(message, QStringLiteral("Базу данных %1 сейчас обновляет другое рабочее место.\n"
+                                          "Запустите программу снова через минуту.")
+                               .arg(old.path()));
+        EXPECT_EQ(versionOf(old), 1);
+        EXPECT_TRUE(backupsIn(old).isEmpty());
+    }
+
+    const Starts starts;
+    QProcess first, second;
+    starts.begin(first, old.path(), scripts);
+    starts.begin(second, old.path(), scripts);
+    const auto [firstStatus, firstSaid] = Starts::end(first);
+    const auto [secondStatus, secondSaid] = Starts::end(second);
+    EXPECT_EQ(firstStatus, 0) << firstSaid.toStdString();
+    EXPECT_EQ(secondStatus, 0) << secondSaid.toStdString();
+    EXPECT_EQ(versionOf(old), latestVersion());
+    ASSERT_EQ(backupsIn(old).size(), 1);
+    // One of them upgraded and tells it; the other has nothing to tell.
+    EXPECT_TRUE(firstSaid.isEmpty() != secondSaid.isEmpty()) << firstSaid.toStdString() << "\n"
+                                                             << secondSaid.toStdString();
+    EXPECT_TRUE((firstSaid + secondSaid).endsWith(backupsIn(old).first()));
+}
+
+// An up-to-date database whose upgrade ended before its grants: an office user, who may not
+// give the rights, hears at start that the upgrade was not finished and who must run it again.
+TEST(AppDatabaseUpgrade, AnOfficeUserHearsThatTheUpgradeWasNotFinished) {
+    TestDatabase db;
+    db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+    db.attachment().exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION ORDER_OFFICE FROM ROLE ORV_USER"));
+    db.attachment().exec(QStringLiteral("REVOKE SELECT ON VB_GROUP FROM ROLE ORV_USER"));
+    DatabaseLocation location;
+    location.params = db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    db.attachment().detach();
+
+    AppDatabase database(location, TestDatabase::sqlFolder());
+    EXPECT_EQ(
+        refusalOf(database),
+        QStringLiteral("Обновление базы данных %1 не было закончено: у роли ORV_USER нет прав на часть её "
+                       "объектов (ORDER_OFFICE (X), VB_GROUP (S)).\nАдминистратор сервера должен запустить "
+                       "обновление ещё раз (orv-server-database --upgrade %1).")
+            .arg(location.params.database));
+}
+
+// A data folder the program may not write in: the message names it (not gbak's words), and
+// nothing is changed or left there.
+TEST(AppDatabaseUpgrade, AFolderThatTakesNoFileIsNamed) {
+    if (onServer()) GTEST_SKIP() << "a server database is upgraded by the administrator's tool only";
+    TestDatabase old(TestDatabase::Kind::Base);
+    old.attachment().detach();
+    const QString folder = old.folder();
+    // Not even the system's administrator makes a file in an unchangeable folder.
+    QProcess chattr;
+    chattr.start(QStringLiteral("/usr/bin/chattr"), {QStringLiteral("+i"), folder});
+    if (!chattr.waitForFinished() || chattr.exitCode() != 0)
+        GTEST_SKIP() << "the folder cannot be made unchangeable here";
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    AppDatabase database(locationOf(old), TestDatabase::sqlFolder());
+    const QString message = refusalOf(database);
+    QProcess::execute(QStringLiteral("/usr/bin/chattr"), {QStringLiteral("-i"), folder});
+    EXPECT_EQ(message, QStringLiteral("Папка %1 недоступна для записи: в ней нельзя сделать резервную копию "
+                                      "базы данных %2 перед её обновлением.\nПрограмме нужно право записи в "
+                                      "эту папку. База данных не изменена.")
+                           .arg(folder, old.path()));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
+    EXPECT_EQ(versionOf(old), 1);
+}
+
+// The administrator's tool upgrades an older server database: the server backs it up on its own
+// disk (through its service manager, offered only the SRP exchange), then the steps run; run
+// again, it finds nothing to do.
+TEST(AppDatabaseUpgrade, TheAdministratorsToolUpgradesAServerDatabase) {
+    if (!onServer()) GTEST_SKIP() << "runs against the test server (scripts/test-server.sh)";
+    TestDatabase db(TestDatabase::Kind::Base);
+    fillOffice(db.attachment());
+    db.attachment().detach();
+    const orv::dbadmin::UpgradeOutcome done =
+        orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+    EXPECT_EQ(versionOf(db), latestVersion());
+    // The server's disk is this machine's here.
+    ASSERT_EQ(backupsIn(db).size(), 1);
+    EXPECT_EQ(done.backup, QDir(QFileInfo(db.path()).absolutePath()).filePath(backupsIn(db).first()));
+    EXPECT_GT(QFileInfo(done.backup).size(), 0);
+    {
+        orv::fb::Attachment att = db.attach();
+        EXPECT_TRUE(orv::fb::officeRightsMissing(att).isEmpty());
+    }
+    const orv::dbadmin::UpgradeOutcome again =
+        orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+    EXPECT_TRUE(again.backup.isEmpty());
+    EXPECT_TRUE(again.rightsGranted.isEmpty());
+    EXPECT_EQ(backupsIn(db).size(), 1);
 }
 
 // A server database made before the office role existed: the office user reaches nothing in it,

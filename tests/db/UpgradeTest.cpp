@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 using orv::test::TestDatabase;
@@ -281,6 +285,34 @@ TEST(Upgrade, RightsAnEndedUpgradeLeftMissingAreGivenByTheNextRun) {
     EXPECT_TRUE(rows.value(0, 1).toString().contains(QStringLiteral("234")))
         << rows.value(0, 1).toString().toStdString();
     clerk.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (77, 'Ромашка')"));
+}
+
+// Two upgrades of one database at once (two workstations, the administrator's tool run twice):
+// each step runs once, on the version it was written for, and both end at the newest version.
+TEST(Upgrade, TwoAtOnceRunEachStepOnce) {
+    TestDatabase base(TestDatabase::Kind::Base);
+    base.attachment().detach();
+    std::atomic<int> run{0};
+    std::mutex guard;
+    QStringList errors;
+    const auto upgrade = [&] {
+        try {
+            orv::fb::Attachment att = base.attach();
+            run += orv::fb::upgradeSchema(att, stepsFolder());
+            att.detach();
+        } catch (const std::exception& e) {
+            const std::lock_guard<std::mutex> lock(guard);
+            errors.append(QString::fromUtf8(e.what()));
+        }
+    };
+    std::thread first(upgrade), second(upgrade);
+    first.join();
+    second.join();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(run.load(), orv::fb::latestSchemaVersion(stepsFolder()) - 1);
+    orv::fb::Attachment att = base.attach();
+    EXPECT_EQ(orv::fb::schemaVersionOf(att), orv::fb::latestSchemaVersion(stepsFolder()));
+    EXPECT_TRUE(orv::fb::officeRightsMissing(att).isEmpty());
 }
 
 // A folder of steps written by the test: the project's own, then the given ones.
