@@ -15,6 +15,8 @@
 #include <QSettings>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,20 +70,78 @@ void DatabaseLocation::dropAliasPassword(const QString& aliasFile) {
     alias.sync();
 }
 
-QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir) {
+namespace {
+
+// A folder where the engine's own one may lie: this user's, which no other account may write
+// into (the session's runtime folder is; a shared temporary folder is not).
+bool closedToOthers(const QString& folder) {
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) return false;
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Makes `path` a folder of this user's alone, or takes the one there when it is so already;
+// false for a link, another kind of file or another account's folder.
+bool ownFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & 077) == 0 || ::chmod(name.constData(), 0700) == 0;
+}
+
+// Writes `path` as a new file put in place of whatever lies there (a link is replaced, never
+// followed).
+bool replaceFile(const QString& path, const QByteArray& content) {
+    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += n;
+    }
+    const bool ok = ::close(fd) == 0 && written == content.size() &&
+                    ::rename(temp.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok) ::unlink(temp.constData());
+    return ok;
+}
+
+} // namespace
+
+QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir, const QString& privateDir) {
     // The engine is given the installed ICU instead of searching every version it knows.
     orv::fb::useInstalledIcu();
     // Every copy of the program must use the same lock folder: the engines of the processes
     // meet there. One given by the environment (a test, an administrator) stays.
     QString lockDir = qEnvironmentVariable("FIREBIRD_LOCK");
-    const QString base = QDir(runtimeDir).filePath(QStringLiteral("orv-firebird"));
+    const bool ownRoot = qEnvironmentVariableIsEmpty("FIREBIRD");
+    if (!lockDir.isEmpty() && !ownRoot) return lockDir;
+
+    // The session's runtime folder, else one in the user's data folder: never a folder another
+    // account could have made or could write into (a predictable name in a shared temporary
+    // folder, a link), nor the folder the program was started from.
+    QString base;
+    for (const QString& parent : {runtimeDir, privateDir}) {
+        if (!closedToOthers(parent)) continue;
+        const QString candidate = QDir(parent).filePath(QStringLiteral("orv-firebird"));
+        if (ownFolder(candidate)) {
+            base = candidate;
+            break;
+        }
+    }
+    if (base.isEmpty()) return lockDir;
     if (lockDir.isEmpty()) {
-        lockDir = QDir(base).filePath(QStringLiteral("lock"));
-        if (!QDir().mkpath(lockDir)) return {};
-        QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString lock = QDir(base).filePath(QStringLiteral("lock"));
+        if (!ownFolder(lock)) return {};
+        lockDir = lock;
         qputenv("FIREBIRD_LOCK", QFile::encodeName(lockDir));
     }
-    if (!qEnvironmentVariableIsEmpty("FIREBIRD")) return lockDir;
+    if (!ownRoot) return lockDir;
 
     // The engine's own folder: its configuration, plugins, messages and character sets.
     QString engineRoot;
@@ -95,7 +155,7 @@ QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir) {
     }
     if (engineRoot.isEmpty()) return lockDir;
     const QString root = QDir(base).filePath(QStringLiteral("root"));
-    if (!QDir().mkpath(root)) return lockDir;
+    if (!ownFolder(root)) return lockDir;
     const QDir engine(engineRoot);
     for (const QFileInfo& entry :
          engine.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
@@ -117,10 +177,7 @@ QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir) {
         }
     }
     conf += "ServerMode = SuperClassic\n";
-    QFile out(QDir(root).filePath(QStringLiteral("firebird.conf")));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(conf) != conf.size())
-        return lockDir;
-    out.close();
+    if (!replaceFile(QDir(root).filePath(QStringLiteral("firebird.conf")), conf)) return lockDir;
     qputenv("FIREBIRD", QFile::encodeName(root));
     return lockDir;
 }
@@ -145,12 +202,15 @@ QString DatabasePasswords::keyOf(const orv::fb::ConnectParams& params) {
     const QString host = (slash < 0 ? server : server.left(slash)).toLower();
     const QString port = slash < 0 ? QStringLiteral("3050") : server.mid(slash + 1);
     return QStringLiteral("ORV.alias\\%1@%2/%3:%4")
-        .arg(params.user.trimmed().toUpper(), host, port, params.database.mid(server.size() + 1));
+        .arg(params.user.trimmed().toUpper(), host, port, AppDatabase::databaseOnServer(params));
 }
 
 QString AppDatabase::serverOf(const orv::fb::ConnectParams& params) {
-    if (!params.isRemote()) return {};
-    return params.database.left(params.database.indexOf(QLatin1Char(':')));
+    return params.server();
+}
+
+QString AppDatabase::databaseOnServer(const orv::fb::ConnectParams& params) {
+    return params.databaseOnServer();
 }
 
 namespace {
@@ -246,7 +306,7 @@ void AppDatabase::connect() {
         PasswordRequest request;
         request.user = params.user;
         request.server = serverOf(params);
-        request.database = params.database.mid(request.server.size() + 1);
+        request.database = databaseOnServer(params);
         request.attempt = ++asked;
         request.refused = refusal != nullptr;
         const std::optional<QString> given = passwords_.ask ? passwords_.ask(request) : std::nullopt;

@@ -103,13 +103,16 @@ public:
     explicit AppDatabase(DatabaseLocation location, QString scriptsDir);
 
     // Sets the embedded engine up so that several copies of the program on this machine open
-    // the same local database at once: a configuration folder of its own under `runtimeDir`
-    // (the engine's own one, with the shared-cache server mode switched to SuperClassic) and
-    // the engine's lock folder beside it, unless FIREBIRD / FIREBIRD_LOCK are set already; and
-    // the installed ICU libraries for the engine's character sets (orv::fb::useInstalledIcu).
-    // To be called before the first use of the client library. Returns the lock folder, or
-    // empty when nothing could be set up (the engine then runs with its own defaults).
-    static QString prepareSharedEmbeddedAccess(const QString& runtimeDir);
+    // the same local database at once: a configuration folder of its own, "orv-firebird", under
+    // `runtimeDir` (the engine's own one, with the shared-cache server mode switched to
+    // SuperClassic) and the engine's lock folder beside it, unless FIREBIRD / FIREBIRD_LOCK are
+    // set already; and the installed ICU libraries for the engine's character sets
+    // (orv::fb::useInstalledIcu). A runtime folder that is missing, relative, another account's
+    // or open to others' writes gives way to `privateDir` (the user's data folder); an
+    // "orv-firebird" that is a link or another account's is not used. To be called before the
+    // first use of the client library. Returns the lock folder, or empty when nothing could be
+    // set up (the engine then runs with its own defaults).
+    static QString prepareSharedEmbeddedAccess(const QString& runtimeDir, const QString& privateDir = {});
 
     // Creates the default database when it is missing, attaches, brings an older schema up to
     // date and reads the version. An older local schema is first backed up beside the database
@@ -157,8 +160,12 @@ public:
     // The user was shown the notice: the upgrade's journal goes (until then every start tells it).
     void upgradeNoticeShown();
 
-    // The server part of the location ("host" or "host/port"), empty for a local file.
+    // The server part of the location ("host" or "host/port", also for "inet://host:port/path"),
+    // empty for a local file.
     static QString serverOf(const orv::fb::ConnectParams& params);
+    // The database on that server as the location names it (its path or alias); the file for a
+    // local one.
+    static QString databaseOnServer(const orv::fb::ConnectParams& params);
 
 private:
     void refuseAdministrator();

@@ -23,8 +23,7 @@ QString serverName(const orv::fb::ConnectParams& params) {
 }
 
 QString databaseName(const orv::fb::ConnectParams& params) {
-    const QString server = AppDatabase::serverOf(params);
-    return server.isEmpty() ? params.database : params.database.mid(server.size() + 1);
+    return AppDatabase::databaseOnServer(params);
 }
 
 bool notFound(const orv::fb::Error& e) {

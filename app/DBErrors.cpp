@@ -1,6 +1,7 @@
 #include "app/DBErrors.h"
 
 #include "platform/data/DataError.h"
+#include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 
 #include <QDate>
@@ -31,6 +32,16 @@ int engineCodeOf(const orv::fb::Error& e);
 
 constexpr std::int64_t kIscLogin = 335544472;
 constexpr std::int64_t kIscNetworkError = 335544721;
+constexpr std::int64_t kIscConnectReject = 335544421;
+
+// The server ("host" or "host/port") of the attachment an error came from, empty when unknown.
+QString attachedServer(const orv::fb::Error& e) {
+    const QString prefix = QStringLiteral("attach ");
+    if (!e.context().startsWith(prefix)) return {};
+    orv::fb::ConnectParams p;
+    p.database = e.context().mid(prefix.size());
+    return p.server();
+}
 
 // Why a database could not be opened, from the status of the failed attachment.
 QString openReasonOf(const orv::fb::Error& e) {
@@ -62,6 +73,12 @@ DBErrorCause causeOf(const orv::fb::Error& e) {
     c.column = e.column();
     if (engineCodeOf(e) == EngineCode::LoginFailed || engineCodeOf(e) == EngineCode::DatabaseNotFound)
         c.openReason = openReasonOf(e);
+    // Something listens at the address, but no database server of this kind answered.
+    if (e.hasCode(kIscConnectReject)) {
+        c.kind = DBErrorCause::Kind::NotADatabaseServer;
+        c.server = attachedServer(e);
+        return c;
+    }
     switch (e.category()) {
     case C::NotNull:
         c.kind = DBErrorCause::Kind::Required;
@@ -113,6 +130,11 @@ QString causeText(const DBErrorCause& c) {
         QString w = fieldWords(c);
         return QStringLiteral("Недопустимое значение: проверьте ") + w + QLatin1Char('.');
     }
+    case DBErrorCause::Kind::NotADatabaseServer:
+        return (c.server.isEmpty() ? QStringLiteral("Сервер по этому адресу")
+                                   : QStringLiteral("Сервер по адресу ") + c.server) +
+               QStringLiteral(" не ответил как сервер базы данных.\n"
+                              "Проверьте адрес и порт сервера базы данных.");
     default:
         return {};
     }

@@ -45,10 +45,20 @@ struct DBErrorEntry {
 // What the server said beyond the engine code, for the Russian message: the kind of fault and
 // the column, table or length it names (empty where the server names none).
 struct DBErrorCause {
-    enum class Kind { None, Required, TooLong, Overflow, BadValue, Check, UserException } kind = Kind::None;
+    enum class Kind {
+        None,
+        Required,
+        TooLong,
+        Overflow,
+        BadValue,
+        Check,
+        UserException,
+        NotADatabaseServer, // what listens at the server's address is no database server
+    } kind = Kind::None;
     QString table;
     QString column;
-    int limit = 0; // the allowed length of a too long text
+    QString server; // the address of a server that did not answer as a database server
+    int limit = 0;  // the allowed length of a too long text
     // Why a database could not be opened (file missing, no rights, in use by another program,
     // password refused, server not reachable), in Russian; empty when unknown.
     QString openReason;

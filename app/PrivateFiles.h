@@ -5,6 +5,7 @@
 // earlier runs made with wider rights is narrowed at start.
 
 #include <QString>
+#include <QStringList>
 
 namespace orv::app {
 
@@ -18,9 +19,12 @@ void makeNewFilesPrivate();
 void restrictToOwner(const QString& path);
 
 // At start: the new files' mask, then the program's own folders and files as they lie: the
-// user's data folder (the embedded database, documents, logs) with all in it, the settings
-// folder's files (the settings, the layout, the alias file) and the folder itself when it is the
-// program's own ("Velmaro"), and the logs (Protocol.txt, the error log) where they lie.
-void keepOwnFilesPrivate();
+// user's data folder (the embedded database, documents, logs) with all in it and the maker's
+// folder above it ("Velmaro"), the settings folder's files (the settings, the layout, the alias
+// file) and the folder itself when it is the program's own ("Velmaro"), and the logs
+// (Protocol.txt, the error log) where they lie. A folder that is a link is narrowed where it
+// leads, when that folder is the user's; otherwise it is left, and the message returned says so
+// (empty list: nothing to say). Only the user's own entries are changed.
+QStringList keepOwnFilesPrivate();
 
 } // namespace orv::app

@@ -229,6 +229,7 @@ void startupLarge(const Context& ctx) {
     // Recorded before the engine is set up for the processes that share the database.
     const QString firstScreen = folder + QStringLiteral("/first-screen.sql");
     writeTextFile(firstScreen, firstScreenScript(ctx, database));
+    QDir().mkpath(folder + QStringLiteral("/runtime"));
     orv::app::AppDatabase::prepareSharedEmbeddedAccess(folder + QStringLiteral("/runtime"));
     const QProcessEnvironment env = programEnvironment(folder, database);
     const QString select = folder + QStringLiteral("/select.sql");
@@ -307,6 +308,7 @@ void exitLarge(const Context& ctx) {
         db.exec(QStringLiteral("UPDATE OR INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) "
                                "VALUES (CURRENT_DATE, '840', 90, 1) MATCHING (DATE_KURS, ID_VAL)"));
     }
+    QDir().mkpath(folder + QStringLiteral("/runtime"));
     orv::app::AppDatabase::prepareSharedEmbeddedAccess(folder + QStringLiteral("/runtime"));
     const QProcessEnvironment env = programEnvironment(folder, database);
     // No "are you sure" on the way out: the measure is the program's own end.

@@ -64,7 +64,7 @@ Startup::Startup(QStringList arguments, orv::SettingsIni& settings, StartupModul
     QCoreApplication::setApplicationName(QStringLiteral("ORV"));
     // Before anything is written: what the program makes, and what earlier runs made, is the
     // user's alone.
-    keepOwnFilesPrivate();
+    privacyNotices_ = keepOwnFilesPrivate();
     if (!modules_.createDM) modules_.createDM = connectDatabaseOnly;
     database_ = std::make_unique<AppDatabase>(
         DatabaseLocation::fromAlias(DatabaseLocation::aliasFilePath(), ProgramPaths::userDataDir()),
@@ -99,6 +99,8 @@ void Startup::run() {
     loadRussianTranslations();
     installKeyboardHabits(qApp);
     announceUnreadableSettings(settings_);
+    for (const QString& notice : privacyNotices_)
+        showPlainMessage(notice);
     traceStartup(QStringLiteral("After Application.Initialize"));
 
     // 2. The splash.

@@ -79,6 +79,9 @@ private:
 
     QStringList arguments_;
     orv::SettingsIni& settings_;
+    // What could not be made the user's alone at start (a folder leading to another's), said
+    // once the application runs.
+    QStringList privacyNotices_;
     StartupModules modules_;
     std::unique_ptr<AppDatabase> database_;
     std::unique_ptr<TfSheets> sheets_;

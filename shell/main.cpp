@@ -1,6 +1,7 @@
 #include "app/AppDatabase.h"
 #include "app/OrvApplication.h"
 #include "app/PrivateFiles.h"
+#include "app/ProgramPaths.h"
 #include "platform/fb/Engine.h"
 #include "platform/office/OfficeProcesses.h"
 #include "platform/settings/SettingsIni.h"
@@ -16,9 +17,13 @@ int main(int argc, char** argv) {
     {
         OrvApplication app(argc, argv);
         // Before the client library reads its configuration: two copies of the program share
-        // the embedded database.
+        // the embedded database. Without a runtime folder of the session (su, ssh, cron) the
+        // engine's folder lies in the user's data folder.
+        QCoreApplication::setOrganizationName(QStringLiteral("Velmaro"));
+        QCoreApplication::setApplicationName(QStringLiteral("ORV"));
         orv::app::AppDatabase::prepareSharedEmbeddedAccess(
-            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+            orv::app::ProgramPaths::userDataDir());
         // Ended by a signal (SIGTERM at logout, Ctrl+C) or a crash, the program takes its hidden
         // LibreOffice with it; what an earlier run could not clear up goes now.
         orv::fb::exitAfterSignalShutdown([] { orv::office::OfficeProcesses::endAll(); });

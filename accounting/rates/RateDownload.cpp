@@ -141,17 +141,25 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
         return reply;
     };
 
-    // A transfer ended by its time, its size or the user's cancel ends the download (no earlier
-    // date is tried); another failure goes on to the caller.
+    // A transfer that failed (ended by its time, its size or the user's cancel, or no answer
+    // from the server) ends the download: no earlier date is tried.
     orv::net::HttpReply reply;
     auto fetched = [&](const QString& name) {
         try {
             reply = fetch(name);
             return true;
         } catch (const orv::net::NetError& e) {
-            if (!endedByLimit(e)) throw;
-            errorText = e.message();
-            m_window.setStatus(e.message());
+            if (endedByLimit(e)) {
+                errorText = e.message();
+                m_window.setStatus(e.message());
+                return false;
+            }
+            // Any other failure (no connection, a certificate, a redirect refused) says where.
+            errorText =
+                e.kind() == orv::net::NetError::Kind::LocalFile
+                    ? e.message()
+                    : QStringLiteral("Не удалось загрузить файл %1\n%2").arg(request.url, e.message());
+            m_window.setStatus(QStringLiteral("Ошибка загрузки курсов валют"));
             return false;
         }
     };

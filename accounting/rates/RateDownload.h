@@ -88,8 +88,8 @@ public:
     // ("Курсы загружены", or "Курсы не загружены" and the error text).
     void bFromIntClick_New();
     // HTTP: true when a file was fetched and imported; otherwise false with the server's error
-    // text (or the import's) in `errorText`. A failure that carries no HTTP status (no
-    // connection) is thrown on as orv::net::NetError.
+    // text (or the import's) in `errorText`; a failure that carries no HTTP status (no
+    // connection, a certificate, a redirect refused) names the file's address and what failed.
     bool DownloadViaHTTP_FTP(QString& errorText);
     // FTP: reports to the user itself.
     void bFromIntClick();

@@ -22,6 +22,8 @@ using orv::load::LoadError;
 namespace {
 
 const QString GUID = QStringLiteral("GUID");
+// The width of the GUID field of the converted tables.
+constexpr int kGuidWidth = 36;
 const QString G071 = QStringLiteral("G071");
 const QString G072 = QStringLiteral("G072");
 const QString G073 = QStringLiteral("G073");
@@ -197,6 +199,12 @@ void XmlConversion::ConvertFile(const QString& xmlFile, const QString& outFolder
     QString documentId = GetXmlDocumentID(xmlFile);
     // Rows left without an identifier would be taken by the next file's stamp.
     if (documentId.trimmed().isEmpty()) documentId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Cut to the field, two identifiers alike in their first characters would make one declaration.
+    if (documentId.size() > kGuidWidth)
+        throw LoadError(
+            QStringLiteral("Файл %1 не преобразован: идентификатор документа (DocumentID) длиннее "
+                           "%2 знаков: %3")
+                .arg(QDir::toNativeSeparators(xmlFile), QString::number(kGuidWidth), documentId));
     const QStringList arguments =
         converterArguments(QFileInfo(xmlFile).absoluteFilePath(), QFileInfo(outFolder).absoluteFilePath());
     const int rowsBefore = setRowCount(outFolder);

@@ -124,7 +124,8 @@ NmcliService::Run NmcliService::run(const QStringList& args) const {
 bool NmcliService::load() {
     if (m_loaded) return true;
     if (m_program.isEmpty()) {
-        const QString found = QStandardPaths::findExecutable(QStringLiteral("nmcli"));
+        const QString found = QStandardPaths::findExecutable(
+            QStringLiteral("nmcli"), {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
         if (found.isEmpty()) return false;
         m_program = found;
     }

@@ -62,7 +62,8 @@ private:
 
 class NmcliService {
 public:
-    // `program`: the nmcli to start; empty: "nmcli" found on the PATH.
+    // `program`: the nmcli to start; empty: the system's (/usr/bin, /bin), never one found
+    // through PATH, whose folders another account may have written into.
     explicit NmcliService(const QString& program = QString());
     virtual ~NmcliService() = default;
 

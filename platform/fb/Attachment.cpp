@@ -4,7 +4,10 @@
 
 #include <ibase.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <utility>
 
 namespace orv::fb {
 
@@ -79,7 +82,13 @@ Firebird::IXpbBuilder* dpbFor(Status& st, const ConnectParams& p) {
     if (p.forcedWrites) dpb->insertInt(st.get(), isc_dpb_force_write, *p.forcedWrites ? 1 : 0);
     // A server is offered only the SRP exchange, which proves the password without sending it;
     // never the legacy one, whose hash of the password an eavesdropper could replay.
-    if (p.isRemote()) dpb->insertString(st.get(), isc_dpb_auth_plugin_list, kClientAuthPlugins);
+    if (p.isRemote())
+        dpb->insertString(st.get(), isc_dpb_auth_plugin_list, kClientAuthPlugins);
+    else
+        // A local file is the embedded engine's alone: one it cannot open is not tried again over
+        // the network (the client's loopback would offer whatever listens on localhost:3050 the
+        // user's name and a legacy login).
+        dpb->insertString(st.get(), isc_dpb_config, "Providers = Engine12");
     return dpb;
 }
 
@@ -105,6 +114,31 @@ bool ConnectParams::isRemote() const {
     if (colon <= 0) return false;
     const qsizetype slash = database.indexOf(QLatin1Char('/'));
     return slash < 0 || slash > 0;
+}
+
+namespace {
+
+// The server and the database on it of a location on a server.
+std::pair<QString, QString> serverAndDatabase(const QString& location) {
+    static const QRegularExpression url(
+        QStringLiteral("^inet[46]?://(\\[[^\\]]*\\]|[^/:]*)(?::([^/]*))?/(.*)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = url.match(location); m.hasMatch()) {
+        const QString port = m.captured(2);
+        return {port.isEmpty() ? m.captured(1) : m.captured(1) + QLatin1Char('/') + port, m.captured(3)};
+    }
+    const qsizetype colon = location.indexOf(QLatin1Char(':'));
+    return {location.left(colon), location.mid(colon + 1)};
+}
+
+} // namespace
+
+QString ConnectParams::server() const {
+    return isRemote() ? serverAndDatabase(database).first : QString();
+}
+
+QString ConnectParams::databaseOnServer() const {
+    return isRemote() ? serverAndDatabase(database).second : database;
 }
 
 Attachment::Attachment(const ConnectParams& params) {

@@ -26,6 +26,11 @@ struct ConnectParams {
     static ConnectParams local(const QString& path, const QString& user = QStringLiteral("SYSDBA"));
     // True for "host:path" forms; a Unix absolute or relative file path is local.
     bool isRemote() const;
+    // Of a location on a server ("host:path", "host/port:path", "inet://host[:port]/path", also
+    // inet4:// and inet6:// with an IPv6 host in brackets): the server as "host" or "host/port",
+    // and the database on it (its path or alias). For a local file: empty, and the file.
+    QString server() const;
+    QString databaseOnServer() const;
 };
 
 struct CreateOptions {

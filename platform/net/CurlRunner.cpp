@@ -83,11 +83,55 @@ std::optional<NetError> limitError(CURL* handle, int code, const LimitState& sta
     return std::nullopt;
 }
 
+namespace {
+
+// What failed, as the user is told it.
+QString failureInWords(int code) {
+    switch (CURLcode(code)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Сервер не найден: его имя не удалось разрешить");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QStringLiteral("Прокси-сервер не найден: его имя не удалось разрешить");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Не удалось подключиться к серверу");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("Сервер не ответил вовремя");
+    case CURLE_TOO_MANY_REDIRECTS:
+        return QStringLiteral("Сервер перенаправлял запрос слишком много раз");
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("Адрес (или адрес, на который сервер перенаправил запрос) указывает на "
+                              "недопустимый протокол");
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("Сертификат сервера не прошёл проверку: соединение с ним не защищено");
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Не удалось установить защищённое соединение с сервером");
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("Сервер не поддерживает защищённое соединение");
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("Соединение с сервером прервано");
+    case CURLE_WEIRD_SERVER_REPLY:
+        return QStringLiteral("Сервер ответил не так, как ожидалось");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Сервер не принял имя пользователя или пароль");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("Сервер отказал в доступе");
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return QStringLiteral("Файл на сервере не найден");
+    default:
+        return QStringLiteral("Ошибка передачи данных");
+    }
+}
+
+} // namespace
+
 QString curlErrorText(int code, const char* errorBuffer) {
     QString text = QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
     const QString detail = errorBuffer ? QString::fromUtf8(errorBuffer).trimmed() : QString();
     if (!detail.isEmpty() && detail != text) text += QStringLiteral(": ") + detail;
-    return text;
+    return failureInWords(code) + QStringLiteral(" (") + text + QLatin1Char(')');
 }
 
 NetError transferError(int code, bool writeFailed, const QString& localError, const char* errorBuffer,

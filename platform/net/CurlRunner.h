@@ -21,7 +21,8 @@ void ensureCurlInitialised();
 // curl_easy_perform(handle) off the calling thread; returns its CURLcode.
 int performOffThread(CURL* handle);
 
-// The text of a failed transfer: the library's description, and its detail when it gave one.
+// The text of a failed transfer: what failed in Russian, then in brackets the library's
+// description and its detail when it gave one.
 QString curlErrorText(int code, const char* errorBuffer);
 
 // A curl code that one protocol maps to a kind of its own.

@@ -10,6 +10,7 @@
 #include "import/framework/TDM_F.h"
 #include "platform/secrets/KeychainStore.h"
 #include "platform/secrets/SecretVault.h"
+#include "platform/settings/SettingsIni.h"
 #include "shell/SheetsDataModule.h"
 #include "shell/TfSheets.h"
 #include "shell/program/ProgramCommands.h"
@@ -32,6 +33,16 @@ Program::Program(orv::SettingsIni& settings, CommandWindows windows)
         else
             showTypedMessage(m_sheets.data(), QMessageBox::Warning, text);
     });
+    // The proxy's and the dial-up entry's passwords that an older version wrote into the settings
+    // file in clear: moved to the secret store (with none, kept for this session only, which the
+    // store's notice says) and taken out of the file.
+    for (const orv::SettingDef& secret :
+         {orv::cfg::Internet::ProxyPassword, orv::cfg::Internet::RASPassword}) {
+        if (!m_settings.valueExists(secret)) continue;
+        const QString clear = m_settings.readString(secret);
+        if (!clear.isEmpty()) m_vault->write(secret, clear);
+        m_settings.deleteKey(orv::SettingsIni::sectionOf(secret), QString::fromUtf8(secret.name));
+    }
     if (!m_windows.askPassword)
         m_windows.askPassword = [this](const QString& caption) -> std::optional<QString> {
             bool ok = false;

@@ -862,6 +862,36 @@ TEST(DatabasePasswordKey, OneUserOfOneDatabaseOnOneServer) {
     EXPECT_NE(key("office:/srv/ORV.fdb", "CLERK"), DatabasePasswords::legacyKey());
 }
 
+// The server a location names and the database on it, in each form an alias may use: the password
+// question names the host, never the URL's scheme.
+TEST(DatabasePasswordKey, TheServerOfEachFormOfLocation) {
+    const struct {
+        const char* location;
+        const char* server;
+        const char* database;
+    } cases[] = {
+        {"office:/srv/ORV.fdb", "office", "/srv/ORV.fdb"},
+        {"office/3051:/srv/ORV.fdb", "office/3051", "/srv/ORV.fdb"},
+        {"inet://office:3051//srv/ORV.fdb", "office/3051", "/srv/ORV.fdb"},
+        {"inet4://office/orv", "office", "orv"},
+        {"INET6://[::1]:3051/orv", "[::1]/3051", "orv"},
+        {"/srv/ORV.fdb", "", "/srv/ORV.fdb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        orv::fb::ConnectParams p;
+        p.database = QString::fromLatin1(c.location);
+        p.user = QStringLiteral("clerk");
+        EXPECT_EQ(AppDatabase::serverOf(p), QString::fromLatin1(c.server));
+        EXPECT_EQ(AppDatabase::databaseOnServer(p), QString::fromLatin1(c.database));
+    }
+    orv::fb::ConnectParams url, plain;
+    url.database = QStringLiteral("inet://Office:3051//srv/ORV.fdb");
+    plain.database = QStringLiteral("office/3051:/srv/ORV.fdb");
+    url.user = plain.user = QStringLiteral("CLERK");
+    EXPECT_EQ(DatabasePasswords::keyOf(url), DatabasePasswords::keyOf(plain));
+}
+
 // The password typed for the office's server is kept for it and used there without asking; an
 // alias naming another server asks before anything is sent there, and the one password an
 // older build kept for whatever server is never sent and is forgotten.

@@ -19,7 +19,14 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace orv::app;
 using orv::fb::Attachment;
@@ -81,6 +88,54 @@ protected:
 
 orv::test::TestDatabase* DbErrors::db = nullptr;
 
+// A listener on 127.0.0.1 that is no database server of this kind: it answers each connect
+// request with a refusal of the protocol (as an older server does).
+class RefusingListener {
+public:
+    RefusingListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RefusingListener() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int port() const { return port_; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1) continue;
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            char buf[4096];
+            pollfd q{c, POLLIN, 0};
+            if (::poll(&q, 1, 5000) == 1 && ::read(c, buf, sizeof buf) > 0) {
+                const char reject[4] = {0, 0, 0, 4};
+                if (::write(c, reject, sizeof reject) == sizeof reject)
+                    // Until the client hangs up.
+                    while (::poll(&q, 1, 5000) == 1 && ::read(c, buf, sizeof buf) > 0) {
+                    }
+            }
+            ::close(c);
+        }
+    }
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 } // namespace
 
 TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
@@ -92,6 +147,9 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
         bool prefixOnly;
     };
     const QString missingDb = QDir(db->folder()).filePath(QStringLiteral("missing/none.fdb"));
+    RefusingListener notADatabaseServer;
+    ASSERT_GT(notADatabaseServer.port(), 0);
+    const QString listenerAddress = QStringLiteral("127.0.0.1/%1").arg(notADatabaseServer.port());
     const Case cases[] = {
         {"key violation",
          [] {
@@ -149,6 +207,21 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
              QStringLiteral("или невозможно найти базу данных.") + kCrLf +
              QStringLiteral("Файл базы данных не найден"),
          true},
+        {"a listener that is no database server: its address is named",
+         [listenerAddress] {
+             return provoke([&] {
+                 orv::fb::ConnectParams p;
+                 p.database = listenerAddress + QStringLiteral(":/srv/orv/ORV.fdb");
+                 p.user = QStringLiteral("CLERK");
+                 p.password = QStringLiteral("secret");
+                 Attachment att(p);
+             });
+         },
+         13059,
+         QStringLiteral("Сервер по адресу ") + listenerAddress +
+             QStringLiteral(
+                 " не ответил как сервер базы данных.\nПроверьте адрес и порт сервера базы данных."),
+         false},
         {"check constraint",
          [] { return execError(QStringLiteral("UPDATE ORGANIZ SET INN = '123' WHERE ID_ORGANIZ = 1")); },
          13059, QStringLiteral("Недопустимое значение: проверьте одно из полей."), false},

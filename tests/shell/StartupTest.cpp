@@ -7,6 +7,7 @@
 #include "app/ErrorLog.h"
 #include "app/HelpViewer.h"
 #include "app/LogProtocol.h"
+#include "app/PrivateFiles.h"
 #include "app/TFormProgress.h"
 #include "app/TfDateChos.h"
 #include "app/VersionInfo.h"
@@ -41,6 +42,7 @@
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orv::app;
 
@@ -277,11 +279,64 @@ TEST_F(StartupBlock, TheProgramsFoldersAndFilesAreItsUsersAlone) {
     ASSERT_TRUE(write(newFile));
 
     for (const QString& folder :
-         {data, QDir(data).filePath(QStringLiteral("DOCS")), QFileInfo(newFile).absolutePath()})
+         {data, QFileInfo(data).absolutePath(), QDir(data).filePath(QStringLiteral("DOCS")),
+          QFileInfo(newFile).absolutePath()})
         EXPECT_EQ(modeOf(folder), 0700) << folder.toStdString();
     for (const QString& file : oldFiles + QStringList{database, newFile})
         EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
     EXPECT_FALSE(readLines(protocolPath()).isEmpty());
+    ::umask(savedMask);
+}
+
+// A data folder that is a link (to another disk) is narrowed where it leads when that folder is
+// the user's, and so is the maker's folder above it that an earlier version left open; one that
+// leads to another account's folder is left as it is, and the user is told.
+TEST_F(StartupBlock, ADataFolderThatIsALinkIsNarrowedWhereItLeadsOnlyWhenThatIsTheUsers) {
+    const mode_t savedMask = ::umask(022);
+    const auto modeOf = [](const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    // A folder elsewhere with a document readable by all.
+    const auto elsewhere = [&](const QString& name) {
+        const QString folder = path(name);
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/Отчет.xls"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return folder;
+    };
+    const QString maker = path(QStringLiteral("data/Velmaro"));
+    const QString data = maker + QStringLiteral("/ORV");
+    const QString own = elsewhere(QStringLiteral("disk/orv"));
+    ASSERT_TRUE(QDir().mkpath(maker));
+    ASSERT_TRUE(QFile::link(own, data));
+    ASSERT_EQ(modeOf(maker), 0755);
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmaro"));
+    QCoreApplication::setApplicationName(QStringLiteral("ORV"));
+
+    EXPECT_TRUE(keepOwnFilesPrivate().isEmpty());
+    EXPECT_EQ(modeOf(maker), 0700);
+    EXPECT_EQ(modeOf(own), 0700);
+    EXPECT_EQ(modeOf(own + QStringLiteral("/Отчет.xls")), 0600);
+    EXPECT_TRUE(QFileInfo(data).isSymLink());
+
+    if (::geteuid() == 0) {
+        ::umask(022); // the start took the mask to 077
+        const QString others = elsewhere(QStringLiteral("disk/others"));
+        for (const QString& p : {others, others + QStringLiteral("/Отчет.xls")})
+            ASSERT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(QFile::remove(data));
+        ASSERT_TRUE(QFile::link(others, data));
+        const QStringList notices = keepOwnFilesPrivate();
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(
+            notices[0].startsWith(QStringLiteral("Папка %1 ведёт в папку %2, которая принадлежит другому "
+                                                 "пользователю")
+                                      .arg(data, others)))
+            << notices[0].toStdString();
+        EXPECT_EQ(modeOf(others), 0755);
+        EXPECT_EQ(modeOf(others + QStringLiteral("/Отчет.xls")), 0644);
+    }
     ::umask(savedMask);
 }
 
@@ -655,6 +710,91 @@ TEST(SharedEmbeddedDatabase, ASecondProcessOpensTheDatabaseTheFirstHolds) {
 
     first.closeWriteChannel();
     EXPECT_TRUE(first.waitForFinished(30000));
+}
+
+// The engine's folder is never one another account could have made or reached: without a
+// runtime folder of the session, or with one others may write into, it lies in the user's data
+// folder, never in the folder the program was started from; an engine folder that is a link or
+// another account's is not used; a planted link in place of the engine's settings is replaced,
+// and the file it led to stays as it was.
+TEST(SharedEmbeddedDatabase, TheEnginesFolderIsTheUsersOwn) {
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QString victim = top.filePath(QStringLiteral("victim.txt"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own file\n");
+    }
+    const auto folder = [&](const QString& name, int mode) {
+        const QString p = top.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(p));
+        ::chmod(QFile::encodeName(p).constData(), mode_t(mode));
+        return p;
+    };
+    // A folder holding a planted engine folder whose settings file leads to the victim.
+    const auto planted = [&](const QString& name, int mode) {
+        const QString p = folder(name, mode);
+        folder(name + QStringLiteral("/orv-firebird/root"), 0700);
+        QFile::link(victim, p + QStringLiteral("/orv-firebird/root/firebird.conf"));
+        return p;
+    };
+    const QString data = folder(QStringLiteral("data"), 0700);
+    const QString started = folder(QStringLiteral("started"), 0700);
+    const QString linked = folder(QStringLiteral("linked"), 0700);
+    QFile::link(planted(QStringLiteral("elsewhere"), 0700), linked + QStringLiteral("/orv-firebird"));
+    struct Case {
+        const char* what;
+        QString runtime;
+        QString expectedBase;
+    };
+    QList<Case> cases = {
+        {"no runtime folder", QString(), data},
+        {"a relative runtime folder", QStringLiteral("run"), data},
+        {"a runtime folder others may write into", planted(QStringLiteral("shared"), 0777), data},
+        {"an engine folder that is a link", linked, data},
+        {"a settings file that is a link", planted(QStringLiteral("runtime"), 0700),
+         top.filePath(QStringLiteral("runtime"))},
+    };
+    if (::geteuid() == 0) {
+        const QString others = planted(QStringLiteral("others"), 0700);
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(others + QStringLiteral("/orv-firebird")).constData(), 65534, 65534),
+            0);
+        cases.append({"another account's engine folder", others, data});
+    }
+    const QString savedCurrent = QDir::currentPath();
+    const QByteArray oldRoot = qgetenv("FIREBIRD"), oldLock = qgetenv("FIREBIRD_LOCK");
+    auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir::setCurrent(started));
+        qunsetenv("FIREBIRD");
+        qunsetenv("FIREBIRD_LOCK");
+        const QString lockDir = AppDatabase::prepareSharedEmbeddedAccess(c.runtime, data);
+        const QString root = QString::fromLocal8Bit(qgetenv("FIREBIRD"));
+        restore("FIREBIRD", oldRoot);
+        restore("FIREBIRD_LOCK", oldLock);
+        QDir::setCurrent(savedCurrent);
+
+        EXPECT_EQ(lockDir, c.expectedBase + QStringLiteral("/orv-firebird/lock"));
+        EXPECT_TRUE(QDir(started).isEmpty()) << "something was made where the program was started";
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("the user's own file\n"));
+        if (root.isEmpty()) continue; // no Firebird installation folder found
+        EXPECT_EQ(root, c.expectedBase + QStringLiteral("/orv-firebird/root"));
+        const QFileInfo conf(root + QStringLiteral("/firebird.conf"));
+        EXPECT_FALSE(conf.isSymLink());
+        QFile settings(conf.filePath());
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(settings.readAll().contains("ServerMode = SuperClassic"));
+    }
 }
 
 TEST_F(MainWindowActivation, ExpertSwitchShowsTheRecalculationOnlyWhenWrittenExactly) {

@@ -214,12 +214,43 @@ TEST_F(RateDownloadTest, HttpOtherErrorsEndTheSearch) {
     EXPECT_EQ(rateCount(), 0);
 }
 
-TEST_F(RateDownloadTest, HttpWithoutServerReachesTheErrorHandler) {
-    context.server.webHost = QStringLiteral("127.0.0.1:1");
-    window.date = wednesday;
-    RateDownload download(context, window);
-    EXPECT_THROW(download.bFromIntClick_New(), orv::net::NetError);
-    EXPECT_TRUE(window.informations.isEmpty());
+// A transfer that fails without a server's answer says in Russian what failed and where (the
+// library's words follow), and the status bar does not stay at the connection.
+TEST_F(RateDownloadTest, HttpFailuresSayWhatFailedAndWhere) {
+    const QByteArray file = "/files/curs/vl040114.dbf";
+    const struct {
+        const char* what;
+        QString host;
+        orv::net::test::HttpAnswer answer;
+        const char* words;
+    } cases[] = {
+        {"no server", QStringLiteral("127.0.0.1:1"), {}, "Не удалось подключиться к серверу"},
+        {"a redirect loop",
+         http.hostAndPort(),
+         {302, "Found", {}, orv::net::test::HttpAnswer::Send::WithLength, file},
+         "Сервер перенаправлял запрос слишком много раз"},
+        {"a redirect to another scheme",
+         http.hostAndPort(),
+         {302, "Found", {}, orv::net::test::HttpAnswer::Send::WithLength, "ftp://127.0.0.1/x.dbf"},
+         "Адрес (или адрес, на который сервер перенаправил запрос) указывает на недопустимый протокол"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        http.setAnswer(file, c.answer);
+        context.server.webHost = c.host;
+        window = RecordingWindow();
+        window.date = wednesday;
+        RateDownload(context, window).bFromIntClick_New();
+        ASSERT_EQ(window.informations.size(), 1);
+        const QString expected =
+            QStringLiteral("Курсы не загружены\nНе удалось загрузить файл http://%1%2\n%3 (")
+                .arg(c.host, QString::fromLatin1(file), QString::fromUtf8(c.words));
+        EXPECT_TRUE(window.informations[0].startsWith(expected)) << window.informations[0].toStdString();
+        EXPECT_EQ(window.statuses.last(), QStringLiteral("Ошибка загрузки курсов валют"));
+        EXPECT_FALSE(window.transferShown);
+    }
+    EXPECT_EQ(rateCount(), 0);
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(' ').toStdString();
 }
 
 TEST_F(RateDownloadTest, HttpThroughTheProxyOfTheSettings) {
@@ -513,9 +544,14 @@ TEST_F(RateDownloadTest, RatesComeOverHttpsWithTheCertificateVerified) {
     EXPECT_EQ(context.server.webFolderUrl(),
               QStringLiteral("https://") + https.hostAndPort() + QStringLiteral("/files/curs/"));
 
-    // A certificate nobody vouches for: no connection, nothing stored.
+    // A certificate nobody vouches for: no connection, nothing stored, and the user is told so.
     window.date = wednesday;
-    EXPECT_THROW(RateDownload(context, window).bFromIntClick_New(), orv::net::NetError);
+    RateDownload(context, window).bFromIntClick_New();
+    ASSERT_EQ(window.informations.size(), 1);
+    EXPECT_TRUE(window.informations[0].startsWith(
+        QStringLiteral("Курсы не загружены\nНе удалось загрузить файл https://") + https.hostAndPort() +
+        QStringLiteral("/files/curs/vl040114.dbf\nСертификат сервера не прошёл проверку")))
+        << window.informations[0].toStdString();
     EXPECT_EQ(rateCount(), 0);
 
     // Plain HTTP to it is no way round: the server takes no clear-text request.
@@ -523,7 +559,9 @@ TEST_F(RateDownloadTest, RatesComeOverHttpsWithTheCertificateVerified) {
     context.server.webScheme = QStringLiteral("http");
     window = RecordingWindow();
     window.date = wednesday;
-    EXPECT_THROW(RateDownload(context, window).bFromIntClick_New(), orv::net::NetError);
+    RateDownload(context, window).bFromIntClick_New();
+    ASSERT_EQ(window.informations.size(), 1);
+    EXPECT_TRUE(window.informations[0].startsWith(QStringLiteral("Курсы не загружены\n")));
     EXPECT_EQ(rateCount(), 0);
 
     // Trusted, it is fetched and imported.

@@ -259,6 +259,25 @@ TEST_F(XmlConversionTest, FailuresStopTheConversion) {
     EXPECT_EQ(message(), S("Невозможно создать каталог: "));
 }
 
+// An identifier longer than the GUID field is refused before the converter runs: cut to the
+// field, two files alike in their first 36 characters would share one declaration.
+TEST_F(XmlConversionTest, AnIdentifierLongerThanItsFieldIsRefused) {
+    const QString fits(36, QLatin1Char('7'));
+    xml("a.xml", declarationXml(fits, headRow("ИМ", "40")));
+    xml("b.xml", declarationXml(fits + S("8"), headRow("ЭК", "10")));
+    try {
+        conversion.ConvertAll();
+        ADD_FAILURE() << "the long identifier was taken";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(e.message(),
+                  S("Файл ") + QDir(in()).filePath(S("b.xml")) +
+                      S(" не преобразован: идентификатор документа (DocumentID) длиннее 36 знаков: ") + fits +
+                      S("8"));
+    }
+    EXPECT_EQ(column(table(out(), S("DBRHEAD.DBF")), S("GUID")), QStringList{fits});
+    EXPECT_EQ(converterRuns().size(), 1);
+}
+
 TEST_F(XmlConversionTest, OutputFolderMustNotBeTheInputFolder) {
     numberList(S("ID-A"), S("10130010"), QDate(2024, 3, 15), S("123"));
     conversion.DBFPath = in() + S("/");

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -170,6 +171,20 @@ TEST(RasEntriesTest, WithoutTheServiceTheListIsLeftAlone) {
     nm.setRunning(true);
     GetRASEntries(list, service);
     EXPECT_EQ(list, QStringList({QStringLiteral("ISP")}));
+}
+
+// The client is the system's: an "nmcli" in a folder of PATH (".", a folder another account
+// writes into) is never started.
+TEST(RasEntriesTest, TheClientIsNotLookedForOnThePath) {
+    FakeNmcli nm;
+    nm.addProfile(QStringLiteral("ISP"), QStringLiteral("u1"), QStringLiteral("gsm"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QFileInfo(nm.program()).path()) + ":" + path);
+    NmcliService service;
+    service.load();
+    qputenv("PATH", path);
+    EXPECT_TRUE(nm.calls().isEmpty());
+    EXPECT_NE(service.program(), nm.program());
 }
 
 TEST(DialerNoServiceTest, DialFailsWithTheLoadingError) {

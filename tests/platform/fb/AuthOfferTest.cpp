@@ -7,9 +7,12 @@
 #include "support/db/TestDatabase.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,11 +24,13 @@ namespace {
 // A socket listening on 127.0.0.1 on a free port; closed at the end.
 class Listener {
 public:
-    Listener() {
+    // `port` 0: any free one.
+    explicit Listener(int port = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(port));
         socklen_t len = sizeof a;
         if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 1) != 0 ||
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
@@ -58,6 +63,20 @@ public:
         return got;
     }
 
+    // Connections taken (each hung up at once) while `busy` holds.
+    int connectionsWhile(const std::atomic<bool>& busy) {
+        int count = 0;
+        while (busy) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1) continue;
+            const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            ++count;
+            ::close(c);
+        }
+        return count;
+    }
+
 private:
     int fd_ = -1;
     int port_ = 0;
@@ -88,6 +107,38 @@ TEST(AuthOffer, AServerIsOfferedSrpAloneAndNeverThePassword) {
     EXPECT_TRUE(request.contains("Srp")) << request.toHex().toStdString();
     EXPECT_FALSE(request.contains("Legacy_Auth")) << request.toHex().toStdString();
     EXPECT_FALSE(request.contains("Secret-Pw-71"));
+}
+
+// A local file the embedded engine cannot open is not tried again over the network: the client
+// would offer whatever listens on localhost:3050 the user's name and a legacy login.
+TEST(AuthOffer, ALocalFileTheEngineCannotOpenIsNotTriedOverTheNetwork) {
+    orv::test::TestDatabase::prepareEnvironment();
+    Listener listener(3050);
+    if (listener.port() != 3050) GTEST_SKIP() << "port 3050 is taken on this machine";
+    QTemporaryDir dir;
+    // Not a database (too short to hold its header), and a folder.
+    const QString garbage = dir.filePath(QStringLiteral("ORV.fdb"));
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a database\n");
+    file.close();
+    for (const QString& path : {garbage, dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        std::atomic<bool> busy{true};
+        bool failed = false;
+        std::thread client([&] {
+            try {
+                orv::fb::Attachment att(orv::fb::ConnectParams::local(path, QStringLiteral("SYSDBA")));
+            } catch (const orv::fb::Error&) {
+                failed = true;
+            }
+            busy = false;
+        });
+        const int connections = listener.connectionsWhile(busy);
+        client.join();
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(connections, 0);
+    }
 }
 
 } // namespace

@@ -50,6 +50,7 @@ void LocalHttpServer::serve(QTcpSocket* socket) {
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason + "\r\n";
     if (answer.send != HttpAnswer::Send::WithoutLength)
         reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    if (!answer.location.isEmpty()) reply += "Location: " + answer.location + "\r\n";
     reply += "Content-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
     if (answer.send == HttpAnswer::Send::Stall) {
         socket->write(reply);

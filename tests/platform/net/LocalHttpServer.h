@@ -18,6 +18,7 @@ struct HttpAnswer {
     // How the body goes: with its length announced; without it (the end of the connection ends
     // it); or stalled: the status line and headers are sent, then nothing, the connection kept.
     enum class Send { WithLength, WithoutLength, Stall } send = Send::WithLength;
+    QByteArray location; // a redirect's target (the Location header), empty: none
 };
 
 struct RecordedRequest {

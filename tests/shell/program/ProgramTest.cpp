@@ -34,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -501,6 +502,52 @@ TEST_F(ProgramRun, PasswordsOfTheSettingsDialogAreKeptInTheSecretStore) {
         return w;
     }());
     EXPECT_EQ(next.secrets().read(orv::cfg::Internet::RASPassword), std::optional<QString>(S("dial-pw-1")));
+}
+
+// Passwords an older version wrote into the settings file in clear move to the secret store and
+// leave the file; with no store they are kept for this session only, which the store's notice
+// says once. Either way no file of the settings folder holds them afterwards.
+TEST_F(ProgramRun, ClearPasswordsOfAnOlderSettingsFileLeaveIt) {
+    for (const bool storeAnswers : {true, false}) {
+        SCOPED_TRACE(storeAnswers ? "a store" : "no store");
+        settings.reset();
+        QFile ini(orv::SettingsIni::settingsFilePath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(
+            "[Settings]\nWhatsNew=0\n[Internet]\nUseProxy=1\nProxyUser=clerk\nProxyPassword=old-proxy-pw\n"
+            "RASEntry=ISP\nRASPassword=old-dial-pw\n");
+        ini.close();
+        settings = std::make_unique<orv::SettingsIni>(orv::SettingsIni::settingsFilePath());
+        secretStore.entries.clear();
+        secretStore.available = storeAnswers;
+        QStringList shown;
+        CommandWindows windows;
+        windows.secretStore = &secretStore;
+        windows.showMessage = [&shown](const QString& t) { shown << t; };
+        Program older(*settings, windows);
+
+        EXPECT_EQ(older.secrets().read(orv::cfg::Internet::ProxyPassword),
+                  std::optional<QString>(S("old-proxy-pw")));
+        EXPECT_EQ(older.secrets().read(orv::cfg::Internet::RASPassword),
+                  std::optional<QString>(S("old-dial-pw")));
+        if (storeAnswers) {
+            EXPECT_EQ(secretStore.entries.value(S("Internet\\ProxyPassword")), S("old-proxy-pw"));
+            EXPECT_EQ(secretStore.entries.value(S("Internet\\RASPassword")), S("old-dial-pw"));
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+        } else {
+            EXPECT_EQ(shown, QStringList{orv::secrets::SecretVault::unavailableNotice()});
+        }
+        EXPECT_EQ(settings->readString(orv::cfg::Internet::ProxyUser), S("clerk"));
+        QDirIterator files(orv::SettingsIni::configFolder(), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile f(files.next());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            EXPECT_FALSE(bytes.contains("old-proxy-pw") || bytes.contains("old-dial-pw"))
+                << f.fileName().toStdString();
+        }
+    }
 }
 
 namespace {
