@@ -245,9 +245,8 @@ void Startup::keepConnection() {
         if (modules_.reopenAfterReconnect) modules_.reopenAfterReconnect();
     };
     hooks.quit = [this] { quitAfterLostConnection(); };
-    hooks.log = [this](const ErrorSender& sender, std::exception_ptr error) {
-        if (sheets_ && sheets_->ErrorLogIni())
-            sheets_->ErrorLogIni()->write(sender.key(), loggedMessage(error));
+    hooks.log = [this](const ErrorSender& sender, const QString& message) {
+        if (sheets_ && sheets_->ErrorLogIni()) sheets_->ErrorLogIni()->write(sender.key(), message);
     };
     keeper_ = std::make_unique<ConnectionKeeper>(*database_, std::move(hooks));
     ConnectionKeeper* keeper = keeper_.get();
