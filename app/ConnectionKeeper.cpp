@@ -152,7 +152,6 @@ bool ConnectionKeeper::recover(const ErrorSender& sender, std::exception_ptr err
         bool& flag;
         ~Reset() { flag = false; }
     } reset{busy_};
-    if (hooks_.log) hooks_.log(sender, error);
 
     // Asked before the attachment is made anew: whether work that writes was under way.
     Cut cut = database_.attachment().writeCut() ? Cut::Write : Cut::Read;
@@ -164,10 +163,16 @@ bool ConnectionKeeper::recover(const ErrorSender& sender, std::exception_ptr err
     }
     const QString server = serverName(database_.location().params);
     QString stillDown;
+    std::exception_ptr cause = error;
     for (;;) {
         const QString text = lostText(server, cut, stillDown);
-        // The log keeps what the clerk was told beside the error that caused it.
-        logShownError(QStringLiteral("ConnectionKeeper"), text);
+        // The log keeps what the clerk was told, then the engine's words of the error that led to
+        // it; not the general translation of that error, which no one was shown.
+        const QString logged = loggedMessage(text, cause);
+        if (hooks_.log)
+            hooks_.log(sender, logged);
+        else
+            logShownError(sender.key(), logged);
         if (!hooks_.askRetry(text)) {
             ending_ = true;
             if (hooks_.quit) hooks_.quit();
@@ -178,9 +183,8 @@ bool ConnectionKeeper::recover(const ErrorSender& sender, std::exception_ptr err
             if (hooks_.reopen) hooks_.reopen();
             return true;
         } catch (...) {
-            const std::exception_ptr again = std::current_exception();
-            if (hooks_.log) hooks_.log(sender, again);
-            stillDown = isConnectionLost(again) ? QStringLiteral("сервер не отвечает.") : shownMessage(again);
+            cause = std::current_exception();
+            stillDown = isConnectionLost(cause) ? QStringLiteral("сервер не отвечает.") : shownMessage(cause);
         }
     }
 }

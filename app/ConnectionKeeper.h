@@ -58,7 +58,10 @@ public:
         RetryQuestion askRetry;       // empty: askRetryOrExit
         std::function<void()> reopen; // after a new attachment: the data module's datasets
         std::function<void()> quit;   // "Выход": the program ends
-        std::function<void(const ErrorSender&, std::exception_ptr)> log; // the error log
+        // The error log. Each question of a lost connection is one entry under the sender of the
+        // error that led to it: the question as the clerk read it, then the engine's own words.
+        // Empty: the log of the errors windows show (logShownError).
+        std::function<void(const ErrorSender&, const QString& message)> log;
     };
 
     ConnectionKeeper(AppDatabase& database, Hooks hooks);

@@ -250,9 +250,8 @@ void Startup::keepConnection() {
         if (modules_.reopenAfterReconnect) modules_.reopenAfterReconnect();
     };
     hooks.quit = [this] { quitAfterLostConnection(); };
-    hooks.log = [this](const ErrorSender& sender, std::exception_ptr error) {
-        if (sheets_ && sheets_->ErrorLogIni())
-            sheets_->ErrorLogIni()->write(sender.key(), loggedMessage(error));
+    hooks.log = [this](const ErrorSender& sender, const QString& message) {
+        if (sheets_ && sheets_->ErrorLogIni()) sheets_->ErrorLogIni()->write(sender.key(), message);
     };
     keeper_ = std::make_unique<ConnectionKeeper>(*database_, std::move(hooks));
     ConnectionKeeper* keeper = keeper_.get();
@@ -262,20 +261,22 @@ void Startup::keepConnection() {
 }
 
 void Startup::quitAfterLostConnection() {
+    // The clerk chose "Выход": no window stays and the loops they run end. A dialog ends as
+    // cancelled without its own question (what it holds cannot be written without the
+    // connection, and a "keep it" could not keep the program from ending).
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == sheets_.get() || !w->isVisible()) continue;
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->done(QDialog::Rejected);
+        else if (!mainWindowShown_)
+            w->close();
+    }
     if (mainWindowShown_) {
         if (sheets_) sheets_->exitAnswered();
         return;
     }
-    // Before the main window: no window of the start-up stays (the rate window asked at start)
-    // and the loops they run end; run() stops at its next step.
+    // Before the main window (the rate window asked at start): run() stops at its next step.
     quitBeforeMainWindow_ = true;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == sheets_.get() || !w->isVisible()) continue;
-        if (auto* dialog = qobject_cast<QDialog*>(w))
-            dialog->reject();
-        else
-            w->close();
-    }
 }
 
 namespace {

@@ -117,8 +117,13 @@ void TfBlankInput::bOKClick() {
     if (done) QDialog::accept();
 }
 
+bool TfBlankInput::hasInput() const {
+    return !m_ui->edFirst->text().trimmed().isEmpty() || !m_ui->edLast->text().trimmed().isEmpty() ||
+           m_ui->cbDrop->isChecked();
+}
+
 void TfBlankInput::reject() {
-    if (m_context.records.questions &&
+    if (hasInput() && m_context.records.questions &&
         !m_context.records.questions->ConfirmAction(orv::app::unsavedInputWhat(windowTitle())))
         return;
     QDialog::reject();

@@ -29,8 +29,10 @@ public:
     // OK: nothing while either number is empty; otherwise the range is received or written
     // off and the dialog closes with OK. A database error keeps it open and is passed on.
     void bOKClick();
-    // Closing without OK asks ConfirmAction; a refusal keeps the dialog open.
+    // Closing without OK asks ConfirmAction once something was typed (a number, or the write-off
+    // checked); a refusal keeps the dialog open.
     void reject() override;
+    bool hasInput() const;
 
     Ui::TfBlankInput* ui() const { return m_ui.get(); }
 

@@ -586,6 +586,10 @@ void TDM::reopenAfterReconnect() {
         ~Restore() { cascade.StartingUp = value; }
     } restore{*m_cascade, wasStarting};
 
+    // The organisations' driver is read for the organisation the list stands on now (a new one
+    // added while the lists were held): the contracts it drives must not be those of the
+    // organisation it stood on before, whose first row would pull the organisation list back.
+    qOrganizScroll->setParam(QStringLiteral("ID_ORGANIZ"), current(qOrganiz, QStringLiteral("ID_ORGANIZ")));
     // The lists that follow no master, in the order they were made; their details follow them.
     // A list whose refresh the lost link cut (closed, then not read again) is read again too.
     for (Query* q : all)

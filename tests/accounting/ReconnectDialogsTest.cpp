@@ -300,6 +300,8 @@ TEST_P(ReconnectDialog, KeepsTheTypedRecordAndOkStoresItOnceAndNothingElse) {
     EXPECT_TRUE(done);
     QCoreApplication::processEvents();
     EXPECT_EQ(asked.size(), 1);
+    // Once the lists held for the dialog were read again, its list stands on the stored record.
+    EXPECT_EQ(RecordCommands::currentKey(list, keys), storedKey);
 
     // The record as typed, once; every other row as it was.
     orv::fb::Attachment check = db->attach();

@@ -128,7 +128,7 @@ TEST_F(ShownErrorLog, EachWindowsOwnErrorMessageIsKeptUnderItsName) {
              EXPECT_TRUE(keeper.recover(orv::app::ErrorSender::plain(QStringLiteral("TfSheets")),
                                         std::make_exception_ptr(lost)));
          },
-         QStringLiteral("ConnectionKeeper"),
+         QStringLiteral("TfSheets"),
          {QStringLiteral("Нет связи с сервером базы данных db.office.\\n"), QStringLiteral("«Выход»")}},
         {"an error of a command while no window handles errors",
          [&] {
@@ -190,6 +190,51 @@ TEST_F(ShownErrorLog, EachWindowsOwnErrorMessageIsKeptUnderItsName) {
                 kept1 = kept1 || line.contains(first);
             EXPECT_TRUE(kept1) << text.toStdString();
         }
+    }
+}
+
+// A lost connection is kept once per question the clerk was asked: the question as it was shown,
+// then the engine's words of the error that led to it (the lost link, then the failed "Повторить"),
+// and nothing that was not shown.
+TEST_F(ShownErrorLog, ALostConnectionIsKeptAsTheClerkWasAskedWithTheEnginesWords) {
+    orv::app::DatabaseLocation location;
+    // A server where nothing listens: "Повторить" fails at once.
+    location.params.database = QStringLiteral("127.0.0.1/1:/srv/orv.fdb");
+    location.params.user = QStringLiteral("CLERK");
+    location.params.role = QStringLiteral("ORV_USER");
+    orv::app::AppDatabase database(location, QString());
+    orv::app::DatabasePasswords passwords;
+    passwords.kept = [](const QString&) { return std::optional<QString>(QStringLiteral("kept")); };
+    database.setPasswords(passwords);
+    QStringList asked;
+    orv::app::ConnectionKeeper::Hooks hooks;
+    hooks.askRetry = [&](const QString& text) {
+        asked << text;
+        return asked.size() == 1; // "Повторить", then "Выход"
+    };
+    hooks.quit = [] {};
+    orv::app::ConnectionKeeper keeper(database, hooks);
+    const orv::fb::Error lost(orv::fb::ErrorCategory::ConnectionLost,
+                              QStringLiteral("Error writing data to the connection."));
+    EXPECT_TRUE(
+        keeper.recover(orv::app::ErrorSender::named(QStringLiteral("TfOrganiz"), QStringLiteral("fOrganiz")),
+                       std::make_exception_ptr(lost)));
+    ASSERT_EQ(asked.size(), 2);
+    ASSERT_TRUE(asked[1].contains(QStringLiteral("Подключиться снова не удалось"))) << asked[1].toStdString();
+
+    const QStringList kept = entries();
+    ASSERT_EQ(kept.size(), 2) << kept.join('\n').toStdString();
+    const QString engineWords[] = {QStringLiteral("Error writing data to the connection."),
+                                   QStringLiteral("Unable to complete network request")};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(kept[i].startsWith(QStringLiteral("TfOrganiz/fOrganiz"))) << kept[i].toStdString();
+        const QString value = kept[i].section(QLatin1Char('='), 1);
+        const QString shown = QString(asked[i]).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        EXPECT_TRUE(value.startsWith(shown + QStringLiteral("\\n"))) << value.toStdString();
+        EXPECT_TRUE(value.mid(shown.size()).contains(engineWords[i])) << value.toStdString();
+        // The general translation of a lost link was never shown.
+        EXPECT_FALSE(value.contains(QStringLiteral("Неверное имя пользователя"))) << value.toStdString();
     }
 }
 

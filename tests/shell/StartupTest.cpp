@@ -484,17 +484,40 @@ orv::fb::Error lostLink() {
 
 } // namespace
 
+namespace {
+
+// A dialog over the main window that asks before it loses what was typed into it, as the record
+// dialogs do when they close without OK.
+class TypedInputDialog : public QDialog {
+public:
+    explicit TypedInputDialog(TfSheets* sheets) : QDialog(sheets), sheets_(sheets) {
+        setWindowTitle(QStringLiteral("Организация"));
+    }
+    void reject() override {
+        if (sheets_->ConfirmAction(unsavedInputWhat(windowTitle()))) QDialog::reject();
+    }
+
+private:
+    TfSheets* sheets_;
+};
+
+} // namespace
+
 // "Выход" in the question of a lost connection. Before the main window shows (here in a window
 // of the start-up, as the rate window asked for at a first start) the start-up ends: that window
 // closes, no later step runs, no main window shows and the status is not 0. Once the main window
-// shows, the program ends as the menu's "Выход" does, without asking again.
+// shows, the program ends as the menu's "Выход" does, without asking again; a dialog open over it
+// closes as cancelled without asking whether to lose what was typed.
 TEST_F(StartupBlock, ExitOnALostConnectionEndsTheProgramBeforeAndAfterTheMainWindow) {
     struct Case {
         const char* what;
         bool beforeMainWindow;
+        bool dialogOpen;
         int status;
     };
-    const Case cases[] = {{"in a window of the start-up", true, 1}, {"in the main window", false, 0}};
+    const Case cases[] = {{"in a window of the start-up", true, false, 1},
+                          {"in the main window", false, false, 0},
+                          {"in a dialog over the main window", false, true, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
@@ -523,6 +546,8 @@ TEST_F(StartupBlock, ExitOnALostConnectionEndsTheProgramBeforeAndAfterTheMainWin
             };
         Startup startup({QStringLiteral("orv")}, *settings, modules);
         int confirmations = 0;
+        int dialogResult = -1;
+        bool dialogStayed = false;
         QTimer act;
         QObject::connect(&act, &QTimer::timeout, [&] {
             TfSheets* sheets = startup.sheets();
@@ -533,7 +558,15 @@ TEST_F(StartupBlock, ExitOnALostConnectionEndsTheProgramBeforeAndAfterTheMainWin
                 ++confirmations;
                 return false;
             };
-            runGuarded(ErrorSender::of(sheets), [] { throw lostLink(); });
+            if (!c.dialogOpen) {
+                runGuarded(ErrorSender::of(sheets), [] { throw lostLink(); });
+                return;
+            }
+            TypedInputDialog dialog(sheets);
+            QTimer::singleShot(0, &dialog,
+                               [&dialog] { runGuarded(ErrorSender::of(&dialog), [] { throw lostLink(); }); });
+            dialogResult = dialog.exec();
+            dialogStayed = dialog.isVisible();
         });
         act.start(50);
         QTimer guard;
@@ -552,6 +585,10 @@ TEST_F(StartupBlock, ExitOnALostConnectionEndsTheProgramBeforeAndAfterTheMainWin
         if (c.beforeMainWindow) {
             EXPECT_FALSE(startWindowStayed);
             EXPECT_FALSE(laterStep);
+        }
+        if (c.dialogOpen) {
+            EXPECT_EQ(dialogResult, QDialog::Rejected);
+            EXPECT_FALSE(dialogStayed);
         }
         EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     }

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <functional>
+
 namespace orv::accounting::test {
 namespace {
 
@@ -130,16 +132,43 @@ TEST_F(BlankInputDb, CaretGoesToTheStartOnEnteringAndAfterTheDigitsOnAClickBeyon
     EXPECT_EQ(first->cursorPosition(), 3);
 }
 
-TEST_F(BlankInputDb, CancelAsksFirst) {
-    TfBlankInput dialog(context, nullptr);
-    dialog.show();
-    answers.confirmAnswer = false;
-    dialog.ui()->bCancel->click();
-    EXPECT_TRUE(dialog.isVisible());
-    answers.confirmAnswer = true;
-    dialog.ui()->bCancel->click();
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(answers.confirmCount, 2);
+// Cancel or Esc asks first once something was typed; with nothing typed there is nothing to lose
+// and the window closes without a question.
+TEST_F(BlankInputDb, CancelAsksFirstOnlyWhenSomethingWasTyped) {
+    const struct Case {
+        const char* what;
+        std::function<void(TfBlankInput&)> type;
+        bool asks;
+    } cases[] = {
+        {"nothing typed", [](TfBlankInput&) {}, false},
+        {"the first number", [](TfBlankInput& d) { QTest::keyClicks(d.ui()->edFirst, QStringLiteral("7")); },
+         true},
+        {"the last number", [](TfBlankInput& d) { QTest::keyClicks(d.ui()->edLast, QStringLiteral("7")); },
+         true},
+        {"the write-off checked", [](TfBlankInput& d) { d.ui()->cbDrop->setChecked(true); }, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool esc : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (esc ? ", Esc" : ", Cancel"));
+            answers.confirmCount = 0;
+            TfBlankInput dialog(context, nullptr);
+            dialog.show();
+            c.type(dialog);
+            const auto close = [&] {
+                if (esc)
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                else
+                    dialog.ui()->bCancel->click();
+            };
+            answers.confirmAnswer = false;
+            close();
+            EXPECT_EQ(dialog.isVisible(), c.asks);
+            answers.confirmAnswer = true;
+            close();
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(answers.confirmCount, c.asks ? 2 : 0);
+        }
+    }
 }
 
 TEST_F(BlankInputDb, KindsAreAddedEditedAndDeleted) {
