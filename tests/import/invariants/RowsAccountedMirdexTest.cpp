@@ -105,5 +105,42 @@ TEST_F(RowsAccountedNewerMirdex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed)
         check(c);
 }
 
+// One key rule: blanks around a number or a key (a no-break space too) neither keep a row from
+// its declaration nor give it to another; a control character in one is a damaged field; two
+// keys of one text under the rule are one number twice. A box B amount without its currency and
+// a direction the layout does not know are damaged fields.
+TEST_F(RowsAccountedNewerMirdex, KeysAndFieldsAreReadByOneRule) {
+    const Layout mirdex = mirdexNew();
+    const Case cases[] = {
+        {&mirdex, "B's number ending in TAB", paradoxCell("Decl.db", "G07", 1, "10130010/150304/0000002\t"),
+         declRefused({1}, "Decl.db", 2, "G07")},
+        {&mirdex, "B's number ending in CR", paradoxCell("Decl.db", "G07", 1, "10130010/150304/0000002\r"),
+         declRefused({1}, "Decl.db", 2, "G07")},
+        {&mirdex, "B's key ending in TAB", paradoxCell("Decl.db", "ND", 1, "10130010/150304/0000002\t"),
+         declRefused({1}, "Decl.db", 2, "ND")},
+        {&mirdex, "B's first goods key ending in TAB",
+         paradoxCell("Doblist.db", "ND", 2, "10130010/150304/0000002\t"),
+         declRefused({1}, "Doblist.db", 3, "ND")},
+        {&mirdex, "B's number ending in a no-break space",
+         paradoxCell("Decl.db", "G07", 1, "10130010/150304/0000002\xA0"), Expected{}},
+        {&mirdex, "B's number after a blank", paradoxCell("Decl.db", "G07", 1, " 10130010/150304/0000002"),
+         Expected{}},
+        {&mirdex, "B's box B key after a blank",
+         paradoxCell("Decl_GB.db", "ND", 2, " 10130010/150304/0000002"), Expected{}},
+        {&mirdex, "B's registration key C's after a blank",
+         paradoxCell("Decl_Reg.db", "ND", 1, " 10130010/150304/0000003"),
+         Expected{.refused = {2}, .table = "Decl_Reg.db", .record = 2, .field = "ND"}},
+        {&mirdex, "B's header again with a blank before its number",
+         both(paradoxRepeat("Decl.db", 1), paradoxCell("Decl.db", "G07", 3, " 10130010/150304/0000002")),
+         declRefused({1}, "Decl.db", 2, "G07")},
+        {&mirdex, "B's box B currency blank", paradoxCell("Decl_GB.db", "GB3", 3, ""),
+         declRefused({1}, "Decl_GB.db", 4, "GB3")},
+        {&mirdex, "B's box B direction 2", paradoxCell("Decl_GB.db", "IRET", 3, "2"),
+         declRefused({1}, "Decl_GB.db", 4, "IRET")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 } // namespace
 } // namespace rowsaccounted

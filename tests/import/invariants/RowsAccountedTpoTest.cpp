@@ -200,5 +200,30 @@ TEST_F(RowsAccountedTpo, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
         check(c);
 }
 
+// A number of more decimals than its field declares is a damaged field; one key rule: a
+// control character in a key is a damaged field, blanks around one do not count, two keys of
+// one text under the rule are one number twice.
+TEST_F(RowsAccountedTpo, KeysAndFieldsAreReadByOneRule) {
+    const Layout tpoT = tpo(true);
+    const Layout tpoParadox = tpo(false);
+    const Case cases[] = {
+        {&tpoT, "B's first goods value 1,000", dbfCell("fgoods.dbf", "TOVCOST_PL", 2, "1,000"),
+         declRefused({1}, "fgoods.dbf", 3, "TOVCOST_PL")},
+        {&tpoT, "B's first goods key ending in TAB", dbfCell("fgoods.dbf", "NUM_TPO", 2, "0003002\t"),
+         declRefused({1}, "fgoods.dbf", 3, "NUM_TPO")},
+        {&tpoParadox, "B's payment key ending in CR", paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, "0003002\r"),
+         declRefused({1}, "DTPO_ITP.DB", 2, "NUM_TPO")},
+        {&tpoParadox, "B's first duty key after a blank",
+         paradoxCell("DTPO_TDO.DB", "NUM_TPO", 2, " 0003002"), Expected{}},
+        {&tpoParadox, "B's order again with a blank before its number",
+         both(paradoxRepeat("DTPO.DB", 1), paradoxCell("DTPO.DB", "TPO_NUMBER", 3, " 0003002")),
+         declRefused({1}, "DTPO.DB", 2, "TPO_NUMBER")},
+        {&tpoParadox, "B's order number ending in TAB", paradoxCell("DTPO.DB", "TPO_NUMBER", 1, "0003002\t"),
+         declRefused({1}, "DTPO.DB", 2, "TPO_NUMBER")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 } // namespace
 } // namespace rowsaccounted

@@ -115,5 +115,17 @@ TEST_F(RowsAccountedOlderUlmex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) 
         check(c);
 }
 
+// A number of more decimals than its field declares (its comma a thousands separator) is a
+// damaged field.
+TEST_F(RowsAccountedOlderUlmex, FieldsAreReadAsTheirTableDeclaresThem) {
+    const Layout oldUlmex = ulmexOld();
+    const Case cases[] = {
+        {&oldUlmex, "B's box B sum 1,500", dbfCell("Dclhead.dbf", "GB_RUB", 1, "1,500"),
+         declRefused({1}, "Dclhead.dbf", 2, "GB_RUB")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 } // namespace
 } // namespace rowsaccounted

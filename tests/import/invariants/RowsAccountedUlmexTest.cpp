@@ -117,5 +117,23 @@ TEST_F(RowsAccountedNewerUlmex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) 
         check(c);
 }
 
+// A number of more decimals than its field declares (its comma a thousands separator), a box B
+// amount without its currency and a direction the layout does not know are damaged fields.
+TEST_F(RowsAccountedNewerUlmex, FieldsAreReadAsTheirTableDeclaresThem) {
+    const Layout ulmex = ulmexNew();
+    const Case cases[] = {
+        {&ulmex, "B's first goods value 1,000", dbfCell("DBRTOVAR.DBF", "G45", 2, "1,000"),
+         declRefused({1}, "DBRTOVAR.DBF", 3, "G45")},
+        {&ulmex, "B's first goods statistical value 1.500", dbfCell("DBRTOVAR.DBF", "G46", 2, "1.500"),
+         declRefused({1}, "DBRTOVAR.DBF", 3, "G46")},
+        {&ulmex, "B's box B currency blank", dbfCell("DBRPLATV.DBF", "GB3", 3, ""),
+         declRefused({1}, "DBRPLATV.DBF", 4, "GB3")},
+        {&ulmex, "B's box B direction 2", dbfCell("DBRPLATV.DBF", "IRET", 3, " 2"),
+         declRefused({1}, "DBRPLATV.DBF", 4, "IRET")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 } // namespace
 } // namespace rowsaccounted
