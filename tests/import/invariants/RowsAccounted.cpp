@@ -39,6 +39,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace rowsaccounted {
 
@@ -806,6 +807,32 @@ void RowsAccounted::check(const Case& c) {
             << own << ", field " << e.field;
     }
     EXPECT_EQ(stored.size(), c.layout->numbers.size() - e.refused.size()) << protocol.toStdString();
+}
+
+Damage fifoInPlace(const char* table) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QFile::remove(path);
+        if (::mkfifo(QFile::encodeName(path).constData(), 0600) != 0) ADD_FAILURE() << "no pipe " << table;
+    };
+}
+
+Damage folderInPlace(const char* table) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        QFile::remove(path);
+        if (!QDir().mkdir(path)) ADD_FAILURE() << "no folder " << table;
+    };
+}
+
+Damage upperCaseTwin(const char* table) {
+    return [=](const QString& folder) {
+        const QString path = fileIn(folder, table);
+        const QString name = QFileInfo(path).fileName();
+        const QString twin =
+            QFileInfo(path).dir().filePath(name == name.toUpper() ? name.toLower() : name.toUpper());
+        if (twin == path || !QFile::copy(path, twin)) ADD_FAILURE() << "no twin of " << table;
+    };
 }
 
 } // namespace rowsaccounted

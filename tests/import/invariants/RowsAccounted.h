@@ -84,6 +84,11 @@ QByteArray paradoxLong(qint32 value);
 QByteArray paradoxShort(qint16 value);
 // Two damages done in turn.
 Damage both(Damage first, Damage second);
+// A table's file replaced by a named pipe, or by a folder, of its name.
+Damage fifoInPlace(const char* table);
+Damage folderInPlace(const char* table);
+// A copy of a table beside it under its name in capitals (in small letters when it has none).
+Damage upperCaseTwin(const char* table);
 
 // ---- the loads ----
 

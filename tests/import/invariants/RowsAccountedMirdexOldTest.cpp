@@ -112,5 +112,20 @@ TEST_F(RowsAccountedOlderMirdex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed)
         check(c);
 }
 
+// What lies in place of a table is said: a named pipe, a folder, two files of one name but for
+// their case; the set is refused naming them.
+TEST_F(RowsAccountedOlderMirdex, EntriesInPlaceOfATableAreNamed) {
+    const Layout oldMirdex = mirdexOld();
+    const Case cases[] = {
+        {&oldMirdex, "goods a named pipe", fifoInPlace("DobList.Db"),
+         setDamaged("DobList.Db", "именованный канал")},
+        {&oldMirdex, "goods a folder", folderInPlace("DobList.Db"), setDamaged("DobList.Db", "это папка")},
+        {&oldMirdex, "goods beside its twin of another case", upperCaseTwin("DobList.Db"),
+         setDamaged("DobList.Db", "регистром")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 } // namespace
 } // namespace rowsaccounted

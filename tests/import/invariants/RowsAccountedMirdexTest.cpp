@@ -142,5 +142,20 @@ TEST_F(RowsAccountedNewerMirdex, KeysAndFieldsAreReadByOneRule) {
         check(c);
 }
 
+// What lies in place of a table is said: a named pipe, a folder, two files of one name but for
+// their case; the set is refused naming them.
+TEST_F(RowsAccountedNewerMirdex, EntriesInPlaceOfATableAreNamed) {
+    const Layout mirdex = mirdexNew();
+    const Case cases[] = {
+        {&mirdex, "box B a named pipe", fifoInPlace("Decl_GB.db"),
+         setDamaged("Decl_GB.db", "именованный канал")},
+        {&mirdex, "box B a folder", folderInPlace("Decl_GB.db"), setDamaged("Decl_GB.db", "это папка")},
+        {&mirdex, "box B beside its twin of another case", upperCaseTwin("Decl_GB.db"),
+         setDamaged("Decl_GB.db", "регистром")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 } // namespace
 } // namespace rowsaccounted

@@ -225,5 +225,20 @@ TEST_F(RowsAccountedTpo, KeysAndFieldsAreReadByOneRule) {
         check(c);
 }
 
+// What lies in place of a table is said: a named pipe, a folder, two files of one name but for
+// their case; the set is refused naming them.
+TEST_F(RowsAccountedTpo, EntriesInPlaceOfATableAreNamed) {
+    const Layout tpoT = tpo(true);
+    const Case cases[] = {
+        {&tpoT, "goods a named pipe", fifoInPlace("fgoods.dbf"),
+         setDamaged("fgoods.dbf", "именованный канал")},
+        {&tpoT, "goods a folder", folderInPlace("fgoods.dbf"), setDamaged("fgoods.dbf", "это папка")},
+        {&tpoT, "goods beside its twin of another case", upperCaseTwin("fgoods.dbf"),
+         setDamaged("fgoods.dbf", "регистром")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 } // namespace
 } // namespace rowsaccounted

@@ -127,5 +127,20 @@ TEST_F(RowsAccountedOlderUlmex, FieldsAreReadAsTheirTableDeclaresThem) {
         check(c);
 }
 
+// What lies in place of a table is said: a named pipe, a folder, two files of one name but for
+// their case; the set is refused naming them.
+TEST_F(RowsAccountedOlderUlmex, EntriesInPlaceOfATableAreNamed) {
+    const Layout oldUlmex = ulmexOld();
+    const Case cases[] = {
+        {&oldUlmex, "box B a named pipe", fifoInPlace("Dclplatv.Dbf"),
+         setDamaged("Dclplatv.Dbf", "именованный канал")},
+        {&oldUlmex, "box B a folder", folderInPlace("Dclplatv.Dbf"), setDamaged("Dclplatv.Dbf", "это папка")},
+        {&oldUlmex, "box B beside its twin of another case", upperCaseTwin("Dclplatv.Dbf"),
+         setDamaged("Dclplatv.Dbf", "регистром")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 } // namespace
 } // namespace rowsaccounted

@@ -135,5 +135,20 @@ TEST_F(RowsAccountedNewerUlmex, FieldsAreReadAsTheirTableDeclaresThem) {
         check(c);
 }
 
+// What lies in place of a table is said: a named pipe, a folder, two files of one name but for
+// their case; the set is refused naming them.
+TEST_F(RowsAccountedNewerUlmex, EntriesInPlaceOfATableAreNamed) {
+    const Layout ulmex = ulmexNew();
+    const Case cases[] = {
+        {&ulmex, "goods a named pipe", fifoInPlace("DBRTOVAR.DBF"),
+         setDamaged("DBRTOVAR.DBF", "именованный канал")},
+        {&ulmex, "goods a folder", folderInPlace("DBRTOVAR.DBF"), setDamaged("DBRTOVAR.DBF", "это папка")},
+        {&ulmex, "goods beside its twin of another case", upperCaseTwin("DBRTOVAR.DBF"),
+         setDamaged("DBRTOVAR.DBF", "регистром")},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
 } // namespace
 } // namespace rowsaccounted
