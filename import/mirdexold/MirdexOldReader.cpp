@@ -475,33 +475,18 @@ orv::load::BoxBPayments MirdexOldReader::boxB(const MirdexDeclaration& decl) {
             const auto pair = [&](const char* valField, const char* rubField) {
                 addPay(currency, QString(), amount, &val, valField, &rub, rubField, decl.date);
             };
-            switch (kind) {
-            case 1:
+            const orv::load::BoxBTarget to = orv::load::BoxBTargetOf(kind, c, false);
+            switch (to.kind) {
+            case orv::load::BoxBTarget::Pair:
+                pair(to.currency, to.rouble);
+                break;
+            case orv::load::BoxBTarget::RoubleOnly:
                 // Fees for clearance and escort are always paid in roubles.
-                if (c == 10 || c == 12)
-                    addPay(S("643"), S("643"), amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
-                else
-                    pair("V_TAMPROC", "R_TAMPROC");
+                addPay(S("643"), S("643"), amount, nullptr, nullptr, &rub, to.rouble, decl.date);
                 break;
-            case 2:
-                if (c == 23)
-                    pair("V_DOP3", "R_DOP3");
-                else
-                    pair("V_IMPPOSHL", "R_IMPPOSHL");
+            case orv::load::BoxBTarget::Nowhere:
                 break;
-            case 3:
-                pair("V_AKCIZ", "R_AKCIZ");
-                break;
-            case 4:
-                pair("V_NDS", "R_NDS");
-                break;
-            case 8:
-                if (c == 95) {
-                    pair("V_PENI", "R_PENI");
-                    break;
-                }
-                [[fallthrough]];
-            default:
+            case orv::load::BoxBTarget::Unknown:
                 record(112, 0);
             }
         } catch (const std::exception&) {
