@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringView>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <variant>
 
@@ -160,6 +162,15 @@ bool NumberPattern::mayBe(const QString& number) const {
         return !mine || !theirs || *mine == *theirs;
     };
     return agrees(office, other.office) && agrees(date, other.date) && agrees(serial, other.serial);
+}
+
+QString KeyText(const QString& text) {
+    return text.trimmed();
+}
+
+bool KeyHoldsControl(const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 NumberPattern PatternOfNumber(const QString& number) {

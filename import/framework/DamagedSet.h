@@ -79,6 +79,15 @@ private:
     std::unordered_map<size_t, std::vector<int>> m_more;
 };
 
+// The one rule a key of an outside table is read, indexed, compared and looked up by (a
+// declaration's number, the key its rows give, an order's number): blanks around it (spaces,
+// no-break spaces) do not count, so that no row is attached to a declaration or kept from it by
+// a blank; two keys of one text under the rule are one key.
+QString KeyText(const QString& text);
+// Whether a key holds a control character (TAB, CR, ...): no program writes one into a key, so
+// the field is damaged.
+bool KeyHoldsControl(const QString& text);
+
 // The parts of a number given whole ("office/ddmmyy/serial"), or of a number of 23 characters
 // whose separators are damaged, by their places.
 NumberPattern PatternOfNumber(const QString& number);

@@ -436,7 +436,12 @@ StoredNumbers storedNumbers(LoadSession& session, const QStringList& numbers) {
         orv::fb::ResultSet rows;
         try {
             rows = session.query(sql, params);
-        } catch (const std::exception&) {
+        } catch (const orv::fb::Error& e) {
+            // A number the statement cannot take (longer than the column) is asked again by its
+            // own declaration; anything else (a lost connection) fails as any statement would.
+            if (e.category() != orv::fb::ErrorCategory::TruncationOrOverflow &&
+                e.category() != orv::fb::ErrorCategory::Conversion)
+                throw;
             continue;
         }
         for (const QString& n : chunk)
@@ -469,8 +474,10 @@ StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreConte
     ClientMemo* memo =
         ctx.group && !innText.isEmpty() && !d.contract.number.isEmpty() ? &ctx.group->clients() : nullptr;
     ClientLookup found;
+    bool answeredAhead = false;
     if (const ClientLookup* kept = memo ? memo->find(innText, d.contract.number) : nullptr) {
         found = *kept;
+        answeredAhead = ctx.stored.has_value();
         found.declarationExists = ctx.stored ? *ctx.stored : declarationStored(d.number);
     } else {
         found = lookUpClient(inn, d.contract.number, d.number);
@@ -498,7 +505,23 @@ StoredDeclaration DeclarationStore::write(const Declaration& d, const StoreConte
     DeclarationHeader header = d.header;
     completeDeclarant(header);
     stored.idUchCard = card(d, found, stored.idDog, ctx);
-    writeNew(d, header, stored.idUchCard, TakenNumber::LoadError);
+    if (answeredAhead && !found.declarationExists) {
+        // Another workstation may have stored the number since the batch asked: its key taken is
+        // then the question whether to replace it, as when the number is found stored. The card
+        // drawn for the new row goes, left with nothing on it.
+        try {
+            writeNew(d, header, stored.idUchCard, TakenNumber::EngineError);
+        } catch (const orv::fb::Error& e) {
+            if (e.category() != orv::fb::ErrorCategory::UniqueViolation) throw;
+            m_session.exec(S("DELETE FROM UCHCARD WHERE ID_UCHCARD = :ID_UCHCARD"),
+                           {{S("ID_UCHCARD"), stored.idUchCard}});
+            found.declarationExists = true;
+            stored.idUchCard = card(d, found, stored.idDog, ctx);
+            writeNew(d, header, stored.idUchCard, TakenNumber::LoadError);
+        }
+    } else {
+        writeNew(d, header, stored.idUchCard, TakenNumber::LoadError);
+    }
     writeRows(d, ctx, {});
     return stored;
 }

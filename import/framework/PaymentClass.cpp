@@ -150,4 +150,31 @@ GoodsPaymentTarget GoodsPaymentTargetOf(int paymentClass, int code) {
     return {};
 }
 
+BoxBTarget BoxBTargetOf(int paymentClass, int code, bool dkd) {
+    enum Layouts { Both, Older, Dkd };
+    constexpr int any = -1;
+    static const struct {
+        int paymentClass, code;
+        Layouts layouts;
+        BoxBTarget target;
+    } table[] = {
+        {1, 10, Both, {BoxBTarget::RoubleOnly, nullptr, "R_TAMPROC"}},
+        {1, 12, Both, {BoxBTarget::RoubleOnly, nullptr, "R_TAMPROC"}},
+        {1, any, Both, {BoxBTarget::Pair, "V_TAMPROC", "R_TAMPROC"}},
+        {2, 23, Both, {BoxBTarget::Pair, "V_DOP3", "R_DOP3"}},
+        {2, any, Both, {BoxBTarget::Pair, "V_IMPPOSHL", "R_IMPPOSHL"}},
+        {3, any, Both, {BoxBTarget::Pair, "V_AKCIZ", "R_AKCIZ"}},
+        {4, any, Both, {BoxBTarget::Pair, "V_NDS", "R_NDS"}},
+        {8, 95, Older, {BoxBTarget::Pair, "V_PENI", "R_PENI"}},
+        {9, 98, Dkd, {BoxBTarget::Pair, "V_IMPPOSHL", "R_IMPPOSHL"}},
+        {9, 95, Dkd, {BoxBTarget::Pair, "V_PENI", "R_PENI"}},
+        {9, any, Dkd, {BoxBTarget::Nowhere}},
+    };
+    for (const auto& row : table)
+        if (row.paymentClass == paymentClass && (row.code == any || row.code == code) &&
+            (row.layouts == Both || (row.layouts == Dkd) == dkd))
+            return row.target;
+    return {};
+}
+
 } // namespace orv::load

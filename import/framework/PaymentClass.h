@@ -37,4 +37,17 @@ struct GoodsPaymentTarget {
 };
 GoodsPaymentTarget GoodsPaymentTargetOf(int paymentClass, int code);
 
+// Where an older-layout box B payment of class `paymentClass` and code `code` goes: the pair of
+// currency and rouble columns, or the rouble column alone (fees for clearance and escort, codes
+// 10 and 12 of class 1); the 3 % charge (class 2, code 23), duty, excise, VAT and penalties
+// (class 8, code 95). The ДКД's table differs in its last classes: class 9 code 98 is duty and
+// 95 penalties, any other of class 9 goes nowhere, and class 8 is unknown. An unknown class or
+// code is the layouts' load error 112.
+struct BoxBTarget {
+    enum Kind { Pair, RoubleOnly, Nowhere, Unknown } kind = Unknown;
+    const char* currency = nullptr;
+    const char* rouble = nullptr;
+};
+BoxBTarget BoxBTargetOf(int paymentClass, int code, bool dkd);
+
 } // namespace orv::load

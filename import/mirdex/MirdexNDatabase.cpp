@@ -15,13 +15,12 @@ const OutsideFieldName G07{"G07"};
 const OutsideFieldName G32{"G32"};
 const OutsideFieldName IRET{"IRET"};
 
-// Whether a box B row's direction (IRET) is one the layout knows: empty or 1 a payment, 2 a
-// return.
+// Whether a box B row's direction (IRET) is one the layout knows: empty or 1, a payment.
 bool knownDirection(const QString& iret) {
     const QString t = iret.trimmed();
     bool ok = false;
     const int v = t.toInt(&ok);
-    return t.isEmpty() || (ok && (v == 1 || v == 2));
+    return t.isEmpty() || (ok && v == 1);
 }
 
 QString closedMessage(MirdexTable t) {
@@ -196,8 +195,12 @@ void MirdexNDatabase::read(MirdexTable t) {
     if ((t == MirdexTable::Doblist || t == MirdexTable::Decl_G47) && shape.fieldIndex(G32) < 0)
         checking = false;
     // Two rows of one declaration number, or a record written twice: the declaration is refused
-    // rather than loaded from one of them or with its money twice.
+    // rather than loaded from one of them or with its money twice. Of the registration rows,
+    // read from a declaration's first, two whose keys differ only by blanks are one number
+    // twice: the later one may be another declaration's.
     QHash<int, int> firstOfNumber;
+    const bool oneRowEach = t == MirdexTable::Decl_Reg;
+    QHash<int, QString> firstKeyText;
     std::optional<orv::load::RepeatedRecordsFinder> repeated;
     if (checking && !header) repeated.emplace([&parts](int row) { return parts.rows({row}); });
     const int numberField = header ? g07 : nd;
@@ -207,20 +210,34 @@ void MirdexNDatabase::read(MirdexTable t) {
         for (int r = 0; r < part.rowCount(); ++r) {
             const int row = first + r;
             if (nd >= 0) {
-                const int key = keyOf(part.text(r, nd));
+                const int key = keyOf(orv::load::KeyText(part.text(r, nd)));
                 keys[size_t(r)] = key;
                 table.byNd.emplace_back(key, row);
                 if (header) m_declarationKeys.insert(key);
+                if (oneRowEach && checking && !m_keyTexts[size_t(key)].isEmpty()) {
+                    const auto earlier = firstOfNumber.constFind(key);
+                    if (earlier == firstOfNumber.constEnd()) {
+                        firstOfNumber.insert(key, part.recordNumber(r));
+                        firstKeyText.insert(key, part.text(r, nd));
+                    } else if (firstKeyText.value(key) != part.text(r, nd)) {
+                        Finding f;
+                        f.kind = Finding::SameNumber;
+                        f.earlier = *earlier;
+                        f.record = part.recordNumber(r);
+                        f.field = QStringLiteral("ND");
+                        f.pattern = orv::load::PatternOfNumber(m_keyTexts[size_t(key)]);
+                        laterFindings.append(f);
+                    }
+                }
             }
             if (header && g07 >= 0) {
-                const QString number = part.text(r, g07);
-                const int key = keyOf(number);
+                // A record whose number cannot be read may be a declaration asked for.
+                const QString text = orv::load::KeyText(part.text(r, g07));
+                const int key = keyOf(text);
                 m_declByNumber.emplace_back(key, row);
                 m_declNumbers.push_back(key);
-                // A record whose number cannot be read may be a declaration asked for.
-                const QString text = number.trimmed();
                 if (nd >= 0 && (text.isEmpty() || !orv::load::PatternOfNumber(text).wellFormed()))
-                    m_unreadDecl.append({part.recordNumber(r), text, part.text(r, nd).trimmed()});
+                    m_unreadDecl.append({part.recordNumber(r), text, orv::load::KeyText(part.text(r, nd))});
                 if (checking && !text.isEmpty()) {
                     const auto earlier = firstOfNumber.constFind(key);
                     if (earlier == firstOfNumber.constEnd()) {
@@ -231,7 +248,7 @@ void MirdexNDatabase::read(MirdexTable t) {
                         f.earlier = *earlier;
                         f.record = part.recordNumber(r);
                         f.field = QStringLiteral("G07");
-                        f.pattern.only = number;
+                        f.pattern.only = text;
                         laterFindings.append(f);
                     }
                 }
@@ -251,7 +268,8 @@ void MirdexNDatabase::read(MirdexTable t) {
                 f.kind = Finding::Repeated;
                 f.record = parts.recordNumber(row);
                 f.earlier = parts.recordNumber(earlier);
-                f.pattern = orv::load::PatternOfNumber(part.text(row - first, numberField));
+                f.pattern =
+                    orv::load::PatternOfNumber(orv::load::KeyText(part.text(row - first, numberField)));
                 laterFindings.append(f);
             }
         }
@@ -288,17 +306,18 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
         f.needsGoods = needsGoods;
         out.append(f);
     };
-    const QString text = part.text(r, number);
-    if (header && text.trimmed().isEmpty()) return;
+    const QString raw = part.text(r, number);
+    const QString text = orv::load::KeyText(raw);
+    if (header && text.isEmpty()) return;
     orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
     // A declaration's row concerns that declaration alone: its rows go by its key.
     if (header) pattern.only = text;
     const bool ofDeclaration = !header && m_declarationKeys.count(keys[size_t(r)]) > 0;
-    if (!pattern.wellFormed() && (header || !ofDeclaration)) {
+    if ((!pattern.wellFormed() && (header || !ofDeclaration)) || orv::load::KeyHoldsControl(raw)) {
         found(Finding::Unread, field, pattern);
         return;
     }
-    // A box B row's direction is a payment (1 or empty) or a return (2).
+    // A box B row's direction is a payment (1 or empty); the layout knows no other.
     if (iret >= 0 && !knownDirection(part.text(r, iret))) {
         found(Finding::Defect, QStringLiteral("IRET"), pattern,
               QStringLiteral("неизвестное направление платежа"));
@@ -306,7 +325,9 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
     }
     if (header) {
         // The key the detail rows point to is checked as the number is.
-        if (!orv::load::PatternOfNumber(part.text(r, part.requireField(ND))).wellFormed())
+        const QString key = part.text(r, part.requireField(ND));
+        if (!orv::load::PatternOfNumber(orv::load::KeyText(key)).wellFormed() ||
+            orv::load::KeyHoldsControl(key))
             found(Finding::Unread, QStringLiteral("ND"), pattern);
         return;
     }
@@ -334,13 +355,13 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
 QList<int> MirdexNDatabase::rowsOf(MirdexTable t, const QString& nd) const {
     const Table& table = open(t);
     if (table.parts->rowCount() > 0) table.parts->shape().requireField(ND);
-    return rowsOfKey(table.byNd, keyFound(nd));
+    return rowsOfKey(table.byNd, keyFound(orv::load::KeyText(nd)));
 }
 
 int MirdexNDatabase::findDecl(const QString& number) const {
     const Table& table = open(MirdexTable::Decl);
     if (table.parts->rowCount() > 0) table.parts->shape().requireField(G07);
-    const QList<int> rows = rowsOfKey(m_declByNumber, keyFound(number));
+    const QList<int> rows = rowsOfKey(m_declByNumber, keyFound(orv::load::KeyText(number)));
     return rows.isEmpty() ? -1 : rows.first();
 }
 
@@ -365,7 +386,7 @@ void stillOf(const OutsideTable& read, MirdexTable t, const OutsideFieldName& ke
     const int field = read.fieldIndex(key);
     if (field < 0) return;
     for (int r = 0; r < read.rowCount(); ++r) {
-        const QString text = read.text(r, field);
+        const QString text = orv::load::KeyText(read.text(r, field));
         if (std::find(keys.begin(), keys.end(), text) == keys.end())
             throw orv::load::LoadError(QStringLiteral("Таблица %1 изменилась во время загрузки (запись %2)")
                                            .arg(MirdexNDatabase::fileName(t))
@@ -380,11 +401,11 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
     // where those have always been taken by it), then those rows read.
     DeclarationRows rows;
     const int declRow = findDecl(number);
-    rows.nd = number;
+    rows.nd = orv::load::KeyText(number);
     if (declRow >= 0) {
         OutsideTable decl = readRows(MirdexTable::Decl, {declRow});
-        stillOf(decl, MirdexTable::Decl, G07, {number});
-        rows.nd = decl.text(0, decl.requireField(ND));
+        stillOf(decl, MirdexTable::Decl, G07, {rows.nd});
+        rows.nd = orv::load::KeyText(decl.text(0, decl.requireField(ND)));
         rows.decl = 0;
         rows.tables[size_t(MirdexTable::Decl)] = std::move(decl);
     } else {
@@ -420,7 +441,7 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
             for (int& r : *list)
                 r = int(std::lower_bound(all.begin(), all.end(), r) - all.begin());
         OutsideTable read = readRows(t, all);
-        stillOf(read, t, ND, {rows.nd, number});
+        stillOf(read, t, ND, {rows.nd, orv::load::KeyText(number)});
         rows.tables[size_t(t)] = std::move(read);
     };
     readOf(MirdexTable::Doblist, {&rows.doblist, &rows.doblistByNumber});

@@ -250,8 +250,8 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
                 if (const QString why = m_decl.whyNotFound(entry); !why.isEmpty()) refuseInBatch(entry, why);
                 continue;
             }
-            // The row found holds the number as given.
-            const QString& number = entry;
+            // The row found holds the number as given, blanks around it aside.
+            const QString number = orv::load::KeyText(entry);
             // A number whose date part gives no date ends the batch naming its record.
             QDate date;
             try {

@@ -268,8 +268,10 @@ orv::load::BoxBPayments MirdexNReader::payments(const DeclarationRows& rows, con
             const int cls = paymentClassOf(code);
             const orv::Decimal amount = row.decimalOrZero(field::GB2);
             at = S("GB3");
-            orv::ulmex::AddPayAmount(pay, cls, row.text(field::GB3), PayLevel::Declaration, false,
-                                     orv::Decimal(), amount, rateOn.rateOf, rateOn.date);
+            const QString currency = row.text(field::GB3);
+            if (!amount.isZero()) orv::ulmex::BoxBCurrency(currency);
+            orv::ulmex::AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount,
+                                     rateOn.rateOf, rateOn.date);
         } catch (...) {
             orv::load::RethrowAtRow(gb, MirdexNDatabase::fileName(MirdexTable::Decl_GB), r, at);
         }

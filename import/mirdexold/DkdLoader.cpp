@@ -24,12 +24,12 @@ int DkdLoader::LoadDeclarationHeadDKD(const QStringList& numbers) {
     const orv::load::StoreContext ctx = StoreContextOf(m_env);
     return RunMirdexBatch(
         m_env, numbers, true, orv::load::DKDLoadedCode, m_groupLimits,
-        [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch,
-                     MirdexDeclaration& decl) {
+        [this, &ctx](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl,
+                     const BatchRowIndex& rowIndex) {
             MirdexOldSources sources =
                 ReaderSources(session, m_env, decl.number, HeadRules::Dkd, batch.phase());
             sources.goodsLine = BlankWriteOff(session, decl, &batch.phase());
-            DkdReader reader(ReaderTables(m_env), std::move(sources));
+            DkdReader reader(ReaderTables(m_env, &rowIndex), std::move(sources));
             orv::load::DeclarationStore store(session);
             // The header first: a number the main database holds fails there, before any of
             // the body is read, a blank written off or a rate asked for.
@@ -51,12 +51,12 @@ void DkdLoader::LoadDeclarationBodyDKD(DkdReader& reader, orv::load::Declaration
 // ---- the update ----
 
 int DkdLoader::LoadDeclarationsBatch(const QStringList& numbers) {
-    const int updated = RunMirdexBatch(
-        m_env, numbers, false, orv::load::DKDLoadedCode, m_groupLimits,
-        [this](LoadSession& session, orv::load::GroupedDeclarationBatch& batch, MirdexDeclaration& decl) {
-            decl.date = orv::load::Box7Date(decl.number, m_env.currentDate());
-            UpdateDeclarationBodyDKD(session, decl, batch.phase());
-        });
+    const int updated = RunMirdexBatch(m_env, numbers, false, orv::load::DKDLoadedCode, m_groupLimits,
+                                       [this](LoadSession& session, orv::load::GroupedDeclarationBatch& batch,
+                                              MirdexDeclaration& decl, const BatchRowIndex& rowIndex) {
+                                           decl.date = orv::load::Box7Date(decl.number, m_env.currentDate());
+                                           UpdateDeclarationBodyDKD(session, decl, batch.phase(), rowIndex);
+                                       });
     // The goods list of the main window shows the rows as they are stored now.
     try {
         if (m_env.dm.qGTDTov && m_env.dm.qGTDTov->isActive()) m_env.dm.qGTDTov->reopen();
@@ -67,7 +67,7 @@ int DkdLoader::LoadDeclarationsBatch(const QStringList& numbers) {
 }
 
 void DkdLoader::UpdateDeclarationBodyDKD(LoadSession& session, const MirdexDeclaration& decl,
-                                         LoadPhase& phase) {
+                                         LoadPhase& phase, const BatchRowIndex& rowIndex) {
     auto& dm = m_env.dm;
     orv::data::Dataset& tov = *dm.qGTDTov;
     orv::load::DeclarationStore store(session);
@@ -82,7 +82,7 @@ void DkdLoader::UpdateDeclarationBodyDKD(LoadSession& session, const MirdexDecla
             throw orv::load::LoadError(S("Не найден товар для корректировки"));
         store.deleteGoods(decl.number, g32);
     };
-    DkdReader reader(ReaderTables(m_env), std::move(sources));
+    DkdReader reader(ReaderTables(m_env, &rowIndex), std::move(sources));
     const orv::load::Declaration d = reader.readGoods(decl);
     phase.set(S("Фаза: загрузка товаров."));
     for (const orv::load::DeclarationGoods& g : d.goods)

@@ -45,7 +45,7 @@ private:
                                 const orv::load::StoreContext& ctx, const MirdexDeclaration& decl,
                                 orv::load::Declaration& d, orv::load::LoadPhase& phase);
     void UpdateDeclarationBodyDKD(orv::load::LoadSession& session, const MirdexDeclaration& decl,
-                                  orv::load::LoadPhase& phase);
+                                  orv::load::LoadPhase& phase, const BatchRowIndex& rowIndex);
 
     MirdexOldContext m_env;
     orv::load::GroupedBatch::Limits m_groupLimits;

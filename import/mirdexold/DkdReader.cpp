@@ -160,33 +160,18 @@ void DkdReader::AddDKDBoxBPayment(const MirdexDeclaration& decl, orv::load::Amou
     const auto pair = [&](const char* valField, const char* rubField) {
         m_common.addPay(currency, sourceCurrency, amount, &val, valField, &rub, rubField, decl.date);
     };
-    switch (paymentClass) {
-    case 1:
+    const orv::load::BoxBTarget to = orv::load::BoxBTargetOf(paymentClass, code, true);
+    switch (to.kind) {
+    case orv::load::BoxBTarget::Pair:
+        pair(to.currency, to.rouble);
+        break;
+    case orv::load::BoxBTarget::RoubleOnly:
         // Fees for clearance and escort have only a rouble column.
-        if (code == 10 || code == 12)
-            m_common.addPay(currency, sourceCurrency, amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
-        else
-            pair("V_TAMPROC", "R_TAMPROC");
+        m_common.addPay(currency, sourceCurrency, amount, nullptr, nullptr, &rub, to.rouble, decl.date);
         break;
-    case 2:
-        if (code == 23)
-            pair("V_DOP3", "R_DOP3");
-        else
-            pair("V_IMPPOSHL", "R_IMPPOSHL");
+    case orv::load::BoxBTarget::Nowhere:
         break;
-    case 3:
-        pair("V_AKCIZ", "R_AKCIZ");
-        break;
-    case 4:
-        pair("V_NDS", "R_NDS");
-        break;
-    case 9:
-        if (code == 98)
-            pair("V_IMPPOSHL", "R_IMPPOSHL");
-        else if (code == 95)
-            pair("V_PENI", "R_PENI");
-        break;
-    default:
+    case orv::load::BoxBTarget::Unknown:
         m_common.record(112, 0);
     }
 }

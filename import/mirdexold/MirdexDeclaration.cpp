@@ -185,7 +185,7 @@ void RefuseDamaged(const orv::load::OldLayoutTables& tables, const OutsideRow& h
         throw orv::load::LoadError(refusal);
 }
 
-MirdexOldTables ReaderTables(const MirdexOldContext& env) {
+MirdexOldTables ReaderTables(const MirdexOldContext& env, const BatchRowIndex* index) {
     auto& t = *env.tables;
     return {&t.tDobList.table(),
             &t.tG47.table(),
@@ -196,7 +196,8 @@ MirdexOldTables ReaderTables(const MirdexOldContext& env) {
             t.tG47.fileName(),
             t.tGB.fileName(),
             t.tDecl.isOpen() ? &t.tDecl.table() : nullptr,
-            t.tDecl.fileName()};
+            t.tDecl.fileName(),
+            index};
 }
 
 MirdexOldSources ReaderSources(LoadSession& session, const MirdexOldContext& env, const QString& number,
@@ -325,11 +326,11 @@ int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool
                 batch.load(
                     number,
                     [&] {
-                        const auto head = FindDeclarationRow(tables.tDecl.table(), number);
+                        const auto head = FindDeclarationRow(tables.tDecl.table(), number, &rowIndex);
                         if (!head) RaiseLoadError(30, number, 0);
                         RefuseDamaged(tables, *head, damage);
                         MirdexDeclaration decl = DeclarationOf(*head);
-                        body(*session, batch, decl);
+                        body(*session, batch, decl, rowIndex);
                     },
                     successCode);
             }

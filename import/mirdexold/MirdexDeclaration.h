@@ -27,8 +27,8 @@ class LoadSession;
 namespace orv::mirdexold {
 
 // The readers' view of the database the loaders opened: its detail tables ("Broker.Db" when
-// it is there).
-MirdexOldTables ReaderTables(const MirdexOldContext& env);
+// it is there), looked up through `index` when a batch gives one.
+MirdexOldTables ReaderTables(const MirdexOldContext& env, const BatchRowIndex* index = nullptr);
 // What the readers ask of the main database and the settings for the declaration `number`:
 // rates through the session, stored clients by the store's rules, the contract settings of
 // the load's rules; its coded messages go to the load's error table, its steps to `phase`.
@@ -74,9 +74,9 @@ void RefuseDamaged(const orv::load::OldLayoutTables& tables, const orv::OutsideR
 // end, the tables closed and the organisation list read again. `body` writes one declaration
 // and tells the batch which organisations' balances it changes. With `quietDatasets` the
 // controls of the declaration, payment and goods datasets stay disabled while it runs. Returns
-// the number loaded.
-using MirdexBody =
-    std::function<void(orv::load::LoadSession&, orv::load::GroupedDeclarationBatch&, MirdexDeclaration&)>;
+// the number loaded. `body` is given the batch's index of the tables for its readers.
+using MirdexBody = std::function<void(orv::load::LoadSession&, orv::load::GroupedDeclarationBatch&,
+                                      MirdexDeclaration&, const orv::mirdexold::BatchRowIndex&)>;
 int RunMirdexBatch(const MirdexOldContext& env, const QStringList& numbers, bool quietDatasets,
                    int successCode, orv::load::GroupedBatch::Limits limits, const MirdexBody& body);
 

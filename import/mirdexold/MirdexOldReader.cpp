@@ -95,12 +95,11 @@ bool MirdexDeclaration::isImport() const {
 }
 
 namespace {
-thread_local BatchRowIndex* currentRowIndex = nullptr;
 const QList<int> kNoRows;
 } // namespace
 
 BatchRowIndex::BatchRowIndex(const OutsideTable* decl, const QList<const OutsideTable*>& details)
-    : m_decl(decl), m_outer(currentRowIndex) {
+    : m_decl(decl) {
     // A table whose field is missing or whose cell cannot be read as text is left to the passes,
     // which fail as they always have, with the declaration that reads it.
     if (m_decl) {
@@ -108,7 +107,7 @@ BatchRowIndex::BatchRowIndex(const OutsideTable* decl, const QList<const Outside
             const int g07 = m_decl->fieldIndex(field::G07);
             if (g07 < 0) throw OutsideTableError(QString());
             for (int r = 0; r < m_decl->rowCount(); ++r)
-                m_byNumber[m_decl->text(r, g07)].append(r);
+                m_byNumber[orv::load::KeyText(m_decl->text(r, g07))].append(r);
         } catch (const std::exception&) {
             m_decl = nullptr;
             m_byNumber.clear();
@@ -121,41 +120,36 @@ BatchRowIndex::BatchRowIndex(const OutsideTable* decl, const QList<const Outside
             const int nd = table->fieldIndex(field::ND);
             if (nd < 0) continue;
             for (int r = 0; r < table->rowCount(); ++r)
-                rows[table->text(r, nd).trimmed()].append(r);
+                rows[orv::load::KeyText(table->text(r, nd))].append(r);
         } catch (const std::exception&) {
             continue;
         }
         m_byKey.insert(table, std::move(rows));
     }
-    currentRowIndex = this;
 }
 
-BatchRowIndex::~BatchRowIndex() {
-    currentRowIndex = m_outer;
-}
-
-const QList<int>* BatchRowIndex::rowsOf(const OutsideTable& table, bool byNumber, const QString& key) {
-    const BatchRowIndex* index = currentRowIndex;
-    if (!index) return nullptr;
+const QList<int>* BatchRowIndex::rowsOf(const OutsideTable& table, bool byNumber, const QString& key) const {
     if (byNumber) {
-        if (&table != index->m_decl) return nullptr;
-        const auto it = index->m_byNumber.constFind(key);
-        return it == index->m_byNumber.cend() ? &kNoRows : &*it;
+        if (&table != m_decl) return nullptr;
+        const auto it = m_byNumber.constFind(orv::load::KeyText(key));
+        return it == m_byNumber.cend() ? &kNoRows : &*it;
     }
-    const auto table_ = index->m_byKey.constFind(&table);
-    if (table_ == index->m_byKey.cend()) return nullptr;
-    const auto it = table_->constFind(key);
+    const auto table_ = m_byKey.constFind(&table);
+    if (table_ == m_byKey.cend()) return nullptr;
+    const auto it = table_->constFind(orv::load::KeyText(key));
     return it == table_->cend() ? &kNoRows : &*it;
 }
 
-std::optional<OutsideRow> FindDeclarationRow(const OutsideTable& decl, const QString& number) {
+std::optional<OutsideRow> FindDeclarationRow(const OutsideTable& decl, const QString& number,
+                                             const BatchRowIndex* index) {
     const int g07 = decl.requireField(field::G07);
-    if (const QList<int>* rows = BatchRowIndex::rowsOf(decl, true, number)) {
+    if (const QList<int>* rows = index ? index->rowsOf(decl, true, number) : nullptr) {
         if (rows->isEmpty()) return std::nullopt;
         return decl.row(rows->first());
     }
+    const QString key = orv::load::KeyText(number);
     for (int r = 0; r < decl.rowCount(); ++r)
-        if (decl.text(r, g07) == number) return decl.row(r);
+        if (orv::load::KeyText(decl.text(r, g07)) == key) return decl.row(r);
     return std::nullopt;
 }
 
@@ -163,21 +157,21 @@ MirdexDeclaration DeclarationOf(const OutsideRow& head) {
     return MirdexDeclaration{head, head.text(field::G07), head.text(field::ND).trimmed(), QDate()};
 }
 
-QList<OutsideRow> RowsOf(const OutsideTable& table, const QString& nd) {
+QList<OutsideRow> RowsOf(const OutsideTable& table, const QString& nd, const BatchRowIndex* index) {
     QList<OutsideRow> rows;
     const int f = table.requireField(field::ND);
-    if (const QList<int>* indexed = BatchRowIndex::rowsOf(table, false, nd)) {
+    if (const QList<int>* indexed = index ? index->rowsOf(table, false, nd) : nullptr) {
         for (int r : *indexed)
             rows.append(table.row(r));
         return rows;
     }
     for (int r = 0; r < table.rowCount(); ++r)
-        if (table.text(r, f).trimmed() == nd) rows.append(table.row(r));
+        if (orv::load::KeyText(table.text(r, f)) == orv::load::KeyText(nd)) rows.append(table.row(r));
     return rows;
 }
 
-QList<OutsideRow> GoodsOf(const OutsideTable& dobList, const QString& nd) {
-    QList<OutsideRow> rows = RowsOf(dobList, nd);
+QList<OutsideRow> GoodsOf(const OutsideTable& dobList, const QString& nd, const BatchRowIndex* index) {
+    QList<OutsideRow> rows = RowsOf(dobList, nd, index);
     std::stable_sort(rows.begin(), rows.end(), [](const OutsideRow& a, const OutsideRow& b) {
         return a.integer(field::G32).value_or(0) < b.integer(field::G32).value_or(0);
     });
@@ -264,7 +258,7 @@ void MirdexOldReader::readBody(const MirdexDeclaration& decl, orv::load::Declara
 
 QList<orv::load::DeclarationGoods> MirdexOldReader::readGoods(const MirdexDeclaration& decl) {
     QList<orv::load::DeclarationGoods> list;
-    const QList<OutsideRow> rows = GoodsOf(*m_tables.goods, decl.nd);
+    const QList<OutsideRow> rows = GoodsOf(*m_tables.goods, decl.nd, m_tables.index);
     if (rows.isEmpty()) RaiseLoadError(40, decl.number, 0);
     for (const OutsideRow& row : rows)
         list << goods(decl, row, true);
@@ -281,7 +275,7 @@ orv::load::DeclarationClient MirdexOldReader::client(const MirdexDeclaration& d,
     std::optional<int> broker;
     int brokerRow = -1;
     if (m_tables.broker) {
-        for (const OutsideRow& row : RowsOf(*m_tables.broker, d.nd)) {
+        for (const OutsideRow& row : RowsOf(*m_tables.broker, d.nd, m_tables.index)) {
             if (!row.text(field::LV01).trimmed().isEmpty()) {
                 broker = int(row.integer(field::LV01).value_or(0));
                 brokerRow = row.index();
@@ -401,7 +395,7 @@ orv::load::DeclarationContract MirdexOldReader::contract(const MirdexDeclaration
     }
 
     // The contract named among the documents of goods 1 in box 44.
-    for (const OutsideRow& row : RowsOf(*m_tables.box44, d.nd)) {
+    for (const OutsideRow& row : RowsOf(*m_tables.box44, d.nd, m_tables.index)) {
         if (row.integer(field::G32).value_or(0) != 1) continue;
         if (row.text(field::G441).trimmed() != m_sources.box44Code) continue;
         c.number = cut(orv::load::FirstWord(row.text(field::G442)), 20, 202, 0);
@@ -456,7 +450,7 @@ orv::load::BoxBPayments MirdexOldReader::boxB(const MirdexDeclaration& decl) {
     const auto on = [&](const OutsideRow& row, const char* f) {
         at.at(*m_tables.boxB, m_tables.boxBName, row.index(), S(f));
     };
-    for (const OutsideRow& row : RowsOf(*m_tables.boxB, decl.nd)) {
+    for (const OutsideRow& row : RowsOf(*m_tables.boxB, decl.nd, m_tables.index)) {
         try {
             on(row, "IRET");
             const qint64 iret = row.integer(field::IRET).value_or(0);
@@ -481,33 +475,18 @@ orv::load::BoxBPayments MirdexOldReader::boxB(const MirdexDeclaration& decl) {
             const auto pair = [&](const char* valField, const char* rubField) {
                 addPay(currency, QString(), amount, &val, valField, &rub, rubField, decl.date);
             };
-            switch (kind) {
-            case 1:
+            const orv::load::BoxBTarget to = orv::load::BoxBTargetOf(kind, c, false);
+            switch (to.kind) {
+            case orv::load::BoxBTarget::Pair:
+                pair(to.currency, to.rouble);
+                break;
+            case orv::load::BoxBTarget::RoubleOnly:
                 // Fees for clearance and escort are always paid in roubles.
-                if (c == 10 || c == 12)
-                    addPay(S("643"), S("643"), amount, nullptr, nullptr, &rub, "R_TAMPROC", decl.date);
-                else
-                    pair("V_TAMPROC", "R_TAMPROC");
+                addPay(S("643"), S("643"), amount, nullptr, nullptr, &rub, to.rouble, decl.date);
                 break;
-            case 2:
-                if (c == 23)
-                    pair("V_DOP3", "R_DOP3");
-                else
-                    pair("V_IMPPOSHL", "R_IMPPOSHL");
+            case orv::load::BoxBTarget::Nowhere:
                 break;
-            case 3:
-                pair("V_AKCIZ", "R_AKCIZ");
-                break;
-            case 4:
-                pair("V_NDS", "R_NDS");
-                break;
-            case 8:
-                if (c == 95) {
-                    pair("V_PENI", "R_PENI");
-                    break;
-                }
-                [[fallthrough]];
-            default:
+            case orv::load::BoxBTarget::Unknown:
                 record(112, 0);
             }
         } catch (const std::exception&) {
@@ -538,7 +517,7 @@ void MirdexOldReader::addPay(const QString& currency, const QString& sourceCurre
 
 QList<OutsideRow> MirdexOldReader::goodsLines(const MirdexDeclaration& decl) {
     phase("Фаза: загрузка товаров.");
-    const QList<OutsideRow> rows = GoodsOf(*m_tables.goods, decl.nd);
+    const QList<OutsideRow> rows = GoodsOf(*m_tables.goods, decl.nd, m_tables.index);
     if (rows.isEmpty()) RaiseLoadError(40, decl.number, 0);
     return rows;
 }
@@ -608,7 +587,7 @@ orv::load::DeclarationGoods MirdexOldReader::goodsOf(const MirdexDeclaration& de
     item.source = orv::load::RowPlace(*m_tables.goods, m_tables.goodsName, row.index(), S("G32"));
     orv::load::AmountRow& pay = item.payments;
     const OutsideTable& g47 = *m_tables.box47;
-    const QList<OutsideRow> box47 = RowsOf(g47, decl.nd);
+    const QList<OutsideRow> box47 = RowsOf(g47, decl.nd, m_tables.index);
 
     // The customs fees: the percentages given on goods 1, of this goods' customs value.
     step("Фаза: загрузка графы 47.");

@@ -33,35 +33,36 @@ struct MirdexDeclaration {
     bool isImport() const;
 };
 
-// The row of "Decl.Db" whose G07 is the number; nullopt when there is none.
-std::optional<orv::OutsideRow> FindDeclarationRow(const orv::OutsideTable& decl, const QString& number);
-MirdexDeclaration DeclarationOf(const orv::OutsideRow& head);
-// The rows of a detail table that belong to the declaration ND, in the table's order.
-QList<orv::OutsideRow> RowsOf(const orv::OutsideTable& table, const QString& nd);
-// The goods lines of the declaration, in goods-number order.
-QList<orv::OutsideRow> GoodsOf(const orv::OutsideTable& dobList, const QString& nd);
-
-// While it lives, the three look-ups above find the rows of a number or key in the tables it was
-// given through an index made once for each, instead of by a pass over the whole table for every
+// The look-ups below, given one, find the rows of a number or key in the tables it was given
+// through an index made once for each, instead of by a pass over the whole table for every
 // declaration: a batch reads many declarations from tables that stay open through it. The tables
-// must stay open and unchanged while it lives; one at a time on a thread.
+// must stay open and unchanged while it lives. Numbers and keys go by the layouts' key rule.
 class BatchRowIndex {
 public:
     BatchRowIndex(const orv::OutsideTable* decl, const QList<const orv::OutsideTable*>& details);
-    ~BatchRowIndex();
     BatchRowIndex(const BatchRowIndex&) = delete;
     BatchRowIndex& operator=(const BatchRowIndex&) = delete;
 
-    // The rows of `table` whose field reads `key` (trimmed for ND), or nullptr when the index
-    // does not hold that table.
-    static const QList<int>* rowsOf(const orv::OutsideTable& table, bool byNumber, const QString& key);
+    // The rows of `table` whose field reads `key`, or nullptr when the index does not hold that
+    // table.
+    const QList<int>* rowsOf(const orv::OutsideTable& table, bool byNumber, const QString& key) const;
 
 private:
     const orv::OutsideTable* m_decl;
     QHash<QString, QList<int>> m_byNumber;
     QHash<const orv::OutsideTable*, QHash<QString, QList<int>>> m_byKey;
-    BatchRowIndex* m_outer;
 };
+
+// The row of "Decl.Db" whose G07 is the number; nullopt when there is none.
+std::optional<orv::OutsideRow> FindDeclarationRow(const orv::OutsideTable& decl, const QString& number,
+                                                  const BatchRowIndex* index = nullptr);
+MirdexDeclaration DeclarationOf(const orv::OutsideRow& head);
+// The rows of a detail table that belong to the declaration ND, in the table's order.
+QList<orv::OutsideRow> RowsOf(const orv::OutsideTable& table, const QString& nd,
+                              const BatchRowIndex* index = nullptr);
+// The goods lines of the declaration, in goods-number order.
+QList<orv::OutsideRow> GoodsOf(const orv::OutsideTable& dobList, const QString& nd,
+                               const BatchRowIndex* index = nullptr);
 
 // A payment-code field: empty, or its whole number (nullopt when it is filled but is not one).
 struct CodeField {
@@ -89,6 +90,8 @@ struct MirdexOldTables {
     // refusal then names no record).
     const orv::OutsideTable* decl = nullptr;
     QString declName = QStringLiteral("Decl.Db");
+    // The batch's index of these tables; null outside a batch.
+    const BatchRowIndex* index = nullptr;
 };
 
 // The number and date of a contract as box 14 writes them ("123/45 от 01.02.03").

@@ -130,15 +130,16 @@ struct TpoLoader::TakenNumbers {
 QString TpoLoader::loadOrder(LoadSession& session, const TpoReader& reader, TpoForm form, int row,
                              const orv::load::DamagedSet& damage, TakenNumbers& taken, QStringList& warnings,
                              orv::load::GroupedBatch& group) {
-    // The number first: an order loaded before is refused before anything of it is written.
+    // An order whose rows the set's damage may have cut off (its number given twice among them)
+    // loads not at all, named by that damage rather than by a number another of them took.
+    const QString tpoNumber =
+        orv::load::KeyText(m_env.tables->table(form, TpoRole::Orders).row(row).text(S("TPO_NUMBER")));
+    if (const QString refusal = damage.refusalOf(tpoNumber); !refusal.isEmpty())
+        throw orv::load::LoadError(refusal);
+    // Then the number: an order loaded before is refused before anything of it is written.
     const QString idGtd = reader.declarationNumber(form, row);
     if (taken.taken(session, idGtd))
         throw EGTDexception(87, reader.officeCode(form, row), 0, orv::load::LoadErrorText(87));
-    // An order whose rows the set's damage may have cut off loads not at all.
-    const QString tpoNumber =
-        m_env.tables->table(form, TpoRole::Orders).row(row).text(S("TPO_NUMBER")).trimmed();
-    if (const QString refusal = damage.refusalOf(tpoNumber); !refusal.isEmpty())
-        throw orv::load::LoadError(refusal);
     const orv::load::Declaration d = reader.read(form, row);
     // Client, contract, a new card, the declaration, its goods and its payment.
     orv::load::StoreContext ctx;

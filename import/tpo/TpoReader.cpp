@@ -389,8 +389,11 @@ orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {
         const QString name = S(form == TpoForm::TpoT ? "ftpo.dbf" : "DTPO.DB");
         QHash<QString, int> first;
         for (int r = 0; r < heads.rowCount(); ++r) {
-            const QString number = heads.row(r).text(field::TPO_NUMBER).trimmed();
+            const QString raw = heads.row(r).text(field::TPO_NUMBER);
+            const QString number = orv::load::KeyText(raw);
             if (number.isEmpty()) continue;
+            if (orv::load::KeyHoldsControl(raw))
+                damage.add(heads, name, r, S("TPO_NUMBER"), {.only = number});
             const QString key = ComparableKey(number);
             if (!first.contains(key)) {
                 first.insert(key, r);
@@ -423,16 +426,21 @@ orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {
         const int field = table->requireField(L("NUM_TPO"));
         const QString name = S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox);
         for (int r = 0; r < table->rowCount(); ++r) {
-            QString key;
+            QString raw, key;
             try {
-                key = table->text(r, field).trimmed();
+                raw = table->text(r, field);
+                key = orv::load::KeyText(raw);
             } catch (const orv::OutsideTableError&) {
             }
             // A key of other than letters and digits is damaged as an order's own number is: it
-            // may be any order's.
+            // may be any order's. A control character beside an order's number damages that
+            // order's key.
             const bool wellFormed =
                 std::all_of(key.begin(), key.end(), [](QChar c) { return c.isLetterOrNumber(); });
-            if (key.isEmpty() || (!wellFormed && !orders.contains(ComparableKey(key))))
+            if (orv::load::KeyHoldsControl(raw) && wellFormed && orderOfKey.contains(ComparableKey(key)))
+                damage.add(*table, name, r, S("NUM_TPO"), {.only = orderOfKey.value(ComparableKey(key))});
+            else if (orv::load::KeyHoldsControl(raw) || key.isEmpty() ||
+                     (!wellFormed && !orders.contains(ComparableKey(key))))
                 damage.add(*table, name, r, S("NUM_TPO"), {}); // may be any order's
             else if (!orders.contains(ComparableKey(key)))
                 damage.addOrphan(*table, name, r, S("NUM_TPO"), {.only = QString()}); // names no order

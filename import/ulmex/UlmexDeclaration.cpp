@@ -127,6 +127,11 @@ int WholePaymentCode(const QString& code) {
     return v;
 }
 
+QString BoxBCurrency(const QString& currency) {
+    if (currency.trimmed().isEmpty()) throw orv::load::LoadError(QStringLiteral("Не указан код валюты"));
+    return currency;
+}
+
 namespace {
 // A line of box 47; a field that cannot be taken is named with its record.
 Box47Line lineOf(const OutsideTable& table, int r, const Box47Fields& f, const PaymentClassFunction& classOf,

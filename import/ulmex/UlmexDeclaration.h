@@ -44,6 +44,8 @@ QString TransportOf(const UlmexNDatabase& db, const TableRows& transport);
 
 // A payment code that must be a whole number; throws LoadError otherwise.
 int WholePaymentCode(const QString& code);
+// The currency of a box B amount: a blank one says nothing of what was paid and throws LoadError.
+QString BoxBCurrency(const QString& currency);
 
 using PaymentClassFunction = std::function<int(const QString& code)>;
 

@@ -33,14 +33,13 @@ std::optional<QDate> registrationDate(const OutsideTable& tab, int row, int fiel
         return std::nullopt;
     }
 }
-// Whether a box B row's direction (IRET) is one the layout knows: empty or 1 a payment, 2 a
-// return.
+// Whether a box B row's direction (IRET) is one the layout knows: empty or 1, a payment.
 bool knownDirection(const OutsideTable& tab, int row) {
     const int iret = tab.fieldIndex(QStringLiteral("IRET"));
     if (iret < 0 || tab.isNull(row, iret)) return true;
     try {
         const std::optional<Decimal> d = tab.decimal(row, iret);
-        return d && (*d == Decimal::fromInt(1) || *d == Decimal::fromInt(2));
+        return d && *d == Decimal::fromInt(1);
     } catch (const OutsideTableError&) {
         return false;
     }
@@ -379,7 +378,7 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
                                  own);
                 continue;
             }
-            // A box B row's direction is a payment (1 or empty) or a return (2).
+            // A box B row's direction is a payment (1 or empty); the layout knows no other.
             if (t == UlmexTable::DbrPlatv && !knownDirection(tab, r)) {
                 damage.addDefect(tab, fileName(t), r, QStringLiteral("IRET"),
                                  QStringLiteral("неизвестное направление платежа"), pattern);

@@ -154,9 +154,9 @@ void UlmexNReader::boxB(const DeclarationRows& rows, const DatedRate& rate, orv:
                 WholePaymentCode(code);
                 const int cls = m_reading.paymentClass(code);
                 const orv::Decimal amount = row.decimalOrZero(field::GB2);
-                const QString currency = row.text(field::GB3);
-                if (amount.isZero() || currency.isEmpty()) continue;
+                if (amount.isZero()) continue;
                 at = S("GB3");
+                const QString currency = BoxBCurrency(row.text(field::GB3));
                 AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount, rate);
             } catch (...) {
                 orv::load::RethrowAtRow(platv, UlmexNDatabase::fileName(UlmexTable::DbrPlatv), r, at);

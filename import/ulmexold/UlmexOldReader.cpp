@@ -656,33 +656,17 @@ void UlmexOldReader::boxBRow(const Head& h, const OutsideRow& row, orv::load::Bo
     const int kind = parsed ? orv::load::GetPaymentClassDbf(code, h.number, 0, h.date) : 0;
     // The amount is read naming its own place; what fails after it is its currency's rate.
     at.at(gb, gbName, row.index(), S("GB3"));
-    switch (kind) {
-    case 1:
-        if (code == 10 || code == 12)
-            addPay(rate, S("643"), S("643"), amountOf(row, S("GB2")), {}, {&pays.rouble, "R_TAMPROC"},
-                   h.date);
-        else
-            pair("V_TAMPROC", "R_TAMPROC");
+    const orv::load::BoxBTarget to = orv::load::BoxBTargetOf(kind, code, false);
+    switch (to.kind) {
+    case orv::load::BoxBTarget::Pair:
+        pair(to.currency, to.rouble);
         break;
-    case 2:
-        if (code == 23)
-            pair("V_DOP3", "R_DOP3");
-        else
-            pair("V_IMPPOSHL", "R_IMPPOSHL");
+    case orv::load::BoxBTarget::RoubleOnly:
+        addPay(rate, S("643"), S("643"), amountOf(row, S("GB2")), {}, {&pays.rouble, to.rouble}, h.date);
         break;
-    case 3:
-        pair("V_AKCIZ", "R_AKCIZ");
+    case orv::load::BoxBTarget::Nowhere:
         break;
-    case 4:
-        pair("V_NDS", "R_NDS");
-        break;
-    case 8:
-        if (code == 95) {
-            pair("V_PENI", "R_PENI");
-            break;
-        }
-        [[fallthrough]];
-    default:
+    case orv::load::BoxBTarget::Unknown:
         RaiseLoadError(112, h.number, 0);
     }
 }

@@ -227,6 +227,7 @@ enum class Decode {
 struct Cell {
     int offset;
     int width;
+    int decimals;
     Decode decode;
     int nullBit;
     int varLengthBit;
@@ -421,12 +422,17 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
     if (c.nullBit >= 0 && (static_cast<uchar>(nullFlags[c.nullBit / 8]) >> (c.nullBit % 8)) & 1) return {};
     switch (c.decode) {
     case Decode::Number: {
-        if (const auto d = plainNumber(trimmedCell(cell, width))) return *d;
-        const QString t = cellText(cell, width);
-        if (t.isEmpty()) return {};
-        // A number cut after its decimal comma ("1," of "1,5") is no number.
-        if (t.endsWith(QLatin1Char(','))) return t;
-        if (auto d = Decimal::tryParse(t)) return *d;
+        // A number of more decimals than its field declares ("1,000" in a field of two, its comma
+        // a thousands separator) is not what its program wrote: it is kept as its text too.
+        std::optional<Decimal> d = plainNumber(trimmedCell(cell, width));
+        if (!d) {
+            const QString t = cellText(cell, width);
+            if (t.isEmpty()) return {};
+            // A number cut after its decimal comma ("1," of "1,5") is no number.
+            if (t.endsWith(QLatin1Char(','))) return t;
+            d = Decimal::tryParse(t);
+        }
+        if (d && d->scale() <= c.decimals) return *d;
         // Not a number ("***" of an overflow, a text field retyped as a number): kept as its
         // text in the table's code page, which a reading of the cell names as damaged.
         const QByteArrayView bytes = trimmedCell(cell, width);
@@ -578,7 +584,7 @@ OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, MemoBytes&
         const Decode decode = decodeOf(h, f);
         fields.append(OutsideField{f.spec.name, kindOf(decode), f.spec.width, f.spec.decimals,
                                    static_cast<uchar>(f.spec.type)});
-        cells.push_back(Cell{f.offset, f.spec.width, decode, f.nullBit, f.varLengthBit});
+        cells.push_back(Cell{f.offset, f.spec.width, f.spec.decimals, decode, f.nullBit, f.varLengthBit});
     }
     OutsideTable result(name, fields);
     const MemoFile memo(memoData, h, name);

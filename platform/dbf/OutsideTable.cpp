@@ -328,8 +328,9 @@ std::optional<Decimal> OutsideTable::anyDecimal(int row, int field) const {
     } else if (auto s = std::get_if<QString>(&v)) {
         const QString t = s->trimmed();
         if (t.isEmpty()) return std::nullopt;
-        // A number cut after its decimal comma ("1," of "1,5") is no number.
-        if (t.endsWith(QLatin1Char(','))) typeError(row, field, "числом");
+        // A number cut after its decimal comma ("1," of "1,5") is no number, nor is a numeric
+        // cell the reader could not take as one (more decimals than its field declares).
+        if (t.endsWith(QLatin1Char(',')) || notANumber(field, v)) typeError(row, field, "числом");
         if (auto d = Decimal::tryParse(t)) return d;
     }
     typeError(row, field, "числом");

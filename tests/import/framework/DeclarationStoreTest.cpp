@@ -295,6 +295,73 @@ TEST_F(DeclarationStoreTest, AGroupsDeclarationsOfOneClientSeeWhatTheEarlierOnes
         << messages.join(S("\n")).toStdString();
 }
 
+// A batch asks ahead which of its numbers are stored; one another workstation stores after that
+// is not refused for its taken key but asked about as a stored one is, and replaced on a yes,
+// with no card left behind for it.
+TEST_F(DeclarationStoreTest, ANumberStoredSinceTheBatchAskedIsAskedAboutNotRefused) {
+    struct Yes : LoadQuestions {
+        Answer askReplace(const QString&) override {
+            ++asked;
+            return Answer::Yes;
+        }
+        void inform(const QString&) override {}
+        int asked = 0;
+    } questions;
+    ReplaceQuestion replace(&questions);
+    const auto of = [](const QString& serial) {
+        Declaration d;
+        d.number = S("10130010/150304/") + serial;
+        d.client.inn = S("7701");
+        d.client.name = S("Ромашка");
+        d.contract.number = S("Д-1");
+        d.header.idGtd = d.number;
+        d.header.date = QDate(2004, 3, 15);
+        d.header.type = S("ИМ40");
+        d.header.declarant.name = S("Иванов");
+        return d;
+    };
+    const Declaration first = of(S("0000008")), taken = of(S("0000001"));
+    StoredAhead ahead({first.number, taken.number});
+    QStringList failed;
+    {
+        GroupedBatch group(session, GroupedBatch::Limits{100, 3600 * 1000});
+        StoreContext ctx;
+        ctx.group = &group;
+        ctx.replace = &replace;
+        ctx.today = QDate(2004, 3, 20);
+        const auto load = [&](const Declaration& d) {
+            group.load(
+                [&] {
+                    ctx.stored = ahead.stored(session, d.number);
+                    DeclarationStore(session).write(d, ctx);
+                },
+                [&](std::exception_ptr error) {
+                    if (error) failed << MessageOf(error);
+                });
+        };
+        load(first);
+        // Stored by another workstation after the batch asked.
+        orv::fb::Attachment second = orv::fb::Attachment::openLocal(db.path());
+        LoadSession other(second);
+        DeclarationStore otherWriter(other);
+        other.StartLoadTransaction();
+        const int org = otherWriter.insertOrganization(S("Лютик"), S("Тверь"), S("6901"));
+        DeclarationHeader h = taken.header;
+        h.declarant.name = S("Петров");
+        h.idUchCard = otherWriter.addCard(otherWriter.insertContract(org, S("Л-1"), QDate(2004, 1, 5)),
+                                          QDate(2004, 3, 2));
+        otherWriter.writeHeader(h);
+        other.CommitLoadTransaction();
+        load(taken);
+        group.finish();
+    }
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(S("\n")).toStdString();
+    EXPECT_EQ(questions.asked, 1);
+    EXPECT_EQ(cell(S("SELECT DECL_FIO FROM GTD WHERE ID_GTD = :ID"), taken.number), S("Иванов"));
+    // The two declarations of the batch stand on one card each, the replaced one's card gone.
+    EXPECT_EQ(cell(S("SELECT COUNT(*) FROM UCHCARD WHERE ID_UCHCARD <> :ID"), S("-")), S("2"));
+}
+
 // In a load a card's number is the cards' next running number with the card's year; a number a
 // card was given by hand is skipped, as the numbering procedure skips it, and the card stands on
 // its contract and date.

@@ -205,7 +205,8 @@ TEST(DbfReader, OptionalFieldsAreTestedByName) {
 }
 
 // A numeric cell that holds no number (an overflow's stars, a text field retyped as a number,
-// a number cut at its comma) is damaged: read as a number or as text it fails, naming the table,
+// a number cut at its comma, one of more decimals than its field declares, its comma a
+// thousands separator) is damaged: read as a number or as text it fails, naming the table,
 // the record and the field (its text as the table's code page gives it), rather than give part
 // of it; the table still opens and its other cells read.
 TEST(DbfReader, CellThatIsNotANumberFailsWhenRead) {
@@ -224,8 +225,8 @@ TEST(DbfReader, CellThatIsNotANumberFailsWhenRead) {
         const char* named;
     };
     const Case cases[] = {
-        {"******", "\"******\""}, {"ИМ40  ", "\"ИМ40\""},  {"Петров", "\"Петров\""},
-        {"    1,", "\"1,\""},     {"1.2.3 ", "\"1.2.3\""},
+        {"******", "\"******\""}, {"ИМ40  ", "\"ИМ40\""},  {"Петров", "\"Петров\""}, {"    1,", "\"1,\""},
+        {"1.2.3 ", "\"1.2.3\""},  {" 1,000", "\"1,000\""}, {"1.234 ", "\"1.234\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.named);
