@@ -213,6 +213,8 @@ TEST_F(RowsAccountedTpo, KeysAndFieldsAreReadByOneRule) {
          declRefused({1}, "fgoods.dbf", 3, "NUM_TPO")},
         {&tpoParadox, "B's payment key ending in CR", paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, "0003002\r"),
          declRefused({1}, "DTPO_ITP.DB", 2, "NUM_TPO")},
+        {&tpoParadox, "B's payment key after a blank", paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, " 0003002"),
+         Expected{}},
         {&tpoParadox, "B's first duty key after a blank",
          paradoxCell("DTPO_TDO.DB", "NUM_TPO", 2, " 0003002"), Expected{}},
         {&tpoParadox, "B's order again with a blank before its number",
