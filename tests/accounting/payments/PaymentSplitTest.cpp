@@ -93,31 +93,8 @@ TEST(PaymentSplit, DistributionEdgeCases) {
          true,
          "12.34",
          {"12.34", "0", "0", "0", "0", "0"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PaymentSplit s = loaded(c.totals);
-        ASSERT_TRUE(c.brokerTyped ? s.setBrokerTotal(d(c.typed)) : s.setClientTotal(d(c.typed)));
-        for (int i = 0; i < S::Kinds; ++i) {
-            EXPECT_EQ(s.b(i), d(c.broker[size_t(i)]))
-                << "kind " << i << " got " << s.b(i).toString().toStdString();
-            EXPECT_EQ(s.b(i) + s.k(i), s.s(i)) << "kind " << i;
-        }
-        EXPECT_EQ(s.brokerSum() + S::round(s.K()), s.S());
-    }
-}
-
-// Where the ratio rounded to two places leaves more than one kind can take, the broker's shares
-// still make the total typed, to the kopeck, each within its kind.
-TEST(PaymentSplit, BrokerSharesMakeTheTotalTyped) {
-    struct Case {
-        const char* name;
-        std::initializer_list<const char*> totals;
-        bool brokerTyped;
-        const char* typed;
-        std::array<const char*, 6> broker;
-    };
-    const Case cases[] = {
+        // Where the ratio rounded to two places leaves more than one kind can take, the broker's
+        // shares still make the total typed, to the kopeck, each within its kind.
         // r = 0,015 rounds to 0,02: the broker would get 19,61 + 0,29.
         {"NdsAndDutyOfAThousand",
          {"0", "1000", "0", "15", "0", "0"},
@@ -152,6 +129,7 @@ TEST(PaymentSplit, BrokerSharesMakeTheTotalTyped) {
             EXPECT_EQ(s.b(i) + s.k(i), s.s(i)) << "kind " << i;
         }
         EXPECT_EQ(s.brokerSum(), s.B());
+        EXPECT_EQ(s.brokerSum() + S::round(s.K()), s.S());
     }
 }
 
