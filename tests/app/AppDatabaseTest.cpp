@@ -431,6 +431,8 @@ public:
     Starts() {
         QDir(dir_.path()).mkpath(QStringLiteral("lock"));
         QDir(dir_.path()).mkpath(QStringLiteral("log"));
+        // Their runtime folder, where the engine's shared settings are made.
+        QDir(dir_.path()).mkpath(QStringLiteral("run"));
         env_ = QProcessEnvironment::systemEnvironment();
         env_.remove(QStringLiteral("FIREBIRD"));
         env_.insert(QStringLiteral("FIREBIRD_LOCK"), dir_.filePath(QStringLiteral("lock")));
