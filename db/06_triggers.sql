@@ -503,25 +503,10 @@ END^
 
 -- Virtual-account balances ------------------------------------------------------------
 
--- A new organisation's balance row is one that a US-dollar rate change running at the same time
--- cannot see: the transaction is marked to meet such changes at its commit (VB_NEW_ORG_COMMIT).
 CREATE TRIGGER ORGANIZ_AI FOR ORGANIZ ACTIVE AFTER INSERT POSITION 0
 AS
-DECLARE R INTEGER;
 BEGIN
   INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (NEW.ID_ORGANIZ, 0);
-  R = RDB$SET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG', '1');
-END^
-
--- A transaction that made balance rows (VB_NEW_ORG) writes the schema's row (ZZSYSINFO) as it
--- commits. A US-dollar rate change writes that row before every balance row (RECALCVB_KURS), so
--- a rate change that could not see the new rows cannot commit beside them: a balance priced for
--- them later, while it is still open, would stay at the rate it replaces.
-CREATE TRIGGER VB_NEW_ORG_COMMIT ACTIVE ON TRANSACTION COMMIT POSITION 0
-AS
-BEGIN
-  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG') IS NOT NULL) THEN
-    UPDATE ZZSYSINFO Z SET Z.DB_VERSION = Z.DB_VERSION;
 END^
 
 -- An empty reversal is none: STORNO holds 0, never NULL.

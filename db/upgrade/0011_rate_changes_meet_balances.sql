@@ -1,10 +1,8 @@
 -- Version 11: a US-dollar rate change and a balance priced at the same time by another
 -- transaction cannot both commit. Every balance row is written before the balance is priced
--- (VB_HOLD); a rate change writes the schema's row and every balance row first (RECALCVB_KURS);
--- a transaction that made balance rows writes the schema's row before it prices them (VB_PRICE)
--- and as it commits (VB_NEW_ORG_COMMIT). What a balance counts of currency payments, and how it
--- prices them, is one procedure each (VB_CURRENCY_DAYS, VB_PRICE), used by RECALCVB and
--- VB_GROUP_APPLY alike; a load group's moved payment is noted by one procedure (VB_GROUP_MOVED).
+-- (VB_HOLD); a rate change writes every balance row first (RECALCVB_KURS). What a balance
+-- counts of currency payments, and how it prices them, is one procedure each (VB_CURRENCY_DAYS,
+-- VB_PRICE), used by RECALCVB and VB_GROUP_APPLY alike; a load group's moved payment is noted by one procedure (VB_GROUP_MOVED).
 -- Every statement replaces what it names, so the step can run again over a database where it
 -- was partly done.
 
@@ -36,10 +34,7 @@ BEGIN
 END^
 
 -- VB_PRICE: a sum of US dollars paid on declarations of a date, in roubles as a balance counts
--- it: at the dollar rate of that date, rounded to kopecks; 0 while that date has no rate. A
--- transaction that made balance rows (VB_NEW_ORG, see VB_HOLD) writes the schema's row
--- (ZZSYSINFO) before it reads a rate: a rate change writes it too (RECALCVB_KURS), and the new
--- rows are ones a rate change cannot see, so this is where the two meet.
+-- it: at the dollar rate of that date, rounded to kopecks; 0 while that date has no rate.
 CREATE OR ALTER PROCEDURE VB_PRICE (V NUMERIC(18,2), ON_DATE DATE)
 RETURNS (RUB NUMERIC(18,2))
 AS
@@ -49,9 +44,6 @@ BEGIN
   RUB = 0;
   IF (V IS NULL OR V = 0) THEN
     EXIT;
-  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG') IS NOT NULL) THEN
-    UPDATE ZZSYSINFO Z SET Z.DB_VERSION = Z.DB_VERSION
-    WHERE Z.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION;
   K = NULL;
   E = NULL;
   SELECT KURS, EDINIC FROM GET_VAL_KURS('840', :ON_DATE) INTO :K, :E;
@@ -64,18 +56,13 @@ END^
 -- while another transaction changes a rate meets that change on this row: whichever of the two
 -- writes it second waits for the other and, once that commits, is refused with an update
 -- conflict, instead of both committing (the one priced at the rate the other replaces). A row
--- not there yet is made, and the transaction marked (VB_NEW_ORG) as one that made a balance row
--- no rate change can have written (see VB_PRICE and VB_NEW_ORG_COMMIT).
+-- not there yet is made.
 CREATE OR ALTER PROCEDURE VB_HOLD (ID_ORG INTEGER)
 AS
-DECLARE R INTEGER;
 BEGIN
   UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA WHERE B.ID_ORGANIZ = :ID_ORG;
   IF (ROW_COUNT = 0) THEN
-  BEGIN
     INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (:ID_ORG, 0);
-    R = RDB$SET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG', '1');
-  END
 END^
 
 -- RECALCVB: recomputes and stores the virtual-account balance of an organisation:
@@ -207,12 +194,11 @@ END^
 -- RECALCVB_KURS: after the US-dollar rate of FROM_DATE was added, changed or deleted, brings the
 -- balances that depend on it up to date. The days from FROM_DATE up to the next dollar rate are
 -- those whose rate it is or was; the organisations with the broker's currency payments
--- (V_WHOPAID 0) on declarations of those days have their balances recomputed. First the schema's
--- row (ZZSYSINFO) and every balance row not yet written by this transaction are written, so that
--- another transaction pricing a balance meanwhile (at the rate this one replaces, on a payment
--- or declaration this one cannot see) meets this change on that balance's row (VB_HOLD), or on
--- the schema's row when it made balance rows this one cannot see (VB_PRICE, VB_NEW_ORG_COMMIT):
--- the second of the two to write the row is refused with an update conflict.
+-- (V_WHOPAID 0) on declarations of those days have their balances recomputed. First every
+-- balance row not yet written by this transaction is written, so that another transaction
+-- pricing a balance meanwhile (at the rate this one replaces, on a payment or declaration this
+-- one cannot see) meets this change on that balance's row (VB_HOLD): the second of the two to
+-- write the row is refused with an update conflict.
 CREATE OR ALTER PROCEDURE RECALCVB_KURS (FROM_DATE DATE)
 AS
 DECLARE TO_DATE DATE;
@@ -220,8 +206,6 @@ DECLARE ORG INTEGER;
 BEGIN
   IF (FROM_DATE IS NULL) THEN
     EXIT;
-  UPDATE ZZSYSINFO Z SET Z.DB_VERSION = Z.DB_VERSION
-  WHERE Z.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION;
   UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA
   WHERE B.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION;
 
@@ -366,27 +350,6 @@ BEGIN
     EXECUTE PROCEDURE RECALCVB(:ORG1);
   IF (ORG2 IS NOT NULL AND ORG2 IS DISTINCT FROM ORG1) THEN
     EXECUTE PROCEDURE RECALCVB(:ORG2);
-END^
-
--- A new organisation's balance row is one that a US-dollar rate change running at the same time
--- cannot see: the transaction is marked to meet such changes at its commit (VB_NEW_ORG_COMMIT).
-CREATE OR ALTER TRIGGER ORGANIZ_AI FOR ORGANIZ ACTIVE AFTER INSERT POSITION 0
-AS
-DECLARE R INTEGER;
-BEGIN
-  INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (NEW.ID_ORGANIZ, 0);
-  R = RDB$SET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG', '1');
-END^
-
--- A transaction that made balance rows (VB_NEW_ORG) writes the schema's row (ZZSYSINFO) as it
--- commits. A US-dollar rate change writes that row before every balance row (RECALCVB_KURS), so
--- a rate change that could not see the new rows cannot commit beside them: a balance priced for
--- them later, while it is still open, would stay at the rate it replaces.
-CREATE OR ALTER TRIGGER VB_NEW_ORG_COMMIT ACTIVE ON TRANSACTION COMMIT POSITION 0
-AS
-BEGIN
-  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG') IS NOT NULL) THEN
-    UPDATE ZZSYSINFO Z SET Z.DB_VERSION = Z.DB_VERSION;
 END^
 
 SET TERM ; ^
