@@ -543,3 +543,19 @@ CREATE GLOBAL TEMPORARY TABLE VB_GROUP (
   FULL_RECALC SMALLINT
 ) ON COMMIT DELETE ROWS;
 CREATE INDEX IX_VB_GROUP_ORG ON VB_GROUP (ID_ORGANIZ);
+
+-- The meeting place of US-dollar rate changes and new organisations' balances, one row a slot.
+-- A rate change writes every slot before anything else (VB_RATES_SHUT) and holds them to its
+-- end; a transaction that made organisations writes one slot as it commits (VB_RATES_PASS), so
+-- it waits for a rate change in progress and is seen whole by one that starts after it. New
+-- organisations' commits rarely meet one another: each takes a slot of its own where it can.
+CREATE TABLE VB_RATE_GATE (
+  SLOT SMALLINT NOT NULL,
+  CONSTRAINT PK_VB_RATE_GATE PRIMARY KEY (SLOT)
+);
+
+-- The organisations the transaction made (ORGANIZ_AI); their balances are priced again as it
+-- commits (VB_NEW_ORG_COMMIT).
+CREATE GLOBAL TEMPORARY TABLE VB_NEW_ORG (
+  ID_ORGANIZ INTEGER
+) ON COMMIT DELETE ROWS;

@@ -531,6 +531,66 @@ BEGIN
     INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG, 1);
 END^
 
+-- VB_RATES_SHUT: a US-dollar rate change writes every slot of VB_RATE_GATE not yet written by
+-- this transaction, and so holds them to its end: a transaction that made organisations waits
+-- at its commit until this one ends (VB_RATES_PASS). A transaction committing at this moment is
+-- waited for; once it has committed, the slots are written again (read committed sees that
+-- commit). Any other failure to write them (a lock wait timed out, a deadlock, a view older than
+-- the slots' last commit) refuses the rate change.
+CREATE OR ALTER PROCEDURE VB_RATES_SHUT
+AS
+DECLARE SEEN BIGINT;
+DECLARE NOW BIGINT;
+BEGIN
+  WHILE (1 = 1) DO
+  BEGIN
+    SELECT SUM(G.RDB$RECORD_VERSION) FROM VB_RATE_GATE G INTO :SEEN;
+    BEGIN
+      UPDATE VB_RATE_GATE G SET G.SLOT = G.SLOT
+      WHERE G.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION;
+      LEAVE;
+    WHEN GDSCODE deadlock, GDSCODE update_conflict DO
+    BEGIN
+      SELECT SUM(G.RDB$RECORD_VERSION) FROM VB_RATE_GATE G INTO :NOW;
+      IF (NOW IS NOT DISTINCT FROM SEEN) THEN
+        EXCEPTION;
+    END
+    END
+  END
+END^
+
+-- VB_RATES_PASS: a transaction that made organisations writes one slot of VB_RATE_GATE as it
+-- commits. A rate change in progress holds every slot (VB_RATES_SHUT): the write waits for it to
+-- end and, once it has committed, takes the next slot, so the new organisations' balances are
+-- priced after it at the rates it left. The slot is held to the commit, so a rate change that
+-- reaches the slots now waits and then sees the new organisations. Commits of two such
+-- transactions meet only on one slot, and the later then takes the next one. A failure that no
+-- commit of the slot's writer explains (a lock wait timed out, a deadlock, a view older than the
+-- slot's last commit) refuses the commit.
+CREATE OR ALTER PROCEDURE VB_RATES_PASS
+AS
+DECLARE SLOT SMALLINT;
+DECLARE SEEN BIGINT;
+DECLARE NOW BIGINT;
+BEGIN
+  SLOT = MOD(CURRENT_TRANSACTION, 16);
+  WHILE (1 = 1) DO
+  BEGIN
+    SELECT G.RDB$RECORD_VERSION FROM VB_RATE_GATE G WHERE G.SLOT = :SLOT INTO :SEEN;
+    BEGIN
+      UPDATE VB_RATE_GATE G SET G.SLOT = G.SLOT WHERE G.SLOT = :SLOT;
+      LEAVE;
+    WHEN GDSCODE deadlock, GDSCODE update_conflict DO
+    BEGIN
+      SELECT G.RDB$RECORD_VERSION FROM VB_RATE_GATE G WHERE G.SLOT = :SLOT INTO :NOW;
+      IF (NOW IS NOT DISTINCT FROM SEEN) THEN
+        EXCEPTION;
+      SLOT = MOD(SLOT + 1, 16);
+    END
+    END
+  END
+END^
+
 -- RECALCVB_KURS: after the US-dollar rate of FROM_DATE was added, changed or deleted, brings the
 -- balances that depend on it up to date. The days from FROM_DATE up to the next dollar rate are
 -- those whose rate it is or was; the organisations with the broker's currency payments
@@ -538,7 +598,11 @@ END^
 -- balance row not yet written by this transaction is written, so that another transaction
 -- pricing a balance meanwhile (at the rate this one replaces, on a payment or declaration this
 -- one cannot see) meets this change on that balance's row (VB_HOLD): the second of the two to
--- write the row is refused with an update conflict.
+-- write the row is refused with an update conflict. Then the rate gate is shut (VB_RATES_SHUT):
+-- organisations other transactions are making, which have no row here yet, are priced as those
+-- commit, after this change. The gate comes second so that this change never holds it while it
+-- waits for another transaction's balance row: that transaction would wait for the gate as it
+-- commits.
 CREATE OR ALTER PROCEDURE RECALCVB_KURS (FROM_DATE DATE)
 AS
 DECLARE TO_DATE DATE;
@@ -548,6 +612,7 @@ BEGIN
     EXIT;
   UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA
   WHERE B.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION;
+  EXECUTE PROCEDURE VB_RATES_SHUT;
 
   TO_DATE = NULL;
   SELECT FIRST 1 K.DATE_KURS FROM KURS K

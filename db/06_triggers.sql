@@ -503,10 +503,32 @@ END^
 
 -- Virtual-account balances ------------------------------------------------------------
 
+-- A new organisation's balance row is one a US-dollar rate change running meanwhile cannot see:
+-- the organisation is noted (VB_NEW_ORG) and its balance priced again at the commit.
 CREATE TRIGGER ORGANIZ_AI FOR ORGANIZ ACTIVE AFTER INSERT POSITION 0
 AS
+DECLARE R INTEGER;
 BEGIN
   INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (NEW.ID_ORGANIZ, 0);
+  INSERT INTO VB_NEW_ORG (ID_ORGANIZ) VALUES (NEW.ID_ORGANIZ);
+  R = RDB$SET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG', '1');
+END^
+
+-- A transaction that made organisations waits, as it commits, for a US-dollar rate change in
+-- progress to end and keeps new ones waiting till it has committed (VB_RATES_PASS); then the
+-- balances of the organisations it made that still exist are recomputed (RECALCVB), at the
+-- rates every committed change left.
+CREATE TRIGGER VB_NEW_ORG_COMMIT ACTIVE ON TRANSACTION COMMIT POSITION 0
+AS
+DECLARE ORG INTEGER;
+BEGIN
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'VB_NEW_ORG') IS NULL) THEN
+    EXIT;
+  EXECUTE PROCEDURE VB_RATES_PASS;
+  FOR SELECT DISTINCT N.ID_ORGANIZ FROM VB_NEW_ORG N
+      WHERE EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = N.ID_ORGANIZ)
+      INTO :ORG DO
+    EXECUTE PROCEDURE RECALCVB(:ORG);
 END^
 
 -- An empty reversal is none: STORNO holds 0, never NULL.

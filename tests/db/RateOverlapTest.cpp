@@ -3,13 +3,18 @@
 // those days price for an existing client the rate change cannot see there yet. Whichever
 // writes first, the other meets it on a row both write and is refused. Every stored balance then equals
 // RECALCVB's and a recomputation of its own.
-// Clerks storing currency payments of one day while no rate changes never refuse each other.
+// A client the other clerk is making is one the rate change cannot see: both commit, the client's
+// balance priced again as it commits. Clerks storing currency payments of one day while no rate
+// changes never refuse each other.
 
 #include "DbFixture.h"
 
 #include <QMap>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace orv::dbtest {
 namespace {
@@ -53,6 +58,19 @@ void inGroup(Attachment& db, Transaction& tx, int org, const Write& write) {
     run(db, tx, "INSERT INTO VB_GROUP (ID_ORGANIZ) VALUES (:ORG)", {{"ORG", org}});
     run(db, tx, "EXECUTE PROCEDURE VB_GROUP_APPLY");
 }
+
+// Changes of the dollar rate of 10.01.2024 (its days run to 20.01).
+const std::pair<const char*, const char*> kRateChanges[] = {
+    {"a changed rate", "UPDATE KURS SET KURS = 3344.55 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
+    {"a new rate that cuts 10.01's days",
+     "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-14', '840', 34.1777, 1)"},
+    {"a deleted rate", "DELETE FROM KURS WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
+    {"a rate moved to a later day",
+     "UPDATE KURS SET DATE_KURS = '2024-01-16' WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
+    {"a rate moved to another currency",
+     "UPDATE KURS SET ID_VAL = '978' WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
+    {"changed units", "UPDATE KURS SET EDINIC = 10 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
+};
 
 class RateOverlapTest : public DbFixture {
 protected:
@@ -192,18 +210,6 @@ protected:
 };
 
 TEST_F(RateOverlapTest, ARateChangeAndAWriteItPricesDoNotBothCommit) {
-    const std::pair<const char*, const char*> rateChanges[] = {
-        {"a changed rate",
-         "UPDATE KURS SET KURS = 3344.55 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
-        {"a new rate that cuts 10.01's days",
-         "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-14', '840', 34.1777, 1)"},
-        {"a deleted rate", "DELETE FROM KURS WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
-        {"a rate moved to a later day",
-         "UPDATE KURS SET DATE_KURS = '2024-01-16' WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
-        {"a rate moved to another currency",
-         "UPDATE KURS SET ID_VAL = '978' WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
-        {"changed units", "UPDATE KURS SET EDINIC = 10 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
-    };
     const std::pair<const char*, Write> writes[] = {
         {"a declaration re-dated into the days", redate},
         {"a new declaration with a currency payment",
@@ -213,7 +219,7 @@ TEST_F(RateOverlapTest, ARateChangeAndAWriteItPricesDoNotBothCommit) {
              inGroup(db, tx, 6, [](Attachment& d, Transaction& t) { declarationOf(d, t, "2/24"); });
          }},
     };
-    for (const auto& [rateName, rateSql] : rateChanges) {
+    for (const auto& [rateName, rateSql] : kRateChanges) {
         const Write changeRate = [sql = rateSql](Attachment& db, Transaction& tx) { run(db, tx, sql); };
         for (const auto& [writeName, write] : writes) {
             for (const bool rateFirst : {true, false}) {
@@ -222,6 +228,61 @@ TEST_F(RateOverlapTest, ARateChangeAndAWriteItPricesDoNotBothCommit) {
                 restore();
                 ASSERT_EQ(storedBalances(), ownBalances());
                 EXPECT_TRUE(rateFirst ? overlap(changeRate, write) : overlap(write, changeRate));
+                const QMap<int, QString> stored = storedBalances();
+                EXPECT_EQ(stored, recalcvbBalances());
+                EXPECT_EQ(stored, ownBalances());
+            }
+        }
+    }
+}
+
+// A client made by one clerk, its first balance pricing a day of 10.01's rate, while another
+// changes that rate: the rate change cannot see the client, so both commit, and the client's
+// balance is priced again as its clerk commits. Made first, the client's commit waits for the
+// rate change to end; made second, it finds that change committed.
+TEST_F(RateOverlapTest, ANewClientBesideARateChangeIsPricedAtTheRateItLeaves) {
+    const std::pair<const char*, Write> writes[] = {
+        {"a new client's payment", newClient},
+        {"a load group's new client", [](Attachment& db, Transaction& tx) { inGroup(db, tx, 9, newClient); }},
+    };
+    for (const auto& [rateName, rateSql] : kRateChanges) {
+        for (const auto& [writeName, write] : writes) {
+            for (const bool rateFirst : {true, false}) {
+                SCOPED_TRACE(std::string(rateName) + " / " + writeName +
+                             (rateFirst ? " / rate first" : " / client first"));
+                restore();
+                Attachment rateClerk = secondAttachment();
+                Attachment clientClerk = secondAttachment();
+                Transaction rateTx = rateClerk.begin();
+                Transaction clientTx = clientClerk.begin();
+                if (rateFirst) {
+                    run(rateClerk, rateTx, rateSql);
+                    write(clientClerk, clientTx);
+                    rateTx.commit();
+                    EXPECT_NO_THROW(clientTx.commit());
+                } else {
+                    write(clientClerk, clientTx);
+                    run(rateClerk, rateTx, rateSql);
+                    std::atomic<bool> committing = false;
+                    std::atomic<bool> rateCommitted = false;
+                    std::optional<bool> waited;
+                    std::thread client([&] {
+                        committing = true;
+                        try {
+                            clientTx.commit();
+                            waited = rateCommitted.load();
+                        } catch (const orv::fb::Error& e) {
+                            ADD_FAILURE() << e.what();
+                        }
+                    });
+                    while (!committing)
+                        std::this_thread::yield();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    rateTx.commit();
+                    rateCommitted = true;
+                    client.join();
+                    EXPECT_EQ(waited, std::optional<bool>(true));
+                }
                 const QMap<int, QString> stored = storedBalances();
                 EXPECT_EQ(stored, recalcvbBalances());
                 EXPECT_EQ(stored, ownBalances());
