@@ -291,6 +291,52 @@ TEST_F(RateOverlapTest, ANewClientBesideARateChangeIsPricedAtTheRateItLeaves) {
     }
 }
 
+// A load group that made a client and paid for an existing one is still open while the rate
+// changes: the rate change waits on the existing client's balance row, and the group's commit
+// goes ahead at once (the rate change holds the gate new clients pass only after that row), so
+// the rate change is refused, not both left waiting.
+TEST_F(RateOverlapTest, ARateChangeWaitingOnAGroupsBalanceRowDoesNotHoldUpItsCommit) {
+    const Write group = [](Attachment& db, Transaction& tx) {
+        inGroup(db, tx, 9, [](Attachment& d, Transaction& t) {
+            newClient(d, t);
+            run(d, t, "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (12, :G, 0, 7.01)",
+                {{"G", kOut}});
+        });
+    };
+    for (const auto& [rateName, rateSql] : kRateChanges) {
+        SCOPED_TRACE(rateName);
+        restore();
+        exec("DELETE FROM PAY_VALUTE WHERE ID_VPAY = 12");
+        Attachment loader = secondAttachment();
+        Attachment rateClerk = secondAttachment();
+        Transaction groupTx = loader.begin();
+        Transaction rateTx = rateClerk.begin();
+        group(loader, groupTx);
+        std::atomic<bool> changing = false;
+        std::optional<orv::fb::ErrorCategory> refusal;
+        std::thread rate([&] {
+            changing = true;
+            try {
+                run(rateClerk, rateTx, rateSql);
+                rateTx.commit();
+            } catch (const orv::fb::Error& e) {
+                refusal = e.category();
+                rateTx.rollback();
+            }
+        });
+        while (!changing)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_NO_THROW(groupTx.commit());
+        rate.join();
+        EXPECT_EQ(refusal, std::optional(orv::fb::ErrorCategory::LockConflict));
+        const QMap<int, QString> stored = storedBalances();
+        EXPECT_EQ(stored, recalcvbBalances());
+        EXPECT_EQ(stored, ownBalances());
+    }
+    exec("DELETE FROM PAY_VALUTE WHERE ID_VPAY = 12");
+}
+
 // Currency payments of one day stored by two clerks for two clients, directly and in load
 // groups, with new clients too: neither waits for the other.
 TEST_F(RateOverlapTest, PaymentsOfOneDayWithoutARateChangeDoNotMeet) {
