@@ -289,9 +289,10 @@ int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSi
 
     orv::fb::TransactionGuard tx(db);
     int stored = 0;
-    const auto show = [&](const QString& message) {
-        if (showMessage) showMessage(message);
-    };
+    // The records' messages are shown once the transaction has ended: a dollar rate holds every
+    // client's balance until then, and a message waiting for the user would hold up every clerk.
+    QStringList messages;
+    const auto show = [&](const QString& message) { messages << message; };
     for (const KursRecord& r : records) {
         const QString message = QStringLiteral("Ошибка при загрузке курса валюты ") + r.nameText +
                                 QStringLiteral(" код:") + r.codeText;
@@ -321,6 +322,9 @@ int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSi
             show(message);
     }
     tx.commit();
+    if (showMessage)
+        for (const QString& message : messages)
+            showMessage(message);
     return stored;
 }
 

@@ -6,6 +6,8 @@
 #include "RatesFixture.h"
 #include "platform/dbf/OutsideTable.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Transaction.h"
 
 using namespace orv::rates;
 using orv::Decimal;
@@ -60,6 +62,30 @@ TEST_F(RatesDb, ImportStoresEveryGoodRecordAndReportsTheBadOnes) {
         0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA WHERE ID_VAL IN ('392', '826')")).toInt(),
               0);
+}
+
+// A dollar rate holds every client's balance till its transaction ends: a record's message,
+// which waits for the user, comes after the commit, when another clerk's payment goes ahead.
+TEST_F(RatesDb, ARecordsMessageWaitsForNobodyElse) {
+    const QString path = dir.filePath(QStringLiteral("vl040115.dbf"));
+    writeRateFile(path, {usd(jan15, "29.4512"),
+                         {qint64(392), QDate(), QStringLiteral("Иена"), Decimal::parse(QStringLiteral("27")),
+                          qint64(100)}});
+    orv::fb::Attachment clerk = db.attach();
+    QStringList clerkWrote;
+    const auto message = [&](const QString& m) {
+        orv::fb::Transaction tx = clerk.begin(orv::fb::TransactionOptions().withTimeout(1));
+        try {
+            clerk.exec(tx, QStringLiteral("EXECUTE PROCEDURE VB_HOLD(0)"));
+            tx.commit();
+            clerkWrote << m;
+        } catch (const orv::fb::Error& e) {
+            ADD_FAILURE() << m.toStdString() << ": " << e.what();
+        }
+    };
+    EXPECT_EQ(ImportKursFile(att(), path, message), 1);
+    EXPECT_EQ(clerkWrote, QStringList{"Ошибка при загрузке курса валюты Иена код:392"});
+    EXPECT_EQ(rateOf("840", jan15), "29.4512/1");
 }
 
 TEST(ParseKursFileDate, WidensTwoDigitYears) {
