@@ -7,6 +7,8 @@
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <cppuhelper/bootstrap.hxx>
 
@@ -315,6 +317,18 @@ bool OfficeInstance::isConnected() const {
     } catch (const css::uno::Exception&) {
         return false;
     }
+}
+
+int OfficeInstance::documentCount() const {
+    return unoCall(QStringLiteral("Не удалось прочитать список документов LibreOffice"), [&] {
+        if (!m_impl->desktop.is()) return 0;
+        Reference<css::container::XEnumeration> documents =
+            m_impl->desktop->getComponents()->createEnumeration();
+        int count = 0;
+        for (; documents->hasMoreElements(); ++count)
+            documents->nextElement();
+        return count;
+    });
 }
 
 bool OfficeInstance::canShowWindows() const {

@@ -39,6 +39,8 @@ public:
     bool isConnected() const;
     // True when the instance can show windows (not headless).
     bool canShowWindows() const;
+    // The documents open in the office (loaded and not yet closed), shown or hidden.
+    int documentCount() const;
     // Keeps the office running after the last holder lets go: a window of it is the user's now.
     // Ignored for a headless instance, which nobody could close.
     void leaveOpenForUser();

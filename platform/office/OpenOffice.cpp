@@ -1,6 +1,7 @@
 #include "platform/office/OpenOffice.h"
 
 #include "platform/office/OfficeError.h"
+#include "platform/office/OfficeWait.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 
 namespace orv {
 
+using office::OfficeCancelled;
 using office::OfficeError;
 using office::OfficeInstance;
 using office::OfficeUnavailable;
@@ -64,6 +66,9 @@ bool TOpenOfficeWriterDocument::LoadFromURL(const QString& URL, bool Hidden) {
     if (!ServiceManager) throw OfficeError(QStringLiteral("Нет связи с OpenOffice"));
     try {
         Document = TextDocument::load(ServiceManager, URL, LoadArguments(URL, Hidden));
+    } catch (const OfficeCancelled&) {
+        Document = TextDocument();
+        throw; // the user stopped the command: not a document that failed to load
     } catch (const OfficeError&) {
         Document = TextDocument();
         return false;
@@ -106,6 +111,8 @@ bool TOpenOfficeWriterDocument::SetBookmarkText(const QString& Text, const QStri
     bool done = false;
     try {
         done = Document.setBookmarkText(Bookmark, Text);
+    } catch (const OfficeCancelled&) {
+        throw;
     } catch (const OfficeError&) {
         done = false;
     }

@@ -53,8 +53,18 @@ TextDocument TextDocument::load(const std::shared_ptr<OfficeInstance>& office, c
                                 const LoadArguments& arguments) {
     if (!office) throw OfficeError(QStringLiteral("Нет связи с LibreOffice"));
     auto doc = loadComponent(*office, url, arguments);
-    const bool isText = unoCall(QStringLiteral("Не удалось открыть документ"),
-                                [&] { return Reference<css::text::XTextDocument>(doc, UNO_QUERY).is(); });
+    bool isText = false;
+    try {
+        isText = unoCall(QStringLiteral("Не удалось открыть документ"),
+                         [&] { return Reference<css::text::XTextDocument>(doc, UNO_QUERY).is(); });
+    } catch (const OfficeError&) {
+        // Also a stop by the user: the loaded document is closed, not left hidden in the office.
+        try {
+            closeComponent(doc);
+        } catch (const OfficeError&) {
+        }
+        throw;
+    }
     if (!isText) {
         closeComponent(doc);
         throw OfficeError(QStringLiteral("Документ %1 не является текстовым").arg(url));

@@ -93,9 +93,19 @@ Reference<css::lang::XComponent> loadComponent(const OfficeInstance& office, con
         Reference<css::frame::XComponentLoader> loader(office.impl().desktop, UNO_QUERY_THROW);
         Reference<css::lang::XComponent> doc;
         const auto properties = toPropertyValues(args);
-        OfficeWait::runAside([&] {
-            doc = loader->loadComponentFromURL(toOU(url), toOU(QStringLiteral("_blank")), 0, properties);
-        });
+        try {
+            OfficeWait::runAside([&] {
+                doc = loader->loadComponentFromURL(toOU(url), toOU(QStringLiteral("_blank")), 0, properties);
+            });
+        } catch (const OfficeCancelled&) {
+            // Stopped while the office loaded: the document it made meanwhile is nobody's.
+            try {
+                closeComponent(doc);
+            } catch (const OfficeError&) {
+                // it goes with its office all the same
+            }
+            throw;
+        }
         if (!doc.is()) throw OfficeError(what);
         return doc;
     });

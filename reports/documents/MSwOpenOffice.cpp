@@ -1,6 +1,7 @@
 #include "reports/documents/MSwOpenOffice.h"
 
 #include "platform/office/OfficeError.h"
+#include "platform/office/OfficeWait.h"
 #include "platform/office/TextTable.h"
 
 #include <cmath>
@@ -92,6 +93,14 @@ void TMSwOpenOffice::Release() {
         WriterDoc.reset();
         Office.reset();
     }
+}
+
+void TMSwOpenOffice::Discard() {
+    struct ReleaseAtEnd {
+        TMSwOpenOffice& layer;
+        ~ReleaseAtEnd() { layer.Release(); }
+    } release{*this};
+    CurrentDocument().close();
 }
 
 TextDocument TMSwOpenOffice::CurrentDocument() const {
@@ -251,6 +260,8 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
                     text.chop(1);
                 fresh.setCellText(0, i - 1, text);
                 fresh.copyCellFormat(0, i - 1, pattern, k - 1, i - 1);
+            } catch (const office::OfficeCancelled&) {
+                throw;
             } catch (const OfficeError&) {
             }
         }

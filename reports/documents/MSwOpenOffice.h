@@ -10,7 +10,8 @@
 // borders, paddings, alignment, header rows (repeated on every page) and column widths, keeps its
 // rows whole, and then deletes the pattern; it reports its progress in C + 8 steps and can be
 // cancelled only while column widths are taken over. The layer never saves, prints or closes the filled
-// document: it is left open for the user.
+// document: it is left open for the user. Only a document whose export the user stopped before
+// it was filled is closed (Discard), unsaved and never shown.
 
 #include "platform/office/OfficeInstance.h"
 #include "platform/office/OpenOffice.h"
@@ -56,6 +57,9 @@ public:
     void SetVisible(bool Visible);
     // Lets go of the document (it stays open in the office); a second call does nothing.
     void Release();
+    // Closes the document unsaved and lets go of it, for an export stopped before the document
+    // was shown; an office started for it ends when nothing else holds it.
+    void Discard();
     // Fills table PatternTable (from 1) with the lines, one row per line, cells separated by tabs.
     void FillTable(int PatternTable, const QStringList& Lines);
 

@@ -31,6 +31,9 @@ public:
     virtual void SetVisible(bool visible) = 0;
     // Lets go of the document, which stays open for the user.
     virtual void Release() = 0;
+    // Closes the unfinished document unsaved and unshown, and lets go of it (the user stopped
+    // the export before the fill).
+    virtual void Discard() = 0;
     // The cancel request of a running FillTable.
     virtual void RequestStop() = 0;
 };

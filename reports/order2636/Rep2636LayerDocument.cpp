@@ -34,6 +34,7 @@ public:
     }
     void SetVisible(bool visible) override { m_layer.SetVisible(visible); }
     void Release() override { m_layer.Release(); }
+    void Discard() override { m_layer.Discard(); }
     void RequestStop() override { m_layer.StopFilling = true; }
 
 private:

@@ -8,6 +8,7 @@
 #include "platform/data/TableModel.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/ResultSet.h"
+#include "platform/office/OfficeWait.h"
 #include "platform/settings/SettingsIni.h"
 #include "reports/order2636/Rep2636Excel.h"
 #include "reports/order2636/Rep2636LayerDocument.h"
@@ -294,33 +295,61 @@ void TfmRep_2636::bbUnloadWordClick() {
                        QDir::toNativeSeparators(dots) + QStringLiteral("\r\n") +
                        QStringLiteral("Выгрузка невозможна."));
 
-    startOperation(QStringLiteral("Производится выгрузка в Word, пожалуйста, подождите..."),
-                   m_table->recordCount());
-    ui->pbTamPredst->show();
-    m_table->disableControls();
-    std::unique_ptr<Rep2636Document> doc;
-    struct Cleanup {
-        TfmRep_2636& w;
-        std::unique_ptr<Rep2636Document>& doc;
-        ~Cleanup() {
-            w.m_runningDocument = nullptr;
-            doc.reset();
-            w.EnableInputs();
-            w.ui->bbBreak->hide();
-            w.m_table->enableControls();
-            w.ui->pbTamPredst->hide();
-            w.ui->stMain->clearMessage();
+    bool stopped = false;
+    {
+        startOperation(QStringLiteral("Производится выгрузка в Word, пожалуйста, подождите..."),
+                       m_table->recordCount());
+        ui->pbTamPredst->show();
+        m_table->disableControls();
+        std::unique_ptr<Rep2636Document> doc;
+        struct Cleanup {
+            TfmRep_2636& w;
+            std::unique_ptr<Rep2636Document>& doc;
+            ~Cleanup() {
+                w.m_runningDocument = nullptr;
+                doc.reset();
+                w.EnableInputs();
+                w.ui->bbBreak->hide();
+                w.m_table->enableControls();
+                w.ui->pbTamPredst->hide();
+                w.ui->stMain->clearMessage();
+            }
+        } cleanup{*this, doc};
+        doc = m_documents(mode);
+        m_runningDocument = doc.get();
+        // While the office starts, loads the template and takes the bookmarks, the window paints
+        // and "Прервать" stops the export. From the fill on it only ends the fill (the layer's
+        // own request) and the document is shown with the lines so far.
+        bool filling = false;
+        try {
+            orv::office::OfficeWait wait([this, &filling] {
+                QCoreApplication::processEvents();
+                return BreakRequested && !filling;
+            });
+            openDocument(*doc, path,
+                         DocumentHeader{ui->mBrokerName->toPlainText(), ui->eBrokerLicNum->text(),
+                                        ui->eBegDate->nullableDate(), ui->eEndDate->nullableDate()});
+            // A break the office's last requests did not get to.
+            QCoreApplication::processEvents();
+            if (BreakRequested) throw orv::office::OfficeCancelled();
+            const QStringList lines = documentLines(*m_table, [this] { return afterRow(); });
+            filling = true;
+            ui->pbTamPredst->setRange(0, int(lines.size()));
+            ui->pbTamPredst->setValue(0);
+            fillDocument(*doc, lines, [this](int units) { WMProgressStep(units); });
+        } catch (const orv::office::OfficeCancelled&) {
+            stopped = true;
         }
-    } cleanup{*this, doc};
-    doc = m_documents(mode);
-    m_runningDocument = doc.get();
-    openDocument(*doc, path,
-                 DocumentHeader{ui->mBrokerName->toPlainText(), ui->eBrokerLicNum->text(),
-                                ui->eBegDate->nullableDate(), ui->eEndDate->nullableDate()});
-    const QStringList lines = documentLines(*m_table, [this] { return afterRow(); });
-    ui->pbTamPredst->setRange(0, int(lines.size()));
-    ui->pbTamPredst->setValue(0);
-    fillDocument(*doc, lines, [this](int units) { WMProgressStep(units); });
+        if (stopped) {
+            // The hidden, unfinished document is closed unsaved; nothing is left for the user.
+            try {
+                doc->Discard();
+            } catch (const orv::office::OfficeError&) {
+                // the document goes with its office all the same
+            }
+        }
+    }
+    if (stopped) warning(QStringLiteral("Операция была прервана по требованию пользователя!"));
 }
 
 void TfmRep_2636::bbBreakClick() {

@@ -1,6 +1,7 @@
 #include "reports/documents/MSwOpenOffice.h"
 
 #include "platform/office/OfficeError.h"
+#include "platform/office/OfficeWait.h"
 #include "platform/office/SharedOffice.h"
 
 #include <QDir>
@@ -388,4 +389,38 @@ TEST_F(DocumentLayerTest, MissingTemplate) {
     layer.NewDocument(missing, true);
     EXPECT_TRUE(QFileInfo(missing).isFile());
     EXPECT_THROW(layer.FillTable(2, lines(1)), office::OfficeError);
+}
+
+// A stop asked for while the office loads the template or takes the bookmarks (the wait answers
+// "stop" at its N-th ask) ends the request in hand with OfficeCancelled and leaves no document
+// behind: one the office loaded meanwhile is closed at once, one already held by the layer is
+// closed by Discard. Whether a later ask falls in the load or in the bookmarks depends on the
+// office's pace; the outcome must not.
+TEST_F(DocumentLayerTest, StopWhileOpeningLeavesNoDocument) {
+    const QString file = makeTemplate(1);
+    const int open = sharedOffice()->documentCount();
+    for (const bool word : {true, false})
+        for (const int stopAt : {1, 2, 3, 6, 12}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 at ask %2").arg(word ? "Word" : "Writer").arg(stopAt).toStdString());
+            TMSwOpenOffice l;
+            l.UseWord = word;
+            l.UseWriter = !word;
+            int asked = 0;
+            bool cancelled = false;
+            try {
+                office::OfficeWait wait([&] { return ++asked == stopAt; });
+                l.NewDocument(file, true);
+                EXPECT_GT(stopAt, 1) << "the first ask comes before the template loads";
+                EXPECT_TRUE(l.AttachDocument());
+                for (const char* name : {"TamPredstName", "Podpis", "TamPredstName", "Podpis"})
+                    l.SetBookmark(QString::fromLatin1(name), QStringLiteral("x"));
+            } catch (const office::OfficeCancelled&) {
+                cancelled = true;
+            }
+            EXPECT_EQ(cancelled, asked >= stopAt);
+            l.Discard();
+            EXPECT_TRUE(l.CurrentDocument().isNull());
+            EXPECT_EQ(sharedOffice()->documentCount(), open);
+        }
 }

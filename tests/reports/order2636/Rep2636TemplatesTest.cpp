@@ -19,6 +19,8 @@
 #include "reports/order2636/TfmRep_2636.h"
 #include "ui_TfmRep_2636.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -36,16 +38,22 @@ const QString kGtd1 = QStringLiteral("10702030/150124/0000001");
 const QString kGtd2 = QStringLiteral("10702030/160124/0000002");
 
 // The program's document layer, as the window makes it, that also keeps a handle on the
-// filled document when it lets go of it, so the test can read it back.
+// filled document when it lets go of it, so the test can read it back. `before` is told the
+// step about to run ("NewDocument" or the bookmark's name).
 class KeptLayerDocument : public Rep2636Document, private orv::documents::FillTableProgress {
 public:
-    KeptLayerDocument(DocumentMode mode, TextDocument& kept) : m_kept(kept) {
+    KeptLayerDocument(DocumentMode mode, TextDocument& kept, std::function<void(const QString&)> before = {})
+        : m_kept(kept), m_before(std::move(before)) {
         m_layer.UseWord = mode == DocumentMode::Word;
         m_layer.UseWriter = mode == DocumentMode::Writer;
     }
-    void NewDocument(const QString& path, bool hidden) override { m_layer.NewDocument(path, hidden); }
+    void NewDocument(const QString& path, bool hidden) override {
+        if (m_before) m_before(QStringLiteral("NewDocument"));
+        m_layer.NewDocument(path, hidden);
+    }
     bool AttachDocument() override { return m_layer.AttachDocument(); }
     bool SetBookmark(const QString& name, const QString& value) override {
+        if (m_before) m_before(name);
         return m_layer.SetBookmark(name, value);
     }
     void FillTable(int table, const QStringList& lines, const std::function<void(int)>& step) override {
@@ -59,6 +67,7 @@ public:
         m_kept = m_layer.CurrentDocument();
         m_layer.Release();
     }
+    void Discard() override { m_layer.Discard(); }
     void RequestStop() override { m_layer.StopFilling = true; }
 
 private:
@@ -68,7 +77,20 @@ private:
     orv::documents::TMSwOpenOffice m_layer;
     std::function<void(int)> m_step;
     TextDocument& m_kept;
+    std::function<void(const QString&)> m_before;
 };
+
+// The processes this program started and has not reaped.
+QStringList childProcesses() {
+    QStringList out;
+    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile f(tasks.next() + QStringLiteral("/children"));
+        if (f.open(QIODevice::ReadOnly))
+            out += QString::fromLatin1(f.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    return out;
+}
 
 class Rep2636Templates : public Order2636Db {
 protected:
@@ -235,6 +257,80 @@ TEST_P(Rep2636DocumentTemplate, ExportFillsTheBookmarksAndTable2) {
     EXPECT_TRUE(doc.text().contains(S("Руководитель таможенного представителя")))
         << "the tail stays below the table";
     doc.close();
+}
+
+// "Прервать" at each stage of the document export. Before the fill the export stops: the hidden
+// document is closed unsaved, an office started for the export ends, and the user is told. A
+// break while the lines are collected keeps the lines so far; one during the fill ends the fill
+// (Writer after the line in hand, whose next row is already appended; Word takes over no more
+// column widths) and the document is shown. The window is back to normal in every case.
+TEST_F(Rep2636Templates, BreakStopsTheDocumentExportBeforeTheFillAndEndsTheFill) {
+    using orv::office::OfficeInstance;
+    struct Case {
+        DocumentMode mode;
+        const char* at; // a step of the layer, or "row N": the N-th call of the row hook
+        bool holdOffice;
+        int tableRows; // 0: stopped
+    };
+    const Case cases[] = {
+        {DocumentMode::Word, "NewDocument", false, 0}, // the office is starting
+        {DocumentMode::Writer, "NewDocument", false, 0},
+        {DocumentMode::Word, "DateBeg", true, 0}, // the template is loaded
+        {DocumentMode::Writer, "DateBeg", true, 0},
+        {DocumentMode::Writer, "TamPredstLicNum", false, 0},
+        {DocumentMode::Word, "row 1", true, 2 + 1},   // collecting the lines
+        {DocumentMode::Writer, "row 4", true, 2 + 2}, // the fill's first notice
+        {DocumentMode::Word, "row 4", true, 2 + 3},
+    };
+    for (const Case& c : cases) {
+        const QString at = QString::fromLatin1(c.at);
+        SCOPED_TRACE((c.mode == DocumentMode::Word ? "Word " : "Writer ") + at.toStdString());
+        warnings.clear();
+        const QStringList before = childProcesses();
+        std::shared_ptr<OfficeInstance> office;
+        if (c.holdOffice) office = OfficeInstance::acquire(OfficeInstance::Mode::ForUser);
+        const int open = office ? office->documentCount() : 0;
+        TextDocument doc;
+        int hookCalls = 0;
+        window->setRowHook([&] {
+            if (at == QStringLiteral("row %1").arg(++hookCalls)) window->bbBreakClick();
+        });
+        window->setDocumentFactory([&](DocumentMode m) {
+            return std::make_unique<KeptLayerDocument>(m, doc, [&](const QString& step) {
+                if (step == at) window->bbBreakClick();
+            });
+        });
+        window->setOfficeProbe([&c](const QString& name) {
+            return name == QLatin1String(c.mode == DocumentMode::Word ? "MSWord" : "OpenOffice");
+        });
+
+        window->bbUnloadWordClick();
+        EXPECT_TRUE(window->form()->bbUnloadWord->isEnabled());
+        EXPECT_TRUE(window->form()->bbRepPredst->isEnabled());
+        EXPECT_TRUE(window->form()->bbBreak->isHidden());
+        EXPECT_TRUE(window->form()->pbTamPredst->isHidden());
+        EXPECT_TRUE(window->form()->stMain->currentMessage().isEmpty());
+        EXPECT_FALSE(window->mdTamPredst()->controlsDisabled());
+        if (c.tableRows == 0) {
+            EXPECT_EQ(warnings, QStringList{S("Операция была прервана по требованию пользователя!")});
+            EXPECT_TRUE(doc.isNull()) << "nothing is shown";
+            if (office) {
+                EXPECT_EQ(office->documentCount(), open) << "the hidden document is closed";
+            }
+        } else {
+            EXPECT_TRUE(warnings.isEmpty());
+            ASSERT_FALSE(doc.isNull());
+            EXPECT_EQ(doc.table(2).rowCount(), c.tableRows);
+            EXPECT_EQ(doc.table(2).cellText(2, 7), S("Станок токарный"));
+            doc.close();
+            doc = TextDocument();
+        }
+        office.reset();
+        const QStringList after = childProcesses();
+        for (const QString& pid : after)
+            EXPECT_TRUE(before.contains(pid)) << "an office is left running: " << pid.toStdString();
+    }
+    window->setRowHook({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Rep2636DocumentTemplate,

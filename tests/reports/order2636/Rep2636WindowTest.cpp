@@ -43,6 +43,7 @@ public:
     }
     void SetVisible(bool visible) override { m_log << QStringLiteral("SetVisible %1").arg(visible); }
     void Release() override { m_log << QStringLiteral("Release"); }
+    void Discard() override { m_log << QStringLiteral("Discard"); }
     void RequestStop() override { m_log << QStringLiteral("RequestStop"); }
     static QStringList m_lines;
 
