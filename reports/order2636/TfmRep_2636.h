@@ -35,7 +35,8 @@ public:
     // The report kind from the menu item's tag (1, 2, 3).
     int ReportKind = 1;
     // Set by "Прервать"; read after every row of the build and of both exports, and while the
-    // office starts and opens the document of the Word export (the export then stops).
+    // office works for an export (the export then stops; during the fill of the Word export only
+    // the fill ends).
     bool BreakRequested = false;
     // CustomsNames, Payers, DeclarantNames, DeclarantDocs, DeclarantAttestats.
     orv::order2636::Rep2636Lists Lists;
