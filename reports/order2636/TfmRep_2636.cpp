@@ -171,6 +171,7 @@ void TfmRep_2636::startOperation(const QString& status, int rows) {
     DisableInputs();
     BreakRequested = false;
     ui->bbBreak->show();
+    m_running = true;
 }
 
 void TfmRep_2636::endOperation() {
@@ -178,6 +179,7 @@ void TfmRep_2636::endOperation() {
     EnableInputs();
     ui->bbBreak->hide();
     ui->stMain->clearMessage();
+    m_running = false;
 }
 
 void TfmRep_2636::bbRepPredstClick() {
@@ -217,6 +219,7 @@ void TfmRep_2636::bbRepPredstClick() {
             w.EnableInputs();
             w.ui->bbBreak->hide();
             w.ui->stMain->clearMessage();
+            w.m_running = false;
         }
     } cleanup{*this, tableDisabled};
 
@@ -363,6 +366,7 @@ void TfmRep_2636::bbUnloadWordClick() {
                 w.m_table->enableControls();
                 w.ui->pbTamPredst->hide();
                 w.ui->stMain->clearMessage();
+                w.m_running = false;
             }
         } cleanup{*this, doc};
         doc = m_documents(mode);
@@ -406,6 +410,16 @@ void TfmRep_2636::bbBreakClick() {
     BreakRequested = true;
     if (m_runningDocument) m_runningDocument->RequestStop();
     ui->bbBreak->hide();
+}
+
+void TfmRep_2636::reject() {
+    // While a build or an export runs, Esc and the window's close button act as "Прервать": the
+    // window stays until the operation has ended.
+    if (m_running) {
+        if (!ui->bbBreak->isHidden()) bbBreakClick();
+        return;
+    }
+    TfmCore::reject();
 }
 
 void TfmRep_2636::WMProgressStep(int units) {
