@@ -171,6 +171,7 @@ void TfmRep_2636::startOperation(const QString& status, int rows) {
     DisableInputs();
     BreakRequested = false;
     ui->bbBreak->show();
+    m_running = true;
 }
 
 void TfmRep_2636::endOperation() {
@@ -178,6 +179,7 @@ void TfmRep_2636::endOperation() {
     EnableInputs();
     ui->bbBreak->hide();
     ui->stMain->clearMessage();
+    m_running = false;
 }
 
 void TfmRep_2636::bbRepPredstClick() {
@@ -217,6 +219,7 @@ void TfmRep_2636::bbRepPredstClick() {
             w.EnableInputs();
             w.ui->bbBreak->hide();
             w.ui->stMain->clearMessage();
+            w.m_running = false;
         }
     } cleanup{*this, tableDisabled};
 
@@ -253,30 +256,80 @@ void TfmRep_2636::bbUnloadExcelClick() {
 }
 
 void TfmRep_2636::ExportGridToExcel() {
-    startOperation(QStringLiteral("Производится выгрузка в Excel, пожалуйста, подождите..."),
-                   m_table->recordCount());
-    ui->pbTamPredst->show();
-    m_table->disableControls();
-    struct Cleanup {
-        TfmRep_2636& w;
-        ~Cleanup() {
-            w.m_table->enableControls();
-            w.endOperation();
+    bool stopped = false;
+    {
+        startOperation(QStringLiteral("Производится выгрузка в Excel, пожалуйста, подождите..."),
+                       m_table->recordCount());
+        ui->pbTamPredst->show();
+        m_table->disableControls();
+        struct Cleanup {
+            TfmRep_2636& w;
+            ~Cleanup() {
+                w.m_table->enableControls();
+                w.endOperation();
+            }
+        } cleanup{*this};
+        // An office the spreadsheet routines already hold may have the user's workbooks in it; one
+        // started for this export ends with it when the export is stopped.
+        bool officeWasThere = false;
+        if (const auto office = orv::ExcelOffice()) officeWasThere = office->isConnected();
+        struct ShowExcel {
+            bool armed = false;
+            ~ShowExcel() {
+                if (armed) orv::ExcelSetVisible(true);
+            }
+        } showExcel;
+        orv::office::Workbook book;
+        // While the office starts, adds the workbook, takes the cells and lays the template round
+        // them, the window paints and "Прервать" stops the export: the workbook is closed unsaved.
+        // While the records are gathered a break ends them instead, and the records so far are
+        // exported.
+        try {
+            orv::office::OfficeWait wait([this] {
+                QCoreApplication::processEvents();
+                return BreakRequested;
+            });
+            // A stop the spreadsheet routines took for a failure, or a break no request of the
+            // office got to.
+            auto stopIfAsked = [this, &wait] {
+                QCoreApplication::processEvents();
+                if (wait.stopped() || BreakRequested) throw orv::office::OfficeCancelled();
+            };
+            const bool created = orv::ExcelCreate();
+            stopIfAsked();
+            if (!created) return;
+            orv::ExcelSetVisible(false);
+            showExcel.armed = true;
+            const QStringList columns = visibleColumns();
+            const bool added = orv::ExcelAddWorkbook();
+            stopIfAsked();
+            if (!added) return;
+            book = orv::ExcelActiveWorkbook();
+            orv::ExcelSelectSheet(1);
+            stopIfAsked();
+            SharedExcelCells cells;
+            exportRows(cells, *m_table, columns, true, [this] { return afterRow(); });
+            stopIfAsked();
+            ApplyExcelTemplate(book, int(columns.size()), ui->cbUseTemplate->isChecked(),
+                               templatePath(m_programDir, kTemplateName));
+            stopIfAsked();
+        } catch (const orv::office::OfficeCancelled&) {
+            stopped = true;
         }
-    } cleanup{*this};
-
-    if (!orv::ExcelCreate()) return;
-    orv::ExcelSetVisible(false);
-    struct ShowExcel {
-        ~ShowExcel() { orv::ExcelSetVisible(true); }
-    } showExcel;
-    const QStringList columns = visibleColumns();
-    if (!orv::ExcelAddWorkbook()) return;
-    orv::ExcelSelectSheet(1);
-    SharedExcelCells cells;
-    exportRows(cells, *m_table, columns, true, [this] { return afterRow(); });
-    ApplyExcelTemplate(orv::ExcelActiveWorkbook(), int(columns.size()), ui->cbUseTemplate->isChecked(),
-                       templatePath(m_programDir, kTemplateName));
+        if (stopped) {
+            BreakRequested = false;
+            try {
+                book.close();
+            } catch (const orv::office::OfficeError&) {
+                // the workbook goes with its office all the same
+            }
+            if (!officeWasThere) {
+                showExcel.armed = false;
+                orv::ExcelQuit();
+            }
+        }
+    }
+    if (stopped) warning(QStringLiteral("Операция была прервана по требованию пользователя!"));
 }
 
 void TfmRep_2636::bbUnloadWordClick() {
@@ -313,6 +366,7 @@ void TfmRep_2636::bbUnloadWordClick() {
                 w.m_table->enableControls();
                 w.ui->pbTamPredst->hide();
                 w.ui->stMain->clearMessage();
+                w.m_running = false;
             }
         } cleanup{*this, doc};
         doc = m_documents(mode);
@@ -356,6 +410,16 @@ void TfmRep_2636::bbBreakClick() {
     BreakRequested = true;
     if (m_runningDocument) m_runningDocument->RequestStop();
     ui->bbBreak->hide();
+}
+
+void TfmRep_2636::reject() {
+    // While a build or an export runs, Esc and the window's close button act as "Прервать": the
+    // window stays until the operation has ended.
+    if (m_running) {
+        if (!ui->bbBreak->isHidden()) bbBreakClick();
+        return;
+    }
+    TfmCore::reject();
 }
 
 void TfmRep_2636::WMProgressStep(int units) {

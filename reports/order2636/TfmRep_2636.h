@@ -34,8 +34,9 @@ public:
 
     // The report kind from the menu item's tag (1, 2, 3).
     int ReportKind = 1;
-    // Set by "Прервать"; read after every row of the build and of both exports, and while the
-    // office starts and opens the document of the Word export (the export then stops).
+    // Set by "Прервать" (also by Esc or the close button while an operation runs); read after
+    // every row of the build and of both exports, and while the office works for an export (the
+    // export then stops; during the fill of the Word export only the fill ends).
     bool BreakRequested = false;
     // CustomsNames, Payers, DeclarantNames, DeclarantDocs, DeclarantAttestats.
     orv::order2636::Rep2636Lists Lists;
@@ -76,6 +77,9 @@ public:
     orv::data::MemoryDataset* mdTamPredst() const { return m_table; }
     Ui::TfmRep_2636* form() const { return ui.get(); }
 
+    // At rest the window closes; while an operation runs it stays and the operation is broken.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -95,6 +99,8 @@ private:
     orv::data::MemoryDataset* m_table = nullptr;
     orv::data::TableModel* m_model = nullptr;
     orv::order2636::Rep2636Document* m_runningDocument = nullptr;
+    // A build or an export runs.
+    bool m_running = false;
     std::function<void(const QString&)> m_warn;
     orv::order2636::Rep2636DocumentFactory m_documents;
     std::function<bool(const QString&)> m_isRegistered;

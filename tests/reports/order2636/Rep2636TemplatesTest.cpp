@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace orv::order2636;
 using namespace orv::order2636::test;
@@ -325,6 +326,76 @@ TEST_F(Rep2636Templates, BreakStopsTheDocumentExportBeforeTheFillAndEndsTheFill)
             doc.close();
             doc = TextDocument();
         }
+        office.reset();
+        const QStringList after = childProcesses();
+        for (const QString& pid : after)
+            EXPECT_TRUE(before.contains(pid)) << "an office is left running: " << pid.toStdString();
+    }
+    window->setRowHook({});
+}
+
+// "Прервать" at each stage of the Excel export. While the office starts or is at hand, and
+// while the cells are written, the export stops: the workbook it added is closed unsaved, an
+// office started for it ends, and the user is told. A break while the records are gathered
+// ends them: the records so far are exported with the template laid round them.
+TEST_F(Rep2636Templates, BreakStopsTheExcelExportOrEndsItsRecords) {
+    using orv::office::OfficeInstance;
+    struct Case {
+        const char* at; // "start": the first time the window may paint; "row N": the N-th row hook
+        bool later;     // the break comes with the next events after that point
+        bool holdOffice;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"start", true, false, true}, // the office is starting
+        {"start", true, true, true},  // the office is at hand, no workbook yet
+        {"row 1", false, true, false},
+        {"row 3", true, true, true}, // the records are gathered, the cells are being written
+    };
+    orv::ExcelQuit();
+    for (const Case& c : cases) {
+        const QString at = QString::fromLatin1(c.at);
+        SCOPED_TRACE(at.toStdString() + (c.holdOffice ? " office held" : ""));
+        warnings.clear();
+        const QStringList before = childProcesses();
+        std::shared_ptr<OfficeInstance> office;
+        if (c.holdOffice) office = OfficeInstance::acquire(OfficeInstance::Mode::ForUser);
+        const int open = office ? office->documentCount() : 0;
+        auto breakNow = [&] {
+            if (c.later)
+                QTimer::singleShot(0, window.get(), [&] { window->bbBreakClick(); });
+            else
+                window->bbBreakClick();
+        };
+        int hookCalls = 0;
+        window->setRowHook([&] {
+            if (at == QStringLiteral("row %1").arg(++hookCalls)) breakNow();
+        });
+        if (at == QLatin1String("start")) breakNow();
+
+        window->ExportGridToExcel();
+        EXPECT_TRUE(window->form()->bbUnloadExcel->isEnabled());
+        EXPECT_TRUE(window->form()->bbBreak->isHidden());
+        EXPECT_TRUE(window->form()->pbTamPredst->isHidden());
+        EXPECT_TRUE(window->form()->stMain->currentMessage().isEmpty());
+        EXPECT_FALSE(window->mdTamPredst()->controlsDisabled());
+        EXPECT_FALSE(window->BreakRequested);
+        if (c.stopped) {
+            EXPECT_EQ(warnings, QStringList{S("Операция была прервана по требованию пользователя!")});
+            EXPECT_TRUE(orv::ExcelActiveWorkbook().isNull()) << "no workbook is left";
+            if (office) {
+                EXPECT_EQ(office->documentCount(), open) << "the workbook is closed";
+            }
+        } else {
+            EXPECT_TRUE(warnings.isEmpty());
+            auto wb = orv::ExcelActiveWorkbook();
+            ASSERT_FALSE(wb.isNull());
+            Worksheet d = wb.sheet(1);
+            EXPECT_EQ(d.text(10, 3), kGtd1);
+            EXPECT_TRUE(d.text(11, 3).isEmpty()) << "one record exported";
+            EXPECT_EQ(d.text(12, 1), S("Руководитель таможенного представителя")) << "the tail follows";
+        }
+        orv::ExcelQuit();
         office.reset();
         const QStringList after = childProcesses();
         for (const QString& pid : after)

@@ -202,6 +202,37 @@ TEST_F(Rep2636Window, BreakDuringTheBuildKeepsTheRowsMadeSoFar) {
     EXPECT_FALSE(f()->bbBreak->isVisible());
 }
 
+// While a build runs, Esc and the window's close button break it as "Прервать" does and the
+// window stays; at rest they close it.
+TEST_F(Rep2636Window, EscAndTheCloseButtonBreakARunningBuildAndCloseTheWindowAtRest) {
+    const std::pair<const char*, std::function<void(TfmRep_2636&)>> ways[] = {
+        {"Esc", [](TfmRep_2636& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close button", [](TfmRep_2636& w) { w.close(); }},
+    };
+    setPeriod();
+    for (const auto& [name, press] : ways) {
+        SCOPED_TRACE(name);
+        window->show();
+        bool stayedOpen = false;
+        window->setRowHook([&, press = press] {
+            window->setRowHook({});
+            press(*window);
+            stayedOpen = window->isVisible();
+        });
+        window->bbRepPredstClick();
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->mdTamPredst()->recordCount(), 1) << "the rows made so far stay";
+        EXPECT_FALSE(window->BreakRequested);
+        EXPECT_TRUE(f()->bbRepPredst->isEnabled());
+        EXPECT_TRUE(f()->bbBreak->isHidden());
+
+        press(*window);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->result(), QDialog::Rejected);
+    }
+}
+
 TEST_F(Rep2636Window, WordExportRefusedWithoutAnOfficeOrTemplate) {
     window->setOfficeProbe([](const QString&) { return false; });
     window->bbUnloadWordClick();
