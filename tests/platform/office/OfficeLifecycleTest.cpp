@@ -3,6 +3,7 @@
 #include "platform/office/OfficeWait.h"
 #include "platform/office/OpenOffice.h"
 #include "platform/office/TextDocument.h"
+#include "support/ChildProcesses.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -67,21 +68,7 @@ TEST(OfficeLifecycle, InstanceIsSharedWhileHeldAndEndsWithItsLastHolder) {
     EXPECT_NE(next->processId(), pid) << "a new command starts a new instance";
 }
 
-namespace {
-
-// The processes this program started and has not reaped.
-QStringList childProcesses() {
-    QStringList out;
-    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (tasks.hasNext()) {
-        QFile f(tasks.next() + QStringLiteral("/children"));
-        if (f.open(QIODevice::ReadOnly))
-            out += QString::fromLatin1(f.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    }
-    return out;
-}
-
-} // namespace
+using orv::test::childProcesses;
 
 // An office that never answers: a command that waits for it is asked between the attempts (so
 // its windows paint), and when it stops the start the process started is ended.

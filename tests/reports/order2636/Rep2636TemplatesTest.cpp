@@ -17,6 +17,7 @@
 #include "reports/order2636/Rep2636Document.h"
 #include "reports/order2636/Rep2636Excel.h"
 #include "reports/order2636/TfmRep_2636.h"
+#include "support/ChildProcesses.h"
 #include "ui_TfmRep_2636.h"
 
 #include <QDirIterator>
@@ -81,17 +82,7 @@ private:
     std::function<void(const QString&)> m_before;
 };
 
-// The processes this program started and has not reaped.
-QStringList childProcesses() {
-    QStringList out;
-    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
-    while (tasks.hasNext()) {
-        QFile f(tasks.next() + QStringLiteral("/children"));
-        if (f.open(QIODevice::ReadOnly))
-            out += QString::fromLatin1(f.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    }
-    return out;
-}
+using orv::test::childProcesses;
 
 class Rep2636Templates : public Order2636Db {
 protected:
