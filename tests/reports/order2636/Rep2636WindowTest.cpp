@@ -214,8 +214,10 @@ TEST_F(Rep2636Window, EscAndTheCloseButtonBreakARunningBuildAndCloseTheWindowAtR
         SCOPED_TRACE(name);
         window->show();
         bool stayedOpen = false;
+        bool pressed = false;
         window->setRowHook([&, press = press] {
-            window->setRowHook({});
+            if (pressed) return;
+            pressed = true;
             press(*window);
             stayedOpen = window->isVisible();
         });
