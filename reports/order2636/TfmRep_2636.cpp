@@ -27,6 +27,11 @@ using namespace orv::order2636;
 
 namespace {
 
+// What an export stopped by the user says once the window is back to its normal state.
+QString stoppedText() {
+    return QStringLiteral("Операция была прервана по требованию пользователя!");
+}
+
 const QString kTemplateName = QStringLiteral("2636_TAMPREDST_CUSTOM");
 
 // Centres the values of one grid column (the customs procedure).
@@ -214,12 +219,8 @@ void TfmRep_2636::bbRepPredstClick() {
         TfmRep_2636& w;
         bool& tableDisabled;
         ~Cleanup() {
-            w.ui->pbTamPredst->hide();
             if (tableDisabled) w.m_table->enableControls();
-            w.EnableInputs();
-            w.ui->bbBreak->hide();
-            w.ui->stMain->clearMessage();
-            w.m_running = false;
+            w.endOperation();
         }
     } cleanup{*this, tableDisabled};
 
@@ -329,7 +330,7 @@ void TfmRep_2636::ExportGridToExcel() {
             }
         }
     }
-    if (stopped) warning(QStringLiteral("Операция была прервана по требованию пользователя!"));
+    if (stopped) warning(stoppedText());
 }
 
 void TfmRep_2636::bbUnloadWordClick() {
@@ -361,12 +362,8 @@ void TfmRep_2636::bbUnloadWordClick() {
             ~Cleanup() {
                 w.m_runningDocument = nullptr;
                 doc.reset();
-                w.EnableInputs();
-                w.ui->bbBreak->hide();
                 w.m_table->enableControls();
-                w.ui->pbTamPredst->hide();
-                w.ui->stMain->clearMessage();
-                w.m_running = false;
+                w.endOperation();
             }
         } cleanup{*this, doc};
         doc = m_documents(mode);
@@ -403,7 +400,7 @@ void TfmRep_2636::bbUnloadWordClick() {
             }
         }
     }
-    if (stopped) warning(QStringLiteral("Операция была прервана по требованию пользователя!"));
+    if (stopped) warning(stoppedText());
 }
 
 void TfmRep_2636::bbBreakClick() {
