@@ -264,13 +264,13 @@ TEST_F(RateOverlapTest, ANewClientBesideARateChangeIsPricedAtTheRateItLeaves) {
                     write(clientClerk, clientTx);
                     run(rateClerk, rateTx, rateSql);
                     std::atomic<bool> committing = false;
-                    std::atomic<bool> rateCommitted = false;
+                    std::atomic<bool> rateCommitting = false;
                     std::optional<bool> waited;
                     std::thread client([&] {
                         committing = true;
                         try {
                             clientTx.commit();
-                            waited = rateCommitted.load();
+                            waited = rateCommitting.load();
                         } catch (const orv::fb::Error& e) {
                             ADD_FAILURE() << e.what();
                         }
@@ -278,8 +278,9 @@ TEST_F(RateOverlapTest, ANewClientBesideARateChangeIsPricedAtTheRateItLeaves) {
                     while (!committing)
                         std::this_thread::yield();
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    // Set before the commit: the client's commit may go on the moment it ends.
+                    rateCommitting = true;
                     rateTx.commit();
-                    rateCommitted = true;
                     client.join();
                     EXPECT_EQ(waited, std::optional<bool>(true));
                 }
