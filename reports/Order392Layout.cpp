@@ -145,7 +145,7 @@ ReportComponent& addTotal(ReportBand& footer, const QString& name, const QString
     footer.height = height; // the footer's height is set with the signature lines
     sum.tag = 1;
     sum.visible = o.pril6Sum;
-    if (thousands) addsPrintedLines(sum, [](const QString& text) { return RubToThousands(text); });
+    if (thousands) inThousands(sum);
     return sum;
 }
 
@@ -154,8 +154,8 @@ ReportComponent& addRubStatCostTotal(ReportBand& footer, const QString& name,
     ReportComponent& sum = addTotal(footer, name, QStringLiteral("R_STATCOST_RUB"), columns, index, o, false);
     sum.rect.moveTop(layout::RowHeight);
     sum.visible = o.pril6Sum && o.statCostRub;
-    if (o.statCostRubDiv1000)
-        addsPrintedLines(sum, [](const QString& text) { return StatCostRubText(text, true); });
+    const bool div = o.statCostRubDiv1000;
+    sum.textHook = [div](const QString& text, const PrintContext&) { return StatCostRubText(text, div); };
     return sum;
 }
 

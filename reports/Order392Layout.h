@@ -74,12 +74,12 @@ orv::report::ReportComponent& rubStatCostField(orv::report::Report& report, orv:
 // The component's text becomes thousands of roubles (RubToThousands).
 void inThousands(orv::report::ReportComponent& component);
 // A group total (tag 1, shown with Reports\Pril6Sum) of column `index` of `columns`; in
-// thousands it is the sum of the lines as they print (addsPrintedLines).
+// thousands it is the money of its lines, summed and then shown in thousands (RubToThousands).
 orv::report::ReportComponent& addTotal(orv::report::ReportBand& footer, const QString& name,
                                        const QString& field, const QList<layout::Column>& columns, int index,
                                        const Options& options, bool thousands);
-// The group total of the rouble statistical cost under the total of column `index`: with
-// Reports\StatCostRubDiv1000 the sum of the lines as they print.
+// The group total of the rouble statistical cost under the total of column `index`: the sum of
+// its lines, with Reports\StatCostRubDiv1000 shown in thousands cut as the lines are.
 orv::report::ReportComponent& addRubStatCostTotal(orv::report::ReportBand& footer, const QString& name,
                                                   const QList<layout::Column>& columns, int index,
                                                   const Options& options);

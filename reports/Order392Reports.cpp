@@ -61,17 +61,6 @@ QString StatCostRubText(const QString& text, bool div1000) {
     return plainText(tens.divided(orv::Decimal(100, 0), 2));
 }
 
-void addsPrintedLines(ReportComponent& sum, const std::function<QString(const QString&)>& lineText) {
-    sum.sumTerm = [lineText](const orv::Decimal& rub) {
-        return readNumber(lineText(orv::report::DisplayFormat::formatNumber(rub, kAmount)))
-            .value_or(orv::Decimal());
-    };
-    sum.textHook = [](const QString& text, const PrintContext&) {
-        const std::optional<orv::Decimal> d = readNumber(text);
-        return d ? plainText(*d) : text;
-    };
-}
-
 QString docsTypeText(int variant) {
     static const char* const texts[] = {"ГТД, ТПО, ДКД", "ГТД",      "ТПО",     "ДКД",
                                         "ГТД, ТПО",      "ГТД, ДКД", "ТПО, ДКД"};
@@ -104,19 +93,28 @@ struct AmountColumn {
     const char* caption;
 };
 
-// A group total of an amount column as the footer prints it: the sum of its lines in thousands.
-orv::Decimal printedThousands(const PrintContext& ctx, const QString& total) {
+// A group total of an amount column in roubles: the money of its lines.
+orv::Decimal totalRoubles(const PrintContext& ctx, const QString& total) {
     return ctx.sum(total).value_or(orv::Decimal());
 }
 
-// The total label of Приложение 6: the group totals of the payments less the conditional parts,
-// each as the footer prints it, so that the line is what the printed totals add up to.
+// A group total of an amount column as the footer prints it: its money in thousands
+// (RubToThousands), read back as a number.
+orv::Decimal printedThousands(const PrintContext& ctx, const QString& total) {
+    const QString shown = RubToThousands(orv::report::DisplayFormat::formatNumber(
+        totalRoubles(ctx, total), QString::fromLatin1(layout::AmountFormat)));
+    return readNumber(shown).value_or(orv::Decimal());
+}
+
+// The total label of Приложение 6: the payments less their conditional parts, from the money of
+// the group totals, cut to whole roubles and shown in thousands.
 QString pril6Total(const PrintContext& ctx) {
-    auto v = [&ctx](int calc) { return printedThousands(ctx, QStringLiteral("ppPril6DBCalc%1").arg(calc)); };
+    auto v = [&ctx](int calc) { return totalRoubles(ctx, QStringLiteral("ppPril6DBCalc%1").arg(calc)); };
     const orv::Decimal total =
         v(2) + v(3) + v(4) + v(5) + v(8) + v(9) + v(10) - v(11) - v(12) - v(13) - v(14);
+    const orv::Decimal thousands = orv::Decimal::fromInt(total.truncated()).divided(orv::Decimal(1000, 0), 3);
     return S("Итого платежей по ГТД: ") +
-           orv::report::DisplayFormat::formatNumber(total, QStringLiteral("#,0.00")) + S(" тыс.руб.");
+           orv::report::DisplayFormat::formatNumber(thousands, QStringLiteral("#,0.00")) + S(" тыс.руб.");
 }
 
 } // namespace
@@ -451,7 +449,6 @@ void PrepareYear(ReportSession& s) {
     addTotal(gf, QStringLiteral("ppYearDBCalc1"), QStringLiteral("R_STATCOST"), columns, 2, o, false);
     ReportComponent& rubSum = addRubStatCostTotal(gf, QStringLiteral("ppRubStatCostSumYear"), columns, 2, o);
     rubSum.textHook = nullptr;
-    rubSum.sumTerm = nullptr;
     addTotal(gf, QStringLiteral("ppYearDBCalc5"), QStringLiteral("R_OTSR"), columns, 3, o, false);
     addTotal(gf, QStringLiteral("ppYearDBCalc13"), QStringLiteral("R_DOPLATA"), columns, 6, o, false);
     signatureLines(s, *r, gf, QStringLiteral("ppYearChiefLabel"), QStringLiteral("ppYearAccounterLabel"), o);

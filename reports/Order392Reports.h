@@ -9,13 +9,9 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace orv {
 class SettingsIni;
-}
-namespace orv::report {
-class ReportComponent;
 }
 
 namespace orv::reports {
@@ -32,13 +28,6 @@ QString RubToThousands(const QString& text);
 // text that is not empty becomes thousands with two decimals, cut and not rounded (12345.67 ->
 // "12,34"); otherwise the text stays as it is.
 QString StatCostRubText(const QString& text, bool div1000);
-
-// A group total that adds its lines as they print: `lineText` gives a line's printed text from
-// the row's amount in roubles ("0.00" as the detail prints it); the total is the sum of those
-// lines, printed in their own way (shortest form, decimal comma). So the preview's total is
-// what its lines add up to, and an export that writes the printed lines makes the same total.
-void addsPrintedLines(orv::report::ReportComponent& sum,
-                      const std::function<QString(const QString&)>& lineText);
 
 // The declaration kinds of a variant 0..6 ("ГТД, ТПО, ДКД", "ГТД", "ТПО", "ДКД", "ГТД, ТПО",
 // "ГТД, ДКД", "ТПО, ДКД"); empty for any other number.

@@ -169,9 +169,10 @@ PaymentSplit::Distribution PaymentSplit::distribute() {
 }
 
 void PaymentSplit::distributeExactly() {
-    // In kopecks: each kind gets s(i) * B / S rounded down, and the kopecks that are left go one
-    // each to the kinds with the largest remainders (equal ones in the correction order). The
-    // shares then make B exactly and none is above its kind's total.
+    // In kopecks: each kind gets s(i) * B / S rounded down (toward minus infinity, also for a
+    // kind below zero, such as a refund), and the kopecks that are left, fewer than the kinds,
+    // go one each to the kinds with the largest remainders (equal ones in the correction order).
+    // The shares then make B exactly, and each lies between 0 and its kind's total.
     const std::int64_t total = m_S.rescaled(2).units();
     const std::int64_t broker = round(m_B).rescaled(2).units();
     if (total <= 0) return;
@@ -180,8 +181,14 @@ void PaymentSplit::distributeExactly() {
     std::int64_t given = 0;
     for (int i = 0; i < Kinds; ++i) {
         const Wide share = Wide(m_s[size_t(i)].rescaled(2).units()) * broker;
-        kop[size_t(i)] = std::int64_t(share / total);
-        rest[size_t(i)] = std::int64_t(share % total);
+        Wide q = share / total;
+        Wide r = share % total;
+        if (r < 0) {
+            --q;
+            r += total;
+        }
+        kop[size_t(i)] = std::int64_t(q);
+        rest[size_t(i)] = std::int64_t(r);
         given += kop[size_t(i)];
     }
     std::array<int, Kinds> order = kCorrectionOrder;

@@ -3,6 +3,7 @@
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 
+#include <limits>
 #include <optional>
 
 namespace orv::rates {
@@ -34,7 +35,36 @@ orv::fb::Value scalarIn(Attachment& db, Transaction* tx, const QString& sql, con
     return inTransaction(db, tx, true, [&](Transaction& t) { return db.scalar(t, sql, params); });
 }
 
+// The decimals a stored rate keeps (KURS.KURS).
+constexpr int kKursDecimals = 4;
+
+bool isCurrencyCode(const QString& code) {
+    if (code.isEmpty()) return false;
+    for (const QChar c : code)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    bool ok = false;
+    const qlonglong value = code.toLongLong(&ok);
+    return ok && value > 0;
+}
+
 } // namespace
+
+KursRecordFault checkKursRecord(const QString& code, const std::optional<orv::Decimal>& kurs,
+                                const std::optional<qint64>& units) {
+    using Field = KursRecordFault::Field;
+    if (!isCurrencyCode(code))
+        return {Field::Code, QStringLiteral("код валюты не является целым числом больше нуля")};
+    if (!kurs) return {Field::Kurs, QStringLiteral("нет курса")};
+    if (kurs->sign() <= 0) return {Field::Kurs, QStringLiteral("курс не больше нуля")};
+    if (kurs->rescaled(kKursDecimals).sign() <= 0)
+        return {Field::Kurs, QStringLiteral("курс с четырьмя знаками после запятой равен нулю")};
+    if (!units) return {Field::Units, QStringLiteral("количество единиц не читается")};
+    if (*units <= 0) return {Field::Units, QStringLiteral("количество единиц не больше нуля")};
+    if (*units > std::numeric_limits<qint32>::max())
+        return {Field::Units,
+                QStringLiteral("количество единиц больше %1").arg(std::numeric_limits<qint32>::max())};
+    return {};
+}
 
 bool getLastKursDate(Attachment& db, const QString& code, QDate& lastDate, const QDate& date,
                      Transaction* tx) {

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace orv::fb {
 class Attachment;
@@ -20,6 +21,21 @@ class Transaction;
 } // namespace orv::fb
 
 namespace orv::rates {
+
+// What keeps a rate from being stored, whoever brings it (the rate window, a rate file, the rate
+// server): the field at fault and why, in words for the user; `field` None when the rate may be
+// stored. A currency code is digits alone, above zero ("+840" or "-84" would be currencies of
+// their own); a rate is above zero once kept to the four decimals it is stored with (nothing:
+// no rate); units are from 1 to the largest the database holds (nothing: not readable). A
+// rate or units at 0 or below would price that day's payments in the currency at 0 or below.
+struct KursRecordFault {
+    enum class Field { None, Code, Kurs, Units };
+    Field field = Field::None;
+    QString reason;
+    explicit operator bool() const { return field != Field::None; }
+};
+KursRecordFault checkKursRecord(const QString& code, const std::optional<orv::Decimal>& kurs,
+                                const std::optional<qint64>& units);
 
 // The latest date on or before `date` with a rate of the currency: true with it in `lastDate`;
 // false, with `lastDate` set to `date`, when there is none.

@@ -45,8 +45,9 @@ QString RateDownload::tempPathOf(const QString& fileName) const {
     return m_private->filePath(fileName);
 }
 
-void RateDownload::importReceived(const QString& path, const QDate& fileDate) {
-    ImportDownloadedKursFile(*m_context.db, path, fileDate,
+void RateDownload::importReceived(const QString& path, const QDate&) {
+    // Each record is stored under its own day, whichever day's file it came as.
+    ImportDownloadedKursFile(*m_context.db, path,
                              [this](const QString& question) { return m_window.confirm(question); });
 }
 

@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QStringList>
 #include <limits>
 
@@ -46,7 +45,7 @@ struct KursRecord {
     orv::Decimal kurs; // to four decimals, as it is stored
     int units = 1;
     QString fault;
-    QList<int> sameCurrency; // the records of one currency and day, when there are several
+    int sameAs = 0; // the number of an earlier record of the same currency, day, rate and units
 };
 
 QString recordText(const KursRecord& r) {
@@ -57,15 +56,8 @@ QString shortDate(const QDate& d) {
     return d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-// A currency code is a whole number above zero, written in digits alone ("+840" would be
-// another currency than "840").
-bool isCurrencyCode(const QString& code) {
-    if (code.isEmpty()) return false;
-    for (const QChar c : code)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    bool ok = false;
-    const qlonglong value = code.toLongLong(&ok);
-    return ok && value > 0;
+QString rateText(const orv::Decimal& kurs, int units) {
+    return kurs.toPlainString(QLatin1Char(',')) + QStringLiteral(" за %1 ед.").arg(units);
 }
 
 KursRecord readRecord(const orv::OutsideRow& row, int number) {
@@ -81,8 +73,20 @@ KursRecord readRecord(const orv::OutsideRow& row, int number) {
     }
     r.code = r.codeText.trimmed();
     r.name = r.nameText.trimmed();
-    if (!isCurrencyCode(r.code)) {
-        r.fault = QStringLiteral("код валюты не является целым числом больше нуля");
+    std::optional<orv::Decimal> kurs;
+    std::optional<qint64> units;
+    bool readable = true;
+    try {
+        kurs = row.decimal(fKurs);
+        units = row.integer(fUnits);
+    } catch (const std::exception&) {
+        readable = false;
+    }
+    // Units that are missing are one unit; a rate that is missing is no rate of 0.
+    if (!units) units = 1;
+    const KursRecordFault fault = checkKursRecord(r.code, kurs, units);
+    if (fault.field == KursRecordFault::Field::Code) {
+        r.fault = fault.reason;
         return r;
     }
     try {
@@ -94,40 +98,17 @@ KursRecord readRecord(const orv::OutsideRow& row, int number) {
         r.fault = QStringLiteral("нет даты курса");
         return r;
     }
-    std::optional<orv::Decimal> kurs;
-    std::optional<qint64> units;
-    try {
-        kurs = row.decimal(fKurs);
-        units = row.integer(fUnits);
-    } catch (const std::exception&) {
+    if (!readable) {
         r.fault = QStringLiteral("курс или количество единиц не читаются");
         return r;
     }
-    // A rate that is missing is no rate of 0; units that are missing are one unit.
-    if (!kurs) {
-        r.fault = QStringLiteral("нет курса");
+    if (fault) {
+        r.fault = fault.reason;
         return r;
     }
-    if (kurs->sign() <= 0) {
-        r.fault = QStringLiteral("курс не больше нуля");
-        return r;
-    }
-    // What is checked is what would be stored.
+    // What is stored is the rate to four decimals.
     r.kurs = kurs->rescaled(kKursDecimals);
-    if (r.kurs.sign() <= 0) {
-        r.fault = QStringLiteral("курс с четырьмя знаками после запятой равен нулю");
-        return r;
-    }
-    const qint64 u = units ? *units : 1;
-    if (u <= 0) {
-        r.fault = QStringLiteral("количество единиц не больше нуля");
-        return r;
-    }
-    if (u > std::numeric_limits<qint32>::max()) {
-        r.fault = QStringLiteral("количество единиц больше %1").arg(std::numeric_limits<qint32>::max());
-        return r;
-    }
-    r.units = int(u);
+    r.units = int(*units);
     return r;
 }
 
@@ -140,34 +121,34 @@ QString numbersText(const QList<int>& numbers) {
     return texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" и ") + last;
 }
 
-// Reads and checks every record of the rate file of `fileDate` (invalid: the day of its first
-// record with a date). The file of a day holds that day's rates, one per currency: a record of
-// another day would rewrite that day's rate, and of two rates of one currency the file does
-// not say which is right, so neither is taken.
-QList<KursRecord> readKursRecords(const orv::OutsideTable& table, QDate fileDate) {
+// Reads and checks every record of a rate file. Each record is the rate of its own day. Records
+// of one currency and day that agree are one rate: the first is stored. Records that differ
+// leave the file without a word on which rate is right, and it is refused whole (KursFileRefused
+// naming them), so that nothing of it is stored.
+QList<KursRecord> readKursRecords(const orv::OutsideTable& table) {
     QList<KursRecord> records;
-    for (int i = 0; i < table.rowCount(); ++i) {
+    for (int i = 0; i < table.rowCount(); ++i)
         records << readRecord(table.row(i), i + 1);
-        if (!fileDate.isValid() && records.last().date.isValid()) fileDate = records.last().date;
-    }
-    QMap<QString, QList<int>> byCode;
-    for (KursRecord& r : records) {
-        if (!r.fault.isEmpty()) continue;
-        if (r.date != fileDate) {
-            r.fault = QStringLiteral("курс на %1, а файл получен за %2")
-                          .arg(shortDate(r.date), shortDate(fileDate));
-            continue;
-        }
-        byCode[r.code] << r.number;
-    }
-    for (const QList<int>& numbers : std::as_const(byCode)) {
-        if (numbers.size() < 2) continue;
-        for (int n : numbers) {
+    QMap<QPair<QString, QDate>, QList<int>> byRate;
+    for (const KursRecord& r : std::as_const(records))
+        if (r.fault.isEmpty()) byRate[{r.code, r.date}] << r.number;
+    for (const QList<int>& numbers : std::as_const(byRate)) {
+        const KursRecord& first = records[numbers.first() - 1];
+        QStringList rates{rateText(first.kurs, first.units)};
+        bool differ = false;
+        for (int n : numbers.mid(1)) {
             KursRecord& r = records[n - 1];
-            r.sameCurrency = numbers;
-            r.fault = QStringLiteral("курсов этой валюты на %1 в файле несколько: записи %2")
-                          .arg(shortDate(r.date), numbersText(numbers));
+            if (r.kurs == first.kurs && r.units == first.units) {
+                r.sameAs = first.number;
+            } else {
+                differ = true;
+            }
+            rates << rateText(r.kurs, r.units);
         }
+        if (differ)
+            throw KursFileRefused(QStringLiteral("Файл курсов отклонен: записи %1 (%2) на %3 различны: %4")
+                                      .arg(numbersText(numbers), recordText(first), shortDate(first.date),
+                                           rates.join(QStringLiteral("; "))));
     }
     return records;
 }
@@ -228,24 +209,13 @@ orv::OutsideTable readKursTable(const QString& path) {
     return table;
 }
 
-// The day a rate file's name stands for ("vl" + yymmdd); invalid for another name.
-QDate fileNameDate(const QString& path) {
-    static const QRegularExpression name(QStringLiteral("^vl(\\d\\d)(\\d\\d)(\\d\\d)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = name.match(QFileInfo(path).fileName());
-    if (!m.hasMatch()) return {};
-    return parseKursFileDate(m.captured(3) + QLatin1Char('.') + m.captured(2) + QLatin1Char('.') +
-                             m.captured(1));
-}
-
 } // namespace
 
-int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const QDate& fileDate,
-                             const ConfirmRecords& confirm) {
+int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const ConfirmRecords& confirm) {
     const orv::OutsideTable table = readKursTable(path);
 
     // 1. Every record is read and checked before anything is stored.
-    const QList<KursRecord> records = readKursRecords(table, fileDate);
+    const QList<KursRecord> records = readKursRecords(table);
     for (const KursRecord& r : records)
         if (!r.fault.isEmpty())
             throw KursFileRefused(QStringLiteral("Файл курсов отклонен: запись %1 (%2) неверна: %3")
@@ -257,12 +227,15 @@ int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const
     // 2. All records in one transaction, or none.
     orv::fb::TransactionGuard tx(db);
     orv::fb::Transaction& t = tx;
+    int stored = 0;
     for (const KursRecord& r : records) {
+        if (r.sameAs) continue;
         EnsureValuta(db, r.code, r.name, &t);
         setKurs(db, r.code, r.units, r.kurs, r.date, &t);
+        ++stored;
     }
     tx.commit();
-    return int(records.size());
+    return stored;
 }
 
 QDate parseKursFileDate(const QString& text) {
@@ -282,7 +255,7 @@ QDate parseKursFileDate(const QString& text) {
 int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSink& showMessage,
                    const ConfirmRecords& confirm) {
     const orv::OutsideTable table = readKursTable(path);
-    const QList<KursRecord> records = readKursRecords(table, fileNameDate(path));
+    const QList<KursRecord> records = readKursRecords(table);
     confirmDoubts(
         QStringLiteral("В файле курсов %1 есть сомнительные записи:").arg(QFileInfo(path).fileName()),
         doubtsOf(db, records, false), confirm);
@@ -296,30 +269,28 @@ int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSi
     for (const KursRecord& r : records) {
         const QString message = QStringLiteral("Ошибка при загрузке курса валюты ") + r.nameText +
                                 QStringLiteral(" код:") + r.codeText;
-        if (!r.sameCurrency.isEmpty()) {
-            // The rates of one currency and day are named together, once.
-            if (r.sameCurrency.first() == r.number) show(message + QStringLiteral(": ") + r.fault);
-            continue;
-        }
+        if (r.sameAs) continue;
         if (!r.fault.isEmpty()) {
-            show(message);
+            show(message + QStringLiteral(": ") + r.fault);
             continue;
         }
         // A record is stored whole or not at all.
         db.exec(tx, QStringLiteral("SAVEPOINT KURS_RECORD"));
         bool recordStored = false;
+        QString why;
         try {
             EnsureValuta(db, r.code, r.nameText, &tx.transaction());
             setKurs(db, r.code, r.units, r.kurs, r.date, &tx.transaction());
             recordStored = true;
         } catch (const std::exception&) {
+            why = importErrorText(std::current_exception());
         }
         db.exec(tx, recordStored ? QStringLiteral("RELEASE SAVEPOINT KURS_RECORD ONLY")
                                  : QStringLiteral("ROLLBACK TO SAVEPOINT KURS_RECORD"));
         if (recordStored)
             ++stored;
         else
-            show(message);
+            show(message + QStringLiteral(": ") + why);
     }
     tx.commit();
     if (showMessage)
@@ -378,7 +349,9 @@ DiskImportResult importKursFiles(orv::fb::Attachment& db, const QStringList& pat
     DiskImportResult result;
     for (const QString& path : paths) {
         try {
-            ImportKursFile(db, path, showMessage, confirm);
+            // A file of which no rate was stored was not read, whatever its records said.
+            if (ImportKursFile(db, path, showMessage, confirm) == 0)
+                throw KursFileRefused(QStringLiteral("Ни один курс из файла не сохранен"));
             ++result.read;
         } catch (...) {
             ++result.failed;

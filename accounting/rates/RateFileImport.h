@@ -21,8 +21,9 @@ namespace orv::rates {
 // Shows one message to the user (the import's record messages).
 using MessageSink = std::function<void(const QString&)>;
 
-// A rate file refused as a whole: an empty one, a downloaded one with a malformed record, or
-// one with doubtful records the user did not confirm. Nothing of the file was stored.
+// A rate file refused as a whole: an empty one, one with differing rates of a currency and day,
+// a downloaded one with a malformed record, one with doubtful records the user did not confirm,
+// or one from disk of which no rate was stored. Nothing of the file was stored.
 class KursFileRefused : public std::runtime_error {
 public:
     explicit KursFileRefused(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -35,30 +36,26 @@ using ConfirmRecords = std::function<bool(const QString& question)>;
 // above this many times the last rate, or below the last rate divided by it.
 inline constexpr int KursSaneFactor = 2;
 
-// Both imports read every record before storing any, and check each alike: a code of digits
-// alone above zero, a date, a rate above zero once rounded to the four decimals it is stored
-// with, units (one when missing) from 1 to the largest the database holds; the record's date
-// must be the file's day; two records of one currency are both refused. A file without records
-// is refused as empty (KursFileRefused). Rates per unit beyond KursSaneFactor of the currency's
+// Both imports read every record before storing any, and check each alike (checkKursRecord,
+// and a date): each record is the rate of its own day. Records of one currency and day that
+// agree are stored once; records that differ refuse the file (KursFileRefused naming them),
+// and so does a file without records. Rates per unit beyond KursSaneFactor of the currency's
 // last stored one are put to the user in one question; No (or no `confirm`) refuses the file.
 
-// Imports a rate file chosen on disk, of the day its name says ("vl" + yymmdd; another name: the
-// day of its first dated record), in one transaction on the main database. A record that fails
-// a check or cannot be stored shows "Ошибка при загрузке курса валюты <ВАЛЮТА> код:<КОД>" (the
-// records of one currency and day once, with the reason) and is skipped; the rest is committed.
-// A file that cannot be opened (or lacks a column), an empty or refused file, and a failed
-// commit store nothing and are thrown on (OutsideTableError, KursFileRefused, orv::fb::Error).
-// Returns the number of records stored.
+// Imports a rate file chosen on disk in one transaction on the main database. A record that
+// fails a check or cannot be stored shows "Ошибка при загрузке курса валюты <ВАЛЮТА> код:<КОД>"
+// followed by ": " and the reason, and is skipped; the rest is committed. A file that cannot
+// be opened (or lacks a column), a refused file and a failed commit store nothing and are thrown
+// on (OutsideTableError, KursFileRefused, orv::fb::Error). Returns the number of rates stored.
 int ImportKursFile(orv::fb::Attachment& db, const QString& path, const MessageSink& showMessage,
                    const ConfirmRecords& confirm = {});
 
-// Imports a rate file that came from the network as the file of `fileDate`, whole or not at all:
-// a record that fails a check refuses the file, naming the record; a currency the database does
-// not know is asked about too. Then all records are stored in one transaction, each rate for its
-// own units; any that fails rolls the whole file back. Throws KursFileRefused,
-// OutsideTableError, orv::fb::Error. Returns the number of records stored.
-int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const QDate& fileDate,
-                             const ConfirmRecords& confirm);
+// Imports a rate file that came from the network whole or not at all: a record that fails a
+// check refuses the file, naming the record and the reason; a currency the database does not
+// know is asked about too. Then all records are stored in one transaction, each rate for its
+// own units and day; any that fails rolls the whole file back. Throws KursFileRefused,
+// OutsideTableError, orv::fb::Error. Returns the number of rates stored.
+int ImportDownloadedKursFile(orv::fb::Attachment& db, const QString& path, const ConfirmRecords& confirm);
 
 // A date of the rate file: the text, trimmed, as day.month.year; a two-digit year is widened to
 // 20yy when its first digit is below 9, else to 19yy. Invalid when it does not read as a date.
@@ -86,8 +83,9 @@ struct DiskImportResult {
     QString failureMessage() const;
 };
 
-// Imports each file in order; a file whose import fails is counted and its error collected,
-// and the others go on. `afterEach` runs after every file (the window processes its events).
+// Imports each file in order; a file whose import fails, or that stored no rate, is counted as
+// failed and its error collected, and the others go on. `afterEach` runs after every file (the window
+// processes its events).
 DiskImportResult importKursFiles(orv::fb::Attachment& db, const QStringList& paths,
                                  const MessageSink& showMessage, const ConfirmRecords& confirm = {},
                                  const std::function<void()>& afterEach = {});

@@ -86,29 +86,33 @@ void TfKurs::bAddClick() {
         fail(m_ui->deDate, QStringLiteral("Неверный формат даты"));
         return;
     }
+    // The rate goes through the check that rate files and the rate server pass too, field by
+    // field in the order of the form.
     const QString code = m_ui->edCode->text().trimmed();
+    const std::optional<orv::Decimal> kurs = parseRate(m_ui->edKurs->text());
     bool ok = false;
-    code.toInt(&ok);
-    if (!ok) {
+    const qint64 typedUnits = m_ui->edUnits->text().trimmed().toLongLong(&ok);
+    const std::optional<qint64> units = ok ? std::optional<qint64>(typedUnits) : std::nullopt;
+    switch (checkKursRecord(code, kurs, units).field) {
+    case KursRecordFault::Field::Code:
         fail(m_ui->edCode, QStringLiteral("Неверный код валюты"));
         return;
-    }
-    // A point and a comma both stand for the decimal separator.
-    const std::optional<orv::Decimal> kurs = parseRate(m_ui->edKurs->text());
-    if (!kurs) {
+    case KursRecordFault::Field::Kurs:
         fail(m_ui->edKurs, wrongRateText());
         return;
-    }
-    const int units = m_ui->edUnits->text().trimmed().toInt(&ok);
-    if (!ok) {
+    case KursRecordFault::Field::Units:
         fail(m_ui->edUnits, QStringLiteral("Неверное количество единиц"));
         return;
+    case KursRecordFault::Field::None:
+        break;
     }
+    // parseRate gives nothing for a text that is no rate: the check has refused it above.
+    if (!kurs) return;
 
     orv::app::LogProtocol(QStringLiteral("Kurs::Занесение курса валюты: ") + code);
     bool written = false;
     try {
-        written = setKurs(m_db, code, units, *kurs, date, nullptr,
+        written = setKurs(m_db, code, int(*units), *kurs, date, nullptr,
                           [&](const orv::Decimal& stored, int storedUnits) {
                               return replaceStoredMeanwhile(code, date, *kurs, stored, storedUnits);
                           });

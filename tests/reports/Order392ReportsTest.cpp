@@ -324,31 +324,40 @@ TEST_F(Order392, GroupTotalsAndTheTotalLineFollowPril6Sum) {
     EXPECT_EQ(f[0].value(QStringLiteral("ppPril6Label43")), S("Итого платежей по ГТД: 129,46 тыс.руб."));
 }
 
-// The total line adds the totals as they print: fees 2875 and VAT 2705 roubles print as 2,87 and
-// 2,7 (each rounded down on its rouble digit 5), so the line reads 5,57, not the 5,58 of 5580.
-TEST_F(Order392, Pril6TotalLineAddsTheTotalsAsPrinted) {
+// The totals are the money of their lines, shown in thousands, and the total line is the money
+// of the totals cut to roubles: fees of 1235 roubles on two declarations total 2,47 (their lines
+// print 1,23 each); fees 2875 and VAT 2705 roubles print as 2,87 and 2,7 (each rounded down on
+// its rouble digit 5) and the line reads the 5,58 of 5580 roubles.
+TEST_F(Order392, Pril6TotalsAreTheMoneyOfTheirLines) {
     setReports("Pril6Sum", 1);
-    setPeriod(QStringLiteral("01.04.2024"), QStringLiteral("30.04.2024"));
-    exec(QStringLiteral("UPDATE GTD_TOV SET T_TAMPROC = 2875, T_NDS = 2705 WHERE ID_GTD = :G"), {{"G", g5}});
-    PreparePril6(*session, 0);
-    const auto f = footers(session->generate());
-    ASSERT_EQ(f.size(), 1);
-    EXPECT_EQ(f[0].value(QStringLiteral("ppPril6DBCalc2")), QStringLiteral("2,87"));
-    EXPECT_EQ(f[0].value(QStringLiteral("ppPril6DBCalc5")), QStringLiteral("2,7"));
-    EXPECT_EQ(f[0].value(QStringLiteral("ppPril6Label43")), S("Итого платежей по ГТД: 5,57 тыс.руб."));
-}
-
-// A total is what its printed lines add up to, so that the workbook, which writes the lines,
-// makes the same total: fees of 1235 roubles on two declarations print as 1,23 twice and total
-// 2,46 (not the 2,47 of 2470 roubles).
-TEST_F(Order392, Pril6TotalsAreTheSumsOfTheirPrintedLines) {
-    setReports("Pril6Sum", 1);
-    exec(QStringLiteral("UPDATE GTD_TOV SET T_TAMPROC = 1235 WHERE ID_GTD = :G"), {{"G", g3}});
-    PreparePril6(*session, 0);
-    const auto f = footers(session->generate());
-    ASSERT_EQ(f.size(), 1);
-    EXPECT_EQ(f[0].value(QStringLiteral("ppPril6DBCalc2")), QStringLiteral("2,46"));
-    EXPECT_EQ(f[0].value(QStringLiteral("ppPril6Label43")), S("Итого платежей по ГТД: 130,19 тыс.руб."));
+    const struct {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* update;
+        QString declaration;
+        const char* fees;
+        const char* vat;
+        const char* line;
+    } cases[] = {
+        {"two fees of 1235", "01.01.2024", "31.03.2024",
+         "UPDATE GTD_TOV SET T_TAMPROC = 1235 WHERE ID_GTD = :G", g3, "2,47", "1,3",
+         "Итого платежей по ГТД: 130,20 тыс.руб."},
+        {"fees 2875, VAT 2705", "01.04.2024", "30.04.2024",
+         "UPDATE GTD_TOV SET T_TAMPROC = 2875, T_NDS = 2705 WHERE ID_GTD = :G", g5, "2,87", "2,7",
+         "Итого платежей по ГТД: 5,58 тыс.руб."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setPeriod(QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+        exec(QString::fromLatin1(c.update), {{"G", c.declaration}});
+        PreparePril6(*session, 0);
+        const auto f = footers(session->generate());
+        ASSERT_EQ(f.size(), 1);
+        EXPECT_EQ(f[0].value(QStringLiteral("ppPril6DBCalc2")), QString::fromUtf8(c.fees));
+        EXPECT_EQ(f[0].value(QStringLiteral("ppPril6DBCalc5")), QString::fromUtf8(c.vat));
+        EXPECT_EQ(f[0].value(QStringLiteral("ppPril6Label43")), QString::fromUtf8(c.line));
+    }
 }
 
 TEST_F(Order392, Pril8SelectsTheKindColumnOnlyForTheKindVariantsOf81) {

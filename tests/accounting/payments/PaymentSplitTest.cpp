@@ -165,6 +165,46 @@ TEST(PaymentSplit, AnySplitAddsUpToTheKopeck) {
     }
 }
 
+// Kinds below zero (refunds that loaders bring) beside the others: the broker's shares still
+// make the total typed to the kopeck, the client's the rest, and each share lies between 0 and
+// its kind's total. Two negative kinds once left the broker a kopeck short (30 230,54 of
+// 30 230,55).
+TEST(PaymentSplit, MixedSignsAddUpToTheKopeck) {
+    std::mt19937_64 random(20041016);
+    auto kopecks = [&](std::int64_t min, std::int64_t max) {
+        return std::uniform_int_distribution<std::int64_t>(min, max)(random);
+    };
+    int checked = 0;
+    for (int n = 0; n < 20000; ++n) {
+        PaymentSplit::Amounts totals{};
+        for (int i = 0; i < S::Kinds; ++i)
+            totals[size_t(i)] = Decimal(kopecks(i < 2 + n % 3 ? -5'000'000 : 0, 10'000'000), 2);
+        PaymentSplit s;
+        s.load(totals);
+        if (s.S().sign() <= 0) continue;
+        // Any broker's total, or one that leaves the client a few roubles (the ratio rounded to
+        // two places then misses most).
+        const std::int64_t whole = s.S().rescaled(2).units();
+        const Decimal typed(
+            n % 2 ? kopecks(0, whole) : std::max<std::int64_t>(0, whole - kopecks(1, 100'000)), 2);
+        ASSERT_TRUE(s.setBrokerTotal(typed)) << n;
+        ++checked;
+        Decimal clientSum(0, 2);
+        for (int i = 0; i < S::Kinds; ++i) {
+            ASSERT_EQ(s.b(i) + s.k(i), s.s(i)) << n << " kind " << i;
+            const Decimal low = s.s(i).isNegative() ? s.s(i) : Decimal(0, 2);
+            const Decimal high = s.s(i).isNegative() ? Decimal(0, 2) : s.s(i);
+            ASSERT_TRUE(s.b(i) >= low && s.b(i) <= high)
+                << n << " kind " << i << ": " << s.b(i).toString().toStdString() << " of "
+                << s.s(i).toString().toStdString();
+            clientSum += s.k(i);
+        }
+        ASSERT_EQ(s.brokerSum(), typed) << n << ": " << typed.toString().toStdString();
+        ASSERT_EQ(clientSum, s.S() - typed) << n;
+    }
+    EXPECT_GT(checked, 10000);
+}
+
 TEST(PaymentSplit, SharesKeepEachKindWholeAndRefuseTooMuch) {
     PaymentSplit s = loaded({"30", "70", "0", "0", "0", "0"});
     ASSERT_TRUE(s.setBrokerShare(S::Nds, d("20")));

@@ -359,26 +359,18 @@ TEST_F(RateDownloadTest, ARateIsStoredForItsOwnUnits) {
     EXPECT_EQ(rateOf("392", wednesday), "0.6000/1");
 }
 
-// The file of a day holds that day's rates: a record of another day refuses the whole file,
-// naming it, and rewrites no other day.
-TEST_F(RateDownloadTest, AFileWithARecordOfAnotherDayIsRefused) {
-    const QDate jan2000(2000, 1, 1);
-    addRate("840", jan2000, "27");
-    for (const QDate& other : {jan2000, QDate(2099, 1, 15), QDate(1901, 1, 15), tuesday}) {
-        SCOPED_TRACE(other.toString(Qt::ISODate).toStdString());
-        putHttp(wednesday, {eur(wednesday, "36.5"), usd(other, "40")});
-        window = RecordingWindow();
-        window.date = wednesday;
-        RateDownload download(context, window);
-        QString text;
-        EXPECT_FALSE(download.DownloadViaHTTP_FTP(text));
-        EXPECT_EQ(text,
-                  QStringLiteral("Файл курсов отклонен: запись 2 (Доллар США код:840) неверна: курс на ") +
-                      other.toString(QStringLiteral("dd.MM.yyyy")) +
-                      QStringLiteral(", а файл получен за 14.01.2004"));
-        EXPECT_EQ(rateCount(), 1);
-        EXPECT_EQ(rateOf("840", jan2000), "27.0000/1");
-    }
+// The file of a day may hold the rates set that day for the next: each record is stored under
+// its own day, and the date box shows the day of the file received.
+TEST_F(RateDownloadTest, ARecordOfAnotherDayIsStoredUnderItsDay) {
+    const QDate thursday = wednesday.addDays(1);
+    putHttp(wednesday, {eur(wednesday, "36.5"), usd(thursday, "29.7")});
+    window.date = wednesday;
+    RateDownload download(context, window);
+    QString text;
+    EXPECT_TRUE(download.DownloadViaHTTP_FTP(text)) << text.toStdString();
+    EXPECT_EQ(rateOf("978", wednesday), "36.5000/1");
+    EXPECT_EQ(rateOf("840", thursday), "29.7000/1");
+    EXPECT_EQ(rateOf("840", wednesday), "");
 }
 
 TEST_F(RateDownloadTest, AMalformedRecordRefusesTheWholeFile) {

@@ -1,13 +1,17 @@
-// Importing daily rate files: good and bad records, new currencies, text dates, failures of
-// the whole file, the import of several files from disk and its summary, and the records that
-// both the disk import and the downloaded file refuse alike.
+// Importing daily rate files: good and bad records, new currencies, text dates, records of
+// other days and of one currency twice, failures of the whole file, the import of several files
+// from disk and its summary, and the records that hand entry, the disk import and the
+// downloaded file refuse alike.
 
 #include "accounting/rates/RateFileImport.h"
 #include "RatesFixture.h"
+#include "accounting/rates/RatesWindowSupport.h"
+#include "accounting/rates/TfKurs.h"
 #include "platform/dbf/OutsideTable.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
+#include "ui_TfKurs.h"
 
 using namespace orv::rates;
 using orv::Decimal;
@@ -44,9 +48,11 @@ TEST_F(RatesDb, ImportStoresEveryGoodRecordAndReportsTheBadOnes) {
         });
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(stored, 3);
-    EXPECT_EQ(messages, QStringList({"Ошибка при загрузке курса валюты Иена код:392",
-                                     "Ошибка при загрузке курса валюты Неведомая код:X1",
-                                     "Ошибка при загрузке курса валюты Фунт код:826"}));
+    EXPECT_EQ(messages,
+              QStringList({"Ошибка при загрузке курса валюты Иена код:392: нет даты курса",
+                           "Ошибка при загрузке курса валюты Неведомая код:X1: код валюты не является целым "
+                           "числом больше нуля",
+                           "Ошибка при загрузке курса валюты Фунт код:826: нет курса"}));
     EXPECT_EQ(rateOf("840", jan15), "29.4512/1");
     EXPECT_EQ(rateOf("978", jan15), "36.7801/1");
     EXPECT_EQ(rateOf("960", jan15), "42.5000/1");
@@ -84,7 +90,7 @@ TEST_F(RatesDb, ARecordsMessageWaitsForNobodyElse) {
         }
     };
     EXPECT_EQ(ImportKursFile(att(), path, message), 1);
-    EXPECT_EQ(clerkWrote, QStringList{"Ошибка при загрузке курса валюты Иена код:392"});
+    EXPECT_EQ(clerkWrote, QStringList{"Ошибка при загрузке курса валюты Иена код:392: нет даты курса"});
     EXPECT_EQ(rateOf("840", jan15), "29.4512/1");
 }
 
@@ -180,67 +186,36 @@ TEST_F(RatesDb, DiskImportCountsFilesAndCollectsTheFailures) {
 }
 
 // Each bad record beside a good one in the file of 15.01.2004, with the dollar's rate of the
-// day before stored: downloaded, the file is refused naming the record; from disk the good
-// record is stored and the bad one named. Neither path asks anything or adds a currency.
-TEST_F(RatesDb, BothImportsRefuseTheSameRecords) {
-    const auto dollar = [](OutsideValue code, const QDate& d, const char* kurs, qint64 units) {
-        return RateRecord{std::move(code), d, QStringLiteral("Доллар США"),
-                          Decimal::parse(QString::fromLatin1(kurs)), units};
-    };
+// day before stored: typed by hand it is refused at its field; downloaded, the file is refused
+// naming the record; from disk the good record is stored and the bad one named with the reason.
+// No path asks anything, adds a currency or stores a rate that would price payments at 0.
+TEST_F(RatesDb, EveryPathRefusesTheSameRecords) {
+    TfKurs hand(att(), QStringLiteral("840"));
+    QStringList handShown;
+    hand.showError = [&](const QString& t) { handShown << t; };
+    Ui::TfKurs* ui = hand.ui();
+    const char* kWrongCode = "Неверный код валюты";
+    const char* kWrongUnits = "Неверное количество единиц";
+    const QString wrongRate = wrongRateText();
     const struct {
         const char* what;
-        std::vector<RateRecord> bad;
-        const char* named; // the bad record as the messages name it
+        const char* code;
+        const char* kurs;
+        qint64 units;
         const char* fault;
-        bool reasonShown; // from disk the message gives the reason too
+        const char* handMessage; // nullptr: the rate's message; "": cannot be typed (too long)
     } cases[] = {
-        {"another day over its stored rate",
-         {usd(jan14, "40")},
-         "Доллар США код:840",
-         "курс на 14.01.2004, а файл получен за 15.01.2004",
-         false},
-        {"rate zero", {usd(jan15, "0")}, "Доллар США код:840", "курс не больше нуля", false},
-        {"rate below zero", {usd(jan15, "-29.7")}, "Доллар США код:840", "курс не больше нуля", false},
-        {"rate zero at four decimals",
-         {usd(jan15, "0.0000123456")},
-         "Доллар США код:840",
-         "курс с четырьмя знаками после запятой равен нулю",
-         false},
-        {"units zero",
-         {dollar(qint64(840), jan15, "29.7", 0)},
-         "Доллар США код:840",
-         "количество единиц не больше нуля",
-         false},
-        {"units below zero",
-         {dollar(qint64(840), jan15, "297", -10)},
-         "Доллар США код:840",
-         "количество единиц не больше нуля",
-         false},
-        {"units beyond the database's",
-         {dollar(qint64(840), jan15, "29.7", 4294967297LL)},
-         "Доллар США код:840",
-         "количество единиц больше 2147483647",
-         false},
-        {"code with a sign",
-         {dollar(QStringLiteral("+840"), jan15, "29.7", 1)},
-         "Доллар США код:+840",
-         "код валюты не является целым числом больше нуля",
-         false},
-        {"code zero",
-         {dollar(QStringLiteral("0"), jan15, "29.7", 1)},
-         "Доллар США код:0",
-         "код валюты не является целым числом больше нуля",
-         false},
-        {"code below zero",
-         {dollar(QStringLiteral("-84"), jan15, "29.7", 1)},
-         "Доллар США код:-84",
-         "код валюты не является целым числом больше нуля",
-         false},
-        {"two rates of one currency",
-         {usd(jan15, "29.7"), usd(jan15, "29.8")},
-         "Доллар США код:840",
-         "курсов этой валюты на 15.01.2004 в файле несколько: записи 2 и 3",
-         true},
+        {"rate zero", "840", "0", 1, "курс не больше нуля", nullptr},
+        {"rate below zero", "840", "-29.7", 1, "курс не больше нуля", nullptr},
+        {"rate zero at four decimals", "840", "0.0000123456", 1,
+         "курс с четырьмя знаками после запятой равен нулю", nullptr},
+        {"units zero", "840", "29.7", 0, "количество единиц не больше нуля", kWrongUnits},
+        {"units below zero", "840", "297", -1, "количество единиц не больше нуля", kWrongUnits},
+        {"units beyond the database's", "840", "29.7", 4294967297LL, "количество единиц больше 2147483647",
+         ""},
+        {"code with a sign", "+84", "29.7", 1, "код валюты не является целым числом больше нуля", kWrongCode},
+        {"code zero", "0", "29.7", 1, "код валюты не является целым числом больше нуля", kWrongCode},
+        {"code below zero", "-84", "29.7", 1, "код валюты не является целым числом больше нуля", kWrongCode},
     };
     const QString path = dir.filePath(QStringLiteral("vl040115.dbf"));
     const int currencies = scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA")).toInt();
@@ -253,14 +228,29 @@ TEST_F(RatesDb, BothImportsRefuseTheSameRecords) {
         SCOPED_TRACE(c.what);
         exec(QStringLiteral("DELETE FROM KURS"));
         addRate("840", jan14, "29.6111");
-        std::vector<RateRecord> records{eur(jan15, "36.5")};
-        records.insert(records.end(), c.bad.begin(), c.bad.end());
-        writeRateFile(path, records);
-        const QString named = QString::fromUtf8(c.named);
+        const QString codeText = QString::fromLatin1(c.code);
+        bool numeric = false;
+        const qint64 codeNumber = codeText.toLongLong(&numeric);
+        const RateRecord bad{
+            numeric && codeText.at(0).isDigit() ? OutsideValue(codeNumber) : OutsideValue(codeText), jan15,
+            QStringLiteral("Доллар США"), Decimal::parse(QString::fromLatin1(c.kurs)), c.units};
+        writeRateFile(path, {eur(jan15, "36.5"), bad});
+        const QString named = QStringLiteral("Доллар США код:") + codeText;
         const QString fault = QString::fromUtf8(c.fault);
 
+        if (!c.handMessage || *c.handMessage) {
+            handShown.clear();
+            ui->deDate->setNullableDate(jan15);
+            ui->edCode->setText(codeText);
+            ui->edKurs->setText(QString::fromLatin1(c.kurs));
+            ui->edUnits->setText(QString::number(c.units));
+            hand.bAddClick();
+            EXPECT_EQ(handShown, QStringList(c.handMessage ? QString::fromUtf8(c.handMessage) : wrongRate));
+        }
+        EXPECT_EQ(storedRates(), QStringList({"14.01.2004 840 29.6111/1"}));
+
         try {
-            ImportDownloadedKursFile(att(), path, jan15, confirm);
+            ImportDownloadedKursFile(att(), path, confirm);
             ADD_FAILURE() << "the downloaded file was taken";
         } catch (const KursFileRefused& e) {
             EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Файл курсов отклонен: запись 2 (") +
@@ -273,11 +263,89 @@ TEST_F(RatesDb, BothImportsRefuseTheSameRecords) {
                       att(), path, [&](const QString& m) { messages << m; }, confirm),
                   1);
         EXPECT_EQ(messages, QStringList(QStringLiteral("Ошибка при загрузке курса валюты ") + named +
-                                        (c.reasonShown ? QStringLiteral(": ") + fault : QString())));
+                                        QStringLiteral(": ") + fault));
         EXPECT_EQ(storedRates(), QStringList({"14.01.2004 840 29.6111/1", "15.01.2004 978 36.5000/1"}));
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VALUTA")).toInt(), currencies);
     }
     EXPECT_EQ(asked, 0);
+}
+
+// A file named by the day the rates were set holds the next day's date: each record is stored
+// under its own day, on both paths, and the summary counts the file as read.
+TEST_F(RatesDb, EachRecordIsStoredUnderItsOwnDay) {
+    const QDate jan16 = jan15.addDays(1);
+    const QString path = dir.filePath(QStringLiteral("vl040115.dbf"));
+    writeRateFile(path, {usd(jan16, "29.7"), eur(jan15, "36.5")});
+    for (const bool downloaded : {true, false}) {
+        SCOPED_TRACE(downloaded ? "downloaded" : "from disk");
+        exec(QStringLiteral("DELETE FROM KURS"));
+        if (downloaded) {
+            EXPECT_EQ(ImportDownloadedKursFile(att(), path, {}), 2);
+        } else {
+            QStringList messages;
+            const DiskImportResult r =
+                importKursFiles(att(), {path}, [&](const QString& m) { messages << m; });
+            EXPECT_TRUE(r.ok()) << r.failures.join(' ').toStdString();
+            EXPECT_EQ(r.readMessage(), QStringLiteral("Считаны курсы за 1 день"));
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+        }
+        EXPECT_EQ(storedRates(), QStringList({"15.01.2004 978 36.5000/1", "16.01.2004 840 29.7000/1"}));
+    }
+}
+
+// Records of one currency and day: equal ones store one rate; differing ones refuse the file,
+// naming them, so that the day keeps what it had rather than losing its rate.
+TEST_F(RatesDb, RecordsOfOneCurrencyAndDay) {
+    const auto dollar = [](const char* kurs, qint64 units) {
+        return RateRecord{qint64(840), jan15, QStringLiteral("Доллар США"),
+                          Decimal::parse(QString::fromLatin1(kurs)), units};
+    };
+    const QString path = dir.filePath(QStringLiteral("vl040115.dbf"));
+    const struct {
+        const char* what;
+        std::vector<RateRecord> records;
+        const char* refused; // nullptr: stored
+    } cases[] = {
+        {"equal", {eur(jan15, "36.5"), dollar("29.7", 1), dollar("29.70", 1)}, nullptr},
+        {"rates differ",
+         {eur(jan15, "36.5"), dollar("29.7", 1), dollar("29.8", 1)},
+         "Файл курсов отклонен: записи 2 и 3 (Доллар США код:840) на 15.01.2004 различны: 29,7 за 1 ед.; "
+         "29,8 за 1 ед."},
+        {"units differ",
+         {dollar("29.7", 1), eur(jan15, "36.5"), dollar("29.7", 1), dollar("2970", 100)},
+         "Файл курсов отклонен: записи 1, 3 и 4 (Доллар США код:840) на 15.01.2004 различны: 29,7 за 1 ед.; "
+         "29,7 за 1 ед.; 2970 за 100 ед."},
+    };
+    for (const auto& c : cases) {
+        writeRateFile(path, c.records);
+        for (const bool downloaded : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (downloaded ? ", downloaded" : ", from disk"));
+            exec(QStringLiteral("DELETE FROM KURS"));
+            addRate("840", jan15, "29.6");
+            QString refused;
+            QStringList messages;
+            if (downloaded) {
+                try {
+                    EXPECT_EQ(ImportDownloadedKursFile(att(), path, {}), 2);
+                } catch (const KursFileRefused& e) {
+                    refused = QString::fromUtf8(e.what());
+                }
+            } else {
+                const DiskImportResult r =
+                    importKursFiles(att(), {path}, [&](const QString& m) { messages << m; });
+                if (!r.ok()) refused = r.failures.join('\n').mid(QStringLiteral("Дата: 15.01.04. ").size());
+            }
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+            if (c.refused) {
+                EXPECT_EQ(refused, QString::fromUtf8(c.refused));
+                EXPECT_EQ(storedRates(), QStringList({"15.01.2004 840 29.6000/1"}));
+            } else {
+                EXPECT_TRUE(refused.isEmpty()) << refused.toStdString();
+                EXPECT_EQ(storedRates(),
+                          QStringList({"15.01.2004 840 29.7000/1", "15.01.2004 978 36.5000/1"}));
+            }
+        }
+    }
 }
 
 // A rate a hundred times the day before's is put to the user on both paths: No stores nothing
@@ -298,7 +366,7 @@ TEST_F(RatesDb, ALargeChangeIsAskedOnBothPaths) {
             QStringList failures;
             if (downloaded) {
                 try {
-                    EXPECT_EQ(ImportDownloadedKursFile(att(), path, jan15, confirm), 2);
+                    EXPECT_EQ(ImportDownloadedKursFile(att(), path, confirm), 2);
                 } catch (const KursFileRefused& e) {
                     failures << QString::fromUtf8(e.what());
                 }
@@ -333,18 +401,22 @@ TEST_F(RatesDb, AnEmptyFileIsNamedAsEmpty) {
     const DiskImportResult r = importKursFiles(att(), {path}, {});
     EXPECT_EQ(r.read, 0);
     EXPECT_EQ(r.failures, QStringList({"Дата: 15.01.04. В файле курсов нет ни одной записи"}));
-    EXPECT_THROW(ImportDownloadedKursFile(att(), path, jan15, {}), KursFileRefused);
+    EXPECT_THROW(ImportDownloadedKursFile(att(), path, {}), KursFileRefused);
     EXPECT_EQ(rateCount(), 0);
 }
 
-// A file named otherwise is the file of its first record's day.
-TEST_F(RatesDb, AFileNotNamedByItsDayHoldsTheDayOfItsFirstRecord) {
-    const QString path = dir.filePath(QStringLiteral("kurs.dbf"));
-    writeRateFile(path, {usd(jan15, "29.7"), eur(jan14, "36.5")});
+// A file none of whose records could be stored was not read: the summary counts it as failed,
+// and each record has said why.
+TEST_F(RatesDb, AFileThatStoredNothingCountsAsFailed) {
+    const QString path = dir.filePath(QStringLiteral("vl040115.dbf"));
+    writeRateFile(path, {usd(jan15, "0")});
     QStringList messages;
-    EXPECT_EQ(ImportKursFile(att(), path, [&](const QString& m) { messages << m; }), 1);
-    EXPECT_EQ(messages, QStringList({"Ошибка при загрузке курса валюты Евро код:978"}));
-    EXPECT_EQ(storedRates(), QStringList({"15.01.2004 840 29.7000/1"}));
+    const DiskImportResult r = importKursFiles(att(), {path}, [&](const QString& m) { messages << m; });
+    EXPECT_EQ(r.read, 0);
+    EXPECT_EQ(r.failures, QStringList({"Дата: 15.01.04. Ни один курс из файла не сохранен"}));
+    EXPECT_EQ(messages,
+              QStringList({"Ошибка при загрузке курса валюты Доллар США код:840: курс не больше нуля"}));
+    EXPECT_EQ(rateCount(), 0);
 }
 
 } // namespace orv::rates::test

@@ -91,18 +91,20 @@ TEST_F(ExcelInCalc, SavedWorkbookHoldsBlocksNumbersAndBreaks) {
     EXPECT_TRUE(s.isMerged(9, 1));
     EXPECT_EQ(cellText(s, 7, 4), S("Начислено, тыс. руб."));
     // Texts stay texts; amounts are numbers as the preview prints the lines, and the totals are
-    // theirs: a sum over the lines gives the total, no line is moved.
+    // the preview's, from the money (2470 roubles: 2,47): the largest line takes the kopeck the
+    // rounded lines miss, so that a sum over the lines gives the total.
     EXPECT_EQ(s.value(11, 2), QVariant(QStringLiteral("2")));
     EXPECT_EQ(s.value(11, 3), QVariant(1500.5));
-    EXPECT_EQ(s.value(11, 4), QVariant(1.23));
-    EXPECT_TRUE(s.comment(11, 4).isEmpty());
+    EXPECT_EQ(s.value(11, 4), QVariant(1.24));
+    EXPECT_EQ(s.comment(11, 4), S("1,23+0,01"));
     EXPECT_EQ(s.value(12, 4), QVariant(1.23));
     EXPECT_EQ(s.font(12, 4).name, QStringLiteral("Times New Roman"));
-    EXPECT_EQ(s.value(13, 4), QVariant(2.46));
+    EXPECT_EQ(s.value(13, 4), QVariant(2.47));
     s.setInput(40, 4, QStringLiteral("=SUM(D11:D12)"));
-    EXPECT_EQ(s.value(40, 4), s.value(13, 4));
+    // (to the spreadsheet's binary fractions: 1,24 + 1,23 lies one bit from 2,47)
+    EXPECT_DOUBLE_EQ(s.value(40, 4).toDouble(), s.value(13, 4).toDouble());
     EXPECT_EQ(cellText(s, 13, 2), S("3"));
-    EXPECT_EQ(cellText(s, 15, 12), S("Итого платежей: 2,46 тыс.руб."));
+    EXPECT_EQ(cellText(s, 15, 12), S("Итого платежей: 2,47 тыс.руб."));
     EXPECT_EQ(cellText(s, 17, 1), S("Директор: Иванов И.И."));
     // The second block: title at 23 on a new page, its data at 33.
     EXPECT_EQ(cellText(s, 26, 1), S("Балтийская таможня"));

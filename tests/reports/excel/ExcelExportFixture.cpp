@@ -53,8 +53,9 @@ ReportComponent& label(ReportBand& band, const QString& name, const QString& tex
 // roubles unchanged.
 void rubStatCostText(ReportComponent& c, bool inThousands) {
     if (inThousands)
-        orv::reports::addsPrintedLines(
-            c, [](const QString& t) { return orv::reports::StatCostRubText(t, true); });
+        c.textHook = [](const QString& t, const orv::report::PrintContext&) {
+            return orv::reports::StatCostRubText(t, true);
+        };
 }
 
 ReportComponent& total(ReportBand& band, const QString& name, const QString& field, bool thousands,
@@ -64,7 +65,8 @@ ReportComponent& total(ReportBand& band, const QString& name, const QString& fie
     c.displayFormat = field == QLatin1String("R_COUNT") ? QString() : QStringLiteral("0.00");
     c.resetGroup = 0;
     c.tag = tag;
-    if (thousands) orv::reports::addsPrintedLines(c, [](const QString& t) { return RubToThousands(t); });
+    if (thousands)
+        c.textHook = [](const QString& t, const orv::report::PrintContext&) { return RubToThousands(t); };
     return c;
 }
 
@@ -175,11 +177,17 @@ std::unique_ptr<orv::report::Report> pril8Layout(int variant, const orv::report:
     ReportComponent& payments = label(f, variant == 1 ? QStringLiteral("ppPril81Label37") : p + "Label3");
     const QString prefix = p;
     payments.textHook = [prefix](const QString&, const orv::report::PrintContext& ctx) {
+        // The totals as they print, in thousands.
+        const auto printed = [&](int n) {
+            const orv::Decimal rub =
+                ctx.sum(prefix + QStringLiteral("DBCalc%1").arg(n)).value_or(orv::Decimal());
+            return amountOf(RubToThousands(rub.toString())).value_or(orv::Decimal());
+        };
         orv::Decimal sum;
         for (int n : {4, 2, 5, 6, 9, 10, 8, 13})
-            sum += ctx.sum(prefix + QStringLiteral("DBCalc%1").arg(n)).value_or(orv::Decimal());
+            sum += printed(n);
         for (int n : {14, 11, 15, 12})
-            sum -= ctx.sum(prefix + QStringLiteral("DBCalc%1").arg(n)).value_or(orv::Decimal());
+            sum -= printed(n);
         return S("Итого платежей: ") + amountText(sum) + S(" тыс.руб.");
     };
     label(f, p + "ChiefLabel", S("Директор: Иванов И.И."));
@@ -208,12 +216,15 @@ std::unique_ptr<orv::report::Report> pril6Layout(const orv::report::ReportDataSo
     rubStatCostText(rub, rubInThousands);
     ReportComponent& payments = label(f, QStringLiteral("ppPril6Label43"));
     payments.textHook = [](const QString&, const orv::report::PrintContext& ctx) {
+        // The money of the totals, cut to roubles, in thousands.
         orv::Decimal sum;
         for (int n : {2, 3, 4, 5, 8, 9, 10})
             sum += ctx.sum(QStringLiteral("ppPril6DBCalc%1").arg(n)).value_or(orv::Decimal());
         for (int n : {11, 12, 13, 14})
             sum -= ctx.sum(QStringLiteral("ppPril6DBCalc%1").arg(n)).value_or(orv::Decimal());
-        return S("Итого платежей по ГТД: ") + amountText(sum) + S(" тыс.руб.");
+        const orv::Decimal thousands = orv::Decimal::fromInt(sum.truncated())
+                                           .divided(orv::Decimal(1000, 0), 2, orv::Decimal::Rounding::HalfUp);
+        return S("Итого платежей по ГТД: ") + amountText(thousands) + S(" тыс.руб.");
     };
     label(f, QStringLiteral("ppPril6ChiefLabel"), S("Директор: Иванов И.И."));
     label(f, QStringLiteral("ppPril6AccounterLabel"), S("Бухгалтер: Петрова А.А."));

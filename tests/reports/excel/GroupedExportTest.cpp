@@ -107,7 +107,7 @@ TEST_F(ExcelPril8, OneOfficeGivesOneBlock) {
     EXPECT_TRUE(s.landscape());
 }
 
-TEST_F(ExcelPril8, BlocksFollowTenRowsApartWithBreaksWhenAskedAndTotalsOfTheirLines) {
+TEST_F(ExcelPril8, BlocksFollowTenRowsApartWithBreaksWhenAskedAndAddUpToTheirTotals) {
     for (bool breaks : {false, true}) {
         SCOPED_TRACE(breaks);
         settings->writeBool(S("Reports"), S("Excel_insPageBreak"), breaks);
@@ -116,12 +116,14 @@ TEST_F(ExcelPril8, BlocksFollowTenRowsApartWithBreaksWhenAskedAndTotalsOfTheirLi
         ASSERT_FALSE(runExport().isEmpty());
         MemoryExcelSheet& s = sheet();
         // Block 1: data 11..12, totals 13; block 2: title 23, data 33, totals 34.
-        // 1235 + 1235 roubles: two lines of 1,23 make 2,46, in the preview as here; no line moves.
-        EXPECT_EQ(s.value(11, 4), QVariant(1.23));
-        EXPECT_TRUE(s.comment(11, 4).isEmpty());
-        EXPECT_FALSE(s.font(11, 4).color.has_value());
+        // 1235 + 1235 roubles print as lines of 1,23 and total the 2,47 of 2470 roubles, in the
+        // preview as here: the first of the largest lines takes the kopeck, red, with a comment.
+        EXPECT_EQ(s.value(11, 4), QVariant(1.24));
+        EXPECT_EQ(s.comment(11, 4), S("1,23+0,01"));
+        EXPECT_EQ(s.font(11, 4).color, QColor(255, 0, 0));
         EXPECT_EQ(s.value(12, 4), QVariant(1.23));
-        EXPECT_EQ(s.value(13, 4), QVariant(2.46));
+        EXPECT_FALSE(s.font(12, 4).color.has_value());
+        EXPECT_EQ(s.value(13, 4), QVariant(2.47));
         EXPECT_EQ(s.valueText(13, 7), S("23")) << "VAT 20 + 3 thousand adds up";
         EXPECT_TRUE(s.comment(11, 7).isEmpty());
         EXPECT_EQ(s.valueText(13, 2), S("3"));
@@ -167,8 +169,8 @@ TEST_F(ExcelPril8, StatisticalValueInRoublesAddsSecondLines) {
 
 // The rouble statistical cost lines of a block add up to the block's printed total, as every
 // amount column does: the lines are cut to thousands as the report cuts them (90,5 + 18,11 +
-// 27,18) and the total is theirs, 135,79 (not 135 809 roubles cut to 135,8); no line moves.
-// With the setting off roubles unchanged add up by themselves.
+// 27,18 = 135,79), the total is 135 809 roubles cut to 135,8, and the largest line takes the
+// difference. With the setting off roubles unchanged add up by themselves.
 TEST_F(ExcelPril8, RoubleStatisticalValueLinesAddUpToTheirTotal) {
     const QList<Line> lines = {
         line(kVlad, S("ИМ40"), {{"R_STATCOST", "1000"}, {"R_STATCOST_RUB", "18119"}}),
@@ -180,10 +182,10 @@ TEST_F(ExcelPril8, RoubleStatisticalValueLinesAddUpToTheirTotal) {
     ASSERT_FALSE(runExport().isEmpty());
     MemoryExcelSheet& s = sheet();
     EXPECT_EQ(s.valueText(11, 3), S("1000\n18,11"));
-    EXPECT_EQ(s.valueText(12, 3), S("5000\n90,5"));
-    EXPECT_TRUE(s.comment(12, 3).isEmpty());
+    EXPECT_EQ(s.valueText(12, 3), S("5000\n90,51"));
+    EXPECT_EQ(s.comment(12, 3), S("90,5+0,01"));
     EXPECT_EQ(s.valueText(13, 3), S("1500\n27,18"));
-    EXPECT_EQ(s.valueText(14, 3), S("7500,00\n135,79"));
+    EXPECT_EQ(s.valueText(14, 3), S("7500,00\n135,8"));
     EXPECT_TRUE(s.comment(11, 3).isEmpty() && s.comment(13, 3).isEmpty());
 
     settings->writeBool(S("Reports"), S("StatCostRubDiv1000"), false);
@@ -336,15 +338,15 @@ TEST_F(ExcelPril6, RowsNumberOnAcrossOfficesAndTotalsComeFromTheFooters) {
     EXPECT_TRUE(s.wrap(10, 3));
     EXPECT_EQ(s.valueText(10, 4), S("10130010/010224/0001"));
     EXPECT_EQ(s.valueText(10, 6), S("1500,5"));
-    EXPECT_EQ(s.value(10, 7), QVariant(1.23)) << "as the preview prints the line";
-    EXPECT_TRUE(s.comment(10, 7).isEmpty());
+    EXPECT_EQ(s.value(10, 7), QVariant(1.24)) << "the line as printed, and the kopeck of the total";
+    EXPECT_EQ(s.comment(10, 7), S("1,23+0,01"));
     EXPECT_EQ(s.valueText(10, 10), S("20"));
     EXPECT_EQ(s.valueText(11, 7), S("1,23"));
     // Footer of block 1 at 12: F..Q.
     EXPECT_TRUE(s.valueText(12, 5).isEmpty());
     EXPECT_EQ(s.valueText(12, 6), S("1600,5"));
-    EXPECT_EQ(s.value(12, 7), QVariant(2.46)) << "the sum of the lines";
-    EXPECT_EQ(s.valueText(14, 9), S("Итого платежей по ГТД: 25,46 тыс.руб."));
+    EXPECT_EQ(s.value(12, 7), QVariant(2.47)) << "the money of the lines, 2470 roubles";
+    EXPECT_EQ(s.valueText(14, 9), S("Итого платежей по ГТД: 25,47 тыс.руб."));
     EXPECT_TRUE(s.isMerged(range("I", 14, "Q", 14)));
     EXPECT_EQ(s.valueText(16, 1), S("Директор: Иванов И.И."));
     EXPECT_TRUE(s.isMerged(range("A", 16, "G", 16)));
@@ -376,7 +378,7 @@ TEST_F(ExcelPril6, StatisticalValueInRoublesAndNullAmounts) {
 }
 
 // Column F's rouble lines of each block make the block's printed total, as the amount columns
-// do; no line moves.
+// do: 135 809 roubles cut to 135,8 against lines that make 135,79 move the largest line.
 TEST_F(ExcelPril6, RoubleStatisticalValueLinesAddUpToTheirTotal) {
     settings->writeString(S("Reports"), S("StatCostRub"), S("1"));
     use(pril6Rows({line(kVlad, S("А"), {{"R_STATCOST", "10"}, {"R_STATCOST_RUB", "90509"}}),
@@ -387,11 +389,11 @@ TEST_F(ExcelPril6, RoubleStatisticalValueLinesAddUpToTheirTotal) {
         pril6Layout(nullptr, true));
     ASSERT_FALSE(runExport().isEmpty());
     MemoryExcelSheet& s = sheet();
-    EXPECT_EQ(s.valueText(10, 6), S("10\n90,5"));
-    EXPECT_TRUE(s.comment(10, 6).isEmpty());
+    EXPECT_EQ(s.valueText(10, 6), S("10\n90,51"));
+    EXPECT_EQ(s.comment(10, 6), S("90,5+0,01"));
     EXPECT_EQ(s.valueText(11, 6), S("20\n18,11"));
     EXPECT_EQ(s.valueText(12, 6), S("30\n27,18"));
-    EXPECT_EQ(s.valueText(13, 6), S("60,00\n135,79"));
+    EXPECT_EQ(s.valueText(13, 6), S("60,00\n135,8"));
     // Block 2: title at 23, data at 32 and 33, totals at 34.
     EXPECT_EQ(s.valueText(32, 6), S("40\n1"));
     EXPECT_EQ(s.valueText(33, 6), S("50\n2"));
