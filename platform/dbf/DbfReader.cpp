@@ -422,17 +422,23 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
     if (c.nullBit >= 0 && (static_cast<uchar>(nullFlags[c.nullBit / 8]) >> (c.nullBit % 8)) & 1) return {};
     switch (c.decode) {
     case Decode::Number: {
-        // A number of more decimals than its field declares ("1,000" in a field of two, its comma
-        // a thousands separator) is not what its program wrote: it is kept as its text too.
         std::optional<Decimal> d = plainNumber(trimmedCell(cell, width));
+        bool comma = false;
         if (!d) {
             const QString t = cellText(cell, width);
             if (t.isEmpty()) return {};
             // A number cut after its decimal comma ("1," of "1,5") is no number.
             if (t.endsWith(QLatin1Char(','))) return t;
+            comma = t.contains(QLatin1Char(','));
             d = Decimal::tryParse(t);
         }
         if (d && d->scale() <= c.decimals) return *d;
+        // More decimals than the field declares: those past its scale all zeros ("1.500" in a
+        // field of two, "123.00" in one of none) it holds exactly, read at its scale. Digits that
+        // would be lost, or a comma ("1,000" in a field of two, which may be a thousand), are
+        // not what its program wrote: the cell is kept as its text, which a reading names.
+        if (d && !comma && d->rescaled(c.decimals, Decimal::Rounding::Down) == *d)
+            return d->rescaled(c.decimals);
         // Not a number ("***" of an overflow, a text field retyped as a number): kept as its
         // text in the table's code page, which a reading of the cell names as damaged.
         const QByteArrayView bytes = trimmedCell(cell, width);
