@@ -365,6 +365,15 @@ std::optional<Decimal> plainNumber(QByteArrayView t) {
     return Decimal(negative ? -units : units, scale);
 }
 
+// Whether every decimal of a number's text ("-1.500") past the first `decimals` is a zero.
+bool onlyZerosPast(QByteArrayView t, int decimals) {
+    const qsizetype point = t.indexOf('.');
+    if (point < 0) return true;
+    for (qsizetype i = point + 1 + decimals; i < t.size(); ++i)
+        if (t[i] != '0') return false;
+    return true;
+}
+
 // The texts of one field of a table being read. Texts repeat down a column (the declaration's
 // key in every row of it, codes, currencies, names), so a cell whose bytes some earlier cell of
 // the field held takes that cell's text, shared rather than decoded and stored again: a table of
@@ -437,7 +446,7 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
         // field of two, "123.00" in one of none) it holds exactly, read at its scale. Digits that
         // would be lost, or a comma ("1,000" in a field of two, which may be a thousand), are
         // not what its program wrote: the cell is kept as its text, which a reading names.
-        if (d && !comma && d->rescaled(c.decimals, Decimal::Rounding::Down) == *d)
+        if (d && !comma && onlyZerosPast(trimmedCell(cell, width), c.decimals))
             return d->rescaled(c.decimals);
         // Not a number ("***" of an overflow, a text field retyped as a number): kept as its
         // text in the table's code page, which a reading of the cell names as damaged.
