@@ -94,7 +94,8 @@ void writeTableSet(const QString& folder, const orv::fb::ResultSet& clients, int
                 .box47(d, 3, S("5010"), S("*"), "0", "50.00", S("643"));
             set.boxB(d, S("1010"), "100.00", S("643"))
                 .boxB(d, S("2010"), "100.00", S("643"))
-                .boxB(d, S("5010"), "10.00", S("840"));
+                .boxB(d, S("5010"), "10.00", S("840"))
+                .boxB(d, S("5010"), "50.00", S("643"), {{S("IRET"), qint64(2)}});
             set.transport(d, S("21"), S("31"));
         }
         set.write();

@@ -15,12 +15,13 @@ const OutsideFieldName G07{"G07"};
 const OutsideFieldName G32{"G32"};
 const OutsideFieldName IRET{"IRET"};
 
-// Whether a box B row's direction (IRET) is one the layout knows: empty or 1, a payment.
-bool knownDirection(const QString& iret) {
+// Whether a box B row's direction (IRET) can be read: empty or 1 is a payment, any other whole
+// number (a return) is passed over; one that is no whole number says neither.
+bool readableDirection(const QString& iret) {
     const QString t = iret.trimmed();
     bool ok = false;
-    const int v = t.toInt(&ok);
-    return t.isEmpty() || (ok && v == 1);
+    t.toInt(&ok);
+    return t.isEmpty() || ok;
 }
 
 QString closedMessage(MirdexTable t) {
@@ -317,10 +318,10 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
         found(Finding::Unread, field, pattern);
         return;
     }
-    // A box B row's direction is a payment (1 or empty); the layout knows no other.
-    if (iret >= 0 && !knownDirection(part.text(r, iret))) {
+    // A box B row's direction that is no whole number cannot tell a payment from a return.
+    if (iret >= 0 && !readableDirection(part.text(r, iret))) {
         found(Finding::Defect, QStringLiteral("IRET"), pattern,
-              QStringLiteral("неизвестное направление платежа"));
+              QStringLiteral("направление платежа не является целым числом"));
         return;
     }
     if (header) {
@@ -347,6 +348,10 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
     }
     if (!item)
         found(Finding::Unread, QStringLiteral("G32"), pattern);
+    else if (*item < 1)
+        // Goods are numbered from 1: a number below that is no goods' (-32767 the least a short
+        // Paradox number holds).
+        found(Finding::Defect, QStringLiteral("G32"), pattern, QStringLiteral("номер товара меньше 1"));
     else if (t == MirdexTable::Decl_G47 && !m_goodsNumbers.count({keys[size_t(r)], *item}))
         found(Finding::Defect, QStringLiteral("G32"), pattern, QStringLiteral("нет товара с таким номером"),
               true);

@@ -268,8 +268,7 @@ orv::load::BoxBPayments MirdexNReader::payments(const DeclarationRows& rows, con
             const int cls = paymentClassOf(code);
             const orv::Decimal amount = row.decimalOrZero(field::GB2);
             at = S("GB3");
-            const QString currency = row.text(field::GB3);
-            if (!amount.isZero()) orv::ulmex::BoxBCurrency(currency);
+            const QString currency = orv::ulmex::BoxBCurrency(row.text(field::GB3));
             orv::ulmex::AddPayAmount(pay, cls, currency, PayLevel::Declaration, false, orv::Decimal(), amount,
                                      rateOn.rateOf, rateOn.date);
         } catch (...) {
@@ -370,21 +369,22 @@ void MirdexNReader::controlSums(orv::load::Declaration& d, const DeclarationRows
                                 const RateOn& rateOn) const {
     try {
         orv::Decimal gbSum, g47Sum;
-        auto inRoubles = [&](const OutsideRow& row, const OutsideFieldName& amount,
-                             const OutsideFieldName& currency) {
-            const orv::Decimal value = row.decimalOrZero(amount);
-            const QString code = row.text(currency);
+        auto inRoubles = [&](const orv::Decimal& value, const QString& code) {
             if (!orv::ulmex::isForeignCurrency(code)) return value;
             return value * rateOn(code, S("643"));
         };
-        // The rows of the declaration's number (G07), as the sums were always taken.
+        // The rows of the declaration's number (G07), as the sums were always taken; a box B
+        // amount is booked in the currency its payment is.
         const OutsideTable& gb = rows.table(MirdexTable::Decl_GB);
-        for (int r : rows.gbByNumber)
-            if (CountsInBoxB(gb.row(r).text(field::IRET)))
-                gbSum += inRoubles(gb.row(r), field::GB2, field::GB3);
+        for (int r : rows.gbByNumber) {
+            const OutsideRow row = gb.row(r);
+            if (CountsInBoxB(row.text(field::IRET)))
+                gbSum +=
+                    inRoubles(row.decimalOrZero(field::GB2), orv::ulmex::BoxBCurrency(row.text(field::GB3)));
+        }
         const OutsideTable& g47 = rows.table(MirdexTable::Decl_G47);
         for (int r : rows.g47ByNumber)
-            g47Sum += inRoubles(g47.row(r), field::G474, field::G4741);
+            g47Sum += inRoubles(g47.row(r).decimalOrZero(field::G474), g47.row(r).text(field::G4741));
         d.sums = orv::load::ControlSums{gbSum, g47Sum};
     } catch (const std::exception& e) {
         // The sums are a check, not part of the declaration: it still loads.

@@ -128,7 +128,7 @@ int WholePaymentCode(const QString& code) {
 }
 
 QString BoxBCurrency(const QString& currency) {
-    if (currency.trimmed().isEmpty()) throw orv::load::LoadError(QStringLiteral("Не указан код валюты"));
+    if (currency.trimmed().isEmpty()) return QStringLiteral("643");
     return currency;
 }
 
@@ -201,7 +201,7 @@ ControlSums ControlSumsOf(const UlmexNDatabase& db, const DeclarationRows& rows,
     for (int r : rows.boxB.rows()) {
         const OutsideRow row = platv.row(r);
         if (!IsPaymentDirection(row)) continue;
-        sums.gbSum += inRoubles(row.decimalOrZero(field::GB2), row.text(field::GB3));
+        sums.gbSum += inRoubles(row.decimalOrZero(field::GB2), BoxBCurrency(row.text(field::GB3)));
     }
     const OutsideTable& platr = db.table(UlmexTable::DbrPlatr);
     for (int r : rows.box47.rows()) {

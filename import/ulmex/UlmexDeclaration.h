@@ -44,7 +44,8 @@ QString TransportOf(const UlmexNDatabase& db, const TableRows& transport);
 
 // A payment code that must be a whole number; throws LoadError otherwise.
 int WholePaymentCode(const QString& code);
-// The currency of a box B amount: a blank one says nothing of what was paid and throws LoadError.
+// The currency of a box B amount, as payments and GBSUM book it: a blank code is roubles ("643"),
+// as the cross rate reads it.
 QString BoxBCurrency(const QString& currency);
 
 using PaymentClassFunction = std::function<int(const QString& code)>;
@@ -65,7 +66,7 @@ struct ControlSums {
     orv::Decimal g47Sum;
 };
 ControlSums ControlSumsOf(const UlmexNDatabase& db, const DeclarationRows& rows, const DatedRate& rateOn);
-// IRET 1 or empty: a payment, not a return.
+// IRET 1 or empty: a payment. Any other whole number (a return, -1 among them) is passed over.
 bool IsPaymentDirection(const OutsideRow& platv);
 
 // The final adjustment sheet of a declaration: -1 when it has none; the only sheet; or, among

@@ -33,13 +33,14 @@ std::optional<QDate> registrationDate(const OutsideTable& tab, int row, int fiel
         return std::nullopt;
     }
 }
-// Whether a box B row's direction (IRET) is one the layout knows: empty or 1, a payment.
-bool knownDirection(const OutsideTable& tab, int row) {
+// Whether a box B row's direction (IRET) can be read: empty or 1 is a payment, any other whole
+// number (a return) is passed over; one that is no whole number says neither.
+bool readableDirection(const OutsideTable& tab, int row) {
     const int iret = tab.fieldIndex(QStringLiteral("IRET"));
     if (iret < 0 || tab.isNull(row, iret)) return true;
     try {
-        const std::optional<Decimal> d = tab.decimal(row, iret);
-        return d && *d == Decimal::fromInt(1);
+        tab.integer(row, iret);
+        return true;
     } catch (const OutsideTableError&) {
         return false;
     }
@@ -378,10 +379,10 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
                                  own);
                 continue;
             }
-            // A box B row's direction is a payment (1 or empty); the layout knows no other.
-            if (t == UlmexTable::DbrPlatv && !knownDirection(tab, r)) {
+            // A box B row's direction that is no whole number cannot tell a payment from a return.
+            if (t == UlmexTable::DbrPlatv && !readableDirection(tab, r)) {
                 damage.addDefect(tab, fileName(t), r, QStringLiteral("IRET"),
-                                 QStringLiteral("неизвестное направление платежа"), pattern);
+                                 QStringLiteral("направление платежа не является целым числом"), pattern);
                 continue;
             }
             // A row of a header refused for its own number concerns no other.

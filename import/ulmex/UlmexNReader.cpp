@@ -138,8 +138,9 @@ UlmexNDeclaration UlmexNReader::readKts(const DeclKey& key) const {
 }
 
 void UlmexNReader::boxB(const DeclarationRows& rows, const DatedRate& rate, orv::load::Declaration& d) const {
-    // The payment lines of box B (returns left out) added by payment class into the rouble row
-    // and, for amounts in dollars, the currency row.
+    // The payment lines of box B (returns and other directions passed over) added by payment
+    // class into the rouble row (a blank currency is roubles) and, for amounts in dollars, the
+    // currency row.
     PayRow pay;
     QString code;
     try {

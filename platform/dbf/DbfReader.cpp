@@ -365,6 +365,15 @@ std::optional<Decimal> plainNumber(QByteArrayView t) {
     return Decimal(negative ? -units : units, scale);
 }
 
+// Whether every decimal of a number's text ("-1.500") past the first `decimals` is a zero.
+bool onlyZerosPast(QByteArrayView t, int decimals) {
+    const qsizetype point = t.indexOf('.');
+    if (point < 0) return true;
+    for (qsizetype i = point + 1 + decimals; i < t.size(); ++i)
+        if (t[i] != '0') return false;
+    return true;
+}
+
 // The texts of one field of a table being read. Texts repeat down a column (the declaration's
 // key in every row of it, codes, currencies, names), so a cell whose bytes some earlier cell of
 // the field held takes that cell's text, shared rather than decoded and stored again: a table of
@@ -422,17 +431,23 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
     if (c.nullBit >= 0 && (static_cast<uchar>(nullFlags[c.nullBit / 8]) >> (c.nullBit % 8)) & 1) return {};
     switch (c.decode) {
     case Decode::Number: {
-        // A number of more decimals than its field declares ("1,000" in a field of two, its comma
-        // a thousands separator) is not what its program wrote: it is kept as its text too.
         std::optional<Decimal> d = plainNumber(trimmedCell(cell, width));
+        bool comma = false;
         if (!d) {
             const QString t = cellText(cell, width);
             if (t.isEmpty()) return {};
             // A number cut after its decimal comma ("1," of "1,5") is no number.
             if (t.endsWith(QLatin1Char(','))) return t;
+            comma = t.contains(QLatin1Char(','));
             d = Decimal::tryParse(t);
         }
         if (d && d->scale() <= c.decimals) return *d;
+        // More decimals than the field declares: those past its scale all zeros ("1.500" in a
+        // field of two, "123.00" in one of none) it holds exactly, read at its scale. Digits that
+        // would be lost, or a comma ("1,000" in a field of two, which may be a thousand), are
+        // not what its program wrote: the cell is kept as its text, which a reading names.
+        if (d && !comma && onlyZerosPast(trimmedCell(cell, width), c.decimals))
+            return d->rescaled(c.decimals);
         // Not a number ("***" of an overflow, a text field retyped as a number): kept as its
         // text in the table's code page, which a reading of the cell names as damaged.
         const QByteArrayView bytes = trimmedCell(cell, width);

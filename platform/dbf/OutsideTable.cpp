@@ -268,6 +268,21 @@ void OutsideTable::typeError(int row, int field, const char* wanted) const {
                                 .arg(m_source, QString::fromUtf8(wanted), rawText(row, field)));
 }
 
+void OutsideTable::numberError(int row, int field) const {
+    // A number whose decimals past the field's scale are not all zeros (or are told by a comma,
+    // which may part thousands) would lose digits, or change, in the field.
+    const QString raw = rawText(row, field);
+    const std::optional<Decimal> d = raw.endsWith(QLatin1Char(',')) ? std::nullopt : Decimal::tryParse(raw);
+    if (d && d->scale() > m_fields[field].decimals)
+        throw OutsideTableError(
+            QStringLiteral("Значение поля %1 в записи %2 таблицы %3: больше знаков после запятой, чем "
+                           "допускает поле: \"%4\"")
+                .arg(m_fields[field].name)
+                .arg(recordNumber(row) + 1)
+                .arg(m_source, raw));
+    typeError(row, field, "числом");
+}
+
 bool OutsideTable::notANumber(int field, const OutsideValue& v) const {
     // The dBASE reader keeps a numeric cell that does not read as a number as its text; no
     // other reader's numeric field holds a text.
@@ -277,7 +292,7 @@ bool OutsideTable::notANumber(int field, const OutsideValue& v) const {
 }
 
 QString OutsideTable::text(int row, int field) const {
-    if (notANumber(field, value(row, field))) typeError(row, field, "числом");
+    if (notANumber(field, value(row, field))) numberError(row, field);
     return rawText(row, field);
 }
 
@@ -330,7 +345,7 @@ std::optional<Decimal> OutsideTable::anyDecimal(int row, int field) const {
         if (t.isEmpty()) return std::nullopt;
         // A number cut after its decimal comma ("1," of "1,5") is no number, nor is a numeric
         // cell the reader could not take as one (more decimals than its field declares).
-        if (t.endsWith(QLatin1Char(',')) || notANumber(field, v)) typeError(row, field, "числом");
+        if (t.endsWith(QLatin1Char(',')) || notANumber(field, v)) numberError(row, field);
         if (auto d = Decimal::tryParse(t)) return d;
     }
     typeError(row, field, "числом");

@@ -159,6 +159,8 @@ public:
 
 private:
     [[noreturn]] void typeError(int row, int field, const char* wanted) const;
+    // A numeric cell that holds no number its field can keep: what is wrong with it said.
+    [[noreturn]] void numberError(int row, int field) const;
     // Whether the cell is one of a dBASE numeric field that holds no number.
     bool notANumber(int field, const OutsideValue& v) const;
     // decimal() without its limit: the whole numbers and floating numbers read through it.

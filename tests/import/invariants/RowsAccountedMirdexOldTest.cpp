@@ -71,6 +71,16 @@ TEST_F(RowsAccountedOlderMirdex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed)
     const Case cases[] = {
         {&oldMirdex, "B's header written twice", paradoxRepeat("Decl.Db", 1),
          declRefused({1}, "Decl.Db", 2, "G07")},
+        // a return or an unknown box B direction stays a line of the protocol (110, 111), a box
+        // B amount without its currency is one in roubles: the declaration is stored as without
+        // the row, or with roubles named
+        {&oldMirdex, "B's box B row again, direction -1",
+         both(paradoxRepeat("Decl_GB.Db", 2), paradoxCell("Decl_GB.Db", "IRET", 6, paradoxShort(-1))),
+         Expected{}},
+        {&oldMirdex, "B's box B row again, direction 2",
+         both(paradoxRepeat("Decl_GB.Db", 2), paradoxCell("Decl_GB.Db", "IRET", 6, paradoxShort(2))),
+         Expected{}},
+        {&oldMirdex, "B's box B currency blank", paradoxCell("Decl_GB.Db", "GB3", 3, ""), Expected{}},
         {&oldMirdex, "B's first goods written twice", paradoxRepeat("DobList.Db", 2),
          declRefused({1}, "DobList.Db", 3, all)},
         {&oldMirdex, "B's goods payment written twice", paradoxRepeat("decl_g47.DB", 3),

@@ -57,9 +57,16 @@ TEST_F(RowsAccountedNewerMirdex, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
 
 // A declaration number twice, a record written twice, a link that leads nowhere, a declaration
 // asked for that cannot be read and a date its number cannot carry: each refuses the
-// declarations concerned by name, the others loading as from the sound set.
+// declarations concerned by name, the others loading as from the sound set. A box B row of
+// another direction than a payment (a return) is passed over: its declaration is stored as
+// without it; only a direction that is no whole number is a damaged field, as is a goods number
+// below 1.
 TEST_F(RowsAccountedNewerMirdex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
     const Layout mirdex = mirdexNew();
+    // B's first box B row written again with another direction.
+    const auto returnRow = [](const char* iret) {
+        return both(paradoxRepeat("Decl_GB.db", 2), paradoxCell("Decl_GB.db", "IRET", 6, iret));
+    };
     const char* const all = "во всех полях";
     const Case cases[] = {
         {&mirdex, "B's header written twice", paradoxRepeat("Decl.db", 1),
@@ -72,11 +79,11 @@ TEST_F(RowsAccountedNewerMirdex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed)
          declRefused({1}, "Decl_GB.db", 3, all)},
         {&mirdex, "B's box B row again with another code",
          both(paradoxRepeat("Decl_GB.db", 2), paradoxCell("Decl_GB.db", "GB1", 6, "20")), loadedChanged(1)},
-        {&mirdex, "B's box B direction 99", paradoxCell("Decl_GB.db", "IRET", 3, "99"),
-         declRefused({1}, "Decl_GB.db", 4, "IRET")},
-        {&mirdex, "B's box B direction -0", paradoxCell("Decl_GB.db", "IRET", 3, "-0"),
-         declRefused({1}, "Decl_GB.db", 4, "IRET")},
-        {&mirdex, "B's box B direction -1", paradoxCell("Decl_GB.db", "IRET", 3, "-1"),
+        {&mirdex, "B's box B row again, direction 99", returnRow("99"), Expected{}},
+        {&mirdex, "B's box B row again, direction -0", returnRow("-0"), Expected{}},
+        {&mirdex, "B's box B row again, direction -1", returnRow("-1"), Expected{}},
+        {&mirdex, "B's box B row again, direction 2", returnRow("2"), Expected{}},
+        {&mirdex, "B's box B direction 1A", paradoxCell("Decl_GB.db", "IRET", 3, "1A"),
          declRefused({1}, "Decl_GB.db", 4, "IRET")},
         {&mirdex, "B's number dated 29.02.03", paradoxCell("Decl.db", "G07", 1, "10130010/290203/0000002"),
          declRefused({1}, "Decl.db", 2, "G07")},
@@ -90,6 +97,10 @@ TEST_F(RowsAccountedNewerMirdex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed)
         // a goods payment of no goods, a number blank beside its key
         {&mirdex, "B's goods payment of goods 9", paradoxCell("Decl_G47.db", "G32", 2, paradoxShort(9)),
          declRefused({1}, "Decl_G47.db", 3, "G32")},
+        {&mirdex, "B's first goods numbered -32767",
+         paradoxCell("Doblist.db", "G32", 2, paradoxShort(-32767)), declRefused({1}, "Doblist.db", 3, "G32")},
+        {&mirdex, "B's first goods numbered 0", paradoxCell("Doblist.db", "G32", 2, paradoxShort(0)),
+         declRefused({1}, "Doblist.db", 3, "G32")},
         {&mirdex, "B's number blank beside its key", paradoxCell("Decl.db", "G07", 1, ""),
          declRefused({1}, "Decl.db", 2, "G07")},
 
@@ -107,8 +118,8 @@ TEST_F(RowsAccountedNewerMirdex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed)
 
 // One key rule: blanks around a number or a key (a no-break space too) neither keep a row from
 // its declaration nor give it to another; a control character in one is a damaged field; two
-// keys of one text under the rule are one number twice. A box B amount without its currency and
-// a direction the layout does not know are damaged fields.
+// keys of one text under the rule are one number twice. A box B amount without its currency is
+// one in roubles, in its payment and in GBSUM alike.
 TEST_F(RowsAccountedNewerMirdex, KeysAndFieldsAreReadByOneRule) {
     const Layout mirdex = mirdexNew();
     const Case cases[] = {
@@ -133,10 +144,7 @@ TEST_F(RowsAccountedNewerMirdex, KeysAndFieldsAreReadByOneRule) {
         {&mirdex, "B's header again with a blank before its number",
          both(paradoxRepeat("Decl.db", 1), paradoxCell("Decl.db", "G07", 3, " 10130010/150304/0000002")),
          declRefused({1}, "Decl.db", 2, "G07")},
-        {&mirdex, "B's box B currency blank", paradoxCell("Decl_GB.db", "GB3", 3, ""),
-         declRefused({1}, "Decl_GB.db", 4, "GB3")},
-        {&mirdex, "B's box B direction 2", paradoxCell("Decl_GB.db", "IRET", 3, "2"),
-         declRefused({1}, "Decl_GB.db", 4, "IRET")},
+        {&mirdex, "B's box B currency blank", paradoxCell("Decl_GB.db", "GB3", 3, ""), Expected{}},
     };
     for (const Case& c : cases)
         check(c);

@@ -67,7 +67,12 @@ TEST_F(RowsAccountedOlderUlmex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) 
     const char* const noClient =
         "Невозможно загрузить организацию - графа 2 или 8 не заполнена (для ИМ72-графа 9)";
     const Case cases[] = {
-        // an unknown box B direction stays a line of the protocol (class 111)
+        // a return or an unknown box B direction stays a line of the protocol (110, 111): its
+        // declaration is stored as without it
+        {&oldUlmex, "B's box B row again, direction -1",
+         both(dbfRepeat("Dclplatv.Dbf", 2), dbfCell("Dclplatv.Dbf", "IRET", 6, "-1")), Expected{}},
+        {&oldUlmex, "B's box B row again, direction 2",
+         both(dbfRepeat("Dclplatv.Dbf", 2), dbfCell("Dclplatv.Dbf", "IRET", 6, " 2")), Expected{}},
         {&oldUlmex, "B's header written twice", dbfRepeat("Dclhead.dbf", 1),
          declRefused({1}, "Dclhead.dbf", 2, "G071+G072+G073")},
         {&oldUlmex, "B's first goods written twice", dbfRepeat("Dcltovar.Dbf", 2),
@@ -115,13 +120,14 @@ TEST_F(RowsAccountedOlderUlmex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) 
         check(c);
 }
 
-// A number of more decimals than its field declares (its comma a thousands separator) is a
-// damaged field.
+// A number of more decimals than its field declares told by a comma (which may part thousands)
+// is a damaged field. A box B amount without its currency is one in roubles.
 TEST_F(RowsAccountedOlderUlmex, FieldsAreReadAsTheirTableDeclaresThem) {
     const Layout oldUlmex = ulmexOld();
     const Case cases[] = {
         {&oldUlmex, "B's box B sum 1,500", dbfCell("Dclhead.dbf", "GB_RUB", 1, "1,500"),
          declRefused({1}, "Dclhead.dbf", 2, "GB_RUB")},
+        {&oldUlmex, "B's box B currency blank", dbfCell("Dclplatv.Dbf", "GB3", 3, ""), Expected{}},
     };
     for (const Case& c : cases)
         check(c);

@@ -71,9 +71,15 @@ TEST_F(RowsAccountedNewerUlmex, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
 
 // A declaration number twice, a record written twice, a link that leads nowhere, a declaration
 // asked for that cannot be read and a date its number cannot carry: each refuses the
-// declarations concerned by name, the others loading as from the sound set.
+// declarations concerned by name, the others loading as from the sound set. A box B row of
+// another direction than a payment (a return) is passed over: its declaration is stored as
+// without it; only a direction that is no whole number is a damaged field.
 TEST_F(RowsAccountedNewerUlmex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) {
     const Layout ulmex = ulmexNew();
+    // B's first box B row written again with another direction.
+    const auto returnRow = [](const char* iret) {
+        return both(dbfRepeat("DBRPLATV.DBF", 2), dbfCell("DBRPLATV.DBF", "IRET", 6, iret));
+    };
     const auto typedN = [](char* d) { d[11] = 'N'; };
     const char* const all = "во всех полях";
     const Case cases[] = {
@@ -87,11 +93,13 @@ TEST_F(RowsAccountedNewerUlmex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) 
          declRefused({1}, "DBRPLATV.DBF", 3, all)},
         {&ulmex, "B's box B row again with another amount",
          both(dbfRepeat("DBRPLATV.DBF", 2), dbfCell("DBRPLATV.DBF", "GB2", 6, "50")), loadedChanged(1)},
-        {&ulmex, "B's box B direction 99", dbfCell("DBRPLATV.DBF", "IRET", 3, "99"),
+        {&ulmex, "B's box B row again, direction 99", returnRow("99"), Expected{}},
+        {&ulmex, "B's box B row again, direction -0", returnRow("-0"), Expected{}},
+        {&ulmex, "B's box B row again, direction -1", returnRow("-1"), Expected{}},
+        {&ulmex, "B's box B row again, direction 2", returnRow(" 2"), Expected{}},
+        {&ulmex, "B's box B direction 1A", dbfCell("DBRPLATV.DBF", "IRET", 3, "1A"),
          declRefused({1}, "DBRPLATV.DBF", 4, "IRET")},
-        {&ulmex, "B's box B direction -0", dbfCell("DBRPLATV.DBF", "IRET", 3, "-0"),
-         declRefused({1}, "DBRPLATV.DBF", 4, "IRET")},
-        {&ulmex, "B's box B direction -1", dbfCell("DBRPLATV.DBF", "IRET", 3, "-1"),
+        {&ulmex, "B's box B direction overflowed", dbfCell("DBRPLATV.DBF", "IRET", 3, "**"),
          declRefused({1}, "DBRPLATV.DBF", 4, "IRET")},
         {&ulmex, "B dated 31.12.1899", dbfCell("DBRHEAD.DBF", "G072", 1, "18991231"),
          declRefused({1}, "DBRHEAD.DBF", 2, "G072")},
@@ -117,19 +125,22 @@ TEST_F(RowsAccountedNewerUlmex, RepeatedUnlinkedUnreadAndUndatableRowsAreNamed) 
         check(c);
 }
 
-// A number of more decimals than its field declares (its comma a thousands separator), a box B
-// amount without its currency and a direction the layout does not know are damaged fields.
+// A number whose decimals past its field's scale would be lost, or are told by a comma (which
+// may part thousands), is a damaged field; one whose extra decimals are zeros reads at its
+// field's scale. A box B amount without its currency is one in roubles, in its payment and in
+// GBSUM alike.
 TEST_F(RowsAccountedNewerUlmex, FieldsAreReadAsTheirTableDeclaresThem) {
     const Layout ulmex = ulmexNew();
     const Case cases[] = {
         {&ulmex, "B's first goods value 1,000", dbfCell("DBRTOVAR.DBF", "G45", 2, "1,000"),
          declRefused({1}, "DBRTOVAR.DBF", 3, "G45")},
-        {&ulmex, "B's first goods statistical value 1.500", dbfCell("DBRTOVAR.DBF", "G46", 2, "1.500"),
+        {&ulmex, "B's first goods statistical value 1.504", dbfCell("DBRTOVAR.DBF", "G46", 2, "1.504"),
          declRefused({1}, "DBRTOVAR.DBF", 3, "G46")},
-        {&ulmex, "B's box B currency blank", dbfCell("DBRPLATV.DBF", "GB3", 3, ""),
-         declRefused({1}, "DBRPLATV.DBF", 4, "GB3")},
-        {&ulmex, "B's box B direction 2", dbfCell("DBRPLATV.DBF", "IRET", 3, " 2"),
-         declRefused({1}, "DBRPLATV.DBF", 4, "IRET")},
+        {&ulmex, "B's first goods statistical value 1000.000", dbfCell("DBRTOVAR.DBF", "G46", 2, "1000.000"),
+         Expected{}},
+        {&ulmex, "B's first goods statistical value 1.500", dbfCell("DBRTOVAR.DBF", "G46", 2, "1.500"),
+         loadedChanged(1)},
+        {&ulmex, "B's box B currency blank", dbfCell("DBRPLATV.DBF", "GB3", 3, ""), Expected{}},
     };
     for (const Case& c : cases)
         check(c);

@@ -20,7 +20,8 @@ void fullDeclaration(MirdexFolder& folder, const QString& n) {
     folder.boxB(n, S("10"), 100, S("643"))
         .boxB(n, S("20"), 100, S("643"))
         .boxB(n, S("40"), 10, S("840"))
-        .boxB(n, S("40"), 100, S("978"));
+        .boxB(n, S("40"), 100, S("978"))
+        .boxB(n, S("40"), 777, S("643"), {{S("IRET"), S("2")}});
     folder.add(S("Decl_DKD.db"), {{S("ND"), n}, {S("NGR"), S("18")}, {S("VIDTRANS"), S("31")}});
     folder.add(S("Decl_DKD.db"), {{S("ND"), n}, {S("NGR"), S("21")}, {S("VIDTRANS"), S("10")}});
 }
@@ -48,12 +49,13 @@ TEST_F(MirdexLoadTest, BatchLoadsTheWholeChain) {
     QStringList got;
     for (const auto& v : chain.row(0))
         got << v.toString();
-    EXPECT_EQ(got,
-              (QStringList{S("ООО \"Ромашка\""), S("101000, Москва, Москва, ул. Лесная, 5"), S("7701234567"),
-                           S("Д-17/2004"), S("2004-01-05"), S("02"), S("2004-03-20"), S("0"), S("ИМ40"),
-                           S("2004-03-15"), S("Петров"), S("Пётр"), S("Ильич"), S("45 03"), S("123456"),
-                           // 100 + 100 + 10 × 30 + 100 × 36; 100 + 100 + 10 × 30 + 50
-                           S("4100.00"), S("550.00")}));
+    EXPECT_EQ(
+        got,
+        (QStringList{S("ООО \"Ромашка\""), S("101000, Москва, Москва, ул. Лесная, 5"), S("7701234567"),
+                     S("Д-17/2004"), S("2004-01-05"), S("02"), S("2004-03-20"), S("0"), S("ИМ40"),
+                     S("2004-03-15"), S("Петров"), S("Пётр"), S("Ильич"), S("45 03"), S("123456"),
+                     // 100 + 100 + 10 × 30 + 100 × 36 (the row of IRET 2 left out); 100 + 100 + 10 × 30 + 50
+                     S("4100.00"), S("550.00")}));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM ZZDECLARANTS WHERE NAME = 'Петров'")), 1);
 
     // Box B: roubles in the client's rouble row; the dollars and euros keep no currency row, as
@@ -321,9 +323,9 @@ TEST_F(MirdexLoadTest, ActFromTheInvoicesAndContractFromBox44) {
     EXPECT_TRUE(text(S("SELECT COALESCE(AKT_NUM, '') FROM GTD WHERE ID_GTD = :ID"), m).isEmpty());
 }
 
-// A box B amount without its currency says nothing of what was paid: the declaration is
-// refused naming the row and the field, not loaded with the amount taken for dollars.
-TEST_F(MirdexLoadTest, EmptyCurrencyCodeRefusesTheDeclarationByName) {
+// A box B amount without its currency is one in roubles, as the cross rate reads a blank code:
+// booked in the rouble row, neither refused nor taken for a foreign currency.
+TEST_F(MirdexLoadTest, EmptyCurrencyCodeIsBookedInRoubles) {
     const QString n = numberOf(1);
     folder.decl(n);
     ASSERT_EQ(batch({n}).loaded, 1);
@@ -340,11 +342,13 @@ TEST_F(MirdexLoadTest, EmptyCurrencyCodeRefusesTheDeclarationByName) {
     choice.ZPNumber = S("7");
     choice.ZPDate = S("16.03.2004");
     const auto s = loader.LoadDeclNSingle(n, false, choice);
-    EXPECT_EQ(s.loaded, 0);
-    const QString protocol = s.messages.join(S("\n"));
-    EXPECT_TRUE(protocol.contains(S("таблица Decl_GB.db, запись 1, поле GB3")) &&
-                protocol.contains(S("Не указан код валюты")))
-        << protocol.toStdString();
+    ASSERT_EQ(s.loaded, 1) << s.messages.join(S("\n")).toStdString();
+    // 300 roubles as they are, in the rouble row drawn on the order; 60 euros at 36/30 in dollars.
+    EXPECT_EQ(
+        cell(S("SELECT R_NDS FROM VIEW_PAY_RUB WHERE ID_GTD = :ID AND PP_NUMBER = '15'"), {{S("ID"), n}}),
+        S("300"));
+    EXPECT_EQ(payField(n, "V_NDS"), S("0"));
+    EXPECT_EQ(payField(n, "V_PENI"), S("72"));
 }
 
 // A batch is written in groups: a declaration that fails leaves nothing of its chain behind and

@@ -68,7 +68,8 @@ void fullDeclaration(MirdexFolder& folder, const QString& n) {
     folder.boxB(n, S("10"), 100, S("643"))
         .boxB(n, S("20"), 100, S("643"))
         .boxB(n, S("40"), 10, S("840"))
-        .boxB(n, S("40"), 100, S("978"));
+        .boxB(n, S("40"), 100, S("978"))
+        .boxB(n, S("40"), 777, S("643"), {{S("IRET"), S("2")}});
     folder.add(S("Decl_DKD.db"), {{S("ND"), n}, {S("NGR"), S("18")}, {S("VIDTRANS"), S("31")}});
     folder.add(S("Decl_DKD.db"), {{S("ND"), n}, {S("NGR"), S("21")}, {S("VIDTRANS"), S("10")}});
 }
@@ -159,7 +160,8 @@ TEST_F(MirdexNReaderTest, WholeDeclaration) {
     EXPECT_TRUE(h.aktNumber.isEmpty());
     EXPECT_TRUE(h.tpo.isNull());
 
-    // Box B, paid by the client: dollars and euros (100 × 36 ÷ 30) in dollars.
+    // Box B, paid by the client: the row of IRET 2 left out, dollars and euros (100 × 36 ÷ 30)
+    // in dollars.
     EXPECT_EQ(d.payments.whoPaid, 1);
     EXPECT_EQ(plain(d.payments.rouble), S("R_IMPPOSHL=100 R_TAMPROC=100"));
     EXPECT_EQ(plain(d.payments.currency), S("V_NDS=130"));

@@ -22,7 +22,8 @@ TEST_F(UlmexLoadTest, DeclarationLoadsWhole) {
     folder.boxB(d, S("1010"), "100.00", S("643"))
         .boxB(d, S("2010"), "100.00", S("643"))
         .boxB(d, S("5010"), "10.00", S("840"))
-        .boxB(d, S("5010"), "100.00", S("978"));
+        .boxB(d, S("5010"), "100.00", S("978"))
+        .boxB(d, S("5010"), "777.00", S("643"), {{S("IRET"), qint64(2)}});
     folder.transport(d, S("21"), S("31"));
 
     const auto summary = batch();

@@ -247,14 +247,17 @@ TEST_F(UlmexFolderTest, ControlSumsInRoubles) {
     folder.boxB(d, QStringLiteral("1010"), "500", QStringLiteral("643"))
         .boxB(d, QStringLiteral("5010"), "10", QStringLiteral("840"))
         .boxB(d, QStringLiteral("5010"), "99", QStringLiteral("643"), {{QStringLiteral("IRET"), qint64(2)}})
+        .boxB(d, QStringLiteral("5010"), "7", QStringLiteral("643"), {{QStringLiteral("IRET"), qint64(-1)}})
         .boxB(d, QStringLiteral("2010"), "1", QStringLiteral("810"),
-              {{QStringLiteral("IRET"), OutsideValue()}});
+              {{QStringLiteral("IRET"), OutsideValue()}})
+        .boxB(d, QStringLiteral("2010"), "4", QString());
     folder.box47(d, 1, QStringLiteral("2010"), QStringLiteral("*"), "0", "2", QStringLiteral("978"))
         .box47(d, 1, QStringLiteral("1010"), QStringLiteral("*"), "0", "100", QStringLiteral("643"));
     const auto& db = open();
     const auto sums = ControlSumsOf(
         db, rows(d), [&](const QString& from, const QString& to) { return testRate(from, to, d.g072); });
-    EXPECT_EQ(sums.gbSum, dec("801"));  // 500 + 10 × 30 + 1; the return (IRET 2) left out
+    // 500 + 10 × 30 + 1 + 4 (a blank currency is roubles); the returns (IRET 2, -1) left out
+    EXPECT_EQ(sums.gbSum, dec("805"));
     EXPECT_EQ(sums.g47Sum, dec("175")); // 2 × 37.5 + 100
 }
 

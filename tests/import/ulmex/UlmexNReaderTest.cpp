@@ -81,7 +81,8 @@ TEST_F(UlmexNReaderTest, DeclarationReadsWhole) {
     folder.boxB(first, S("1010"), "100.00", S("643"))
         .boxB(first, S("2010"), "100.00", S("643"))
         .boxB(first, S("5010"), "10.00", S("840"))
-        .boxB(first, S("5010"), "100.00", S("978"));
+        .boxB(first, S("5010"), "100.00", S("978"))
+        .boxB(first, S("5010"), "777.00", S("643"), {{S("IRET"), qint64(2)}});
     folder.transport(first, S("21"), S("31"));
     const UlmexNReader r = reader();
 
@@ -101,7 +102,7 @@ TEST_F(UlmexNReaderTest, DeclarationReadsWhole) {
     EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join(QLatin1Char('\n')).toStdString();
 
     // Box B: roubles in the rouble row, dollars and euros (as dollars) in the currency row; the
-    // client pays until the loader says otherwise.
+    // return (IRET 2) left out; the client pays until the loader says otherwise.
     EXPECT_EQ(d.payments.whoPaid, 1);
     EXPECT_EQ(d.payments.rouble.value(S("R_TAMPROC")), dec("100"));
     EXPECT_EQ(d.payments.rouble.value(S("R_IMPPOSHL")), dec("100"));

@@ -205,43 +205,78 @@ TEST(DbfReader, OptionalFieldsAreTestedByName) {
 }
 
 // A numeric cell that holds no number (an overflow's stars, a text field retyped as a number,
-// a number cut at its comma, one of more decimals than its field declares, its comma a
-// thousands separator) is damaged: read as a number or as text it fails, naming the table,
-// the record and the field (its text as the table's code page gives it), rather than give part
-// of it; the table still opens and its other cells read.
+// a number cut at its comma, one whose decimals past its field's scale would be lost, one of
+// more decimals than its field declares told by a comma, which may part thousands) is damaged:
+// read as a number or as text it fails, naming the table, the record and the field (its text as
+// the table's code page gives it) and what is wrong, rather than give part of it; the table still
+// opens and its other cells read. A number whose extra decimals are all zeros is exact at its
+// field's scale and reads so.
 TEST(DbfReader, CellThatIsNotANumberFailsWhenRead) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.dbf"));
-    writeDbf(path, {{QStringLiteral("N"), 'N', 6, 2}, {QStringLiteral("D"), 'D', 8, 0}},
-             {{{dec("1.5"), QDate(2003, 4, 5)}}});
+    writeDbf(path,
+             {{QStringLiteral("N"), 'N', 6, 2},
+              {QStringLiteral("D"), 'D', 8, 0},
+              {QStringLiteral("W"), 'N', 6, 0}},
+             {{{dec("1.5"), QDate(2003, 4, 5), qint64(7)}}});
     const QByteArray good = fileBytes(path);
     const int headerLength = qFromLittleEndian<quint16>(good.constData() + 8);
     QByteArray raw = good;
     raw.replace(headerLength + 7, 8, "20031345");
     writeBytes(path, raw);
     EXPECT_THROW(DbfReader::read(path).date(0, 1), OutsideTableError);
+    const int offsetOf[] = {1, 7, 15}; // of N, D and W in the record
+    const char* const notANumber = "не является числом";
+    const char* const decimalsLost = "больше знаков после запятой, чем допускает поле";
     struct Case {
+        int field;
         QByteArray cell;
-        const char* named;
+        const char* read;  // the number read, or none
+        const char* named; // else the text the error names, and what it says is wrong
+        const char* what;
     };
     const Case cases[] = {
-        {"******", "\"******\""}, {"ИМ40  ", "\"ИМ40\""},  {"Петров", "\"Петров\""}, {"    1,", "\"1,\""},
-        {"1.2.3 ", "\"1.2.3\""},  {" 1,000", "\"1,000\""}, {"1.234 ", "\"1.234\""},
+        {0, "******", nullptr, "\"******\"", notANumber},
+        {0, "ИМ40  ", nullptr, "\"ИМ40\"", notANumber},
+        {0, "Петров", nullptr, "\"Петров\"", notANumber},
+        {0, "    1,", nullptr, "\"1,\"", notANumber},
+        {0, "1.2.3 ", nullptr, "\"1.2.3\"", notANumber},
+        {0, " 1,000", nullptr, "\"1,000\"", decimalsLost},
+        {0, "1.234 ", nullptr, "\"1.234\"", decimalsLost},
+        {2, "123.50", nullptr, "\"123.50\"", decimalsLost},
+        {2, "   1,0", nullptr, "\"1,0\"", decimalsLost},
+        {0, " 1.500", "1.50", nullptr, nullptr},
+        {0, "-2.000", "-2.00", nullptr, nullptr},
+        {0, "  1,50", "1.50", nullptr, nullptr},
+        {2, "123.00", "123", nullptr, nullptr},
+        {2, "  12.0", "12", nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.named);
+        SCOPED_TRACE(c.cell.constData());
         raw = good;
-        raw.replace(headerLength + 1, 6, encodeText(CodePage::Cp866, QString::fromUtf8(c.cell)));
+        raw.replace(headerLength + offsetOf[c.field], 6,
+                    encodeText(CodePage::Cp866, QString::fromUtf8(c.cell)));
         writeBytes(path, raw);
         const OutsideTable t = DbfReader::read(path);
         EXPECT_EQ(t.date(0, 1), QDate(2003, 4, 5));
-        EXPECT_THROW(t.decimal(0, 0), OutsideTableError);
+        if (c.read) {
+            EXPECT_EQ(t.decimal(0, c.field), dec(c.read));
+            EXPECT_EQ(t.text(0, c.field), dec(c.read).toPlainString());
+            if (c.field == 2) {
+                EXPECT_EQ(t.integer(0, c.field), dec(c.read).truncated());
+            }
+            continue;
+        }
+        EXPECT_THROW(t.decimal(0, c.field), OutsideTableError);
         try {
-            t.text(0, 0);
+            t.text(0, c.field);
             ADD_FAILURE() << "no error";
         } catch (const OutsideTableError& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("поля N в записи 1 таблицы %1").arg(path)) &&
-                        e.message().contains(QString::fromUtf8(c.named)))
+            const QString field = QString::fromLatin1(c.field == 0 ? "N" : "W");
+            EXPECT_TRUE(
+                e.message().contains(QStringLiteral("поля %1 в записи 1 таблицы %2").arg(field, path)) &&
+                e.message().contains(QString::fromUtf8(c.named)) &&
+                e.message().contains(QString::fromUtf8(c.what)))
                 << e.what();
         }
     }
