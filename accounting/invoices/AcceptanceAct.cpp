@@ -122,6 +122,7 @@ ActFileNames ActFileNamesOf(const QString& actFolder, const QString& defaultFold
 
 namespace {
 
+// On the act file itself, never through a link to another file.
 const char* const kNumberAttribute = "user.orv.act-number";
 
 // The plain name can be no other number's: nothing was replaced or cut, and no "_" was typed
@@ -135,7 +136,7 @@ bool ownsPlainName(const QString& number) {
 std::optional<QString> ActFileNumber(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     char value[1024];
-    const ssize_t n = ::getxattr(name.constData(), kNumberAttribute, value, sizeof value);
+    const ssize_t n = ::lgetxattr(name.constData(), kNumberAttribute, value, sizeof value);
     if (n < 0) return std::nullopt;
     return QString::fromUtf8(value, n);
 }
@@ -143,7 +144,7 @@ std::optional<QString> ActFileNumber(const QString& path) {
 bool RecordActFileNumber(const QString& path, const QString& number) {
     const QByteArray name = QFile::encodeName(path);
     const QByteArray value = number.toUtf8();
-    return ::setxattr(name.constData(), kNumberAttribute, value.constData(), size_t(value.size()), 0) == 0;
+    return ::lsetxattr(name.constData(), kNumberAttribute, value.constData(), size_t(value.size()), 0) == 0;
 }
 
 QString ActFileName(const QString& actFolder, const QString& defaultFolder, const QString& number) {
