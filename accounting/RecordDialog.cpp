@@ -145,9 +145,30 @@ void RecordDialog::bOKClick() {
     QDialog::accept();
 }
 
+void RecordDialog::keepPreparedValues() {
+    m_prepared.clear();
+    for (int i = 0; i < m_dataset->fieldCount(); ++i)
+        m_prepared << m_dataset->field(i)->value();
+    m_hasPrepared = true;
+}
+
+bool RecordDialog::readsAsPrepared() const {
+    if (!m_hasPrepared || m_prepared.size() != m_dataset->fieldCount()) return false;
+    // A text typed and erased again leaves an empty text where there was none: nothing to lose.
+    const auto blank = [](const QVariant& v) {
+        return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    for (int i = 0; i < m_dataset->fieldCount(); ++i) {
+        const QVariant now = m_dataset->field(i)->value();
+        const QVariant& was = m_prepared.at(i);
+        if (now != was && !(blank(now) && blank(was))) return false;
+    }
+    return true;
+}
+
 bool RecordDialog::FormClose() {
     if (m_dataset->isEditing()) {
-        if (m_dataset->modified() && m_context.questions &&
+        if (m_dataset->modified() && !readsAsPrepared() && m_context.questions &&
             !m_context.questions->ConfirmAction(orv::app::unsavedInputWhat(windowTitle())))
             return false;
         m_dataset->cancel();

@@ -10,9 +10,9 @@
 //   keeps the dialog open, puts the focus into the editor of the column the server's message
 //   names and goes to the application's error handler; any other error goes there unchanged
 //   and the dialog stays open as well;
-// - closing without OK (Cancel, Esc, the close box): when the row has unposted changes the
-//   user is asked ConfirmAction; a refusal keeps the dialog open, otherwise the row is
-//   cancelled (an appended row disappears).
+// - closing without OK (Cancel, Esc, the close box): when the row has unposted changes (other
+//   than the values a dialog marked as prepared) the user is asked ConfirmAction; a refusal keeps the dialog
+//   open, otherwise the row is cancelled (an appended row disappears).
 // The opener shows the dialog modally and, after OK, reopens the list and moves to the row.
 
 #include "accounting/RecordContext.h"
@@ -21,6 +21,8 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 #include <initializer_list>
 
 class QAbstractButton;
@@ -69,6 +71,9 @@ protected:
     virtual void takeKey();
     // After the row was cancelled on closing without OK.
     virtual void afterCancel() {}
+    // The row as prepared (an add's master row and defaults) holds nothing the user typed:
+    // closing while it still reads so asks no question.
+    void keepPreparedValues();
     // Connects the standard OK and Cancel buttons of the form.
     void connectButtons(QAbstractButton* ok, QAbstractButton* cancel);
 
@@ -102,6 +107,9 @@ private:
     int m_helpContext = 0;
     QList<QPair<QPointer<QWidget>, QString>> m_required;
     bool m_focusErrorColumn = true;
+    QVector<QVariant> m_prepared; // the row as keepPreparedValues() found it
+    bool m_hasPrepared = false;
+    bool readsAsPrepared() const;
 };
 
 } // namespace orv::accounting

@@ -96,6 +96,7 @@ void TfDogovor::PrepareAdd(int idOrganiz, const QString& nameOrganiz) {
     ds->fieldByName(QStringLiteral("ID_ORGANIZ")).setValue(idOrganiz);
     ds->fieldByName(QStringLiteral("NAME_ORGANIZ")).setValue(nameOrganiz);
     if (context().settings) ApplyFieldsDefaults(*ds, *context().settings, QStringLiteral("DOGOVOR"));
+    keepPreparedValues();
 }
 
 void TfDogovor::PrepareEdit() {

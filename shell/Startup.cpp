@@ -107,7 +107,8 @@ void Startup::run() {
     step("TfmTitle", [] {
         fmTitle = new TfmTitle;
         traceStartup(QStringLiteral("After TfmTitle.Create(Application)"));
-        fmTitle->show();
+        // On the screen before the long steps below (the main window, the database).
+        fmTitle->showAtOnce();
         traceStartup(QStringLiteral("After fmTitle.Show"));
         fmTitle->repaint();
         traceStartup(QStringLiteral("After fmTitle.Update"));

@@ -5,11 +5,14 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 TfmTitle::TfmTitle(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -35,6 +38,17 @@ bool TfmTitle::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TfmTitle::~TfmTitle() = default;
+
+void TfmTitle::showAtOnce(int waitMs) {
+    show();
+    if (m_painted) return;
+    QEventLoop loop;
+    m_firstPicture = &loop;
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    // Only what puts the window on the screen: the user's keys and clicks wait for the program.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_firstPicture = nullptr;
+}
 
 void TfmTitle::SetProgressMax(int max) {
     ui->ProgressBar1->setMaximum(max);
@@ -74,4 +88,8 @@ void TfmTitle::paintEvent(QPaintEvent*) {
     f.setBold(true);
     p.setFont(f);
     p.drawText(rect().adjusted(0, 0, 0, -60), Qt::AlignCenter, QStringLiteral("Ливорт"));
+    // Drawn where the user sees it only once the window system has put the window up.
+    if (!windowHandle() || !windowHandle()->isExposed()) return;
+    m_painted = true;
+    if (m_firstPicture) m_firstPicture->quit();
 }

@@ -10,6 +10,7 @@
 namespace Ui {
 class TfmTitle;
 }
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 
@@ -19,6 +20,11 @@ class TfmTitle : public QWidget, public orv::app::StartupProgress {
 public:
     explicit TfmTitle(QWidget* parent = nullptr);
     ~TfmTitle() override;
+
+    // Shows the splash and lets the window system put it on the screen now: the start-up's
+    // first steps run without an event loop (a first start makes its database meanwhile), and a
+    // splash only shown would appear after them. Waits for its first picture, at most `waitMs`.
+    void showAtOnce(int waitMs = 2000);
 
     void SetProgressMax(int max) override;
     void StepProgress() override;
@@ -36,4 +42,6 @@ private:
     std::unique_ptr<Ui::TfmTitle> ui;
     // Since the bar was last drawn.
     QElapsedTimer m_drawn;
+    bool m_painted = false;               // drawn once the window system put it up
+    QEventLoop* m_firstPicture = nullptr; // waiting in showAtOnce()
 };

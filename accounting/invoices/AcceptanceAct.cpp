@@ -8,9 +8,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QPair>
+
+#include <sys/xattr.h>
 
 namespace orv::accounting::invoices {
 
@@ -103,44 +106,88 @@ QList<QPair<QString, QString>> ActBookmarks(const TfmBFAct& a) {
     };
 }
 
-QString ActFileName(const QString& actFolder, const QString& defaultFolder, const QString& number) {
+ActFileNames ActFileNamesOf(const QString& actFolder, const QString& defaultFolder, const QString& number) {
     const QString folder = orv::AddBackslash(actFolder.isEmpty() ? defaultFolder : actFolder);
     const QString prefix = QStringLiteral("AKT_");
     const QString extension = QStringLiteral(".doc");
     // One name in the folder, however the number reads, short enough for the file system.
     const int room = MaxFileNameBytes - int(prefix.size() + extension.size());
-    const QString plain = SafeFileName(number, room);
-    if (plain == number) return folder + prefix + plain + extension;
-    // A number that could not be kept as it is ("a\b\c" and "a*b?c" both read "a_b_c") takes
-    // the beginning of its own digest as well, so that two acts never share one file and a
-    // reprint finds its act again.
     const QString mark =
         QLatin1Char('_') +
         QString::fromLatin1(
             QCryptographicHash::hash(number.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
-    return folder + prefix + SafeFileName(number, room - int(mark.size())) + mark + extension;
+    return {folder + prefix + SafeFileName(number, room) + extension,
+            folder + prefix + SafeFileName(number, room - int(mark.size())) + mark + extension};
+}
+
+namespace {
+
+// On the act file itself, never through a link to another file.
+const char* const kNumberAttribute = "user.orv.act-number";
+
+// The plain name can be no other number's: nothing was replaced or cut, and no "_" was typed
+// that a replaced character could also have made.
+bool ownsPlainName(const QString& number) {
+    return SafeFileName(number) == number && !number.contains(QLatin1Char('_'));
+}
+
+} // namespace
+
+std::optional<QString> ActFileNumber(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    char value[1024];
+    const ssize_t n = ::lgetxattr(name.constData(), kNumberAttribute, value, sizeof value);
+    if (n < 0) return std::nullopt;
+    return QString::fromUtf8(value, n);
+}
+
+bool RecordActFileNumber(const QString& path, const QString& number) {
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray value = number.toUtf8();
+    return ::lsetxattr(name.constData(), kNumberAttribute, value.constData(), size_t(value.size()), 0) == 0;
+}
+
+QString ActFileName(const QString& actFolder, const QString& defaultFolder, const QString& number) {
+    const ActFileNames names = ActFileNamesOf(actFolder, defaultFolder, number);
+    if (ownsPlainName(number)) return names.plain;
+    if (QFileInfo::exists(names.digest)) return names.digest;
+    if (!QFileInfo::exists(names.plain) || ActFileNumber(names.plain) == number) return names.plain;
+    return names.digest;
+}
+
+QString ExistingActFile(const QString& actFolder, const QString& defaultFolder, const QString& number) {
+    const ActFileNames names = ActFileNamesOf(actFolder, defaultFolder, number);
+    if (!ownsPlainName(number) && QFileInfo::exists(names.digest)) return names.digest;
+    if (!QFileInfo::exists(names.plain)) return {};
+    const std::optional<QString> kept = ActFileNumber(names.plain);
+    return !kept || *kept == number ? names.plain : QString();
 }
 
 void MakeAcceptanceAct(const TfmBFAct& act, ActDocument& document, orv::accounting::UserQuestions& questions,
                        const QString& templatePath, const QString& defaultFolder) {
     const QString templ = templatePath;
     const QString folder = orv::AddBackslash(act.actFolder.isEmpty() ? defaultFolder : act.actFolder);
-    const QString file = ActFileName(act.actFolder, defaultFolder, act.number);
     if (!QFileInfo::exists(templ)) throw ActError(QStringLiteral("Не найден шаблон Акта приемки : ") + templ);
     if (!QDir().mkpath(folder)) throw ActError(QStringLiteral("Невозможно создать папку : ") + folder);
 
     if (act.reprint) {
-        if (!QFileInfo::exists(file)) {
-            questions.message(QStringLiteral("АКТ приемки ") + file + QStringLiteral(" не найден.") +
-                              QLatin1Char('\n') + QStringLiteral("Возможно файл был удален.") +
-                              QLatin1Char('\n') +
+        const QString file = ExistingActFile(act.actFolder, defaultFolder, act.number);
+        if (file.isEmpty()) {
+            questions.message(QStringLiteral("АКТ приемки ") +
+                              ActFileNamesOf(act.actFolder, defaultFolder, act.number).plain +
+                              QStringLiteral(" не найден.") + QLatin1Char('\n') +
+                              QStringLiteral("Возможно файл был удален.") + QLatin1Char('\n') +
                               QStringLiteral("Для формирования акта заново выставьте Счет-Фактуру."));
             return;
         }
+        // Saved again over itself, the act keeps the number it recorded (or none).
+        const std::optional<QString> kept = ActFileNumber(file);
         document.createFrom(file);
         saveDocument(document, file, questions);
+        if (kept) RecordActFileNumber(file, *kept);
         return;
     }
+    const QString file = ActFileName(act.actFolder, defaultFolder, act.number);
     document.createFrom(templ);
     for (const auto& [name, text] : ActBookmarks(act)) {
         try {
@@ -150,6 +197,7 @@ void MakeAcceptanceAct(const TfmBFAct& act, ActDocument& document, orv::accounti
         }
     }
     saveDocument(document, file, questions);
+    if (QFileInfo::exists(file)) RecordActFileNumber(file, act.number);
 }
 
 } // namespace orv::accounting::invoices

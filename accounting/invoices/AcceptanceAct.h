@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace orv::accounting {
@@ -58,12 +59,32 @@ public:
     explicit ActError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-// The file of the act: the act folder (with a separator added; `defaultFolder`, the DOCS folder
-// of the program, when empty) + "AKT_" + SafeFileName(number) + ".doc": always one file right
-// in that folder, its name within the file system's limit. A number that SafeFileName changes
-// (a character replaced, or cut) gets "_" and the first 8 hex digits of its SHA-1 before
-// ".doc", so that numbers that read alike never share a file.
+// The two names an act of `number` may have: the act folder (with a separator added;
+// `defaultFolder`, the DOCS folder of the program, when empty) + "AKT_" + SafeFileName(number),
+// then ".doc" for the plain name, or "_" and the first 8 hex digits of the number's SHA-1 and
+// ".doc" for the digest name. Either is one file right in that folder, its name within the file
+// system's limit.
+struct ActFileNames {
+    QString plain;
+    QString digest;
+};
+ActFileNames ActFileNamesOf(const QString& actFolder, const QString& defaultFolder, const QString& number);
+
+// Numbers that read alike ("15/1", "15\1" and "15_1") share one plain name. Each act file
+// under a plain name records the number it was written for (a user attribute of the file); a
+// file of an earlier build, or on a file system that keeps no such record, has none. A plain
+// name no other number can take (the number kept as it is, with no "_" in it) is always its own.
+// The file an act of `number` is written to: its own plain name; else its digest name when a
+// file of that name is there already; else its plain name when that is free or holds this
+// number's act; else (another number's act, or one whose number is not recorded) its digest name.
 QString ActFileName(const QString& actFolder, const QString& defaultFolder, const QString& number);
+// The file a reprint opens: the digest name when that file exists; else the plain name when that
+// file exists and holds this number's act or records no number; else empty.
+QString ExistingActFile(const QString& actFolder, const QString& defaultFolder, const QString& number);
+// The number recorded on an act file; none when the file records none.
+std::optional<QString> ActFileNumber(const QString& path);
+// Records `number` on the act file; false where the file system keeps no such record.
+bool RecordActFileNumber(const QString& path, const QString& number);
 
 // Makes the act. Throws ActError "Не найден шаблон Акта приемки : <template>" when the template
 // is missing and "Невозможно создать папку : <folder>" when the folder cannot be made. In

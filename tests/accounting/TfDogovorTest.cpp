@@ -101,6 +101,38 @@ TEST_F(TfDogovorDb, NewContractIsInForceAndTheStateIsRequired) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT STATE FROM DOGOVOR")).toString(), QStringLiteral("02"));
 }
 
+// Esc on a new contract asks about losing input only when the user typed some: the organisation
+// and the defaults it was prepared with are no input of his.
+TEST_F(TfDogovorDb, EscAsksOnlyWhenSomethingWasTyped) {
+    const struct {
+        const char* what;
+        QString typed; // into the contract number
+        int erased;    // characters taken back with Backspace
+        int questions;
+    } cases[] = {
+        {"opened and left", QString(), 0, 0},
+        {"a number typed", QStringLiteral("К-1"), 0, 1},
+        {"a number typed and taken back", QStringLiteral("К"), 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.confirmCount = 0;
+        TfDogovor dialog(context, nullptr);
+        dialog.PrepareAdd(org, QStringLiteral("Каппа"));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.ui()->edNUM_DOG->setFocus();
+        if (!c.typed.isEmpty()) typeText(dialog.ui()->edNUM_DOG, c.typed);
+        for (int i = 0; i < c.erased; ++i)
+            QTest::keyClick(dialog.ui()->edNUM_DOG, Qt::Key_Backspace);
+        QTest::keyClick(dialog.ui()->edNUM_DOG, Qt::Key_Escape);
+        EXPECT_EQ(answers.confirmCount, c.questions);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(qDogovor->isEditing());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DOGOVOR")).toInt(), 0);
+    }
+}
+
 // A state the user keeps among the field defaults replaces the program's.
 TEST_F(TfDogovorDb, UsersDefaultStateReplacesTheProgramsOne) {
     settings->writeString(QStringLiteral("FieldsDefaults"), QStringLiteral("DOGOVOR.STATE"),

@@ -58,8 +58,10 @@ TEST(ActOffice, TheShippedTemplateGetsEveryBookmarkFilledAndIsSavedAsAWordDocume
         MakeAcceptanceAct(act, *doc, questions, templ, dir.path());
     }
     EXPECT_TRUE(questions.asked.isEmpty()) << questions.asked.join('\n').toStdString();
-    const QString file = QDir(dir.path()).filePath(QStringLiteral("AKT_15_1_fc0b7690.doc"));
+    // Under its plain name, which records the number it holds.
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("AKT_15_1.doc"));
     ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(ActFileNumber(file), act.number);
 
     // The texts stand where the bookmarks are, as typed at them.
     auto saved = orv::office::TextDocument::open(office, file);

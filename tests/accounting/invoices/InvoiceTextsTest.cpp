@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
+
 using namespace orv::accounting::invoices;
 
 TEST(InvoiceTexts, ReadsTotalsBackFromTheirDisplayTexts) {
@@ -57,84 +60,114 @@ TEST(InvoiceTexts, SeparatesTheCustomersTitleFromTheName) {
     EXPECT_EQ(TitleBeforeName(QStringLiteral("CEO Smith")), QString());
 }
 
-TEST(InvoiceTexts, MakesTheActFileNameOnePlainNameInItsFolder) {
+TEST(InvoiceTexts, MakesTheActFileNamesOnePlainNameInItsFolder) {
     struct Case {
         const char* what;
         QString number;
-        QString name; // the file name in the act folder
+        QString plain, digest; // the two file names in the act folder
     };
     const QString longCyrillic = QString(200, QChar(0x0416));   // "Ж": two bytes each
     const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // four bytes, a surrogate pair
     const Case cases[] = {
-        {"plain", QStringLiteral("145"), QStringLiteral("AKT_145.doc")},
-        {"every slash", QStringLiteral("12/34/56"), QStringLiteral("AKT_12_34_56_407f9c29.doc")},
+        {"plain", QStringLiteral("145"), QStringLiteral("AKT_145.doc"),
+         QStringLiteral("AKT_145_50336bc6.doc")},
+        {"every slash", QStringLiteral("12/34/56"), QStringLiteral("AKT_12_34_56.doc"),
+         QStringLiteral("AKT_12_34_56_407f9c29.doc")},
         {"every other forbidden character", QStringLiteral("1\\2\\3*4*5?6?7:8:9"),
-         QStringLiteral("AKT_1_2_3_4_5_6_7_8_9_0f272b2e.doc")},
-        {"a way out of the folder", QStringLiteral("a/../../x"),
+         QStringLiteral("AKT_1_2_3_4_5_6_7_8_9.doc"), QStringLiteral("AKT_1_2_3_4_5_6_7_8_9_0f272b2e.doc")},
+        {"a way out of the folder", QStringLiteral("a/../../x"), QStringLiteral("AKT_a_.._.._x.doc"),
          QStringLiteral("AKT_a_.._.._x_d8852612.doc")},
-        {"only dots", QStringLiteral(".."), QStringLiteral("AKT_...doc")},
+        {"only dots", QStringLiteral(".."), QStringLiteral("AKT_...doc"),
+         QStringLiteral("AKT_.._9d891e73.doc")},
         {"line breaks and a tab", QStringLiteral("1\r\n2\n3\t4") + QChar(0x2028),
-         QStringLiteral("AKT_1__2_3_4__4251256a.doc")},
-        {"a leading minus", QStringLiteral("-5-6"), QStringLiteral("AKT__5-6_194bf16f.doc")},
-        {"Cyrillic stays", QStringLiteral("СФ-12"), QStringLiteral("AKT_СФ-12.doc")},
-        {"empty", QString(), QStringLiteral("AKT_.doc")},
-        // 255 bytes in all: "AKT_", the digest's 9 and ".doc" leave 238, that is 119 two-byte
-        // letters.
-        {"too long", longCyrillic,
+         QStringLiteral("AKT_1__2_3_4_.doc"), QStringLiteral("AKT_1__2_3_4__4251256a.doc")},
+        {"a leading minus", QStringLiteral("-5-6"), QStringLiteral("AKT__5-6.doc"),
+         QStringLiteral("AKT__5-6_194bf16f.doc")},
+        {"Cyrillic stays", QStringLiteral("СФ-12"), QStringLiteral("AKT_СФ-12.doc"),
+         QStringLiteral("AKT_СФ-12_af40b800.doc")},
+        {"empty", QString(), QStringLiteral("AKT_.doc"), QStringLiteral("AKT__da39a3ee.doc")},
+        // 255 bytes in all: "AKT_" and ".doc" leave 247, that is 123 two-byte letters; the
+        // digest's 9 leave 238, 119 letters.
+        {"too long", longCyrillic, QStringLiteral("AKT_") + longCyrillic.left(123) + QStringLiteral(".doc"),
          QStringLiteral("AKT_") + longCyrillic.left(119) + QStringLiteral("_f768bf80.doc")},
         {"too long, cut before a pair", QString(246, QLatin1Char('1')) + clef,
+         QStringLiteral("AKT_") + QString(246, QLatin1Char('1')) + QStringLiteral(".doc"),
          QStringLiteral("AKT_") + QString(238, QLatin1Char('1')) + QStringLiteral("_1bb062f7.doc")},
-        // Numbers that read alike keep apart.
-        {"backslashes", QStringLiteral("a\\b\\c"), QStringLiteral("AKT_a_b_c_034d1822.doc")},
-        {"a star and a question mark", QStringLiteral("a*b?c"), QStringLiteral("AKT_a_b_c_89fed31d.doc")},
-        {"underscores as typed", QStringLiteral("a_b_c"), QStringLiteral("AKT_a_b_c.doc")},
+        // Numbers that read alike share the plain name, never the digest name.
+        {"backslashes", QStringLiteral("a\\b\\c"), QStringLiteral("AKT_a_b_c.doc"),
+         QStringLiteral("AKT_a_b_c_034d1822.doc")},
+        {"a star and a question mark", QStringLiteral("a*b?c"), QStringLiteral("AKT_a_b_c.doc"),
+         QStringLiteral("AKT_a_b_c_89fed31d.doc")},
+        {"underscores as typed", QStringLiteral("a_b_c"), QStringLiteral("AKT_a_b_c.doc"),
+         QStringLiteral("AKT_a_b_c_1680e5e1.doc")},
         {"a pair that fits", QString(243, QLatin1Char('1')) + clef,
-         QStringLiteral("AKT_") + QString(243, QLatin1Char('1')) + clef + QStringLiteral(".doc")},
+         QStringLiteral("AKT_") + QString(243, QLatin1Char('1')) + clef + QStringLiteral(".doc"),
+         QStringLiteral("AKT_") + QString(238, QLatin1Char('1')) + QStringLiteral("_f5c4c719.doc")},
     };
     const QString docs = QStringLiteral("/opt/orv/DOCS/");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString file = ActFileName(QString(), docs, c.number);
-        EXPECT_EQ(file, docs + c.name);
-        EXPECT_EQ(QFileInfo(file).path() + QLatin1Char('/'), docs);
-        EXPECT_LE(QFileInfo(file).fileName().toUtf8().size(), MaxFileNameBytes);
-        // The act folder of the settings, without its separator, takes the same name.
-        EXPECT_EQ(ActFileName(QStringLiteral("/acts"), docs, c.number), QStringLiteral("/acts/") + c.name);
+        const ActFileNames names = ActFileNamesOf(QString(), docs, c.number);
+        EXPECT_EQ(names.plain, docs + c.plain);
+        EXPECT_EQ(names.digest, docs + c.digest);
+        for (const QString& file : {names.plain, names.digest}) {
+            EXPECT_EQ(QFileInfo(file).path() + QLatin1Char('/'), docs);
+            EXPECT_LE(QFileInfo(file).fileName().toUtf8().size(), MaxFileNameBytes);
+        }
+        // The act folder of the settings, without its separator, takes the same names.
+        const ActFileNames inSettings = ActFileNamesOf(QStringLiteral("/acts"), docs, c.number);
+        EXPECT_EQ(inSettings.plain, QStringLiteral("/acts/") + c.plain);
+        EXPECT_EQ(inSettings.digest, QStringLiteral("/acts/") + c.digest);
     }
     EXPECT_EQ(ReplaceFirst(QStringLiteral("a-b-c"), QStringLiteral("-"), QStringLiteral("+")),
               QStringLiteral("a+b-c"));
 }
 
+namespace {
+
+// A document whose content is the act's number, or the act it was made from.
+struct NumberDocument : ActDocument {
+    QByteArray content;
+    QStringList saved;
+    void createFrom(const QString& path) override {
+        QFile f(path);
+        content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    bool fillBookmark(const QString& name, const QString& text) override {
+        if (name == QLatin1String("BFNum")) content = text.toUtf8();
+        return true;
+    }
+    void saveAs(const QString& path) override {
+        // Written anew, as the office suite does: a record on the old file goes with it.
+        QFile::remove(path);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot save");
+        f.write(content);
+        saved << QFileInfo(path).fileName();
+    }
+};
+struct Answers : orv::accounting::UserQuestions {
+    QStringList said;
+    bool ConfirmAction(const QString& what) override {
+        said << what;
+        return false;
+    }
+    bool askYesNo(const QString& question) override {
+        said << question;
+        return false;
+    }
+    void message(const QString& text) override { said << text; }
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
 // An act of a number with slashes is saved as one file in the DOCS folder, and a reprint finds it.
 TEST(InvoiceTexts, AnActOfANumberWithSlashesIsSavedInItsFolder) {
-    struct Document : ActDocument {
-        QByteArray content; // the act's number, or the act it was made from
-        void createFrom(const QString& path) override {
-            QFile f(path);
-            content = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }
-        bool fillBookmark(const QString& name, const QString& text) override {
-            if (name == QLatin1String("BFNum")) content = text.toUtf8();
-            return true;
-        }
-        void saveAs(const QString& path) override {
-            QFile f(path);
-            if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot save");
-            f.write(content);
-        }
-    };
-    struct Answers : orv::accounting::UserQuestions {
-        QStringList said;
-        bool ConfirmAction(const QString& what) override {
-            said << what;
-            return false;
-        }
-        bool askYesNo(const QString& question) override {
-            said << question;
-            return false;
-        }
-        void message(const QString& text) override { said << text; }
-    };
     QTemporaryDir dir;
     const QString templ = dir.filePath(QStringLiteral("BF_Act.dot"));
     QFile(templ).open(QIODevice::WriteOnly);
@@ -145,24 +178,130 @@ TEST(InvoiceTexts, AnActOfANumberWithSlashesIsSavedInItsFolder) {
         SCOPED_TRACE(number);
         TfmBFAct act;
         act.number = QString::fromUtf8(number);
-        Document document;
+        NumberDocument document;
         Answers answers;
         MakeAcceptanceAct(act, document, answers, templ, docs);
         act.reprint = true;
         MakeAcceptanceAct(act, document, answers, templ, docs);
         EXPECT_TRUE(answers.said.isEmpty()) << answers.said.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(document.saved.size(), 2);
+        EXPECT_EQ(document.saved.value(0), document.saved.value(1));
     }
     EXPECT_EQ(QDir(docs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              (QStringList{
-                  QStringLiteral("AKT_12_34_56_407f9c29.doc"), QStringLiteral("AKT_a_.._.._x_d8852612.doc"),
-                  QStringLiteral("AKT_a_b_c_034d1822.doc"), QStringLiteral("AKT_a_b_c_89fed31d.doc")}));
+              (QStringList{QStringLiteral("AKT_12_34_56.doc"), QStringLiteral("AKT_a_.._.._x.doc"),
+                           QStringLiteral("AKT_a_b_c.doc"), QStringLiteral("AKT_a_b_c_89fed31d.doc")}));
     for (const char* number : numbers) {
-        QFile f(ActFileName(QString(), docs, QString::fromUtf8(number)));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << number;
-        EXPECT_EQ(f.readAll(), QByteArray(number));
+        const QString file = ExistingActFile(QString(), docs, QString::fromUtf8(number));
+        EXPECT_EQ(readAll(file), QByteArray(number)) << number;
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("BF_Act.dot"), QStringLiteral("DOCS")}));
+}
+
+// The plain name is kept where it is free or this number's; an act of an earlier build (which
+// records no number) is found by a reprint under the plain name and never written over by a
+// number that reads alike; a plain-named act of another number is neither.
+TEST(InvoiceTexts, AnActKeepsThePlainNameUnlessAnotherNumbersActHoldsIt) {
+    QTemporaryDir probe;
+    QFile(probe.filePath(QStringLiteral("f"))).open(QIODevice::WriteOnly);
+    if (!RecordActFileNumber(probe.filePath(QStringLiteral("f")), QStringLiteral("1")))
+        GTEST_SKIP() << "the test folder's file system keeps no user attributes";
+    struct File {
+        const char* name;
+        const char* number; // recorded on it; null: none (an earlier build's act)
+    };
+    struct Case {
+        const char* what;
+        const char* number;
+        bool reprint;
+        QList<File> before;
+        const char* used; // the file opened and saved; null: none, the act is reported missing
+    };
+    const Case cases[] = {
+        {"issued into an empty folder", "15/1", false, {}, "AKT_15_1.doc"},
+        {"issued again", "15/1", false, {{"AKT_15_1.doc", "15/1"}}, "AKT_15_1.doc"},
+        {"issued over an earlier build's act",
+         "15/1",
+         false,
+         {{"AKT_15_1.doc", nullptr}},
+         "AKT_15_1_fc0b7690.doc"},
+        {"issued where another number's act is",
+         "15_1",
+         false,
+         {{"AKT_15_1.doc", "15/1"}},
+         "AKT_15_1_4c7be9d9.doc"},
+        {"issued where its digest-named act is",
+         "15/1",
+         false,
+         {{"AKT_15_1.doc", "15/1"}, {"AKT_15_1_fc0b7690.doc", nullptr}},
+         "AKT_15_1_fc0b7690.doc"},
+        {"a number no other reads as", "145", false, {{"AKT_145.doc", nullptr}}, "AKT_145.doc"},
+        {"reprint of an earlier build's act", "15/1", true, {{"AKT_15_1.doc", nullptr}}, "AKT_15_1.doc"},
+        {"reprint of its own plain-named act", "15/1", true, {{"AKT_15_1.doc", "15/1"}}, "AKT_15_1.doc"},
+        {"reprint of a digest-named act",
+         "15/1",
+         true,
+         {{"AKT_15_1.doc", "15_1"}, {"AKT_15_1_fc0b7690.doc", nullptr}},
+         "AKT_15_1_fc0b7690.doc"},
+        {"reprint where only another number's act is", "15/1", true, {{"AKT_15_1.doc", "15_1"}}, nullptr},
+        {"reprint of an act that is gone", "15/1", true, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString templ = dir.filePath(QStringLiteral("BF_Act.dot"));
+        QFile(templ).open(QIODevice::WriteOnly);
+        const QDir docs(dir.filePath(QStringLiteral("DOCS")));
+        QDir().mkpath(docs.path());
+        for (const File& f : c.before) {
+            QFile file(docs.filePath(QString::fromUtf8(f.name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("old ") + f.name);
+            file.close();
+            if (f.number) {
+                ASSERT_TRUE(RecordActFileNumber(file.fileName(), QString::fromUtf8(f.number)));
+            }
+        }
+        TfmBFAct act;
+        act.reprint = c.reprint;
+        act.number = QString::fromUtf8(c.number);
+        NumberDocument document;
+        Answers answers;
+        MakeAcceptanceAct(act, document, answers, templ, docs.path());
+        if (!c.used) {
+            EXPECT_TRUE(document.saved.isEmpty());
+            ASSERT_EQ(answers.said.size(), 1);
+            EXPECT_EQ(answers.said.first(),
+                      QStringLiteral("АКТ приемки ") + docs.filePath(QStringLiteral("AKT_15_1.doc")) +
+                          QStringLiteral(" не найден.\nВозможно файл был удален.\nДля "
+                                         "формирования акта заново выставьте Счет-Фактуру."));
+        } else {
+            EXPECT_TRUE(answers.said.isEmpty());
+            EXPECT_EQ(document.saved, QStringList{QString::fromUtf8(c.used)});
+        }
+        // Every other file is as it was, with the number it recorded; the act holds its number
+        // (a reprint: the act it was made from, with the number that one recorded, or none).
+        for (const File& f : c.before) {
+            const QString path = docs.filePath(QString::fromUtf8(f.name));
+            const bool used = c.used && qstrcmp(f.name, c.used) == 0;
+            const std::optional<QString> recorded = ActFileNumber(path);
+            if (used && !c.reprint) {
+                EXPECT_EQ(readAll(path), QByteArray(c.number));
+                EXPECT_EQ(recorded, act.number);
+                continue;
+            }
+            EXPECT_EQ(readAll(path), QByteArray("old ") + f.name) << f.name;
+            EXPECT_EQ(recorded.has_value(), f.number != nullptr) << f.name;
+            if (f.number) {
+                EXPECT_EQ(recorded.value_or(QString()), QString::fromUtf8(f.number)) << f.name;
+            }
+        }
+        if (c.used && !c.reprint) {
+            const QString path = docs.filePath(QString::fromUtf8(c.used));
+            EXPECT_EQ(readAll(path), QByteArray(c.number));
+            EXPECT_EQ(ActFileNumber(path), act.number);
+        }
+    }
 }
 
 TEST(InvoiceTexts, TextAfterAMarker) {

@@ -159,9 +159,8 @@ TEST_F(TfBFReportTest, IssueStoresTheShownPagesAndMakesTheActFromTheTemplate) {
         EXPECT_EQ(UnpackReportCopy(ReadReportCopy(att(), key)), shown);
     }
     ASSERT_TRUE(errors->messages.isEmpty()) << errors->messages.join('\n').toStdString();
-    // One "/", "*" and "?" each replaced, and the digest that keeps the number apart from others
-    // that read alike.
-    EXPECT_EQ(file, QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3_9e8e00e1.doc")));
+    // One "/", "*" and "?" each replaced: the plain name, free in the folder.
+    EXPECT_EQ(file, QDir(docs).filePath(QStringLiteral("AKT_A_1_2_3.doc")));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumCyph=1 234,56").replace(' ', QChar(0x00A0))));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumCyph0=1 234").replace(' ', QChar(0x00A0))));
     EXPECT_TRUE(filled.contains(QStringLiteral("SumKop=56")));

@@ -3,6 +3,7 @@
 // folder), or with no session bus at all; the inner cases, disabled in ordinary runs, do the
 // work there.
 #include "platform/secrets/KeychainStore.h"
+#include "platform/secrets/SecretVault.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using orv::secrets::KeychainStore;
@@ -132,4 +134,70 @@ TEST(KeychainSession, DISABLED_NoService) {
     EXPECT_EQ(store.read(QStringLiteral("Internet\\ProxyPassword"), secret),
               SecretStore::Result::Unavailable);
     EXPECT_TRUE(secret.isEmpty());
+}
+
+namespace {
+
+// The store with a keyring of the test's own making, no D-Bus: it answers within the request,
+// at the next turn of the event loop, or never (a prompt the user never sees).
+class ScriptedKeychain : public KeychainStore {
+public:
+    enum class Answers { AtOnce, Later, Never };
+    ScriptedKeychain(Answers answers, int timeoutMs)
+        : KeychainStore(TestService, timeoutMs), m_answers(answers) {}
+    int requests = 0;
+    QStringList pending; // requests that never got their answer
+
+protected:
+    void send(Request request, const QString& key, const QString&, Answer answer) override {
+        ++requests;
+        const Result result = request == Request::Read ? Result::Ok : Result::NotFound;
+        switch (m_answers) {
+        case Answers::AtOnce:
+            answer(result, QStringLiteral("kept-") + key, QString());
+            break;
+        case Answers::Later:
+            QTimer::singleShot(
+                0, [answer, result, key] { answer(result, QStringLiteral("kept-") + key, QString()); });
+            break;
+        case Answers::Never:
+            pending << key;
+            break;
+        }
+    }
+
+private:
+    Answers m_answers;
+};
+
+} // namespace
+
+// A keyring that answers is waited for, however it answers; one that never answers ends the
+// wait at the timeout, and from then on the store is unavailable without asking it again, so
+// that the start goes on as with no store and says so once.
+TEST(KeychainStore, AKeyringThatNeverAnswersEndsTheWaitAtTheTimeout) {
+    using Answers = ScriptedKeychain::Answers;
+    for (const Answers answers : {Answers::AtOnce, Answers::Later}) {
+        ScriptedKeychain store(answers, 600000);
+        QString secret;
+        EXPECT_EQ(store.read(QStringLiteral("Internet\\ProxyPassword"), secret), SecretStore::Result::Ok);
+        EXPECT_EQ(secret, QStringLiteral("kept-Internet\\ProxyPassword"));
+        EXPECT_EQ(store.remove(QStringLiteral("Internet\\ProxyPassword")), SecretStore::Result::NotFound);
+        EXPECT_EQ(store.requests, 2);
+    }
+
+    ScriptedKeychain silent(Answers::Never, 50);
+    QStringList notices;
+    orv::secrets::SecretVault vault(&silent, [&notices](const QString& text) { notices << text; });
+    vault.write(orv::cfg::Internet::ProxyPassword, QStringLiteral("p1"));
+    EXPECT_EQ(silent.pending, QStringList{QStringLiteral("Internet\\ProxyPassword")});
+    EXPECT_FALSE(silent.lastError().isEmpty());
+    EXPECT_EQ(notices, QStringList{orv::secrets::SecretVault::unavailableNotice()});
+    // The password given is kept for the session; the silent keyring is not asked again.
+    EXPECT_EQ(vault.read(orv::cfg::Internet::ProxyPassword), std::optional<QString>(QStringLiteral("p1")));
+    vault.write(orv::cfg::Internet::RASPassword, QStringLiteral("p2"));
+    QString secret;
+    EXPECT_EQ(silent.read(QStringLiteral("Internet\\RASPassword"), secret), SecretStore::Result::Unavailable);
+    EXPECT_EQ(silent.requests, 1);
+    EXPECT_EQ(notices.size(), 1);
 }

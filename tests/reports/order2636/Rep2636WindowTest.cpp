@@ -7,12 +7,18 @@
 #include "reports/order2636/TfmRep_2636.h"
 #include "ui_TfmRep_2636.h"
 
+#include "app/KeyboardHabits.h"
+#include "app/ScreenFit.h"
 #include "platform/data/MemoryDataset.h"
 #include "platform/paradox/ParadoxTable.h"
 #include "platform/settings/SettingsIni.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,6 +120,49 @@ TEST_F(Rep2636Window, ShowFillsTheBrokerAndHidesTheEmptyPages) {
     EXPECT_FALSE(f()->cbDKD->isChecked());
     EXPECT_EQ(window->visibleColumns().size(), 17);
     EXPECT_FALSE(window->visibleColumns().contains(QStringLiteral("CustCode")));
+}
+
+// On an 800×600 screen the window has its inputs and every button in sight, "Прервать" and the
+// template box too; nothing scrolls but the grid.
+TEST_F(Rep2636Window, FitsASmallScreenWithEveryInputAndButtonInSight) {
+    orv::app::installKeyboardHabits(qApp);
+    TfmRep_2636 w(att(), *settings, program.path());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    Ui::TfmRep_2636* ui = w.form();
+    // As while an operation runs, with the template there.
+    ui->bbBreak->show();
+    ui->pbTamPredst->show();
+    ui->cbUseTemplate->show();
+    // The room of the smallest screen, inside the desktop's frame and title.
+    const QSize room = orv::app::smallestScreenRoom();
+    w.resize(room);
+    QApplication::processEvents();
+    EXPECT_EQ(w.findChild<QScrollArea*>(QStringLiteral("screenFitArea")), nullptr);
+    const QSize least = w.minimumSizeHint().expandedTo(w.minimumSize());
+    EXPECT_LE(least.width(), room.width());
+    EXPECT_LE(least.height(), room.height());
+    EXPECT_EQ(w.size(), room);
+    const QList<QWidget*> shown = {ui->eBegDate,      ui->eEndDate,      ui->eNpp,          ui->mBrokerName,
+                                   ui->eBrokerLicNum, ui->cbGTD,         ui->cbTPO,         ui->cbDKD,
+                                   ui->bbRepPredst,   ui->bbUnloadExcel, ui->cbUseTemplate, ui->bbUnloadWord,
+                                   ui->bbBreak,       ui->grTamPredst,   ui->pbTamPredst};
+    for (QWidget* field : shown) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_TRUE(field->isVisible());
+        const QRect at(field->mapTo(&w, QPoint(0, 0)), field->size());
+        EXPECT_TRUE(w.rect().contains(at))
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        // Whole, cut by no edge of what holds it.
+        EXPECT_EQ(field->visibleRegion().boundingRect(), field->rect());
+        // Wide enough for its text.
+        if (auto* b = qobject_cast<QAbstractButton*>(field)) {
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()));
+        }
+    }
+    // The grid keeps room for a few rows below its titles.
+    EXPECT_GE(ui->grTamPredst->viewport()->height(),
+              3 * ui->grTamPredst->verticalHeader()->defaultSectionSize());
 }
 
 TEST_F(Rep2636Window, TemplateCheckBoxShownAndCheckedWhenTheTemplateExists) {
