@@ -138,7 +138,8 @@ bool createOwnFile(QFile& file, const QString& path, QString* error) {
 
 bool appendOwnFile(QFile& file, const QString& path, QString* error) {
     const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    // Not held up by a pipe put in its place: it is refused below like any other kind of file.
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
         struct stat st {};

@@ -19,6 +19,8 @@ QString S(const char* s) {
 }
 
 QByteArray contentOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) return "<pipe>";
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
@@ -92,6 +94,11 @@ TEST_F(OwnFile, ALinkAFolderOrAnotherAccountsFileIsRefusedAndLeftAsItIs) {
          "является ссылкой на", false},
         {"a folder", [](const QString& at, const QString&) { ASSERT_TRUE(QDir().mkdir(at)); },
          "не является обычным файлом", false},
+        {"a pipe no one reads",
+         [](const QString& at, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0666), 0);
+         },
+         "не является обычным файлом", false},
         {"another account's file",
          [](const QString& at, const QString&) {
              ASSERT_TRUE(put(at, "theirs"));
@@ -119,9 +126,10 @@ TEST_F(OwnFile, ALinkAFolderOrAnotherAccountsFileIsRefusedAndLeftAsItIs) {
             if (QFile::exists(victim)) {
                 EXPECT_EQ(contentOf(victim), "database");
             }
-            EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
-                      QFileInfo(at).isSymLink() || QFileInfo(at).isFile() ? 1 : 0)
-                << "no file left beside it";
+            EXPECT_EQ(QDir(shared.path())
+                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                      QStringList{QFileInfo(at).fileName()})
+                << "nothing left beside it";
         }
     }
 }
