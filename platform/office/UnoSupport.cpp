@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <optional>
 
 namespace orv::office {
 
@@ -124,12 +125,15 @@ void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& 
     // user's own and the program puts the copy in place.
     if (const QString refusal = orv::ownFileRefusal(path); !refusal.isEmpty()) throw OfficeError(refusal);
     const bool shared = !orv::folderClosedToOthers(QFileInfo(path).absolutePath());
-    QTemporaryDir privateDir(QDir::tempPath() + QStringLiteral("/orv-store-XXXXXX"));
-    if (shared && !privateDir.isValid())
-        throw OfficeError(QStringLiteral("Не удалось сохранить документ %1: нет временной папки (%2)")
-                              .arg(path, privateDir.errorString()));
+    std::optional<QTemporaryDir> privateDir;
+    if (shared) {
+        privateDir.emplace(QDir::tempPath() + QStringLiteral("/orv-store-XXXXXX"));
+        if (!privateDir->isValid())
+            throw OfficeError(QStringLiteral("Не удалось сохранить документ %1: нет временной папки (%2)")
+                                  .arg(path, privateDir->errorString()));
+    }
     const QString target =
-        shared ? privateDir.filePath(QStringLiteral("document.") + QFileInfo(path).suffix()) : path;
+        shared ? privateDir->filePath(QStringLiteral("document.") + QFileInfo(path).suffix()) : path;
     unoCall(QStringLiteral("Не удалось сохранить документ %1").arg(path), [&] {
         Reference<css::frame::XStorable> storable(doc, UNO_QUERY_THROW);
         PropertyArgs args{{QStringLiteral("FilterName"), filter}, {QStringLiteral("Overwrite"), true}};
