@@ -56,7 +56,6 @@ orv::print::GridFieldKind kindOf(orv::data::FieldType t) {
 void copyReplacing(const QString& source, const QString& target) {
     QString error;
     if (!copyToOwnFile(source, target, &error)) throw OutsideTableError(error);
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 OutsideValue integerOf(const QVariant& v) {
