@@ -2,6 +2,7 @@
 
 #include "app/LogProtocol.h"
 #include "app/UpgradeJournal.h"
+#include "platform/core/OwnFile.h"
 #include "platform/fb/DatabaseBuilder.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/InstalledIcu.h"
@@ -294,11 +295,66 @@ DatabaseFileError::DatabaseFileError(const QString& path, const QString& reason)
                              .arg(path, reason)
                              .toStdString()) {}
 
+namespace {
+
+// Whether the server takes `user` for its administrator: SYSDBA in any case, or written as a
+// quoted name ("SYSDBA"), which the server takes with its case as written.
+bool namesAdministrator(const QString& given) {
+    const QString user = given.trimmed();
+    if (user.size() >= 2 && user.startsWith(QLatin1Char('"')) && user.endsWith(QLatin1Char('"')))
+        return user.mid(1, user.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\"")) ==
+               QLatin1String("SYSDBA");
+    return user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
+}
+
+// The file is held by another engine: a Firebird server of this machine keeps it locked for
+// itself ("I/O error during "lock" operation").
+bool heldByAnotherEngine(const orv::fb::Error& e) {
+    constexpr std::int64_t isc_io_error = 335544344;
+    for (const orv::fb::StatusEntry& entry : e.status())
+        if (entry.code == isc_io_error && !entry.args.isEmpty() &&
+            entry.args.first().compare(QLatin1String("lock"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+DatabaseAliasError heldByServer(const QString& database, const QString& aliasFile) {
+    return DatabaseAliasError(
+        QStringLiteral(
+            "База данных %1 открыта сервером Firebird этого компьютера: программа не может открыть "
+            "её без сервера, пока он с ней работает.\nУкажите в файле %2 путь к базе данных через "
+            "сервер: Database=localhost:%1")
+            .arg(database, aliasFile.isEmpty() ? QStringLiteral("ORV.alias") : aliasFile));
+}
+
+// The user's data folder and the default database in it are his own: a folder another account
+// made beforehand (and the files it put there) would let that account read or swap the
+// brokerage's data.
+void refuseOthersPlace(const QString& database) {
+    const QString folder = QFileInfo(database).absolutePath();
+    if (const QString refusal = orv::ownFolderRefusal(folder); !refusal.isEmpty())
+        throw DatabasePlaceError(refusal + QStringLiteral("\nБаза данных %1 не открыта.").arg(database));
+    struct stat st {};
+    if (::stat(QFile::encodeName(database).constData(), &st) == 0 && st.st_uid != ::geteuid()) {
+        const passwd* pw = ::getpwuid(st.st_uid);
+        throw DatabasePlaceError(
+            QStringLiteral(
+                "Файл базы данных %1 принадлежит другому пользователю (%2).\nПрограмма не открывает "
+                "чужую базу данных: удалите файл или переименуйте, и программа создаст свою.")
+                .arg(database, pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid)));
+    }
+}
+
+} // namespace
+
 void AppDatabase::connect() {
     if (isConnected()) return;
     dbVersion_.reset();
     if (location_.params.isRemote()) refuseAdministrator();
-    if (location_.embeddedDefault) orv::fb::ensureDatabase(location_.params.database, scriptsDir_);
+    if (location_.embeddedDefault) {
+        refuseOthersPlace(location_.params.database);
+        orv::fb::ensureDatabase(location_.params.database, scriptsDir_);
+    }
     orv::fb::ConnectParams params = location_.params;
     int asked = 0;
     // Asks for the password; a cancel after a refusal ends with that refusal.
@@ -337,9 +393,12 @@ void AppDatabase::connect() {
             break;
         } catch (const orv::fb::Error& e) {
             // A local file the engine may not write: the message names it and says why.
-            if (!params.isRemote() && e.category() != orv::fb::ErrorCategory::LoginFailed)
+            if (!params.isRemote() && e.category() != orv::fb::ErrorCategory::LoginFailed) {
                 if (const QString reason = readOnlyReason(params.database); !reason.isEmpty())
                     throw DatabaseFileError(params.database, reason);
+                // The server of this machine holds the file: it opens through the server only.
+                if (heldByAnotherEngine(e)) throw heldByServer(params.database, location_.aliasFile);
+            }
             // A password the server does not take (a kept one that is out of date, or one
             // mistyped): the user gives it again, a few times.
             if (!params.isRemote() || e.category() != orv::fb::ErrorCategory::LoginFailed ||
@@ -383,7 +442,7 @@ void AppDatabase::connect() {
 
 void AppDatabase::refuseAdministrator() {
     const QString user = location_.params.user.trimmed();
-    const bool administrator = user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
+    const bool administrator = namesAdministrator(user);
     const QString file = location_.aliasFile.isEmpty() ? QStringLiteral("ORV.alias") : location_.aliasFile;
     if (!user.isEmpty() && !administrator) {
         if (!location_.params.role.trimmed().isEmpty()) return;
@@ -438,9 +497,7 @@ void AppDatabase::reconnect() {
 
 void AppDatabase::checkRole(const orv::fb::ConnectParams& params) {
     // The server's administrator holds every right without a role.
-    if (params.role.trimmed().isEmpty() ||
-        params.user.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0)
-        return;
+    if (params.role.trimmed().isEmpty() || namesAdministrator(params.user)) return;
     // The server gives no role (and no error) to a user who does not hold the one asked for.
     const QString given =
         attachment_.scalar(QStringLiteral("SELECT CURRENT_ROLE FROM RDB$DATABASE")).toString().trimmed();

@@ -96,6 +96,13 @@ public:
     DatabaseFileError(const QString& path, const QString& reason);
 };
 
+// The embedded default database lies where another account keeps it: its folder (the user's data
+// folder) or its file is not the user's. The message names which.
+class DatabasePlaceError : public std::runtime_error {
+public:
+    explicit DatabasePlaceError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
 // The start-up's connection to the main database: opened once, the database version read
 // once right after a good connection.
 class AppDatabase {

@@ -1,12 +1,12 @@
 #include "app/ErrorLog.h"
 
 #include "app/LogProtocol.h"
+#include "platform/core/OwnFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -62,6 +62,11 @@ bool ErrorLog::write(const QString& key, const QString& message, const QDateTime
     const QString section = dateTimeText(moment);
     const QString cleanKey = oneLine(key).remove(QLatin1Char('='));
 
+    // A link planted in its place is neither read nor followed, another account's file is left.
+    if (const QString refusal = ownFileRefusal(path_); !refusal.isEmpty()) {
+        qWarning("error log: %s", qPrintable(refusal));
+        return false;
+    }
     QStringList lines;
     {
         QFile in(path_);
@@ -105,15 +110,9 @@ bool ErrorLog::write(const QString& key, const QString& message, const QDateTime
         lines.insert(at, finalKey + QLatin1Char('=') + entryValue);
     }
 
-    QSaveFile out(path_);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qWarning("error log: cannot write %s: %s", qPrintable(path_), qPrintable(out.errorString()));
-        return false;
-    }
-    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!out.commit()) {
-        qWarning("error log: cannot write %s: %s", qPrintable(path_), qPrintable(out.errorString()));
+    QString error;
+    if (!replaceOwnFile(path_, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), &error)) {
+        qWarning("error log: %s", qPrintable(error));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "app/LogProtocol.h"
 
 #include "app/ProgramPaths.h"
+#include "platform/core/OwnFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,7 @@ void setLogFolder(const QString& folder) {
 
 QString logFolder() {
     QString& folder = logFolderRef();
-    if (folder.isEmpty()) folder = ProgramPaths::writableDir();
+    if (folder.isEmpty()) folder = ProgramPaths::logDir();
     return folder;
 }
 
@@ -46,9 +47,11 @@ QString protocolPath() {
 
 bool LogProtocol(const QString& message) {
     const QString path = protocolPath();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        qWarning("Protocol.txt: cannot open %s: %s", qPrintable(path), qPrintable(file.errorString()));
+    QFile file;
+    QString error;
+    // A link planted in its place is not followed, another account's file not written into.
+    if (!appendOwnFile(file, path, &error)) {
+        qWarning("Protocol.txt: %s", qPrintable(error));
         return false;
     }
     const QByteArray line =

@@ -3,6 +3,7 @@
 #include "app/ErrorLog.h"
 #include "app/LogProtocol.h"
 #include "app/ProgramPaths.h"
+#include "platform/core/OwnFile.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <QDir>
@@ -71,6 +72,10 @@ void restrictFolder(const QString& path, bool withContents, QStringList& notices
                                                          : target.owner());
             return;
         }
+    } else if (link.exists() && link.ownerId() != ::geteuid()) {
+        // Made beforehand by another account: it is left as it is, and the user is told.
+        notices << orv::ownFolderRefusal(path);
+        return;
     }
     if (withContents)
         restrictToOwner(folder);

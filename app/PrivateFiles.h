@@ -24,7 +24,8 @@ void restrictToOwner(const QString& path);
 // file) and the folder itself when it is the program's own ("Velmaro"), and the logs
 // (Protocol.txt, the error log) where they lie. A folder that is a link is narrowed where it
 // leads, when that folder is the user's; otherwise it is left, and the message returned says so
-// (empty list: nothing to say). Only the user's own entries are changed.
+// (empty list: nothing to say); so is a folder another account made beforehand. Only the user's
+// own entries are changed.
 QStringList keepOwnFilesPrivate();
 
 } // namespace orv::app

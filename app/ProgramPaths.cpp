@@ -1,5 +1,7 @@
 #include "app/ProgramPaths.h"
 
+#include "platform/core/OwnFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -86,6 +88,13 @@ QString ProgramPaths::writableDir() {
     const QString prog = programDir();
     if (layoutFor(prog).kind == Kind::Installed) return userDataDir();
     return writableDir(prog);
+}
+
+QString ProgramPaths::logDirFor(const QString& exeDir) {
+    const QString prog = QDir::cleanPath(exeDir);
+    if (layoutFor(prog).kind != Kind::Installed && orv::folderClosedToOthers(prog) && canWriteIn(prog))
+        return prog;
+    return userDataDir();
 }
 
 QString ProgramPaths::recordedProgramDir() {

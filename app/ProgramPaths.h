@@ -39,6 +39,11 @@ public:
     // The program's own writable folder: the user's data folder for an installed program,
     // else the program's folder when it can be written to.
     static QString writableDir();
+    // The folder of the logs (Protocol.txt, the error log): the program's folder, as on Windows,
+    // when it is not an installed program's and no other account may write to it (a link planted
+    // there could lead a log line anywhere); else the user's data folder.
+    static QString logDir() { return logDirFor(programDir()); }
+    static QString logDirFor(const QString& exeDir);
     // The program's folder as recorded in the settings for other programs: the folder where
     // its logs and documents lie (the user's data folder for an installed program).
     static QString recordedProgramDir();

@@ -3,6 +3,7 @@
 #include "reports/ReportSession.h"
 
 #include "app/print/GridDbfExport.h"
+#include "platform/core/OwnFile.h"
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"
 #include "platform/dbf/FileLookup.h"
@@ -50,15 +51,11 @@ orv::print::GridFieldKind kindOf(orv::data::FieldType t) {
 }
 
 // Replaces `target` by a copy of `source`.
+// The copy is a new file of the user's alone, whatever the template's rights; a link planted in
+// its place is not followed.
 void copyReplacing(const QString& source, const QString& target) {
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        throw OutsideTableError(
-            QStringLiteral("Не удается заменить файл %1").arg(QDir::toNativeSeparators(target)));
-    if (!QFile::copy(source, target))
-        throw OutsideTableError(QStringLiteral("Не удается скопировать %1 в %2")
-                                    .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(target)));
-    // The copy is the user's alone, whatever the template's rights.
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QString error;
+    if (!copyToOwnFile(source, target, &error)) throw OutsideTableError(error);
 }
 
 OutsideValue integerOf(const QVariant& v) {

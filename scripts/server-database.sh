@@ -73,6 +73,15 @@ fi
 # Where the passwords come from: a file, the terminal, or standard input.
 if [ -n "$password_file" ]; then
   [ -r "$password_file" ] || { echo "$me: cannot read the password file $password_file" >&2; exit 1; }
+  # Passwords other accounts may read (or change) are no secret: a file of its owner's alone only.
+  if [ -f "$password_file" ]; then
+    file_mode="$(stat -L -c %a "$password_file")"
+    if [ $((8#$file_mode & 8#077)) -ne 0 ]; then
+      echo "$me: the password file $password_file may be read or written by other accounts (mode $file_mode)." >&2
+      echo "$me: make it its owner's alone with: chmod 600 $password_file" >&2
+      exit 1
+    fi
+  fi
   exec 3<"$password_file"
   source_name="the password file $password_file"
   terminal=0

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <limits>
 #include <vector>
 
 namespace orv::xmlimport {
@@ -69,7 +70,71 @@ bool ParseSchemaLine(const QString& line, QString& name, QString& value, QString
     return true;
 }
 
+namespace {
+
+// The identifier's text as it arrives in pieces: blanks around it are no part of it, and past
+// `limit` characters no more is kept.
+class IdText {
+public:
+    explicit IdText(int limit) : limit_(limit) {}
+    void append(QStringView piece) {
+        for (const QChar c : piece) {
+            if (tooLong()) return;
+            if (c.isSpace()) {
+                // Blanks count only once text follows them; a run longer than the room is not kept.
+                if (text_.isEmpty()) continue;
+                if (++pendingBlanks_ <= room()) pending_.append(c);
+                continue;
+            }
+            if (pendingBlanks_ > 0) {
+                if (pendingBlanks_ > pending_.size()) {
+                    overflow_ = true;
+                    return;
+                }
+                text_.append(pending_);
+                pending_.clear();
+                pendingBlanks_ = 0;
+            }
+            text_.append(c);
+        }
+    }
+    // Known to be longer than the limit; only its first characters are kept.
+    bool tooLong() const { return overflow_ || (limit_ >= 0 && text_.size() > limit_); }
+    void setTooLong() { overflow_ = true; }
+    // The identifier, or the first characters of one too long.
+    XmlDocumentID result() const { return {tooLong() ? text_.left(limit_ + 1) : text_, tooLong()}; }
+
+private:
+    qsizetype room() const { return limit_ < 0 ? std::numeric_limits<qsizetype>::max() : limit_ + 1; }
+    int limit_;
+    QString text_, pending_;
+    qsizetype pendingBlanks_ = 0;
+    bool overflow_ = false;
+};
+
+// The reader gets the file in pieces of this size. It holds one token (a text) whole before it
+// reports it; inside the identifier it is not waited for once the text is known too long.
+constexpr qint64 kChunkBytes = 16 * 1024;
+// The most bytes one character of a text may take (a character reference "&#x10FFFF;").
+constexpr int kMaxCharBytes = 10;
+
+// The bytes of `piece` that may be characters of a text and no blanks: up to its first markup.
+qsizetype nonBlankTextBytes(const QByteArray& piece) {
+    qsizetype count = 0;
+    for (const char b : piece) {
+        if (b == '<') break;
+        if (b != ' ' && b != '\t' && b != '\n' && b != '\r') ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 QString GetXmlDocumentID(const QString& fileName) {
+    return ReadXmlDocumentID(fileName, -1).id;
+}
+
+XmlDocumentID ReadXmlDocumentID(const QString& fileName, int limit) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw orv::load::LoadError(
@@ -80,14 +145,37 @@ QString GetXmlDocumentID(const QString& fileName) {
     enum class Step { Other, Root, Container, Body, Esad, EsadCu, Id, IdCu };
     std::vector<Step> open;
     bool container = false, body = false, esad = false, esadCu = false, id = false, idCu = false;
-    QString idText, idCuText;
-    QString* collecting = nullptr; // the identifier being read, down to its end
+    IdText idText(limit), idCuText(limit);
+    IdText* collecting = nullptr; // the identifier being read, down to its end
     std::size_t collectingDepth = 0;
+    qsizetype waitingBytes = 0; // text bytes given while the reader waits for the end of a token
 
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml;
     xml.setNamespaceProcessing(false);
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
+    const auto readError = [&] {
+        return orv::load::LoadError(
+            QStringLiteral("Не удается прочитать файл %1: %2").arg(fileName, file.errorString()));
+    };
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid &&
+            xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !file.atEnd()) {
+            const QByteArray chunk = file.read(kChunkBytes);
+            if (chunk.isEmpty()) throw readError();
+            if (collecting && limit >= 0) {
+                waitingBytes += nonBlankTextBytes(chunk);
+                if (waitingBytes > qsizetype(kMaxCharBytes) * (limit + 1)) {
+                    // The identifier's text goes on past any length it may have.
+                    collecting->setTooLong();
+                    return collecting->result();
+                }
+            }
+            xml.addData(chunk);
+            continue;
+        }
+        waitingBytes = 0;
+        if (xml.atEnd()) break;
+        switch (token) {
         case QXmlStreamReader::StartElement: {
             const QStringView name = xml.qualifiedName();
             const Step parent = open.empty() ? Step::Other : open.back();
@@ -126,7 +214,10 @@ QString GetXmlDocumentID(const QString& fileName) {
             break;
         case QXmlStreamReader::Characters:
             // Text of blanks alone only lays the elements out.
-            if (collecting && !xml.isWhitespace()) collecting->append(xml.text());
+            if (collecting && !xml.isWhitespace()) {
+                collecting->append(xml.text());
+                if (collecting->tooLong()) return collecting->result();
+            }
             break;
         default:
             break;
@@ -138,8 +229,10 @@ QString GetXmlDocumentID(const QString& fileName) {
                                        .arg(xml.lineNumber())
                                        .arg(xml.columnNumber())
                                        .arg(xmlErrorText(xml)));
-    if (esad) return idText;
-    return esadCu ? idCuText : QString();
+    if (file.error() != QFileDevice::NoError) throw readError();
+    if (esad) return idText.result();
+    if (esadCu) return idCuText.result();
+    return {};
 }
 
 QString LeftPad(const QString& s, const QString& fill, int len) {

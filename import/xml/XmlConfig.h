@@ -25,10 +25,21 @@ bool ReadXmlSchemaList(const QString& folder, QStringList& list,
 bool ParseSchemaLine(const QString& line, QString& name, QString& value, QString& entry);
 
 // The text of ContainerDoc / DocBody / ESADout (or ESADout_CU) / cat_ru:DocumentID, each step
-// the first child element of that name, namespace prefix included; empty when the path is
-// incomplete. The file is read as a stream, in time that grows with its size alone. Throws
-// orv::load::LoadError when the file cannot be read or is not well-formed XML.
+// the first child element of that name, namespace prefix included, without the blanks around
+// it; empty when the path is incomplete. The file is read as a stream, in time that grows with
+// its size alone. Throws orv::load::LoadError when the file cannot be read or is not well-formed
+// XML.
 QString GetXmlDocumentID(const QString& fileName);
+
+// The document identifier as GetXmlDocumentID() reads it, without the blanks that lay it out.
+struct XmlDocumentID {
+    QString id;
+    // Longer than the limit: `id` holds its first characters only.
+    bool tooLong = false;
+};
+// GetXmlDocumentID() that stops reading once the identifier is longer than `limit` characters
+// (no limit when negative), so that a file with a huge one is not held in memory.
+XmlDocumentID ReadXmlDocumentID(const QString& fileName, int limit);
 
 // `s` trimmed, then `fill` put in front until it is at least `len` characters long.
 QString LeftPad(const QString& s, const QString& fill, int len);

@@ -196,15 +196,17 @@ ConversionResult XmlConversion::ConvertAll() {
 }
 
 void XmlConversion::ConvertFile(const QString& xmlFile, const QString& outFolder) {
-    QString documentId = GetXmlDocumentID(xmlFile);
-    // Rows left without an identifier would be taken by the next file's stamp.
-    if (documentId.trimmed().isEmpty()) documentId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Read no further than shows it too long for the field.
+    const XmlDocumentID read = ReadXmlDocumentID(xmlFile, kGuidWidth);
+    QString documentId = read.id;
     // Cut to the field, two identifiers alike in their first characters would make one declaration.
-    if (documentId.size() > kGuidWidth)
+    if (read.tooLong)
         throw LoadError(
             QStringLiteral("Файл %1 не преобразован: идентификатор документа (DocumentID) длиннее "
                            "%2 знаков: %3")
                 .arg(QDir::toNativeSeparators(xmlFile), QString::number(kGuidWidth), documentId));
+    // Rows left without an identifier would be taken by the next file's stamp.
+    if (documentId.isEmpty()) documentId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QStringList arguments =
         converterArguments(QFileInfo(xmlFile).absoluteFilePath(), QFileInfo(outFolder).absoluteFilePath());
     const int rowsBefore = setRowCount(outFolder);

@@ -1,11 +1,17 @@
 #include "platform/dbf/DbfWriter.h"
 
+#include "platform/core/OwnFile.h"
 #include "platform/dbf/DbfReader.h"
 
 #include <QDate>
 #include <QFileInfo>
 #include <QSet>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orv {
 namespace {
@@ -50,10 +56,13 @@ void checkSpec(const QString& path, const DbfFieldSpec& f, CodePage cp) {
     }
 }
 
+// A new file in place of the old: a link planted there (a shared export folder) is not followed,
+// another account's file is not written into.
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-        !file.flush())
+    QFile file;
+    QString error;
+    if (!createOwnFile(file, path, &error)) throw OutsideTableError(error);
+    if (file.write(bytes) != bytes.size() || !file.flush())
         throw OutsideTableError(
             QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
 }
@@ -124,10 +133,28 @@ void DbfWriter::create(const QString& path, const QList<DbfFieldSpec>& fields, u
     }
 }
 
+namespace {
+
+// Opens a table's file for writing where it lies; a link put in its place is not followed.
+bool openInPlace(QFile& file, const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) return true;
+    ::close(fd);
+    return false;
+}
+
+QString openError(const QString& path) {
+    const QString refusal = ownFileRefusal(path);
+    return !refusal.isEmpty() ? refusal
+                              : QStringLiteral("Не удается открыть файл %1: %2")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace
+
 DbfWriter::DbfWriter(const QString& path, std::optional<CodePage> codePage) : m_path(path), m_file(path) {
-    if (!m_file.open(QIODevice::ReadWrite))
-        throw OutsideTableError(
-            QStringLiteral("Не удается открыть файл %1: %2").arg(path, m_file.errorString()));
+    if (!openInPlace(m_file, path)) throw OutsideTableError(openError(path));
     const QByteArray head = m_file.read(65535 + 1);
     // The records are checked against the count wherever they end, past the header read too: a
     // record appended but not yet counted would be overwritten by the next append.
@@ -142,8 +169,8 @@ DbfWriter::DbfWriter(const QString& path, std::optional<CodePage> codePage) : m_
         const QString mp = DbfReader::memoPath(path);
         if (mp.isEmpty()) fail(QStringLiteral("нет файла memo (.dbt)"));
         m_memo = std::make_unique<QFile>(mp);
-        if (!m_memo->open(QIODevice::ReadWrite) || m_memo->size() < kBlock)
-            fail(QStringLiteral("не удается открыть файл memo %1").arg(mp));
+        if (!openInPlace(*m_memo, mp)) fail(openError(mp));
+        if (m_memo->size() < kBlock) fail(QStringLiteral("не удается открыть файл memo %1").arg(mp));
     }
 }
 

@@ -168,8 +168,9 @@ std::atomic<int> g_counter{0};
 } // namespace
 
 QString OfficeInstance::sofficePath() {
+    // Only an absolute path is taken: a relative one would run whatever the current folder holds.
     const QString fromEnv = qEnvironmentVariable("ORV_SOFFICE");
-    return fromEnv.isEmpty() ? QString::fromLatin1(kDefaultSoffice) : fromEnv;
+    return QDir::isAbsolutePath(fromEnv) ? QDir::cleanPath(fromEnv) : QString::fromLatin1(kDefaultSoffice);
 }
 
 bool OfficeInstance::isInstalled() {

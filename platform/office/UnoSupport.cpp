@@ -6,12 +6,19 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 
 #include "platform/office/OfficeCalls.h"
 
+#include "platform/core/OwnFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <atomic>
+#include <optional>
 
 namespace orv::office {
 
@@ -112,12 +119,37 @@ Reference<css::lang::XComponent> loadComponent(const OfficeInstance& office, con
 }
 
 void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& path, const QString& filter) {
+    // The office follows a link planted where the file goes and writes into another account's
+    // file. Neither is taken; in a folder others may write to (a shared export or acts folder) a
+    // link could be planted while the office writes, so it writes into a private folder of the
+    // user's own and the program puts the copy in place.
+    if (const QString refusal = orv::ownFileRefusal(path); !refusal.isEmpty()) throw OfficeError(refusal);
+    const bool shared = !orv::folderClosedToOthers(QFileInfo(path).absolutePath());
+    std::optional<QTemporaryDir> privateDir;
+    if (shared) {
+        privateDir.emplace(QDir::tempPath() + QStringLiteral("/orv-store-XXXXXX"));
+        if (!privateDir->isValid())
+            throw OfficeError(QStringLiteral("Не удалось сохранить документ %1: нет временной папки (%2)")
+                                  .arg(path, privateDir->errorString()));
+    }
+    const QString target =
+        shared ? privateDir->filePath(QStringLiteral("document.") + QFileInfo(path).suffix()) : path;
     unoCall(QStringLiteral("Не удалось сохранить документ %1").arg(path), [&] {
         Reference<css::frame::XStorable> storable(doc, UNO_QUERY_THROW);
         PropertyArgs args{{QStringLiteral("FilterName"), filter}, {QStringLiteral("Overwrite"), true}};
         const auto properties = toPropertyValues(args);
-        OfficeWait::runAside([&] { storable->storeAsURL(toOU(fileUrl(path)), properties); });
+        if (!shared) {
+            OfficeWait::runAside([&] { storable->storeAsURL(toOU(fileUrl(target)), properties); });
+            return;
+        }
+        // The document keeps no name in a private folder that goes away; saved as far as the
+        // user is concerned, so closing it asks nothing.
+        OfficeWait::runAside([&] { storable->storeToURL(toOU(fileUrl(target)), properties); });
+        Reference<css::util::XModifiable> modifiable(doc, UNO_QUERY);
+        if (modifiable.is()) modifiable->setModified(false);
     });
+    QString error;
+    if (shared && !orv::copyToOwnFile(target, path, &error)) throw OfficeError(error);
 }
 
 void closeComponent(const Reference<css::lang::XComponent>& doc) {

@@ -59,6 +59,22 @@ void SecretVault::write(const QString& key, const QString& secret) {
     storeFailed();
 }
 
+bool SecretVault::takeOver(const QString& key, const QString& secret) {
+    if (m_store && m_store->write(key, secret) == SecretStore::Result::Ok) {
+        m_session.remove(key);
+        return true;
+    }
+    m_session.insert(key, secret);
+    m_storeAnswers = false;
+    return false;
+}
+
+void SecretVault::noticeOnce(const QString& text) {
+    if (m_noticeShown) return;
+    m_noticeShown = true;
+    if (m_notice) m_notice(text);
+}
+
 void SecretVault::forget(const QString& key) {
     m_session.remove(key);
     if (!m_store) return;

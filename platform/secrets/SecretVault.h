@@ -27,6 +27,12 @@ public:
     // Keeps a password; an empty one forgets it.
     void write(const QString& key, const QString& secret);
     void forget(const QString& key);
+    // A password found in clear elsewhere (an older settings file) handed to the store: true when
+    // the store keeps it now. Otherwise it is kept for this session, and no notice is shown: the
+    // caller says with noticeOnce() what becomes of it.
+    bool takeOver(const QString& key, const QString& secret);
+    // Shows `text` as the one notice of the session that no store answers, unless one was shown.
+    void noticeOnce(const QString& text);
 
     // The key of a setting's password: "section\name".
     static QString keyOf(const orv::SettingDef& setting);

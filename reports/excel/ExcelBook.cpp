@@ -4,6 +4,7 @@
 #include "reports/excel/MemoryExcelSheet.h"
 
 #include "app/excel/ExcelFunc.h"
+#include "platform/core/OwnFile.h"
 #include "platform/office/OfficeError.h"
 #include "platform/office/OfficeInstance.h"
 #include "platform/office/Workbook.h"
@@ -73,9 +74,10 @@ ExcelSheet& MemoryExcelBook::sheet() {
 }
 
 void MemoryExcelBook::saveAs(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw office::OfficeError(QStringLiteral("Не удалось сохранить файл %1").arg(path));
+    // Put in place as the office's copy is.
+    QFile f;
+    QString error;
+    if (!orv::createOwnFile(f, path, &error)) throw office::OfficeError(error);
     f.write("memory workbook\n");
     m_savedPath = path;
 }

@@ -5,6 +5,7 @@
 #include "app/AppDatabase.h"
 #include "app/AppGlobals.h"
 #include "app/ConnectionKeeper.h"
+#include "app/PrivateFiles.h"
 #include "app/dm/TDM.h"
 #include "import/framework/DmLinks.h"
 #include "import/framework/TDM_F.h"
@@ -16,6 +17,7 @@
 #include "shell/program/ProgramCommands.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QInputDialog>
 
 namespace orv::program {
@@ -34,15 +36,26 @@ Program::Program(orv::SettingsIni& settings, CommandWindows windows)
             showTypedMessage(m_sheets.data(), QMessageBox::Warning, text);
     });
     // The proxy's and the dial-up entry's passwords that an older version wrote into the settings
-    // file in clear: moved to the secret store (with none, kept for this session only, which the
-    // store's notice says) and taken out of the file.
+    // file in clear: moved to the secret store and taken out of the file. With no store they stay
+    // in the file, which is the user's alone before anything waits for him, and he is told once.
+    orv::app::restrictToOwner(m_settings.filePath());
+    QStringList left;
     for (const orv::SettingDef& secret :
          {orv::cfg::Internet::ProxyPassword, orv::cfg::Internet::RASPassword}) {
         if (!m_settings.valueExists(secret)) continue;
         const QString clear = m_settings.readString(secret);
-        if (!clear.isEmpty()) m_vault->write(secret, clear);
-        m_settings.deleteKey(orv::SettingsIni::sectionOf(secret), QString::fromUtf8(secret.name));
+        if (clear.isEmpty() || m_vault->takeOver(orv::secrets::SecretVault::keyOf(secret), clear))
+            m_settings.deleteKey(orv::SettingsIni::sectionOf(secret), QString::fromUtf8(secret.name));
+        else
+            left << QString::fromUtf8(secret.section) + QLatin1Char('\\') + QString::fromUtf8(secret.name);
     }
+    if (!left.isEmpty())
+        m_vault->noticeOnce(
+            orv::secrets::SecretVault::unavailableNotice() +
+            QStringLiteral("\nПароли, которые прежняя версия программы записала в файл настроек %1 (%2), "
+                           "остаются в нём: файл доступен только вам. Программа перенесёт их в хранилище и "
+                           "удалит из файла, когда хранилище станет доступно.")
+                .arg(QDir::toNativeSeparators(m_settings.filePath()), left.join(QStringLiteral(", "))));
     if (!m_windows.askPassword)
         m_windows.askPassword = [this](const QString& caption) -> std::optional<QString> {
             bool ok = false;

@@ -778,11 +778,15 @@ TEST(WorkstationAlias, NeverAttachesToAServerAsTheAdministratorOrWithoutARole) {
         const char* role; // its Role line, none when null
         const char* said;
         int forgotten;
+        const char* asRead = nullptr; // the user as the alias file gives it, when not as written
     };
     const Case cases[] = {
         {nullptr, "ORV_USER", "не указан пользователь (User=)", 1},
         {"SYSDBA", "ORV_USER", "как его администратор SYSDBA", 1},
         {"sysdba", "ORV_USER", "как его администратор sysdba", 1},
+        // A quoted name is the server's own, with its case as written.
+        {"\\\"SYSDBA\\\"", "ORV_USER", "как его администратор \"SYSDBA\"", 1, "\"SYSDBA\""},
+        {"\"SYSDBA\"", "ORV_USER", "как его администратор SYSDBA", 1, "SYSDBA"},
         {"CLERK", nullptr, "для пользователя CLERK не указана роль (Role=)", 0},
         {"CLERK", " ", "для пользователя CLERK не указана роль (Role=)", 0},
     };
@@ -798,7 +802,7 @@ TEST(WorkstationAlias, NeverAttachesToAServerAsTheAdministratorOrWithoutARole) {
             if (c.user) alias.write(QByteArray("User=") + c.user + "\n");
         }
         const DatabaseLocation location = DatabaseLocation::fromAlias(aliasFile, dir.path());
-        EXPECT_EQ(location.params.user, QString::fromLatin1(c.user ? c.user : ""));
+        EXPECT_EQ(location.params.user, QString::fromLatin1(c.asRead ? c.asRead : c.user ? c.user : ""));
         int kept = 0, asked = 0, forgotten = 0;
         DatabasePasswords passwords;
         passwords.kept = [&](const QString&) -> std::optional<QString> {
@@ -838,6 +842,95 @@ TEST(WorkstationAlias, NeverAttachesToAServerAsTheAdministratorOrWithoutARole) {
     alias.write("[ORV]\nDatabase=/srv/orv/ORV.fdb\n");
     alias.close();
     EXPECT_EQ(DatabaseLocation::fromAlias(aliasFile, dir.path()).params.user, QStringLiteral("SYSDBA"));
+}
+
+// A local path to a database that the Firebird server of this machine holds opens only through
+// that server: the message says so and how the alias file writes such a path.
+TEST(WorkstationAlias, ALocalPathToADatabaseTheServerHoldsIsExplained) {
+    if (!onServer()) GTEST_SKIP() << "runs against the test server (scripts/test-server.sh)";
+    TestDatabase db; // attached through the server, which holds the file now
+    QTemporaryDir dir;
+    const QString aliasFile = dir.filePath(QStringLiteral("ORV.alias"));
+    {
+        QFile alias(aliasFile);
+        ASSERT_TRUE(alias.open(QIODevice::WriteOnly | QIODevice::Text));
+        alias.write("[ORV]\nDatabase=" + QFile::encodeName(db.path()) + "\n");
+    }
+    AppDatabase database(DatabaseLocation::fromAlias(aliasFile, dir.path()), QString());
+    try {
+        database.connect();
+        ADD_FAILURE() << "opened beside the server";
+    } catch (const DatabaseAliasError& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(
+            message.startsWith(QStringLiteral("База данных %1 открыта сервером Firebird").arg(db.path())))
+            << e.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("Database=localhost:") + db.path())) << e.what();
+        EXPECT_TRUE(message.contains(aliasFile)) << e.what();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    EXPECT_FALSE(database.isConnected());
+}
+
+// The user's data folder, or the default database in it, that another account made beforehand
+// is not used: the start says which is not the user's, and the database is neither opened nor
+// made there.
+TEST(DefaultDatabase, AnotherAccountsDataFolderOrDatabaseIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root gives a folder to another account";
+    TestDatabase::prepareEnvironment();
+    struct Case {
+        const char* what;
+        bool folderTheirs;
+        bool fileThere;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the folder", true, false, "Папка %1 принадлежит другому пользователю"},
+        {"the folder with a database in it", true, true, "Папка %1 принадлежит другому пользователю"},
+        {"the database", false, true, "Файл базы данных %2 принадлежит другому пользователю"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home;
+        const QString data = home.filePath(QStringLiteral("Velmaro/ORV"));
+        ASSERT_TRUE(QDir().mkpath(data));
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0777), 0);
+        const QString file = DatabaseLocation::defaultDatabasePath(data);
+        if (c.fileThere) {
+            QFile db(file);
+            ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+            db.write("planted");
+            db.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+        }
+        if (c.folderTheirs) {
+            ASSERT_EQ(::chown(QFile::encodeName(data).constData(), 65534, 65534), 0);
+        }
+
+        const DatabaseLocation location =
+            DatabaseLocation::fromAlias(home.filePath(QStringLiteral("none.alias")), data);
+        ASSERT_TRUE(location.embeddedDefault);
+        AppDatabase database(location, TestDatabase::sqlFolder());
+        try {
+            database.connect();
+            ADD_FAILURE() << "opened";
+        } catch (const orv::app::DatabasePlaceError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.said)
+                                                                   .replace(QStringLiteral("%1"), data)
+                                                                   .replace(QStringLiteral("%2"), file)))
+                << e.what();
+        }
+        EXPECT_FALSE(database.isConnected());
+        QFile db(file);
+        if (c.fileThere) {
+            ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+            EXPECT_EQ(db.readAll(), "planted");
+        } else {
+            EXPECT_FALSE(db.exists()) << "no database made in another account's folder";
+        }
+    }
 }
 
 // A kept password belongs to one user of one database on one server: another server, port,

@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace orv::app;
 
@@ -164,6 +167,92 @@ TEST_F(ErrorLogFile, AFailingWriteReturnsFalse) {
     bool result = true;
     EXPECT_NO_THROW(result = log.write(QStringLiteral("TDM/DM"), QStringLiteral("lost")));
     EXPECT_FALSE(result);
+}
+
+namespace {
+
+// The warnings the logs give instead of failing the operation.
+QStringList* g_warnings = nullptr;
+void collectWarning(QtMsgType, const QMessageLogContext&, const QString& text) {
+    if (g_warnings) *g_warnings << text;
+}
+
+} // namespace
+
+// A link planted in place of a log (by another account, where the logs lie in a folder it may
+// write to) leads nowhere: the file it points at (here the user's shell profile) is untouched, the
+// link stays a link, and the warning names the log.
+TEST_F(ErrorLogFile, LinksPlantedInPlaceOfTheLogsAreNotFollowed) {
+    const QString profile = QDir(dir.path()).filePath(QStringLiteral(".bashrc"));
+    struct Case {
+        const char* what;
+        QString log;
+        std::function<bool()> write;
+    };
+    const QString err = ErrorLog::defaultPath();
+    const Case cases[] = {
+        {"Protocol.txt", protocolPath(),
+         [] { return LogProtocol(QStringLiteral("After Application.Initialize")); }},
+        {"the error log", err,
+         [err] {
+             return ErrorLog(err).write(QStringLiteral("TDM/DM"), QStringLiteral("connection rejected"));
+         }},
+    };
+    QStringList warnings;
+    g_warnings = &warnings;
+    const QtMessageHandler previousHandler = qInstallMessageHandler(collectWarning);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile rc(profile);
+        ASSERT_TRUE(rc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        rc.write("export PATH\n");
+        rc.close();
+        ASSERT_TRUE(QFile::link(profile, c.log));
+        warnings.clear();
+        EXPECT_FALSE(c.write());
+        EXPECT_EQ(readLines(profile), QStringList{QStringLiteral("export PATH")});
+        EXPECT_TRUE(QFileInfo(c.log).isSymLink());
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].contains(c.log + QStringLiteral(" является ссылкой")))
+            << warnings[0].toStdString();
+    }
+    qInstallMessageHandler(previousHandler);
+    g_warnings = nullptr;
+}
+
+// The logs lie beside the program only where no other account may write; an installed program's
+// and one in a folder open to others go to the user's data folder.
+TEST(ProgramFolder, TheLogsLieBesideTheProgramOnlyInAFolderClosedToOthers) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray previousData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QDir(dir.path()).filePath(QStringLiteral("data")).toUtf8());
+    const QString program = QDir(dir.path()).filePath(QStringLiteral("orv"));
+    ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/help")));
+    const QString installed = QDir(dir.path()).filePath(QStringLiteral("usr/bin"));
+    ASSERT_TRUE(QDir().mkpath(installed));
+    ASSERT_TRUE(QDir().mkpath(QDir(dir.path()).filePath(QStringLiteral("usr/share/orv/db"))));
+    struct Case {
+        QString exeDir;
+        QFile::Permissions rights;
+        bool beside;
+    };
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions everyone = owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const Case cases[] = {
+        {program, owner, true},
+        {program, owner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther, true},
+        {program, owner | QFile::WriteGroup | QFile::ReadGroup | QFile::ExeGroup, false},
+        {program, everyone, false},
+        {installed, owner, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exeDir.toStdString() + " " + std::to_string(int(c.rights)));
+        ASSERT_TRUE(QFile::setPermissions(c.exeDir, c.rights));
+        EXPECT_EQ(ProgramPaths::logDirFor(c.exeDir), c.beside ? c.exeDir : ProgramPaths::userDataDir());
+    }
+    qputenv("XDG_DATA_HOME", previousData);
 }
 
 TEST(ProgramFolder, AFolderThatCannotBeWrittenGivesTheUserDataFolder) {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The administrator's script as the package installs it (orv-server-database), against the
 # throw-away server of scripts/test-server.sh: it makes a database with an office user reading the
-# passwords from standard input, adds a user reading them from a file, finds the database up to
-# date, refuses a missing password and a password given as an argument, and the office users
-# reach the data through the role. From a source tree without a build it says what to do and
+# passwords from standard input, adds a user reading them from a file (refused when other accounts
+# may read it), finds the database up to date, refuses a missing password and a password given as
+# an argument, and the office users reach the data through the role. From a source tree without a build it says what to do and
 # builds nothing.
 #
 #   scripts/test-server.sh bash server_database_test.sh BUILD_DIR SOURCE_DIR
@@ -70,8 +70,19 @@ fi
 [ "$(count_as office2 second-secret)" = 1 ] || fail "office2 does not reach the data through ORV_USER"
 [ "$(count_as office1 first-secret)" = 1 ] || fail "office1 lost its password"
 
+# A password file other accounts may read: refused before anything is done.
+cp "$tmp/passwords" "$tmp/open-passwords"
+chmod 644 "$tmp/open-passwords"
+if "$tool" --user office2 --users-only --password-file "$tmp/open-passwords" "$database" </dev/null \
+     >"$tmp/open.out" 2>&1; then
+  fail "a password file readable by others was taken"
+fi
+grep -q "password file $tmp/open-passwords may be read or written by other accounts (mode 644)" "$tmp/open.out" ||
+  fail "the open password file is not named: $(cat "$tmp/open.out")"
+
 # A password file one password short: nothing is done.
 printf '%s\n' "$admin_password" >"$tmp/short"
+chmod 600 "$tmp/short"
 if "$tool" --user office3 --users-only --password-file "$tmp/short" "$database" </dev/null >"$tmp/short.out" 2>&1; then
   fail "a missing password was not noticed"
 fi

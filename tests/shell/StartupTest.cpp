@@ -290,7 +290,7 @@ TEST_F(StartupBlock, TheProgramsFoldersAndFilesAreItsUsersAlone) {
 
 // A data folder that is a link (to another disk) is narrowed where it leads when that folder is
 // the user's, and so is the maker's folder above it that an earlier version left open; one that
-// leads to another account's folder is left as it is, and the user is told.
+// leads to another account's folder, or is one, is left as it is, and the user is told.
 TEST_F(StartupBlock, ADataFolderThatIsALinkIsNarrowedWhereItLeadsOnlyWhenThatIsTheUsers) {
     const mode_t savedMask = ::umask(022);
     const auto modeOf = [](const QString& p) {
@@ -336,6 +336,17 @@ TEST_F(StartupBlock, ADataFolderThatIsALinkIsNarrowedWhereItLeadsOnlyWhenThatIsT
             << notices[0].toStdString();
         EXPECT_EQ(modeOf(others), 0755);
         EXPECT_EQ(modeOf(others + QStringLiteral("/Отчет.xls")), 0644);
+
+        // The data folder itself made beforehand by another account: left, and the user is told.
+        ASSERT_TRUE(QFile::remove(data));
+        ASSERT_TRUE(QDir().mkdir(data));
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(data).constData(), 65534, 65534), 0);
+        const QStringList told = keepOwnFilesPrivate();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("Папка %1 принадлежит другому пользователю").arg(data)))
+            << told[0].toStdString();
+        EXPECT_EQ(modeOf(data), 0777);
     }
     ::umask(savedMask);
 }

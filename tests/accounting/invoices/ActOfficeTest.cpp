@@ -6,9 +6,12 @@
 #include "support/db/TestDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace orv::accounting::invoices;
 
@@ -76,4 +79,41 @@ TEST(ActOffice, TheShippedTemplateGetsEveryBookmarkFilledAndIsSavedAsAWordDocume
     EXPECT_TRUE(text.contains(QStringLiteral("10 марта 2026 г."))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ЗАО \"Альфа\"")));
     saved.close();
+}
+
+// An acts folder other accounts may write to, with a link planted where the act goes (to the
+// user's database): the act is not written through it; the user is told, by the file's name, that
+// it is a link.
+TEST(ActOffice, ALinkPlantedWhereTheActGoesIsNotFollowed) {
+    if (!orv::office::OfficeInstance::isInstalled()) GTEST_SKIP() << "LibreOffice is not installed";
+    const QString templ =
+        QDir(orv::test::TestDatabase::sourceDir()).filePath(QStringLiteral("resources/DOTS/BF_Act.dot"));
+    QTemporaryDir home;
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QString database = home.filePath(QStringLiteral("ORV.fdb"));
+    {
+        QFile db(database);
+        ASSERT_TRUE(db.open(QIODevice::WriteOnly));
+        db.write("the user's database");
+    }
+    TfmBFAct act;
+    act.number = QStringLiteral("16");
+    act.invoiceDate = act.actDate = QDate(2026, 3, 10);
+    act.actFolder = shared.path();
+    const QString file = ActFileName(act.actFolder, QString(), act.number);
+    ASSERT_TRUE(QFile::link(database, file));
+
+    NoQuestions questions;
+    {
+        auto doc = OfficeActDocument();
+        MakeAcceptanceAct(act, *doc, questions, templ, home.path());
+    }
+    ASSERT_EQ(questions.asked.size(), 1);
+    EXPECT_TRUE(questions.asked[0].contains(file + QStringLiteral(" является ссылкой на ") + database))
+        << questions.asked[0].toStdString();
+    QFile db(database);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), "the user's database");
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
 }

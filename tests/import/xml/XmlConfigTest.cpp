@@ -147,6 +147,43 @@ TEST(XmlDocumentId, ADeeplyNestedDeclarationIsReadAsAStream) {
     }
 }
 
+// Read against the width of its field: blanks around the identifier do not count; past the
+// width reading stops, with the first characters kept, also inside a text of megabytes.
+TEST(XmlDocumentId, ReadAgainstALimitWithoutTheBlanksAround) {
+    const QString fits(36, QLatin1Char('7'));
+    struct Case {
+        const char* what;
+        QByteArray text; // the identifier element's content
+        QString id;
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {"indented", "\n      " + fits.toLatin1() + "\n    ", fits, false},
+        {"tabs and a blank inside", "\t7 7\t", S("7 7"), false},
+        {"one character too many", fits.toLatin1() + "8", fits + S("8"), true},
+        {"a blank and one more", " " + fits.toLatin1() + " 8 ", fits + S(" "), true},
+        {"text of 4 MB", QByteArray(4 << 20, 'x'), QString(), true},
+        {"blanks of 4 MB after it", "ID-1" + QByteArray(4 << 20, ' '), S("ID-1"), false},
+        {"in pieces", "DE<g>EP</g>-3", S("DEEP-3"), false},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("decl.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(path, "<ContainerDoc xmlns:cat_ru=\"urn:x\"><DocBody><ESADout_CU><cat_ru:DocumentID>" +
+                            c.text + "</cat_ru:DocumentID></ESADout_CU></DocBody></ContainerDoc>");
+        const XmlDocumentID read = ReadXmlDocumentID(path, 36);
+        EXPECT_EQ(read.tooLong, c.tooLong);
+        if (c.tooLong) {
+            EXPECT_LE(read.id.size(), 37);
+            EXPECT_TRUE(c.id.startsWith(read.id) || read.id.startsWith(c.id)) << read.id.toStdString();
+        } else {
+            EXPECT_EQ(read.id, c.id);
+            EXPECT_EQ(GetXmlDocumentID(path), c.id);
+        }
+    }
+}
+
 TEST(XmlDocumentId, UnreadableXmlStops) {
     QTemporaryDir dir;
     const QString path = dir.filePath(S("broken.xml"));

@@ -278,6 +278,15 @@ TEST_F(XmlConversionTest, AnIdentifierLongerThanItsFieldIsRefused) {
     EXPECT_EQ(converterRuns().size(), 1);
 }
 
+// The blanks that lay an identifier out on lines of its own are no part of it: one that fits is
+// taken as it is.
+TEST_F(XmlConversionTest, AnIndentedIdentifierIsTakenWithoutItsBlanks) {
+    const QString fits(36, QLatin1Char('7'));
+    xml("a.xml", declarationXml(S("\n            ") + fits + S("\n        "), headRow("ИМ", "40")));
+    conversion.ConvertAll();
+    EXPECT_EQ(column(table(out(), S("DBRHEAD.DBF")), S("GUID")), QStringList{fits});
+}
+
 TEST_F(XmlConversionTest, OutputFolderMustNotBeTheInputFolder) {
     numberList(S("ID-A"), S("10130010"), QDate(2024, 3, 15), S("123"));
     conversion.DBFPath = in() + S("/");

@@ -483,6 +483,40 @@ TEST(DbfWriter, CreateTakesFieldsExactly) {
     EXPECT_EQ(DbfReader::read(path).row(0).decimal(QStringLiteral("G38")), dec("123456789012.123456"));
 }
 
+// An export into a folder other accounts may write to: a link planted in place of the table or
+// of its memo file is neither followed by the new table nor by the writer that fills it; the
+// message names the file.
+TEST(DbfWriter, LinksPlantedInPlaceOfATableOrItsMemoAreNotFollowed) {
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("ORV.fdb"));
+    writeBytes(victim, "the user's database");
+    const QString table = dir.filePath(QStringLiteral("Реестр.dbf"));
+    const QList<DbfFieldSpec> fields = {{QStringLiteral("ND"), 'C', 26, 0},
+                                        {QStringLiteral("NOTE"), 'M', 10, 0}};
+    for (const QString& planted : {table, dir.filePath(QStringLiteral("Реестр.dbt"))}) {
+        SCOPED_TRACE(planted.toStdString());
+        QFile::remove(table);
+        QFile::remove(dir.filePath(QStringLiteral("Реестр.dbt")));
+        ASSERT_TRUE(QFile::link(victim, planted));
+        try {
+            DbfWriter::create(table, fields);
+            ADD_FAILURE() << "created through the link";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(planted + QStringLiteral(" является ссылкой"))) << e.what();
+        }
+        EXPECT_EQ(fileBytes(victim), "the user's database");
+        EXPECT_TRUE(QFileInfo(planted).isSymLink());
+    }
+    // A table made, then replaced by a link before it is filled.
+    QFile::remove(table);
+    QFile::remove(dir.filePath(QStringLiteral("Реестр.dbt")));
+    DbfWriter::create(table, {{QStringLiteral("ND"), 'C', 26, 0}});
+    ASSERT_TRUE(QFile::remove(table));
+    ASSERT_TRUE(QFile::link(victim, table));
+    EXPECT_THROW(DbfWriter{table}, OutsideTableError);
+    EXPECT_EQ(fileBytes(victim), "the user's database");
+}
+
 TEST(DbfWriter, BadSpecificationsAreRefused) {
     struct Case {
         const char* title;

@@ -101,6 +101,29 @@ TEST(OfficeLifecycle, AStartStoppedByTheCommandEndsTheStartedOffice) {
     EXPECT_EQ(work, 2);
 }
 
+// The office program named by the environment is taken only by an absolute path: a relative one
+// would run whatever the current folder holds under that name.
+TEST(OfficeLifecycle, OnlyAnAbsoluteOfficeProgramIsTakenFromTheEnvironment) {
+    const QString standard = [] {
+        SofficeOverride none{QString()};
+        return OfficeInstance::sofficePath();
+    }();
+    EXPECT_TRUE(QDir::isAbsolutePath(standard)) << standard.toStdString();
+    const struct {
+        const char* given;
+        QString taken;
+    } cases[] = {
+        {"soffice", standard},
+        {"./soffice", standard},
+        {"bin/../soffice", standard},
+        {"/opt/office/program/../program/soffice", QStringLiteral("/opt/office/program/soffice")},
+    };
+    for (const auto& c : cases) {
+        SofficeOverride given(QString::fromLatin1(c.given));
+        EXPECT_EQ(OfficeInstance::sofficePath(), c.taken) << c.given;
+    }
+}
+
 TEST(OfficeLifecycle, MissingOfficeIsReported) {
     QTemporaryDir dir;
     const QString cases[] = {dir.filePath(QStringLiteral("soffice")), QStringLiteral("/bin/false")};

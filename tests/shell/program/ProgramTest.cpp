@@ -56,6 +56,7 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace orv::app;
@@ -505,47 +506,68 @@ TEST_F(ProgramRun, PasswordsOfTheSettingsDialogAreKeptInTheSecretStore) {
 }
 
 // Passwords an older version wrote into the settings file in clear move to the secret store and
-// leave the file; with no store they are kept for this session only, which the store's notice
-// says once. Either way no file of the settings folder holds them afterwards.
-TEST_F(ProgramRun, ClearPasswordsOfAnOlderSettingsFileLeaveIt) {
+// leave the file. With no store they stay in the file, for this session and the next, and the
+// user is told once; either way the file is the user's alone before any message waits for him.
+TEST_F(ProgramRun, ClearPasswordsOfAnOlderSettingsFileLeaveItOnlyForTheStore) {
+    const auto modeOf = [](const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
     for (const bool storeAnswers : {true, false}) {
         SCOPED_TRACE(storeAnswers ? "a store" : "no store");
         settings.reset();
-        QFile ini(orv::SettingsIni::settingsFilePath());
+        const QString path = orv::SettingsIni::settingsFilePath();
+        QFile ini(path);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(
             "[Settings]\nWhatsNew=0\n[Internet]\nUseProxy=1\nProxyUser=clerk\nProxyPassword=old-proxy-pw\n"
             "RASEntry=ISP\nRASPassword=old-dial-pw\n");
         ini.close();
-        settings = std::make_unique<orv::SettingsIni>(orv::SettingsIni::settingsFilePath());
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        settings = std::make_unique<orv::SettingsIni>(path);
         secretStore.entries.clear();
         secretStore.available = storeAnswers;
         QStringList shown;
+        int modeWhenShown = -1;
         CommandWindows windows;
         windows.secretStore = &secretStore;
-        windows.showMessage = [&shown](const QString& t) { shown << t; };
+        windows.showMessage = [&](const QString& t) {
+            shown << t;
+            modeWhenShown = modeOf(path);
+        };
         Program older(*settings, windows);
 
         EXPECT_EQ(older.secrets().read(orv::cfg::Internet::ProxyPassword),
                   std::optional<QString>(S("old-proxy-pw")));
         EXPECT_EQ(older.secrets().read(orv::cfg::Internet::RASPassword),
                   std::optional<QString>(S("old-dial-pw")));
-        if (storeAnswers) {
-            EXPECT_EQ(secretStore.entries.value(S("Internet\\ProxyPassword")), S("old-proxy-pw"));
-            EXPECT_EQ(secretStore.entries.value(S("Internet\\RASPassword")), S("old-dial-pw"));
-            EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
-        } else {
-            EXPECT_EQ(shown, QStringList{orv::secrets::SecretVault::unavailableNotice()});
-        }
         EXPECT_EQ(settings->readString(orv::cfg::Internet::ProxyUser), S("clerk"));
+        EXPECT_EQ(modeOf(path), 0600);
+        QByteArray held;
         QDirIterator files(orv::SettingsIni::configFolder(), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile f(files.next());
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            const QByteArray bytes = f.readAll();
-            EXPECT_FALSE(bytes.contains("old-proxy-pw") || bytes.contains("old-dial-pw"))
-                << f.fileName().toStdString();
+            held += f.readAll();
+        }
+        if (storeAnswers) {
+            EXPECT_EQ(secretStore.entries.value(S("Internet\\ProxyPassword")), S("old-proxy-pw"));
+            EXPECT_EQ(secretStore.entries.value(S("Internet\\RASPassword")), S("old-dial-pw"));
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+            EXPECT_FALSE(held.contains("old-proxy-pw") || held.contains("old-dial-pw"));
+        } else {
+            // Said once, naming the file and both passwords, while the file was already closed.
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].startsWith(orv::secrets::SecretVault::unavailableNotice()));
+            EXPECT_TRUE(shown[0].contains(path)) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].contains(S("Internet\\ProxyPassword, Internet\\RASPassword")));
+            EXPECT_EQ(modeWhenShown, 0600);
+            EXPECT_TRUE(held.contains("ProxyPassword=old-proxy-pw") &&
+                        held.contains("RASPassword=old-dial-pw"));
+            EXPECT_EQ(older.secrets().read(S("Internet\\Missing")), std::nullopt);
+            EXPECT_EQ(shown.size(), 1);
         }
     }
 }

@@ -1,0 +1,43 @@
+#pragma once
+// Files the program writes where other accounts may write too (a shared export or acts folder, a
+// program folder open to a group): a link planted in place of the file is never followed, and a
+// file of another account is never written into. Every function names the file in the reason it
+// gives; the file it makes is new and its user's alone (0600).
+
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+
+namespace orv {
+
+// What stands in the way of putting a new file of the user's own at `path`: a link, something
+// that is no plain file, another account's file. Empty when nothing does (no file there, or a
+// plain file of the user's own, which a new one replaces).
+QString ownFileRefusal(const QString& path);
+
+// What stands in the way of keeping the user's files in the folder `dir` (a link to a folder is
+// followed): no folder there, or another account's folder. Empty when it is the user's own.
+QString ownFolderRefusal(const QString& dir);
+
+// Whether no account but the user's (and the system's) may make, rename or remove entries in the
+// folder `dir`: its owner is the user or root and neither group nor others may write to it.
+bool folderClosedToOthers(const QString& dir);
+
+// Opens `file` for reading and writing on `path` as a new, empty file: a plain file of the user's
+// own there is removed first (a second name of it elsewhere keeps its content). False, with the
+// reason in `error`, for anything ownFileRefusal() refuses or a file that cannot be made.
+bool createOwnFile(QFile& file, const QString& path, QString* error);
+
+// Opens `file` on `path` for appending, making it when missing; false as createOwnFile(), and for
+// a file with a second name (a hard link), which would be written in place.
+bool appendOwnFile(QFile& file, const QString& path, QString* error);
+
+// Writes `content` as the file `path` in one step: a new file beside it, renamed over it. False
+// as createOwnFile().
+bool replaceOwnFile(const QString& path, const QByteArray& content, QString* error);
+
+// Copies the file `source` to `path` as createOwnFile() makes it.
+bool copyToOwnFile(const QString& source, const QString& path, QString* error);
+
+} // namespace orv

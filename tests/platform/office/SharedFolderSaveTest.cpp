@@ -1,0 +1,127 @@
+// Documents the office saves into a folder other accounts may write to (a shared export or acts
+// folder): a link planted in place of the file is not followed, another account's file is not
+// written into, and a new file lands as the user's own.
+#include "platform/office/OfficeError.h"
+#include "platform/office/SharedOffice.h"
+#include "platform/office/TextDocument.h"
+#include "platform/office/Workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orv::office;
+using orv::testing::sharedOffice;
+
+namespace {
+
+QString S(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool isOleFile(const QString& file) {
+    return contentOf(file).left(8) == QByteArray::fromHex("D0CF11E0A1B11AE1");
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A workbook (a register or grouped export) and a text document (an act), each saved as `path`.
+struct Saver {
+    const char* what;
+    const char* name;
+    std::function<void(const QString& path)> save;
+};
+
+const Saver kSavers[] = {
+    {"a workbook", "Реестр.xls",
+     [](const QString& path) {
+         Workbook book = Workbook::create(sharedOffice(), true);
+         book.sheet(1).setText(1, 1, S("Реестр"));
+         try {
+             book.saveAs(path);
+         } catch (...) {
+             book.close();
+             throw;
+         }
+         book.close();
+     }},
+    {"a text document", "AKT_15.doc",
+     [](const QString& path) {
+         TextDocument doc = TextDocument::create(sharedOffice());
+         doc.setText(S("Акт приемки"));
+         try {
+             doc.saveAs(path);
+         } catch (...) {
+             doc.close();
+             throw;
+         }
+         doc.close();
+     }},
+};
+
+} // namespace
+
+TEST(SharedFolderSave, APlantedLinkOrAnotherAccountsFileIsRefusedANewFileIsTheUsers) {
+    QTemporaryDir home;
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QString database = home.filePath(S("ORV.fdb"));
+    for (const Saver& s : kSavers) {
+        SCOPED_TRACE(s.what);
+        const QString target = shared.filePath(S(s.name));
+        {
+            QFile db(database);
+            ASSERT_TRUE(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            db.write("the user's database");
+        }
+        ASSERT_TRUE(QFile::link(database, target));
+        try {
+            s.save(target);
+            ADD_FAILURE() << "saved through the link";
+        } catch (const OfficeError& e) {
+            const QString message = S(e.what());
+            EXPECT_TRUE(message.contains(target + S(" является ссылкой на ") + database)) << e.what();
+        }
+        EXPECT_EQ(contentOf(database), "the user's database");
+        EXPECT_TRUE(QFileInfo(target).isSymLink());
+
+        // Taken away, the name takes the document as a new file of the user's own.
+        ASSERT_TRUE(QFile::remove(target));
+        s.save(target);
+        EXPECT_TRUE(isOleFile(target));
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        EXPECT_EQ(modeOf(target), 0600);
+        EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
+            << "no copy left beside it";
+        ASSERT_TRUE(QFile::remove(target));
+
+        if (::geteuid() == 0) {
+            // Another account's file open to all (root may give one away).
+            {
+                QFile theirs(target);
+                ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+                theirs.write("theirs");
+            }
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+            EXPECT_THROW(s.save(target), OfficeError);
+            EXPECT_EQ(contentOf(target), "theirs");
+            ASSERT_TRUE(QFile::remove(target));
+        }
+    }
+}
