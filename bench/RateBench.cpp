@@ -124,7 +124,8 @@ void balances(const Context& ctx) {
         tx.commit();
     }
     QList<int> orgs;
-    for (const auto& row : db.query(S("SELECT ID_ORGANIZ FROM ORGANIZ ORDER BY ID_ORGANIZ")).rows())
+    const orv::fb::ResultSet ids = db.query(S("SELECT ID_ORGANIZ FROM ORGANIZ ORDER BY ID_ORGANIZ"));
+    for (const auto& row : ids.rows())
         orgs << row[0].toInt();
 
     const auto eachClient = [&](const char* view, QString& out) {

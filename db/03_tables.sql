@@ -549,7 +549,7 @@ CREATE INDEX IX_VB_GROUP_ORG ON VB_GROUP (ID_ORGANIZ);
 -- The rest of the virtual-account balances, one row a change, never updated: writers of one
 -- organisation's balance only add rows, so they never meet. R_SUM is a change of the part no
 -- rate prices (ORGANIZ_VB); V_SUM is US dollars the broker paid on declarations of GTD_DATE (or
--- no longer paid, below 0), priced as the balance is read (VB_BALANCE). RECALCVB puts one row a
+-- no longer paid, below 0), priced as the balance is read (V_ORGANIZ_VB). RECALCVB puts one row a
 -- declaration date in place of an organisation's rows.
 CREATE TABLE VB_SUMS (
   ID_ORGANIZ INTEGER NOT NULL,
@@ -559,3 +559,4 @@ CREATE TABLE VB_SUMS (
   CONSTRAINT FK_VB_SUMS_ORG FOREIGN KEY (ID_ORGANIZ) REFERENCES ORGANIZ (ID_ORGANIZ)
     ON DELETE CASCADE ON UPDATE CASCADE
 );
+CREATE INDEX IX_VB_SUMS_ORG_DATE ON VB_SUMS (ID_ORGANIZ, GTD_DATE);

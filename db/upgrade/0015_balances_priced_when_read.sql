@@ -1,7 +1,7 @@
 -- Version 15: the virtual-account balances are priced as they are read. An organisation keeps
 -- the part of its balance that no rate prices (ORGANIZ_VB) and rows of changes with the broker's
 -- US dollars by declaration date (VB_SUMS, only ever added to), which V_ORGANIZ_VB prices at the
--- committed dollar rates (VB_BALANCE). A rate change writes no balance, so nothing waits for it
+-- committed dollar rates. A rate change writes no balance, so nothing waits for it
 -- and it waits for nothing: the rate gate, the repricing of balances after a rate change and the
 -- balance rows written before pricing go.
 --
@@ -50,53 +50,32 @@ END^
 
 SET TERM ; ^
 
-SET TERM ^ ;
-
--- VB_BALANCE: the virtual-account balance of an organisation in roubles, priced at the rates
--- committed when it is read: the part no rate prices (ORGANIZ_VB, 0 without a row) with its
--- changes since (R_SUM of VB_SUMS), less the US dollars the broker paid (V_SUM of VB_SUMS), each
--- declaration date's sum at the dollar rate of that date (the latest on or before it) per its
--- units, rounded to kopecks; a date whose rate is missing, or not above 0 in rate or units,
--- counts nothing.
-CREATE OR ALTER FUNCTION VB_BALANCE (ID_ORG INTEGER)
-RETURNS NUMERIC(18,2)
-AS
-DECLARE S NUMERIC(18,2);
-DECLARE R NUMERIC(18,2);
-DECLARE V NUMERIC(18,2);
-DECLARE D DATE;
-DECLARE K NUMERIC(15,4);
-DECLARE E INTEGER;
-BEGIN
-  S = 0;
-  SELECT B.VIRT_SUMMA FROM ORGANIZ_VB B WHERE B.ID_ORGANIZ = :ID_ORG INTO :S;
-  FOR SELECT X.GTD_DATE, SUM(X.R_SUM), SUM(X.V_SUM)
-      FROM VB_SUMS X WHERE X.ID_ORGANIZ = :ID_ORG
-      GROUP BY X.GTD_DATE
-      INTO :D, :R, :V DO
-  BEGIN
-    S = S + R;
-    IF (V <> 0 AND D IS NOT NULL) THEN
-    BEGIN
-      K = NULL;
-      E = NULL;
-      SELECT FIRST 1 K.KURS, COALESCE(K.EDINIC, 1) FROM KURS K
-      WHERE K.ID_VAL = '840' AND K.DATE_KURS <= :D
-      ORDER BY K.DATE_KURS DESC
-      INTO :K, :E;
-      IF (K > 0 AND E > 0) THEN
-        S = S - CAST(V * K / E AS NUMERIC(18,2));
-    END
-  END
-  RETURN S;
-END^
-
-SET TERM ; ^
-
+-- A virtual-account balance in roubles, priced at the rates committed when it is read: the part
+-- no rate prices (ORGANIZ_VB, 0 without a row) with its changes since (R_SUM of VB_SUMS), less the
+-- US dollars the broker paid (V_SUM of VB_SUMS), each declaration date's sum at the dollar rate of
+-- that date (the latest on or before it) per its units, rounded to kopecks; a date whose rate is
+-- missing, or not above 0 in rate or units, counts nothing. A condition on ID_ORGANIZ reaches
+-- the rows of that organisation alone.
 CREATE OR ALTER VIEW V_ORGANIZ_VB (ID_ORGANIZ, NAME_ORGANIZ, VIRT_SUMMA)
 AS
-SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, VB_BALANCE(O.ID_ORGANIZ)
-FROM ORGANIZ O;
+SELECT U.ID_ORGANIZ, MAX(U.NAME_ORGANIZ), CAST(SUM(U.RUB) AS NUMERIC(18,2))
+FROM (
+  SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, COALESCE(B.VIRT_SUMMA, 0) AS RUB
+  FROM ORGANIZ O
+  LEFT JOIN ORGANIZ_VB B ON B.ID_ORGANIZ = O.ID_ORGANIZ
+  UNION ALL
+  SELECT D.ID_ORGANIZ, CAST(NULL AS VARCHAR(80)),
+         D.R - COALESCE((SELECT FIRST 1
+                                IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
+                                    CAST(D.V * K.KURS / COALESCE(K.EDINIC, 1) AS NUMERIC(18,2)), 0)
+                         FROM KURS K
+                         WHERE K.ID_VAL = '840' AND K.DATE_KURS <= D.GTD_DATE
+                         ORDER BY K.DATE_KURS DESC), 0)
+  FROM (SELECT X.ID_ORGANIZ, X.GTD_DATE, SUM(X.R_SUM) AS R, SUM(X.V_SUM) AS V
+        FROM VB_SUMS X
+        GROUP BY X.ID_ORGANIZ, X.GTD_DATE) D
+) U
+GROUP BY U.ID_ORGANIZ;
 
 SET TERM ^ ;
 
