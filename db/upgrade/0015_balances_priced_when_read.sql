@@ -54,8 +54,8 @@ SET TERM ; ^
 -- no rate prices (ORGANIZ_VB, 0 without a row) with its changes since (R_SUM of VB_SUMS), less the
 -- US dollars the broker paid (V_SUM of VB_SUMS), each declaration date's sum at the dollar rate of
 -- that date (the latest on or before it) per its units, rounded to kopecks; a date whose rate is
--- missing, or not above 0 in rate or units, counts nothing. A condition on ID_ORGANIZ reaches
--- the rows of that organisation alone.
+-- missing, or not above 0 in rate or units, counts nothing (a rate of the date itself is looked
+-- up by its key first). A condition on ID_ORGANIZ reaches the rows of that organisation alone.
 CREATE OR ALTER VIEW V_ORGANIZ_VB (ID_ORGANIZ, NAME_ORGANIZ, VIRT_SUMMA)
 AS
 SELECT U.ID_ORGANIZ, MAX(U.NAME_ORGANIZ), CAST(SUM(U.RUB) AS NUMERIC(18,2))
@@ -65,7 +65,11 @@ FROM (
   LEFT JOIN ORGANIZ_VB B ON B.ID_ORGANIZ = O.ID_ORGANIZ
   UNION ALL
   SELECT D.ID_ORGANIZ, CAST(NULL AS VARCHAR(80)),
-         D.R - COALESCE((SELECT FIRST 1
+         D.R - COALESCE((SELECT IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
+                                    CAST(D.V * K.KURS / COALESCE(K.EDINIC, 1) AS NUMERIC(18,2)), 0)
+                         FROM KURS K
+                         WHERE K.DATE_KURS = D.GTD_DATE AND K.ID_VAL = '840'),
+                        (SELECT FIRST 1
                                 IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
                                     CAST(D.V * K.KURS / COALESCE(K.EDINIC, 1) AS NUMERIC(18,2)), 0)
                          FROM KURS K
