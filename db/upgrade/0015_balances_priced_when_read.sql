@@ -55,31 +55,28 @@ SET TERM ; ^
 -- US dollars the broker paid (V_SUM of VB_SUMS), each declaration date's sum at the dollar rate of
 -- that date (the latest on or before it) per its units, rounded to kopecks; a date whose rate is
 -- missing, or not above 0 in rate or units, counts nothing (a rate of the date itself is looked
--- up by its key first). A condition on ID_ORGANIZ reaches the rows of that organisation alone.
+-- up by its key first).
 CREATE OR ALTER VIEW V_ORGANIZ_VB (ID_ORGANIZ, NAME_ORGANIZ, VIRT_SUMMA)
 AS
-SELECT U.ID_ORGANIZ, MAX(U.NAME_ORGANIZ), CAST(SUM(U.RUB) AS NUMERIC(18,2))
-FROM (
-  SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, COALESCE(B.VIRT_SUMMA, 0) AS RUB
-  FROM ORGANIZ O
-  LEFT JOIN ORGANIZ_VB B ON B.ID_ORGANIZ = O.ID_ORGANIZ
-  UNION ALL
-  SELECT D.ID_ORGANIZ, CAST(NULL AS VARCHAR(80)),
-         D.R - COALESCE((SELECT IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
-                                    CAST(D.V * K.KURS / COALESCE(K.EDINIC, 1) AS NUMERIC(18,2)), 0)
-                         FROM KURS K
-                         WHERE K.DATE_KURS = D.GTD_DATE AND K.ID_VAL = '840'),
-                        (SELECT FIRST 1
-                                IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
-                                    CAST(D.V * K.KURS / COALESCE(K.EDINIC, 1) AS NUMERIC(18,2)), 0)
-                         FROM KURS K
-                         WHERE K.ID_VAL = '840' AND K.DATE_KURS <= D.GTD_DATE
-                         ORDER BY K.DATE_KURS DESC), 0)
-  FROM (SELECT X.ID_ORGANIZ, X.GTD_DATE, SUM(X.R_SUM) AS R, SUM(X.V_SUM) AS V
-        FROM VB_SUMS X
-        GROUP BY X.ID_ORGANIZ, X.GTD_DATE) D
-) U
-GROUP BY U.ID_ORGANIZ;
+SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ,
+       CAST(COALESCE(B.VIRT_SUMMA, 0) + COALESCE((
+         SELECT SUM(D.R - COALESCE(
+                  (SELECT IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
+                              CAST(D.V * K.KURS / COALESCE(K.EDINIC, 1) AS NUMERIC(18,2)), 0)
+                   FROM KURS K
+                   WHERE K.DATE_KURS = D.GTD_DATE AND K.ID_VAL = '840'),
+                  (SELECT FIRST 1
+                          IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
+                              CAST(D.V * K.KURS / COALESCE(K.EDINIC, 1) AS NUMERIC(18,2)), 0)
+                   FROM KURS K
+                   WHERE K.ID_VAL = '840' AND K.DATE_KURS <= D.GTD_DATE
+                   ORDER BY K.DATE_KURS DESC), 0))
+         FROM (SELECT X.GTD_DATE, SUM(X.R_SUM) AS R, SUM(X.V_SUM) AS V
+               FROM VB_SUMS X
+               WHERE X.ID_ORGANIZ = O.ID_ORGANIZ
+               GROUP BY X.GTD_DATE) D), 0) AS NUMERIC(18,2))
+FROM ORGANIZ O
+LEFT JOIN ORGANIZ_VB B ON B.ID_ORGANIZ = O.ID_ORGANIZ;
 
 SET TERM ^ ;
 
