@@ -560,3 +560,15 @@ CREATE TABLE VB_SUMS (
     ON DELETE CASCADE ON UPDATE CASCADE
 );
 CREATE INDEX IX_VB_SUMS_ORG_DATE ON VB_SUMS (ID_ORGANIZ, GTD_DATE);
+
+-- No longer used: the meeting place of dollar rate changes and new organisations' commits, and
+-- the organisations a transaction made, from the time a rate change repriced stored balances. An
+-- upgrade keeps them, since a dropped table's pages are given up as its commit runs and a run cut
+-- there would leave the table behind without them; a new database has them too, empty.
+CREATE TABLE VB_RATE_GATE (
+  SLOT SMALLINT NOT NULL,
+  CONSTRAINT PK_VB_RATE_GATE PRIMARY KEY (SLOT)
+);
+CREATE GLOBAL TEMPORARY TABLE VB_NEW_ORG (
+  ID_ORGANIZ INTEGER
+) ON COMMIT DELETE ROWS;

@@ -3,7 +3,7 @@
 -- US dollars by declaration date (VB_SUMS, only ever added to), which V_ORGANIZ_VB prices at the
 -- committed dollar rates. A rate change writes no balance, so nothing waits for it
 -- and it waits for nothing: the rate gate, the repricing of balances after a rate change and the
--- balance rows written before pricing go.
+-- balance rows written before pricing go (their two tables stay, unused).
 --
 -- First the stored balances move over, each one as it stood: the broker's currency payments of
 -- every organisation go to VB_SUMS, one row a declaration date, and the part no rate prices is
@@ -397,5 +397,3 @@ DROP PROCEDURE VB_RATES_SHUT;
 DROP PROCEDURE VB_RATES_PASS;
 DROP PROCEDURE VB_HOLD;
 DROP PROCEDURE VB_PRICE;
-DROP TABLE VB_RATE_GATE;
-DROP TABLE VB_NEW_ORG;
