@@ -47,15 +47,9 @@ protected:
         rate("2024-01-01", "978", "40", 1);
     }
 
-    void currencyPayment(int id, const QString& gtd, int whoPaid, int sum, orv::fb::Attachment* on = nullptr,
-                         orv::fb::Transaction* tx = nullptr) {
-        const QString sql = QStringLiteral("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) "
-                                           "VALUES (:ID, :G, :W, :S)");
-        const orv::fb::Params params{{"ID", id}, {"G", gtd}, {"W", whoPaid}, {"S", sum}};
-        if (on)
-            on->exec(*tx, sql, params);
-        else
-            exec(sql, params);
+    void currencyPayment(int id, const QString& gtd, int whoPaid, int sum) {
+        exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :G, :W, :S)",
+             {{"ID", id}, {"G", gtd}, {"W", whoPaid}, {"S", sum}});
     }
     void rate(const char* date, const char* code, const char* kurs, int units) {
         exec("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, :E)",
