@@ -94,31 +94,33 @@ protected:
         exec("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (6, 'Лютик')");
         exec("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (8, 6, 'Д-8', '02')");
         exec("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('2/24', 8, DATE '2024-01-01')");
-        addDeclaration(kIn, QStringLiteral("2024-01-12"));
-        addDeclaration(kOut, QStringLiteral("2024-01-25"), QStringLiteral("2/24"));
-        for (const auto& [org, sum] : {std::pair{5, "100000"}, {6, "20000.55"}})
-            exec("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO) "
-                 "VALUES ('1', DATE '2024-01-02', :ORG, :S)",
-                 {{"ORG", org}, {"S", dec(sum)}});
-        exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (2, :G, 0, 77.77)",
-             {{"G", kOut}});
-        exec("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (1, :G, 0, 1000.01)",
-             {{"G", kOut}});
         restore();
     }
 
-    // Back to the fixture without the other clerk's writes, every balance rebuilt.
+    // The fixture as it starts, without the other clerk's writes, every balance rebuilt.
     void restore() {
-        exec("DELETE FROM PAY_VALUTE WHERE ID_VPAY IN (1, 10, 11, 12)");
-        exec("DELETE FROM PAY_RUBLE WHERE ID_RPAY = 11");
-        exec("DELETE FROM OPER_IN WHERE NUM_PP_PKO = '2'");
-        exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (1, :G, 0, 100.37)",
-             {{"G", kIn}});
         exec("DELETE FROM GTD WHERE ID_GTD = :G", {{"G", kNew}});
         exec("DELETE FROM UCHCARD WHERE ID_UCHCARD = '9/24'");
         exec("DELETE FROM DOGOVOR WHERE ID_DOG = 19");
         exec("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 9");
-        exec("UPDATE GTD SET GTD_DATE = DATE '2024-01-25' WHERE ID_GTD = :G", {{"G", kOut}});
+        for (const auto& [id, card, date] :
+             {std::tuple{kIn, "1/24", QDate(2024, 1, 12)}, std::tuple{kOut, "2/24", QDate(2024, 1, 25)}})
+            exec("UPDATE OR INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+                 "VALUES (:G, :UC, :D, 'ИМ 40') MATCHING (ID_GTD)",
+                 {{"G", id}, {"UC", QString::fromLatin1(card)}, {"D", date}});
+        exec("DELETE FROM PAY_VALUTE");
+        exec("DELETE FROM PAY_RUBLE");
+        exec("DELETE FROM OPER_IN");
+        for (const auto& [org, sum] : {std::pair{5, "100000"}, {6, "20000.55"}})
+            exec("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO) "
+                 "VALUES ('1', DATE '2024-01-02', :ORG, :S)",
+                 {{"ORG", org}, {"S", dec(sum)}});
+        exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (1, :G, 0, 100.37)",
+             {{"G", kIn}});
+        exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (2, :G, 0, 77.77)",
+             {{"G", kOut}});
+        exec("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (1, :G, 0, 1000.01)",
+             {{"G", kOut}});
         exec("DELETE FROM KURS");
         for (const auto& [date, code, kurs, units] : {std::tuple{"2024-01-01", "840", "30.1234", 1},
                                                       {"2024-01-10", "840", "3215.77", 100},
@@ -281,6 +283,37 @@ TEST_F(RateOverlapTest, WritersOfOneClientsBalanceDoNotMeet) {
             overlap(pair[0].second, pair[1].second, firstCommitsFirst);
             expectBalancesRight();
         }
+    }
+}
+
+// Each kind of write alone, on one workstation: the changes it adds leave every balance equal to
+// its recomputation.
+TEST_F(RateOverlapTest, EachWriteAddsWhatItChanges) {
+    const std::pair<const char*, std::vector<const char*>> writes[] = {
+        {"a currency payment moved to another client's declaration",
+         {"UPDATE PAY_VALUTE SET ID_GTD = '10130010/250124/0000002' WHERE ID_VPAY = 1"}},
+        {"a rouble payment moved to another client's declaration",
+         {"UPDATE PAY_RUBLE SET ID_GTD = '10130010/120124/0000001' WHERE ID_RPAY = 1"}},
+        {"a currency payment the client pays himself",
+         {"UPDATE PAY_VALUTE SET V_WHOPAID = 1 WHERE ID_VPAY = 1"}},
+        {"a rouble payment the broker takes over",
+         {"UPDATE PAY_RUBLE SET R_WHOPAID = 1 WHERE ID_RPAY = 1",
+          "UPDATE PAY_RUBLE SET R_WHOPAID = 0, R_NDS = 999.99 WHERE ID_RPAY = 1"}},
+        {"a payment's order link alone", {"UPDATE PAY_VALUTE SET V_NDS = V_NDS WHERE ID_VPAY = 1"}},
+        {"a receipt reversed, moved and deleted",
+         {"UPDATE OPER_IN SET STORNO = 100.01 WHERE ID_ORGANIZ = 5",
+          "UPDATE OPER_IN SET ID_ORGANIZ = 6, NUM_PP_PKO = '3', SUMMA_PP_PKO = 5 WHERE ID_ORGANIZ = 5",
+          "DELETE FROM OPER_IN WHERE NUM_PP_PKO = '3'"}},
+        {"a declaration moved to another client's card",
+         {"UPDATE GTD SET ID_UCHCARD = '2/24' WHERE ID_GTD = '10130010/120124/0000001'"}},
+        {"a declaration deleted", {"DELETE FROM GTD WHERE ID_GTD = '10130010/250124/0000002'"}},
+    };
+    for (const auto& [name, statements] : writes) {
+        SCOPED_TRACE(name);
+        restore();
+        for (const char* statement : statements)
+            exec(QString::fromUtf8(statement));
+        expectBalancesRight();
     }
 }
 
