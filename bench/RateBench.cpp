@@ -3,8 +3,13 @@
 // with the database bringing the balances that price currency payments at the dollar rate up to
 // date: rates_day_last for the last day with rates (its declarations and every later one
 // repriced), rates_day_middle for a day in the middle of the history, rates_day_new for a day
-// after the last. rows= is the number of organisations whose balance is recomputed. Each run is
-// rolled back, on a copy of the database.
+// after the last. rows= is the number of organisations with currency payments on the days the
+// dollar rate prices. Each run is rolled back, on a copy of the database.
+//
+// The virtual-account balances as the program reads them from V_ORGANIZ_VB, priced at the rates
+// as they are read, against the same rows read from balances stored in a table of their own:
+// balance_one reads one client's balance at a time, as the virtual-account page does, for every
+// client (rows= the clients); balances_all is the report of all balances (rows= its rows).
 
 #include "bench/BenchSupport.h"
 #include "bench/Benchmarks.h"
@@ -17,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 namespace orv::bench {
@@ -91,10 +97,74 @@ void dayDownload(const Context& ctx) {
     }
 }
 
+// The report of all balances, over the program's view or the stored copy.
+QString allBalances(const char* view) {
+    return S("SELECT NAME_ORGANIZ, VIRT_SUMMA FROM %1 ORDER BY NAME_ORGANIZ").arg(QLatin1String(view));
+}
+
+void balances(const Context& ctx) {
+    orv::fb::Attachment db =
+        orv::fb::Attachment::openLocal(databaseCopy(ctx, ctx.workFolder + QStringLiteral("/balances")));
+    // The balances stored as the program kept them before it priced them when read: a row an
+    // organisation, read through a view of the same shape.
+    {
+        orv::fb::Transaction tx = db.begin();
+        db.executeImmediate(tx, S("CREATE TABLE BENCH_VB (ID_ORGANIZ INTEGER NOT NULL PRIMARY KEY, "
+                                  "VIRT_SUMMA NUMERIC(18,2) DEFAULT 0 NOT NULL)"));
+        tx.commit();
+    }
+    {
+        orv::fb::Transaction tx = db.begin();
+        db.executeImmediate(tx,
+                            S("CREATE VIEW BENCH_V_VB (ID_ORGANIZ, NAME_ORGANIZ, VIRT_SUMMA) AS "
+                              "SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ, COALESCE(B.VIRT_SUMMA, 0) FROM ORGANIZ O "
+                              "LEFT JOIN BENCH_VB B ON B.ID_ORGANIZ = O.ID_ORGANIZ"));
+        db.exec(tx, S("INSERT INTO BENCH_VB (ID_ORGANIZ, VIRT_SUMMA) SELECT ID_ORGANIZ, VIRT_SUMMA FROM "
+                      "V_ORGANIZ_VB"));
+        tx.commit();
+    }
+    QList<int> orgs;
+    const orv::fb::ResultSet ids = db.query(S("SELECT ID_ORGANIZ FROM ORGANIZ ORDER BY ID_ORGANIZ"));
+    for (const auto& row : ids.rows())
+        orgs << row[0].toInt();
+
+    const auto eachClient = [&](const char* view, QString& out) {
+        orv::fb::Transaction tx = db.begin();
+        orv::fb::Statement one =
+            db.prepare(tx, S("SELECT * FROM %1 WHERE ID_ORGANIZ = :ID_ORGANIZ").arg(QLatin1String(view)));
+        out.clear();
+        for (const int org : orgs)
+            out += rowsText(one.execute(tx, {{S("ID_ORGANIZ"), org}}));
+        tx.commit();
+    };
+    const auto all = [&](const char* view, QString& out) {
+        orv::fb::Transaction tx = db.begin();
+        out = rowsText(db.query(tx, allBalances(view)));
+        tx.commit();
+    };
+    const struct {
+        const char* name;
+        std::function<void(const char*, QString&)> read;
+        qint64 rows;
+    } measures[] = {{"balance_one", eachClient, orgs.size()}, {"balances_all", all, orgs.size()}};
+    for (const auto& m : measures) {
+        for (int rep = 0; rep <= ctx.repeat; ++rep) {
+            QString program, baseline;
+            const Timing p = timed([&] { m.read("V_ORGANIZ_VB", program); });
+            const Timing b = timed([&] { m.read("BENCH_V_VB", baseline); });
+            if (program != baseline) throw std::runtime_error("the balances read differ from those stored");
+            if (rep == 0) continue; // the first run prepares the statements and fills the cache
+            printBenchLine(QString::fromLatin1(m.name), m.rows, p.ms, b.ms, std::max(p.peakMib, b.peakMib));
+            std::fflush(stdout);
+        }
+    }
+}
+
 } // namespace
 
 void addRateBenchmarks(std::vector<Benchmark>& out) {
     out.push_back({QStringLiteral("rates-day"), QStringLiteral("db"), dayDownload});
+    out.push_back({QStringLiteral("balances"), QStringLiteral("db"), balances});
 }
 
 } // namespace orv::bench

@@ -97,7 +97,9 @@ CREATE TABLE ORGANIZ (
 CREATE INDEX IX_ORGANIZ_NAME ON ORGANIZ (NAME_ORGANIZ);
 CREATE INDEX IX_ORGANIZ_INN ON ORGANIZ (INN);
 
--- The stored virtual-account balance of an organisation (kept by RECALCVB).
+-- The part of an organisation's virtual-account balance that no rate prices, as RECALCVB last
+-- rebuilt it: money received less reversals, less the broker's rouble payments, less the
+-- issued invoices' lines (V_ORGANIZ_VB adds the changes since, VB_SUMS).
 CREATE TABLE ORGANIZ_VB (
   ID_ORGANIZ INTEGER NOT NULL PRIMARY KEY,
   VIRT_SUMMA NUMERIC(18,2) DEFAULT 0 NOT NULL,
@@ -530,11 +532,11 @@ CREATE TABLE GTD_KTS (
 -- names the server gives the constraints before it are the same in both.
 ALTER TABLE OPER_IN ALTER STORNO SET NOT NULL;
 
--- What the payments of a load group (DEFER_VB 'GROUP') changed and ORGANIZ_VB does not hold yet,
--- one row a changed payment: the organisation, the declaration's date and the change of the
+-- What the payments of a load group (DEFER_VB 'GROUP') changed and the balances do not hold
+-- yet, one row a changed payment: the organisation, the declaration's date and the change of the
 -- broker's rouble (R_SUM) or currency (V_SUM) amounts; FULL_RECALC 1 when the balance is to be
 -- recomputed whole; a row without amounts for an organisation the group touched. VB_GROUP_APPLY
--- writes the balances before the group's commit.
+-- adds the changes to the balances before the group's commit.
 CREATE GLOBAL TEMPORARY TABLE VB_GROUP (
   ID_ORGANIZ  INTEGER,
   GTD_DATE    DATE,
@@ -544,18 +546,29 @@ CREATE GLOBAL TEMPORARY TABLE VB_GROUP (
 ) ON COMMIT DELETE ROWS;
 CREATE INDEX IX_VB_GROUP_ORG ON VB_GROUP (ID_ORGANIZ);
 
--- The meeting place of US-dollar rate changes and new organisations' balances, one row a slot.
--- A rate change writes every slot before anything else (VB_RATES_SHUT) and holds them to its
--- end; a transaction that made organisations writes one slot as it commits (VB_RATES_PASS), so
--- it waits for a rate change in progress and is seen whole by one that starts after it. New
--- organisations' commits rarely meet one another: each takes a slot of its own where it can.
+-- The rest of the virtual-account balances, one row a change, never updated: writers of one
+-- organisation's balance only add rows, so they never meet. R_SUM is a change of the part no
+-- rate prices (ORGANIZ_VB); V_SUM is US dollars the broker paid on declarations of GTD_DATE (or
+-- no longer paid, below 0), priced as the balance is read (V_ORGANIZ_VB). RECALCVB puts one row a
+-- declaration date in place of an organisation's rows.
+CREATE TABLE VB_SUMS (
+  ID_ORGANIZ INTEGER NOT NULL,
+  GTD_DATE   DATE,
+  R_SUM      NUMERIC(18,2) DEFAULT 0 NOT NULL,
+  V_SUM      NUMERIC(18,2) DEFAULT 0 NOT NULL,
+  CONSTRAINT FK_VB_SUMS_ORG FOREIGN KEY (ID_ORGANIZ) REFERENCES ORGANIZ (ID_ORGANIZ)
+    ON DELETE CASCADE ON UPDATE CASCADE
+);
+CREATE INDEX IX_VB_SUMS_ORG_DATE ON VB_SUMS (ID_ORGANIZ, GTD_DATE);
+
+-- No longer used: the meeting place of dollar rate changes and new organisations' commits, and
+-- the organisations a transaction made, from the time a rate change repriced stored balances. An
+-- upgrade keeps them, since a dropped table's pages are given up as its commit runs and a run cut
+-- there would leave the table behind without them; a new database has them too, empty.
 CREATE TABLE VB_RATE_GATE (
   SLOT SMALLINT NOT NULL,
   CONSTRAINT PK_VB_RATE_GATE PRIMARY KEY (SLOT)
 );
-
--- The organisations the transaction made (ORGANIZ_AI); their balances are priced again as it
--- commits (VB_NEW_ORG_COMMIT).
 CREATE GLOBAL TEMPORARY TABLE VB_NEW_ORG (
   ID_ORGANIZ INTEGER
 ) ON COMMIT DELETE ROWS;

@@ -350,8 +350,8 @@ END^
 
 -- VB_CURRENCY_DAYS: the broker's currency payments of an organisation as its balance counts them
 -- (PAY_VALUTE with V_WHOPAID 0, all eight amounts), one row a declaration date with their sum;
--- with ONE_DAY given, that date's row alone (none when it has no such payment). RECALCVB and
--- VB_GROUP_APPLY both read the currency a balance counts from here.
+-- with ONE_DAY given, that date's row alone (none when it has no such payment). RECALCVB reads
+-- the currency a balance counts from here.
 CREATE OR ALTER PROCEDURE VB_CURRENCY_DAYS (ID_ORG INTEGER, ONE_DAY DATE)
 RETURNS (GTD_DATE DATE, V_SUM NUMERIC(18,2))
 AS
@@ -373,91 +373,87 @@ BEGIN
     SUSPEND;
 END^
 
--- VB_PRICE: a sum of US dollars paid on declarations of a date, in roubles as a balance counts
--- it: at the dollar rate of that date, rounded to kopecks; 0 while that date has no rate.
-CREATE OR ALTER PROCEDURE VB_PRICE (V NUMERIC(18,2), ON_DATE DATE)
-RETURNS (RUB NUMERIC(18,2))
+-- VB_ADD: adds a change to an organisation's balance (VB_SUMS): R roubles to the part no rate
+-- prices, V US dollars paid by the broker on declarations of ON_DATE. A new row each time, so
+-- two writers of one balance never meet; nothing for no change or an organisation not there
+-- (any more).
+CREATE OR ALTER PROCEDURE VB_ADD (ID_ORG INTEGER, ON_DATE DATE, R NUMERIC(18,2), V NUMERIC(18,2))
 AS
-DECLARE K NUMERIC(15,4);
-DECLARE E INTEGER;
 BEGIN
-  RUB = 0;
-  IF (V IS NULL OR V = 0) THEN
+  R = COALESCE(R, 0);
+  V = COALESCE(V, 0);
+  IF (ID_ORG IS NULL OR (R = 0 AND V = 0) OR
+      NOT EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = :ID_ORG)) THEN
     EXIT;
-  K = NULL;
-  E = NULL;
-  SELECT KURS, EDINIC FROM GET_VAL_KURS('840', :ON_DATE) INTO :K, :E;
-  IF (K IS NOT NULL AND K > 0 AND E IS NOT NULL AND E > 0) THEN
-    RUB = CAST(V * K / E AS NUMERIC(18,2));
+  IF (V = 0) THEN
+    ON_DATE = NULL;
+  INSERT INTO VB_SUMS (ID_ORGANIZ, GTD_DATE, R_SUM, V_SUM) VALUES (:ID_ORG, :ON_DATE, :R, :V);
 END^
 
--- VB_HOLD: writes an organisation's balance row as it stands, before its balance is priced.
--- A US-dollar rate change writes every balance row first (RECALCVB_KURS), so a balance priced
--- while another transaction changes a rate meets that change on this row: whichever of the two
--- writes it second waits for the other and, once that commits, is refused with an update
--- conflict, instead of both committing (the one priced at the rate the other replaces). A row
--- not there yet is made.
-CREATE OR ALTER PROCEDURE VB_HOLD (ID_ORG INTEGER)
-AS
-BEGIN
-  UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA WHERE B.ID_ORGANIZ = :ID_ORG;
-  IF (ROW_COUNT = 0) THEN
-    INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (:ID_ORG, 0);
-END^
-
--- RECALCVB: recomputes and stores the virtual-account balance of an organisation:
+-- RECALCVB: rebuilds the stored sums of an organisation's virtual-account balance from its
+-- records. ORGANIZ_VB takes the part no rate prices:
 --   money received (OPER_IN: SUMMA_PP_PKO less STORNO)
---   less the customs payments the broker made for it (rouble payments with R_WHOPAID 0,
---     all nine amounts; currency payments as VB_CURRENCY_DAYS counts them, each date's sum
---     at the US-dollar rate of that date, VB_PRICE)
+--   less the customs payments the broker made for it in roubles (R_WHOPAID 0, all nine amounts)
 --   less the issued invoices (CLOSED 1 or 2) of its contracts, by their lines other than
---     customs payments (STATUS 1 and 4 re-invoice payments already counted above).
--- The balance row is written before anything is read (VB_HOLD).
+--     customs payments (STATUS 1 and 4 re-invoice payments already counted here);
+-- VB_SUMS takes, in place of the organisation's rows, one row a declaration date with the
+-- broker's currency payments of that date (VB_CURRENCY_DAYS), which V_ORGANIZ_VB prices.
+-- Rows of the organisation that other transactions commit while the records are read are
+-- taken in and the records read again, so that every change is counted once: what committed
+-- before is in the records read, what commits after stays beside the rebuilt rows. The balance
+-- row is written first, so two rebuilds of one organisation do not run at once.
 CREATE OR ALTER PROCEDURE RECALCVB (ID_ORG INTEGER)
 AS
 DECLARE S NUMERIC(18,2);
 DECLARE X NUMERIC(18,2);
-DECLARE V NUMERIC(18,2);
-DECLARE R NUMERIC(18,2);
-DECLARE GDATE DATE;
 BEGIN
   IF (ID_ORG IS NULL OR NOT EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = :ID_ORG)) THEN
     EXIT;
-  EXECUTE PROCEDURE VB_HOLD(:ID_ORG);
+  UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA WHERE B.ID_ORGANIZ = :ID_ORG;
+  IF (ROW_COUNT = 0) THEN
+    INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA) VALUES (:ID_ORG, 0);
 
-  SELECT COALESCE(SUM(COALESCE(OI.SUMMA_PP_PKO, 0) - COALESCE(OI.STORNO, 0)), 0)
-  FROM OPER_IN OI WHERE OI.ID_ORGANIZ = :ID_ORG
-  INTO :S;
-
-  SELECT COALESCE(SUM(
-           COALESCE(P.R_TAMPROC, 0) + COALESCE(P.R_IMPPOSHL, 0) + COALESCE(P.R_AKCIZ, 0) +
-           COALESCE(P.R_NDS, 0) + COALESCE(P.R_SPECPOSHL, 0) + COALESCE(P.R_DOP3, 0) +
-           COALESCE(P.R_PENI, 0) + COALESCE(P.R_DOPLATA, 0) + COALESCE(P.R_KTS, 0)), 0)
-  FROM DOGOVOR D
-  JOIN UCHCARD U ON U.ID_DOG = D.ID_DOG
-  JOIN GTD G ON G.ID_UCHCARD = U.ID_UCHCARD
-  JOIN PAY_RUBLE P ON P.ID_GTD = G.ID_GTD
-  WHERE D.ID_ORGANIZ = :ID_ORG AND COALESCE(P.R_WHOPAID, 0) = 0
-  PLAN JOIN (D INDEX (FK_DOGOVOR_ORG), U INDEX (FK_UCHCARD_DOG), G INDEX (IX_GTD_UCHCARD),
-             P INDEX (FK_PAY_RUBLE_GTD))
-  INTO :X;
-  S = S - X;
-
-  FOR SELECT C.GTD_DATE, C.V_SUM FROM VB_CURRENCY_DAYS(:ID_ORG, NULL) C INTO :GDATE, :V DO
+  WHILE (1 = 1) DO
   BEGIN
-    EXECUTE PROCEDURE VB_PRICE(:V, :GDATE) RETURNING_VALUES :R;
-    S = S - R;
-  END
+    DELETE FROM VB_SUMS X WHERE X.ID_ORGANIZ = :ID_ORG;
 
-  SELECT COALESCE(SUM(COALESCE(BS.SUM_RUB, 0)), 0)
-  FROM DOGOVOR D
-  JOIN BF B ON B.ID_DOG = D.ID_DOG
-  JOIN BF_SOSTAV BS ON BS.NUM_BF = B.NUM_BF AND BS.DATE_BF = B.DATE_BF
-  WHERE D.ID_ORGANIZ = :ID_ORG AND COALESCE(B.CLOSED, 0) >= 1
-    AND COALESCE(BS.STATUS, 0) NOT IN (1, 4)
-  PLAN JOIN (D INDEX (FK_DOGOVOR_ORG), B INDEX (IX_BF_DOG), BS INDEX (IX_BF_SOSTAV_BF))
-  INTO :X;
-  S = S - X;
+    SELECT COALESCE(SUM(COALESCE(OI.SUMMA_PP_PKO, 0) - COALESCE(OI.STORNO, 0)), 0)
+    FROM OPER_IN OI WHERE OI.ID_ORGANIZ = :ID_ORG
+    INTO :S;
+
+    SELECT COALESCE(SUM(
+             COALESCE(P.R_TAMPROC, 0) + COALESCE(P.R_IMPPOSHL, 0) + COALESCE(P.R_AKCIZ, 0) +
+             COALESCE(P.R_NDS, 0) + COALESCE(P.R_SPECPOSHL, 0) + COALESCE(P.R_DOP3, 0) +
+             COALESCE(P.R_PENI, 0) + COALESCE(P.R_DOPLATA, 0) + COALESCE(P.R_KTS, 0)), 0)
+    FROM DOGOVOR D
+    JOIN UCHCARD U ON U.ID_DOG = D.ID_DOG
+    JOIN GTD G ON G.ID_UCHCARD = U.ID_UCHCARD
+    JOIN PAY_RUBLE P ON P.ID_GTD = G.ID_GTD
+    WHERE D.ID_ORGANIZ = :ID_ORG AND COALESCE(P.R_WHOPAID, 0) = 0
+    PLAN JOIN (D INDEX (FK_DOGOVOR_ORG), U INDEX (FK_UCHCARD_DOG), G INDEX (IX_GTD_UCHCARD),
+               P INDEX (FK_PAY_RUBLE_GTD))
+    INTO :X;
+    S = S - X;
+
+    SELECT COALESCE(SUM(COALESCE(BS.SUM_RUB, 0)), 0)
+    FROM DOGOVOR D
+    JOIN BF B ON B.ID_DOG = D.ID_DOG
+    JOIN BF_SOSTAV BS ON BS.NUM_BF = B.NUM_BF AND BS.DATE_BF = B.DATE_BF
+    WHERE D.ID_ORGANIZ = :ID_ORG AND COALESCE(B.CLOSED, 0) >= 1
+      AND COALESCE(BS.STATUS, 0) NOT IN (1, 4)
+    PLAN JOIN (D INDEX (FK_DOGOVOR_ORG), B INDEX (IX_BF_DOG), BS INDEX (IX_BF_SOSTAV_BF))
+    INTO :X;
+    S = S - X;
+
+    INSERT INTO VB_SUMS (ID_ORGANIZ, GTD_DATE, R_SUM, V_SUM)
+    SELECT :ID_ORG, C.GTD_DATE, 0, C.V_SUM FROM VB_CURRENCY_DAYS(:ID_ORG, NULL) C
+    WHERE C.V_SUM <> 0;
+
+    -- Rows this transaction did not write were committed meanwhile: read again.
+    IF (NOT EXISTS (SELECT 1 FROM VB_SUMS X WHERE X.ID_ORGANIZ = :ID_ORG
+                    AND X.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION)) THEN
+      LEAVE;
+  END
 
   UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = :S WHERE B.ID_ORGANIZ = :ID_ORG;
   -- A load group's changes of this balance are in it now.
@@ -465,52 +461,25 @@ BEGIN
     DELETE FROM VB_GROUP B WHERE B.ID_ORGANIZ = :ID_ORG;
 END^
 
--- VB_GROUP_APPLY: writes the balance of each organisation a load group noted (VB_GROUP: the
--- changes of its payments, and the organisations it touched as rows without amounts) in the
--- group's transaction, each once. An organisation marked FULL_RECALC, or without a balance row,
--- is recomputed whole (RECALCVB); any other has its balance row written first (VB_HOLD) and then
--- takes the change of its payments priced as RECALCVB prices them: the rouble amounts as they
--- are, the currency amounts of each date as that date's sum (VB_CURRENCY_DAYS) at its dollar rate
--- (VB_PRICE), so the change is the date's priced sum now less its priced sum before the group.
--- VB_GROUP is emptied.
+-- VB_GROUP_APPLY: adds to the balances what a load group noted (VB_GROUP), in the group's
+-- transaction. An organisation marked FULL_RECALC is rebuilt whole (RECALCVB); any other takes
+-- the change of its broker's rouble amounts and, one row a declaration date, of its currency
+-- amounts (VB_SUMS). VB_GROUP is emptied.
 CREATE OR ALTER PROCEDURE VB_GROUP_APPLY
 AS
 DECLARE ORG INTEGER;
 DECLARE GDATE DATE;
-DECLARE S NUMERIC(18,2);
+DECLARE R NUMERIC(18,2);
 DECLARE V NUMERIC(18,2);
-DECLARE T NUMERIC(18,2);
-DECLARE R1 NUMERIC(18,2);
-DECLARE R0 NUMERIC(18,2);
 BEGIN
   FOR SELECT DISTINCT B.ID_ORGANIZ FROM VB_GROUP B WHERE B.FULL_RECALC = 1 INTO :ORG DO
     EXECUTE PROCEDURE RECALCVB(:ORG);
 
-  FOR SELECT B.ID_ORGANIZ, COALESCE(SUM(B.R_SUM), 0) FROM VB_GROUP B
-      GROUP BY B.ID_ORGANIZ
-      INTO :ORG, :S DO
-  BEGIN
-    IF (NOT EXISTS (SELECT 1 FROM ORGANIZ_VB B WHERE B.ID_ORGANIZ = :ORG)) THEN
-      EXECUTE PROCEDURE RECALCVB(:ORG);
-    ELSE
-    BEGIN
-      EXECUTE PROCEDURE VB_HOLD(:ORG);
-      S = -S;
-      FOR SELECT B.GTD_DATE, SUM(B.V_SUM) FROM VB_GROUP B
-          WHERE B.ID_ORGANIZ = :ORG AND B.V_SUM IS NOT NULL
-          GROUP BY B.GTD_DATE
-          HAVING SUM(B.V_SUM) <> 0
-          INTO :GDATE, :V DO
-      BEGIN
-        T = 0;
-        SELECT C.V_SUM FROM VB_CURRENCY_DAYS(:ORG, :GDATE) C INTO :T;
-        EXECUTE PROCEDURE VB_PRICE(:T, :GDATE) RETURNING_VALUES :R1;
-        EXECUTE PROCEDURE VB_PRICE(:T - :V, :GDATE) RETURNING_VALUES :R0;
-        S = S - (R1 - R0);
-      END
-      UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA + :S WHERE B.ID_ORGANIZ = :ORG;
-    END
-  END
+  FOR SELECT B.ID_ORGANIZ, B.GTD_DATE, SUM(COALESCE(B.R_SUM, 0)), SUM(COALESCE(B.V_SUM, 0))
+      FROM VB_GROUP B
+      GROUP BY B.ID_ORGANIZ, B.GTD_DATE
+      INTO :ORG, :GDATE, :R, :V DO
+    EXECUTE PROCEDURE VB_ADD(:ORG, :GDATE, -:R, :V);
 
   DELETE FROM VB_GROUP;
 END^
@@ -529,106 +498,6 @@ BEGIN
   SELECT ID_ORG FROM GTD_ORGANIZ(:NEW_GTD) INTO :ORG;
   IF (ORG IS NOT NULL) THEN
     INSERT INTO VB_GROUP (ID_ORGANIZ, FULL_RECALC) VALUES (:ORG, 1);
-END^
-
--- VB_RATES_SHUT: a US-dollar rate change writes every slot of VB_RATE_GATE not yet written by
--- this transaction, and so holds them to its end: a transaction that made organisations waits
--- at its commit until this one ends (VB_RATES_PASS). A transaction committing at this moment is
--- waited for; once it has committed, the slots are written again (read committed sees that
--- commit). Any other failure to write them (a lock wait timed out, a deadlock, a view older than
--- the slots' last commit) refuses the rate change.
-CREATE OR ALTER PROCEDURE VB_RATES_SHUT
-AS
-DECLARE SEEN BIGINT;
-DECLARE NOW BIGINT;
-BEGIN
-  WHILE (1 = 1) DO
-  BEGIN
-    SELECT SUM(G.RDB$RECORD_VERSION) FROM VB_RATE_GATE G INTO :SEEN;
-    BEGIN
-      UPDATE VB_RATE_GATE G SET G.SLOT = G.SLOT
-      WHERE G.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION;
-      LEAVE;
-    WHEN GDSCODE deadlock, GDSCODE update_conflict DO
-    BEGIN
-      SELECT SUM(G.RDB$RECORD_VERSION) FROM VB_RATE_GATE G INTO :NOW;
-      IF (NOW IS NOT DISTINCT FROM SEEN) THEN
-        EXCEPTION;
-    END
-    END
-  END
-END^
-
--- VB_RATES_PASS: a transaction that made organisations writes one slot of VB_RATE_GATE as it
--- commits. A rate change in progress holds every slot (VB_RATES_SHUT): the write waits for it to
--- end and, once it has committed, takes the next slot, so the new organisations' balances are
--- priced after it at the rates it left. The slot is held to the commit, so a rate change that
--- reaches the slots now waits and then sees the new organisations. Commits of two such
--- transactions meet only on one slot, and the later then takes the next one. A failure that no
--- commit of the slot's writer explains (a lock wait timed out, a deadlock, a view older than the
--- slot's last commit) refuses the commit.
-CREATE OR ALTER PROCEDURE VB_RATES_PASS
-AS
-DECLARE SLOT SMALLINT;
-DECLARE SEEN BIGINT;
-DECLARE NOW BIGINT;
-BEGIN
-  SLOT = MOD(CURRENT_TRANSACTION, 16);
-  WHILE (1 = 1) DO
-  BEGIN
-    SELECT G.RDB$RECORD_VERSION FROM VB_RATE_GATE G WHERE G.SLOT = :SLOT INTO :SEEN;
-    BEGIN
-      UPDATE VB_RATE_GATE G SET G.SLOT = G.SLOT WHERE G.SLOT = :SLOT;
-      LEAVE;
-    WHEN GDSCODE deadlock, GDSCODE update_conflict DO
-    BEGIN
-      SELECT G.RDB$RECORD_VERSION FROM VB_RATE_GATE G WHERE G.SLOT = :SLOT INTO :NOW;
-      IF (NOW IS NOT DISTINCT FROM SEEN) THEN
-        EXCEPTION;
-      SLOT = MOD(SLOT + 1, 16);
-    END
-    END
-  END
-END^
-
--- RECALCVB_KURS: after the US-dollar rate of FROM_DATE was added, changed or deleted, brings the
--- balances that depend on it up to date. The days from FROM_DATE up to the next dollar rate are
--- those whose rate it is or was; the organisations with the broker's currency payments
--- (V_WHOPAID 0) on declarations of those days have their balances recomputed. First every
--- balance row not yet written by this transaction is written, so that another transaction
--- pricing a balance meanwhile (at the rate this one replaces, on a payment or declaration this
--- one cannot see) meets this change on that balance's row (VB_HOLD): the second of the two to
--- write the row is refused with an update conflict. Then the rate gate is shut (VB_RATES_SHUT):
--- organisations other transactions are making, which have no row here yet, are priced as those
--- commit, after this change. The gate comes second so that this change never holds it while it
--- waits for another transaction's balance row: that transaction would wait for the gate as it
--- commits.
-CREATE OR ALTER PROCEDURE RECALCVB_KURS (FROM_DATE DATE)
-AS
-DECLARE TO_DATE DATE;
-DECLARE ORG INTEGER;
-BEGIN
-  IF (FROM_DATE IS NULL) THEN
-    EXIT;
-  UPDATE ORGANIZ_VB B SET B.VIRT_SUMMA = B.VIRT_SUMMA
-  WHERE B.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION;
-  EXECUTE PROCEDURE VB_RATES_SHUT;
-
-  TO_DATE = NULL;
-  SELECT FIRST 1 K.DATE_KURS FROM KURS K
-  WHERE K.ID_VAL = '840' AND K.DATE_KURS > :FROM_DATE
-  ORDER BY K.DATE_KURS
-  INTO :TO_DATE;
-  TO_DATE = COALESCE(TO_DATE, DATE '9999-12-31');
-
-  FOR SELECT DISTINCT D.ID_ORGANIZ
-      FROM GTD G
-      JOIN PAY_VALUTE P ON P.ID_GTD = G.ID_GTD
-      JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
-      JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-      WHERE G.GTD_DATE >= :FROM_DATE AND G.GTD_DATE < :TO_DATE AND COALESCE(P.V_WHOPAID, 0) = 0
-      INTO :ORG DO
-    EXECUTE PROCEDURE RECALCVB(:ORG);
 END^
 
 -- ADD_DROP_BLANKS: receives (DROP_BL empty) or writes off (DROP_BL = the write-off date) the

@@ -3,7 +3,7 @@
 
 -- The schema version is the number of the last step in upgrade/ (the database is made as it
 -- stands after that step).
-INSERT INTO ZZSYSINFO (DB_VERSION) VALUES ('13');
+INSERT INTO ZZSYSINFO (DB_VERSION) VALUES ('15');
 
 INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (0, 'Таможенный брокер');
 
@@ -46,8 +46,3 @@ INSERT INTO ZZGTDTYPES (NAME) VALUES ('ЭК10');
 INSERT INTO ZZGTDTYPES (NAME) VALUES ('ЭК31');
 INSERT INTO ZZGTDTYPES (NAME) VALUES ('ЭК70');
 INSERT INTO ZZGTDTYPES (NAME) VALUES ('ТТ');
-
--- The sixteen slots where rate changes and new organisations' commits meet (VB_RATE_GATE).
-INSERT INTO VB_RATE_GATE (SLOT)
-WITH RECURSIVE S (N) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM S WHERE N < 15)
-SELECT N FROM S;

@@ -25,7 +25,8 @@ protected:
              {{"N", number}, {"O", org}, {"S", amount}});
     }
     QString balance(int org) {
-        return scalar(QStringLiteral("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :O"), {{"O", org}})
+        return scalar(QStringLiteral("SELECT VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = :O"),
+                      {{"O", org}})
             .toString();
     }
     // Everything that belongs to an organisation, as one line, to compare before and after.

@@ -521,7 +521,7 @@ QStringList outcomeOf(const QString& path) {
         " (SELECT COUNT(*) FROM PAY_RUBLE) || ' ' || (SELECT COUNT(*) FROM PAY_VALUTE) || ' ' ||"
         " (SELECT COUNT(*) FROM OPER_IN WHERE STORNO IS NOT NULL) FROM RDB$DATABASE",
         "SELECT 'balances ' || LIST(ID_ORGANIZ || '=' || VIRT_SUMMA, ' ') FROM "
-        "(SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB ORDER BY ID_ORGANIZ)",
+        "(SELECT ID_ORGANIZ, VIRT_SUMMA FROM V_ORGANIZ_VB ORDER BY ID_ORGANIZ)",
     };
     for (const char* q : queries)
         out.append(att.scalar(QString::fromUtf8(q)).toString());

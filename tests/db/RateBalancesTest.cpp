@@ -1,7 +1,6 @@
-// The stored virtual-account balances follow the US-dollar rate: adding, changing, moving and
-// deleting a rate leaves every stored balance equal to a recomputation, and touches only the
-// balances that price currency payments at it; a rate change and a currency payment entered
-// at the same time by two workstations cannot both be committed.
+// The virtual-account balances follow the US-dollar rate: after adding, changing, moving and
+// deleting a rate every balance read equals a recomputation, and only the balances that price
+// currency payments at it change.
 
 #include "DbFixture.h"
 
@@ -48,15 +47,9 @@ protected:
         rate("2024-01-01", "978", "40", 1);
     }
 
-    void currencyPayment(int id, const QString& gtd, int whoPaid, int sum, orv::fb::Attachment* on = nullptr,
-                         orv::fb::Transaction* tx = nullptr) {
-        const QString sql = QStringLiteral("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) "
-                                           "VALUES (:ID, :G, :W, :S)");
-        const orv::fb::Params params{{"ID", id}, {"G", gtd}, {"W", whoPaid}, {"S", sum}};
-        if (on)
-            on->exec(*tx, sql, params);
-        else
-            exec(sql, params);
+    void currencyPayment(int id, const QString& gtd, int whoPaid, int sum) {
+        exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :G, :W, :S)",
+             {{"ID", id}, {"G", gtd}, {"W", whoPaid}, {"S", sum}});
     }
     void rate(const char* date, const char* code, const char* kurs, int units) {
         exec("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, :E)",
@@ -66,9 +59,9 @@ protected:
               {"E", units}});
     }
 
-    // Every stored balance, by organisation.
+    // Every balance as read, by organisation.
     QMap<int, QString> storedBalances() {
-        const orv::fb::ResultSet rows = query("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB");
+        const orv::fb::ResultSet rows = query("SELECT ID_ORGANIZ, VIRT_SUMMA FROM V_ORGANIZ_VB");
         QMap<int, QString> out;
         for (const auto& row : rows.rows())
             out[row[0].toInt()] = row[1].toString();
@@ -81,7 +74,7 @@ protected:
         for (const auto& row : orgs.rows())
             db().exec(tx, QStringLiteral("EXECUTE PROCEDURE RECALCVB(:ID)"), {{"ID", row[0].toInt()}});
         const orv::fb::ResultSet rows =
-            db().query(tx, QStringLiteral("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB"));
+            db().query(tx, QStringLiteral("SELECT ID_ORGANIZ, VIRT_SUMMA FROM V_ORGANIZ_VB"));
         QMap<int, QString> out;
         for (const auto& row : rows.rows())
             out[row[0].toInt()] = row[1].toString();
@@ -89,7 +82,7 @@ protected:
         return out;
     }
     QString balanceOf(int org) {
-        return text("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ORG", {{"ORG", org}});
+        return text("SELECT VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = :ORG", {{"ORG", org}});
     }
 };
 
@@ -100,8 +93,9 @@ TEST_F(RateBalancesTest, EveryRateChangeLeavesTheStoredBalancesRight) {
     ASSERT_EQ(balanceOf(6), QStringLiteral("4000.00"));
     currencyPayment(4, kG5, 0, 10);
     ASSERT_EQ(balanceOf(8), QStringLiteral("650.00")); // 1000 - 10*35
-    // A balance that no rate prices is never rewritten by a rate change: a wrong figure planted
-    // in it stays (so only the balances that depend on the rate are recomputed).
+    // A balance that no rate prices is never touched by a rate change: a wrong figure planted in
+    // it stays.
+    exec("EXECUTE PROCEDURE RECALCVB(6)");
     exec("UPDATE ORGANIZ_VB SET VIRT_SUMMA = 1 WHERE ID_ORGANIZ = 6");
 
     struct Step {
@@ -158,55 +152,6 @@ TEST_F(RateBalancesTest, EveryRateChangeLeavesTheStoredBalancesRight) {
         stored.remove(6);
         recomputed.remove(6);
         EXPECT_EQ(stored, recomputed);
-    }
-}
-
-// Two workstations: one changes the dollar rate of 20.01, the other enters the first currency
-// payment of organisation 8 on a declaration of 22.01, which that rate prices. Whichever writes
-// first, the other's statement meets an update conflict instead of committing a balance priced
-// at a rate that is no longer so; done again after the first commits, every balance is right.
-TEST_F(RateBalancesTest, ARateChangeAndAPaymentAtTheSameTimeDoNotBothCommit) {
-    const QString rateChange =
-        QStringLiteral("UPDATE KURS SET KURS = 40 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-20'");
-    for (const bool rateFirst : {true, false}) {
-        SCOPED_TRACE(rateFirst ? "rate first" : "payment first");
-        exec("DELETE FROM PAY_VALUTE WHERE ID_VPAY = 4");
-        exec("UPDATE KURS SET KURS = 35 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-20'");
-        ASSERT_EQ(balanceOf(8), QStringLiteral("1000.00"));
-
-        orv::fb::Attachment clerk1 = secondAttachment();
-        orv::fb::Attachment clerk2 = secondAttachment();
-        const auto changeRate = [&](orv::fb::Transaction& tx) { clerk1.exec(tx, rateChange); };
-        const auto pay = [&](orv::fb::Transaction& tx) { currencyPayment(4, kG5, 0, 10, &clerk2, &tx); };
-        orv::fb::Transaction first = rateFirst ? clerk1.begin() : clerk2.begin();
-        orv::fb::Transaction second =
-            (rateFirst ? clerk2 : clerk1).begin(orv::fb::TransactionOptions::noWait());
-        if (rateFirst) {
-            changeRate(first);
-        } else {
-            pay(first);
-        }
-        orv::fb::ErrorCategory conflict = orv::fb::ErrorCategory::Other;
-        try {
-            if (rateFirst)
-                pay(second);
-            else
-                changeRate(second);
-        } catch (const orv::fb::Error& e) {
-            conflict = e.category();
-        }
-        EXPECT_EQ(conflict, orv::fb::ErrorCategory::LockConflict);
-        second.rollback();
-        first.commit();
-
-        orv::fb::Transaction again = (rateFirst ? clerk2 : clerk1).begin();
-        if (rateFirst)
-            pay(again);
-        else
-            changeRate(again);
-        again.commit();
-        EXPECT_EQ(balanceOf(8), QStringLiteral("600.00")); // 1000 - 10*40
-        EXPECT_EQ(storedBalances(), recomputedBalances());
     }
 }
 

@@ -1,20 +1,16 @@
-// Two workstations at once, each in the program's write mode (read committed, waiting on locks):
-// one changes the US-dollar rate of 10.01.2024, whose days run to 20.01; the other writes what
-// those days price for an existing client the rate change cannot see there yet. Whichever
-// writes first, the other meets it on a row both write and is refused. Every stored balance then equals
-// RECALCVB's and a recomputation of its own.
-// A client the other clerk is making is one the rate change cannot see: both commit, the client's
-// balance priced again as it commits. Clerks storing currency payments of one day while no rate
-// changes never refuse each other.
+// Two workstations at once, each in the program's write mode (read committed) but refusing at once
+// any row the other holds, so that a wait would show as a refusal: one writes the US-dollar rates
+// (the rate of 10.01.2024, whose days run to 20.01, or a day's rate file), the other writes what
+// those days price, or what another clerk's balance of the same client and day takes. In either
+// order of writing and of committing, neither is refused, and afterwards every balance read from
+// V_ORGANIZ_VB equals RECALCVB's and a recomputation of its own.
 
 #include "DbFixture.h"
 
 #include <QMap>
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
+#include <vector>
 
 namespace orv::dbtest {
 namespace {
@@ -31,8 +27,13 @@ using Write = std::function<void(Attachment&, Transaction&)>;
 void run(Attachment& db, Transaction& tx, const char* sql, const orv::fb::Params& params = {}) {
     db.exec(tx, QString::fromUtf8(sql), params);
 }
+Write sql(std::vector<const char*> statements) {
+    return [statements](Attachment& db, Transaction& tx) {
+        for (const char* s : statements)
+            run(db, tx, s);
+    };
+}
 
-// The clerk's writes that price a day of 10.01's rate for organisation 6 or a new client 9.
 void redate(Attachment& db, Transaction& tx) {
     run(db, tx, "UPDATE GTD SET GTD_DATE = DATE '2024-01-15' WHERE ID_GTD = :G", {{"G", kOut}});
 }
@@ -51,25 +52,39 @@ void newClient(Attachment& db, Transaction& tx) {
         "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('9/24', 19, DATE '2024-01-01')");
     declarationOf(db, tx, "9/24");
 }
-// A loader's group: the payment triggers note, VB_GROUP_APPLY prices before the commit.
-void inGroup(Attachment& db, Transaction& tx, int org, const Write& write) {
-    run(db, tx, "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'DEFER_VB', 'GROUP') FROM RDB$DATABASE");
-    write(db, tx);
-    run(db, tx, "INSERT INTO VB_GROUP (ID_ORGANIZ) VALUES (:ORG)", {{"ORG", org}});
-    run(db, tx, "EXECUTE PROCEDURE VB_GROUP_APPLY");
+// A currency payment for organisation 5 on its declaration of 12.01.
+Write payFor5(int id, const char* sum) {
+    return [id, sum](Attachment& db, Transaction& tx) {
+        run(db, tx, "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :G, 0, :S)",
+            {{"ID", id}, {"G", kIn}, {"S", orv::Decimal::parse(QString::fromLatin1(sum))}});
+    };
+}
+// A loader's group: the payment triggers note, VB_GROUP_APPLY adds the notes before the commit.
+Write inGroup(int org, const Write& write) {
+    return [org, write](Attachment& db, Transaction& tx) {
+        run(db, tx, "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'DEFER_VB', 'GROUP') FROM RDB$DATABASE");
+        write(db, tx);
+        run(db, tx, "INSERT INTO VB_GROUP (ID_ORGANIZ) VALUES (:ORG)", {{"ORG", org}});
+        run(db, tx, "EXECUTE PROCEDURE VB_GROUP_APPLY");
+    };
 }
 
-// Changes of the dollar rate of 10.01.2024 (its days run to 20.01).
-const std::pair<const char*, const char*> kRateChanges[] = {
-    {"a changed rate", "UPDATE KURS SET KURS = 3344.55 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
+// Changes of the dollar rates that price 10.01.2024's days.
+const std::pair<const char*, Write> kRateChanges[] = {
+    {"a changed rate",
+     sql({"UPDATE KURS SET KURS = 3344.55 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"})},
     {"a new rate that cuts 10.01's days",
-     "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-14', '840', 34.1777, 1)"},
-    {"a deleted rate", "DELETE FROM KURS WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
+     sql({"INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-14', '840', 34.1777, 1)"})},
+    {"a deleted rate", sql({"DELETE FROM KURS WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"})},
     {"a rate moved to a later day",
-     "UPDATE KURS SET DATE_KURS = '2024-01-16' WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
+     sql({"UPDATE KURS SET DATE_KURS = '2024-01-16' WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"})},
     {"a rate moved to another currency",
-     "UPDATE KURS SET ID_VAL = '978' WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
-    {"changed units", "UPDATE KURS SET EDINIC = 10 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"},
+     sql({"UPDATE KURS SET ID_VAL = '978' WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"})},
+    {"changed units", sql({"UPDATE KURS SET EDINIC = 10 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-10'"})},
+    // A day's file: a row a currency, in one transaction.
+    {"a rate file of 15.01",
+     sql({"INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-15', '978', 41.0101, 1)",
+          "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2024-01-15', '840', 3377.21, 100)"})},
 };
 
 class RateOverlapTest : public DbFixture {
@@ -79,8 +94,23 @@ protected:
         exec("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (6, 'Лютик')");
         exec("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (8, 6, 'Д-8', '02')");
         exec("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('2/24', 8, DATE '2024-01-01')");
-        addDeclaration(kIn, QStringLiteral("2024-01-12"));
-        addDeclaration(kOut, QStringLiteral("2024-01-25"), QStringLiteral("2/24"));
+        restore();
+    }
+
+    // The fixture as it starts, without the other clerk's writes, every balance rebuilt.
+    void restore() {
+        exec("DELETE FROM GTD WHERE ID_GTD = :G", {{"G", kNew}});
+        exec("DELETE FROM UCHCARD WHERE ID_UCHCARD = '9/24'");
+        exec("DELETE FROM DOGOVOR WHERE ID_DOG = 19");
+        exec("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 9");
+        for (const auto& [id, card, date] :
+             {std::tuple{kIn, "1/24", QDate(2024, 1, 12)}, std::tuple{kOut, "2/24", QDate(2024, 1, 25)}})
+            exec("UPDATE OR INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+                 "VALUES (:G, :UC, :D, 'ИМ 40') MATCHING (ID_GTD)",
+                 {{"G", id}, {"UC", QString::fromLatin1(card)}, {"D", date}});
+        exec("DELETE FROM PAY_VALUTE");
+        exec("DELETE FROM PAY_RUBLE");
+        exec("DELETE FROM OPER_IN");
         for (const auto& [org, sum] : {std::pair{5, "100000"}, {6, "20000.55"}})
             exec("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO) "
                  "VALUES ('1', DATE '2024-01-02', :ORG, :S)",
@@ -91,17 +121,6 @@ protected:
              {{"G", kOut}});
         exec("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (1, :G, 0, 1000.01)",
              {{"G", kOut}});
-        restore();
-    }
-
-    // Back to the rates of the fixture without the other clerk's writes, every balance recomputed.
-    void restore() {
-        exec("DELETE FROM PAY_VALUTE WHERE ID_VPAY = 10");
-        exec("DELETE FROM GTD WHERE ID_GTD = :G", {{"G", kNew}});
-        exec("DELETE FROM UCHCARD WHERE ID_UCHCARD = '9/24'");
-        exec("DELETE FROM DOGOVOR WHERE ID_DOG = 19");
-        exec("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 9");
-        exec("UPDATE GTD SET GTD_DATE = DATE '2024-01-25' WHERE ID_GTD = :G", {{"G", kOut}});
         exec("DELETE FROM KURS");
         for (const auto& [date, code, kurs, units] : {std::tuple{"2024-01-01", "840", "30.1234", 1},
                                                       {"2024-01-10", "840", "3215.77", 100},
@@ -119,12 +138,12 @@ protected:
     QMap<int, QString> balances(Transaction& tx) {
         QMap<int, QString> out;
         const orv::fb::ResultSet rows =
-            db().query(tx, QStringLiteral("SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB"));
+            db().query(tx, QStringLiteral("SELECT ID_ORGANIZ, VIRT_SUMMA FROM V_ORGANIZ_VB"));
         for (const auto& row : rows.rows())
             out[row[0].toInt()] = row[1].toString();
         return out;
     }
-    QMap<int, QString> storedBalances() {
+    QMap<int, QString> readBalances() {
         Transaction tx = db().begin();
         return balances(tx);
     }
@@ -178,200 +197,143 @@ protected:
         return out;
     }
 
-    // `first` writes and stays open; `second` writes meanwhile on another workstation, waiting
-    // for locks as the program does but for a second only; then `first` commits, and `second`
-    // commits unless refused. Returns whether `second` was refused.
-    bool overlap(const Write& first, const Write& second) {
+    // `first` writes, then `second` on another workstation; they commit in the order given. Both
+    // refuse at once a row the other holds (no waiting), and neither may be refused.
+    void overlap(const Write& first, const Write& second, bool firstCommitsFirst) {
         Attachment clerk1 = secondAttachment();
         Attachment clerk2 = secondAttachment();
-        Transaction tx1 = clerk1.begin();
-        Transaction tx2 = clerk2.begin(orv::fb::TransactionOptions().withTimeout(1));
-        first(clerk1, tx1);
-        std::optional<orv::fb::ErrorCategory> refusal;
-        try {
-            second(clerk2, tx2);
-        } catch (const orv::fb::Error& e) {
-            refusal = e.category();
+        Transaction tx1 = clerk1.begin(orv::fb::TransactionOptions::noWait());
+        Transaction tx2 = clerk2.begin(orv::fb::TransactionOptions::noWait());
+        ASSERT_NO_THROW(first(clerk1, tx1));
+        ASSERT_NO_THROW(second(clerk2, tx2));
+        if (firstCommitsFirst) {
+            ASSERT_NO_THROW(tx1.commit());
+            ASSERT_NO_THROW(tx2.commit());
+        } else {
+            ASSERT_NO_THROW(tx2.commit());
+            ASSERT_NO_THROW(tx1.commit());
         }
-        tx1.commit();
-        if (!refusal) {
-            try {
-                tx2.commit();
-            } catch (const orv::fb::Error& e) {
-                refusal = e.category();
-            }
-        }
-        if (refusal) {
-            EXPECT_EQ(*refusal, orv::fb::ErrorCategory::LockConflict);
-            tx2.rollback();
-        }
-        return refusal.has_value();
+    }
+    void expectBalancesRight() {
+        const QMap<int, QString> read = readBalances();
+        EXPECT_EQ(read, recalcvbBalances());
+        EXPECT_EQ(read, ownBalances());
     }
 };
 
-TEST_F(RateOverlapTest, ARateChangeAndAWriteItPricesDoNotBothCommit) {
+TEST_F(RateOverlapTest, ARateChangeAndAClerksWriteBothCommitAndEveryBalanceIsRight) {
     const std::pair<const char*, Write> writes[] = {
         {"a declaration re-dated into the days", redate},
         {"a new declaration with a currency payment",
          [](Attachment& db, Transaction& tx) { declarationOf(db, tx, "2/24"); }},
+        {"a currency payment deleted", sql({"DELETE FROM PAY_VALUTE WHERE ID_VPAY = 1"})},
+        {"a currency payment changed", sql({"UPDATE PAY_VALUTE SET V_NDS = 100.38 WHERE ID_VPAY = 1"})},
+        {"a new client", newClient},
         {"a load group's payment",
-         [](Attachment& db, Transaction& tx) {
-             inGroup(db, tx, 6, [](Attachment& d, Transaction& t) { declarationOf(d, t, "2/24"); });
-         }},
+         inGroup(6, [](Attachment& db, Transaction& tx) { declarationOf(db, tx, "2/24"); })},
+        {"a load group's new client", inGroup(9, newClient)},
+        {"a load group's deleted payment", inGroup(5, sql({"DELETE FROM PAY_VALUTE WHERE ID_VPAY = 1"}))},
+        {"a recompute", sql({"EXECUTE PROCEDURE RECALCVB(5)"})},
     };
-    for (const auto& [rateName, rateSql] : kRateChanges) {
-        const Write changeRate = [sql = rateSql](Attachment& db, Transaction& tx) { run(db, tx, sql); };
+    for (const auto& [rateName, changeRate] : kRateChanges) {
         for (const auto& [writeName, write] : writes) {
             for (const bool rateFirst : {true, false}) {
-                SCOPED_TRACE(std::string(rateName) + " / " + writeName +
-                             (rateFirst ? " / rate first" : " / rate second"));
-                restore();
-                ASSERT_EQ(storedBalances(), ownBalances());
-                EXPECT_TRUE(rateFirst ? overlap(changeRate, write) : overlap(write, changeRate));
-                const QMap<int, QString> stored = storedBalances();
-                EXPECT_EQ(stored, recalcvbBalances());
-                EXPECT_EQ(stored, ownBalances());
-            }
-        }
-    }
-}
-
-// A client made by one clerk, its first balance pricing a day of 10.01's rate, while another
-// changes that rate: the rate change cannot see the client, so both commit, and the client's
-// balance is priced again as its clerk commits. Made first, the client's commit waits for the
-// rate change to end; made second, it finds that change committed.
-TEST_F(RateOverlapTest, ANewClientBesideARateChangeIsPricedAtTheRateItLeaves) {
-    const std::pair<const char*, Write> writes[] = {
-        {"a new client's payment", newClient},
-        {"a load group's new client", [](Attachment& db, Transaction& tx) { inGroup(db, tx, 9, newClient); }},
-    };
-    for (const auto& [rateName, rateSql] : kRateChanges) {
-        for (const auto& [writeName, write] : writes) {
-            for (const bool rateFirst : {true, false}) {
-                SCOPED_TRACE(std::string(rateName) + " / " + writeName +
-                             (rateFirst ? " / rate first" : " / client first"));
-                restore();
-                Attachment rateClerk = secondAttachment();
-                Attachment clientClerk = secondAttachment();
-                Transaction rateTx = rateClerk.begin();
-                Transaction clientTx = clientClerk.begin();
-                if (rateFirst) {
-                    run(rateClerk, rateTx, rateSql);
-                    write(clientClerk, clientTx);
-                    rateTx.commit();
-                    EXPECT_NO_THROW(clientTx.commit());
-                } else {
-                    write(clientClerk, clientTx);
-                    run(rateClerk, rateTx, rateSql);
-                    std::atomic<bool> committing = false;
-                    std::atomic<bool> rateCommitting = false;
-                    std::optional<bool> waited;
-                    std::thread client([&] {
-                        committing = true;
-                        try {
-                            clientTx.commit();
-                            waited = rateCommitting.load();
-                        } catch (const orv::fb::Error& e) {
-                            ADD_FAILURE() << e.what();
-                        }
-                    });
-                    while (!committing)
-                        std::this_thread::yield();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    // Set before the commit: the client's commit may go on the moment it ends.
-                    rateCommitting = true;
-                    rateTx.commit();
-                    client.join();
-                    EXPECT_EQ(waited, std::optional<bool>(true));
+                for (const bool firstCommitsFirst : {true, false}) {
+                    SCOPED_TRACE(std::string(rateName) + " / " + writeName +
+                                 (rateFirst ? " / rate written first" : " / rate written second") +
+                                 (firstCommitsFirst ? ", committed first" : ", committed second"));
+                    restore();
+                    ASSERT_EQ(readBalances(), ownBalances());
+                    if (rateFirst)
+                        overlap(changeRate, write, firstCommitsFirst);
+                    else
+                        overlap(write, changeRate, firstCommitsFirst);
+                    expectBalancesRight();
                 }
-                const QMap<int, QString> stored = storedBalances();
-                EXPECT_EQ(stored, recalcvbBalances());
-                EXPECT_EQ(stored, ownBalances());
             }
         }
     }
 }
 
-// A load group that made a client and paid for an existing one is still open while the rate
-// changes: the rate change waits on the existing client's balance row, and the group's commit
-// goes ahead at once (the rate change holds the gate new clients pass only after that row), so
-// the rate change is refused, not both left waiting.
-TEST_F(RateOverlapTest, ARateChangeWaitingOnAGroupsBalanceRowDoesNotHoldUpItsCommit) {
-    const Write group = [](Attachment& db, Transaction& tx) {
-        inGroup(db, tx, 9, [](Attachment& d, Transaction& t) {
-            newClient(d, t);
-            run(d, t, "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (12, :G, 0, 7.01)",
-                {{"G", kOut}});
-        });
-    };
-    for (const auto& [rateName, rateSql] : kRateChanges) {
-        SCOPED_TRACE(rateName);
-        restore();
-        exec("DELETE FROM PAY_VALUTE WHERE ID_VPAY = 12");
-        Attachment loader = secondAttachment();
-        Attachment rateClerk = secondAttachment();
-        Transaction groupTx = loader.begin();
-        Transaction rateTx = rateClerk.begin();
-        group(loader, groupTx);
-        std::atomic<bool> changing = false;
-        std::optional<orv::fb::ErrorCategory> refusal;
-        std::thread rate([&] {
-            changing = true;
-            try {
-                run(rateClerk, rateTx, rateSql);
-                rateTx.commit();
-            } catch (const orv::fb::Error& e) {
-                refusal = e.category();
-                rateTx.rollback();
-            }
-        });
-        while (!changing)
-            std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        EXPECT_NO_THROW(groupTx.commit());
-        rate.join();
-        EXPECT_EQ(refusal, std::optional(orv::fb::ErrorCategory::LockConflict));
-        const QMap<int, QString> stored = storedBalances();
-        EXPECT_EQ(stored, recalcvbBalances());
-        EXPECT_EQ(stored, ownBalances());
-    }
-    exec("DELETE FROM PAY_VALUTE WHERE ID_VPAY = 12");
-}
-
-// Currency payments of one day stored by two clerks for two clients, directly and in load
-// groups, with new clients too: neither waits for the other.
-TEST_F(RateOverlapTest, PaymentsOfOneDayWithoutARateChangeDoNotMeet) {
-    const Write payFor5 = [](Attachment& db, Transaction& tx) {
-        run(db, tx, "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (11, :G, 0, 12.34)",
-            {{"G", kIn}});
-    };
-    const Write group5 = [&](Attachment& db, Transaction& tx) { inGroup(db, tx, 5, payFor5); };
-    const Write group6 = [](Attachment& db, Transaction& tx) {
-        inGroup(db, tx, 6, [](Attachment& d, Transaction& t) { declarationOf(d, t, "2/24"); });
-    };
+// Two clerks writing one client's balance on one day: payments in both currencies, directly and
+// in load groups, a receipt, and the manual recompute beside a payment.
+TEST_F(RateOverlapTest, WritersOfOneClientsBalanceDoNotMeet) {
+    const Write roubles = sql({"INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) "
+                               "VALUES (11, '10130010/120124/0000001', 0, 250.25)"});
+    const Write receipt =
+        sql({"INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
+             "VALUES ('2', DATE '2024-01-12', 5, 5000, 12.5)"});
+    const Write recompute = sql({"EXECUTE PROCEDURE RECALCVB(5)"});
     const std::pair<const char*, Write> pairs[][2] = {
-        {{"clerk", payFor5},
-         {"clerk", [](Attachment& db, Transaction& tx) { declarationOf(db, tx, "2/24"); }}},
-        {{"group", group5}, {"group", group6}},
-        {{"clerk", payFor5}, {"new client", newClient}},
-        {{"group", group5},
-         {"group's new client", [](Attachment& db, Transaction& tx) { inGroup(db, tx, 9, newClient); }}},
+        {{"payment", payFor5(11, "12.34")}, {"payment", payFor5(12, "0.01")}},
+        {{"payment", payFor5(11, "12.34")}, {"rouble payment", roubles}},
+        {{"group", inGroup(5, payFor5(11, "12.34"))}, {"group", inGroup(5, payFor5(12, "7.77"))}},
+        {{"group", inGroup(5, payFor5(11, "12.34"))}, {"payment", payFor5(12, "7.77")}},
+        {{"receipt", receipt}, {"payment", payFor5(12, "7.77")}},
+        {{"recompute", recompute}, {"payment", payFor5(12, "7.77")}},
+        {{"payment", payFor5(12, "7.77")}, {"recompute", recompute}},
+        {{"deleted payment", sql({"DELETE FROM PAY_VALUTE WHERE ID_VPAY = 1"})},
+         {"payment", payFor5(12, "7.77")}},
     };
     for (const auto& pair : pairs) {
-        SCOPED_TRACE(std::string(pair[0].first) + " + " + pair[1].first);
-        restore();
-        exec("DELETE FROM PAY_VALUTE WHERE ID_VPAY = 11");
-        Attachment clerk1 = secondAttachment();
-        Attachment clerk2 = secondAttachment();
-        Transaction tx1 = clerk1.begin();
-        Transaction tx2 = clerk2.begin(orv::fb::TransactionOptions().withTimeout(1));
-        pair[0].second(clerk1, tx1);
-        EXPECT_NO_THROW(pair[1].second(clerk2, tx2));
-        tx1.commit();
-        EXPECT_NO_THROW(tx2.commit());
-        EXPECT_EQ(storedBalances(), ownBalances());
+        for (const bool firstCommitsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(pair[0].first) + " + " + pair[1].first +
+                         (firstCommitsFirst ? ", committed in order" : ", committed the other way"));
+            restore();
+            overlap(pair[0].second, pair[1].second, firstCommitsFirst);
+            expectBalancesRight();
+        }
     }
-    exec("DELETE FROM PAY_VALUTE WHERE ID_VPAY = 11");
+}
+
+// Each kind of write alone, on one workstation: the changes it adds leave every balance equal to
+// its recomputation.
+TEST_F(RateOverlapTest, EachWriteAddsWhatItChanges) {
+    const std::pair<const char*, std::vector<const char*>> writes[] = {
+        {"a currency payment moved to another client's declaration",
+         {"UPDATE PAY_VALUTE SET ID_GTD = '10130010/250124/0000002' WHERE ID_VPAY = 1"}},
+        {"a rouble payment moved to another client's declaration",
+         {"UPDATE PAY_RUBLE SET ID_GTD = '10130010/120124/0000001' WHERE ID_RPAY = 1"}},
+        {"a currency payment the client pays himself",
+         {"UPDATE PAY_VALUTE SET V_WHOPAID = 1 WHERE ID_VPAY = 1"}},
+        {"a rouble payment the broker takes over",
+         {"UPDATE PAY_RUBLE SET R_WHOPAID = 1 WHERE ID_RPAY = 1",
+          "UPDATE PAY_RUBLE SET R_WHOPAID = 0, R_NDS = 999.99 WHERE ID_RPAY = 1"}},
+        {"a payment's order link alone", {"UPDATE PAY_VALUTE SET V_NDS = V_NDS WHERE ID_VPAY = 1"}},
+        {"a receipt reversed, moved and deleted",
+         {"UPDATE OPER_IN SET STORNO = 100.01 WHERE ID_ORGANIZ = 5",
+          "UPDATE OPER_IN SET ID_ORGANIZ = 6, NUM_PP_PKO = '3', SUMMA_PP_PKO = 5 WHERE ID_ORGANIZ = 5",
+          "DELETE FROM OPER_IN WHERE NUM_PP_PKO = '3'"}},
+        {"a declaration moved to another client's card",
+         {"UPDATE GTD SET ID_UCHCARD = '2/24' WHERE ID_GTD = '10130010/120124/0000001'"}},
+        {"a declaration deleted", {"DELETE FROM GTD WHERE ID_GTD = '10130010/250124/0000002'"}},
+    };
+    for (const auto& [name, statements] : writes) {
+        SCOPED_TRACE(name);
+        restore();
+        for (const char* statement : statements)
+            exec(QString::fromUtf8(statement));
+        expectBalancesRight();
+    }
+}
+
+// The rows of changes a rebuild leaves: one a declaration date with the broker's dollars, the
+// rouble part in the balance row; the balance read stays the same.
+TEST_F(RateOverlapTest, ARecomputeFoldsTheChangesIntoOneRowADate) {
+    for (const char* s : {"INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) "
+                          "VALUES (11, '10130010/120124/0000001', 0, 0.5)",
+                          "UPDATE PAY_VALUTE SET V_NDS = 0.25 WHERE ID_VPAY = 11",
+                          "INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO) "
+                          "VALUES ('2', DATE '2024-01-12', 5, 10)"})
+        exec(QString::fromUtf8(s));
+    const QMap<int, QString> before = readBalances();
+    EXPECT_EQ(before, ownBalances());
+    EXPECT_EQ(text("SELECT COUNT(*) FROM VB_SUMS WHERE ID_ORGANIZ = 5"), QStringLiteral("4"));
+    exec("EXECUTE PROCEDURE RECALCVB(5)");
+    EXPECT_EQ(readBalances(), before);
+    EXPECT_EQ(text("SELECT LIST(GTD_DATE || ' ' || R_SUM || ' ' || V_SUM) FROM VB_SUMS WHERE ID_ORGANIZ = 5"),
+              QStringLiteral("2024-01-12 0.00 100.62"));
+    EXPECT_EQ(text("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = 5"), QStringLiteral("100010.00"));
 }
 
 } // namespace

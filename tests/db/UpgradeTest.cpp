@@ -203,7 +203,7 @@ TEST(Upgrade, RecomputesEveryStaleBalanceAndFollowsTheRatesAfterwards) {
     old.exec(QStringLiteral("UPDATE ORGANIZ_VB SET VIRT_SUMMA = 12345 WHERE ID_ORGANIZ = 8"));
     const auto balance = [](orv::fb::Attachment& a, int org) {
         return a
-            .scalar(QStringLiteral("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ORG"),
+            .scalar(QStringLiteral("SELECT VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = :ORG"),
                     {{"ORG", org}})
             .toString();
     };
@@ -216,6 +216,72 @@ TEST(Upgrade, RecomputesEveryStaleBalanceAndFollowsTheRatesAfterwards) {
     EXPECT_EQ(balance(upgraded, 8), QStringLiteral("0.00"));
     upgraded.exec(QStringLiteral("UPDATE KURS SET KURS = 31 WHERE ID_VAL = '840'"));
     EXPECT_EQ(balance(upgraded, 6), QStringLiteral("690.00"));
+}
+
+// Balances priced as they are read take over the stored ones each as it stood, a stale one
+// and one without a balance row too; afterwards they follow the rates and the recompute.
+TEST(Upgrade, CarriesEveryStoredBalanceOverUnchanged) {
+    TestDatabase base(TestDatabase::Kind::Base);
+    orv::fb::Attachment& old = base.attachment();
+    // The database as the steps before the balances priced when read left it.
+    QTemporaryDir before;
+    ASSERT_TRUE(before.isValid());
+    for (const QString& step : QDir(stepsFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files))
+        if (step.left(4).toInt() <= 13)
+            ASSERT_TRUE(QFile::copy(stepsFolder() + QLatin1Char('/') + step, before.filePath(step)));
+    orv::fb::upgradeSchema(old, before.path());
+    ASSERT_EQ(orv::fb::schemaVersionOf(old), 13);
+
+    for (const char* sql : {
+             "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (6, 'Лютик')",
+             "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (8, 'Василек')",
+             "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (9, 'Одуванчик')",
+             "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (7, 6, 'Д-7')",
+             "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (8, 8, 'Д-8')",
+             "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES ('1/24', 7)",
+             "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES ('2/24', 8)",
+             "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+             "VALUES ('10130010/100124/0000001', '1/24', DATE '2024-01-10', 'ИМ40')",
+             "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+             "VALUES ('10130010/160124/0000002', '1/24', DATE '2024-01-16', 'ИМ40')",
+             "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+             "VALUES ('10130010/160124/0000003', '2/24', DATE '2024-01-16', 'ИМ40')",
+             "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-01-01', '840', 30.1234, "
+             "1)",
+             "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-01-15', '840', 3215.77, "
+             "100)",
+             "INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
+             "VALUES ('1', DATE '2024-01-02', 6, 20000.55, 0.55)",
+             "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) "
+             "VALUES (1, '10130010/100124/0000001', 0, 1000.01)",
+             "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (1, "
+             "'10130010/100124/0000001', 0, 10.37)",
+             "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (2, "
+             "'10130010/160124/0000002', 0, 77.77)",
+             "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (3, "
+             "'10130010/160124/0000003', 0, 5.55)",
+             // A balance gone wrong and one without its row: kept as they read.
+             "UPDATE ORGANIZ_VB SET VIRT_SUMMA = 12345 WHERE ID_ORGANIZ = 8",
+             "DELETE FROM ORGANIZ_VB WHERE ID_ORGANIZ = 9",
+         })
+        old.exec(QString::fromUtf8(sql));
+    const auto balances = [](orv::fb::Attachment& a) {
+        return a
+            .scalar(QStringLiteral("SELECT LIST(ID_ORGANIZ || '=' || VIRT_SUMMA, ' ') FROM "
+                                   "(SELECT ID_ORGANIZ, VIRT_SUMMA FROM V_ORGANIZ_VB ORDER BY ID_ORGANIZ)"))
+            .toString();
+    };
+    // 20000 - 1000.01 - 10.37 * 30.1234 - 77.77 * 32.1577, each to kopecks
+    ASSERT_EQ(balances(old), QStringLiteral("0=0.00 6=16186.71 8=12345.00 9=0.00"));
+
+    orv::fb::upgradeSchema(old, stepsFolder());
+    base.attachment().detach();
+    orv::fb::Attachment upgraded = base.attach();
+    EXPECT_EQ(balances(upgraded), QStringLiteral("0=0.00 6=16186.71 8=12345.00 9=0.00"));
+    upgraded.exec(QStringLiteral("UPDATE KURS SET KURS = 3315.77 WHERE DATE_KURS = DATE '2024-01-15'"));
+    EXPECT_EQ(balances(upgraded), QStringLiteral("0=0.00 6=16108.94 8=12339.45 9=0.00"));
+    upgraded.exec(QStringLiteral("EXECUTE PROCEDURE RECALCVB(8)"));
+    EXPECT_EQ(balances(upgraded), QStringLiteral("0=0.00 6=16108.94 8=-184.03 9=0.00"));
 }
 
 TEST(Upgrade, TheOfficeRoleCoversEveryObject) {

@@ -70,8 +70,8 @@ TEST_F(RatesDb, ImportStoresEveryGoodRecordAndReportsTheBadOnes) {
               0);
 }
 
-// A dollar rate holds every client's balance till its transaction ends: a record's message,
-// which waits for the user, comes after the commit, when another clerk's payment goes ahead.
+// A record's message, which waits for the user, comes after the commit: another clerk's write of
+// a balance goes ahead while it is shown.
 TEST_F(RatesDb, ARecordsMessageWaitsForNobodyElse) {
     const QString path = dir.filePath(QStringLiteral("vl040115.dbf"));
     writeRateFile(path, {usd(jan15, "29.4512"),
@@ -82,7 +82,7 @@ TEST_F(RatesDb, ARecordsMessageWaitsForNobodyElse) {
     const auto message = [&](const QString& m) {
         orv::fb::Transaction tx = clerk.begin(orv::fb::TransactionOptions().withTimeout(1));
         try {
-            clerk.exec(tx, QStringLiteral("EXECUTE PROCEDURE VB_HOLD(0)"));
+            clerk.exec(tx, QStringLiteral("EXECUTE PROCEDURE RECALCVB(0)"));
             tx.commit();
             clerkWrote << m;
         } catch (const orv::fb::Error& e) {

@@ -77,7 +77,7 @@ protected:
 
     Decimal stored(int org) {
         return db.attachment()
-            .scalar(S("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :O"), {{S("O"), org}})
+            .scalar(S("SELECT VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = :O"), {{S("O"), org}})
             .toDecimal();
     }
     // The balance recomputed whole, in a transaction that is rolled back.
@@ -86,7 +86,7 @@ protected:
         db.attachment().exec(tx, S("EXECUTE PROCEDURE RECALCVB(:O)"), {{S("O"), org}});
         const Decimal v =
             db.attachment()
-                .scalar(tx, S("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :O"), {{S("O"), org}})
+                .scalar(tx, S("SELECT VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = :O"), {{S("O"), org}})
                 .toDecimal();
         tx.rollback();
         return v;

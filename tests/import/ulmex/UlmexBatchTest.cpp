@@ -161,7 +161,7 @@ TEST_F(UlmexLoadTest, DeferredBalancesAreBroughtUpToDateBeforeTheCommit) {
     ASSERT_EQ(batch().loaded, 1);
     const int org = count(S("SELECT ID_ORG FROM GTD_ORGANIZ(:ID)"), {{S("ID"), d.number()}});
     auto balance = [&](orv::load::LoadSession& s) {
-        return s.scalar(S("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ID"), {{S("ID"), org}})
+        return s.scalar(S("SELECT VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = :ID"), {{S("ID"), org}})
             .toDecimal();
     };
     const auto brokerPays = [&](orv::load::LoadSession& s, int id, const char* amount) {
@@ -177,7 +177,7 @@ TEST_F(UlmexLoadTest, DeferredBalancesAreBroughtUpToDateBeforeTheCommit) {
     EXPECT_EQ(balance(session), dec("-100"));
     session.CommitLoadTransaction();
     EXPECT_EQ(
-        scalar(S("SELECT VIRT_SUMMA FROM ORGANIZ_VB WHERE ID_ORGANIZ = :ID"), {{S("ID"), org}}).toDecimal(),
+        scalar(S("SELECT VIRT_SUMMA FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = :ID"), {{S("ID"), org}}).toDecimal(),
         dec("-100"));
 
     // The deferral ends with its transaction.

@@ -231,6 +231,17 @@ void TestDatabase::refuseBalanceOf(int id, const QString& name, const QString& i
           QStringLiteral(
               "CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
               "IF (NEW.ID_ORGANIZ = %1) THEN EXCEPTION TEST_VB_REFUSED; END")
+              .arg(id),
+          QStringLiteral(
+              "CREATE TRIGGER TEST_VB_SUMS_FAIL FOR VB_SUMS ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
+              "IF (NEW.ID_ORGANIZ = %1) THEN EXCEPTION TEST_VB_REFUSED; END")
+              .arg(id),
+          // A load group names the organisations it touched as it brings their balances up to date.
+          QStringLiteral(
+              "CREATE TRIGGER TEST_VB_GROUP_FAILS FOR VB_GROUP ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
+              "IF (NEW.ID_ORGANIZ = %1 AND NEW.R_SUM IS NULL AND NEW.V_SUM IS NULL AND NEW.FULL_RECALC IS "
+              "NULL) "
+              "THEN EXCEPTION TEST_VB_REFUSED; END")
               .arg(id)}) {
         orv::fb::Transaction tx = m_attachment.begin();
         m_attachment.executeImmediate(tx, ddl);
