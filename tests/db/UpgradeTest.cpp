@@ -4,6 +4,7 @@
 #include "DbFixture.h"
 
 #include "platform/fb/SchemaUpgrade.h"
+#include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Value.h"
 
 #include <QDir>
@@ -216,6 +217,128 @@ TEST(Upgrade, RecomputesEveryStaleBalanceAndFollowsTheRatesAfterwards) {
     EXPECT_EQ(balance(upgraded, 8), QStringLiteral("0.00"));
     upgraded.exec(QStringLiteral("UPDATE KURS SET KURS = 31 WHERE ID_VAL = '840'"));
     EXPECT_EQ(balance(upgraded, 6), QStringLiteral("690.00"));
+}
+
+// A folder of the project's steps up to `version`.
+QString stepsUpTo(const QTemporaryDir& dir, int version) {
+    const QString folder = dir.filePath(QStringLiteral("upgrade-%1").arg(version));
+    QDir().mkpath(folder);
+    for (const orv::fb::UpgradeStep& s : orv::fb::upgradeStepsOf(stepsFolder()))
+        if (s.version <= version) QFile::copy(s.path, QDir(folder).filePath(QFileInfo(s.path).fileName()));
+    return folder;
+}
+
+// An office's rows as the first version keeps them: receipts with and without a reversal,
+// declarations of a seeded type written with a blank, the broker's rouble and dollar payments,
+// a dollar rate changed after them.
+void fillOffice(orv::fb::Attachment& db) {
+    db.exec(QStringLiteral(
+        "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-01-01', '840', 30, 1)"));
+    for (int i = 1; i <= 4; ++i) {
+        const QString gtd = QStringLiteral("10130010/100124/%1").arg(i, 7, 10, QLatin1Char('0'));
+        const QString card = QStringLiteral("%1/24").arg(i);
+        db.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (:ORG, :NAME)"),
+                {{"ORG", i}, {"NAME", QStringLiteral("Организация %1").arg(i)}});
+        db.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (:ORG, :ORG, 'Д')"),
+                {{"ORG", i}});
+        db.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES (:CARD, :ORG)"),
+                {{"CARD", card}, {"ORG", i}});
+        db.exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+                               "VALUES (:GTD, :CARD, DATE '2024-01-10', 'ИМ 40')"),
+                {{"GTD", gtd}, {"CARD", card}});
+        db.exec(
+            QStringLiteral("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
+                           "VALUES (:N, DATE '2024-01-02', :ORG, :SUM, :STORNO)"),
+            {{"N", QString::number(i)},
+             {"ORG", i},
+             {"SUM", 1000 + i},
+             {"STORNO", i % 2 == 0 ? orv::fb::Value() : orv::fb::Value(1)}});
+        db.exec(QStringLiteral(
+                    "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (:ID, :GTD, 0, :SUM)"),
+                {{"ID", i}, {"GTD", gtd}, {"SUM", 100 + i}});
+        db.exec(QStringLiteral(
+                    "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :GTD, 0, 2)"),
+                {{"ID", i}, {"GTD", gtd}});
+    }
+    db.exec(QStringLiteral("UPDATE KURS SET KURS = 31 WHERE ID_VAL = '840'"));
+}
+
+// The rows an upgrade may touch, with the balances.
+QStringList rowsOf(orv::fb::Attachment& att) {
+    const char* const queries[] = {
+        "SELECT 'version ' || DB_VERSION FROM ZZSYSINFO",
+        "SELECT 'receipts ' || LIST(ID_ORGANIZ || '=' || SUMMA_PP_PKO || '-' || COALESCE(STORNO, 'null'), ' "
+        "') "
+        "FROM (SELECT * FROM OPER_IN ORDER BY ID_ORGANIZ)",
+        "SELECT 'types ' || LIST(GTD_TYPE, ' ') FROM (SELECT GTD_TYPE FROM GTD ORDER BY ID_GTD)",
+        "SELECT 'type list ' || LIST(NAME, ' ') FROM (SELECT NAME FROM ZZGTDTYPES ORDER BY NAME)",
+        "SELECT 'payments ' || (SELECT COUNT(*) FROM PAY_RUBLE) || ' ' || (SELECT COUNT(*) FROM PAY_VALUTE) "
+        "FROM RDB$DATABASE",
+        "SELECT 'balances ' || LIST(ID_ORGANIZ || '=' || VIRT_SUMMA, ' ') FROM "
+        "(SELECT ID_ORGANIZ, VIRT_SUMMA FROM ORGANIZ_VB ORDER BY ID_ORGANIZ)",
+        "SELECT 'slots ' || COUNT(*) || ' ' || MIN(SLOT) || '-' || MAX(SLOT) FROM VB_RATE_GATE",
+    };
+    QStringList out;
+    for (const char* q : queries)
+        out.append(att.scalar(QString::fromUtf8(q)).toString());
+    return out;
+}
+
+// Whatever state an earlier build, a cut run or a hand left the database in, the upgrade ends
+// with what an upgrade of the same rows from the first version in one run ends with: the
+// objects, the rights, the rows and the balances. Each earlier version; a version behind objects
+// an earlier build already made (not even in order); a version set back by hand.
+TEST(Upgrade, EveryStateEndsAsAFreshRunEnds) {
+    QTemporaryDir dir;
+    const int latest = orv::fb::latestSchemaVersion(stepsFolder());
+    QStringList expectedMetadata, expectedRows;
+    {
+        TestDatabase reference(TestDatabase::Kind::Base);
+        fillOffice(reference.attachment());
+        orv::fb::upgradeSchema(reference.attachment(), stepsFolder());
+        reference.attachment().detach();
+        orv::fb::Attachment att = reference.attach();
+        expectedMetadata = metadataOf(att);
+        expectedRows = rowsOf(att);
+    }
+    ASSERT_EQ(expectedRows.first(), QStringLiteral("version %1").arg(latest));
+
+    struct State {
+        QString what;
+        int version;          // the version the database is made at
+        QList<int> objectsOf; // steps whose objects are then made without their version
+        int setBackTo;        // 0: the version is left as made
+    };
+    QList<State> states;
+    for (int v = 1; v < latest; ++v)
+        states.append({QStringLiteral("version %1").arg(v), v, {}, 0});
+    states.append({QStringLiteral("version 6 with the objects of 7, 9 and 10"), 6, {7, 9, 10}, 0});
+    for (int back : {1, 5, latest - 1})
+        states.append({QStringLiteral("the newest set back to %1").arg(back), latest, {}, back});
+
+    const QList<orv::fb::UpgradeStep> steps = orv::fb::upgradeStepsOf(stepsFolder());
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what.toStdString());
+        TestDatabase db(TestDatabase::Kind::Base);
+        orv::fb::Attachment& att = db.attachment();
+        fillOffice(att);
+        if (state.version > 1) orv::fb::upgradeSchema(att, stepsUpTo(dir, state.version));
+        for (int v : state.objectsOf) {
+            orv::fb::Transaction tx = att.begin();
+            orv::fb::runScriptFileIn(att, tx, steps.at(v - 2).path);
+            tx.commit();
+        }
+        if (state.setBackTo > 0)
+            att.exec(QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
+                     {{"V", QString::number(state.setBackTo)}});
+
+        EXPECT_NO_THROW(orv::fb::upgradeSchema(att, stepsFolder()));
+        att.detach();
+        orv::fb::Attachment upgraded = db.attach();
+        EXPECT_EQ(rowsOf(upgraded), expectedRows);
+        const QStringList diff = differences(metadataOf(upgraded), expectedMetadata);
+        EXPECT_TRUE(diff.isEmpty()) << diff.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
