@@ -484,7 +484,8 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
                     .arg(name, QString::number(current), QString::number(latest)));
         // An upgrade that ended after its last step and before the grants: the office role lacks
         // rights on what the step made, and the program would fail at their first use.
-        if (const QStringList missing = orv::fb::officeRightsMissing(attachment_); !missing.isEmpty())
+        if (const QStringList missing = orv::fb::officeRightsMissing(attachment_, scriptsDir_);
+            !missing.isEmpty())
             throw unfinishedUpgrade(name, role, missing);
         return;
     }
@@ -492,7 +493,9 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     if (current == latest && !journal.exists()) {
         // An upgrade ended after its last step and before the office role got its rights on what
         // the step made: given now.
-        if (!orv::fb::officeRightsMissing(attachment_).isEmpty()) orv::fb::grantOfficeRights(attachment_);
+        if (!orv::fb::officeRightsMissing(attachment_, scriptsDir_).isEmpty() ||
+            !orv::fb::officeRightsInExcess(attachment_, scriptsDir_).isEmpty())
+            orv::fb::grantOfficeRights(attachment_, scriptsDir_);
         return;
     }
 

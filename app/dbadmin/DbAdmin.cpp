@@ -31,7 +31,7 @@ UpgradeOutcome upgradeDatabase(const orv::fb::ConnectParams& admin, const QStrin
         if (current == latest) {
             // Up to date, but an upgrade ended after its last step may have left the office role
             // without its rights on what that step made: they are given now.
-            outcome.rightsGranted = orv::fb::officeRightsMissing(att);
+            outcome.rightsGranted = orv::fb::officeRightsMissing(att, scriptsDir);
             orv::fb::upgradeSchema(att, steps);
         }
         att.detach();

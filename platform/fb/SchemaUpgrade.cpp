@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,6 +141,13 @@ int lockedVersion(Attachment& attachment, Transaction& tx) {
     }
 }
 
+// The rights on the program's objects the office role lacks, and those it holds and must not.
+struct RightsToChange {
+    QStringList missing;
+    QStringList excess;
+};
+RightsToChange rightsToChange(Attachment& attachment, const QString& scriptsFolder);
+
 } // namespace
 
 int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
@@ -177,43 +186,49 @@ int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
     }
     // The grants come after the last step's commit (a step's new objects take rights only then):
     // a process ended between the two leaves them missing, and the next run gives them.
-    if (run > 0 || !officeRightsMissing(attachment).isEmpty()) grantOfficeRights(attachment);
+    const QString scripts = QFileInfo(stepsFolder).absolutePath();
+    if (run > 0) {
+        grantOfficeRights(attachment, scripts);
+    } else {
+        const RightsToChange change = rightsToChange(attachment, scripts);
+        if (!change.missing.isEmpty() || !change.excess.isEmpty()) grantOfficeRights(attachment, scripts);
+    }
     return run;
 }
 
-QString officeRightsMissingQuery() {
-    // Each kind of object with the right ORV_GRANT_RIGHTS gives it: one row of
-    // RDB$USER_PRIVILEGES per object and right.
-    struct Kind {
-        const char* table;
-        const char* column;
-        const char* privilege;
-        const char* extra;
-    };
-    static const Kind kinds[] = {
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "S", ""},
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "I", ""},
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "U", ""},
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "D", ""},
-        {"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "X",
-         " AND O.RDB$PACKAGE_NAME IS NULL AND O.RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS'"},
-        {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "X", " AND O.RDB$PACKAGE_NAME IS NULL"},
-        {"RDB$GENERATORS", "RDB$GENERATOR_NAME", "G", ""},
-        {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "G", ""},
-    };
-    QStringList parts;
-    for (const Kind& k : kinds)
-        parts.append(
-            QStringLiteral("SELECT TRIM(O.%2) || ' (%3)' FROM %1 O WHERE COALESCE(O.RDB$SYSTEM_FLAG, 0) = 0%4"
-                           " AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = "
-                           "'ORV_USER' AND P.RDB$USER_TYPE = 13 AND P.RDB$RELATION_NAME = O.%2 AND "
-                           "P.RDB$PRIVILEGE = '%3')")
-                .arg(QLatin1String(k.table), QLatin1String(k.column), QLatin1String(k.privilege),
-                     QLatin1String(k.extra)));
-    return parts.join(QStringLiteral(" UNION ALL "));
+QStringList programObjectsOf(const QString& scriptsFolder) {
+    static const QRegularExpression made(
+        QStringLiteral(
+            "^(?:RE)?CREATE\\s+(?:OR\\s+ALTER\\s+)?(?:GLOBAL\\s+TEMPORARY\\s+)?"
+            "(?:TABLE|VIEW|PROCEDURE|FUNCTION|SEQUENCE|GENERATOR|EXCEPTION)\\s+\"?([A-Za-z0-9_$]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    if (!QDir(scriptsFolder).exists()) return names;
+    for (const QString& path : sqlFilesOf(scriptsFolder)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const ScriptStatement& st : splitScript(QString::fromUtf8(f.readAll()))) {
+            const QRegularExpressionMatch m = made.match(st.sql);
+            if (m.hasMatch()) names.append(m.captured(1).toUpper());
+        }
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
 }
 
-QStringList officeRightsMissing(Attachment& attachment) {
+QString officeRightsMissingQuery() {
+    // The rule of the rights (ORV_OFFICE_RIGHTS) against what RDB$USER_PRIVILEGES holds: one row
+    // per object and right held that should not be, or not held that should.
+    return QStringLiteral(
+        "SELECT R.OBJ, R.PRIV, R.GIVEN FROM ORV_OFFICE_RIGHTS R WHERE R.GIVEN = IIF(EXISTS (SELECT 1 FROM "
+        "RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND P.RDB$USER_TYPE = 13 AND "
+        "P.RDB$RELATION_NAME = R.OBJ AND P.RDB$PRIVILEGE = R.PRIV), 0, 1)");
+}
+
+namespace {
+
+RightsToChange rightsToChange(Attachment& attachment, const QString& scriptsFolder) {
     const auto hasObject = [&](const char* table, const char* column, const char* name) {
         return attachment
                    .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N")
@@ -221,25 +236,55 @@ QStringList officeRightsMissing(Attachment& attachment) {
                            {{"N", QString::fromLatin1(name)}})
                    .toInt() > 0;
     };
+    RightsToChange out;
     if (!hasObject("RDB$ROLES", "RDB$ROLE_NAME", "ORV_USER") ||
-        !hasObject("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "ORV_GRANT_RIGHTS"))
-        return {};
-    QStringList missing;
-    ResultSet rows = attachment.query(officeRightsMissingQuery());
-    for (const auto& row : rows.rows())
-        missing.append(row.at(0).toString().trimmed());
-    missing.sort();
-    return missing;
+        !hasObject("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "ORV_OFFICE_RIGHTS"))
+        return out;
+    const QStringList objects = programObjectsOf(scriptsFolder);
+    try {
+        ResultSet rows = attachment.query(officeRightsMissingQuery());
+        for (const auto& row : rows.rows()) {
+            const QString name = row.at(0).toString().trimmed();
+            if (!std::binary_search(objects.begin(), objects.end(), name)) continue;
+            const QString right = QStringLiteral("%1 (%2)").arg(name, row.at(1).toString().trimmed());
+            (row.at(2).toInt() == 1 ? out.missing : out.excess).append(right);
+        }
+    } catch (const Error& e) {
+        // An office user whose role may not even run the rule lacks that right first.
+        if (e.category() != ErrorCategory::NoPermission) throw;
+        out.missing.append(QStringLiteral("ORV_OFFICE_RIGHTS (X)"));
+    }
+    out.missing.sort();
+    out.excess.sort();
+    return out;
 }
 
-void grantOfficeRights(Attachment& attachment) {
+} // namespace
+
+QStringList officeRightsMissing(Attachment& attachment, const QString& scriptsFolder) {
+    return rightsToChange(attachment, scriptsFolder).missing;
+}
+
+QStringList officeRightsInExcess(Attachment& attachment, const QString& scriptsFolder) {
+    return rightsToChange(attachment, scriptsFolder).excess;
+}
+
+void grantOfficeRights(Attachment& attachment, const QString& scriptsFolder) {
     const Value exists = attachment.scalar(
         QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'ORV_GRANT_RIGHTS'"));
     if (exists.toInt() == 0) return;
+    const QStringList objects = programObjectsOf(scriptsFolder);
+    if (objects.isEmpty()) return;
     Transaction tx = attachment.begin();
     // After another upgrade's grants or steps, whose changes of the same rights would conflict.
     lockedVersion(attachment, tx);
-    attachment.executeImmediate(tx, QStringLiteral("EXECUTE PROCEDURE ORV_GRANT_RIGHTS"));
+    QStringList present;
+    ResultSet rows = attachment.query(tx, QStringLiteral("SELECT DISTINCT OBJ FROM ORV_OFFICE_RIGHTS"));
+    for (const auto& row : rows.rows())
+        present.append(row.at(0).toString().trimmed());
+    for (const QString& name : present)
+        if (std::binary_search(objects.begin(), objects.end(), name))
+            attachment.exec(tx, QStringLiteral("EXECUTE PROCEDURE ORV_GRANT_RIGHTS(:N)"), {{"N", name}});
     tx.commit();
 }
 

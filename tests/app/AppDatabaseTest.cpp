@@ -397,7 +397,7 @@ TEST(AppDatabaseUpgrade, RightsAnEndedUpgradeLeftMissingAreGivenNextTime) {
     db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
     db.attachment().exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION MONEY_TEXT FROM ROLE ORV_USER"));
     db.attachment().exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION ORDER_OFFICE FROM ROLE ORV_USER"));
-    ASSERT_EQ(orv::fb::officeRightsMissing(db.attachment()).size(), 2);
+    ASSERT_EQ(orv::fb::officeRightsMissing(db.attachment(), TestDatabase::sqlFolder()).size(), 2);
     db.attachment().detach();
 
     if (onServer()) {
@@ -421,7 +421,7 @@ TEST(AppDatabaseUpgrade, RightsAnEndedUpgradeLeftMissingAreGivenNextTime) {
             .toString()
             .left(9),
         QStringLiteral("10130010 "));
-    EXPECT_TRUE(orv::fb::officeRightsMissing(clerk).isEmpty());
+    EXPECT_TRUE(orv::fb::officeRightsMissing(clerk, TestDatabase::sqlFolder()).isEmpty());
 }
 
 // Starts of the program in processes of their own (app_upgrade_worker), sharing the embedded
@@ -509,7 +509,7 @@ QStringList outcomeOf(const QString& path) {
     orv::fb::Attachment att(orv::fb::ConnectParams::local(path));
     QStringList out{QStringLiteral("version %1").arg(orv::fb::schemaVersionOf(att)),
                     QStringLiteral("rights missing: ") +
-                        orv::fb::officeRightsMissing(att).join(QLatin1Char(','))};
+                        orv::fb::officeRightsMissing(att, TestDatabase::sqlFolder()).join(QLatin1Char(','))};
     const char* const queries[] = {
         "SELECT 'objects ' || (SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)"
         " || ' ' || (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)"
@@ -741,7 +741,7 @@ TEST(AppDatabaseUpgrade, TheAdministratorsToolUpgradesAServerDatabase) {
     EXPECT_GT(QFileInfo(done.backup).size(), 0);
     {
         orv::fb::Attachment att = db.attach();
-        EXPECT_TRUE(orv::fb::officeRightsMissing(att).isEmpty());
+        EXPECT_TRUE(orv::fb::officeRightsMissing(att, TestDatabase::sqlFolder()).isEmpty());
     }
     const orv::dbadmin::UpgradeOutcome again =
         orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());

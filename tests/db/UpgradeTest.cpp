@@ -343,15 +343,15 @@ TEST(Upgrade, EveryStateEndsAsAFreshRunEnds) {
 
 TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
     TestDatabase fresh;
-    // Tables and views, procedures (but the granting one), functions, sequences and exceptions
-    // that the role has no right on.
+    // Tables and views the role may not read, procedures (but the granting one), functions,
+    // sequences and exceptions that the role has no right on.
     const QString missing =
         fresh.attachment()
             .scalar(QStringLiteral("SELECT LIST(N) FROM ("
                                    " SELECT TRIM(RDB$RELATION_NAME) N FROM RDB$RELATIONS R WHERE "
                                    "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
                                    "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND "
-                                   "P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$PRIVILEGE = 'U')"
+                                   "P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$PRIVILEGE = 'S')"
                                    " UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES R WHERE "
                                    "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
                                    "  AND RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS' AND NOT EXISTS ("
@@ -373,17 +373,77 @@ TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
     EXPECT_TRUE(missing.isEmpty()) << missing.toStdString();
 }
 
+// What an office user may do in the office role, on a new database and on one upgraded from the
+// first version (whose role could write everything): the program's own work, which also writes
+// the tables only upgrades write through the program's routines, but never those tables
+// themselves. A table the administrator added is none of the program's: the role gets no right
+// on it, and its lack of rights is none the program misses.
+TEST(Upgrade, AnOfficeUserWritesWhatTheProgramWritesAndNoMore) {
+    const struct {
+        const char* what;
+        const char* sql;
+        bool allowed;
+    } statements[] = {
+        {"read the version", "SELECT COUNT(*) FROM ZZSYSINFO WHERE DB_VERSION <> ''", true},
+        {"set the version back", "UPDATE ZZSYSINFO SET DB_VERSION = '5'", false},
+        {"set the version ahead", "UPDATE ZZSYSINFO SET DB_VERSION = '99'", false},
+        {"add a version row", "INSERT INTO ZZSYSINFO (DB_VERSION) VALUES ('99')", false},
+        {"empty the version", "DELETE FROM ZZSYSINFO", false},
+        {"empty the rate gate", "DELETE FROM VB_RATE_GATE", false},
+        {"add a slot", "INSERT INTO VB_RATE_GATE (SLOT) VALUES (99)", false},
+        {"a new client, whose commit passes the gate",
+         "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (GEN_ID(GEN_ORGANIZATION, 1) + 1000, "
+         "'Клиент')",
+         true},
+        {"a dollar rate, which shuts the gate",
+         "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-02-01', '840', 90, 1)", true},
+        {"the administrator's own table", "SELECT COUNT(*) FROM ADMIN_NOTES", false},
+    };
+    for (const bool upgradedFromFirst : {false, true}) {
+        SCOPED_TRACE(upgradedFromFirst ? "upgraded from the first version" : "new");
+        TestDatabase db(upgradedFromFirst ? TestDatabase::Kind::Base : TestDatabase::Kind::Schema);
+        orv::fb::Attachment& admin = db.attachment();
+        if (upgradedFromFirst) orv::fb::upgradeSchema(admin, stepsFolder());
+        admin.exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+        {
+            orv::fb::Transaction tx = admin.begin();
+            admin.executeImmediate(tx, QStringLiteral("CREATE TABLE ADMIN_NOTES (TXT VARCHAR(100))"));
+            tx.commit();
+        }
+        // Nothing missing or in excess, and another upgrade's grants leave the table alone.
+        EXPECT_TRUE(orv::fb::officeRightsMissing(admin, TestDatabase::sqlFolder()).isEmpty());
+        EXPECT_TRUE(orv::fb::officeRightsInExcess(admin, TestDatabase::sqlFolder()).isEmpty());
+        orv::fb::grantOfficeRights(admin, TestDatabase::sqlFolder());
+
+        orv::fb::Attachment clerk = db.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+        for (const auto& st : statements) {
+            SCOPED_TRACE(st.what);
+            orv::fb::Transaction tx = clerk.begin();
+            try {
+                clerk.exec(tx, QString::fromUtf8(st.sql));
+                tx.commit();
+                EXPECT_TRUE(st.allowed) << "the office user was let through";
+            } catch (const orv::fb::Error& e) {
+                EXPECT_FALSE(st.allowed) << e.what();
+                EXPECT_EQ(e.category(), orv::fb::ErrorCategory::NoPermission) << e.what();
+            }
+        }
+        EXPECT_EQ(orv::fb::schemaVersionOf(clerk), orv::fb::latestSchemaVersion(stepsFolder()));
+        EXPECT_EQ(clerk.scalar(QStringLiteral("SELECT COUNT(*) FROM VB_RATE_GATE")).toInt(), 16);
+    }
+}
+
 // An upgrade ended after its last step's commit and before the grants that follow it leaves the
 // office role without rights on what the steps made; the next run, with no step left, gives them.
 TEST(Upgrade, RightsAnEndedUpgradeLeftMissingAreGivenByTheNextRun) {
     TestDatabase db;
     orv::fb::Attachment& admin = db.attachment();
     admin.exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
-    EXPECT_TRUE(orv::fb::officeRightsMissing(admin).isEmpty());
+    EXPECT_TRUE(orv::fb::officeRightsMissing(admin, TestDatabase::sqlFolder()).isEmpty());
     admin.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION MONEY_TEXT FROM ROLE ORV_USER"));
     admin.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION ORDER_OFFICE FROM ROLE ORV_USER"));
     admin.exec(QStringLiteral("REVOKE INSERT ON ORGANIZ FROM ROLE ORV_USER"));
-    EXPECT_EQ(orv::fb::officeRightsMissing(admin),
+    EXPECT_EQ(orv::fb::officeRightsMissing(admin, TestDatabase::sqlFolder()),
               QStringList({QStringLiteral("MONEY_TEXT (X)"), QStringLiteral("ORDER_OFFICE (X)"),
                            QStringLiteral("ORGANIZ (I)")}));
 
@@ -400,7 +460,7 @@ TEST(Upgrade, RightsAnEndedUpgradeLeftMissingAreGivenByTheNextRun) {
     }
 
     EXPECT_EQ(orv::fb::upgradeSchema(admin, stepsFolder()), 0);
-    EXPECT_TRUE(orv::fb::officeRightsMissing(admin).isEmpty());
+    EXPECT_TRUE(orv::fb::officeRightsMissing(admin, TestDatabase::sqlFolder()).isEmpty());
     orv::fb::Attachment clerk = db.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
     const orv::fb::ResultSet rows = clerk.query(report);
     ASSERT_EQ(rows.rowCount(), 1);
@@ -435,7 +495,7 @@ TEST(Upgrade, TwoAtOnceRunEachStepOnce) {
     EXPECT_EQ(run.load(), orv::fb::latestSchemaVersion(stepsFolder()) - 1);
     orv::fb::Attachment att = base.attach();
     EXPECT_EQ(orv::fb::schemaVersionOf(att), orv::fb::latestSchemaVersion(stepsFolder()));
-    EXPECT_TRUE(orv::fb::officeRightsMissing(att).isEmpty());
+    EXPECT_TRUE(orv::fb::officeRightsMissing(att, TestDatabase::sqlFolder()).isEmpty());
 }
 
 // A folder of steps written by the test: the project's own, then the given ones.
