@@ -150,6 +150,10 @@ RightsToChange rightsToChange(Attachment& attachment, const QString& scriptsFold
 
 } // namespace
 
+int lockedSchemaVersion(Attachment& attachment, Transaction& tx) {
+    return lockedVersion(attachment, tx);
+}
+
 int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
     const QList<UpgradeStep> steps = upgradeStepsOf(stepsFolder);
     const int latest = steps.isEmpty() ? 1 : steps.last().version;

@@ -32,6 +32,11 @@ int latestSchemaVersion(const QString& stepsFolder);
 // The database's schema version; throws Error(Usage) when DB_VERSION is not a version number.
 int schemaVersionOf(Attachment& attachment);
 
+// The version read in the transaction and locked to its end, as each step reads it: another
+// upgrade's steps and grants wait for the transaction. Throws UpgradeInProgressError when
+// another holds it longer than the transaction waits.
+int lockedSchemaVersion(Attachment& attachment, Transaction& tx);
+
 // True when the attached user may change the schema: the database's owner, SYSDBA, or a user
 // connected with the RDB$ADMIN role.
 bool canChangeSchema(Attachment& attachment);

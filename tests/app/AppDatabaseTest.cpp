@@ -11,6 +11,7 @@
 #include "support/db/TestDatabase.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,9 +24,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -748,6 +752,119 @@ TEST(AppDatabaseUpgrade, TheAdministratorsToolUpgradesAServerDatabase) {
     EXPECT_TRUE(again.backup.isEmpty());
     EXPECT_TRUE(again.rightsGranted.isEmpty());
     EXPECT_EQ(backupsIn(db).size(), 1);
+}
+
+// The version a backup on the server's disk holds: gbak restores it through the server.
+int versionInBackup(const TestDatabase& db, const QString& backup) {
+    const QString restored = QDir(db.folder()).filePath(QStringLiteral("restored.fdb"));
+    const orv::fb::ConnectParams params = TestDatabase::paramsFor(restored);
+    QProcess gbak;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), params.user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), params.password);
+    gbak.setProcessEnvironment(env);
+    gbak.setProcessChannelMode(QProcess::MergedChannels);
+    gbak.start(orv::fb::gbakPath(), {QStringLiteral("-c"), backup, params.database});
+    gbak.closeWriteChannel();
+    EXPECT_TRUE(gbak.waitForFinished(120000));
+    EXPECT_EQ(gbak.exitCode(), 0) << gbak.readAll().toStdString();
+    orv::fb::Attachment att(params);
+    const int version = orv::fb::schemaVersionOf(att);
+    att.detach();
+    QFile::remove(restored);
+    return version;
+}
+
+// Whether the database still carries the note of an upgrade in progress.
+bool noteLeft(const TestDatabase& db) {
+    orv::fb::Attachment att = db.attach();
+    const bool left = !att.scalar(QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$DATABASE")).isNull();
+    att.detach();
+    return left;
+}
+
+// Three runs of the administrator's tool at once on one server database: one backup, taken
+// before the first step and holding the version its name says, which every run that upgraded
+// names; each step runs once.
+TEST(AppDatabaseUpgrade, UpgradesAtOnceOnAServerTakeOneBackupBeforeTheFirstStep) {
+    if (!onServer()) GTEST_SKIP() << "runs against the test server (scripts/test-server.sh)";
+    TestDatabase db(TestDatabase::Kind::Base);
+    fillOffice(db.attachment());
+    db.attachment().detach();
+    orv::dbadmin::UpgradeOutcome outcomes[3];
+    QStringList errors;
+    std::mutex guard;
+    std::vector<std::thread> runs;
+    // The three meet: the version is held until each run waits for it.
+    orv::fb::Attachment holder = db.attach();
+    orv::fb::Transaction hold = holder.begin();
+    holder.query(hold, QStringLiteral("SELECT DB_VERSION FROM ZZSYSINFO WITH LOCK"));
+    for (auto& outcome : outcomes)
+        runs.emplace_back([&] {
+            try {
+                outcome = orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+            } catch (const std::exception& e) {
+                const std::lock_guard<std::mutex> lock(guard);
+                errors.append(QString::fromUtf8(e.what()));
+            }
+        });
+    orv::fb::Attachment watch = db.attach();
+    // The monitoring tables as they are now: a transaction of its own each time.
+    const auto waiting = [&] {
+        orv::fb::Transaction tx = watch.begin(orv::fb::TransactionOptions::readOnlyCommitted());
+        const int n =
+            watch
+                .query(tx, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                          "MON$SQL_TEXT CONTAINING 'FROM ZZSYSINFO WITH LOCK'"))
+                .value(0, 0)
+                .toInt();
+        tx.commit();
+        return n;
+    };
+    const QDeadlineTimer deadline(120000);
+    while (waiting() < 3 && !deadline.hasExpired())
+        QThread::msleep(50);
+    EXPECT_FALSE(deadline.hasExpired()) << "the runs did not all wait for the version";
+    hold.commit();
+    for (std::thread& run : runs)
+        run.join();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(versionOf(db), latestVersion());
+    const QStringList backups = backupsIn(db);
+    ASSERT_EQ(backups.size(), 1) << backups.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(backups.first().startsWith(QStringLiteral("test-v1-"))) << backups.first().toStdString();
+    const QString backup = QDir(QFileInfo(db.path()).absolutePath()).filePath(backups.first());
+    int taken = 0;
+    for (const auto& outcome : outcomes) {
+        // A run that came after the whole upgrade found it up to date.
+        if (!outcome.backup.isEmpty()) EXPECT_EQ(outcome.backup, backup);
+        taken += outcome.backup.isEmpty() || outcome.backupTakenBefore ? 0 : 1;
+    }
+    EXPECT_EQ(taken, 1);
+    EXPECT_FALSE(noteLeft(db));
+    EXPECT_EQ(versionInBackup(db, backup), 1);
+}
+
+// An upgrade on a server left half done (its run ended after some steps): the next run names
+// the backup the first took before its first step, and takes none of its own.
+TEST(AppDatabaseUpgrade, AServerUpgradeLeftHalfDoneIsFinishedWithTheFirstBackup) {
+    if (!onServer()) GTEST_SKIP() << "runs against the test server (scripts/test-server.sh)";
+    QTemporaryDir scripts;
+    scriptsWithOneMoreStep(scripts, "ALTER TABLE NO_SUCH_TABLE ADD X INTEGER;\n");
+    TestDatabase db(TestDatabase::Kind::Base);
+    db.attachment().detach();
+    EXPECT_THROW(orv::dbadmin::upgradeDatabase(db.connectParams(), scripts.path()), orv::fb::Error);
+    ASSERT_EQ(backupsIn(db).size(), 1);
+    EXPECT_TRUE(noteLeft(db));
+
+    const orv::dbadmin::UpgradeOutcome done =
+        orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+    EXPECT_EQ(backupsIn(db).size(), 1);
+    EXPECT_EQ(done.backup, QDir(QFileInfo(db.path()).absolutePath()).filePath(backupsIn(db).first()));
+    EXPECT_TRUE(done.backupTakenBefore);
+    EXPECT_FALSE(noteLeft(db));
+    orv::fb::Attachment att = db.attach();
+    EXPECT_TRUE(orv::fb::officeRightsMissing(att, TestDatabase::sqlFolder()).isEmpty());
 }
 
 // A server database made before the office role existed: the office user reaches nothing in it,
