@@ -19,6 +19,9 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -302,19 +305,6 @@ BackupSpaceError::BackupSpaceError(const QString& backup, qint64 available, qint
 
 namespace {
 
-// Makes the file's contents durable before it takes its final name.
-bool syncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
-
-namespace {
-
 // The backup made by the server's service manager, on the server's disk and by the server's own
 // process. The server is offered only the SRP exchange, as the program's attachments offer it.
 void backupOnServer(const ConnectParams& params, const QString& server, const QString& path,
@@ -422,6 +412,22 @@ QString backupBeside(const ConnectParams& params, int version) {
     return backup;
 }
 
+namespace {
+
+// Writes all of `data` to the descriptor; false with errno set when the disk refuses it.
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 void backupTo(const ConnectParams& params, const QString& backup) {
     const auto [server, path] = serverAndPath(params);
     const QFileInfo info(path);
@@ -433,61 +439,97 @@ void backupTo(const ConnectParams& params, const QString& backup) {
     if (!QFileInfo(gbak).isExecutable())
         throw Error(ErrorCategory::Other, QStringLiteral("gbak is not installed (%1)").arg(gbak));
 
-    // gbak writes under a name no good backup has, and the file takes the backup's name only once
-    // gbak has finished it: a backup cut short (the process ended, the machine stopped) never
-    // passes for a whole one.
+    // The backup is written under a name no good backup has, and takes the backup's name only
+    // once it is whole: a backup cut short (the process ended, the machine stopped) never passes
+    // for a whole one. This process makes the file itself, new, never through a link and
+    // readable by its owner alone; gbak hands it the backup on its standard output.
     const QString written = backup + QStringLiteral(".part");
-    // Never over an existing file: it is not ours to replace, nor to remove when gbak fails.
-    if (QFileInfo::exists(backup) || QFileInfo::exists(written))
+    const QByteArray writtenName = QFile::encodeName(written);
+    const auto taken = [&](const QString& file) {
+        return Error(ErrorCategory::Other,
+                     QStringLiteral("The backup to %1 failed: the file %2 exists already (a file or link "
+                                    "this backup did not make is never written through or replaced)")
+                         .arg(backup, file));
+    };
+    struct stat st {};
+    if (::lstat(QFile::encodeName(backup).constData(), &st) == 0) throw taken(backup);
+    const int fd = ::open(writtenName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        if (errno == EEXIST) throw taken(written);
         throw Error(ErrorCategory::Other,
-                    QStringLiteral("The backup to %1 failed: the file exists already").arg(backup));
+                    QStringLiteral("The backup to %1 failed: cannot open backup file %2: %3")
+                        .arg(backup, written, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    // Nothing of a backup that failed stays behind.
+    const auto discard = [&] {
+        ::close(fd);
+        ::unlink(writtenName.constData());
+    };
 
     const QStringList args{
-        QStringLiteral("-b"), QStringLiteral("-g"), QStringLiteral("-user"), params.user, path, written};
+        QStringLiteral("-b"),    QStringLiteral("-g"), QStringLiteral("-user"), params.user, path,
+        QStringLiteral("stdout")};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("ISC_PASSWORD"));
     if (!params.password.isEmpty()) env.insert(QStringLiteral("ISC_PASSWORD"), params.password);
-    // The system's reasons in their own words, which the checks below read.
+    // The system's reasons in their own words.
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     QProcess p;
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // gbak creates the file: with this mask it is the owner's alone from its first byte.
-    p.setChildProcessModifier([] { ::umask(S_IRWXG | S_IRWXO); });
     p.start(gbak, args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(10000)) {
+        discard();
         throw Error(ErrorCategory::Other, QStringLiteral("gbak did not start: %1").arg(p.errorString()));
-    // gbak asks on its standard input for another file when it cannot write its own: the closed
-    // input answers that question with an end.
+    }
     p.closeWriteChannel();
-    p.waitForFinished(-1);
-    const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
-    const bool failed = p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0;
-    if (failed || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0) {
-        QFile::remove(written); // a partial backup would pass for a good one
-        // A write the disk refuses ends gbak's "volume": it then asks for the next one ("Done with
-        // volume #1 ... Press return to reopen that file"), which the closed input declines.
-        if (output.contains(QLatin1String("Done with volume")) ||
-            output.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive)) {
-            // Room for a backup as large as the database is enough; the backup is mostly smaller.
-            const qint64 available = QStorageInfo(info.absolutePath()).bytesAvailable();
-            if (available >= 0 && available < info.size())
-                throw BackupSpaceError(backup, available, info.size());
+    bool diskFull = false;
+    int writeError = 0;
+    const auto pump = [&] {
+        const QByteArray chunk = p.readAllStandardOutput();
+        if (chunk.isEmpty() || writeError != 0) return;
+        if (!writeAll(fd, chunk)) {
+            writeError = errno;
+            diskFull = errno == ENOSPC || errno == EDQUOT;
+            p.kill();
         }
-        throw Error(ErrorCategory::Other,
-                    QStringLiteral("The backup to %1 failed: %2")
-                        .arg(backup, output.isEmpty() ? QStringLiteral("gbak wrote nothing") : output));
+    };
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(1000);
+        pump();
     }
-    if (!QFile::setPermissions(written, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        QFile::remove(written);
-        throw Error(ErrorCategory::Other,
-                    QStringLiteral("The backup %1 could not be made readable by its owner only").arg(backup));
+    p.waitForFinished(-1);
+    pump();
+    const QString output = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    const bool failed = p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || writeError != 0;
+    if (diskFull) {
+        discard();
+        // Room for a backup as large as the database is enough; the backup is mostly smaller.
+        const qint64 available = QStorageInfo(info.absolutePath()).bytesAvailable();
+        throw BackupSpaceError(backup, std::max<qint64>(0, available), info.size());
     }
-    if (!syncFile(written) || !QFile::rename(written, backup)) {
-        QFile::remove(written);
+    if (failed || ::lseek(fd, 0, SEEK_END) <= 0) {
+        discard();
+        const QString reason = writeError != 0
+                                   ? QString::fromLocal8Bit(std::strerror(writeError))
+                                   : (output.isEmpty() ? QStringLiteral("gbak wrote nothing") : output);
+        throw Error(ErrorCategory::Other, QStringLiteral("The backup to %1 failed: %2").arg(backup, reason));
+    }
+    // Durable before it takes its name; the name is taken only when nothing lies there (a link
+    // made meanwhile is not replaced).
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(writtenName.constData());
+        throw Error(ErrorCategory::Other,
+                    QStringLiteral("The backup %1 could not be written to the disk").arg(backup));
+    }
+    if (::link(writtenName.constData(), QFile::encodeName(backup).constData()) != 0) {
+        const int reason = errno;
+        ::unlink(writtenName.constData());
+        if (reason == EEXIST) throw taken(backup);
         throw Error(ErrorCategory::Other,
                     QStringLiteral("The backup %1 could not be given its name").arg(backup));
     }
+    ::unlink(writtenName.constData());
 }
 
 } // namespace orv::fb

@@ -92,12 +92,14 @@ void grantOfficeRights(Attachment& attachment, const QString& scriptsFolder);
 QString gbakPath();
 
 // Backs the database up into "<name>-v<version>-<yyyyMMdd-HHmmss>.fbk" beside it; returns the
-// backup's path. A database on this machine is backed up by gbak (gbakPath()), which writes
-// "<backup>.part", renamed once gbak has finished it, so that a backup cut short never has a good
-// backup's name; it is readable and writable by its owner only. The database should have no
-// attachment of this process. The password, if any, reaches gbak through its environment, never
-// its command line. Throws BackupSpaceError when the disk has no room for it, else Error(Other)
-// with the reason (gbak's output) when no complete backup could be made; nothing of it is left
+// backup's path. A database on this machine is backed up by gbak (gbakPath()), which hands the
+// backup on its standard output to "<backup>.part": a file this process makes new (never through
+// a link, never over an existing file) and readable and writable by its owner only, which takes
+// the backup's name once whole (never replacing what lies there), so that a backup cut short
+// never has a good backup's name. The database should have no attachment of this process. The
+// password, if any, reaches gbak through its environment, never its command line. Throws
+// BackupSpaceError when the disk has no room for it, else Error(Other) with the reason (gbak's
+// output, or the file in the way) when no complete backup could be made; nothing of it is left
 // behind then. A server database is backed up by the server's service manager on the server's
 // disk, by the server's own process (its owner and mode are the server's); the server is offered
 // only the SRP exchange, as the program's attachments offer it.

@@ -204,10 +204,11 @@ TEST(AppDatabaseUpgrade, AnOlderDatabaseIsBackedUpThenUpgraded) {
     EXPECT_FALSE(QFileInfo::exists(fake.fileName() + QStringLiteral(".ran")));
     ASSERT_TRUE(database.isConnected());
     EXPECT_EQ(database.dbVersion(), QString::number(latestVersion()));
-    // gbak wrote a file no good backup is named like; it took the backup's name once whole.
+    // gbak handed the backup over on its output (it makes no file itself); the file it went into
+    // took the backup's name once whole.
     ASSERT_EQ(gbak.written().size(), 1);
-    EXPECT_EQ(gbak.written().first(), database.lastBackup() + QStringLiteral(".part"));
-    EXPECT_FALSE(QFileInfo::exists(gbak.written().first()));
+    EXPECT_EQ(gbak.written().first(), QStringLiteral("stdout"));
+    EXPECT_FALSE(QFileInfo::exists(database.lastBackup() + QStringLiteral(".part")));
     EXPECT_EQ(database.attachment()
                   .scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = 5"))
                   .toString(),
@@ -314,6 +315,9 @@ TEST(AppDatabaseUpgrade, AnOfficeUserIsToldToAskTheAdministrator) {
     EXPECT_TRUE(backupsIn(db).isEmpty());
 }
 
+// A step that fails: the user is told in Russian (the engine's words go to the debug log) which
+// version the database kept and which backup was taken before the upgrade began; the next start
+// that fails again names that same backup and takes none of its own.
 TEST(AppDatabaseUpgrade, AFailedStepIsReportedWithTheBackup) {
     if (onServer()) GTEST_SKIP() << "a server database is upgraded by the administrator's tool only";
     // The program's steps and one more that fails.
@@ -322,13 +326,129 @@ TEST(AppDatabaseUpgrade, AFailedStepIsReportedWithTheBackup) {
 
     TestDatabase db(TestDatabase::Kind::Base);
     db.attachment().detach();
-    AppDatabase database(locationOf(db), scripts.path());
-    const QString message = refusalOf(database);
-    EXPECT_TRUE(message.contains(QStringLiteral("осталась в версии %1").arg(broken - 1)))
-        << message.toStdString();
-    ASSERT_EQ(backupsIn(db).size(), 1);
-    EXPECT_TRUE(message.contains(backupsIn(db).first())) << message.toStdString();
-    EXPECT_EQ(versionOf(db), broken - 1);
+    const ProtocolFolder protocol;
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        AppDatabase database(locationOf(db), scripts.path());
+        const QString message = refusalOf(database);
+        EXPECT_TRUE(message.contains(QStringLiteral("осталась в версии %1").arg(broken - 1)))
+            << message.toStdString();
+        ASSERT_EQ(backupsIn(db).size(), 1);
+        EXPECT_TRUE(message.contains(QStringLiteral("Резервная копия, сделанная до начала обновления: ") +
+                                     QDir(db.folder()).filePath(backupsIn(db).first())))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("NO_SUCH_TABLE"))) << message.toStdString();
+        EXPECT_EQ(versionOf(db), broken - 1);
+    }
+    EXPECT_TRUE(protocol.text().contains(QStringLiteral("NO_SUCH_TABLE"))) << protocol.text().toStdString();
+}
+
+// Files planted beside a local database in a shared folder under the names the upgrade uses: a
+// journal that names a file which is no backup of this database, a journal that is a link or
+// another account's file, a link where the backup is to be written. None is written through or
+// trusted: the upgrade takes a backup of its own, or stops and names the file; what the planted
+// names lead to is left as it was.
+TEST(AppDatabaseUpgrade, FilesPlantedBesideTheDatabaseAreNeitherTrustedNorFollowed) {
+    if (onServer()) GTEST_SKIP() << "a server database is upgraded by the administrator's tool only";
+    enum class Plant {
+        JournalNamingAnotherFile,
+        JournalNamingAStrangeBackup,
+        JournalLink,
+        ForeignJournal,
+        PartLink
+    };
+    const struct {
+        const char* what;
+        Plant plant;
+        bool upgraded; // else refused, naming the file
+    } cases[] = {
+        {"a journal naming a file elsewhere", Plant::JournalNamingAnotherFile, true},
+        {"a journal naming a backup-like file of another database", Plant::JournalNamingAStrangeBackup, true},
+        {"a journal that is a link", Plant::JournalLink, false},
+        {"another account's journal", Plant::ForeignJournal, false},
+        {"links where the backup is to be written", Plant::PartLink, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.plant == Plant::ForeignJournal && ::geteuid() != 0)
+            GTEST_SKIP() << "only the system's administrator makes a file another account's";
+        TestDatabase db(TestDatabase::Kind::Base);
+        db.attachment().detach();
+        QTemporaryDir elsewhere;
+        const QString precious = elsewhere.filePath(QStringLiteral("hostname"));
+        {
+            QFile f(precious);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("precious\n");
+        }
+        const QString journal = db.path() + QStringLiteral(".upgrade");
+        const auto writeJournal = [](const QString& path, const QString& backup) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("ORV upgrade\n1\n" + backup.toUtf8() + "\n");
+        };
+        QString planted; // the name the refusal must give
+        switch (c.plant) {
+        case Plant::JournalNamingAnotherFile:
+            writeJournal(journal, precious);
+            break;
+        case Plant::JournalNamingAStrangeBackup: {
+            const QString strange = QDir(db.folder()).filePath(QStringLiteral("test-v1-20240101-000000.fbk"));
+            QFile f(strange);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a backup of this database\n");
+            f.close();
+            writeJournal(journal, strange);
+            break;
+        }
+        case Plant::JournalLink:
+            writeJournal(elsewhere.filePath(QStringLiteral("journal")), precious);
+            ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("journal")), journal));
+            planted = journal;
+            break;
+        case Plant::ForeignJournal:
+            writeJournal(journal, precious);
+            ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), 65534, 65534), 0);
+            planted = journal;
+            break;
+        case Plant::PartLink: {
+            // Every name the backup could be written under in the next minutes leads elsewhere.
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int sec = -2; sec < 300; ++sec)
+                QFile::link(
+                    elsewhere.filePath(QStringLiteral("made-%1").arg(sec)),
+                    QDir(db.folder())
+                        .filePath(QStringLiteral("test-v1-%1.fbk.part")
+                                      .arg(now.addSecs(sec).toString(QStringLiteral("yyyyMMdd-HHmmss")))));
+            planted = QStringLiteral(".fbk.part");
+            break;
+        }
+        }
+        const QStringList before = QDir(elsewhere.path()).entryList(QDir::Files | QDir::System);
+
+        AppDatabase database(locationOf(db), TestDatabase::sqlFolder());
+        if (c.upgraded) {
+            database.connect();
+            EXPECT_EQ(database.dbVersion(), QString::number(latestVersion()));
+            // A backup of its own, beside the database, named to the user.
+            EXPECT_EQ(QFileInfo(database.lastBackup()).absolutePath(), QFileInfo(db.path()).absolutePath());
+            EXPECT_TRUE(QFileInfo(database.lastBackup()).fileName().startsWith(QStringLiteral("test-v1-")));
+            EXPECT_NE(database.lastBackup(),
+                      QDir(db.folder()).filePath(QStringLiteral("test-v1-20240101-000000.fbk")));
+            EXPECT_TRUE(database.upgradeNotice().endsWith(database.lastBackup()));
+            EXPECT_GT(QFileInfo(database.lastBackup()).size(), 1000);
+        } else {
+            const QString message = refusalOf(database);
+            EXPECT_TRUE(message.contains(planted)) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("База данных не изменена"))) << message.toStdString();
+            EXPECT_EQ(versionOf(db), 1);
+        }
+        // What the planted names lead to is as it was, and nothing new appeared there.
+        QFile f(precious);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("precious\n"));
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::System), before);
+    }
 }
 
 // No room on the disk for the backup, or a database on a disk mounted read-only: the message
@@ -837,7 +957,9 @@ TEST(AppDatabaseUpgrade, UpgradesAtOnceOnAServerTakeOneBackupBeforeTheFirstStep)
     int taken = 0;
     for (const auto& outcome : outcomes) {
         // A run that came after the whole upgrade found it up to date.
-        if (!outcome.backup.isEmpty()) EXPECT_EQ(outcome.backup, backup);
+        if (!outcome.backup.isEmpty()) {
+            EXPECT_EQ(outcome.backup, backup);
+        }
         taken += outcome.backup.isEmpty() || outcome.backupTakenBefore ? 0 : 1;
     }
     EXPECT_EQ(taken, 1);
