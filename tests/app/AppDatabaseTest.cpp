@@ -824,6 +824,35 @@ TEST(AppDatabaseUpgrade, AnOfficeUserHearsThatTheUpgradeWasNotFinished) {
             .arg(location.params.database));
 }
 
+// A table the administrator made for himself is none of the program's: it stops no office
+// user's start, and an upgrade run again gives the office role no right on it.
+TEST(AppDatabaseUpgrade, AnAdministratorsOwnTableStopsNoWorkstation) {
+    TestDatabase db;
+    db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+    {
+        orv::fb::Transaction tx = db.attachment().begin();
+        db.attachment().executeImmediate(tx, QStringLiteral("CREATE TABLE ADMIN_NOTES (TXT VARCHAR(100))"));
+        tx.commit();
+    }
+    db.attachment().detach();
+    if (onServer())
+        orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+    else
+        AppDatabase(locationOf(db), TestDatabase::sqlFolder()).connect();
+
+    DatabaseLocation location;
+    location.params = db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    AppDatabase database(location, TestDatabase::sqlFolder());
+    database.connect();
+    EXPECT_TRUE(database.isConnected());
+    try {
+        database.attachment().scalar(QStringLiteral("SELECT COUNT(*) FROM ADMIN_NOTES"));
+        ADD_FAILURE() << "the office user reads the administrator's table";
+    } catch (const orv::fb::Error& e) {
+        EXPECT_EQ(e.category(), orv::fb::ErrorCategory::NoPermission) << e.what();
+    }
+}
+
 // A data folder the program may not write in: the message names it (not gbak's words), and
 // nothing is changed or left there.
 TEST(AppDatabaseUpgrade, AFolderThatTakesNoFileIsNamed) {

@@ -371,6 +371,24 @@ TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
                                    "P.RDB$RELATION_NAME = R.RDB$EXCEPTION_NAME AND P.RDB$PRIVILEGE = 'G'))"))
             .toString();
     EXPECT_TRUE(missing.isEmpty()) << missing.toStdString();
+
+    // The creation scripts name every object of a new database as the program's own: upgrades
+    // grant and check the rights on each of them.
+    const QStringList own = orv::fb::programObjectsOf(TestDatabase::sqlFolder());
+    orv::fb::ResultSet objects = fresh.attachment().query(QStringLiteral(
+        "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+        " UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = "
+        "0"
+        " UNION ALL SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+        " UNION ALL SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = "
+        "0"
+        " UNION ALL SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = "
+        "0"));
+    QStringList notNamed;
+    for (const auto& row : objects.rows())
+        if (!own.contains(row.at(0).toString().trimmed())) notNamed.append(row.at(0).toString().trimmed());
+    EXPECT_TRUE(notNamed.isEmpty()) << notNamed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(objects.rowCount(), 100);
 }
 
 // What an office user may do in the office role, on a new database and on one upgraded from the
