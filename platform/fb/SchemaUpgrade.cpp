@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -522,14 +523,32 @@ void backupTo(const ConnectParams& params, const QString& backup) {
         throw Error(ErrorCategory::Other,
                     QStringLiteral("The backup %1 could not be written to the disk").arg(backup));
     }
-    if (::link(writtenName.constData(), QFile::encodeName(backup).constData()) != 0) {
-        const int reason = errno;
+    const QByteArray backupName = QFile::encodeName(backup);
+    if (::link(writtenName.constData(), backupName.constData()) == 0) {
         ::unlink(writtenName.constData());
-        if (reason == EEXIST) throw taken(backup);
-        throw Error(ErrorCategory::Other,
-                    QStringLiteral("The backup %1 could not be given its name").arg(backup));
+        return;
+    }
+    // A disk without hard links (a shared folder of another system) renames without replacing,
+    // or, where it cannot say so either, renames once nothing lies under the name.
+    int reason = errno;
+    if (reason != EEXIST) {
+        if (::renameat2(AT_FDCWD, writtenName.constData(), AT_FDCWD, backupName.constData(),
+                        RENAME_NOREPLACE) == 0)
+            return;
+        reason = errno;
+        if (reason == EINVAL || reason == ENOSYS) {
+            if (::lstat(backupName.constData(), &st) == 0)
+                reason = EEXIST;
+            else if (::rename(writtenName.constData(), backupName.constData()) == 0)
+                return;
+            else
+                reason = errno;
+        }
     }
     ::unlink(writtenName.constData());
+    if (reason == EEXIST) throw taken(backup);
+    throw Error(ErrorCategory::Other,
+                QStringLiteral("The backup %1 could not be given its name").arg(backup));
 }
 
 } // namespace orv::fb
