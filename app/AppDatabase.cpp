@@ -278,13 +278,28 @@ DatabaseVersionError unfinishedUpgrade(const QString& database, const QString& r
             .arg(database, role, named.join(QStringLiteral(", "))));
 }
 
-// Backups of this database that a start cut short left unfinished ("<name>-v<N>-<time>.fbk.part").
+// Backups of this database that a start cut short left unfinished ("<name>-v<N>-<time>.fbk.part"):
+// the user's own plain files; whatever else lies under such a name is not this program's.
 void removeCutBackups(const QString& database) {
     const QFileInfo info(database);
     const QDir folder = info.absoluteDir();
-    for (const QString& file :
-         folder.entryList({info.completeBaseName() + QStringLiteral("-v*-*.fbk.part")}, QDir::Files))
-        QFile::remove(folder.filePath(file));
+    for (const QString& file : folder.entryList({info.completeBaseName() + QStringLiteral("-v*-*.fbk.part")},
+                                                QDir::Files | QDir::System | QDir::Hidden)) {
+        const QByteArray path = QFile::encodeName(folder.filePath(file));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(path.constData());
+    }
+}
+
+// A file beside the database under a name the upgrade writes that is not the user's own.
+DatabaseVersionError foreignFile(const QString& file, const QString& reason, const QString& database) {
+    return DatabaseVersionError(
+        QStringLiteral("Рядом с базой данных %1 лежит файл %2, который программа не сделала: %3.\n"
+                       "Программа не обновляет базу данных, пока он там лежит. Удалите этот файл (или "
+                       "попросите сделать это его владельца) и запустите программу снова. База данных не "
+                       "изменена.")
+            .arg(database, file, reason));
 }
 
 } // namespace
@@ -541,15 +556,19 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
                     .arg(name, QString::number(current), QString::number(latest)));
         // An upgrade that ended after its last step and before the grants: the office role lacks
         // rights on what the step made, and the program would fail at their first use.
-        if (const QStringList missing = orv::fb::officeRightsMissing(attachment_); !missing.isEmpty())
+        if (const QStringList missing = orv::fb::officeRightsMissing(attachment_, scriptsDir_);
+            !missing.isEmpty())
             throw unfinishedUpgrade(name, role, missing);
         return;
     }
     UpgradeJournal journal(name);
-    if (current == latest && !journal.exists()) {
+    // A journal up to date that is not the user's own was never this program's: it is left.
+    if (current == latest && (!journal.exists() || journal.read() == UpgradeJournal::State::Foreign)) {
         // An upgrade ended after its last step and before the office role got its rights on what
         // the step made: given now.
-        if (!orv::fb::officeRightsMissing(attachment_).isEmpty()) orv::fb::grantOfficeRights(attachment_);
+        if (!orv::fb::officeRightsMissing(attachment_, scriptsDir_).isEmpty() ||
+            !orv::fb::officeRightsInExcess(attachment_, scriptsDir_).isEmpty())
+            orv::fb::grantOfficeRights(attachment_, scriptsDir_);
         return;
     }
 
@@ -577,9 +596,12 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     attachment_ = orv::fb::Attachment(params);
     const int from = orv::fb::schemaVersionOf(attachment_);
     // A start cut short began this upgrade: its backup, of the database before the upgrade,
-    // stays the one to name, and no other is taken.
-    const bool resumed =
-        journal.read() && from >= journal.fromVersion() && QFileInfo(journal.backup()).isFile();
+    // stays the one to name, and no other is taken. Only a journal of the user's own that names
+    // a backup of this database beside it is such a start's; one of another account's is refused.
+    const UpgradeJournal::State state = journal.read();
+    if (state == UpgradeJournal::State::Foreign && from < latest)
+        throw refuse(foreignFile(journal.path(), journal.foreignReason(), name));
+    const bool resumed = state == UpgradeJournal::State::Trusted && from >= journal.fromVersion();
     QString backup = resumed ? journal.backup() : QString();
     if (!resumed && from < latest) {
         removeCutBackups(name);
@@ -623,13 +645,19 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
             reached = orv::fb::schemaVersionOf(attachment_);
         } catch (...) {
         }
+        // The engine's own words go to the debug log; the user is told in his.
+        logUpgrade(QStringLiteral("Upgrade of %1 to version %2 failed: %3")
+                       .arg(name, QString::number(latest), QString::fromUtf8(e.what())));
         throw refuse(DatabaseVersionError(
-            QStringLiteral("Обновление базы данных %1 до версии %2 не удалось:\n%3\n"
-                           "База данных осталась в версии %4. Резервная копия до обновления: %5\n"
-                           "Если и следующий запуск программы не закончит обновление, восстановите базу "
-                           "данных из этой копии.")
-                .arg(name, QString::number(latest), QString::fromUtf8(e.what()), QString::number(reached),
-                     backup)));
+            QStringLiteral("Обновление базы данных %1 до версии %2 не удалось (подробности записаны в "
+                           "протокол Protocol.txt).\nБаза данных осталась в версии %3. %4")
+                .arg(name, QString::number(latest), QString::number(reached),
+                     backup.isEmpty()
+                         ? QStringLiteral("Резервной копии, сделанной до начала обновления, нет.")
+                         : QStringLiteral("Резервная копия, сделанная до начала обновления: %1\n"
+                                          "Если и следующий запуск программы не закончит обновление, "
+                                          "восстановите базу данных из этой копии.")
+                               .arg(backup))));
     }
     lastBackup_ = backup;
     // Kept in the debug log whatever its switch. The journal stays until the user was told

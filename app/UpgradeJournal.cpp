@@ -3,12 +3,15 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,41 +24,122 @@ const QByteArray kFirstLine = "ORV upgrade";
 
 } // namespace
 
-UpgradeJournal::UpgradeJournal(const QString& database) : path_(database + QStringLiteral(".upgrade")) {}
+UpgradeJournal::UpgradeJournal(const QString& database)
+    : database_(database), path_(database + QStringLiteral(".upgrade")) {}
 
 bool UpgradeJournal::exists() const {
-    return QFileInfo::exists(path_);
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path_).constData(), &st) == 0;
 }
 
-bool UpgradeJournal::read() {
+namespace {
+
+// The name of an account, or its number when it has none.
+QString accountName(uid_t uid) {
+    const passwd* pw = ::getpwuid(uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
+
+// The file opened for reading when it is this user's own plain file (never through a link);
+// -1 with the reason otherwise.
+int openOwn(const QString& path, QString* reason) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            *reason = QStringLiteral("это ссылка на другой файл");
+        else
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *reason = QStringLiteral("это не обычный файл");
+    } else if (st.st_uid != ::geteuid()) {
+        *reason =
+            QStringLiteral("его владелец %1, а не %2").arg(accountName(st.st_uid), accountName(::geteuid()));
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+QByteArray readUpTo(int fd, qint64 limit) {
+    QByteArray data;
+    char buf[8192];
+    while (data.size() < limit) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buf, n);
+    }
+    return data;
+}
+
+} // namespace
+
+UpgradeJournal::State UpgradeJournal::read() {
     fromVersion_ = 0;
     backup_.clear();
-    QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly)) return false;
+    foreign_.clear();
+    if (!exists()) return State::Missing;
+    const int fd = openOwn(path_, &foreign_);
+    if (fd < 0) return State::Foreign;
+    const QByteArray text = readUpTo(fd, 64 * 1024);
+    ::close(fd);
     // "ORV upgrade", the version it began from, the backup taken before it.
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    if (lines.size() < 3 || lines.at(0) != kFirstLine) return false;
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 3 || lines.at(0) != kFirstLine) return State::Untrusted;
     bool ok = false;
     const int from = lines.at(1).toInt(&ok);
-    if (!ok || from < 1) return false;
+    if (!ok || from < 1) return State::Untrusted;
     fromVersion_ = from;
     backup_ = QString::fromUtf8(lines.at(2));
-    return true;
+    return backupIsThisDatabases() ? State::Trusted : State::Untrusted;
+}
+
+bool UpgradeJournal::backupIsThisDatabases() const {
+    const QFileInfo db(database_);
+    const QFileInfo backup(backup_);
+    if (!backup.isAbsolute() || backup.absolutePath() != db.absolutePath()) return false;
+    const QRegularExpression name(QStringLiteral("^%1-v%2-\\d{8}-\\d{6}\\.fbk$")
+                                      .arg(QRegularExpression::escape(db.completeBaseName()))
+                                      .arg(fromVersion_));
+    if (!name.match(backup.fileName()).hasMatch()) return false;
+    QString reason;
+    const int fd = openOwn(backup_, &reason);
+    if (fd < 0) return false;
+    // gbak writes the database's name into the head of its backup.
+    const QByteArray head = readUpTo(fd, 64 * 1024);
+    ::close(fd);
+    return head.contains(QFile::encodeName(database_));
 }
 
 bool UpgradeJournal::write(int fromVersion, const QString& backup) {
-    QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(kFirstLine + '\n' + QByteArray::number(fromVersion) + '\n' + backup.toUtf8() + '\n');
-    if (!f.commit()) return false;
+    const QByteArray text =
+        kFirstLine + '\n' + QByteArray::number(fromVersion) + '\n' + backup.toUtf8() + '\n';
+    QByteArray temp = QFile::encodeName(path_) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data()); // new, 0600
+    if (fd < 0) return false;
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    const bool ok = done == text.size() && ::fsync(fd) == 0 && ::close(fd) == 0 &&
+                    ::rename(temp.constData(), QFile::encodeName(path_).constData()) == 0;
+    if (!ok) ::unlink(temp.constData());
+    if (!ok) return false;
     fromVersion_ = fromVersion;
     backup_ = backup;
     return true;
 }
 
 void UpgradeJournal::remove() {
-    QFile::remove(path_);
+    ::unlink(QFile::encodeName(path_).constData());
 }
 
 UpgradeLock::UpgradeLock(const QString& database) : path_(database + QStringLiteral(".upgrade-lock")) {}

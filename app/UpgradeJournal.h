@@ -12,21 +12,39 @@ class UpgradeJournal {
 public:
     explicit UpgradeJournal(const QString& database);
 
+    enum class State {
+        Missing,   // no journal
+        Foreign,   // the name holds what this user did not write: see foreignReason()
+        Untrusted, // no journal of this database's upgrade
+        Trusted    // names a backup of this database beside it, of the version it began from
+    };
+
     QString path() const { return path_; }
+    // Whether anything lies under the journal's name (a link too, followed or not).
     bool exists() const;
-    // Reads the file; false when it is missing or not one this program wrote.
-    bool read();
+    // Reads the journal without following a link. It is trusted only when it is this user's own
+    // plain file, written by this program, and names a backup beside the database under the name
+    // an upgrade of it from that version gives ("<name>-v<version>-<time>.fbk"), a plain file of
+    // this user's that gbak made of this database.
+    State read();
+    // Why the journal is not this user's own (a link, not a plain file, another account's file).
+    const QString& foreignReason() const { return foreign_; }
     int fromVersion() const { return fromVersion_; }
     const QString& backup() const { return backup_; }
-    // Writes the file whole under its name (a new file renamed into place), readable by its
-    // owner only; false when it could not be written.
+    // Writes the file whole under its name (a new file, readable by its owner only, renamed into
+    // place, so that whatever lay there is replaced, not written through); false when it could not
+    // be written.
     bool write(int fromVersion, const QString& backup);
     void remove();
 
 private:
+    bool backupIsThisDatabases() const;
+
+    QString database_;
     QString path_;
     int fromVersion_ = 0;
     QString backup_;
+    QString foreign_;
 };
 
 class UpgradeLock {

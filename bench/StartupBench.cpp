@@ -145,7 +145,7 @@ std::vector<Opened> connectChecks() {
     const Opened version{QStringLiteral("SELECT DB_VERSION FROM ZZSYSINFO"), {}, -1};
     return {version,
             lookup("RDB$ROLES", "RDB$ROLE_NAME", "ORV_USER"),
-            lookup("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "ORV_GRANT_RIGHTS"),
+            lookup("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "ORV_OFFICE_RIGHTS"),
             Opened{orv::fb::officeRightsMissingQuery(), {}, -1},
             version,
             Opened{orv::dm::DmStatements::instance().text(QStringLiteral("usdRateToday")),

@@ -15,13 +15,18 @@ namespace orv::dbadmin {
 void createDatabase(const orv::fb::ConnectParams& admin, const QString& scriptsDir);
 
 struct UpgradeOutcome {
-    QString backup;            // on the server's disk; empty when the database was up to date
-    QStringList rightsGranted; // what an earlier upgrade, ended before its grants, left missing
+    QString backup;                 // on the server's disk; empty when the database was up to date
+    bool backupTakenBefore = false; // the backup was taken by an earlier run of the same upgrade
+    QStringList rightsGranted;      // what an earlier upgrade, ended before its grants, left missing
 };
 
 // Backs an older database up beside itself (by the server) and runs the missing upgrade steps; a
 // run cut short is finished so. An up-to-date database's office role gets any right it lacks.
-// Throws orv::fb::Error (orv::fb::UpgradeInProgressError while another upgrade holds it).
+// One backup per upgrade, taken before its first step while no step can run: the run that takes
+// it notes it in the database (its description, RDB$DATABASE) before the steps begin, and every
+// run that finds that note (other runs at once, a run after one cut short) names that backup and
+// takes none; the run that ends the upgrade removes the note. Throws orv::fb::Error
+// (orv::fb::UpgradeInProgressError while another upgrade holds it longer than a run waits).
 UpgradeOutcome upgradeDatabase(const orv::fb::ConnectParams& admin, const QString& scriptsDir);
 
 // True for a user name the tool accepts: a letter, then letters, digits or "_", at most 31.

@@ -84,10 +84,14 @@ int run(const QStringList& args) {
         if (!done.backup.isEmpty())
             say(QStringLiteral("Upgraded %1 to schema version %2; the backup before it is %3 on the server's "
                                "disk, written by the server itself (its owner and access rights are the "
-                               "server's)")
+                               "server's)%4")
                     .arg(admin.database)
                     .arg(latest)
-                    .arg(done.backup));
+                    .arg(
+                        done.backup,
+                        done.backupTakenBefore
+                            ? QStringLiteral(", taken by the run that began this upgrade; none was taken now")
+                            : QString()));
         else if (!done.rightsGranted.isEmpty())
             say(QStringLiteral("%1 is up to date (schema version %2); an earlier upgrade ended before its "
                                "grants: the office role ORV_USER was given the %3 missing rights (%4)")

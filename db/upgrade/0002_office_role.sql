@@ -1,9 +1,15 @@
 -- Version 2: the office role ORV_USER and the procedure that grants it its rights (run by the
 -- upgrade after its last step).
 
-CREATE ROLE ORV_USER;
-
 SET TERM ^ ;
+
+-- The role, unless an earlier run of this step made it.
+EXECUTE BLOCK
+AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$ROLES WHERE RDB$ROLE_NAME = 'ORV_USER')) THEN
+    EXECUTE STATEMENT 'CREATE ROLE ORV_USER';
+END^
 
 -- Grants ORV_USER all rights on every object of the schema that is not the engine's own: read
 -- and write on tables and views, execute on procedures and functions, use of sequences and

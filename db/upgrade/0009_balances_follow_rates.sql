@@ -54,7 +54,7 @@ END^
 -- A changed US-dollar rate reprices the broker's currency payments of the days whose rate it is
 -- or was (RECALCVB_KURS): a rate added or deleted, a changed rate or unit count, a rate moved to
 -- another day or currency. The rates of other currencies price nothing that is stored.
-CREATE TRIGGER KURS_AIUD FOR KURS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+CREATE OR ALTER TRIGGER KURS_AIUD FOR KURS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 BEGIN
   IF (UPDATING) THEN

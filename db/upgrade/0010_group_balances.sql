@@ -7,17 +7,23 @@
 -- one row a changed payment: the organisation, the declaration's date and the change of the
 -- broker's rouble (R_SUM) or currency (V_SUM) amounts; FULL_RECALC 1 when the balance is to be
 -- recomputed whole; a row without amounts for an organisation the group touched. VB_GROUP_APPLY
--- writes the balances before the group's commit.
-CREATE GLOBAL TEMPORARY TABLE VB_GROUP (
+-- writes the balances before the group's commit. Made unless an earlier run of this step made it.
+SET TERM ^ ;
+
+EXECUTE BLOCK
+AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VB_GROUP')) THEN
+    EXECUTE STATEMENT 'CREATE GLOBAL TEMPORARY TABLE VB_GROUP (
   ID_ORGANIZ  INTEGER,
   GTD_DATE    DATE,
   R_SUM       NUMERIC(18,2),
   V_SUM       NUMERIC(18,2),
   FULL_RECALC SMALLINT
-) ON COMMIT DELETE ROWS;
-CREATE INDEX IX_VB_GROUP_ORG ON VB_GROUP (ID_ORGANIZ);
-
-SET TERM ^ ;
+) ON COMMIT DELETE ROWS';
+  IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_VB_GROUP_ORG')) THEN
+    EXECUTE STATEMENT 'CREATE INDEX IX_VB_GROUP_ORG ON VB_GROUP (ID_ORGANIZ)';
+END^
 
 -- RECALCVB: recomputes and stores the virtual-account balance of an organisation:
 --   money received (OPER_IN: SUMMA_PP_PKO less STORNO)

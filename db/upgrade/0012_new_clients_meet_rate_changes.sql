@@ -9,18 +9,23 @@
 -- end; a transaction that made organisations writes one slot as it commits (VB_RATES_PASS), so
 -- it waits for a rate change in progress and is seen whole by one that starts after it. New
 -- organisations' commits rarely meet one another: each takes a slot of its own where it can.
-CREATE TABLE VB_RATE_GATE (
+-- The organisations the transaction made (ORGANIZ_AI); their balances are priced again as it
+-- commits (VB_NEW_ORG_COMMIT). Each table is made unless an earlier run of this step made it.
+SET TERM ^ ;
+
+EXECUTE BLOCK
+AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VB_RATE_GATE')) THEN
+    EXECUTE STATEMENT 'CREATE TABLE VB_RATE_GATE (
   SLOT SMALLINT NOT NULL,
   CONSTRAINT PK_VB_RATE_GATE PRIMARY KEY (SLOT)
-);
-
--- The organisations the transaction made (ORGANIZ_AI); their balances are priced again as it
--- commits (VB_NEW_ORG_COMMIT).
-CREATE GLOBAL TEMPORARY TABLE VB_NEW_ORG (
+)';
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VB_NEW_ORG')) THEN
+    EXECUTE STATEMENT 'CREATE GLOBAL TEMPORARY TABLE VB_NEW_ORG (
   ID_ORGANIZ INTEGER
-) ON COMMIT DELETE ROWS;
-
-SET TERM ^ ;
+) ON COMMIT DELETE ROWS';
+END^
 
 -- VB_RATES_SHUT: a US-dollar rate change writes every slot of VB_RATE_GATE not yet written by
 -- this transaction, and so holds them to its end: a transaction that made organisations waits

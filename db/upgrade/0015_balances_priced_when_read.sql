@@ -9,7 +9,7 @@
 -- every organisation go to VB_SUMS, one row a declaration date, and the part no rate prices is
 -- the stored balance with those dates' currency added back at today's rates, which V_ORGANIZ_VB
 -- takes off again as it reads it. An organisation without a balance row gets one, so that its
--- balance stays 0.
+-- balance stays 0. A second run finds them moved and leaves them.
 
 SET TERM ^ ;
 
@@ -25,6 +25,11 @@ BEGIN
   INSERT INTO ORGANIZ_VB (ID_ORGANIZ, VIRT_SUMMA)
   SELECT O.ID_ORGANIZ, 0 FROM ORGANIZ O
   WHERE NOT EXISTS (SELECT 1 FROM ORGANIZ_VB B WHERE B.ID_ORGANIZ = O.ID_ORGANIZ);
+
+  -- Balances an earlier run moved over (or a recompute since rebuilt) are priced when read
+  -- already: their currency is in VB_SUMS, and ORGANIZ_VB holds only the part no rate prices.
+  IF (EXISTS (SELECT 1 FROM VB_SUMS)) THEN
+    EXIT;
 
   FOR SELECT O.ID_ORGANIZ FROM ORGANIZ O ORDER BY O.ID_ORGANIZ INTO :ORG DO
   BEGIN
@@ -392,8 +397,17 @@ END^
 
 SET TERM ; ^
 
-DROP PROCEDURE RECALCVB_KURS;
-DROP PROCEDURE VB_RATES_SHUT;
-DROP PROCEDURE VB_RATES_PASS;
-DROP PROCEDURE VB_HOLD;
-DROP PROCEDURE VB_PRICE;
+SET TERM ^ ;
+
+EXECUTE BLOCK
+AS
+DECLARE NAME VARCHAR(63);
+BEGIN
+  FOR SELECT TRIM(P.RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES P
+      WHERE P.RDB$PROCEDURE_NAME IN ('RECALCVB_KURS', 'VB_RATES_SHUT', 'VB_RATES_PASS', 'VB_HOLD', 'VB_PRICE')
+      ORDER BY POSITION(TRIM(P.RDB$PROCEDURE_NAME) IN 'RECALCVB_KURS VB_RATES_SHUT VB_RATES_PASS VB_HOLD VB_PRICE')
+      INTO :NAME DO
+    EXECUTE STATEMENT 'DROP PROCEDURE ' || NAME;
+END^
+
+SET TERM ; ^

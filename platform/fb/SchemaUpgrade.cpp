@@ -17,6 +17,12 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,7 +145,18 @@ int lockedVersion(Attachment& attachment, Transaction& tx) {
     }
 }
 
+// The rights on the program's objects the office role lacks, and those it holds and must not.
+struct RightsToChange {
+    QStringList missing;
+    QStringList excess;
+};
+RightsToChange rightsToChange(Attachment& attachment, const QString& scriptsFolder);
+
 } // namespace
+
+int lockedSchemaVersion(Attachment& attachment, Transaction& tx) {
+    return lockedVersion(attachment, tx);
+}
 
 int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
     const QList<UpgradeStep> steps = upgradeStepsOf(stepsFolder);
@@ -177,43 +194,49 @@ int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
     }
     // The grants come after the last step's commit (a step's new objects take rights only then):
     // a process ended between the two leaves them missing, and the next run gives them.
-    if (run > 0 || !officeRightsMissing(attachment).isEmpty()) grantOfficeRights(attachment);
+    const QString scripts = QFileInfo(stepsFolder).absolutePath();
+    if (run > 0) {
+        grantOfficeRights(attachment, scripts);
+    } else {
+        const RightsToChange change = rightsToChange(attachment, scripts);
+        if (!change.missing.isEmpty() || !change.excess.isEmpty()) grantOfficeRights(attachment, scripts);
+    }
     return run;
 }
 
-QString officeRightsMissingQuery() {
-    // Each kind of object with the right ORV_GRANT_RIGHTS gives it: one row of
-    // RDB$USER_PRIVILEGES per object and right.
-    struct Kind {
-        const char* table;
-        const char* column;
-        const char* privilege;
-        const char* extra;
-    };
-    static const Kind kinds[] = {
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "S", ""},
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "I", ""},
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "U", ""},
-        {"RDB$RELATIONS", "RDB$RELATION_NAME", "D", ""},
-        {"RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "X",
-         " AND O.RDB$PACKAGE_NAME IS NULL AND O.RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS'"},
-        {"RDB$FUNCTIONS", "RDB$FUNCTION_NAME", "X", " AND O.RDB$PACKAGE_NAME IS NULL"},
-        {"RDB$GENERATORS", "RDB$GENERATOR_NAME", "G", ""},
-        {"RDB$EXCEPTIONS", "RDB$EXCEPTION_NAME", "G", ""},
-    };
-    QStringList parts;
-    for (const Kind& k : kinds)
-        parts.append(
-            QStringLiteral("SELECT TRIM(O.%2) || ' (%3)' FROM %1 O WHERE COALESCE(O.RDB$SYSTEM_FLAG, 0) = 0%4"
-                           " AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = "
-                           "'ORV_USER' AND P.RDB$USER_TYPE = 13 AND P.RDB$RELATION_NAME = O.%2 AND "
-                           "P.RDB$PRIVILEGE = '%3')")
-                .arg(QLatin1String(k.table), QLatin1String(k.column), QLatin1String(k.privilege),
-                     QLatin1String(k.extra)));
-    return parts.join(QStringLiteral(" UNION ALL "));
+QStringList programObjectsOf(const QString& scriptsFolder) {
+    static const QRegularExpression made(
+        QStringLiteral(
+            "^(?:RE)?CREATE\\s+(?:OR\\s+ALTER\\s+)?(?:GLOBAL\\s+TEMPORARY\\s+)?"
+            "(?:TABLE|VIEW|PROCEDURE|FUNCTION|SEQUENCE|GENERATOR|EXCEPTION)\\s+\"?([A-Za-z0-9_$]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    if (!QDir(scriptsFolder).exists()) return names;
+    for (const QString& path : sqlFilesOf(scriptsFolder)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        for (const ScriptStatement& st : splitScript(QString::fromUtf8(f.readAll()))) {
+            const QRegularExpressionMatch m = made.match(st.sql);
+            if (m.hasMatch()) names.append(m.captured(1).toUpper());
+        }
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
 }
 
-QStringList officeRightsMissing(Attachment& attachment) {
+QString officeRightsMissingQuery() {
+    // The rule of the rights (ORV_OFFICE_RIGHTS) against what RDB$USER_PRIVILEGES holds: one row
+    // per object and right held that should not be, or not held that should.
+    return QStringLiteral(
+        "SELECT R.OBJ, R.PRIV, R.GIVEN FROM ORV_OFFICE_RIGHTS R WHERE R.GIVEN = IIF(EXISTS (SELECT 1 FROM "
+        "RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND P.RDB$USER_TYPE = 13 AND "
+        "P.RDB$RELATION_NAME = R.OBJ AND P.RDB$PRIVILEGE = R.PRIV), 0, 1)");
+}
+
+namespace {
+
+RightsToChange rightsToChange(Attachment& attachment, const QString& scriptsFolder) {
     const auto hasObject = [&](const char* table, const char* column, const char* name) {
         return attachment
                    .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :N")
@@ -221,25 +244,57 @@ QStringList officeRightsMissing(Attachment& attachment) {
                            {{"N", QString::fromLatin1(name)}})
                    .toInt() > 0;
     };
+    RightsToChange out;
     if (!hasObject("RDB$ROLES", "RDB$ROLE_NAME", "ORV_USER") ||
-        !hasObject("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "ORV_GRANT_RIGHTS"))
-        return {};
-    QStringList missing;
-    ResultSet rows = attachment.query(officeRightsMissingQuery());
-    for (const auto& row : rows.rows())
-        missing.append(row.at(0).toString().trimmed());
-    missing.sort();
-    return missing;
+        !hasObject("RDB$PROCEDURES", "RDB$PROCEDURE_NAME", "ORV_OFFICE_RIGHTS"))
+        return out;
+    const QStringList objects = programObjectsOf(scriptsFolder);
+    try {
+        ResultSet rows = attachment.query(officeRightsMissingQuery());
+        for (const auto& row : rows.rows()) {
+            const QString name = row.at(0).toString().trimmed();
+            if (!std::binary_search(objects.begin(), objects.end(), name)) continue;
+            const QString right = QStringLiteral("%1 (%2)").arg(name, row.at(1).toString().trimmed());
+            (row.at(2).toInt() == 1 ? out.missing : out.excess).append(right);
+        }
+    } catch (const Error& e) {
+        // An office user whose role may not even run the rule lacks that right first.
+        if (e.category() != ErrorCategory::NoPermission) throw;
+        out.missing.append(QStringLiteral("ORV_OFFICE_RIGHTS (X)"));
+    }
+    out.missing.sort();
+    out.excess.sort();
+    return out;
 }
 
-void grantOfficeRights(Attachment& attachment) {
+} // namespace
+
+QStringList officeRightsMissing(Attachment& attachment, const QString& scriptsFolder) {
+    return rightsToChange(attachment, scriptsFolder).missing;
+}
+
+QStringList officeRightsInExcess(Attachment& attachment, const QString& scriptsFolder) {
+    return rightsToChange(attachment, scriptsFolder).excess;
+}
+
+void grantOfficeRights(Attachment& attachment, const QString& scriptsFolder) {
+    // A schema from before the rule of the rights has neither routine to run yet.
     const Value exists = attachment.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'ORV_GRANT_RIGHTS'"));
-    if (exists.toInt() == 0) return;
+        QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME IN ('ORV_GRANT_RIGHTS', "
+                       "'ORV_OFFICE_RIGHTS')"));
+    if (exists.toInt() < 2) return;
+    const QStringList objects = programObjectsOf(scriptsFolder);
+    if (objects.isEmpty()) return;
     Transaction tx = attachment.begin();
     // After another upgrade's grants or steps, whose changes of the same rights would conflict.
     lockedVersion(attachment, tx);
-    attachment.executeImmediate(tx, QStringLiteral("EXECUTE PROCEDURE ORV_GRANT_RIGHTS"));
+    QStringList present;
+    ResultSet rows = attachment.query(tx, QStringLiteral("SELECT DISTINCT OBJ FROM ORV_OFFICE_RIGHTS"));
+    for (const auto& row : rows.rows())
+        present.append(row.at(0).toString().trimmed());
+    for (const QString& name : present)
+        if (std::binary_search(objects.begin(), objects.end(), name))
+            attachment.exec(tx, QStringLiteral("EXECUTE PROCEDURE ORV_GRANT_RIGHTS(:N)"), {{"N", name}});
     tx.commit();
 }
 
@@ -250,19 +305,6 @@ BackupSpaceError::BackupSpaceError(const QString& backup, qint64 available, qint
                                       .arg(available)
                                       .arg(needed)),
       m_folder(QFileInfo(backup).absolutePath()), m_available(available), m_needed(needed) {}
-
-namespace {
-
-// Makes the file's contents durable before it takes its final name.
-bool syncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
 
 namespace {
 
@@ -373,6 +415,22 @@ QString backupBeside(const ConnectParams& params, int version) {
     return backup;
 }
 
+namespace {
+
+// Writes all of `data` to the descriptor; false with errno set when the disk refuses it.
+bool writeAll(int fd, const QByteArray& data) {
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 void backupTo(const ConnectParams& params, const QString& backup) {
     const auto [server, path] = serverAndPath(params);
     const QFileInfo info(path);
@@ -384,61 +442,115 @@ void backupTo(const ConnectParams& params, const QString& backup) {
     if (!QFileInfo(gbak).isExecutable())
         throw Error(ErrorCategory::Other, QStringLiteral("gbak is not installed (%1)").arg(gbak));
 
-    // gbak writes under a name no good backup has, and the file takes the backup's name only once
-    // gbak has finished it: a backup cut short (the process ended, the machine stopped) never
-    // passes for a whole one.
+    // The backup is written under a name no good backup has, and takes the backup's name only
+    // once it is whole: a backup cut short (the process ended, the machine stopped) never passes
+    // for a whole one. This process makes the file itself, new, never through a link and
+    // readable by its owner alone; gbak hands it the backup on its standard output.
     const QString written = backup + QStringLiteral(".part");
-    // Never over an existing file: it is not ours to replace, nor to remove when gbak fails.
-    if (QFileInfo::exists(backup) || QFileInfo::exists(written))
+    const QByteArray writtenName = QFile::encodeName(written);
+    const auto taken = [&](const QString& file) {
+        return Error(ErrorCategory::Other,
+                     QStringLiteral("The backup to %1 failed: the file %2 exists already (a file or link "
+                                    "this backup did not make is never written through or replaced)")
+                         .arg(backup, file));
+    };
+    struct stat st {};
+    if (::lstat(QFile::encodeName(backup).constData(), &st) == 0) throw taken(backup);
+    const int fd = ::open(writtenName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        if (errno == EEXIST) throw taken(written);
         throw Error(ErrorCategory::Other,
-                    QStringLiteral("The backup to %1 failed: the file exists already").arg(backup));
+                    QStringLiteral("The backup to %1 failed: cannot open backup file %2: %3")
+                        .arg(backup, written, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    // Nothing of a backup that failed stays behind.
+    const auto discard = [&] {
+        ::close(fd);
+        ::unlink(writtenName.constData());
+    };
 
     const QStringList args{
-        QStringLiteral("-b"), QStringLiteral("-g"), QStringLiteral("-user"), params.user, path, written};
+        QStringLiteral("-b"),    QStringLiteral("-g"), QStringLiteral("-user"), params.user, path,
+        QStringLiteral("stdout")};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("ISC_PASSWORD"));
     if (!params.password.isEmpty()) env.insert(QStringLiteral("ISC_PASSWORD"), params.password);
-    // The system's reasons in their own words, which the checks below read.
+    // The system's reasons in their own words.
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
     QProcess p;
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // gbak creates the file: with this mask it is the owner's alone from its first byte.
-    p.setChildProcessModifier([] { ::umask(S_IRWXG | S_IRWXO); });
     p.start(gbak, args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(10000)) {
+        discard();
         throw Error(ErrorCategory::Other, QStringLiteral("gbak did not start: %1").arg(p.errorString()));
-    // gbak asks on its standard input for another file when it cannot write its own: the closed
-    // input answers that question with an end.
+    }
     p.closeWriteChannel();
-    p.waitForFinished(-1);
-    const QString output = QString::fromLocal8Bit(p.readAll()).trimmed();
-    const bool failed = p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0;
-    if (failed || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0) {
-        QFile::remove(written); // a partial backup would pass for a good one
-        // A write the disk refuses ends gbak's "volume": it then asks for the next one ("Done with
-        // volume #1 ... Press return to reopen that file"), which the closed input declines.
-        if (output.contains(QLatin1String("Done with volume")) ||
-            output.contains(QLatin1String("No space left on device"), Qt::CaseInsensitive)) {
-            // Room for a backup as large as the database is enough; the backup is mostly smaller.
-            const qint64 available = QStorageInfo(info.absolutePath()).bytesAvailable();
-            if (available >= 0 && available < info.size())
-                throw BackupSpaceError(backup, available, info.size());
+    bool diskFull = false;
+    int writeError = 0;
+    const auto pump = [&] {
+        const QByteArray chunk = p.readAllStandardOutput();
+        if (chunk.isEmpty() || writeError != 0) return;
+        if (!writeAll(fd, chunk)) {
+            writeError = errno;
+            diskFull = errno == ENOSPC || errno == EDQUOT;
+            p.kill();
         }
-        throw Error(ErrorCategory::Other,
-                    QStringLiteral("The backup to %1 failed: %2")
-                        .arg(backup, output.isEmpty() ? QStringLiteral("gbak wrote nothing") : output));
+    };
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(1000);
+        pump();
     }
-    if (!QFile::setPermissions(written, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        QFile::remove(written);
-        throw Error(ErrorCategory::Other,
-                    QStringLiteral("The backup %1 could not be made readable by its owner only").arg(backup));
+    p.waitForFinished(-1);
+    pump();
+    const QString output = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    const bool failed = p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || writeError != 0;
+    if (diskFull) {
+        discard();
+        // Room for a backup as large as the database is enough; the backup is mostly smaller.
+        const qint64 available = QStorageInfo(info.absolutePath()).bytesAvailable();
+        throw BackupSpaceError(backup, std::max<qint64>(0, available), info.size());
     }
-    if (!syncFile(written) || !QFile::rename(written, backup)) {
-        QFile::remove(written);
-        throw Error(ErrorCategory::Other,
-                    QStringLiteral("The backup %1 could not be given its name").arg(backup));
+    if (failed || ::lseek(fd, 0, SEEK_END) <= 0) {
+        discard();
+        const QString reason = writeError != 0
+                                   ? QString::fromLocal8Bit(std::strerror(writeError))
+                                   : (output.isEmpty() ? QStringLiteral("gbak wrote nothing") : output);
+        throw Error(ErrorCategory::Other, QStringLiteral("The backup to %1 failed: %2").arg(backup, reason));
     }
+    // Durable before it takes its name; the name is taken only when nothing lies there (a link
+    // made meanwhile is not replaced).
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(writtenName.constData());
+        throw Error(ErrorCategory::Other,
+                    QStringLiteral("The backup %1 could not be written to the disk").arg(backup));
+    }
+    const QByteArray backupName = QFile::encodeName(backup);
+    if (::link(writtenName.constData(), backupName.constData()) == 0) {
+        ::unlink(writtenName.constData());
+        return;
+    }
+    // A disk without hard links (a shared folder of another system) renames without replacing,
+    // or, where it cannot say so either, renames once nothing lies under the name.
+    int reason = errno;
+    if (reason != EEXIST) {
+        if (::renameat2(AT_FDCWD, writtenName.constData(), AT_FDCWD, backupName.constData(),
+                        RENAME_NOREPLACE) == 0)
+            return;
+        reason = errno;
+        if (reason == EINVAL || reason == ENOSYS) {
+            if (::lstat(backupName.constData(), &st) == 0)
+                reason = EEXIST;
+            else if (::rename(writtenName.constData(), backupName.constData()) == 0)
+                return;
+            else
+                reason = errno;
+        }
+    }
+    ::unlink(writtenName.constData());
+    if (reason == EEXIST) throw taken(backup);
+    throw Error(ErrorCategory::Other,
+                QStringLiteral("The backup %1 could not be given its name").arg(backup));
 }
 
 } // namespace orv::fb

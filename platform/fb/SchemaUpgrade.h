@@ -32,6 +32,11 @@ int latestSchemaVersion(const QString& stepsFolder);
 // The database's schema version; throws Error(Usage) when DB_VERSION is not a version number.
 int schemaVersionOf(Attachment& attachment);
 
+// The version read in the transaction and locked to its end, as each step reads it: another
+// upgrade's steps and grants wait for the transaction. Throws UpgradeInProgressError when
+// another holds it longer than the transaction waits.
+int lockedSchemaVersion(Attachment& attachment, Transaction& tx);
+
 // True when the attached user may change the schema: the database's owner, SYSDBA, or a user
 // connected with the RDB$ADMIN role.
 bool canChangeSchema(Attachment& attachment);
@@ -39,11 +44,14 @@ bool canChangeSchema(Attachment& attachment);
 // True when the database has the role (any user may read the roles' list).
 bool hasRole(Attachment& attachment, const QString& role);
 
-// Runs the steps after the database's version up to the last one; returns the number run.
+// Runs the steps after the database's version up to the last one; returns the number run. The
+// steps' folder lies in the scripts folder (its "upgrade"), whose creation scripts name the
+// program's objects for the grants. Every step may run again over what an earlier run of it (or
+// of a later step) left: a database whose version is behind its objects is finished so.
 // A step that fails is rolled back and its Error (naming the file and line) is thrown; the steps
 // before it stay. Throws Error(Usage) when the database is newer than the steps. Then grants the
-// office role its rights when a step ran or when any of them is missing (an upgrade ended after
-// its last step and before the grants is finished so, with no step left to run).
+// office role its rights when a step ran or when any of them is missing or in excess (an upgrade
+// ended after its last step and before the grants is finished so, with no step left to run).
 // A run cut anywhere (also inside a step's commit) is finished by the next: what a cut commit
 // left is given back before the first step. Each step reads and locks the version in its own
 // transaction and runs only on the version it was written for, so that two upgrades of one
@@ -58,29 +66,40 @@ public:
     explicit UpgradeInProgressError(const QString& reason);
 };
 
-// The objects of the schema the office role ORV_USER lacks a right on that ORV_GRANT_RIGHTS
-// gives, as "NAME (right)" (S, I, U, D on tables and views, X on routines, G on sequences and
-// exceptions), sorted; empty when all are there or the database has no office role. Any user
-// may ask.
-QStringList officeRightsMissing(Attachment& attachment);
-// The query officeRightsMissing runs: one row ("NAME (right)") per object and right missing.
+// The program's own objects: the tables, views, procedures, functions, sequences and exceptions
+// the creation scripts of the folder (its *.sql, not its upgrade steps) make, in capitals,
+// sorted. Objects an administrator added to the database are not among them.
+QStringList programObjectsOf(const QString& scriptsFolder);
+
+// The rights on the program's objects (programObjectsOf(scriptsFolder)) that the office role
+// ORV_USER lacks and ORV_GRANT_RIGHTS gives, as "NAME (right)" (S, I, U, D on tables and views, X
+// on routines, G on sequences and exceptions), sorted; empty when all are there or the database
+// has no office role or rule of its rights (ORV_OFFICE_RIGHTS). Any user may ask.
+QStringList officeRightsMissing(Attachment& attachment, const QString& scriptsFolder);
+// The rights the office role holds and must not (a write on a table only upgrades write), in
+// the same form.
+QStringList officeRightsInExcess(Attachment& attachment, const QString& scriptsFolder);
+// The query both run: one row (object, right, 1 to be held or 0 not) per right that differs.
 QString officeRightsMissingQuery();
 
-// Grants the office role its rights on every object of the schema (ORV_GRANT_RIGHTS); a database
-// without that procedure is left as it is.
-void grantOfficeRights(Attachment& attachment);
+// Gives the office role its rights on each of the program's objects and takes away those it
+// must not hold (ORV_GRANT_RIGHTS, one call an object); a database without that procedure is left
+// as it is. Objects of the schema that are not the program's are not touched.
+void grantOfficeRights(Attachment& attachment, const QString& scriptsFolder);
 
 // The gbak program: $ORV_GBAK when it is an absolute path, else where Debian installs it. Never
 // looked up through PATH.
 QString gbakPath();
 
 // Backs the database up into "<name>-v<version>-<yyyyMMdd-HHmmss>.fbk" beside it; returns the
-// backup's path. A database on this machine is backed up by gbak (gbakPath()), which writes
-// "<backup>.part", renamed once gbak has finished it, so that a backup cut short never has a good
-// backup's name; it is readable and writable by its owner only. The database should have no
-// attachment of this process. The password, if any, reaches gbak through its environment, never
-// its command line. Throws BackupSpaceError when the disk has no room for it, else Error(Other)
-// with the reason (gbak's output) when no complete backup could be made; nothing of it is left
+// backup's path. A database on this machine is backed up by gbak (gbakPath()), which hands the
+// backup on its standard output to "<backup>.part": a file this process makes new (never through
+// a link, never over an existing file) and readable and writable by its owner only, which takes
+// the backup's name once whole (never replacing what lies there), so that a backup cut short
+// never has a good backup's name. The database should have no attachment of this process. The
+// password, if any, reaches gbak through its environment, never its command line. Throws
+// BackupSpaceError when the disk has no room for it, else Error(Other) with the reason (gbak's
+// output, or the file in the way) when no complete backup could be made; nothing of it is left
 // behind then. A server database is backed up by the server's service manager on the server's
 // disk, by the server's own process (its owner and mode are the server's); the server is offered
 // only the SRP exchange, as the program's attachments offer it.

@@ -11,6 +11,7 @@
 #include "support/db/TestDatabase.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,9 +24,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -200,10 +204,11 @@ TEST(AppDatabaseUpgrade, AnOlderDatabaseIsBackedUpThenUpgraded) {
     EXPECT_FALSE(QFileInfo::exists(fake.fileName() + QStringLiteral(".ran")));
     ASSERT_TRUE(database.isConnected());
     EXPECT_EQ(database.dbVersion(), QString::number(latestVersion()));
-    // gbak wrote a file no good backup is named like; it took the backup's name once whole.
+    // gbak handed the backup over on its output (it makes no file itself); the file it went into
+    // took the backup's name once whole.
     ASSERT_EQ(gbak.written().size(), 1);
-    EXPECT_EQ(gbak.written().first(), database.lastBackup() + QStringLiteral(".part"));
-    EXPECT_FALSE(QFileInfo::exists(gbak.written().first()));
+    EXPECT_EQ(gbak.written().first(), QStringLiteral("stdout"));
+    EXPECT_FALSE(QFileInfo::exists(database.lastBackup() + QStringLiteral(".part")));
     EXPECT_EQ(database.attachment()
                   .scalar(QStringLiteral("SELECT NAME_ORGANIZ FROM ORGANIZ WHERE ID_ORGANIZ = 5"))
                   .toString(),
@@ -310,6 +315,9 @@ TEST(AppDatabaseUpgrade, AnOfficeUserIsToldToAskTheAdministrator) {
     EXPECT_TRUE(backupsIn(db).isEmpty());
 }
 
+// A step that fails: the user is told in Russian (the engine's words go to the debug log) which
+// version the database kept and which backup was taken before the upgrade began; the next start
+// that fails again names that same backup and takes none of its own.
 TEST(AppDatabaseUpgrade, AFailedStepIsReportedWithTheBackup) {
     if (onServer()) GTEST_SKIP() << "a server database is upgraded by the administrator's tool only";
     // The program's steps and one more that fails.
@@ -318,13 +326,129 @@ TEST(AppDatabaseUpgrade, AFailedStepIsReportedWithTheBackup) {
 
     TestDatabase db(TestDatabase::Kind::Base);
     db.attachment().detach();
-    AppDatabase database(locationOf(db), scripts.path());
-    const QString message = refusalOf(database);
-    EXPECT_TRUE(message.contains(QStringLiteral("осталась в версии %1").arg(broken - 1)))
-        << message.toStdString();
-    ASSERT_EQ(backupsIn(db).size(), 1);
-    EXPECT_TRUE(message.contains(backupsIn(db).first())) << message.toStdString();
-    EXPECT_EQ(versionOf(db), broken - 1);
+    const ProtocolFolder protocol;
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        AppDatabase database(locationOf(db), scripts.path());
+        const QString message = refusalOf(database);
+        EXPECT_TRUE(message.contains(QStringLiteral("осталась в версии %1").arg(broken - 1)))
+            << message.toStdString();
+        ASSERT_EQ(backupsIn(db).size(), 1);
+        EXPECT_TRUE(message.contains(QStringLiteral("Резервная копия, сделанная до начала обновления: ") +
+                                     QDir(db.folder()).filePath(backupsIn(db).first())))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("NO_SUCH_TABLE"))) << message.toStdString();
+        EXPECT_EQ(versionOf(db), broken - 1);
+    }
+    EXPECT_TRUE(protocol.text().contains(QStringLiteral("NO_SUCH_TABLE"))) << protocol.text().toStdString();
+}
+
+// Files planted beside a local database in a shared folder under the names the upgrade uses: a
+// journal that names a file which is no backup of this database, a journal that is a link or
+// another account's file, a link where the backup is to be written. None is written through or
+// trusted: the upgrade takes a backup of its own, or stops and names the file; what the planted
+// names lead to is left as it was.
+TEST(AppDatabaseUpgrade, FilesPlantedBesideTheDatabaseAreNeitherTrustedNorFollowed) {
+    if (onServer()) GTEST_SKIP() << "a server database is upgraded by the administrator's tool only";
+    enum class Plant {
+        JournalNamingAnotherFile,
+        JournalNamingAStrangeBackup,
+        JournalLink,
+        ForeignJournal,
+        PartLink
+    };
+    const struct {
+        const char* what;
+        Plant plant;
+        bool upgraded; // else refused, naming the file
+    } cases[] = {
+        {"a journal naming a file elsewhere", Plant::JournalNamingAnotherFile, true},
+        {"a journal naming a backup-like file of another database", Plant::JournalNamingAStrangeBackup, true},
+        {"a journal that is a link", Plant::JournalLink, false},
+        {"another account's journal", Plant::ForeignJournal, false},
+        {"links where the backup is to be written", Plant::PartLink, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.plant == Plant::ForeignJournal && ::geteuid() != 0)
+            GTEST_SKIP() << "only the system's administrator makes a file another account's";
+        TestDatabase db(TestDatabase::Kind::Base);
+        db.attachment().detach();
+        QTemporaryDir elsewhere;
+        const QString precious = elsewhere.filePath(QStringLiteral("hostname"));
+        {
+            QFile f(precious);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("precious\n");
+        }
+        const QString journal = db.path() + QStringLiteral(".upgrade");
+        const auto writeJournal = [](const QString& path, const QString& backup) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("ORV upgrade\n1\n" + backup.toUtf8() + "\n");
+        };
+        QString planted; // the name the refusal must give
+        switch (c.plant) {
+        case Plant::JournalNamingAnotherFile:
+            writeJournal(journal, precious);
+            break;
+        case Plant::JournalNamingAStrangeBackup: {
+            const QString strange = QDir(db.folder()).filePath(QStringLiteral("test-v1-20240101-000000.fbk"));
+            QFile f(strange);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a backup of this database\n");
+            f.close();
+            writeJournal(journal, strange);
+            break;
+        }
+        case Plant::JournalLink:
+            writeJournal(elsewhere.filePath(QStringLiteral("journal")), precious);
+            ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("journal")), journal));
+            planted = journal;
+            break;
+        case Plant::ForeignJournal:
+            writeJournal(journal, precious);
+            ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), 65534, 65534), 0);
+            planted = journal;
+            break;
+        case Plant::PartLink: {
+            // Every name the backup could be written under in the next minutes leads elsewhere.
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int sec = -2; sec < 300; ++sec)
+                QFile::link(
+                    elsewhere.filePath(QStringLiteral("made-%1").arg(sec)),
+                    QDir(db.folder())
+                        .filePath(QStringLiteral("test-v1-%1.fbk.part")
+                                      .arg(now.addSecs(sec).toString(QStringLiteral("yyyyMMdd-HHmmss")))));
+            planted = QStringLiteral(".fbk.part");
+            break;
+        }
+        }
+        const QStringList before = QDir(elsewhere.path()).entryList(QDir::Files | QDir::System);
+
+        AppDatabase database(locationOf(db), TestDatabase::sqlFolder());
+        if (c.upgraded) {
+            database.connect();
+            EXPECT_EQ(database.dbVersion(), QString::number(latestVersion()));
+            // A backup of its own, beside the database, named to the user.
+            EXPECT_EQ(QFileInfo(database.lastBackup()).absolutePath(), QFileInfo(db.path()).absolutePath());
+            EXPECT_TRUE(QFileInfo(database.lastBackup()).fileName().startsWith(QStringLiteral("test-v1-")));
+            EXPECT_NE(database.lastBackup(),
+                      QDir(db.folder()).filePath(QStringLiteral("test-v1-20240101-000000.fbk")));
+            EXPECT_TRUE(database.upgradeNotice().endsWith(database.lastBackup()));
+            EXPECT_GT(QFileInfo(database.lastBackup()).size(), 1000);
+        } else {
+            const QString message = refusalOf(database);
+            EXPECT_TRUE(message.contains(planted)) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("База данных не изменена"))) << message.toStdString();
+            EXPECT_EQ(versionOf(db), 1);
+        }
+        // What the planted names lead to is as it was, and nothing new appeared there.
+        QFile f(precious);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("precious\n"));
+        EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::System), before);
+    }
 }
 
 // No room on the disk for the backup, or a database on a disk mounted read-only: the message
@@ -397,7 +521,7 @@ TEST(AppDatabaseUpgrade, RightsAnEndedUpgradeLeftMissingAreGivenNextTime) {
     db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
     db.attachment().exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION MONEY_TEXT FROM ROLE ORV_USER"));
     db.attachment().exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION ORDER_OFFICE FROM ROLE ORV_USER"));
-    ASSERT_EQ(orv::fb::officeRightsMissing(db.attachment()).size(), 2);
+    ASSERT_EQ(orv::fb::officeRightsMissing(db.attachment(), TestDatabase::sqlFolder()).size(), 2);
     db.attachment().detach();
 
     if (onServer()) {
@@ -421,7 +545,7 @@ TEST(AppDatabaseUpgrade, RightsAnEndedUpgradeLeftMissingAreGivenNextTime) {
             .toString()
             .left(9),
         QStringLiteral("10130010 "));
-    EXPECT_TRUE(orv::fb::officeRightsMissing(clerk).isEmpty());
+    EXPECT_TRUE(orv::fb::officeRightsMissing(clerk, TestDatabase::sqlFolder()).isEmpty());
 }
 
 // Starts of the program in processes of their own (app_upgrade_worker), sharing the embedded
@@ -509,7 +633,7 @@ QStringList outcomeOf(const QString& path) {
     orv::fb::Attachment att(orv::fb::ConnectParams::local(path));
     QStringList out{QStringLiteral("version %1").arg(orv::fb::schemaVersionOf(att)),
                     QStringLiteral("rights missing: ") +
-                        orv::fb::officeRightsMissing(att).join(QLatin1Char(','))};
+                        orv::fb::officeRightsMissing(att, TestDatabase::sqlFolder()).join(QLatin1Char(','))};
     const char* const queries[] = {
         "SELECT 'objects ' || (SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)"
         " || ' ' || (SELECT COUNT(*) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0)"
@@ -700,6 +824,35 @@ TEST(AppDatabaseUpgrade, AnOfficeUserHearsThatTheUpgradeWasNotFinished) {
             .arg(location.params.database));
 }
 
+// A table the administrator made for himself is none of the program's: it stops no office
+// user's start, and an upgrade run again gives the office role no right on it.
+TEST(AppDatabaseUpgrade, AnAdministratorsOwnTableStopsNoWorkstation) {
+    TestDatabase db;
+    db.attachment().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+    {
+        orv::fb::Transaction tx = db.attachment().begin();
+        db.attachment().executeImmediate(tx, QStringLiteral("CREATE TABLE ADMIN_NOTES (TXT VARCHAR(100))"));
+        tx.commit();
+    }
+    db.attachment().detach();
+    if (onServer())
+        orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+    else
+        AppDatabase(locationOf(db), TestDatabase::sqlFolder()).connect();
+
+    DatabaseLocation location;
+    location.params = db.connectParams(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    AppDatabase database(location, TestDatabase::sqlFolder());
+    database.connect();
+    EXPECT_TRUE(database.isConnected());
+    try {
+        database.attachment().scalar(QStringLiteral("SELECT COUNT(*) FROM ADMIN_NOTES"));
+        ADD_FAILURE() << "the office user reads the administrator's table";
+    } catch (const orv::fb::Error& e) {
+        EXPECT_EQ(e.category(), orv::fb::ErrorCategory::NoPermission) << e.what();
+    }
+}
+
 // A data folder the program may not write in: the message names it (not gbak's words), and
 // nothing is changed or left there.
 TEST(AppDatabaseUpgrade, AFolderThatTakesNoFileIsNamed) {
@@ -741,13 +894,128 @@ TEST(AppDatabaseUpgrade, TheAdministratorsToolUpgradesAServerDatabase) {
     EXPECT_GT(QFileInfo(done.backup).size(), 0);
     {
         orv::fb::Attachment att = db.attach();
-        EXPECT_TRUE(orv::fb::officeRightsMissing(att).isEmpty());
+        EXPECT_TRUE(orv::fb::officeRightsMissing(att, TestDatabase::sqlFolder()).isEmpty());
     }
     const orv::dbadmin::UpgradeOutcome again =
         orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
     EXPECT_TRUE(again.backup.isEmpty());
     EXPECT_TRUE(again.rightsGranted.isEmpty());
     EXPECT_EQ(backupsIn(db).size(), 1);
+}
+
+// The version a backup on the server's disk holds: gbak restores it through the server.
+int versionInBackup(const TestDatabase& db, const QString& backup) {
+    const QString restored = QDir(db.folder()).filePath(QStringLiteral("restored.fdb"));
+    const orv::fb::ConnectParams params = TestDatabase::paramsFor(restored);
+    QProcess gbak;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), params.user);
+    env.insert(QStringLiteral("ISC_PASSWORD"), params.password);
+    gbak.setProcessEnvironment(env);
+    gbak.setProcessChannelMode(QProcess::MergedChannels);
+    gbak.start(orv::fb::gbakPath(), {QStringLiteral("-c"), backup, params.database});
+    gbak.closeWriteChannel();
+    EXPECT_TRUE(gbak.waitForFinished(120000));
+    EXPECT_EQ(gbak.exitCode(), 0) << gbak.readAll().toStdString();
+    orv::fb::Attachment att(params);
+    const int version = orv::fb::schemaVersionOf(att);
+    att.detach();
+    QFile::remove(restored);
+    return version;
+}
+
+// Whether the database still carries the note of an upgrade in progress.
+bool noteLeft(const TestDatabase& db) {
+    orv::fb::Attachment att = db.attach();
+    const bool left = !att.scalar(QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$DATABASE")).isNull();
+    att.detach();
+    return left;
+}
+
+// Three runs of the administrator's tool at once on one server database: one backup, taken
+// before the first step and holding the version its name says, which every run that upgraded
+// names; each step runs once.
+TEST(AppDatabaseUpgrade, UpgradesAtOnceOnAServerTakeOneBackupBeforeTheFirstStep) {
+    if (!onServer()) GTEST_SKIP() << "runs against the test server (scripts/test-server.sh)";
+    TestDatabase db(TestDatabase::Kind::Base);
+    fillOffice(db.attachment());
+    db.attachment().detach();
+    orv::dbadmin::UpgradeOutcome outcomes[3];
+    QStringList errors;
+    std::mutex guard;
+    std::vector<std::thread> runs;
+    // The three meet: the version is held until each run waits for it.
+    orv::fb::Attachment holder = db.attach();
+    orv::fb::Transaction hold = holder.begin();
+    holder.query(hold, QStringLiteral("SELECT DB_VERSION FROM ZZSYSINFO WITH LOCK"));
+    for (auto& outcome : outcomes)
+        runs.emplace_back([&] {
+            try {
+                outcome = orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+            } catch (const std::exception& e) {
+                const std::lock_guard<std::mutex> lock(guard);
+                errors.append(QString::fromUtf8(e.what()));
+            }
+        });
+    orv::fb::Attachment watch = db.attach();
+    // The monitoring tables as they are now: a transaction of its own each time.
+    const auto waiting = [&] {
+        orv::fb::Transaction tx = watch.begin(orv::fb::TransactionOptions::readOnlyCommitted());
+        const int n =
+            watch
+                .query(tx, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                                          "MON$SQL_TEXT CONTAINING 'FROM ZZSYSINFO WITH LOCK'"))
+                .value(0, 0)
+                .toInt();
+        tx.commit();
+        return n;
+    };
+    const QDeadlineTimer deadline(120000);
+    while (waiting() < 3 && !deadline.hasExpired())
+        QThread::msleep(50);
+    EXPECT_FALSE(deadline.hasExpired()) << "the runs did not all wait for the version";
+    hold.commit();
+    for (std::thread& run : runs)
+        run.join();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(versionOf(db), latestVersion());
+    const QStringList backups = backupsIn(db);
+    ASSERT_EQ(backups.size(), 1) << backups.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(backups.first().startsWith(QStringLiteral("test-v1-"))) << backups.first().toStdString();
+    const QString backup = QDir(QFileInfo(db.path()).absolutePath()).filePath(backups.first());
+    int taken = 0;
+    for (const auto& outcome : outcomes) {
+        // A run that came after the whole upgrade found it up to date.
+        if (!outcome.backup.isEmpty()) {
+            EXPECT_EQ(outcome.backup, backup);
+        }
+        taken += outcome.backup.isEmpty() || outcome.backupTakenBefore ? 0 : 1;
+    }
+    EXPECT_EQ(taken, 1);
+    EXPECT_FALSE(noteLeft(db));
+    EXPECT_EQ(versionInBackup(db, backup), 1);
+}
+
+// An upgrade on a server left half done (its run ended after some steps): the next run names
+// the backup the first took before its first step, and takes none of its own.
+TEST(AppDatabaseUpgrade, AServerUpgradeLeftHalfDoneIsFinishedWithTheFirstBackup) {
+    if (!onServer()) GTEST_SKIP() << "runs against the test server (scripts/test-server.sh)";
+    QTemporaryDir scripts;
+    scriptsWithOneMoreStep(scripts, "ALTER TABLE NO_SUCH_TABLE ADD X INTEGER;\n");
+    TestDatabase db(TestDatabase::Kind::Base);
+    db.attachment().detach();
+    EXPECT_THROW(orv::dbadmin::upgradeDatabase(db.connectParams(), scripts.path()), orv::fb::Error);
+    ASSERT_EQ(backupsIn(db).size(), 1);
+    EXPECT_TRUE(noteLeft(db));
+
+    const orv::dbadmin::UpgradeOutcome done =
+        orv::dbadmin::upgradeDatabase(db.connectParams(), TestDatabase::sqlFolder());
+    EXPECT_EQ(backupsIn(db).size(), 1);
+    EXPECT_EQ(done.backup, QDir(QFileInfo(db.path()).absolutePath()).filePath(backupsIn(db).first()));
+    EXPECT_TRUE(done.backupTakenBefore);
+    EXPECT_FALSE(noteLeft(db));
+    orv::fb::Attachment att = db.attach();
+    EXPECT_TRUE(orv::fb::officeRightsMissing(att, TestDatabase::sqlFolder()).isEmpty());
 }
 
 // A server database made before the office role existed: the office user reaches nothing in it,

@@ -4,6 +4,7 @@
 #include "DbFixture.h"
 
 #include "platform/fb/SchemaUpgrade.h"
+#include "platform/fb/ScriptRunner.h"
 #include "platform/fb/Value.h"
 
 #include <QDir>
@@ -220,16 +221,15 @@ TEST(Upgrade, RecomputesEveryStaleBalanceAndFollowsTheRatesAfterwards) {
 
 // Balances priced as they are read take over the stored ones each as it stood, a stale one
 // and one without a balance row too; afterwards they follow the rates and the recompute.
+QString stepsUpTo(const QTemporaryDir& dir, int version);
+
 TEST(Upgrade, CarriesEveryStoredBalanceOverUnchanged) {
     TestDatabase base(TestDatabase::Kind::Base);
     orv::fb::Attachment& old = base.attachment();
     // The database as the steps before the balances priced when read left it.
     QTemporaryDir before;
     ASSERT_TRUE(before.isValid());
-    for (const QString& step : QDir(stepsFolder()).entryList({QStringLiteral("*.sql")}, QDir::Files))
-        if (step.left(4).toInt() <= 13)
-            ASSERT_TRUE(QFile::copy(stepsFolder() + QLatin1Char('/') + step, before.filePath(step)));
-    orv::fb::upgradeSchema(old, before.path());
+    orv::fb::upgradeSchema(old, stepsUpTo(before, 13));
     ASSERT_EQ(orv::fb::schemaVersionOf(old), 13);
 
     for (const char* sql : {
@@ -284,17 +284,138 @@ TEST(Upgrade, CarriesEveryStoredBalanceOverUnchanged) {
     EXPECT_EQ(balances(upgraded), QStringLiteral("0=0.00 6=16108.94 8=-184.03 9=0.00"));
 }
 
+// A folder of the project's steps up to `version`.
+QString stepsUpTo(const QTemporaryDir& dir, int version) {
+    const QString folder = dir.filePath(QStringLiteral("upgrade-%1").arg(version));
+    QDir().mkpath(folder);
+    for (const orv::fb::UpgradeStep& s : orv::fb::upgradeStepsOf(stepsFolder()))
+        if (s.version <= version) QFile::copy(s.path, QDir(folder).filePath(QFileInfo(s.path).fileName()));
+    return folder;
+}
+
+// An office's rows as the first version keeps them: receipts with and without a reversal,
+// declarations of a seeded type written with a blank, the broker's rouble and dollar payments,
+// a dollar rate changed after them.
+void fillOffice(orv::fb::Attachment& db) {
+    db.exec(QStringLiteral(
+        "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-01-01', '840', 30, 1)"));
+    for (int i = 1; i <= 4; ++i) {
+        const QString gtd = QStringLiteral("10130010/100124/%1").arg(i, 7, 10, QLatin1Char('0'));
+        const QString card = QStringLiteral("%1/24").arg(i);
+        db.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (:ORG, :NAME)"),
+                {{"ORG", i}, {"NAME", QStringLiteral("Организация %1").arg(i)}});
+        db.exec(QStringLiteral("INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (:ORG, :ORG, 'Д')"),
+                {{"ORG", i}});
+        db.exec(QStringLiteral("INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES (:CARD, :ORG)"),
+                {{"CARD", card}, {"ORG", i}});
+        db.exec(QStringLiteral("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+                               "VALUES (:GTD, :CARD, DATE '2024-01-10', 'ИМ 40')"),
+                {{"GTD", gtd}, {"CARD", card}});
+        db.exec(
+            QStringLiteral("INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
+                           "VALUES (:N, DATE '2024-01-02', :ORG, :SUM, :STORNO)"),
+            {{"N", QString::number(i)},
+             {"ORG", i},
+             {"SUM", 1000 + i},
+             {"STORNO", i % 2 == 0 ? orv::fb::Value() : orv::fb::Value(1)}});
+        db.exec(QStringLiteral(
+                    "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (:ID, :GTD, 0, :SUM)"),
+                {{"ID", i}, {"GTD", gtd}, {"SUM", 100 + i}});
+        db.exec(QStringLiteral(
+                    "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :GTD, 0, 2)"),
+                {{"ID", i}, {"GTD", gtd}});
+    }
+    db.exec(QStringLiteral("UPDATE KURS SET KURS = 31 WHERE ID_VAL = '840'"));
+}
+
+// The rows an upgrade may touch, with the balances.
+QStringList rowsOf(orv::fb::Attachment& att) {
+    const char* const queries[] = {
+        "SELECT 'version ' || DB_VERSION FROM ZZSYSINFO",
+        "SELECT 'receipts ' || LIST(ID_ORGANIZ || '=' || SUMMA_PP_PKO || '-' || COALESCE(STORNO, 'null'), ' "
+        "') "
+        "FROM (SELECT * FROM OPER_IN ORDER BY ID_ORGANIZ)",
+        "SELECT 'types ' || LIST(GTD_TYPE, ' ') FROM (SELECT GTD_TYPE FROM GTD ORDER BY ID_GTD)",
+        "SELECT 'type list ' || LIST(NAME, ' ') FROM (SELECT NAME FROM ZZGTDTYPES ORDER BY NAME)",
+        "SELECT 'payments ' || (SELECT COUNT(*) FROM PAY_RUBLE) || ' ' || (SELECT COUNT(*) FROM PAY_VALUTE) "
+        "FROM RDB$DATABASE",
+        "SELECT 'balances ' || LIST(ID_ORGANIZ || '=' || VIRT_SUMMA, ' ') FROM "
+        "(SELECT ID_ORGANIZ, VIRT_SUMMA FROM V_ORGANIZ_VB ORDER BY ID_ORGANIZ)",
+    };
+    QStringList out;
+    for (const char* q : queries)
+        out.append(att.scalar(QString::fromUtf8(q)).toString());
+    return out;
+}
+
+// Whatever state an earlier build, a cut run or a hand left the database in, the upgrade ends
+// with what an upgrade of the same rows from the first version in one run ends with: the
+// objects, the rights, the rows and the balances. Each earlier version; a version behind objects
+// an earlier build already made (not even in order); a version set back by hand.
+TEST(Upgrade, EveryStateEndsAsAFreshRunEnds) {
+    QTemporaryDir dir;
+    const int latest = orv::fb::latestSchemaVersion(stepsFolder());
+    QStringList expectedMetadata, expectedRows;
+    {
+        TestDatabase reference(TestDatabase::Kind::Base);
+        fillOffice(reference.attachment());
+        orv::fb::upgradeSchema(reference.attachment(), stepsFolder());
+        reference.attachment().detach();
+        orv::fb::Attachment att = reference.attach();
+        expectedMetadata = metadataOf(att);
+        expectedRows = rowsOf(att);
+    }
+    ASSERT_EQ(expectedRows.first(), QStringLiteral("version %1").arg(latest));
+
+    struct State {
+        QString what;
+        int version;          // the version the database is made at
+        QList<int> objectsOf; // steps whose objects are then made without their version
+        int setBackTo;        // 0: the version is left as made
+    };
+    QList<State> states;
+    for (int v = 1; v < latest; ++v)
+        states.append({QStringLiteral("version %1").arg(v), v, {}, 0});
+    states.append({QStringLiteral("version 6 with the objects of 7, 9 and 10"), 6, {7, 9, 10}, 0});
+    for (int back : {1, 5, latest - 1})
+        states.append({QStringLiteral("the newest set back to %1").arg(back), latest, {}, back});
+
+    const QList<orv::fb::UpgradeStep> steps = orv::fb::upgradeStepsOf(stepsFolder());
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what.toStdString());
+        TestDatabase db(TestDatabase::Kind::Base);
+        orv::fb::Attachment& att = db.attachment();
+        fillOffice(att);
+        if (state.version > 1) orv::fb::upgradeSchema(att, stepsUpTo(dir, state.version));
+        for (int v : state.objectsOf) {
+            orv::fb::Transaction tx = att.begin();
+            orv::fb::runScriptFileIn(att, tx, steps.at(v - 2).path);
+            tx.commit();
+        }
+        if (state.setBackTo > 0)
+            att.exec(QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
+                     {{"V", QString::number(state.setBackTo)}});
+
+        EXPECT_NO_THROW(orv::fb::upgradeSchema(att, stepsFolder()));
+        att.detach();
+        orv::fb::Attachment upgraded = db.attach();
+        EXPECT_EQ(rowsOf(upgraded), expectedRows);
+        const QStringList diff = differences(metadataOf(upgraded), expectedMetadata);
+        EXPECT_TRUE(diff.isEmpty()) << diff.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
     TestDatabase fresh;
-    // Tables and views, procedures (but the granting one), functions, sequences and exceptions
-    // that the role has no right on.
+    // Tables and views the role may not read, procedures (but the granting one), functions,
+    // sequences and exceptions that the role has no right on.
     const QString missing =
         fresh.attachment()
             .scalar(QStringLiteral("SELECT LIST(N) FROM ("
                                    " SELECT TRIM(RDB$RELATION_NAME) N FROM RDB$RELATIONS R WHERE "
                                    "COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS ("
                                    "  SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'ORV_USER' AND "
-                                   "P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$PRIVILEGE = 'U')"
+                                   "P.RDB$RELATION_NAME = R.RDB$RELATION_NAME AND P.RDB$PRIVILEGE = 'S')"
                                    " UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES R WHERE "
                                    "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
                                    "  AND RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS' AND NOT EXISTS ("
@@ -314,6 +435,81 @@ TEST(Upgrade, TheOfficeRoleCoversEveryObject) {
                                    "P.RDB$RELATION_NAME = R.RDB$EXCEPTION_NAME AND P.RDB$PRIVILEGE = 'G'))"))
             .toString();
     EXPECT_TRUE(missing.isEmpty()) << missing.toStdString();
+
+    // The creation scripts name every object of a new database as the program's own: upgrades
+    // grant and check the rights on each of them.
+    const QStringList own = orv::fb::programObjectsOf(TestDatabase::sqlFolder());
+    orv::fb::ResultSet objects = fresh.attachment().query(QStringLiteral(
+        "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+        " UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = "
+        "0"
+        " UNION ALL SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+        " UNION ALL SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = "
+        "0"
+        " UNION ALL SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = "
+        "0"));
+    QStringList notNamed;
+    for (const auto& row : objects.rows())
+        if (!own.contains(row.at(0).toString().trimmed())) notNamed.append(row.at(0).toString().trimmed());
+    EXPECT_TRUE(notNamed.isEmpty()) << notNamed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(objects.rowCount(), 100);
+}
+
+// What an office user may do in the office role, on a new database and on one upgraded from the
+// first version (whose role could write everything): the program's own work, which also writes
+// the tables only upgrades write through the program's routines, but never those tables
+// themselves. A table the administrator added is none of the program's: the role gets no right
+// on it, and its lack of rights is none the program misses.
+TEST(Upgrade, AnOfficeUserWritesWhatTheProgramWritesAndNoMore) {
+    const struct {
+        const char* what;
+        const char* sql;
+        bool allowed;
+    } statements[] = {
+        {"read the version", "SELECT COUNT(*) FROM ZZSYSINFO WHERE DB_VERSION <> ''", true},
+        {"set the version back", "UPDATE ZZSYSINFO SET DB_VERSION = '5'", false},
+        {"set the version ahead", "UPDATE ZZSYSINFO SET DB_VERSION = '99'", false},
+        {"add a version row", "INSERT INTO ZZSYSINFO (DB_VERSION) VALUES ('99')", false},
+        {"empty the version", "DELETE FROM ZZSYSINFO", false},
+        {"a new client",
+         "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (GEN_ID(GEN_ORGANIZATION, 1) + 1000, "
+         "'Клиент')",
+         true},
+        {"a dollar rate",
+         "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (DATE '2024-02-01', '840', 90, 1)", true},
+        {"the administrator's own table", "SELECT COUNT(*) FROM ADMIN_NOTES", false},
+    };
+    for (const bool upgradedFromFirst : {false, true}) {
+        SCOPED_TRACE(upgradedFromFirst ? "upgraded from the first version" : "new");
+        TestDatabase db(upgradedFromFirst ? TestDatabase::Kind::Base : TestDatabase::Kind::Schema);
+        orv::fb::Attachment& admin = db.attachment();
+        if (upgradedFromFirst) orv::fb::upgradeSchema(admin, stepsFolder());
+        admin.exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+        {
+            orv::fb::Transaction tx = admin.begin();
+            admin.executeImmediate(tx, QStringLiteral("CREATE TABLE ADMIN_NOTES (TXT VARCHAR(100))"));
+            tx.commit();
+        }
+        // Nothing missing or in excess, and another upgrade's grants leave the table alone.
+        EXPECT_TRUE(orv::fb::officeRightsMissing(admin, TestDatabase::sqlFolder()).isEmpty());
+        EXPECT_TRUE(orv::fb::officeRightsInExcess(admin, TestDatabase::sqlFolder()).isEmpty());
+        orv::fb::grantOfficeRights(admin, TestDatabase::sqlFolder());
+
+        orv::fb::Attachment clerk = db.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+        for (const auto& st : statements) {
+            SCOPED_TRACE(st.what);
+            orv::fb::Transaction tx = clerk.begin();
+            try {
+                clerk.exec(tx, QString::fromUtf8(st.sql));
+                tx.commit();
+                EXPECT_TRUE(st.allowed) << "the office user was let through";
+            } catch (const orv::fb::Error& e) {
+                EXPECT_FALSE(st.allowed) << e.what();
+                EXPECT_EQ(e.category(), orv::fb::ErrorCategory::NoPermission) << e.what();
+            }
+        }
+        EXPECT_EQ(orv::fb::schemaVersionOf(clerk), orv::fb::latestSchemaVersion(stepsFolder()));
+    }
 }
 
 // An upgrade ended after its last step's commit and before the grants that follow it leaves the
@@ -322,11 +518,11 @@ TEST(Upgrade, RightsAnEndedUpgradeLeftMissingAreGivenByTheNextRun) {
     TestDatabase db;
     orv::fb::Attachment& admin = db.attachment();
     admin.exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
-    EXPECT_TRUE(orv::fb::officeRightsMissing(admin).isEmpty());
+    EXPECT_TRUE(orv::fb::officeRightsMissing(admin, TestDatabase::sqlFolder()).isEmpty());
     admin.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION MONEY_TEXT FROM ROLE ORV_USER"));
     admin.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION ORDER_OFFICE FROM ROLE ORV_USER"));
     admin.exec(QStringLiteral("REVOKE INSERT ON ORGANIZ FROM ROLE ORV_USER"));
-    EXPECT_EQ(orv::fb::officeRightsMissing(admin),
+    EXPECT_EQ(orv::fb::officeRightsMissing(admin, TestDatabase::sqlFolder()),
               QStringList({QStringLiteral("MONEY_TEXT (X)"), QStringLiteral("ORDER_OFFICE (X)"),
                            QStringLiteral("ORGANIZ (I)")}));
 
@@ -343,7 +539,7 @@ TEST(Upgrade, RightsAnEndedUpgradeLeftMissingAreGivenByTheNextRun) {
     }
 
     EXPECT_EQ(orv::fb::upgradeSchema(admin, stepsFolder()), 0);
-    EXPECT_TRUE(orv::fb::officeRightsMissing(admin).isEmpty());
+    EXPECT_TRUE(orv::fb::officeRightsMissing(admin, TestDatabase::sqlFolder()).isEmpty());
     orv::fb::Attachment clerk = db.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
     const orv::fb::ResultSet rows = clerk.query(report);
     ASSERT_EQ(rows.rowCount(), 1);
@@ -378,7 +574,7 @@ TEST(Upgrade, TwoAtOnceRunEachStepOnce) {
     EXPECT_EQ(run.load(), orv::fb::latestSchemaVersion(stepsFolder()) - 1);
     orv::fb::Attachment att = base.attach();
     EXPECT_EQ(orv::fb::schemaVersionOf(att), orv::fb::latestSchemaVersion(stepsFolder()));
-    EXPECT_TRUE(orv::fb::officeRightsMissing(att).isEmpty());
+    EXPECT_TRUE(orv::fb::officeRightsMissing(att, TestDatabase::sqlFolder()).isEmpty());
 }
 
 // A folder of steps written by the test: the project's own, then the given ones.
