@@ -141,9 +141,33 @@ const MirdexNDatabase::Table& MirdexNDatabase::open(MirdexTable t) const {
     return table;
 }
 
-void MirdexNDatabase::checkUnchanged() const {
-    for (const Table& table : m_tables)
-        if (table.parts) table.parts->checkUnchanged();
+bool MirdexNDatabase::refreshChanged() {
+    std::array<bool, 11> again{};
+    bool any = false;
+    for (size_t t = 0; t < m_tables.size(); ++t)
+        if (m_tables[t].parts && m_tables[t].parts->changed()) again[t] = any = true;
+    if (!any) return false;
+    const auto at = [&again](MirdexTable t) -> bool& { return again[size_t(t)]; };
+    // A detail row is checked against the declarations' keys, a box 47 row against the goods.
+    if (at(MirdexTable::Decl))
+        for (MirdexTable t :
+             {MirdexTable::Doblist, MirdexTable::Decl_GB, MirdexTable::Decl_G47, MirdexTable::Decl_Reg})
+            at(t) = isOpen(t);
+    if (at(MirdexTable::Doblist) && isOpen(MirdexTable::Decl_G47)) at(MirdexTable::Decl_G47) = true;
+    if (at(MirdexTable::Decl)) {
+        m_declByNumber.clear();
+        m_declNumbers.clear();
+        m_unreadDecl.clear();
+        m_declarationKeys.clear();
+    }
+    if (at(MirdexTable::Doblist)) m_goodsNumbers.clear();
+    // In the order the tables were read when connecting.
+    for (MirdexTable t :
+         {MirdexTable::Decl, MirdexTable::Doblist, MirdexTable::Decl_G47, MirdexTable::Decl_GB,
+          MirdexTable::Decl_G44, MirdexTable::Decl_DKD, MirdexTable::Decl_Reg, MirdexTable::Factura,
+          MirdexTable::Kts, MirdexTable::Kts_Dob, MirdexTable::Kts_47})
+        if (at(t)) read(t);
+    return true;
 }
 
 int MirdexNDatabase::rowCount(MirdexTable t) const {

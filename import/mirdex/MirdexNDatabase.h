@@ -99,8 +99,12 @@ public:
     // Every row of the declaration numbered `number` (G07), each table looked up once.
     DeclarationRows rowsOfDeclaration(const QString& number) const;
 
-    // Throws OutsideFileChanged when an open table was rewritten or cut short since it was read.
-    void checkUnchanged() const;
+    // Asks each open table, of its open file alone, whether another program wrote it since it
+    // was read, and reads the written ones again (with the tables whose checks go by them), so
+    // that the declarations after are found where they now lie. Returns whether one was written;
+    // throws OutsideFileCut when one was cut short, and OutsideTableError when one read again
+    // cannot be read.
+    bool refreshChanged();
 
     static QString fileName(MirdexTable t);
 

@@ -224,7 +224,8 @@ TEST(OutsideFile, ChangesSinceTheFileWasOpenedAreNamed) {
 }
 
 // A table read a part at a time and rewritten by another program between its reads: what would be
-// read from the changed file is refused naming it, whether or not its size and time tell.
+// read from the changed file is refused naming it, whether or not its size and time tell; what was
+// read before the change is not read again.
 TEST(ParadoxTableParts, TableRewrittenBetweenReadsIsRefused) {
     QTemporaryDir dir;
     const QString path = dir.filePath(S("Doblist.db"));
@@ -273,12 +274,19 @@ TEST(ParadoxTableParts, TableRewrittenBetweenReadsIsRefused) {
                 ASSERT_TRUE(file.setFileTime(was, QFileDevice::FileModificationTime));
             }
         }
-        for (const int row : {0, kRows - 1}) {
-            const QString error = errorOf([&] { parts.rows({row}); });
-            EXPECT_TRUE(error.contains(path)) << c.title << ", row " << row << ": " << error.toStdString();
-            EXPECT_TRUE(error.contains(S(c.said)))
-                << c.title << ", row " << row << ": " << error.toStdString();
-        }
+        // The rows read before the change are given as they were read; one read from the file now
+        // is refused.
+        EXPECT_EQ(errorOf([&] { EXPECT_EQ(parts.rows({0}).row(0).integer(S("G32")), 1) << c.title; }),
+                  QString())
+            << c.title;
+        const QString error = errorOf([&] { parts.rows({kRows - 1}); });
+        EXPECT_TRUE(error.contains(path)) << c.title << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(S(c.said))) << c.title << ": " << error.toStdString();
+        // Asked of the open file alone, the change is told too.
+        if (c.cutTo)
+            EXPECT_TRUE(errorOf([&] { parts.changed(); }).contains(S(c.said))) << c.title;
+        else if (!c.keepTime)
+            EXPECT_TRUE(parts.changed()) << c.title;
     }
 }
 
