@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace orv;
 using orv::test::DbfFixtureRow;
@@ -290,6 +291,8 @@ TEST(ParadoxTableParts, TableRewrittenBetweenReadsIsRefused) {
     }
 }
 
+// The same rows make the same file whoever writes them, wherever and whenever: the header keeps
+// neither the writing process's memory addresses, nor the folder it wrote in, nor the time.
 TEST(ParadoxWriter, TheSameTableWrittenTwiceIsTheSameFile) {
     QTemporaryDir dir;
     const QList<ParadoxFieldSpec> fields{{S("ND"), ParadoxFieldType::Alpha, 30},
@@ -298,13 +301,25 @@ TEST(ParadoxWriter, TheSameTableWrittenTwiceIsTheSameFile) {
     const std::vector<std::vector<OutsideValue>> rows{
         {S("10130010/150304/0000001"), 1000.5, QString(700, 'z')},
         {S("10130010/150304/0000002"), 150.0, S("коротко")}};
-    const QString path = dir.filePath(S("Decl.db"));
+    const QStringList folders{dir.filePath(S("a")), dir.filePath(S("другая папка/глубже"))};
     QByteArray first, firstMemo;
-    for (int time = 0; time < 2; ++time) {
+    // Memory held between the writes, so that the second is given other addresses.
+    std::vector<std::unique_ptr<char[]>> held;
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(S("Decl.db"));
         ParadoxTable::write(path, fields, rows, {CodePage::Cp1251, 1});
+        for (int i = 1; i <= 64; ++i)
+            held.push_back(std::make_unique<char[]>(size_t(i) * 40));
         const QByteArray table = fileBytes(path);
         const QByteArray memo = fileBytes(ParadoxTable::memoPath(path));
-        if (time == 0) {
+        EXPECT_FALSE(table.contains(QFile::encodeName(dir.path())));
+        EXPECT_EQ(table.mid(0x60, 4), QByteArray(4, '\0')) << "the time of the write";
+        const OutsideTable read = ParadoxTable::read(path);
+        ASSERT_EQ(read.rowCount(), 2);
+        EXPECT_EQ(read.row(0).text(S("TXT")), QString(700, 'z'));
+        if (first.isEmpty()) {
             first = table;
             firstMemo = memo;
             continue;
