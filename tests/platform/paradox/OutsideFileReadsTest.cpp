@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -94,6 +95,12 @@ TEST(HeaderBoundReads, TablesAndMemosGrownWithZerosReadAsTheirHeadersDeclare) {
         EXPECT_EQ(t.row(0).text(S("NOTE")), S("памятка"));
         EXPECT_EQ(t.row(1).text(S("ND")), S("10130010/150304/0000002"));
     };
+    // The memo of record `record` is named as damaged: the table, the record and the field.
+    const auto checkDamagedMemo = [](const QString& path, int record) {
+        const QString error = errorOf([&] { DbfReader::read(path); });
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(S("запись %1, поле NOTE: memo").arg(record))) << error.toStdString();
+    };
     const struct {
         const char* title;
         std::function<QString()> make; // the table's path, its file or memo grown
@@ -123,6 +130,45 @@ TEST(HeaderBoundReads, TablesAndMemosGrownWithZerosReadAsTheirHeadersDeclare) {
              return path;
          },
          [&](const QString& path) { checkDbf(DbfReader::read(path)); }},
+        // A memo is read no further than a memo can need, whatever its memo file says: a longer
+        // one is a damaged cell, named.
+        {"dBASE III memo without its end mark, its memo file grown",
+         [&] {
+             const QString path = dbf(S("nomemoend.dbf"));
+             QByteArray memo = fileBytes(DbfReader::memoPath(path));
+             for (qsizetype i = 512; i < memo.size(); ++i)
+                 if (memo[i] == '\x1A') memo[i] = ' ';
+             writeBytes(DbfReader::memoPath(path), memo);
+             growSparse(DbfReader::memoPath(path));
+             return path;
+         },
+         [&](const QString& path) { checkDamagedMemo(path, 1); }},
+        {"dBASE III memo pointer to block 4 000 000 of a grown memo file",
+         [&] {
+             const QString path = dbf(S("farmemo.dbf"));
+             QByteArray table = fileBytes(path);
+             const int headerLength = qFromLittleEndian<quint16>(table.constData() + 8);
+             const int recordLength = qFromLittleEndian<quint16>(table.constData() + 10);
+             // The second record's memo cell, after the deletion mark, ND (30) and G45 (15).
+             table.replace(headerLength + recordLength + 1 + 30 + 15, 10, "   4000000");
+             writeBytes(path, table);
+             growSparse(DbfReader::memoPath(path));
+             return path;
+         },
+         [&](const QString& path) { checkDamagedMemo(path, 2); }},
+        {"dBASE IV memo block length 0x7FFFFF00 in a grown memo file",
+         [&] {
+             const QString path = dir.filePath(S("longmemo.dbf"));
+             writeDbf(path, dbfFields, dbfRows, 0x65, DbfVersion::DBase4);
+             QByteArray memo = fileBytes(DbfReader::memoPath(path));
+             const qsizetype block = memo.indexOf(QByteArray("\xFF\xFF\x08\x00", 4), 1);
+             EXPECT_GT(block, 0);
+             qToLittleEndian<quint32>(0x7FFFFF00u, memo.data() + block + 4);
+             writeBytes(DbfReader::memoPath(path), memo);
+             growSparse(DbfReader::memoPath(path));
+             return path;
+         },
+         [&](const QString& path) { checkDamagedMemo(path, 1); }},
         {"Paradox memo file beside a table of no memo field",
          [&] {
              const QString path = dir.filePath(S("Decl.db"));
