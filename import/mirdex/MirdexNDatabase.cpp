@@ -128,6 +128,7 @@ bool MirdexNDatabase::disconnect(QStringList& messages) {
 
 void MirdexNDatabase::clear(MirdexTable t) {
     m_tables[size_t(t)] = Table();
+    if (t == MirdexTable::Decl_Reg) m_blankReg.clear();
 }
 
 void MirdexNDatabase::closeKts() {
@@ -333,6 +334,15 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
     const QString raw = part.text(r, number);
     const QString text = orv::load::KeyText(raw);
     if (header && text.isEmpty()) return;
+    // A registration row's key with a blank in front was damaged: without the blank it reads as
+    // a declaration's that may not be its own. That declaration is refused naming the row, and so
+    // is one left without a registration row (MirdexNReader).
+    if (t == MirdexTable::Decl_Reg && !raw.isEmpty() &&
+        (raw.front() == QLatin1Char(' ') || raw.front() == QChar(0x00A0))) {
+        m_blankReg.append(record);
+        found(Finding::Unread, field, orv::load::PatternOfNumber(text));
+        return;
+    }
     orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
     // A declaration's row concerns that declaration alone: its rows go by its key.
     if (header) pattern.only = text;
@@ -357,7 +367,7 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
     }
     // A detail row whose key is no declaration's belongs to none the loader could find.
     if (pattern.wellFormed() && !ofDeclaration) {
-        found(Finding::Orphan, field, pattern);
+        found(Finding::Orphan, field, pattern, text);
         return;
     }
     // A row of a declaration that has no number to be loaded under concerns no other.
@@ -531,7 +541,7 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
                 damage.add(name, f.record, f.field, f.pattern);
                 break;
             case Finding::Orphan:
-                damage.addOrphan(name, f.record, f.field, f.pattern);
+                damage.addOrphan(name, f.record, f.field, f.pattern, f.what);
                 break;
             case Finding::Defect:
                 if (!f.needsGoods || goodsRead) damage.addDefect(name, f.record, f.field, f.what, f.pattern);

@@ -106,6 +106,10 @@ public:
     // cannot be read.
     bool refreshChanged();
 
+    // The records of Decl_Reg.db whose key has a blank in front: each is a declaration's whose
+    // key was damaged, and which one cannot be told.
+    const QList<int>& registrationsWithBlankInFront() const { return m_blankReg; }
+
     static QString fileName(MirdexTable t);
 
     // The damaged rows of the open tables among `tables`: a malformed declaration number (G07
@@ -120,7 +124,7 @@ private:
         int record = 0;
         int earlier = 0; // the earlier record of SameNumber and Repeated
         QString field;
-        QString what;
+        QString what; // what a defect is; the key an orphan carries
         orv::load::NumberPattern pattern;
         // Found against the goods of Doblist.db: kept only when that table is checked too.
         bool needsGoods = false;
@@ -163,6 +167,7 @@ private:
     QList<UnreadDecl> m_unreadDecl;
     // The keys (ND) of the declarations, and (key, goods number) of the goods of Doblist.db.
     std::unordered_set<int> m_declarationKeys;
+    QList<int> m_blankReg;
     std::set<std::pair<int, qint64>> m_goodsNumbers;
 };
 
