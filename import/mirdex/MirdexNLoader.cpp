@@ -157,15 +157,20 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
             try {
                 return reader.read(idGtd, date, options);
             } catch (const OutsideFileCut&) {
-                m_cut = std::current_exception();
+                m_batchEnd = std::current_exception();
                 throw;
             } catch (const OutsideFileChanged&) {
             }
             try {
                 refreshTables();
+            } catch (...) {
+                m_batchEnd = std::current_exception();
+                throw;
+            }
+            try {
                 return reader.read(idGtd, date, options);
             } catch (const OutsideFileCut&) {
-                m_cut = std::current_exception();
+                m_batchEnd = std::current_exception();
                 throw;
             }
         }();
@@ -186,8 +191,8 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
         }
     };
     m_group->load(body, [this, idGtd, lines, &summary](std::exception_ptr error) {
-        // Cut short under it: the batch's end tells it.
-        if (error && error == m_cut) return;
+        // Ended by what happened to the tables under it: the batch's end tells it.
+        if (error && error == m_batchEnd) return;
         m_messages << *lines;
         if (!error) {
             ++summary.loaded;
@@ -292,7 +297,7 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
                 orv::load::RethrowAtRow(decl, MirdexNDatabase::fileName(MirdexTable::Decl), 0, S("G07"));
             }
             batchDeclaration(reader, number, {.withKts = loadKts}, date, summary);
-            if (m_cut) std::rethrow_exception(m_cut);
+            if (m_batchEnd) std::rethrow_exception(m_batchEnd);
         }
         group.finish();
         // Damaged rows of no declaration of the set were loaded with none.
@@ -303,7 +308,7 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
         m_messages << MessageOf(e);
     }
     m_group = nullptr;
-    m_cut = nullptr;
+    m_batchEnd = nullptr;
     m_rates.clear();
     m_batchLicense.reset();
     finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +

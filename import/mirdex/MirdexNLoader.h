@@ -143,8 +143,9 @@ private:
     orv::load::GroupedBatch::Limits m_groupLimits = orv::load::GroupedBatch::byTime();
     // The licence a batch's declarations are written under, read once when it starts.
     std::optional<QString> m_batchLicense;
-    // A table cut short while a declaration of the batch was read: it ends the batch, told once.
-    std::exception_ptr m_cut;
+    // A table cut short, or one that could not be read again, while a declaration of the batch
+    // was read: it ends the batch, told once.
+    std::exception_ptr m_batchEnd;
 };
 
 } // namespace orv::mirdex
