@@ -199,14 +199,19 @@ void DamagedSet::add(const QString& tableName, int record, const QString& field,
 }
 
 void DamagedSet::addOrphan(const OutsideTable& table, const QString& tableName, int row, const QString& field,
-                           const NumberPattern& belongsTo) {
-    addOrphan(tableName, table.recordNumber(row), field, belongsTo);
+                           const NumberPattern& belongsTo, const QString& key) {
+    addOrphan(tableName, table.recordNumber(row), field, belongsTo, key);
 }
 
 void DamagedSet::addOrphan(const QString& tableName, int record, const QString& field,
-                           const NumberPattern& belongsTo) {
+                           const NumberPattern& belongsTo, const QString& key) {
     const QString where = RecordPlace(tableName, record, field);
-    const QString what = QStringLiteral(": нет декларации с таким ключом");
+    QString carried = key;
+    if (carried.isEmpty() && belongsTo.wellFormed())
+        carried =
+            *belongsTo.office + QLatin1Char('/') + *belongsTo.date + QLatin1Char('/') + *belongsTo.serial;
+    QString what = QStringLiteral(": нет декларации с таким ключом");
+    if (!carried.isEmpty()) what += QStringLiteral(" (%1)").arg(carried);
     m_damage.append({QStringLiteral("Набор таблиц поврежден: ") + where + what, where + what, belongsTo});
 }
 

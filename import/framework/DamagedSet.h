@@ -82,7 +82,8 @@ private:
 // The one rule a key of an outside table is read, indexed, compared and looked up by (a
 // declaration's number, the key its rows give, an order's number): blanks around it (spaces,
 // no-break spaces) do not count, so that no row is attached to a declaration or kept from it by
-// a blank; two keys of one text under the rule are one key.
+// a blank; two keys of one text under the rule are one key. (A loader whose source writes a key
+// as a number names a blank in front of it as damage before the rule applies.)
 QString KeyText(const QString& text);
 // Whether a key holds a control character (TAB, CR, ...): no program writes one into a key, so
 // the field is damaged.
@@ -101,9 +102,11 @@ public:
     // and the declarations it may belong to.
     void add(const OutsideTable& table, const QString& tableName, int row, const QString& field,
              const NumberPattern& belongsTo);
-    // A row whose well-formed key is the key of no declaration of the set.
+    // A row whose well-formed key is the key of no declaration of the set; the message names the
+    // key the row carries (`key`, or the number its pattern gives), so that the declaration that
+    // lost the row can be told.
     void addOrphan(const OutsideTable& table, const QString& tableName, int row, const QString& field,
-                   const NumberPattern& belongsTo);
+                   const NumberPattern& belongsTo, const QString& key = {});
     // A row whose field holds what cannot be: `what` says it ("нет товара с таким номером").
     void addDefect(const OutsideTable& table, const QString& tableName, int row, const QString& field,
                    const QString& what, const NumberPattern& belongsTo);
@@ -115,8 +118,8 @@ public:
                      const NumberPattern& belongsTo);
     // The same by the record's number in its file (counted from 0), for a table not held whole.
     void add(const QString& tableName, int record, const QString& field, const NumberPattern& belongsTo);
-    void addOrphan(const QString& tableName, int record, const QString& field,
-                   const NumberPattern& belongsTo);
+    void addOrphan(const QString& tableName, int record, const QString& field, const NumberPattern& belongsTo,
+                   const QString& key = {});
     void addDefect(const QString& tableName, int record, const QString& field, const QString& what,
                    const NumberPattern& belongsTo);
     void addSameNumber(const QString& tableName, int earlierRecord, int record, const QString& field,

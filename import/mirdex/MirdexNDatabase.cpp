@@ -129,6 +129,7 @@ bool MirdexNDatabase::disconnect(QStringList& messages) {
 
 void MirdexNDatabase::clear(MirdexTable t) {
     m_tables[size_t(t)] = Table();
+    if (t == MirdexTable::Decl_Reg) m_blankReg.clear();
 }
 
 void MirdexNDatabase::closeKts() {
@@ -142,9 +143,33 @@ const MirdexNDatabase::Table& MirdexNDatabase::open(MirdexTable t) const {
     return table;
 }
 
-void MirdexNDatabase::checkUnchanged() const {
-    for (const Table& table : m_tables)
-        if (table.parts) table.parts->checkUnchanged();
+bool MirdexNDatabase::refreshChanged() {
+    std::array<bool, 11> again{};
+    bool any = false;
+    for (size_t t = 0; t < m_tables.size(); ++t)
+        if (m_tables[t].parts && m_tables[t].parts->changed()) again[t] = any = true;
+    if (!any) return false;
+    const auto at = [&again](MirdexTable t) -> bool& { return again[size_t(t)]; };
+    // A detail row is checked against the declarations' keys, a box 47 row against the goods.
+    if (at(MirdexTable::Decl))
+        for (MirdexTable t :
+             {MirdexTable::Doblist, MirdexTable::Decl_GB, MirdexTable::Decl_G47, MirdexTable::Decl_Reg})
+            at(t) = isOpen(t);
+    if (at(MirdexTable::Doblist) && isOpen(MirdexTable::Decl_G47)) at(MirdexTable::Decl_G47) = true;
+    if (at(MirdexTable::Decl)) {
+        m_declByNumber.clear();
+        m_declNumbers.clear();
+        m_unreadDecl.clear();
+        m_declarationKeys.clear();
+    }
+    if (at(MirdexTable::Doblist)) m_goodsNumbers.clear();
+    // In the order the tables were read when connecting.
+    for (MirdexTable t :
+         {MirdexTable::Decl, MirdexTable::Doblist, MirdexTable::Decl_G47, MirdexTable::Decl_GB,
+          MirdexTable::Decl_G44, MirdexTable::Decl_DKD, MirdexTable::Decl_Reg, MirdexTable::Factura,
+          MirdexTable::Kts, MirdexTable::Kts_Dob, MirdexTable::Kts_47})
+        if (at(t)) read(t);
+    return true;
 }
 
 int MirdexNDatabase::rowCount(MirdexTable t) const {
@@ -310,6 +335,15 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
     const QString raw = part.text(r, number);
     const QString text = orv::load::KeyText(raw);
     if (header && text.isEmpty()) return;
+    // A registration row's key with a blank in front was damaged: without the blank it reads as
+    // a declaration's that may not be its own. That declaration is refused naming the row, and so
+    // is one left without a registration row (MirdexNReader).
+    if (t == MirdexTable::Decl_Reg && !raw.isEmpty() &&
+        (raw.front() == QLatin1Char(' ') || raw.front() == QChar(0x00A0))) {
+        m_blankReg.append(record);
+        found(Finding::Unread, field, orv::load::PatternOfNumber(text));
+        return;
+    }
     orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
     // A declaration's row concerns that declaration alone: its rows go by its key.
     if (header) pattern.only = text;
@@ -334,7 +368,7 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
     }
     // A detail row whose key is no declaration's belongs to none the loader could find.
     if (pattern.wellFormed() && !ofDeclaration) {
-        found(Finding::Orphan, field, pattern);
+        found(Finding::Orphan, field, pattern, text);
         return;
     }
     // A row of a declaration that has no number to be loaded under concerns no other.
@@ -512,7 +546,7 @@ orv::load::DamagedSet MirdexNDatabase::damageOf(const QList<MirdexTable>& tables
                 damage.add(name, f.record, f.field, f.pattern);
                 break;
             case Finding::Orphan:
-                damage.addOrphan(name, f.record, f.field, f.pattern);
+                damage.addOrphan(name, f.record, f.field, f.pattern, f.what);
                 break;
             case Finding::Defect:
                 if (!f.needsGoods || goodsRead) damage.addDefect(name, f.record, f.field, f.what, f.pattern);

@@ -99,8 +99,16 @@ public:
     // Every row of the declaration numbered `number` (G07), each table looked up once.
     DeclarationRows rowsOfDeclaration(const QString& number) const;
 
-    // Throws OutsideFileChanged when an open table was rewritten or cut short since it was read.
-    void checkUnchanged() const;
+    // Asks each open table, of its open file alone, whether another program wrote it since it
+    // was read, and reads the written ones again (with the tables whose checks go by them), so
+    // that the declarations after are found where they now lie. Returns whether one was written;
+    // throws OutsideFileCut when one was cut short, and OutsideTableError when one read again
+    // cannot be read.
+    bool refreshChanged();
+
+    // The records of Decl_Reg.db whose key has a blank in front: each is a declaration's whose
+    // key was damaged, and which one cannot be told.
+    const QList<int>& registrationsWithBlankInFront() const { return m_blankReg; }
 
     static QString fileName(MirdexTable t);
 
@@ -116,7 +124,7 @@ private:
         int record = 0;
         int earlier = 0; // the earlier record of SameNumber and Repeated
         QString field;
-        QString what;
+        QString what; // what a defect is; the key an orphan carries
         orv::load::NumberPattern pattern;
         // Found against the goods of Doblist.db: kept only when that table is checked too.
         bool needsGoods = false;
@@ -159,6 +167,7 @@ private:
     QList<UnreadDecl> m_unreadDecl;
     // The keys (ND) of the declarations, and (key, goods number) of the goods of Doblist.db.
     std::unordered_set<int> m_declarationKeys;
+    QList<int> m_blankReg;
     std::set<std::pair<int, qint64>> m_goodsNumbers;
 };
 

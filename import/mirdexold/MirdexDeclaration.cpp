@@ -137,7 +137,7 @@ MirdexSetDamage DamageOfSet(const orv::load::OldLayoutTables& tables) {
             if (key.isEmpty()) {
                 damage.add(t, slot->fileName(), r, S("ND"), {});
             } else if (!keys.contains(key)) {
-                damage.addOrphan(t, slot->fileName(), r, S("ND"), {.only = QString()}); // names none
+                damage.addOrphan(t, slot->fileName(), r, S("ND"), {.only = QString()}, key); // names none
                 if (slot == &tables.tDobList) out.orphanGoods = true;
             } else if (slot == &tables.tDobList) {
                 out.keysWithGoods.insert(key);

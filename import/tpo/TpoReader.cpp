@@ -65,6 +65,13 @@ QString L(const char* latin) {
     return QString::fromLatin1(latin);
 }
 
+// Whether a key the order program writes as a number begins with a blank (or a no-break space):
+// it never writes one, so the field was damaged, and without its blank the key may be another
+// order's.
+bool blankInFront(const QString& raw) {
+    return !raw.isEmpty() && (raw.front() == QLatin1Char(' ') || raw.front() == QChar(0x00A0));
+}
+
 // A field's text, trimmed; empty when the table has no such field.
 QString text(const OutsideRow& row, const OutsideTable& table, const OutsideFieldName& name) {
     return table.hasField(name) ? row.text(name).trimmed() : QString();
@@ -234,14 +241,19 @@ QString TpoReader::declarationNumber(TpoForm form, int row) const {
                std::all_of(serialPart.begin(), serialPart.end(),
                            [](QChar c) { return c.isLetterOrNumber(); });
     };
-    const bool malformed = built ? !office || !serial : !fullNumber(idGtd);
+    // The Paradox form keeps the order's numbers as its program wrote them: one with a blank in
+    // front was damaged, and is never loaded under the number it reads as without it.
+    const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
+    const OutsideFieldName& numberField = built ? field::TPO_NUMBER : field::NUMBER_TPO;
+    const bool blank =
+        form == TpoForm::Paradox && orders.hasField(numberField) && blankInFront(order.row.text(numberField));
+    const bool malformed = blank || (built ? !office || !serial : !fullNumber(idGtd));
     if (malformed) {
-        const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
         orv::load::DamagedSet damage;
         damage.add(orders, form == TpoForm::TpoT ? S("ftpo.dbf") : S("DTPO.DB"), row,
-                   !built   ? S("NUMBER_TPO")
-                   : office ? S("TPO_NUMBER")
-                            : S("CODE"),
+                   !built            ? S("NUMBER_TPO")
+                   : blank || office ? S("TPO_NUMBER")
+                                     : S("CODE"),
                    {});
         throw orv::load::LoadError(damage.refusalOf(idGtd));
     }
@@ -437,13 +449,17 @@ orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {
             // order's key.
             const bool wellFormed =
                 std::all_of(key.begin(), key.end(), [](QChar c) { return c.isLetterOrNumber(); });
-            if (orv::load::KeyHoldsControl(raw) && wellFormed && orderOfKey.contains(ComparableKey(key)))
+            // A blank in front of a key of the Paradox form: without it the key may be another
+            // order's than its own, which cannot be told.
+            if (form == TpoForm::Paradox && blankInFront(raw))
+                damage.add(*table, name, r, S("NUM_TPO"), {}); // may be any order's
+            else if (orv::load::KeyHoldsControl(raw) && wellFormed && orderOfKey.contains(ComparableKey(key)))
                 damage.add(*table, name, r, S("NUM_TPO"), {.only = orderOfKey.value(ComparableKey(key))});
             else if (orv::load::KeyHoldsControl(raw) || key.isEmpty() ||
                      (!wellFormed && !orders.contains(ComparableKey(key))))
                 damage.add(*table, name, r, S("NUM_TPO"), {}); // may be any order's
             else if (!orders.contains(ComparableKey(key)))
-                damage.addOrphan(*table, name, r, S("NUM_TPO"), {.only = QString()}); // names no order
+                damage.addOrphan(*table, name, r, S("NUM_TPO"), {.only = QString()}, key); // names no order
         }
         // A goods, duty or payment record written twice would load its goods or money twice.
         if (detail.role != TpoRole::Documents)
@@ -519,7 +535,7 @@ QString TpoReader::whyNotFound(TpoForm form, const QString& number) const {
         orv::load::DamagedSet damage;
         damage.addDefect(m_tables.table(form, detail.role),
                          S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox), rows.first(), S("NUM_TPO"),
-                         S("нет декларации с таким ключом"), {});
+                         S("нет декларации с таким ключом (%1)").arg(number), {});
         return damage.refusalOf(number);
     }
     return {};

@@ -120,13 +120,24 @@ QString cellText(const char* cell, int width) {
 
 class MemoFile {
 public:
-    MemoFile(MemoBytes& data, const DbfHeader& h, QString name)
-        : m_data(&data), m_dbase4(h.dbase4Memo()), m_fox(h.foxMemo()), m_name(std::move(name)) {}
+    MemoFile(MemoBytes& data, const DbfHeader& h, QString name, qint64 limit)
+        : m_data(&data), m_dbase4(h.dbase4Memo()), m_fox(h.foxMemo()), m_name(std::move(name)),
+          m_limit(limit) {}
 
     // The memo a cell refers to: its block number as text (10 characters) or, in Visual
     // FoxPro, as a 4-byte number. A text memo reads as text, any other as its bytes. The memo
-    // file is read for the blocks asked for, and its header when the first is.
-    OutsideValue read(const char* cell, int width, bool binary, CodePage cp) const {
+    // file is read for the blocks asked for, and its header when the first is; a memo no further
+    // than the limit, one longer (or a dBASE III memo without its end mark within it) being a
+    // damaged cell of record `record`, field `field`.
+    OutsideValue read(const char* cell, int width, bool binary, CodePage cp, qint64 record,
+                      const QString& field) const {
+        const auto damagedCell = [&](const QString& what) {
+            throw OutsideTableError(QStringLiteral("Таблица %1 повреждена: запись %2, поле %3: %4")
+                                        .arg(m_name)
+                                        .arg(record + 1)
+                                        .arg(field, what));
+        };
+        const QString tooLong = QStringLiteral("memo длиннее %1 байт").arg(m_limit);
         qint64 block = 0;
         if (width == 4) {
             block = qFromLittleEndian<quint32>(cell);
@@ -157,22 +168,29 @@ public:
             const quint32 kind = qFromBigEndian<quint32>(p);
             const qint64 length = qFromBigEndian<quint32>(p + 4);
             if (length > size - start - 8) damaged(QStringLiteral("неверная длина memo"));
+            if (length > m_limit) damagedCell(tooLong);
             body = m_data->read(start + 8, length);
             binary = binary || kind != 1;
         } else if (head.size() >= 8 && static_cast<uchar>(p[0]) == 0xFF && static_cast<uchar>(p[1]) == 0xFF &&
                    p[2] == 0x08 && p[3] == 0x00) {
             const qint64 length = qFromLittleEndian<quint32>(p + 4);
             if (length < 8 || length > size - start) damaged(QStringLiteral("неверная длина memo"));
+            if (length - 8 > m_limit) damagedCell(tooLong);
             body = m_data->read(start + 8, length - 8);
         } else {
-            // A dBASE III memo runs to its end mark (0x1A) or the end of the file.
-            for (qint64 at = start; at < size;) {
-                const QByteArray piece = m_data->read(at, kPiece);
+            // A dBASE III memo runs to its end mark (0x1A), which its writer always puts after
+            // it: within the limit, not at the end of the file.
+            bool ended = false;
+            for (qint64 at = start; at < size && body.size() <= m_limit;) {
+                const QByteArray piece = m_data->read(at, std::min(kPiece, m_limit + 1 - body.size()));
                 const qsizetype end = piece.indexOf('\x1A');
                 body += end >= 0 ? piece.left(end) : piece;
+                if (end >= 0) ended = true;
                 if (end >= 0 || piece.isEmpty()) break;
                 at += piece.size();
             }
+            if (body.size() > m_limit) damagedCell(tooLong);
+            if (!ended) damagedCell(QStringLiteral("memo без метки конца"));
         }
         if (body.isEmpty()) return {};
         if (binary) return body;
@@ -202,6 +220,7 @@ private:
     bool m_dbase4;
     bool m_fox;
     QString m_name;
+    qint64 m_limit;
     mutable qint64 m_blockSize = -1;
 };
 
@@ -425,7 +444,7 @@ private:
 };
 
 OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFile& memo,
-                      const char* nullFlags, FieldTexts& texts) {
+                      const char* nullFlags, FieldTexts& texts, qint64 record, const QString& field) {
     const char* cell = rec + c.offset;
     const int width = c.width;
     if (c.nullBit >= 0 && (static_cast<uchar>(nullFlags[c.nullBit / 8]) >> (c.nullBit % 8)) & 1) return {};
@@ -479,9 +498,9 @@ OutsideValue readCell(const Cell& c, const char* rec, CodePage cp, const MemoFil
             return {};
         }
     case Decode::TextMemo:
-        return memo.read(cell, width, false, cp);
+        return memo.read(cell, width, false, cp, record, field);
     case Decode::BinaryMemo:
-        return memo.read(cell, width, true, cp);
+        return memo.read(cell, width, true, cp, record, field);
     case Decode::VarText:
     case Decode::VarBytes: {
         // A variable-length value shorter than the field keeps its length in the last byte.
@@ -602,7 +621,7 @@ OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, MemoBytes&
         cells.push_back(Cell{f.offset, f.spec.width, f.spec.decimals, decode, f.nullBit, f.varLengthBit});
     }
     OutsideTable result(name, fields);
-    const MemoFile memo(memoData, h, name);
+    const MemoFile memo(memoData, h, name, options.memoLimit);
     std::vector<FieldTexts> texts(cells.size());
     const char* data = table.constData();
     static const char kNoFlags[1] = {0};
@@ -614,7 +633,7 @@ OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, MemoBytes&
         const char* nullFlags = h.nullFlagsOffset >= 0 ? rec + h.nullFlagsOffset : kNoFlags;
         OutsideValue* values = result.appendEmptyRow(static_cast<int>(r));
         for (size_t i = 0; i < cells.size(); ++i)
-            values[i] = readCell(cells[i], rec, cp, memo, nullFlags, texts[i]);
+            values[i] = readCell(cells[i], rec, cp, memo, nullFlags, texts[i], r, fields[qsizetype(i)].name);
     }
     return result;
 }

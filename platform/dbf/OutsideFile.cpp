@@ -4,14 +4,6 @@
 
 namespace orv {
 
-namespace {
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-} // namespace
-
 OutsideFile::OutsideFile(const QString& path) : m_path(path), m_file(path) {
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw OutsideTableError(
@@ -27,18 +19,31 @@ void OutsideFile::unreadable() const {
     throw OutsideTableError(QStringLiteral("Ошибка чтения файла %1: %2").arg(m_path, m_file.errorString()));
 }
 
+OutsideFile::Stamp OutsideFile::now() const {
+    struct stat st {};
+    if (fstat(m_file.handle(), &st) != 0) unreadable();
+    if (qint64(st.st_size) < m_opened.size)
+        throw OutsideFileCut(QStringLiteral("Файл %1 обрезан во время загрузки: было %2 байт, стало %3")
+                                 .arg(m_path)
+                                 .arg(m_opened.size)
+                                 .arg(qint64(st.st_size)));
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
+            qint64(st.st_mtim.tv_nsec)};
+}
+
+bool OutsideFile::changed() const {
+    const Stamp now = this->now();
+    return now.size != m_opened.size || now.mtimeSec != m_opened.mtimeSec ||
+           now.mtimeNsec != m_opened.mtimeNsec;
+}
+
 void OutsideFile::checkUnchanged() const {
-    struct stat now {};
-    if (fstat(m_file.handle(), &now) != 0) unreadable();
-    if (qint64(now.st_size) < m_opened.size)
-        throw OutsideFileChanged(QStringLiteral("Файл %1 обрезан во время загрузки: было %2 байт, стало %3")
-                                     .arg(m_path)
-                                     .arg(m_opened.size)
-                                     .arg(qint64(now.st_size)));
+    const Stamp now = this->now();
     struct stat named {};
-    const bool renamed = stat(QFile::encodeName(m_path).constData(), &named) != 0 || !sameFile(named, now);
-    if (renamed || qint64(now.st_size) != m_opened.size || qint64(now.st_mtim.tv_sec) != m_opened.mtimeSec ||
-        qint64(now.st_mtim.tv_nsec) != m_opened.mtimeNsec)
+    const bool renamed = stat(QFile::encodeName(m_path).constData(), &named) != 0 ||
+                         quint64(named.st_dev) != now.device || quint64(named.st_ino) != now.inode;
+    if (renamed || now.size != m_opened.size || now.mtimeSec != m_opened.mtimeSec ||
+        now.mtimeNsec != m_opened.mtimeNsec)
         throw OutsideFileChanged(QStringLiteral("Файл %1 изменился во время загрузки").arg(m_path));
 }
 
@@ -89,6 +94,10 @@ QByteArray MemoBytes::read(qint64 offset, qint64 length) {
 
 void MemoBytes::checkUnchanged() const {
     if (m_file) m_file->checkUnchanged();
+}
+
+bool MemoBytes::changed() const {
+    return m_file && m_file->changed();
 }
 
 } // namespace orv

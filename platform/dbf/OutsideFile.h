@@ -19,6 +19,12 @@ public:
     using OutsideTableError::OutsideTableError;
 };
 
+// The file was cut short since it was opened: what it held is gone, not merely rewritten.
+class OutsideFileCut : public OutsideFileChanged {
+public:
+    using OutsideFileChanged::OutsideFileChanged;
+};
+
 class OutsideFile {
 public:
     // Throws OutsideTableError naming the file when it cannot be opened.
@@ -38,8 +44,12 @@ public:
     QByteArray readUpTo(qint64 offset, qint64 length);
 
     // Throws OutsideFileChanged when the file is no longer the one opened as it was then: another
-    // size or time, or another file under its name.
+    // size or time, or another file under its name (OutsideFileCut when it is shorter).
     void checkUnchanged() const;
+    // Whether the open file was written since it was opened (another size or time), asked of the
+    // open file alone: one call, whatever the name now points to. Throws OutsideFileCut when it
+    // is shorter.
+    bool changed() const;
 
 private:
     struct Stamp {
@@ -50,6 +60,8 @@ private:
         qint64 mtimeNsec = 0;
     };
     [[noreturn]] void unreadable() const;
+    // The open file's state now; throws OutsideFileCut when it is shorter than it was.
+    Stamp now() const;
 
     QString m_path;
     QFile m_file;
@@ -75,6 +87,8 @@ public:
     QByteArray read(qint64 offset, qint64 length);
     // As OutsideFile::checkUnchanged() once the file was opened.
     void checkUnchanged() const;
+    // As OutsideFile::changed() once the file was opened; false before.
+    bool changed() const;
 
 private:
     OutsideFile* file();

@@ -661,6 +661,11 @@ void ParadoxTableParts::checkUnchanged() const {
     d->memo.checkUnchanged();
 }
 
+bool ParadoxTableParts::changed() const {
+    const bool table = d->file->changed();
+    return d->memo.changed() || table;
+}
+
 const OutsideTable& ParadoxTableParts::shape() const {
     return d->shape;
 }
@@ -698,9 +703,6 @@ OutsideTable ParadoxTableParts::rows(const std::vector<int>& rows) {
         decodeRecord(f, *d->reader, texts, rec, values, before);
         first = false;
     }
-    // The rows are of the file as it was when its records were found: one another program has
-    // rewritten or cut short since has other records in their places.
-    checkUnchanged();
     return part;
 }
 
@@ -715,6 +717,8 @@ void ParadoxTableParts::forEachPart(const std::function<void(const OutsideTable&
             rows[static_cast<size_t>(i)] = first + i;
         visit(this->rows(rows), first);
     }
+    // The rows walked are of one file as it was opened, not of two versions of it.
+    checkUnchanged();
 }
 
 void ParadoxTable::write(const QString& path, const QList<ParadoxFieldSpec>& fields,

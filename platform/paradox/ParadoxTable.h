@@ -93,14 +93,20 @@ public:
     // The physical record number of a row.
     int recordNumber(int row) const;
     // Every row in turn, `rowsAPart` at a time: `visit` is given a table of the part's rows and
-    // the number of its first row. A record that cannot be decoded throws as read() does.
+    // the number of its first row. A record that cannot be decoded throws as read() does; a
+    // file written meanwhile throws OutsideFileChanged once the walk is done.
     void forEachPart(const std::function<void(const OutsideTable& part, int firstRow)>& visit,
                      int rowsAPart = 512);
-    // The rows given (numbered as above), in that order, as a table of their own. A table
-    // another program rewrote or cut short since it was opened throws OutsideFileChanged.
+    // The rows given (numbered as above), in that order, as a table of their own. A record
+    // whose bytes are no longer those found when the table was opened (another program rewrote
+    // or moved it) throws OutsideFileChanged, and one the file no longer reaches OutsideFileCut;
+    // the rest of the file is not asked about.
     OutsideTable rows(const std::vector<int>& rows);
     // Throws OutsideFileChanged when the table or its memo file is no longer as it was opened.
     void checkUnchanged() const;
+    // Whether the open table or memo file was written since it was opened, asked of the open
+    // files alone; throws OutsideFileCut when one is shorter.
+    bool changed() const;
 
 private:
     struct Data;

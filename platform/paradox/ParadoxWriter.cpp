@@ -132,20 +132,40 @@ std::optional<qint64> asInteger(const OutsideValue& v) {
 }
 
 // pxlib writes code page 1252 and the "ANSIINTL" driver; the header gets the code page of the
-// texts and the Cyrillic driver of that code page ("ancyrr" for 1251, "cyrr" for 866).
-void patchCodePage(const QString& path, CodePage cp) {
+// texts and the Cyrillic driver of that code page ("ancyrr" for 1251, "cyrr" for 866). pxlib also
+// leaves in the header what is of the writing process alone: addresses of its memory (the index
+// workspace, the pointers to the field list, the table name and the field names), the time of the
+// write, and the path it was given as the table's name. Those are cleared and the name is the
+// file's own, so that a table is the same file whoever writes the same rows, wherever and whenever.
+void patchHeader(const QString& path, CodePage cp, int fieldCount) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         throw OutsideTableError(
             QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
-    const ParadoxHeader h = ParadoxHeader::parse(file.readAll(), path);
-    QByteArray cpBytes(2, '\0');
-    qToLittleEndian<quint16>(static_cast<quint16>(codePageNumber(cp)), cpBytes.data());
+    QByteArray head = file.readAll();
+    const ParadoxHeader h = ParadoxHeader::parse(head, path);
+    head.truncate(h.headerSize);
+    const auto clear = [&head](qint64 at, qint64 length) {
+        std::memset(head.data() + at, 0, static_cast<size_t>(length));
+    };
+    clear(0x16, 8); // the index workspace and another address
+    clear(0x30, 8); // the addresses of the table name's pointer and of the field list
+    const int version = static_cast<uchar>(head[0x39]);
+    const bool extended = version >= 5;
+    if (extended) clear(0x60, 4); // the time of the write
+    const qint64 infoStart = extended ? 0x78 : 0x58;
+    const qint64 pointers = infoStart + qint64(fieldCount) * 2;
+    clear(pointers, 4 + qint64(fieldCount) * 4); // the table name's and the field names' addresses
+    const qint64 tableName = pointers + 4 + qint64(fieldCount) * 4;
+    const qint64 nameLength = version >= 0x0C ? 261 : 79;
+    clear(tableName, nameLength);
+    const QByteArray name = encodeText(cp, QFileInfo(path).fileName()).left(nameLength - 1);
+    std::memcpy(head.data() + tableName, name.constData(), static_cast<size_t>(name.size()));
+    qToLittleEndian<quint16>(static_cast<quint16>(codePageNumber(cp)), head.data() + 0x6A);
     const QByteArray driver = cp == CodePage::Cp1251 ? QByteArray("ancyrr", 7) : QByteArray("cyrr", 5);
-    bool ok = file.seek(0x6A) && file.write(cpBytes) == 2;
-    if (ok && h.sortOrderOffset > 0 && driver.size() <= h.sortOrder.size() + 1)
-        ok = file.seek(h.sortOrderOffset) && file.write(driver) == driver.size();
-    if (!ok)
+    if (h.sortOrderOffset > 0 && driver.size() <= h.sortOrder.size() + 1)
+        std::memcpy(head.data() + h.sortOrderOffset, driver.constData(), static_cast<size_t>(driver.size()));
+    if (!file.seek(0) || file.write(head) != head.size())
         throw OutsideTableError(
             QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
 }
@@ -310,7 +330,7 @@ void writeUnguarded(const QString& path, const QList<ParadoxFieldSpec>& fields,
         if (PX_put_record(d, buffer.data()) < 0) doc.fail(QStringLiteral("не записывается запись"));
     }
     doc.close();
-    patchCodePage(path, cp);
+    patchHeader(path, cp, static_cast<int>(fields.size()));
 }
 
 } // namespace

@@ -713,7 +713,8 @@ Expected loadedChanged(int which) {
 // whose payments of that goods now name no goods of it, is refused.
 Expected goodsLeftOut() {
     Expected e = declRefused({1}, "decl_g47.DB", 3, "G32");
-    e.leftOut = "Строка не загружена: таблица DobList.Db, запись 3, поле ND: нет декларации с таким ключом";
+    e.leftOut =
+        "Строка не загружена: таблица DobList.Db, запись 3, поле ND: нет декларации с таким ключом (9)";
     return e;
 }
 

@@ -138,9 +138,10 @@ TEST_F(RowsAccountedNewerMirdex, KeysAndFieldsAreReadByOneRule) {
          Expected{}},
         {&mirdex, "B's box B key after a blank",
          paradoxCell("Decl_GB.db", "ND", 2, " 10130010/150304/0000002"), Expected{}},
+        // C, whose key it reads as, and B, left without a registration row, are both refused
         {&mirdex, "B's registration key C's after a blank",
          paradoxCell("Decl_Reg.db", "ND", 1, " 10130010/150304/0000003"),
-         Expected{.refused = {2}, .table = "Decl_Reg.db", .record = 2, .field = "ND"}},
+         Expected{.refused = {1, 2}, .table = "Decl_Reg.db", .record = 2, .field = "ND"}},
         {&mirdex, "B's header again with a blank before its number",
          both(paradoxRepeat("Decl.db", 1), paradoxCell("Decl.db", "G07", 3, " 10130010/150304/0000002")),
          declRefused({1}, "Decl.db", 2, "G07")},

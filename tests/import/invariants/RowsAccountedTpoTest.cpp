@@ -65,7 +65,7 @@ TEST_F(RowsAccountedTpo, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
         {&tpoT, "goods of an order not in the set",
          dbfAppend("fgoods.dbf", {{S("NUM_TPO"), S("0009999")}, {S("CODTNVED"), S("8458110000")}}),
          rowLeftOut("Строка не загружена: таблица fgoods.dbf, запись 7, поле NUM_TPO: нет декларации с таким "
-                    "ключом")},
+                    "ключом (0009999)")},
         {&tpoParadox, "A's full number garbled",
          paradoxCell("DTPO.DB", "NUMBER_TPO", 0,
                      "10\xBE"
@@ -213,10 +213,28 @@ TEST_F(RowsAccountedTpo, KeysAndFieldsAreReadByOneRule) {
          declRefused({1}, "fgoods.dbf", 3, "NUM_TPO")},
         {&tpoParadox, "B's payment key ending in CR", paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, "0003002\r"),
          declRefused({1}, "DTPO_ITP.DB", 2, "NUM_TPO")},
+        // a key the order program writes as a number never begins with a blank: one that does
+        // was damaged, and whose it was cannot be told (without the blank it may be another
+        // order's, which would take its money); every order is refused naming it
         {&tpoParadox, "B's payment key after a blank", paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, " 0003002"),
-         Expected{}},
+         declRefused({0, 1, 2}, "DTPO_ITP.DB", 2, "NUM_TPO")},
+        {&tpoParadox, "B's payment key A's after a blank",
+         paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, " 0003001"),
+         declRefused({0, 1, 2}, "DTPO_ITP.DB", 2, "NUM_TPO")},
+        {&tpoParadox, "B's payment key A's after a no-break space",
+         paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1,
+                     "\xA0"
+                     "0003001"),
+         declRefused({0, 1, 2}, "DTPO_ITP.DB", 2, "NUM_TPO")},
         {&tpoParadox, "B's first duty key after a blank",
-         paradoxCell("DTPO_TDO.DB", "NUM_TPO", 2, " 0003002"), Expected{}},
+         paradoxCell("DTPO_TDO.DB", "NUM_TPO", 2, " 0003002"),
+         declRefused({0, 1, 2}, "DTPO_TDO.DB", 3, "NUM_TPO")},
+        {&tpoParadox, "B's first duty key A's after a blank",
+         paradoxCell("DTPO_TDO.DB", "NUM_TPO", 2, " 0003001"),
+         declRefused({0, 1, 2}, "DTPO_TDO.DB", 3, "NUM_TPO")},
+        {&tpoParadox, "B's full number A's after a blank",
+         paradoxCell("DTPO.DB", "NUMBER_TPO", 1, " 10216100/150304/0003001"),
+         declRefused({1}, "DTPO.DB", 2, "NUMBER_TPO")},
         {&tpoParadox, "B's order again with a blank before its number",
          both(paradoxRepeat("DTPO.DB", 1), paradoxCell("DTPO.DB", "TPO_NUMBER", 3, " 0003002")),
          declRefused({1}, "DTPO.DB", 2, "TPO_NUMBER")},

@@ -63,7 +63,7 @@ TEST_F(RowsAccountedNewerUlmex, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
                                     {S("G32"), qint64(1)}}),
          rowLeftOut(
              "Строка не загружена: таблица DBRTOVAR.DBF, запись 7, поле G071+G072+G073: нет декларации с "
-             "таким ключом")},
+             "таким ключом (10130010/150304/0000009)")},
     };
     for (const Case& c : cases)
         check(c);

@@ -484,8 +484,8 @@ TEST_F(MirdexLoadTest, DamagedRowsRefuseTheDeclarationsTheyMayBelongTo) {
 }
 
 // Another program cuts a table short while the batch runs (here while the first declaration is
-// being stored): the batch ends naming the file once, instead of refusing every declaration after
-// with a failed read of its own.
+// being stored): the batch ends naming the file once, when the next group starts, instead of
+// refusing every declaration after with a failed read of its own.
 TEST_F(MirdexLoadTest, TableCutShortDuringTheBatchIsToldOnce) {
     QStringList numbers;
     for (int i = 1; i <= 4; ++i) {
@@ -509,6 +509,8 @@ TEST_F(MirdexLoadTest, TableCutShortDuringTheBatchIsToldOnce) {
     env.questions = &cutting;
     env.messageList = &cutting;
     MirdexNLoader cut(env);
+    // The tables are asked about as each group starts: here each declaration is a group.
+    cut.setGroupLimits({1, 60000});
     const auto summary = cut.LoadDeclNBatch(numbers, folder.folder(), true);
     EXPECT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
     EXPECT_EQ(cutting.questions.size(), 1);
@@ -516,4 +518,120 @@ TEST_F(MirdexLoadTest, TableCutShortDuringTheBatchIsToldOnce) {
     ASSERT_EQ(told.size(), 1) << joined(summary.messages).toStdString();
     EXPECT_TRUE(told.first().contains(goods)) << told.first().toStdString();
     EXPECT_FALSE(joined(summary.messages).contains(S("Ошибка чтения файла")));
+}
+
+// The declarants go on working in Мирдекс while a batch loads from it: another program writes its
+// tables in place at several points of the batch. A change that leaves the declarations still to
+// load as they were ends nothing: the tables are read again where they changed and the batch goes
+// on, loading each declaration as the tables now hold it. A table cut short still ends the batch.
+TEST_F(MirdexLoadTest, TablesWrittenDuringTheBatchAreReadAgain) {
+    constexpr int kCount = 6;
+    const QString added = numberOf(90);
+    const QString filler = numberOf(80);
+    // Every declaration has one goods item and a fee in box B; the goods of a declaration not
+    // loaded lie between the first declaration's and the others', more than one read of the file
+    // takes, so that the later ones are read from the file again and not from what was read.
+    const auto fill = [&](MirdexFolder& f, int newAt, double thirdFee) {
+        const auto addedRows = [&] {
+            f.decl(added).goods(added, 1, S("8458110000"), 700).boxB(added, S("10"), 70, S("643"));
+        };
+        if (newAt == 0) addedRows();
+        f.decl(filler);
+        for (int i = 1; i <= kCount; ++i) {
+            const QString n = numberOf(i);
+            f.decl(n)
+                .goods(n, 1, S("8458110000"), 100 * i)
+                .boxB(n, S("10"), i == 3 ? thirdFee : 10, S("643"));
+            if (i == 1)
+                for (int g = 1; g <= 1000; ++g)
+                    f.goods(filler, g, S("8458110000"), 1);
+        }
+        if (newAt == 1) addedRows();
+    };
+    QStringList numbers;
+    for (int i = 1; i <= kCount; ++i)
+        numbers << numberOf(i);
+    fill(folder, -1, 10);
+    ASSERT_EQ(batch(numbers).loaded, kCount);
+
+    // The bytes another program leaves in each file it writes, put into the open files in place.
+    const auto writeInPlace = [&](int newAt, double thirdFee) {
+        QTemporaryDir otherDir;
+        MirdexFolder other(otherDir.path());
+        fill(other, newAt, thirdFee);
+        other.write();
+        for (const QString& name : QDir(otherDir.path()).entryList(QDir::Files)) {
+            QFile from(QDir(otherDir.path()).filePath(name));
+            QFile to(QDir(folder.folder()).filePath(name));
+            ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite))
+                << name.toStdString();
+            const QByteArray bytes = from.readAll();
+            if (bytes == to.readAll()) continue;
+            ASSERT_TRUE(to.seek(0));
+            ASSERT_EQ(to.write(bytes), bytes.size());
+            ASSERT_TRUE(to.resize(bytes.size()));
+        }
+    };
+    const QString goods = QDir(folder.folder()).filePath(S("Doblist.db"));
+    const struct {
+        const char* title;
+        int at; // the declaration (1..) being stored when the change is made
+        std::function<void()> change;
+        int loaded;
+        const char* thirdFee; // R_TAMPROC of the third declaration afterwards
+        const char* told;     // a line the message list holds
+    } cases[] = {
+        {"another declaration's records put before theirs, in the middle of a group", 1,
+         [&] { writeInPlace(0, 10); }, kCount, "10", nullptr},
+        {"another declaration's records put after theirs, at a group's end", 2, [&] { writeInPlace(1, 10); },
+         kCount, "10", nullptr},
+        {"a table cut short, at a group's end", 2,
+         [&] {
+             QFile file(goods);
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         },
+         2, "10", "обрезан во время загрузки"},
+        {"a declaration still to load changed, at a group's end", 2, [&] { writeInPlace(-1, 25); }, kCount,
+         "25", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fill(folder = MirdexFolder(folder.folder()), -1, 10);
+        folder.write();
+        struct ChangingUi : ScriptedUi {
+            int at = 0;
+            std::function<void()> change;
+            Answer askReplace(const QString& question) override {
+                questions << question;
+                if (questions.size() == at) change();
+                return Answer::Yes;
+            }
+        } changing;
+        changing.at = c.at;
+        changing.change = c.change;
+        MirdexContext env = environment();
+        env.questions = &changing;
+        env.messageList = &changing;
+        MirdexNLoader loader(env);
+        loader.setGroupLimits({2, 600000});
+        const auto summary = loader.LoadDeclNBatch(numbers, folder.folder(), true);
+        const QString all = joined(summary.messages);
+        EXPECT_EQ(summary.loaded, c.loaded) << all.toStdString();
+        EXPECT_EQ(changing.questions.size(), c.loaded) << all.toStdString();
+        if (c.told) {
+            EXPECT_EQ(summary.messages.filter(S(c.told)).size(), 1) << all.toStdString();
+            EXPECT_FALSE(all.contains(S("не загружена"))) << all.toStdString();
+        } else {
+            EXPECT_FALSE(all.contains(S("не загружена"))) << all.toStdString();
+            EXPECT_FALSE(all.contains(S("изменил"))) << all.toStdString();
+        }
+        // Each declaration with its own goods and fee, the one not asked for not loaded.
+        for (int i = 1; i <= kCount; ++i) {
+            EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), numberOf(i)}}),
+                      1);
+            EXPECT_EQ(goodsField(numberOf(i), 1, "T_CUSTCOST"), QString::number(100 * i)) << i;
+        }
+        EXPECT_EQ(payField(numberOf(3), "R_TAMPROC"), S(c.thirdFee));
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), added}}), 0);
+    }
 }

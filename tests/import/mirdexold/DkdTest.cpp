@@ -191,8 +191,9 @@ TEST_F(MirdexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
     set.decl(2, N2, importDecl("7702", S("Лютик"))).goods(2, 1).goods(9, 1);
     set.write();
     EXPECT_EQ(loader.LoadDeclarationHeadAuto({N2}), 1);
-    EXPECT_EQ(ui.text(QString(), 1),
-              S("Строка не загружена: таблица DobList.Db, запись 4, поле ND: нет декларации с таким ключом"));
+    EXPECT_EQ(
+        ui.text(QString(), 1),
+        S("Строка не загружена: таблица DobList.Db, запись 4, поле ND: нет декларации с таким ключом (9)"));
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 2);
 }
 

@@ -276,11 +276,11 @@ TEST_F(TpoLoadTest, DamagedOrderKeysAreRefusedOrNamed) {
             .arg(record)
             .arg(S(field));
     };
-    const auto orphan = [](const char* table, int record, const char* field) {
-        return S("Строка не загружена: таблица %1, запись %2, поле %3: нет декларации с таким ключом")
+    const auto orphan = [](const char* table, int record, const char* field, const char* key) {
+        return S("Строка не загружена: таблица %1, запись %2, поле %3: нет декларации с таким ключом (%4)")
             .arg(S(table))
             .arg(record)
-            .arg(S(field));
+            .arg(S(field), S(key));
     };
     const struct {
         const char* what;
@@ -302,7 +302,7 @@ TEST_F(TpoLoadTest, DamagedOrderKeysAreRefusedOrNamed) {
          [](orv::tpo::test::TpoSet& s, const QString&) { s.goods(S("1000О6"), 2, S("8471300000"), "5.00"); },
          2,
          {},
-         QStringList{orphan("fgoods.dbf", 3, "NUM_TPO")}},
+         QStringList{orphan("fgoods.dbf", 3, "NUM_TPO", "1000О6")}},
     };
     int stored = 0;
     for (const auto& c : cases) {

@@ -253,11 +253,11 @@ TEST_F(UlmexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
             .arg(record)
             .arg(S(field));
     };
-    const auto orphan = [](const char* table, int record, const char* field) {
-        return S("Строка не загружена: таблица %1, запись %2, поле %3: нет декларации с таким ключом")
+    const auto orphan = [](const char* table, int record, const char* field, const char* key) {
+        return S("Строка не загружена: таблица %1, запись %2, поле %3: нет декларации с таким ключом (%4)")
             .arg(S(table))
             .arg(record)
-            .arg(S(field));
+            .arg(S(field), S(key));
     };
     const struct {
         const char* what;
@@ -283,7 +283,7 @@ TEST_F(UlmexOldTest, DamagedKeysRefuseTheDeclarationsTheyMayBelongTo) {
          },
          {},
          {},
-         orphan("Dclplatv.Dbf", 1, "G071+G072+G073")},
+         orphan("Dclplatv.Dbf", 1, "G071+G072+G073", "10130010/150302/0000029")},
         {"box 47 row without its date",
          Decl{S("0000031")},
          Decl{S("0000032")},

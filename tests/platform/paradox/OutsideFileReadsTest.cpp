@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace orv;
 using orv::test::DbfFixtureRow;
@@ -93,6 +95,12 @@ TEST(HeaderBoundReads, TablesAndMemosGrownWithZerosReadAsTheirHeadersDeclare) {
         EXPECT_EQ(t.row(0).text(S("NOTE")), S("памятка"));
         EXPECT_EQ(t.row(1).text(S("ND")), S("10130010/150304/0000002"));
     };
+    // The memo of record `record` is named as damaged: the table, the record and the field.
+    const auto checkDamagedMemo = [](const QString& path, int record) {
+        const QString error = errorOf([&] { DbfReader::read(path); });
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(S("запись %1, поле NOTE: memo").arg(record))) << error.toStdString();
+    };
     const struct {
         const char* title;
         std::function<QString()> make; // the table's path, its file or memo grown
@@ -122,6 +130,45 @@ TEST(HeaderBoundReads, TablesAndMemosGrownWithZerosReadAsTheirHeadersDeclare) {
              return path;
          },
          [&](const QString& path) { checkDbf(DbfReader::read(path)); }},
+        // A memo is read no further than a memo can need, whatever its memo file says: a longer
+        // one is a damaged cell, named.
+        {"dBASE III memo without its end mark, its memo file grown",
+         [&] {
+             const QString path = dbf(S("nomemoend.dbf"));
+             QByteArray memo = fileBytes(DbfReader::memoPath(path));
+             for (qsizetype i = 512; i < memo.size(); ++i)
+                 if (memo[i] == '\x1A') memo[i] = ' ';
+             writeBytes(DbfReader::memoPath(path), memo);
+             growSparse(DbfReader::memoPath(path));
+             return path;
+         },
+         [&](const QString& path) { checkDamagedMemo(path, 1); }},
+        {"dBASE III memo pointer to block 4 000 000 of a grown memo file",
+         [&] {
+             const QString path = dbf(S("farmemo.dbf"));
+             QByteArray table = fileBytes(path);
+             const int headerLength = qFromLittleEndian<quint16>(table.constData() + 8);
+             const int recordLength = qFromLittleEndian<quint16>(table.constData() + 10);
+             // The second record's memo cell, after the deletion mark, ND (30) and G45 (15).
+             table.replace(headerLength + recordLength + 1 + 30 + 15, 10, "   4000000");
+             writeBytes(path, table);
+             growSparse(DbfReader::memoPath(path));
+             return path;
+         },
+         [&](const QString& path) { checkDamagedMemo(path, 2); }},
+        {"dBASE IV memo block length 0x7FFFFF00 in a grown memo file",
+         [&] {
+             const QString path = dir.filePath(S("longmemo.dbf"));
+             writeDbf(path, dbfFields, dbfRows, 0x65, DbfVersion::DBase4);
+             QByteArray memo = fileBytes(DbfReader::memoPath(path));
+             const qsizetype block = memo.indexOf(QByteArray("\xFF\xFF\x08\x00", 4), 1);
+             EXPECT_GT(block, 0);
+             qToLittleEndian<quint32>(0x7FFFFF00u, memo.data() + block + 4);
+             writeBytes(DbfReader::memoPath(path), memo);
+             growSparse(DbfReader::memoPath(path));
+             return path;
+         },
+         [&](const QString& path) { checkDamagedMemo(path, 1); }},
         {"Paradox memo file beside a table of no memo field",
          [&] {
              const QString path = dir.filePath(S("Decl.db"));
@@ -224,7 +271,8 @@ TEST(OutsideFile, ChangesSinceTheFileWasOpenedAreNamed) {
 }
 
 // A table read a part at a time and rewritten by another program between its reads: what would be
-// read from the changed file is refused naming it, whether or not its size and time tell.
+// read from the changed file is refused naming it, whether or not its size and time tell; what was
+// read before the change is not read again.
 TEST(ParadoxTableParts, TableRewrittenBetweenReadsIsRefused) {
     QTemporaryDir dir;
     const QString path = dir.filePath(S("Doblist.db"));
@@ -273,15 +321,24 @@ TEST(ParadoxTableParts, TableRewrittenBetweenReadsIsRefused) {
                 ASSERT_TRUE(file.setFileTime(was, QFileDevice::FileModificationTime));
             }
         }
-        for (const int row : {0, kRows - 1}) {
-            const QString error = errorOf([&] { parts.rows({row}); });
-            EXPECT_TRUE(error.contains(path)) << c.title << ", row " << row << ": " << error.toStdString();
-            EXPECT_TRUE(error.contains(S(c.said)))
-                << c.title << ", row " << row << ": " << error.toStdString();
-        }
+        // The rows read before the change are given as they were read; one read from the file now
+        // is refused.
+        EXPECT_EQ(errorOf([&] { EXPECT_EQ(parts.rows({0}).row(0).integer(S("G32")), 1) << c.title; }),
+                  QString())
+            << c.title;
+        const QString error = errorOf([&] { parts.rows({kRows - 1}); });
+        EXPECT_TRUE(error.contains(path)) << c.title << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(S(c.said))) << c.title << ": " << error.toStdString();
+        // Asked of the open file alone, the change is told too.
+        if (c.cutTo)
+            EXPECT_TRUE(errorOf([&] { parts.changed(); }).contains(S(c.said))) << c.title;
+        else if (!c.keepTime)
+            EXPECT_TRUE(parts.changed()) << c.title;
     }
 }
 
+// The same rows make the same file whoever writes them, wherever and whenever: the header keeps
+// neither the writing process's memory addresses, nor the folder it wrote in, nor the time.
 TEST(ParadoxWriter, TheSameTableWrittenTwiceIsTheSameFile) {
     QTemporaryDir dir;
     const QList<ParadoxFieldSpec> fields{{S("ND"), ParadoxFieldType::Alpha, 30},
@@ -290,13 +347,25 @@ TEST(ParadoxWriter, TheSameTableWrittenTwiceIsTheSameFile) {
     const std::vector<std::vector<OutsideValue>> rows{
         {S("10130010/150304/0000001"), 1000.5, QString(700, 'z')},
         {S("10130010/150304/0000002"), 150.0, S("коротко")}};
-    const QString path = dir.filePath(S("Decl.db"));
+    const QStringList folders{dir.filePath(S("a")), dir.filePath(S("другая папка/глубже"))};
     QByteArray first, firstMemo;
-    for (int time = 0; time < 2; ++time) {
+    // Memory held between the writes, so that the second is given other addresses.
+    std::vector<std::unique_ptr<char[]>> held;
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(S("Decl.db"));
         ParadoxTable::write(path, fields, rows, {CodePage::Cp1251, 1});
+        for (int i = 1; i <= 64; ++i)
+            held.push_back(std::make_unique<char[]>(size_t(i) * 40));
         const QByteArray table = fileBytes(path);
         const QByteArray memo = fileBytes(ParadoxTable::memoPath(path));
-        if (time == 0) {
+        EXPECT_FALSE(table.contains(QFile::encodeName(dir.path())));
+        EXPECT_EQ(table.mid(0x60, 4), QByteArray(4, '\0')) << "the time of the write";
+        const OutsideTable read = ParadoxTable::read(path);
+        ASSERT_EQ(read.rowCount(), 2);
+        EXPECT_EQ(read.row(0).text(S("TXT")), QString(700, 'z'));
+        if (first.isEmpty()) {
             first = table;
             firstMemo = memo;
             continue;
