@@ -383,16 +383,7 @@ TEST_F(MirdexLoadTest, FailedDeclarationOfAGroupLeavesNothingAndTheOthersAreRepo
 // goes on. A group closed on its loading time alone (here after every declaration) is as much
 // all-or-nothing as one closed on its count.
 TEST_F(MirdexLoadTest, GroupThatCannotBeCommittedReportsEachOfItsDeclarationsAsNotLoaded) {
-    auto& a = db.attachment();
-    a.exec(S("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (700, 'Сбой', '5001000002')"));
-    for (const char* ddl :
-         {"CREATE EXCEPTION TEST_VB_REFUSED 'balance refused'",
-          "CREATE TRIGGER TEST_VB_FAILS FOR ORGANIZ_VB ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
-          "IF (NEW.ID_ORGANIZ = 700) THEN EXCEPTION TEST_VB_REFUSED; END"}) {
-        orv::fb::Transaction tx = a.begin();
-        a.executeImmediate(tx, S(ddl));
-        tx.commit();
-    }
+    db.refuseBalanceOf(700, S("Сбой"), S("5001000002"));
     // The second declaration's client is the organisation whose balance cannot be written.
     const struct {
         const char* what;

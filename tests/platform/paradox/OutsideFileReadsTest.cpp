@@ -330,10 +330,11 @@ TEST(ParadoxTableParts, TableRewrittenBetweenReadsIsRefused) {
         EXPECT_TRUE(error.contains(path)) << c.title << ": " << error.toStdString();
         EXPECT_TRUE(error.contains(S(c.said))) << c.title << ": " << error.toStdString();
         // Asked of the open file alone, the change is told too.
-        if (c.cutTo)
+        if (c.cutTo) {
             EXPECT_TRUE(errorOf([&] { parts.changed(); }).contains(S(c.said))) << c.title;
-        else if (!c.keepTime)
+        } else if (!c.keepTime) {
             EXPECT_TRUE(parts.changed()) << c.title;
+        }
     }
 }
 
