@@ -397,6 +397,13 @@ BEGIN
     FOR SELECT L.PP_NUMBER, L.PP_DATE FROM RUB_PO_PP L WHERE L.ID_RPAY = NEW.ID_RPAY
         INTO :N, :D DO
       EXECUTE PROCEDURE RecalcPP(:N, :D);
+  -- The declarations whose organisation and date file the broker's amounts are held till
+  -- the commit, so that no move or re-date of them passes this write unseen (VB_HOLD_GTD).
+  IF ((DELETING OR UPDATING) AND COALESCE(OLD.R_WHOPAID, 0) = 0) THEN
+    EXECUTE PROCEDURE VB_HOLD_GTD(OLD.ID_GTD);
+  IF ((INSERTING OR UPDATING) AND COALESCE(NEW.R_WHOPAID, 0) = 0 AND
+      (INSERTING OR COALESCE(OLD.R_WHOPAID, 0) <> 0 OR NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD)) THEN
+    EXECUTE PROCEDURE VB_HOLD_GTD(NEW.ID_GTD);
   IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') = 'GROUP') THEN
   BEGIN
     IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
@@ -475,6 +482,13 @@ BEGIN
     FOR SELECT L.ZP_NUMBER, L.ZP_DATE FROM VAL_PO_ZP L WHERE L.ID_VPAY = NEW.ID_VPAY
         INTO :N, :D DO
       EXECUTE PROCEDURE RecalcZP(:N, :D);
+  -- The declarations whose organisation and date file the broker's amounts are held till
+  -- the commit, so that no move or re-date of them passes this write unseen (VB_HOLD_GTD).
+  IF ((DELETING OR UPDATING) AND COALESCE(OLD.V_WHOPAID, 0) = 0) THEN
+    EXECUTE PROCEDURE VB_HOLD_GTD(OLD.ID_GTD);
+  IF ((INSERTING OR UPDATING) AND COALESCE(NEW.V_WHOPAID, 0) = 0 AND
+      (INSERTING OR COALESCE(OLD.V_WHOPAID, 0) <> 0 OR NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD)) THEN
+    EXECUTE PROCEDURE VB_HOLD_GTD(NEW.ID_GTD);
   IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') = 'GROUP') THEN
   BEGIN
     IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
@@ -619,25 +633,37 @@ BEGIN
     EXECUTE PROCEDURE RECALCVB(:ORG2);
 END^
 
--- Moving a contract to another organisation (a merge) moves its payments and invoices.
+-- Moving a contract to another organisation (a merge) moves its payments and invoices. Its
+-- cards and their declarations are held till the commit, so that a payment written on them
+-- meanwhile meets the move (VB_HOLD_GTD) instead of being filed under the organisation before.
 CREATE TRIGGER DOGOVOR_AU FOR DOGOVOR ACTIVE AFTER UPDATE POSITION 0
 AS
+DECLARE CARD VARCHAR(26);
+DECLARE G VARCHAR(26);
 BEGIN
   IF (NEW.ID_ORGANIZ IS DISTINCT FROM OLD.ID_ORGANIZ) THEN
   BEGIN
+    FOR SELECT U.ID_UCHCARD FROM UCHCARD U WHERE U.ID_DOG = NEW.ID_DOG WITH LOCK INTO :CARD DO
+      FOR SELECT X.ID_GTD FROM GTD X WHERE X.ID_UCHCARD = :CARD WITH LOCK INTO :G DO
+        G = NULL;
     EXECUTE PROCEDURE RECALCVB(OLD.ID_ORGANIZ);
     EXECUTE PROCEDURE RECALCVB(NEW.ID_ORGANIZ);
   END
 END^
 
--- Moving a card to another contract moves its declarations' payments.
+-- Moving a card to another contract moves its declarations' payments. Its declarations are
+-- held till the commit, so that a payment written on them meanwhile meets the move
+-- (VB_HOLD_GTD) instead of being filed under the organisation before.
 CREATE TRIGGER UCHCARD_AU FOR UCHCARD ACTIVE AFTER UPDATE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
+DECLARE G VARCHAR(26);
 BEGIN
   IF (NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG) THEN
   BEGIN
+    FOR SELECT X.ID_GTD FROM GTD X WHERE X.ID_UCHCARD = NEW.ID_UCHCARD WITH LOCK INTO :G DO
+      G = NULL;
     ORG1 = NULL;
     ORG2 = NULL;
     SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG INTO :ORG1;

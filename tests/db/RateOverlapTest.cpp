@@ -21,6 +21,7 @@ using orv::fb::Transaction;
 const QString kIn = QStringLiteral("10130010/120124/0000001");  // organisation 5, 12.01.2024
 const QString kOut = QStringLiteral("10130010/250124/0000002"); // organisation 6, 25.01.2024
 const QString kNew = QStringLiteral("10130010/150124/0000003"); // written by the other clerk
+const QString kIn2 = QStringLiteral("10130010/120124/0000004"); // organisation 5, 12.01.2024, unpaid
 
 using Write = std::function<void(Attachment&, Transaction&)>;
 
@@ -52,11 +53,11 @@ void newClient(Attachment& db, Transaction& tx) {
         "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('9/24', 19, DATE '2024-01-01')");
     declarationOf(db, tx, "9/24");
 }
-// A currency payment for organisation 5 on its declaration of 12.01.
-Write payFor5(int id, const char* sum) {
-    return [id, sum](Attachment& db, Transaction& tx) {
+// A currency payment for organisation 5 on its declaration of 12.01 (or another of that day).
+Write payFor5(int id, const char* sum, const QString& declaration = kIn) {
+    return [id, sum, declaration](Attachment& db, Transaction& tx) {
         run(db, tx, "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :G, 0, :S)",
-            {{"ID", id}, {"G", kIn}, {"S", orv::Decimal::parse(QString::fromLatin1(sum))}});
+            {{"ID", id}, {"G", declaration}, {"S", orv::Decimal::parse(QString::fromLatin1(sum))}});
     };
 }
 // A loader's group: the payment triggers note, VB_GROUP_APPLY adds the notes before the commit.
@@ -100,11 +101,14 @@ protected:
     // The fixture as it starts, without the other clerk's writes, every balance rebuilt.
     void restore() {
         exec("DELETE FROM GTD WHERE ID_GTD = :G", {{"G", kNew}});
-        exec("DELETE FROM UCHCARD WHERE ID_UCHCARD = '9/24'");
+        exec("DELETE FROM UCHCARD WHERE ID_UCHCARD IN ('9/24', '3/24')");
+        exec("UPDATE DOGOVOR SET ID_ORGANIZ = 5 WHERE ID_DOG = 7 AND ID_ORGANIZ <> 5");
+        exec("UPDATE UCHCARD SET ID_DOG = 7 WHERE ID_UCHCARD = '1/24' AND ID_DOG <> 7");
         exec("DELETE FROM DOGOVOR WHERE ID_DOG = 19");
         exec("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 9");
         for (const auto& [id, card, date] :
-             {std::tuple{kIn, "1/24", QDate(2024, 1, 12)}, std::tuple{kOut, "2/24", QDate(2024, 1, 25)}})
+             {std::tuple{kIn, "1/24", QDate(2024, 1, 12)}, std::tuple{kIn2, "1/24", QDate(2024, 1, 12)},
+              std::tuple{kOut, "2/24", QDate(2024, 1, 25)}})
             exec("UPDATE OR INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
                  "VALUES (:G, :UC, :D, 'ИМ 40') MATCHING (ID_GTD)",
                  {{"G", id}, {"UC", QString::fromLatin1(card)}, {"D", date}});
@@ -214,6 +218,37 @@ protected:
             ASSERT_NO_THROW(tx1.commit());
         }
     }
+    // As overlap(), but the two may meet: the second writer, refused at once for a row the first
+    // holds, rolls back and, once the first has committed, writes again and commits, as a clerk
+    // does after the program's message. Returns whether they met.
+    bool overlapOrRetry(const Write& first, const Write& second, bool firstCommitsFirst) {
+        Attachment clerk1 = secondAttachment();
+        Attachment clerk2 = secondAttachment();
+        Transaction tx1 = clerk1.begin(orv::fb::TransactionOptions::noWait());
+        Transaction tx2 = clerk2.begin(orv::fb::TransactionOptions::noWait());
+        EXPECT_NO_THROW(first(clerk1, tx1));
+        try {
+            second(clerk2, tx2);
+        } catch (const orv::fb::Error& e) {
+            EXPECT_TRUE(e.category() == orv::fb::ErrorCategory::LockConflict ||
+                        e.category() == orv::fb::ErrorCategory::Deadlock)
+                << e.what();
+            tx2.rollback();
+            EXPECT_NO_THROW(tx1.commit());
+            Transaction again = clerk2.begin(orv::fb::TransactionOptions::noWait());
+            EXPECT_NO_THROW(second(clerk2, again));
+            EXPECT_NO_THROW(again.commit());
+            return true;
+        }
+        if (firstCommitsFirst) {
+            EXPECT_NO_THROW(tx1.commit());
+            EXPECT_NO_THROW(tx2.commit());
+        } else {
+            EXPECT_NO_THROW(tx2.commit());
+            EXPECT_NO_THROW(tx1.commit());
+        }
+        return false;
+    }
     void expectBalancesRight() {
         const QMap<int, QString> read = readBalances();
         EXPECT_EQ(read, recalcvbBalances());
@@ -256,32 +291,112 @@ TEST_F(RateOverlapTest, ARateChangeAndAClerksWriteBothCommitAndEveryBalanceIsRig
 }
 
 // Two clerks writing one client's balance on one day: payments in both currencies, directly and
-// in load groups, a receipt, and the manual recompute beside a payment.
+// in load groups, a receipt, and the manual recompute beside a payment. On two declarations of
+// the day they never meet. Two payments on one declaration both hold it (VB_HOLD_GTD), so there
+// they may meet: the refused clerk writes again after the other's commit.
 TEST_F(RateOverlapTest, WritersOfOneClientsBalanceDoNotMeet) {
-    const Write roubles = sql({"INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) "
-                               "VALUES (11, '10130010/120124/0000001', 0, 250.25)"});
+    using OnDeclaration = std::function<Write(const QString&)>;
+    const auto roubles = [](const QString& declaration) -> Write {
+        return [declaration](Attachment& db, Transaction& tx) {
+            run(db, tx,
+                "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (11, :G, 0, 250.25)",
+                {{"G", declaration}});
+        };
+    };
+    const auto pay = [](int id, const char* sum) -> OnDeclaration {
+        return [id, sum](const QString& declaration) { return payFor5(id, sum, declaration); };
+    };
+    const auto group = [](const OnDeclaration& write) -> OnDeclaration {
+        return [write](const QString& declaration) { return inGroup(5, write(declaration)); };
+    };
+    const auto always = [](const Write& write) -> OnDeclaration {
+        return [write](const QString&) { return write; };
+    };
     const Write receipt =
         sql({"INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
              "VALUES ('2', DATE '2024-01-12', 5, 5000, 12.5)"});
     const Write recompute = sql({"EXECUTE PROCEDURE RECALCVB(5)"});
-    const std::pair<const char*, Write> pairs[][2] = {
-        {{"payment", payFor5(11, "12.34")}, {"payment", payFor5(12, "0.01")}},
-        {{"payment", payFor5(11, "12.34")}, {"rouble payment", roubles}},
-        {{"group", inGroup(5, payFor5(11, "12.34"))}, {"group", inGroup(5, payFor5(12, "7.77"))}},
-        {{"group", inGroup(5, payFor5(11, "12.34"))}, {"payment", payFor5(12, "7.77")}},
-        {{"receipt", receipt}, {"payment", payFor5(12, "7.77")}},
-        {{"recompute", recompute}, {"payment", payFor5(12, "7.77")}},
-        {{"payment", payFor5(12, "7.77")}, {"recompute", recompute}},
-        {{"deleted payment", sql({"DELETE FROM PAY_VALUTE WHERE ID_VPAY = 1"})},
-         {"payment", payFor5(12, "7.77")}},
+    // The first writes on the declaration of 12.01 (with the paid one), the second on the
+    // declaration given.
+    const std::pair<const char*, OnDeclaration> pairs[][2] = {
+        {{"payment", always(payFor5(11, "12.34"))}, {"payment", pay(12, "0.01")}},
+        {{"payment", always(payFor5(11, "12.34"))}, {"rouble payment", roubles}},
+        {{"group", always(inGroup(5, payFor5(11, "12.34")))}, {"group", group(pay(12, "7.77"))}},
+        {{"group", always(inGroup(5, payFor5(11, "12.34")))}, {"payment", pay(12, "7.77")}},
+        {{"receipt", always(receipt)}, {"payment", pay(12, "7.77")}},
+        {{"recompute", always(recompute)}, {"payment", pay(12, "7.77")}},
+        {{"payment", pay(12, "7.77")}, {"recompute", always(recompute)}},
+        {{"deleted payment", always(sql({"DELETE FROM PAY_VALUTE WHERE ID_VPAY = 1"}))},
+         {"payment", pay(12, "7.77")}},
     };
     for (const auto& pair : pairs) {
-        for (const bool firstCommitsFirst : {true, false}) {
-            SCOPED_TRACE(std::string(pair[0].first) + " + " + pair[1].first +
-                         (firstCommitsFirst ? ", committed in order" : ", committed the other way"));
-            restore();
-            overlap(pair[0].second, pair[1].second, firstCommitsFirst);
-            expectBalancesRight();
+        for (const QString& declaration : {kIn2, kIn}) {
+            for (const bool firstCommitsFirst : {true, false}) {
+                const bool oneDeclaration = declaration == kIn;
+                SCOPED_TRACE(std::string(pair[0].first) + " + " + pair[1].first +
+                             (oneDeclaration ? " on one declaration" : " on two declarations") +
+                             (firstCommitsFirst ? ", committed in order" : ", committed the other way"));
+                restore();
+                const Write first = pair[0].second(kIn);
+                const Write second = pair[1].second(declaration);
+                if (oneDeclaration)
+                    overlapOrRetry(first, second, firstCommitsFirst);
+                else
+                    overlap(first, second, firstCommitsFirst);
+                expectBalancesRight();
+            }
+        }
+    }
+}
+
+// A payment of organisation 5 (on its declaration of 12.01, or on a new declaration of its card or
+// of a new card of its contract) beside a clerk's re-date or move of that declaration, card or
+// contract to organisation 6, in either order of writing and of committing. Where the two meet,
+// the refused clerk writes again after the other's commit; either way every balance ends equal
+// to its recomputation, the payment counted under the organisation and date that committed.
+TEST_F(RateOverlapTest, APaymentBesideAMoveOfItsDeclarationIsCountedWhereTheDeclarationEndsUp) {
+    const auto onNewCard = [](Attachment& db, Transaction& tx) {
+        run(db, tx,
+            "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('3/24', 7, DATE '2024-01-01')");
+        declarationOf(db, tx, "3/24");
+    };
+    const std::pair<const char*, Write> payments[] = {
+        {"a currency payment", payFor5(11, "12.34")},
+        {"a rouble payment", sql({"INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) "
+                                  "VALUES (11, '10130010/120124/0000001', 0, 250.25)"})},
+        {"a currency payment deleted", sql({"DELETE FROM PAY_VALUTE WHERE ID_VPAY = 1"})},
+        {"a currency payment the broker takes over",
+         sql({"UPDATE PAY_VALUTE SET V_WHOPAID = 1 WHERE ID_VPAY = 1"})},
+        {"a load group's payment", inGroup(5, payFor5(11, "12.34"))},
+        {"a payment on a new declaration of the card",
+         [](Attachment& db, Transaction& tx) { declarationOf(db, tx, "1/24"); }},
+        {"a payment on a new card of the contract", onNewCard},
+        {"a load group's new card", inGroup(5, onNewCard)},
+    };
+    const std::pair<const char*, Write> moves[] = {
+        {"the declaration re-dated",
+         sql({"UPDATE GTD SET GTD_DATE = DATE '2024-01-25' WHERE ID_GTD = '10130010/120124/0000001'"})},
+        {"the declaration moved to another client's card",
+         sql({"UPDATE GTD SET ID_UCHCARD = '2/24' WHERE ID_GTD = '10130010/120124/0000001'"})},
+        {"the card moved to another client's contract",
+         sql({"UPDATE UCHCARD SET ID_DOG = 8 WHERE ID_UCHCARD = '1/24'"})},
+        {"the contract moved to another client", sql({"UPDATE DOGOVOR SET ID_ORGANIZ = 6 WHERE ID_DOG = 7"})},
+    };
+    for (const auto& [paymentName, pay] : payments) {
+        for (const auto& [moveName, move] : moves) {
+            for (const bool paymentFirst : {true, false}) {
+                for (const bool firstCommitsFirst : {true, false}) {
+                    SCOPED_TRACE(std::string(paymentName) + " / " + moveName +
+                                 (paymentFirst ? " / payment written first" : " / payment written second") +
+                                 (firstCommitsFirst ? ", committed first" : ", committed second"));
+                    restore();
+                    if (paymentFirst)
+                        overlapOrRetry(pay, move, firstCommitsFirst);
+                    else
+                        overlapOrRetry(move, pay, firstCommitsFirst);
+                    expectBalancesRight();
+                }
+            }
         }
     }
 }
