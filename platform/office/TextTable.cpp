@@ -5,6 +5,7 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
@@ -57,6 +58,32 @@ QString TextTable::cellText(int row, int column) const {
 void TextTable::setCellText(int row, int column, const QString& text) {
     unoCall(QStringLiteral("Не удалось записать ячейку таблицы (%1, %2)").arg(row).arg(column),
             [&] { cellRange(d(), row, column)->setString(toOU(text)); });
+}
+
+void TextTable::setTexts(int row, int column, const QList<QStringList>& lines) {
+    if (lines.isEmpty()) return;
+    int width = 0;
+    for (const QStringList& line : lines)
+        width = std::max(width, int(line.size()));
+    if (width == 0) return;
+    unoCall(
+        QStringLiteral("Не удалось записать строки таблицы %1-%2").arg(row + 1).arg(row + lines.size()), [&] {
+            css::uno::Sequence<css::uno::Sequence<css::uno::Any>> data(lines.size());
+            auto* out = data.getArray();
+            for (int i = 0; i < lines.size(); ++i) {
+                out[i].realloc(width);
+                auto* cells = out[i].getArray();
+                for (int j = 0; j < width; ++j)
+                    cells[j] <<= toOU(j < lines[i].size() ? lines[i][j] : QString());
+            }
+            Reference<css::table::XCellRange> table(d().table, UNO_QUERY_THROW);
+            Reference<css::sheet::XCellRangeData> range(
+                table->getCellRangeByPosition(column, row, column + width - 1, row + int(lines.size()) - 1),
+                UNO_QUERY_THROW);
+            countOfficeCall();
+            // The window paints meanwhile: a block of a large table takes the office a while.
+            OfficeWait::runAside([&] { range->setDataArray(data); });
+        });
 }
 
 void TextTable::insertRows(int index, int count) {

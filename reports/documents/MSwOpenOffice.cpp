@@ -85,6 +85,18 @@ void TMSwOpenOffice::SetVisible(bool Visible) {
     }
 }
 
+bool TMSwOpenOffice::CanShowWindows() const {
+    if (UseWord) return WordApp && WordApp->canShowWindows();
+    if (UseWriter) return Office && Office->ServiceManager && Office->ServiceManager->canShowWindows();
+    return false;
+}
+
+void TMSwOpenOffice::SaveAs(const QString& Path) {
+    TextDocument doc = CurrentDocument();
+    if (doc.isNull()) throw OfficeError(QStringLiteral("Документ не открыт"));
+    doc.saveAs(Path, QStringLiteral("MS Word 97"));
+}
+
 void TMSwOpenOffice::Release() {
     if (UseWord) {
         WordDoc = TextDocument();
@@ -217,8 +229,15 @@ void TMSwOpenOffice::FillTable(int PatternTable, const QStringList& Lines) {
 // alignment of each column of the model row, the header rows with their texts and cell formats
 // (repeated on every page) and the column widths; its rows do not break across pages, trailing
 // rows with an empty first cell go, and the pattern is deleted, so the filled table carries the
-// pattern's number. Progress: C + 8 notices each worth N / (C + 8) units with header rows, 7
-// without; a cancel is honoured only while the column widths are taken over.
+// pattern's number.
+//
+// The lines go into the new table a block of FillBlockRows rows at a time, one request to the
+// office each (a request per cell takes seconds each in a table of thousands of rows). After
+// each block a progress notice worth its rows is sent, and a cancel taken in by then ends the
+// lines there: the rows not filled go, and the table is finished with the lines so far. The
+// table's shaping then sends the C + 8 notices each worth N / (C + 8) units with header rows, 7
+// without; a cancel that comes during it is honoured only while the column widths are taken
+// over.
 void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     StopFilling = false;
     const int N = int(Lines.size());
@@ -226,12 +245,38 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     const int Step = N >= C + 8 ? N / (C + 8) : 0;
     TextTable pattern = wordTable(P);
     const int L = pattern.rowCount();
+    TextDocument::LayoutHold hold(WordDoc);
 
-    // The lines become the rows of the new table (an empty list one empty row).
-    TextTable fresh = WordDoc.insertTableAfter(pattern, qMax(N, 1), C);
-    for (int i = 0; i < N; ++i)
-        for (int j = 1; j <= C; ++j)
-            fresh.setCellText(i, j - 1, GetDelimitedField(Lines.at(i), j));
+    // The lines become the rows of the new table (an empty list one empty row). Its rows do not
+    // break across pages: its first row is made so, and every row added to the table takes the
+    // format of the row it is added next to (set row by row, each change of a large table would
+    // have the office lay it out anew).
+    TextTable fresh = WordDoc.insertTableAfter(pattern, 1, C);
+    fresh.setRowsSplitAllowed(false);
+    if (N > 1) fresh.insertRows(1, N - 1);
+    const int block = qMax(FillBlockRows, 1);
+    int filled = 0;
+    while (filled < N) {
+        const int count = qMin(block, N - filled);
+        QList<QStringList> cells;
+        cells.reserve(count);
+        for (int i = filled; i < filled + count; ++i) {
+            QStringList fields;
+            fields.reserve(C);
+            for (int j = 1; j <= C; ++j)
+                fields << GetDelimitedField(Lines.at(i), j);
+            cells << fields;
+        }
+        fresh.setTexts(filled, 0, cells);
+        filled += count;
+        progress(count);
+        if (filled < N && StopFilling) {
+            StopFilling = false;
+            // The table keeps the lines so far (at least its one data row).
+            fresh.removeRows(qMax(filled, 1), N - qMax(filled, 1));
+            break;
+        }
+    }
     progress(Step);
     progress(Step);
 
@@ -281,8 +326,6 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
             }
         }
     }
-
-    fresh.setRowsSplitAllowed(false);
 
     // Trailing rows whose first cell is empty go; the first data row always stays.
     while (fresh.rowCount() > L) {

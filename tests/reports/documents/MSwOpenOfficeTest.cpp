@@ -138,8 +138,8 @@ TEST_F(DocumentLayerTest, WordModeBuildsTableFromPatternWithHeaders) {
     input.append(QStringLiteral("\tпусто в первой ячейке\t")); // a trailing row with an empty first cell goes
     layer.FillTable(2, input);
 
-    // C + 8 = 11 notices, each worth 13 / 11 = 1 unit.
-    EXPECT_EQ(receiver.units, QList<int>(11, 1));
+    // One notice for the block of 13 lines, then C + 8 = 11 notices, each worth 13 / 11 = 1 unit.
+    EXPECT_EQ(receiver.units, QList<int>{13} + QList<int>(11, 1));
     office::TextDocument doc = layer.WordDoc;
     ASSERT_EQ(doc.tableCount(), 2);
     office::TextTable t = doc.table(2);
@@ -164,7 +164,7 @@ TEST_F(DocumentLayerTest, WordModeSingleRowPatternFewLines) {
     layer.FillTable(
         2, QStringList{QStringLiteral("a\tb\tc\tlishnee"), QStringLiteral("x"), QStringLiteral(" \t\t")});
 
-    EXPECT_EQ(receiver.units, QList<int>(7, 0));
+    EXPECT_EQ(receiver.units, QList<int>{3} + QList<int>(7, 0));
     office::TextTable t = layer.WordDoc.table(2);
     ASSERT_EQ(t.rowCount(), 3);
     EXPECT_EQ(t.cellText(0, 2), QStringLiteral("c")); // the fourth field is dropped
@@ -180,10 +180,11 @@ TEST_F(DocumentLayerTest, WordModeCancelOnlyStopsColumnWidths) {
         int notices;
         bool stopLeftSet;
     };
-    // Cancel taken in during the first notice: with header rows the fill stops at the first
-    // column width (7 + 1 + 1 notices) and clears the request; without header rows it never
-    // looks at the request, which stays set.
-    const Case cases[] = {{1, 9, false}, {0, 7, true}};
+    // Cancel taken in during the notice of the only block of lines, which leaves no lines to
+    // stop: with header rows the fill stops at the first column width (1 + 7 + 1 + 1 notices)
+    // and clears the request; without header rows it never looks at the request again, which
+    // stays set.
+    const Case cases[] = {{1, 10, false}, {0, 8, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.headerRows);
         TMSwOpenOffice word;
@@ -209,6 +210,50 @@ TEST_F(DocumentLayerTest, WordModeCancelOnlyStopsColumnWidths) {
     layer.FillTable(2, lines(2));
     EXPECT_FALSE(layer.StopFilling);
     EXPECT_EQ(layer.RowCount(2), 3);
+}
+
+// Word mode writes its lines a block at a time, with a notice worth the block's lines after each;
+// a cancel taken in then ends the lines: the table keeps the lines so far, gets the pattern's
+// shape all the same (header rows, every column width) and the request is cleared. A cancel
+// after the last block stops the column widths as before.
+TEST_F(DocumentLayerTest, WordModeFillsInBlocksAndStopsBetweenThem) {
+    struct Case {
+        int cancelAt;      // notice number; 0: none
+        QList<int> blocks; // the notices of the blocks written: their lines
+        int widthNotices;  // of the 3 column widths
+    };
+    const Case cases[] = {{0, {4, 4, 2}, 3}, {1, {4}, 3}, {2, {4, 4}, 3}, {3, {4, 4, 2}, 1}};
+    const QString templ = makeTemplate(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelAt);
+        TMSwOpenOffice word;
+        Receiver r;
+        r.cancelAt = c.cancelAt;
+        r.layer = &word;
+        word.UseWord = true;
+        word.ProgressWnd = &r;
+        word.FillBlockRows = 4;
+        word.NewDocument(templ, true);
+        word.FillTable(2, lines(10));
+
+        // After the blocks, 8 notices of the shaping and the column widths' own; 10 lines are
+        // fewer than C + 8, so each of these is worth 0.
+        EXPECT_EQ(r.units, c.blocks + QList<int>(8 + c.widthNotices, 0));
+        EXPECT_FALSE(word.StopFilling);
+        int kept = 0;
+        for (int n : c.blocks)
+            kept += n;
+        office::TextTable t = word.WordDoc.table(2);
+        ASSERT_EQ(t.rowCount(), 1 + kept);
+        EXPECT_EQ(t.cellText(0, 0), QStringLiteral("Шапка 1.1"));
+        EXPECT_EQ(t.headerRows(), 1);
+        for (int i = 1; i <= kept; ++i)
+            EXPECT_EQ(t.cellText(i, 2), QStringLiteral("r%1c3").arg(i));
+        EXPECT_FALSE(t.rowsSplitAllowed());
+        EXPECT_EQ(word.WordDoc.tableCount(), 2) << "the pattern is gone";
+        word.WordDoc.close();
+        word.Release();
+    }
 }
 
 TEST_F(DocumentLayerTest, EmptyListLeavesOneEmptyDataRow) {
