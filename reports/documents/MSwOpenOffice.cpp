@@ -223,21 +223,23 @@ void TMSwOpenOffice::FillTable(int PatternTable, const QStringList& Lines) {
 }
 
 // Word mode. The pattern's last row is the model of a data row and the rows above it are
-// header rows. A new table of one row per line and the pattern's columns is made right after
-// the pattern (Word typed the lines there and converted them to a table; a table made directly
-// gives the same rows and cells), then it takes over the pattern's borders and paddings, the
-// alignment of each column of the model row, the header rows with their texts and cell formats
-// (repeated on every page) and the column widths; its rows do not break across pages, trailing
-// rows with an empty first cell go, and the pattern is deleted, so the filled table carries the
+// header rows. A new table with the pattern's columns is made right after the pattern (Word
+// typed the lines there and converted them to a table; a table made directly gives the same rows
+// and cells) with one row per line; it takes over the pattern's borders and paddings, the header
+// rows with their texts and cell formats (repeated on every page), the column widths and the
+// alignment of each column of the model row; its rows do not break across pages, trailing rows
+// with an empty first cell go, and the pattern is deleted, so the filled table carries the
 // pattern's number.
 //
-// The lines go into the new table a block of FillBlockRows rows at a time, one request to the
-// office each (a request per cell takes seconds each in a table of thousands of rows). After
-// each block a progress notice worth its rows is sent, and a cancel taken in by then ends the
-// lines there: the rows not filled go, and the table is finished with the lines so far. The
-// table's shaping then sends the C + 8 notices each worth N / (C + 8) units with header rows, 7
-// without; a cancel that comes during it is honoured only while the column widths are taken
-// over.
+// The office lays a large table out anew for each change of its borders or widths, and keeps a
+// mark per cell of a range written at once: the table is therefore shaped while it has its one
+// data row, the rows for the lines are then added after that row (each takes its format), and
+// the lines go in a block of FillBlockRows rows at a time. Progress: the shaping's notices (4 for
+// the borders and paddings, then with header rows 1 and one per column width), a notice worth
+// its lines after each block, then 3 more: C + 8 notices worth N / (C + 8) units each with header
+// rows, 7 without, besides the blocks' own. A cancel taken in during the shaping stops the
+// remaining column widths; one taken in after a block that is not the last ends the lines there:
+// the rows not filled go and the table is finished with the lines so far.
 void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     StopFilling = false;
     const int N = int(Lines.size());
@@ -247,50 +249,14 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     const int L = pattern.rowCount();
     TextDocument::LayoutHold hold(WordDoc);
 
-    // The lines become the rows of the new table (an empty list one empty row). Its rows do not
-    // break across pages: its first row is made so, and every row added to the table takes the
-    // format of the row it is added next to (set row by row, each change of a large table would
-    // have the office lay it out anew).
+    // The table with its first data row; its rows do not break across pages.
     TextTable fresh = WordDoc.insertTableAfter(pattern, 1, C);
     fresh.setRowsSplitAllowed(false);
-    if (N > 1) fresh.insertRows(1, N - 1);
-    const int block = qMax(FillBlockRows, 1);
-    int filled = 0;
-    while (filled < N) {
-        const int count = qMin(block, N - filled);
-        QList<QStringList> cells;
-        cells.reserve(count);
-        for (int i = filled; i < filled + count; ++i) {
-            QStringList fields;
-            fields.reserve(C);
-            for (int j = 1; j <= C; ++j)
-                fields << GetDelimitedField(Lines.at(i), j);
-            cells << fields;
-        }
-        fresh.setTexts(filled, 0, cells);
-        filled += count;
-        progress(count);
-        if (filled < N && StopFilling) {
-            StopFilling = false;
-            // The table keeps the lines so far (at least its one data row).
-            fresh.removeRows(qMax(filled, 1), N - qMax(filled, 1));
-            break;
-        }
-    }
-    progress(Step);
-    progress(Step);
 
     // Borders, then the distances to the text, as the pattern has them.
     fresh.copyTableBorders(pattern);
     for (int i = 0; i < 4; ++i)
         progress(Step);
-
-    // Paragraph alignment of each column as in the model row.
-    for (int i = 0; i < C; ++i) {
-        const TextTable::Alignment a = pattern.cellAlignment(L - 1, i);
-        if (fresh.cellAlignment(0, i) != a) fresh.setColumnAlignment(i, a);
-    }
-    progress(Step);
 
     // Header rows, from the bottom one up, each a new first row.
     for (int k = L - 1; k >= 1; --k) {
@@ -326,6 +292,41 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
             }
         }
     }
+
+    // The rows for the lines (an empty list keeps one empty row), then the lines.
+    const int first = L - 1; // the first data row
+    if (N > 1) fresh.insertRows(first + 1, N - 1);
+    const int block = qMax(FillBlockRows, 1);
+    int filled = 0;
+    while (filled < N) {
+        const int count = qMin(block, N - filled);
+        QList<QStringList> cells;
+        cells.reserve(count);
+        for (int i = filled; i < filled + count; ++i) {
+            QStringList fields;
+            fields.reserve(C);
+            for (int j = 1; j <= C; ++j)
+                fields << GetDelimitedField(Lines.at(i), j);
+            cells << fields;
+        }
+        fresh.setTexts(first + filled, 0, cells);
+        filled += count;
+        progress(count);
+        if (filled < N && StopFilling) {
+            StopFilling = false;
+            fresh.removeRows(first + filled, N - filled);
+            break;
+        }
+    }
+
+    // Paragraph alignment of each column's data rows as in the model row.
+    for (int i = 0; i < C; ++i) {
+        const TextTable::Alignment a = pattern.cellAlignment(L - 1, i);
+        if (fresh.cellAlignment(first, i) != a) fresh.setColumnAlignment(i, a, first);
+    }
+    progress(Step);
+    progress(Step);
+    progress(Step);
 
     // Trailing rows whose first cell is empty go; the first data row always stays.
     while (fresh.rowCount() > L) {

@@ -9,8 +9,8 @@
 // mode builds a new table after the pattern with one row per line, written a block of rows at a
 // time, gives it the pattern's borders, paddings, alignment, header rows (repeated on every page)
 // and column widths, keeps its rows whole, and then deletes the pattern; it reports its progress
-// after each block of lines and then in C + 8 steps, and can be cancelled between blocks of lines
-// (the table is then finished with the lines so far) and while column widths are taken over. The layer never
+// in C + 8 steps and after each block of lines, and can be cancelled while column widths are
+// taken over and between blocks of lines (the table is then finished with the lines so far). The layer never
 // saves, prints or closes the filled document: it is left open for the user. Only a document whose export the
 // user stopped before it was filled is closed (Discard), unsaved and never shown.
 

@@ -138,8 +138,9 @@ TEST_F(DocumentLayerTest, WordModeBuildsTableFromPatternWithHeaders) {
     input.append(QStringLiteral("\tпусто в первой ячейке\t")); // a trailing row with an empty first cell goes
     layer.FillTable(2, input);
 
-    // One notice for the block of 13 lines, then C + 8 = 11 notices, each worth 13 / 11 = 1 unit.
-    EXPECT_EQ(receiver.units, QList<int>{13} + QList<int>(11, 1));
+    // C + 8 = 11 notices, each worth 13 / 11 = 1 unit: 8 of the shaping before the one for the
+    // block of 13 lines, 3 after it.
+    EXPECT_EQ(receiver.units, QList<int>(8, 1) + QList<int>{13} + QList<int>(3, 1));
     office::TextDocument doc = layer.WordDoc;
     ASSERT_EQ(doc.tableCount(), 2);
     office::TextTable t = doc.table(2);
@@ -164,7 +165,7 @@ TEST_F(DocumentLayerTest, WordModeSingleRowPatternFewLines) {
     layer.FillTable(
         2, QStringList{QStringLiteral("a\tb\tc\tlishnee"), QStringLiteral("x"), QStringLiteral(" \t\t")});
 
-    EXPECT_EQ(receiver.units, QList<int>{3} + QList<int>(7, 0));
+    EXPECT_EQ(receiver.units, QList<int>(4, 0) + QList<int>{3} + QList<int>(3, 0));
     office::TextTable t = layer.WordDoc.table(2);
     ASSERT_EQ(t.rowCount(), 3);
     EXPECT_EQ(t.cellText(0, 2), QStringLiteral("c")); // the fourth field is dropped
@@ -180,10 +181,10 @@ TEST_F(DocumentLayerTest, WordModeCancelOnlyStopsColumnWidths) {
         int notices;
         bool stopLeftSet;
     };
-    // Cancel taken in during the notice of the only block of lines, which leaves no lines to
-    // stop: with header rows the fill stops at the first column width (1 + 7 + 1 + 1 notices)
-    // and clears the request; without header rows it never looks at the request again, which
-    // stays set.
+    // Cancel taken in during the first notice: with header rows the fill stops at the first
+    // column width (4 + 1 + 1, then 1 for the only block of lines and 3) and clears the request;
+    // without header rows it never looks at the request (a single block leaves no lines to
+    // stop), which stays set.
     const Case cases[] = {{1, 10, false}, {0, 8, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.headerRows);
@@ -212,17 +213,23 @@ TEST_F(DocumentLayerTest, WordModeCancelOnlyStopsColumnWidths) {
     EXPECT_EQ(layer.RowCount(2), 3);
 }
 
-// Word mode writes its lines a block at a time, with a notice worth the block's lines after each;
-// a cancel taken in then ends the lines: the table keeps the lines so far, gets the pattern's
-// shape all the same (header rows, every column width) and the request is cleared. A cancel
-// after the last block stops the column widths as before.
+// Word mode writes its lines a block at a time, with a notice worth the block's lines after each
+// (after the 4 + 1 + 3 notices of the table's shaping); a cancel taken in after a block that is
+// not the last ends the lines: the table keeps the lines so far, gets the pattern's shape all the
+// same and the request is cleared. One taken in during the column widths stops them, and every
+// line is written; one after the last block is left set.
 TEST_F(DocumentLayerTest, WordModeFillsInBlocksAndStopsBetweenThem) {
     struct Case {
         int cancelAt;      // notice number; 0: none
         QList<int> blocks; // the notices of the blocks written: their lines
         int widthNotices;  // of the 3 column widths
+        bool stopLeftSet;
     };
-    const Case cases[] = {{0, {4, 4, 2}, 3}, {1, {4}, 3}, {2, {4, 4}, 3}, {3, {4, 4, 2}, 1}};
+    const Case cases[] = {{0, {4, 4, 2}, 3, false},
+                          {9, {4}, 3, false},
+                          {10, {4, 4}, 3, false},
+                          {11, {4, 4, 2}, 3, true},
+                          {6, {4, 4, 2}, 1, false}};
     const QString templ = makeTemplate(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cancelAt);
@@ -236,10 +243,9 @@ TEST_F(DocumentLayerTest, WordModeFillsInBlocksAndStopsBetweenThem) {
         word.NewDocument(templ, true);
         word.FillTable(2, lines(10));
 
-        // After the blocks, 8 notices of the shaping and the column widths' own; 10 lines are
-        // fewer than C + 8, so each of these is worth 0.
-        EXPECT_EQ(r.units, c.blocks + QList<int>(8 + c.widthNotices, 0));
-        EXPECT_FALSE(word.StopFilling);
+        // 10 lines are fewer than C + 8: the shaping's notices are worth 0.
+        EXPECT_EQ(r.units, QList<int>(5 + c.widthNotices, 0) + c.blocks + QList<int>(3, 0));
+        EXPECT_EQ(word.StopFilling, c.stopLeftSet);
         int kept = 0;
         for (int n : c.blocks)
             kept += n;
