@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     addGridBenchmarks(all);
     addPdfBenchmarks(all);
     addExcelBenchmarks(all);
+    addWordBenchmarks(all);
     addStartupBenchmarks(all);
     addOutsideReadBenchmarks(all);
 #ifdef ORV_BENCH_LOADERS

@@ -40,6 +40,7 @@ void addCreateDatabaseBenchmarks(std::vector<Benchmark>& out);
 void addGridBenchmarks(std::vector<Benchmark>& out);
 void addPdfBenchmarks(std::vector<Benchmark>& out);
 void addExcelBenchmarks(std::vector<Benchmark>& out);
+void addWordBenchmarks(std::vector<Benchmark>& out);
 void addStartupBenchmarks(std::vector<Benchmark>& out);
 void addOutsideReadBenchmarks(std::vector<Benchmark>& out);
 void addLoaderBatchBenchmarks(std::vector<Benchmark>& out);

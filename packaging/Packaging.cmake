@@ -41,15 +41,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 # What the libraries the program links do not show: the embedded Firebird engine (a plugin of
 # the client library) and gbak (the backup before a schema upgrade), Qt's platform plugins and
-# Russian translations, LibreOffice's Calc and Writer started for exports and documents (without
-# a desktop, the UNO C++ parts come with them), and the fonts the reports and blanks name.
+# Russian translations, LibreOffice's Calc and Writer started for exports and documents (with
+# their user interface first: the documents the program leaves open for the user are shown in
+# the office's windows; the variant without one, which can only save them, still serves; the UNO
+# C++ parts come with either), and the fonts the reports and blanks name.
 set(ORV_DEB_RUNTIME
     "firebird3.0-server-core"
     "firebird3.0-utils"
     "qt6-qpa-plugins"
     "qt6-translations-l10n"
-    "libreoffice-calc-nogui | libreoffice-calc"
-    "libreoffice-writer-nogui | libreoffice-writer"
+    "libreoffice-calc | libreoffice-calc-nogui"
+    "libreoffice-writer | libreoffice-writer-nogui"
     "fonts-dejavu-core"
     "fonts-liberation")
 # libcurl, pxlib and libzint are opened when first used (platform/net/CurlLibrary.cpp,

@@ -62,6 +62,11 @@ for p in libqt6widgets6 libqt6printsupport6 libqt6charts6 qt6-qpa-plugins qt6-tr
          libreoffice-writer-nogui libuno-cppu3 fonts-dejavu-core fonts-liberation; do
   grep -qE "(^|[ ,|])$p" <<<"$depends" || fail "Depends does not name $p"
 done
+# The office comes with its user interface first (apt installs the first alternative): the
+# documents the program leaves open for the user are shown in its windows.
+for p in libreoffice-calc libreoffice-writer; do
+  grep -qE "(^|,) *$p *(\(|\||,|$)" <<<"$depends" || fail "Depends does not name $p with its user interface first"
+done
 # Every dependency names a real package: one of its alternatives is installed on this machine,
 # which has what the program needs (scripts/install-deps.sh).
 IFS=',' read -ra groups <<<"$depends"

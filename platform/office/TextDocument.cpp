@@ -7,6 +7,8 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
@@ -255,6 +257,28 @@ void TextDocument::goDown(int count) {
 
 void TextDocument::saveAs(const QString& path, const QString& filter) {
     storeComponent(d().doc, QFileInfo(path).absoluteFilePath(), filter);
+}
+
+void TextDocument::holdLayout() {
+    unoCall(QStringLiteral("Не удалось приостановить разметку документа"), [&] {
+        Reference<css::frame::XModel>(d().doc, UNO_QUERY_THROW)->lockControllers();
+        Reference<css::document::XUndoManagerSupplier>(d().doc, UNO_QUERY_THROW)->getUndoManager()->lock();
+    });
+}
+
+void TextDocument::releaseLayout() {
+    unoCall(QStringLiteral("Не удалось возобновить разметку документа"), [&] {
+        Reference<css::document::XUndoManagerSupplier>(d().doc, UNO_QUERY_THROW)->getUndoManager()->unlock();
+        Reference<css::frame::XModel>(d().doc, UNO_QUERY_THROW)->unlockControllers();
+    });
+}
+
+TextDocument::LayoutHold::~LayoutHold() {
+    try {
+        m_doc.releaseLayout();
+    } catch (const OfficeError&) {
+        // the document is gone, or its office
+    }
 }
 
 void TextDocument::setVisible(bool visible) {

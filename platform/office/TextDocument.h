@@ -58,6 +58,22 @@ public:
     // A new table of rows x columns right after the table `anchor`, in its text.
     TextTable insertTableAfter(const TextTable& anchor, int rows, int columns);
 
+    // While the layout is held the office does not lay the document out after each change (in a
+    // table of thousands of rows each change would cost seconds); it does so once the last hold
+    // is let go. Holds nest.
+    void holdLayout();
+    void releaseLayout();
+    class LayoutHold {
+    public:
+        explicit LayoutHold(TextDocument& doc) : m_doc(doc) { m_doc.holdLayout(); }
+        ~LayoutHold();
+        LayoutHold(const LayoutHold&) = delete;
+        LayoutHold& operator=(const LayoutHold&) = delete;
+
+    private:
+        TextDocument& m_doc;
+    };
+
     // Moves the view cursor down count lines without extending the selection.
     void goDown(int count);
 

@@ -5,6 +5,7 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
@@ -57,6 +58,43 @@ QString TextTable::cellText(int row, int column) const {
 void TextTable::setCellText(int row, int column, const QString& text) {
     unoCall(QStringLiteral("Не удалось записать ячейку таблицы (%1, %2)").arg(row).arg(column),
             [&] { cellRange(d(), row, column)->setString(toOU(text)); });
+}
+
+void TextTable::setTexts(int row, int column, const QList<QStringList>& lines) {
+    if (lines.isEmpty()) return;
+    int width = 0;
+    for (const QStringList& line : lines)
+        width = std::max(width, int(line.size()));
+    if (width == 0) return;
+    // A cell range keeps a mark on each of its cells while it lives, and the office moves every
+    // such mark each time a cell's text changes: a range over many rows would cost the square
+    // of its cells. The lines go a few rows per range.
+    constexpr int kRowsPerRange = 16;
+    unoCall(QStringLiteral("Не удалось записать строки таблицы %1-%2").arg(row + 1).arg(row + lines.size()),
+            [&] {
+                Reference<css::table::XCellRange> table(d().table, UNO_QUERY_THROW);
+                // The window paints meanwhile: a block of a large table takes the office a while.
+                OfficeWait::runAside([&] {
+                    for (int first = 0; first < lines.size(); first += kRowsPerRange) {
+                        const int count = std::min(kRowsPerRange, int(lines.size()) - first);
+                        css::uno::Sequence<css::uno::Sequence<css::uno::Any>> data(count);
+                        auto* out = data.getArray();
+                        for (int i = 0; i < count; ++i) {
+                            const QStringList& line = lines[first + i];
+                            out[i].realloc(width);
+                            auto* cells = out[i].getArray();
+                            for (int j = 0; j < width; ++j)
+                                cells[j] <<= toOU(j < line.size() ? line[j] : QString());
+                        }
+                        Reference<css::sheet::XCellRangeData> range(
+                            table->getCellRangeByPosition(column, row + first, column + width - 1,
+                                                          row + first + count - 1),
+                            UNO_QUERY_THROW);
+                        countOfficeCall();
+                        range->setDataArray(data);
+                    }
+                });
+            });
 }
 
 void TextTable::insertRows(int index, int count) {

@@ -18,6 +18,10 @@ public:
     int columnCount() const;
     QString cellText(int row, int column) const;
     void setCellText(int row, int column, const QString& text);
+    // Writes the texts of a block of rows in one request to the office: line i into row
+    // row + i, its texts from column on (a short line leaves the rest of its cells empty). The
+    // rows must be there.
+    void setTexts(int row, int column, const QList<QStringList>& lines);
     // count new rows before row index (index == rowCount() appends).
     void insertRows(int index, int count = 1);
     void removeRows(int index, int count = 1);

@@ -85,6 +85,18 @@ void TMSwOpenOffice::SetVisible(bool Visible) {
     }
 }
 
+bool TMSwOpenOffice::CanShowWindows() const {
+    if (UseWord) return WordApp && WordApp->canShowWindows();
+    if (UseWriter) return Office && Office->ServiceManager && Office->ServiceManager->canShowWindows();
+    return false;
+}
+
+void TMSwOpenOffice::SaveAs(const QString& Path) {
+    TextDocument doc = CurrentDocument();
+    if (doc.isNull()) throw OfficeError(QStringLiteral("Документ не открыт"));
+    doc.saveAs(Path, QStringLiteral("MS Word 97"));
+}
+
 void TMSwOpenOffice::Release() {
     if (UseWord) {
         WordDoc = TextDocument();
@@ -211,14 +223,23 @@ void TMSwOpenOffice::FillTable(int PatternTable, const QStringList& Lines) {
 }
 
 // Word mode. The pattern's last row is the model of a data row and the rows above it are
-// header rows. A new table of one row per line and the pattern's columns is made right after
-// the pattern (Word typed the lines there and converted them to a table; a table made directly
-// gives the same rows and cells), then it takes over the pattern's borders and paddings, the
-// alignment of each column of the model row, the header rows with their texts and cell formats
-// (repeated on every page) and the column widths; its rows do not break across pages, trailing
-// rows with an empty first cell go, and the pattern is deleted, so the filled table carries the
-// pattern's number. Progress: C + 8 notices each worth N / (C + 8) units with header rows, 7
-// without; a cancel is honoured only while the column widths are taken over.
+// header rows. A new table with the pattern's columns is made right after the pattern (Word
+// typed the lines there and converted them to a table; a table made directly gives the same rows
+// and cells) with one row per line; it takes over the pattern's borders and paddings, the header
+// rows with their texts and cell formats (repeated on every page), the column widths and the
+// alignment of each column of the model row; its rows do not break across pages, trailing rows
+// with an empty first cell go, and the pattern is deleted, so the filled table carries the
+// pattern's number.
+//
+// The office lays a large table out anew for each change of its borders or widths, and keeps a
+// mark per cell of a range written at once: the table is therefore shaped while it has its one
+// data row, the rows for the lines are then added after that row (each takes its format), and
+// the lines go in a block of FillBlockRows rows at a time. Progress: the shaping's notices (4 for
+// the borders and paddings, then with header rows 1 and one per column width), a notice worth
+// its lines after each block, then 3 more: C + 8 notices worth N / (C + 8) units each with header
+// rows, 7 without, besides the blocks' own. A cancel taken in during the shaping stops the
+// remaining column widths; one taken in after a block that is not the last ends the lines there:
+// the rows not filled go and the table is finished with the lines so far.
 void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     StopFilling = false;
     const int N = int(Lines.size());
@@ -226,26 +247,16 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     const int Step = N >= C + 8 ? N / (C + 8) : 0;
     TextTable pattern = wordTable(P);
     const int L = pattern.rowCount();
+    TextDocument::LayoutHold hold(WordDoc);
 
-    // The lines become the rows of the new table (an empty list one empty row).
-    TextTable fresh = WordDoc.insertTableAfter(pattern, qMax(N, 1), C);
-    for (int i = 0; i < N; ++i)
-        for (int j = 1; j <= C; ++j)
-            fresh.setCellText(i, j - 1, GetDelimitedField(Lines.at(i), j));
-    progress(Step);
-    progress(Step);
+    // The table with its first data row; its rows do not break across pages.
+    TextTable fresh = WordDoc.insertTableAfter(pattern, 1, C);
+    fresh.setRowsSplitAllowed(false);
 
     // Borders, then the distances to the text, as the pattern has them.
     fresh.copyTableBorders(pattern);
     for (int i = 0; i < 4; ++i)
         progress(Step);
-
-    // Paragraph alignment of each column as in the model row.
-    for (int i = 0; i < C; ++i) {
-        const TextTable::Alignment a = pattern.cellAlignment(L - 1, i);
-        if (fresh.cellAlignment(0, i) != a) fresh.setColumnAlignment(i, a);
-    }
-    progress(Step);
 
     // Header rows, from the bottom one up, each a new first row.
     for (int k = L - 1; k >= 1; --k) {
@@ -282,7 +293,40 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
         }
     }
 
-    fresh.setRowsSplitAllowed(false);
+    // The rows for the lines (an empty list keeps one empty row), then the lines.
+    const int first = L - 1; // the first data row
+    if (N > 1) fresh.insertRows(first + 1, N - 1);
+    const int block = qMax(FillBlockRows, 1);
+    int filled = 0;
+    while (filled < N) {
+        const int count = qMin(block, N - filled);
+        QList<QStringList> cells;
+        cells.reserve(count);
+        for (int i = filled; i < filled + count; ++i) {
+            QStringList fields;
+            fields.reserve(C);
+            for (int j = 1; j <= C; ++j)
+                fields << GetDelimitedField(Lines.at(i), j);
+            cells << fields;
+        }
+        fresh.setTexts(first + filled, 0, cells);
+        filled += count;
+        progress(count);
+        if (filled < N && StopFilling) {
+            StopFilling = false;
+            fresh.removeRows(first + filled, N - filled);
+            break;
+        }
+    }
+
+    // Paragraph alignment of each column's data rows as in the model row.
+    for (int i = 0; i < C; ++i) {
+        const TextTable::Alignment a = pattern.cellAlignment(L - 1, i);
+        if (fresh.cellAlignment(first, i) != a) fresh.setColumnAlignment(i, a, first);
+    }
+    progress(Step);
+    progress(Step);
+    progress(Step);
 
     // Trailing rows whose first cell is empty go; the first data row always stays.
     while (fresh.rowCount() > L) {

@@ -6,12 +6,13 @@
 // instance directly; Writer mode goes through the Writer wrapper (TOpenOffice,
 // TOpenOfficeWriterDocument). The two fills differ as their word processors did: Writer mode
 // writes the lines into the pattern table row by row and may be cancelled after any line; Word
-// mode builds a new table after the pattern with one row per line, gives it the pattern's
-// borders, paddings, alignment, header rows (repeated on every page) and column widths, keeps its
-// rows whole, and then deletes the pattern; it reports its progress in C + 8 steps and can be
-// cancelled only while column widths are taken over. The layer never saves, prints or closes the filled
-// document: it is left open for the user. Only a document whose export the user stopped before
-// it was filled is closed (Discard), unsaved and never shown.
+// mode builds a new table after the pattern with one row per line, written a block of rows at a
+// time, gives it the pattern's borders, paddings, alignment, header rows (repeated on every page)
+// and column widths, keeps its rows whole, and then deletes the pattern; it reports its progress
+// in C + 8 steps and after each block of lines, and can be cancelled while column widths are
+// taken over and between blocks of lines (the table is then finished with the lines so far). The layer never
+// saves, prints or closes the filled document: it is left open for the user. Only a document whose export the
+// user stopped before it was filled is closed (Discard), unsaved and never shown.
 
 #include "platform/office/OfficeInstance.h"
 #include "platform/office/OpenOffice.h"
@@ -55,6 +56,10 @@ public:
     // False, and nothing changed, when the document has no such bookmark.
     bool SetBookmark(const QString& Name, const QString& Value);
     void SetVisible(bool Visible);
+    // Whether the office of the document can show it (false without a document).
+    bool CanShowWindows() const;
+    // Saves the document as a Word 97 file; an existing file is replaced.
+    void SaveAs(const QString& Path);
     // Lets go of the document (it stays open in the office); a second call does nothing.
     void Release();
     // Closes the document unsaved and lets go of it, for an export stopped before the document
@@ -85,6 +90,8 @@ public:
     // The cancel request for FillTable: the caller's cancel button sets it, FillTable clears it
     // when it starts and when it stops because of it.
     bool StopFilling = false;
+    // Word mode writes the lines into its table this many rows at a time.
+    int FillBlockRows = 500;
 
     // Word mode
     std::shared_ptr<office::OfficeInstance> WordApp;

@@ -7,6 +7,7 @@
 #include "platform/core/OwnFile.h"
 #include "platform/office/OfficeError.h"
 #include "platform/office/OfficeInstance.h"
+#include "platform/office/UnseenDocuments.h"
 #include "platform/office/Workbook.h"
 
 #include <QFile>
@@ -34,6 +35,15 @@ public:
         if (!m_visible) m_book.close();
         m_office.reset();
     }
+    QString keepUnseen(const QString& baseName) override {
+        const auto office = m_book.office();
+        if (!m_visible || !office || office->canShowWindows()) return {};
+        const QString path =
+            office::freeFilePath(office::userDocumentsFolder(), baseName, QStringLiteral(".xls"));
+        m_book.saveAs(path, QStringLiteral("MS Excel 97"));
+        m_book.close();
+        return path;
+    }
 
 private:
     std::shared_ptr<office::OfficeInstance> m_office;
@@ -50,8 +60,9 @@ ExcelBookFactory calcBookFactory() {
             // The workbook left open for the user: the program's spreadsheet routines, whose
             // office stays when the program lets go of it.
             if (!ExcelCreate()) throw office::OfficeUnavailable(QStringLiteral("Не удалось запустить Excel"));
-            // An office without windows (no display) keeps the workbook open unseen; asking it to
-            // show one would end it.
+            // An office without windows (no display, or no user interface) cannot show the
+            // workbook, and asking it to would end it: the export saves it for the user at its
+            // end (keepUnseen).
             const auto office = ExcelOffice();
             if (office && office->canShowWindows() && !ExcelSetVisible(true))
                 throw office::OfficeError(QStringLiteral("Не удалось показать Excel"));

@@ -23,6 +23,13 @@ public:
     // Closes the workbook without saving and lets go of the office (Excel's Quit). A workbook
     // shown to the user stays with the user.
     virtual void quit() = 0;
+    // A workbook shown to the user that the office cannot show (it has no windows) is saved in
+    // the user's documents folder as `baseName`.xls (or the next free name) and closed; the
+    // result is that file's path. Empty when the workbook is on the screen, or is no shown one.
+    virtual QString keepUnseen(const QString& baseName) {
+        (void)baseName;
+        return {};
+    }
 };
 
 // Gives a new workbook: hidden (the exports that save), or shown to the user and left open.

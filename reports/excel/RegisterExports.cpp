@@ -9,6 +9,7 @@
 #include "platform/data/Field.h"
 #include "platform/office/OfficeWait.h"
 #include "platform/office/TypedInput.h"
+#include "platform/office/UnseenDocuments.h"
 #include "platform/settings/SettingsIni.h"
 
 #include <functional>
@@ -204,8 +205,11 @@ void ExportSverkaToExcel(ExportContext& c) {
         lines.flush();
     }
     s.setGrid(range(QStringLiteral("A"), 4, QStringLiteral("E"), row - 1));
-    // The workbook stays open for the user.
+    // The workbook stays open for the user; where the office cannot show it, it is saved for
+    // the user, who is told where.
+    const QString saved = book->keepUnseen(QStringLiteral("Реестр начислений и уплаты"));
     book.reset();
+    if (!saved.isEmpty()) c.ui.information(office::savedUnseenMessage(saved));
 }
 
 QString ExportPril7ToExcel(ExportContext& c, int detailed) {

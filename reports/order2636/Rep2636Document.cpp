@@ -2,6 +2,7 @@
 
 #include "platform/data/Dataset.h"
 #include "platform/office/OfficeInstance.h"
+#include "platform/office/UnseenDocuments.h"
 #include "reports/order2636/Rep2636Excel.h"
 
 #include <QDir>
@@ -49,11 +50,20 @@ void openDocument(Rep2636Document& doc, const QString& templatePath, const Docum
     doc.SetBookmark(QStringLiteral("DateEnd"), header.endDate.toString(dateFormat));
 }
 
-void fillDocument(Rep2636Document& doc, const QStringList& lines,
-                  const std::function<void(int)>& progressStep) {
+QString fillDocument(Rep2636Document& doc, const QStringList& lines,
+                     const std::function<void(int)>& progressStep) {
     doc.FillTable(2, lines, progressStep);
-    doc.SetVisible(true);
-    doc.Release();
+    if (doc.CanShow()) {
+        doc.SetVisible(true);
+        doc.Release();
+        return {};
+    }
+    const QString path =
+        orv::office::freeFilePath(orv::office::userDocumentsFolder(),
+                                  QStringLiteral("Отчет таможенного представителя"), QStringLiteral(".doc"));
+    doc.SaveAs(path);
+    doc.Discard();
+    return path;
 }
 
 } // namespace orv::order2636

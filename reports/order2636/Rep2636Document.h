@@ -29,6 +29,10 @@ public:
     virtual void FillTable(int patternTable, const QStringList& lines,
                            const std::function<void(int)>& progressStep) = 0;
     virtual void SetVisible(bool visible) = 0;
+    // Whether the office can show the document (an office without windows cannot).
+    virtual bool CanShow() = 0;
+    // Saves the document as a Word 97 file; an existing file is replaced.
+    virtual void SaveAs(const QString& path) = 0;
     // Lets go of the document, which stays open for the user.
     virtual void Release() = 0;
     // Closes the unfinished document unsaved and unshown, and lets go of it (the user stopped
@@ -65,8 +69,10 @@ struct DocumentHeader {
 // passed over).
 void openDocument(Rep2636Document& doc, const QString& templatePath, const DocumentHeader& header);
 // Fills table 2 from the lines, shows the document and lets go of it (it stays open for the
-// user). The document object is the caller's.
-void fillDocument(Rep2636Document& doc, const QStringList& lines,
-                  const std::function<void(int)>& progressStep);
+// user); the result is empty. An office that cannot show the document has it saved in the user's
+// documents folder as "Отчет таможенного представителя.doc" (or the next free name) and closed:
+// the result is that file's path. The document object is the caller's.
+QString fillDocument(Rep2636Document& doc, const QStringList& lines,
+                     const std::function<void(int)>& progressStep);
 
 } // namespace orv::order2636

@@ -141,7 +141,13 @@ bool SharedExcelCells::setLines(int row, const QList<QVariantList>& texts,
             }
             values << line;
         }
-        s.writeBlock(row, 1, values);
+        const int total = int(values.size());
+        if (progress) progress(0, total);
+        for (int first = 0; first < total; first += kLinesPerWrite) {
+            const int count = std::min(kLinesPerWrite, total - first);
+            s.writeBlock(row + first, 1, values.mid(first, count));
+            if (progress) progress(first + count, total);
+        }
         return true;
     } catch (const std::exception&) {
         return false;

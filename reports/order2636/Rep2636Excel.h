@@ -35,9 +35,15 @@ class SharedExcelCells : public ExcelCells {
 public:
     bool setCellFormat(const QString& cell, const QString& format) override;
     bool setCell(const QString& cell, const QVariant& value) override;
-    // One call for the values of all lines and one per run of a format down a column; a cell
-    // left empty (no value, no format) does not end a run.
+    // One call per run of a format down a column (a cell left empty, with no value and no
+    // format, does not end a run), then one call for the values of each block of
+    // kLinesPerWrite lines.
     bool setLines(int row, const QList<QVariantList>& texts, const QList<QStringList>& formats) override;
+
+    static constexpr int kLinesPerWrite = 500;
+    // Told how many of the lines have reached the sheet: (0, total) before the first block of
+    // values, then after each block.
+    std::function<void(int written, int total)> progress;
 };
 
 // The letter of column k (1 = A).

@@ -33,6 +33,8 @@ public:
         m_layer.FillTable(patternTable, lines);
     }
     void SetVisible(bool visible) override { m_layer.SetVisible(visible); }
+    bool CanShow() override { return m_layer.CanShowWindows(); }
+    void SaveAs(const QString& path) override { m_layer.SaveAs(path); }
     void Release() override { m_layer.Release(); }
     void Discard() override { m_layer.Discard(); }
     void RequestStop() override { m_layer.StopFilling = true; }

@@ -9,12 +9,14 @@
 #include "platform/fb/Attachment.h"
 #include "platform/fb/ResultSet.h"
 #include "platform/office/OfficeWait.h"
+#include "platform/office/UnseenDocuments.h"
 #include "platform/settings/SettingsIni.h"
 #include "reports/order2636/Rep2636Excel.h"
 #include "reports/order2636/Rep2636LayerDocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -33,6 +35,8 @@ QString stoppedText() {
 }
 
 const QString kTemplateName = QStringLiteral("2636_TAMPREDST_CUSTOM");
+// The name of an export saved because the office cannot show it.
+const QString kSavedName = QStringLiteral("Отчет таможенного представителя");
 
 // Centres the values of one grid column (the customs procedure).
 class CentredDelegate : public QStyledItemDelegate {
@@ -103,6 +107,13 @@ void TfmRep_2636::warning(const QString& text) {
         m_warn(text);
     else
         QMessageBox::warning(this, windowTitle(), text, QMessageBox::Ok);
+}
+
+void TfmRep_2636::information(const QString& text) {
+    if (m_warn)
+        m_warn(text);
+    else
+        QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
 }
 
 void TfmRep_2636::showEvent(QShowEvent* event) {
@@ -258,6 +269,8 @@ void TfmRep_2636::bbUnloadExcelClick() {
 
 void TfmRep_2636::ExportGridToExcel() {
     bool stopped = false;
+    // The file the workbook went to when the office could not show it.
+    QString saved;
     {
         startOperation(QStringLiteral("Производится выгрузка в Excel, пожалуйста, подождите..."),
                        m_table->recordCount());
@@ -309,16 +322,33 @@ void TfmRep_2636::ExportGridToExcel() {
             orv::ExcelSelectSheet(1);
             stopIfAsked();
             SharedExcelCells cells;
+            // The bar starts again for the lines as they reach the sheet.
+            cells.progress = [this](int written, int total) {
+                ui->pbTamPredst->setRange(0, total);
+                ui->pbTamPredst->setValue(written);
+            };
             exportRows(cells, *m_table, columns, true, [this] { return afterRow(); });
             stopIfAsked();
             ApplyExcelTemplate(book, int(columns.size()), ui->cbUseTemplate->isChecked(),
                                templatePath(m_programDir, kTemplateName));
             stopIfAsked();
+            // An office that cannot show the workbook would keep it unseen: it is saved for the
+            // user and closed.
+            if (const auto office = book.office(); office && !office->canShowWindows()) {
+                saved = orv::office::freeFilePath(orv::office::userDocumentsFolder(), kSavedName,
+                                                  QStringLiteral(".xls"));
+                book.saveAs(saved, QStringLiteral("MS Excel 97"));
+                stopIfAsked();
+                showExcel.armed = false;
+                book.close();
+            }
         } catch (const orv::office::OfficeCancelled&) {
             stopped = true;
         }
         if (stopped) {
             BreakRequested = false;
+            if (!saved.isEmpty()) QFile::remove(saved);
+            saved.clear();
             try {
                 book.close();
             } catch (const orv::office::OfficeError&) {
@@ -331,6 +361,7 @@ void TfmRep_2636::ExportGridToExcel() {
         }
     }
     if (stopped) warning(stoppedText());
+    if (!saved.isEmpty()) information(orv::office::savedUnseenMessage(saved));
 }
 
 void TfmRep_2636::bbUnloadWordClick() {
@@ -350,6 +381,7 @@ void TfmRep_2636::bbUnloadWordClick() {
                        QStringLiteral("Выгрузка невозможна."));
 
     bool stopped = false;
+    QString saved;
     {
         startOperation(QStringLiteral("Производится выгрузка в Word, пожалуйста, подождите..."),
                        m_table->recordCount());
@@ -385,9 +417,11 @@ void TfmRep_2636::bbUnloadWordClick() {
             if (BreakRequested) throw orv::office::OfficeCancelled();
             const QStringList lines = documentLines(*m_table, [this] { return afterRow(); });
             filling = true;
-            ui->pbTamPredst->setRange(0, int(lines.size()));
+            // Word mode reports each line as its block is written and as many units again while
+            // it shapes the table; Writer mode one unit per line.
+            ui->pbTamPredst->setRange(0, int(lines.size()) * (mode == DocumentMode::Word ? 2 : 1));
             ui->pbTamPredst->setValue(0);
-            fillDocument(*doc, lines, [this](int units) { WMProgressStep(units); });
+            saved = fillDocument(*doc, lines, [this](int units) { WMProgressStep(units); });
         } catch (const orv::office::OfficeCancelled&) {
             stopped = true;
         }
@@ -401,6 +435,7 @@ void TfmRep_2636::bbUnloadWordClick() {
         }
     }
     if (stopped) warning(stoppedText());
+    if (!saved.isEmpty()) information(orv::office::savedUnseenMessage(saved));
 }
 
 void TfmRep_2636::bbBreakClick() {

@@ -64,7 +64,7 @@ public:
     // The visible grid columns' fields in the grid's order.
     QStringList visibleColumns() const;
 
-    // Where warnings go (message boxes unless set), how the document layer is made and how an
+    // Where warnings and messages go (message boxes unless set), how the document layer is made and how an
     // office application is looked for; tests set their own.
     void setWarningSink(std::function<void(const QString&)> sink) { m_warn = std::move(sink); }
     void setDocumentFactory(orv::order2636::Rep2636DocumentFactory factory) {
@@ -85,6 +85,7 @@ protected:
 
 private:
     void warning(const QString& text);
+    void information(const QString& text);
     // Steps the bar, lets pending events run; false when "Прервать" was pressed (the request
     // is then cleared).
     bool afterRow();

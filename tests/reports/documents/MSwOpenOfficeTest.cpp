@@ -138,8 +138,9 @@ TEST_F(DocumentLayerTest, WordModeBuildsTableFromPatternWithHeaders) {
     input.append(QStringLiteral("\tпусто в первой ячейке\t")); // a trailing row with an empty first cell goes
     layer.FillTable(2, input);
 
-    // C + 8 = 11 notices, each worth 13 / 11 = 1 unit.
-    EXPECT_EQ(receiver.units, QList<int>(11, 1));
+    // C + 8 = 11 notices, each worth 13 / 11 = 1 unit: 8 of the shaping before the one for the
+    // block of 13 lines, 3 after it.
+    EXPECT_EQ(receiver.units, QList<int>(8, 1) + QList<int>{13} + QList<int>(3, 1));
     office::TextDocument doc = layer.WordDoc;
     ASSERT_EQ(doc.tableCount(), 2);
     office::TextTable t = doc.table(2);
@@ -164,7 +165,7 @@ TEST_F(DocumentLayerTest, WordModeSingleRowPatternFewLines) {
     layer.FillTable(
         2, QStringList{QStringLiteral("a\tb\tc\tlishnee"), QStringLiteral("x"), QStringLiteral(" \t\t")});
 
-    EXPECT_EQ(receiver.units, QList<int>(7, 0));
+    EXPECT_EQ(receiver.units, QList<int>(4, 0) + QList<int>{3} + QList<int>(3, 0));
     office::TextTable t = layer.WordDoc.table(2);
     ASSERT_EQ(t.rowCount(), 3);
     EXPECT_EQ(t.cellText(0, 2), QStringLiteral("c")); // the fourth field is dropped
@@ -181,9 +182,10 @@ TEST_F(DocumentLayerTest, WordModeCancelOnlyStopsColumnWidths) {
         bool stopLeftSet;
     };
     // Cancel taken in during the first notice: with header rows the fill stops at the first
-    // column width (7 + 1 + 1 notices) and clears the request; without header rows it never
-    // looks at the request, which stays set.
-    const Case cases[] = {{1, 9, false}, {0, 7, true}};
+    // column width (4 + 1 + 1, then 1 for the only block of lines and 3) and clears the request;
+    // without header rows it never looks at the request (a single block leaves no lines to
+    // stop), which stays set.
+    const Case cases[] = {{1, 10, false}, {0, 8, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.headerRows);
         TMSwOpenOffice word;
@@ -209,6 +211,55 @@ TEST_F(DocumentLayerTest, WordModeCancelOnlyStopsColumnWidths) {
     layer.FillTable(2, lines(2));
     EXPECT_FALSE(layer.StopFilling);
     EXPECT_EQ(layer.RowCount(2), 3);
+}
+
+// Word mode writes its lines a block at a time, with a notice worth the block's lines after each
+// (after the 4 + 1 + 3 notices of the table's shaping); a cancel taken in after a block that is
+// not the last ends the lines: the table keeps the lines so far, gets the pattern's shape all the
+// same and the request is cleared. One taken in during the column widths stops them, and every
+// line is written; one after the last block is left set.
+TEST_F(DocumentLayerTest, WordModeFillsInBlocksAndStopsBetweenThem) {
+    struct Case {
+        int cancelAt;      // notice number; 0: none
+        QList<int> blocks; // the notices of the blocks written: their lines
+        int widthNotices;  // of the 3 column widths
+        bool stopLeftSet;
+    };
+    const Case cases[] = {{0, {4, 4, 2}, 3, false},
+                          {9, {4}, 3, false},
+                          {10, {4, 4}, 3, false},
+                          {11, {4, 4, 2}, 3, true},
+                          {6, {4, 4, 2}, 1, false}};
+    const QString templ = makeTemplate(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cancelAt);
+        TMSwOpenOffice word;
+        Receiver r;
+        r.cancelAt = c.cancelAt;
+        r.layer = &word;
+        word.UseWord = true;
+        word.ProgressWnd = &r;
+        word.FillBlockRows = 4;
+        word.NewDocument(templ, true);
+        word.FillTable(2, lines(10));
+
+        // 10 lines are fewer than C + 8: the shaping's notices are worth 0.
+        EXPECT_EQ(r.units, QList<int>(5 + c.widthNotices, 0) + c.blocks + QList<int>(3, 0));
+        EXPECT_EQ(word.StopFilling, c.stopLeftSet);
+        int kept = 0;
+        for (int n : c.blocks)
+            kept += n;
+        office::TextTable t = word.WordDoc.table(2);
+        ASSERT_EQ(t.rowCount(), 1 + kept);
+        EXPECT_EQ(t.cellText(0, 0), QStringLiteral("Шапка 1.1"));
+        EXPECT_EQ(t.headerRows(), 1);
+        for (int i = 1; i <= kept; ++i)
+            EXPECT_EQ(t.cellText(i, 2), QStringLiteral("r%1c3").arg(i));
+        EXPECT_FALSE(t.rowsSplitAllowed());
+        EXPECT_EQ(word.WordDoc.tableCount(), 2) << "the pattern is gone";
+        word.WordDoc.close();
+        word.Release();
+    }
 }
 
 TEST_F(DocumentLayerTest, EmptyListLeavesOneEmptyDataRow) {

@@ -21,10 +21,13 @@
 #include "app/excel/ExcelFunc.h"
 #include "platform/office/OfficeCalls.h"
 #include "platform/office/SharedOffice.h"
+#include "platform/office/UnseenDocuments.h"
 #include "platform/office/Workbook.h"
+#include "support/DocumentsFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -167,7 +170,11 @@ TEST_F(ExcelInCalc, CancelWhileTheOfficeWritesOrSavesLeavesNoFile) {
     }
 }
 
-TEST_F(ExcelInCalc, ReconciliationStaysOpenForTheUser) {
+// The reconciliation register is left open for the user; the tests' office cannot show it, so it
+// is saved in the user's documents folder, closed, and the user is told where it lies.
+TEST_F(ExcelInCalc, ReconciliationLeftForTheUserIsSavedWhenTheOfficeCannotShowIt) {
+    orv::test::TemporaryDocumentsFolder documents;
+    const int open = office->documentCount();
     auto ds = std::make_unique<orv::data::MemoryDataset>();
     for (const char* f : {"ND", "KVAL", "SUMMA", "INN", "NOTE"})
         ds->addField(QString::fromLatin1(f), orv::data::FieldType::Text, 30);
@@ -180,14 +187,19 @@ TEST_F(ExcelInCalc, ReconciliationStaysOpenForTheUser) {
     l->name = QStringLiteral("ppSverka");
     use(std::move(ds), std::move(l));
     runInCalc();
-    Workbook open = orv::ExcelActiveWorkbook();
-    ASSERT_FALSE(open.isNull());
-    ASSERT_TRUE(open.isOpen()) << "not closed, not saved";
-    Worksheet s = open.sheet(1);
+    const QString path = documents.filePath(S("Реестр начислений и уплаты.xls"));
+    EXPECT_EQ(documents.files(), QStringList{QFileInfo(path).fileName()});
+    EXPECT_EQ(ui.informations, QStringList{orv::office::savedUnseenMessage(path)});
+    EXPECT_TRUE(orv::ExcelActiveWorkbook().isNull()) << "nothing is left hidden in the office";
+    EXPECT_EQ(office->documentCount(), open);
+    ASSERT_TRUE(isOleFile(path));
+    Workbook book = Workbook::open(office, path);
+    Worksheet s = book.sheet(1);
     EXPECT_EQ(cellText(s, 1, 1), S("Реестр начислений и уплаты таможенных платежей"));
     EXPECT_EQ(cellText(s, 8, 1), S("10130010/010224/0000001"));
     EXPECT_EQ(s.value(8, 4), QVariant(QStringLiteral("0701234567")));
-    EXPECT_TRUE(QDir(folder()).isEmpty());
+    book.close();
+    EXPECT_TRUE(QDir(folder()).isEmpty()) << "the export folder is not the place";
     orv::ExcelQuit();
 }
 

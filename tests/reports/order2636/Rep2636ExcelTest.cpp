@@ -9,12 +9,15 @@
 #include "platform/office/MemorySheet.h"
 #include "platform/office/SharedOffice.h"
 #include "platform/office/TextDocument.h"
+#include "platform/office/UnseenDocuments.h"
 #include "platform/settings/SettingsIni.h"
 #include "reports/order2636/Rep2636Excel.h"
 #include "reports/order2636/Rep2636Report.h"
 #include "reports/order2636/TfmRep_2636.h"
+#include "support/DocumentsFolder.h"
 #include "ui_TfmRep_2636.h"
 
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 using namespace orv::order2636;
@@ -209,6 +212,7 @@ TEST(Rep2636ExcelTemplate, WithoutTemplateThePlainSheetStays) {
 class Rep2636ExcelWindow : public Order2636Db {};
 
 TEST_F(Rep2636ExcelWindow, GridExportWritesTheVisibleColumnsInGridOrder) {
+    orv::test::TemporaryDocumentsFolder documents; // where the headless office's workbook goes
     QTemporaryDir config, program;
     qputenv("ORV_CONFIG_DIR", config.path().toLocal8Bit());
     orv::SettingsIni settings(config.filePath(QStringLiteral("ORV.ini")));
@@ -227,9 +231,15 @@ TEST_F(Rep2636ExcelWindow, GridExportWritesTheVisibleColumnsInGridOrder) {
     auto* header = window.form()->grTamPredst->horizontalHeader();
     header->moveSection(header->visualIndex(7), 0);
 
+    // The progress starts again for the lines as they reach the sheet and ends full.
+    QList<int> progress;
+    QObject::connect(window.form()->pbTamPredst, &QProgressBar::valueChanged,
+                     [&](int value) { progress << value; });
     window.ExportGridToExcel();
-    auto wb = orv::ExcelActiveWorkbook();
-    ASSERT_FALSE(wb.isNull());
+    // The record gathered (0, 1), then the title and the record written (0, 2).
+    EXPECT_EQ(progress, (QList<int>{0, 1, 0, 2}));
+    auto wb = orv::office::Workbook::open(orv::ExcelOffice(),
+                                          documents.filePath(S("Отчет таможенного представителя.xls")));
     Worksheet d = wb.sheet(1);
     EXPECT_EQ(d.text(1, 1), S("Наименование товара"));
     EXPECT_EQ(d.text(1, 2), S("№ п/п"));
@@ -238,6 +248,7 @@ TEST_F(Rep2636ExcelWindow, GridExportWritesTheVisibleColumnsInGridOrder) {
     EXPECT_EQ(d.numberFormat(2, 10), QStringLiteral("0.00"));
     EXPECT_TRUE(window.form()->bbUnloadExcel->isEnabled());
     EXPECT_FALSE(window.mdTamPredst()->controlsDisabled());
+    wb.close();
     orv::ExcelQuit();
     qunsetenv("ORV_CONFIG_DIR");
 }
@@ -260,6 +271,7 @@ void writeDocumentTemplate(const QString& path) {
 } // namespace
 
 TEST_F(Rep2636ExcelWindow, DocumentExportDrivesTheDocumentLayerInBothModes) {
+    orv::test::TemporaryDocumentsFolder documents; // where the headless office's documents go
     QTemporaryDir config, program;
     qputenv("ORV_CONFIG_DIR", config.path().toLocal8Bit());
     orv::SettingsIni settings(config.filePath(QStringLiteral("ORV.ini")));
@@ -285,7 +297,12 @@ TEST_F(Rep2636ExcelWindow, DocumentExportDrivesTheDocumentLayerInBothModes) {
 
     window.setOfficeProbe([](const QString&) { return true; });
     EXPECT_NO_THROW(window.bbUnloadWordClick());
-    EXPECT_TRUE(warnings.isEmpty());
+    EXPECT_EQ(window.form()->pbTamPredst->value(), 2 * 3)
+        << "Word mode: the lines as they are written, then the table's shaping, fills the bar";
+    const QString first = documents.filePath(S("Отчет таможенного представителя.doc"));
+    const QString second = documents.filePath(S("Отчет таможенного представителя (2).doc"));
+    EXPECT_EQ(warnings,
+              (QStringList{orv::office::savedUnseenMessage(first), orv::office::savedUnseenMessage(second)}));
     EXPECT_TRUE(window.form()->bbUnloadWord->isEnabled());
     qunsetenv("ORV_CONFIG_DIR");
 }

@@ -1,7 +1,9 @@
 // The shipped templates "TEMPLATE/2636_TAMPREDST_CUSTOM.xlt" and "DOTS/TamPredst.dot", found
 // where the running program looks for them, put through the window's real exports on a headless
 // LibreOffice: the Excel export lays the template round the rows, the Word / Writer export fills
-// the template's bookmarks and its table 2. The results are read back.
+// the template's bookmarks and its table 2. A headless office cannot show the result, so the
+// exports save it in the user's documents folder (a temporary one here) and say where: the
+// results are read back from there.
 
 #include "Order2636Fixture.h"
 
@@ -12,12 +14,14 @@
 #include "platform/office/OfficeInstance.h"
 #include "platform/office/TextDocument.h"
 #include "platform/office/TextTable.h"
+#include "platform/office/UnseenDocuments.h"
 #include "platform/settings/SettingsIni.h"
 #include "reports/documents/MSwOpenOffice.h"
 #include "reports/order2636/Rep2636Document.h"
 #include "reports/order2636/Rep2636Excel.h"
 #include "reports/order2636/TfmRep_2636.h"
 #include "support/ChildProcesses.h"
+#include "support/DocumentsFolder.h"
 #include "ui_TfmRep_2636.h"
 
 #include <QDirIterator>
@@ -65,6 +69,8 @@ public:
         m_layer.ProgressWnd = nullptr;
     }
     void SetVisible(bool visible) override { m_layer.SetVisible(visible); }
+    bool CanShow() override { return m_layer.CanShowWindows(); }
+    void SaveAs(const QString& path) override { m_layer.SaveAs(path); }
     void Release() override {
         m_kept = m_layer.CurrentDocument();
         m_layer.Release();
@@ -119,6 +125,16 @@ protected:
         qunsetenv("ORV_CONFIG_DIR");
     }
 
+    // The file an export saved, once the user was told of it; empty (and no message) otherwise.
+    QString savedFile(const QString& suffix) {
+        const QString path = documents.filePath(S("Отчет таможенного представителя") + suffix);
+        if (!QFileInfo::exists(path)) return {};
+        EXPECT_EQ(documents.files(), QStringList{QFileInfo(path).fileName()});
+        EXPECT_EQ(warnings, QStringList{orv::office::savedUnseenMessage(path)});
+        return path;
+    }
+
+    orv::test::TemporaryDocumentsFolder documents;
     QTemporaryDir config;
     std::unique_ptr<orv::SettingsIni> settings;
     QString programDir;
@@ -136,8 +152,10 @@ TEST_F(Rep2636Templates, ProgramFindsBothShippedTemplates) {
 
 TEST_F(Rep2636Templates, ExcelExportLaysTheShippedTemplateRoundTheRows) {
     window->ExportGridToExcel();
-    auto wb = orv::ExcelActiveWorkbook();
-    ASSERT_FALSE(wb.isNull());
+    EXPECT_TRUE(orv::ExcelActiveWorkbook().isNull()) << "nothing is left hidden in the office";
+    const QString path = savedFile(QStringLiteral(".xls"));
+    ASSERT_FALSE(path.isEmpty());
+    auto wb = orv::office::Workbook::open(orv::ExcelOffice(), path);
     Worksheet d = wb.sheet(1);
 
     // Heading: title, broker lines, column titles, column numbers (rows 1 to 9).
@@ -186,8 +204,8 @@ TEST_F(Rep2636Templates, ExcelExportLaysTheShippedTemplateRoundTheRows) {
             EXPECT_FALSE(text.contains(QLatin1Char('%')) || text == QLatin1String("CustName"))
                 << row << ":" << column << " " << text.toStdString();
         }
+    wb.close();
     orv::ExcelQuit();
-    EXPECT_TRUE(warnings.isEmpty());
 }
 
 class Rep2636DocumentTemplate : public Rep2636Templates,
@@ -197,8 +215,9 @@ TEST_P(Rep2636DocumentTemplate, ExportFillsTheBookmarksAndTable2) {
     const DocumentMode mode = GetParam();
     // Holding the office keeps the document readable after the export has let go of it.
     const auto office = orv::office::OfficeInstance::acquire(orv::office::OfficeInstance::Mode::ForUser);
-    TextDocument doc;
-    window->setDocumentFactory([&](DocumentMode m) { return std::make_unique<KeptLayerDocument>(m, doc); });
+    const int open = office->documentCount();
+    TextDocument kept;
+    window->setDocumentFactory([&](DocumentMode m) { return std::make_unique<KeptLayerDocument>(m, kept); });
     window->setOfficeProbe([mode](const QString& name) {
         return name == QLatin1String(mode == DocumentMode::Word ? "MSWord" : "OpenOffice");
     });
@@ -206,9 +225,11 @@ TEST_P(Rep2636DocumentTemplate, ExportFillsTheBookmarksAndTable2) {
     ASSERT_FALSE(broker.isEmpty());
 
     window->bbUnloadWordClick();
-    EXPECT_TRUE(warnings.isEmpty());
-    ASSERT_FALSE(doc.isNull());
-    EXPECT_TRUE(doc.isUntitled()) << "a new document from the template, the template itself untouched";
+    EXPECT_TRUE(kept.isNull()) << "not let go of as a shown document";
+    EXPECT_EQ(office->documentCount(), open) << "nothing is left hidden in the office";
+    const QString path = savedFile(QStringLiteral(".doc"));
+    ASSERT_FALSE(path.isEmpty());
+    TextDocument doc = TextDocument::open(office, path);
 
     // The bookmarks are points in table 1; their values are written in at those points.
     for (const char* name : {"TamPredstName", "TamPredstLicNum", "DateBeg", "DateEnd"})
@@ -309,13 +330,15 @@ TEST_F(Rep2636Templates, BreakStopsTheDocumentExportBeforeTheFillAndEndsTheFill)
             if (office) {
                 EXPECT_EQ(office->documentCount(), open) << "the hidden document is closed";
             }
+            EXPECT_TRUE(documents.files().isEmpty());
         } else {
-            EXPECT_TRUE(warnings.isEmpty());
-            ASSERT_FALSE(doc.isNull());
-            EXPECT_EQ(doc.table(2).rowCount(), c.tableRows);
-            EXPECT_EQ(doc.table(2).cellText(2, 7), S("Станок токарный"));
-            doc.close();
-            doc = TextDocument();
+            const QString path = savedFile(QStringLiteral(".doc"));
+            ASSERT_FALSE(path.isEmpty());
+            TextDocument saved = TextDocument::open(office, path);
+            EXPECT_EQ(saved.table(2).rowCount(), c.tableRows);
+            EXPECT_EQ(saved.table(2).cellText(2, 7), S("Станок токарный"));
+            saved.close();
+            QFile::remove(path);
         }
         office.reset();
         const QStringList after = childProcesses();
@@ -377,14 +400,17 @@ TEST_F(Rep2636Templates, BreakStopsTheExcelExportOrEndsItsRecords) {
             if (office) {
                 EXPECT_EQ(office->documentCount(), open) << "the workbook is closed";
             }
+            EXPECT_TRUE(documents.files().isEmpty());
         } else {
-            EXPECT_TRUE(warnings.isEmpty());
-            auto wb = orv::ExcelActiveWorkbook();
-            ASSERT_FALSE(wb.isNull());
+            const QString path = savedFile(QStringLiteral(".xls"));
+            ASSERT_FALSE(path.isEmpty());
+            auto wb = orv::office::Workbook::open(orv::ExcelOffice(), path);
             Worksheet d = wb.sheet(1);
             EXPECT_EQ(d.text(10, 3), kGtd1);
             EXPECT_TRUE(d.text(11, 3).isEmpty()) << "one record exported";
             EXPECT_EQ(d.text(12, 1), S("Руководитель таможенного представителя")) << "the tail follows";
+            wb.close();
+            QFile::remove(path);
         }
         orv::ExcelQuit();
         office.reset();

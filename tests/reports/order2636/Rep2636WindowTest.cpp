@@ -48,6 +48,8 @@ public:
             step(0);
     }
     void SetVisible(bool visible) override { m_log << QStringLiteral("SetVisible %1").arg(visible); }
+    bool CanShow() override { return true; }
+    void SaveAs(const QString& path) override { m_log << QStringLiteral("SaveAs ") + path; }
     void Release() override { m_log << QStringLiteral("Release"); }
     void Discard() override { m_log << QStringLiteral("Discard"); }
     void RequestStop() override { m_log << QStringLiteral("RequestStop"); }
