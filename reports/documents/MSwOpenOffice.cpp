@@ -233,13 +233,13 @@ void TMSwOpenOffice::FillTable(int PatternTable, const QStringList& Lines) {
 //
 // The office lays a large table out anew for each change of its borders or widths, and keeps a
 // mark per cell of a range written at once: the table is therefore shaped while it has its one
-// data row, the rows for the lines are then added after that row (each takes its format), and
-// the lines go in a block of FillBlockRows rows at a time. Progress: the shaping's notices (4 for
-// the borders and paddings, then with header rows 1 and one per column width), a notice worth
-// its lines after each block, then 3 more: C + 8 notices worth N / (C + 8) units each with header
-// rows, 7 without, besides the blocks' own. A cancel taken in during the shaping stops the
-// remaining column widths; one taken in after a block that is not the last ends the lines there:
-// the rows not filled go and the table is finished with the lines so far.
+// data row, and the lines go in a block of FillBlockRows rows at a time, each block's rows added
+// at the end just before it is written (each takes the format of the row above). Progress: the
+// shaping's notices (4 for the borders and paddings, then with header rows 1 and one per column
+// width), a notice worth its lines after each block, then 3 more: C + 8 notices worth N / (C + 8)
+// units each with header rows, 7 without, besides the blocks' own. A cancel taken in during the shaping stops
+// the remaining column widths; one taken in after a block that is not the last ends the lines there: no
+// further rows are added and the table is finished with the lines so far.
 void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
     StopFilling = false;
     const int N = int(Lines.size());
@@ -293,13 +293,18 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
         }
     }
 
-    // The rows for the lines (an empty list keeps one empty row), then the lines.
+    // The lines, a block at a time (an empty list keeps the one empty row). Each block's rows are
+    // added at the end just before it is written: a new row takes the formats of the row above,
+    // and the office, writing a cell, looks through every box sharing the cell's format. Rows
+    // copied from the last written row share its formats only within their block, so the cost
+    // grows with the lines rather than with their square.
     const int first = L - 1; // the first data row
-    if (N > 1) fresh.insertRows(first + 1, N - 1);
     const int block = qMax(FillBlockRows, 1);
     int filled = 0;
     while (filled < N) {
         const int count = qMin(block, N - filled);
+        const int have = qMax(filled, 1); // data rows in the table
+        if (filled + count > have) fresh.insertRows(first + have, filled + count - have);
         QList<QStringList> cells;
         cells.reserve(count);
         for (int i = filled; i < filled + count; ++i) {
@@ -314,7 +319,6 @@ void TMSwOpenOffice::fillWord(int P, const QStringList& Lines) {
         progress(count);
         if (filled < N && StopFilling) {
             StopFilling = false;
-            fresh.removeRows(first + filled, N - filled);
             break;
         }
     }
