@@ -178,19 +178,16 @@ public:
             if (length - 8 > m_limit) damagedCell(tooLong);
             body = m_data->read(start + 8, length - 8);
         } else {
-            // A dBASE III memo runs to its end mark (0x1A), which its writer always puts after
-            // it: within the limit, not at the end of the file.
-            bool ended = false;
+            // A dBASE III memo runs to its end mark (0x1A) or the end of the file, within the
+            // limit: one that runs past it without a mark is damaged.
             for (qint64 at = start; at < size && body.size() <= m_limit;) {
                 const QByteArray piece = m_data->read(at, std::min(kPiece, m_limit + 1 - body.size()));
                 const qsizetype end = piece.indexOf('\x1A');
                 body += end >= 0 ? piece.left(end) : piece;
-                if (end >= 0) ended = true;
                 if (end >= 0 || piece.isEmpty()) break;
                 at += piece.size();
             }
             if (body.size() > m_limit) damagedCell(tooLong);
-            if (!ended) damagedCell(QStringLiteral("memo без метки конца"));
         }
         if (body.isEmpty()) return {};
         if (binary) return body;

@@ -566,6 +566,22 @@ TEST(DbfReader, MemoFileFoundWhateverItsCase) {
     EXPECT_EQ(DbfReader::read(path).text(0, 0), QStringLiteral("memo"));
 }
 
+// A dBASE III memo file cut right after its last memo, without the end mark, reads as earlier
+// builds read it: the memo runs to the end of the file.
+TEST(DbfReader, LastMemoWithoutItsEndMarkRunsToTheEndOfTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prim.dbf"));
+    writeDbf(path, {{QStringLiteral("M"), 'M', 10, 0}}, {{{QStringLiteral("memo")}}});
+    const QString memoPath = DbfReader::memoPath(path);
+    QFile memo(memoPath);
+    ASSERT_TRUE(memo.open(QIODevice::ReadWrite));
+    const qsizetype mark = memo.readAll().indexOf('\x1A', 512);
+    ASSERT_GT(mark, 512);
+    ASSERT_TRUE(memo.resize(mark));
+    memo.close();
+    EXPECT_EQ(DbfReader::read(path).text(0, 0), QStringLiteral("memo"));
+}
+
 // The header's record count must be the count of records the file holds, either way: an
 // end-of-file mark, or anything after it, is no record.
 TEST(DbfReader, RecordCountAgreesWithTheRecordsTheFileHolds) {
