@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,12 +245,8 @@ QString readOnlyReason(const QString& path) {
     if (::stat(name.constData(), &st) != 0) return {};
     if (::access(name.constData(), W_OK) == 0) return {};
     if (errno == EROFS) return QStringLiteral("диск, на котором он лежит, подключён только для чтения");
-    const auto userName = [](uid_t uid) {
-        const passwd* pw = ::getpwuid(uid);
-        return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
-    };
     return QStringLiteral("у пользователя %1 нет права записи в него (владелец файла %2, права %3)")
-        .arg(userName(::geteuid()), userName(st.st_uid),
+        .arg(orv::accountName(::geteuid()), orv::accountName(st.st_uid),
              QString::number(st.st_mode & 0777, 8).rightJustified(4, QLatin1Char('0')));
 }
 
@@ -351,12 +346,11 @@ void refuseOthersPlace(const QString& database) {
         throw DatabasePlaceError(refusal + QStringLiteral("\nБаза данных %1 не открыта.").arg(database));
     struct stat st {};
     if (::stat(QFile::encodeName(database).constData(), &st) == 0 && st.st_uid != ::geteuid()) {
-        const passwd* pw = ::getpwuid(st.st_uid);
         throw DatabasePlaceError(
             QStringLiteral(
                 "Файл базы данных %1 принадлежит другому пользователю (%2).\nПрограмма не открывает "
                 "чужую базу данных: удалите файл или переименуйте, и программа создаст свою.")
-                .arg(database, pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid)));
+                .arg(database, orv::accountName(st.st_uid)));
     }
 }
 

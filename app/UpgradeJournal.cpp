@@ -1,5 +1,7 @@
 #include "app/UpgradeJournal.h"
 
+#include "platform/core/OwnFile.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,12 +34,6 @@ bool UpgradeJournal::exists() const {
 }
 
 namespace {
-
-// The name of an account, or its number when it has none.
-QString accountName(uid_t uid) {
-    const passwd* pw = ::getpwuid(uid);
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
-}
 
 // The file opened for reading when it is this user's own plain file (never through a link);
 // -1 with the reason otherwise.
@@ -119,20 +114,7 @@ bool UpgradeJournal::backupIsThisDatabases() const {
 bool UpgradeJournal::write(int fromVersion, const QString& backup) {
     const QByteArray text =
         kFirstLine + '\n' + QByteArray::number(fromVersion) + '\n' + backup.toUtf8() + '\n';
-    QByteArray temp = QFile::encodeName(path_) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data()); // new, 0600
-    if (fd < 0) return false;
-    qsizetype done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    const bool ok = done == text.size() && ::fsync(fd) == 0 && ::close(fd) == 0 &&
-                    ::rename(temp.constData(), QFile::encodeName(path_).constData()) == 0;
-    if (!ok) ::unlink(temp.constData());
-    if (!ok) return false;
+    if (!orv::replaceOwnFile(path_, text, nullptr)) return false;
     fromVersion_ = fromVersion;
     backup_ = backup;
     return true;

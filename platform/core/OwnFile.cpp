@@ -19,11 +19,6 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-QString accountName(uid_t uid) {
-    const passwd* pw = ::getpwuid(uid);
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
-}
-
 QString systemError(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
@@ -93,6 +88,11 @@ bool writeAll(int fd, const char* data, qint64 size) {
 }
 
 } // namespace
+
+QString accountName(uid_t uid) {
+    const passwd* pw = ::getpwuid(uid);
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
+}
 
 QString ownFileRefusal(const QString& path) {
     struct stat st {};
@@ -181,7 +181,8 @@ bool replaceOwnFile(const QString& path, const QByteArray& content, QString* err
                  QStringLiteral("Не удается создать файл %1: %2").arg(shown(path), systemError(errno)));
         return false;
     }
-    const bool written = writeAll(fd, content.constData(), content.size());
+    // On the disk before it takes the name, so that a cut leaves the old file or the new one whole.
+    const bool written = writeAll(fd, content.constData(), content.size()) && ::fsync(fd) == 0;
     const int writeCode = errno;
     if (::close(fd) != 0 || !written) {
         ::unlink(temp.constData());

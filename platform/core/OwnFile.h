@@ -7,9 +7,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
 class QFile;
 
 namespace orv {
+
+// The name of an account, or its number when it has none.
+QString accountName(uid_t uid);
 
 // What stands in the way of putting a new file of the user's own at `path`: a link, something
 // that is no plain file, another account's file. Empty when nothing does (no file there, or a
@@ -33,8 +38,8 @@ bool createOwnFile(QFile& file, const QString& path, QString* error);
 // a file with a second name (a hard link), which would be written in place.
 bool appendOwnFile(QFile& file, const QString& path, QString* error);
 
-// Writes `content` as the file `path` in one step: a new file beside it, renamed over it. False
-// as createOwnFile().
+// Writes `content` as the file `path` in one step: a new file beside it, on the disk, renamed over
+// it. False as createOwnFile().
 bool replaceOwnFile(const QString& path, const QByteArray& content, QString* error);
 
 // Copies the file `source` to `path` as createOwnFile() makes it.
