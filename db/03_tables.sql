@@ -572,3 +572,15 @@ CREATE TABLE VB_RATE_GATE (
 CREATE GLOBAL TEMPORARY TABLE VB_NEW_ORG (
   ID_ORGANIZ INTEGER
 ) ON COMMIT DELETE ROWS;
+
+-- The US-dollar rows of KURS (ID_VAL '840'), which the virtual-account balances are priced from
+-- as they are read (V_ORGANIZ_VB): a short table of its own reads faster than the rates of every
+-- currency. Its trigger on KURS (KURS_USD_AIUD) writes it in the transaction that writes the
+-- rates, and nothing else does (the office role only reads it), so it holds what KURS holds.
+CREATE TABLE KURS_USD (
+  DATE_KURS DATE NOT NULL,
+  KURS      NUMERIC(15,4),
+  EDINIC    INTEGER,
+  CONSTRAINT PK_KURS_USD PRIMARY KEY (DATE_KURS)
+);
+CREATE DESCENDING INDEX IX_KURS_USD_DATE ON KURS_USD (DATE_KURS);

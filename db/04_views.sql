@@ -16,29 +16,26 @@ FROM ORGANIZ O;
 
 -- A virtual-account balance in roubles, priced at the rates committed when it is read: the part
 -- no rate prices (ORGANIZ_VB, 0 without a row) with its changes since (R_SUM of VB_SUMS), less the
--- US dollars the broker paid (V_SUM of VB_SUMS), each declaration date's sum at the dollar rate of
--- that date (the latest on or before it) per its units, rounded to kopecks; a date whose rate is
--- missing, or not above 0 in rate or units, counts nothing (a rate of the date itself is looked
--- up by its key first).
+-- US dollars the broker paid (V_SUM of VB_SUMS), each row's at the dollar rate of its declaration
+-- date (the latest on or before it, KURS_USD) per its units, the whole rounded once to kopecks;
+-- a date whose rate is missing, or not above 0 in rate or units, counts nothing. A rate of the
+-- date itself is joined by its key; only a date without one looks for the latest before it.
 CREATE VIEW V_ORGANIZ_VB (ID_ORGANIZ, NAME_ORGANIZ, VIRT_SUMMA)
 AS
 SELECT O.ID_ORGANIZ, O.NAME_ORGANIZ,
        CAST(COALESCE(B.VIRT_SUMMA, 0) + COALESCE((
-         SELECT SUM(D.R - COALESCE(
-                  (SELECT IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
-                              CAST(D.V * K.KURS / COALESCE(K.EDINIC, 1) AS NUMERIC(18,2)), 0)
-                   FROM KURS K
-                   WHERE K.DATE_KURS = D.GTD_DATE AND K.ID_VAL = '840'),
-                  (SELECT FIRST 1
-                          IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
-                              CAST(D.V * K.KURS / COALESCE(K.EDINIC, 1) AS NUMERIC(18,2)), 0)
-                   FROM KURS K
-                   WHERE K.ID_VAL = '840' AND K.DATE_KURS <= D.GTD_DATE
-                   ORDER BY K.DATE_KURS DESC), 0))
-         FROM (SELECT X.GTD_DATE, SUM(X.R_SUM) AS R, SUM(X.V_SUM) AS V
-               FROM VB_SUMS X
-               WHERE X.ID_ORGANIZ = O.ID_ORGANIZ
-               GROUP BY X.GTD_DATE) D), 0) AS NUMERIC(18,2))
+         SELECT SUM(X.R_SUM - IIF(X.V_SUM = 0, 0, IIF(K.DATE_KURS IS NOT NULL,
+                  IIF(K.KURS > 0 AND COALESCE(K.EDINIC, 1) > 0,
+                      X.V_SUM * K.KURS / COALESCE(K.EDINIC, 1), 0),
+                  COALESCE((SELECT FIRST 1
+                                   IIF(F.KURS > 0 AND COALESCE(F.EDINIC, 1) > 0,
+                                       X.V_SUM * F.KURS / COALESCE(F.EDINIC, 1), 0)
+                            FROM KURS_USD F
+                            WHERE F.DATE_KURS < X.GTD_DATE
+                            ORDER BY F.DATE_KURS DESC), 0))))
+         FROM VB_SUMS X
+         LEFT JOIN KURS_USD K ON K.DATE_KURS = X.GTD_DATE
+         WHERE X.ID_ORGANIZ = O.ID_ORGANIZ), 0) AS NUMERIC(18,2))
 FROM ORGANIZ O
 LEFT JOIN ORGANIZ_VB B ON B.ID_ORGANIZ = O.ID_ORGANIZ;
 

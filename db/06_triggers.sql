@@ -564,6 +564,20 @@ END^
 
 -- Virtual-account balances ------------------------------------------------------------
 
+-- The US-dollar rates go to KURS_USD as they are written, row for row, so that it holds the
+-- dollar rows of KURS: a row that stops being a dollar rate or moves to another day leaves its
+-- copy, one that becomes one (or is changed) writes it.
+CREATE TRIGGER KURS_USD_AIUD FOR KURS ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
+AS
+BEGIN
+  IF ((DELETING OR UPDATING) AND OLD.ID_VAL = '840'
+      AND NOT (UPDATING AND NEW.ID_VAL = '840' AND NEW.DATE_KURS = OLD.DATE_KURS)) THEN
+    DELETE FROM KURS_USD WHERE DATE_KURS = OLD.DATE_KURS;
+  IF ((INSERTING OR UPDATING) AND NEW.ID_VAL = '840') THEN
+    UPDATE OR INSERT INTO KURS_USD (DATE_KURS, KURS, EDINIC)
+    VALUES (NEW.DATE_KURS, NEW.KURS, NEW.EDINIC) MATCHING (DATE_KURS);
+END^
+
 -- A new organisation starts with a balance row of 0.
 CREATE TRIGGER ORGANIZ_AI FOR ORGANIZ ACTIVE AFTER INSERT POSITION 0
 AS

@@ -10,10 +10,10 @@ SET TERM ^ ;
 -- ORV_OFFICE_RIGHTS: every right the office role ORV_USER is to hold or not to hold on the
 -- objects of the schema that are not the engine's own, one row an object and right: S, I, U, D
 -- on tables and views, X on procedures and functions, G on sequences and exceptions; GIVEN 1
--- for a right the role holds, 0 for one it must not hold. The tables only an upgrade writes (the
--- list below) the role may read and never write; the program's routines that use them write
--- them with rights of their own (ORV_GRANT_RIGHTS). The granting procedure itself is left out
--- (only its owner or the administrator runs it).
+-- for a right the role holds, 0 for one it must not hold. The tables only an upgrade or the
+-- program's own triggers write (the list below) the role may read and never write; the program's
+-- routines that use them write them with rights of their own (ORV_GRANT_RIGHTS). The granting
+-- procedure itself is left out (only its owner or the administrator runs it).
 CREATE OR ALTER PROCEDURE ORV_OFFICE_RIGHTS
 RETURNS (OBJ VARCHAR(63), PRIV CHAR(1), GIVEN SMALLINT)
 AS
@@ -22,8 +22,9 @@ BEGIN
   FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS
       WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :OBJ DO
   BEGIN
-    -- The version and the meeting slots of rate changes: written by upgrades alone.
-    READ_ONLY = IIF(OBJ IN ('ZZSYSINFO', 'VB_RATE_GATE'), 1, 0);
+    -- The version and the meeting slots of rate changes: written by upgrades alone; the copy
+    -- of the dollar rates: written by the trigger of the rates alone.
+    READ_ONLY = IIF(OBJ IN ('ZZSYSINFO', 'VB_RATE_GATE', 'KURS_USD'), 1, 0);
     PRIV = 'S';
     GIVEN = 1;
     SUSPEND;

@@ -72,6 +72,11 @@ protected:
 
     // Another attachment to the same database, as a second workstation.
     orv::fb::Attachment secondAttachment() { return m_db.attach(); }
+    // An attachment of an office user (CLERK) in the office role ORV_USER.
+    orv::fb::Attachment officeAttachment() {
+        db().exec(QStringLiteral("GRANT ORV_USER TO CLERK"));
+        return m_db.attach(QStringLiteral("CLERK"), QStringLiteral("ORV_USER"));
+    }
 
 private:
     orv::test::TestDatabase m_db;

@@ -140,6 +140,9 @@ TEST_F(RateBalancesTest, EveryRateChangeLeavesTheStoredBalancesRight) {
         // A first rate before every declaration prices them all.
         {"INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES ('2023-12-29', '840', 30, 1)", "91000.00",
          "700.00"},
+        // Another currency's rate becomes the dollar's: 41 from 05.01.
+        {"UPDATE KURS SET ID_VAL = '840' WHERE ID_VAL = '978' AND DATE_KURS = '2024-01-05'", "87700.00",
+         "590.00"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.sql);
@@ -152,7 +155,35 @@ TEST_F(RateBalancesTest, EveryRateChangeLeavesTheStoredBalancesRight) {
         stored.remove(6);
         recomputed.remove(6);
         EXPECT_EQ(stored, recomputed);
+        // The copy of the dollar rates the balances are priced from holds the dollar rows.
+        EXPECT_EQ(text("SELECT LIST(DATE_KURS || ' ' || KURS || ' ' || COALESCE(EDINIC, '-'), ', ') FROM "
+                       "(SELECT * FROM KURS_USD ORDER BY DATE_KURS)"),
+                  text("SELECT LIST(DATE_KURS || ' ' || KURS || ' ' || COALESCE(EDINIC, '-'), ', ') FROM "
+                       "(SELECT * FROM KURS WHERE ID_VAL = '840' ORDER BY DATE_KURS)"));
     }
+}
+
+// An office user's rate reaches the copy of the dollar rates through the rates' trigger; the
+// copy itself the office role may only read, so no hand can make it differ from the rates.
+TEST_F(RateBalancesTest, OnlyTheRatesWriteTheirDollarCopy) {
+    orv::fb::Attachment clerk = officeAttachment();
+    clerk.exec(QStringLiteral("UPDATE KURS SET KURS = 31 WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-01'"));
+    clerk.exec(QStringLiteral("DELETE FROM KURS WHERE ID_VAL = '840' AND DATE_KURS = '2024-01-20'"));
+    EXPECT_EQ(
+        text("SELECT LIST(DATE_KURS || ' ' || KURS, ', ') FROM (SELECT * FROM KURS_USD ORDER BY DATE_KURS)"),
+        QStringLiteral("2024-01-01 31.0000, 2024-01-10 3200.0000"));
+    EXPECT_EQ(balanceOf(5), QStringLiteral("90500.00"));
+    for (const char* sql : {"UPDATE KURS_USD SET KURS = 1", "DELETE FROM KURS_USD",
+                            "INSERT INTO KURS_USD (DATE_KURS, KURS, EDINIC) VALUES ('2024-01-03', 1, 1)"}) {
+        SCOPED_TRACE(sql);
+        try {
+            clerk.exec(QString::fromLatin1(sql));
+            ADD_FAILURE() << "the office user wrote the copy";
+        } catch (const orv::fb::Error& e) {
+            EXPECT_EQ(e.category(), orv::fb::ErrorCategory::NoPermission);
+        }
+    }
+    EXPECT_EQ(balanceOf(5), QStringLiteral("90500.00"));
 }
 
 } // namespace

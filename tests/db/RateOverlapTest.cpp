@@ -160,7 +160,8 @@ protected:
         return balances(tx);
     }
     // The balances worked out here: receipts less the broker's rouble payments less each day's
-    // currency payments at the dollar rate of that day (the latest on or before it), to kopecks.
+    // currency payments at the dollar rate of that day (the latest on or before it), the whole
+    // to kopecks.
     QMap<int, QString> ownBalances() {
         QMap<int, orv::Decimal> sum;
         const orv::fb::ResultSet orgs = query("SELECT ID_ORGANIZ FROM ORGANIZ");
@@ -192,8 +193,7 @@ protected:
             if (rate)
                 sum[it.key().first] -=
                     (it.value() * rate->first)
-                        .divided(orv::Decimal::fromInt(rate->second), 6, orv::Decimal::Rounding::Down)
-                        .rescaled(2);
+                        .divided(orv::Decimal::fromInt(rate->second), 6, orv::Decimal::Rounding::Down);
         }
         QMap<int, QString> out;
         for (auto it = sum.cbegin(); it != sum.cend(); ++it)

@@ -219,8 +219,9 @@ TEST(Upgrade, RecomputesEveryStaleBalanceAndFollowsTheRatesAfterwards) {
     EXPECT_EQ(balance(upgraded, 6), QStringLiteral("690.00"));
 }
 
-// Balances priced as they are read take over the stored ones each as it stood, a stale one
-// and one without a balance row too; afterwards they follow the rates and the recompute.
+// Balances priced as they are read take over the stored ones each as it stood, a stale one,
+// one without a balance row and one whose dates' kopecks round apart too; afterwards they follow
+// the rates and the recompute.
 QString stepsUpTo(const QTemporaryDir& dir, int version);
 
 TEST(Upgrade, CarriesEveryStoredBalanceOverUnchanged) {
@@ -236,6 +237,15 @@ TEST(Upgrade, CarriesEveryStoredBalanceOverUnchanged) {
              "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (6, 'Лютик')",
              "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (8, 'Василек')",
              "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (9, 'Одуванчик')",
+             "INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (10, 'Ромашка')",
+             "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (10, 10, 'Д-10')",
+             "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES ('3/24', 10)",
+             "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+             "VALUES ('10130010/100124/0000004', '3/24', DATE '2024-01-10', 'ИМ40')",
+             "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+             "VALUES ('10130010/160124/0000005', '3/24', DATE '2024-01-16', 'ИМ40')",
+             "INSERT INTO OPER_IN (NUM_PP_PKO, DATE_PP_PKO, ID_ORGANIZ, SUMMA_PP_PKO, STORNO) "
+             "VALUES ('2', DATE '2024-01-02', 10, 100, 0)",
              "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (7, 6, 'Д-7')",
              "INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG) VALUES (8, 8, 'Д-8')",
              "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG) VALUES ('1/24', 7)",
@@ -260,6 +270,12 @@ TEST(Upgrade, CarriesEveryStoredBalanceOverUnchanged) {
              "'10130010/160124/0000002', 0, 77.77)",
              "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (3, "
              "'10130010/160124/0000003', 0, 5.55)",
+             // 0,03 USD on each date: 0,903702 and 0,964731 roubles, 1,86 a date at a time and
+             // 1,87 as one sum.
+             "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (4, "
+             "'10130010/100124/0000004', 0, 0.03)",
+             "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (5, "
+             "'10130010/160124/0000005', 0, 0.03)",
              // A balance gone wrong and one without its row: kept as they read.
              "UPDATE ORGANIZ_VB SET VIRT_SUMMA = 12345 WHERE ID_ORGANIZ = 8",
              "DELETE FROM ORGANIZ_VB WHERE ID_ORGANIZ = 9",
@@ -272,16 +288,18 @@ TEST(Upgrade, CarriesEveryStoredBalanceOverUnchanged) {
             .toString();
     };
     // 20000 - 1000.01 - 10.37 * 30.1234 - 77.77 * 32.1577, each to kopecks
-    ASSERT_EQ(balances(old), QStringLiteral("0=0.00 6=16186.71 8=12345.00 9=0.00"));
+    ASSERT_EQ(balances(old), QStringLiteral("0=0.00 6=16186.71 8=12345.00 9=0.00 10=98.14"));
 
     orv::fb::upgradeSchema(old, stepsFolder());
     base.attachment().detach();
     orv::fb::Attachment upgraded = base.attach();
-    EXPECT_EQ(balances(upgraded), QStringLiteral("0=0.00 6=16186.71 8=12345.00 9=0.00"));
+    EXPECT_EQ(balances(upgraded), QStringLiteral("0=0.00 6=16186.71 8=12345.00 9=0.00 10=98.14"));
+    // 10: 0,903702 + 0,03 * 33,1577 = 1,898433 roubles, with the kopeck the upgrade kept.
     upgraded.exec(QStringLiteral("UPDATE KURS SET KURS = 3315.77 WHERE DATE_KURS = DATE '2024-01-15'"));
-    EXPECT_EQ(balances(upgraded), QStringLiteral("0=0.00 6=16108.94 8=12339.45 9=0.00"));
+    EXPECT_EQ(balances(upgraded), QStringLiteral("0=0.00 6=16108.94 8=12339.45 9=0.00 10=98.11"));
     upgraded.exec(QStringLiteral("EXECUTE PROCEDURE RECALCVB(8)"));
-    EXPECT_EQ(balances(upgraded), QStringLiteral("0=0.00 6=16108.94 8=-184.03 9=0.00"));
+    upgraded.exec(QStringLiteral("EXECUTE PROCEDURE RECALCVB(10)"));
+    EXPECT_EQ(balances(upgraded), QStringLiteral("0=0.00 6=16108.94 8=-184.03 9=0.00 10=98.10"));
 }
 
 // A folder of the project's steps up to `version`.

@@ -449,13 +449,13 @@ protected:
     }
 
     // Every organisation's stored balance is its receipts less the broker's payments for it
-    // (currency at the dollar rate of the declaration's date).
+    // (currency at the dollar rate of the declaration's date), the whole to kopecks.
     void balancesReconcile() {
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM BF")), 0) << "a load issued an invoice";
         const QStringList stored =
             lines(S("SELECT ID_ORGANIZ, COALESCE(VIRT_SUMMA, 0) FROM V_ORGANIZ_VB ORDER BY 1"));
         const QStringList worked = lines(S(
-            "SELECT O.ID_ORGANIZ, "
+            "SELECT O.ID_ORGANIZ, CAST("
             "  COALESCE((SELECT SUM(COALESCE(I.SUMMA_PP_PKO, 0) - COALESCE(I.STORNO, 0)) FROM OPER_IN I "
             "            WHERE I.ID_ORGANIZ = O.ID_ORGANIZ), 0) "
             "- COALESCE((SELECT SUM(COALESCE(P.R_TAMPROC, 0) + COALESCE(P.R_IMPPOSHL, 0) + "
@@ -466,18 +466,15 @@ protected:
             "            FROM PAY_RUBLE P JOIN GTD G ON G.ID_GTD = P.ID_GTD "
             "            JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
             "            WHERE D.ID_ORGANIZ = O.ID_ORGANIZ AND COALESCE(P.R_WHOPAID, 0) = 0), 0) "
-            "- COALESCE((SELECT SUM(CAST((COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) + "
-            "COALESCE(P.V_AKCIZ, 0) "
-            "                     + COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) + COALESCE(P.V_DOP3, "
-            "0) "
-            "                     + COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0)) * "
-            "                    (SELECT FIRST 1 K.KURS / K.EDINIC FROM KURS K WHERE K.ID_VAL = '840' "
-            "                     AND K.DATE_KURS <= G.GTD_DATE ORDER BY K.DATE_KURS DESC) AS "
-            "NUMERIC(18,2))) "
+            "- COALESCE((SELECT SUM((SELECT FIRST 1 (COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) "
+            "     + COALESCE(P.V_AKCIZ, 0) + COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) "
+            "     + COALESCE(P.V_DOP3, 0) + COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0)) "
+            "     * K.KURS / K.EDINIC FROM KURS K WHERE K.ID_VAL = '840' "
+            "     AND K.DATE_KURS <= G.GTD_DATE ORDER BY K.DATE_KURS DESC)) "
             "            FROM PAY_VALUTE P JOIN GTD G ON G.ID_GTD = P.ID_GTD "
             "            JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG "
             "            WHERE D.ID_ORGANIZ = O.ID_ORGANIZ AND COALESCE(P.V_WHOPAID, 0) = 0), 0) "
-            "FROM ORGANIZ O ORDER BY 1"));
+            "AS NUMERIC(18,2)) FROM ORGANIZ O ORDER BY 1"));
         EXPECT_EQ(joined(stored), joined(worked));
         // A broker's payment is always drawn on an order: one that is not would lower the
         // client's balance with nothing to show for it on any order.
