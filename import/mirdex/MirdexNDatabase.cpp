@@ -337,8 +337,7 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
     // A registration row's key with a blank in front was damaged: without the blank it reads as
     // a declaration's that may not be its own. That declaration is refused naming the row, and so
     // is one left without a registration row (MirdexNReader).
-    if (t == MirdexTable::Decl_Reg && !raw.isEmpty() &&
-        (raw.front() == QLatin1Char(' ') || raw.front() == QChar(0x00A0))) {
+    if (t == MirdexTable::Decl_Reg && orv::load::KeyHasBlankInFront(raw)) {
         m_blankReg.append(record);
         found(Finding::Unread, field, orv::load::PatternOfNumber(text));
         return;
