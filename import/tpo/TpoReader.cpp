@@ -526,9 +526,9 @@ QString TpoReader::whyNotFound(TpoForm form, const QString& number) const {
         }
         if (rows.isEmpty()) continue;
         orv::load::DamagedSet damage;
-        damage.addDefect(m_tables.table(form, detail.role),
+        damage.addOrphan(m_tables.table(form, detail.role),
                          S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox), rows.first(), S("NUM_TPO"),
-                         S("нет декларации с таким ключом (%1)").arg(number), {});
+                         {}, number);
         return damage.refusalOf(number);
     }
     return {};
