@@ -68,8 +68,7 @@ void restrictFolder(const QString& path, bool withContents, QStringList& notices
                            "Программа не меняет права чужой папки: её файлы могут быть доступны "
                            "другим пользователям.")
                            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder),
-                                target.owner().isEmpty() ? QString::number(target.ownerId())
-                                                         : target.owner());
+                                orv::accountName(target.ownerId()));
             return;
         }
     } else if (link.exists() && link.ownerId() != ::geteuid()) {

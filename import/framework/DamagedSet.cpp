@@ -173,6 +173,10 @@ bool KeyHoldsControl(const QString& text) {
                        [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
+bool KeyHasBlankInFront(const QString& text) {
+    return !text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QChar(0x00A0));
+}
+
 NumberPattern PatternOfNumber(const QString& number) {
     const QStringList parts = number.split(QLatin1Char('/'));
     if (parts.size() == 3) return {office(parts[0]), datePart(parts[1]), digits(parts[2])};

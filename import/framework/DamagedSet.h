@@ -88,6 +88,10 @@ QString KeyText(const QString& text);
 // Whether a key holds a control character (TAB, CR, ...): no program writes one into a key, so
 // the field is damaged.
 bool KeyHoldsControl(const QString& text);
+// Whether a key a source writes as a number begins with a blank (or a no-break space): the
+// source never writes one, so the field was damaged, and without its blank the key may be
+// another declaration's.
+bool KeyHasBlankInFront(const QString& text);
 
 // The parts of a number given whole ("office/ddmmyy/serial"), or of a number of 23 characters
 // whose separators are damaged, by their places.

@@ -24,6 +24,17 @@ bool readableDirection(const QString& iret) {
     return t.isEmpty() || ok;
 }
 
+// The order the tables are read in: a detail table's rows are checked against the declarations'
+// keys, a box 47 row against the goods, so Decl.db comes first and Doblist.db before Decl_G47.db.
+constexpr MirdexTable readOrder[] = {MirdexTable::Decl,     MirdexTable::Doblist,  MirdexTable::Decl_G47,
+                                     MirdexTable::Decl_GB,  MirdexTable::Decl_G44, MirdexTable::Decl_DKD,
+                                     MirdexTable::Decl_Reg, MirdexTable::Factura,  MirdexTable::Kts,
+                                     MirdexTable::Kts_Dob,  MirdexTable::Kts_47};
+
+bool isKts(MirdexTable t) {
+    return t == MirdexTable::Kts || t == MirdexTable::Kts_Dob || t == MirdexTable::Kts_47;
+}
+
 QString closedMessage(MirdexTable t) {
     return QStringLiteral("Таблица ") + MirdexNDatabase::fileName(t) + QStringLiteral(" не открыта");
 }
@@ -93,12 +104,8 @@ void MirdexNDatabase::connect(const QString& folder, bool withKts) {
     try {
         m_module->DbD.setPath(folder);
         m_module->DbD.connect();
-        QList<MirdexTable> tables{MirdexTable::Decl,     MirdexTable::Doblist,  MirdexTable::Decl_G47,
-                                  MirdexTable::Decl_GB,  MirdexTable::Decl_G44, MirdexTable::Decl_DKD,
-                                  MirdexTable::Decl_Reg, MirdexTable::Factura};
-        if (withKts) tables << MirdexTable::Kts << MirdexTable::Kts_Dob << MirdexTable::Kts_47;
-        for (MirdexTable t : tables)
-            read(t);
+        for (MirdexTable t : readOrder)
+            if (withKts || !isKts(t)) read(t);
     } catch (const std::exception& e) {
         disconnect(ignored);
         const auto* outside = dynamic_cast<const OutsideTableError*>(&e);
@@ -113,11 +120,6 @@ bool MirdexNDatabase::disconnect(QStringList& messages) {
         clear(MirdexTable(t));
     m_keys.clear();
     m_keyTexts.clear();
-    m_declByNumber.clear();
-    m_declNumbers.clear();
-    m_unreadDecl.clear();
-    m_declarationKeys.clear();
-    m_goodsNumbers.clear();
     try {
         m_module->DbD.disconnect();
         return true;
@@ -129,6 +131,14 @@ bool MirdexNDatabase::disconnect(QStringList& messages) {
 
 void MirdexNDatabase::clear(MirdexTable t) {
     m_tables[size_t(t)] = Table();
+    // What reading the table builds beside its rows' keys.
+    if (t == MirdexTable::Decl) {
+        m_declByNumber.clear();
+        m_declNumbers.clear();
+        m_unreadDecl.clear();
+        m_declarationKeys.clear();
+    }
+    if (t == MirdexTable::Doblist) m_goodsNumbers.clear();
     if (t == MirdexTable::Decl_Reg) m_blankReg.clear();
 }
 
@@ -144,7 +154,7 @@ const MirdexNDatabase::Table& MirdexNDatabase::open(MirdexTable t) const {
 }
 
 bool MirdexNDatabase::refreshChanged() {
-    std::array<bool, 11> again{};
+    std::array<bool, std::tuple_size_v<decltype(m_tables)>> again{};
     bool any = false;
     for (size_t t = 0; t < m_tables.size(); ++t)
         if (m_tables[t].parts && m_tables[t].parts->changed()) again[t] = any = true;
@@ -156,18 +166,7 @@ bool MirdexNDatabase::refreshChanged() {
              {MirdexTable::Doblist, MirdexTable::Decl_GB, MirdexTable::Decl_G47, MirdexTable::Decl_Reg})
             at(t) = isOpen(t);
     if (at(MirdexTable::Doblist) && isOpen(MirdexTable::Decl_G47)) at(MirdexTable::Decl_G47) = true;
-    if (at(MirdexTable::Decl)) {
-        m_declByNumber.clear();
-        m_declNumbers.clear();
-        m_unreadDecl.clear();
-        m_declarationKeys.clear();
-    }
-    if (at(MirdexTable::Doblist)) m_goodsNumbers.clear();
-    // In the order the tables were read when connecting.
-    for (MirdexTable t :
-         {MirdexTable::Decl, MirdexTable::Doblist, MirdexTable::Decl_G47, MirdexTable::Decl_GB,
-          MirdexTable::Decl_G44, MirdexTable::Decl_DKD, MirdexTable::Decl_Reg, MirdexTable::Factura,
-          MirdexTable::Kts, MirdexTable::Kts_Dob, MirdexTable::Kts_47})
+    for (MirdexTable t : readOrder)
         if (at(t)) read(t);
     return true;
 }
@@ -338,8 +337,7 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
     // A registration row's key with a blank in front was damaged: without the blank it reads as
     // a declaration's that may not be its own. That declaration is refused naming the row, and so
     // is one left without a registration row (MirdexNReader).
-    if (t == MirdexTable::Decl_Reg && !raw.isEmpty() &&
-        (raw.front() == QLatin1Char(' ') || raw.front() == QChar(0x00A0))) {
+    if (t == MirdexTable::Decl_Reg && orv::load::KeyHasBlankInFront(raw)) {
         m_blankReg.append(record);
         found(Finding::Unread, field, orv::load::PatternOfNumber(text));
         return;

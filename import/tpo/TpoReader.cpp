@@ -65,13 +65,6 @@ QString L(const char* latin) {
     return QString::fromLatin1(latin);
 }
 
-// Whether a key the order program writes as a number begins with a blank (or a no-break space):
-// it never writes one, so the field was damaged, and without its blank the key may be another
-// order's.
-bool blankInFront(const QString& raw) {
-    return !raw.isEmpty() && (raw.front() == QLatin1Char(' ') || raw.front() == QChar(0x00A0));
-}
-
 // A field's text, trimmed; empty when the table has no such field.
 QString text(const OutsideRow& row, const OutsideTable& table, const OutsideFieldName& name) {
     return table.hasField(name) ? row.text(name).trimmed() : QString();
@@ -245,8 +238,8 @@ QString TpoReader::declarationNumber(TpoForm form, int row) const {
     // front was damaged, and is never loaded under the number it reads as without it.
     const OutsideTable& orders = m_tables.table(form, TpoRole::Orders);
     const OutsideFieldName& numberField = built ? field::TPO_NUMBER : field::NUMBER_TPO;
-    const bool blank =
-        form == TpoForm::Paradox && orders.hasField(numberField) && blankInFront(order.row.text(numberField));
+    const bool blank = form == TpoForm::Paradox && orders.hasField(numberField) &&
+                       orv::load::KeyHasBlankInFront(order.row.text(numberField));
     const bool malformed = blank || (built ? !office || !serial : !fullNumber(idGtd));
     if (malformed) {
         orv::load::DamagedSet damage;
@@ -451,7 +444,7 @@ orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {
                 std::all_of(key.begin(), key.end(), [](QChar c) { return c.isLetterOrNumber(); });
             // A blank in front of a key of the Paradox form: without it the key may be another
             // order's than its own, which cannot be told.
-            if (form == TpoForm::Paradox && blankInFront(raw))
+            if (form == TpoForm::Paradox && orv::load::KeyHasBlankInFront(raw))
                 damage.add(*table, name, r, S("NUM_TPO"), {}); // may be any order's
             else if (orv::load::KeyHoldsControl(raw) && wellFormed && orderOfKey.contains(ComparableKey(key)))
                 damage.add(*table, name, r, S("NUM_TPO"), {.only = orderOfKey.value(ComparableKey(key))});
@@ -533,9 +526,9 @@ QString TpoReader::whyNotFound(TpoForm form, const QString& number) const {
         }
         if (rows.isEmpty()) continue;
         orv::load::DamagedSet damage;
-        damage.addDefect(m_tables.table(form, detail.role),
+        damage.addOrphan(m_tables.table(form, detail.role),
                          S(form == TpoForm::TpoT ? detail.tpoT : detail.paradox), rows.first(), S("NUM_TPO"),
-                         S("нет декларации с таким ключом (%1)").arg(number), {});
+                         {}, number);
         return damage.refusalOf(number);
     }
     return {};

@@ -120,9 +120,8 @@ QString cellText(const char* cell, int width) {
 
 class MemoFile {
 public:
-    MemoFile(MemoBytes& data, const DbfHeader& h, QString name, qint64 limit)
-        : m_data(&data), m_dbase4(h.dbase4Memo()), m_fox(h.foxMemo()), m_name(std::move(name)),
-          m_limit(limit) {}
+    MemoFile(MemoBytes& data, const DbfHeader& h, QString name)
+        : m_data(&data), m_dbase4(h.dbase4Memo()), m_fox(h.foxMemo()), m_name(std::move(name)) {}
 
     // The memo a cell refers to: its block number as text (10 characters) or, in Visual
     // FoxPro, as a 4-byte number. A text memo reads as text, any other as its bytes. The memo
@@ -137,7 +136,7 @@ public:
                                         .arg(record + 1)
                                         .arg(field, what));
         };
-        const QString tooLong = QStringLiteral("memo длиннее %1 байт").arg(m_limit);
+        const auto tooLong = [&] { damagedCell(QStringLiteral("memo длиннее %1 байт").arg(kLimit)); };
         qint64 block = 0;
         if (width == 4) {
             block = qFromLittleEndian<quint32>(cell);
@@ -168,26 +167,26 @@ public:
             const quint32 kind = qFromBigEndian<quint32>(p);
             const qint64 length = qFromBigEndian<quint32>(p + 4);
             if (length > size - start - 8) damaged(QStringLiteral("неверная длина memo"));
-            if (length > m_limit) damagedCell(tooLong);
+            if (length > kLimit) tooLong();
             body = m_data->read(start + 8, length);
             binary = binary || kind != 1;
         } else if (head.size() >= 8 && static_cast<uchar>(p[0]) == 0xFF && static_cast<uchar>(p[1]) == 0xFF &&
                    p[2] == 0x08 && p[3] == 0x00) {
             const qint64 length = qFromLittleEndian<quint32>(p + 4);
             if (length < 8 || length > size - start) damaged(QStringLiteral("неверная длина memo"));
-            if (length - 8 > m_limit) damagedCell(tooLong);
+            if (length - 8 > kLimit) tooLong();
             body = m_data->read(start + 8, length - 8);
         } else {
             // A dBASE III memo runs to its end mark (0x1A) or the end of the file, within the
             // limit: one that runs past it without a mark is damaged.
-            for (qint64 at = start; at < size && body.size() <= m_limit;) {
-                const QByteArray piece = m_data->read(at, std::min(kPiece, m_limit + 1 - body.size()));
+            for (qint64 at = start; at < size && body.size() <= kLimit;) {
+                const QByteArray piece = m_data->read(at, std::min(kPiece, kLimit + 1 - body.size()));
                 const qsizetype end = piece.indexOf('\x1A');
                 body += end >= 0 ? piece.left(end) : piece;
                 if (end >= 0 || piece.isEmpty()) break;
                 at += piece.size();
             }
-            if (body.size() > m_limit) damagedCell(tooLong);
+            if (body.size() > kLimit) tooLong();
         }
         if (body.isEmpty()) return {};
         if (binary) return body;
@@ -195,6 +194,10 @@ public:
     }
 
 private:
+    // The most bytes a memo may hold: a memo is read no further than that, and one that is
+    // longer, or a dBASE III memo without its end mark within it, is a damaged cell. No memo
+    // field of the tables read (texts of declarations and receipt orders) comes near the bound.
+    static constexpr qint64 kLimit = 64 * 1024;
     static constexpr qint64 kPiece = 4096;
 
     // The block size the memo file's header gives (dBASE III: 512 always).
@@ -217,7 +220,6 @@ private:
     bool m_dbase4;
     bool m_fox;
     QString m_name;
-    qint64 m_limit;
     mutable qint64 m_blockSize = -1;
 };
 
@@ -618,7 +620,7 @@ OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, MemoBytes&
         cells.push_back(Cell{f.offset, f.spec.width, f.spec.decimals, decode, f.nullBit, f.varLengthBit});
     }
     OutsideTable result(name, fields);
-    const MemoFile memo(memoData, h, name, options.memoLimit);
+    const MemoFile memo(memoData, h, name);
     std::vector<FieldTexts> texts(cells.size());
     const char* data = table.constData();
     static const char kNoFlags[1] = {0};

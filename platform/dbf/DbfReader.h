@@ -3,7 +3,7 @@
 // Visual FoxPro (.dbf with a .fpt memo file). The file is only read, never written. Deleted
 // records are left out; texts are right-trimmed; a blank text, number, date, logical or memo
 // reads as null, and so does a value Visual FoxPro marks null. A memo is read only as far as a
-// memo can need (DbfReadOptions::memoLimit), whatever its block or length says. Binary values a program keeps
+// memo can need (64 KiB), whatever its block or length says. Binary values a program keeps
 // for itself (general, picture, blob, varbinary fields) read as their bytes.
 
 #include "platform/dbf/CodePage.h"
@@ -21,11 +21,6 @@ struct DbfReadOptions {
     // The code page of a table whose language byte names none, or one of no known code page:
     // the one the caller knows its source to write in.
     CodePage expectedCodePage = CodePage::Cp866;
-    // The most bytes a memo may hold: a memo is read no further than that, and one that is
-    // longer, or a dBASE III memo without its end mark within it, is a damaged cell. No memo
-    // field of the tables read (texts of declarations and receipt orders) comes near the bound.
-    qint64 memoLimit = kMemoLimit;
-    static constexpr qint64 kMemoLimit = 64 * 1024;
 };
 
 class DbfReader {

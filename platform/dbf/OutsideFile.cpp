@@ -32,9 +32,7 @@ OutsideFile::Stamp OutsideFile::now() const {
 }
 
 bool OutsideFile::changed() const {
-    const Stamp now = this->now();
-    return now.size != m_opened.size || now.mtimeSec != m_opened.mtimeSec ||
-           now.mtimeNsec != m_opened.mtimeNsec;
+    return now().writtenSince(m_opened);
 }
 
 void OutsideFile::checkUnchanged() const {
@@ -42,8 +40,7 @@ void OutsideFile::checkUnchanged() const {
     struct stat named {};
     const bool renamed = stat(QFile::encodeName(m_path).constData(), &named) != 0 ||
                          quint64(named.st_dev) != now.device || quint64(named.st_ino) != now.inode;
-    if (renamed || now.size != m_opened.size || now.mtimeSec != m_opened.mtimeSec ||
-        now.mtimeNsec != m_opened.mtimeNsec)
+    if (renamed || now.writtenSince(m_opened))
         throw OutsideFileChanged(QStringLiteral("Файл %1 изменился во время загрузки").arg(m_path));
 }
 

@@ -58,6 +58,10 @@ private:
         qint64 size = 0;
         qint64 mtimeSec = 0;
         qint64 mtimeNsec = 0;
+        // Whether the file was written between the two: another size or time.
+        bool writtenSince(const Stamp& earlier) const {
+            return size != earlier.size || mtimeSec != earlier.mtimeSec || mtimeNsec != earlier.mtimeNsec;
+        }
     };
     [[noreturn]] void unreadable() const;
     // The open file's state now; throws OutsideFileCut when it is shorter than it was.
