@@ -1,5 +1,6 @@
 #include "platform/fb/SchemaUpgrade.h"
 
+#include "platform/core/OwnFile.h"
 #include "platform/fb/DatabaseBuilder.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/ScriptRunner.h"
@@ -415,22 +416,6 @@ QString backupBeside(const ConnectParams& params, int version) {
     return backup;
 }
 
-namespace {
-
-// Writes all of `data` to the descriptor; false with errno set when the disk refuses it.
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
-
 void backupTo(const ConnectParams& params, const QString& backup) {
     const auto [server, path] = serverAndPath(params);
     const QFileInfo info(path);
@@ -491,7 +476,7 @@ void backupTo(const ConnectParams& params, const QString& backup) {
     const auto pump = [&] {
         const QByteArray chunk = p.readAllStandardOutput();
         if (chunk.isEmpty() || writeError != 0) return;
-        if (!writeAll(fd, chunk)) {
+        if (!orv::writeAll(fd, chunk.constData(), chunk.size())) {
             writeError = errno;
             diskFull = errno == ENOSPC || errno == EDQUOT;
             p.kill();
