@@ -543,9 +543,7 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     if (current == latest && (!journal.exists() || journal.read() == UpgradeJournal::State::Foreign)) {
         // An upgrade ended after its last step and before the office role got its rights on what
         // the step made: given now.
-        if (!orv::fb::officeRightsMissing(attachment_, scriptsDir_).isEmpty() ||
-            !orv::fb::officeRightsInExcess(attachment_, scriptsDir_).isEmpty())
-            orv::fb::grantOfficeRights(attachment_, scriptsDir_);
+        orv::fb::grantOfficeRightsWhereDiffering(attachment_, scriptsDir_);
         return;
     }
 

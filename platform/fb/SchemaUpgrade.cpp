@@ -196,12 +196,10 @@ int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
     // The grants come after the last step's commit (a step's new objects take rights only then):
     // a process ended between the two leaves them missing, and the next run gives them.
     const QString scripts = QFileInfo(stepsFolder).absolutePath();
-    if (run > 0) {
+    if (run > 0)
         grantOfficeRights(attachment, scripts);
-    } else {
-        const RightsToChange change = rightsToChange(attachment, scripts);
-        if (!change.missing.isEmpty() || !change.excess.isEmpty()) grantOfficeRights(attachment, scripts);
-    }
+    else
+        grantOfficeRightsWhereDiffering(attachment, scripts);
     return run;
 }
 
@@ -276,6 +274,11 @@ QStringList officeRightsMissing(Attachment& attachment, const QString& scriptsFo
 
 QStringList officeRightsInExcess(Attachment& attachment, const QString& scriptsFolder) {
     return rightsToChange(attachment, scriptsFolder).excess;
+}
+
+void grantOfficeRightsWhereDiffering(Attachment& attachment, const QString& scriptsFolder) {
+    const RightsToChange change = rightsToChange(attachment, scriptsFolder);
+    if (!change.missing.isEmpty() || !change.excess.isEmpty()) grantOfficeRights(attachment, scriptsFolder);
 }
 
 void grantOfficeRights(Attachment& attachment, const QString& scriptsFolder) {

@@ -86,6 +86,8 @@ QString officeRightsMissingQuery();
 // must not hold (ORV_GRANT_RIGHTS, one call an object); a database without that procedure is left
 // as it is. Objects of the schema that are not the program's are not touched.
 void grantOfficeRights(Attachment& attachment, const QString& scriptsFolder);
+// grantOfficeRights() only when a right is missing or in excess (the rights compared once).
+void grantOfficeRightsWhereDiffering(Attachment& attachment, const QString& scriptsFolder);
 
 // The gbak program: $ORV_GBAK when it is an absolute path, else where Debian installs it. Never
 // looked up through PATH.
