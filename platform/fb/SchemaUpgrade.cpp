@@ -413,12 +413,6 @@ QString backupPathFor(const ConnectParams& params, int version) {
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
 }
 
-QString backupBeside(const ConnectParams& params, int version) {
-    const QString backup = backupPathFor(params, version);
-    backupTo(params, backup);
-    return backup;
-}
-
 void backupTo(const ConnectParams& params, const QString& backup) {
     const auto [server, path] = serverAndPath(params);
     const QFileInfo info(path);
