@@ -17,7 +17,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,25 +91,6 @@ bool ownFolder(const QString& path) {
     return (st.st_mode & 077) == 0 || ::chmod(name.constData(), 0700) == 0;
 }
 
-// Writes `path` as a new file put in place of whatever lies there (a link is replaced, never
-// followed).
-bool replaceFile(const QString& path, const QByteArray& content) {
-    QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    qsizetype written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += n;
-    }
-    const bool ok = ::close(fd) == 0 && written == content.size() &&
-                    ::rename(temp.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) ::unlink(temp.constData());
-    return ok;
-}
-
 } // namespace
 
 QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir, const QString& privateDir) {
@@ -177,7 +157,10 @@ QString AppDatabase::prepareSharedEmbeddedAccess(const QString& runtimeDir, cons
         }
     }
     conf += "ServerMode = SuperClassic\n";
-    if (!replaceFile(QDir(root).filePath(QStringLiteral("firebird.conf")), conf)) return lockDir;
+    // A new file in place of whatever lies there (a link is replaced, never followed).
+    if (!orv::replaceFileUnchecked(QDir(root).filePath(QStringLiteral("firebird.conf")), conf, false,
+                                   nullptr))
+        return lockDir;
     qputenv("FIREBIRD", QFile::encodeName(root));
     return lockDir;
 }
@@ -560,9 +543,7 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     if (current == latest && (!journal.exists() || journal.read() == UpgradeJournal::State::Foreign)) {
         // An upgrade ended after its last step and before the office role got its rights on what
         // the step made: given now.
-        if (!orv::fb::officeRightsMissing(attachment_, scriptsDir_).isEmpty() ||
-            !orv::fb::officeRightsInExcess(attachment_, scriptsDir_).isEmpty())
-            orv::fb::grantOfficeRights(attachment_, scriptsDir_);
+        orv::fb::grantOfficeRightsWhereDiffering(attachment_, scriptsDir_);
         return;
     }
 

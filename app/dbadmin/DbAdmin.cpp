@@ -34,9 +34,13 @@ struct UpgradeNote {
     QString before; // the description the note took the place of
 };
 
-std::optional<UpgradeNote> noteOf(orv::fb::Attachment& att, orv::fb::Transaction& tx) {
-    const QString text =
-        att.query(tx, QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$DATABASE")).value(0, 0).toString();
+// The database's description.
+QString descriptionOf(orv::fb::Attachment& att, orv::fb::Transaction& tx) {
+    return att.query(tx, QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$DATABASE")).value(0, 0).toString();
+}
+
+// The note a description holds, if it is one.
+std::optional<UpgradeNote> noteOf(const QString& text) {
     const QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.size() < 3 || lines.at(0) != kNoteMark) return std::nullopt;
     bool ok = false;
@@ -76,7 +80,7 @@ UpgradeOutcome upgradeDatabase(const orv::fb::ConnectParams& admin, const QStrin
     std::optional<UpgradeNote> note;
     {
         orv::fb::Transaction tx = att.begin(orv::fb::TransactionOptions::readOnlyCommitted());
-        note = noteOf(att, tx);
+        note = noteOf(descriptionOf(att, tx));
         tx.commit();
     }
     if (current == latest && !note) {
@@ -93,24 +97,20 @@ UpgradeOutcome upgradeDatabase(const orv::fb::ConnectParams& admin, const QStrin
     {
         orv::fb::Transaction tx = att.begin(orv::fb::TransactionOptions().withTimeout(kBackupWaitSeconds));
         const int found = orv::fb::lockedSchemaVersion(att, tx);
-        note = noteOf(att, tx);
+        const QString description = descriptionOf(att, tx);
+        note = noteOf(description);
         // A note older than the version (set back since) names no backup of this upgrade.
         if (note && note->fromVersion <= found) {
             outcome.backup = note->backup;
             outcome.backupTakenBefore = true;
         } else if (found < latest) {
-            const QString before =
-                note ? note->before
-                     : att.query(tx, QStringLiteral("SELECT RDB$DESCRIPTION FROM RDB$DATABASE"))
-                           .value(0, 0)
-                           .toString();
+            const QString before = note ? note->before : description;
             outcome.backup = orv::fb::backupPathFor(admin, found);
             orv::fb::backupTo(admin, outcome.backup);
             QString text =
                 kNoteMark + QLatin1Char('\n') + QString::number(found) + QLatin1Char('\n') + outcome.backup;
             if (!before.isEmpty()) text += QLatin1Char('\n') + before;
             describe(att, tx, text);
-            note = UpgradeNote{found, outcome.backup, before};
         }
         tx.commit();
     }
@@ -119,7 +119,8 @@ UpgradeOutcome upgradeDatabase(const orv::fb::ConnectParams& admin, const QStrin
     {
         orv::fb::Transaction tx = att.begin();
         if (orv::fb::lockedSchemaVersion(att, tx) == latest)
-            if (const std::optional<UpgradeNote> left = noteOf(att, tx)) describe(att, tx, left->before);
+            if (const std::optional<UpgradeNote> left = noteOf(descriptionOf(att, tx)))
+                describe(att, tx, left->before);
         tx.commit();
     }
     att.detach();

@@ -76,6 +76,8 @@ int createNew(const QString& path, QString* error) {
     return -1;
 }
 
+} // namespace
+
 bool writeAll(int fd, const char* data, qint64 size) {
     qint64 written = 0;
     while (written < size) {
@@ -86,8 +88,6 @@ bool writeAll(int fd, const char* data, qint64 size) {
     }
     return true;
 }
-
-} // namespace
 
 QString accountName(uid_t uid) {
     const passwd* pw = ::getpwuid(uid);
@@ -174,6 +174,10 @@ bool replaceOwnFile(const QString& path, const QByteArray& content, QString* err
         setError(error, reason);
         return false;
     }
+    return replaceFileUnchecked(path, content, true, error);
+}
+
+bool replaceFileUnchecked(const QString& path, const QByteArray& content, bool durable, QString* error) {
     QByteArray temp = QFile::encodeName(path) + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -181,8 +185,9 @@ bool replaceOwnFile(const QString& path, const QByteArray& content, QString* err
                  QStringLiteral("Не удается создать файл %1: %2").arg(shown(path), systemError(errno)));
         return false;
     }
-    // On the disk before it takes the name, so that a cut leaves the old file or the new one whole.
-    const bool written = writeAll(fd, content.constData(), content.size()) && ::fsync(fd) == 0;
+    // A durable file is on the disk before it takes the name, so that a cut leaves the old file or
+    // the new one whole.
+    const bool written = writeAll(fd, content.constData(), content.size()) && (!durable || ::fsync(fd) == 0);
     const int writeCode = errno;
     if (::close(fd) != 0 || !written) {
         ::unlink(temp.constData());

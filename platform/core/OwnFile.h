@@ -41,8 +41,16 @@ bool appendOwnFile(QFile& file, const QString& path, QString* error);
 // Writes `content` as the file `path` in one step: a new file beside it, on the disk, renamed over
 // it. False as createOwnFile().
 bool replaceOwnFile(const QString& path, const QByteArray& content, QString* error);
+// replaceOwnFile() without its check of what lies at `path` (whatever lies there is replaced, a
+// link is never followed), and with the new file on the disk before it takes the name only when
+// `durable`: for a folder of the user's own that no one else writes in.
+bool replaceFileUnchecked(const QString& path, const QByteArray& content, bool durable, QString* error);
 
 // Copies the file `source` to `path` as createOwnFile() makes it.
 bool copyToOwnFile(const QString& source, const QString& path, QString* error);
+
+// Writes all `size` bytes of `data` to the descriptor `fd`, again after a write an interrupt cut
+// short; false, with errno set, when the disk refuses them.
+bool writeAll(int fd, const char* data, qint64 size);
 
 } // namespace orv

@@ -1,5 +1,6 @@
 #include "platform/fb/SchemaUpgrade.h"
 
+#include "platform/core/OwnFile.h"
 #include "platform/fb/DatabaseBuilder.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/ScriptRunner.h"
@@ -195,12 +196,10 @@ int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
     // The grants come after the last step's commit (a step's new objects take rights only then):
     // a process ended between the two leaves them missing, and the next run gives them.
     const QString scripts = QFileInfo(stepsFolder).absolutePath();
-    if (run > 0) {
+    if (run > 0)
         grantOfficeRights(attachment, scripts);
-    } else {
-        const RightsToChange change = rightsToChange(attachment, scripts);
-        if (!change.missing.isEmpty() || !change.excess.isEmpty()) grantOfficeRights(attachment, scripts);
-    }
+    else
+        grantOfficeRightsWhereDiffering(attachment, scripts);
     return run;
 }
 
@@ -275,6 +274,11 @@ QStringList officeRightsMissing(Attachment& attachment, const QString& scriptsFo
 
 QStringList officeRightsInExcess(Attachment& attachment, const QString& scriptsFolder) {
     return rightsToChange(attachment, scriptsFolder).excess;
+}
+
+void grantOfficeRightsWhereDiffering(Attachment& attachment, const QString& scriptsFolder) {
+    const RightsToChange change = rightsToChange(attachment, scriptsFolder);
+    if (!change.missing.isEmpty() || !change.excess.isEmpty()) grantOfficeRights(attachment, scriptsFolder);
 }
 
 void grantOfficeRights(Attachment& attachment, const QString& scriptsFolder) {
@@ -409,28 +413,6 @@ QString backupPathFor(const ConnectParams& params, int version) {
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
 }
 
-QString backupBeside(const ConnectParams& params, int version) {
-    const QString backup = backupPathFor(params, version);
-    backupTo(params, backup);
-    return backup;
-}
-
-namespace {
-
-// Writes all of `data` to the descriptor; false with errno set when the disk refuses it.
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
-
 void backupTo(const ConnectParams& params, const QString& backup) {
     const auto [server, path] = serverAndPath(params);
     const QFileInfo info(path);
@@ -491,7 +473,7 @@ void backupTo(const ConnectParams& params, const QString& backup) {
     const auto pump = [&] {
         const QByteArray chunk = p.readAllStandardOutput();
         if (chunk.isEmpty() || writeError != 0) return;
-        if (!writeAll(fd, chunk)) {
+        if (!orv::writeAll(fd, chunk.constData(), chunk.size())) {
             writeError = errno;
             diskFull = errno == ENOSPC || errno == EDQUOT;
             p.kill();

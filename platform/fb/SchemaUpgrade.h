@@ -86,27 +86,27 @@ QString officeRightsMissingQuery();
 // must not hold (ORV_GRANT_RIGHTS, one call an object); a database without that procedure is left
 // as it is. Objects of the schema that are not the program's are not touched.
 void grantOfficeRights(Attachment& attachment, const QString& scriptsFolder);
+// grantOfficeRights() only when a right is missing or in excess (the rights compared once).
+void grantOfficeRightsWhereDiffering(Attachment& attachment, const QString& scriptsFolder);
 
 // The gbak program: $ORV_GBAK when it is an absolute path, else where Debian installs it. Never
 // looked up through PATH.
 QString gbakPath();
 
-// Backs the database up into "<name>-v<version>-<yyyyMMdd-HHmmss>.fbk" beside it; returns the
-// backup's path. A database on this machine is backed up by gbak (gbakPath()), which hands the
-// backup on its standard output to "<backup>.part": a file this process makes new (never through
-// a link, never over an existing file) and readable and writable by its owner only, which takes
-// the backup's name once whole (never replacing what lies there), so that a backup cut short
-// never has a good backup's name. The database should have no attachment of this process. The
-// password, if any, reaches gbak through its environment, never its command line. Throws
-// BackupSpaceError when the disk has no room for it, else Error(Other) with the reason (gbak's
-// output, or the file in the way) when no complete backup could be made; nothing of it is left
-// behind then. A server database is backed up by the server's service manager on the server's
-// disk, by the server's own process (its owner and mode are the server's); the server is offered
-// only the SRP exchange, as the program's attachments offer it.
-QString backupBeside(const ConnectParams& params, int version);
-// The two halves of backupBeside: the backup's name for a database of the version (beside it, on
-// the server's disk for a server database), and the backup made under that name.
+// The backup's name for a database of the version: "<name>-v<version>-<yyyyMMdd-HHmmss>.fbk"
+// beside it (on the server's disk for a server database).
 QString backupPathFor(const ConnectParams& params, int version);
+// Backs the database up into `backup`. A database on this machine is backed up by gbak
+// (gbakPath()), which hands the backup on its standard output to "<backup>.part": a file this
+// process makes new (never through a link, never over an existing file) and readable and writable
+// by its owner only, which takes the backup's name once whole (never replacing what lies there),
+// so that a backup cut short never has a good backup's name. The database should have no
+// attachment of this process. The password, if any, reaches gbak through its environment, never
+// its command line. Throws BackupSpaceError when the disk has no room for it, else Error(Other)
+// with the reason (gbak's output, or the file in the way) when no complete backup could be made;
+// nothing of it is left behind then. A server database is backed up by the server's service
+// manager on the server's disk, by the server's own process (its owner and mode are the
+// server's); the server is offered only the SRP exchange, as the program's attachments offer it.
 void backupTo(const ConnectParams& params, const QString& backup);
 
 // The disk of a backup on this machine has no room for it: what is free, and what a backup may
