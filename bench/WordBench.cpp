@@ -12,7 +12,6 @@
 #include "platform/office/TextDocument.h"
 #include "reports/documents/MSwOpenOffice.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
@@ -75,13 +74,6 @@ QStringList reportLines(int count) {
     return out;
 }
 
-template <typename F> double timedMs(F&& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 void wordExport(const Context& ctx) {
     // Hidden: the measure never shows a window; the fill is the same in a headless office.
     auto office = office::OfficeInstance::acquire(office::OfficeInstance::Mode::Hidden);
@@ -91,7 +83,7 @@ void wordExport(const Context& ctx) {
         const QStringList lines = reportLines(size);
         // rep 0 warms up both sides (the office's first document from the template).
         for (int rep = 0; rep <= ctx.repeat; ++rep) {
-            const double baseline = timedMs([&] {
+            const Timing baseline = timed([&] {
                 QFile f(textFile);
                 if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
                     throw std::runtime_error("the text file cannot be written");
@@ -100,10 +92,9 @@ void wordExport(const Context& ctx) {
                     f.write("\r\n");
                 }
             });
-            resetPeakMemory();
             documents::TMSwOpenOffice layer;
             layer.UseWord = true;
-            const double program = timedMs([&] {
+            const Timing program = timed([&] {
                 layer.NewDocument(templateFile, true);
                 layer.SetBookmark(QStringLiteral("TamPredstName"), QStringLiteral("ООО \"Брокер\""));
                 layer.SetBookmark(QStringLiteral("TamPredstLicNum"), QStringLiteral("0123/00"));
@@ -111,14 +102,13 @@ void wordExport(const Context& ctx) {
                 layer.SetBookmark(QStringLiteral("DateEnd"), QStringLiteral("31.12.2024"));
                 layer.FillTable(2, lines);
             });
-            const double peak = double(peakMemoryKb()) / 1024.0;
             const int rows = layer.WordDoc.table(2).rowCount();
             if (rows != size + 2) throw std::runtime_error("the table does not hold every line");
             layer.WordDoc.close();
             layer.Release();
             QFile::remove(textFile);
             if (rep == 0) continue;
-            printBenchLine(QStringLiteral("word_export_12k"), size, program, baseline, peak);
+            printBenchLine(QStringLiteral("word_export_12k"), size, program.ms, baseline.ms, program.peakMib);
             std::fflush(stdout);
         }
     }

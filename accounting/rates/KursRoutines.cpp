@@ -35,9 +35,6 @@ orv::fb::Value scalarIn(Attachment& db, Transaction* tx, const QString& sql, con
     return inTransaction(db, tx, true, [&](Transaction& t) { return db.scalar(t, sql, params); });
 }
 
-// The decimals a stored rate keeps (KURS.KURS).
-constexpr int kKursDecimals = 4;
-
 bool isCurrencyCode(const QString& code) {
     if (code.isEmpty()) return false;
     for (const QChar c : code)

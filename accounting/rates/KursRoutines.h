@@ -22,6 +22,9 @@ class Transaction;
 
 namespace orv::rates {
 
+// The decimals a stored rate keeps (KURS.KURS).
+inline constexpr int kKursDecimals = 4;
+
 // What keeps a rate from being stored, whoever brings it (the rate window, a rate file, the rate
 // server): the field at fault and why, in words for the user; `field` None when the rate may be
 // stored. A currency code is digits alone, above zero ("+840" or "-84" would be currencies of

@@ -45,7 +45,7 @@ QString RateDownload::tempPathOf(const QString& fileName) const {
     return m_private->filePath(fileName);
 }
 
-void RateDownload::importReceived(const QString& path, const QDate&) {
+void RateDownload::importReceived(const QString& path) {
     // Each record is stored under its own day, whichever day's file it came as.
     ImportDownloadedKursFile(*m_context.db, path,
                              [this](const QString& question) { return m_window.confirm(question); });
@@ -197,7 +197,7 @@ bool RateDownload::DownloadViaHTTP_FTP(QString& errorText) {
     if (!received) return false;
 
     try {
-        importReceived(tempPath, fileDate);
+        importReceived(tempPath);
     } catch (...) {
         errorText = importErrorText(std::current_exception());
         return false;
@@ -341,7 +341,6 @@ void RateDownload::bFromIntClick() {
         };
 
         QString fileName = GetCursFileName(d);
-        QDate fileDate = d;
         m_window.setStatus(QStringLiteral("Загрузка курсов валют на указанную дату, файл: ") + fileName);
         bool received = fetch(fileName);
         if (!received) {
@@ -352,7 +351,6 @@ void RateDownload::bFromIntClick() {
                 fileName = GetCursFileName(earlier);
                 if (!fetch(fileName)) continue;
                 received = true;
-                fileDate = earlier;
                 const int weekday = d.dayOfWeek();
                 if (weekday != Qt::Sunday && weekday != Qt::Monday) {
                     // A weekday's rates are set the day before; an older file is not this date's.
@@ -368,7 +366,7 @@ void RateDownload::bFromIntClick() {
 
         const QString path = tempPathOf(fileName);
         try {
-            importReceived(path, fileDate);
+            importReceived(path);
         } catch (...) {
             m_window.error(QStringLiteral("Не удается загрузить полученные данные в систему.") +
                            QLatin1Char('\n') + QStringLiteral("Сообщение об ошибке: ") +

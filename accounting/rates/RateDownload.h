@@ -103,8 +103,8 @@ public:
 private:
     // The received file's path in the command's private folder.
     QString tempPathOf(const QString& fileName) const;
-    // Imports a received file, the file of `fileDate`, after its checks.
-    void importReceived(const QString& path, const QDate& fileDate);
+    // Imports a received file after its checks.
+    void importReceived(const QString& path);
     orv::net::TransferLimits limits();
     bool dialUp();
     void hangUpOwnConnection();

@@ -33,9 +33,6 @@ QDate recordDate(const orv::OutsideRow& row) {
     return d;
 }
 
-// The decimals a stored rate keeps (KURS.KURS).
-constexpr int kKursDecimals = 4;
-
 // One record of a rate file as read and checked; `fault` says what keeps it from being stored.
 struct KursRecord {
     int number = 0;             // from 1, in the file's order

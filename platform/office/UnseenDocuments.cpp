@@ -1,6 +1,8 @@
 #include "platform/office/UnseenDocuments.h"
 
 #include "platform/office/OfficeError.h"
+#include "platform/office/OfficeInstance.h"
+#include "platform/office/Workbook.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +28,16 @@ QString freeFilePath(const QString& folder, const QString& baseName, const QStri
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink()) return path;
     }
+}
+
+QString unseenSavePath(const QString& baseName, const QString& suffix) {
+    return freeFilePath(userDocumentsFolder(), baseName, suffix);
+}
+
+QString unseenWorkbookPath(const Workbook& book, const QString& baseName) {
+    const auto office = book.office();
+    if (!office || office->canShowWindows()) return {};
+    return unseenSavePath(baseName, QStringLiteral(".xls"));
 }
 
 QString savedUnseenMessage(const QString& path) {

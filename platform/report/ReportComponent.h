@@ -20,8 +20,6 @@ class PrintContext;
 
 // Replaces the text of a component just before it prints (the layouts' text events).
 using TextHook = std::function<QString(const QString& text, const PrintContext& context)>;
-// What one row adds to a sum: the row's value as its line prints it (rounded, in other units).
-using SumTerm = std::function<Decimal(const Decimal& value)>;
 
 class ReportComponent {
 public:
@@ -68,7 +66,6 @@ public:
     QColor fill; // Frame
     SystemVarKind systemVar = SystemVarKind::PrintDateTime;
     int resetGroup = -1;     // RowNumber, Sum: group whose break starts it again; -1 never
-    SumTerm sumTerm;         // Sum: each row's term; empty: the field's value
     double barWidth = 0.254; // Barcode: width of the narrowest bar, mm
     QImage picture;
 

@@ -202,7 +202,7 @@ private:
 
     void accumulate() {
         for (auto& [c, v] : m_sums)
-            if (auto d = value(c->field).toDecimal()) v += c->sumTerm ? c->sumTerm(*d) : *d;
+            if (auto d = value(c->field).toDecimal()) v += *d;
         for (auto& [c, v] : m_numbers)
             ++v;
     }

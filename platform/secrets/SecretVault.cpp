@@ -20,9 +20,7 @@ QString SecretVault::unavailableNotice() {
 
 void SecretVault::storeFailed() {
     m_storeAnswers = false;
-    if (m_noticeShown) return;
-    m_noticeShown = true;
-    if (m_notice) m_notice(unavailableNotice());
+    noticeOnce(unavailableNotice());
 }
 
 std::optional<QString> SecretVault::read(const QString& key) {
@@ -51,12 +49,7 @@ void SecretVault::write(const QString& key, const QString& secret) {
         forget(key);
         return;
     }
-    if (m_store && m_store->write(key, secret) == SecretStore::Result::Ok) {
-        m_session.remove(key);
-        return;
-    }
-    m_session.insert(key, secret);
-    storeFailed();
+    if (!takeOver(key, secret)) storeFailed();
 }
 
 bool SecretVault::takeOver(const QString& key, const QString& secret) {

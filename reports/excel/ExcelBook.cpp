@@ -36,10 +36,9 @@ public:
         m_office.reset();
     }
     QString keepUnseen(const QString& baseName) override {
-        const auto office = m_book.office();
-        if (!m_visible || !office || office->canShowWindows()) return {};
-        const QString path =
-            office::freeFilePath(office::userDocumentsFolder(), baseName, QStringLiteral(".xls"));
+        if (!m_visible) return {};
+        const QString path = office::unseenWorkbookPath(m_book, baseName);
+        if (path.isEmpty()) return {};
         m_book.saveAs(path, QStringLiteral("MS Excel 97"));
         m_book.close();
         return path;

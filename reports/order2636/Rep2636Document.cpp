@@ -58,9 +58,7 @@ QString fillDocument(Rep2636Document& doc, const QStringList& lines,
         doc.Release();
         return {};
     }
-    const QString path =
-        orv::office::freeFilePath(orv::office::userDocumentsFolder(),
-                                  QStringLiteral("Отчет таможенного представителя"), QStringLiteral(".doc"));
+    const QString path = orv::office::unseenSavePath(kUnseenReportName, QStringLiteral(".doc"));
     doc.SaveAs(path);
     doc.Discard();
     return path;

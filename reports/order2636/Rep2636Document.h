@@ -58,6 +58,10 @@ QString documentTemplatePath(const QString& programDir);
 // far are kept).
 QStringList documentLines(const orv::data::Dataset& table, const std::function<bool()>& afterRow = {});
 
+// The name the report is saved under in the user's documents folder when the office cannot show
+// it (the Word document and the Excel export).
+inline const QString kUnseenReportName = QStringLiteral("Отчет таможенного представителя");
+
 struct DocumentHeader {
     QString brokerName;
     QString licenceNumber;

@@ -35,8 +35,6 @@ QString stoppedText() {
 }
 
 const QString kTemplateName = QStringLiteral("2636_TAMPREDST_CUSTOM");
-// The name of an export saved because the office cannot show it.
-const QString kSavedName = QStringLiteral("Отчет таможенного представителя");
 
 // Centres the values of one grid column (the customs procedure).
 class CentredDelegate : public QStyledItemDelegate {
@@ -334,9 +332,8 @@ void TfmRep_2636::ExportGridToExcel() {
             stopIfAsked();
             // An office that cannot show the workbook would keep it unseen: it is saved for the
             // user and closed.
-            if (const auto office = book.office(); office && !office->canShowWindows()) {
-                saved = orv::office::freeFilePath(orv::office::userDocumentsFolder(), kSavedName,
-                                                  QStringLiteral(".xls"));
+            saved = orv::office::unseenWorkbookPath(book, kUnseenReportName);
+            if (!saved.isEmpty()) {
                 book.saveAs(saved, QStringLiteral("MS Excel 97"));
                 stopIfAsked();
                 showExcel.armed = false;

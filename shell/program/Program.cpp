@@ -44,10 +44,11 @@ Program::Program(orv::SettingsIni& settings, CommandWindows windows)
          {orv::cfg::Internet::ProxyPassword, orv::cfg::Internet::RASPassword}) {
         if (!m_settings.valueExists(secret)) continue;
         const QString clear = m_settings.readString(secret);
-        if (clear.isEmpty() || m_vault->takeOver(orv::secrets::SecretVault::keyOf(secret), clear))
+        const QString key = orv::secrets::SecretVault::keyOf(secret);
+        if (clear.isEmpty() || m_vault->takeOver(key, clear))
             m_settings.deleteKey(orv::SettingsIni::sectionOf(secret), QString::fromUtf8(secret.name));
         else
-            left << QString::fromUtf8(secret.section) + QLatin1Char('\\') + QString::fromUtf8(secret.name);
+            left << key;
     }
     if (!left.isEmpty())
         m_vault->noticeOnce(
