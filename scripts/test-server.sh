@@ -23,14 +23,25 @@ fi
 
 # The server of the run whose folder is $work: its process id in $work/server.pid, its port in
 # $work/port.
+# Stopped means gone: a server still ending holds its port, and a new one started then finds the
+# address in use and waits many seconds before it listens, while the old socket answers the probe
+# of start_server. So the old process and its port are waited for.
+answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 stop_server() {
-  local pid
+  local pid port
   pid="$(cat "$work/server.pid" 2>/dev/null || true)"
   [ -n "$pid" ] || return 0
+  port="$(cat "$work/port")"
   if kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  fi
+  for _ in $(seq 1 100); do answers "$port" || break; sleep 0.05; done
+  if answers "$port"; then
+    echo "test-server: port $port still answers after the server stopped" >&2
+    return 1
   fi
   rm -f "$work/server.pid"
 }
@@ -47,7 +58,7 @@ start_server() {
       cat "$work/server.log" >&2
       return 1
     fi
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+    answers "$port" && return 0
     sleep 0.1
   done
   echo "test-server: the server does not answer on port $port" >&2
@@ -71,7 +82,7 @@ fi
 
 work="$(mktemp -d /tmp/orv-fbserver-XXXXXX)"
 cleanup() {
-  stop_server
+  stop_server || true
   rm -rf "$work"
 }
 trap cleanup EXIT

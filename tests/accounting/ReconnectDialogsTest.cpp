@@ -260,7 +260,8 @@ TEST_P(ReconnectDialog, KeepsTheTypedRecordAndOkStoresItOnceAndNothingElse) {
         ASSERT_NE(ok, nullptr);
         QTest::mouseClick(ok, Qt::LeftButton);
         if (hook >= 0) ds.removeBeforePostHook(hook);
-        EXPECT_EQ(asked.size(), 1);
+        // A second question says why the new attachment failed.
+        EXPECT_EQ(asked.size(), 1) << asked.value(1).toStdString();
         // The write was cut: it says so (the clerk's record is still in the dialog).
         if (!variant.committed) {
             EXPECT_TRUE(
