@@ -169,30 +169,48 @@ int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
                         .arg(current)
                         .arg(latest));
     int run = 0;
-    if (current < latest) givePagesOfCutTablesBack(attachment);
+    const bool behind = current < latest;
+    if (behind) givePagesOfCutTablesBack(attachment);
+    // The engine keeps an attachment's database triggers as they were when it attached or made
+    // them itself: a commit trigger another attachment has dropped since still fires in it, and
+    // fails once what it calls is gone too. So steps run on an attachment made after the last
+    // version another upgrade committed, and the caller goes on with one that has seen them all.
+    // `fresh`: the version this attachment has seen every step of (none known at first).
+    int fresh = 0;
+    const auto attachAgain = [&] { attachment = Attachment(attachment.params()); };
     for (const UpgradeStep& step : steps) {
         if (step.version <= current) continue;
-        Transaction tx = attachment.begin();
-        // The step runs only on the version it was written for. The version's row stays locked
-        // to the step's commit: another upgrade waits for it, then finds the step done.
-        const int found = lockedVersion(attachment, tx);
-        if (found >= step.version) {
-            current = found;
-            continue;
+        for (;;) {
+            Transaction tx = attachment.begin();
+            // The step runs only on the version it was written for. The version's row stays
+            // locked to the step's commit: another upgrade waits for it, then finds the step done.
+            const int found = lockedVersion(attachment, tx);
+            if (found >= step.version) {
+                current = found;
+                break;
+            }
+            if (found != step.version - 1)
+                throw Error(ErrorCategory::Usage,
+                            QStringLiteral("Upgrade step %1 is for version %2, the database has version %3")
+                                .arg(QFileInfo(step.path).fileName())
+                                .arg(step.version - 1)
+                                .arg(found));
+            if (found != fresh) {
+                tx.rollback();
+                attachAgain();
+                fresh = found;
+                continue;
+            }
+            runScriptFileIn(attachment, tx, step.path);
+            attachment.exec(tx, QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
+                            {{"V", QString::number(step.version)}});
+            tx.commit();
+            current = fresh = step.version;
+            ++run;
+            break;
         }
-        if (found != step.version - 1)
-            throw Error(ErrorCategory::Usage,
-                        QStringLiteral("Upgrade step %1 is for version %2, the database has version %3")
-                            .arg(QFileInfo(step.path).fileName())
-                            .arg(step.version - 1)
-                            .arg(found));
-        runScriptFileIn(attachment, tx, step.path);
-        attachment.exec(tx, QStringLiteral("UPDATE ZZSYSINFO SET DB_VERSION = :V"),
-                        {{"V", QString::number(step.version)}});
-        tx.commit();
-        current = step.version;
-        ++run;
     }
+    if (behind && fresh != current) attachAgain();
     // The grants come after the last step's commit (a step's new objects take rights only then):
     // a process ended between the two leaves them missing, and the next run gives them.
     const QString scripts = QFileInfo(stepsFolder).absolutePath();

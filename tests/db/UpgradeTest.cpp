@@ -579,6 +579,9 @@ TEST(Upgrade, TwoAtOnceRunEachStepOnce) {
         try {
             orv::fb::Attachment att = base.attach();
             run += orv::fb::upgradeSchema(att, stepsFolder());
+            // Each goes on working on the attachment it upgraded through.
+            att.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES "
+                                    "(GEN_ID(GEN_ORGANIZATION, 1), 'Ромашка')"));
             att.detach();
         } catch (const std::exception& e) {
             const std::lock_guard<std::mutex> lock(guard);
@@ -593,6 +596,29 @@ TEST(Upgrade, TwoAtOnceRunEachStepOnce) {
     orv::fb::Attachment att = base.attach();
     EXPECT_EQ(orv::fb::schemaVersionOf(att), orv::fb::latestSchemaVersion(stepsFolder()));
     EXPECT_TRUE(orv::fb::officeRightsMissing(att, TestDatabase::sqlFolder()).isEmpty());
+    EXPECT_EQ(
+        att.scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE NAME_ORGANIZ = 'Ромашка'")).toInt(), 2);
+}
+
+// Two upgrades taking turns on one database, each through its own attachment made before either
+// began: the first runs the steps up to the one that makes a commit trigger, the second the steps
+// that drop the trigger and what it calls, then the first runs on to the newest. No trigger the
+// second dropped fires in the first.
+TEST(Upgrade, StepsAnotherUpgradeRanInBetweenAreSeen) {
+    const int latest = orv::fb::latestSchemaVersion(stepsFolder());
+    TestDatabase base(TestDatabase::Kind::Base);
+    QTemporaryDir dir;
+    orv::fb::Attachment first = base.attach();
+    orv::fb::Attachment second = base.attach();
+    try {
+        EXPECT_EQ(orv::fb::upgradeSchema(first, stepsUpTo(dir, 12)), 11);
+        EXPECT_EQ(orv::fb::upgradeSchema(second, stepsUpTo(dir, 15)), 3);
+        EXPECT_EQ(orv::fb::upgradeSchema(first, stepsFolder()), latest - 15);
+        first.exec(QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (77, 'Ромашка')"));
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    EXPECT_EQ(orv::fb::schemaVersionOf(second), latest);
 }
 
 // A folder of steps written by the test: the project's own, then the given ones.
