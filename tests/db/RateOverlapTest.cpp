@@ -151,8 +151,18 @@ protected:
         exec("DELETE FROM BF");
         exec("DELETE FROM GTD WHERE ID_GTD NOT IN (:A, :B, :C)", {{"A", kIn}, {"B", kIn2}, {"C", kOut}});
         exec("DELETE FROM UCHCARD WHERE ID_UCHCARD IN ('9/24', '3/24', '4/24')");
-        exec("UPDATE DOGOVOR SET ID_ORGANIZ = 5 WHERE ID_DOG = 7 AND ID_ORGANIZ <> 5");
+        // Both clients, contracts and cards, also after a merge took one away.
+        exec("UPDATE OR INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (5, 'Ромашка', "
+             "'7701000001') "
+             "MATCHING (ID_ORGANIZ)");
+        exec("UPDATE OR INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (6, 'Лютик') MATCHING "
+             "(ID_ORGANIZ)");
+        exec("UPDATE OR INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (7, 5, 'Д-7', '02') "
+             "MATCHING (ID_DOG)");
+        exec("UPDATE OR INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (8, 6, 'Д-8', '02') "
+             "MATCHING (ID_DOG)");
         exec("UPDATE UCHCARD SET ID_DOG = 7 WHERE ID_UCHCARD = '1/24' AND ID_DOG <> 7");
+        exec("UPDATE UCHCARD SET ID_DOG = 8 WHERE ID_UCHCARD = '2/24' AND ID_DOG <> 8");
         exec("DELETE FROM DOGOVOR WHERE ID_DOG = 19");
         exec("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 9");
         for (const auto& [id, card, date] :
@@ -512,6 +522,19 @@ TEST_F(RateOverlapTest, WritersOfDifferentDeclarationsOfOneCardContractOrClientD
     }
 }
 
+// An invoice of organisation 5's contract: a service line, a line of customs payments (which the
+// balance counts already) and a line without a kind; issued.
+const char* const kInvoice =
+    "INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES ('С-9', DATE '2024-01-31', 7, 0)";
+const char* const kIssuedInvoice =
+    "INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES ('С-9', DATE '2024-01-31', 7, 2)";
+const char* const kInvoiceLines =
+    "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
+    "SELECT 'С-9', DATE '2024-01-31', 'Услуги', 1500.15, 3, 901 FROM RDB$DATABASE "
+    "UNION ALL SELECT 'С-9', DATE '2024-01-31', 'Платежи', 777, 1, 902 FROM RDB$DATABASE "
+    "UNION ALL SELECT 'С-9', DATE '2024-01-31', 'Прочее', 3.03, NULL, 903 FROM RDB$DATABASE";
+const char* const kIssue = "UPDATE BF SET CLOSED = 1";
+
 // Each kind of write alone, on one workstation: the changes it adds leave every balance equal to
 // its recomputation.
 TEST_F(RateOverlapTest, EachWriteAddsWhatItChanges) {
@@ -533,6 +556,28 @@ TEST_F(RateOverlapTest, EachWriteAddsWhatItChanges) {
         {"a declaration moved to another client's card",
          {"UPDATE GTD SET ID_UCHCARD = '2/24' WHERE ID_GTD = '10130010/120124/0000001'"}},
         {"a declaration deleted", {"DELETE FROM GTD WHERE ID_GTD = '10130010/250124/0000002'"}},
+        {"a declaration re-dated into another rate's days",
+         {"UPDATE GTD SET GTD_DATE = DATE '2024-01-25' WHERE ID_GTD = '10130010/120124/0000001'"}},
+        {"a card moved to another client's contract",
+         {"UPDATE UCHCARD SET ID_DOG = 8 WHERE ID_UCHCARD = '1/24'"}},
+        {"a contract moved to another client", {"UPDATE DOGOVOR SET ID_ORGANIZ = 6 WHERE ID_DOG = 7"}},
+        {"a contract merged into another client's", {"EXECUTE PROCEDURE DOGOVOR_MERGE(8, 7)"}},
+        {"a client merged into another",
+         {"UPDATE OPER_IN SET NUM_PP_PKO = '2' WHERE ID_ORGANIZ = 5",
+          "EXECUTE PROCEDURE ORGANIZ_MERGE(6, 5)"}},
+        {"an invoice issued", {kInvoice, kInvoiceLines, kIssue}},
+        {"an issued invoice's lines changed, added and removed",
+         {kInvoice, kInvoiceLines, kIssue, "UPDATE BF_SOSTAV SET SUM_RUB = 200.2 WHERE ID_STAT = 901",
+          "UPDATE BF_SOSTAV SET STATUS = 3 WHERE ID_STAT = 902",
+          "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
+          "VALUES ('С-9', DATE '2024-01-31', 'Хранение', 12.34, 2, 904)",
+          "DELETE FROM BF_SOSTAV WHERE ID_STAT = 903"}},
+        {"an issued invoice taken back", {kInvoice, kInvoiceLines, kIssue, "UPDATE BF SET CLOSED = 0"}},
+        {"an issued invoice moved to another client's contract",
+         {kInvoice, kInvoiceLines, kIssue, "UPDATE BF SET ID_DOG = 8"}},
+        {"an issued invoice renumbered", {kInvoice, kInvoiceLines, kIssue, "UPDATE BF SET NUM_BF = 'С-10'"}},
+        {"an issued invoice deleted", {kInvoice, kInvoiceLines, kIssue, "DELETE FROM BF"}},
+        {"an invoice issued with its lines", {kIssuedInvoice, kInvoiceLines}},
     };
     for (const auto& [name, statements] : writes) {
         SCOPED_TRACE(name);
