@@ -585,9 +585,9 @@ CREATE TABLE KURS_USD (
 );
 CREATE DESCENDING INDEX IX_KURS_USD_DATE ON KURS_USD (DATE_KURS);
 
--- Where the payments of a declaration and the lines of an invoice count, for as long as the
--- transaction that wrote the declaration or invoice (or moved it to another card or contract) is
--- open: its card and contract (VB_GTD_PLACE) or its contract (VB_BF_PLACE), with the contract's
+-- Where the broker's payments on a declaration and the lines of an invoice count, for as long as
+-- the transaction that wrote the declaration (and a payment on it) or the invoice, or moved it to
+-- another card or contract, is open: its card and contract (VB_GTD_PLACE) or its contract (VB_BF_PLACE), with the contract's
 -- organisation. Each row refers to the card's contract and the contract's organisation through
 -- the keys below, which a move of the card or contract changes: the engine then refuses at once
 -- the move that meets a row another transaction has not committed, as it refuses such a row

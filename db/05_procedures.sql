@@ -352,9 +352,9 @@ END^
 -- payment is written, so that no re-date or move of it, of its card or of its contract passes
 -- the payment unseen: a re-date or move writes the declaration, a moved card or contract holds
 -- its declarations, and the later of the two waits or is refused. A declaration this
--- transaction wrote itself (a new one, or one it moved) needs no hold: nobody else sees it, and
--- its place row (VB_GTD_PLACE) meets a move of its card or contract. Nothing for a declaration
--- not there.
+-- transaction wrote itself (a new one, or one it moved) is seen by nobody else: its place row
+-- (VB_GTD_PLACE, written here for a new one) meets a move of its card or contract instead.
+-- Nothing for a declaration not there.
 CREATE OR ALTER PROCEDURE VB_HOLD_GTD (ID_GTD VARCHAR(26))
 AS
 DECLARE V BIGINT;
@@ -362,8 +362,17 @@ DECLARE X INTEGER;
 BEGIN
   V = NULL;
   SELECT G.RDB$RECORD_VERSION FROM GTD G WHERE G.ID_GTD = :ID_GTD INTO :V;
-  IF (V IS NOT NULL AND V IS DISTINCT FROM CURRENT_TRANSACTION) THEN
+  IF (V IS NULL) THEN
+    EXIT;
+  IF (V IS DISTINCT FROM CURRENT_TRANSACTION) THEN
     SELECT 1 FROM GTD G WHERE G.ID_GTD = :ID_GTD WITH LOCK INTO :X;
+  ELSE IF (NOT EXISTS (SELECT 1 FROM VB_GTD_PLACE P WHERE P.ID_GTD = :ID_GTD)) THEN
+    INSERT INTO VB_GTD_PLACE (ID_GTD, ID_UCHCARD, ID_DOG, ID_ORGANIZ)
+    SELECT G.ID_GTD, U.ID_UCHCARD, U.ID_DOG, D.ID_ORGANIZ
+    FROM GTD G
+    JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
+    LEFT JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+    WHERE G.ID_GTD = :ID_GTD;
 END^
 
 -- VB_PLACE_GTD: writes the place row of the declaration ID_GTD (VB_GTD_PLACE): its card, the

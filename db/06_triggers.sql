@@ -817,14 +817,6 @@ BEGIN
     NEW.CUSTOMS_CODE = GTD_OFFICE(NULL, NEW.ID_GTD);
 END^
 
--- A new declaration writes its place row (VB_PLACE_GTD), which meets a move of its card or
--- contract by another transaction before the commit.
-CREATE TRIGGER GTD_AI FOR GTD ACTIVE AFTER INSERT POSITION 0
-AS
-BEGIN
-  EXECUTE PROCEDURE VB_PLACE_GTD(NEW.ID_GTD);
-END^
-
 -- A deleted declaration's payments go before it, so that each gives back to the balance what
 -- it took while the declaration still says whose it was and of which date.
 CREATE TRIGGER GTD_BD FOR GTD ACTIVE BEFORE DELETE POSITION 0

@@ -3,13 +3,14 @@
 -- returned or changed invoice add their change to the balances as rows (VB_SUMS), as a payment
 -- does, where they recomputed the organisation's whole balance and so met every other such
 -- write of the client on its balance row; the rebuild is left to RECALCVB. A payment no longer
--- holds the card or contract of a declaration its transaction wrote: a new declaration (or one
--- moved to another card) and a new invoice (or one moved to another contract) write a place
--- row (VB_GTD_PLACE, VB_BF_PLACE) that refers to the card's contract and the contract's
--- organisation through keys a move changes (UQ_UCHCARD_DOG, UQ_DOGOVOR_ORG), so that the
--- engine refuses at once a move that meets such a row another transaction has not committed,
--- while two such rows of one card or contract never meet. A deleted declaration's payments and
--- a deleted invoice's lines go before it, each giving back what it took.
+-- holds the card or contract of a declaration its transaction wrote: a new declaration a
+-- broker's payment is written on (or one moved to another card) and a new invoice (or one moved
+-- to another contract) write a place row (VB_GTD_PLACE, VB_BF_PLACE) that refers to the card's
+-- contract and the contract's organisation through keys a move changes (UQ_UCHCARD_DOG,
+-- UQ_DOGOVOR_ORG), so that the engine refuses at once a move that meets such a row another
+-- transaction has not committed, while two such rows of one card or contract never meet. A
+-- deleted declaration's payments and a deleted invoice's lines go before it, each giving back
+-- what it took.
 --
 -- The balances read the same after this step: nothing stored changes. Each statement does
 -- nothing where an earlier run of this step already did it.
@@ -60,9 +61,9 @@ END^
 -- payment is written, so that no re-date or move of it, of its card or of its contract passes
 -- the payment unseen: a re-date or move writes the declaration, a moved card or contract holds
 -- its declarations, and the later of the two waits or is refused. A declaration this
--- transaction wrote itself (a new one, or one it moved) needs no hold: nobody else sees it, and
--- its place row (VB_GTD_PLACE) meets a move of its card or contract. Nothing for a declaration
--- not there.
+-- transaction wrote itself (a new one, or one it moved) is seen by nobody else: its place row
+-- (VB_GTD_PLACE, written here for a new one) meets a move of its card or contract instead.
+-- Nothing for a declaration not there.
 CREATE OR ALTER PROCEDURE VB_HOLD_GTD (ID_GTD VARCHAR(26))
 AS
 DECLARE V BIGINT;
@@ -70,8 +71,17 @@ DECLARE X INTEGER;
 BEGIN
   V = NULL;
   SELECT G.RDB$RECORD_VERSION FROM GTD G WHERE G.ID_GTD = :ID_GTD INTO :V;
-  IF (V IS NOT NULL AND V IS DISTINCT FROM CURRENT_TRANSACTION) THEN
+  IF (V IS NULL) THEN
+    EXIT;
+  IF (V IS DISTINCT FROM CURRENT_TRANSACTION) THEN
     SELECT 1 FROM GTD G WHERE G.ID_GTD = :ID_GTD WITH LOCK INTO :X;
+  ELSE IF (NOT EXISTS (SELECT 1 FROM VB_GTD_PLACE P WHERE P.ID_GTD = :ID_GTD)) THEN
+    INSERT INTO VB_GTD_PLACE (ID_GTD, ID_UCHCARD, ID_DOG, ID_ORGANIZ)
+    SELECT G.ID_GTD, U.ID_UCHCARD, U.ID_DOG, D.ID_ORGANIZ
+    FROM GTD G
+    JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
+    LEFT JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+    WHERE G.ID_GTD = :ID_GTD;
 END^
 
 -- VB_PLACE_GTD: writes the place row of the declaration ID_GTD (VB_GTD_PLACE): its card, the
@@ -448,14 +458,6 @@ BEGIN
   END
   ELSE
     EXECUTE PROCEDURE VB_MOVE_PAID(NULL, NEW.ID_UCHCARD, :ORG1, :ORG2);
-END^
-
--- A new declaration writes its place row (VB_PLACE_GTD), which meets a move of its card or
--- contract by another transaction before the commit.
-CREATE OR ALTER TRIGGER GTD_AI FOR GTD ACTIVE AFTER INSERT POSITION 0
-AS
-BEGIN
-  EXECUTE PROCEDURE VB_PLACE_GTD(NEW.ID_GTD);
 END^
 
 -- A deleted declaration's payments go before it, so that each gives back to the balance what
