@@ -534,6 +534,17 @@ const char* const kInvoiceLines =
     "UNION ALL SELECT 'С-9', DATE '2024-01-31', 'Платежи', 777, 1, 902 FROM RDB$DATABASE "
     "UNION ALL SELECT 'С-9', DATE '2024-01-31', 'Прочее', 3.03, NULL, 903 FROM RDB$DATABASE";
 const char* const kIssue = "UPDATE BF SET CLOSED = 1";
+// A declaration of card 1/24 written with its payment in one transaction, so with its place row
+// (checked, so that the cases below are what they say).
+const char* const kPlacedDeclaration =
+    "EXECUTE BLOCK AS BEGIN "
+    "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) VALUES ('10130010/170124/0000009', '1/24', "
+    "DATE '2024-01-17', 'ИМ 40'); "
+    "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (21, '10130010/170124/0000009', 0, "
+    "5.55); "
+    "IF (NOT EXISTS (SELECT 1 FROM VB_GTD_PLACE P WHERE P.ID_GTD = '10130010/170124/0000009')) THEN "
+    "EXCEPTION E_ORV 'no place row'; "
+    "END";
 
 // Each kind of write alone, on one workstation: the changes it adds leave every balance equal to
 // its recomputation.
@@ -578,6 +589,20 @@ TEST_F(RateOverlapTest, EachWriteAddsWhatItChanges) {
         {"an issued invoice renumbered", {kInvoice, kInvoiceLines, kIssue, "UPDATE BF SET NUM_BF = 'С-10'"}},
         {"an issued invoice deleted", {kInvoice, kInvoiceLines, kIssue, "DELETE FROM BF"}},
         {"an invoice issued with its lines", {kIssuedInvoice, kInvoiceLines}},
+        // The place rows of a declaration and an invoice written with their payment and lines
+        // follow their contract's and card's new numbers.
+        {"a contract renumbered and back",
+         {kPlacedDeclaration, kIssuedInvoice, kInvoiceLines,
+          "UPDATE DOGOVOR SET ID_DOG = 17 WHERE ID_DOG = 7",
+          "UPDATE DOGOVOR SET ID_DOG = 7 WHERE ID_DOG = 17"}},
+        {"a card renumbered and back",
+         {kPlacedDeclaration, "UPDATE UCHCARD SET ID_UCHCARD = '1/24Б' WHERE ID_UCHCARD = '1/24'",
+          "UPDATE UCHCARD SET ID_UCHCARD = '1/24' WHERE ID_UCHCARD = '1/24Б'"}},
+        {"a card with a placed declaration moved to another client's contract",
+         {kPlacedDeclaration, "UPDATE UCHCARD SET ID_DOG = 8 WHERE ID_UCHCARD = '1/24'"}},
+        {"a contract with a placed declaration and invoice moved to another client",
+         {kPlacedDeclaration, kIssuedInvoice, kInvoiceLines,
+          "UPDATE DOGOVOR SET ID_ORGANIZ = 6 WHERE ID_DOG = 7"}},
     };
     for (const auto& [name, statements] : writes) {
         SCOPED_TRACE(name);
