@@ -139,7 +139,6 @@ void MirdexNDatabase::clear(MirdexTable t) {
         m_declarationKeys.clear();
     }
     if (t == MirdexTable::Doblist) m_goodsNumbers.clear();
-    if (t == MirdexTable::Decl_Reg) m_blankReg.clear();
 }
 
 void MirdexNDatabase::closeKts() {
@@ -334,15 +333,18 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
     const QString raw = part.text(r, number);
     const QString text = orv::load::KeyText(raw);
     if (header && text.isEmpty()) return;
+    orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
     // A registration row's key with a blank in front was damaged: without the blank it reads as
-    // a declaration's that may not be its own. That declaration is refused naming the row, and so
-    // is one left without a registration row (MirdexNReader).
-    if (t == MirdexTable::Decl_Reg && orv::load::KeyHasBlankInFront(raw)) {
-        m_blankReg.append(record);
-        found(Finding::Unread, field, orv::load::PatternOfNumber(text));
+    // a declaration's that may not be its own. That declaration is refused naming the row; one
+    // left without a registration row loads as any such does.
+    if (t == MirdexTable::Decl_Reg && orv::load::KeyHasBlankInFront(raw) &&
+        !orv::load::KeyHoldsControl(raw)) {
+        if (pattern.wellFormed() && !m_declarationKeys.count(keys[size_t(r)]))
+            found(Finding::Orphan, field, pattern, raw);
+        else
+            found(Finding::Unread, field, pattern);
         return;
     }
-    orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
     // A declaration's row concerns that declaration alone: its rows go by its key.
     if (header) pattern.only = text;
     const bool ofDeclaration = !header && m_declarationKeys.count(keys[size_t(r)]) > 0;

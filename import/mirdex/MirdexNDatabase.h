@@ -106,10 +106,6 @@ public:
     // cannot be read.
     bool refreshChanged();
 
-    // The records of Decl_Reg.db whose key has a blank in front: each is a declaration's whose
-    // key was damaged, and which one cannot be told.
-    const QList<int>& registrationsWithBlankInFront() const { return m_blankReg; }
-
     static QString fileName(MirdexTable t);
 
     // The damaged rows of the open tables among `tables`: a malformed declaration number (G07
@@ -167,7 +163,6 @@ private:
     QList<UnreadDecl> m_unreadDecl;
     // The keys (ND) of the declarations, and (key, goods number) of the goods of Doblist.db.
     std::unordered_set<int> m_declarationKeys;
-    QList<int> m_blankReg;
     std::set<std::pair<int, qint64>> m_goodsNumbers;
 };
 
