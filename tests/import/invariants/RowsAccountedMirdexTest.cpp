@@ -38,7 +38,13 @@ TEST_F(RowsAccountedNewerMirdex, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
                      "0002"),
          declRefused({1}, "Decl.db", 2, "ND")},
         {&mirdex, "B's key in Decl.db another well-formed number",
-         paradoxCell("Decl.db", "ND", 1, "10130010/150304/0000092"), declRefused({1}, "Doblist.db", 3, "ND")},
+         paradoxCell("Decl.db", "ND", 1, "10130010/150304/0000092"), declRefused({1}, "Decl.db", 2, "ND")},
+        // the key of another declaration: B is not loaded with A's rows
+        {&mirdex, "B's key in Decl.db A's number", paradoxCell("Decl.db", "ND", 1, "10130010/150304/0000001"),
+         declRefused({1}, "Decl.db", 2, "ND")},
+        // B's number damaged into one not asked for: B, asked for, is refused naming its record
+        {&mirdex, "B's number in Decl.db another well-formed number",
+         paradoxCell("Decl.db", "G07", 1, "10130010/150304/0000021"), declRefused({1}, "Decl.db", 2, "ND")},
 
         // a number whose date part is digits but no date
         {&mirdex, "B's first goods under 32.03.04",
