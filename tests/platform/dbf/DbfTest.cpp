@@ -671,10 +671,6 @@ TEST(DbfReader, DamagedFilesGiveAClearError) {
         {"fields longer than the record", patched(10, u16(5)), memo, "поля длиннее записи"},
         {"not a dBASE file", patched(0, QByteArray("PK")), memo, "неизвестная версия"},
         {"missing memo file", table, std::nullopt, "memo"},
-        {"memo reference past the memo file", patched(headerLength + 5, QByteArray("    999999")), memo,
-         "memo"},
-        {"memo reference that is no number", patched(headerLength + 5, QByteArray("   12x4567")), memo,
-         "memo"},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("bad.dbf"));
@@ -692,6 +688,34 @@ TEST(DbfReader, DamagedFilesGiveAClearError) {
         }
     }
     EXPECT_THROW(DbfReader::read(dir.filePath(QStringLiteral("missing.dbf"))), OutsideTableError);
+
+    // A memo reference its file cannot hold damages the cell alone: the table reads, and the cell
+    // is named with the record and the field when it is read.
+    const Case cells[] = {
+        {"memo reference past the memo file", patched(headerLength + 5, QByteArray("    999999")), memo,
+         "ссылка на memo за концом файла memo"},
+        {"memo reference that is no number", patched(headerLength + 5, QByteArray("   12x4567")), memo,
+         "неверная ссылка на memo"},
+    };
+    for (const Case& c : cells) {
+        const QString path = dir.filePath(QStringLiteral("cell.dbf"));
+        writeBytes(path, c.table);
+        writeBytes(dir.filePath(QStringLiteral("cell.dbt")), *c.memo);
+        const OutsideTable t = DbfReader::read(path);
+        ASSERT_EQ(t.rowCount(), 2) << c.title;
+        EXPECT_EQ(t.text(0, 0), QStringLiteral("1")) << c.title;
+        EXPECT_EQ(t.text(1, 1), QString()) << c.title;
+        try {
+            t.text(0, 1);
+            ADD_FAILURE() << c.title << ": no error";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(path) &&
+                        e.message().contains(QStringLiteral("запись 1, поле M")))
+                << c.title << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.messagePart)))
+                << c.title << ": " << e.what();
+        }
+    }
 }
 
 // A date a reader gives past the years 1 to 9999 (a damaged Paradox day count) holds no date a
