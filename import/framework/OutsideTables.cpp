@@ -41,10 +41,10 @@ QString OutsideTableSlot::existingFilePath() const {
 void OutsideTableSlot::open() {
     if (m_table) return;
     const QString path = existingFilePath();
-    if (m_beforeOpen) m_beforeOpen(path);
     if (m_format == Format::Dbf) {
         DbfReadOptions options;
-        options.codePage = CodePage::Cp866; // the connection's language driver "dBASE RUS cp866"
+        // The connection's language driver "dBASE RUS cp866".
+        if (!m_languageByteRead || !m_languageByteRead()) options.codePage = CodePage::Cp866;
         OutsideTable table = DbfReader::read(path, options);
         for (const QString& name : m_textFields)
             table.checkTextField(name);

@@ -130,7 +130,7 @@ void UlmexNDatabase::connect(const QString& folder, bool withKts) {
     try {
         m_module->DbN.setPath(folder);
         m_module->DbN.connect();
-        // Each file has its language byte cleared as it is opened (the module's rule).
+        // Each file is read as cp866 whatever its language byte says (the module's rule).
         for (auto* table : m_module->ulmexTables(withKts))
             table->open();
     } catch (const std::exception& e) {
