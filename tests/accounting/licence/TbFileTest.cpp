@@ -295,7 +295,7 @@ TEST(LicenceRecordFile, RoundTripKeepsRecordAndLists) {
 
 // The brokerage's record leaves the program only as a new file of the user's alone: a link
 // (to his file or to none yet), a pipe or another account's file under the chosen name is
-// refused, naming it, and left as it is; the file written is 0600 whatever the umask.
+// refused, naming it, and left as it is; the file written is the user's alone.
 TEST(LicenceFiles, WrittenOnlyAsANewFileOfTheUsersOwn) {
     struct Writer {
         const char* name;
@@ -371,10 +371,17 @@ TEST(LicenceFiles, WrittenOnlyAsANewFileOfTheUsersOwn) {
                 1)
                 << "nothing left beside it";
         }
+        // A file of the user's own that others may read and write is replaced by one that keeps
+        // to his umask, not its mode.
         SCOPED_TRACE(w.name);
         QTemporaryDir shared;
         const QString at = shared.filePath(QString::fromUtf8("сведения"));
-        const mode_t mask = ::umask(0);
+        {
+            QFile f(at);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0666), 0);
+        const mode_t mask = ::umask(077);
         w.write(at);
         ::umask(mask);
         EXPECT_EQ(QFileInfo(at).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
