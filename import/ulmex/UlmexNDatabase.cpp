@@ -130,8 +130,8 @@ void UlmexNDatabase::connect(const QString& folder, bool withKts) {
     try {
         m_module->DbN.setPath(folder);
         m_module->DbN.connect();
-        // Each file has its language byte cleared as it is opened (the module's rule); the tables
-        // are read as one state of the set.
+        // Each file is read as cp866 whatever its language byte says (the module's rule); the
+        // tables are read as one state of the set.
         orv::load::OpenTogether(m_module->ulmexTables(withKts));
     } catch (const std::exception& e) {
         disconnect(ignored);

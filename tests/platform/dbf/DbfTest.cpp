@@ -1,4 +1,5 @@
 #include "DbfFixture.h"
+#include "platform/core/OwnFile.h"
 #include "platform/dbf/CodePage.h"
 #include "platform/dbf/DbfReader.h"
 
@@ -8,7 +9,11 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orv;
 using orv::test::DbfFixtureRow;
@@ -744,3 +749,141 @@ TEST(OutsideTable, DatesPastTheYearsADatabaseKeepsAreDamaged) {
 }
 
 } // namespace
+
+// A table edited in place (a converted set, a declaration's tables) is written only when it is
+// the user's own plain file of one name; anything else is refused at once, naming the file, and
+// left as it is. A pipe under a table's name is never waited on, by the writer nor the reader.
+TEST(DbfWriter, InPlaceOnlyTheUsersOwnTableAndAtOnce) {
+    const QList<DbfFieldSpec> fields = {{QStringLiteral("GUID"), 'C', 36, 0}};
+    struct Case {
+        const char* what;
+        std::function<void(const QString& at, const QString& own)> plant;
+        const char* reason;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to the user's table",
+         [](const QString& at, const QString& own) { ASSERT_TRUE(QFile::link(own, at)); }, "является ссылкой",
+         false},
+        {"a second name of the user's table",
+         [](const QString& at, const QString& own) {
+             ASSERT_EQ(::link(QFile::encodeName(own).constData(), QFile::encodeName(at).constData()), 0);
+         },
+         "есть другие имена", false},
+        {"a pipe",
+         [](const QString& at, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0666), 0);
+         },
+         "не является обычным файлом", false},
+        {"a folder", [](const QString& at, const QString&) { ASSERT_TRUE(QDir().mkdir(at)); },
+         "не является обычным файлом", false},
+        {"another account's table",
+         [&fields](const QString& at, const QString&) {
+             writeDbf(at, fields, {{{QStringLiteral("theirs")}}});
+             ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0666), 0);
+             ASSERT_EQ(::chown(QFile::encodeName(at).constData(), 65534, 65534), 0);
+         },
+         "принадлежит другому пользователю", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue; // only root gives a file to another account
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString own = dir.filePath(QStringLiteral("own.dbf"));
+        writeDbf(own, fields, {{{QStringLiteral("")}}});
+        const QByteArray ownBefore = fileBytes(own);
+        const QString at = dir.filePath(QStringLiteral("DBRHEAD.DBF"));
+        c.plant(at, own);
+        const bool pipe = QFileInfo(at).isFile() == false && !QFileInfo(at).isDir();
+        const QByteArray before = pipe ? QByteArray() : fileBytes(at);
+        try {
+            DbfWriter w(at);
+            w.update(0, {{QStringLiteral("GUID"), QStringLiteral("stamp")}});
+            ADD_FAILURE() << "written";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(at)) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.what();
+        }
+        EXPECT_EQ(fileBytes(own), ownBefore);
+        if (!pipe) {
+            EXPECT_EQ(fileBytes(at), before);
+        } else {
+            try {
+                DbfReader::read(at);
+                ADD_FAILURE() << "read a pipe";
+            } catch (const OutsideTableError& e) {
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("Не удается открыть файл %1: это не обычный файл").arg(at));
+            }
+        }
+    }
+}
+
+// An export's rows go into the table it made (a new table, or a template's copy kept open), and
+// an edit reads the rows it judges from the file it writes: a table put under the name meanwhile
+// (another account's, renamed over it in a shared folder) receives nothing.
+TEST(DbfWriter, RowsGoIntoTheFileMadeWhateverTakesItsName) {
+    const QList<DbfFieldSpec> fields = {{QStringLiteral("ND"), 'C', 26, 0},
+                                        {QStringLiteral("NOTE"), 'M', 10, 0}};
+    QTemporaryDir dir;
+    const QString at = dir.filePath(QStringLiteral("7701234567.dbf"));
+    const QString memoAt = dir.filePath(QStringLiteral("7701234567.dbt"));
+    const QString moved = dir.filePath(QStringLiteral("moved.dbf"));
+    const QString movedMemo = dir.filePath(QStringLiteral("moved.dbt"));
+    const auto swap = [&] {
+        ASSERT_TRUE(QFile::rename(at, moved));
+        ASSERT_TRUE(QFile::rename(memoAt, movedMemo));
+        writeDbf(at, fields, {{{QStringLiteral("theirs"), QStringLiteral("их")}}});
+    };
+    const auto nds = [](const OutsideTable& t) {
+        QStringList list;
+        for (int r = 0; r < t.rowCount(); ++r)
+            list << t.row(r).text(QStringLiteral("ND")) + QLatin1Char('/') +
+                        t.row(r).text(QStringLiteral("NOTE"));
+        return list;
+    };
+    const auto clear = [&] {
+        for (const QString& f : {at, memoAt, moved, movedMemo})
+            QFile::remove(f);
+    };
+
+    {
+        DbfWriter w(at, fields);
+        swap();
+        w.append({{QStringLiteral("ND"), QStringLiteral("mine")},
+                  {QStringLiteral("NOTE"), QStringLiteral("моё")}});
+        EXPECT_EQ(nds(w.read()), QStringList{QStringLiteral("mine/моё")});
+    }
+    EXPECT_EQ(nds(DbfReader::read(moved)), QStringList{QStringLiteral("mine/моё")});
+    EXPECT_EQ(nds(DbfReader::read(at)), QStringList{QStringLiteral("theirs/их")});
+
+    // A template copied and kept open.
+    clear();
+    const QString templ = dir.filePath(QStringLiteral("ppSverka.dbf"));
+    writeDbf(templ, fields, {});
+    {
+        QFile table, memo;
+        QString error;
+        ASSERT_TRUE(copyIntoOwnFile(templ, table, at, &error)) << error.toStdString();
+        ASSERT_TRUE(copyIntoOwnFile(DbfReader::memoPath(templ), memo, memoAt, &error)) << error.toStdString();
+        swap();
+        DbfWriter w(at, table, &memo);
+        w.append({{QStringLiteral("ND"), QStringLiteral("mine")},
+                  {QStringLiteral("NOTE"), QStringLiteral("моё")}});
+    }
+    EXPECT_EQ(nds(DbfReader::read(moved)), QStringList{QStringLiteral("mine/моё")});
+    EXPECT_EQ(nds(DbfReader::read(at)), QStringList{QStringLiteral("theirs/их")});
+
+    // An edit opened, then its table swapped: what it reads and writes is the file it opened.
+    clear();
+    writeDbf(at, fields, {{{QStringLiteral("mine")}}});
+    {
+        DbfWriter w(at);
+        swap();
+        const OutsideTable t = w.read();
+        ASSERT_EQ(nds(t), QStringList{QStringLiteral("mine/")});
+        w.update(t.recordNumber(0), {{QStringLiteral("NOTE"), QStringLiteral("отметка")}});
+    }
+    EXPECT_EQ(nds(DbfReader::read(moved)), QStringList{QStringLiteral("mine/отметка")});
+    EXPECT_EQ(nds(DbfReader::read(at)), QStringList{QStringLiteral("theirs/их")});
+}
