@@ -51,11 +51,11 @@ orv::print::GridFieldKind kindOf(orv::data::FieldType t) {
 }
 
 // Replaces `target` by a copy of `source`.
-// The copy is a new file of the user's alone, whatever the template's rights; a link planted in
-// its place is not followed.
+// The copy is a new file of the user's with the rights of his documents, whatever the template's;
+// a link planted in its place is not followed, a colleague's export of that name is replaced.
 void copyReplacing(const QString& source, const QString& target) {
     QString error;
-    if (!copyToOwnFile(source, target, &error)) throw OutsideTableError(error);
+    if (!copyToOwnFile(source, target, &error, FileUse::Document)) throw OutsideTableError(error);
 }
 
 OutsideValue integerOf(const QVariant& v) {

@@ -58,10 +58,10 @@ void checkSpec(const QString& path, const DbfFieldSpec& f, CodePage cp) {
 
 // A new file in place of the old: a link planted there (a shared export folder) is not followed,
 // another account's file is not written into.
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString& path, const QByteArray& bytes, FileUse use) {
     QFile file;
     QString error;
-    if (!createOwnFile(file, path, &error)) throw OutsideTableError(error);
+    if (!createOwnFile(file, path, &error, use)) throw OutsideTableError(error);
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw OutsideTableError(
             QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
@@ -77,7 +77,7 @@ void putDate(char* p) {
 } // namespace
 
 void DbfWriter::create(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte,
-                       DbfVersion version) {
+                       DbfVersion version, FileUse use) {
     const CodePage cp = codePageOfDbfLanguage(languageByte).value_or(CodePage::Cp866);
     if (fields.isEmpty() || fields.size() > 255) badSpec(path, QStringLiteral("число полей"));
     QSet<QString> names;
@@ -113,7 +113,7 @@ void DbfWriter::create(const QString& path, const QList<DbfFieldSpec>& fields, u
     }
     p[pos] = 0x0D;
     p[pos + 1] = 0x1A;
-    writeFile(path, h);
+    writeFile(path, h, use);
 
     if (memo) {
         QByteArray m(kBlock, '\0');
@@ -129,7 +129,7 @@ void DbfWriter::create(const QString& path, const QList<DbfFieldSpec>& fields, u
         QString memoFile = DbfReader::memoPath(path);
         if (memoFile.isEmpty())
             memoFile = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dbt");
-        writeFile(memoFile, m);
+        writeFile(memoFile, m, use);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/AppException.h"
 #include "app/TfDateChos.h"
+#include "platform/core/OwnFile.h"
 #include "platform/data/NullableDateEdit.h"
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"
@@ -23,6 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace orv::reports::test {
 namespace {
@@ -253,6 +256,9 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
                               QFileDevice::ReadOther);
     exec(QStringLiteral("UPDATE ORGANIZ SET INN = '7801234567' WHERE ID_ORGANIZ = 0"));
     settings->writeString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), out);
+    ASSERT_EQ(::chmod(QFile::encodeName(out).constData(), 0755), 0);
+    const mode_t kept = orv::userFileMask();
+    orv::setUserFileMask(027);
 
     TfReports w(att(), *settings);
     w.templateFolder = templates;
@@ -277,10 +283,11 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
         EXPECT_EQ(t.row(0).decimal(QStringLiteral("SUMMA")), D("1234.56"));
         EXPECT_EQ(t.row(0).text(QStringLiteral("NOTE")), QStringLiteral("note"));
         EXPECT_EQ(t.row(0).integer(QStringLiteral("PERIOD")), 0);
-        // The export is its user's alone, whatever the template's rights.
+        // The export has the rights the user's file-creation mask gives, whatever the template's.
         EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     }
+    orv::setUserFileMask(kept);
     // Without the brokerage's INN the file cannot be named; an INN naming another folder is refused
     // and nothing is written there.
     exec(QStringLiteral("UPDATE ORGANIZ SET INN = NULL WHERE ID_ORGANIZ = 0"));

@@ -1,6 +1,8 @@
 // Documents the office saves into a folder other accounts may write to (a shared export or acts
 // folder): a link planted in place of the file is not followed, another account's file is not
-// written into, and a new file lands as the user's own.
+// written into but replaced by a new one, and a new file lands as the user's own with the rights
+// his file-creation mask gives.
+#include "platform/core/OwnFile.h"
 #include "platform/office/OfficeError.h"
 #include "platform/office/SharedOffice.h"
 #include "platform/office/TextDocument.h"
@@ -76,7 +78,9 @@ const Saver kSavers[] = {
 
 } // namespace
 
-TEST(SharedFolderSave, APlantedLinkOrAnotherAccountsFileIsRefusedANewFileIsTheUsers) {
+TEST(SharedFolderSave, APlantedLinkIsRefusedAnotherAccountsFileReplacedANewFileIsTheUsers) {
+    const mode_t kept = orv::userFileMask();
+    orv::setUserFileMask(022);
     QTemporaryDir home;
     QTemporaryDir shared;
     ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
@@ -105,23 +109,33 @@ TEST(SharedFolderSave, APlantedLinkOrAnotherAccountsFileIsRefusedANewFileIsTheUs
         s.save(target);
         EXPECT_TRUE(isOleFile(target));
         EXPECT_FALSE(QFileInfo(target).isSymLink());
-        EXPECT_EQ(modeOf(target), 0600);
+        EXPECT_EQ(modeOf(target), 0644);
         EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden).size(), 1)
             << "no copy left beside it";
         ASSERT_TRUE(QFile::remove(target));
 
         if (::geteuid() == 0) {
-            // Another account's file open to all (root may give one away).
+            // Another account's file open to all (root may give one away), with a second name
+            // elsewhere that shows whether it was written into.
+            const QString second = home.filePath(S("theirs"));
             {
-                QFile theirs(target);
-                ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+                QFile theirs(second);
+                ASSERT_TRUE(theirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 theirs.write("theirs");
             }
-            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
-            ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
-            EXPECT_THROW(s.save(target), OfficeError);
-            EXPECT_EQ(contentOf(target), "theirs");
+            ASSERT_EQ(::chmod(QFile::encodeName(second).constData(), 0666), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(second).constData(), 65534, 65534), 0);
+            ASSERT_EQ(::link(QFile::encodeName(second).constData(), QFile::encodeName(target).constData()),
+                      0);
+            s.save(target);
+            EXPECT_TRUE(isOleFile(target));
+            EXPECT_EQ(QFileInfo(target).ownerId(), ::geteuid());
+            EXPECT_EQ(modeOf(target), 0644);
+            EXPECT_EQ(contentOf(second), "theirs");
             ASSERT_TRUE(QFile::remove(target));
+            ASSERT_TRUE(QFile::remove(second));
         }
     }
+    orv::setUserFileMask(kept);
 }
+
