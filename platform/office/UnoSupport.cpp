@@ -9,6 +9,7 @@
 #include <com/sun/star/util/XModifiable.hpp>
 
 #include "platform/office/OfficeCalls.h"
+#include "platform/office/OfficeLocks.h"
 
 #include "platform/core/OwnFile.h"
 
@@ -128,6 +129,9 @@ void storeComponent(const Reference<css::lang::XComponent>& doc, const QString& 
     if (const QString refusal = orv::ownFileRefusal(path, use); !refusal.isEmpty())
         throw OfficeError(refusal);
     const bool shared = !orv::folderClosedToOthers(QFileInfo(path).absolutePath()) || orv::othersFileAt(path);
+    // A lock an office of the program's left beside the file would fail this save and every one
+    // after it.
+    if (!shared) clearStaleOfficeLock(path);
     std::optional<QTemporaryDir> privateDir;
     if (shared) {
         privateDir.emplace(QDir::tempPath() + QStringLiteral("/orv-store-XXXXXX"));

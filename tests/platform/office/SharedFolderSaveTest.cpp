@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -139,3 +140,45 @@ TEST(SharedFolderSave, APlantedLinkIsRefusedAnotherAccountsFileReplacedANewFileI
     orv::setUserFileMask(kept);
 }
 
+// A lock file an office of the program left beside a document (a save that failed, an office
+// that ended) would fail every later save at that name: it is cleared. A lock of another
+// office, the user's own, is left as it is.
+TEST(SharedFolderSave, ALockTheProgramsOfficeLeftIsClearedAnotherOfficesIsLeft) {
+    const struct {
+        const char* what;
+        QString profile; // the office's profile folder the lock names
+        bool cleared;
+    } cases[] = {
+        {"an office of the program that is gone", QDir::tempPath() + S("/orv-office-Gone01"), true},
+        {"this program's office, without the document open", sharedOffice()->profileFolder(), true},
+        {"the user's own office", QDir::homePath() + S("/.config/libreoffice/4"), false},
+    };
+    for (const Saver& s : kSavers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(s.what) + ", " + c.what);
+            QTemporaryDir own;
+            const QString target = own.filePath(S(s.name));
+            const QString lock = own.filePath(S(".~lock.") + S(s.name) + S("#"));
+            const QByteArray text =
+                ",clerk,workstation,15.12.2026 10:00," + QUrl::fromLocalFile(c.profile).toEncoded() + ";";
+            {
+                QFile f(lock);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(text);
+            }
+            bool saved = true;
+            try {
+                s.save(target);
+            } catch (const OfficeError&) {
+                saved = false;
+            }
+            if (c.cleared) {
+                EXPECT_TRUE(saved);
+                EXPECT_TRUE(isOleFile(target));
+                EXPECT_FALSE(QFileInfo::exists(lock));
+            } else {
+                EXPECT_EQ(contentOf(lock), text);
+            }
+        }
+    }
+}
