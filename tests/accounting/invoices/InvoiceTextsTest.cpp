@@ -3,6 +3,8 @@
 #include "accounting/UserQuestions.h"
 #include "accounting/invoices/AcceptanceAct.h"
 #include "app/helpers/NumberParsing.h"
+#include "platform/core/OwnFile.h"
+#include "support/OtherAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -416,4 +418,70 @@ TEST(InvoiceTexts, OneFilePerActOnEveryFileSystem) {
             EXPECT_EQ(document.saved.size(), 1);
         }
     }
+}
+
+namespace {
+
+// A document saved as the office's saves reach the act folder: a new file of the user's in place
+// of what was there.
+struct OwnFileDocument : NumberDocument {
+    void saveAs(const QString& path) override {
+        QFile f;
+        QString error;
+        if (!orv::createOwnFile(f, path, &error, orv::FileUse::Document) ||
+            f.write(content) != content.size())
+            throw std::runtime_error(error.toStdString());
+        saved << QFileInfo(path).fileName();
+    }
+};
+
+} // namespace
+
+// Two clerks share the act folder of the settings: the second prints the first one's act again,
+// which opens it and saves it anew under its name as his own, and the act folder the first one's
+// program made is open to the office's group as his mask says.
+TEST(InvoiceTexts, AColleaguesActIsPrintedAgainInASharedFolder) {
+    if (!orv::test::canSwitchAccounts()) GTEST_SKIP() << "only the system's administrator switches accounts";
+    const uid_t first = 64121, second = 64122;
+    const gid_t office = 64120;
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString templ = dir.filePath(QStringLiteral("BF_Act.dot"));
+    QFile(templ).open(QIODevice::WriteOnly);
+    const QString shared = dir.filePath(QStringLiteral("BF"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 0, office), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02775), 0);
+    const QString acts = shared + QStringLiteral("/Акты");
+    const auto makeAct = [&](bool reprint, QByteArray* opened) {
+        return [&, reprint, opened] {
+            TfmBFAct act;
+            act.actFolder = acts;
+            act.number = QStringLiteral("15/1");
+            act.reprint = reprint;
+            OwnFileDocument document;
+            Answers answers;
+            MakeAcceptanceAct(act, document, answers, templ, QString());
+            if (opened) *opened = document.content;
+            return answers.said.join(QLatin1Char('\n')) +
+                   (document.saved.size() == 1 ? QString() : QStringLiteral("not saved"));
+        };
+    };
+    EXPECT_EQ(orv::test::runAs(first, office, 002, makeAct(false, nullptr)), QString());
+    const QString file = acts + QStringLiteral("/AKT_15_1.doc");
+    EXPECT_EQ(QFileInfo(acts).permissions() & QFileDevice::WriteGroup, QFileDevice::WriteGroup);
+    EXPECT_EQ(QFileInfo(file).ownerId(), first);
+
+    EXPECT_EQ(orv::test::runAs(second, office, 002,
+                               [&] {
+                                   QByteArray opened;
+                                   const QString said = makeAct(true, &opened)();
+                                   return opened == "15/1"
+                                              ? said
+                                              : QStringLiteral("the colleague's act was not opened");
+                               }),
+              QString());
+    EXPECT_EQ(QFileInfo(file).ownerId(), second);
+    EXPECT_EQ(readAll(file), QByteArray("15/1"));
+    EXPECT_EQ(QDir(acts).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("AKT_15_1.doc")});
 }

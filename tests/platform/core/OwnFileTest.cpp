@@ -1,4 +1,5 @@
 #include "platform/core/OwnFile.h"
+#include "support/OtherAccount.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,9 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -192,35 +191,6 @@ TEST_F(OwnFile, FoldersOfTheUsersOwnAndClosedToOthers) {
 
 namespace {
 
-// Runs `work` in a child process as the account `uid` (group `gid`) with the file-creation mask
-// `mask`; what it returns (empty: done) comes back as the reason. Only root can switch accounts.
-QString runAs(uid_t uid, gid_t gid, mode_t mask, const std::function<QString()>& work) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return S("no pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        QByteArray said = "switching account failed";
-        if (::setgroups(1, &gid) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0) {
-            ::umask(mask);
-            orv::setUserFileMask(mask);
-            said = work().toUtf8();
-        }
-        if (!said.isEmpty()) (void)!::write(pipeFds[1], said.constData(), size_t(said.size()));
-        ::_exit(said.isEmpty() ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    QByteArray said;
-    char chunk[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;)
-        said.append(chunk, n);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (said.isEmpty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) said = "the child failed";
-    return QString::fromUtf8(said);
-}
-
 // Writes "content" as a document at `path` the way the program saves one.
 QString saveDocument(const QString& path, const QByteArray& content) {
     QFile f;
@@ -236,7 +206,7 @@ QString saveDocument(const QString& path, const QByteArray& content) {
 // all); a sticky folder keeps the first one's file, and says so. Nothing is written through a
 // link either clerk planted, and the program's own files still refuse a colleague's file.
 TEST_F(OwnFile, AColleaguesDocumentIsOpenedAndReplacedWhereTheFolderAllows) {
-    if (::geteuid() != 0) GTEST_SKIP() << "only the system's administrator switches accounts";
+    if (!orv::test::canSwitchAccounts()) GTEST_SKIP() << "only the system's administrator switches accounts";
     const uid_t first = 64101, second = 64102;
     const gid_t office = 64100;
     const struct {
@@ -260,30 +230,33 @@ TEST_F(OwnFile, AColleaguesDocumentIsOpenedAndReplacedWhereTheFolderAllows) {
         const QString link = shared + S("/Отчет.xls");
         const QString victim = shared + S("/victim");
 
-        EXPECT_EQ(runAs(first, office, 002,
-                        [&] {
-                            if (const QString e = saveDocument(act, "first"); !e.isEmpty()) return e;
-                            if (const QString e = saveDocument(victim, "victim"); !e.isEmpty()) return e;
-                            return QFile::link(victim, link) ? QString() : S("no link");
-                        }),
+        EXPECT_EQ(orv::test::runAs(first, office, 002,
+                                   [&] {
+                                       if (const QString e = saveDocument(act, "first"); !e.isEmpty())
+                                           return e;
+                                       if (const QString e = saveDocument(victim, "victim"); !e.isEmpty())
+                                           return e;
+                                       return QFile::link(victim, link) ? QString() : S("no link");
+                                   }),
                   QString());
         EXPECT_EQ(modeOf(act), 0664);
 
-        EXPECT_EQ(runAs(second, office, 002,
-                        [&] {
-                            // Opened: the office reads the colleague's act to print it again.
-                            if (contentOf(act) != "first") return S("cannot read the colleague's act");
-                            QFile own;
-                            QString error;
-                            if (orv::createOwnFile(own, act, &error))
-                                return S("the program's own file took a colleague's name");
-                            if (!error.contains(S("принадлежит другому пользователю")))
-                                return S("own file: ") + error;
-                            if (orv::copyToOwnFile(act, link, &error, orv::FileUse::Document))
-                                return S("written through a link");
-                            if (!error.contains(S("является ссылкой"))) return S("link: ") + error;
-                            return saveDocument(act, "second");
-                        })
+        EXPECT_EQ(orv::test::runAs(second, office, 002,
+                                   [&] {
+                                       // Opened: the office reads the colleague's act to print it again.
+                                       if (contentOf(act) != "first")
+                                           return S("cannot read the colleague's act");
+                                       QFile own;
+                                       QString error;
+                                       if (orv::createOwnFile(own, act, &error))
+                                           return S("the program's own file took a colleague's name");
+                                       if (!error.contains(S("принадлежит другому пользователю")))
+                                           return S("own file: ") + error;
+                                       if (orv::copyToOwnFile(act, link, &error, orv::FileUse::Document))
+                                           return S("written through a link");
+                                       if (!error.contains(S("является ссылкой"))) return S("link: ") + error;
+                                       return saveDocument(act, "second");
+                                   })
                       .isEmpty(),
                   c.replaced);
         EXPECT_EQ(contentOf(victim), "victim");
@@ -293,7 +266,8 @@ TEST_F(OwnFile, AColleaguesDocumentIsOpenedAndReplacedWhereTheFolderAllows) {
         EXPECT_EQ(contentOf(act), c.replaced ? "second" : "first");
         EXPECT_EQ(int(st.st_mode & 07777), 0664);
         if (!c.replaced) {
-            const QString refusal = runAs(second, office, 002, [&] { return saveDocument(act, "second"); });
+            const QString refusal =
+                orv::test::runAs(second, office, 002, [&] { return saveDocument(act, "second"); });
             EXPECT_TRUE(refusal.contains(act + S(" принадлежит другому пользователю (64101), и папка не "
                                                  "позволяет его заменить")))
                 << refusal.toStdString();
