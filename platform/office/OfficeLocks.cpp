@@ -2,6 +2,7 @@
 
 #include "platform/office/OfficeError.h"
 #include "platform/office/OfficeInstance.h"
+#include "platform/office/OfficeProcesses.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,15 +70,16 @@ bool clearStaleOfficeLock(const QString& path) {
     const QString profile = profileUrl.toLocalFile();
     if (!QFileInfo(profile).fileName().startsWith(QLatin1String("orv-office-"))) return false;
     if (QFileInfo(profile).isDir()) {
-        // A running office of another program's, or one left open for the user: its document may
-        // still be open.
         std::optional<bool> holds;
         try {
             holds = OfficeInstance::holdsDocument(profile, path);
         } catch (const OfficeError&) {
             return false;
         }
-        if (!holds || *holds) return false;
+        if (holds && *holds) return false;
+        // A running office of another program's, or one left open for the user: its document may
+        // still be open.
+        if (!holds && OfficeProcesses::profileInUse(profile)) return false;
     }
     return QFile::remove(lock);
 }

@@ -13,9 +13,9 @@ QString officeLockPath(const QString& path);
 
 // Removes the lock beside `path` when an office of this program left it: a plain file of the
 // user's own naming a profile folder of the program's offices ("orv-office-..."), whose office
-// is gone or runs in this process without the document open. A lock of a document still open,
-// of an office another program or the user started, or of another account is left. True when a
-// lock was removed.
+// is gone (no process uses the folder) or runs in this process without the document open. A lock
+// of a document still open, of an office another program or the user started, or of another
+// account is left. True when a lock was removed.
 bool clearStaleOfficeLock(const QString& path);
 
 } // namespace orv::office

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -144,13 +145,24 @@ TEST(SharedFolderSave, APlantedLinkIsRefusedAnotherAccountsFileReplacedANewFileI
 // that ended) would fail every later save at that name: it is cleared. A lock of another
 // office, the user's own, is left as it is.
 TEST(SharedFolderSave, ALockTheProgramsOfficeLeftIsClearedAnotherOfficesIsLeft) {
+    // The profile folders of an office of the program that ended and of one another program runs
+    // (a process that names its folder as an office does).
+    QTemporaryDir ended(QDir::tempPath() + S("/orv-office-XXXXXX"));
+    QTemporaryDir running(QDir::tempPath() + S("/orv-office-XXXXXX"));
+    QProcess other;
+    other.start(S("sh"), {S("-c"), S("sleep 60"),
+                          S("-env:UserInstallation=") + QUrl::fromLocalFile(running.path()).toString()});
+    ASSERT_TRUE(other.waitForStarted());
     const struct {
         const char* what;
         QString profile; // the office's profile folder the lock names
         bool cleared;
     } cases[] = {
-        {"an office of the program that is gone", QDir::tempPath() + S("/orv-office-Gone01"), true},
+        {"an office of the program that is gone with its folder", QDir::tempPath() + S("/orv-office-Gone01"),
+         true},
+        {"an office of the program that ended", ended.path(), true},
         {"this program's office, without the document open", sharedOffice()->profileFolder(), true},
+        {"an office another program runs", running.path(), false},
         {"the user's own office", QDir::homePath() + S("/.config/libreoffice/4"), false},
     };
     for (const Saver& s : kSavers) {
@@ -181,4 +193,6 @@ TEST(SharedFolderSave, ALockTheProgramsOfficeLeftIsClearedAnotherOfficesIsLeft) 
             }
         }
     }
+    other.kill();
+    other.waitForFinished();
 }
