@@ -377,13 +377,13 @@ END^
 
 -- A changed payment changes the remainder of the order it is drawn on, and the balance of
 -- the client's virtual account. A batch load that sets the transaction's context variable
--- DEFER_VB (USER_TRANSACTION) recomputes the balances of the organisations it touched itself,
--- once before each commit, so the payments it writes leave the balance alone. With DEFER_VB
--- 'GROUP' each change is noted in VB_GROUP instead (the change of the broker's amounts under
--- the declaration's organisation and date; a payment moved to another declaration marks both
--- organisations for a whole recomputation, VB_GROUP_MOVED), and the group brings the balances
--- up to date from the notes before its commit (VB_GROUP_APPLY). A deleted declaration's payments
--- go before it (GTD_BD), each giving back what it took.
+-- DEFER_VB (USER_TRANSACTION, whatever its value) has each change noted in VB_GROUP instead (the
+-- change of the broker's amounts under the declaration's organisation and date; a payment moved
+-- to another declaration marks both organisations for a whole recomputation, VB_GROUP_MOVED);
+-- the group brings the balances up to date from the notes before its commit (VB_GROUP_APPLY),
+-- and notes left then are applied as it commits (VB_GROUP_COMMIT), so no setting leaves a
+-- committed payment uncounted. A deleted declaration's payments go before it (GTD_BD), each
+-- giving back what it took.
 CREATE TRIGGER PAY_RUBLE_AIUD FOR PAY_RUBLE ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 DECLARE N VARCHAR(10);
@@ -394,6 +394,10 @@ DECLARE A NUMERIC(18,2);
 DECLARE B NUMERIC(18,2);
 DECLARE DEFER VARCHAR(255);
 BEGIN
+  -- A renumbered declaration takes its payments along (GTD_AUD): what they count stays.
+  IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD AND
+      NOT EXISTS (SELECT 1 FROM GTD G WHERE G.ID_GTD = OLD.ID_GTD)) THEN
+    EXIT;
   IF (UPDATING) THEN
     FOR SELECT L.PP_NUMBER, L.PP_DATE FROM RUB_PO_PP L WHERE L.ID_RPAY = NEW.ID_RPAY
         INTO :N, :D DO
@@ -405,14 +409,14 @@ BEGIN
   IF ((INSERTING OR UPDATING) AND COALESCE(NEW.R_WHOPAID, 0) = 0 AND
       (INSERTING OR COALESCE(OLD.R_WHOPAID, 0) <> 0 OR NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD)) THEN
     EXECUTE PROCEDURE VB_HOLD_GTD(NEW.ID_GTD);
-  DEFER = RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB');
+  -- Any deferral notes the change (VB_GROUP); what is not applied before the commit is
+  -- applied as the transaction commits (VB_GROUP_COMMIT).
+  DEFER = IIF(RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') IS NULL, NULL, 'GROUP');
   IF (DEFER = 'GROUP' AND UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
   BEGIN
     EXECUTE PROCEDURE VB_GROUP_MOVED(OLD.ID_GTD, NEW.ID_GTD);
     EXIT;
   END
-  IF (DEFER IS NOT NULL AND DEFER <> 'GROUP') THEN
-    EXIT;
   -- The broker's amounts before (A) go back to the balance they were taken from, those after
   -- (B) are taken from theirs; a load group notes them for its commit instead.
   ORG1 = NULL;
@@ -469,6 +473,10 @@ DECLARE DEFER VARCHAR(255);
 DECLARE GDATE DATE;
 DECLARE DATE1 DATE;
 BEGIN
+  -- A renumbered declaration takes its payments along (GTD_AUD): what they count stays.
+  IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD AND
+      NOT EXISTS (SELECT 1 FROM GTD G WHERE G.ID_GTD = OLD.ID_GTD)) THEN
+    EXIT;
   IF (UPDATING) THEN
     FOR SELECT L.ZP_NUMBER, L.ZP_DATE FROM VAL_PO_ZP L WHERE L.ID_VPAY = NEW.ID_VPAY
         INTO :N, :D DO
@@ -480,14 +488,14 @@ BEGIN
   IF ((INSERTING OR UPDATING) AND COALESCE(NEW.V_WHOPAID, 0) = 0 AND
       (INSERTING OR COALESCE(OLD.V_WHOPAID, 0) <> 0 OR NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD)) THEN
     EXECUTE PROCEDURE VB_HOLD_GTD(NEW.ID_GTD);
-  DEFER = RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB');
+  -- Any deferral notes the change (VB_GROUP); what is not applied before the commit is
+  -- applied as the transaction commits (VB_GROUP_COMMIT).
+  DEFER = IIF(RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB') IS NULL, NULL, 'GROUP');
   IF (DEFER = 'GROUP' AND UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
   BEGIN
     EXECUTE PROCEDURE VB_GROUP_MOVED(OLD.ID_GTD, NEW.ID_GTD);
     EXIT;
   END
-  IF (DEFER IS NOT NULL AND DEFER <> 'GROUP') THEN
-    EXIT;
   -- The broker's amounts before (A) leave the balance under their declaration's date, those
   -- after (B) join theirs; a load group notes them for its commit instead.
   ORG1 = NULL;
@@ -558,6 +566,16 @@ BEGIN
     VALUES (NEW.DATE_KURS, NEW.KURS, NEW.EDINIC) MATCHING (DATE_KURS);
 END^
 
+-- What a transaction noted for the balances (VB_GROUP) and did not apply itself is applied as
+-- it commits (VB_GROUP_APPLY), whatever it set or forgot to do: a committed payment is always
+-- counted.
+CREATE TRIGGER VB_GROUP_COMMIT ACTIVE ON TRANSACTION COMMIT POSITION 0
+AS
+BEGIN
+  IF (EXISTS (SELECT 1 FROM VB_GROUP)) THEN
+    EXECUTE PROCEDURE VB_GROUP_APPLY;
+END^
+
 -- A new organisation starts with a balance row of 0.
 CREATE TRIGGER ORGANIZ_AI FOR ORGANIZ ACTIVE AFTER INSERT POSITION 0
 AS
@@ -572,10 +590,14 @@ BEGIN
   NEW.STORNO = COALESCE(NEW.STORNO, 0);
 END^
 
--- Money received adds to the balance of its organisation, less its reversal.
+-- Money received adds to the balance of its organisation, less its reversal. A renumbered
+-- organisation takes its receipts and its balance along: nothing changes.
 CREATE TRIGGER OPER_IN_AIUD FOR OPER_IN ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 BEGIN
+  IF (UPDATING AND NEW.ID_ORGANIZ IS DISTINCT FROM OLD.ID_ORGANIZ AND
+      NOT EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = OLD.ID_ORGANIZ)) THEN
+    EXIT;
   IF (UPDATING AND NEW.ID_ORGANIZ IS NOT DISTINCT FROM OLD.ID_ORGANIZ) THEN
     EXECUTE PROCEDURE VB_ADD(NEW.ID_ORGANIZ, NULL,
       (COALESCE(NEW.SUMMA_PP_PKO, 0) - COALESCE(NEW.STORNO, 0)) -
@@ -715,9 +737,10 @@ END^
 -- and its invoices are held till the commit, so that a payment or an invoice line written on
 -- them meanwhile meets the move instead of being filed under the organisation before; the
 -- contract's new key (UQ_DOGOVOR_ORG) meets the place rows of declarations and invoices other
--- transactions wrote on it. A renumbered organisation (its contracts follow its key) moves
--- nothing. A load that recomputes its balances itself (DEFER_VB other than 'GROUP') has both
--- recomputed.
+-- transactions wrote on it. A renumbered contract takes its cards and invoices along first,
+-- before the foreign keys' cascade would, so that what follows counts them under the new
+-- number; their own triggers find the old number gone and count nothing, as the balance does
+-- not change by it. A contract whose organisation was renumbered stays where it was.
 CREATE TRIGGER DOGOVOR_AU FOR DOGOVOR ACTIVE AFTER UPDATE POSITION 0
 AS
 DECLARE CARD VARCHAR(26);
@@ -725,8 +748,12 @@ DECLARE G VARCHAR(26);
 DECLARE N VARCHAR(10);
 DECLARE D DATE;
 DECLARE S NUMERIC(18,2);
-DECLARE DEFER VARCHAR(255);
 BEGIN
+  IF (NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG) THEN
+  BEGIN
+    UPDATE UCHCARD U SET U.ID_DOG = NEW.ID_DOG WHERE U.ID_DOG = OLD.ID_DOG;
+    UPDATE BF B SET B.ID_DOG = NEW.ID_DOG WHERE B.ID_DOG = OLD.ID_DOG;
+  END
   IF (NEW.ID_ORGANIZ IS NOT DISTINCT FROM OLD.ID_ORGANIZ OR
       (OLD.ID_ORGANIZ IS NOT NULL AND
        NOT EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = OLD.ID_ORGANIZ))) THEN
@@ -736,13 +763,6 @@ BEGIN
       G = NULL;
   FOR SELECT B.NUM_BF, B.DATE_BF FROM BF B WHERE B.ID_DOG = NEW.ID_DOG WITH LOCK INTO :N, :D DO
     N = NULL;
-  DEFER = RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB');
-  IF (DEFER IS NOT NULL AND DEFER <> 'GROUP') THEN
-  BEGIN
-    EXECUTE PROCEDURE RECALCVB(OLD.ID_ORGANIZ);
-    EXECUTE PROCEDURE RECALCVB(NEW.ID_ORGANIZ);
-    EXIT;
-  END
   EXECUTE PROCEDURE VB_MOVE_PAID(NEW.ID_DOG, NULL, OLD.ID_ORGANIZ, NEW.ID_ORGANIZ);
   FOR SELECT B.NUM_BF, B.DATE_BF FROM BF B WHERE B.ID_DOG = NEW.ID_DOG AND COALESCE(B.CLOSED, 0) >= 1
       INTO :N, :D DO
@@ -758,14 +778,16 @@ END^
 -- written on them meanwhile meets the move (VB_HOLD_GTD) instead of being filed under the
 -- organisation before, and their place rows follow the card (VB_PLACE_GTD); the card's new key
 -- (UQ_UCHCARD_DOG) meets the place rows of declarations other transactions wrote on it. A
--- renumbered contract (its cards follow its key) moves nothing.
+-- renumbered card takes its declarations along first (see DOGOVOR_AU). A card whose contract
+-- was renumbered stays where it was.
 CREATE TRIGGER UCHCARD_AU FOR UCHCARD ACTIVE AFTER UPDATE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
 DECLARE G VARCHAR(26);
-DECLARE DEFER VARCHAR(255);
 BEGIN
+  IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD) THEN
+    UPDATE GTD X SET X.ID_UCHCARD = NEW.ID_UCHCARD WHERE X.ID_UCHCARD = OLD.ID_UCHCARD;
   IF (NEW.ID_DOG IS NOT DISTINCT FROM OLD.ID_DOG OR
       (OLD.ID_DOG IS NOT NULL AND NOT EXISTS (SELECT 1 FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG))) THEN
     EXIT;
@@ -775,16 +797,7 @@ BEGIN
   ORG2 = NULL;
   SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG INTO :ORG1;
   SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = NEW.ID_DOG INTO :ORG2;
-  DEFER = RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB');
-  IF (DEFER IS NOT NULL AND DEFER <> 'GROUP') THEN
-  BEGIN
-    IF (ORG1 IS NOT NULL) THEN
-      EXECUTE PROCEDURE RECALCVB(:ORG1);
-    IF (ORG2 IS NOT NULL AND ORG2 IS DISTINCT FROM ORG1) THEN
-      EXECUTE PROCEDURE RECALCVB(:ORG2);
-  END
-  ELSE
-    EXECUTE PROCEDURE VB_MOVE_PAID(NULL, NEW.ID_UCHCARD, :ORG1, :ORG2);
+  EXECUTE PROCEDURE VB_MOVE_PAID(NULL, NEW.ID_UCHCARD, :ORG1, :ORG2);
 END^
 
 -- The place row of a declaration follows a move of its card to another contract
@@ -827,61 +840,47 @@ BEGIN
 END^
 
 -- A deleted declaration frees its blanks (its goods go with it through the foreign keys); a
--- renumbered one keeps them. A declaration re-dated or moved to another card moves its payments
--- to the balance and date it now counts under, as rows (VB_MOVE_GTD); one moved to another card
--- writes its place row there (VB_PLACE_GTD). A load that recomputes its balances itself
--- (DEFER_VB other than 'GROUP') has them recomputed.
+-- renumbered one keeps them, and takes its payments and place row along first (see
+-- DOGOVOR_AU). A
+-- declaration re-dated or moved to another card moves its payments to the balance and date it
+-- now counts under, as rows (VB_MOVE_GTD); one moved to another card writes its place row there
+-- (VB_PLACE_GTD). A declaration whose card was renumbered stays where it was.
 CREATE TRIGGER GTD_AUD FOR GTD ACTIVE AFTER UPDATE OR DELETE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
-DECLARE DEFER VARCHAR(255);
 BEGIN
-  DEFER = RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB');
-  IF (DEFER = 'GROUP') THEN
-    DEFER = NULL;
   IF (DELETING) THEN
   BEGIN
     UPDATE BLANKS SET ID_GTD = NULL WHERE ID_GTD = OLD.ID_GTD;
-    ORG1 = NULL;
-    SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-    WHERE U.ID_UCHCARD = OLD.ID_UCHCARD INTO :ORG1;
-    IF (ORG1 IS NOT NULL AND DEFER IS NOT NULL) THEN
-      EXECUTE PROCEDURE RECALCVB(:ORG1);
+    EXIT;
   END
+  IF (NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
+  BEGIN
+    UPDATE PAY_RUBLE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+    UPDATE PAY_VALUTE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+    UPDATE VB_GTD_PLACE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+    UPDATE BLANKS SET ID_GTD = NEW.ID_GTD WHERE ID_GTD = OLD.ID_GTD;
+  END
+  IF (NEW.ID_UCHCARD IS NOT DISTINCT FROM OLD.ID_UCHCARD AND
+      NEW.GTD_DATE IS NOT DISTINCT FROM OLD.GTD_DATE) THEN
+    EXIT;
+  ORG1 = NULL;
+  ORG2 = NULL;
+  SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+  WHERE U.ID_UCHCARD = NEW.ID_UCHCARD INTO :ORG2;
+  -- A renumbered card (its declarations follow its key) is the same organisation's.
+  IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD AND OLD.ID_UCHCARD IS NOT NULL AND
+      NOT EXISTS (SELECT 1 FROM UCHCARD U WHERE U.ID_UCHCARD = OLD.ID_UCHCARD)) THEN
+    ORG1 = ORG2;
   ELSE
   BEGIN
-    IF (NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
-      UPDATE BLANKS SET ID_GTD = NEW.ID_GTD WHERE ID_GTD = OLD.ID_GTD;
-    IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD OR
-        NEW.GTD_DATE IS DISTINCT FROM OLD.GTD_DATE) THEN
-    BEGIN
-      ORG1 = NULL;
-      ORG2 = NULL;
-      SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-      WHERE U.ID_UCHCARD = NEW.ID_UCHCARD INTO :ORG2;
-      -- A renumbered card (its declarations follow its key) is the same organisation's.
-      IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD AND OLD.ID_UCHCARD IS NOT NULL AND
-          NOT EXISTS (SELECT 1 FROM UCHCARD U WHERE U.ID_UCHCARD = OLD.ID_UCHCARD)) THEN
-        ORG1 = ORG2;
-      ELSE
-      BEGIN
-        SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-        WHERE U.ID_UCHCARD = OLD.ID_UCHCARD INTO :ORG1;
-        IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD) THEN
-          EXECUTE PROCEDURE VB_PLACE_GTD(NEW.ID_GTD);
-      END
-      IF (DEFER IS NOT NULL) THEN
-      BEGIN
-        IF (ORG1 IS NOT NULL) THEN
-          EXECUTE PROCEDURE RECALCVB(:ORG1);
-        IF (ORG2 IS NOT NULL AND ORG2 IS DISTINCT FROM ORG1) THEN
-          EXECUTE PROCEDURE RECALCVB(:ORG2);
-      END
-      ELSE
-        EXECUTE PROCEDURE VB_MOVE_GTD(NEW.ID_GTD, :ORG1, OLD.GTD_DATE, :ORG2, NEW.GTD_DATE);
-    END
+    SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+    WHERE U.ID_UCHCARD = OLD.ID_UCHCARD INTO :ORG1;
+    IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD) THEN
+      EXECUTE PROCEDURE VB_PLACE_GTD(NEW.ID_GTD);
   END
+  EXECUTE PROCEDURE VB_MOVE_GTD(NEW.ID_GTD, :ORG1, OLD.GTD_DATE, :ORG2, NEW.GTD_DATE);
 END^
 
 SET TERM ; ^

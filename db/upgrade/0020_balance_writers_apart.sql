@@ -10,7 +10,8 @@
 -- UQ_DOGOVOR_ORG), so that the engine refuses at once a move that meets such a row another
 -- transaction has not committed, while two such rows of one card or contract never meet. A
 -- deleted declaration's payments and a deleted invoice's lines go before it, each giving back
--- what it took.
+-- what it took. The office role does not run the new routines that hold, move or place what the
+-- balances count (ORV_OFFICE_RIGHTS).
 --
 -- The balances read the same after this step: nothing stored changes. Each statement does
 -- nothing where an earlier run of this step already did it.
@@ -388,9 +389,10 @@ END^
 -- and its invoices are held till the commit, so that a payment or an invoice line written on
 -- them meanwhile meets the move instead of being filed under the organisation before; the
 -- contract's new key (UQ_DOGOVOR_ORG) meets the place rows of declarations and invoices other
--- transactions wrote on it. A renumbered organisation (its contracts follow its key) moves
--- nothing. A load that recomputes its balances itself (DEFER_VB other than 'GROUP') has both
--- recomputed.
+-- transactions wrote on it. A renumbered contract takes its cards and invoices along first,
+-- before the foreign keys' cascade would, so that what follows counts them under the new
+-- number; their own triggers find the old number gone and count nothing, as the balance does
+-- not change by it. A contract whose organisation was renumbered stays where it was.
 CREATE OR ALTER TRIGGER DOGOVOR_AU FOR DOGOVOR ACTIVE AFTER UPDATE POSITION 0
 AS
 DECLARE CARD VARCHAR(26);
@@ -398,8 +400,12 @@ DECLARE G VARCHAR(26);
 DECLARE N VARCHAR(10);
 DECLARE D DATE;
 DECLARE S NUMERIC(18,2);
-DECLARE DEFER VARCHAR(255);
 BEGIN
+  IF (NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG) THEN
+  BEGIN
+    UPDATE UCHCARD U SET U.ID_DOG = NEW.ID_DOG WHERE U.ID_DOG = OLD.ID_DOG;
+    UPDATE BF B SET B.ID_DOG = NEW.ID_DOG WHERE B.ID_DOG = OLD.ID_DOG;
+  END
   IF (NEW.ID_ORGANIZ IS NOT DISTINCT FROM OLD.ID_ORGANIZ OR
       (OLD.ID_ORGANIZ IS NOT NULL AND
        NOT EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = OLD.ID_ORGANIZ))) THEN
@@ -409,13 +415,6 @@ BEGIN
       G = NULL;
   FOR SELECT B.NUM_BF, B.DATE_BF FROM BF B WHERE B.ID_DOG = NEW.ID_DOG WITH LOCK INTO :N, :D DO
     N = NULL;
-  DEFER = RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB');
-  IF (DEFER IS NOT NULL AND DEFER <> 'GROUP') THEN
-  BEGIN
-    EXECUTE PROCEDURE RECALCVB(OLD.ID_ORGANIZ);
-    EXECUTE PROCEDURE RECALCVB(NEW.ID_ORGANIZ);
-    EXIT;
-  END
   EXECUTE PROCEDURE VB_MOVE_PAID(NEW.ID_DOG, NULL, OLD.ID_ORGANIZ, NEW.ID_ORGANIZ);
   FOR SELECT B.NUM_BF, B.DATE_BF FROM BF B WHERE B.ID_DOG = NEW.ID_DOG AND COALESCE(B.CLOSED, 0) >= 1
       INTO :N, :D DO
@@ -431,14 +430,16 @@ END^
 -- written on them meanwhile meets the move (VB_HOLD_GTD) instead of being filed under the
 -- organisation before, and their place rows follow the card (VB_PLACE_GTD); the card's new key
 -- (UQ_UCHCARD_DOG) meets the place rows of declarations other transactions wrote on it. A
--- renumbered contract (its cards follow its key) moves nothing.
+-- renumbered card takes its declarations along first (see DOGOVOR_AU). A card whose contract
+-- was renumbered stays where it was.
 CREATE OR ALTER TRIGGER UCHCARD_AU FOR UCHCARD ACTIVE AFTER UPDATE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
 DECLARE G VARCHAR(26);
-DECLARE DEFER VARCHAR(255);
 BEGIN
+  IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD) THEN
+    UPDATE GTD X SET X.ID_UCHCARD = NEW.ID_UCHCARD WHERE X.ID_UCHCARD = OLD.ID_UCHCARD;
   IF (NEW.ID_DOG IS NOT DISTINCT FROM OLD.ID_DOG OR
       (OLD.ID_DOG IS NOT NULL AND NOT EXISTS (SELECT 1 FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG))) THEN
     EXIT;
@@ -448,16 +449,7 @@ BEGIN
   ORG2 = NULL;
   SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG INTO :ORG1;
   SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = NEW.ID_DOG INTO :ORG2;
-  DEFER = RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB');
-  IF (DEFER IS NOT NULL AND DEFER <> 'GROUP') THEN
-  BEGIN
-    IF (ORG1 IS NOT NULL) THEN
-      EXECUTE PROCEDURE RECALCVB(:ORG1);
-    IF (ORG2 IS NOT NULL AND ORG2 IS DISTINCT FROM ORG1) THEN
-      EXECUTE PROCEDURE RECALCVB(:ORG2);
-  END
-  ELSE
-    EXECUTE PROCEDURE VB_MOVE_PAID(NULL, NEW.ID_UCHCARD, :ORG1, :ORG2);
+  EXECUTE PROCEDURE VB_MOVE_PAID(NULL, NEW.ID_UCHCARD, :ORG1, :ORG2);
 END^
 
 -- A deleted declaration's payments go before it, so that each gives back to the balance what
@@ -470,61 +462,105 @@ BEGIN
 END^
 
 -- A deleted declaration frees its blanks (its goods go with it through the foreign keys); a
--- renumbered one keeps them. A declaration re-dated or moved to another card moves its payments
--- to the balance and date it now counts under, as rows (VB_MOVE_GTD); one moved to another card
--- writes its place row there (VB_PLACE_GTD). A load that recomputes its balances itself
--- (DEFER_VB other than 'GROUP') has them recomputed.
+-- renumbered one keeps them, and takes its payments and place row along first (see
+-- DOGOVOR_AU). A
+-- declaration re-dated or moved to another card moves its payments to the balance and date it
+-- now counts under, as rows (VB_MOVE_GTD); one moved to another card writes its place row there
+-- (VB_PLACE_GTD). A declaration whose card was renumbered stays where it was.
 CREATE OR ALTER TRIGGER GTD_AUD FOR GTD ACTIVE AFTER UPDATE OR DELETE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
-DECLARE DEFER VARCHAR(255);
 BEGIN
-  DEFER = RDB$GET_CONTEXT('USER_TRANSACTION', 'DEFER_VB');
-  IF (DEFER = 'GROUP') THEN
-    DEFER = NULL;
   IF (DELETING) THEN
   BEGIN
     UPDATE BLANKS SET ID_GTD = NULL WHERE ID_GTD = OLD.ID_GTD;
-    ORG1 = NULL;
-    SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-    WHERE U.ID_UCHCARD = OLD.ID_UCHCARD INTO :ORG1;
-    IF (ORG1 IS NOT NULL AND DEFER IS NOT NULL) THEN
-      EXECUTE PROCEDURE RECALCVB(:ORG1);
+    EXIT;
   END
+  IF (NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
+  BEGIN
+    UPDATE PAY_RUBLE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+    UPDATE PAY_VALUTE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+    UPDATE VB_GTD_PLACE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+    UPDATE BLANKS SET ID_GTD = NEW.ID_GTD WHERE ID_GTD = OLD.ID_GTD;
+  END
+  IF (NEW.ID_UCHCARD IS NOT DISTINCT FROM OLD.ID_UCHCARD AND
+      NEW.GTD_DATE IS NOT DISTINCT FROM OLD.GTD_DATE) THEN
+    EXIT;
+  ORG1 = NULL;
+  ORG2 = NULL;
+  SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+  WHERE U.ID_UCHCARD = NEW.ID_UCHCARD INTO :ORG2;
+  -- A renumbered card (its declarations follow its key) is the same organisation's.
+  IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD AND OLD.ID_UCHCARD IS NOT NULL AND
+      NOT EXISTS (SELECT 1 FROM UCHCARD U WHERE U.ID_UCHCARD = OLD.ID_UCHCARD)) THEN
+    ORG1 = ORG2;
   ELSE
   BEGIN
-    IF (NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
-      UPDATE BLANKS SET ID_GTD = NEW.ID_GTD WHERE ID_GTD = OLD.ID_GTD;
-    IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD OR
-        NEW.GTD_DATE IS DISTINCT FROM OLD.GTD_DATE) THEN
-    BEGIN
-      ORG1 = NULL;
-      ORG2 = NULL;
-      SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-      WHERE U.ID_UCHCARD = NEW.ID_UCHCARD INTO :ORG2;
-      -- A renumbered card (its declarations follow its key) is the same organisation's.
-      IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD AND OLD.ID_UCHCARD IS NOT NULL AND
-          NOT EXISTS (SELECT 1 FROM UCHCARD U WHERE U.ID_UCHCARD = OLD.ID_UCHCARD)) THEN
-        ORG1 = ORG2;
-      ELSE
-      BEGIN
-        SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-        WHERE U.ID_UCHCARD = OLD.ID_UCHCARD INTO :ORG1;
-        IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD) THEN
-          EXECUTE PROCEDURE VB_PLACE_GTD(NEW.ID_GTD);
-      END
-      IF (DEFER IS NOT NULL) THEN
-      BEGIN
-        IF (ORG1 IS NOT NULL) THEN
-          EXECUTE PROCEDURE RECALCVB(:ORG1);
-        IF (ORG2 IS NOT NULL AND ORG2 IS DISTINCT FROM ORG1) THEN
-          EXECUTE PROCEDURE RECALCVB(:ORG2);
-      END
-      ELSE
-        EXECUTE PROCEDURE VB_MOVE_GTD(NEW.ID_GTD, :ORG1, OLD.GTD_DATE, :ORG2, NEW.GTD_DATE);
-    END
+    SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+    WHERE U.ID_UCHCARD = OLD.ID_UCHCARD INTO :ORG1;
+    IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD) THEN
+      EXECUTE PROCEDURE VB_PLACE_GTD(NEW.ID_GTD);
   END
+  EXECUTE PROCEDURE VB_MOVE_GTD(NEW.ID_GTD, :ORG1, OLD.GTD_DATE, :ORG2, NEW.GTD_DATE);
+END^
+
+-- ORV_OFFICE_RIGHTS: every right the office role ORV_USER is to hold or not to hold on the
+-- objects of the schema that are not the engine's own, one row an object and right: S, I, U, D
+-- on tables and views, X on procedures and functions, G on sequences and exceptions; GIVEN 1
+-- for a right the role holds, 0 for one it must not hold. The tables only an upgrade or the
+-- program's own triggers and procedures write (the list below) the role may read and never
+-- write, and the routines only they run (the other list) the role may not run; the program's
+-- routines that use them write or run them with rights of their own (ORV_GRANT_RIGHTS). The
+-- granting procedure itself is left out (only its owner or the administrator runs it).
+CREATE OR ALTER PROCEDURE ORV_OFFICE_RIGHTS
+RETURNS (OBJ VARCHAR(63), PRIV CHAR(1), GIVEN SMALLINT)
+AS
+DECLARE READ_ONLY SMALLINT;
+BEGIN
+  FOR SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :OBJ DO
+  BEGIN
+    -- The version and the meeting slots of rate changes: written by upgrades alone; the copy
+    -- of the dollar rates: written by the trigger of the rates alone; the stored parts of the
+    -- balances and a transaction's notes of their changes: written by the triggers of what
+    -- they count and by the balances' procedures alone.
+    READ_ONLY = IIF(OBJ IN ('ZZSYSINFO', 'VB_RATE_GATE', 'KURS_USD', 'ORGANIZ_VB', 'VB_SUMS',
+                            'VB_GROUP', 'VB_NEW_ORG'), 1, 0);
+    PRIV = 'S';
+    GIVEN = 1;
+    SUSPEND;
+    GIVEN = 1 - READ_ONLY;
+    PRIV = 'I';
+    SUSPEND;
+    PRIV = 'U';
+    SUSPEND;
+    PRIV = 'D';
+    SUSPEND;
+  END
+  PRIV = 'X';
+  FOR SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
+        AND RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS' INTO :OBJ DO
+  BEGIN
+    -- What a balance's change adds, what a payment, an invoice line or a move holds, moves,
+    -- notes or places: run by the triggers of what the balances count and by the balances'
+    -- procedures alone.
+    GIVEN = IIF(OBJ IN ('VB_ADD', 'VB_GROUP_MOVED', 'VB_HOLD_GTD', 'VB_HOLD_BF', 'VB_MOVE_GTD',
+                        'VB_MOVE_PAID', 'VB_PLACE_GTD', 'VB_PLACE_BF'), 0, 1);
+    SUSPEND;
+  END
+  GIVEN = 1;
+  FOR SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL INTO :OBJ DO
+    SUSPEND;
+  PRIV = 'G';
+  FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :OBJ DO
+    SUSPEND;
+  FOR SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :OBJ DO
+    SUSPEND;
 END^
 
 SET TERM ; ^
