@@ -456,6 +456,14 @@ void TranslateDBError(EDBEngineError& e) {
         break;
     }
     case 9733:
+        // A move of a card or contract met the place row of a declaration or invoice another
+        // workstation is writing on it (or the other way round): the two met, as writers do.
+        if (e.ErrorCount() > 1 && (e.Errors(1).message.contains(QLatin1String("\"FK_VB_GTD_PLACE_")) ||
+                                   e.Errors(1).message.contains(QLatin1String("\"FK_VB_BF_PLACE_")))) {
+            text = QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf +
+                   QStringLiteral("Попробуйте еще раз.");
+            break;
+        }
         if (e.ErrorCount() > 1 && e.Errors(1).message.contains(QLatin1String("references are present"))) {
             text = QStringLiteral("Запись нельзя удалить: к ней привязаны другие записи.");
             break;

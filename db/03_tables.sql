@@ -584,3 +584,40 @@ CREATE TABLE KURS_USD (
   CONSTRAINT PK_KURS_USD PRIMARY KEY (DATE_KURS)
 );
 CREATE DESCENDING INDEX IX_KURS_USD_DATE ON KURS_USD (DATE_KURS);
+
+-- Where the broker's payments on a declaration and the lines of an invoice count, for as long as
+-- the transaction that wrote the declaration (and a payment on it) or the invoice, or moved it to
+-- another card or contract, is open: its card and contract (VB_GTD_PLACE) or its contract (VB_BF_PLACE), with the contract's
+-- organisation. Each row refers to the card's contract and the contract's organisation through
+-- the keys below, which a move of the card or contract changes: the engine then refuses at once
+-- the move that meets a row another transaction has not committed, as it refuses such a row
+-- whose card or contract another transaction is moving. Two writers of different declarations
+-- or invoices of one card or contract write different rows and never meet. Committed rows follow
+-- the moves (ON UPDATE CASCADE). The payments of a declaration written before need no row: a
+-- payment holds its declaration and a move holds the declarations it moves (VB_HOLD_GTD).
+ALTER TABLE UCHCARD ADD CONSTRAINT UQ_UCHCARD_DOG UNIQUE (ID_UCHCARD, ID_DOG);
+ALTER TABLE DOGOVOR ADD CONSTRAINT UQ_DOGOVOR_ORG UNIQUE (ID_DOG, ID_ORGANIZ);
+CREATE TABLE VB_GTD_PLACE (
+  ID_GTD     VARCHAR(26) NOT NULL,
+  ID_UCHCARD VARCHAR(26),
+  ID_DOG     INTEGER,
+  ID_ORGANIZ INTEGER,
+  CONSTRAINT PK_VB_GTD_PLACE PRIMARY KEY (ID_GTD),
+  CONSTRAINT FK_VB_GTD_PLACE_GTD FOREIGN KEY (ID_GTD) REFERENCES GTD (ID_GTD)
+    ON DELETE CASCADE ON UPDATE CASCADE,
+  CONSTRAINT FK_VB_GTD_PLACE_CARD FOREIGN KEY (ID_UCHCARD, ID_DOG) REFERENCES UCHCARD (ID_UCHCARD, ID_DOG)
+    ON DELETE CASCADE ON UPDATE CASCADE,
+  CONSTRAINT FK_VB_GTD_PLACE_DOG FOREIGN KEY (ID_DOG, ID_ORGANIZ) REFERENCES DOGOVOR (ID_DOG, ID_ORGANIZ)
+    ON DELETE CASCADE ON UPDATE CASCADE
+);
+CREATE TABLE VB_BF_PLACE (
+  NUM_BF     VARCHAR(10) NOT NULL,
+  DATE_BF    DATE NOT NULL,
+  ID_DOG     INTEGER,
+  ID_ORGANIZ INTEGER,
+  CONSTRAINT PK_VB_BF_PLACE PRIMARY KEY (NUM_BF, DATE_BF),
+  CONSTRAINT FK_VB_BF_PLACE_BF FOREIGN KEY (NUM_BF, DATE_BF) REFERENCES BF (NUM_BF, DATE_BF)
+    ON DELETE CASCADE ON UPDATE CASCADE,
+  CONSTRAINT FK_VB_BF_PLACE_DOG FOREIGN KEY (ID_DOG, ID_ORGANIZ) REFERENCES DOGOVOR (ID_DOG, ID_ORGANIZ)
+    ON DELETE CASCADE ON UPDATE CASCADE
+);

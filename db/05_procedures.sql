@@ -348,42 +348,69 @@ BEGIN
   SUSPEND;
 END^
 
--- VB_HOLD_GTD: holds till the commit the rows that say where a broker's payment on the
--- declaration ID_GTD counts: the declaration's row; where this transaction wrote that row itself
--- (a new declaration, or one it moved), the row of its card instead; and where it wrote the card
--- too, the card's contract. A re-date or a move of the declaration, its card or its contract
--- writes the row held (a moved card holds its declarations, a moved contract its cards and
--- their declarations), so the payment and the move meet and the later one waits or is refused:
--- the payment is filed under the organisation and date that commit, and the move's recompute
--- counts every payment of its declarations. Nothing for a declaration not there.
+-- VB_HOLD_GTD: holds till the commit the row of the declaration ID_GTD, on which a broker's
+-- payment is written, so that no re-date or move of it, of its card or of its contract passes
+-- the payment unseen: a re-date or move writes the declaration, a moved card or contract holds
+-- its declarations, and the later of the two waits or is refused. A declaration this
+-- transaction wrote itself (a new one, or one it moved) is seen by nobody else: its place row
+-- (VB_GTD_PLACE, written here for a new one) meets a move of its card or contract instead.
+-- Nothing for a declaration not there.
 CREATE OR ALTER PROCEDURE VB_HOLD_GTD (ID_GTD VARCHAR(26))
 AS
-DECLARE CARD VARCHAR(26);
-DECLARE DOG INTEGER;
 DECLARE V BIGINT;
 DECLARE X INTEGER;
 BEGIN
   V = NULL;
-  SELECT G.ID_UCHCARD, G.RDB$RECORD_VERSION FROM GTD G WHERE G.ID_GTD = :ID_GTD INTO :CARD, :V;
+  SELECT G.RDB$RECORD_VERSION FROM GTD G WHERE G.ID_GTD = :ID_GTD INTO :V;
   IF (V IS NULL) THEN
     EXIT;
   IF (V IS DISTINCT FROM CURRENT_TRANSACTION) THEN
-  BEGIN
     SELECT 1 FROM GTD G WHERE G.ID_GTD = :ID_GTD WITH LOCK INTO :X;
+  ELSE IF (NOT EXISTS (SELECT 1 FROM VB_GTD_PLACE P WHERE P.ID_GTD = :ID_GTD)) THEN
+    INSERT INTO VB_GTD_PLACE (ID_GTD, ID_UCHCARD, ID_DOG, ID_ORGANIZ)
+    SELECT G.ID_GTD, U.ID_UCHCARD, U.ID_DOG, D.ID_ORGANIZ
+    FROM GTD G
+    JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
+    LEFT JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+    WHERE G.ID_GTD = :ID_GTD;
+END^
+
+-- VB_PLACE_GTD: writes the place row of the declaration ID_GTD (VB_GTD_PLACE): its card, the
+-- card's contract and the contract's organisation as this transaction sees them.
+CREATE OR ALTER PROCEDURE VB_PLACE_GTD (ID_GTD VARCHAR(26))
+AS
+DECLARE CARD VARCHAR(26);
+DECLARE DOG INTEGER;
+DECLARE ORG INTEGER;
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM GTD G WHERE G.ID_GTD = :ID_GTD)) THEN
     EXIT;
-  END
-  V = NULL;
-  SELECT U.ID_DOG, U.RDB$RECORD_VERSION FROM UCHCARD U WHERE U.ID_UCHCARD = :CARD INTO :DOG, :V;
-  IF (V IS NULL) THEN
+  SELECT G.ID_UCHCARD, U.ID_DOG, D.ID_ORGANIZ
+  FROM GTD G
+  LEFT JOIN UCHCARD U ON U.ID_UCHCARD = G.ID_UCHCARD
+  LEFT JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+  WHERE G.ID_GTD = :ID_GTD
+  INTO :CARD, :DOG, :ORG;
+  UPDATE OR INSERT INTO VB_GTD_PLACE (ID_GTD, ID_UCHCARD, ID_DOG, ID_ORGANIZ)
+  VALUES (:ID_GTD, :CARD, :DOG, :ORG) MATCHING (ID_GTD);
+END^
+
+-- VB_PLACE_BF: writes the place row of the invoice NUM_BF of DATE_BF (VB_BF_PLACE): its contract
+-- and the contract's organisation as this transaction sees them.
+CREATE OR ALTER PROCEDURE VB_PLACE_BF (NUM_BF VARCHAR(10), DATE_BF DATE)
+AS
+DECLARE DOG INTEGER;
+DECLARE ORG INTEGER;
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM BF B WHERE B.NUM_BF = :NUM_BF AND B.DATE_BF = :DATE_BF)) THEN
     EXIT;
-  IF (V IS DISTINCT FROM CURRENT_TRANSACTION) THEN
-  BEGIN
-    SELECT 1 FROM UCHCARD U WHERE U.ID_UCHCARD = :CARD WITH LOCK INTO :X;
-    EXIT;
-  END
-  IF (EXISTS (SELECT 1 FROM DOGOVOR D WHERE D.ID_DOG = :DOG
-              AND D.RDB$RECORD_VERSION IS DISTINCT FROM CURRENT_TRANSACTION)) THEN
-    SELECT 1 FROM DOGOVOR D WHERE D.ID_DOG = :DOG WITH LOCK INTO :X;
+  SELECT B.ID_DOG, D.ID_ORGANIZ
+  FROM BF B
+  LEFT JOIN DOGOVOR D ON D.ID_DOG = B.ID_DOG
+  WHERE B.NUM_BF = :NUM_BF AND B.DATE_BF = :DATE_BF
+  INTO :DOG, :ORG;
+  UPDATE OR INSERT INTO VB_BF_PLACE (NUM_BF, DATE_BF, ID_DOG, ID_ORGANIZ)
+  VALUES (:NUM_BF, :DATE_BF, :DOG, :ORG) MATCHING (NUM_BF, DATE_BF);
 END^
 
 -- VB_CURRENCY_DAYS: the broker's currency payments of an organisation as its balance counts them
@@ -426,6 +453,136 @@ BEGIN
   IF (V = 0) THEN
     ON_DATE = NULL;
   INSERT INTO VB_SUMS (ID_ORGANIZ, GTD_DATE, R_SUM, V_SUM) VALUES (:ID_ORG, :ON_DATE, :R, :V);
+END^
+
+-- VB_MOVE_GTD: the broker's payments of the declaration ID_GTD, as they stand, leave the balance
+-- of ORG1 under DATE1 and join that of ORG2 under DATE2 (a declaration re-dated or moved, or its
+-- card or contract moved): rows of changes (VB_ADD), as a payment adds them; the rebuild is left
+-- to RECALCVB. The caller holds the declaration, so no payment on it is written meanwhile.
+CREATE OR ALTER PROCEDURE VB_MOVE_GTD (ID_GTD VARCHAR(26), ORG1 INTEGER, DATE1 DATE, ORG2 INTEGER,
+  DATE2 DATE)
+AS
+DECLARE R NUMERIC(18,2);
+DECLARE V NUMERIC(18,2);
+BEGIN
+  IF (ORG1 IS NOT DISTINCT FROM ORG2 AND DATE1 IS NOT DISTINCT FROM DATE2) THEN
+    EXIT;
+  IF (ORG1 IS DISTINCT FROM ORG2) THEN
+  BEGIN
+    SELECT COALESCE(SUM(
+             COALESCE(P.R_TAMPROC, 0) + COALESCE(P.R_IMPPOSHL, 0) + COALESCE(P.R_AKCIZ, 0) +
+             COALESCE(P.R_NDS, 0) + COALESCE(P.R_SPECPOSHL, 0) + COALESCE(P.R_DOP3, 0) +
+             COALESCE(P.R_PENI, 0) + COALESCE(P.R_DOPLATA, 0) + COALESCE(P.R_KTS, 0)), 0)
+    FROM PAY_RUBLE P WHERE P.ID_GTD = :ID_GTD AND COALESCE(P.R_WHOPAID, 0) = 0
+    INTO :R;
+    EXECUTE PROCEDURE VB_ADD(:ORG1, NULL, :R, 0);
+    EXECUTE PROCEDURE VB_ADD(:ORG2, NULL, -:R, 0);
+  END
+  SELECT COALESCE(SUM(
+           COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) + COALESCE(P.V_AKCIZ, 0) +
+           COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) + COALESCE(P.V_DOP3, 0) +
+           COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0)), 0)
+  FROM PAY_VALUTE P WHERE P.ID_GTD = :ID_GTD AND COALESCE(P.V_WHOPAID, 0) = 0
+  INTO :V;
+  EXECUTE PROCEDURE VB_ADD(:ORG1, :DATE1, 0, -:V);
+  EXECUTE PROCEDURE VB_ADD(:ORG2, :DATE2, 0, :V);
+END^
+
+-- VB_PAID_DAYS: the broker's currency payments on the declarations of the card ID_UCHCARD (or,
+-- with no card given, of every card of the contract ID_DOG), one row a declaration date.
+CREATE OR ALTER PROCEDURE VB_PAID_DAYS (ID_DOG INTEGER, ID_UCHCARD VARCHAR(26))
+RETURNS (GTD_DATE DATE, V_SUM NUMERIC(18,2))
+AS
+BEGIN
+  IF (ID_UCHCARD IS NOT NULL) THEN
+    FOR SELECT G.GTD_DATE, SUM(
+               COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) + COALESCE(P.V_AKCIZ, 0) +
+               COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) + COALESCE(P.V_DOP3, 0) +
+               COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0))
+        FROM GTD G JOIN PAY_VALUTE P ON P.ID_GTD = G.ID_GTD
+        WHERE G.ID_UCHCARD = :ID_UCHCARD AND COALESCE(P.V_WHOPAID, 0) = 0
+        GROUP BY G.GTD_DATE
+        INTO :GTD_DATE, :V_SUM DO
+      SUSPEND;
+  ELSE
+    FOR SELECT G.GTD_DATE, SUM(
+               COALESCE(P.V_TAMPROC, 0) + COALESCE(P.V_IMPPOSHL, 0) + COALESCE(P.V_AKCIZ, 0) +
+               COALESCE(P.V_NDS, 0) + COALESCE(P.V_SPECPOSHL, 0) + COALESCE(P.V_DOP3, 0) +
+               COALESCE(P.V_PENI, 0) + COALESCE(P.V_DOPLATA, 0))
+        FROM UCHCARD U JOIN GTD G ON G.ID_UCHCARD = U.ID_UCHCARD JOIN PAY_VALUTE P ON P.ID_GTD = G.ID_GTD
+        WHERE U.ID_DOG = :ID_DOG AND COALESCE(P.V_WHOPAID, 0) = 0
+        GROUP BY G.GTD_DATE
+        INTO :GTD_DATE, :V_SUM DO
+      SUSPEND;
+END^
+
+-- VB_MOVE_PAID: the broker's payments on the declarations of the card ID_UCHCARD (or, with no
+-- card given, of every card of the contract ID_DOG), as they stand, leave the balance of ORG1
+-- and join that of ORG2, the currency under each declaration's date: rows of changes (VB_ADD),
+-- one a date. The caller holds the declarations, so no payment on them is written meanwhile.
+CREATE OR ALTER PROCEDURE VB_MOVE_PAID (ID_DOG INTEGER, ID_UCHCARD VARCHAR(26), ORG1 INTEGER,
+  ORG2 INTEGER)
+AS
+DECLARE R NUMERIC(18,2);
+DECLARE V NUMERIC(18,2);
+DECLARE GDATE DATE;
+BEGIN
+  IF (ORG1 IS NOT DISTINCT FROM ORG2) THEN
+    EXIT;
+  IF (ID_UCHCARD IS NOT NULL) THEN
+    SELECT COALESCE(SUM(
+             COALESCE(P.R_TAMPROC, 0) + COALESCE(P.R_IMPPOSHL, 0) + COALESCE(P.R_AKCIZ, 0) +
+             COALESCE(P.R_NDS, 0) + COALESCE(P.R_SPECPOSHL, 0) + COALESCE(P.R_DOP3, 0) +
+             COALESCE(P.R_PENI, 0) + COALESCE(P.R_DOPLATA, 0) + COALESCE(P.R_KTS, 0)), 0)
+    FROM GTD G JOIN PAY_RUBLE P ON P.ID_GTD = G.ID_GTD
+    WHERE G.ID_UCHCARD = :ID_UCHCARD AND COALESCE(P.R_WHOPAID, 0) = 0
+    INTO :R;
+  ELSE
+    SELECT COALESCE(SUM(
+             COALESCE(P.R_TAMPROC, 0) + COALESCE(P.R_IMPPOSHL, 0) + COALESCE(P.R_AKCIZ, 0) +
+             COALESCE(P.R_NDS, 0) + COALESCE(P.R_SPECPOSHL, 0) + COALESCE(P.R_DOP3, 0) +
+             COALESCE(P.R_PENI, 0) + COALESCE(P.R_DOPLATA, 0) + COALESCE(P.R_KTS, 0)), 0)
+    FROM UCHCARD U JOIN GTD G ON G.ID_UCHCARD = U.ID_UCHCARD JOIN PAY_RUBLE P ON P.ID_GTD = G.ID_GTD
+    WHERE U.ID_DOG = :ID_DOG AND COALESCE(P.R_WHOPAID, 0) = 0
+    INTO :R;
+  EXECUTE PROCEDURE VB_ADD(:ORG1, NULL, :R, 0);
+  EXECUTE PROCEDURE VB_ADD(:ORG2, NULL, -:R, 0);
+  -- The currency one declaration date at a time, the card's or the contract's.
+  FOR SELECT D.GTD_DATE, D.V_SUM FROM VB_PAID_DAYS(:ID_DOG, :ID_UCHCARD) D INTO :GDATE, :V DO
+  BEGIN
+    EXECUTE PROCEDURE VB_ADD(:ORG1, :GDATE, 0, -:V);
+    EXECUTE PROCEDURE VB_ADD(:ORG2, :GDATE, 0, :V);
+  END
+END^
+
+-- VB_HOLD_BF: holds till the commit the invoice NUM_BF of DATE_BF, whose lines a write changes
+-- while it is issued, so that a move of its contract to another organisation (which holds the
+-- contract's invoices) and the change meet. Nothing for an invoice this transaction wrote.
+CREATE OR ALTER PROCEDURE VB_HOLD_BF (NUM_BF VARCHAR(10), DATE_BF DATE)
+AS
+DECLARE V BIGINT;
+DECLARE X INTEGER;
+BEGIN
+  V = NULL;
+  SELECT B.RDB$RECORD_VERSION FROM BF B WHERE B.NUM_BF = :NUM_BF AND B.DATE_BF = :DATE_BF INTO :V;
+  IF (V IS NOT NULL AND V IS DISTINCT FROM CURRENT_TRANSACTION) THEN
+    SELECT 1 FROM BF B WHERE B.NUM_BF = :NUM_BF AND B.DATE_BF = :DATE_BF WITH LOCK INTO :X;
+END^
+
+-- VB_BF_SUM: what the issued invoice NUM_BF of DATE_BF takes off its client's balance: the sum of
+-- its lines other than customs payments (STATUS 1 and 4 re-invoice payments the balance counts
+-- already); 0 for an invoice not issued (CLOSED below 1) or not there.
+CREATE OR ALTER PROCEDURE VB_BF_SUM (NUM_BF VARCHAR(10), DATE_BF DATE)
+RETURNS (S NUMERIC(18,2))
+AS
+BEGIN
+  S = 0;
+  IF (EXISTS (SELECT 1 FROM BF B WHERE B.NUM_BF = :NUM_BF AND B.DATE_BF = :DATE_BF
+              AND COALESCE(B.CLOSED, 0) >= 1)) THEN
+    SELECT COALESCE(SUM(COALESCE(BS.SUM_RUB, 0)), 0) FROM BF_SOSTAV BS
+    WHERE BS.NUM_BF = :NUM_BF AND BS.DATE_BF = :DATE_BF AND COALESCE(BS.STATUS, 0) NOT IN (1, 4)
+    INTO :S;
+  SUSPEND;
 END^
 
 -- RECALCVB: rebuilds the stored sums of an organisation's virtual-account balance from its

@@ -382,8 +382,8 @@ END^
 -- to another declaration marks both organisations for a whole recomputation, VB_GROUP_MOVED);
 -- the group brings the balances up to date from the notes before its commit (VB_GROUP_APPLY),
 -- and notes left then are applied as it commits (VB_GROUP_COMMIT), so no setting leaves a
--- committed payment uncounted. A payment whose declaration is gone notes nothing: deleting the
--- declaration recomputes its organisation's balance.
+-- committed payment uncounted. A deleted declaration's payments go before it (GTD_BD), each
+-- giving back what it took.
 CREATE TRIGGER PAY_RUBLE_AIUD FOR PAY_RUBLE ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 DECLARE N VARCHAR(10);
@@ -613,80 +613,173 @@ BEGIN
   END
 END^
 
--- An invoice changes the balance of its contract's organisation; one whose contract was
--- renumbered (DOGOVOR_AU moves it along) changes nothing.
+-- An issued invoice (CLOSED 1 or 2) takes its lines other than customs payments off its
+-- client's balance (VB_BF_SUM). Issuing it, taking it back or moving it to another client's
+-- contract adds the change (VB_ADD); a deleted invoice's lines go first (BF_BD), each giving
+-- back what it took. A new invoice, or one moved to another contract, writes its place row
+-- (VB_PLACE_BF), which meets a move of its contract to another client.
 CREATE TRIGGER BF_AIUD FOR BF ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
+DECLARE S NUMERIC(18,2);
+DECLARE C1 SMALLINT;
+DECLARE C2 SMALLINT;
 BEGIN
-  IF (UPDATING AND NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG AND
-      NOT EXISTS (SELECT 1 FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG)) THEN
+  IF (INSERTING) THEN
+  BEGIN
+    EXECUTE PROCEDURE VB_PLACE_BF(NEW.NUM_BF, NEW.DATE_BF);
+    EXIT;
+  END
+  IF (DELETING) THEN
     EXIT;
   ORG1 = NULL;
   ORG2 = NULL;
-  IF (DELETING OR UPDATING) THEN
-    SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG INTO :ORG1;
-  IF (INSERTING OR UPDATING) THEN
-    SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = NEW.ID_DOG INTO :ORG2;
-  IF (ORG1 IS NOT NULL) THEN
-    EXECUTE PROCEDURE RECALCVB(:ORG1);
-  IF (ORG2 IS NOT NULL AND ORG2 IS DISTINCT FROM ORG1) THEN
-    EXECUTE PROCEDURE RECALCVB(:ORG2);
+  SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = NEW.ID_DOG INTO :ORG2;
+  IF (NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG) THEN
+  BEGIN
+    -- A renumbered contract (its invoices follow its key) is the same client's.
+    IF (OLD.ID_DOG IS NOT NULL AND NOT EXISTS (SELECT 1 FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG)) THEN
+      ORG1 = ORG2;
+    ELSE
+    BEGIN
+      SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG INTO :ORG1;
+      EXECUTE PROCEDURE VB_PLACE_BF(NEW.NUM_BF, NEW.DATE_BF);
+    END
+  END
+  ELSE
+    ORG1 = ORG2;
+  C1 = IIF(COALESCE(OLD.CLOSED, 0) >= 1, 1, 0);
+  C2 = IIF(COALESCE(NEW.CLOSED, 0) >= 1, 1, 0);
+  IF (C1 = C2 AND (C1 = 0 OR ORG1 IS NOT DISTINCT FROM ORG2)) THEN
+    EXIT;
+  -- Its lines, under its key before or after (a renamed invoice's lines follow its key).
+  SELECT COALESCE(SUM(COALESCE(BS.SUM_RUB, 0)), 0) FROM BF_SOSTAV BS
+  WHERE ((BS.NUM_BF = NEW.NUM_BF AND BS.DATE_BF = NEW.DATE_BF) OR
+         (BS.NUM_BF = OLD.NUM_BF AND BS.DATE_BF = OLD.DATE_BF))
+    AND COALESCE(BS.STATUS, 0) NOT IN (1, 4)
+  INTO :S;
+  IF (C1 = 1) THEN
+    EXECUTE PROCEDURE VB_ADD(:ORG1, NULL, :S, 0);
+  IF (C2 = 1) THEN
+    EXECUTE PROCEDURE VB_ADD(:ORG2, NULL, -:S, 0);
 END^
 
+-- A deleted invoice's lines go before it, so that each gives back to the balance what it took
+-- while the invoice still says whether it was issued and to whom.
+CREATE TRIGGER BF_BD FOR BF ACTIVE BEFORE DELETE POSITION 0
+AS
+BEGIN
+  DELETE FROM BF_SOSTAV BS WHERE BS.NUM_BF = OLD.NUM_BF AND BS.DATE_BF = OLD.DATE_BF;
+END^
+
+-- A line of an issued invoice, other than customs payments, takes its amount off the client's
+-- balance: a line added, changed or removed adds the change (VB_ADD), holding its invoice till
+-- the commit (VB_HOLD_BF) so that a move of the contract meets it.
 CREATE TRIGGER BF_SOSTAV_AIUD FOR BF_SOSTAV ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
+DECLARE A NUMERIC(18,2);
+DECLARE B NUMERIC(18,2);
+DECLARE DOG INTEGER;
+DECLARE CLOSED SMALLINT;
 BEGIN
   ORG1 = NULL;
   ORG2 = NULL;
+  A = 0;
+  B = 0;
+  IF ((DELETING OR UPDATING) AND COALESCE(OLD.STATUS, 0) NOT IN (1, 4)) THEN
+  BEGIN
+    DOG = NULL;
+    CLOSED = NULL;
+    SELECT B.ID_DOG, B.CLOSED FROM BF B WHERE B.NUM_BF = OLD.NUM_BF AND B.DATE_BF = OLD.DATE_BF
+    INTO :DOG, :CLOSED;
+    -- A renamed invoice: the line followed its key.
+    IF (ROW_COUNT = 0 AND UPDATING) THEN
+      SELECT B.ID_DOG, B.CLOSED FROM BF B WHERE B.NUM_BF = NEW.NUM_BF AND B.DATE_BF = NEW.DATE_BF
+      INTO :DOG, :CLOSED;
+    IF (COALESCE(CLOSED, 0) >= 1) THEN
+    BEGIN
+      SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = :DOG INTO :ORG1;
+      A = COALESCE(OLD.SUM_RUB, 0);
+    END
+  END
+  IF ((INSERTING OR UPDATING) AND COALESCE(NEW.STATUS, 0) NOT IN (1, 4)) THEN
+  BEGIN
+    DOG = NULL;
+    CLOSED = NULL;
+    SELECT B.ID_DOG, B.CLOSED FROM BF B WHERE B.NUM_BF = NEW.NUM_BF AND B.DATE_BF = NEW.DATE_BF
+    INTO :DOG, :CLOSED;
+    IF (COALESCE(CLOSED, 0) >= 1) THEN
+    BEGIN
+      SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = :DOG INTO :ORG2;
+      B = COALESCE(NEW.SUM_RUB, 0);
+    END
+  END
+  IF (ORG1 IS NOT DISTINCT FROM ORG2 AND A = B) THEN
+    EXIT;
   IF (DELETING OR UPDATING) THEN
-    SELECT D.ID_ORGANIZ FROM BF B JOIN DOGOVOR D ON D.ID_DOG = B.ID_DOG
-    WHERE B.NUM_BF = OLD.NUM_BF AND B.DATE_BF = OLD.DATE_BF INTO :ORG1;
+    EXECUTE PROCEDURE VB_HOLD_BF(OLD.NUM_BF, OLD.DATE_BF);
   IF (INSERTING OR UPDATING) THEN
-    SELECT D.ID_ORGANIZ FROM BF B JOIN DOGOVOR D ON D.ID_DOG = B.ID_DOG
-    WHERE B.NUM_BF = NEW.NUM_BF AND B.DATE_BF = NEW.DATE_BF INTO :ORG2;
-  IF (ORG1 IS NOT NULL) THEN
-    EXECUTE PROCEDURE RECALCVB(:ORG1);
-  IF (ORG2 IS NOT NULL AND ORG2 IS DISTINCT FROM ORG1) THEN
-    EXECUTE PROCEDURE RECALCVB(:ORG2);
+    EXECUTE PROCEDURE VB_HOLD_BF(NEW.NUM_BF, NEW.DATE_BF);
+  IF (ORG1 IS NOT DISTINCT FROM ORG2) THEN
+    EXECUTE PROCEDURE VB_ADD(:ORG1, NULL, :A - :B, 0);
+  ELSE
+  BEGIN
+    EXECUTE PROCEDURE VB_ADD(:ORG1, NULL, :A, 0);
+    EXECUTE PROCEDURE VB_ADD(:ORG2, NULL, -:B, 0);
+  END
 END^
 
--- A renumbered contract takes its cards and invoices along first, before the foreign keys'
--- cascade would, so that what follows counts them under the new number; their own triggers
--- find the old number gone and count nothing, as the balance does not change by it. Moving a
--- contract to another organisation (a merge) moves its payments and invoices. Its cards and
--- their declarations are held till the commit, so that a payment written on them meanwhile
--- meets the move (VB_HOLD_GTD) instead of being filed under the organisation before. A contract
--- whose organisation was renumbered stays where it was.
+-- Moving a contract to another organisation (a merge) moves its payments and issued invoices:
+-- the change goes to both balances as rows (VB_MOVE_PAID, VB_ADD). Its cards, their declarations
+-- and its invoices are held till the commit, so that a payment or an invoice line written on
+-- them meanwhile meets the move instead of being filed under the organisation before; the
+-- contract's new key (UQ_DOGOVOR_ORG) meets the place rows of declarations and invoices other
+-- transactions wrote on it. A renumbered contract takes its cards and invoices along first,
+-- before the foreign keys' cascade would, so that what follows counts them under the new
+-- number; their own triggers find the old number gone and count nothing, as the balance does
+-- not change by it. A contract whose organisation was renumbered stays where it was.
 CREATE TRIGGER DOGOVOR_AU FOR DOGOVOR ACTIVE AFTER UPDATE POSITION 0
 AS
 DECLARE CARD VARCHAR(26);
 DECLARE G VARCHAR(26);
+DECLARE N VARCHAR(10);
+DECLARE D DATE;
+DECLARE S NUMERIC(18,2);
 BEGIN
   IF (NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG) THEN
   BEGIN
     UPDATE UCHCARD U SET U.ID_DOG = NEW.ID_DOG WHERE U.ID_DOG = OLD.ID_DOG;
     UPDATE BF B SET B.ID_DOG = NEW.ID_DOG WHERE B.ID_DOG = OLD.ID_DOG;
   END
-  IF (NEW.ID_ORGANIZ IS DISTINCT FROM OLD.ID_ORGANIZ AND
-      EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = OLD.ID_ORGANIZ)) THEN
+  IF (NEW.ID_ORGANIZ IS NOT DISTINCT FROM OLD.ID_ORGANIZ OR
+      (OLD.ID_ORGANIZ IS NOT NULL AND
+       NOT EXISTS (SELECT 1 FROM ORGANIZ O WHERE O.ID_ORGANIZ = OLD.ID_ORGANIZ))) THEN
+    EXIT;
+  FOR SELECT U.ID_UCHCARD FROM UCHCARD U WHERE U.ID_DOG = NEW.ID_DOG WITH LOCK INTO :CARD DO
+    FOR SELECT X.ID_GTD FROM GTD X WHERE X.ID_UCHCARD = :CARD WITH LOCK INTO :G DO
+      G = NULL;
+  FOR SELECT B.NUM_BF, B.DATE_BF FROM BF B WHERE B.ID_DOG = NEW.ID_DOG WITH LOCK INTO :N, :D DO
+    N = NULL;
+  EXECUTE PROCEDURE VB_MOVE_PAID(NEW.ID_DOG, NULL, OLD.ID_ORGANIZ, NEW.ID_ORGANIZ);
+  FOR SELECT B.NUM_BF, B.DATE_BF FROM BF B WHERE B.ID_DOG = NEW.ID_DOG AND COALESCE(B.CLOSED, 0) >= 1
+      INTO :N, :D DO
   BEGIN
-    FOR SELECT U.ID_UCHCARD FROM UCHCARD U WHERE U.ID_DOG = NEW.ID_DOG WITH LOCK INTO :CARD DO
-      FOR SELECT X.ID_GTD FROM GTD X WHERE X.ID_UCHCARD = :CARD WITH LOCK INTO :G DO
-        G = NULL;
-    EXECUTE PROCEDURE RECALCVB(OLD.ID_ORGANIZ);
-    EXECUTE PROCEDURE RECALCVB(NEW.ID_ORGANIZ);
+    SELECT S FROM VB_BF_SUM(:N, :D) INTO :S;
+    EXECUTE PROCEDURE VB_ADD(OLD.ID_ORGANIZ, NULL, :S, 0);
+    EXECUTE PROCEDURE VB_ADD(NEW.ID_ORGANIZ, NULL, -:S, 0);
   END
 END^
 
--- A renumbered card takes its declarations along first (see DOGOVOR_AU). Moving a card to
--- another contract moves its declarations' payments. Its declarations are held till the
--- commit, so that a payment written on them meanwhile meets the move (VB_HOLD_GTD) instead of
--- being filed under the organisation before. A card whose contract was renumbered stays where
--- it was.
+-- Moving a card to another contract moves its declarations' payments: the change goes to both
+-- balances as rows (VB_MOVE_PAID). Its declarations are held till the commit, so that a payment
+-- written on them meanwhile meets the move (VB_HOLD_GTD) instead of being filed under the
+-- organisation before, and their place rows follow the card (VB_PLACE_GTD); the card's new key
+-- (UQ_UCHCARD_DOG) meets the place rows of declarations other transactions wrote on it. A
+-- renumbered card takes its declarations along first (see DOGOVOR_AU). A card whose contract
+-- was renumbered stays where it was.
 CREATE TRIGGER UCHCARD_AU FOR UCHCARD ACTIVE AFTER UPDATE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
@@ -695,19 +788,27 @@ DECLARE G VARCHAR(26);
 BEGIN
   IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD) THEN
     UPDATE GTD X SET X.ID_UCHCARD = NEW.ID_UCHCARD WHERE X.ID_UCHCARD = OLD.ID_UCHCARD;
-  IF (NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG AND
-      EXISTS (SELECT 1 FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG)) THEN
+  IF (NEW.ID_DOG IS NOT DISTINCT FROM OLD.ID_DOG OR
+      (OLD.ID_DOG IS NOT NULL AND NOT EXISTS (SELECT 1 FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG))) THEN
+    EXIT;
+  FOR SELECT X.ID_GTD FROM GTD X WHERE X.ID_UCHCARD = NEW.ID_UCHCARD WITH LOCK INTO :G DO
+    EXECUTE PROCEDURE VB_PLACE_GTD(:G);
+  ORG1 = NULL;
+  ORG2 = NULL;
+  SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG INTO :ORG1;
+  SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = NEW.ID_DOG INTO :ORG2;
+  EXECUTE PROCEDURE VB_MOVE_PAID(NULL, NEW.ID_UCHCARD, :ORG1, :ORG2);
+END^
+
+-- The place row of a declaration follows a move of its card to another contract
+-- (UQ_UCHCARD_DOG): the organisation goes with the contract.
+CREATE TRIGGER VB_GTD_PLACE_BU FOR VB_GTD_PLACE ACTIVE BEFORE UPDATE POSITION 0
+AS
+BEGIN
+  IF (NEW.ID_DOG IS DISTINCT FROM OLD.ID_DOG) THEN
   BEGIN
-    FOR SELECT X.ID_GTD FROM GTD X WHERE X.ID_UCHCARD = NEW.ID_UCHCARD WITH LOCK INTO :G DO
-      G = NULL;
-    ORG1 = NULL;
-    ORG2 = NULL;
-    SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = OLD.ID_DOG INTO :ORG1;
-    SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = NEW.ID_DOG INTO :ORG2;
-    IF (ORG1 IS NOT NULL) THEN
-      EXECUTE PROCEDURE RECALCVB(:ORG1);
-    IF (ORG2 IS NOT NULL AND ORG2 IS DISTINCT FROM ORG1) THEN
-      EXECUTE PROCEDURE RECALCVB(:ORG2);
+    NEW.ID_ORGANIZ = NULL;
+    SELECT D.ID_ORGANIZ FROM DOGOVOR D WHERE D.ID_DOG = NEW.ID_DOG INTO NEW.ID_ORGANIZ;
   END
 END^
 
@@ -729,52 +830,57 @@ BEGIN
     NEW.CUSTOMS_CODE = GTD_OFFICE(NULL, NEW.ID_GTD);
 END^
 
--- A deleted declaration frees its blanks (its goods and payments go with it through the
--- foreign keys); a renumbered one keeps them, and takes its payments along first (see
--- DOGOVOR_AU). A declaration whose card was renumbered stays where it was.
+-- A deleted declaration's payments go before it, so that each gives back to the balance what
+-- it took while the declaration still says whose it was and of which date.
+CREATE TRIGGER GTD_BD FOR GTD ACTIVE BEFORE DELETE POSITION 0
+AS
+BEGIN
+  DELETE FROM PAY_RUBLE P WHERE P.ID_GTD = OLD.ID_GTD;
+  DELETE FROM PAY_VALUTE P WHERE P.ID_GTD = OLD.ID_GTD;
+END^
+
+-- A deleted declaration frees its blanks (its goods go with it through the foreign keys); a
+-- renumbered one keeps them, and takes its payments and place row along first (see
+-- DOGOVOR_AU). A
+-- declaration re-dated or moved to another card moves its payments to the balance and date it
+-- now counts under, as rows (VB_MOVE_GTD); one moved to another card writes its place row there
+-- (VB_PLACE_GTD). A declaration whose card was renumbered stays where it was.
 CREATE TRIGGER GTD_AUD FOR GTD ACTIVE AFTER UPDATE OR DELETE POSITION 0
 AS
 DECLARE ORG1 INTEGER;
 DECLARE ORG2 INTEGER;
 BEGIN
-  IF (UPDATING AND NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
-  BEGIN
-    UPDATE PAY_RUBLE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
-    UPDATE PAY_VALUTE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
-  END
-  IF (UPDATING AND NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD AND
-      NEW.GTD_DATE IS NOT DISTINCT FROM OLD.GTD_DATE AND
-      NOT EXISTS (SELECT 1 FROM UCHCARD U WHERE U.ID_UCHCARD = OLD.ID_UCHCARD)) THEN
-    EXIT;
   IF (DELETING) THEN
   BEGIN
     UPDATE BLANKS SET ID_GTD = NULL WHERE ID_GTD = OLD.ID_GTD;
-    -- The payments no longer reach the organisation once the declaration is gone.
-    ORG1 = NULL;
-    SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-    WHERE U.ID_UCHCARD = OLD.ID_UCHCARD INTO :ORG1;
-    IF (ORG1 IS NOT NULL) THEN
-      EXECUTE PROCEDURE RECALCVB(:ORG1);
+    EXIT;
   END
+  IF (NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
+  BEGIN
+    UPDATE PAY_RUBLE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+    UPDATE PAY_VALUTE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+    UPDATE VB_GTD_PLACE P SET P.ID_GTD = NEW.ID_GTD WHERE P.ID_GTD = OLD.ID_GTD;
+    UPDATE BLANKS SET ID_GTD = NEW.ID_GTD WHERE ID_GTD = OLD.ID_GTD;
+  END
+  IF (NEW.ID_UCHCARD IS NOT DISTINCT FROM OLD.ID_UCHCARD AND
+      NEW.GTD_DATE IS NOT DISTINCT FROM OLD.GTD_DATE) THEN
+    EXIT;
+  ORG1 = NULL;
+  ORG2 = NULL;
+  SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+  WHERE U.ID_UCHCARD = NEW.ID_UCHCARD INTO :ORG2;
+  -- A renumbered card (its declarations follow its key) is the same organisation's.
+  IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD AND OLD.ID_UCHCARD IS NOT NULL AND
+      NOT EXISTS (SELECT 1 FROM UCHCARD U WHERE U.ID_UCHCARD = OLD.ID_UCHCARD)) THEN
+    ORG1 = ORG2;
   ELSE
   BEGIN
-    IF (NEW.ID_GTD IS DISTINCT FROM OLD.ID_GTD) THEN
-      UPDATE BLANKS SET ID_GTD = NEW.ID_GTD WHERE ID_GTD = OLD.ID_GTD;
-    IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD OR
-        NEW.GTD_DATE IS DISTINCT FROM OLD.GTD_DATE) THEN
-    BEGIN
-      ORG1 = NULL;
-      ORG2 = NULL;
-      SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-      WHERE U.ID_UCHCARD = OLD.ID_UCHCARD INTO :ORG1;
-      SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
-      WHERE U.ID_UCHCARD = NEW.ID_UCHCARD INTO :ORG2;
-      IF (ORG1 IS NOT NULL) THEN
-        EXECUTE PROCEDURE RECALCVB(:ORG1);
-      IF (ORG2 IS NOT NULL AND ORG2 IS DISTINCT FROM ORG1) THEN
-        EXECUTE PROCEDURE RECALCVB(:ORG2);
-    END
+    SELECT D.ID_ORGANIZ FROM UCHCARD U JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG
+    WHERE U.ID_UCHCARD = OLD.ID_UCHCARD INTO :ORG1;
+    IF (NEW.ID_UCHCARD IS DISTINCT FROM OLD.ID_UCHCARD) THEN
+      EXECUTE PROCEDURE VB_PLACE_GTD(NEW.ID_GTD);
   END
+  EXECUTE PROCEDURE VB_MOVE_GTD(NEW.ID_GTD, :ORG1, OLD.GTD_DATE, :ORG2, NEW.GTD_DATE);
 END^
 
 SET TERM ; ^

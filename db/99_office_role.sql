@@ -45,9 +45,11 @@ BEGIN
       WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
         AND RDB$PROCEDURE_NAME <> 'ORV_GRANT_RIGHTS' INTO :OBJ DO
   BEGIN
-    -- What a balance's change adds, and what a payment holds and notes: run by the triggers of
-    -- payments and receipts and by the balances' procedures alone.
-    GIVEN = IIF(OBJ IN ('VB_ADD', 'VB_GROUP_MOVED', 'VB_HOLD_GTD'), 0, 1);
+    -- What a balance's change adds, what a payment, an invoice line or a move holds, moves,
+    -- notes or places: run by the triggers of what the balances count and by the balances'
+    -- procedures alone.
+    GIVEN = IIF(OBJ IN ('VB_ADD', 'VB_GROUP_MOVED', 'VB_HOLD_GTD', 'VB_HOLD_BF', 'VB_MOVE_GTD',
+                        'VB_MOVE_PAID', 'VB_PLACE_GTD', 'VB_PLACE_BF'), 0, 1);
     SUSPEND;
   END
   GIVEN = 1;

@@ -47,7 +47,12 @@ protected:
                  "NOT NULL, "
                  "INN VARCHAR(12), CONSTRAINT CHK_INN CHECK (INN IS NULL OR CHAR_LENGTH(INN) >= 10))",
                  "CREATE TABLE DOGOVOR (ID_DOGOVOR INTEGER NOT NULL PRIMARY KEY, ID_ORGANIZ INTEGER NOT NULL "
-                 "REFERENCES ORGANIZ (ID_ORGANIZ), NUM_DOG VARCHAR(20))",
+                 "REFERENCES ORGANIZ (ID_ORGANIZ), NUM_DOG VARCHAR(20), "
+                 "CONSTRAINT UQ_DOGOVOR_ORG UNIQUE (ID_DOGOVOR, ID_ORGANIZ))",
+                 // A place row as a new declaration writes it on its contract.
+                 "CREATE TABLE VB_GTD_PLACE (ID_GTD INTEGER NOT NULL PRIMARY KEY, ID_DOGOVOR INTEGER, "
+                 "ID_ORGANIZ INTEGER, CONSTRAINT FK_VB_GTD_PLACE_DOG FOREIGN KEY (ID_DOGOVOR, ID_ORGANIZ) "
+                 "REFERENCES DOGOVOR (ID_DOGOVOR, ID_ORGANIZ) ON UPDATE CASCADE)",
                  "CREATE TABLE PP (PP_NUMBER VARCHAR(10) NOT NULL, PP_DATE DATE NOT NULL, "
                  "PRIMARY KEY (PP_NUMBER, PP_DATE))",
                  "CREATE EXCEPTION E_NO_CARD 'Учетная карточка не найдена'",
@@ -58,6 +63,7 @@ protected:
         tx.commit();
         auto tx2 = att.begin();
         att.exec(tx2, QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (1, 'Ромашка')"));
+        att.exec(tx2, QStringLiteral("INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (2, 'Лютик')"));
         att.exec(tx2, QStringLiteral(
                           "INSERT INTO DOGOVOR (ID_DOGOVOR, ID_ORGANIZ, NUM_DOG) VALUES (1, 1, 'Д-1')"));
         att.exec(tx2, QStringLiteral("INSERT INTO PP (PP_NUMBER, PP_DATE) VALUES ('12''А', '2026-01-05')"));
@@ -192,6 +198,18 @@ TEST_F(DbErrors, EachKindOfErrorGetsItsRussianText) {
              });
          },
          10261,
+         QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf +
+             QStringLiteral("Попробуйте еще раз."),
+         false},
+        {"a move meets a declaration another workstation is writing on the contract",
+         [] {
+             Attachment other = db->attach();
+             auto writer = other.begin();
+             other.exec(writer, QStringLiteral("INSERT INTO VB_GTD_PLACE (ID_GTD, ID_DOGOVOR, ID_ORGANIZ) "
+                                               "VALUES (1, 1, 1)"));
+             return execError(QStringLiteral("UPDATE DOGOVOR SET ID_ORGANIZ = 2 WHERE ID_DOGOVOR = 1"));
+         },
+         9733,
          QStringLiteral("Обнаружены взаимозависимые блокировки.") + kCrLf +
              QStringLiteral("Попробуйте еще раз."),
          false},

@@ -199,7 +199,9 @@ TEST_F(RateBalancesTest, OnlyTheRatesAndTheProgramWriteTheDollarCopyAndTheBalanc
           "INSERT INTO VB_GROUP (ID_ORGANIZ, R_SUM) VALUES (5, -1000000)",
           "EXECUTE PROCEDURE VB_GROUP_MOVED('10130010/050124/0000001', "
           "'10130010/120124/0000004')",
-          "EXECUTE PROCEDURE VB_HOLD_GTD('10130010/050124/0000001')"}) {
+          "EXECUTE PROCEDURE VB_HOLD_GTD('10130010/050124/0000001')",
+          "EXECUTE PROCEDURE VB_MOVE_GTD('10130010/050124/0000001', 5, DATE '2024-01-05', 6, NULL)",
+          "EXECUTE PROCEDURE VB_MOVE_PAID(NULL, '1/24', 5, 6)"}) {
         SCOPED_TRACE(sql);
         try {
             clerk.exec(QString::fromLatin1(sql));

@@ -3,7 +3,9 @@
 // (the rate of 10.01.2024, whose days run to 20.01, or a day's rate file), the other writes what
 // those days price, or what another clerk's balance of the same client and day takes. In either
 // order of writing and of committing, neither is refused, and afterwards every balance read from
-// V_ORGANIZ_VB equals RECALCVB's and a recomputation of its own.
+// V_ORGANIZ_VB equals RECALCVB's and a recomputation of its own. Clerks who write different
+// declarations, cards or invoices of one client do not meet either, whatever card or contract
+// they share.
 
 #include "DbFixture.h"
 
@@ -20,10 +22,11 @@ namespace {
 using orv::fb::Attachment;
 using orv::fb::Transaction;
 
-const QString kIn = QStringLiteral("10130010/120124/0000001");  // organisation 5, 12.01.2024
-const QString kOut = QStringLiteral("10130010/250124/0000002"); // organisation 6, 25.01.2024
-const QString kNew = QStringLiteral("10130010/150124/0000003"); // written by the other clerk
-const QString kIn2 = QStringLiteral("10130010/120124/0000004"); // organisation 5, 12.01.2024, unpaid
+const QString kIn = QStringLiteral("10130010/120124/0000001");   // organisation 5, 12.01.2024
+const QString kOut = QStringLiteral("10130010/250124/0000002");  // organisation 6, 25.01.2024
+const QString kNew = QStringLiteral("10130010/150124/0000003");  // written by the other clerk
+const QString kIn2 = QStringLiteral("10130010/120124/0000004");  // organisation 5, 12.01.2024, unpaid
+const QString kNew2 = QStringLiteral("10130010/160124/0000005"); // written by a third clerk
 
 using Write = std::function<void(Attachment&, Transaction&)>;
 
@@ -39,6 +42,12 @@ Write sql(std::vector<const char*> statements) {
 
 void redate(Attachment& db, Transaction& tx) {
     run(db, tx, "UPDATE GTD SET GTD_DATE = DATE '2024-01-15' WHERE ID_GTD = :G", {{"G", kOut}});
+}
+// Organisation 5's declaration `id` re-dated to 25.01.2024.
+Write redate5(const QString& id) {
+    return [id](Attachment& db, Transaction& tx) {
+        run(db, tx, "UPDATE GTD SET GTD_DATE = DATE '2024-01-25' WHERE ID_GTD = :G", {{"G", id}});
+    };
 }
 void declarationOf(Attachment& db, Transaction& tx, const char* card) {
     run(db, tx,
@@ -60,6 +69,45 @@ Write payFor5(int id, const char* sum, const QString& declaration = kIn) {
     return [id, sum, declaration](Attachment& db, Transaction& tx) {
         run(db, tx, "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :G, 0, :S)",
             {{"ID", id}, {"G", declaration}, {"S", orv::Decimal::parse(QString::fromLatin1(sum))}});
+    };
+}
+// A new declaration of `card` of 15.01.2024 with the broker's payments in dollars and roubles.
+Write newDeclaration(const QString& id, const char* card, int payment) {
+    return [id, card, payment](Attachment& db, Transaction& tx) {
+        run(db, tx,
+            "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) VALUES (:G, :UC, DATE '2024-01-15', "
+            "'ИМ 40')",
+            {{"G", id}, {"UC", QString::fromLatin1(card)}});
+        run(db, tx, "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (:ID, :G, 0, 21.13)",
+            {{"ID", payment}, {"G", id}});
+        run(db, tx, "INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (:ID, :G, 0, 310.07)",
+            {{"ID", payment}, {"G", id}});
+    };
+}
+// A new card of contract 7 with such a declaration.
+Write newCard(const char* card, const QString& declaration, int payment) {
+    return [card, declaration, payment](Attachment& db, Transaction& tx) {
+        run(db, tx,
+            "INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES (:UC, 7, DATE '2024-01-01')",
+            {{"UC", QString::fromLatin1(card)}});
+        newDeclaration(declaration, card, payment)(db, tx);
+    };
+}
+// An invoice of contract 7 with a service line and a line of customs payments, issued.
+Write invoice(const char* number, const char* sum, int line) {
+    return [number, sum, line](Attachment& db, Transaction& tx) {
+        const QString n = QString::fromUtf8(number);
+        run(db, tx, "INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES (:N, DATE '2024-01-31', 7, 0)",
+            {{"N", n}});
+        run(db, tx,
+            "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
+            "VALUES (:N, DATE '2024-01-31', 'Услуги', :S, 3, :ID)",
+            {{"N", n}, {"S", orv::Decimal::parse(QString::fromLatin1(sum))}, {"ID", line}});
+        run(db, tx,
+            "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
+            "VALUES (:N, DATE '2024-01-31', 'Таможенные платежи', 777, 1, :ID)",
+            {{"N", n}, {"ID", line + 1}});
+        run(db, tx, "UPDATE BF SET CLOSED = 1 WHERE NUM_BF = :N AND DATE_BF = DATE '2024-01-31'", {{"N", n}});
     };
 }
 // A loader's group: the payment triggers note, VB_GROUP_APPLY adds the notes before the commit.
@@ -103,10 +151,11 @@ protected:
     // The fixture as it starts, without the other clerk's writes, every balance rebuilt; clients,
     // contracts and cards merged away come back.
     void restore() {
-        exec("DELETE FROM GTD WHERE ID_GTD = :G", {{"G", kNew}});
         exec("DELETE FROM BF");
-        exec("UPDATE OR INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (5, 'Ромашка') MATCHING "
-             "(ID_ORGANIZ)");
+        exec("DELETE FROM GTD WHERE ID_GTD NOT IN (:A, :B, :C)", {{"A", kIn}, {"B", kIn2}, {"C", kOut}});
+        exec("DELETE FROM UCHCARD WHERE ID_UCHCARD IN ('9/24', '3/24', '4/24')");
+        exec("UPDATE OR INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ, INN) VALUES (5, 'Ромашка', "
+             "'7701000001') MATCHING (ID_ORGANIZ)");
         exec("UPDATE OR INSERT INTO ORGANIZ (ID_ORGANIZ, NAME_ORGANIZ) VALUES (6, 'Лютик') MATCHING "
              "(ID_ORGANIZ)");
         exec("UPDATE OR INSERT INTO DOGOVOR (ID_DOG, ID_ORGANIZ, NUM_DOG, STATE) VALUES (7, 5, 'Д-7', '02') "
@@ -115,9 +164,8 @@ protected:
              "MATCHING (ID_DOG)");
         exec("UPDATE OR INSERT INTO UCHCARD (ID_UCHCARD, ID_DOG, UCHCARD_DATE) VALUES ('2/24', 8, DATE "
              "'2024-01-01') MATCHING (ID_UCHCARD)");
-        exec("DELETE FROM UCHCARD WHERE ID_UCHCARD IN ('9/24', '3/24')");
-        exec("UPDATE DOGOVOR SET ID_ORGANIZ = 5 WHERE ID_DOG = 7 AND ID_ORGANIZ <> 5");
         exec("UPDATE UCHCARD SET ID_DOG = 7 WHERE ID_UCHCARD = '1/24' AND ID_DOG <> 7");
+        exec("UPDATE UCHCARD SET ID_DOG = 8 WHERE ID_UCHCARD = '2/24' AND ID_DOG <> 8");
         exec("DELETE FROM DOGOVOR WHERE ID_DOG = 19");
         exec("DELETE FROM ORGANIZ WHERE ID_ORGANIZ = 9");
         for (const auto& [id, card, date] :
@@ -191,15 +239,16 @@ protected:
                                         "JOIN DOGOVOR D ON D.ID_DOG = U.ID_DOG WHERE P.%2_WHOPAID = 0")
                              .arg(QLatin1String(table), QLatin1String(prefix)));
         };
+        // Issued invoices take their lines other than customs payments.
+        const orv::fb::ResultSet invoiced =
+            query("SELECT D.ID_ORGANIZ, S.SUM_RUB FROM BF B JOIN DOGOVOR D ON D.ID_DOG = B.ID_DOG "
+                  "JOIN BF_SOSTAV S ON S.NUM_BF = B.NUM_BF AND S.DATE_BF = B.DATE_BF "
+                  "WHERE B.CLOSED >= 1 AND COALESCE(S.STATUS, 0) NOT IN (1, 4)");
+        for (const auto& row : invoiced.rows())
+            sum[row[0].toInt()] -= row[1].toDecimal();
         const orv::fb::ResultSet roubles = paid("PAY_RUBLE", "R");
         for (const auto& row : roubles.rows())
             sum[row[0].toInt()] -= row[2].toDecimal();
-        const orv::fb::ResultSet invoiced =
-            query("SELECT D.ID_ORGANIZ, L.SUM_RUB FROM BF B JOIN BF_SOSTAV L ON L.NUM_BF = B.NUM_BF AND "
-                  "L.DATE_BF = B.DATE_BF JOIN DOGOVOR D ON D.ID_DOG = B.ID_DOG WHERE B.CLOSED >= 1 AND "
-                  "L.STATUS NOT IN (1, 4)");
-        for (const auto& row : invoiced.rows())
-            sum[row[0].toInt()] -= row[1].toDecimal();
         QMap<std::pair<int, QDate>, orv::Decimal> days;
         const orv::fb::ResultSet currency = paid("PAY_VALUTE", "V");
         for (const auto& row : currency.rows())
@@ -238,6 +287,16 @@ protected:
             ASSERT_NO_THROW(tx1.commit());
         }
     }
+    // Whether a refusal is the two writers meeting: a row the other holds; or, refused at once in
+    // the engine's foreign-key checks, a place row of a declaration or invoice the other wrote
+    // on a card or contract being moved, or a card or contract the other is moving (where the
+    // program's write mode waits for the other).
+    static bool met(const orv::fb::Error& e) {
+        using C = orv::fb::ErrorCategory;
+        return e.category() == C::LockConflict || e.category() == C::Deadlock ||
+               (e.category() == C::ForeignKeyChildrenPresent && e.constraint().startsWith("FK_VB_")) ||
+               e.category() == C::ForeignKeyParentMissing;
+    }
     // As overlap(), but the two may meet: the second writer, refused at once for a row the first
     // holds, rolls back and, once the first has committed, writes again and commits, as a clerk
     // does after the program's message. Returns whether they met.
@@ -250,9 +309,7 @@ protected:
         try {
             second(clerk2, tx2);
         } catch (const orv::fb::Error& e) {
-            EXPECT_TRUE(e.category() == orv::fb::ErrorCategory::LockConflict ||
-                        e.category() == orv::fb::ErrorCategory::Deadlock)
-                << e.what();
+            EXPECT_TRUE(met(e)) << e.what();
             tx2.rollback();
             EXPECT_NO_THROW(tx1.commit());
             Transaction again = clerk2.begin(orv::fb::TransactionOptions::noWait());
@@ -421,6 +478,77 @@ TEST_F(RateOverlapTest, APaymentBesideAMoveOfItsDeclarationIsCountedWhereTheDecl
     }
 }
 
+// Clerks writing different declarations, cards or invoices of organisation 5 beside each other:
+// two new declarations of one card (one in a load group), two new cards of one contract, two
+// invoices of one contract, and the writes that once rebuilt the client's whole balance (a
+// re-date, a move to another client, a deletion, an invoice, the manual recompute) beside one
+// another and beside the new ones. In either order of committing neither is refused (nor
+// waits), and every balance ends right.
+TEST_F(RateOverlapTest, WritersOfDifferentDeclarationsOfOneCardContractOrClientDoNotMeet) {
+    const QString paid = QStringLiteral("10130010/120124/0000008"); // organisation 5, 12.01.2024
+    const std::pair<const char*, Write> writes[] = {
+        {"a new declaration of card 1/24", newDeclaration(kNew, "1/24", 11)},
+        {"a load group's new declaration of card 1/24", inGroup(5, newDeclaration(kNew2, "1/24", 12))},
+        {"a new card of contract 7", newCard("3/24", QStringLiteral("10130010/170124/0000006"), 13)},
+        {"another new card of contract 7", newCard("4/24", QStringLiteral("10130010/180124/0000007"), 14)},
+        {"an invoice of contract 7", invoice("С-1", "1500.15", 101)},
+        {"another invoice of contract 7", invoice("С-2", "99.99", 103)},
+        {"a declaration re-dated", redate5(kIn)},
+        {"a declaration moved to another client's card",
+         [paid](Attachment& db, Transaction& tx) {
+             run(db, tx, "UPDATE GTD SET ID_UCHCARD = '2/24' WHERE ID_GTD = :G", {{"G", paid}});
+         }},
+        {"a declaration deleted", sql({"DELETE FROM GTD WHERE ID_GTD = '10130010/120124/0000004'"})},
+        {"the manual recompute", sql({"EXECUTE PROCEDURE RECALCVB(5)"})},
+    };
+    const qsizetype n = std::size(writes);
+    for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype j = i + 1; j < n; ++j) {
+            for (const bool firstCommitsFirst : {true, false}) {
+                SCOPED_TRACE(std::string(writes[i].first) + " + " + writes[j].first +
+                             (firstCommitsFirst ? ", committed in order" : ", committed the other way"));
+                restore();
+                // Two more paid declarations of organisation 5 on card 1/24.
+                exec("INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) "
+                     "VALUES (:G, '1/24', DATE '2024-01-12', 'ИМ 40')",
+                     {{"G", paid}});
+                exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (3, :G, 0, 10.1)",
+                     {{"G", paid}});
+                exec("INSERT INTO PAY_RUBLE (ID_RPAY, ID_GTD, R_WHOPAID, R_NDS) VALUES (3, :G, 0, 250.25)",
+                     {{"G", paid}});
+                exec("INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (4, :G, 0, 3.3)",
+                     {{"G", kIn2}});
+                overlap(writes[i].second, writes[j].second, firstCommitsFirst);
+                expectBalancesRight();
+            }
+        }
+    }
+}
+
+// An invoice of organisation 5's contract: a service line, a line of customs payments (which the
+// balance counts already) and a line without a kind; issued.
+const char* const kInvoice =
+    "INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES ('С-9', DATE '2024-01-31', 7, 0)";
+const char* const kIssuedInvoice =
+    "INSERT INTO BF (NUM_BF, DATE_BF, ID_DOG, CLOSED) VALUES ('С-9', DATE '2024-01-31', 7, 2)";
+const char* const kInvoiceLines =
+    "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
+    "SELECT 'С-9', DATE '2024-01-31', 'Услуги', 1500.15, 3, 901 FROM RDB$DATABASE "
+    "UNION ALL SELECT 'С-9', DATE '2024-01-31', 'Платежи', 777, 1, 902 FROM RDB$DATABASE "
+    "UNION ALL SELECT 'С-9', DATE '2024-01-31', 'Прочее', 3.03, NULL, 903 FROM RDB$DATABASE";
+const char* const kIssue = "UPDATE BF SET CLOSED = 1";
+// A declaration of card 1/24 written with its payment in one transaction, so with its place row
+// (checked, so that the cases below are what they say).
+const char* const kPlacedDeclaration =
+    "EXECUTE BLOCK AS BEGIN "
+    "INSERT INTO GTD (ID_GTD, ID_UCHCARD, GTD_DATE, GTD_TYPE) VALUES ('10130010/170124/0000009', '1/24', "
+    "DATE '2024-01-17', 'ИМ 40'); "
+    "INSERT INTO PAY_VALUTE (ID_VPAY, ID_GTD, V_WHOPAID, V_NDS) VALUES (21, '10130010/170124/0000009', 0, "
+    "5.55); "
+    "IF (NOT EXISTS (SELECT 1 FROM VB_GTD_PLACE P WHERE P.ID_GTD = '10130010/170124/0000009')) THEN "
+    "EXCEPTION E_ORV 'no place row'; "
+    "END";
+
 // Each kind of write alone, on one workstation: the changes it adds leave every balance equal to
 // its recomputation after each statement. A renumbered declaration, card, contract or client
 // (alone, or moved or re-dated by the same statement, as a window writes every field by the old
@@ -449,6 +577,42 @@ TEST_F(RateOverlapTest, EachWriteAddsWhatItChanges) {
         {"a declaration moved to another client's card",
          {"UPDATE GTD SET ID_UCHCARD = '2/24' WHERE ID_GTD = '10130010/120124/0000001'"}},
         {"a declaration deleted", {"DELETE FROM GTD WHERE ID_GTD = '10130010/250124/0000002'"}},
+        {"a declaration re-dated into another rate's days",
+         {"UPDATE GTD SET GTD_DATE = DATE '2024-01-25' WHERE ID_GTD = '10130010/120124/0000001'"}},
+        {"a card moved to another client's contract",
+         {"UPDATE UCHCARD SET ID_DOG = 8 WHERE ID_UCHCARD = '1/24'"}},
+        {"a contract moved to another client", {"UPDATE DOGOVOR SET ID_ORGANIZ = 6 WHERE ID_DOG = 7"}},
+        {"a contract merged into another client's", {"EXECUTE PROCEDURE DOGOVOR_MERGE(8, 7)"}},
+        {"a client merged into another",
+         {"UPDATE OPER_IN SET NUM_PP_PKO = '2' WHERE ID_ORGANIZ = 5",
+          "EXECUTE PROCEDURE ORGANIZ_MERGE(6, 5)"}},
+        {"an invoice issued", {kInvoice, kInvoiceLines, kIssue}},
+        {"an issued invoice's lines changed, added and removed",
+         {kInvoice, kInvoiceLines, kIssue, "UPDATE BF_SOSTAV SET SUM_RUB = 200.2 WHERE ID_STAT = 901",
+          "UPDATE BF_SOSTAV SET STATUS = 3 WHERE ID_STAT = 902",
+          "INSERT INTO BF_SOSTAV (NUM_BF, DATE_BF, STATIA, SUM_RUB, STATUS, ID_STAT) "
+          "VALUES ('С-9', DATE '2024-01-31', 'Хранение', 12.34, 2, 904)",
+          "DELETE FROM BF_SOSTAV WHERE ID_STAT = 903"}},
+        {"an issued invoice taken back", {kInvoice, kInvoiceLines, kIssue, "UPDATE BF SET CLOSED = 0"}},
+        {"an issued invoice moved to another client's contract",
+         {kInvoice, kInvoiceLines, kIssue, "UPDATE BF SET ID_DOG = 8"}},
+        {"an issued invoice renumbered", {kInvoice, kInvoiceLines, kIssue, "UPDATE BF SET NUM_BF = 'С-10'"}},
+        {"an issued invoice deleted", {kInvoice, kInvoiceLines, kIssue, "DELETE FROM BF"}},
+        {"an invoice issued with its lines", {kIssuedInvoice, kInvoiceLines}},
+        // The place rows of a declaration and an invoice written with their payment and lines
+        // follow their contract's and card's new numbers.
+        {"a contract renumbered and back",
+         {kPlacedDeclaration, kIssuedInvoice, kInvoiceLines,
+          "UPDATE DOGOVOR SET ID_DOG = 17 WHERE ID_DOG = 7",
+          "UPDATE DOGOVOR SET ID_DOG = 7 WHERE ID_DOG = 17"}},
+        {"a card renumbered and back",
+         {kPlacedDeclaration, "UPDATE UCHCARD SET ID_UCHCARD = '1/24Б' WHERE ID_UCHCARD = '1/24'",
+          "UPDATE UCHCARD SET ID_UCHCARD = '1/24' WHERE ID_UCHCARD = '1/24Б'"}},
+        {"a card with a placed declaration moved to another client's contract",
+         {kPlacedDeclaration, "UPDATE UCHCARD SET ID_DOG = 8 WHERE ID_UCHCARD = '1/24'"}},
+        {"a contract with a placed declaration and invoice moved to another client",
+         {kPlacedDeclaration, kIssuedInvoice, kInvoiceLines,
+          "UPDATE DOGOVOR SET ID_ORGANIZ = 6 WHERE ID_DOG = 7"}},
         {"a declaration renumbered, with a new date, onto another client's card and back",
          {"UPDATE GTD SET ID_GTD = '10130010/250124/0000009' WHERE ID_GTD = '10130010/250124/0000002'",
           "UPDATE GTD SET ID_GTD = '10130010/120124/0000009', GTD_DATE = DATE '2024-01-12' "
