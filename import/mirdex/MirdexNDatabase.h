@@ -102,7 +102,6 @@ public:
     // Every row of the declaration numbered `number` (G07), each table looked up once.
     DeclarationRows rowsOfDeclaration(const QString& number) const;
 
-
     static QString fileName(MirdexTable t);
 
     // The damaged rows of the open tables among `tables`: a malformed declaration number (G07
