@@ -6,8 +6,9 @@
 // after the last. rows= is the number of organisations with currency payments on the days the
 // dollar rate prices. Each run is rolled back, on a copy of the database.
 //
-// The virtual-account balances as the program reads them from V_ORGANIZ_VB, priced at the rates
-// as they are read, against the same rows read from balances stored in a table of their own:
+// The virtual-account balances as the program reads them from V_ORGANIZ_VB (priced at the rates
+// as they are read, from one committed state), against the same rows read from balances stored
+// in a table of their own:
 // balance_one reads one client's balance at a time, as the virtual-account page does, for every
 // client (rows= the clients); balances_all is the report of all balances (rows= its rows).
 
@@ -128,8 +129,18 @@ void balances(const Context& ctx) {
     for (const auto& row : ids.rows())
         orgs << row[0].toInt();
 
+    // The program reads a balance it prices from one committed state, a read-only snapshot
+    // transaction; a stored balance is one row, which the shared read-committed transaction reads
+    // whole. balance_one runs every client's statement in one such transaction: the transaction
+    // the page begins for each open costs the same whatever the balance sums (on a database with
+    // forced writes, the engine's write of its header page at the start), and is measured apart.
+    const auto programs = [](const char* view) { return qstrcmp(view, "V_ORGANIZ_VB") == 0; };
+    const auto isolation = [&](const char* view) {
+        return programs(view) ? orv::fb::TransactionOptions::readOnlySnapshot()
+                              : orv::fb::TransactionOptions();
+    };
     const auto eachClient = [&](const char* view, QString& out) {
-        orv::fb::Transaction tx = db.begin();
+        orv::fb::Transaction tx = db.begin(isolation(view));
         orv::fb::Statement one =
             db.prepare(tx, S("SELECT * FROM %1 WHERE ID_ORGANIZ = :ID_ORGANIZ").arg(QLatin1String(view)));
         out.clear();
@@ -138,7 +149,7 @@ void balances(const Context& ctx) {
         tx.commit();
     };
     const auto all = [&](const char* view, QString& out) {
-        orv::fb::Transaction tx = db.begin();
+        orv::fb::Transaction tx = db.begin(isolation(view));
         out = rowsText(db.query(tx, allBalances(view)));
         tx.commit();
     };

@@ -92,7 +92,8 @@ void PrepareVBSums(ReportSession& s, int mode) {
     else if (mode == 2)
         lines << QStringLiteral("WHERE VIRT_SUMMA > 0");
     lines << QStringLiteral("ORDER BY NAME_ORGANIZ");
-    ReportSession::fill(s.qReport(), lines);
+    // Each balance sums rows that a recompute replaces: all are read from one committed state.
+    ReportSession::fill(s.qReport(), lines, {}, true);
     auto r = moneyLayout(s, QStringLiteral("ppVBSums"), S("Состояние виртуальных счетов"),
                          Report::Orientation::Portrait, S("Состояние виртуальных счетов организаций"));
     layout::addColumns(

@@ -54,8 +54,9 @@ ReportPeriod ReportSession::period() const {
 }
 
 void ReportSession::fill(orv::data::Query& query, const QStringList& lines,
-                         const QList<QPair<QString, QVariant>>& params) {
+                         const QList<QPair<QString, QVariant>>& params, bool oneState) {
     query.close();
+    query.setSnapshotReads(oneState);
     query.setSql(lines.join(QLatin1Char('\n')));
     for (const auto& p : params)
         query.setParam(p.first, p.second);

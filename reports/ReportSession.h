@@ -68,9 +68,10 @@ public:
     QDate currentDate() const { return today ? today() : QDate::currentDate(); }
 
     // Closes the query, gives it the statement lines (joined by line breaks) and the parameters,
-    // and opens it.
+    // and opens it; with `oneState`, every row is read from one committed state (the query's
+    // snapshot reads), else in the connection's reading transaction.
     static void fill(orv::data::Query& query, const QStringList& lines,
-                     const QList<QPair<QString, QVariant>>& params = {});
+                     const QList<QPair<QString, QVariant>>& params = {}, bool oneState = false);
 
     // The printer margins of PrinterSetup on a layout measured in millimetres when
     // PrinterSetup\UsePrinterSetup is on (10 mm where a margin is not stored); otherwise the

@@ -57,9 +57,13 @@ QString NoDollarRateText() {
 VirtualBalance ReadVirtualBalance(orv::fb::Attachment& db, const QVariant& idOrganiz) {
     VirtualBalance vb;
     if (idOrganiz.isNull()) return vb;
+    // The balance sums rows that a recompute replaces: read from one committed state.
+    orv::fb::TransactionGuard tx(db, orv::fb::TransactionOptions::readOnlySnapshot());
     const orv::fb::ResultSet rows = db.query(
+        tx,
         QStringLiteral("SELECT VIRT_SUMMA, NAME_ORGANIZ FROM V_ORGANIZ_VB WHERE ID_ORGANIZ = :ID_ORGANIZ"),
         {{QStringLiteral("ID_ORGANIZ"), orv::fb::Value::fromVariant(idOrganiz)}});
+    tx.commit();
     if (rows.rowCount() == 0) return vb;
     if (!rows.value(0, 0).isNull()) vb.balance = rows.value(0, 0).toDecimal();
     vb.name = rows.value(0, 1).toString();

@@ -30,7 +30,8 @@ QString ShortfallQuestion(const QString& organisation, const orv::Decimal& short
 // The warning shown when the declaration's date has no US-dollar rate.
 QString NoDollarRateText();
 
-// The balance and name of an organisation (a missing organisation: balance 0, no name).
+// The balance and name of an organisation (a missing organisation: balance 0, no name), read
+// from one committed state.
 struct VirtualBalance {
     orv::Decimal balance;
     QString name;

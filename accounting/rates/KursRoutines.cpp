@@ -123,18 +123,31 @@ bool setKurs(Attachment& db, const QString& code, int edinic, const orv::Decimal
             update(t);
             return true;
         }
-        try {
-            db.exec(t,
+        // A row of the key that another transaction has written and not committed yet holds the
+        // insert until that one ends. When it outlasts the wait, the engine refuses the insert as
+        // a duplicate with nothing committed to read yet: the insert waits once more, and a
+        // holder that outlasts that too is told as the lock it is.
+        for (int wait = 1;; ++wait) {
+            try {
+                db.exec(
+                    t,
                     QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:DATE_KURS, "
                                    ":ID_VAL, :KURS, :EDINIC)"),
                     {key[0], key[1], {QStringLiteral("KURS"), stored}, {QStringLiteral("EDINIC"), edinic}});
-            return true;
-        } catch (const orv::fb::Error& e) {
-            // The failed insert left the transaction as it was; the row committed meanwhile is
-            // read in it (read committed).
-            if (e.category() != orv::fb::ErrorCategory::UniqueViolation ||
-                !getKurs(db, code, oldKurs, oldEdinic, date, &t))
-                throw;
+                return true;
+            } catch (const orv::fb::Error& e) {
+                if (e.category() != orv::fb::ErrorCategory::UniqueViolation) throw;
+                // The failed insert left the transaction as it was; the row committed meanwhile
+                // is read in it (read committed).
+                if (getKurs(db, code, oldKurs, oldEdinic, date, &t)) break;
+                if (wait == 2)
+                    throw orv::fb::Error(
+                        orv::fb::ErrorCategory::LockConflict,
+                        QStringLiteral(
+                            "lock time-out on wait transaction: another transaction is storing the "
+                            "rate of currency %1 on %2")
+                            .arg(code, date.toString(Qt::ISODate)));
+            }
         }
         if (meanwhile && !meanwhile(oldKurs, oldEdinic)) return false;
         update(t);

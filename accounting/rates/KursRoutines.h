@@ -56,8 +56,10 @@ using KursStoredMeanwhile = std::function<bool(const orv::Decimal& stored, int s
 
 // Stores the rate of the currency on the date for `edinic` units: a row that exists gets the
 // new rate and its units; otherwise a new row with both. The rate is kept to four decimals.
-// A row that another workstation adds between the look and the insert is found by its key: it
-// is written over unless `meanwhile` says no. False when the rate was not written.
+// A row that another workstation adds between the look and the insert is found by its key once
+// committed (the insert waits for it up to twice the transaction's lock wait; longer, an
+// Error(LockConflict)): it is written over unless `meanwhile` says no. False when the rate was
+// not written.
 bool setKurs(orv::fb::Attachment& db, const QString& code, int edinic, const orv::Decimal& kurs,
              const QDate& date, orv::fb::Transaction* tx = nullptr,
              const KursStoredMeanwhile& meanwhile = {});

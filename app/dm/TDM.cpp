@@ -92,7 +92,9 @@ void TDM::defineDatasets() {
     keyed(qOrganizScroll, QStringLiteral("ID_ORGANIZ"));
     qOrganizVB = makeQuery(QStringLiteral("qOrganizVB"));
     qOrganizVB->setMaster(qOrganizScroll);
-    // The balance is kept by the database's triggers.
+    // The balance is kept by the database's triggers; it sums rows that a recompute replaces, so
+    // each open reads one committed state.
+    qOrganizVB->setSnapshotReads(true);
     keyed(qOrganizVB, QStringLiteral("ID_ORGANIZ"));
     connect(qOrganizVB, &Dataset::afterScroll, this, [this] { emit balanceChanged(); });
     connect(qOrganizVB, &Dataset::afterClose, this, [this] { emit balanceChanged(); });

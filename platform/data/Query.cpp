@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace orv::data {
 namespace {
@@ -357,8 +358,12 @@ void Query::doOpen() {
         ps.append({name, m_params.value(name.toUpper())});
     // A select's rows are kept as fetched (one compact copy); any other statement (a procedure
     // call with an output row) comes as values.
-    orv::fb::Transaction& tx = readingTransaction(*m_attachment, m_transaction);
-    const bool reading = &tx != m_transaction;
+    const bool callers = m_transaction && m_transaction->isActive();
+    std::optional<orv::fb::Transaction> snapshot;
+    if (m_snapshotReads && !callers)
+        snapshot.emplace(*m_attachment, orv::fb::TransactionOptions::readOnlySnapshot());
+    orv::fb::Transaction& tx = snapshot ? *snapshot : readingTransaction(*m_attachment, m_transaction);
+    const bool reading = !snapshot && &tx != m_transaction;
     orv::fb::Statement& st = m_cursor->st;
     st.bind(toParams(ps));
     std::shared_ptr<orv::fb::RowBuffer> fetched;
@@ -376,6 +381,7 @@ void Query::doOpen() {
         more = st.cursorOpen();
         if (more) m_cursor->rows = fetched;
     }
+    if (snapshot) snapshot->commit();
     try {
         beginColumns();
         for (const orv::fb::Column& c : fetched ? fetched->columns() : rs.columns())

@@ -7,7 +7,8 @@
 // travel as bound parameters.
 //
 // Opening runs the statement in the attachment's reading transaction (read-only, read committed;
-// see platform/fb/ReadTransaction.h: each open sees what any connection committed before it) and
+// see platform/fb/ReadTransaction.h: each open sees what any connection committed before it; a
+// query set to snapshot reads opens in a short transaction of its own instead) and
 // fetches its first rows (fetchStep); when more remain, the cursor stays open and the dataset
 // fetches further rows as it needs them (see Dataset.h). The cursor closes when the last row has
 // come, when a fetch fails, and when the query is closed or reopened. The statement is prepared
@@ -61,6 +62,15 @@ public:
     // Closes the query and replaces its statement text.
     void setSql(const QString& sql);
     const QString& sql() const { return m_sql; }
+
+    // Each open without a caller's transaction reads in a read-only snapshot transaction of its
+    // own, which ends once every row is fetched (at open): the rows are one committed state. A
+    // statement in the shared read-committed transaction sees each row as it stands when the
+    // statement reaches it, so a sum over rows that another transaction replaces and commits
+    // meanwhile may count some before and some after that commit. For the few reads whose rows
+    // must agree (a balance): the open pays a transaction's start and end.
+    void setSnapshotReads(bool on) { m_snapshotReads = on; }
+    bool snapshotReads() const { return m_snapshotReads; }
 
     // Rows fetched at open and (at least) at each later step of a select; 0: every row at open.
     void setFetchStep(int rows) { m_fetchStep = rows < 0 ? 0 : rows; }
@@ -157,6 +167,7 @@ private:
     QStringList m_updateFields;
     QVariantList m_insertedKeys; // the key values the last INSERT returned
     int m_fetchStep = 256;
+    bool m_snapshotReads = false;
     std::unique_ptr<OpenCursor> m_cursor; // the statement, and the rows still to come
 };
 

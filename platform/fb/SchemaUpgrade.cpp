@@ -170,7 +170,15 @@ int upgradeSchema(Attachment& attachment, const QString& stepsFolder) {
                         .arg(latest));
     int run = 0;
     const bool behind = current < latest;
-    if (behind) givePagesOfCutTablesBack(attachment);
+    if (behind) {
+        // Under the version's lock: two upgrades at once would make and drop the same probe table
+        // and meet in the engine's own tables. The lock's transaction writes nothing and ends
+        // without a commit, which could fire a commit trigger another upgrade has dropped since
+        // this attachment was made.
+        Transaction hold = attachment.begin();
+        if (lockedVersion(attachment, hold) < latest) givePagesOfCutTablesBack(attachment);
+        hold.rollback();
+    }
     // The engine keeps an attachment's database triggers as they were when it attached or made
     // them itself: a commit trigger another attachment has dropped since still fires in it, and
     // fails once what it calls is gone too. So steps run on an attachment made after the last

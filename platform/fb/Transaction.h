@@ -36,6 +36,15 @@ struct TransactionOptions {
         o.isolation = Isolation::Snapshot;
         return o;
     }
+    // One committed state to read from, as it stood when the transaction began: for a read whose
+    // rows must agree with one another (a sum over rows that other transactions rewrite). Keep it
+    // short: while it lasts, the versions it may still read are kept.
+    static TransactionOptions readOnlySnapshot() {
+        TransactionOptions o;
+        o.isolation = Isolation::Snapshot;
+        o.readOnly = true;
+        return o;
+    }
     static TransactionOptions noWait() {
         TransactionOptions o;
         o.lockWait = LockWait::NoWait;

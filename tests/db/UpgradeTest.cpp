@@ -620,6 +620,48 @@ TEST(Upgrade, TwoAtOnceRunEachStepOnce) {
         att.scalar(QStringLiteral("SELECT COUNT(*) FROM ORGANIZ WHERE NAME_ORGANIZ = 'Ромашка'")).toInt(), 2);
 }
 
+// Three upgrades at once of a database whose last upgrade was cut between making and dropping
+// the probe table of its check for pages a cut commit left: they take turns at the check as at
+// the steps, so none meets another in the engine's own tables, and all end at the newest version.
+TEST(Upgrade, RunsAtOnceAfterACutOneTakeTurnsAtThePagesCheck) {
+    TestDatabase base(TestDatabase::Kind::Base);
+    {
+        orv::fb::TransactionGuard tx(base.attachment());
+        base.attachment().executeImmediate(tx, QStringLiteral("CREATE TABLE ZZUPGRADE_PAGES (X INTEGER)"));
+        tx.commit();
+    }
+    base.attachment().detach();
+    std::mutex guard;
+    QStringList errors;
+    // Attached first, then let go together.
+    orv::fb::Attachment attachments[] = {base.attach(), base.attach(), base.attach()};
+    std::atomic<int> ready{0};
+    const auto upgrade = [&](orv::fb::Attachment& att) {
+        ++ready;
+        while (ready < 3)
+            std::this_thread::yield();
+        try {
+            orv::fb::upgradeSchema(att, stepsFolder());
+            att.detach();
+        } catch (const std::exception& e) {
+            const std::lock_guard<std::mutex> lock(guard);
+            errors.append(QString::fromUtf8(e.what()));
+        }
+    };
+    std::thread runs[] = {std::thread(upgrade, std::ref(attachments[0])),
+                          std::thread(upgrade, std::ref(attachments[1])),
+                          std::thread(upgrade, std::ref(attachments[2]))};
+    for (std::thread& run : runs)
+        run.join();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    orv::fb::Attachment att = base.attach();
+    EXPECT_EQ(orv::fb::schemaVersionOf(att), orv::fb::latestSchemaVersion(stepsFolder()));
+    EXPECT_EQ(att.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                                        "'ZZUPGRADE_PAGES'"))
+                  .toInt(),
+              0);
+}
+
 // Two upgrades taking turns on one database, each through its own attachment made before either
 // began: the first runs the steps up to the one that makes a commit trigger, the second the steps
 // that drop the trigger and what it calls, then the first runs on to the newest. No trigger the

@@ -4,6 +4,15 @@
 #include "accounting/rates/KursRoutines.h"
 #include "RatesFixture.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <atomic>
+#include <limits>
+#include <optional>
+#include <thread>
 
 using namespace orv::rates;
 using orv::Decimal;
@@ -71,6 +80,92 @@ TEST_F(RatesDb, RoutinesTakePartInTheCallersTransaction) {
         // Not committed: rolled back when the guard goes.
     }
     EXPECT_EQ(rateCount(), 0);
+}
+
+// Another workstation has written the dollar rate of the same day and not committed it when this
+// clerk's insert comes (her look found none). Whenever it commits, also after her insert's first
+// wait has run out, she is asked about its rate and her answer stands; a rate rolled back leaves
+// hers stored unasked, and one still held after her second wait is told as a lock, nothing of
+// hers written. Never a duplicate-key error.
+TEST_F(RatesDb, ARateAnotherWorkstationCommitsMeanwhileIsAskedAboutWheneverItCommits) {
+    enum class Other { CommitsAsTheInsertComes, CommitsAfterTheFirstWait, RollsBack, HoldsPastBothWaits };
+    const struct {
+        const char* what;
+        Other other;
+        bool replace;
+        bool asked;
+        const char* stored;
+    } cases[] = {
+        {"committed as her insert comes, replaced", Other::CommitsAsTheInsertComes, true, true, "93.1000/1"},
+        {"committed as her insert comes, kept", Other::CommitsAsTheInsertComes, false, true, "92.5000/1"},
+        {"committed after her insert's first wait ran out", Other::CommitsAfterTheFirstWait, true, true,
+         "93.1000/1"},
+        {"rolled back", Other::RollsBack, true, false, "93.1000/1"},
+        {"held past both waits, committed after", Other::HoldsPastBothWaits, true, false, "92.5000/1"},
+    };
+    countRateInserts();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM KURS"));
+        exec(QStringLiteral("DELETE FROM KURS_INSERTS"));
+        std::atomic<bool> written{false}, herWriteEnded{false};
+        QString otherFailed;
+        std::thread other([&] {
+            try {
+                orv::fb::Attachment a(db.connectParams());
+                orv::fb::TransactionGuard tx(a);
+                a.exec(tx,
+                       QStringLiteral(
+                           "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, '840', 92.5, 1)"),
+                       {{QStringLiteral("D"), jan15}});
+                written = true;
+                // The other's insert is the first counted, her first try the second, her try
+                // after the first wait ran out the third.
+                const int until = c.other == Other::CommitsAfterTheFirstWait ? 3
+                                  : c.other == Other::HoldsPastBothWaits     ? std::numeric_limits<int>::max()
+                                                                             : 2;
+                const QDeadlineTimer deadline(60000);
+                while (!herWriteEnded && !deadline.hasExpired() && rateInserts(a) < until)
+                    QThread::msleep(5);
+                if (c.other == Other::RollsBack)
+                    tx.rollback();
+                else
+                    tx.commit();
+            } catch (const std::exception& e) {
+                otherFailed = QString::fromUtf8(e.what());
+            }
+        });
+        while (!written && otherFailed.isEmpty())
+            QThread::msleep(5);
+
+        QStringList asked;
+        std::optional<orv::fb::ErrorCategory> refused;
+        bool result = false;
+        try {
+            // Her transaction waits a second for a row another holds.
+            orv::fb::TransactionGuard tx(att(), orv::fb::TransactionOptions().withTimeout(1));
+            result = setKurs(att(), QStringLiteral("840"), 1, Decimal::parse(QStringLiteral("93.1")), jan15,
+                             &tx.transaction(), [&](const Decimal& stored, int units) {
+                                 asked << QStringLiteral("%1/%2").arg(stored.toString()).arg(units);
+                                 return c.replace;
+                             });
+            tx.commit();
+        } catch (const orv::fb::Error& e) {
+            refused = e.category();
+        }
+        herWriteEnded = true;
+        other.join();
+
+        EXPECT_TRUE(otherFailed.isEmpty()) << otherFailed.toStdString();
+        EXPECT_EQ(asked.join(QLatin1Char(' ')).toStdString(), c.asked ? "92.5000/1" : "");
+        if (c.other == Other::HoldsPastBothWaits) {
+            EXPECT_EQ(refused, orv::fb::ErrorCategory::LockConflict);
+        } else {
+            EXPECT_FALSE(refused.has_value());
+            EXPECT_EQ(result, c.replace);
+        }
+        EXPECT_EQ(rateOf("840", jan15).toStdString(), c.stored);
+    }
 }
 
 TEST_F(RatesDb, CurrencyNamesAndNewCurrencies) {

@@ -50,6 +50,22 @@ void RatesDb::SetUp() {
     settings = std::make_unique<orv::SettingsIni>(dir.filePath(QStringLiteral("ORV.ini")));
 }
 
+void RatesDb::countRateInserts() {
+    orv::fb::TransactionGuard tx(att());
+    att().executeImmediate(tx, QStringLiteral("CREATE TABLE KURS_INSERTS (N INTEGER)"));
+    tx.commit();
+    orv::fb::TransactionGuard trigger(att());
+    att().executeImmediate(trigger,
+                           QStringLiteral("CREATE TRIGGER KURS_INSERTS_BI FOR KURS BEFORE INSERT AS BEGIN "
+                                          "IN AUTONOMOUS TRANSACTION DO INSERT INTO KURS_INSERTS (N) "
+                                          "VALUES (1); END"));
+    trigger.commit();
+}
+
+int RatesDb::rateInserts(orv::fb::Attachment& reader) {
+    return reader.scalar(QStringLiteral("SELECT COUNT(*) FROM KURS_INSERTS")).toInt();
+}
+
 void RatesDb::addRate(const char* code, const QDate& d, const char* kurs, int units) {
     exec(QStringLiteral("INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, :V, :K, :E)"),
          {{QStringLiteral("D"), d},

@@ -50,6 +50,12 @@ protected:
     int rateCount();
     // Every stored rate as "14.01.2004 840 29.6111/1", in date and code order.
     QStringList storedRates();
+    // From here on every insert into KURS is counted as it begins, before it waits for a row of
+    // its key, and the count is committed at once whatever becomes of the insert: another
+    // workstation of a test reads how far an insert has come without looking at its timing.
+    void countRateInserts();
+    // The inserts counted so far, as `reader` sees them.
+    static int rateInserts(orv::fb::Attachment& reader);
 
     orv::test::TestDatabase db;
     QTemporaryDir dir;

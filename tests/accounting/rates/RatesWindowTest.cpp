@@ -514,8 +514,9 @@ TEST_F(RatesWindowTest, ManualEntryDatabaseErrorKeepsTheDialogOpen) {
 }
 
 // Another workstation stores the same day's rate while this clerk's "Добавить" is on its way
-// (its look found none): she is asked, with the currency, the day and both rates named, and the
-// stored rate is replaced only on "Да". No duplicate-key error reaches her.
+// (its look found none; the other commits as her insert comes): she is asked, with the currency,
+// the day and both rates named, and the stored rate is replaced only on "Да". No duplicate-key
+// error reaches her.
 TEST_F(RatesWindowTest, ARateStoredMeanwhileByAnotherWorkstationIsReplacedOnlyWhenSheSaysSo) {
     struct Case {
         const char* what;
@@ -527,9 +528,11 @@ TEST_F(RatesWindowTest, ARateStoredMeanwhileByAnotherWorkstationIsReplacedOnlyWh
         {"replace", QMessageBox::Yes, QStringLiteral("93.1000/1"), QString()},
         {"keep", QMessageBox::No, QStringLiteral("92.5000/1"), QStringLiteral("93,1")},
     };
+    countRateInserts();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         exec(QStringLiteral("DELETE FROM KURS"));
+        exec(QStringLiteral("DELETE FROM KURS_INSERTS"));
         HandledErrors handled;
         TfKurs dialog(att(), QStringLiteral("840"));
         showActive(&dialog);
@@ -537,8 +540,10 @@ TEST_F(RatesWindowTest, ARateStoredMeanwhileByAnotherWorkstationIsReplacedOnlyWh
         ui->deDate->setNullableDate(jan15);
         ui->edKurs->setText(QStringLiteral("93,1"));
 
-        // The other workstation: its row is written, and committed once this one's insert waits.
-        std::atomic<bool> written{false};
+        // The other workstation: its row is written, and committed once this one's insert has
+        // begun (the second insert counted; or, should it never come, once the window's write is
+        // over).
+        std::atomic<bool> written{false}, added{false};
         QString otherFailed;
         std::thread other([&] {
             try {
@@ -549,15 +554,8 @@ TEST_F(RatesWindowTest, ARateStoredMeanwhileByAnotherWorkstationIsReplacedOnlyWh
                            "INSERT INTO KURS (DATE_KURS, ID_VAL, KURS, EDINIC) VALUES (:D, '840', 92.5, 1)"),
                        {{QStringLiteral("D"), jan15}});
                 written = true;
-                for (int i = 0; i < 400; ++i) {
-                    const bool waiting =
-                        a.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
-                                                "MON$SQL_TEXT STARTING WITH 'INSERT' AND "
-                                                "MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
-                            .toInt() > 0;
-                    if (waiting) break;
-                    QThread::msleep(20);
-                }
+                while (!added && rateInserts(a) < 2)
+                    QThread::msleep(5);
                 tx.commit();
             } catch (const std::exception& e) {
                 otherFailed = QString::fromUtf8(e.what());
@@ -580,6 +578,7 @@ TEST_F(RatesWindowTest, ARateStoredMeanwhileByAnotherWorkstationIsReplacedOnlyWh
         });
         answer.start(20);
         QTest::mouseClick(ui->bAdd, Qt::LeftButton);
+        added = true;
         other.join();
         answer.stop();
 
