@@ -94,7 +94,7 @@ bool TMSwOpenOffice::CanShowWindows() const {
 void TMSwOpenOffice::SaveAs(const QString& Path) {
     TextDocument doc = CurrentDocument();
     if (doc.isNull()) throw OfficeError(QStringLiteral("Документ не открыт"));
-    doc.saveAs(Path, QStringLiteral("MS Word 97"));
+    doc.saveAsStoppable(Path, QStringLiteral("MS Word 97"));
 }
 
 void TMSwOpenOffice::Release() {

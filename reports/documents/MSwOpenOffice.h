@@ -58,7 +58,9 @@ public:
     void SetVisible(bool Visible);
     // Whether the office of the document can show it (false without a document).
     bool CanShowWindows() const;
-    // Saves the document as a Word 97 file; an existing file is replaced.
+    // Saves the document as a Word 97 file; an existing file is replaced. For a document whose
+    // office cannot show it: a stop of the command's OfficeWait ends the save at once, with the
+    // office and the document (OfficeCancelled); nothing is written at Path then.
     void SaveAs(const QString& Path);
     // Lets go of the document (it stays open in the office); a second call does nothing.
     void Release();
