@@ -96,9 +96,7 @@ void OldLayoutTables::CloseUlmexOldTables() {
 
 bool OldLayoutTables::OpenKtsOldTables(bool raiseOnError) {
     try {
-        tKTSA.open();
-        tKTSTovA.open();
-        tKTSG47A.open();
+        OpenTogether({&tKTSA, &tKTSTovA, &tKTSG47A});
         return true;
     } catch (...) {
         tKTSA.close();

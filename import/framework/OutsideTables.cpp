@@ -2,6 +2,7 @@
 
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/FileLookup.h"
+#include "platform/dbf/OneState.h"
 #include "platform/paradox/ParadoxTable.h"
 
 #include <QDir>
@@ -38,10 +39,29 @@ QString OutsideTableSlot::existingFilePath() const {
     return path;
 }
 
+QStringList OutsideTableSlot::files() const {
+    const QString path = filePath();
+    QStringList files{path};
+    const QStringList memos = m_format == Format::Dbf
+                                  ? QStringList{DbfReader::memoPath(path), DbfReader::foxMemoPath(path)}
+                                  : QStringList{ParadoxTable::memoPath(path)};
+    for (const QString& memo : memos)
+        if (!memo.isEmpty()) files << memo;
+    return files;
+}
+
 void OutsideTableSlot::open() {
-    if (m_table) return;
+    OpenTogether({this});
+}
+
+QString OutsideTableSlot::prepare() {
     const QString path = existingFilePath();
     if (m_beforeOpen) m_beforeOpen(path);
+    return path;
+}
+
+void OutsideTableSlot::read(const QString& path) {
+    m_table.reset();
     if (m_format == Format::Dbf) {
         DbfReadOptions options;
         options.codePage = CodePage::Cp866; // the connection's language driver "dBASE RUS cp866"
@@ -64,20 +84,57 @@ void OutsideTableSlot::open() {
     }
 }
 
+void OpenTogether(const QList<OutsideTableSlot*>& tables, const QList<OutsideTableSlot*>& mayBeMissing) {
+    // The hooks repair headers in place: they run before the reads, so that their writes are not
+    // taken for another program's.
+    QList<std::pair<OutsideTableSlot*, QString>> toRead;
+    for (OutsideTableSlot* t : tables) {
+        if (t->isOpen()) continue;
+        try {
+            toRead.append({t, t->prepare()});
+        } catch (const OutsideTableMissing&) {
+            if (!mayBeMissing.contains(t)) throw;
+        }
+    }
+    if (toRead.isEmpty()) return;
+    const auto closeAll = [&toRead] {
+        for (const auto& [t, path] : toRead)
+            t->close();
+    };
+    try {
+        orv::ReadAsOneState(
+            [&toRead] {
+                QStringList files;
+                for (const auto& [t, path] : toRead)
+                    files << t->files();
+                return files;
+            },
+            [&] {
+                closeAll();
+                for (const auto& [t, path] : toRead) {
+                    t->read(path);
+                    t->connection().tableRead(t->fileName());
+                }
+            });
+    } catch (...) {
+        closeAll();
+        throw;
+    }
+}
+
 const OutsideTable& OutsideTableSlot::table() const {
     if (!m_table) throw OutsideTableError(QStringLiteral("Таблица %1 не открыта").arg(m_fileName));
     return *m_table;
 }
 
 void OutsideTableGroup::open() {
+    QList<OutsideTableSlot*> members, mayBeMissing;
+    for (const Member& m : m_members) {
+        members << m.slot;
+        if (m.mayBeMissing) mayBeMissing << m.slot;
+    }
     try {
-        for (const Member& m : m_members) {
-            try {
-                m.slot->open();
-            } catch (const OutsideTableMissing&) {
-                if (!m.mayBeMissing) throw;
-            }
-        }
+        OpenTogether(members, mayBeMissing);
     } catch (...) {
         closeAll();
         m_count = 0;

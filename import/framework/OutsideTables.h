@@ -38,12 +38,22 @@ public:
     void disconnect() { m_connected = false; }
     bool connected() const { return m_connected; }
 
+    // Told the name of each table of the folder once it is read into a set, before the next one
+    // is read (where a test writes the files as another program would between two reads).
+    void setReadObserver(std::function<void(const QString& fileName)> observer) {
+        m_readObserver = std::move(observer);
+    }
+    void tableRead(const QString& fileName) const {
+        if (m_readObserver) m_readObserver(fileName);
+    }
+
 private:
     QString m_name;
     QString m_title;
     QString m_settingPlace;
     QString m_path;
     bool m_connected = false;
+    std::function<void(const QString&)> m_readObserver;
 };
 
 class OutsideTableSlot {
@@ -66,8 +76,10 @@ public:
     QString filePath() const;
     // The same for a file that must be there: OutsideTableMissing when there is none.
     QString existingFilePath() const;
-    // Reads the file; OutsideTableMissing when there is none, OutsideTableError when it cannot
-    // be read. A table already open stays as it is.
+    // The files the table is read from: its own and its memo file when it has one.
+    QStringList files() const;
+    // Reads the file (OpenTogether with this table alone); OutsideTableMissing when there is
+    // none, OutsideTableError when it cannot be read. A table already open stays as it is.
     void open();
     void close() { m_table.reset(); }
     bool isOpen() const { return m_table.has_value(); }
@@ -75,6 +87,12 @@ public:
     const OutsideTable& table() const;
 
 private:
+    friend void OpenTogether(const QList<OutsideTableSlot*>&, const QList<OutsideTableSlot*>&);
+    // Runs the hook on the file that must be there; its path.
+    QString prepare();
+    // Reads the file at `path` as the table.
+    void read(const QString& path);
+
     OutsideConnection* m_connection;
     QString m_fileName;
     Format m_format;
@@ -84,7 +102,14 @@ private:
     std::optional<OutsideTable> m_table;
 };
 
-// Tables opened and closed together: open() opens each member unless open; a failure (other
+// Opens the tables of `tables` that are not open as one state of their files (ReadAsOneState):
+// the hook of each is run first, then they are read one after another, all again when another
+// program changed one of them meanwhile. A table of `mayBeMissing` whose file is not there stays
+// closed. A failure closes the tables opened here and goes on to the caller.
+void OpenTogether(const QList<OutsideTableSlot*>& tables, const QList<OutsideTableSlot*>& mayBeMissing = {});
+
+// Tables opened and closed together: open() opens the members not open as one state
+// (OpenTogether); a failure (other
 // than the missing file of a member that may be missing) closes them all, resets the count to
 // 0 and goes on to the caller; success adds one to the count. close() with a count of 2 or more
 // only takes one off; otherwise it closes every member (and the extra tables given) and resets

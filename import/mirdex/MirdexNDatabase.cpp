@@ -3,7 +3,12 @@
 #include "import/framework/DamagedSet.h"
 #include "import/framework/LoadErrors.h"
 #include "import/framework/TDM_F.h"
+#include "platform/dbf/OneState.h"
 #include "platform/paradox/ParadoxTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -104,6 +109,7 @@ void MirdexNDatabase::connect(const QString& folder, bool withKts) {
     try {
         m_module->DbD.setPath(folder);
         m_module->DbD.connect();
+        copySet(withKts);
         for (MirdexTable t : readOrder)
             if (withKts || !isKts(t)) read(t);
     } catch (const std::exception& e) {
@@ -115,9 +121,40 @@ void MirdexNDatabase::connect(const QString& folder, bool withKts) {
     }
 }
 
+void MirdexNDatabase::copySet(bool withKts) {
+    m_copy = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orv-mirdex-XXXXXX"));
+    if (!m_copy->isValid())
+        throw OutsideTableError(QStringLiteral("Не удается создать временную папку: ") +
+                                m_copy->errorString());
+    QList<MirdexTable> tables;
+    for (MirdexTable t : readOrder)
+        if (withKts || !isKts(t)) tables << t;
+    orv::ReadAsOneState(
+        [&] {
+            QStringList files;
+            for (MirdexTable t : tables)
+                files << slot(t).files();
+            return files;
+        },
+        [&] {
+            for (MirdexTable t : tables) {
+                m_original[size_t(t)] = slot(t).existingFilePath();
+                for (const QString& file : slot(t).files()) {
+                    const QString copy = m_copy->filePath(QFileInfo(file).fileName());
+                    orv::CopyOutsideFile(file, copy);
+                    if (file == m_original[size_t(t)]) m_copied[size_t(t)] = copy;
+                }
+                m_module->DbD.tableRead(fileName(t));
+            }
+        });
+}
+
 bool MirdexNDatabase::disconnect(QStringList& messages) {
     for (int t = 0; t <= int(MirdexTable::Kts_47); ++t)
         clear(MirdexTable(t));
+    m_copy.reset();
+    m_copied = {};
+    m_original = {};
     m_keys.clear();
     m_keyTexts.clear();
     try {
@@ -151,24 +188,6 @@ const MirdexNDatabase::Table& MirdexNDatabase::open(MirdexTable t) const {
     const Table& table = m_tables[size_t(t)];
     if (!table.parts) throw orv::load::LoadError(closedMessage(t));
     return table;
-}
-
-bool MirdexNDatabase::refreshChanged() {
-    std::array<bool, std::tuple_size_v<decltype(m_tables)>> again{};
-    bool any = false;
-    for (size_t t = 0; t < m_tables.size(); ++t)
-        if (m_tables[t].parts && m_tables[t].parts->changed()) again[t] = any = true;
-    if (!any) return false;
-    const auto at = [&again](MirdexTable t) -> bool& { return again[size_t(t)]; };
-    // A detail row is checked against the declarations' keys, a box 47 row against the goods.
-    if (at(MirdexTable::Decl))
-        for (MirdexTable t :
-             {MirdexTable::Doblist, MirdexTable::Decl_GB, MirdexTable::Decl_G47, MirdexTable::Decl_Reg})
-            at(t) = isOpen(t);
-    if (at(MirdexTable::Doblist) && isOpen(MirdexTable::Decl_G47)) at(MirdexTable::Decl_G47) = true;
-    for (MirdexTable t : readOrder)
-        if (at(t)) read(t);
-    return true;
 }
 
 int MirdexNDatabase::rowCount(MirdexTable t) const {
@@ -206,7 +225,7 @@ void MirdexNDatabase::read(MirdexTable t) {
     Table& table = m_tables[size_t(t)];
     ParadoxReadOptions options;
     options.expectedCodePage = CodePage::Cp1251; // the connection's language driver "Pdox ANSI Cyrillic"
-    table.parts = std::make_unique<ParadoxTableParts>(slot(t).existingFilePath(), options);
+    table.parts = std::make_unique<ParadoxTableParts>(m_copied[size_t(t)], options, m_original[size_t(t)]);
     ParadoxTableParts& parts = *table.parts;
     const OutsideTable& shape = parts.shape();
     const int nd = shape.fieldIndex(ND);
@@ -413,26 +432,6 @@ QStringList MirdexNDatabase::declarationNumbers() const {
     return numbers;
 }
 
-namespace {
-
-// The rows a declaration's were found to be when the table was read are still of it when they are
-// read again: a file another program rewrote in the meantime has other records in their places,
-// and the declaration is refused rather than loaded with them.
-void stillOf(const OutsideTable& read, MirdexTable t, const OutsideFieldName& key,
-             std::initializer_list<QString> keys) {
-    const int field = read.fieldIndex(key);
-    if (field < 0) return;
-    for (int r = 0; r < read.rowCount(); ++r) {
-        const QString text = orv::load::KeyText(read.text(r, field));
-        if (std::find(keys.begin(), keys.end(), text) == keys.end())
-            throw orv::load::LoadError(QStringLiteral("Таблица %1 изменилась во время загрузки (запись %2)")
-                                           .arg(MirdexNDatabase::fileName(t))
-                                           .arg(read.recordNumber(r) + 1));
-    }
-}
-
-} // namespace
-
 DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const {
     // The declaration's row and its key, then each table's rows of that key (and of the number
     // where those have always been taken by it), then those rows read.
@@ -441,7 +440,6 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
     rows.nd = orv::load::KeyText(number);
     if (declRow >= 0) {
         OutsideTable decl = readRows(MirdexTable::Decl, {declRow});
-        stillOf(decl, MirdexTable::Decl, G07, {rows.nd});
         rows.nd = orv::load::KeyText(decl.text(0, decl.requireField(ND)));
         rows.decl = 0;
         rows.tables[size_t(MirdexTable::Decl)] = std::move(decl);
@@ -467,7 +465,7 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
     if (isOpen(MirdexTable::Kts_47)) rows.kts47 = rowsOf(MirdexTable::Kts_47, nd);
 
     // Each open table's rows of the lists, read once; the lists then number them in that table.
-    const auto readOf = [this, &rows, &number](MirdexTable t, std::initializer_list<QList<int>*> lists) {
+    const auto readOf = [this, &rows](MirdexTable t, std::initializer_list<QList<int>*> lists) {
         if (!isOpen(t)) return;
         std::vector<int> all;
         for (const QList<int>* list : lists)
@@ -477,9 +475,7 @@ DeclarationRows MirdexNDatabase::rowsOfDeclaration(const QString& number) const 
         for (QList<int>* list : lists)
             for (int& r : *list)
                 r = int(std::lower_bound(all.begin(), all.end(), r) - all.begin());
-        OutsideTable read = readRows(t, all);
-        stillOf(read, t, ND, {rows.nd, orv::load::KeyText(number)});
-        rows.tables[size_t(t)] = std::move(read);
+        rows.tables[size_t(t)] = readRows(t, all);
     };
     readOf(MirdexTable::Doblist, {&rows.doblist, &rows.doblistByNumber});
     readOf(MirdexTable::Decl_GB, {&rows.gb, &rows.gbByNumber});

@@ -1,10 +1,11 @@
 #pragma once
 // The Мирдекс database in its newer layout, read for one command: the connection DbD of the
 // outside-table data module pointed at a folder, its eleven tables, and the rows of each that
-// belong to one declaration (field ND). The tables are not held whole: connecting reads each
-// table once, a part at a time, keeping what its rows are looked up by (their keys and where
-// they lie) and the damage of the set; a declaration's rows are read again when it is read and
-// let go with it.
+// belong to one declaration (field ND). Connecting copies the tables' files into a private
+// folder as one state of the set, however another program writes them, and the command reads
+// that copy alone. The tables are not held whole: each is read once, a part at a time, keeping
+// what its rows are looked up by (their keys and where they lie) and the damage of the set; a
+// declaration's rows are read again when it is read and let go with it.
 
 #include "import/framework/DamagedSet.h"
 #include "platform/dbf/OutsideTable.h"
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class QTemporaryDir;
 class TDM_F;
 namespace orv {
 class ParadoxTableParts;
@@ -71,10 +73,10 @@ public:
     MirdexNDatabase(const MirdexNDatabase&) = delete;
     MirdexNDatabase& operator=(const MirdexNDatabase&) = delete;
 
-    // Points DbD at the folder and reads Decl.db, Doblist.db, Decl_G47.db, Decl_GB.db,
-    // Decl_G44.db, Decl_DKD.db, Decl_Reg.db and Factura.db and, with `withKts`, KTS.db,
-    // Kts_Dob.db and Kts_47. Any failure closes what was opened and throws LoadError
-    // "Не удается подключится к базе Мирдекса (" + message + ")".
+    // Points DbD at the folder, copies the tables' files as one state and reads Decl.db, Doblist.db,
+    // Decl_G47.db, Decl_GB.db, Decl_G44.db, Decl_DKD.db, Decl_Reg.db and Factura.db and, with `withKts`,
+    // KTS.db, Kts_Dob.db and Kts_47. Any failure closes what was opened and throws LoadError "Не удается
+    // подключится к базе Мирдекса (" + message + ")".
     void connect(const QString& folder, bool withKts);
     // Closes the open tables and disconnects; an error adds its message to `messages`.
     bool disconnect(QStringList& messages);
@@ -98,13 +100,6 @@ public:
     QString whyNotFound(const QString& number) const;
     // Every row of the declaration numbered `number` (G07), each table looked up once.
     DeclarationRows rowsOfDeclaration(const QString& number) const;
-
-    // Asks each open table, of its open file alone, whether another program wrote it since it
-    // was read, and reads the written ones again (with the tables whose checks go by them), so
-    // that the declarations after are found where they now lie. Returns whether one was written;
-    // throws OutsideFileCut when one was cut short, and OutsideTableError when one read again
-    // cannot be read.
-    bool refreshChanged();
 
     // The records of Decl_Reg.db whose key has a blank in front: each is a declaration's whose
     // key was damaged, and which one cannot be told.
@@ -138,6 +133,8 @@ private:
     };
 
     orv::load::OutsideTableSlot& slot(MirdexTable t) const;
+    // Copies the files of the tables to be read into a private folder, as one state of them.
+    void copySet(bool withKts);
     const Table& open(MirdexTable t) const;
     // Reads the table once: the keys of its rows and, for the tables checked, their damage.
     void read(MirdexTable t);
@@ -152,6 +149,9 @@ private:
 
     std::unique_ptr<TDM_F> m_own;
     TDM_F* m_module;
+    // The private folder of the copy, and each table's file there and in the database's folder.
+    std::unique_ptr<QTemporaryDir> m_copy;
+    std::array<QString, 11> m_copied, m_original;
     std::array<Table, 11> m_tables;
     QHash<QString, int> m_keys;
     std::vector<QString> m_keyTexts;

@@ -7,13 +7,10 @@
 #include "import/framework/LoadErrors.h"
 #include "import/framework/LoadRoutines.h"
 #include "import/mirdex/MirdexRoutines.h"
-#include "platform/dbf/OutsideFile.h"
 #include "platform/settings/SettingsIni.h"
 
 namespace orv::mirdex {
 
-using orv::OutsideFileChanged;
-using orv::OutsideFileCut;
 using orv::load::LoadError;
 using orv::ulmex::AmountsOf;
 using orv::ulmex::WriteOffChoiceDate;
@@ -59,10 +56,6 @@ const QList<MirdexTable> kCheckedTables{MirdexTable::Decl, MirdexTable::Doblist,
 void MirdexNLoader::DeclNConnect(const QString& folder, bool withKts) {
     m_decl.connect(folder, withKts);
     m_damage = m_decl.damageOf(kCheckedTables);
-}
-
-void MirdexNLoader::refreshTables() {
-    if (m_decl.refreshChanged()) m_damage = m_decl.damageOf(kCheckedTables);
 }
 
 bool MirdexNLoader::DeclNDisconnect() {
@@ -150,30 +143,9 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
                 messages = std::move(others);
             }
         } restore{m_messages, others, *lines};
-        // Read once, paid by the client, written; its КТС under a savepoint of its own. Records
-        // another program wrote since the tables were read are found where they now lie, and
-        // read once more; a declaration whose records change again meanwhile is refused.
-        const MirdexDeclaration d = [&] {
-            try {
-                return reader.read(idGtd, date, options);
-            } catch (const OutsideFileCut&) {
-                m_batchEnd = std::current_exception();
-                throw;
-            } catch (const OutsideFileChanged&) {
-            }
-            try {
-                refreshTables();
-            } catch (...) {
-                m_batchEnd = std::current_exception();
-                throw;
-            }
-            try {
-                return reader.read(idGtd, date, options);
-            } catch (const OutsideFileCut&) {
-                m_batchEnd = std::current_exception();
-                throw;
-            }
-        }();
+        // Read once from the set as it was copied, paid by the client, written; its КТС under a
+        // savepoint of its own.
+        const MirdexDeclaration d = reader.read(idGtd, date, options);
         orv::load::DeclarationStore store(m_session);
         store.write(d, storeContext());
         if (FindDeclNKts(d)) {
@@ -191,8 +163,6 @@ void MirdexNLoader::batchDeclaration(const MirdexNReader& reader, const QString&
         }
     };
     m_group->load(body, [this, idGtd, lines, &summary](std::exception_ptr error) {
-        // Ended by what happened to the tables under it: the batch's end tells it.
-        if (error && error == m_batchEnd) return;
         m_messages << *lines;
         if (!error) {
             ++summary.loaded;
@@ -276,9 +246,6 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
         m_replace.reset();
         const MirdexNReader reader = this->reader();
         for (const QString& entry : list) {
-            // Each group starts from the tables as they now are: one another program wrote is read
-            // again; one cut short ends the batch, told once.
-            if (!m_session.inTransaction()) refreshTables();
             const int row = m_decl.findDecl(entry);
             if (row < 0) {
                 // A number the tables do not hold is passed over; one a damaged record may hold
@@ -297,7 +264,6 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
                 orv::load::RethrowAtRow(decl, MirdexNDatabase::fileName(MirdexTable::Decl), 0, S("G07"));
             }
             batchDeclaration(reader, number, {.withKts = loadKts}, date, summary);
-            if (m_batchEnd) std::rethrow_exception(m_batchEnd);
         }
         group.finish();
         // Damaged rows of no declaration of the set were loaded with none.
@@ -308,7 +274,6 @@ MirdexSummary MirdexNLoader::LoadDeclNBatch(const QStringList& list, const QStri
         m_messages << MessageOf(e);
     }
     m_group = nullptr;
-    m_batchEnd = nullptr;
     m_rates.clear();
     m_batchLicense.reset();
     finish(summary, QStringLiteral("Загружено ") + QString::number(summary.loaded) + QStringLiteral(" из ") +

@@ -117,9 +117,6 @@ private:
     // lines reach the message list when the group is settled.
     void batchDeclaration(const MirdexNReader& reader, const QString& idGtd, const MirdexReadOptions& options,
                           const QDate& date, MirdexSummary& summary);
-    // Reads again the tables another program wrote since they were read, and the damage of the
-    // set with them; OutsideFileCut when one was cut short.
-    void refreshTables();
     // A declaration of a batch refused before it is read, for `why`, told in its group's turn.
     void refuseInBatch(const QString& idGtd, const QString& why);
     // Box B paid as the write-off choice says.
@@ -143,9 +140,6 @@ private:
     orv::load::GroupedBatch::Limits m_groupLimits = orv::load::GroupedBatch::byTime();
     // The licence a batch's declarations are written under, read once when it starts.
     std::optional<QString> m_batchLicense;
-    // A table cut short, or one that could not be read again, while a declaration of the batch
-    // was read: it ends the batch, told once.
-    std::exception_ptr m_batchEnd;
 };
 
 } // namespace orv::mirdex

@@ -7,6 +7,7 @@
 #include "import/framework/LoadRoutines.h"
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/FileLookup.h"
+#include "platform/dbf/OneState.h"
 #include "platform/paradox/ParadoxTable.h"
 #include "platform/settings/SettingsCatalog.h"
 #include "platform/settings/SettingsIni.h"
@@ -50,6 +51,14 @@ QString missingTpoT(const QString& file, const QString& folder) {
         .arg(file, QDir::toNativeSeparators(folder));
 }
 
+// A table's file and those of its memo files that are there.
+QStringList withMemo(const QString& path, const QStringList& memos) {
+    QStringList files{path};
+    for (const QString& memo : memos)
+        if (!memo.isEmpty()) files << memo;
+    return files;
+}
+
 } // namespace
 
 void TpoTables::OpenTpoTables() {
@@ -63,18 +72,34 @@ void TpoTables::OpenTpoTables() {
             throw orv::load::LoadError(missingParadox(QString::fromLatin1(required), folder));
     }
     // Read in the order the program opens them: duties, orders, goods, documents, organisations,
-    // private persons, payments.
+    // private persons, payments; all of them as one state of the set.
     const TpoRole order[] = {TpoRole::Duties,        TpoRole::Orders,  TpoRole::Goods,   TpoRole::Documents,
                              TpoRole::Organisations, TpoRole::Persons, TpoRole::Payments};
+    const auto pathOf = [&folder](TpoRole role) {
+        const QString name = QString::fromLatin1(kParadoxFiles[index(role)]);
+        const QString path = orv::findFileNoCase(folder, name);
+        return path.isEmpty() ? QDir(folder).filePath(name) : path;
+    };
     try {
-        for (TpoRole role : order) {
-            const QString name = QString::fromLatin1(kParadoxFiles[index(role)]);
-            QString path = orv::findFileNoCase(folder, name);
-            if (path.isEmpty()) path = QDir(folder).filePath(name);
-            if (!QFileInfo(path).isFile()) throw orv::load::LoadError(missingParadox(name, folder));
-            m_paradox[index(role)] = orv::ParadoxTable::read(path, {std::nullopt, orv::CodePage::Cp1251});
-            requireKeys(TpoForm::Paradox, role);
-        }
+        orv::ReadAsOneState(
+            [&] {
+                QStringList files;
+                for (TpoRole role : order)
+                    files << withMemo(pathOf(role), {orv::ParadoxTable::memoPath(pathOf(role))});
+                return files;
+            },
+            [&] {
+                CloseTpoTables();
+                for (TpoRole role : order) {
+                    const QString name = QString::fromLatin1(kParadoxFiles[index(role)]);
+                    const QString path = pathOf(role);
+                    if (!QFileInfo(path).isFile()) throw orv::load::LoadError(missingParadox(name, folder));
+                    m_paradox[index(role)] =
+                        orv::ParadoxTable::read(path, {std::nullopt, orv::CodePage::Cp1251});
+                    requireKeys(TpoForm::Paradox, role);
+                    if (m_readObserver) m_readObserver(name);
+                }
+            });
     } catch (const orv::OutsideTableError& e) {
         // A file the reader refuses is this loader's error, in the reader's words naming the
         // file and its defect.
@@ -115,24 +140,39 @@ void TpoTables::OpenTpoTTables(const QString& chosenFolder) {
         if (names[index(required)].isEmpty())
             throw orv::load::LoadError(missingTpoT(QString::fromLatin1(kTpoTFiles[index(required)]), folder));
     }
+    const auto pathOf = [&](int i) {
+        return QDir(folder).filePath(names[i].isEmpty() ? QString::fromLatin1(kTpoTFiles[i]) : names[i]);
+    };
     try {
-        for (int i = 0; i < kTpoRoleCount; ++i) {
-            // The duties and payments are not checked above: a set without them fails here.
-            const QString path =
-                QDir(folder).filePath(names[i].isEmpty() ? QString::fromLatin1(kTpoTFiles[i]) : names[i]);
-            if (!QFileInfo(path).isFile())
-                throw orv::load::LoadError(missingTpoT(QString::fromLatin1(kTpoTFiles[i]), folder));
-            // The texts are read as cp866 whatever the header's language byte says; the order
-            // program's files are not written.
-            orv::DbfReadOptions options;
-            options.codePage = orv::CodePage::Cp866;
-            orv::OutsideTable table = orv::DbfReader::read(path, options);
-            // The keys and codes are texts whatever their digits.
-            for (const char* name : {"TPO_NUMBER", "NUM_TPO", "CODE", "CODTNVED"})
-                table.checkTextField(QString::fromLatin1(name));
-            m_tpoT[i] = std::move(table);
-            requireKeys(TpoForm::TpoT, TpoRole(i));
-        }
+        // All of them as one state of the set.
+        orv::ReadAsOneState(
+            [&] {
+                QStringList files;
+                for (int i = 0; i < kTpoRoleCount; ++i)
+                    files << withMemo(pathOf(i), {orv::DbfReader::memoPath(pathOf(i)),
+                                                  orv::DbfReader::foxMemoPath(pathOf(i))});
+                return files;
+            },
+            [&] {
+                CloseTpoTTables();
+                for (int i = 0; i < kTpoRoleCount; ++i) {
+                    // The duties and payments are not checked above: a set without them fails here.
+                    const QString path = pathOf(i);
+                    if (!QFileInfo(path).isFile())
+                        throw orv::load::LoadError(missingTpoT(QString::fromLatin1(kTpoTFiles[i]), folder));
+                    // The texts are read as cp866 whatever the header's language byte says; the
+                    // order program's files are not written.
+                    orv::DbfReadOptions options;
+                    options.codePage = orv::CodePage::Cp866;
+                    orv::OutsideTable table = orv::DbfReader::read(path, options);
+                    // The keys and codes are texts whatever their digits.
+                    for (const char* name : {"TPO_NUMBER", "NUM_TPO", "CODE", "CODTNVED"})
+                        table.checkTextField(QString::fromLatin1(name));
+                    m_tpoT[i] = std::move(table);
+                    requireKeys(TpoForm::TpoT, TpoRole(i));
+                    if (m_readObserver) m_readObserver(QFileInfo(path).fileName());
+                }
+            });
     } catch (const orv::OutsideTableError& e) {
         // The reader's words name the file and its defect.
         CloseTpoTTables();

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace orv {
@@ -55,6 +56,12 @@ public:
     // The file of a role in a form, as messages name it ("fgoods.dbf", "DGOODS.DB").
     static QString fileName(TpoForm form, TpoRole role);
 
+    // Told the file name of each table once it is read into a set, before the next one is read
+    // (where a test writes the files as another program would between two reads).
+    void setReadObserver(std::function<void(const QString& fileName)> observer) {
+        m_readObserver = std::move(observer);
+    }
+
     bool isOpen(TpoForm form) const;
     // A table of an open set; OutsideTableError when that set is closed.
     const orv::OutsideTable& table(TpoForm form, TpoRole role) const;
@@ -85,6 +92,7 @@ private:
     Index& indexes(TpoForm form) const { return form == TpoForm::Paradox ? m_paradoxIndex : m_tpoTIndex; }
 
     orv::SettingsIni& m_settings;
+    std::function<void(const QString&)> m_readObserver;
     Set m_paradox;
     Set m_tpoT;
     // Rows by order number, made on first use; forgotten when the set is closed.

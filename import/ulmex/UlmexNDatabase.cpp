@@ -130,9 +130,9 @@ void UlmexNDatabase::connect(const QString& folder, bool withKts) {
     try {
         m_module->DbN.setPath(folder);
         m_module->DbN.connect();
-        // Each file has its language byte cleared as it is opened (the module's rule).
-        for (auto* table : m_module->ulmexTables(withKts))
-            table->open();
+        // Each file has its language byte cleared as it is opened (the module's rule); the tables
+        // are read as one state of the set.
+        orv::load::OpenTogether(m_module->ulmexTables(withKts));
     } catch (const std::exception& e) {
         disconnect(ignored);
         const auto* outside = dynamic_cast<const OutsideTableError*>(&e);

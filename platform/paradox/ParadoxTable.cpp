@@ -594,16 +594,18 @@ struct ParadoxTableParts::Data {
     std::vector<int> order;
 };
 
-ParadoxTableParts::ParadoxTableParts(const QString& path, const ParadoxReadOptions& options)
+ParadoxTableParts::ParadoxTableParts(const QString& path, const ParadoxReadOptions& options,
+                                     const QString& name)
     : d(std::make_unique<Data>()) {
+    const QString shown = name.isEmpty() ? path : name;
     d->file.emplace(path);
-    d->bytes.emplace(*d->file, path);
+    d->bytes.emplace(*d->file, shown);
     d->bytes->readRunsOnly();
     d->memo = MemoBytes(ParadoxTable::memoPath(path));
-    d->format = formatOf(*d->bytes, path, options);
+    d->format = formatOf(*d->bytes, shown, options);
     const TableFormat& f = d->format;
-    d->shape = OutsideTable(path, f.fields);
-    d->reader.emplace(path, f.cp, &d->memo);
+    d->shape = OutsideTable(shown, f.fields);
+    d->reader.emplace(shown, f.cp, &d->memo);
     d->texts.emplace(f.fields.size());
     // The walk finds where each record lies; a keyed table's key values are read on the way, to
     // number the rows in key order as read() does.
@@ -614,7 +616,7 @@ ParadoxTableParts::ParadoxTableParts(const QString& path, const ParadoxReadOptio
             static_cast<size_t>(std::min<qint64>(f.h.recordCount, d->bytes->size() / f.h.recordSize)));
     d->hashes.reserve(d->where.capacity());
     walkRecords(
-        *d->bytes, f.h, path,
+        *d->bytes, f.h, shown,
         [&](const char* rec, qint64 offset, int) {
             d->where.push_back(offset);
             d->hashes.push_back(qHashBits(rec, size_t(f.h.recordSize)));

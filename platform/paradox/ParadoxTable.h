@@ -82,7 +82,10 @@ public:
 class ParadoxTableParts {
 public:
     // Throws OutsideTableError as read() does when the file is missing, unreadable or damaged.
-    explicit ParadoxTableParts(const QString& path, const ParadoxReadOptions& options = {});
+    // `name` names the table in messages and as the rows' source (the path when empty): a copy
+    // is named as the file it was made of.
+    explicit ParadoxTableParts(const QString& path, const ParadoxReadOptions& options = {},
+                               const QString& name = {});
     ~ParadoxTableParts();
     ParadoxTableParts(const ParadoxTableParts&) = delete;
     ParadoxTableParts& operator=(const ParadoxTableParts&) = delete;

@@ -3,6 +3,13 @@
 
 #include "MirdexDbFixture.h"
 
+#include "import/framework/TDM_F.h"
+
+#include <QFile>
+
+#include <functional>
+#include <optional>
+
 using namespace mirdextest;
 
 namespace {
@@ -474,84 +481,63 @@ TEST_F(MirdexLoadTest, DamagedRowsRefuseTheDeclarationsTheyMayBelongTo) {
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM UCHCARD")), 1);
 }
 
-// Another program cuts a table short while the batch runs (here while the first declaration is
-// being stored): the batch ends naming the file once, when the next group starts, instead of
-// refusing every declaration after with a failed read of its own.
-TEST_F(MirdexLoadTest, TableCutShortDuringTheBatchIsToldOnce) {
-    QStringList numbers;
-    for (int i = 1; i <= 4; ++i) {
-        numbers << numberOf(i);
-        folder.decl(numberOf(i)).goods(numberOf(i), 1, S("8458110000"), 100);
-    }
-    ASSERT_EQ(batch(numbers).loaded, 4);
-
-    const QString goods = QDir(folder.folder()).filePath(S("Doblist.db"));
-    struct CuttingUi : ScriptedUi {
-        QString path;
-        Answer askReplace(const QString& question) override {
-            questions << question;
-            QFile file(path);
-            EXPECT_TRUE(file.resize(file.size() / 2));
-            return Answer::YesToAll;
-        }
-    } cutting;
-    cutting.path = goods;
-    MirdexContext env = environment();
-    env.questions = &cutting;
-    env.messageList = &cutting;
-    MirdexNLoader cut(env);
-    // The tables are asked about as each group starts: here each declaration is a group.
-    cut.setGroupLimits({1, 60000});
-    const auto summary = cut.LoadDeclNBatch(numbers, folder.folder(), true);
-    EXPECT_EQ(summary.loaded, 1) << joined(summary.messages).toStdString();
-    EXPECT_EQ(cutting.questions.size(), 1);
-    const QStringList told = summary.messages.filter(S("обрезан во время загрузки"));
-    ASSERT_EQ(told.size(), 1) << joined(summary.messages).toStdString();
-    EXPECT_TRUE(told.first().contains(goods)) << told.first().toStdString();
-    EXPECT_FALSE(joined(summary.messages).contains(S("Ошибка чтения файла")));
-}
-
 // The declarants go on working in Мирдекс while a batch loads from it: another program writes its
-// tables in place at several points of the batch. A change that leaves the declarations still to
-// load as they were ends nothing: the tables are read again where they changed and the batch goes
-// on, loading each declaration as the tables now hold it. A table cut short still ends the batch.
-TEST_F(MirdexLoadTest, TablesWrittenDuringTheBatchAreReadAgain) {
+// tables in place, or cuts one short, at fixed points of the batch: between two tables' reads as
+// the set is taken, at a group's start, inside a group. Every declaration the batch stores is as
+// one state of the whole set held it (never the goods of one write with the payments of another),
+// and every one it does not store is named.
+TEST_F(MirdexLoadTest, TablesWrittenDuringTheBatchLeaveEveryDeclarationOfOneState) {
     constexpr int kCount = 6;
     const QString added = numberOf(90);
     const QString filler = numberOf(80);
-    // Every declaration has one goods item and a fee in box B; the goods of a declaration not
-    // loaded lie between the first declaration's and the others', more than one read of the file
-    // takes, so that the later ones are read from the file again and not from what was read.
-    const auto fill = [&](MirdexFolder& f, int newAt, double thirdFee) {
+    // What the set holds: each declaration's goods value (times `goods`), its fee and its duty in
+    // box B; a declaration not asked for put before or after the others (`addedAt` 0 or 1).
+    struct State {
+        int goods = 1;
+        int fee = 10;
+        int duty = 25;
+        int addedAt = -1;
+    };
+    // The goods of a declaration not loaded lie between the first declaration's and the others'.
+    const auto fill = [&](MirdexFolder& f, const State& s) {
         const auto addedRows = [&] {
             f.decl(added).goods(added, 1, S("8458110000"), 700).boxB(added, S("10"), 70, S("643"));
         };
-        if (newAt == 0) addedRows();
+        if (s.addedAt == 0) addedRows();
         f.decl(filler);
         for (int i = 1; i <= kCount; ++i) {
             const QString n = numberOf(i);
             f.decl(n)
-                .goods(n, 1, S("8458110000"), 100 * i)
-                .boxB(n, S("10"), i == 3 ? thirdFee : 10, S("643"));
+                .goods(n, 1, S("8458110000"), 100 * i * s.goods)
+                .boxB(n, S("10"), s.fee, S("643"))
+                .boxB(n, S("20"), s.duty * i, S("643"));
             if (i == 1)
-                for (int g = 1; g <= 1000; ++g)
+                for (int g = 1; g <= 100; ++g)
                     f.goods(filler, g, S("8458110000"), 1);
         }
-        if (newAt == 1) addedRows();
+        if (s.addedAt == 1) addedRows();
     };
     QStringList numbers;
     for (int i = 1; i <= kCount; ++i)
         numbers << numberOf(i);
-    fill(folder, -1, 10);
+    fill(folder, {});
     ASSERT_EQ(batch(numbers).loaded, kCount);
 
-    // The bytes another program leaves in each file it writes, put into the open files in place.
-    const auto writeInPlace = [&](int newAt, double thirdFee) {
+    // The files of `s` put over those of the folder in place, as another program writes them:
+    // those named (all that differ when none is).
+    const auto writeInPlace = [&](const State& s, const QStringList& only = {}) {
         QTemporaryDir otherDir;
         MirdexFolder other(otherDir.path());
-        fill(other, newAt, thirdFee);
-        other.write();
+        fill(other, s);
+        QStringList leaveOut;
+        if (!only.isEmpty())
+            for (const QString& name : {S("Decl.db"), S("Doblist.db"), S("Decl_GB.db"), S("Decl_G47.db"),
+                                        S("Decl_G44.db"), S("Decl_DKD.db"), S("Decl_Reg.db"), S("Factura.db"),
+                                        S("KTS.db"), S("Kts_Dob.db"), S("Kts_47.db")})
+                if (!only.contains(name)) leaveOut << name;
+        other.write(leaveOut);
         for (const QString& name : QDir(otherDir.path()).entryList(QDir::Files)) {
+            if (!only.isEmpty() && !only.contains(name)) continue;
             QFile from(QDir(otherDir.path()).filePath(name));
             QFile to(QDir(folder.folder()).filePath(name));
             ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite))
@@ -563,31 +549,55 @@ TEST_F(MirdexLoadTest, TablesWrittenDuringTheBatchAreReadAgain) {
             ASSERT_TRUE(to.resize(bytes.size()));
         }
     };
-    const QString goods = QDir(folder.folder()).filePath(S("Doblist.db"));
+    const auto cut = [&](const char* name) {
+        QFile file(QDir(folder.folder()).filePath(S(name)));
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    };
+    const State old, newGoods{2, 10, 25}, both{2, 20, 50};
+    const QStringList goodsAndPayments{S("Doblist.db"), S("Decl_GB.db")};
+    int toggles = 0;
     const struct {
         const char* title;
-        int at; // the declaration (1..) being stored when the change is made
+        const char* afterRead; // the change made once this table is read as the set is taken
+        bool everyTake;        // at every take of the set, not only the first
+        int atQuestion;        // or when the declaration (1..) is about to be stored
         std::function<void()> change;
-        int loaded;
-        const char* thirdFee; // R_TAMPROC of the third declaration afterwards
-        const char* told;     // a line the message list holds
+        std::optional<State> stored; // none: nothing stored
+        const char* told;            // what the message list says when nothing is stored
     } cases[] = {
-        {"another declaration's records put before theirs, in the middle of a group", 1,
-         [&] { writeInPlace(0, 10); }, kCount, "10", nullptr},
-        {"another declaration's records put after theirs, at a group's end", 2, [&] { writeInPlace(1, 10); },
-         kCount, "10", nullptr},
-        {"a table cut short, at a group's end", 2,
+        {"goods and payments, between the reads of Doblist.db and Decl_GB.db", "Doblist.db", false, 0,
+         [&] { writeInPlace(both, goodsAndPayments); }, both, nullptr},
+        {"goods alone, between the reads of Decl.db and Doblist.db", "Decl.db", false, 0,
+         [&] { writeInPlace(newGoods, {S("Doblist.db")}); }, newGoods, nullptr},
+        {"goods and payments, at a group's start", nullptr, false, 3,
+         [&] { writeInPlace(both, goodsAndPayments); }, old, nullptr},
+        {"payments alone, inside a group", nullptr, false, 2, [&] { writeInPlace(both, {S("Decl_GB.db")}); },
+         old, nullptr},
+        {"another declaration's records put before theirs, inside a group", nullptr, false, 1,
          [&] {
-             QFile file(goods);
-             ASSERT_TRUE(file.resize(file.size() / 2));
+             writeInPlace({1, 10, 25, 0});
          },
-         2, "10", "обрезан во время загрузки"},
-        {"a declaration still to load changed, at a group's end", 2, [&] { writeInPlace(-1, 25); }, kCount,
-         "25", nullptr},
+         old, nullptr},
+        {"another declaration's records put after theirs, at a group's end", nullptr, false, 2,
+         [&] {
+             writeInPlace({1, 10, 25, 1});
+         },
+         old, nullptr},
+        {"Decl_GB.db cut short, at a group's start", nullptr, false, 3, [&] { cut("Decl_GB.db"); }, old,
+         nullptr},
+        {"Doblist.db cut short, after the first declaration", nullptr, false, 1, [&] { cut("Doblist.db"); },
+         old, nullptr},
+        {"Doblist.db cut short, between the reads of Decl_G47.db and Decl_GB.db", "Decl_G47.db", false, 0,
+         [&] { cut("Doblist.db"); }, std::nullopt, "Не удается подключится к базе Мирдекса ("},
+        {"Decl_GB.db written again at every take", "Decl_GB.db", true, 0,
+         [&] {
+             writeInPlace({1, 10 + ++toggles, 25}, {S("Decl_GB.db")});
+         },
+         std::nullopt, "Другая программа все время изменяет таблицы"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        fill(folder = MirdexFolder(folder.folder()), -1, 10);
+        fill(folder = MirdexFolder(folder.folder()), old);
         folder.write();
         struct ChangingUi : ScriptedUi {
             int at = 0;
@@ -598,31 +608,41 @@ TEST_F(MirdexLoadTest, TablesWrittenDuringTheBatchAreReadAgain) {
                 return Answer::Yes;
             }
         } changing;
-        changing.at = c.at;
+        changing.at = c.atQuestion;
         changing.change = c.change;
+        TDM_F module;
+        bool changed = false;
+        module.DbD.setReadObserver([&](const QString& table) {
+            if (c.afterRead && table == S(c.afterRead) && (c.everyTake || !changed)) {
+                changed = true;
+                c.change();
+            }
+        });
         MirdexContext env = environment();
+        env.module = &module;
         env.questions = &changing;
         env.messageList = &changing;
         MirdexNLoader loader(env);
         loader.setGroupLimits({2, 600000});
         const auto summary = loader.LoadDeclNBatch(numbers, folder.folder(), true);
         const QString all = joined(summary.messages);
-        EXPECT_EQ(summary.loaded, c.loaded) << all.toStdString();
-        EXPECT_EQ(changing.questions.size(), c.loaded) << all.toStdString();
-        if (c.told) {
+        if (!c.stored) {
+            EXPECT_EQ(summary.loaded, 0) << all.toStdString();
+            EXPECT_TRUE(changing.questions.isEmpty());
             EXPECT_EQ(summary.messages.filter(S(c.told)).size(), 1) << all.toStdString();
-            EXPECT_FALSE(all.contains(S("не загружена"))) << all.toStdString();
-        } else {
-            EXPECT_FALSE(all.contains(S("не загружена"))) << all.toStdString();
-            EXPECT_FALSE(all.contains(S("изменил"))) << all.toStdString();
+            EXPECT_EQ(changing.shownMessages, QStringList{S("Загружено 0 из 6 деклараций")});
+            continue;
         }
-        // Each declaration with its own goods and fee, the one not asked for not loaded.
+        EXPECT_EQ(summary.loaded, kCount) << all.toStdString();
+        EXPECT_EQ(changing.questions.size(), kCount) << all.toStdString();
+        EXPECT_FALSE(all.contains(S("не загружена"))) << all.toStdString();
         for (int i = 1; i <= kCount; ++i) {
-            EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), numberOf(i)}}),
-                      1);
-            EXPECT_EQ(goodsField(numberOf(i), 1, "T_CUSTCOST"), QString::number(100 * i)) << i;
+            const QString n = numberOf(i);
+            EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), n}}), 1) << i;
+            EXPECT_EQ(goodsField(n, 1, "T_CUSTCOST"), QString::number(100 * i * c.stored->goods)) << i;
+            EXPECT_EQ(payField(n, "R_TAMPROC"), QString::number(c.stored->fee)) << i;
+            EXPECT_EQ(payField(n, "R_IMPPOSHL"), QString::number(c.stored->duty * i)) << i;
         }
-        EXPECT_EQ(payField(numberOf(3), "R_TAMPROC"), S(c.thirdFee));
         EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD = :ID"), {{S("ID"), added}}), 0);
     }
 }

@@ -355,39 +355,52 @@ TEST_F(MirdexNReaderTest, RowsApartInTablesOfManyParts) {
         S("Набор таблиц поврежден: таблица Decl_G47.db, запись 704, поле G32: нет товара с таким номером"));
 }
 
-// Another program rewrites a table in place after it was read: the records where a declaration's
-// rows were found now hold another declaration's, and the declaration is refused rather than loaded
-// with them.
-TEST_F(MirdexNReaderTest, TableRewrittenDuringTheLoadRefusesTheDeclaration) {
-    // Enough goods that the file is read in more than one run, so the rewritten bytes are met.
+// Another program rewrites a table in place, or cuts it short, once the set was read: the
+// declarations read afterwards are as the set was when it was read, their rows where they lay
+// then.
+TEST_F(MirdexNReaderTest, TableRewrittenAfterTheSetWasReadLeavesTheDeclarationsAsRead) {
+    // Enough goods that the file is more than one read of it.
     constexpr int kMany = 1000;
     const QString n = numberOf(1), many = numberOf(2);
     folder.decl(n).decl(many).goods(n, 1, S("8458110000"), 1000);
     for (int g = 1; g <= kMany; ++g)
         folder.goods(many, g, S("8458120000"), 10);
-    const auto reader = open();
 
-    // The same goods in another order, written over the file the tables were read from.
+    // The same goods in another order and with other values, written over the file.
     QTemporaryDir otherDir;
     MirdexFolder other(otherDir.filePath(S("mirdex")));
     other.decl(n).decl(many);
     for (int g = 1; g <= kMany; ++g)
-        other.goods(many, g, S("8458120000"), 10);
-    other.goods(n, 1, S("8458110000"), 1000);
+        other.goods(many, g, S("8458120000"), 20);
+    other.goods(n, 1, S("8458110000"), 2000);
     other.write();
-    QFile source(QDir(other.folder()).filePath(S("Doblist.db")));
-    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
-    QFile target(QDir(folder.folder()).filePath(S("Doblist.db")));
-    ASSERT_TRUE(target.open(QIODevice::ReadWrite));
-    ASSERT_EQ(target.write(source.readAll()), source.size());
-    target.close();
-
-    try {
-        reader.read(n, date);
-        ADD_FAILURE() << "the rewritten table was read";
-    } catch (const orv::OutsideTableError& e) {
-        EXPECT_EQ(e.message(), S("Файл ") + QDir(folder.folder()).filePath(S("Doblist.db")) +
-                                   S(" изменился во время загрузки"));
+    const QByteArray rewritten = [&] {
+        QFile source(QDir(other.folder()).filePath(S("Doblist.db")));
+        return source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(rewritten.isEmpty());
+    const struct {
+        const char* title;
+        bool cut; // cut short to a block, not rewritten
+    } cases[] = {{"rewritten in place", false}, {"cut short", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        folder.write();
+        const auto reader = open();
+        QFile target(QDir(folder.folder()).filePath(S("Doblist.db")));
+        ASSERT_TRUE(target.open(QIODevice::ReadWrite));
+        if (c.cut) {
+            ASSERT_TRUE(target.resize(4096));
+        } else {
+            ASSERT_EQ(target.write(rewritten), rewritten.size());
+        }
+        target.close();
+        const auto first = reader.read(n, date);
+        ASSERT_EQ(first.goods.size(), 1);
+        EXPECT_EQ(plain(first.goods.at(0).custCost), S("1000"));
+        const auto second = reader.read(many, date);
+        ASSERT_EQ(second.goods.size(), kMany);
+        EXPECT_EQ(plain(second.goods.at(kMany - 1).custCost), S("10"));
     }
 }
 

@@ -13,8 +13,12 @@
 #include "platform/settings/SettingsIni.h"
 #include "support/db/TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace orv;
 using namespace orv::tpo;
@@ -665,4 +669,167 @@ TEST_F(TpoSingleTest, AnOrderWithoutItemsLeavesTheKind) {
     EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :N"), {{S("N"), n}}), 0);
     EXPECT_EQ(
         count(S("SELECT COUNT(*) FROM VIEW_PAY_RUB WHERE ID_GTD = :N AND R_WHOPAID = 1"), {{S("N"), n}}), 1);
+}
+
+// Another program writes the order tables in place, or cuts one short, at fixed points: between two
+// tables' reads as the chooser opens the set, at a group's start of the batch. Every order the batch
+// stores is as one state of the whole set held it (never the goods of one write with the payments
+// of another); a set that cannot be read so is refused naming why, with nothing stored.
+TEST_F(TpoLoadTest, TablesWrittenWhileTheSetIsReadLeaveEveryOrderOfOneState) {
+    constexpr int kCount = 4;
+    // What the set holds: each order's goods value (its statistical value in dollars at 30) and
+    // the fee it paid.
+    struct State {
+        const char* goods = "1000.00";
+        const char* paid = "500.00";
+        const char* statCost = "33.33";
+    };
+    const State old, both{"2000.00", "900.00", "66.67"};
+    // The Paradox form keys payers and documents by the order and gives its full number.
+    const auto fill = [](orv::tpo::test::TpoSet& s, bool paradox, int first, const State& st) {
+        s.organisation(S("ORG00001"), S("ООО \"Ромашка\""), S("7701234567"));
+        for (int i = first; i < first + kCount; ++i) {
+            const QString n = QString::number(i);
+            if (paradox)
+                s.order(n, QDate(2024, 3, 15), "ИМ", "", QString(), "30", S("10216100/150324/") + n)
+                    .organisation(n, S("Ромашка"), S("7711"))
+                    .document(n, QString(), S("П-1"), QDate(2024, 2, 1), "031");
+            else
+                s.order(n, QDate(2024, 3, 15), "им", "", S("ORG00001-A"))
+                    .document(n, S("Договор № Д-1 от 01.02.2024"));
+            s.goods(n, 1, S("8471300000"), st.goods).payment(n, "4410", st.paid);
+        }
+    };
+    // The files named of a set of `st` put over those of `folder` in place, as another program
+    // writes them.
+    const auto writeInPlace = [&](bool paradox, const QString& folder, int first, const State& st,
+                                  const QStringList& names) {
+        QTemporaryDir otherDir;
+        orv::tpo::test::TpoSet other;
+        fill(other, paradox, first, st);
+        if (paradox)
+            other.writeParadox(otherDir.path());
+        else
+            other.writeTpoT(otherDir.path());
+        for (const QString& name : QDir(otherDir.path()).entryList(QDir::Files)) {
+            if (!names.contains(name, Qt::CaseInsensitive)) continue;
+            QFile from(QDir(otherDir.path()).filePath(name));
+            QFile to(QDir(folder).filePath(name));
+            ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite))
+                << name.toStdString();
+            const QByteArray bytes = from.readAll();
+            ASSERT_EQ(to.write(bytes), bytes.size());
+            ASSERT_TRUE(to.resize(bytes.size()));
+        }
+    };
+    const auto cut = [](const QString& folder, const char* name) {
+        QFile file(QDir(folder).filePath(S(name)));
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    };
+    int toggles = 0;
+    const struct {
+        const char* title;
+        bool paradox;
+        const char* afterRead; // the change made once this table is read as the set is opened
+        bool everyRead;        // at every reading of the set, not only the first
+        int atLoaded;          // or once this many orders are told loaded
+        std::function<void(const QString& folder, int first)> change;
+        std::optional<State> stored; // none: the set is refused
+        const char* told;            // what the refusal says
+    } cases[] = {
+        {"goods and payments, between the reads of fgoods.dbf and ftpo_tdo.dbf", false, "fgoods.dbf", false,
+         0,
+         [&](const QString& f, int first) {
+             writeInPlace(false, f, first, both, {S("fgoods.dbf"), S("ftpo_itp.dbf")});
+         },
+         both, nullptr},
+        {"Paradox: goods and payments, between the reads of DGOODS.DB and MTPO_DOC.DB", true, "DGOODS.DB",
+         false, 0,
+         [&](const QString& f, int first) {
+             writeInPlace(true, f, first, both, {S("DGOODS.DB"), S("DTPO_ITP.DB")});
+         },
+         both, nullptr},
+        {"goods and payments, at a group's start", false, nullptr, false, 2,
+         [&](const QString& f, int first) {
+             writeInPlace(false, f, first, both, {S("fgoods.dbf"), S("ftpo_itp.dbf")});
+         },
+         old, nullptr},
+        {"the orders cut short, at a group's start", false, nullptr, false, 2,
+         [&](const QString& f, int) { cut(f, "ftpo.dbf"); }, old, nullptr},
+        {"the orders cut short, between the reads of fgoods.dbf and ftpo_tdo.dbf", false, "fgoods.dbf", false,
+         0, [&](const QString& f, int) { cut(f, "ftpo.dbf"); }, std::nullopt, "ftpo.dbf"},
+        {"the payments written again at every reading", false, "ftpo_itp.dbf", true, 0,
+         [&](const QString& f, int first) {
+             const QByteArray paid = QByteArray::number(500 + ++toggles) + ".00";
+             writeInPlace(false, f, first, {"1000.00", paid.constData(), ""}, {S("ftpo_itp.dbf")});
+         },
+         std::nullopt, "Другая программа все время изменяет таблицы"},
+    };
+    int first = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        first += 10;
+        const QString folder = dir.filePath(S("set%1").arg(first));
+        orv::tpo::test::TpoSet initial;
+        fill(initial, c.paradox, first, old);
+        if (c.paradox) {
+            initial.writeParadox(folder);
+            settings.writeString(S("Decl"), S("TPO"), folder);
+        } else {
+            initial.writeTpoT(folder);
+        }
+        struct ChangingUi : RecordingUi {
+            int at = 0;
+            std::function<void()> change;
+            void StepLoaded() override {
+                RecordingUi::StepLoaded();
+                if (loaded == at) change();
+            }
+        } changing;
+        changing.at = c.atLoaded;
+        changing.change = [&] { c.change(folder, first); };
+        bool changed = false;
+        tables.setReadObserver([&](const QString& table) {
+            if (c.afterRead && table.compare(S(c.afterRead), Qt::CaseInsensitive) == 0 &&
+                (c.everyRead || !changed)) {
+                changed = true;
+                c.change(folder, first);
+            }
+        });
+        TpoLoader loader(TpoContext{load::mainDataOf(dm), &tables, &settings, &changing, &changing,
+                                    [&](const QString& m) { changing.errors << m; }, &changing,
+                                    [] { return kToday; }});
+        loader.setGroupLimits({2, 600000});
+        QStringList numbers;
+        for (int i = first; i < first + kCount; ++i)
+            numbers << QString::number(i);
+        const auto stored = [&] {
+            return count(S("SELECT COUNT(*) FROM GTD WHERE ID_GTD STARTING WITH '10216100/150324/") +
+                         QString::number(first / 10) + S("'"));
+        };
+        QString refusal;
+        try {
+            if (c.paradox)
+                tables.OpenTpoTables();
+            else
+                tables.OpenTpoTTables(folder);
+        } catch (const load::LoadError& e) {
+            refusal = e.message();
+        }
+        tables.setReadObserver({});
+        if (!c.stored) {
+            EXPECT_TRUE(refusal.contains(S(c.told))) << refusal.toStdString();
+            EXPECT_EQ(stored(), 0);
+            continue;
+        }
+        ASSERT_EQ(refusal, QString());
+        EXPECT_EQ(loader.LoadTpoBatch(numbers, !c.paradox, folder), kCount)
+            << changing.errors.join(S("; ")).toStdString();
+        EXPECT_EQ(stored(), kCount);
+        for (const QString& n : numbers) {
+            const QString id = S("10216100/150324/") + n;
+            EXPECT_EQ(goodsField(id, 1, "T_STATCOST"), norm(S(c.stored->statCost))) << n.toStdString();
+            EXPECT_EQ(payField(id, "R_TAMPROC"), norm(S(c.stored->paid))) << n.toStdString();
+        }
+    }
 }

@@ -5,9 +5,13 @@
 #include "UlmexDbFixture.h"
 
 #include "app/dm/LoadSession.h"
+#include "import/framework/TDM_F.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
+#include <optional>
 
 using namespace ulmextest;
 
@@ -265,4 +269,135 @@ TEST_F(UlmexLoadTest, DamagedRowsRefuseTheDeclarationsTheyMayBelongTo) {
     EXPECT_EQ(refusedSingle.loaded, 0);
     EXPECT_TRUE(refusedSingle.messages.contains(refusal("DBRTOVAR.DBF", 2, "G073")))
         << joined(refusedSingle.messages).toStdString();
+}
+
+// Another program writes the exchange tables in place, or cuts one short, at fixed points of a
+// batch: between two tables' reads as the set is read, at a group's start, inside a group. Every
+// declaration the batch stores is as one state of the whole set held it (never the goods of one
+// write with the payments of another), and every one it does not store is named.
+TEST_F(UlmexLoadTest, TablesWrittenDuringTheBatchLeaveEveryDeclarationOfOneState) {
+    constexpr int kCount = 4;
+    // What the set holds: each declaration's goods value (times `goods`), its fee and its duty.
+    struct State {
+        int goods = 1;
+        int fee = 10;
+        int duty = 25;
+    };
+    const auto fill = [](orv::test::UlmexFolder& f, const State& s) {
+        for (int i = 1; i <= kCount; ++i) {
+            const UlmexDecl d = declNo(i);
+            f.head(d)
+                .goods(d, 1, S("8458110000"), QByteArray::number(100 * i * s.goods).constData())
+                .boxB(d, S("10"), QByteArray::number(s.fee).constData(), S("643"))
+                .boxB(d, S("20"), QByteArray::number(s.duty * i).constData(), S("643"));
+        }
+    };
+    fill(folder, {});
+    ASSERT_EQ(batch().loaded, kCount);
+
+    // The files of `s` named put over those of the set in place, as another program writes them.
+    const auto writeInPlace = [&](const State& s, const QStringList& names) {
+        QTemporaryDir otherDir;
+        orv::test::UlmexFolder other(otherDir.path());
+        fill(other, s);
+        other.write();
+        for (const QString& name : names) {
+            QFile from(QDir(otherDir.path()).filePath(name));
+            QFile to(QDir(set()).filePath(name));
+            ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::ReadWrite))
+                << name.toStdString();
+            const QByteArray bytes = from.readAll();
+            ASSERT_EQ(to.write(bytes), bytes.size());
+            ASSERT_TRUE(to.resize(bytes.size()));
+        }
+    };
+    const auto cut = [&](const char* name) {
+        QFile file(QDir(set()).filePath(S(name)));
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    };
+    const State old, newPayments{1, 20, 50}, both{2, 20, 50};
+    const QStringList goodsAndPayments{S("DBRTOVAR.DBF"), S("DBRPLATV.DBF")};
+    int toggles = 0;
+    const struct {
+        const char* title;
+        const char* afterRead; // the change made once this table is read as the set is read
+        bool everyRead;        // at every reading of the set, not only the first
+        int atQuestion;        // or when the declaration (1..) is about to be stored
+        std::function<void()> change;
+        std::optional<State> stored; // none: nothing stored
+        const char* told;            // what the message list says when nothing is stored
+    } cases[] = {
+        {"goods and payments, between the reads of DBRPLATR.DBF and DBRPLATV.DBF", "DBRPLATR.DBF", false, 0,
+         [&] { writeInPlace(both, goodsAndPayments); }, both, nullptr},
+        {"payments alone, between the reads of DBRHEAD.DBF and DBRTOVAR.DBF", "DBRHEAD.DBF", false, 0,
+         [&] { writeInPlace(newPayments, {S("DBRPLATV.DBF")}); }, newPayments, nullptr},
+        {"goods and payments, at a group's start", nullptr, false, 3,
+         [&] { writeInPlace(both, goodsAndPayments); }, old, nullptr},
+        {"DBRTOVAR.DBF cut short, inside a group", nullptr, false, 2, [&] { cut("DBRTOVAR.DBF"); }, old,
+         nullptr},
+        {"DBRHEAD.DBF cut short, between the reads of DBRTOVAR.DBF and DBRPLATR.DBF", "DBRTOVAR.DBF", false,
+         0, [&] { cut("DBRHEAD.DBF"); }, std::nullopt, "Не удается подключится к базе УЛМЕКС ("},
+        {"DBRPLATV.DBF written again at every reading", "DBRPLATV.DBF", true, 0,
+         [&] {
+             writeInPlace({1, 10 + ++toggles, 25}, {S("DBRPLATV.DBF")});
+         },
+         std::nullopt, "Другая программа все время изменяет таблицы"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        folder = orv::test::UlmexFolder(set());
+        fill(folder, old);
+        folder.write();
+        struct ChangingUi : ScriptedUi {
+            int at = 0;
+            std::function<void()> change;
+            Answer askReplace(const QString& question) override {
+                questions << question;
+                if (questions.size() == at) change();
+                return Answer::Yes;
+            }
+        } changing;
+        changing.at = c.atQuestion;
+        changing.change = c.change;
+        TDM_F module;
+        bool changed = false;
+        module.DbN.setReadObserver([&](const QString& table) {
+            if (c.afterRead && table == S(c.afterRead) && (c.everyRead || !changed)) {
+                changed = true;
+                c.change();
+            }
+        });
+        UlmexContext env = environment();
+        env.module = &module;
+        env.questions = &changing;
+        env.messageList = &changing;
+        UlmexNLoader loader(env);
+        loader.setGroupLimits({2, 600000});
+        const auto summary = loader.LoadUlmexNBatch(set(), false);
+        const QString all = joined(summary.messages);
+        if (!c.stored) {
+            EXPECT_EQ(summary.loaded, 0) << all.toStdString();
+            EXPECT_TRUE(changing.questions.isEmpty());
+            EXPECT_EQ(summary.messages.filter(S(c.told)).size(), 1) << all.toStdString();
+            continue;
+        }
+        EXPECT_EQ(summary.loaded, kCount) << all.toStdString();
+        EXPECT_EQ(changing.questions.size(), kCount) << all.toStdString();
+        EXPECT_FALSE(all.contains(S("не загружена"))) << all.toStdString();
+        for (int i = 1; i <= kCount; ++i) {
+            const QString n = declNo(i).number();
+            const auto paid = [&](const char* field) {
+                return scalar(S("SELECT ") + S(field) + S(" FROM VIEW_PAY_RUB WHERE ID_GTD = :ID"),
+                              {{S("ID"), n}})
+                    .toDecimal();
+            };
+            EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), n}}), 1) << i;
+            EXPECT_EQ(
+                scalar(S("SELECT T_CUSTCOST FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), n}}).toDecimal(),
+                dec(QByteArray::number(100 * i * c.stored->goods)))
+                << i;
+            EXPECT_EQ(paid("R_TAMPROC"), dec(QByteArray::number(c.stored->fee))) << i;
+            EXPECT_EQ(paid("R_IMPPOSHL"), dec(QByteArray::number(c.stored->duty * i))) << i;
+        }
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "DbfFixture.h"
 #include "platform/dbf/DbfReader.h"
+#include "platform/dbf/OneState.h"
 #include "platform/dbf/OutsideFile.h"
 #include "platform/paradox/ParadoxTable.h"
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace orv;
 using orv::test::DbfFixtureRow;
@@ -268,6 +270,42 @@ TEST(OutsideFile, ChangesSinceTheFileWasOpenedAreNamed) {
         EXPECT_TRUE(error.contains(path)) << c.title << ": " << error.toStdString();
         EXPECT_TRUE(error.contains(S(c.said))) << c.title << ": " << error.toStdString();
     }
+}
+
+// A set's file copied to be read as one state of the set: the copy holds its bytes, and a file
+// grown with zeros costs its copy no more disk than it costs itself.
+TEST(CopyOutsideFile, CopiesTheBytesAndLeavesHolesHoles) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(S("Doblist.db"));
+    const QByteArray head(70000, 'a');
+    writeBytes(path, head);
+    growSparse(path);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(kHuge - 3));
+        ASSERT_EQ(file.write("end"), 3);
+    }
+    const auto diskBytes = [](const QString& p) {
+        struct stat st {};
+        return stat(QFile::encodeName(p).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+    };
+    if (diskBytes(path) > (qint64(64) << 20)) GTEST_SKIP() << "the file system keeps no holes";
+    const QString copy = dir.filePath(S("copy.db"));
+    // A file of the copy's name is replaced.
+    writeBytes(copy, QByteArray(10, 'x'));
+    CopyOutsideFile(path, copy);
+    QFile copied(copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.size(), kHuge);
+    EXPECT_EQ(copied.read(head.size()), head);
+    ASSERT_TRUE(copied.seek(kHuge / 2));
+    EXPECT_EQ(copied.read(4), QByteArray(4, '\0'));
+    ASSERT_TRUE(copied.seek(kHuge - 3));
+    EXPECT_EQ(copied.read(3), QByteArray("end"));
+    EXPECT_LT(diskBytes(copy), qint64(64) << 20);
+    EXPECT_EQ(QFileInfo(copy).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 }
 
 // A table read a part at a time and rewritten by another program between its reads: what would be
