@@ -103,7 +103,11 @@ void wordExport(const Context& ctx) {
                 layer.SetBookmark(QStringLiteral("DateEnd"), QStringLiteral("31.12.2024"));
                 layer.FillTable(2, lines);
             });
-            const int rows = layer.WordDoc.table(2).rowCount();
+            // A headless office, as here, cannot show the document: its lines are in parts of the
+            // table, tables 2, 3, ... (the template has none after the pattern).
+            int rows = 0;
+            for (int t = 2; t <= layer.WordDoc.tableCount(); ++t)
+                rows += layer.WordDoc.table(t).rowCount();
             if (rows != size + 2) throw std::runtime_error("the table does not hold every line");
             layer.WordDoc.close();
             layer.Release();
