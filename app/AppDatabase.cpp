@@ -563,7 +563,9 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
     attachment_.detach();
     // One upgrade at a time: a second start waits for the first, which mostly ends meanwhile.
     UpgradeLock lock(name);
-    if (!lock.acquire(upgradeWaitMs_))
+    if (!lock.acquire(upgradeWaitMs_) && !lock.foreignReason().isEmpty())
+        throw refuse(foreignFile(lock.path(), lock.foreignReason(), name));
+    if (!lock.held())
         throw refuse(
             DatabaseVersionError(QStringLiteral("Базу данных %1 сейчас обновляет другое рабочее место.\n"
                                                 "Запустите программу снова через минуту.")
@@ -587,6 +589,11 @@ void AppDatabase::upgradeIfOlder(const orv::fb::ConnectParams& params) {
             backup = orv::fb::backupPathFor(params, from);
             if (!journal.write(from, backup)) throw refuse(folderNotWritable(folder, name));
             orv::fb::backupTo(params, backup);
+        } catch (const orv::fb::BackupNameTakenError& e) {
+            journal.remove();
+            const QString reason = foreignReasonAt(e.file());
+            throw refuse(foreignFile(
+                e.file(), reason.isEmpty() ? QStringLiteral("файл с этим именем уже есть") : reason, name));
         } catch (const orv::fb::BackupSpaceError& e) {
             journal.remove();
             throw refuse(DatabaseVersionError(

@@ -28,6 +28,18 @@ const QByteArray kFirstLine = "ORV upgrade";
 UpgradeJournal::UpgradeJournal(const QString& database)
     : database_(database), path_(database + QStringLiteral(".upgrade")) {}
 
+QString foreignReasonAt(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("это ссылка на другой файл");
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("это папка");
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("это не обычный файл");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("его владелец %1, а не %2")
+            .arg(accountName(st.st_uid), accountName(::geteuid()));
+    return {};
+}
+
 bool UpgradeJournal::exists() const {
     struct stat st {};
     return ::lstat(QFile::encodeName(path_).constData(), &st) == 0;
@@ -137,10 +149,33 @@ UpgradeLock::~UpgradeLock() {
 bool UpgradeLock::acquire(int waitMs) {
     const QByteArray name = QFile::encodeName(path_);
     const QDeadlineTimer deadline(waitMs);
+    foreign_.clear();
     for (;;) {
         if (fd_ < 0) {
-            fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd_ < 0) return false;
+            // No program's lock is a link, a folder or a pipe: what no one will remove is named
+            // at once. Another account's file goes when that account's upgrade ends.
+            if (const QString reason = foreignReasonAt(path_); !reason.isEmpty()) {
+                struct stat st {};
+                const bool others = ::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+                if (!others || deadline.hasExpired()) {
+                    foreign_ = reason;
+                    return false;
+                }
+                QThread::msleep(100);
+                continue;
+            }
+            fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+            if (fd_ < 0) {
+                // Put there since it was looked at: looked at again.
+                if (!foreignReasonAt(path_).isEmpty()) continue;
+                return false;
+            }
+            struct stat opened {};
+            if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
+                ::close(fd_);
+                fd_ = -1;
+                continue;
+            }
         }
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             struct stat opened {

@@ -8,6 +8,10 @@
 
 namespace orv::app {
 
+// What lies at `path` that no file of the user's own made by this program would be: a link, no
+// plain file, another account's file. Empty when nothing is there or it is his own plain file.
+QString foreignReasonAt(const QString& path);
+
 class UpgradeJournal {
 public:
     explicit UpgradeJournal(const QString& database);
@@ -56,11 +60,18 @@ public:
 
     // Takes the lock, trying for up to `waitMs`; false when another process still holds it or
     // the lock file cannot be made. The lock goes with this object (which removes the file) or
-    // with the process (the file then stays, empty, and is taken again).
+    // with the process (the file then stays, empty, and is taken again). A link or anything
+    // that is no plain file under its name gives false at once, another account's file once the
+    // wait is over (its owner's upgrade removes it when done); foreignReason() says which.
     bool acquire(int waitMs);
+    bool held() const { return held_; }
+    QString path() const { return path_; }
+    // Why the lock's name holds what this user cannot take (empty when it does not).
+    const QString& foreignReason() const { return foreign_; }
 
 private:
     QString path_;
+    QString foreign_;
     int fd_ = -1;
     bool held_ = false;
 };

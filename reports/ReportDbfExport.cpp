@@ -52,10 +52,10 @@ orv::print::GridFieldKind kindOf(orv::data::FieldType t) {
 
 // Replaces `target` by a copy of `source`.
 // The copy is a new file of the user's alone, whatever the template's rights; a link planted in
-// its place is not followed.
-void copyReplacing(const QString& source, const QString& target) {
+// its place is not followed. It stays open in `copy`, so that the rows go into the file made.
+void copyReplacing(const QString& source, QFile& copy, const QString& target) {
     QString error;
-    if (!copyToOwnFile(source, target, &error)) throw OutsideTableError(error);
+    if (!copyIntoOwnFile(source, copy, target, &error)) throw OutsideTableError(error);
 }
 
 OutsideValue integerOf(const QVariant& v) {
@@ -121,11 +121,13 @@ QString ReportDbfExport::exportSverka(ReportSession& s, const QString& folder,
         throw OutsideTableError(QStringLiteral("Не найден шаблон %1").arg(QDir::toNativeSeparators(source)));
     const QDir dir(folderOrCurrent(folder));
     const QString target = dir.filePath(inn + QStringLiteral(".dbf"));
-    copyReplacing(source, target);
+    QFile table;
+    QFile memoCopy;
+    copyReplacing(source, table, target);
     if (const QString memo = DbfReader::memoPath(source); !memo.isEmpty())
-        copyReplacing(memo, dir.filePath(inn + QLatin1Char('.') + QFileInfo(memo).suffix()));
+        copyReplacing(memo, memoCopy, dir.filePath(inn + QLatin1Char('.') + QFileInfo(memo).suffix()));
 
-    DbfWriter out(target);
+    DbfWriter out(target, table, &memoCopy);
     orv::data::Query& q = s.qReport();
     if (!q.isActive()) return target;
     auto text = [](const QVariant& v) { return v.isNull() ? OutsideValue() : OutsideValue(v.toString()); };

@@ -1,12 +1,12 @@
 #include "accounting/licence/LicenceRecord.h"
 
 #include "platform/core/Decimal.h"
+#include "platform/core/OwnFile.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <stdexcept>
 
 namespace orv::accounting::licence {
@@ -296,11 +296,11 @@ void SaveLicenceRecord(const LicenceRecord& record, const QString& path) {
                            {QStringLiteral("fields"), fieldsJson(LicenceFields())},
                            {QStringLiteral("record"), values},
                            {QStringLiteral("lists"), lists}};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("Не удалось создать файл " + path).toStdString());
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    if (!file.commit()) throw std::runtime_error(("Не удалось записать файл " + path).toStdString());
+    // Written whole beside the name and put in its place, the user's alone: a link or another
+    // account's file under the name is refused.
+    QString error;
+    if (!orv::replaceOwnFile(path, QJsonDocument(root).toJson(QJsonDocument::Indented), &error))
+        throw std::runtime_error(error.toStdString());
 }
 
 LicenceRecord LoadLicenceRecord(const QString& path) {

@@ -1,5 +1,6 @@
 #include "accounting/licence/TbFile.h"
 
+#include "platform/core/OwnFile.h"
 #include "platform/dbf/CodePage.h"
 
 #include <QFile>
@@ -186,9 +187,10 @@ void WriteTbFile(const LicenceRecord& record, QIODevice& device) {
 }
 
 void WriteTbFile(const LicenceRecord& record, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(("Не удалось создать файл " + path).toStdString());
+    // A new file of the user's own: a link or another account's file under the name is refused.
+    QFile file;
+    QString error;
+    if (!orv::createOwnFile(file, path, &error)) throw std::runtime_error(error.toStdString());
     // The file is closed by QFile on every way out; what was written stays.
     WriteTbFile(record, file);
 }

@@ -1,5 +1,7 @@
 #include "app/helpers/FileHelpers.h"
 
+#include "platform/core/OwnFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -23,8 +25,10 @@ QString GetTempFile(const QString& prefix) {
 }
 
 bool WriteZeroByteAt(const QString& fileName, std::int64_t offset) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
+    // Written where it lies only when it is the user's own plain file: never through a link, into
+    // another account's file or a second name of a file, and never waiting on a pipe.
+    QFile file;
+    if (!orv::openOwnFileInPlace(file, fileName, nullptr)) return false;
     // A byte past the end would grow the file: that is no header repair.
     if (offset < 0 || offset >= file.size()) return false;
     if (!file.seek(offset)) return false;

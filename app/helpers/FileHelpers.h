@@ -11,7 +11,8 @@ namespace orv {
 QString GetTempFile(const QString& prefix);
 
 // Writes one byte 0 at `offset` of an existing file. False (never an exception) when the file
-// cannot be opened for writing, the offset lies outside the file or the write fails.
+// cannot be opened for writing, is not the user's own plain file of one name (a link, a pipe,
+// another account's file), the offset lies outside the file or the write fails.
 bool WriteZeroByteAt(const QString& fileName, std::int64_t offset);
 
 // Flag 1 clears the language-driver byte (offset 29) of a dBASE header, flag 2 the table-flags

@@ -167,8 +167,7 @@ QString GridDbfExport::exportRows(const report::ReportDataSource& rows,
     // A memo file of an earlier export would outlive a table that has none now.
     if (!memo)
         if (const QString old = DbfReader::memoPath(path); !old.isEmpty()) QFile::remove(old);
-    DbfWriter::create(path, specs);
-    DbfWriter writer(path);
+    DbfWriter writer(path, specs);
     for (int r = 0; r < rows.rowCount(); ++r) {
         DbfValues values;
         for (const DbfExportField& f : structure)

@@ -155,6 +155,7 @@ QList<std::pair<int, int>> RepeatedRecordsFinder::add(const OutsideTable& part, 
 }
 
 bool NumberPattern::mayBe(const QString& number) const {
+    if (oneOf) return oneOf->contains(number);
     if (only) return number == *only;
     // A part of the declaration's own number that is malformed cannot be told apart either.
     const NumberPattern other = PatternOfNumber(number);
@@ -175,6 +176,41 @@ bool KeyHoldsControl(const QString& text) {
 
 bool KeyHasBlankInFront(const QString& text) {
     return !text.isEmpty() && (text.front() == QLatin1Char(' ') || text.front() == QChar(0x00A0));
+}
+
+namespace {
+bool blankOrNul(QChar c) {
+    return c == QLatin1Char(' ') || c == QChar(0x00A0) || c.unicode() == 0;
+}
+} // namespace
+
+bool KeyDamagedInFront(const QString& text) {
+    return !text.isEmpty() && blankOrNul(text.front());
+}
+
+QString KeyAfterDamage(const QString& text) {
+    qsizetype at = 0;
+    while (at < text.size() && blankOrNul(text[at]))
+        ++at;
+    return text.mid(at).trimmed();
+}
+
+bool MayBeKeyDamagedInFront(const QString& damaged, const QString& key) {
+    const QString rest = KeyAfterDamage(damaged);
+    if (rest.isEmpty()) return false;
+    const QString sound = key.trimmed();
+    return rest == sound || (damaged.size() == sound.size() && sound.endsWith(rest));
+}
+
+QString ShownKey(const QString& text) {
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+    }
+    return shown;
 }
 
 NumberPattern PatternOfNumber(const QString& number) {
@@ -210,7 +246,7 @@ void DamagedSet::addOrphan(const OutsideTable& table, const QString& tableName, 
 void DamagedSet::addOrphan(const QString& tableName, int record, const QString& field,
                            const NumberPattern& belongsTo, const QString& key) {
     const QString where = RecordPlace(tableName, record, field);
-    QString carried = key;
+    QString carried = ShownKey(key);
     if (carried.isEmpty() && belongsTo.wellFormed())
         carried =
             *belongsTo.office + QLatin1Char('/') + *belongsTo.date + QLatin1Char('/') + *belongsTo.serial;

@@ -38,6 +38,9 @@ struct NumberPattern {
     // A row that is a declaration's own (a header whose details go by another key) may be
     // that declaration's only: its number as the row gives it.
     std::optional<QString> only;
+    // A row whose key was damaged in front (KeyDamagedInFront) may be only these declarations'
+    // (none: it may be no declaration's of the set).
+    std::optional<QStringList> oneOf;
 
     bool wellFormed() const { return separated && office && date && serial; }
     // Whether a declaration of that number may be the row's: each part the row gives agrees.
@@ -92,6 +95,18 @@ bool KeyHoldsControl(const QString& text);
 // source never writes one, so the field was damaged, and without its blank the key may be
 // another declaration's.
 bool KeyHasBlankInFront(const QString& text);
+// Whether a key begins with a blank, a no-break space or a NUL: its first characters were
+// damaged (overwritten, or pushed aside by what stands there).
+bool KeyDamagedInFront(const QString& text);
+// A key damaged in front, read without what stands in front: empty when nothing follows it.
+QString KeyAfterDamage(const QString& text);
+// Whether a key damaged in front (`damaged`, as its cell reads) may be the sound key `key`: the
+// key it reads as without what stands in front, or one as long as the cell whose end it is (its
+// first characters overwritten).
+bool MayBeKeyDamagedInFront(const QString& damaged, const QString& key);
+// A key or number as it stands in its file, for messages: a control character (a NUL, a TAB) is
+// shown by its picture (␀, ␉), so that a message neither ends at it nor hides it.
+QString ShownKey(const QString& text);
 
 // The parts of a number given whole ("office/ddmmyy/serial"), or of a number of 23 characters
 // whose separators are damaged, by their places.

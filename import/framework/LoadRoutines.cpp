@@ -1,6 +1,7 @@
 #include "import/framework/LoadRoutines.h"
 
 #include "import/framework/LoadErrors.h"
+#include "platform/core/OwnFile.h"
 
 #include <QFile>
 
@@ -118,8 +119,8 @@ QStringList UlmexTextFields() {
 }
 
 bool ClearDbfLanguageByte(const QString& fileName) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadWrite)) return false;
+    QFile f;
+    if (!orv::openOwnFileInPlace(f, fileName, nullptr)) return false;
     if (f.size() < 30 || !f.seek(29)) return false;
     char byte = 0;
     if (f.read(&byte, 1) != 1) return false;

@@ -41,8 +41,9 @@ QString CutToWidth(const QString& text, int width, const QString& label, const Q
                    QStringList& messages);
 
 // Clears the language-driver byte (offset 29) of a dBASE file's header in place when it is not
-// 0; a file that cannot be opened, or whose byte is already 0, is left untouched. True when the
-// byte is 0 afterwards.
+// 0; a file that cannot be opened, or whose byte is already 0, is left untouched, and so is
+// anything but the user's own plain file of one name (a link, a pipe, another account's file).
+// True when the byte is 0 afterwards.
 bool ClearDbfLanguageByte(const QString& fileName);
 
 // The fields of the ULMEX exchange tables (both layouts) that are texts whatever their digits:

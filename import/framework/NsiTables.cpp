@@ -137,13 +137,12 @@ void writeNsiTables(const QString& folder) {
     }
     {
         const QString path = dir.filePath(QStringLiteral("TAMPLAT.DBF"));
-        DbfWriter::create(path,
-                          {{QStringLiteral("SHIFR"), 'C', 4, 0},
-                           {QStringLiteral("NAME"), 'C', 120, 0},
-                           {QStringLiteral("DATBEG"), 'D', 8, 0},
-                           {QStringLiteral("PR_PLAT"), 'N', 2, 0}},
-                          0x65);
-        DbfWriter w(path);
+        DbfWriter w(path,
+                    {{QStringLiteral("SHIFR"), 'C', 4, 0},
+                     {QStringLiteral("NAME"), 'C', 120, 0},
+                     {QStringLiteral("DATBEG"), 'D', 8, 0},
+                     {QStringLiteral("PR_PLAT"), 'N', 2, 0}},
+                    0x65);
         for (const QDate& edition : {edition1997(), edition2003()})
             for (const auto& k : paymentKindsOfEdition(edition))
                 w.append({{QStringLiteral("SHIFR"), k.code},

@@ -1,6 +1,5 @@
 #include "import/framework/OldLayoutTables.h"
 
-#include "app/helpers/FileHelpers.h"
 #include "import/framework/LoadRoutines.h"
 #include "platform/settings/SettingsIni.h"
 
@@ -41,7 +40,8 @@ OldLayoutTables::OldLayoutTables(orv::SettingsIni& settings, QObject* parent)
     m_ulmexGroup.addClosedAlso(&tKTSG47A);
     for (OutsideTableSlot* t :
          {&tDeclA, &tDobListA, &tG47A, &tGBA, &tG44A, &tDeclCCSA, &tKTSA, &tKTSTovA, &tKTSG47A}) {
-        t->setBeforeOpen([this](const QString& path) { resetDbf(path); });
+        // Decl\ResetDBF on reads every table as its byte cleared would have it read.
+        t->setLanguageByteRead([this] { return !m_settings.readBool(orv::cfg::Decl::ResetDBF); });
         t->setTextFields(UlmexTextFields());
     }
     // The declaration's key of every row, and the goods number of the goods and their payments.
@@ -55,10 +55,6 @@ OldLayoutTables::OldLayoutTables(orv::SettingsIni& settings, QObject* parent)
         t->setRequiredFields({QStringLiteral("ND")});
     for (OutsideTableSlot* t : {&tDobList, &tG47})
         t->setRequiredFields({QStringLiteral("ND"), QStringLiteral("G32")});
-}
-
-void OldLayoutTables::resetDbf(const QString& path) const {
-    if (m_settings.readBool(orv::cfg::Decl::ResetDBF)) ClearDbfHeaderBytes(path, 1 | 2);
 }
 
 void OldLayoutTables::OpenDbUlmex() {

@@ -17,7 +17,8 @@ namespace orv::load {
 class OldLayoutTables : public QObject {
     Q_OBJECT
 public:
-    // `settings` gives the folders and Decl\ResetDBF.
+    // `settings` gives the folders and Decl\ResetDBF: when it is on, the ULMEX tables' texts are
+    // read as cp866 whatever the language byte of their header says; when off, as it says.
     explicit OldLayoutTables(orv::SettingsIni& settings, QObject* parent = nullptr);
 
     OutsideConnection dbDecl;
@@ -48,8 +49,6 @@ public:
     bool OpenKtsOldTables(bool raiseOnError);
 
 private:
-    void resetDbf(const QString& path) const;
-
     orv::SettingsIni& m_settings;
     OutsideTableGroup m_declGroup;
     OutsideTableGroup m_ulmexGroup;

@@ -55,16 +55,15 @@ void OutsideTableSlot::open() {
 }
 
 QString OutsideTableSlot::prepare() {
-    const QString path = existingFilePath();
-    if (m_beforeOpen) m_beforeOpen(path);
-    return path;
+    return existingFilePath();
 }
 
 void OutsideTableSlot::read(const QString& path) {
     m_table.reset();
     if (m_format == Format::Dbf) {
         DbfReadOptions options;
-        options.codePage = CodePage::Cp866; // the connection's language driver "dBASE RUS cp866"
+        // The connection's language driver "dBASE RUS cp866".
+        if (!m_languageByteRead || !m_languageByteRead()) options.codePage = CodePage::Cp866;
         OutsideTable table = DbfReader::read(path, options);
         for (const QString& name : m_textFields)
             table.checkTextField(name);
@@ -85,8 +84,6 @@ void OutsideTableSlot::read(const QString& path) {
 }
 
 void OpenTogether(const QList<OutsideTableSlot*>& tables, const QList<OutsideTableSlot*>& mayBeMissing) {
-    // The hooks repair headers in place: they run before the reads, so that their writes are not
-    // taken for another program's.
     QList<std::pair<OutsideTableSlot*, QString>> toRead;
     for (OutsideTableSlot* t : tables) {
         if (t->isOpen()) continue;

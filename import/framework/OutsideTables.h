@@ -63,8 +63,11 @@ public:
 
     const QString& fileName() const { return m_fileName; }
     OutsideConnection& connection() const { return *m_connection; }
-    // Run on the file's path before every open (header repairs).
-    void setBeforeOpen(std::function<void(const QString& path)> hook) { m_beforeOpen = std::move(hook); }
+    // Whether the language byte of a dBASE table's header names the code page of its texts (cp866
+    // when it names none). Without the rule, or while it says no, they are read as cp866 whatever
+    // the byte says: as the connection's language driver reads a table whose byte is cleared.
+    // The outside program's files are never written.
+    void setLanguageByteRead(std::function<bool()> rule) { m_languageByteRead = std::move(rule); }
     // Fields of a dBASE table read as text (keys, codes): a table that has one of them as
     // another type fails to open (OutsideTable::checkTextField).
     void setTextFields(QStringList names) { m_textFields = std::move(names); }
@@ -88,7 +91,7 @@ public:
 
 private:
     friend void OpenTogether(const QList<OutsideTableSlot*>&, const QList<OutsideTableSlot*>&);
-    // Runs the hook on the file that must be there; its path.
+    // The path of the file that must be there (OutsideTableMissing when there is none).
     QString prepare();
     // Reads the file at `path` as the table.
     void read(const QString& path);
@@ -96,15 +99,15 @@ private:
     OutsideConnection* m_connection;
     QString m_fileName;
     Format m_format;
-    std::function<void(const QString&)> m_beforeOpen;
+    std::function<bool()> m_languageByteRead;
     QStringList m_requiredFields;
     QStringList m_textFields;
     std::optional<OutsideTable> m_table;
 };
 
 // Opens the tables of `tables` that are not open as one state of their files (ReadAsOneState):
-// the hook of each is run first, then they are read one after another, all again when another
-// program changed one of them meanwhile. A table of `mayBeMissing` whose file is not there stays
+// they are read one after another, all again when another program changed one of them
+// meanwhile. A table of `mayBeMissing` whose file is not there stays
 // closed. A failure closes the tables opened here and goes on to the caller.
 void OpenTogether(const QList<OutsideTableSlot*>& tables, const QList<OutsideTableSlot*>& mayBeMissing = {});
 

@@ -27,7 +27,6 @@ TDM_F::TDM_F(QObject* parent)
       tDecl_G47(DbD, QStringLiteral("Decl_G47.db"), Px), tDecl_G44(DbD, QStringLiteral("Decl_G44.db"), Px) {
     setObjectName(QStringLiteral("DM_F"));
     for (OutsideTableSlot* t : ulmexTables(true)) {
-        t->setBeforeOpen([](const QString& path) { orv::load::ClearDbfLanguageByte(path); });
         t->setTextFields(orv::load::UlmexTextFields());
     }
 }

@@ -2,7 +2,8 @@
 // TDM_F: the data module of the outside tables in their newer layouts: the ULMEX exchange
 // tables through the dBASE connection DbN and the Мирдекс tables through the Paradox connection
 // DbD. Its users set the connections' folders and open and close its tables; every newer-layout
-// dBASE table has the language byte of its header cleared before it is read.
+// dBASE table is read as cp866 whatever the language byte of its header says, the files left as
+// the declarants' program wrote them.
 
 #include "import/framework/OutsideTables.h"
 

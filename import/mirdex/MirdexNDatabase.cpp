@@ -40,6 +40,12 @@ bool isKts(MirdexTable t) {
     return t == MirdexTable::Kts || t == MirdexTable::Kts_Dob || t == MirdexTable::Kts_47;
 }
 
+// What a declaration's row whose key (ND) is another number than its own (G07) is told by.
+QString otherKeyText(const QString& key, const QString& number) {
+    return QStringLiteral("ключ %1 не совпадает с номером декларации %2 (G07)")
+        .arg(orv::load::ShownKey(orv::load::KeyText(key)), orv::load::ShownKey(orv::load::KeyText(number)));
+}
+
 QString closedMessage(MirdexTable t) {
     return QStringLiteral("Таблица ") + MirdexNDatabase::fileName(t) + QStringLiteral(" не открыта");
 }
@@ -173,10 +179,10 @@ void MirdexNDatabase::clear(MirdexTable t) {
         m_declByNumber.clear();
         m_declNumbers.clear();
         m_unreadDecl.clear();
+        m_otherKeyDecl.clear();
         m_declarationKeys.clear();
     }
     if (t == MirdexTable::Doblist) m_goodsNumbers.clear();
-    if (t == MirdexTable::Decl_Reg) m_blankReg.clear();
 }
 
 void MirdexNDatabase::closeKts() {
@@ -282,6 +288,8 @@ void MirdexNDatabase::read(MirdexTable t) {
                 m_declNumbers.push_back(key);
                 if (nd >= 0 && (text.isEmpty() || !orv::load::PatternOfNumber(text).wellFormed()))
                     m_unreadDecl.append({part.recordNumber(r), text, orv::load::KeyText(part.text(r, nd))});
+                else if (nd >= 0 && orv::load::KeyText(part.text(r, nd)) != text)
+                    m_otherKeyDecl.append({part.recordNumber(r), text, orv::load::KeyText(part.text(r, nd))});
                 if (checking && !text.isEmpty()) {
                     const auto earlier = firstOfNumber.constFind(key);
                     if (earlier == firstOfNumber.constEnd()) {
@@ -353,15 +361,18 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
     const QString raw = part.text(r, number);
     const QString text = orv::load::KeyText(raw);
     if (header && text.isEmpty()) return;
+    orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
     // A registration row's key with a blank in front was damaged: without the blank it reads as
-    // a declaration's that may not be its own. That declaration is refused naming the row, and so
-    // is one left without a registration row (MirdexNReader).
-    if (t == MirdexTable::Decl_Reg && orv::load::KeyHasBlankInFront(raw)) {
-        m_blankReg.append(record);
-        found(Finding::Unread, field, orv::load::PatternOfNumber(text));
+    // a declaration's that may not be its own. That declaration is refused naming the row; one
+    // left without a registration row loads as any such does.
+    if (t == MirdexTable::Decl_Reg && orv::load::KeyHasBlankInFront(raw) &&
+        !orv::load::KeyHoldsControl(raw)) {
+        if (pattern.wellFormed() && !m_declarationKeys.count(keys[size_t(r)]))
+            found(Finding::Orphan, field, pattern, raw);
+        else
+            found(Finding::Unread, field, pattern);
         return;
     }
-    orv::load::NumberPattern pattern = orv::load::PatternOfNumber(text);
     // A declaration's row concerns that declaration alone: its rows go by its key.
     if (header) pattern.only = text;
     const bool ofDeclaration = !header && m_declarationKeys.count(keys[size_t(r)]) > 0;
@@ -381,6 +392,10 @@ void MirdexNDatabase::check(MirdexTable t, const OutsideTable& part, int r, QLis
         if (!orv::load::PatternOfNumber(orv::load::KeyText(key)).wellFormed() ||
             orv::load::KeyHoldsControl(key))
             found(Finding::Unread, QStringLiteral("ND"), pattern);
+        // The detail rows of the declaration go by its key, which holds its number: a key of
+        // another number would load that declaration's rows under this one's.
+        else if (orv::load::KeyText(key) != text)
+            found(Finding::Defect, QStringLiteral("ND"), pattern, otherKeyText(key, raw));
         return;
     }
     // A detail row whose key is no declaration's belongs to none the loader could find.
@@ -505,6 +520,14 @@ QString MirdexNDatabase::whyNotFound(const QString& number) const {
             if (!unread) continue;
             orv::load::DamagedSet damage;
             damage.add(fileName(MirdexTable::Decl), d.record, QStringLiteral("G07"), {});
+            return damage.refusalOf(number);
+        }
+        // A record keyed by the number under another number may be the declaration asked for.
+        for (const UnreadDecl& d : m_otherKeyDecl) {
+            if (d.key != orv::load::KeyText(number)) continue;
+            orv::load::DamagedSet damage;
+            damage.addDefect(fileName(MirdexTable::Decl), d.record, QStringLiteral("ND"),
+                             otherKeyText(d.key, d.number), {});
             return damage.refusalOf(number);
         }
     }

@@ -96,14 +96,12 @@ public:
     // G07 of every Decl.db row, in the table's order.
     QStringList declarationNumbers() const;
     // Why the declaration `number` that Decl.db does not hold may be there: a record whose number
-    // cannot be read, named by its table, record and field; empty when there is none.
+    // cannot be read, or one keyed (ND) by that number under another number (G07), named by its
+    // table, record and field; empty when there is none.
     QString whyNotFound(const QString& number) const;
     // Every row of the declaration numbered `number` (G07), each table looked up once.
     DeclarationRows rowsOfDeclaration(const QString& number) const;
 
-    // The records of Decl_Reg.db whose key has a blank in front: each is a declaration's whose
-    // key was damaged, and which one cannot be told.
-    const QList<int>& registrationsWithBlankInFront() const { return m_blankReg; }
 
     static QString fileName(MirdexTable t);
 
@@ -165,9 +163,10 @@ private:
         QString key;
     };
     QList<UnreadDecl> m_unreadDecl;
+    // The Decl.db rows whose key (ND) is another number than their own (G07).
+    QList<UnreadDecl> m_otherKeyDecl;
     // The keys (ND) of the declarations, and (key, goods number) of the goods of Doblist.db.
     std::unordered_set<int> m_declarationKeys;
-    QList<int> m_blankReg;
     std::set<std::pair<int, qint64>> m_goodsNumbers;
 };
 

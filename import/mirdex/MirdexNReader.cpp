@@ -126,14 +126,6 @@ MirdexDeclaration MirdexNReader::read(const QString& idGtd, const QDate& date,
         if (m_damage)
             if (const QString refusal = m_damage->refusalOf(idGtd); !refusal.isEmpty())
                 throw LoadError(refusal);
-        // Without a registration row of its own, it may be the declaration whose row's key was
-        // damaged by a blank in front.
-        if (!options.bodyOnly && rows.reg.isEmpty() && !m_tables.registrationsWithBlankInFront().isEmpty()) {
-            orv::load::DamagedSet damage;
-            damage.add(MirdexNDatabase::fileName(MirdexTable::Decl_Reg),
-                       m_tables.registrationsWithBlankInFront().first(), QStringLiteral("ND"), {});
-            throw LoadError(damage.refusalOf(idGtd));
-        }
         if (!options.bodyOnly) {
             d.client = client(rows);
             d.contract = contract(rows);

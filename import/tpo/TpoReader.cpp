@@ -442,11 +442,18 @@ orv::load::DamagedSet TpoReader::damageOf(TpoForm form) const {
             // order's key.
             const bool wellFormed =
                 std::all_of(key.begin(), key.end(), [](QChar c) { return c.isLetterOrNumber(); });
-            // A blank in front of a key of the Paradox form: without it the key may be another
-            // order's than its own, which cannot be told.
-            if (form == TpoForm::Paradox && orv::load::KeyHasBlankInFront(raw))
-                damage.add(*table, name, r, S("NUM_TPO"), {}); // may be any order's
-            else if (orv::load::KeyHoldsControl(raw) && wellFormed && orderOfKey.contains(ComparableKey(key)))
+            // A blank in front of a key of the Paradox form was damage: the row may be the order
+            // the key names after it (any of the same number once trimmed), and no other. One
+            // naming no order of the set belongs to none, and is named as it stands. A key with
+            // nothing readable after the blank goes by the rules below.
+            if (form == TpoForm::Paradox && orv::load::KeyHasBlankInFront(raw) && !key.isEmpty() &&
+                wellFormed && !orv::load::KeyHoldsControl(raw)) {
+                if (orderOfKey.contains(ComparableKey(key)))
+                    damage.add(*table, name, r, S("NUM_TPO"), {.only = orderOfKey.value(ComparableKey(key))});
+                else
+                    damage.addOrphan(*table, name, r, S("NUM_TPO"), {.only = QString()}, raw);
+            } else if (orv::load::KeyHoldsControl(raw) && wellFormed &&
+                       orderOfKey.contains(ComparableKey(key)))
                 damage.add(*table, name, r, S("NUM_TPO"), {.only = orderOfKey.value(ComparableKey(key))});
             else if (orv::load::KeyHoldsControl(raw) || key.isEmpty() ||
                      (!wellFormed && !orders.contains(ComparableKey(key))))

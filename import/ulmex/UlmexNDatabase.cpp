@@ -130,8 +130,8 @@ void UlmexNDatabase::connect(const QString& folder, bool withKts) {
     try {
         m_module->DbN.setPath(folder);
         m_module->DbN.connect();
-        // Each file has its language byte cleared as it is opened (the module's rule); the tables
-        // are read as one state of the set.
+        // Each file is read as cp866 whatever its language byte says (the module's rule); the
+        // tables are read as one state of the set.
         orv::load::OpenTogether(m_module->ulmexTables(withKts));
     } catch (const std::exception& e) {
         disconnect(ignored);
@@ -274,6 +274,8 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
     const bool detailRows =
         std::any_of(tables.cbegin(), tables.cend(), [](UlmexTable t) { return t != UlmexTable::DbrHead; });
     QSet<RawKey> headers;
+    // The headers' keys, which a row whose key was damaged in front may be.
+    QList<DeclKey> headerKeys;
     if (detailRows && hasTable(UlmexTable::DbrHead)) {
         const OutsideTable& head = table(UlmexTable::DbrHead);
         if (head.rowCount() > 0) {
@@ -281,8 +283,11 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
             const int g072 = head.requireField(QStringLiteral("G072"));
             const int g073 = head.requireField(QStringLiteral("G073"));
             headers.reserve(head.rowCount());
-            for (int r = 0; r < head.rowCount(); ++r)
+            for (int r = 0; r < head.rowCount(); ++r) {
                 headers.insert(rawKey(head, r, g071, g072, g073));
+                const DeclKey key = DeclKey::of(head.row(r));
+                if (key.g072.isValid()) headerKeys.append(key);
+            }
         }
     }
     // The goods of each declaration as their rows give them (key and goods number): a goods
@@ -325,6 +330,10 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
             bool dated = false;
             orv::load::NumberPattern pattern;
             bool ofAHeader = false;
+            // A key damaged in front in its office code or serial, the rest of each such part
+            // digits: the number as the row gives it, and the headers it may be.
+            std::optional<QString> damagedInFront;
+            QString damagedField;
         };
         std::optional<KeyReading> before;
         const auto sameKeyCells = [&](int r) {
@@ -349,6 +358,37 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
                     k.dated ? std::optional(orv::load::FormatBox7Date(*k.date)) : std::nullopt,
                     tab.text(r, g073));
                 k.ofAHeader = !header && headers.contains(rawKey(tab, r, g071, g072, g073));
+                if (!k.ofAHeader && !k.pattern.wellFormed() && k.pattern.date) {
+                    const QString office = tab.text(r, g071);
+                    const QString serial = tab.text(r, g073);
+                    // A key damaged in front (a NUL or a blank where its first characters were)
+                    // still tells its declaration when each part is sound, or digits after the
+                    // damage.
+                    const auto readable = [](const std::optional<QString>& sound, const QString& text) {
+                        if (sound) return true;
+                        const QString rest = orv::load::KeyAfterDamage(text);
+                        return orv::load::KeyDamagedInFront(text) && !rest.isEmpty() &&
+                               std::all_of(rest.begin(), rest.end(), [](QChar c) { return c.isDigit(); });
+                    };
+                    if (readable(k.pattern.office, office) && readable(k.pattern.serial, serial)) {
+                        const auto mayBe = [](const std::optional<QString>& sound, const QString& text,
+                                              const QString& header) {
+                            return sound ? *sound == header : orv::load::MayBeKeyDamagedInFront(text, header);
+                        };
+                        // A header is its declaration's own row, which is loaded under the
+                        // number it gives; a detail row may be any header's it may be read as.
+                        QStringList oneOf;
+                        if (header) oneOf << DeclKey::of(tab.row(r)).number();
+                        for (const DeclKey& h : header ? QList<DeclKey>() : headerKeys)
+                            if (mayBe(k.pattern.office, office, h.g071) &&
+                                mayBe(k.pattern.serial, serial, h.g073) &&
+                                orv::load::FormatBox7Date(h.g072) == *k.pattern.date)
+                                oneOf << h.number();
+                        k.damagedField = !k.pattern.office ? QStringLiteral("G071") : QStringLiteral("G073");
+                        k.pattern = orv::load::NumberPattern{.oneOf = oneOf};
+                        k.damagedInFront = orv::load::MakeGTDNumber(office, *k.date, serial);
+                    }
+                }
                 before = std::move(k);
             }
             const std::optional<QDate>& date = before->date;
@@ -357,6 +397,16 @@ orv::load::DamagedSet UlmexNDatabase::damageOf(const QList<UlmexTable>& tables) 
             const bool ofAHeader = before->ofAHeader;
             // A header without a date is refused for that by the loader itself.
             const bool headerWithoutDate = header && dateEmpty && pattern.office && pattern.serial;
+            // A key damaged in front refuses the declarations it may be; one that may be none's
+            // is named as left out, with its key as it stands.
+            if (const auto& number = before->damagedInFront) {
+                const QString& field = before->damagedField;
+                if (pattern.oneOf->isEmpty())
+                    damage.addOrphan(tab, fileName(t), r, field, pattern, *number);
+                else
+                    damage.add(tab, fileName(t), r, field, pattern);
+                continue;
+            }
             if (!pattern.wellFormed() && !headerWithoutDate && !ofAHeader) {
                 const QString field = !pattern.office ? QStringLiteral("G071")
                                       : !pattern.date ? QStringLiteral("G072")

@@ -96,8 +96,8 @@ public:
     UlmexNDatabase& operator=(const UlmexNDatabase&) = delete;
 
     // Points the connection at the folder and reads DBRHEAD, DBRTOVAR, DBRPLATR, DBRPLATV,
-    // DBRTRANS, DBRTECHD and, with `withKts`, KBRHEAD, KBRTOVIZ, KBRPLTIZ: the language byte of
-    // each file is cleared first, texts are read as cp866. Any failure disconnects and throws
+    // DBRTRANS, DBRTECHD and, with `withKts`, KBRHEAD, KBRTOVIZ, KBRPLTIZ: texts are read as
+    // cp866 whatever the language byte says; the files are not written. Any failure disconnects and throws
     // LoadError "Не удается подключится к базе УЛМЕКС (" + message + ")".
     void connect(const QString& folder, bool withKts);
     // Closes the tables. An error adds its message to `messages` and gives false.

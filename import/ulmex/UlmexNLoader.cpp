@@ -3,6 +3,7 @@
 #include "accounting/rates/CrossRate.h"
 #include "app/helpers/Amounts.h"
 #include "app/helpers/StringHelpers.h"
+#include "import/framework/DamagedSet.h"
 #include "import/framework/DeclarationStore.h"
 #include "import/framework/GroupedBatch.h"
 #include "import/framework/LoadErrors.h"
@@ -48,7 +49,9 @@ bool UlmexNLoader::LoadUlmexNDeclaration(const QString& g071, const QString& g07
     m_inBatch = inBatch;
     const DeclKey key{g071, g072, g073};
     const int headRow = m_dbn.findHead(key);
-    if (headRow < 0) throw LoadError(QStringLiteral("ГТД №") + key.number() + QStringLiteral(" не найдена."));
+    if (headRow < 0)
+        throw LoadError(QStringLiteral("ГТД №") + orv::load::ShownKey(key.number()) +
+                        QStringLiteral(" не найдена."));
     return loadDeclaration(key, headRow, bodyOnly, loadKts);
 }
 
@@ -99,8 +102,8 @@ void UlmexNLoader::write(orv::load::Declaration& d, bool bodyOnly) {
 bool UlmexNLoader::loadDeclaration(const DeclKey& key, int headRow, bool bodyOnly, bool loadKts) {
     // Read once, before the load transaction starts (a damaged declaration is refused before
     // anything is written); then written, and its adjustment applied in a transaction of its own,
-    // whose failure loses only the adjustment.
-    const QString number = key.shownNumber();
+    // whose failure loses only the adjustment. The number is named as it stands in the file.
+    const QString number = orv::load::ShownKey(key.shownNumber());
     try {
         UlmexNDeclaration d = reader().read(key, headRow, {.bodyOnly = bodyOnly, .withKts = loadKts});
         m_session.StartLoadTransaction();
@@ -256,7 +259,7 @@ UlmexSummary UlmexNLoader::LoadUlmexNBatch(const QString& folder, bool loadKts) 
 }
 
 void UlmexNLoader::batchDeclaration(const DeclKey& key, int headRow, bool loadKts, UlmexSummary& summary) {
-    const QString number = key.shownNumber();
+    const QString number = orv::load::ShownKey(key.shownNumber());
     // The lines this declaration adds to the message list wait for its group's outcome.
     auto lines = std::make_shared<QStringList>();
     const auto body = [this, &key, headRow, loadKts, lines] {

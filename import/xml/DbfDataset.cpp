@@ -4,6 +4,10 @@
 #include "platform/dbf/DbfReader.h"
 #include "platform/dbf/DbfWriter.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace orv::xmlimport {
 
 using orv::data::DataError;
@@ -81,6 +85,11 @@ QString DbfDataset::recordField() {
 
 void DbfDataset::doOpen() {
     const OutsideTable table = DbfReader::read(m_path);
+    // The reader made sure the name led to the file read until it was done.
+    struct stat st {};
+    m_fileId = ::stat(QFile::encodeName(m_path).constData(), &st) == 0
+                   ? std::pair<quint64, quint64>(quint64(st.st_dev), quint64(st.st_ino))
+                   : std::pair<quint64, quint64>();
     beginColumns();
     for (const OutsideField& f : table.fields())
         addColumn(f.name, typeOf(f), f.width, f.decimals, true);
@@ -125,6 +134,11 @@ void DbfDataset::doUpdate(const orv::data::Record& original, const orv::data::Re
     }
     if (values.empty()) return;
     DbfWriter writer(m_path);
+    if (writer.fileId() != m_fileId)
+        throw DataError(DataError::Kind::RecordChanged,
+                        QStringLiteral("Файл %1 заменён другим после того, как был прочитан. Откройте "
+                                       "таблицу снова.")
+                            .arg(m_path));
     writer.update(original.value(recordField()).toInt(), values);
 }
 

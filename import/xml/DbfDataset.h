@@ -6,6 +6,7 @@
 #include "platform/data/Dataset.h"
 
 #include <QString>
+#include <utility>
 
 namespace orv::xmlimport {
 
@@ -30,6 +31,8 @@ protected:
 
 private:
     QString m_path;
+    // The file the rows were read from: edits go into it alone.
+    std::pair<quint64, quint64> m_fileId;
 };
 
 } // namespace orv::xmlimport

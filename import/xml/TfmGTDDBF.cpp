@@ -201,31 +201,37 @@ void TfmGTDDBF::copyIntoOtherTables() {
     for (const QString& name : orv::xmlimport::XmlConversion::filesOf(DBFPath, QStringLiteral("*.dbf"))) {
         if (name.toUpper() == headName || name.toUpper() == goodsName) continue;
         const QString path = dir.filePath(name);
-        const orv::OutsideTable tData = orv::DbfReader::read(path);
         // A table that is not the set's (no GUID to tell its declarations apart) is left alone.
-        if (!tData.hasField(GUID) || !tData.hasField(QStringLiteral("G071"))) continue;
-        std::optional<orv::DbfWriter> writer;
-        for (int r = 0; r < tData.rowCount(); ++r) {
-            const orv::OutsideRow row = tData.row(r);
-            if (row.text(GUID) != CurrentGUID) continue; // tDataFilterRecord
-            orv::DbfValues values;
-            for (const QString& field : NumberFields) {
-                if (!tData.hasField(field)) continue;
-                const QVariant v = headerValue(*m_tGTD, field);
-                if (field == QStringLiteral("G072")) {
-                    const std::optional<QDate> have = row.isNull(field) ? std::nullopt : row.date(field);
-                    const QDate want = v.toDate();
-                    if ((have ? *have : QDate()) != want)
-                        values.emplace_back(field,
-                                            want.isValid() ? orv::OutsideValue(want) : std::monostate{});
-                } else if (row.text(field) != v.toString()) {
-                    values.emplace_back(field, v.toString());
+        const auto changes = [&](const orv::OutsideTable& tData) {
+            std::vector<std::pair<int, orv::DbfValues>> found;
+            if (!tData.hasField(GUID) || !tData.hasField(QStringLiteral("G071"))) return found;
+            for (int r = 0; r < tData.rowCount(); ++r) {
+                const orv::OutsideRow row = tData.row(r);
+                if (row.text(GUID) != CurrentGUID) continue; // tDataFilterRecord
+                orv::DbfValues values;
+                for (const QString& field : NumberFields) {
+                    if (!tData.hasField(field)) continue;
+                    const QVariant v = headerValue(*m_tGTD, field);
+                    if (field == QStringLiteral("G072")) {
+                        const std::optional<QDate> have = row.isNull(field) ? std::nullopt : row.date(field);
+                        const QDate want = v.toDate();
+                        if ((have ? *have : QDate()) != want)
+                            values.emplace_back(field,
+                                                want.isValid() ? orv::OutsideValue(want) : std::monostate{});
+                    } else if (row.text(field) != v.toString()) {
+                        values.emplace_back(field, v.toString());
+                    }
                 }
+                if (!values.empty()) found.emplace_back(tData.recordNumber(r), std::move(values));
             }
-            if (values.empty()) continue;
-            if (!writer) writer.emplace(path);
-            writer->update(tData.recordNumber(r), values);
-        }
+            return found;
+        };
+        if (changes(orv::DbfReader::read(path)).empty()) continue;
+        // The rows are judged again in the file opened for writing: another one put under its
+        // name since it was read is never written into.
+        orv::DbfWriter writer(path);
+        for (const auto& [record, values] : changes(writer.read()))
+            writer.update(record, values);
     }
 }
 

@@ -58,6 +58,14 @@ bool blankDate(const OutsideRow& row, const QString& field) {
     }
 }
 
+// Whether a table of the set has a row without its declaration's identifier.
+bool hasBlankGuid(const OutsideTable& table) {
+    if (!table.hasField(GUID)) return false;
+    for (int r = 0; r < table.rowCount(); ++r)
+        if (blankText(table.row(r), GUID)) return true;
+    return false;
+}
+
 } // namespace
 
 XmlConversion::XmlConversion(const QString& exePath, XmlConversionUi* ui)
@@ -252,9 +260,12 @@ void XmlConversion::StampDocumentID(const QString& outFolder, const QString& doc
     for (const QString& name : setFilesOf(outFolder)) {
         if (!name.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive)) continue;
         const QString path = dir.filePath(name);
-        const OutsideTable table = DbfReader::read(path);
+        if (!hasBlankGuid(DbfReader::read(path))) continue;
+        // The rows are judged again in the file opened for writing: another one put under its
+        // name since it was read is never written into.
+        DbfWriter writer(path);
+        const OutsideTable table = writer.read();
         if (!table.hasField(GUID)) continue;
-        std::optional<DbfWriter> writer;
         for (int r = 0; r < table.rowCount(); ++r) {
             const OutsideRow row = table.row(r);
             if (!blankText(row, GUID)) continue;
@@ -268,8 +279,7 @@ void XmlConversion::StampDocumentID(const QString& outFolder, const QString& doc
                 if (table.hasField(G073) && blankText(row, G073) && m_numberList.hasField(G073))
                     values.emplace_back(G073, LeftPad(listed->text(G073), QStringLiteral("0"), 7));
             }
-            if (!writer) writer.emplace(path);
-            writer->update(table.recordNumber(r), values);
+            writer.update(table.recordNumber(r), values);
         }
     }
 }
@@ -277,18 +287,19 @@ void XmlConversion::StampDocumentID(const QString& outFolder, const QString& doc
 void XmlConversion::RemoveEmptyDuplicates() {
     QSet<QString> seen;
     const QString head = findFileNoCase(DBFPath, QStringLiteral("dbrhead.dbf"));
+    // The set's own tables, read through the files opened for writing: rows are marked in the
+    // file they were read from.
     if (!head.isEmpty()) {
-        const OutsideTable table = DbfReader::read(head);
+        DbfWriter writer(head);
+        const OutsideTable table = writer.read();
         const bool canTell =
             table.hasField(QStringLiteral("G011")) && table.hasField(QStringLiteral("G0121"));
-        std::optional<DbfWriter> writer;
         for (int r = 0; r < table.rowCount(); ++r) {
             const OutsideRow row = table.row(r);
             const QString guid = row.text(GUID);
             if (seen.contains(guid) && canTell && blankText(row, QStringLiteral("G011")) &&
                 blankText(row, QStringLiteral("G0121"))) {
-                if (!writer) writer.emplace(head);
-                writer->markDeleted(table.recordNumber(r));
+                writer.markDeleted(table.recordNumber(r));
                 continue;
             }
             seen.insert(guid);
@@ -296,15 +307,14 @@ void XmlConversion::RemoveEmptyDuplicates() {
     }
     const QString goods = findFileNoCase(DBFPath, QStringLiteral("dbrtovar.dbf"));
     if (!goods.isEmpty()) {
-        const OutsideTable table = DbfReader::read(goods);
+        DbfWriter writer(goods);
+        const OutsideTable table = writer.read();
         if (!table.hasField(QStringLiteral("G32")) || !table.hasField(QStringLiteral("G33"))) return;
-        std::optional<DbfWriter> writer;
         for (int r = 0; r < table.rowCount(); ++r) {
             const OutsideRow row = table.row(r);
             if (!seen.contains(row.text(GUID))) continue;
             if (!row.isNull(QStringLiteral("G32")) || !blankText(row, QStringLiteral("G33"))) continue;
-            if (!writer) writer.emplace(goods);
-            writer->markDeleted(table.recordNumber(r));
+            writer.markDeleted(table.recordNumber(r));
         }
     }
 }

@@ -207,13 +207,17 @@ bool replaceFileUnchecked(const QString& path, const QByteArray& content, bool d
 }
 
 bool copyToOwnFile(const QString& source, const QString& path, QString* error) {
+    QFile out;
+    return copyIntoOwnFile(source, out, path, error);
+}
+
+bool copyIntoOwnFile(const QString& source, QFile& out, const QString& path, QString* error) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         setError(error,
                  QStringLiteral("Не удается прочитать файл %1: %2").arg(shown(source), in.errorString()));
         return false;
     }
-    QFile out;
     if (!createOwnFile(out, path, error)) return false;
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
@@ -228,6 +232,34 @@ bool copyToOwnFile(const QString& source, const QString& path, QString* error) {
         return false;
     }
     return true;
+}
+
+bool openOwnFileInPlace(QFile& file, const QString& path, QString* error) {
+    const QByteArray name = QFile::encodeName(path);
+    // Not held up by a pipe put in its place: it is refused below like any other kind of file.
+    const int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) {
+        const int code = errno;
+        QString reason;
+        if (code != ENOENT && ::lstat(name.constData(), &st) == 0) reason = refusalOf(path, st, true);
+        setError(error,
+                 !reason.isEmpty()
+                     ? reason
+                     : QStringLiteral("Не удается открыть файл %1: %2").arg(shown(path), systemError(code)));
+        return false;
+    }
+    const QString reason =
+        ::fstat(fd, &st) != 0
+            ? QStringLiteral("Не удается открыть файл %1: %2").arg(shown(path), systemError(errno))
+            : refusalOf(path, st, true);
+    if (!reason.isEmpty()) {
+        setError(error, reason);
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return adopt(file, fd, QIODevice::ReadWrite, path, error);
 }
 
 } // namespace orv

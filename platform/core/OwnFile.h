@@ -48,6 +48,14 @@ bool replaceFileUnchecked(const QString& path, const QByteArray& content, bool d
 
 // Copies the file `source` to `path` as createOwnFile() makes it.
 bool copyToOwnFile(const QString& source, const QString& path, QString* error);
+// The same, leaving the copy open in `file` (for reading and writing, at its end), so that what
+// is written next goes into the file made, whatever is put under its name meanwhile.
+bool copyIntoOwnFile(const QString& source, QFile& file, const QString& path, QString* error);
+
+// Opens the existing file `path` for reading and writing where it lies (a table edited in
+// place). False at once, with the reason naming it, for a link, anything that is no plain file (a
+// pipe is never waited on), another account's file or a file with a second name.
+bool openOwnFileInPlace(QFile& file, const QString& path, QString* error);
 
 // Writes all `size` bytes of `data` to the descriptor `fd`, again after a write an interrupt cut
 // short; false, with errno set, when the disk refuses them.

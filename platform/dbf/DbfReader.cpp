@@ -118,6 +118,12 @@ QString cellText(const char* cell, int width) {
     return t.trimmed();
 }
 
+// A memo cell that cannot be read: the reader marks the cell (OutsideTable::markDamaged) with
+// `message`, which names the table, the record and the field.
+struct MemoDamage {
+    QString message;
+};
+
 class MemoFile {
 public:
     MemoFile(MemoBytes& data, const DbfHeader& h, QString name)
@@ -126,16 +132,22 @@ public:
     // The memo a cell refers to: its block number as text (10 characters) or, in Visual
     // FoxPro, as a 4-byte number. A text memo reads as text, any other as its bytes. The memo
     // file is read for the blocks asked for, and its header when the first is; a memo no further
-    // than the limit, one longer (or a dBASE III memo without its end mark within it) being a
-    // damaged cell of record `record`, field `field`.
+    // than the limit. A memo longer (or a dBASE III memo without its end mark within it), or one
+    // the memo file does not hold as the cell says, throws MemoDamage for record `record`,
+    // field `field`; a memo file missing or without a block size is the table's damage.
     OutsideValue read(const char* cell, int width, bool binary, CodePage cp, qint64 record,
                       const QString& field) const {
         const auto damagedCell = [&](const QString& what) {
-            throw OutsideTableError(QStringLiteral("Таблица %1 повреждена: запись %2, поле %3: %4")
-                                        .arg(m_name)
-                                        .arg(record + 1)
-                                        .arg(field, what));
+            throw MemoDamage{QStringLiteral("Таблица %1 повреждена: запись %2, поле %3: %4")
+                                 .arg(m_name)
+                                 .arg(record + 1)
+                                 .arg(field, what)};
         };
+        // The memo file itself: without it, or without a block size, no memo of the table reads.
+        const auto damagedFile = [&](const QString& what) {
+            throw OutsideTableError(QStringLiteral("Таблица %1 повреждена: %2").arg(m_name, what));
+        };
+        const auto damaged = damagedCell;
         const auto tooLong = [&] { damagedCell(QStringLiteral("memo длиннее %1 байт").arg(kLimit)); };
         qint64 block = 0;
         if (width == 4) {
@@ -150,10 +162,10 @@ public:
         }
         if (block == 0) return {};
         if (!m_data->exists())
-            damaged(m_fox ? QStringLiteral("нет файла memo (.fpt)")
-                          : QStringLiteral("нет файла memo (.dbt)"));
+            damagedFile(m_fox ? QStringLiteral("нет файла memo (.fpt)")
+                              : QStringLiteral("нет файла memo (.dbt)"));
         if (m_blockSize < 0) m_blockSize = blockSize();
-        if (m_blockSize <= 0) damaged(QStringLiteral("неверный размер блока в файле memo"));
+        if (m_blockSize <= 0) damagedFile(QStringLiteral("неверный размер блока в файле memo"));
         const qint64 size = m_data->size();
         if (size == 0 || block > (size - 1) / m_blockSize)
             damaged(QStringLiteral("ссылка на memo за концом файла memo"));
@@ -210,10 +222,6 @@ private:
             if (size >= 32 && size % 32 == 0) return size;
         }
         return kDbase3Block;
-    }
-
-    [[noreturn]] void damaged(const QString& what) const {
-        throw OutsideTableError(QStringLiteral("Таблица %1 повреждена: %2").arg(m_name, what));
     }
 
     MemoBytes* m_data;
@@ -631,8 +639,15 @@ OutsideTable readRecords(const QByteArray& table, const DbfHeader& h, MemoBytes&
         if (rec[0] == '*') continue;
         const char* nullFlags = h.nullFlagsOffset >= 0 ? rec + h.nullFlagsOffset : kNoFlags;
         OutsideValue* values = result.appendEmptyRow(static_cast<int>(r));
-        for (size_t i = 0; i < cells.size(); ++i)
-            values[i] = readCell(cells[i], rec, cp, memo, nullFlags, texts[i], r, fields[qsizetype(i)].name);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            try {
+                values[i] =
+                    readCell(cells[i], rec, cp, memo, nullFlags, texts[i], r, fields[qsizetype(i)].name);
+            } catch (const MemoDamage& damage) {
+                // Told when the cell is read: a memo no reading asks for refuses nothing.
+                result.markDamaged(result.rowCount() - 1, static_cast<int>(i), damage.message);
+            }
+        }
     }
     return result;
 }

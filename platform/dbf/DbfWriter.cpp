@@ -2,6 +2,7 @@
 
 #include "platform/core/OwnFile.h"
 #include "platform/dbf/DbfReader.h"
+#include "platform/dbf/OutsideFile.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orv {
@@ -56,16 +58,19 @@ void checkSpec(const QString& path, const DbfFieldSpec& f, CodePage cp) {
     }
 }
 
-// A new file in place of the old: a link planted there (a shared export folder) is not followed,
-// another account's file is not written into.
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file;
+// A new file in place of the old, left open in `file`: a link planted there (a shared export
+// folder) is not followed, another account's file is not written into.
+void writeFile(QFile& file, const QString& path, const QByteArray& bytes) {
     QString error;
     if (!createOwnFile(file, path, &error)) throw OutsideTableError(error);
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw OutsideTableError(
             QStringLiteral("Не удается записать файл %1: %2").arg(path, file.errorString()));
 }
+
+// The table of `fields` made new at `path` (and its memo file), both left open.
+void makeTable(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte,
+               DbfVersion version, QFile& table, QFile& memoFile);
 
 void putDate(char* p) {
     const QDate today = QDate::currentDate();
@@ -78,6 +83,15 @@ void putDate(char* p) {
 
 void DbfWriter::create(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte,
                        DbfVersion version) {
+    QFile table;
+    QFile memo;
+    makeTable(path, fields, languageByte, version, table, memo);
+}
+
+namespace {
+
+void makeTable(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte,
+               DbfVersion version, QFile& table, QFile& memoFile) {
     const CodePage cp = codePageOfDbfLanguage(languageByte).value_or(CodePage::Cp866);
     if (fields.isEmpty() || fields.size() > 255) badSpec(path, QStringLiteral("число полей"));
     QSet<QString> names;
@@ -113,7 +127,7 @@ void DbfWriter::create(const QString& path, const QList<DbfFieldSpec>& fields, u
     }
     p[pos] = 0x0D;
     p[pos + 1] = 0x1A;
-    writeFile(path, h);
+    writeFile(table, path, h);
 
     if (memo) {
         QByteArray m(kBlock, '\0');
@@ -126,52 +140,113 @@ void DbfWriter::create(const QString& path, const QList<DbfFieldSpec>& fields, u
             m[16] = 0x03;
         }
         const QFileInfo info(path);
-        QString memoFile = DbfReader::memoPath(path);
-        if (memoFile.isEmpty())
-            memoFile = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dbt");
-        writeFile(memoFile, m);
+        QString memoPath = DbfReader::memoPath(path);
+        if (memoPath.isEmpty())
+            memoPath = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dbt");
+        writeFile(memoFile, memoPath, m);
     }
 }
 
-namespace {
-
-// Opens a table's file for writing where it lies; a link put in its place is not followed.
-bool openInPlace(QFile& file, const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) return true;
-    ::close(fd);
-    return false;
+// Opens a table's file for writing where it lies: see DbfWriter(path).
+void openInPlace(QFile& file, const QString& path) {
+    QString error;
+    if (!openOwnFileInPlace(file, path, &error)) throw OutsideTableError(error);
 }
 
-QString openError(const QString& path) {
-    const QString refusal = ownFileRefusal(path);
-    return !refusal.isEmpty() ? refusal
-                              : QStringLiteral("Не удается открыть файл %1: %2")
-                                    .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+// `to` writes through a second descriptor of the open file `from`.
+void share(QFile& to, const QFile& from) {
+    const int fd = ::fcntl(from.handle(), F_DUPFD_CLOEXEC, 0);
+    to.setFileName(from.fileName());
+    if (fd < 0 || !to.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0) ::close(fd);
+        throw OutsideTableError(QStringLiteral("Не удается открыть файл %1: %2")
+                                    .arg(from.fileName(), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+}
+
+QByteArray wholeFile(QFile& file) {
+    if (!file.seek(0))
+        throw OutsideTableError(
+            QStringLiteral("Ошибка чтения файла %1: %2").arg(file.fileName(), file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw OutsideTableError(
+            QStringLiteral("Ошибка чтения файла %1: %2").arg(file.fileName(), file.errorString()));
+    return bytes;
 }
 
 } // namespace
 
-DbfWriter::DbfWriter(const QString& path, std::optional<CodePage> codePage) : m_path(path), m_file(path) {
-    if (!openInPlace(m_file, path)) throw OutsideTableError(openError(path));
+DbfWriter::DbfWriter(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte,
+                     DbfVersion version)
+    : m_path(path) {
+    auto memo = std::make_unique<QFile>();
+    makeTable(path, fields, languageByte, version, m_file, *memo);
+    if (memo->isOpen()) m_memo = std::move(memo);
+    openTable(std::nullopt);
+}
+
+DbfWriter::DbfWriter(const QString& path, std::optional<CodePage> codePage) : m_path(path) {
+    openInPlace(m_file, path);
+    openTable(codePage);
+}
+
+DbfWriter::DbfWriter(const QString& path, QFile& table, QFile* memo, std::optional<CodePage> codePage)
+    : m_path(path) {
+    share(m_file, table);
+    if (memo && memo->isOpen()) {
+        m_memo = std::make_unique<QFile>();
+        share(*m_memo, *memo);
+    }
+    openTable(codePage);
+}
+
+void DbfWriter::openTable(std::optional<CodePage> codePage) {
+    if (!m_file.seek(0)) fail(m_file.errorString());
     const QByteArray head = m_file.read(65535 + 1);
     // The records are checked against the count wherever they end, past the header read too: a
     // record appended but not yet counted would be overwritten by the next append.
-    m_header = DbfHeader::parse(head, m_file.size(), path, codePage, CodePage::Cp866, [this](qint64 offset) {
-        char c = 0;
-        if (!m_file.seek(offset) || m_file.read(&c, 1) != 1)
-            fail(QStringLiteral("не удается прочитать файл"));
-        return c;
-    });
+    m_header =
+        DbfHeader::parse(head, m_file.size(), m_path, codePage, CodePage::Cp866, [this](qint64 offset) {
+            char c = 0;
+            if (!m_file.seek(offset) || m_file.read(&c, 1) != 1)
+                fail(QStringLiteral("не удается прочитать файл"));
+            return c;
+        });
     m_codePage = m_header.codePage(codePage);
     if (m_header.hasMemo() && !m_header.foxMemo()) {
-        const QString mp = DbfReader::memoPath(path);
-        if (mp.isEmpty()) fail(QStringLiteral("нет файла memo (.dbt)"));
-        m_memo = std::make_unique<QFile>(mp);
-        if (!openInPlace(*m_memo, mp)) fail(openError(mp));
-        if (m_memo->size() < kBlock) fail(QStringLiteral("не удается открыть файл memo %1").arg(mp));
+        if (!m_memo) {
+            const QString mp = DbfReader::memoPath(m_path);
+            if (mp.isEmpty()) fail(QStringLiteral("нет файла memo (.dbt)"));
+            m_memo = std::make_unique<QFile>();
+            openInPlace(*m_memo, mp);
+        }
+        if (m_memo->size() < kBlock)
+            fail(QStringLiteral("не удается открыть файл memo %1").arg(m_memo->fileName()));
     }
+}
+
+std::pair<quint64, quint64> DbfWriter::fileId() const {
+    struct stat st {};
+    if (::fstat(m_file.handle(), &st) != 0) fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+OutsideTable DbfWriter::read(const DbfReadOptions& options) {
+    const QByteArray table = wholeFile(m_file);
+    if (m_memo) {
+        const QByteArray memo = wholeFile(*m_memo);
+        return DbfReader::readBytes(table, &memo, m_path, options);
+    }
+    // A FoxPro memo file is never written: it is read where it lies.
+    if (m_header.hasMemo()) {
+        if (const QString fpt = DbfReader::foxMemoPath(m_path); !fpt.isEmpty()) {
+            OutsideFile file(fpt);
+            const QByteArray memo = file.read(0, file.size());
+            return DbfReader::readBytes(table, &memo, m_path, options);
+        }
+    }
+    return DbfReader::readBytes(table, nullptr, m_path, options);
 }
 
 DbfWriter::~DbfWriter() = default;

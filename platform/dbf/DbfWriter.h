@@ -3,6 +3,7 @@
 // updating fields of a record in place and marking records deleted.
 
 #include "platform/dbf/DbfHeader.h"
+#include "platform/dbf/DbfReader.h"
 #include "platform/dbf/OutsideTable.h"
 
 #include <QFile>
@@ -28,9 +29,19 @@ public:
     static void create(const QString& path, const QList<DbfFieldSpec>& fields,
                        unsigned char languageByte = 0x65, DbfVersion version = DbfVersion::DBase3);
 
-    // Opens an existing table for writing; texts are encoded by the language byte's code page
-    // (cp866 when it names none) unless `codePage` is given.
+    // Creates (or replaces) the table as create() does and writes into the files it made: rows
+    // never reach a file put under the name meanwhile.
+    DbfWriter(const QString& path, const QList<DbfFieldSpec>& fields, unsigned char languageByte = 0x65,
+              DbfVersion version = DbfVersion::DBase3);
+    // Opens an existing table for writing where it lies; texts are encoded by the language byte's
+    // code page (cp866 when it names none) unless `codePage` is given. A link, anything that is no
+    // plain file, another account's file or one with a second name is refused at once
+    // (OutsideTableError naming it).
     explicit DbfWriter(const QString& path, std::optional<CodePage> codePage = std::nullopt);
+    // Writes into a table the caller made and holds open for reading and writing (with its memo
+    // file when the table has memo fields), whatever lies under their names now.
+    DbfWriter(const QString& path, QFile& table, QFile* memo,
+              std::optional<CodePage> codePage = std::nullopt);
     ~DbfWriter();
     DbfWriter(const DbfWriter&) = delete;
     DbfWriter& operator=(const DbfWriter&) = delete;
@@ -45,7 +56,14 @@ public:
     void update(int record, const DbfValues& values);
     void markDeleted(int record, bool deleted = true);
 
+    // The table as the file written holds it now (read through it, not through its name).
+    OutsideTable read(const DbfReadOptions& options = {});
+    // The device and the number of the file written, which tell it from another under its name.
+    std::pair<quint64, quint64> fileId() const;
+
 private:
+    // Reads the header of the open table, opening its memo file where it lies unless it is open.
+    void openTable(std::optional<CodePage> codePage);
     QByteArray encodeField(const DbfHeader::Field& field, const OutsideValue& value);
     QByteArray writeMemo(const QString& text);
     const DbfHeader::Field& fieldNamed(const QString& name) const;

@@ -1,15 +1,30 @@
 #include "platform/dbf/OutsideFile.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv {
 
 OutsideFile::OutsideFile(const QString& path) : m_path(path), m_file(path) {
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // A pipe or a device put under a table's name is refused at once, never waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw OutsideTableError(QStringLiteral("Не удается открыть файл %1: %2")
+                                    .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw OutsideTableError(QStringLiteral("Не удается открыть файл %1: это не обычный файл").arg(path));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw OutsideTableError(
             QStringLiteral("Не удается открыть файл %1: %2").arg(path, m_file.errorString()));
-    struct stat st {};
-    if (fstat(m_file.handle(), &st) != 0) unreadable();
+    }
     m_opened = {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec),
                 qint64(st.st_mtim.tv_nsec)};
     m_size = m_opened.size;

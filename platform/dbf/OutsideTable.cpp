@@ -256,7 +256,24 @@ const OutsideValue& OutsideTable::value(int row, int field) const {
 }
 
 bool OutsideTable::isNull(int row, int field) const {
-    return std::holds_alternative<std::monostate>(value(row, field));
+    const bool null = std::holds_alternative<std::monostate>(value(row, field));
+    if (null) checkReadable(row, field);
+    return null;
+}
+
+qint64 OutsideTable::cellKey(int row, int field) const {
+    return qint64(recordNumber(row)) * fieldCount() + field;
+}
+
+void OutsideTable::checkReadable(int row, int field) const {
+    if (m_damaged.isEmpty()) return;
+    const auto it = m_damaged.constFind(cellKey(row, field));
+    if (it != m_damaged.cend()) throw OutsideTableError(*it);
+}
+
+void OutsideTable::markDamaged(int row, int field, const QString& message) {
+    value(row, field); // a cell of the table
+    m_damaged.insert(cellKey(row, field), message);
 }
 
 void OutsideTable::typeError(int row, int field, const char* wanted) const {
@@ -293,6 +310,7 @@ bool OutsideTable::notANumber(int field, const OutsideValue& v) const {
 
 QString OutsideTable::text(int row, int field) const {
     if (notANumber(field, value(row, field))) numberError(row, field);
+    checkReadable(row, field);
     return rawText(row, field);
 }
 
@@ -300,6 +318,8 @@ QString OutsideTable::rawText(int row, int field) const {
     const OutsideValue& v = value(row, field);
     switch (v.index()) {
     case 0:
+        // A damaged cell differs from a blank one when records are compared.
+        if (!m_damaged.isEmpty()) return m_damaged.value(cellKey(row, field));
         return {};
     case 1:
         return std::get<QString>(v);
@@ -335,7 +355,7 @@ std::optional<Decimal> OutsideTable::decimal(int row, int field) const {
 
 std::optional<Decimal> OutsideTable::anyDecimal(int row, int field) const {
     const OutsideValue& v = value(row, field);
-    if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
+    if (isNull(row, field)) return std::nullopt;
     if (auto d = std::get_if<Decimal>(&v)) return *d;
     if (auto i = std::get_if<qint64>(&v)) return Decimal(*i, 0);
     if (auto f = std::get_if<double>(&v)) {
@@ -373,7 +393,7 @@ std::optional<double> OutsideTable::number(int row, int field) const {
 
 std::optional<QDate> OutsideTable::date(int row, int field) const {
     const OutsideValue& v = value(row, field);
-    if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
+    if (isNull(row, field)) return std::nullopt;
     // A day count past the years 1 to 9999 is damage: no date a database keeps.
     const auto storable = [&](const QDate& d) {
         if (d.isValid() && (d.year() < 1 || d.year() > 9999)) typeError(row, field, "датой");
@@ -405,7 +425,7 @@ std::optional<QDateTime> OutsideTable::dateTime(int row, int field) const {
 
 std::optional<bool> OutsideTable::logical(int row, int field) const {
     const OutsideValue& v = value(row, field);
-    if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
+    if (isNull(row, field)) return std::nullopt;
     if (auto b = std::get_if<bool>(&v)) return *b;
     if (auto i = std::get_if<qint64>(&v)) return *i != 0;
     typeError(row, field, "логическим значением");

@@ -156,6 +156,10 @@ public:
     // Reorders the rows stably by the given fields, ascending: texts by their characters, numbers
     // and dates by value, nulls first.
     void sortBy(const QList<int>& fields);
+    // A cell the reader could not read (a memo its file does not hold as the cell says): its
+    // value is null, and reading it (text, isNull, a typed getter) throws `message`, which names
+    // the table, the record and the field. A cell no reading asks for refuses nothing.
+    void markDamaged(int row, int field, const QString& message);
 
 private:
     [[noreturn]] void typeError(int row, int field, const char* wanted) const;
@@ -165,6 +169,9 @@ private:
     bool notANumber(int field, const OutsideValue& v) const;
     // decimal() without its limit: the whole numbers and floating numbers read through it.
     std::optional<Decimal> anyDecimal(int row, int field) const;
+    // Throws the message of a cell marked damaged.
+    void checkReadable(int row, int field) const;
+    qint64 cellKey(int row, int field) const;
 
     QString m_source;
     QList<OutsideField> m_fields;
@@ -179,6 +186,8 @@ private:
     // The values of every row in turn, fieldCount() a row, in one block (no container a row).
     std::vector<OutsideValue> m_cells;
     std::vector<int> m_recordNumbers;
+    // The message of each cell marked damaged, by its record's number and its field.
+    QHash<qint64, QString> m_damaged;
 };
 
 // Orders two values as sortBy does: negative, zero or positive.

@@ -320,6 +320,13 @@ void grantOfficeRights(Attachment& attachment, const QString& scriptsFolder) {
     tx.commit();
 }
 
+BackupNameTakenError::BackupNameTakenError(const QString& backup, const QString& file)
+    : Error(ErrorCategory::Other,
+            QStringLiteral("The backup to %1 failed: the file %2 exists already (a file or link this backup "
+                           "did not make is never written through or replaced)")
+                .arg(backup, file)),
+      m_file(file) {}
+
 BackupSpaceError::BackupSpaceError(const QString& backup, qint64 available, qint64 needed)
     : Error(ErrorCategory::Other, QStringLiteral("The backup to %1 failed: no space left on the disk "
                                                  "(%2 bytes free, up to %3 needed)")
@@ -448,12 +455,7 @@ void backupTo(const ConnectParams& params, const QString& backup) {
     // readable by its owner alone; gbak hands it the backup on its standard output.
     const QString written = backup + QStringLiteral(".part");
     const QByteArray writtenName = QFile::encodeName(written);
-    const auto taken = [&](const QString& file) {
-        return Error(ErrorCategory::Other,
-                     QStringLiteral("The backup to %1 failed: the file %2 exists already (a file or link "
-                                    "this backup did not make is never written through or replaced)")
-                         .arg(backup, file));
-    };
+    const auto taken = [&](const QString& file) { return BackupNameTakenError(backup, file); };
     struct stat st {};
     if (::lstat(QFile::encodeName(backup).constData(), &st) == 0) throw taken(backup);
     const int fd = ::open(writtenName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

@@ -102,8 +102,9 @@ QString backupPathFor(const ConnectParams& params, int version);
 // by its owner only, which takes the backup's name once whole (never replacing what lies there),
 // so that a backup cut short never has a good backup's name. The database should have no
 // attachment of this process. The password, if any, reaches gbak through its environment, never
-// its command line. Throws BackupSpaceError when the disk has no room for it, else Error(Other)
-// with the reason (gbak's output, or the file in the way) when no complete backup could be made;
+// its command line. Throws BackupSpaceError when the disk has no room for it,
+// BackupNameTakenError when something lies under its name or the name it is written to first,
+// else Error(Other) with gbak's output when no complete backup could be made;
 // nothing of it is left behind then. A server database is backed up by the server's service
 // manager on the server's disk, by the server's own process (its owner and mode are the
 // server's); the server is offered only the SRP exchange, as the program's attachments offer it.
@@ -122,6 +123,17 @@ private:
     QString m_folder;
     qint64 m_available = 0;
     qint64 m_needed = 0;
+};
+
+// Something lies already under the name of the backup, or of the file it is written to first
+// (`file`): it is never written through or replaced.
+class BackupNameTakenError : public Error {
+public:
+    BackupNameTakenError(const QString& backup, const QString& file);
+    const QString& file() const { return m_file; }
+
+private:
+    QString m_file;
 };
 
 } // namespace orv::fb

@@ -146,6 +146,12 @@ OutsideValue bcdOf(const char* data, int decimals) {
     return text;
 }
 
+// A memo cell that cannot be read, as what is wrong with it: the reader marks the cell
+// (OutsideTable::markDamaged) naming the table, the record and the field.
+struct MemoDamage {
+    QString what;
+};
+
 class Reader {
 public:
     Reader(QString name, CodePage cp, MemoBytes* mb) : m_name(std::move(name)), m_cp(cp), m_mb(mb) {}
@@ -161,26 +167,27 @@ public:
         const qint64 size = qFromLittleEndian<quint32>(tail + 4);
         if (size == 0) return {};
         if (size <= inlineSize) return QByteArray(data, static_cast<qsizetype>(size));
+        // Without its memo file no memo of the table reads: the table's damage.
         if (!m_mb || !m_mb->exists()) paradoxDamaged(m_name, QStringLiteral("нет файла memo (.mb)"));
         const qint64 mbSize = m_mb->size();
         const qint64 block = offset & 0xFFFFFF00u;
         const int slot = static_cast<int>(offset & 0xFFu);
         if (block == 0 || block + 12 > mbSize)
-            paradoxDamaged(m_name, QStringLiteral("ссылка на memo за концом файла memo"));
+            memoDamaged(QStringLiteral("ссылка на memo за концом файла memo"));
         // The block's header and, for a block of small texts, its table of slots.
         const QByteArray head = m_mb->read(block, 12 + 64 * 5);
         const auto* mb = reinterpret_cast<const uchar*>(head.constData());
         qint64 start = 0;
         if (slot == 0xFF) {
-            if (mb[0] != 2) paradoxDamaged(m_name, QStringLiteral("неверный блок memo"));
+            if (mb[0] != 2) memoDamaged(QStringLiteral("неверный блок memo"));
             start = block + 9;
         } else {
             const qint64 entry = 12 + qint64(slot) * 5;
             if (mb[0] != 3 || block + entry + 5 > mbSize || slot >= 64)
-                paradoxDamaged(m_name, QStringLiteral("неверный блок memo"));
+                memoDamaged(QStringLiteral("неверный блок memo"));
             start = block + qint64(mb[entry]) * 16;
         }
-        if (start + size > mbSize) paradoxDamaged(m_name, QStringLiteral("memo выходит за конец файла memo"));
+        if (start + size > mbSize) memoDamaged(QStringLiteral("memo выходит за конец файла memo"));
         return m_mb->read(start, size);
     }
 
@@ -273,6 +280,8 @@ private:
             return {};
         }
     }
+
+    [[noreturn]] static void memoDamaged(const QString& what) { throw MemoDamage{what}; }
 
     QString m_name;
     CodePage m_cp;
@@ -477,17 +486,29 @@ TableFormat formatOf(TableBytes& table, const QString& name, const ParadoxReadOp
     return f;
 }
 
-// Decodes the record `rec` into `values`, the nulls of a new row; `before` holds the values of
-// the row before it in the same table, decoded last through `texts` (nullptr for none).
+// Decodes the record `rec` into `values`, the nulls of the last row of `table`; `before` holds
+// the values of the row before it in the same table, decoded last through `texts` (nullptr for
+// none). A memo that cannot be read leaves its cell marked damaged, named with its record.
 void decodeRecord(const TableFormat& f, const Reader& reader, TextCells& texts, const char* rec,
-                  OutsideValue* values, const OutsideValue* before) {
+                  OutsideValue* values, const OutsideValue* before, OutsideTable& table) {
     for (size_t i = 0; i < f.layout.size(); ++i) {
         const Layout& l = f.layout[i];
         const char* data = rec + l.offset;
-        if (l.type == pxfAlpha)
+        if (l.type == pxfAlpha) {
             texts.put(values[i], before ? before + i : nullptr, qsizetype(i), f.cp, data, l.size);
-        else
+            continue;
+        }
+        try {
             reader.put(values[i], l.type, data, l.size, l.decimals);
+        } catch (const MemoDamage& damage) {
+            const int row = table.rowCount() - 1;
+            table.markDamaged(
+                row, int(i),
+                QStringLiteral("Таблица Paradox %1 повреждена или не читается: запись %2, поле %3: %4")
+                    .arg(table.source())
+                    .arg(table.recordNumber(row) + 1)
+                    .arg(f.fields[qsizetype(i)].name, damage.what));
+        }
     }
 }
 
@@ -567,7 +588,7 @@ OutsideTable readTable(TableBytes& table, MemoBytes& memo, const QString& name,
             OutsideValue* values = result.appendEmptyRow(recordNumber);
             const OutsideValue* before =
                 recordNumber > 0 && !f.layout.empty() ? &result.value(recordNumber - 1, 0) : nullptr;
-            decodeRecord(f, reader, texts, rec, values, before);
+            decodeRecord(f, reader, texts, rec, values, before, result);
         },
         [&] { texts.forgetRowBefore(); });
     if (f.h.keyFields > 0) result.sortBy(keyOf(f.h));
@@ -702,7 +723,7 @@ OutsideTable ParadoxTableParts::rows(const std::vector<int>& rows) {
         OutsideValue* values = part.appendEmptyRow(record);
         const OutsideValue* before =
             first || f.layout.empty() ? nullptr : &part.value(part.rowCount() - 2, 0);
-        decodeRecord(f, *d->reader, texts, rec, values, before);
+        decodeRecord(f, *d->reader, texts, rec, values, before, part);
         first = false;
     }
     return part;

@@ -248,10 +248,15 @@ TEST(AppDatabaseUpgrade, ABackupThatCannotBeMadeStopsTheUpgrade) {
     if (onServer()) GTEST_SKIP() << "a server database is upgraded by the administrator's tool only";
     struct Case {
         const char* what;
+        const char* start;  // of the message
         const char* reason; // in the message
     };
-    const Case cases[] = {{"gbak missing", "gbak is not installed"},
-                          {"the backup's name taken", "exists already"}};
+    const Case cases[] = {
+        {"gbak missing", "Не удалось сделать резервную копию базы данных", "gbak is not installed"},
+        // What is in the way, and to remove it.
+        {"the backup's name taken", "Рядом с базой данных",
+         "это папка.\nПрограмма не обновляет базу данных, "
+         "пока он там лежит. Удалите этот файл"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestDatabase db(TestDatabase::Kind::Base);
@@ -273,9 +278,8 @@ TEST(AppDatabaseUpgrade, ABackupThatCannotBeMadeStopsTheUpgrade) {
         qunsetenv("ORV_GBAK");
         EXPECT_TRUE(protocol.text().contains(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))))
             << protocol.text().toStdString();
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось сделать резервную копию базы данных")))
-            << message.toStdString();
-        EXPECT_TRUE(message.contains(QString::fromLatin1(c.reason))) << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.start))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral("База данных не изменена."))) << message.toStdString();
         EXPECT_EQ(versionOf(db), 1);
         EXPECT_TRUE(backupsIn(db).isEmpty());
@@ -355,23 +359,33 @@ TEST(AppDatabaseUpgrade, FilesPlantedBesideTheDatabaseAreNeitherTrustedNorFollow
         JournalNamingAStrangeBackup,
         JournalLink,
         ForeignJournal,
-        PartLink
+        PartLink,
+        BackupLink,
+        LockLink,
+        LockFolder,
+        ForeignLock
     };
     const struct {
         const char* what;
         Plant plant;
-        bool upgraded; // else refused, naming the file
+        bool upgraded;    // else refused, naming the file
+        const char* said; // what the refusal says lies there
     } cases[] = {
-        {"a journal naming a file elsewhere", Plant::JournalNamingAnotherFile, true},
-        {"a journal naming a backup-like file of another database", Plant::JournalNamingAStrangeBackup, true},
-        {"a journal that is a link", Plant::JournalLink, false},
-        {"another account's journal", Plant::ForeignJournal, false},
-        {"links where the backup is to be written", Plant::PartLink, false},
+        {"a journal naming a file elsewhere", Plant::JournalNamingAnotherFile, true, ""},
+        {"a journal naming a backup-like file of another database", Plant::JournalNamingAStrangeBackup, true,
+         ""},
+        {"a journal that is a link", Plant::JournalLink, false, "это ссылка на другой файл"},
+        {"another account's journal", Plant::ForeignJournal, false, "его владелец"},
+        {"links where the backup is to be written", Plant::PartLink, false, "это ссылка на другой файл"},
+        {"links where the backup is to take its name", Plant::BackupLink, false, "это ссылка на другой файл"},
+        {"a link in place of the upgrade's lock", Plant::LockLink, false, "это ссылка на другой файл"},
+        {"a folder in place of the upgrade's lock", Plant::LockFolder, false, "это папка"},
+        {"another account's file in place of the upgrade's lock", Plant::ForeignLock, false, "его владелец"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.plant == Plant::ForeignJournal && ::geteuid() != 0)
-            GTEST_SKIP() << "only the system's administrator makes a file another account's";
+        if ((c.plant == Plant::ForeignJournal || c.plant == Plant::ForeignLock) && ::geteuid() != 0)
+            continue; // only the system's administrator makes a file another account's
         TestDatabase db(TestDatabase::Kind::Base);
         db.attachment().detach();
         QTemporaryDir elsewhere;
@@ -423,10 +437,38 @@ TEST(AppDatabaseUpgrade, FilesPlantedBesideTheDatabaseAreNeitherTrustedNorFollow
             planted = QStringLiteral(".fbk.part");
             break;
         }
+        case Plant::BackupLink: {
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int sec = -2; sec < 300; ++sec)
+                QFile::link(
+                    precious,
+                    QDir(db.folder())
+                        .filePath(QStringLiteral("test-v1-%1.fbk")
+                                      .arg(now.addSecs(sec).toString(QStringLiteral("yyyyMMdd-HHmmss")))));
+            planted = QStringLiteral(".fbk, который программа не сделала");
+            break;
+        }
+        case Plant::LockLink:
+            planted = db.path() + QStringLiteral(".upgrade-lock");
+            ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("lock")), planted));
+            break;
+        case Plant::LockFolder:
+            planted = db.path() + QStringLiteral(".upgrade-lock");
+            ASSERT_TRUE(QDir().mkdir(planted));
+            break;
+        case Plant::ForeignLock: {
+            planted = db.path() + QStringLiteral(".upgrade-lock");
+            QFile f(planted);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.close();
+            ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+            break;
+        }
         }
         const QStringList before = QDir(elsewhere.path()).entryList(QDir::Files | QDir::System);
 
         AppDatabase database(locationOf(db), TestDatabase::sqlFolder());
+        database.setUpgradeWait(300);
         if (c.upgraded) {
             database.connect();
             EXPECT_EQ(database.dbVersion(), QString::number(latestVersion()));
@@ -440,6 +482,9 @@ TEST(AppDatabaseUpgrade, FilesPlantedBesideTheDatabaseAreNeitherTrustedNorFollow
         } else {
             const QString message = refusalOf(database);
             EXPECT_TRUE(message.contains(planted)) << message.toStdString();
+            // What lies there and what to do.
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.said))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("Удалите этот файл"))) << message.toStdString();
             EXPECT_TRUE(message.contains(QStringLiteral("База данных не изменена"))) << message.toStdString();
             EXPECT_EQ(versionOf(db), 1);
         }

@@ -20,9 +20,16 @@
 #include "shell/program/ReportHandlers.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv::reports::test {
 namespace {
@@ -288,6 +295,73 @@ TEST_F(ReportWindow, ReconciliationExportStartsEachTimeFromTheTemplate) {
     exec(QStringLiteral("UPDATE ORGANIZ SET INN = '../escaped' WHERE ID_ORGANIZ = 0"));
     EXPECT_ANY_THROW(w.spbExportDbfClick());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escaped.dbf"))));
+}
+
+// An export folder others write to: a link, another account's file or a pipe under the export's
+// name is refused and left as it is, for the reconciliation export and a report's table alike.
+TEST_F(ReportWindow, ExportsRefuseWhatLiesUnderTheirNames) {
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    exec(QStringLiteral("UPDATE ORGANIZ SET INN = '7801234567' WHERE ID_ORGANIZ = 0"));
+    settings->writeString(QStringLiteral("Reports"), QStringLiteral("ExportDBF"), out);
+    const QString victim = dir.filePath(QStringLiteral(".bashrc"));
+    struct Case {
+        const char* what;
+        std::function<void(const QString& at)> plant;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to the user's file", [&](const QString& at) { ASSERT_TRUE(QFile::link(victim, at)); },
+         false},
+        {"a pipe", [](const QString& at) { ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0666), 0); },
+         false},
+        {"another account's file",
+         [](const QString& at) {
+             QFile f(at);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("theirs");
+             f.close();
+             ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0666), 0);
+             ASSERT_EQ(::chown(QFile::encodeName(at).constData(), 65534, 65534), 0);
+         },
+         true},
+    };
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    for (const char* layoutName : {"ppSverka", "ppPril6"}) {
+        TfReports w(att(), *settings);
+        w.runBuilder([layoutName](ReportSession& s) {
+            ReportSession::fill(s.qReport(),
+                                {QStringLiteral("SELECT '10130010/150124/0000001' AS ND, CAST(3 AS "
+                                                "INTEGER) AS KVAL, CAST(1.5 AS NUMERIC(18,2)) AS "
+                                                "SUMMA, '7700000001' AS INN, 'n' AS NOTE FROM "
+                                                "RDB$DATABASE")});
+            auto r = layout::newLayout(QString::fromLatin1(layoutName), S("Отчет"),
+                                       orv::report::Report::Orientation::Portrait);
+            r->dataSource = &s.pipeReport();
+            s.bind(std::move(r));
+        });
+        const QString at =
+            QDir(out).filePath(QByteArray(layoutName) == "ppSverka" ? QStringLiteral("7801234567.dbf")
+                                                                    : QStringLiteral("ppPril6.dbf"));
+        for (const Case& c : cases) {
+            if (c.needsRoot && ::geteuid() != 0) continue; // only root gives a file to another account
+            SCOPED_TRACE(std::string(layoutName) + ", " + c.what);
+            {
+                QFile f(victim);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write("export PATH");
+            }
+            c.plant(at);
+            const QByteArray before = bytesOf(at);
+            EXPECT_ANY_THROW(w.spbExportDbfClick());
+            EXPECT_EQ(bytesOf(victim), "export PATH");
+            EXPECT_EQ(bytesOf(at), before);
+            ASSERT_TRUE(QFile::remove(at));
+        }
+    }
 }
 
 // The program's own folder holds the reconciliation template, so the export works as shipped.

@@ -4,10 +4,17 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <variant>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orv::accounting::licence;
 
@@ -284,6 +291,102 @@ TEST(LicenceRecordFile, RoundTripKeepsRecordAndLists) {
     EXPECT_THROW(LoadLicenceRecord(damaged.fileName()), std::runtime_error);
     EXPECT_THROW(LoadLicenceRecord(dir.filePath("missing.cds")), std::runtime_error);
     EXPECT_THROW(r.setValue("SUMMA", "abc"), std::invalid_argument);
+}
+
+// The brokerage's record leaves the program only as a new file of the user's alone: a link
+// (to his file or to none yet), a pipe or another account's file under the chosen name is
+// refused, naming it, and left as it is; the file written is the user's alone.
+TEST(LicenceFiles, WrittenOnlyAsANewFileOfTheUsersOwn) {
+    struct Writer {
+        const char* name;
+        std::function<void(const QString& path)> write;
+    };
+    LicenceRecord record;
+    record.setValue("INN", "7701234567");
+    const Writer writers[] = {
+        {"export for the customs", [&](const QString& path) { WriteTbFile(record, path); }},
+        {"save", [&](const QString& path) { SaveLicenceRecord(record, path); }},
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const QString& at, const QString& victim)> plant;
+        const char* reason;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to the user's file",
+         [](const QString& at, const QString& victim) { ASSERT_TRUE(QFile::link(victim, at)); },
+         "является ссылкой", false},
+        {"a link to no file yet",
+         [](const QString& at, const QString& victim) {
+             ASSERT_TRUE(QFile::link(victim + QStringLiteral(".new"), at));
+         },
+         "является ссылкой", false},
+        {"a pipe",
+         [](const QString& at, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0666), 0);
+         },
+         "не является обычным файлом", false},
+        {"another account's file",
+         [](const QString& at, const QString&) {
+             QFile f(at);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("theirs");
+             f.close();
+             ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0666), 0);
+             ASSERT_EQ(::chown(QFile::encodeName(at).constData(), 65534, 65534), 0);
+         },
+         "принадлежит другому пользователю", true},
+    };
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    for (const Writer& w : writers) {
+        for (const Case& c : cases) {
+            if (c.needsRoot && ::geteuid() != 0) continue; // only root gives a file to another account
+            SCOPED_TRACE(std::string(w.name) + ", " + c.what);
+            QTemporaryDir home, shared;
+            const QString victim = home.filePath(".bashrc");
+            {
+                QFile f(victim);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write("export PATH");
+            }
+            const QString at = shared.filePath(QString::fromUtf8("сведения"));
+            c.plant(at, victim);
+            const QByteArray before = bytesOf(at);
+            try {
+                w.write(at);
+                ADD_FAILURE() << "written";
+            } catch (const std::runtime_error& e) {
+                const QString text = QString::fromUtf8(e.what());
+                EXPECT_TRUE(text.contains(at) && text.contains(QString::fromUtf8(c.reason))) << e.what();
+            }
+            EXPECT_EQ(bytesOf(victim), "export PATH");
+            EXPECT_FALSE(QFileInfo::exists(victim + QStringLiteral(".new")));
+            EXPECT_EQ(bytesOf(at), before);
+            EXPECT_EQ(
+                QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+                1)
+                << "nothing left beside it";
+        }
+        // A file of the user's own that others may read and write is replaced by one that keeps
+        // to his umask, not its mode.
+        SCOPED_TRACE(w.name);
+        QTemporaryDir shared;
+        const QString at = shared.filePath(QString::fromUtf8("сведения"));
+        {
+            QFile f(at);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0666), 0);
+        const mode_t mask = ::umask(077);
+        w.write(at);
+        ::umask(mask);
+        EXPECT_EQ(QFileInfo(at).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
 }
 
 TEST(LicencePrint, SecurityBlockFollowsKind) {

@@ -8,6 +8,7 @@
 #include "import/framework/TDM_F.h"
 #include "platform/core/Decimal.h"
 #include "platform/data/DataError.h"
+#include "platform/dbf/CodePage.h"
 #include "platform/fb/Error.h"
 #include "platform/paradox/ParadoxTable.h"
 #include "platform/settings/SettingsIni.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace orv;
 using namespace orv::load;
@@ -136,23 +139,59 @@ TEST_F(OldTablesTest, KtsTablesOpenWithoutCountAndCloseWithTheGroup) {
     EXPECT_TRUE(tables->tKTSA.isOpen());
 }
 
-TEST_F(OldTablesTest, HeaderBytesResetOnlyWhenTheSettingIsOn) {
+// The declarants' files are read, never written: Decl\ResetDBF on reads the texts as cp866
+// whatever the language byte says, as the byte cleared would have them read; off, as the byte
+// says. What lies in the folder in place of a table (a link to another file, a pipe) is not
+// written through either, and a pipe is refused at once.
+TEST_F(OldTablesTest, TablesAreReadAsTheSettingSaysAndNeverWritten) {
     const QString path = ulmex() + QStringLiteral("/DCLHEAD.DBF");
-    writeSmallDbf(path, 0x65);
+    // Written in cp866, its header saying cp1251, its table-flags byte set.
+    orv::test::writeDbf(path,
+                        {{QStringLiteral("G071"), 'C', 8, 0},
+                         {QStringLiteral("G072"), 'D', 8, 0},
+                         {QStringLiteral("G073"), 'C', 7, 0},
+                         {QStringLiteral("G082"), 'C', 20, 0}},
+                        {{{QStringLiteral("10130010"), QDate(2003, 2, 1), QStringLiteral("0000001"),
+                           QStringLiteral("Ромашка")}}},
+                        0x65);
     QByteArray b = orv::test::fileBytes(path);
     b[28] = 0x01;
+    b[29] = char(0xC9);
     orv::test::writeBytes(path, b);
-    tables->OpenDbUlmex();
-    tables->OpenUlmexOldTables();
-    tables->CloseUlmexOldTables();
-    EXPECT_EQ(orv::test::fileBytes(path), b);
+    // The goods table is a link to a file of the user's elsewhere.
+    const QString victim = dir.filePath(QStringLiteral("bashrc"));
+    const QByteArray profile = QByteArray("export PATH=/usr/local/bin:/usr/bin\n").repeated(3);
+    orv::test::writeBytes(victim, profile);
+    const QString goods = ulmex() + QStringLiteral("/dcltovar.dbf");
+    const QByteArray goodsBytes = orv::test::fileBytes(goods);
+    ASSERT_TRUE(QFile::remove(goods));
+    ASSERT_TRUE(QFile::link(victim, goods));
 
-    settings->writeBool(QStringLiteral("Decl"), QStringLiteral("ResetDBF"), true);
-    tables->OpenUlmexOldTables();
-    tables->CloseUlmexOldTables();
-    const QByteArray after = orv::test::fileBytes(path);
-    EXPECT_EQ(after[28], 0);
-    EXPECT_EQ(after[29], 0);
+    struct Case {
+        bool resetDbf;
+        QString g082;
+    };
+    const QString asCp1251 =
+        decodeText(CodePage::Cp1251, encodeText(CodePage::Cp866, QStringLiteral("Ромашка")));
+    for (const Case& c : {Case{false, asCp1251}, Case{true, QStringLiteral("Ромашка")}}) {
+        SCOPED_TRACE(c.resetDbf);
+        settings->writeBool(QStringLiteral("Decl"), QStringLiteral("ResetDBF"), c.resetDbf);
+        tables->OpenDbUlmex();
+        // The link leads to no table: the group fails to open, and nothing was written.
+        EXPECT_THROW(tables->OpenUlmexOldTables(), OutsideTableError);
+        EXPECT_EQ(orv::test::fileBytes(victim), profile);
+        EXPECT_EQ(orv::test::fileBytes(path), b);
+        tables->tDeclA.open();
+        EXPECT_EQ(tables->tDeclA.table().row(0).text(QStringLiteral("G082")), c.g082);
+        tables->tDeclA.close();
+        EXPECT_EQ(orv::test::fileBytes(path), b);
+    }
+
+    ASSERT_TRUE(QFile::remove(goods));
+    orv::test::writeBytes(goods, goodsBytes);
+    const QString kts = ulmex() + QStringLiteral("/KTCHead.Dbf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kts).constData(), 0666), 0);
+    EXPECT_THROW(tables->OpenKtsOldTables(true), OutsideTableError);
 }
 
 TEST_F(OldTablesTest, ConnectionsNeedTheirFolder) {
@@ -188,22 +227,20 @@ TEST_F(OldTablesTest, AMissingOrUnsetFolderIsNamedWithWhereItIsSet) {
     }
 }
 
-TEST(TDM_F, NewerLayoutTablesHaveTheirLanguageByteClearedBeforeReading) {
+TEST(TDM_F, NewerLayoutTablesAreReadAsCp866AndNeverWritten) {
     QTemporaryDir dir;
     TDM_F dm;
     dm.DbN.setPath(dir.path());
     dm.DbN.connect();
     const QString path = dir.filePath(QStringLiteral("dbrhead.dbf"));
-    // Written in cp866 with its language byte: read as cp866 once the byte is cleared.
+    // Written in cp866 under a language byte of cp1251: read as cp866, the file left as it is.
     orv::test::writeDbf(path, {{QStringLiteral("G082"), 'C', 20, 0}}, {{{QStringLiteral("Ромашка")}}}, 0x65);
-    const QByteArray before = orv::test::fileBytes(path);
-    ASSERT_EQ(static_cast<unsigned char>(before[29]), 0x65);
+    QByteArray before = orv::test::fileBytes(path);
+    before[29] = char(0xC9);
+    orv::test::writeBytes(path, before);
+    ASSERT_EQ(static_cast<unsigned char>(before[29]), 0xC9);
     dm.tDbrHead.open();
-    const QByteArray after = orv::test::fileBytes(path);
-    EXPECT_EQ(after[29], 0);
-    QByteArray expected = before;
-    expected[29] = 0;
-    EXPECT_EQ(after, expected);
+    EXPECT_EQ(orv::test::fileBytes(path), before);
     EXPECT_EQ(dm.tDbrHead.table().row(0).text(QStringLiteral("G082")), QStringLiteral("Ромашка"));
     dm.tDbrHead.close();
     EXPECT_FALSE(dm.tDbrHead.isOpen());

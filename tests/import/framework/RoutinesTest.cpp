@@ -297,3 +297,30 @@ TEST(RepeatedRecords, SameTextInEveryCellAndEqualValuesRepeatTheEarliestRecord) 
                                                  {12, 11}, {14, 13}, {16, 15}};
     EXPECT_EQ(RepeatedRecords(table), expected);
 }
+
+// A key whose first characters a NUL or a blank took may be the key it reads as after them, or
+// one as long as the cell whose end it is; nothing after the damage is no key. A message shows a
+// key as it stands, a control character by its picture.
+TEST(DamagedKeys, AKeyDamagedInFrontMayBeTheKeysItReadsAs) {
+    const struct {
+        QString damaged, key;
+        bool mayBe;
+    } cases[] = {
+        {QStringLiteral(" 000002"), QStringLiteral("0000002"), true}, // first digit overwritten
+        {QString(QChar(0)) + QStringLiteral("000002"), QStringLiteral("0000002"), true},
+        {QString(QChar(0)) + QStringLiteral("000002"), QStringLiteral("9000002"), true},
+        {QStringLiteral(" 0000002"), QStringLiteral("0000002"), true}, // pushed aside
+        {QString(QChar(0x00A0)) + QStringLiteral("0003001"), QStringLiteral("0003001"), true},
+        {QStringLiteral(" 000002"), QStringLiteral("0000003"), false},
+        {QStringLiteral(" 00002"), QStringLiteral("0000002"), false}, // neither as long nor the same
+        {QStringLiteral("  "), QStringLiteral("0000002"), false},
+        {QString(QChar(0)), QStringLiteral("0000002"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(orv::load::MayBeKeyDamagedInFront(c.damaged, c.key), c.mayBe)
+            << orv::load::ShownKey(c.damaged).toStdString() << " / " << c.key.toStdString();
+    EXPECT_EQ(orv::load::ShownKey(QStringLiteral("10130010/150304/") + QChar(0) + QStringLiteral("000002")),
+              QStringLiteral("10130010/150304/␀000002"));
+    EXPECT_EQ(orv::load::ShownKey(QStringLiteral("0003002\t")), QStringLiteral("0003002␉"));
+    EXPECT_EQ(orv::load::ShownKey(QStringLiteral(" 0003002")), QStringLiteral(" 0003002"));
+}

@@ -38,7 +38,13 @@ TEST_F(RowsAccountedNewerMirdex, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
                      "0002"),
          declRefused({1}, "Decl.db", 2, "ND")},
         {&mirdex, "B's key in Decl.db another well-formed number",
-         paradoxCell("Decl.db", "ND", 1, "10130010/150304/0000092"), declRefused({1}, "Doblist.db", 3, "ND")},
+         paradoxCell("Decl.db", "ND", 1, "10130010/150304/0000092"), declRefused({1}, "Decl.db", 2, "ND")},
+        // the key of another declaration: B is not loaded with A's rows
+        {&mirdex, "B's key in Decl.db A's number", paradoxCell("Decl.db", "ND", 1, "10130010/150304/0000001"),
+         declRefused({1}, "Decl.db", 2, "ND")},
+        // B's number damaged into one not asked for: B, asked for, is refused naming its record
+        {&mirdex, "B's number in Decl.db another well-formed number",
+         paradoxCell("Decl.db", "G07", 1, "10130010/150304/0000021"), declRefused({1}, "Decl.db", 2, "ND")},
 
         // a number whose date part is digits but no date
         {&mirdex, "B's first goods under 32.03.04",
@@ -138,10 +144,22 @@ TEST_F(RowsAccountedNewerMirdex, KeysAndFieldsAreReadByOneRule) {
          Expected{}},
         {&mirdex, "B's box B key after a blank",
          paradoxCell("Decl_GB.db", "ND", 2, " 10130010/150304/0000002"), Expected{}},
-        // C, whose key it reads as, and B, left without a registration row, are both refused
+        // C, whose key it reads as, is refused; B, left without a registration row, loads as one
+        // without (its contract numbered anew, its declarant as the reference gives him)
         {&mirdex, "B's registration key C's after a blank",
          paradoxCell("Decl_Reg.db", "ND", 1, " 10130010/150304/0000003"),
-         Expected{.refused = {1, 2}, .table = "Decl_Reg.db", .record = 2, .field = "ND"}},
+         declRefused({2}, "Decl_Reg.db", 2, "ND")},
+        // a key whose first digit a blank took may be the declarations of its date and serial
+        {&mirdex, "B's box B key, its first digit a blank",
+         paradoxCell("Decl_GB.db", "ND", 2, " 0130010/150304/0000002"),
+         declRefused({1}, "Decl_GB.db", 3, "ND")},
+        // a NUL ends a Paradox text: nothing is read of the key, which may be any declaration's
+        {&mirdex, "B's box B key after a NUL",
+         paradoxCell("Decl_GB.db", "ND", 2,
+                     QByteArray("\0"
+                                "10130010/150304/0000002",
+                                24)),
+         declRefused({0, 1, 2}, "Decl_GB.db", 3, "ND")},
         {&mirdex, "B's header again with a blank before its number",
          both(paradoxRepeat("Decl.db", 1), paradoxCell("Decl.db", "G07", 3, " 10130010/150304/0000002")),
          declRefused({1}, "Decl.db", 2, "G07")},

@@ -214,24 +214,31 @@ TEST_F(RowsAccountedTpo, KeysAndFieldsAreReadByOneRule) {
         {&tpoParadox, "B's payment key ending in CR", paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, "0003002\r"),
          declRefused({1}, "DTPO_ITP.DB", 2, "NUM_TPO")},
         // a key the order program writes as a number never begins with a blank: one that does
-        // was damaged, and whose it was cannot be told (without the blank it may be another
-        // order's, which would take its money); every order is refused naming it
+        // was damaged, and may be the order it names after the blank (or one of the same
+        // number), which is refused naming it; the others load. One naming no order is named as
+        // left out, as it stands.
         {&tpoParadox, "B's payment key after a blank", paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, " 0003002"),
-         declRefused({0, 1, 2}, "DTPO_ITP.DB", 2, "NUM_TPO")},
+         declRefused({1}, "DTPO_ITP.DB", 2, "NUM_TPO")},
         {&tpoParadox, "B's payment key A's after a blank",
-         paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, " 0003001"),
-         declRefused({0, 1, 2}, "DTPO_ITP.DB", 2, "NUM_TPO")},
+         paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, " 0003001"), declRefused({0}, "DTPO_ITP.DB", 2, "NUM_TPO")},
         {&tpoParadox, "B's payment key A's after a no-break space",
          paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1,
                      "\xA0"
                      "0003001"),
-         declRefused({0, 1, 2}, "DTPO_ITP.DB", 2, "NUM_TPO")},
+         declRefused({0}, "DTPO_ITP.DB", 2, "NUM_TPO")},
+        {&tpoParadox, "B's payment key A's without its zeros after a blank",
+         paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, " 3001"), declRefused({0}, "DTPO_ITP.DB", 2, "NUM_TPO")},
+        {&tpoParadox, "B's payment key of no order after a blank",
+         paradoxCell("DTPO_ITP.DB", "NUM_TPO", 1, " 0009999"),
+         rowLeftOut(
+             "Строка не загружена: таблица DTPO_ITP.DB, запись 2, поле NUM_TPO: нет декларации с таким "
+             "ключом ( 0009999)")},
         {&tpoParadox, "B's first duty key after a blank",
-         paradoxCell("DTPO_TDO.DB", "NUM_TPO", 2, " 0003002"),
-         declRefused({0, 1, 2}, "DTPO_TDO.DB", 3, "NUM_TPO")},
+         paradoxCell("DTPO_TDO.DB", "NUM_TPO", 2, " 0003002"), declRefused({1}, "DTPO_TDO.DB", 3, "NUM_TPO")},
+        // B, its first duty gone to A, loads without it
         {&tpoParadox, "B's first duty key A's after a blank",
          paradoxCell("DTPO_TDO.DB", "NUM_TPO", 2, " 0003001"),
-         declRefused({0, 1, 2}, "DTPO_TDO.DB", 3, "NUM_TPO")},
+         Expected{.refused = {0}, .table = "DTPO_TDO.DB", .record = 3, .field = "NUM_TPO", .shortOf = 1}},
         {&tpoParadox, "B's full number A's after a blank",
          paradoxCell("DTPO.DB", "NUMBER_TPO", 1, " 10216100/150304/0003001"),
          declRefused({1}, "DTPO.DB", 2, "NUMBER_TPO")},

@@ -55,6 +55,39 @@ TEST_F(RowsAccountedNewerUlmex, EveryRowOfADamagedSetIsLoadedRefusedOrNamed) {
         {&ulmex, "B's box B row dated 31.02.2004", dbfCell("DBRPLATV.DBF", "G072", 3, "20040231"),
          declRefused({1}, "DBRPLATV.DBF", 4, "G072")},
 
+        // a NUL or a blank in front of a goods row's key: the row may be the declarations whose
+        // key it reads as after it, those refused naming it; a key of none is named as left
+        // out as it stands (B, whose goods payment then names no goods of it, refused); a key
+        // of nothing readable after the NUL may be any declaration's of its office and date
+        {&ulmex, "B's first goods serial after a NUL",
+         dbfCell("DBRTOVAR.DBF", "G073", 2,
+                 QByteArray("\0"
+                            "000002",
+                            7)),
+         declRefused({1}, "DBRTOVAR.DBF", 3, "G073")},
+        {&ulmex, "B's first goods serial after a blank", dbfCell("DBRTOVAR.DBF", "G073", 2, " 000002"),
+         declRefused({1}, "DBRTOVAR.DBF", 3, "G073")},
+        {&ulmex, "B's first goods office code after a blank", dbfCell("DBRTOVAR.DBF", "G071", 2, " 0130010"),
+         declRefused({1}, "DBRTOVAR.DBF", 3, "G071")},
+        {&ulmex, "B's first goods serial of no declaration after a NUL",
+         dbfCell("DBRTOVAR.DBF", "G073", 2,
+                 QByteArray("\0"
+                            "000009",
+                            7)),
+         Expected{.refused = {1},
+                  .table = "DBRPLATR.DBF",
+                  .record = 3,
+                  .field = "G32",
+                  .leftOut =
+                      "Строка не загружена: таблица DBRTOVAR.DBF, запись 3, поле G073: нет декларации с "
+                      "таким ключом (10130010/150304/␀000009)"}},
+        {&ulmex, "B's first goods serial after a NUL, no number",
+         dbfCell("DBRTOVAR.DBF", "G073", 2,
+                 QByteArray("\0"
+                            "00000X",
+                            7)),
+         declRefused({0, 1, 2}, "DBRTOVAR.DBF", 3, "G073")},
+
         // a goods row of no declaration of the set
         {&ulmex, "goods of a declaration not in the set",
          dbfAppend("DBRTOVAR.DBF", {{S("G071"), S("10130010")},

@@ -6,9 +6,13 @@
 
 #include "app/dm/LoadSession.h"
 #include "import/framework/TDM_F.h"
+#include "import/ulmex/UlmexTables.h"
+#include "platform/dbf/DbfReader.h"
+#include "platform/dbf/DbfWriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <functional>
 #include <optional>
@@ -400,4 +404,95 @@ TEST_F(UlmexLoadTest, TablesWrittenDuringTheBatchLeaveEveryDeclarationOfOneState
             EXPECT_EQ(paid("R_IMPPOSHL"), dec(QByteArray::number(c.stored->duty * i))) << i;
         }
     }
+}
+
+// A header whose serial has a NUL or a blank in front is its own declaration's row: that one is
+// refused naming its record and field, its number shown as it stands in the file (the NUL by its
+// picture), with the rows keyed by its number as it was; the others load.
+TEST_F(UlmexLoadTest, HeaderKeyDamagedInFrontIsNamedAsItStands) {
+    const struct {
+        const char* title;
+        QByteArray serial;
+        QString shown;
+    } cases[] = {
+        {"a NUL",
+         QByteArray("\0"
+                    "000002",
+                    7),
+         S("10130010/150304/␀000002")},
+        {"a blank", QByteArray(" 000002"), S("10130010/150304/ 000002")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        db.attachment().exec(S("DELETE FROM GTD"));
+        const UlmexDecl a = declNo(1), b = declNo(2), d = declNo(3);
+        const QString folderPath = dir.filePath(S("head-%1").arg(S(c.title).split(QLatin1Char(' ')).last()));
+        QDir().mkpath(folderPath);
+        orv::test::UlmexFolder set(folderPath);
+        for (const UlmexDecl& decl : {a, b, d})
+            set.head(decl).goods(decl, 1, S("8458110000"), "100");
+        set.write();
+        // B's header (its G073 right after its G072, 20040315): its serial damaged in front.
+        QFile head(QDir(set.folder()).filePath(S("DBRHEAD.DBF")));
+        ASSERT_TRUE(head.open(QIODevice::ReadWrite));
+        QByteArray bytes = head.readAll();
+        const qsizetype at = bytes.indexOf(QByteArray("200403150000002"));
+        ASSERT_GE(at, 0);
+        bytes.replace(at + 8, 7, c.serial);
+        head.seek(0);
+        head.write(bytes);
+        head.close();
+
+        const auto summary = loader.LoadUlmexNBatch(set.folder(), false);
+        EXPECT_EQ(summary.loaded, 2) << joined(summary.messages).toStdString();
+        const int refused = int(summary.messages.indexOf(S("ГТД №") + c.shown + S(" не загружена:")));
+        ASSERT_GE(refused, 0) << joined(summary.messages).toStdString();
+        EXPECT_EQ(summary.messages.value(refused + 1),
+                  S("Набор таблиц поврежден: таблица DBRHEAD.DBF, запись 2, поле G073 не читается"));
+        for (const UlmexDecl& decl : {a, d})
+            EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), decl.number()}}),
+                      1);
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD")), 2);
+    }
+}
+
+// A damaged memo in a field the loader never reads (a goods note, PRIM) refuses nothing: every
+// declaration loads as it would without it.
+TEST_F(UlmexLoadTest, DamagedMemoOfAFieldNotReadRefusesNothing) {
+    const UlmexDecl a = declNo(1), b = declNo(2);
+    for (const UlmexDecl& d : {a, b})
+        folder.head(d).goods(d, 1, S("8458110000"), "100").goods(d, 2, S("8458190000"), "50");
+    folder.write();
+    // The goods table again, with a note of each goods in a memo field after the others.
+    const QString path = QDir(set()).filePath(S("DBRTOVAR.DBF"));
+    const orv::OutsideTable goods = orv::DbfReader::read(path);
+    QList<orv::DbfFieldSpec> fields = orv::ulmex::ulmexNTableSpec(S("DBRTOVAR")).fields;
+    fields.append({S("PRIM"), 'M', 10, 0});
+    orv::DbfWriter::create(path, fields, 0x65);
+    {
+        orv::DbfWriter writer(path);
+        for (int r = 0; r < goods.rowCount(); ++r) {
+            orv::DbfValues values;
+            for (int f = 0; f < goods.fieldCount(); ++f)
+                values.emplace_back(goods.fields()[f].name, goods.value(r, f));
+            values.emplace_back(S("PRIM"), S("примечание %1").arg(r));
+            writer.append(values);
+        }
+    }
+    // B's first note points past the end of the memo file.
+    QFile table(path);
+    ASSERT_TRUE(table.open(QIODevice::ReadWrite));
+    QByteArray bytes = table.readAll();
+    const int headerLength = qFromLittleEndian<quint16>(bytes.constData() + 8);
+    const int recordLength = qFromLittleEndian<quint16>(bytes.constData() + 10);
+    bytes.replace(headerLength + 3 * recordLength - 10, 10, "     99999");
+    table.seek(0);
+    table.write(bytes);
+    table.close();
+    ASSERT_THROW(orv::DbfReader::read(path).row(2).text(S("PRIM")), orv::OutsideTableError);
+
+    const auto summary = loader.LoadUlmexNBatch(set(), false);
+    EXPECT_EQ(summary.loaded, 2) << joined(summary.messages).toStdString();
+    for (const UlmexDecl& d : {a, b})
+        EXPECT_EQ(count(S("SELECT COUNT(*) FROM GTD_TOV WHERE ID_GTD = :ID"), {{S("ID"), d.number()}}), 2);
 }

@@ -10,6 +10,7 @@
 #include "DbfFixture.h"
 
 #include <QDir>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -261,14 +262,19 @@ TEST_F(UlmexFolderTest, ControlSumsInRoubles) {
     EXPECT_EQ(sums.g47Sum, dec("175")); // 2 × 37.5 + 100
 }
 
-TEST_F(UlmexFolderTest, ConnectingClearsTheLanguageByteOfEachFile) {
+// The declarants' files are read as cp866 whatever their language byte says, and left as their
+// program wrote them.
+TEST_F(UlmexFolderTest, ConnectingLeavesEveryFileAsItWas) {
     folder.write();
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("DBRTOVAR.DBF"));
-    ASSERT_EQ(orv::test::fileBytes(path).at(29), char(0x65));
-    dbn.connect(dir.path(), false);
-    EXPECT_EQ(orv::test::fileBytes(path).at(29), char(0));
-    EXPECT_EQ(orv::test::fileBytes(QDir(dir.path()).filePath(QStringLiteral("KBRHEAD.DBF"))).at(29),
-              char(0x65));
+    QMap<QString, QByteArray> before;
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+        before.insert(name, orv::test::fileBytes(QDir(dir.path()).filePath(name)));
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_EQ(before.value(QStringLiteral("DBRTOVAR.DBF")).at(29), char(0x65));
+    dbn.connect(dir.path(), true);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(orv::test::fileBytes(QDir(dir.path()).filePath(it.key())), it.value())
+            << it.key().toStdString();
 }
 
 TEST_F(UlmexFolderTest, MissingTableFailsTheConnection) {

@@ -231,3 +231,53 @@ TEST_F(TfmGTDDBFTest, ContinueTakesTheTextOfAnOpenCellEditor) {
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_EQ(numbers("DBRTOVAR.DBF").first(), S("A://0000555"));
 }
+
+// The set's folder may be written by others: a header table put in place of the one shown, or
+// a link in place of another table of the set, receives nothing; the clerk is told which file.
+TEST_F(TfmGTDDBFTest, NumbersReachOnlyTheTablesRead) {
+    struct Case {
+        const char* what;
+        const char* swapped; // the table put in place after the window read it
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the header table replaced", "DBRHEAD.DBF", "заменён другим"},
+        {"a goods table that is a link elsewhere", "DBRTOVAR.DBF", "является ссылкой"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(set()).removeRecursively();
+        errors.clear();
+        twoDeclarations();
+        QTemporaryDir elsewhere;
+        const QString other = elsewhere.filePath(S("table.dbf"));
+        auto w = window();
+        // The table read moves away (another account renames it in a folder open to it) and
+        // another takes its name.
+        ASSERT_TRUE(QFile::rename(file(c.swapped), other));
+        if (QByteArray(c.swapped) == "DBRHEAD.DBF")
+            ASSERT_TRUE(QFile::copy(other, file(c.swapped)));
+        else
+            ASSERT_TRUE(QFile::link(other, file(c.swapped)));
+        const QByteArray before = [&] {
+            QFile f(other);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        type(*w, 0, "G071", S("10130010"));
+        // The header's own save fails on the move; the copy into the other tables reaches the
+        // window's error handler.
+        try {
+            w->tGTD().next();
+        } catch (const std::exception& e) {
+            errors << QString::fromUtf8(e.what());
+        }
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_TRUE(errors.join(S("; ")).contains(file(c.swapped)) &&
+                    errors.join(S("; ")).contains(S(c.said)))
+            << errors.join(S("; ")).toStdString();
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        EXPECT_EQ(numbers(c.swapped).first(), S("A://"));
+    }
+}

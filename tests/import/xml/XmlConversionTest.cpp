@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace orv::xmlimport;
 using namespace xmltest;
 using orv::load::LoadError;
@@ -411,4 +414,61 @@ TEST_F(XmlConversionTest, ACancelBetweenFilesStopsTheConversion) {
     EXPECT_THROW(c.ConvertAll(), ConversionCancelled);
     EXPECT_EQ(converterRuns().size(), 1);
     EXPECT_EQ(column(table(out(), S("DBRHEAD.DBF")), S("GUID")), QStringList{S("ID-A")});
+}
+
+// A table of the converted set that is not the user's own when the identifiers are stamped (a
+// link to a table elsewhere, another account's table, in a folder others write to) is refused,
+// naming it, and left as it is; a pipe under a table's name is passed over at once.
+TEST_F(XmlConversionTest, StampingWritesOnlyTheSetsOwnTables) {
+    struct Case {
+        const char* what;
+        const char* reason; // empty: the stamping goes on
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to a table elsewhere", "является ссылкой", false},
+        {"another account's table", "принадлежит другому пользователю", true},
+        {"a pipe", "", false},
+    };
+    const QList<orv::DbfFieldSpec> fields = orv::ulmex::ulmexNTableSpec(S("DBRTOVAR")).fields;
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue; // only root gives a file to another account
+        SCOPED_TRACE(c.what);
+        QTemporaryDir set, elsewhere;
+        orv::ulmex::CreateUlmexNTables(set.path());
+        const QString head = orv::findFileNoCase(set.path(), S("DBRHEAD.DBF"));
+        orv::DbfWriter(head).append({{S("G011"), S("ИМ")}});
+        const QString goods = orv::findFileNoCase(set.path(), S("DBRTOVAR.DBF"));
+        ASSERT_TRUE(QFile::remove(goods));
+        const QString victim = elsewhere.filePath(S("goods.dbf"));
+        orv::DbfWriter(victim, fields).append({{S("G33"), S("8458110000")}});
+        if (QString::fromUtf8(c.what) == S("a link to a table elsewhere")) {
+            ASSERT_TRUE(QFile::link(victim, goods));
+        } else if (QString::fromUtf8(c.what) == S("a pipe")) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(goods).constData(), 0666), 0);
+        } else {
+            ASSERT_TRUE(QFile::copy(victim, goods));
+            ASSERT_EQ(::chmod(QFile::encodeName(goods).constData(), 0666), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(goods).constData(), 65534, 65534), 0);
+        }
+        const QByteArray victimBefore = bytesOf(victim);
+        const QByteArray goodsBefore = QFileInfo(goods).isFile() ? bytesOf(goods) : QByteArray();
+        try {
+            conversion.StampDocumentID(set.path(), S("ID-1"));
+            EXPECT_EQ(*c.reason, '\0') << "stamped";
+        } catch (const orv::OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(goods) && e.message().contains(S(c.reason))) << e.what();
+        }
+        EXPECT_EQ(bytesOf(victim), victimBefore);
+        if (QFileInfo(goods).isFile()) {
+            EXPECT_EQ(bytesOf(goods), goodsBefore);
+        }
+        if (*c.reason == '\0') {
+            EXPECT_EQ(column(table(set.path(), S("DBRHEAD.DBF")), S("GUID")), QStringList{S("ID-1")});
+        }
+    }
 }

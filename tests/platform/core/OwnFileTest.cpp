@@ -187,3 +187,85 @@ TEST_F(OwnFile, FoldersOfTheUsersOwnAndClosedToOthers) {
         EXPECT_FALSE(orv::folderClosedToOthers(others));
     }
 }
+
+// A table edited in place is written where it lies only when it is the user's own plain file of
+// one name; anything else is refused at once (a pipe is never waited on) and left as it is.
+TEST_F(OwnFile, InPlaceOnlyTheUsersOwnPlainFileOfOneName) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& at, const QString& victim)> plant;
+        const char* reason; // empty: opened and written in place
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"the user's own file", [](const QString& at, const QString&) { ASSERT_TRUE(put(at, "old;")); }, "",
+         false},
+        {"a link to the user's file",
+         [](const QString& at, const QString& victim) { ASSERT_TRUE(QFile::link(victim, at)); },
+         "является ссылкой на", false},
+        {"a second name of the user's file",
+         [](const QString& at, const QString& victim) {
+             ASSERT_EQ(::link(QFile::encodeName(victim).constData(), QFile::encodeName(at).constData()), 0);
+         },
+         "есть другие имена", false},
+        {"a folder", [](const QString& at, const QString&) { ASSERT_TRUE(QDir().mkdir(at)); },
+         "не является обычным файлом", false},
+        {"a pipe no one writes",
+         [](const QString& at, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0666), 0);
+         },
+         "не является обычным файлом", false},
+        {"no file", [](const QString&, const QString&) {}, "Не удается открыть файл", false},
+        {"another account's file",
+         [](const QString& at, const QString&) {
+             ASSERT_TRUE(put(at, "theirs"));
+             ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0666), 0);
+             ASSERT_EQ(::chown(QFile::encodeName(at).constData(), 65534, 65534), 0);
+         },
+         "принадлежит другому пользователю", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue; // only root gives a file to another account
+        SCOPED_TRACE(c.what);
+        QTemporaryDir shared;
+        const QString at = shared.filePath(S("DBRHEAD.DBF"));
+        const QString victim = dir.filePath(S("ORV.fdb"));
+        ASSERT_TRUE(put(victim, "database"));
+        c.plant(at, victim);
+        const QByteArray before = contentOf(at);
+
+        QFile file;
+        QString error;
+        const bool opened = orv::openOwnFileInPlace(file, at, &error);
+        if (*c.reason == '\0') {
+            ASSERT_TRUE(opened) << error.toStdString();
+            ASSERT_TRUE(file.seek(3));
+            EXPECT_EQ(file.write("!"), 1);
+            file.close();
+            EXPECT_EQ(contentOf(at), "old!");
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_TRUE(error.contains(at)) << error.toStdString();
+        EXPECT_TRUE(error.contains(S(c.reason))) << error.toStdString();
+        EXPECT_EQ(contentOf(at), before);
+        EXPECT_EQ(contentOf(victim), "database");
+    }
+}
+
+// A copy kept open receives what is written next even when another file takes its name.
+TEST_F(OwnFile, ACopyKeptOpenIsWrittenWhateverTakesItsName) {
+    const QString at = path("INN.dbf");
+    QFile copy;
+    QString error;
+    ASSERT_TRUE(orv::copyIntoOwnFile(source, copy, at, &error)) << error.toStdString();
+    const QString moved = path("moved.dbf");
+    ASSERT_TRUE(QFile::rename(at, moved));
+    ASSERT_TRUE(put(at, "planted"));
+    EXPECT_EQ(copy.write(";rows"), 5);
+    copy.close();
+    EXPECT_EQ(contentOf(moved), "new;rows");
+    EXPECT_EQ(contentOf(at), "planted");
+    EXPECT_EQ(modeOf(moved), 0600);
+}

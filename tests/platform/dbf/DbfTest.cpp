@@ -1,4 +1,5 @@
 #include "DbfFixture.h"
+#include "platform/core/OwnFile.h"
 #include "platform/dbf/CodePage.h"
 #include "platform/dbf/DbfReader.h"
 
@@ -8,7 +9,11 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orv;
 using orv::test::DbfFixtureRow;
@@ -671,10 +676,6 @@ TEST(DbfReader, DamagedFilesGiveAClearError) {
         {"fields longer than the record", patched(10, u16(5)), memo, "поля длиннее записи"},
         {"not a dBASE file", patched(0, QByteArray("PK")), memo, "неизвестная версия"},
         {"missing memo file", table, std::nullopt, "memo"},
-        {"memo reference past the memo file", patched(headerLength + 5, QByteArray("    999999")), memo,
-         "memo"},
-        {"memo reference that is no number", patched(headerLength + 5, QByteArray("   12x4567")), memo,
-         "memo"},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("bad.dbf"));
@@ -692,6 +693,34 @@ TEST(DbfReader, DamagedFilesGiveAClearError) {
         }
     }
     EXPECT_THROW(DbfReader::read(dir.filePath(QStringLiteral("missing.dbf"))), OutsideTableError);
+
+    // A memo reference its file cannot hold damages the cell alone: the table reads, and the cell
+    // is named with the record and the field when it is read.
+    const Case cells[] = {
+        {"memo reference past the memo file", patched(headerLength + 5, QByteArray("    999999")), memo,
+         "ссылка на memo за концом файла memo"},
+        {"memo reference that is no number", patched(headerLength + 5, QByteArray("   12x4567")), memo,
+         "неверная ссылка на memo"},
+    };
+    for (const Case& c : cells) {
+        const QString path = dir.filePath(QStringLiteral("cell.dbf"));
+        writeBytes(path, c.table);
+        writeBytes(dir.filePath(QStringLiteral("cell.dbt")), *c.memo);
+        const OutsideTable t = DbfReader::read(path);
+        ASSERT_EQ(t.rowCount(), 2) << c.title;
+        EXPECT_EQ(t.text(0, 0), QStringLiteral("1")) << c.title;
+        EXPECT_EQ(t.text(1, 1), QString()) << c.title;
+        try {
+            t.text(0, 1);
+            ADD_FAILURE() << c.title << ": no error";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(path) &&
+                        e.message().contains(QStringLiteral("запись 1, поле M")))
+                << c.title << ": " << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.messagePart)))
+                << c.title << ": " << e.what();
+        }
+    }
 }
 
 // A date a reader gives past the years 1 to 9999 (a damaged Paradox day count) holds no date a
@@ -720,3 +749,141 @@ TEST(OutsideTable, DatesPastTheYearsADatabaseKeepsAreDamaged) {
 }
 
 } // namespace
+
+// A table edited in place (a converted set, a declaration's tables) is written only when it is
+// the user's own plain file of one name; anything else is refused at once, naming the file, and
+// left as it is. A pipe under a table's name is never waited on, by the writer nor the reader.
+TEST(DbfWriter, InPlaceOnlyTheUsersOwnTableAndAtOnce) {
+    const QList<DbfFieldSpec> fields = {{QStringLiteral("GUID"), 'C', 36, 0}};
+    struct Case {
+        const char* what;
+        std::function<void(const QString& at, const QString& own)> plant;
+        const char* reason;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to the user's table",
+         [](const QString& at, const QString& own) { ASSERT_TRUE(QFile::link(own, at)); }, "является ссылкой",
+         false},
+        {"a second name of the user's table",
+         [](const QString& at, const QString& own) {
+             ASSERT_EQ(::link(QFile::encodeName(own).constData(), QFile::encodeName(at).constData()), 0);
+         },
+         "есть другие имена", false},
+        {"a pipe",
+         [](const QString& at, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(at).constData(), 0666), 0);
+         },
+         "не является обычным файлом", false},
+        {"a folder", [](const QString& at, const QString&) { ASSERT_TRUE(QDir().mkdir(at)); },
+         "не является обычным файлом", false},
+        {"another account's table",
+         [&fields](const QString& at, const QString&) {
+             writeDbf(at, fields, {{{QStringLiteral("theirs")}}});
+             ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), 0666), 0);
+             ASSERT_EQ(::chown(QFile::encodeName(at).constData(), 65534, 65534), 0);
+         },
+         "принадлежит другому пользователю", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue; // only root gives a file to another account
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString own = dir.filePath(QStringLiteral("own.dbf"));
+        writeDbf(own, fields, {{{QStringLiteral("")}}});
+        const QByteArray ownBefore = fileBytes(own);
+        const QString at = dir.filePath(QStringLiteral("DBRHEAD.DBF"));
+        c.plant(at, own);
+        const bool pipe = QFileInfo(at).isFile() == false && !QFileInfo(at).isDir();
+        const QByteArray before = pipe ? QByteArray() : fileBytes(at);
+        try {
+            DbfWriter w(at);
+            w.update(0, {{QStringLiteral("GUID"), QStringLiteral("stamp")}});
+            ADD_FAILURE() << "written";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(at)) << e.what();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << e.what();
+        }
+        EXPECT_EQ(fileBytes(own), ownBefore);
+        if (!pipe) {
+            EXPECT_EQ(fileBytes(at), before);
+        } else {
+            try {
+                DbfReader::read(at);
+                ADD_FAILURE() << "read a pipe";
+            } catch (const OutsideTableError& e) {
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("Не удается открыть файл %1: это не обычный файл").arg(at));
+            }
+        }
+    }
+}
+
+// An export's rows go into the table it made (a new table, or a template's copy kept open), and
+// an edit reads the rows it judges from the file it writes: a table put under the name meanwhile
+// (another account's, renamed over it in a shared folder) receives nothing.
+TEST(DbfWriter, RowsGoIntoTheFileMadeWhateverTakesItsName) {
+    const QList<DbfFieldSpec> fields = {{QStringLiteral("ND"), 'C', 26, 0},
+                                        {QStringLiteral("NOTE"), 'M', 10, 0}};
+    QTemporaryDir dir;
+    const QString at = dir.filePath(QStringLiteral("7701234567.dbf"));
+    const QString memoAt = dir.filePath(QStringLiteral("7701234567.dbt"));
+    const QString moved = dir.filePath(QStringLiteral("moved.dbf"));
+    const QString movedMemo = dir.filePath(QStringLiteral("moved.dbt"));
+    const auto swap = [&] {
+        ASSERT_TRUE(QFile::rename(at, moved));
+        ASSERT_TRUE(QFile::rename(memoAt, movedMemo));
+        writeDbf(at, fields, {{{QStringLiteral("theirs"), QStringLiteral("их")}}});
+    };
+    const auto nds = [](const OutsideTable& t) {
+        QStringList list;
+        for (int r = 0; r < t.rowCount(); ++r)
+            list << t.row(r).text(QStringLiteral("ND")) + QLatin1Char('/') +
+                        t.row(r).text(QStringLiteral("NOTE"));
+        return list;
+    };
+    const auto clear = [&] {
+        for (const QString& f : {at, memoAt, moved, movedMemo})
+            QFile::remove(f);
+    };
+
+    {
+        DbfWriter w(at, fields);
+        swap();
+        w.append({{QStringLiteral("ND"), QStringLiteral("mine")},
+                  {QStringLiteral("NOTE"), QStringLiteral("моё")}});
+        EXPECT_EQ(nds(w.read()), QStringList{QStringLiteral("mine/моё")});
+    }
+    EXPECT_EQ(nds(DbfReader::read(moved)), QStringList{QStringLiteral("mine/моё")});
+    EXPECT_EQ(nds(DbfReader::read(at)), QStringList{QStringLiteral("theirs/их")});
+
+    // A template copied and kept open.
+    clear();
+    const QString templ = dir.filePath(QStringLiteral("ppSverka.dbf"));
+    writeDbf(templ, fields, {});
+    {
+        QFile table, memo;
+        QString error;
+        ASSERT_TRUE(copyIntoOwnFile(templ, table, at, &error)) << error.toStdString();
+        ASSERT_TRUE(copyIntoOwnFile(DbfReader::memoPath(templ), memo, memoAt, &error)) << error.toStdString();
+        swap();
+        DbfWriter w(at, table, &memo);
+        w.append({{QStringLiteral("ND"), QStringLiteral("mine")},
+                  {QStringLiteral("NOTE"), QStringLiteral("моё")}});
+    }
+    EXPECT_EQ(nds(DbfReader::read(moved)), QStringList{QStringLiteral("mine/моё")});
+    EXPECT_EQ(nds(DbfReader::read(at)), QStringList{QStringLiteral("theirs/их")});
+
+    // An edit opened, then its table swapped: what it reads and writes is the file it opened.
+    clear();
+    writeDbf(at, fields, {{{QStringLiteral("mine")}}});
+    {
+        DbfWriter w(at);
+        swap();
+        const OutsideTable t = w.read();
+        ASSERT_EQ(nds(t), QStringList{QStringLiteral("mine/")});
+        w.update(t.recordNumber(0), {{QStringLiteral("NOTE"), QStringLiteral("отметка")}});
+    }
+    EXPECT_EQ(nds(DbfReader::read(moved)), QStringList{QStringLiteral("mine/отметка")});
+    EXPECT_EQ(nds(DbfReader::read(at)), QStringList{QStringLiteral("theirs/их")});
+}

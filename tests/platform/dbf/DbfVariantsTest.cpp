@@ -267,6 +267,8 @@ TEST(DbfVariants, HeadersWhoseLengthsDisagreeAreRefused) {
     }
 }
 
+// A memo reference no file can hold damages its cell: the table reads, and reading the cell names
+// the table, the record and the field with what is wrong.
 TEST(DbfVariants, MemoReferencesNoFileCanHoldAreRefused) {
     const QList<RawField> fields{{"MEMO", 'M', 20}};
     QByteArray memo(1024, ' ');
@@ -284,13 +286,18 @@ TEST(DbfVariants, MemoReferencesNoFileCanHoldAreRefused) {
     };
     for (const Case& c : cases) {
         const QByteArray table = rawTable(0x83, 0, fields, {QByteArray(c.reference)});
+        const OutsideTable t = DbfReader::readBytes(table, &memo, QStringLiteral("m.dbf"));
+        ASSERT_EQ(t.rowCount(), 1) << c.reference;
         try {
-            DbfReader::readBytes(table, &memo, QStringLiteral("m.dbf"));
+            t.text(0, 0);
             ADD_FAILURE() << c.reference << ": no error";
         } catch (const OutsideTableError& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("m.dbf"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("m.dbf")) &&
+                        e.message().contains(QStringLiteral("запись 1, поле MEMO")))
+                << e.what();
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << c.reference << ": " << e.what();
         }
+        EXPECT_THROW(t.isNull(0, 0), OutsideTableError) << c.reference;
     }
     const QByteArray good = rawTable(0x83, 0, fields, {QByteArray("                   1")});
     EXPECT_EQ(DbfReader::readBytes(good, &memo, QStringLiteral("m.dbf")).text(0, 0), QStringLiteral("x"));

@@ -97,9 +97,13 @@ TEST(HeaderBoundReads, TablesAndMemosGrownWithZerosReadAsTheirHeadersDeclare) {
         EXPECT_EQ(t.row(0).text(S("NOTE")), S("памятка"));
         EXPECT_EQ(t.row(1).text(S("ND")), S("10130010/150304/0000002"));
     };
-    // The memo of record `record` is named as damaged: the table, the record and the field.
+    // The memo of record `record` is named as damaged when it is read: the table, the record and
+    // the field; the table itself reads.
     const auto checkDamagedMemo = [](const QString& path, int record) {
-        const QString error = errorOf([&] { DbfReader::read(path); });
+        const OutsideTable t = DbfReader::read(path);
+        ASSERT_EQ(t.rowCount(), 2);
+        EXPECT_EQ(t.row(0).decimal(S("G45")), Decimal(100000, 2));
+        const QString error = errorOf([&] { t.row(record - 1).text(S("NOTE")); });
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
         EXPECT_TRUE(error.contains(S("запись %1, поле NOTE: memo").arg(record))) << error.toStdString();
     };

@@ -391,9 +391,30 @@ TEST(ParadoxTable, MemoFileMissingOrCutGivesAClearError) {
     ASSERT_FALSE(memo.isEmpty());
     const QByteArray memoBytes = fileBytes(memo);
 
+    // The table reads; the memo that is not in its file as the record says is named when it is
+    // read, with the table, the record and the field.
+    const auto damagedSecond = [&path](const char* what) {
+        const OutsideTable t = ParadoxTable::read(path);
+        if (t.rowCount() != 2) {
+            ADD_FAILURE() << what << ": " << t.rowCount() << " rows";
+            return QString();
+        }
+        EXPECT_EQ(t.row(1).integer(QStringLiteral("ND")), 2) << what;
+        try {
+            t.row(1).text(QStringLiteral("TXT"));
+            ADD_FAILURE() << what << ": no error";
+        } catch (const OutsideTableError& e) {
+            EXPECT_TRUE(e.message().contains(path) &&
+                        e.message().contains(QStringLiteral("запись 2, поле TXT")))
+                << e.what();
+            return e.message();
+        }
+        return QString();
+    };
     writeBytes(memo, memoBytes.left(memoBytes.size() / 2));
-    EXPECT_THROW(ParadoxTable::read(path), OutsideTableError) << "memo cut short";
+    EXPECT_TRUE(damagedSecond("memo cut short").contains(QStringLiteral("memo")));
 
+    // Without its memo file, no memo of the table reads: the table is refused.
     QFile::remove(memo);
     try {
         ParadoxTable::read(path);
